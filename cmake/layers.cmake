@@ -1,0 +1,56 @@
+# One library per layer, each linking only the layers below it. Sources are found by folder, so a
+# new topic file needs no edit here. In the core folders, files named *_gpu.cpp hold the GPU parts
+# and belong to pelk_gpu.
+set(PELK_CORE_FOLDERS model materials radio files i18n volume field2d studies export)
+set(PELK_GPU_FOLDERS render solver)
+set(PELK_UI_FOLDERS app ui validation)
+
+function(pelk_sources out)
+  set(files)
+  foreach(folder ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# A layer library with no sources yet still links, through an empty translation unit.
+function(pelk_layer name)
+  set(sources ${ARGN})
+  if(NOT sources)
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()
+
+pelk_sources(platform_sources platform)
+pelk_sources(core_all ${PELK_CORE_FOLDERS})
+set(core_sources ${core_all})
+list(FILTER core_sources EXCLUDE REGEX "_gpu\\.cpp$")
+set(core_gpu_sources ${core_all})
+list(FILTER core_gpu_sources INCLUDE REGEX "_gpu\\.cpp$")
+pelk_sources(gpu_sources ${PELK_GPU_FOLDERS})
+pelk_sources(ui_sources ${PELK_UI_FOLDERS})
+list(FILTER ui_sources EXCLUDE REGEX "src/app/main\\.cpp$")
+
+pelk_layer(pelk_platform ${platform_sources})
+target_link_libraries(pelk_platform PUBLIC PkgConfig::PELK_SYS nlohmann_json::nlohmann_json
+  fmt::fmt Threads::Threads)
+
+pelk_layer(pelk_core ${core_sources})
+target_link_libraries(pelk_core PUBLIC pelk_platform)
+
+pelk_layer(pelk_gpu ${gpu_sources} ${core_gpu_sources})
+target_link_libraries(pelk_gpu PUBLIC pelk_core pelk_imgui)
+if(TARGET pelk_shader_table)
+  target_link_libraries(pelk_gpu PUBLIC pelk_shader_table)
+endif()
+
+pelk_layer(pelk_ui ${ui_sources})
+target_link_libraries(pelk_ui PUBLIC pelk_gpu pelk_imgui_sdl)
+
+add_executable(pelk ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+target_link_libraries(pelk PRIVATE pelk_ui)
+# PELK runs from its build folder, beside its samples and help documents.
+set_target_properties(pelk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

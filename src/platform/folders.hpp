@@ -1,0 +1,14 @@
+#pragma once
+#include <filesystem>
+
+namespace pelk {
+
+// ${XDG_DATA_HOME:-$HOME/.local/share}/PELK-1.2; not created here.
+std::filesystem::path perUserFolder();
+// ${TMPDIR:-/tmp}.
+std::filesystem::path temporaryFolder();
+// This program's file, from /proc/self/exe, and the folder holding it.
+std::filesystem::path executablePath();
+std::filesystem::path executableFolder();
+
+}  // namespace pelk

@@ -1,0 +1,63 @@
+#include "platform/process.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace pelk {
+namespace {
+
+TEST(ChildProcess, ReportsExitCodes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"success", {"/bin/true"}, 0},
+      {"failure", {"/bin/false"}, 1},
+      {"argument vector, no shell", {"/bin/sh", "-c", "exit 7"}, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = runChildProcess(c.argv, 10);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.exited);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+  }
+}
+
+TEST(ChildProcess, ArgumentsAreNotInterpretedByAShell) {
+  // Through a shell, "; exit 3" would change the exit code.
+  ChildResult r = runChildProcess({"/bin/echo", "x; exit 3"}, 10);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(ChildProcess, KillsChildPastItsTimeLimit) {
+  auto start = std::chrono::steady_clock::now();
+  ChildResult r = runChildProcess({"/bin/sleep", "30"}, 0.2);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_FALSE(r.exited);
+  EXPECT_LT(seconds, 5.0);
+}
+
+TEST(ChildProcess, MissingProgramDoesNotStart) {
+  EXPECT_FALSE(runChildProcess({"/nonexistent/program"}, 1).started);
+  EXPECT_FALSE(runChildProcess({}, 1).started);
+}
+
+TEST(ProcessLiveness, KnowsLiveAndEndedProcesses) {
+  EXPECT_TRUE(processAlive(getpid()));
+  EXPECT_TRUE(processAlive(1));  // not ours to signal when unprivileged, still alive
+  EXPECT_FALSE(processAlive(0));
+  EXPECT_FALSE(processAlive(-5));
+  EXPECT_FALSE(processAlive(4194304 + 17));  // above the kernel's largest pid
+}
+
+}  // namespace
+}  // namespace pelk

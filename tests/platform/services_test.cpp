@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <set>
+
+#include "platform/clock.hpp"
+#include "platform/crypto.hpp"
+#include "platform/folders.hpp"
+#include "platform/random_id.hpp"
+#include "platform/sysinfo.hpp"
+
+namespace pelk {
+namespace {
+
+TEST(Sha256, MatchesStandardVectors) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 10));
+    EXPECT_EQ(sha256Hex(c.input), c.digest);
+  }
+}
+
+TEST(Folders, FollowXdgAndTmpdir) {
+  const std::string oldData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+  setenv("XDG_DATA_HOME", "/srv/data", 1);
+  EXPECT_EQ(perUserFolder(), "/srv/data/PELK-1.2");
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(perUserFolder(), "/home/someone/.local/share/PELK-1.2");
+  if (oldData.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+
+  setenv("TMPDIR", "/var/tmp", 1);
+  EXPECT_EQ(temporaryFolder(), "/var/tmp");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(temporaryFolder(), "/tmp");
+}
+
+TEST(Folders, ExecutableIsThisTestProgram) {
+  EXPECT_EQ(executablePath().filename(), "pelk_platform_tests");
+  EXPECT_EQ(executableFolder(), executablePath().parent_path());
+}
+
+TEST(SystemFigures, AreReadFromProc) {
+  SystemMemory system = systemMemory();
+  EXPECT_GT(system.totalBytes, 0u);
+  EXPECT_GT(system.availableBytes, 0u);
+  EXPECT_LE(system.availableBytes, system.totalBytes);
+  ProcessMemory process = processMemory();
+  EXPECT_GT(process.residentBytes, 0u);
+  EXPECT_GE(process.peakResidentBytes, process.residentBytes);
+}
+
+TEST(MonotonicClock, NeverGoesBack) {
+  std::int64_t previous = monotonicNanoseconds();
+  for (int i = 0; i < 1000; ++i) {
+    std::int64_t now = monotonicNanoseconds();
+    EXPECT_GE(now, previous);
+    previous = now;
+  }
+  EXPECT_NEAR(monotonicSeconds(), monotonicNanoseconds() * 1e-9, 0.5);
+}
+
+TEST(RandomUuid, IsVersionFourAndUnique) {
+  const std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    std::string id = randomUuidText();
+    ASSERT_TRUE(std::regex_match(id, shape)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 1000u);
+}
+
+}  // namespace
+}  // namespace pelk
