@@ -1,7 +1,7 @@
 # One library per layer, each linking only the layers below it. Sources are found by folder, so a
 # new topic file needs no edit here. In the core folders, files named *_gpu.cpp hold the GPU parts
 # and belong to pelk_gpu.
-set(PELK_CORE_FOLDERS model materials radio files i18n volume field2d studies export)
+set(PELK_CORE_FOLDERS profiling model materials radio files i18n volume field2d studies export)
 set(PELK_GPU_FOLDERS render solver)
 set(PELK_UI_FOLDERS app ui validation)
 
