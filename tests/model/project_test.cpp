@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/furniture_catalogue.hpp"
+#include "model/opaque_pattern.hpp"
 
 namespace pelk {
 namespace {
@@ -91,10 +92,7 @@ TEST(ProjectRecords, CopiesShareImmutablePatternAndRegion) {
   auto region = std::make_shared<HybridRegion>();
   region->walls = {"w1"};
   original.primarySource.localRegion = region;
-  // The pattern type belongs to the radio model; only pointer identity matters here, so an
-  // aliasing pointer that shares the region's ownership stands in for one.
-  original.primarySource.radiationPattern = std::shared_ptr<const AntennaPattern>(
-      region, reinterpret_cast<const AntennaPattern*>(region.get()));
+  original.primarySource.radiationPattern = opaquePattern();
   original.furniture.push_back({});
   original.furniture[0].volumeMaterial = VolumeMaterial{};
 

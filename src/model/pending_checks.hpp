@@ -1,0 +1,23 @@
+#pragma once
+#include "model/project.hpp"
+
+// Stand-ins for checks that belong to the local-volume studies, the radio model and the
+// project-file layer. Until those land, each refuses what it cannot check, with the sentence of
+// the rule that needs it; none of them ever accepts on a guess.
+namespace pelk {
+
+// In place of validateCapturedGroups: a region without members passes unless it carries a source
+// state; any captured group is refused.
+void checkCapturedGroupsPending(const Project& project);
+
+// In place of feedbackFingerprint and describeLocalRegion: every local region is refused.
+void checkLocalRegionPending(const HybridRegion& region);
+
+// In place of comparing the emitter's frequency with its pattern's carrier, which the pattern
+// type of the radio model will expose: every pattern is refused.
+void checkPatternCarrierPending(const Source& source);
+
+// In place of VolumeMaterial::validate: every volume material is refused.
+void checkVolumeMaterialPending(const VolumeMaterial& material);
+
+}  // namespace pelk
