@@ -140,6 +140,7 @@ TEST(ProjectValidation, EachRuleAtItsBoundaries) {
       {"empty note text", [](Project& p) { p.notes[0].text.clear(); }, note},
       {"dimension 0.001 long", [](Project& p) { p.dimensions[0].b = {0.001f, 0.0f}; }, ""},
       {"dimension shorter than 0.001", [](Project& p) { p.dimensions[0].b = {0.0009f, 0.0f}; }, dimension},
+      {"dimension end beyond -100", [](Project& p) { p.dimensions[0].a.y = below(-100.0f); }, dimension},
       {"dimension offset 10", [](Project& p) { p.dimensions[0].offset = -10.0f; }, ""},
       {"dimension offset beyond 10", [](Project& p) { p.dimensions[0].offset = above(10.0f); }, dimension},
       // Captured groups (their full check is not available yet).
@@ -237,6 +238,8 @@ TEST(ProjectValidation, EachRuleAtItsBoundaries) {
       {"ceiling at 0.2", [](Project& p) { p.surfaceHeight = 0.2f; }, ""},
       {"ceiling below 0.2", [](Project& p) { p.surfaceHeight = below(0.2f); }, surfaces},
       {"empty footprint", [](Project& p) { p.surfaceMax.y = p.surfaceMin.y; }, surfaces},
+      {"footprint from -100", [](Project& p) { p.surfaceMin = {-100.0f, -100.0f}; }, ""},
+      {"footprint beyond -100", [](Project& p) { p.surfaceMin.x = below(-100.0f); }, surfaces},
       {"floor metal", [](Project& p) { p.floorMaterial = 5; }, ""},
       {"floor material 6", [](Project& p) { p.floorMaterial = 6; }, surfaces},
       {"negative ceiling material", [](Project& p) { p.ceilingMaterial = -1; }, surfaces},
@@ -309,6 +312,8 @@ TEST(ProjectValidation, EachRuleAtItsBoundaries) {
       {"object beyond height 10", [](Project& p) { p.furniture[0].elevation = 9.31f; }, furniture},
       {"object width 0.05", [](Project& p) { p.furniture[0].size.x = 0.05f; }, ""},
       {"object narrower than 0.05", [](Project& p) { p.furniture[0].size.x = below(0.05f); }, furniture},
+      {"object epsilon 100", [](Project& p) { p.furniture[0].epsilon = 100.0f; }, ""},
+      {"object epsilon beyond 100", [](Project& p) { p.furniture[0].epsilon = above(100.0f); }, furniture},
       {"object sigma beyond 10", [](Project& p) { p.furniture[0].sigma = above(10.0f); }, furniture},
       {"yaw 360", [](Project& p) { p.furniture[0].yaw = -360.0f; }, ""},
       {"yaw beyond 360", [](Project& p) { p.furniture[0].yaw = above(360.0f); }, "Furniture rotation must be between -360 and 360 degrees."},
@@ -328,6 +333,10 @@ TEST(ProjectValidation, EachRuleAtItsBoundaries) {
       {"placeholder receiver below 0.1", [](Project& p) {
          p = blankProject();
          p.currentReceiver.position.z = below(0.1f);
+       }, slots},
+      {"placeholder receiver off the plan", [](Project& p) {
+         p = blankProject();
+         p.currentReceiver.position.y = below(-100.0f);
        }, slots},
       {"placeholder emitter at 7.5 GHz", [](Project& p) {
          p = blankProject();
