@@ -10,15 +10,16 @@ struct PrincipalTensor {
   float angle = 0.0f;
 };
 
-// The material of a wall or object in the local 3D volume.
+// The material of a wall or object in the local 3D volume (its functions live in src/materials/).
 struct VolumeMaterial {
   PrincipalTensor epsilon{{2.0f, 2.0f, 2.0f}};
   PrincipalTensor conductivity{};  // S/m
   PrincipalTensor susceptibility{};
   float tauNs = 0.05f;
 
-  // Throws std::runtime_error with the rule's sentence. Defined beside the material's JSON form,
-  // in the project-file layer.
+  // Throws std::runtime_error unless every principal value lies in its passive range
+  // (permittivity 1..20, conductivity 0..1 S/m, susceptibility 0..80), every axis component in
+  // -1..1, every rotation has a nonzero axis and an angle in -180..180, and tauNs in 0.0001..100.
   void validate() const;
 };
 
