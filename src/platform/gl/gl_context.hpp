@@ -1,0 +1,64 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace pelk {
+
+// The least the kernels need of an OpenGL 4.5 driver with SPIR-V shaders.
+constexpr int kMinImageUnits = 8;
+constexpr int kMinComputeStorageBlocks = 8;
+constexpr int kMin3dTextureSize = 2048;
+constexpr int kMinComputeInvocations = 256;
+
+struct GlContextInfo {
+  std::string vendor;
+  std::string renderer;
+  std::string version;
+  int imageUnits = 0;
+  int computeStorageBlocks = 0;
+  int max3dTextureSize = 0;
+  int computeInvocations = 0;
+};
+
+struct GlContextState;
+
+// One OpenGL 4.5 core context, robust (lose context on reset), with clip control set to the
+// upper-left origin and depth 0..1. The window form owns an SDL window; the headless form is an
+// EGL surfaceless context whose "window" is only a size.
+struct GlContext {
+  std::unique_ptr<GlContextState> state;
+  GlContextInfo info;
+  GlContext();
+  GlContext(GlContext&&) noexcept;
+  GlContext& operator=(GlContext&&) noexcept;
+  ~GlContext();
+};
+
+struct GlWindowOptions {
+  std::string title = "PELK";
+  int x = 80;
+  int y = 60;
+  int width = 1500;
+  int height = 940;
+};
+
+// Throws std::runtime_error with a clear sentence when the driver lacks OpenGL 4.5, SPIR-V shaders
+// or one of the limits above.
+GlContext createHeadlessGlContext(int width, int height);
+GlContext createWindowGlContext(const GlWindowOptions& options);
+
+// True when an SDL video driver other than the dummy one can open a window here.
+bool windowSystemAvailable();
+
+bool hasGlWindow(const GlContext& context);
+void makeGlContextCurrent(const GlContext& context);
+// Drawable size in pixels: the window's, or the headless size.
+void glDrawableSize(const GlContext& context, int& width, int& height);
+void resizeHeadlessGlContext(GlContext& context, int width, int height);
+// Shows the default framebuffer of the window (no-op headless); vertical sync is on.
+void swapGlWindow(const GlContext& context);
+// The SDL_Window* and SDL_GLContext of the window form, for the interface's platform backend.
+void* glWindowHandle(const GlContext& context);
+void* glNativeContext(const GlContext& context);
+
+}  // namespace pelk

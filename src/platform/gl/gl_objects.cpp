@@ -1,0 +1,508 @@
+#include "platform/gl/gl_objects.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "platform/gl/gl_api.hpp"
+
+namespace pelk {
+
+void deleteGlObject(GlObjectKind kind, unsigned name) {
+  switch (kind) {
+    case GlObjectKind::buffer: glDeleteBuffers(1, &name); break;
+    case GlObjectKind::texture: glDeleteTextures(1, &name); break;
+    case GlObjectKind::framebuffer: glDeleteFramebuffers(1, &name); break;
+    case GlObjectKind::program: glDeleteProgram(name); break;
+    case GlObjectKind::vertexArray: glDeleteVertexArrays(1, &name); break;
+    case GlObjectKind::sampler: glDeleteSamplers(1, &name); break;
+    case GlObjectKind::query: glDeleteQueries(1, &name); break;
+  }
+}
+
+std::uint32_t takeGlError() {
+  const GLenum first = glGetError();
+  // A lost context may repeat its error forever; the queue holds at most one per kind.
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  return first;
+}
+
+std::uint32_t glResetStatus() { return glGetGraphicsResetStatus(); }
+
+// ---- Buffers ----
+
+GlBuffer createGlBuffer(std::size_t bytes, const void* data) {
+  GlBuffer buffer;
+  GLuint name = 0;
+  glCreateBuffers(1, &name);
+  buffer.handle = GlHandle<GlObjectKind::buffer>(name);
+  buffer.bytes = bytes;
+  glNamedBufferStorage(name, GLsizeiptr(bytes), data, GL_DYNAMIC_STORAGE_BIT);
+  if (!data && bytes > 0) {
+    const GLubyte zero = 0;
+    glClearNamedBufferData(name, GL_R8UI, GL_RED_INTEGER, GL_UNSIGNED_BYTE, &zero);
+  }
+  return buffer;
+}
+
+void updateGlBuffer(const GlBuffer& buffer, std::size_t offset, std::size_t bytes,
+                    const void* data) {
+  if (bytes == 0) return;
+  glNamedBufferSubData(buffer.handle.name, GLintptr(offset), GLsizeiptr(bytes), data);
+}
+
+void readGlBuffer(const GlBuffer& buffer, std::size_t offset, std::size_t bytes, void* out) {
+  if (bytes == 0) return;
+  glGetNamedBufferSubData(buffer.handle.name, GLintptr(offset), GLsizeiptr(bytes), out);
+}
+
+void bindGlUniformBuffer(unsigned binding, const GlBuffer& buffer) {
+  glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer.handle.name);
+}
+
+void bindGlStorageBuffer(unsigned binding, const GlBuffer& buffer) {
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, buffer.handle.name);
+}
+
+// ---- Textures ----
+
+namespace {
+
+struct FormatInfo {
+  GLenum internal;
+  GLenum pixelFormat;
+  GLenum pixelType;
+  std::size_t bytesPerTexel;
+};
+
+FormatInfo formatInfo(GlFormat format) {
+  switch (format) {
+    case GlFormat::rgba8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+    case GlFormat::rgba16f: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
+    case GlFormat::rgba32f: return {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16};
+    case GlFormat::r32f: return {GL_R32F, GL_RED, GL_FLOAT, 4};
+    case GlFormat::rg32f: return {GL_RG32F, GL_RG, GL_FLOAT, 8};
+    case GlFormat::r32ui: return {GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, 4};
+    case GlFormat::r32i: return {GL_R32I, GL_RED_INTEGER, GL_INT, 4};
+    case GlFormat::depth32f: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 4};
+  }
+  return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+}
+
+GLenum access(GlAccess a) {
+  switch (a) {
+    case GlAccess::read: return GL_READ_ONLY;
+    case GlAccess::write: return GL_WRITE_ONLY;
+    case GlAccess::readWrite: return GL_READ_WRITE;
+  }
+  return GL_READ_WRITE;
+}
+
+}  // namespace
+
+GlTexture createGlTexture2d(int width, int height, GlFormat format) {
+  GlTexture texture;
+  GLuint name = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &name);
+  texture.handle = GlHandle<GlObjectKind::texture>(name);
+  texture.width = width;
+  texture.height = height;
+  texture.format = format;
+  glTextureStorage2D(name, 1, formatInfo(format).internal, width, height);
+  // One level: without this the texture would be incomplete for sampling.
+  glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, 0);
+  return texture;
+}
+
+GlTexture createGlTexture3d(int width, int height, int depth, GlFormat format) {
+  GlTexture texture;
+  GLuint name = 0;
+  glCreateTextures(GL_TEXTURE_3D, 1, &name);
+  texture.handle = GlHandle<GlObjectKind::texture>(name);
+  texture.width = width;
+  texture.height = height;
+  texture.depth = depth;
+  texture.format = format;
+  glTextureStorage3D(name, 1, formatInfo(format).internal, width, height, depth);
+  glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, 0);
+  return texture;
+}
+
+std::size_t glTextureBytes(const GlTexture& texture) {
+  return std::size_t(texture.width) * std::size_t(texture.height) *
+         std::size_t(texture.depth > 0 ? texture.depth : 1) * formatInfo(texture.format).bytesPerTexel;
+}
+
+void uploadGlTexture(const GlTexture& texture, const void* texels) {
+  const FormatInfo f = formatInfo(texture.format);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (texture.depth > 0) {
+    glTextureSubImage3D(texture.handle.name, 0, 0, 0, 0, texture.width, texture.height,
+                        texture.depth, f.pixelFormat, f.pixelType, texels);
+  } else {
+    glTextureSubImage2D(texture.handle.name, 0, 0, 0, texture.width, texture.height,
+                        f.pixelFormat, f.pixelType, texels);
+  }
+}
+
+std::vector<std::uint8_t> readGlTexture(const GlTexture& texture) {
+  const FormatInfo f = formatInfo(texture.format);
+  std::vector<std::uint8_t> texels(glTextureBytes(texture));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTextureImage(texture.handle.name, 0, f.pixelFormat, f.pixelType, GLsizei(texels.size()),
+                    texels.data());
+  return texels;
+}
+
+void copyGlTextureToBuffer(const GlTexture& texture, const GlBuffer& pixels) {
+  const FormatInfo f = formatInfo(texture.format);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, pixels.handle.name);
+  glGetTextureImage(texture.handle.name, 0, f.pixelFormat, f.pixelType,
+                    GLsizei(glTextureBytes(texture)), nullptr);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+void bindGlTexture(unsigned unit, const GlTexture& texture) {
+  glBindTextureUnit(unit, texture.handle.name);
+}
+
+void unbindGlTexture(unsigned unit) { glBindTextureUnit(unit, 0); }
+
+void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess a) {
+  glBindImageTexture(unit, texture.handle.name, 0, texture.depth > 0 ? GL_TRUE : GL_FALSE, 0,
+                     access(a), formatInfo(texture.format).internal);
+}
+
+// ---- Samplers ----
+
+GlSampler createGlLinearClampSampler() {
+  GlSampler sampler;
+  GLuint name = 0;
+  glCreateSamplers(1, &name);
+  sampler.handle = GlHandle<GlObjectKind::sampler>(name);
+  glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(name, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+  glSamplerParameterf(name, GL_TEXTURE_LOD_BIAS, 0.0f);
+  glSamplerParameterf(name, GL_TEXTURE_MIN_LOD, 0.0f);
+  glSamplerParameterf(name, GL_TEXTURE_MAX_LOD, 3.402823466e38f);
+  return sampler;
+}
+
+void bindGlSampler(unsigned unit, const GlSampler& sampler) {
+  glBindSampler(unit, sampler.handle.name);
+}
+
+// ---- Framebuffers ----
+
+GlFramebuffer createGlFramebuffer(const GlTexture* colour, const GlTexture* depth) {
+  GlFramebuffer framebuffer;
+  GLuint name = 0;
+  glCreateFramebuffers(1, &name);
+  framebuffer.handle = GlHandle<GlObjectKind::framebuffer>(name);
+  const GlTexture* sized = colour ? colour : depth;
+  if (sized) {
+    framebuffer.width = sized->width;
+    framebuffer.height = sized->height;
+  }
+  if (colour) {
+    glNamedFramebufferTexture(name, GL_COLOR_ATTACHMENT0, colour->handle.name, 0);
+  } else {
+    glNamedFramebufferDrawBuffer(name, GL_NONE);
+  }
+  if (depth) glNamedFramebufferTexture(name, GL_DEPTH_ATTACHMENT, depth->handle.name, 0);
+  const GLenum status = glCheckNamedFramebufferStatus(name, GL_DRAW_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    throw std::runtime_error(fmt::format("Framebuffer incomplete (GL 0x{:04X}).", status));
+  }
+  return framebuffer;
+}
+
+void bindGlFramebuffer(const GlFramebuffer& framebuffer) {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer.handle.name);
+  glViewport(0, 0, framebuffer.width, framebuffer.height);
+}
+
+void unbindGlFramebuffer() { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0); }
+
+void clearGlColour(float red, float green, float blue, float alpha) {
+  const GLfloat colour[] = {red, green, blue, alpha};
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+  // Clears ignore blending but not the scissor or the write masks.
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearNamedFramebufferfv(GLuint(framebuffer), GL_COLOR, 0, colour);
+}
+
+void clearGlDepth(float depth) {
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearNamedFramebufferfv(GLuint(framebuffer), GL_DEPTH, 0, &depth);
+}
+
+void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,
+                               int windowHeight) {
+  glDisable(GL_SCISSOR_TEST);
+  glBlitNamedFramebuffer(framebuffer.handle.name, 0, 0, 0, framebuffer.width, framebuffer.height,
+                         0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
+// ---- Programs ----
+
+namespace {
+
+GLenum stageEnum(GlStage stage) {
+  switch (stage) {
+    case GlStage::vertex: return GL_VERTEX_SHADER;
+    case GlStage::fragment: return GL_FRAGMENT_SHADER;
+    case GlStage::compute: return GL_COMPUTE_SHADER;
+  }
+  return GL_COMPUTE_SHADER;
+}
+
+std::string shaderLog(GLuint shader) {
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  std::string log(std::size_t(length > 0 ? length : 0), '\0');
+  if (length > 0) glGetShaderInfoLog(shader, length, nullptr, log.data());
+  return log;
+}
+
+std::string programLog(GLuint program) {
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  std::string log(std::size_t(length > 0 ? length : 0), '\0');
+  if (length > 0) glGetProgramInfoLog(program, length, nullptr, log.data());
+  return log;
+}
+
+}  // namespace
+
+GlProgram createGlProgram(std::span<const GlShaderCode> stages) {
+  GlProgram program;
+  program.handle = GlHandle<GlObjectKind::program>(glCreateProgram());
+  const GLuint name = program.handle.name;
+  std::vector<GLuint> shaders;
+  auto release = [&] {
+    for (GLuint shader : shaders) {
+      glDetachShader(name, shader);
+      glDeleteShader(shader);
+    }
+  };
+  for (const GlShaderCode& code : stages) {
+    const GLuint shader = glCreateShader(stageEnum(code.stage));
+    shaders.push_back(shader);
+    glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V_ARB, code.spirv.data(),
+                   GLsizei(code.spirv.size()));
+    gl::specializeShader(shader, "main", 0, nullptr, nullptr);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+      const std::string log = shaderLog(shader);
+      release();
+      throw std::runtime_error("SPIR-V shader did not specialise: " + log);
+    }
+    glAttachShader(name, shader);
+  }
+  glLinkProgram(name);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(name, GL_LINK_STATUS, &linked);
+  release();
+  if (!linked) throw std::runtime_error("Shader program did not link: " + programLog(name));
+  return program;
+}
+
+void useGlProgram(const GlProgram& program) { glUseProgram(program.handle.name); }
+
+void dispatchGlCompute(unsigned groupsX, unsigned groupsY, unsigned groupsZ) {
+  glDispatchCompute(groupsX, groupsY, groupsZ);
+}
+
+void dispatchGlComputeIndirect(const GlBuffer& arguments, std::size_t offset) {
+  glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, arguments.handle.name);
+  glDispatchComputeIndirect(GLintptr(offset));
+}
+
+void glBarrier(unsigned bits) { glMemoryBarrier(bits); }
+
+// ---- Vertex input and draws ----
+
+GlVertexArray createGlVertexArray(std::span<const GlVertexAttribute> attributes) {
+  GlVertexArray array;
+  GLuint name = 0;
+  glCreateVertexArrays(1, &name);
+  array.handle = GlHandle<GlObjectKind::vertexArray>(name);
+  for (const GlVertexAttribute& a : attributes) {
+    glEnableVertexArrayAttrib(name, a.location);
+    if (a.type == GlAttributeType::float32) {
+      glVertexArrayAttribFormat(name, a.location, a.components, GL_FLOAT, GL_FALSE, a.offset);
+    } else {
+      glVertexArrayAttribFormat(name, a.location, a.components, GL_UNSIGNED_BYTE, GL_TRUE,
+                                a.offset);
+    }
+    glVertexArrayAttribBinding(name, a.location, 0);
+  }
+  return array;
+}
+
+void setGlVertexBuffer(const GlVertexArray& array, const GlBuffer& vertices, unsigned stride) {
+  glVertexArrayVertexBuffer(array.handle.name, 0, vertices.handle.name, 0, GLsizei(stride));
+}
+
+void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices) {
+  glVertexArrayElementBuffer(array.handle.name, indices.handle.name);
+}
+
+void bindGlVertexArray(const GlVertexArray& array) { glBindVertexArray(array.handle.name); }
+
+void drawGlTriangles(int first, int count) { glDrawArrays(GL_TRIANGLES, first, count); }
+
+void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex) {
+  glDrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(indexOffset), baseVertex);
+}
+
+// ---- Pipeline state ----
+
+namespace {
+
+GLenum factor(GlBlendState::Factor f) {
+  switch (f) {
+    case GlBlendState::Factor::zero: return GL_ZERO;
+    case GlBlendState::Factor::one: return GL_ONE;
+    case GlBlendState::Factor::sourceAlpha: return GL_SRC_ALPHA;
+    case GlBlendState::Factor::oneMinusSourceAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case GlBlendState::Factor::oneMinusSourceColour: return GL_ONE_MINUS_SRC_COLOR;
+  }
+  return GL_ONE;
+}
+
+GLenum compare(GlCompare c) {
+  switch (c) {
+    case GlCompare::never: return GL_NEVER;
+    case GlCompare::less: return GL_LESS;
+    case GlCompare::lessEqual: return GL_LEQUAL;
+    case GlCompare::equal: return GL_EQUAL;
+    case GlCompare::greater: return GL_GREATER;
+    case GlCompare::always: return GL_ALWAYS;
+  }
+  return GL_LESS;
+}
+
+}  // namespace
+
+void applyGlBlend(const GlBlendState& state) {
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (!state.enabled) {
+    glDisable(GL_BLEND);
+    return;
+  }
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(factor(state.sourceColour), factor(state.destinationColour),
+                      factor(state.sourceAlpha), factor(state.destinationAlpha));
+}
+
+void applyGlDepth(const GlDepthState& state) {
+  if (state.test) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthFunc(compare(state.compare));
+  glDepthMask(state.write ? GL_TRUE : GL_FALSE);
+  glDisable(GL_STENCIL_TEST);
+}
+
+void applyGlRaster(const GlRasterState& state) {
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (state.cull) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  glFrontFace(state.frontClockwise ? GL_CW : GL_CCW);
+  if (state.depthClip) {
+    glDisable(GL_DEPTH_CLAMP);
+  } else {
+    glEnable(GL_DEPTH_CLAMP);
+  }
+  if (state.scissor) {
+    glEnable(GL_SCISSOR_TEST);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  glDisable(GL_MULTISAMPLE);
+  glDisable(GL_LINE_SMOOTH);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+// With the upper-left clip origin, window row 0 is the top row, so Direct3D's rectangles apply
+// unchanged.
+void setGlScissor(int x, int y, int width, int height) { glScissor(x, y, width, height); }
+void setGlViewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
+
+// ---- Fences and queries ----
+
+GlFence& GlFence::operator=(GlFence&& other) noexcept {
+  if (this != &other) {
+    if (sync) glDeleteSync(static_cast<GLsync>(sync));
+    sync = std::exchange(other.sync, nullptr);
+  }
+  return *this;
+}
+
+GlFence::~GlFence() {
+  if (sync) glDeleteSync(static_cast<GLsync>(sync));
+}
+
+GlFence insertGlFence() {
+  GlFence fence;
+  fence.sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  return fence;
+}
+
+bool glFenceSignaled(const GlFence& fence) {
+  if (!fence.sync) return false;
+  // The flush bit makes sure the fence reaches the GPU, so polling ends.
+  const GLenum result =
+      glClientWaitSync(static_cast<GLsync>(fence.sync), GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+  return result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+}
+
+void flushGl() { glFlush(); }
+void finishGl() { glFinish(); }
+
+GlQuery createGlTimestampQuery() {
+  GlQuery query;
+  GLuint name = 0;
+  glCreateQueries(GL_TIMESTAMP, 1, &name);
+  query.handle = GlHandle<GlObjectKind::query>(name);
+  return query;
+}
+
+void recordGlTimestamp(const GlQuery& query) { glQueryCounter(query.handle.name, GL_TIMESTAMP); }
+
+bool glQueryAvailable(const GlQuery& query) {
+  GLuint available = 0;
+  glGetQueryObjectuiv(query.handle.name, GL_QUERY_RESULT_AVAILABLE, &available);
+  return available != 0;
+}
+
+std::uint64_t glQueryValue(const GlQuery& query) {
+  GLuint64 value = 0;
+  glGetQueryObjectui64v(query.handle.name, GL_QUERY_RESULT, &value);
+  return value;
+}
+
+}  // namespace pelk

@@ -1,0 +1,239 @@
+#pragma once
+// The small GL wrapper that GPU code outside src/platform calls: buffers, textures, framebuffers,
+// programs from SPIR-V, vertex arrays, pipeline state, barriers, fences and queries. Objects are
+// created with direct state access; handles delete their object when destroyed.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace pelk {
+
+enum class GlObjectKind { buffer, texture, framebuffer, program, vertexArray, sampler, query };
+
+void deleteGlObject(GlObjectKind kind, unsigned name);
+
+template <GlObjectKind Kind>
+struct GlHandle {
+  unsigned name = 0;
+  GlHandle() = default;
+  explicit GlHandle(unsigned n) : name(n) {}
+  GlHandle(GlHandle&& other) noexcept : name(std::exchange(other.name, 0)) {}
+  GlHandle& operator=(GlHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      name = std::exchange(other.name, 0);
+    }
+    return *this;
+  }
+  GlHandle(const GlHandle&) = delete;
+  GlHandle& operator=(const GlHandle&) = delete;
+  ~GlHandle() { reset(); }
+  void reset() {
+    if (name) deleteGlObject(Kind, std::exchange(name, 0));
+  }
+  explicit operator bool() const { return name != 0; }
+};
+
+// ---- Status ----
+
+// The first queued GL error (GL_NO_ERROR = 0); the rest of the queue is discarded so that a later
+// test is not charged with it.
+std::uint32_t takeGlError();
+// glGetGraphicsResetStatus: 0 while the context is healthy.
+std::uint32_t glResetStatus();
+
+// ---- Buffers ----
+
+struct GlBuffer {
+  GlHandle<GlObjectKind::buffer> handle;
+  std::size_t bytes = 0;
+};
+
+// Immutable storage that glNamedBufferSubData may update; contents are zero unless data is given.
+GlBuffer createGlBuffer(std::size_t bytes, const void* data = nullptr);
+void updateGlBuffer(const GlBuffer& buffer, std::size_t offset, std::size_t bytes,
+                    const void* data);
+void readGlBuffer(const GlBuffer& buffer, std::size_t offset, std::size_t bytes, void* out);
+void bindGlUniformBuffer(unsigned binding, const GlBuffer& buffer);
+void bindGlStorageBuffer(unsigned binding, const GlBuffer& buffer);
+
+// ---- Textures ----
+
+enum class GlFormat { rgba8, rgba16f, rgba32f, r32f, rg32f, r32ui, r32i, depth32f };
+
+struct GlTexture {
+  GlHandle<GlObjectKind::texture> handle;
+  int width = 0;
+  int height = 0;
+  int depth = 0;  // 0 for 2D textures
+  GlFormat format = GlFormat::rgba8;
+};
+
+GlTexture createGlTexture2d(int width, int height, GlFormat format);
+GlTexture createGlTexture3d(int width, int height, int depth, GlFormat format);
+// Texels of the whole level 0 in the texture's own format, rows from the top.
+void uploadGlTexture(const GlTexture& texture, const void* texels);
+std::vector<std::uint8_t> readGlTexture(const GlTexture& texture);
+// Level 0 into `pixels` (a buffer of at least the texture's byte size), for readbacks that keep
+// one buffer across frames.
+void copyGlTextureToBuffer(const GlTexture& texture, const GlBuffer& pixels);
+std::size_t glTextureBytes(const GlTexture& texture);
+void bindGlTexture(unsigned unit, const GlTexture& texture);
+void unbindGlTexture(unsigned unit);
+enum class GlAccess { read, write, readWrite };
+void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess access);
+
+// ---- Samplers ----
+
+struct GlSampler {
+  GlHandle<GlObjectKind::sampler> handle;
+};
+// Linear minification, magnification and mip filtering, clamped on all axes.
+GlSampler createGlLinearClampSampler();
+void bindGlSampler(unsigned unit, const GlSampler& sampler);
+
+// ---- Framebuffers ----
+
+struct GlFramebuffer {
+  GlHandle<GlObjectKind::framebuffer> handle;
+  int width = 0;
+  int height = 0;
+};
+
+// colour and depth may be null; throws std::runtime_error when the result is incomplete.
+GlFramebuffer createGlFramebuffer(const GlTexture* colour, const GlTexture* depth);
+// Binds the framebuffer for drawing with a full-size viewport.
+void bindGlFramebuffer(const GlFramebuffer& framebuffer);
+void unbindGlFramebuffer();
+void clearGlColour(float red, float green, float blue, float alpha);
+void clearGlDepth(float depth);
+// Copies the framebuffer to the window's default framebuffer with one vertical flip: the
+// framebuffer's row 0 is the top row, the window's is the bottom row.
+void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,
+                               int windowHeight);
+
+// ---- Programs ----
+
+enum class GlStage { vertex, fragment, compute };
+
+struct GlShaderCode {
+  GlStage stage = GlStage::compute;
+  std::span<const std::uint8_t> spirv;
+};
+
+struct GlProgram {
+  GlHandle<GlObjectKind::program> handle;
+};
+
+// Links SPIR-V modules (entry point "main"); throws std::runtime_error with the driver's log when
+// the modules do not specialise or link.
+GlProgram createGlProgram(std::span<const GlShaderCode> stages);
+void useGlProgram(const GlProgram& program);
+void dispatchGlCompute(unsigned groupsX, unsigned groupsY, unsigned groupsZ);
+void dispatchGlComputeIndirect(const GlBuffer& arguments, std::size_t offset);
+
+// glMemoryBarrier bits: what the next pass reads of what an earlier one wrote.
+namespace gl_barrier {
+constexpr unsigned kVertexAttribute = 0x00000001;
+constexpr unsigned kElementArray = 0x00000002;
+constexpr unsigned kUniform = 0x00000004;
+constexpr unsigned kTextureFetch = 0x00000008;
+constexpr unsigned kImageAccess = 0x00000020;
+constexpr unsigned kCommand = 0x00000040;
+constexpr unsigned kPixelBuffer = 0x00000080;
+constexpr unsigned kTextureUpdate = 0x00000100;
+constexpr unsigned kBufferUpdate = 0x00000200;
+constexpr unsigned kFramebuffer = 0x00000400;
+constexpr unsigned kStorageBuffer = 0x00002000;
+constexpr unsigned kAll = 0xFFFFFFFF;
+}  // namespace gl_barrier
+void glBarrier(unsigned bits);
+
+// ---- Vertex input and draws ----
+
+enum class GlAttributeType { float32, unorm8 };
+
+struct GlVertexAttribute {
+  unsigned location = 0;
+  int components = 0;
+  GlAttributeType type = GlAttributeType::float32;
+  unsigned offset = 0;
+};
+
+struct GlVertexArray {
+  GlHandle<GlObjectKind::vertexArray> handle;
+};
+
+// Attributes read from binding 0; an empty list makes the vertex array of vertex-less draws.
+GlVertexArray createGlVertexArray(std::span<const GlVertexAttribute> attributes);
+void setGlVertexBuffer(const GlVertexArray& array, const GlBuffer& vertices, unsigned stride);
+void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices);
+void bindGlVertexArray(const GlVertexArray& array);
+void drawGlTriangles(int first, int count);
+// 16-bit indices starting at byte `indexOffset`, each added to baseVertex.
+void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex);
+
+// ---- Pipeline state ----
+
+enum class GlCompare { never, less, lessEqual, equal, greater, always };
+
+struct GlBlendState {
+  bool enabled = false;
+  // Colour: source x sourceColourFactor + destination x destinationColourFactor.
+  enum class Factor { zero, one, sourceAlpha, oneMinusSourceAlpha, oneMinusSourceColour };
+  Factor sourceColour = Factor::one;
+  Factor destinationColour = Factor::zero;
+  Factor sourceAlpha = Factor::one;
+  Factor destinationAlpha = Factor::zero;
+};
+
+struct GlDepthState {
+  bool test = false;
+  bool write = false;
+  GlCompare compare = GlCompare::less;
+};
+
+struct GlRasterState {
+  bool cull = false;
+  bool frontClockwise = true;
+  bool depthClip = true;
+  bool scissor = false;
+};
+
+void applyGlBlend(const GlBlendState& state);
+void applyGlDepth(const GlDepthState& state);
+void applyGlRaster(const GlRasterState& state);
+// Rectangle in pixels from the top-left corner of the bound framebuffer.
+void setGlScissor(int x, int y, int width, int height);
+void setGlViewport(int x, int y, int width, int height);
+
+// ---- Fences and queries ----
+
+struct GlFence {
+  void* sync = nullptr;
+  GlFence() = default;
+  GlFence(GlFence&& other) noexcept : sync(std::exchange(other.sync, nullptr)) {}
+  GlFence& operator=(GlFence&& other) noexcept;
+  GlFence(const GlFence&) = delete;
+  GlFence& operator=(const GlFence&) = delete;
+  ~GlFence();
+};
+
+GlFence insertGlFence();
+// Polls without waiting.
+bool glFenceSignaled(const GlFence& fence);
+void flushGl();
+void finishGl();
+
+struct GlQuery {
+  GlHandle<GlObjectKind::query> handle;
+};
+GlQuery createGlTimestampQuery();
+void recordGlTimestamp(const GlQuery& query);
+bool glQueryAvailable(const GlQuery& query);
+// Nanoseconds; only valid once glQueryAvailable.
+std::uint64_t glQueryValue(const GlQuery& query);
+
+}  // namespace pelk
