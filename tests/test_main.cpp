@@ -1,6 +1,18 @@
 #include <gtest/gtest.h>
 
+#ifdef PELK_TEST_CHILD_MODES
+#include <string>
+#include <vector>
+
+#include "files/tracing_image.hpp"
+#endif
+
 int main(int argc, char** argv) {
+#ifdef PELK_TEST_CHILD_MODES
+  // Tests that start this program as the PDF child find the child mode here, as in pelk itself.
+  if (auto code = pelk::runTracingPdfChildMode(std::vector<std::string>(argv + 1, argv + argc)))
+    return *code;
+#endif
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

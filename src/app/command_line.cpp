@@ -1,7 +1,6 @@
 #include "app/command_line.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 namespace pelk {
 namespace {
@@ -172,15 +171,6 @@ StartupOptions parseStartupOptions(const std::vector<std::string>& arguments) {
                      options.has("--ui-test") || options.anyExport ||
                      options.has("--profile-test") || options.has("--field-test");
   return options;
-}
-
-std::optional<TracingPdfRequest> tracingPdfChildRequest(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 4 || arguments[0] != "--render-tracing-pdf") return std::nullopt;
-  const std::string& pageText = arguments[2];
-  int page = 0;
-  auto [end, error] = std::from_chars(pageText.data(), pageText.data() + pageText.size(), page);
-  if (error != std::errc() || end != pageText.data() + pageText.size()) return std::nullopt;
-  return TracingPdfRequest{arguments[1], page, arguments[3]};
 }
 
 std::optional<std::string> optionValue(const std::vector<std::string>& arguments,

@@ -28,14 +28,6 @@ const std::vector<std::string_view>& startupOptionTable();
 
 StartupOptions parseStartupOptions(const std::vector<std::string>& arguments);
 
-// The PDF child mode: exactly "--render-tracing-pdf" PDF PAGE OUTPUT after the program name.
-struct TracingPdfRequest {
-  std::string pdfPath;
-  int page = 0;
-  std::string outputPath;
-};
-std::optional<TracingPdfRequest> tracingPdfChildRequest(const std::vector<std::string>& arguments);
-
 // The value of a "--name=value" argument, when given.
 std::optional<std::string> optionValue(const std::vector<std::string>& arguments,
                                        std::string_view prefix);

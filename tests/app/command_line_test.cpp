@@ -54,16 +54,7 @@ TEST(StartupOptions, ModesAndDerivedFlags) {
   }
 }
 
-TEST(StartupOptions, TracingPdfChildModeNeedsExactlyFourArguments) {
-  auto request = tracingPdfChildRequest({"--render-tracing-pdf", "/p/plan.pdf", "3", "/tmp/o.png"});
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->pdfPath, "/p/plan.pdf");
-  EXPECT_EQ(request->page, 3);
-  EXPECT_EQ(request->outputPath, "/tmp/o.png");
-  EXPECT_FALSE(tracingPdfChildRequest({"--render-tracing-pdf", "a.pdf", "1"}));
-  EXPECT_FALSE(tracingPdfChildRequest({"--render-tracing-pdf", "a.pdf", "1", "o.png", "x"}));
-  EXPECT_FALSE(tracingPdfChildRequest({"x", "--render-tracing-pdf", "a.pdf", "1"}));
-  EXPECT_FALSE(tracingPdfChildRequest({"--render-tracing-pdf", "a.pdf", "one", "o.png"}));
+TEST(StartupOptions, TracingPdfChildArgumentsAreNoTestMode) {
   EXPECT_FALSE(parseStartupOptions({"--render-tracing-pdf", "a.pdf", "1"}).testMode);
 }
 

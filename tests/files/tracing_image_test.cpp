@@ -1,0 +1,211 @@
+#include "files/tracing_image.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+
+#include "files/image_fixtures.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scratch {
+  fs::path path;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "pelk-tracing-test-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~Scratch() { fs::remove_all(path); }
+  fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    std::ofstream(path / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path / name;
+  }
+};
+
+std::string failureOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A small PNG whose header claims another size: the decoder must refuse it from the header.
+std::vector<std::uint8_t> pngClaiming(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> png = fixtures::encodedPicture(2, 2, "png");
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  };
+  put(16, width);  // IHDR data starts after the 8-byte signature and the chunk's length and type
+  put(20, height);
+  put(29, crc32(png.data() + 12, 17));
+  return png;
+}
+
+TEST(TracingImage, ScalesTheLongSideTo4096AndRefusesHugeSizes) {
+  struct Case {
+    int width, height;
+    std::uint32_t expectedWidth, expectedHeight;
+  };
+  const Case cases[] = {{5000, 2500, 4096, 2048}, {4096, 10, 4096, 10}, {50000, 1, 4096, 1},
+                        {3, 2, 3, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    TracingImage image = decodeTracingImage(fixtures::encodedPicture(c.width, c.height, "png"));
+    EXPECT_EQ(image.width, c.expectedWidth);
+    EXPECT_EQ(image.height, c.expectedHeight);
+    EXPECT_EQ(image.rgba.size(), std::size_t(c.expectedWidth) * c.expectedHeight * 4);
+    EXPECT_EQ(image.pageCount, 1);
+  }
+  const std::string unsupported = "The floor-plan image dimensions are unsupported.";
+  EXPECT_EQ(failureOf([] { decodeTracingImage(fixtures::encodedPicture(60000, 10, "png")); }),
+            unsupported);
+  // 20000 x 20000 is within the per-side limit but far above the pixel budget.
+  EXPECT_EQ(failureOf([] { decodeTracingImage(pngClaiming(20000, 20000)); }), unsupported);
+}
+
+TEST(TracingImage, DecodesEveryFormatUprightWithStraightAlpha) {
+  for (const char* format : {"png", "jpeg", "bmp", "tiff"}) {
+    SCOPED_TRACE(format);
+    TracingImage image = decodeTracingImage(fixtures::encodedPicture(8, 6, format));
+    ASSERT_EQ(image.width, 8u);
+    ASSERT_EQ(image.height, 6u);
+    auto at = [&](int x, int y, int channel) { return int(image.rgba[(y * 8 + x) * 4 + channel]); };
+    EXPECT_GT(at(0, 0, 0), 200);  // top-left is red: the first row is the top row
+    EXPECT_LT(at(0, 0, 2), 60);
+    EXPECT_LT(at(0, 5, 0), 60);  // bottom-left is blue
+    EXPECT_GT(at(0, 5, 2), 200);
+    EXPECT_EQ(at(7, 5, 3), 255);
+  }
+  TracingImage alpha = decodeTracingImage(fixtures::encodedPicture(4, 4, "png", true));
+  const std::uint8_t* topRight = &alpha.rgba[3 * 4];
+  EXPECT_EQ(topRight[2], 255);  // not premultiplied by its alpha
+  EXPECT_EQ(topRight[3], 128);
+}
+
+TEST(TracingImage, RefusesEmptyOversizedMissingAndCorruptFiles) {
+  Scratch scratch;
+  const std::string tooLarge = "Choose an image or PDF page smaller than 32 MB.";
+  EXPECT_EQ(failureOf([] { decodeTracingImage({}); }), tooLarge);
+  EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.write("empty.png", {}), 0); }), tooLarge);
+  const fs::path big = scratch.write("big.png", std::vector<std::uint8_t>(kMaxTracingBytes + 1, 7));
+  EXPECT_EQ(failureOf([&] { loadTracingImage(big, 0); }), tooLarge);
+  fs::resize_file(big, kMaxTracingBytes);  // exactly the limit is read, then fails as no image
+  std::string atLimit = failureOf([&] { loadTracingImage(big, 0); });
+  EXPECT_NE(atLimit, tooLarge);
+  EXPECT_NE(atLimit, "no failure");
+  EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.path / "missing.png", 0); }),
+            "Cannot open the floor-plan image.");
+
+  std::vector<std::uint8_t> png = fixtures::encodedPicture(64, 64, "png");
+  std::mt19937 random(7);
+  // A cut before the pixel data is refused; later cuts may decode what arrived. None crashes.
+  for (std::size_t cut : {std::size_t(8), std::size_t(40)}) {
+    std::vector<std::uint8_t> truncated(png.begin(), png.begin() + static_cast<long>(cut));
+    EXPECT_THROW(decodeTracingImage(truncated), std::runtime_error) << cut;
+  }
+  for (std::size_t cut = 41; cut < png.size(); cut += 7) {
+    std::vector<std::uint8_t> truncated(png.begin(), png.begin() + static_cast<long>(cut));
+    try {
+      TracingImage partial = decodeTracingImage(truncated);
+      EXPECT_EQ(partial.rgba.size(), std::size_t(partial.width) * partial.height * 4);
+    } catch (const std::runtime_error&) {
+    }
+  }
+  std::vector<std::uint8_t> noise(4096);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+  EXPECT_THROW(decodeTracingImage(noise), std::runtime_error);
+}
+
+TEST(TracingImage, RendersPdfPagesAtA3000PixelLongSide) {
+  Scratch scratch;
+  const fs::path pdf = scratch.path / "PLAN.PDF";  // capital extension is still a PDF
+  fixtures::writePdf(pdf, {{842, 595}, {595, 842}});
+  TracingImage landscape = loadTracingImage(pdf, 0);
+  EXPECT_EQ(landscape.width, 3000u);
+  EXPECT_EQ(landscape.height, static_cast<std::uint32_t>(595.0f * 3000.0f / 842.0f));
+  EXPECT_EQ(landscape.pageCount, 2);
+  EXPECT_EQ(landscape.encoded[1], 'P');  // the workspace keeps the PNG of the page
+  const std::uint8_t* left = &landscape.rgba[(10 * landscape.width + 10) * 4];
+  const std::uint8_t* right = &landscape.rgba[(10 * landscape.width + 2990) * 4];
+  EXPECT_LT(left[0], 20);
+  EXPECT_GT(right[0], 235);  // white paper
+  EXPECT_EQ(right[3], 255);
+  EXPECT_EQ(failureOf([&] { loadTracingImage(pdf, 2); }), "Choose a page number within this PDF.");
+
+  // A name whose last extension is png is an image, whatever comes before.
+  const fs::path image = scratch.write("plan.pdf.png", fixtures::encodedPicture(5, 4, "png"));
+  EXPECT_EQ(loadTracingImage(image, 9).width, 5u);
+}
+
+TEST(TracingImage, ImportsAPdfPageThroughTheChildProcess) {
+  Scratch scratch;
+  const std::string oldTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  const fs::path childTmp = scratch.path / "tmp";
+  fs::create_directory(childTmp);
+  setenv("TMPDIR", childTmp.c_str(), 1);
+
+  const fs::path pdf = scratch.path / "plan.pdf";
+  fixtures::writePdf(pdf, {{842, 595}, {595, 842}, {595, 842}});
+  TracingImage page2 = importTracingImage(pdf, 1);
+  EXPECT_EQ(page2.width, static_cast<std::uint32_t>(595.0f * 3000.0f / 842.0f));
+  EXPECT_EQ(page2.height, 3000u);
+  EXPECT_EQ(page2.pageCount, 3);
+  EXPECT_EQ(failureOf([&] { importTracingImage(pdf, 5); }), "Cannot import this PDF page.");
+
+  const fs::path hanging = scratch.path / "hanging-child";
+  std::ofstream(hanging) << "#!/bin/sh\nexec sleep 30\n";
+  chmod(hanging.c_str(), 0700);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf([&] { importTracingImage(pdf, 0, hanging, 0.3); }),
+            "Cannot import this PDF page.");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(fs::is_empty(childTmp));  // no temporary page left behind
+
+  if (oldTmp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", oldTmp.c_str(), 1);
+}
+
+TEST(TracingImage, ChildModeNeedsExactlyItsFourArguments) {
+  EXPECT_FALSE(runTracingPdfChildMode({}));
+  EXPECT_FALSE(runTracingPdfChildMode({"--render-tracing-pdf", "a.pdf", "0"}));
+  EXPECT_FALSE(runTracingPdfChildMode({"--render-tracing-pdf", "a.pdf", "0", "o.png", "x"}));
+  EXPECT_EQ(runTracingPdfChildMode({"--render-tracing-pdf", "/nonexistent.pdf", " 0", "/tmp/x"}), 1);
+}
+
+TEST(TracingImage, FitsWhatTheWorkspaceCanStore) {
+  TracingImage flat;
+  flat.width = 2000;
+  flat.height = 1500;
+  flat.rgba.assign(std::size_t(flat.width) * flat.height * 4, 200);
+  flat.encoded.assign(kMaxStoredTracingBytes + 1, 0);
+  fitTracingImageForWorkspace(flat);
+  EXPECT_LE(flat.encoded.size(), kMaxStoredTracingBytes);
+  EXPECT_EQ(decodeTracingImage(flat.encoded).width, 2000u);  // the stand-in PNG reopens
+
+  TracingImage noise = flat;
+  std::mt19937 random(1);
+  for (auto& b : noise.rgba) b = static_cast<std::uint8_t>(random());
+  noise.encoded.assign(kMaxStoredTracingBytes + 1, 0);
+  EXPECT_EQ(failureOf([&] { fitTracingImageForWorkspace(noise); }),
+            "This floor plan is too large to keep in the project. Choose a smaller image.");
+  EXPECT_EQ(noise.encoded.size(), kMaxStoredTracingBytes + 1);  // unchanged on refusal
+}
+
+}  // namespace
+}  // namespace pelk
