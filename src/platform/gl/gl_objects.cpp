@@ -172,6 +172,8 @@ void bindGlTexture(unsigned unit, const GlTexture& texture) {
 
 void unbindGlTexture(unsigned unit) { glBindTextureUnit(unit, 0); }
 
+void bindGlTextureName(unsigned unit, unsigned name) { glBindTextureUnit(unit, name); }
+
 void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess a) {
   glBindImageTexture(unit, texture.handle.name, 0, texture.depth > 0 ? GL_TRUE : GL_FALSE, 0,
                      access(a), formatInfo(texture.format).internal);
@@ -356,6 +358,10 @@ GlVertexArray createGlVertexArray(std::span<const GlVertexAttribute> attributes)
 
 void setGlVertexBuffer(const GlVertexArray& array, const GlBuffer& vertices, unsigned stride) {
   glVertexArrayVertexBuffer(array.handle.name, 0, vertices.handle.name, 0, GLsizei(stride));
+}
+
+void clearGlVertexBuffer(const GlVertexArray& array) {
+  glVertexArrayVertexBuffer(array.handle.name, 0, 0, 0, 0);
 }
 
 void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices) {

@@ -48,6 +48,7 @@ std::uint32_t glResetStatus();
 
 struct GlBuffer {
   GlHandle<GlObjectKind::buffer> handle;
+  explicit operator bool() const { return bool(handle); }
   std::size_t bytes = 0;
 };
 
@@ -65,6 +66,7 @@ enum class GlFormat { rgba8, rgba16f, rgba32f, r32f, rg32f, r32ui, r32i, depth32
 
 struct GlTexture {
   GlHandle<GlObjectKind::texture> handle;
+  explicit operator bool() const { return bool(handle); }
   int width = 0;
   int height = 0;
   int depth = 0;  // 0 for 2D textures
@@ -82,6 +84,8 @@ void copyGlTextureToBuffer(const GlTexture& texture, const GlBuffer& pixels);
 std::size_t glTextureBytes(const GlTexture& texture);
 void bindGlTexture(unsigned unit, const GlTexture& texture);
 void unbindGlTexture(unsigned unit);
+// A texture by its GL name, as the interface library carries it.
+void bindGlTextureName(unsigned unit, unsigned name);
 enum class GlAccess { read, write, readWrite };
 void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess access);
 
@@ -89,6 +93,7 @@ void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess access);
 
 struct GlSampler {
   GlHandle<GlObjectKind::sampler> handle;
+  explicit operator bool() const { return bool(handle); }
 };
 // Linear minification, magnification and mip filtering, clamped on all axes.
 GlSampler createGlLinearClampSampler();
@@ -98,6 +103,7 @@ void bindGlSampler(unsigned unit, const GlSampler& sampler);
 
 struct GlFramebuffer {
   GlHandle<GlObjectKind::framebuffer> handle;
+  explicit operator bool() const { return bool(handle); }
   int width = 0;
   int height = 0;
 };
@@ -125,6 +131,7 @@ struct GlShaderCode {
 
 struct GlProgram {
   GlHandle<GlObjectKind::program> handle;
+  explicit operator bool() const { return bool(handle); }
 };
 
 // Links SPIR-V modules (entry point "main"); throws std::runtime_error with the driver's log when
@@ -164,11 +171,13 @@ struct GlVertexAttribute {
 
 struct GlVertexArray {
   GlHandle<GlObjectKind::vertexArray> handle;
+  explicit operator bool() const { return bool(handle); }
 };
 
 // Attributes read from binding 0; an empty list makes the vertex array of vertex-less draws.
 GlVertexArray createGlVertexArray(std::span<const GlVertexAttribute> attributes);
 void setGlVertexBuffer(const GlVertexArray& array, const GlBuffer& vertices, unsigned stride);
+void clearGlVertexBuffer(const GlVertexArray& array);
 void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices);
 void bindGlVertexArray(const GlVertexArray& array);
 void drawGlTriangles(int first, int count);
@@ -229,6 +238,7 @@ void finishGl();
 
 struct GlQuery {
   GlHandle<GlObjectKind::query> handle;
+  explicit operator bool() const { return bool(handle); }
 };
 GlQuery createGlTimestampQuery();
 void recordGlTimestamp(const GlQuery& query);

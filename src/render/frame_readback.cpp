@@ -1,0 +1,53 @@
+#include <stdexcept>
+
+#include "platform/safe_file.hpp"
+#include "render/frame_pixels.hpp"
+#include "render/renderer.hpp"
+
+namespace pelk {
+
+void Renderer::captureScreenshot(const std::filesystem::path& path) {
+  // Texture row 0 is the top row, so the texels are already in BMP order.
+  glBarrier(gl_barrier::kTextureUpdate);
+  const std::vector<std::uint8_t> rgba = readGlTexture(backBuffer);
+  check("Read backbuffer");
+  const std::string bmp =
+      encodeScreenshotBmp(backBuffer.width, backBuffer.height, bgraFromRgba(rgba));
+  // An unwritable file is reported, not ignored.
+  replaceFileSafely(path, bmp);
+}
+
+std::vector<std::uint8_t> Renderer::readExportFrame(const GlTexture& texture) {
+  if (texture.format != GlFormat::rgba8 || texture.depth != 0) {
+    throw std::runtime_error("Unsupported export pixel format.");
+  }
+  if (!exportReadback || exportReadbackWidth != texture.width ||
+      exportReadbackHeight != texture.height) {
+    // The new buffer exists before the old one goes, so the two never share a name.
+    GlBuffer readback = createGlBuffer(glTextureBytes(texture));
+    check("Create export readback");
+    exportReadback = std::move(readback);
+    exportReadbackWidth = texture.width;
+    exportReadbackHeight = texture.height;
+  }
+  unbindGlFramebuffer();
+  glBarrier(gl_barrier::kTextureUpdate | gl_barrier::kPixelBuffer);
+  copyGlTextureToBuffer(texture, exportReadback);
+  // Allocated before the read, so a failed allocation leaves nothing half done.
+  std::vector<std::uint8_t> rgba(glTextureBytes(texture), 0);
+  readGlBuffer(exportReadback, 0, rgba.size(), rgba.data());
+  check("Read export frame");
+  return bgraFromRgba(rgba);
+}
+
+void Renderer::ensureExportTarget(int width, int height) {
+  if (exportTexture && exportTexture.width == width && exportTexture.height == height) return;
+  exportTarget = {};
+  exportTexture = {};
+  exportTexture = createGlTexture2d(width, height, GlFormat::rgba8);
+  check("Create export texture");
+  exportTarget = createGlFramebuffer(&exportTexture, nullptr);
+  check("Create export render target");
+}
+
+}  // namespace pelk

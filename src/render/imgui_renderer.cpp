@@ -1,0 +1,158 @@
+#include "render/imgui_renderer.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/embedded_shaders.hpp"
+
+namespace pelk {
+
+namespace {
+
+// Bindings of shaders/imgui.glsl.
+constexpr unsigned kProjectionBinding = 0;
+constexpr unsigned kTextureUnit = 0;
+
+constexpr GlVertexAttribute kImguiAttributes[] = {
+    {0, 2, GlAttributeType::float32, offsetof(ImDrawVert, pos)},
+    {1, 2, GlAttributeType::float32, offsetof(ImDrawVert, uv)},
+    {2, 4, GlAttributeType::unorm8, offsetof(ImDrawVert, col)},
+};
+static_assert(sizeof(ImDrawIdx) == 2, "the backend draws 16-bit indices");
+
+// Room to spare, so a growing interface does not re-create its buffers every frame.
+constexpr std::size_t kVertexSlack = 5000;
+constexpr std::size_t kIndexSlack = 10000;
+
+unsigned textureName(ImTextureID id) {
+  return unsigned(reinterpret_cast<std::uintptr_t>(id));
+}
+
+}  // namespace
+
+void initializeImguiRenderer(ImguiRenderer& renderer) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.BackendRendererName = "pelk_gl";
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+
+  const std::vector<std::uint8_t> vs = loadEmbeddedShader("shaders/imgui.glsl", "VS", "vs_4_0");
+  const std::vector<std::uint8_t> ps = loadEmbeddedShader("shaders/imgui.glsl", "PS", "ps_4_0");
+  const GlShaderCode stages[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
+  renderer.program = createGlProgram(stages);
+  renderer.input = createGlVertexArray(kImguiAttributes);
+  renderer.projection = createGlBuffer(sizeof(float) * 16);
+  renderer.sampler = createGlLinearClampSampler();
+
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  renderer.font = createGlTexture2d(width, height, GlFormat::rgba8);
+  uploadGlTexture(renderer.font, pixels);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(std::uintptr_t(renderer.font.handle.name)));
+}
+
+void shutdownImguiRenderer(ImguiRenderer& renderer) {
+  if (ImGui::GetCurrentContext()) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->SetTexID(nullptr);
+    io.BackendRendererName = nullptr;
+    io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
+  }
+  renderer = ImguiRenderer{};
+}
+
+void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data) {
+  bindGlFramebuffer(*renderer.target);
+  // Display rectangle to clip space with row 0 at the top; row-vector convention.
+  const float l = data.DisplayPos.x;
+  const float r = data.DisplayPos.x + data.DisplaySize.x;
+  const float t = data.DisplayPos.y;
+  const float b = data.DisplayPos.y + data.DisplaySize.y;
+  const float projection[16] = {
+      2.0f / (r - l),    0.0f,              0.0f, 0.0f,
+      0.0f,              2.0f / (t - b),    0.0f, 0.0f,
+      0.0f,              0.0f,              0.5f, 0.0f,
+      (r + l) / (l - r), (t + b) / (b - t), 0.5f, 1.0f,
+  };
+  updateGlBuffer(renderer.projection, 0, sizeof projection, projection);
+  applyGlBlend({true, GlBlendState::Factor::sourceAlpha, GlBlendState::Factor::oneMinusSourceAlpha,
+                GlBlendState::Factor::one, GlBlendState::Factor::oneMinusSourceAlpha});
+  applyGlDepth({false, false, GlCompare::always});
+  applyGlRaster({false, true, true, true});
+  useGlProgram(renderer.program);
+  bindGlUniformBuffer(kProjectionBinding, renderer.projection);
+  bindGlSampler(kTextureUnit, renderer.sampler);
+  setGlVertexBuffer(renderer.input, renderer.vertices, sizeof(ImDrawVert));
+  setGlIndexBuffer(renderer.input, renderer.indices);
+  bindGlVertexArray(renderer.input);
+}
+
+void renderImguiDrawData(ImguiRenderer& renderer, const ImDrawData& data,
+                         const GlFramebuffer& target) {
+  if (data.DisplaySize.x <= 0.0f || data.DisplaySize.y <= 0.0f || target.width <= 0 ||
+      target.height <= 0 || data.TotalVtxCount == 0) {
+    return;
+  }
+  if (renderer.vertexCapacity < std::size_t(data.TotalVtxCount)) {
+    renderer.vertexCapacity = std::size_t(data.TotalVtxCount) + kVertexSlack;
+    renderer.vertices = createGlBuffer(renderer.vertexCapacity * sizeof(ImDrawVert));
+  }
+  if (renderer.indexCapacity < std::size_t(data.TotalIdxCount)) {
+    renderer.indexCapacity = std::size_t(data.TotalIdxCount) + kIndexSlack;
+    renderer.indices = createGlBuffer(renderer.indexCapacity * sizeof(ImDrawIdx));
+  }
+  std::size_t vertexBytes = 0;
+  std::size_t indexBytes = 0;
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    const ImDrawList& list = *data.CmdLists[n];
+    const std::size_t v = std::size_t(list.VtxBuffer.Size) * sizeof(ImDrawVert);
+    const std::size_t i = std::size_t(list.IdxBuffer.Size) * sizeof(ImDrawIdx);
+    updateGlBuffer(renderer.vertices, vertexBytes, v, list.VtxBuffer.Data);
+    updateGlBuffer(renderer.indices, indexBytes, i, list.IdxBuffer.Data);
+    vertexBytes += v;
+    indexBytes += i;
+  }
+
+  renderer.target = &target;
+  renderer.scale = {float(target.width) / data.DisplaySize.x,
+                    float(target.height) / data.DisplaySize.y};
+  setupImguiRenderState(renderer, data);
+
+  int globalVertex = 0;
+  int globalIndex = 0;
+  const ImVec2 origin = data.DisplayPos;
+  const ImVec2 scale = renderer.scale;
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    const ImDrawList& list = *data.CmdLists[n];
+    for (int c = 0; c < list.CmdBuffer.Size; ++c) {
+      const ImDrawCmd& cmd = list.CmdBuffer[c];
+      if (cmd.UserCallback) {
+        if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+          setupImguiRenderState(renderer, data);
+        } else {
+          cmd.UserCallback(&list, &cmd);
+        }
+        continue;
+      }
+      // Clip rectangle in framebuffer pixels from the top-left corner.
+      const float x1 = (cmd.ClipRect.x - origin.x) * scale.x;
+      const float y1 = (cmd.ClipRect.y - origin.y) * scale.y;
+      const float x2 = (cmd.ClipRect.z - origin.x) * scale.x;
+      const float y2 = (cmd.ClipRect.w - origin.y) * scale.y;
+      if (x2 <= x1 || y2 <= y1) continue;
+      setGlScissor(int(x1), int(y1), int(x2 - x1), int(y2 - y1));
+      bindGlTextureName(kTextureUnit, textureName(cmd.GetTexID()));
+      drawGlIndexed16(int(cmd.ElemCount),
+                      (std::size_t(cmd.IdxOffset) + std::size_t(globalIndex)) * sizeof(ImDrawIdx),
+                      int(cmd.VtxOffset) + globalVertex);
+    }
+    globalVertex += list.VtxBuffer.Size;
+    globalIndex += list.IdxBuffer.Size;
+  }
+  applyGlRaster({false, true, true, false});
+  renderer.target = nullptr;
+}
+
+}  // namespace pelk

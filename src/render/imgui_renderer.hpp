@@ -1,0 +1,34 @@
+#pragma once
+#include <imgui.h>
+
+#include "platform/gl/gl_objects.hpp"
+
+namespace pelk {
+
+// Our renderer backend for Dear ImGui 1.86, drawn with the two embedded interface shaders.
+// Texture ids are GL texture names. Honours VtxOffset (16-bit indices), runs user callbacks and
+// ImDrawCallback_ResetRenderState.
+struct ImguiRenderer {
+  GlProgram program;
+  GlVertexArray input;
+  GlBuffer vertices;
+  GlBuffer indices;
+  GlBuffer projection;
+  GlSampler sampler;
+  GlTexture font;
+  std::size_t vertexCapacity = 0;  // in ImDrawVert
+  std::size_t indexCapacity = 0;   // in ImDrawIdx
+  const GlFramebuffer* target = nullptr;  // while rendering
+  ImVec2 scale{1.0f, 1.0f};               // framebuffer pixels per display unit
+};
+
+// Needs a current ImGui context and GL context; builds the font atlas texture.
+void initializeImguiRenderer(ImguiRenderer& renderer);
+void shutdownImguiRenderer(ImguiRenderer& renderer);
+// Draws `data` over the contents of `target`, scaling the display rectangle to its size.
+void renderImguiDrawData(ImguiRenderer& renderer, const ImDrawData& data,
+                         const GlFramebuffer& target);
+// Sets the backend's pipeline state again; what ImDrawCallback_ResetRenderState asks for.
+void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data);
+
+}  // namespace pelk

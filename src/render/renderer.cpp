@@ -1,0 +1,169 @@
+#include "render/renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelk {
+
+void Renderer::check(std::string_view label) { check(takeGlError(), label); }
+
+void createConstantBuffer(Renderer& renderer, std::size_t bytes, GlBuffer& target) {
+  target = GlBuffer{};
+  target = createGlBuffer(bytes);
+  renderer.check("Create buffer");
+}
+
+void createStructuredBuffer(Renderer& renderer, GlBuffer& target, std::size_t stride,
+                            std::size_t count) {
+  target = GlBuffer{};
+  target = createGlBuffer(stride * count);
+  renderer.check("Create structured buffer");
+  renderer.check("Create buffer view");
+}
+
+void Renderer::initialize(GlContext& device) {
+  context = nullptr;
+  makeGlContextCurrent(device);
+  context = &device;
+  check("Create hardware graphics device");
+  adapterName = device.info.renderer;
+  resizeBackBuffer();
+
+  sceneInput = createGlVertexArray(kSceneVertexAttributes);
+  check("Create input layout");
+  emptyInput = createGlVertexArray({});
+  check("Create input layout");
+
+  createConstantBuffer(*this, 48, particleConstants);
+  createConstantBuffer(*this, 32, passConstants);
+  reserveParticleStorage(0);
+
+  using Factor = GlBlendState::Factor;
+  particleBlend = {true, Factor::one, Factor::oneMinusSourceColour, Factor::one,
+                   Factor::oneMinusSourceAlpha};
+  // Premultiplied-alpha compositing.
+  wallFadeBlend = {true, Factor::one, Factor::oneMinusSourceAlpha, Factor::one,
+                   Factor::oneMinusSourceAlpha};
+  particleDepth = {true, false, GlCompare::lessEqual};
+
+  createConstantBuffer(*this, 176, propagationConstants);
+  createConstantBuffer(*this, 128, sceneConstants);
+  // One float per wall number.
+  createConstantBuffer(*this, 2048, wallConstants);
+  reserveSceneVertices(0);
+
+  const std::size_t strides[] = {48, 32, 32, 48};
+  const std::size_t counts[] = {128, 128, 1024, 256};
+  for (std::size_t i = 0; i < sceneRecords.size(); ++i) {
+    createStructuredBuffer(*this, sceneRecords[i], strides[i], counts[i]);
+  }
+
+  linearSampler = createGlLinearClampSampler();
+  check("Create sampler");
+  rasterizer = {false, true, true, false};
+  check("Create rasterizer");
+  depthState = {true, true, GlCompare::less};
+  check("Create depth state");
+}
+
+void sceneTargetSize(int viewWidth, int viewHeight, int& width, int& height) {
+  const double w = std::max(viewWidth, 1);
+  const double h = std::max(viewHeight, 1);
+  const double s = std::min({1.0, kMaxSceneTargetWidth / w, kMaxSceneTargetHeight / h});
+  // std::lround rounds halves away from zero.
+  width = std::max(1, int(std::lround(s * w)));
+  height = std::max(1, int(std::lround(s * h)));
+}
+
+void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
+  int w = 0;
+  int h = 0;
+  sceneTargetSize(viewWidth, viewHeight, w, h);
+  if (w == sceneTargetWidth && h == sceneTargetHeight && sceneTexture && sceneTarget &&
+      sceneDepth && baseSceneTexture && baseSceneTarget && antialiasTarget) {
+    return;
+  }
+  // A failure part-way leaves the size at zero, so the next call rebuilds every target.
+  sceneTargetWidth = 0;
+  sceneTargetHeight = 0;
+  sceneTarget = {};
+  baseSceneTarget = {};
+  sceneTexture = {};
+  sceneDepth = {};
+
+  sceneTexture = createGlTexture2d(w, h, GlFormat::rgba8);
+  check("Create scene target");
+  sceneDepth = createGlTexture2d(w, h, GlFormat::depth32f);
+  check("Create scene depth");
+  sceneTarget = createGlFramebuffer(&sceneTexture, &sceneDepth);
+  check("Create scene RTV");
+
+  baseSceneTexture = {};
+  baseSceneTexture = createGlTexture2d(w, h, GlFormat::rgba8);
+  check("Base scene");
+  baseSceneTarget = createGlFramebuffer(&baseSceneTexture, &sceneDepth);
+  check("Base target");
+
+  antialiasTarget = {};
+  antialiasTexture = {};
+  antialiasTexture = createGlTexture2d(w, h, GlFormat::rgba8);
+  check("Antialias scene");
+  antialiasTarget = createGlFramebuffer(&antialiasTexture, nullptr);
+  check("Antialias target");
+
+  sceneTargetWidth = w;
+  sceneTargetHeight = h;
+}
+
+void Renderer::clearBackBuffer() {
+  bindGlFramebuffer(backBufferTarget);
+  const auto& c = kBackBufferClearColour;
+  clearGlColour(c[0], c[1], c[2], c[3]);
+}
+
+void Renderer::present() {
+  if (hasGlWindow(*context)) {
+    int width = 0;
+    int height = 0;
+    glDrawableSize(*context, width, height);
+    unbindGlFramebuffer();
+    blitGlFramebufferToWindow(backBufferTarget, width, height);
+    swapGlWindow(*context);
+  } else {
+    flushGl();
+  }
+  check("Present frame");
+}
+
+void Renderer::resizeBackBuffer() {
+  if (!context) return;
+  int width = 0;
+  int height = 0;
+  glDrawableSize(*context, width, height);
+  unbindGlFramebuffer();
+  backBufferTarget = {};
+  backBuffer = {};
+  backBuffer = createGlTexture2d(std::max(width, 1), std::max(height, 1), GlFormat::rgba8);
+  check("Resize backbuffer");
+  backBufferTarget = createGlFramebuffer(&backBuffer, nullptr);
+  check("Create backbuffer view");
+}
+
+void Renderer::resetProjectResources() {
+  if (!adaptiveBudgets()) return;
+  clearGlVertexBuffer(sceneInput);
+  sceneVertices = {};
+  particleStorage = {};
+  staticVertices = {};
+  staticVertexCapacity = 0;
+  architecturalCache = {};
+  vertexCapacity = 0;
+  particleCapacity = 0;
+  architecturalCapacity = 0;
+  architecturalCacheValid = {};
+  architecturalCacheIdentity.clear();
+  geometryHash = 0;
+  staticVertexCache.clear();
+}
+
+}  // namespace pelk

@@ -1,0 +1,147 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gl/gl_context.hpp"
+#include "platform/gl/gl_objects.hpp"
+#include "render/scene_vertex.hpp"
+
+namespace pelk {
+
+// Scene targets never exceed this size; larger views render reduced with their aspect kept.
+constexpr int kMaxSceneTargetWidth = 2560;
+constexpr int kMaxSceneTargetHeight = 1440;
+constexpr std::array<float, 4> kBackBufferClearColour = {0.06f, 0.07f, 0.09f, 1.0f};
+
+constexpr std::uint32_t kMinGpuCapacity = 256;
+constexpr std::uint32_t kMaxSceneVertices = 500000;
+constexpr std::uint32_t kMaxParticles = 589824;
+constexpr std::uint32_t kMaxParticlesExtended = 655360;
+constexpr std::uint32_t kMaxArchitecturalRecords = 131072;
+constexpr std::size_t kParticleRecordBytes = 48;
+constexpr std::size_t kArchitecturalRecordBytes = 80;
+
+// The one GPU object of the process. The device is the GL context, which outlives the renderer
+// and is current whenever it is used; the "swap chain" is an offscreen back-buffer texture that
+// presenting blits to the window (headless runs have the back buffer and no window).
+struct Renderer {
+  GlContext* context = nullptr;
+  GlTexture backBuffer;
+  GlFramebuffer backBufferTarget;
+
+  // Scene colour target with the scene depth; the depth texture is both the depth view and the
+  // depth shader view.
+  GlTexture sceneTexture;
+  GlFramebuffer sceneTarget;
+  GlTexture sceneDepth;
+
+  GlVertexArray sceneInput;  // layout of SceneVertex
+  GlBuffer propagationConstants;
+  GlBuffer sceneConstants;
+  GlBuffer sceneVertices;
+  // Scene records bound at storage bindings 0, 1, 3 and 4 of the propagation, particle and
+  // architectural kernels.
+  std::array<GlBuffer, 4> sceneRecords;
+
+  GlSampler linearSampler;
+  GlRasterState rasterizer;
+  GlDepthState depthState;
+
+  std::string adapterName;
+  std::array<float, 4> coverageBounds = {-1.0f, -1.0f, 11.0f, 9.0f};
+  std::array<float, 16> viewProjection{};
+  int coverageResolution = 256;
+  int sceneTargetWidth = 0;
+  int sceneTargetHeight = 0;
+
+  // Stage > 0 ... stage > 4; the second switch turns adaptive buffer budgets on.
+  std::array<bool, 5> renderStages = {true, true, true, true, true};
+  std::uint64_t vertexBufferCreations = 0;
+  std::uint64_t particleBufferCreations = 0;
+  std::uint64_t architecturalBufferCreations = 0;
+  std::uint64_t uploadedVertexBytes = 0;
+  std::uint64_t uploadedStaticBytes = 0;
+
+  std::string testFailureLabel;
+
+  GlTexture exportTexture;
+  GlFramebuffer exportTarget;
+
+  std::uint32_t vertexCapacity = 0;
+  std::uint32_t particleCapacity = 0;
+  std::uint32_t architecturalCapacity = 0;
+  GlBuffer staticVertices;
+  std::uint32_t staticVertexCapacity = 0;
+
+  GlBuffer particleStorage;
+  GlBuffer particleConstants;
+  GlBuffer passConstants;
+  GlBuffer wallConstants;
+
+  GlTexture baseSceneTexture;
+  GlFramebuffer baseSceneTarget;  // with the scene depth
+  GlTexture antialiasTexture;
+  GlFramebuffer antialiasTarget;
+
+  GlBlendState particleBlend;
+  GlBlendState wallFadeBlend;
+  GlDepthState particleDepth;
+
+  // Pixel-pack buffer reused while the read size stays the same.
+  GlBuffer exportReadback;
+  int exportReadbackWidth = 0;
+  int exportReadbackHeight = 0;
+
+  std::vector<SceneVertex> staticVertexCache;
+  std::uint64_t geometryHash = 0;
+
+  GlBuffer architecturalCache;
+  std::array<bool, 8> architecturalCacheValid{};
+  std::string architecturalCacheIdentity;
+
+  GlVertexArray emptyInput;  // for vertex-less draws
+
+  void initialize(GlContext& device);
+  void createSceneTargets(int width, int height);
+  void clearBackBuffer();
+  void present();
+  void resizeBackBuffer();
+  void resetProjectResources();
+
+  // Throws the GPU error when glError is not GL_NO_ERROR or label is the test failure label.
+  void check(std::uint32_t glError, std::string_view label);
+  // The same for the GL error queued by the calls just made.
+  void check(std::string_view label);
+
+  bool adaptiveBudgets() const { return renderStages[1]; }
+  void reserveSceneVertices(std::uint64_t n);
+  void reserveParticleStorage(std::uint64_t n);
+  void reserveArchitecturalCache(std::uint64_t n);
+  void uploadStaticVertices();
+
+  // Writes the back buffer as a 32-bit top-down BMP; throws when the file cannot be written.
+  void captureScreenshot(const std::filesystem::path& path);
+  // BGRA pixels with alpha 255, rows from the top.
+  std::vector<std::uint8_t> readExportFrame(const GlTexture& texture);
+  void ensureExportTarget(int width, int height);
+};
+
+// Scene target size of a view: at most 2560 x 1440 with the aspect ratio kept, at least 1 x 1.
+void sceneTargetSize(int viewWidth, int viewHeight, int& width, int& height);
+
+// A zeroed buffer of `bytes` stored in `target` (released first); label "Create buffer".
+void createConstantBuffer(Renderer& renderer, std::size_t bytes, GlBuffer& target);
+// A zeroed storage buffer of stride x count bytes; labels "Create structured buffer", then
+// "Create buffer view" (GL storage buffers need no view object).
+void createStructuredBuffer(Renderer& renderer, GlBuffer& target, std::size_t stride,
+                            std::size_t count);
+
+// The capacity to allocate for n records: 256 doubled up to the limit while below n; throws
+// "Scene geometry budget exceeded." when n exceeds the limit.
+std::uint32_t growGpuCapacity(std::uint64_t needed, std::uint32_t limit);
+
+}  // namespace pelk
