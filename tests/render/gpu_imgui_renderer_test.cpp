@@ -1,0 +1,129 @@
+#include "render/imgui_renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "gpu_context.hpp"
+#include "render/renderer.hpp"
+
+namespace pelk {
+namespace {
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+constexpr ImU32 kRed = IM_COL32(255, 0, 0, 255);
+constexpr ImU32 kGreen = IM_COL32(0, 255, 0, 255);
+constexpr ImU32 kBlue = IM_COL32(0, 0, 255, 255);
+constexpr ImU32 kGrey = IM_COL32(128, 128, 128, 255);
+
+Rgba pixel(const std::vector<std::uint8_t>& texels, int width, int x, int y) {
+  const std::size_t i = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+  return {texels[i], texels[i + 1], texels[i + 2], texels[i + 3]};
+}
+
+class GpuImguiRenderer : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    renderer.initialize(sharedHeadlessGlContext());
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(float(kTestBackBufferWidth), float(kTestBackBufferHeight));
+    io.DeltaTime = 1.0f / 60.0f;
+    initializeImguiRenderer(backend);
+    ImGui::NewFrame();
+  }
+  void TearDown() override {
+    shutdownImguiRenderer(backend);
+    ImGui::DestroyContext();
+  }
+  // Ends the frame and draws it over the cleared back buffer; returns its RGBA texels.
+  std::vector<std::uint8_t> renderToBackBuffer() {
+    ImGui::Render();
+    renderer.clearBackBuffer();
+    renderImguiDrawData(backend, *ImGui::GetDrawData(), renderer.backBufferTarget);
+    return readGlTexture(renderer.backBuffer);
+  }
+  Renderer renderer;
+  ImguiRenderer backend;
+};
+
+TEST_F(GpuImguiRenderer, FrameIsUprightInTheBackBuffer) {
+  ImDrawList& draw = *ImGui::GetForegroundDrawList();
+  draw.AddRectFilled(ImVec2(0, 0), ImVec2(100, 50), kRed);
+  draw.AddRectFilled(ImVec2(1180, 670), ImVec2(1280, 720), kBlue);
+  ImGui::Begin("Window");
+  ImGui::TextUnformatted("Text from the font atlas");
+  ImGui::End();
+  const std::vector<std::uint8_t> texels = renderToBackBuffer();
+  const int w = kTestBackBufferWidth;
+  EXPECT_EQ(pixel(texels, w, 5, 5), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(texels, w, 95, 45), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(texels, w, 1275, 715), (Rgba{0, 0, 255, 255}));
+  // The back buffer's clear colour where nothing is drawn.
+  EXPECT_EQ(pixel(texels, w, 640, 600), (Rgba{15, 18, 23, 255}));
+  EXPECT_EQ(pixel(texels, w, 5, 715), (Rgba{15, 18, 23, 255}));
+}
+
+TEST_F(GpuImguiRenderer, LargeListsUseVertexOffsets) {
+  ImDrawList& draw = *ImGui::GetForegroundDrawList();
+  // 20000 rectangles of 4 vertices pass the 65536 vertices that 16-bit indices reach.
+  for (int i = 0; i < 20000; ++i) draw.AddRectFilled(ImVec2(1000, 600), ImVec2(1004, 604), kGrey);
+  draw.AddRectFilled(ImVec2(600, 300), ImVec2(620, 320), kGreen);
+  ImGui::Render();
+  bool offset = false;
+  const ImDrawData& data = *ImGui::GetDrawData();
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    for (const ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) offset |= cmd.VtxOffset > 0;
+  }
+  EXPECT_TRUE(offset);
+  renderer.clearBackBuffer();
+  renderImguiDrawData(backend, data, renderer.backBufferTarget);
+  const std::vector<std::uint8_t> texels = readGlTexture(renderer.backBuffer);
+  EXPECT_EQ(pixel(texels, kTestBackBufferWidth, 610, 310), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(texels, kTestBackBufferWidth, 1002, 602), (Rgba{128, 128, 128, 255}));
+}
+
+int callbackRuns = 0;
+
+void spoilState(const ImDrawList*, const ImDrawCmd*) {
+  ++callbackRuns;
+  useGlProgram(GlProgram{});
+  applyGlBlend({});
+}
+
+TEST_F(GpuImguiRenderer, CallbacksRunAndResetRestoresTheState) {
+  callbackRuns = 0;
+  ImDrawList& draw = *ImGui::GetForegroundDrawList();
+  draw.AddRectFilled(ImVec2(0, 0), ImVec2(40, 40), kRed);
+  draw.AddCallback(spoilState, nullptr);
+  draw.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  draw.AddRectFilled(ImVec2(100, 0), ImVec2(140, 40), IM_COL32(0, 255, 0, 128));
+  const std::vector<std::uint8_t> texels = renderToBackBuffer();
+  EXPECT_EQ(callbackRuns, 1);
+  EXPECT_EQ(pixel(texels, kTestBackBufferWidth, 20, 20), (Rgba{255, 0, 0, 255}));
+  // Half-transparent green blended over the clear colour: the state was set again.
+  const Rgba blended = pixel(texels, kTestBackBufferWidth, 120, 20);
+  EXPECT_NEAR(blended[0], 15 * 127 / 255, 2);
+  EXPECT_NEAR(blended[1], 128 + 18 * 127 / 255, 2);
+}
+
+TEST_F(GpuImguiRenderer, RendersIntoAFramebufferOfAnotherSize) {
+  ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(100, 50), kRed);
+  ImGui::Render();
+  renderer.ensureExportTarget(640, 360);
+  bindGlFramebuffer(renderer.exportTarget);
+  clearGlColour(0, 0, 0, 1);
+  renderImguiDrawData(backend, *ImGui::GetDrawData(), renderer.exportTarget);
+  const std::vector<std::uint8_t> frame = renderer.readExportFrame(renderer.exportTexture);
+  // Half the display size: the rectangle covers 50 x 25 pixels; BGRA.
+  EXPECT_EQ(pixel(frame, 640, 45, 20), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(frame, 640, 55, 20), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(frame, 640, 45, 30), (Rgba{0, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace pelk
