@@ -1,0 +1,36 @@
+#include "app/app.hpp"
+
+namespace pelk {
+
+bool helpWindowOpen = false;
+
+std::vector<WindowFlag> App::windowFlags() {
+  return {
+      {"furnitureLibrary", furnitureLibraryOpen},
+      {"sceneSelector", sceneSelectorOpen},
+      {"help", helpWindowOpen},
+      {"activity", activityChooserOpen},
+      {"samples", samplesOpen},
+      {"explore", exploreOpen},
+      {"receiverPaths", receiverPathsOpen},
+      {"reception", receptionOpen},
+      {"renderTools", viewToolsOpen},
+      {"radioPoint", radioPointOpen},
+      {"export", exportWindowOpen},
+      {"waveGuide", guidedFieldOpen},
+      {"waveProbes", waveProbesOpen},
+      {"energy", energyDiagnosticsOpen},
+      {"convergence", convergenceOpen},
+      {"scattering", scatteringOpen},
+      {"local3D", local3DOpen},
+      {"volumetric", volumetricOpen},
+      {"combinedField", combinedFieldOpen},
+      {"tracing", tracingWindowOpen},
+      {"workspace", workspaceWindowOpen},
+      {"history", historyWindowOpen},
+  };
+}
+
+void App::clearPreferencesPath() { preferencesPath.clear(); }
+
+}  // namespace pelk

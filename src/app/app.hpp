@@ -1,0 +1,209 @@
+#pragma once
+#include <glm/vec2.hpp>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/project.hpp"
+
+namespace pelk {
+
+// One named window-open flag of `App::windowFlags`; the name is the key of the preferences'
+// "openWindows" object and of a layout's "windows" object.
+struct WindowFlag {
+  std::string_view name;
+  bool& open;
+};
+
+// Screen points the top bar records for the validation scripts.
+struct TopBarAnchors {
+  glm::vec2 helpButton{0.0f, 0.0f};
+  glm::vec2 skinButton{0.0f, 0.0f};
+  std::array<glm::vec2, 6> skinEntries{};
+};
+
+constexpr size_t kMaxUndoEntries = 150;
+
+inline constexpr const char* kLockedElementStatus =
+    "This element is locked. Unlock it in the scene selector first.";
+inline constexpr const char* kSaveRefusedWhileBusy =
+    "Finish or cancel the active study before saving.";
+inline constexpr const char* kActivityRefusedWhileBusy =
+    "Finish or cancel the running study first.";
+
+// The one application object. It owns the document, its edit history, the status line and the
+// view state, and is used from the interface thread only. Members whose records belong to the
+// panels, studies, renderer and recovery arrive with those topics; the window flags of windows
+// whose records are not here yet are plain flags until then.
+//
+// The App never needs a GL context of its own: the renderer is created by the process shell once
+// a context exists, so tests construct and drive an App headless.
+struct App {
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  std::filesystem::path preferencesPath;  // empty: preferences are neither read nor written
+  std::string layoutText;                 // the interface library's window settings
+  TopBarAnchors topBarAnchors;
+  float sidebarContentWidth = 0.0f;  // widest content the inspector needed, px
+  float controlsHeight = 0.0f;       // simulation controls bar in the last frame, px
+
+  Project project = blankProject();
+
+  bool showRoomLabels = true;
+  bool showFurnitureLabels = true;
+  glm::vec2 planCanvasPos{0.0f, 0.0f};
+  glm::vec2 planCanvasSize{0.0f, 0.0f};
+
+  std::vector<Project> undoStack;  // before-snapshots of finished edits, oldest first
+  std::vector<Project> redoStack;  // states that undo left, the next one to redo last
+  Project editBefore;              // valid only while `editPending`
+  bool editPending = false;
+
+  std::filesystem::path projectPath;  // empty for an unsaved project
+  bool modified = false;
+  bool fieldDirty = true;  // the first frame computes the coverage products
+  std::string status = "Ready";
+  std::string receptionError;
+  std::string sceneError;
+  std::string radioMapError;      // technical text of the radio map's last failure
+  std::string radioMapErrorText;  // what the user is shown for it
+
+  // 0 Select / move, 1 Walls, 2 Door, 3 Window, 4 Emitter, 5 Receiver, 6 Inspect reception,
+  // 9 Measure between points, 10 Place text note, 11 Name a room.
+  int32_t tool = 0;
+  int32_t selectedWall = -1;
+  int32_t selectedOpening = -1;
+  int32_t selectedFurniture = -1;
+  int32_t viewMode = 2;  // 0 2D plan, 1 3D view, 2 split
+
+  bool obstacleEditorOpen = false;
+  bool showStructure = true;
+  bool showFurniture = true;
+  bool showCoverage = true;
+  bool showGrid = true;
+  bool fieldPlaying = false;
+  float fieldTime = 15.0f;  // ns
+  float planZoom = 48.0f;   // px per m
+  glm::vec2 planPan{55.0f, 65.0f};
+  bool fitPlanRequested = true;
+  bool wallChainActive = false;
+  // 0 none, 1 emitter, 2 receiver, 3 wall end a, 4 wall end b, 5 opening, 6 furniture move,
+  // 7 to 10 furniture handles.
+  int32_t canvasDrag = 0;
+  int32_t middleCaptureOwner = -1;     // canvas holding the middle-button drag, -1 none
+  int32_t middleCaptureViewMode = -1;  // view mode when the capture began
+
+  std::vector<float> coveragePowers;  // dBm of the last coverage field
+  int32_t selectedPath = 1;
+  bool receiverPathsOpen = false;
+  float pulseDuration = 60.0f;  // ns
+  bool allPathTrails = true;
+  float playbackSpeed = 15.0f;  // ns per s
+  int32_t activeExperiment = -1;
+  double coverageMilliseconds = 0.0;
+
+  bool closeRequested = false;
+  bool deferLockRollback = false;     // set while the inspector panel is drawn
+  bool lockRollbackDeferred = false;  // an edit was refused while rollbacks were deferred
+  bool editChanged = false;           // `changed` accepted a change during the pending edit
+
+  int32_t inspectorTab = 0;
+  bool visibleLayersPopupOpen = false;
+  float sidebarWidth = 380.0f;  // px
+
+  int32_t guidedFieldStage = 0;  // 0: the guided field is idle
+  bool exportRunning = false;
+  bool exportWindowOpen = false;
+  bool exportCancelRequested = false;
+  std::string exportStatus;
+  std::string exportDestination;
+  bool furnitureLibraryOpen = false;
+  int32_t armedObjectKind = -1;
+  int32_t activeLesson = -1;  // -1: no lesson runs
+  int32_t selectedNote = -1;
+  bool measureStarted = false;
+  bool advancedMode = false;
+  bool activityChooserOpen = false;
+  bool skipModifiedCheck = true;  // the first frame does not compare workspace snapshots
+  std::vector<ElementRef> multiSelection;
+  bool sceneSelectorOpen = false;
+  std::string selectedId;
+  std::string recoveryMessage;  // while not empty, it overrides the status every frame
+  bool workspaceWindowOpen = false;
+  bool historyWindowOpen = false;
+  bool paletteOpen = false;
+  float smoothZoomSensitivity = 1.0f;
+  float textScale = 1.0f;
+  bool workspaceApplied = false;  // one frame: this frame's workspace change is not the user's
+
+  // Open flags of windows whose state records arrive with their panels and studies.
+  bool samplesOpen = false;
+  bool exploreOpen = false;
+  bool receptionOpen = false;
+  bool viewToolsOpen = false;
+  bool radioPointOpen = false;
+  bool guidedFieldOpen = false;
+  bool waveProbesOpen = false;
+  bool energyDiagnosticsOpen = false;
+  bool convergenceOpen = false;
+  bool scatteringOpen = false;
+  bool local3DOpen = false;
+  bool volumetricOpen = false;
+  bool combinedFieldOpen = false;
+  bool tracingWindowOpen = false;
+
+  // The state `changed` falls back on when it is called outside an edit: the last project known
+  // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
+  // and redo calls `discardEdit` afterwards.
+  Project lastValidProject = project;
+
+  // The 22 flags in their fixed order; the references live as long as the App.
+  std::vector<WindowFlag> windowFlags();
+  // Saving preferences then writes nothing and reports success.
+  void clearPreferencesPath();
+
+  // Busy rules: which running activities refuse which operation.
+  bool explorationRunning() const;
+  bool anyStudyRunning() const;
+  bool exchangeBusy() const;
+  bool sliceJobPending() const;
+  bool activityRefused() const;        // choosing an activity
+  bool saveRefused() const;            // saving the project
+  bool recoveryCopyRefused() const;    // the automatic recovery copy, beyond "not modified"
+  bool globalActionsDisabled() const;  // top-bar global actions and the middle band
+  bool shortcutsRefused() const;       // keyboard shortcuts
+  bool studyWindowsDisabled() const;   // floating study windows
+
+  // The edit protocol: beginEdit, change the project in place, changed, commitEdit when the
+  // gesture ends.
+  void beginEdit();
+  void changed();
+  void commitEdit();
+  // After the inspector panel: performs the rollback refused while the panel was drawn.
+  void applyDeferredRollback();
+  // Drops a pending edit and takes the current project as the valid base of later edits.
+  void discardEdit();
+  bool isLocked(std::string_view id) const;
+  static bool touchesLockedElement(const Project& before, const Project& after);
+  static nlohmann::json elementGeometryMap(const Project& project);
+
+  void undo();
+  void redo();
+  // One short line, in the interface language, for the change from before to after.
+  static std::string describeEdit(const Project& before, const Project& after);
+
+  // Writes the project and the workspace; throws on refusal or failure of the safe save.
+  void saveProjectTo(const std::filesystem::path& target);
+};
+
+// Process-wide shell state used on the interface thread only.
+extern bool helpWindowOpen;
+
+}  // namespace pelk

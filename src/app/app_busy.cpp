@@ -1,0 +1,36 @@
+#include "app/app.hpp"
+
+namespace pelk {
+
+// The exploration studies, the coupled-region exchange and the combined-field slice arrive with
+// their panels; until then none of them can run, so none of them is running.
+bool App::explorationRunning() const { return false; }
+bool App::exchangeBusy() const { return false; }
+bool App::sliceJobPending() const { return false; }
+
+// The local-volume studies and the 2D convergence and scattering runs join this test when they
+// arrive; the 2D/3D video export is already an App member.
+bool App::anyStudyRunning() const { return exportRunning; }
+
+bool App::activityRefused() const {
+  return explorationRunning() || guidedFieldStage != 0 || anyStudyRunning() || exchangeBusy();
+}
+
+bool App::saveRefused() const {
+  return explorationRunning() || guidedFieldStage != 0 || exchangeBusy() || sliceJobPending() ||
+         anyStudyRunning() || activeLesson >= 0;
+}
+
+bool App::recoveryCopyRefused() const { return editPending || exportRunning || saveRefused(); }
+
+bool App::globalActionsDisabled() const {
+  return exportRunning || guidedFieldStage != 0 || explorationRunning() || activeLesson >= 0;
+}
+
+bool App::shortcutsRefused() const {
+  return exportRunning || explorationRunning() || activeLesson >= 0;
+}
+
+bool App::studyWindowsDisabled() const { return explorationRunning() || activeLesson >= 0; }
+
+}  // namespace pelk

@@ -1,0 +1,10 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+namespace pelk {
+
+// Equality of two entries of `App::elementGeometryMap`: JSON equality, except that a comparison
+// involving a NaN counts as no difference.
+bool sameGeometry(const nlohmann::json& a, const nlohmann::json& b);
+
+}  // namespace pelk

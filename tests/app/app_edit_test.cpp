@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+#include "app/error_report.hpp"
+
+namespace pelk {
+namespace {
+
+using testing::InTemporaryFolder;
+using testing::loadTestPlan;
+using testing::testPlan;
+using testing::testWall;
+
+TEST(AppObject, StartsBlankReadyAndSplit) {
+  App app;
+  EXPECT_EQ(app.project.emitterCount(), 0);
+  EXPECT_EQ(app.project.receiverCount(), 0);
+  EXPECT_EQ(app.status, "Ready");
+  EXPECT_EQ(app.viewMode, 2);
+  EXPECT_TRUE(app.fieldDirty);
+  EXPECT_TRUE(app.skipModifiedCheck);
+  EXPECT_FALSE(app.modified);
+  EXPECT_FALSE(app.editPending);
+  EXPECT_FLOAT_EQ(app.planZoom, 48.0f);
+  EXPECT_FLOAT_EQ(app.fieldTime, 15.0f);
+  EXPECT_EQ(app.selectedWall, -1);
+}
+
+TEST(AppObject, WindowFlagsAreTheTwentyTwoNamesInOrder) {
+  App app;
+  const char* expected[] = {
+      "furnitureLibrary", "sceneSelector", "help",        "activity",   "samples", "explore",
+      "receiverPaths",    "reception",     "renderTools", "radioPoint", "export",  "waveGuide",
+      "waveProbes",       "energy",        "convergence", "scattering", "local3D", "volumetric",
+      "combinedField",    "tracing",       "workspace",   "history"};
+  auto flags = app.windowFlags();
+  ASSERT_EQ(flags.size(), std::size(expected));
+  for (size_t i = 0; i < flags.size(); ++i) EXPECT_EQ(flags[i].name, expected[i]) << i;
+
+  // Each name writes its own flag and no other.
+  for (size_t i = 0; i < flags.size(); ++i) {
+    SCOPED_TRACE(expected[i]);
+    flags[i].open = true;
+    for (size_t j = 0; j < flags.size(); ++j) EXPECT_EQ(app.windowFlags()[j].open, i == j);
+    flags[i].open = false;
+  }
+  app.windowFlags()[6].open = true;
+  EXPECT_TRUE(app.receiverPathsOpen);
+  app.windowFlags()[2].open = true;
+  EXPECT_TRUE(helpWindowOpen);
+  helpWindowOpen = false;
+}
+
+TEST(AppObject, ClearingThePreferencesPath) {
+  App app;
+  app.preferencesPath = "/home/u/.local/share/PELK-1.2/preferences.json";
+  app.clearPreferencesPath();
+  EXPECT_TRUE(app.preferencesPath.empty());
+}
+
+TEST(AppBusyRules, EachOperationRefusesItsOwnSet) {
+  struct Case {
+    const char* name;
+    std::function<void(App&)> start;
+    bool activity, save, recovery, topBar, shortcuts, studyWindows;
+  };
+  const Case cases[] = {
+      {"idle", [](App&) {}, false, false, false, false, false, false},
+      {"guided field", [](App& a) { a.guidedFieldStage = 2; }, true, true, true, true, false,
+       false},
+      {"lesson", [](App& a) { a.activeLesson = 0; }, false, true, true, true, true, true},
+      {"video export", [](App& a) { a.exportRunning = true; }, true, true, true, true, true, false},
+      {"pending edit", [](App& a) { a.beginEdit(); }, false, false, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app;
+    c.start(app);
+    EXPECT_EQ(app.activityRefused(), c.activity);
+    EXPECT_EQ(app.saveRefused(), c.save);
+    EXPECT_EQ(app.recoveryCopyRefused(), c.recovery);
+    EXPECT_EQ(app.globalActionsDisabled(), c.topBar);
+    EXPECT_EQ(app.shortcutsRefused(), c.shortcuts);
+    EXPECT_EQ(app.studyWindowsDisabled(), c.studyWindows);
+  }
+}
+
+class EditProtocol : public InTemporaryFolder {
+ protected:
+  void SetUp() override {
+    InTemporaryFolder::SetUp();
+    loadTestPlan(app);
+  }
+  Wall& wall(const std::string& id) {
+    for (Wall& w : app.project.walls)
+      if (w.id == id) return w;
+    throw std::out_of_range(id);
+  }
+  App app;
+};
+
+TEST_F(EditProtocol, AnEditThatBreaksARuleIsRolledBackWithItsGuidance) {
+  app.beginEdit();
+  wall("w2").thickness = 5.0f;
+  app.changed();
+  EXPECT_FLOAT_EQ(wall("w2").thickness, 0.18f);
+  EXPECT_FALSE(app.editPending);
+  EXPECT_EQ(app.status, explainError("Invalid wall geometry or material."));
+  EXPECT_NE(app.status, "Invalid wall geometry or material.");
+  app.commitEdit();
+  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_FALSE(app.modified);
+}
+
+TEST_F(EditProtocol, AFailureLaterInAGestureRollsBackTheWholeGesture) {
+  app.beginEdit();
+  wall("w2").b.y = 5.0f;
+  app.changed();
+  EXPECT_TRUE(app.editChanged);
+  wall("w2").thickness = -1.0f;
+  app.changed();
+  EXPECT_FLOAT_EQ(wall("w2").b.y, 4.0f);
+  EXPECT_FALSE(app.editPending);
+}
+
+TEST_F(EditProtocol, ALockedWallCannotBeMovedButCanBeDuplicated) {
+  app.project.lockedElements = {"w2"};
+  app.discardEdit();
+
+  app.beginEdit();
+  wall("w2").a.x += 1.0f;
+  app.changed();
+  app.commitEdit();
+  EXPECT_FLOAT_EQ(wall("w2").a.x, 6.0f);
+  EXPECT_EQ(app.status, kLockedElementStatus);
+  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_FALSE(app.modified);
+
+  app.beginEdit();
+  Wall copy = wall("w2");
+  copy.id = "w2-copy";
+  copy.a.x += 0.5f;
+  copy.b.x += 0.5f;
+  app.project.walls.push_back(copy);
+  app.changed();
+  app.commitEdit();
+  EXPECT_EQ(app.project.walls.size(), 4u);
+  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_TRUE(app.modified);
+}
+
+TEST_F(EditProtocol, LockRulesFollowTheGeometryOfTheBeforeState) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> locks;
+    std::function<void(Project&)> edit;
+    bool refused;
+  };
+  const auto find = [](Project& p, const std::string& id) -> Wall& {
+    for (Wall& w : p.walls)
+      if (w.id == id) return w;
+    throw std::out_of_range(id);
+  };
+  const auto lengthen = [find](Project& p) { find(p, "w1").b.x = 7.0f; };
+  const Case cases[] = {
+      {"moving a wall that hosts a locked door", {"d1"}, lengthen, true},
+      {"deleting a locked wall", {"w3"}, [](Project& p) { p.walls.pop_back(); }, true},
+      {"deleting an unlocked wall next to a locked one",
+       {"w2"},
+       [](Project& p) { p.walls.pop_back(); },
+       false},
+      {"a stale lock", {"gone"}, lengthen, false},
+      {"locking and moving in one edit",
+       {},
+       [lengthen](Project& p) {
+         p.lockedElements.push_back("w1");
+         lengthen(p);
+       },
+       false},
+      {"unlocking and moving in one edit",
+       {"w1"},
+       [lengthen](Project& p) {
+         p.lockedElements.clear();
+         lengthen(p);
+       },
+       true},
+      {"renaming locked furniture",
+       {"f1"},
+       [](Project& p) { p.furniture[0].name = "Couch"; },
+       false},
+      {"changing a locked wall's material",
+       {"w1"},
+       [find](Project& p) { find(p, "w1").material = 3; },
+       false},
+      {"rotating locked furniture", {"f1"}, [](Project& p) { p.furniture[0].yaw = 30.0f; }, true},
+      {"moving a locked emitter",
+       {"primary"},
+       [](Project& p) { p.primarySource.pos.x = 3.0f; },
+       true},
+      {"changing a locked emitter's power",
+       {"primary"},
+       [](Project& p) { p.primarySource.power = 10.0f; },
+       false},
+      {"raising a locked receiver",
+       {"receiver"},
+       [](Project& p) { p.currentReceiver.position.z = 2.0f; },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app;
+    app.project = testPlan();
+    app.project.lockedElements = c.locks;
+    app.discardEdit();
+    const Project before = app.project;
+    app.beginEdit();
+    c.edit(app.project);
+    app.changed();
+    app.commitEdit();
+    EXPECT_EQ(app.status == kLockedElementStatus, c.refused) << app.status;
+    EXPECT_EQ(app.undoStack.size(), c.refused ? 0u : 1u);
+    EXPECT_EQ(app.modified, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(App::elementGeometryMap(app.project), App::elementGeometryMap(before));
+    }
+  }
+}
+
+TEST(ElementGeometry, NaNCountsAsNoDifference) {
+  Project before = testPlan();
+  before.lockedElements = {"w1"};
+  Project after = before;
+  after.walls[0].height = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(App::touchesLockedElement(before, after));
+  after.walls[0].height = 2.0f;
+  EXPECT_TRUE(App::touchesLockedElement(before, after));
+}
+
+TEST(ElementGeometry, OpeningsCarryTheirHostsEndPoints) {
+  const nlohmann::json map = App::elementGeometryMap(testPlan());
+  EXPECT_EQ(map.at("d1"), nlohmann::json::parse(R"(["w1",0.25,0.8999999761581421,0.0,
+      2.049999952316284,[0.0,0.0,6.0,0.0]])"));
+  EXPECT_EQ(map.at("w2").size(), 6u);
+  EXPECT_EQ(map.at("f1").size(), 7u);
+  EXPECT_TRUE(map.contains("primary"));
+  EXPECT_TRUE(map.contains("receiver"));
+  // Without an emitter or receiver the placeholder slots are no elements.
+  const nlohmann::json blank = App::elementGeometryMap(blankProject());
+  EXPECT_TRUE(blank.empty());
+}
+
+TEST_F(EditProtocol, ADragOverManyFramesIsOneUndoStepBackToItsFirstFrame) {
+  for (int frame = 1; frame <= 10; ++frame) {
+    app.beginEdit();
+    app.project.furniture[0].pos.x = 1.0f + 0.1f * frame;
+    app.changed();
+  }
+  app.commitEdit();
+  ASSERT_EQ(app.undoStack.size(), 1u);
+  EXPECT_FLOAT_EQ(app.undoStack.back().furniture[0].pos.x, 1.0f);
+  EXPECT_TRUE(app.modified);
+  app.undo();
+  EXPECT_FLOAT_EQ(app.project.furniture[0].pos.x, 1.0f);
+}
+
+TEST_F(EditProtocol, AClickThatChangesNothingLeavesNoUndoStep) {
+  app.beginEdit();
+  app.commitEdit();
+  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_FALSE(app.editPending);
+  EXPECT_FALSE(app.modified);
+}
+
+TEST_F(EditProtocol, HistoryKeepsTheNewest150EditsAndACommitClearsRedo) {
+  for (int i = 1; i <= 151; ++i) {
+    app.beginEdit();
+    app.project.furniture[0].pos.x = 0.01f * i;
+    app.changed();
+    app.commitEdit();
+  }
+  ASSERT_EQ(app.undoStack.size(), 150u);
+  // The before-state of the first edit went; the oldest kept one is that of the second.
+  EXPECT_FLOAT_EQ(app.undoStack.front().furniture[0].pos.x, 0.01f);
+
+  app.undo();
+  app.undo();
+  EXPECT_EQ(app.redoStack.size(), 2u);
+  app.beginEdit();
+  app.project.furniture[0].name = "Couch";
+  app.changed();
+  app.commitEdit();
+  EXPECT_TRUE(app.redoStack.empty());
+  EXPECT_EQ(app.undoStack.size(), 149u);
+}
+
+TEST_F(EditProtocol, AnInspectorRefusalWaitsForTheEndOfThePanel) {
+  app.project.lockedElements = {"w2"};
+  app.discardEdit();
+  app.deferLockRollback = true;
+  app.beginEdit();
+  wall("w2").thickness = 0.3f;
+  app.changed();
+  // The dragged value stays on screen for the rest of the panel, and nothing commits it.
+  EXPECT_FLOAT_EQ(wall("w2").thickness, 0.3f);
+  EXPECT_EQ(app.status, kLockedElementStatus);
+  app.commitEdit();
+  EXPECT_TRUE(app.editPending);
+
+  app.applyDeferredRollback();
+  EXPECT_FLOAT_EQ(wall("w2").thickness, 0.18f);
+  EXPECT_FALSE(app.editPending);
+  EXPECT_FALSE(app.deferLockRollback);
+  EXPECT_FALSE(app.lockRollbackDeferred);
+  app.commitEdit();
+  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_FALSE(app.modified);
+}
+
+TEST_F(EditProtocol, AnInvalidInspectorValueIsAlsoRolledBackAfterThePanel) {
+  app.deferLockRollback = true;
+  app.beginEdit();
+  wall("w2").height = 0.0f;
+  app.changed();
+  EXPECT_FLOAT_EQ(wall("w2").height, 0.0f);
+  app.applyDeferredRollback();
+  EXPECT_FLOAT_EQ(wall("w2").height, 2.7f);
+}
+
+TEST_F(EditProtocol, AChangeOutsideAnEditIsStillValidatedAndUndoable) {
+  // Invalid: restored to the last valid state.
+  wall("w1").b = wall("w1").a;
+  app.changed();
+  EXPECT_FLOAT_EQ(wall("w1").b.x, 6.0f);
+  EXPECT_FALSE(app.editPending);
+
+  // Locked: refused like any edit.
+  app.project.lockedElements = {"w3"};
+  app.discardEdit();
+  wall("w3").a.y = 3.0f;
+  app.changed();
+  EXPECT_FLOAT_EQ(wall("w3").a.y, 4.0f);
+  EXPECT_EQ(app.status, kLockedElementStatus);
+
+  // Valid: joins an edit that undo takes back.
+  app.project.furniture[0].pos.y = 2.0f;
+  app.changed();
+  app.commitEdit();
+  ASSERT_EQ(app.undoStack.size(), 1u);
+  app.undo();
+  EXPECT_FLOAT_EQ(app.project.furniture[0].pos.y, 1.0f);
+}
+
+TEST_F(EditProtocol, LockLookupIsByExactIdentifier) {
+  app.project.lockedElements = {"w1", "f1"};
+  EXPECT_TRUE(app.isLocked("f1"));
+  EXPECT_FALSE(app.isLocked("F1"));
+  EXPECT_FALSE(app.isLocked("w"));
+}
+
+}  // namespace
+}  // namespace pelk

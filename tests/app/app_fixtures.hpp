@@ -1,0 +1,69 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/app.hpp"
+#include "model/identifiers.hpp"
+
+namespace pelk::testing {
+
+inline Wall testWall(const std::string& id, PlanPoint a, PlanPoint b) {
+  Wall w;
+  w.id = id;
+  w.a = a;
+  w.b = b;
+  return w;
+}
+
+// A room of three walls: w1 hosts the doors d1 and d2, w2 and w3 hold nothing; a sofa f1, one
+// emitter "primary" and one receiver "receiver".
+inline Project testPlan() {
+  Project p = blankProject();
+  p.walls = {testWall("w1", {0, 0}, {6, 0}), testWall("w2", {6, 0}, {6, 4}),
+             testWall("w3", {0, 4}, {6, 4})};
+  Opening d1;
+  d1.id = "d1";
+  d1.wall = "w1";
+  d1.center = 0.25f;
+  Opening d2 = d1;
+  d2.id = "d2";
+  d2.center = 0.75f;
+  p.openings = {d1, d2};
+  FurnitureObject sofa;
+  sofa.id = "f1";
+  sofa.name = "Sofa";
+  sofa.pos = {1, 1};
+  sofa.size = {2, 0.9f};
+  p.furniture = {sofa};
+  p.hasEmitter = true;
+  p.primarySource = Source{};
+  p.hasReceiver = true;
+  return p;
+}
+
+// An App holding the test plan as its last valid state, with no history.
+inline void loadTestPlan(App& app) {
+  app.project = testPlan();
+  app.discardEdit();
+}
+
+// Runs each test in a private working directory, where the diagnostics file goes.
+class InTemporaryFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    folder_ = std::filesystem::temp_directory_path() / ("pelk-app-test-" + newUuid());
+    std::filesystem::create_directories(folder_);
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+};
+
+}  // namespace pelk::testing

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+#include "model/furniture_catalogue.hpp"
+
+namespace pelk {
+namespace {
+
+using testing::loadTestPlan;
+using testing::testPlan;
+using testing::testWall;
+
+void moveSofa(App& app, float x) {
+  app.beginEdit();
+  app.project.furniture[0].pos.x = x;
+  app.changed();
+  app.commitEdit();
+}
+
+TEST(UndoRedo, UndoThenRedoComeBackToTheSameProjectAndHistory) {
+  App app;
+  loadTestPlan(app);
+  moveSofa(app, 2.0f);
+  moveSofa(app, 3.0f);
+  const nlohmann::json latest = App::elementGeometryMap(app.project);
+
+  app.undo();
+  EXPECT_FLOAT_EQ(app.project.furniture[0].pos.x, 2.0f);
+  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.redoStack.size(), 1u);
+  app.redo();
+  EXPECT_EQ(App::elementGeometryMap(app.project), latest);
+  EXPECT_EQ(app.undoStack.size(), 2u);
+  EXPECT_TRUE(app.redoStack.empty());
+}
+
+TEST(UndoRedo, UndoMarksModifiedAndClearsTheSelection) {
+  App app;
+  loadTestPlan(app);
+  moveSofa(app, 2.0f);
+  app.modified = false;
+  app.fieldDirty = false;
+  app.selectedWall = 1;
+  app.selectedOpening = 0;
+  app.selectedFurniture = 0;
+  app.selectedNote = 0;
+  app.selectedId = "f1";
+  app.multiSelection = {{ElementKind::furniture, "f1"}};
+  app.undo();
+  EXPECT_TRUE(app.modified);
+  EXPECT_TRUE(app.fieldDirty);
+  EXPECT_EQ(app.selectedWall, -1);
+  EXPECT_EQ(app.selectedOpening, -1);
+  EXPECT_EQ(app.selectedFurniture, -1);
+  EXPECT_EQ(app.selectedNote, -1);
+  EXPECT_TRUE(app.selectedId.empty());
+  EXPECT_TRUE(app.multiSelection.empty());
+}
+
+TEST(UndoRedo, UndoDuringAGestureFirstCommitsItThenUndoesIt) {
+  App app;
+  loadTestPlan(app);
+  app.beginEdit();
+  app.project.furniture[0].pos.x = 4.0f;
+  app.changed();
+  app.undo();  // the button is still held
+  EXPECT_FALSE(app.editPending);
+  EXPECT_FLOAT_EQ(app.project.furniture[0].pos.x, 1.0f);
+  EXPECT_TRUE(app.undoStack.empty());
+  ASSERT_EQ(app.redoStack.size(), 1u);
+  EXPECT_FLOAT_EQ(app.redoStack.back().furniture[0].pos.x, 4.0f);
+}
+
+TEST(UndoRedo, NothingToUndoChangesNothingAndDropsAnUnchangedEdit) {
+  App app;
+  loadTestPlan(app);
+  app.beginEdit();
+  app.undo();
+  app.redo();
+  EXPECT_FALSE(app.editPending);
+  EXPECT_FALSE(app.modified);
+  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_TRUE(app.redoStack.empty());
+}
+
+TEST(UndoRedo, RestoredAutomaticNamesFollowTheKindAndUserNamesStay) {
+  App app;
+  loadTestPlan(app);
+  constexpr int32_t kind = 5;
+  FurnitureObject automatic = app.project.furniture[0];
+  automatic.id = "f2";
+  automatic.appearance = kind;
+  automatic.automaticName = true;
+  automatic.name = "name of another language";
+  app.project.furniture.push_back(automatic);
+  app.discardEdit();
+  moveSofa(app, 2.0f);
+  app.undo();
+  EXPECT_EQ(app.project.furniture[1].name, kFurnitureKinds[kind].name);
+  EXPECT_EQ(app.project.furniture[0].name, "Sofa");
+}
+
+TEST(EditDescriptions, NameWhatChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(Project&)> edit;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"locking two and moving a third",
+       [](Project& p) {
+         p.lockedElements = {"w1", "w2"};
+         p.walls[2].a.y = 5.0f;
+       },
+       "Locked positions"},
+      {"unlocking", [](Project& p) { p.lockedElements.clear(); }, "Unlocked positions"},
+      {"deleting two walls without openings",
+       [](Project& p) { p.walls.erase(p.walls.begin() + 1, p.walls.end()); },
+       "Deleted elements: 2"},
+      {"adding a wall and deleting another",
+       [](Project& p) {
+         p.walls.pop_back();
+         p.walls.push_back(testWall("w4", {0, 0}, {0, 4}));
+       },
+       "Added elements: 1"},
+      {"moving a wall with two openings", [](Project& p) { p.walls[0].b.x = 7.0f; },
+       "Moved / resized elements: 3"},
+      {"renaming the project", [](Project& p) { p.name = "Flat"; }, "Renamed project"},
+      {"renaming a note", [](Project& p) { p.notes[0].text = "Bedroom"; }, "Renamed room / note"},
+      {"reordering furniture", [](Project& p) { std::swap(p.furniture[0], p.furniture[1]); },
+       "Renamed furniture"},
+      {"renaming the emitter", [](Project& p) { p.primarySource.name = "Attic"; },
+       "Renamed emitter"},
+      {"renaming the receiver", [](Project& p) { p.currentReceiver.name = "Desk"; },
+       "Renamed receiver"},
+      {"changing only the emitter power", [](Project& p) { p.primarySource.power = 10.0f; },
+       "Updated scene settings"},
+  };
+  Project before = testPlan();
+  before.lockedElements = {"d2"};
+  before.notes = {{"n1", "Kitchen", {1, 1}, true}};
+  FurnitureObject chair = before.furniture[0];
+  chair.id = "f2";
+  chair.name = "Chair";
+  before.furniture.push_back(chair);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project after = before;
+    c.edit(after);
+    EXPECT_EQ(App::describeEdit(before, after), c.description);
+  }
+}
+
+TEST(EditDescriptions, AbsentEmittersAreNotCompared) {
+  Project before = testPlan();
+  Project after = before;
+  before.hasEmitter = after.hasEmitter = false;
+  after.primarySource.name = "Attic";
+  EXPECT_EQ(App::describeEdit(before, after), "Updated scene settings");
+}
+
+}  // namespace
+}  // namespace pelk
