@@ -1,6 +1,12 @@
 #include "model/furniture_catalogue.hpp"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "model/elements.hpp"
+#include "model/fold_accents.hpp"
+#include "model/identifiers.hpp"
 #include "model/project.hpp"
 
 namespace pelk {
@@ -50,6 +56,175 @@ const std::array<FurnitureKind, kFurnitureKindCount> kFurnitureKinds = {{
     {"Glass display cabinet", 0.8f, 0.4f, 1.8f, 0.0f, 6.3f, 0.012f, false},
     {"Shoe cabinet", 0.8f, 0.28f, 1.1f, 0.0f, 2.0f, 0.008f, false},
 }};
+
+const std::array<FurnitureMaterial, kFurnitureMaterialCount> kFurnitureMaterials = {{
+    {"Wood", 2.0f, 0.008f, false},
+    {"Metal", 1.0f, 0.0f, true},
+    {"Glass", 6.3f, 0.012f, false},
+    {"Ceramic", 6.0f, 0.01f, false},
+    {"Acrylic", 2.6f, 0.001f, false},
+    {"Upholstery", 1.4f, 0.003f, false},
+    {"Composite", 3.0f, 0.03f, false},
+    {"Water", 78.7f, 1.45f, false},
+}};
+
+namespace {
+
+constexpr float kCatalogCubeM = 0.6f;
+constexpr int32_t kFirstExactNameKind = 23;
+
+bool inRange(int32_t value, int32_t count) { return value >= 0 && value < count; }
+
+using NameTexts = std::array<std::string_view, 4>;  // empty entries unused
+
+bool containsAny(std::string_view text, const NameTexts& parts) {
+  return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) {
+    return !part.empty() && text.find(part) != text.npos;
+  });
+}
+
+// One rule of the name recognition; a rule holds when one of its texts occurs in the folded name
+// (or the name is `wholeName`), and its kind turns into `alsoKind` when the name also holds one of
+// `also`. The first rule that holds decides, so the order matters: "microwave oven" meets its own
+// rule before "oven", "coffee table" before "table".
+struct NameRule {
+  NameTexts texts;
+  int32_t kind;
+  NameTexts also = {};
+  int32_t alsoKind = 0;
+  std::string_view wholeName = {};
+};
+
+const NameRule kNameRules[] = {
+    {{"desk", "bureau"}, 23, {"chair", "chaise"}, 24},
+    {{"tv stand", "meuble tv"}, 25},
+    {{"island", "ilot"}, 26},
+    {{"base cabinet", "meuble bas"}, 27},
+    {{"wall-mounted kitchen cabinet", "meuble haut"}, 28},
+    {{"microwave", "micro-ondes"}, 29},
+    {{"extractor", "hotte"}, 30},
+    {{"freezer", "congelateur"}, 31},
+    {{"tumble dryer", "seche-linge"}, 32},
+    {{"water heater", "chauffe-eau"}, 33},
+    {{"air conditioner", "climatiseur"}, 34},
+    {{"mirror", "miroir"}, 35},
+    {{"aquarium"}, 36},
+    {{"book-filled", "bibliotheque"}, 37},
+    {{"filing cabinet", "classeur", "armoire de classement"}, 38},
+    {{"metal storage", "etagere metallique"}, 39},
+    {{"wood-burning", "poele"}, 40},
+    {{"display cabinet", "vitrine"}, 41},
+    {{"shoe cabinet", "meuble a chaussures"}, 42},
+    {{"bathtub", "baignoire"}, 13},
+    {{"shower", "douche"}, 14},
+    {{"toilet"}, 15, {}, 0, "wc"},
+    {{"washbasin", "lavabo"}, 16},
+    {{"kitchen sink", "evier"}, 17},
+    {{"dining chair", "chaise"}, 18},
+    {{"bedside", "chevet"}, 19},
+    {{"coffee table", "table basse"}, 20},
+    {{"television", "televiseur"}, 21},
+    {{"radiator", "radiateur"}, 22},
+    {{"fridge", "refrigerator", "refrigerateur"}, 7},
+    {{"washing", "washer"}, 8, {"dish"}, 9},
+    {{"oven"}, 10},
+    {{"armchair", "fauteuil"}, 11},
+    {{"dresser", "commode"}, 12},
+    {{"sofa", "couch", "canape"}, 2},
+    {{"table"}, 3},
+    {{"bed", "lit"}, 4},
+    {{"shelf", "shelv", "bookcase", "etagere"}, 6},
+    {{"cabinet", "wardrobe", "cupboard", "armoire"}, 5},
+};
+
+constexpr int32_t kUnrecognisedKind = 1;  // "Box"
+
+int32_t kindFromName(std::string_view name) {
+  for (const NameRule& rule : kNameRules) {
+    if (!containsAny(name, rule.texts) && (rule.wholeName.empty() || name != rule.wholeName))
+      continue;
+    return containsAny(name, rule.also) ? rule.alsoKind : rule.kind;
+  }
+  return kUnrecognisedKind;
+}
+
+}  // namespace
+
+bool setKind(FurnitureObject& object, int32_t kind) {
+  if (!inRange(kind, kFurnitureKindCount) || kind == object.appearance) return false;
+  object.appearance = kind;
+  const FurnitureKind& row = kFurnitureKinds[kind];
+  if (!(row.width > 0.0f)) return true;
+  // The footprint keeps its centre.
+  object.pos.x = object.pos.x + object.size.x / 2.0f - row.width / 2.0f;
+  object.pos.y = object.pos.y + object.size.y / 2.0f - row.depth / 2.0f;
+  object.size = {row.width, row.depth};
+  object.height = row.height;
+  object.elevation = row.elevation;
+  object.epsilon = row.epsilon;
+  object.sigma = row.sigma;
+  object.perfectConductor = row.metal;
+  object.volumeMaterial.reset();
+  return true;
+}
+
+int32_t materialPreset(const FurnitureObject& object) {
+  if (object.volumeMaterial) return -1;
+  for (int32_t i = 0; i < kFurnitureMaterialCount; ++i) {
+    const FurnitureMaterial& preset = kFurnitureMaterials[i];
+    if (preset.metal != object.perfectConductor) continue;
+    if (preset.metal || (object.epsilon == preset.epsilon && object.sigma == preset.sigma))
+      return i;
+  }
+  return -1;
+}
+
+bool setMaterialPreset(FurnitureObject& object, int32_t preset) {
+  if (!inRange(preset, kFurnitureMaterialCount) || preset == materialPreset(object)) return false;
+  const FurnitureMaterial& row = kFurnitureMaterials[preset];
+  object.epsilon = row.epsilon;
+  object.sigma = row.sigma;
+  object.perfectConductor = row.metal;
+  object.volumeMaterial.reset();
+  return true;
+}
+
+int32_t inferKind(const FurnitureObject& object) {
+  if (object.appearance != 0) return object.appearance;
+  const std::string name = foldAccents(object.name);
+  for (int32_t kind = kFirstExactNameKind; kind < kFurnitureKindCount; ++kind)
+    if (name == foldAccents(kFurnitureKinds[kind].name)) return kind;
+  return kindFromName(name);
+}
+
+FurnitureObject makeCatalogObject(int32_t kind, PlanPoint centre, TranslateFn translate) {
+  FurnitureObject object;
+  object.id = newUuid();
+  object.name.clear();
+  object.pos = centre;
+  object.size = {kCatalogCubeM, kCatalogCubeM};
+  object.height = kCatalogCubeM;
+  object.epsilon = kFurnitureMaterials[0].epsilon;
+  object.sigma = kFurnitureMaterials[0].sigma;
+  object.fieldEnabled = true;
+  object.perfectConductor = false;
+  object.volumeMaterial.reset();
+  object.appearance = 0;
+  object.yaw = 0.0f;
+  object.elevation = 0.0f;
+  object.automaticName = true;
+  setKind(object, kind);
+  object.pos = centre - object.size / 2.0f;
+  object.refreshAutomaticName(translate);
+  return object;
+}
+
+int32_t placeCatalogObject(Project& project, int32_t armedKind, PlanPoint point,
+                           TranslateFn translate) {
+  if (armedKind < 1 || !canAddElement(project, ElementKind::furniture)) return -1;
+  project.furniture.push_back(makeCatalogObject(armedKind, point, translate));
+  return static_cast<int32_t>(project.furniture.size()) - 1;
+}
 
 void FurnitureObject::refreshAutomaticName(TranslateFn translate) {
   if (!automaticName || appearance < 0 || appearance >= kFurnitureKindCount) return;
