@@ -42,12 +42,8 @@ std::vector<std::uint8_t> Renderer::readExportFrame(const GlTexture& texture) {
 
 void Renderer::ensureExportTarget(int width, int height) {
   if (exportTexture && exportTexture.width == width && exportTexture.height == height) return;
-  exportTarget = {};
-  exportTexture = {};
-  exportTexture = createGlTexture2d(width, height, GlFormat::rgba8);
-  check("Create export texture");
-  exportTarget = createGlFramebuffer(&exportTexture, nullptr);
-  check("Create export render target");
+  createColourTarget(*this, width, height, exportTexture, exportTarget, "Create export texture",
+                     "Create export render target");
 }
 
 }  // namespace pelk

@@ -21,6 +21,17 @@ void createStructuredBuffer(Renderer& renderer, GlBuffer& target, std::size_t st
   renderer.check("Create buffer view");
 }
 
+void createColourTarget(Renderer& renderer, int width, int height, GlTexture& texture,
+                        GlFramebuffer& target, std::string_view textureLabel,
+                        std::string_view targetLabel, const GlTexture* depth) {
+  target = {};
+  texture = {};
+  texture = createGlTexture2d(width, height, GlFormat::rgba8);
+  renderer.check(textureLabel);
+  target = createGlFramebuffer(&texture, depth);
+  renderer.check(targetLabel);
+}
+
 void Renderer::initialize(GlContext& device) {
   context = nullptr;
   makeGlContextCurrent(device);
@@ -86,30 +97,18 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
   // A failure part-way leaves the size at zero, so the next call rebuilds every target.
   sceneTargetWidth = 0;
   sceneTargetHeight = 0;
+  // The depth texture comes first: a GL framebuffer is made with its attachments.
   sceneTarget = {};
   baseSceneTarget = {};
-  sceneTexture = {};
   sceneDepth = {};
-
-  sceneTexture = createGlTexture2d(w, h, GlFormat::rgba8);
-  check("Create scene target");
   sceneDepth = createGlTexture2d(w, h, GlFormat::depth32f);
   check("Create scene depth");
-  sceneTarget = createGlFramebuffer(&sceneTexture, &sceneDepth);
-  check("Create scene RTV");
-
-  baseSceneTexture = {};
-  baseSceneTexture = createGlTexture2d(w, h, GlFormat::rgba8);
-  check("Base scene");
-  baseSceneTarget = createGlFramebuffer(&baseSceneTexture, &sceneDepth);
-  check("Base target");
-
-  antialiasTarget = {};
-  antialiasTexture = {};
-  antialiasTexture = createGlTexture2d(w, h, GlFormat::rgba8);
-  check("Antialias scene");
-  antialiasTarget = createGlFramebuffer(&antialiasTexture, nullptr);
-  check("Antialias target");
+  createColourTarget(*this, w, h, sceneTexture, sceneTarget, "Create scene target",
+                     "Create scene RTV", &sceneDepth);
+  createColourTarget(*this, w, h, baseSceneTexture, baseSceneTarget, "Base scene", "Base target",
+                     &sceneDepth);
+  createColourTarget(*this, w, h, antialiasTexture, antialiasTarget, "Antialias scene",
+                     "Antialias target");
 
   sceneTargetWidth = w;
   sceneTargetHeight = h;
@@ -141,12 +140,8 @@ void Renderer::resizeBackBuffer() {
   int height = 0;
   glDrawableSize(*context, width, height);
   unbindGlFramebuffer();
-  backBufferTarget = {};
-  backBuffer = {};
-  backBuffer = createGlTexture2d(std::max(width, 1), std::max(height, 1), GlFormat::rgba8);
-  check("Resize backbuffer");
-  backBufferTarget = createGlFramebuffer(&backBuffer, nullptr);
-  check("Create backbuffer view");
+  createColourTarget(*this, std::max(width, 1), std::max(height, 1), backBuffer, backBufferTarget,
+                     "Resize backbuffer", "Create backbuffer view");
 }
 
 void Renderer::resetProjectResources() {

@@ -140,6 +140,12 @@ void createConstantBuffer(Renderer& renderer, std::size_t bytes, GlBuffer& targe
 void createStructuredBuffer(Renderer& renderer, GlBuffer& target, std::size_t stride,
                             std::size_t count);
 
+// An RGBA8 texture and a framebuffer drawing into it (with `depth` when given), each replacing the
+// previous object and tested under its label.
+void createColourTarget(Renderer& renderer, int width, int height, GlTexture& texture,
+                        GlFramebuffer& target, std::string_view textureLabel,
+                        std::string_view targetLabel, const GlTexture* depth = nullptr);
+
 // The capacity to allocate for n records: 256 doubled up to the limit while below n; throws
 // "Scene geometry budget exceeded." when n exceeds the limit.
 std::uint32_t growGpuCapacity(std::uint64_t needed, std::uint32_t limit);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "gpu_context.hpp"
@@ -49,6 +51,21 @@ TEST_F(GpuFrameTargets, SceneTargetsAreMadeOncePerTargetSize) {
   renderer.createSceneTargets(640, 480);
   EXPECT_EQ(renderer.sceneTexture.width, 640);
   EXPECT_EQ(renderer.baseSceneTexture.height, 480);
+}
+
+TEST_F(GpuFrameTargets, FailurePartWayMakesTheNextCallRebuild) {
+  renderer.createSceneTargets(800, 600);
+  renderer.testFailureLabel = "Base target";
+  try {
+    renderer.createSceneTargets(1024, 768);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("GPU memory allocation failed. Base target (GL", 0), 0u);
+  }
+  EXPECT_EQ(renderer.sceneTargetWidth, 0);
+  renderer.createSceneTargets(1024, 768);
+  EXPECT_EQ(renderer.sceneTargetWidth, 1024);
+  EXPECT_EQ(renderer.baseSceneTarget.width, 1024);
 }
 
 TEST_F(GpuFrameTargets, BackBufferFollowsTheDrawableAndClearsToTheFrameColour) {

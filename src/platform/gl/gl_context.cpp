@@ -45,7 +45,7 @@ GlContext::~GlContext() = default;
 namespace {
 
 #ifndef NDEBUG
-void GLAPIENTRY printGlMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei,
+void APIENTRY printGlMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei,
                                const GLchar* message, const void*) {
   if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
   std::fprintf(stderr, "GL %s: %s\n", type == GL_DEBUG_TYPE_ERROR ? "error" : "note", message);
