@@ -1,0 +1,123 @@
+#include "files/nested_json.hpp"
+
+#include <stdexcept>
+
+#include "files/json_numbers.hpp"
+
+namespace pelk {
+
+using nlohmann::json;
+using namespace json_numbers;
+
+namespace {
+
+json impedance(float resistance, float reactance) {
+  return json::array({writeFloat(resistance), writeFloat(reactance)});
+}
+
+json vec3Json(const glm::dvec3& v) { return json::array({v.x, v.y, v.z}); }
+
+glm::dvec3 readVec3(const json& value) {
+  return {readDouble(value.at(0)), readDouble(value.at(1)), readDouble(value.at(2))};
+}
+
+glm::vec3 readTensorTriple(const json& value) {
+  if (!value.is_array() || value.size() != 3)
+    throw std::runtime_error("Material tensor needs exactly three components");
+  for (const json& entry : value)
+    if (!entry.is_number()) throw std::runtime_error("Material tensor components must be numbers");
+  return {readFloat(value[0]), readFloat(value[1]), readFloat(value[2])};
+}
+
+json floatTriple(const glm::vec3& v) {
+  return json::array({writeFloat(v.x), writeFloat(v.y), writeFloat(v.z)});
+}
+
+}  // namespace
+
+json portToJson(const ImpedancePort& port) {
+  return json{{"enabled", port.enabled},
+              {"antenna", impedance(port.antennaResistance, port.antennaReactance)},
+              {"radio", impedance(port.radioResistance, port.radioReactance)}};
+}
+
+ImpedancePort portFromJson(const json& value) {
+  ImpedancePort port;
+  if (value.is_null()) return port;
+  port.enabled = value.at("enabled").get<bool>();
+  const json& antenna = value.at("antenna");
+  port.antennaResistance = readFloat(antenna.at(0));
+  port.antennaReactance = readFloat(antenna.at(1));
+  const json& radio = value.at("radio");
+  port.radioResistance = readFloat(radio.at(0));
+  port.radioReactance = readFloat(radio.at(1));
+  port.validate();
+  return port;
+}
+
+std::shared_ptr<HybridRegion> makeHybridRegion() { return std::make_shared<HybridRegion>(); }
+
+json hybridRegionToJson(const HybridRegion& region) {
+  return json{{"low", vec3Json(region.low)},
+              {"high", vec3Json(region.high)},
+              {"geometryState", region.geometryState},
+              {"walls", region.walls},
+              {"furniture", region.furniture},
+              {"sourceMembers", region.sourceMembers},
+              {"sourceState", region.sourceState},
+              {"environmentState", region.environmentState}};
+}
+
+std::shared_ptr<const HybridRegion> hybridRegionFromJson(const json& value) {
+  if (value.is_null()) return nullptr;
+  auto region = makeHybridRegion();
+  region->low = readVec3(value.at("low"));
+  region->high = readVec3(value.at("high"));
+  region->geometryState = value.at("geometryState").get<std::string>();
+  region->walls = value.at("walls").get<std::vector<std::string>>();
+  region->furniture = value.at("furniture").get<std::vector<std::string>>();
+  readOptional(value, "sourceMembers",
+               [&](const json& v) { region->sourceMembers = v.get<std::vector<std::string>>(); });
+  readOptional(value, "sourceState",
+               [&](const json& v) { region->sourceState = v.get<std::string>(); });
+  readOptional(value, "environmentState",
+               [&](const json& v) { region->environmentState = v.get<std::string>(); });
+  return region;
+}
+
+json principalTensorToJson(const PrincipalTensor& tensor) {
+  return json{{"values", floatTriple(tensor.values)},
+              {"axis", floatTriple(tensor.axis)},
+              {"angle", writeFloat(tensor.angle)}};
+}
+
+PrincipalTensor principalTensorFromJson(const json& value) {
+  PrincipalTensor tensor;
+  tensor.values = readTensorTriple(value.at("values"));
+  tensor.axis = readTensorTriple(value.at("axis"));
+  const json& angle = value.at("angle");
+  if (!angle.is_number()) throw std::runtime_error("Material angle must be a number");
+  tensor.angle = readFloat(angle);
+  return tensor;
+}
+
+json volumeMaterialToJson(const VolumeMaterial& material) {
+  return json{{"epsilon", principalTensorToJson(material.epsilon)},
+              {"conductivity", principalTensorToJson(material.conductivity)},
+              {"susceptibility", principalTensorToJson(material.susceptibility)},
+              {"tauNs", writeFloat(material.tauNs)}};
+}
+
+VolumeMaterial volumeMaterialFromJson(const json& value) {
+  VolumeMaterial material;
+  material.epsilon = principalTensorFromJson(value.at("epsilon"));
+  material.conductivity = principalTensorFromJson(value.at("conductivity"));
+  material.susceptibility = principalTensorFromJson(value.at("susceptibility"));
+  const json& tau = value.at("tauNs");
+  if (!tau.is_number()) throw std::runtime_error("Relaxation time must be a number");
+  material.tauNs = readFloat(tau);
+  material.validate();
+  return material;
+}
+
+}  // namespace pelk
