@@ -27,8 +27,4 @@ void checkPatternCarrierPending(const Source&) {
   throw std::runtime_error("Antenna patterns require polarized paths at the captured carrier");
 }
 
-void checkVolumeMaterialPending(const VolumeMaterial&) {
-  throw std::runtime_error("Directional material principal value is outside its passive range");
-}
-
 }  // namespace pelk

@@ -17,7 +17,4 @@ void checkLocalRegionPending(const HybridRegion& region);
 // type of the radio model will expose: every pattern is refused.
 void checkPatternCarrierPending(const Source& source);
 
-// In place of VolumeMaterial::validate: every volume material is refused.
-void checkVolumeMaterialPending(const VolumeMaterial& material);
-
 }  // namespace pelk

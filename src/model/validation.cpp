@@ -222,7 +222,7 @@ void validateFurniture(const FurnitureObject& object, std::unordered_set<std::st
     fail("Furniture rotation must be between -360 and 360 degrees.");
   if (!atMost(object.appearance, 42)) fail("Choose a furniture appearance from the list.");
   if (object.volumeMaterial) {
-    checkVolumeMaterialPending(*object.volumeMaterial);
+    object.volumeMaterial->validate();
     if (object.perfectConductor) fail("A tensor dielectric cannot also be ideal metal");
   }
 }

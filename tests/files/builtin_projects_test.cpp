@@ -5,6 +5,7 @@
 #include <set>
 
 #include "files/project_json.hpp"
+#include "model/plan_analysis.hpp"
 #include "model/validation.hpp"
 
 namespace pelk {
@@ -39,6 +40,19 @@ TEST(BuiltinProjects, ApartmentHasItsPlanAndFreshIdentifiers) {
     EXPECT_EQ(a.walls[i].b, b.walls[i].b);
   }
   EXPECT_NO_THROW(projectFromJson(projectToJson(a)));
+}
+
+TEST(BuiltinProjects, ApartmentPlanHasThreeRooms) {
+  // The partition at x = 6 and the half wall at y = 4 close three rooms inside the outer walls.
+  const PlanGeometry plan = analyzePlan(apartmentSample());
+  ASSERT_EQ(plan.rooms.size(), 3u);
+  double area = 0.0;
+  for (const PlanRoom& room : plan.rooms) area += room.area;
+  EXPECT_GT(area, 70.0);  // 80 m2 less the wall footprints
+  EXPECT_LT(area, 80.0);
+  EXPECT_NE(plan.roomAt({3.0f, 4.0f}), plan.roomAt({8.0f, 2.0f}));
+  EXPECT_NE(plan.roomAt({8.0f, 2.0f}), plan.roomAt({8.0f, 6.0f}));
+  EXPECT_GE(plan.roomAt({8.0f, 6.0f}), 0);
 }
 
 TEST(BuiltinProjects, ExperimentsAreValidAndShowTheirEffect) {

@@ -320,7 +320,11 @@ TEST(ProjectValidation, EachRuleAtItsBoundaries) {
       {"appearance 42", [](Project& p) { p.furniture[0].appearance = 42; }, ""},
       {"appearance 43", [](Project& p) { p.furniture[0].appearance = 43; }, "Choose a furniture appearance from the list."},
       {"negative appearance", [](Project& p) { p.furniture[0].appearance = -1; }, "Choose a furniture appearance from the list."},
-      {"volume material (not checkable yet)", [](Project& p) { p.furniture[0].volumeMaterial = VolumeMaterial{}; },
+      {"volume material", [](Project& p) { p.furniture[0].volumeMaterial = VolumeMaterial{}; }, ""},
+      {"passive range of a volume material", [](Project& p) {
+         p.furniture[0].volumeMaterial = VolumeMaterial{};
+         p.furniture[0].volumeMaterial->epsilon.values.x = 0.5f;
+       },
        "Directional material principal value is outside its passive range"},
       // Slots, whatever the presence flags say.
       {"grid 0.1", [](Project& p) { p.grid = 0.1f; }, ""},
