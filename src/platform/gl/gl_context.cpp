@@ -27,10 +27,13 @@ struct GlContextState {
 
   ~GlContextState() {
     if (eglContext != EGL_NO_CONTEXT) {
-      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      if (eglGetCurrentContext() == eglContext) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      }
       eglDestroyContext(display, eglContext);
     }
-    if (display != EGL_NO_DISPLAY) eglTerminate(display);
+    // The display is not terminated: every headless context of the process shares it, and
+    // eglTerminate would end the others too.
     if (sdlContext) SDL_GL_DeleteContext(sdlContext);
     if (window) SDL_DestroyWindow(window);
     if (sdlContext || window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
