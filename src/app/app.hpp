@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "model/plan_analysis.hpp"
 #include "model/project.hpp"
+#include "render/renderer.hpp"
 
 namespace pelk {
 
@@ -38,11 +40,12 @@ inline constexpr const char* kActivityRefusedWhileBusy =
 
 // The one application object. It owns the document, its edit history, the status line and the
 // view state, and is used from the interface thread only. Members whose records belong to the
-// panels, studies, renderer and recovery arrive with those topics; the window flags of windows
+// panels, studies and recovery arrive with those topics; the window flags of windows
 // whose records are not here yet are plain flags until then.
 //
-// The App never needs a GL context of its own: the renderer is created by the process shell once
-// a context exists, so tests construct and drive an App headless.
+// A default `Renderer` holds no GPU object, so an App is constructed and driven headless without
+// a GL context; the process shell calls `renderer.initialize` once its context exists, and that
+// context outlives the App.
 struct App {
   App() = default;
   App(const App&) = delete;
@@ -54,7 +57,9 @@ struct App {
   float sidebarContentWidth = 0.0f;  // widest content the inspector needed, px
   float controlsHeight = 0.0f;       // simulation controls bar in the last frame, px
 
+  Renderer renderer;
   Project project = blankProject();
+  PlanGeometryCache planGeometry;  // hash 0 forces a new analysis
 
   bool showRoomLabels = true;
   bool showFurnitureLabels = true;

@@ -4,7 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/element_geometry.hpp"
-#include "app/pending_services.hpp"
+#include "i18n/translation.hpp"
 
 namespace pelk {
 namespace {
@@ -29,13 +29,13 @@ void swapHistory(App& app, std::vector<Project>& from, std::vector<Project>& to)
   to.push_back(std::move(app.project));
   app.project = std::move(from.back());
   from.pop_back();
-  app.project.refreshAutomaticNames(translatePending);
+  app.project.refreshAutomaticNames(translate);
   app.discardEdit();
   clearSelectionAfterSwap(app);
 }
 
 std::string counted(const char* text, size_t count) {
-  return fmt::format("{}: {}", translatePending(text), count);
+  return fmt::format("{}: {}", translate(text), count);
 }
 
 }  // namespace
@@ -46,9 +46,9 @@ void App::redo() { swapHistory(*this, redoStack, undoStack); }
 
 std::string App::describeEdit(const Project& before, const Project& after) {
   if (before.lockedElements != after.lockedElements)
-    return translatePending(before.lockedElements.size() < after.lockedElements.size()
-                                ? "Locked positions"
-                                : "Unlocked positions");
+    return translate(before.lockedElements.size() < after.lockedElements.size()
+                         ? "Locked positions"
+                         : "Unlocked positions");
   const json beforeMap = elementGeometryMap(before);
   const json afterMap = elementGeometryMap(after);
   size_t added = 0, deleted = 0, moved = 0;
@@ -64,27 +64,25 @@ std::string App::describeEdit(const Project& before, const Project& after) {
   if (added > 0) return counted("Added elements", added);
   if (deleted > 0) return counted("Deleted elements", deleted);
   if (moved > 0) return counted("Moved / resized elements", moved);
-  if (before.name != after.name) return translatePending("Renamed project");
+  if (before.name != after.name) return translate("Renamed project");
   if (before.notes.size() == after.notes.size())
     for (size_t i = 0; i < before.notes.size(); ++i)
-      if (before.notes[i].text != after.notes[i].text)
-        return translatePending("Renamed room / note");
+      if (before.notes[i].text != after.notes[i].text) return translate("Renamed room / note");
   // Furniture is compared by index, so a reordering reads as renaming.
   for (size_t i = 0; i < std::min(before.furniture.size(), after.furniture.size()); ++i)
-    if (before.furniture[i].name != after.furniture[i].name)
-      return translatePending("Renamed furniture");
+    if (before.furniture[i].name != after.furniture[i].name) return translate("Renamed furniture");
   // Only present emitters and receivers take part: the counts are 0 without them.
   for (int32_t i = 0; i < before.emitterCount(); ++i)
     for (int32_t j = 0; j < after.emitterCount(); ++j)
       if (before.emitter(i).id == after.emitter(j).id &&
           before.emitter(i).name != after.emitter(j).name)
-        return translatePending("Renamed emitter");
+        return translate("Renamed emitter");
   for (int32_t i = 0; i < before.receiverCount(); ++i)
     for (int32_t j = 0; j < after.receiverCount(); ++j)
       if (before.receiver(i).id == after.receiver(j).id &&
           before.receiver(i).name != after.receiver(j).name)
-        return translatePending("Renamed receiver");
-  return translatePending("Updated scene settings");
+        return translate("Renamed receiver");
+  return translate("Updated scene settings");
 }
 
 }  // namespace pelk

@@ -2,8 +2,6 @@
 
 namespace pelk {
 
-const char* translatePending(const char* english) { return english; }
-
 std::string workspaceTextPending(const App&) { return {}; }
 
 }  // namespace pelk

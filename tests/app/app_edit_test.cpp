@@ -29,6 +29,9 @@ TEST(AppObject, StartsBlankReadyAndSplit) {
   EXPECT_FLOAT_EQ(app.planZoom, 48.0f);
   EXPECT_FLOAT_EQ(app.fieldTime, 15.0f);
   EXPECT_EQ(app.selectedWall, -1);
+  // Constructed without a GL context: the renderer holds no GPU object until initialised.
+  EXPECT_EQ(app.renderer.context, nullptr);
+  EXPECT_FALSE(app.renderer.backBuffer);
 }
 
 TEST(AppObject, WindowFlagsAreTheTwentyTwoNamesInOrder) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
 
 namespace pelk::testing {
@@ -48,6 +49,17 @@ inline void loadTestPlan(App& app) {
   app.project = testPlan();
   app.discardEdit();
 }
+
+// Shows the interface in one language for the life of the guard.
+struct InterfaceLanguage {
+  explicit InterfaceLanguage(std::int32_t language) : previous(interfaceLanguage) {
+    interfaceLanguage = language;
+  }
+  ~InterfaceLanguage() { interfaceLanguage = previous; }
+  std::int32_t previous;
+};
+constexpr std::int32_t kEnglish = 1;
+constexpr std::int32_t kFrench = 0;
 
 // Runs each test in a private working directory, where the diagnostics file goes.
 class InTemporaryFolder : public ::testing::Test {

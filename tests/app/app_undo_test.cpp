@@ -4,11 +4,15 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
 
 namespace pelk {
 namespace {
 
+using testing::InterfaceLanguage;
+using testing::kEnglish;
+using testing::kFrench;
 using testing::loadTestPlan;
 using testing::testPlan;
 using testing::testWall;
@@ -86,7 +90,8 @@ TEST(UndoRedo, NothingToUndoChangesNothingAndDropsAnUnchangedEdit) {
   EXPECT_TRUE(app.redoStack.empty());
 }
 
-TEST(UndoRedo, RestoredAutomaticNamesFollowTheKindAndUserNamesStay) {
+TEST(UndoRedo, RestoredAutomaticNamesFollowTheLanguageAndUserNamesStay) {
+  const InterfaceLanguage french(kFrench);
   App app;
   loadTestPlan(app);
   constexpr int32_t kind = 5;
@@ -99,11 +104,12 @@ TEST(UndoRedo, RestoredAutomaticNamesFollowTheKindAndUserNamesStay) {
   app.discardEdit();
   moveSofa(app, 2.0f);
   app.undo();
-  EXPECT_EQ(app.project.furniture[1].name, kFurnitureKinds[kind].name);
+  EXPECT_EQ(app.project.furniture[1].name, translate(kFurnitureKinds[kind].name));
   EXPECT_EQ(app.project.furniture[0].name, "Sofa");
 }
 
 TEST(EditDescriptions, NameWhatChanged) {
+  const InterfaceLanguage english(kEnglish);
   struct Case {
     const char* name;
     std::function<void(Project&)> edit;
@@ -155,11 +161,26 @@ TEST(EditDescriptions, NameWhatChanged) {
 }
 
 TEST(EditDescriptions, AbsentEmittersAreNotCompared) {
+  const InterfaceLanguage english(kEnglish);
   Project before = testPlan();
   Project after = before;
   before.hasEmitter = after.hasEmitter = false;
   after.primarySource.name = "Attic";
   EXPECT_EQ(App::describeEdit(before, after), "Updated scene settings");
+}
+
+}  // namespace
+}  // namespace pelk
+
+namespace pelk {
+namespace {
+
+TEST(EditDescriptions, AreInTheInterfaceLanguage) {
+  const InterfaceLanguage french(kFrench);
+  Project before = testPlan();
+  Project after = before;
+  after.walls.pop_back();
+  EXPECT_EQ(App::describeEdit(before, after), std::string(translate("Deleted elements")) + ": 1");
 }
 
 }  // namespace
