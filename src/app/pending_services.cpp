@@ -2,6 +2,6 @@
 
 namespace pelk {
 
-std::string workspaceTextPending(const App&) { return {}; }
+nlohmann::json workspaceJsonPending(const App&) { return nullptr; }
 
 }  // namespace pelk

@@ -1,5 +1,5 @@
 #pragma once
-#include <string>
+#include <nlohmann/json.hpp>
 
 namespace pelk {
 
@@ -8,8 +8,8 @@ struct App;
 // Stand-ins for services whose topics have not arrived yet. Each does the least it honestly can
 // and is replaced by the real call when its topic lands.
 
-// In place of the workspace text of `App::workspaceToJson`: empty, so a project is saved without
-// a "workspace" member (a file the reader accepts, opened with the default workspace).
-std::string workspaceTextPending(const App& app);
+// In place of `App::workspaceToJson`: null, so a project is saved without a "workspace" member
+// (a file the reader accepts and opens with the default workspace).
+nlohmann::json workspaceJsonPending(const App& app);
 
 }  // namespace pelk
