@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <source_location>
@@ -123,6 +124,26 @@ TEST_F(ReportError, AReadOnlyDiagnosticsFileAddsTheTechnicalDetails) {
   EXPECT_EQ(reportError(kDiskFull, std::source_location::current()),
             withTechnicalDetails(kDiskFull));
   EXPECT_EQ(readAll(kDiagnosticsFileName), "old\n");
+}
+
+TEST_F(ReportError, AWorkingFolderThatTakesNoFileSendsDiagnosticsToThePerUserFolder) {
+  const char* previous = std::getenv("XDG_DATA_HOME");
+  const std::string previousData = previous ? previous : "";
+  setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+  // A removed working folder takes no new file, whoever runs the test.
+  fs::create_directory(folder_ / "gone");
+  fs::current_path(folder_ / "gone");
+  fs::remove(folder_ / "gone");
+
+  EXPECT_EQ(reportError(kDiskFull, std::source_location::current()), explainError(kDiskFull));
+  EXPECT_TRUE(readAll(folder_ / "data" / "PELK-1.2" / kDiagnosticsFileName)
+                  .ends_with("\nExport disk full.\n\n"));
+
+  fs::current_path(folder_);
+  if (previous)
+    setenv("XDG_DATA_HOME", previousData.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
