@@ -73,6 +73,14 @@ namespace {
 constexpr float kCatalogCubeM = 0.6f;
 constexpr int32_t kFirstExactNameKind = 23;
 
+// A catalogue or preset material replaces any volume material.
+void applyMaterial(FurnitureObject& object, float epsilon, float sigma, bool metal) {
+  object.epsilon = epsilon;
+  object.sigma = sigma;
+  object.perfectConductor = metal;
+  object.volumeMaterial.reset();
+}
+
 bool inRange(int32_t value, int32_t count) { return value >= 0 && value < count; }
 
 using NameTexts = std::array<std::string_view, 4>;  // empty entries unused
@@ -161,10 +169,7 @@ bool setKind(FurnitureObject& object, int32_t kind) {
   object.size = {row.width, row.depth};
   object.height = row.height;
   object.elevation = row.elevation;
-  object.epsilon = row.epsilon;
-  object.sigma = row.sigma;
-  object.perfectConductor = row.metal;
-  object.volumeMaterial.reset();
+  applyMaterial(object, row.epsilon, row.sigma, row.metal);
   return true;
 }
 
@@ -182,10 +187,7 @@ int32_t materialPreset(const FurnitureObject& object) {
 bool setMaterialPreset(FurnitureObject& object, int32_t preset) {
   if (!inRange(preset, kFurnitureMaterialCount) || preset == materialPreset(object)) return false;
   const FurnitureMaterial& row = kFurnitureMaterials[preset];
-  object.epsilon = row.epsilon;
-  object.sigma = row.sigma;
-  object.perfectConductor = row.metal;
-  object.volumeMaterial.reset();
+  applyMaterial(object, row.epsilon, row.sigma, row.metal);
   return true;
 }
 

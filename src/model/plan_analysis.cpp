@@ -21,7 +21,7 @@ constexpr float kCornerReachFactor = 4.0f;  // of the thicker wall's half-thickn
 constexpr float kHullMergeDistanceM = 1e-6f;
 constexpr float kMaxJunctionHeightM = 10.0f;
 constexpr double kMinRoomAreaM2 = 0.01;
-constexpr double kSquareMetresPerUnit = 1.0 / (kPlanClipScale * kPlanClipScale);
+constexpr double kUnitsPerSquareMetre = kPlanClipScale * kPlanClipScale;
 constexpr int kMaxLabelCells = 50000;
 constexpr float kLabelPrecisionM = 0.01f;
 
@@ -200,10 +200,10 @@ void addRooms(const std::vector<ClipTreeNode>& tree, PlanGeometry& geometry) {
     if (node.depth < 2 || node.depth % 2 != 0) continue;
     PlanRoom room;
     room.outline = toMetres(node.contour);
-    room.area = std::fabs(signedArea(node.contour)) * kSquareMetresPerUnit;
+    room.area = std::fabs(signedArea(node.contour)) / kUnitsPerSquareMetre;
     for (int32_t child : node.children) {
       room.holes.push_back(toMetres(tree[child].contour));
-      room.area -= std::fabs(signedArea(tree[child].contour)) * kSquareMetresPerUnit;
+      room.area -= std::fabs(signedArea(tree[child].contour)) / kUnitsPerSquareMetre;
     }
     if (room.area <= kMinRoomAreaM2) continue;
     room.label = labelPoint(room);
