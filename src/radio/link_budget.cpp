@@ -1,0 +1,128 @@
+#include "radio/link_budget.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "radio/antenna_pattern.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr float kFourPi = 12.566371f;
+constexpr float kLightSpeedMPerS = 299792458.0f;  // rounds to 299792448
+constexpr float kHalfWaveGain = 1.6409224f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kQuarterPi = 0.7853982f;
+constexpr float kShortDipoleGain = 1.5f;
+constexpr float kOpeningTolerance = 1e-5f;
+constexpr float kWindowPaneM = 0.012f;
+constexpr float kDoorPanelM = 0.04f;
+constexpr int32_t kGlassMaterial = 3;
+constexpr int32_t kWoodMaterial = 4;
+
+float linkTerm(const Source& source, const Receiver& receiver) {
+  const float mismatch = static_cast<float>(portMismatchFactor(source.port)) *
+                         static_cast<float>(portMismatchFactor(receiver.port));
+  return 10.0f * std::log10(source.radiationEfficiency * receiver.efficiency * mismatch) +
+         source.power - source.feedLossDb - receiver.lossDb;
+}
+
+}  // namespace
+
+glm::vec3 antennaAxis(float azimuthDeg, float elevationDeg) {
+  const float az = azimuthDeg * kRadiansPerDegree;
+  const float el = elevationDeg * kRadiansPerDegree;
+  return {std::cos(el) * std::cos(az), std::cos(el) * std::sin(az), std::sin(el)};
+}
+
+double portMismatchFactor(const ImpedancePort& port) {
+  if (!port.enabled) return 1.0;
+  const double ra = port.antennaResistance;
+  const double rr = port.radioResistance;
+  const double x = static_cast<double>(port.antennaReactance) + port.radioReactance;
+  return 4.0 * ra * rr / ((ra + rr) * (ra + rr) + x * x);
+}
+
+float emitterLinkBudget(const Source& source, const Receiver& receiver) {
+  return linkTerm(source, receiver);
+}
+
+float freeSpacePathLossDb(float lengthM, float frequencyGHz) {
+  return 20.0f * std::log10(std::max(lengthM, kFreeSpaceFloorM) * kFourPi * frequencyGHz * 1e9f /
+                            kLightSpeedMPerS);
+}
+
+float pathBudget(const Project& project, float lengthM) {
+  const Source& source = project.primarySource;
+  return linkTerm(source, project.currentReceiver) -
+         freeSpacePathLossDb(lengthM, source.frequency);
+}
+
+float dipoleFieldFactor(bool halfWave, float cosine) {
+  if (!halfWave) return std::sqrt(kShortDipoleGain);
+  const float c = std::clamp(cosine, -1.0f, 1.0f);
+  const float d = std::max(1.0f - c * c, 0.0f);
+  if (d < 1e-5f) return std::sqrt(kHalfWaveGain) * kQuarterPi;
+  return std::sqrt(kHalfWaveGain) * std::cos(kHalfPi * c) / d;
+}
+
+RadioField emittedField(const Source& source, const glm::vec3& direction, float distanceM) {
+  RadioField field{};
+  if (const AntennaPattern* pattern = source.radiationPattern.get()) {
+    if (distanceM < pattern->minimumDistance) return field;
+    const PatternSample s = AntennaPattern::sample(pattern->data, glm::dvec3(direction));
+    for (int c = 0; c < 3; ++c) {
+      const std::complex<double> v = s[c] * pattern->normalization;
+      field[c] = {static_cast<float>(v.real()), static_cast<float>(v.imag())};
+    }
+    return field;
+  }
+  const glm::vec3 axis = antennaAxis(source.antennaAzimuth, source.antennaElevation);
+  const float c = glm::dot(direction, axis);
+  const glm::vec3 e = (axis - direction * c) * dipoleFieldFactor(source.halfWaveDipole, c);
+  for (int k = 0; k < 3; ++k) field[k] = {e[k], 0.0f};
+  return field;
+}
+
+glm::vec3 unitDirection(const glm::vec3& from, const glm::vec3& to) {
+  const glm::vec3 d = to - from;
+  return d / std::max(std::sqrt(glm::dot(d, d)), 1e-20f);
+}
+
+double pointDistance(const glm::vec3& from, const glm::vec3& to) {
+  const double dx = static_cast<double>(to.x) - from.x;
+  const double dy = static_cast<double>(to.y) - from.y;
+  const double dz = static_cast<double>(to.z) - from.z;
+  return std::hypot(std::hypot(dx, dy), dz);
+}
+
+bool excludesWall(const Source& source, const Wall& wall) {
+  if (!source.localRegion) return false;
+  const std::vector<std::string>& walls = source.localRegion->walls;
+  return std::find(walls.begin(), walls.end(), wall.id) != walls.end();
+}
+
+WallPointMaterial materialAt(const Project& project, int32_t wallIndex, float fraction,
+                             float height) {
+  const Wall& wall = project.walls[static_cast<std::size_t>(wallIndex)];
+  WallPointMaterial point{wall.material, wall.thickness, true};
+  const glm::vec2 span = wall.b - wall.a;
+  const float length = std::sqrt(glm::dot(span, span));
+  for (const Opening& opening : project.openings) {
+    if (opening.wall != wall.id) continue;
+    const bool along = std::fabs(fraction - opening.center) * length <=
+                       opening.width / 2.0f + kOpeningTolerance;
+    const bool within = opening.bottom - kOpeningTolerance <= height &&
+                        height <= opening.bottom + opening.height + kOpeningTolerance;
+    if (!along || !within) continue;
+    point.solid = false;
+    point.thickness = opening.window ? kWindowPaneM : kDoorPanelM;
+    point.material = opening.open ? -1 : (opening.window ? kGlassMaterial : kWoodMaterial);
+    return point;
+  }
+  return point;
+}
+
+}  // namespace pelk
