@@ -74,6 +74,21 @@ std::size_t trailingBlanks(std::string_view s) {
   return n == std::string_view::npos ? s.size() : s.size() - 1 - n;
 }
 
+std::set<std::u32string> wordsOf(std::string_view text) {
+  std::set<std::u32string> words;
+  std::u32string word;
+  for (const char32_t c : decode(text)) {
+    if (isLetter(c)) {
+      word += c;
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.insert(word);
+  return words;
+}
+
 // Words that start with a capital, other than the first word of a sentence and acronyms,
 // and that the other text does not hold as they are (names such as Pelk or Debye).
 int capitalisedWords(std::string_view text, std::string_view other) {
@@ -94,14 +109,12 @@ int capitalisedWords(std::string_view text, std::string_view other) {
     std::u32string word;
     while (end < cps.size() && (isLetter(cps[end]) || (cps[end] >= U'0' && cps[end] <= U'9'))) {
       if (end > i && isLetter(cps[end]) && !isUpper(cps[end])) acronym = false;
-      word += cps[end];
+      if (isLetter(cps[end])) word += cps[end];
       ++end;
     }
     if (end - i == 1) acronym = false;
     if (isUpper(c) && !sentenceStart && !acronym) {
-      const std::vector<char32_t> o = decode(other);
-      const std::u32string others(o.begin(), o.end());
-      if (others.find(word) == std::u32string::npos) ++count;
+      if (!wordsOf(other).contains(word)) ++count;
     }
     sentenceStart = false;
     i = end - 1;
