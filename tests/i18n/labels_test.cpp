@@ -40,7 +40,7 @@ TEST_F(InterfaceLabels, UntranslatableLabelsComeBackAsTheSamePointer) {
       "Room detail##radio",    // the visible part alone is not a key
       "Copy Link###CopyLink",  // likewise
       "Animation",             // its French text is the key itself
-      "Kitchen island",
+      "Attic storage 7",
   };
   for (const char* label : labels) {
     SCOPED_TRACE(label);
