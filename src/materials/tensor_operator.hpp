@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "materials/cell_tensor.hpp"
+
 namespace pelk {
 
 // The two edge components owned by one cell of a periodic n x n grid: x on the edge towards the
@@ -11,13 +13,6 @@ struct EdgeValue {
   double y = 0.0;
 };
 using EdgeVector = std::vector<EdgeValue>;  // one entry per cell, k = row * n + column
-
-// Symmetric in-plane permittivity of one cell.
-struct CellTensor {
-  double xx = 1.0;
-  double xy = 0.0;
-  double yy = 1.0;
-};
 
 // Per-cell constraint: a zero byte fixes that edge component.
 struct EdgeConstraint {
