@@ -175,6 +175,56 @@ class RegionCoverage {
   std::vector<int32_t> touched_;
 };
 
+struct ClipBox {
+  ClipPoint low{0, 0};
+  ClipPoint high{-1, -1};
+
+  bool overlaps(const ClipBox& o) const {
+    return low.x <= o.high.x && o.low.x <= high.x && low.y <= o.high.y && o.low.y <= high.y;
+  }
+};
+
+ClipBox boundsOf(const ClipPath& path) {
+  ClipBox box{path.front(), path.front()};
+  for (const ClipPoint& p : path) {
+    box.low = {std::min(box.low.x, p.x), std::min(box.low.y, p.y)};
+    box.high = {std::max(box.high.x, p.x), std::max(box.high.y, p.y)};
+  }
+  return box;
+}
+
+// Outlines of the classes laid down so far. Holes stay with their outer outline, so that a class
+// union's winding is kept whole whenever any of its paths is near.
+struct ClaimedRegion {
+  std::vector<ClipPaths> unions;
+  std::vector<ClipBox> boxes;
+
+  void add(const ClipPaths& region) {
+    if (region.empty()) return;
+    ClipBox box = boundsOf(region.front());
+    for (const ClipPath& path : region) {
+      const ClipBox b = boundsOf(path);
+      box.low = {std::min(box.low.x, b.low.x), std::min(box.low.y, b.low.y)};
+      box.high = {std::max(box.high.x, b.high.x), std::max(box.high.y, b.high.y)};
+    }
+    unions.push_back(region);
+    boxes.push_back(box);
+  }
+
+  ClipPaths near(const ClipPaths& region) const {
+    ClipPaths out;
+    if (region.empty()) return out;
+    std::vector<ClipBox> wanted;
+    for (const ClipPath& path : region) wanted.push_back(boundsOf(path));
+    for (size_t k = 0; k < unions.size(); ++k) {
+      const bool overlapping = std::any_of(wanted.begin(), wanted.end(),
+                                           [&](const ClipBox& w) { return w.overlaps(boxes[k]); });
+      if (overlapping) out.insert(out.end(), unions[k].begin(), unions[k].end());
+    }
+    return out;
+  }
+};
+
 int32_t relaxationSlot(MaterialRaster& raster, float tau, int32_t capacity) {
   for (int32_t s = 0; s < raster.relaxationCount; ++s) {
     if (raster.relaxationTimes[s] == tau) return s;
@@ -258,11 +308,14 @@ MaterialRaster rasterizeMaterials(const Project& project, glm::vec2 origin, floa
   InterfaceRecords records;
   if (interfaces) records.slot.assign(cells, -1);
 
-  ClipPaths claimed;
+  // The claimed region is kept as the list of the class unions before it: under the non-zero
+  // rule that list is their union, and only its parts near a class can change that class.
+  ClaimedRegion claimed;
   for (const auto& [key, materialClass] : collected.classes) {
     const MaterialPolygon& m = *materialClass.material;
     const ClipPaths whole = polygonUnion(materialClass.outlines);
-    const ClipPaths region = claimed.empty() ? whole : polygonDifference(whole, claimed);
+    const ClipPaths near = claimed.near(whole);
+    const ClipPaths region = near.empty() ? whole : polygonDifference(whole, near);
     const RealPaths outlines = [&] {
       RealPaths real;
       for (const ClipPath& path : region) real.push_back(fromClipPath(path, kMaterialClipScale));
@@ -291,9 +344,7 @@ MaterialRaster rasterizeMaterials(const Project& project, glm::vec2 origin, floa
           if (slot >= 0) raster.debyeWeights[k][slot] += m.debyeDelta * static_cast<float>(f);
         });
 
-    ClipPaths grown = claimed;
-    grown.insert(grown.end(), whole.begin(), whole.end());
-    claimed = polygonUnion(grown);
+    claimed.add(whole);
   }
 
   if (!collected.conductors.empty()) {

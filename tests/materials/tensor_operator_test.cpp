@@ -7,17 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "materials/error_message.hpp"
+
 namespace pelk {
 namespace {
-
-std::string runtimeMessage(auto&& call) {
-  try {
-    call();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TensorOperatorGrid grid(int32_t n, std::vector<CellTensor> tensors,
                         std::vector<EdgeConstraint> mask = {}) {
@@ -172,9 +165,9 @@ TEST(TensorSolve, NeverReportsATrueResidualAboveTwiceTheTolerance) {
   const int32_t n = 8;
   const TensorOperatorGrid g = grid(n, randomMedium(n, rng));
   const EdgeVector rhs = randomField(n * n, rng);
-  EXPECT_EQ(runtimeMessage([&] { solveTensorConstitutive(g, EdgeVector(n * n), rhs, 1e-30, 300); }),
+  EXPECT_EQ(errorMessage<std::runtime_error>([&] { solveTensorConstitutive(g, EdgeVector(n * n), rhs, 1e-30, 300); }),
             "Tensor constitutive solve failed convergence");
-  EXPECT_EQ(runtimeMessage([&] { solveTensorConstitutive(g, EdgeVector(n * n), rhs, 1e-10, 2); }),
+  EXPECT_EQ(errorMessage<std::runtime_error>([&] { solveTensorConstitutive(g, EdgeVector(n * n), rhs, 1e-10, 2); }),
             "Tensor constitutive solve failed convergence");
 }
 
@@ -204,12 +197,12 @@ TEST(TensorOperator, BadGridsAreRefused) {
     SCOPED_TRACE(c.name);
     std::vector<CellTensor> tensors = c.tensors;
     std::vector<EdgeConstraint> mask(c.maskSize);
-    EXPECT_EQ(runtimeMessage([&] { makeTensorOperatorGrid(c.n, std::move(tensors), std::move(mask)); }),
+    EXPECT_EQ(errorMessage<std::runtime_error>([&] { makeTensorOperatorGrid(c.n, std::move(tensors), std::move(mask)); }),
               c.message);
     EXPECT_TRUE(tensors.empty());
   }
   const TensorOperatorGrid g = grid(2, std::vector<CellTensor>(4));
-  EXPECT_EQ(runtimeMessage([&] { g.apply(EdgeVector(3)); }), "Tensor vector size mismatch");
+  EXPECT_EQ(errorMessage<std::runtime_error>([&] { g.apply(EdgeVector(3)); }), "Tensor vector size mismatch");
 }
 
 TEST(TensorSolve, BadArgumentsAreRefused) {
@@ -240,7 +233,7 @@ TEST(TensorSolve, BadArgumentsAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(runtimeMessage([&] { solveTensorConstitutive(g, c.loss, c.rhs, c.tolerance, c.iterations); }),
+    EXPECT_EQ(errorMessage<std::runtime_error>([&] { solveTensorConstitutive(g, c.loss, c.rhs, c.tolerance, c.iterations); }),
               c.message);
   }
 }

@@ -7,21 +7,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "materials/error_message.hpp"
 #include "model/volume_material.hpp"
 
 namespace pelk {
 namespace {
 
 constexpr const char* kRangeMessage = "Frequency outside the selected reference material's fitted range.";
-
-std::string runtimeMessage(auto&& call) {
-  try {
-    call();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(WallMaterialCatalogue, RowsAndIdealMetalIndex) {
   struct Row {
@@ -68,7 +60,7 @@ TEST(ReferenceMaterial, FittedFrequencyRangesAreInclusive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string message = runtimeMessage([&] { referenceMaterial(c.index, c.frequency); });
+    const std::string message = errorMessage<std::runtime_error>([&] { referenceMaterial(c.index, c.frequency); });
     EXPECT_EQ(message, c.accepted ? "" : kRangeMessage);
   }
 }
@@ -132,8 +124,8 @@ TEST(ReferencePoleFit, EveryRowGivesAPassiveLayerThatFollowsTheReference) {
 }
 
 TEST(ReferencePoleFit, IndexOutsideTheCatalogueIsRefused) {
-  EXPECT_EQ(runtimeMessage([] { fitReferencePole(5); }), kRangeMessage);
-  EXPECT_EQ(runtimeMessage([] { fitReferencePole(-1); }), kRangeMessage);
+  EXPECT_EQ(errorMessage<std::runtime_error>([] { fitReferencePole(5); }), kRangeMessage);
+  EXPECT_EQ(errorMessage<std::runtime_error>([] { fitReferencePole(-1); }), kRangeMessage);
 }
 
 TEST(AssemblyPreset, LayersMaterialAndThickness) {
@@ -225,7 +217,7 @@ TEST(VolumeMaterialRules, DefaultIsValidAndRangesAreEnforced) {
     SCOPED_TRACE(c.name);
     VolumeMaterial m;
     c.edit(m);
-    EXPECT_EQ(runtimeMessage([&] { m.validate(); }), c.message);
+    EXPECT_EQ(errorMessage<std::runtime_error>([&] { m.validate(); }), c.message);
   }
 }
 
