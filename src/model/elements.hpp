@@ -110,6 +110,9 @@ struct Wall {
   bool continuousAssembly = false;
   bool rfOpaqueScreen = false;
   int32_t assemblyPriority = 1;
+
+  // The grid spacing measured along the wall's normal, for grid spacings dx and dy.
+  double normalSpacing(double dx, double dy) const;
 };
 
 // A door or window hosted by one wall.

@@ -1,0 +1,46 @@
+#pragma once
+#include <glm/vec2.hpp>
+
+#include <array>
+#include <vector>
+
+#include "model/project.hpp"
+
+namespace pelk {
+
+// How a wall is cut by its doors and windows, along its length and up its height. Holds
+// pointers into the project it was built from and never outlives it.
+struct WallOpeningLayout {
+  const Wall* wall = nullptr;
+  std::vector<const Opening*> openings;  // hosted by the wall, in project order
+  double length = 0.0;                   // m, from a to b
+  glm::dvec2 direction{0.0, 0.0};        // unit vector from a to b
+  std::vector<double> cutsAlong;         // sorted distinct positions in [0, length]
+  std::vector<double> cutsUp;            // sorted distinct heights in [0, wall height]
+};
+
+// What lies at a point of a wall.
+enum OpeningKind : int {
+  kSolidWall = 0,
+  kOpenPassage = 1,  // an open door or window
+  kClosedWindow = 2,
+  kClosedDoor = 3,
+};
+
+WallOpeningLayout wallOpeningLayout(const Project& project, const Wall& wall);
+
+// The kind at `along` m from end a and `height` m; the first opening that holds the point
+// decides (sill inclusive, top and side edges exclusive).
+int openingKindAt(const WallOpeningLayout& layout, double along, double height);
+
+// Whether the wall section between two positions along it, at its full thickness, overlaps the
+// plan rectangle with positive area.
+bool wallSpanOverlapsBox(const WallOpeningLayout& layout, double start, double end, double minX,
+                         double minY, double maxX, double maxY);
+
+// Separating-axis test of a quadrilateral (corners in order around it) against an axis-aligned
+// rectangle; shapes that only touch do not overlap.
+bool quadOverlapsBox(const std::array<glm::dvec2, 4>& corners, double lowX, double lowY,
+                     double highX, double highY);
+
+}  // namespace pelk
