@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "materials/wall_materials.hpp"
+#include "model/furniture_geometry.hpp"
 
 namespace pelk {
 namespace {
@@ -183,16 +184,6 @@ void mitreEnd(const Project& project, const Wall& wall, float h, bool endA,
   polygons = std::move(mitred);
 }
 
-// The object's frame turned by its yaw about the footprint centre, in single precision.
-// TODO(furniture geometry): use FurnitureObject::toWorld once the object geometry lands.
-PlanPoint objectToWorld(const FurnitureObject& object, PlanPoint p) {
-  if (object.yaw == 0.0f) return p;
-  const PlanPoint c = object.pos + object.size / 2.0f;
-  const float t = object.yaw * 0.017453292f;
-  const float cs = std::cos(t), sn = std::sin(t);
-  return {c.x + cs * (p.x - c.x) - sn * (p.y - c.y), c.y + sn * (p.x - c.x) + cs * (p.y - c.y)};
-}
-
 }  // namespace
 
 std::optional<MaterialPolygon> objectMaterialPolygon(const FurnitureObject& object,
@@ -201,10 +192,9 @@ std::optional<MaterialPolygon> objectMaterialPolygon(const FurnitureObject& obje
       !(sliceHeight <= object.elevation + object.height)) {
     return std::nullopt;
   }
-  const PlanPoint p = object.pos, s = object.size;
-  const PlanPoint local[4] = {p, {p.x + s.x, p.y}, p + s, {p.x, p.y + s.y}};
+  const std::array<PlanPoint, 4> corners = footprint(object);
   MaterialPolygon polygon;
-  for (int k = 0; k < 4; ++k) polygon.corners[k] = wide(objectToWorld(object, local[k]));
+  for (int k = 0; k < 4; ++k) polygon.corners[k] = wide(corners[k]);
   polygon.epsilon = object.epsilon;
   polygon.sigma = object.sigma;
   return polygon;

@@ -27,7 +27,7 @@ constexpr double kDistinctNormal = 1e-6;
 using ClassKey = std::tuple<int32_t, double, double, double, float, float, double, double, float>;
 
 struct MaterialClass {
-  const MaterialPolygon* material = nullptr;  // any member: all share the key's values
+  MaterialPolygon material;  // the values every member shares
   ClipPaths outlines;
 };
 
@@ -54,17 +54,23 @@ bool isAir(const MaterialPolygon& p) {
 }
 
 struct CollectedPolygons {
-  std::vector<MaterialPolygon> storage;  // keeps the class materials alive
   std::map<ClassKey, MaterialClass, std::greater<>> classes;
   ClipPaths conductors;
 };
 
+void file(CollectedPolygons& out, const MaterialPolygon& polygon, int32_t group) {
+  // Air layers of a continuous assembly keep their place; elsewhere air is no material.
+  if (group == 0 && isAir(polygon)) return;
+  MaterialClass& c = out.classes[classKey(polygon, group)];
+  if (c.outlines.empty()) c.material = polygon;
+  c.outlines.push_back(counterClockwise(polygon));
+}
+
 void collect(const Project& project, float h, CollectedPolygons& out) {
-  std::vector<std::pair<MaterialPolygon, int32_t>> filed;
   for (const Wall& wall : project.walls) {
     if (wall.height < h) continue;
     const int32_t group = wall.continuousAssembly ? wall.assemblyPriority : 0;
-    for (MaterialPolygon& p : wallMaterialPolygons(project, wall, h)) filed.emplace_back(p, group);
+    for (const MaterialPolygon& p : wallMaterialPolygons(project, wall, h)) file(out, p, group);
   }
   for (const FurnitureObject& object : project.furniture) {
     const std::optional<MaterialPolygon> p = objectMaterialPolygon(object, h);
@@ -72,22 +78,8 @@ void collect(const Project& project, float h, CollectedPolygons& out) {
     if (object.perfectConductor) {
       out.conductors.push_back(counterClockwise(*p));
     } else {
-      filed.emplace_back(*p, 0);
+      file(out, *p, 0);
     }
-  }
-  // Air layers of a continuous assembly keep their place; elsewhere air is no material.
-  out.storage.reserve(filed.size());
-  for (const auto& [polygon, group] : filed) {
-    if (group == 0 && isAir(polygon)) continue;
-    out.storage.push_back(polygon);
-  }
-  size_t k = 0;
-  for (const auto& [polygon, group] : filed) {
-    if (group == 0 && isAir(polygon)) continue;
-    MaterialClass& c = out.classes[classKey(polygon, group)];
-    if (!c.material) c.material = &out.storage[k];
-    c.outlines.push_back(counterClockwise(polygon));
-    ++k;
   }
 }
 
@@ -312,7 +304,7 @@ MaterialRaster rasterizeMaterials(const Project& project, glm::vec2 origin, floa
   // rule that list is their union, and only its parts near a class can change that class.
   ClaimedRegion claimed;
   for (const auto& [key, materialClass] : collected.classes) {
-    const MaterialPolygon& m = *materialClass.material;
+    const MaterialPolygon& m = materialClass.material;
     const ClipPaths whole = polygonUnion(materialClass.outlines);
     const ClipPaths near = claimed.near(whole);
     const ClipPaths region = near.empty() ? whole : polygonDifference(whole, near);
