@@ -162,12 +162,10 @@ int32_t CoverageWalker::windingAt(glm::dvec2 p) const {
   return winding;
 }
 
-double CoverageWalker::cellFraction(int32_t column) const {
-  std::vector<glm::dvec2>& a = cellA_;
-  std::vector<glm::dvec2>& b = cellB_;
-  clipHalfPlane(strip_, 0, column, true, a);
-  clipHalfPlane(a, 0, column + 1.0, false, b);
-  return snapFraction(shoelace(b, {double(column), double(currentRow_)}));
+double CoverageWalker::cellFraction(int32_t column) {
+  clipHalfPlane(strip_, 0, column, true, cellA_);
+  clipHalfPlane(cellA_, 0, column + 1.0, false, cellB_);
+  return snapFraction(shoelace(cellB_, {double(column), double(currentRow_)}));
 }
 
 void CoverageWalker::cellCrossings(int32_t column, int32_t row,

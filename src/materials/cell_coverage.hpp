@@ -53,7 +53,7 @@ class CoverageWalker {
   bool prepare(const Outline& outline);
   void clipRow(int32_t row);
   int32_t windingAt(glm::dvec2 p) const;
-  double cellFraction(int32_t column) const;
+  double cellFraction(int32_t column);
   void cellCrossings(int32_t column, int32_t row, std::vector<glm::dvec2>& out) const;
 
   CoverageGrid grid_;
@@ -62,7 +62,7 @@ class CoverageWalker {
   std::vector<std::vector<int32_t>> rowEdges_;  // edges touching each row of the bounding box
   std::vector<glm::dvec2> strip_, scratch_;     // the outline clipped to the current row
   std::vector<uint8_t> touched_;                // columns of the current row that an edge touches
-  mutable std::vector<glm::dvec2> cellA_, cellB_;
+  std::vector<glm::dvec2> cellA_, cellB_;
   int32_t currentRow_ = 0;
   CellCover cover_;
 };

@@ -9,7 +9,7 @@
 
 namespace pelk {
 
-// A plane quadrilateral piece of a wall, panel or object with uniform material. Corners run
+// A plane quadrilateral part of a wall, panel or object with uniform material. Corners run
 // counter-clockwise: start and end of the section at the smaller cross offset, then end and start
 // at the larger offset (offsets along the wall's left normal).
 struct MaterialPolygon {
