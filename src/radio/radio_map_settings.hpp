@@ -1,0 +1,55 @@
+#pragma once
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "model/project.hpp"
+
+namespace pelk {
+
+// What the user controls about the 3D radio map. Only quality, adaptive, verticalSamples and the
+// focus region change the computed field; the rest is display.
+struct RadioMapSettings {
+  int32_t quality = 1;  // 0..3: low, medium, high, very high
+  float opacity = 0.45f;
+  float minimumDbm = -95.0f;  // cells below are hidden in the full-map display
+  bool paused = false;
+  bool adaptive = true;
+  int32_t verticalSamples = 0;  // 0: follows the box proportions, else 8..128 layers
+  bool focusRegion = false;
+  glm::vec2 focusLow{-1.0f, -1.0f};  // m
+  glm::vec2 focusHigh{1.0f, 1.0f};   // m
+  int32_t display = 0;               // 0 full map, 1 weak areas, 2 coverage boundary
+  float thresholdDbm = -67.0f;
+
+  bool isValid() const;
+};
+
+// The map's box and cell counts. Cell i on an axis spans [low + i (high - low) / cells,
+// low + (i + 1) (high - low) / cells).
+struct RadioMapGrid {
+  float lowX = 0.0f;
+  float lowY = 0.0f;
+  float lowZ = 0.0f;
+  float highX = 0.0f;
+  float highY = 0.0f;
+  float highZ = 0.0f;
+  uint32_t cellsX = 0;
+  uint32_t cellsY = 0;
+  uint32_t cellsZ = 0;
+};
+
+// Every member written; floats widened to double.
+nlohmann::json radioMapSettingsToJson(const RadioMapSettings& settings);
+
+// Missing members keep their defaults; a member of the wrong type raises the JSON library's type
+// error. No range check: callers apply isValid.
+RadioMapSettings radioMapSettingsFromJson(const nlohmann::json& value);
+
+// The box around walls, furniture and emitters with its plan margin, and the cells of quality
+// 0..3 (or the 24-cell preview). Throws "Invalid radio map quality".
+RadioMapGrid radioMapBounds(const Project& project, int32_t quality, bool preview);
+
+}  // namespace pelk
