@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "i18n/format_placeholders.hpp"
+#include "i18n/message_rules.hpp"
 #include "i18n/translation.hpp"
 #include "platform/utf8.hpp"
 
@@ -112,7 +113,9 @@ int capitalisedWords(std::string_view text, std::string_view other) {
       if (isLetter(cps[end])) word += cps[end];
       ++end;
     }
-    if (end - i == 1) acronym = false;
+    // A single capital is no acronym, unless it is an elided article of one ("D'ONDES").
+    if (end - i == 1 && !(end < cps.size() && (cps[end] == U'\'' || cps[end] == U'’')))
+      acronym = false;
     if (isUpper(c) && !sentenceStart && !acronym) {
       if (!wordsOf(other).contains(word)) ++count;
     }
@@ -224,13 +227,21 @@ std::vector<std::string> conventionFaults(const std::string& key, const std::str
                                             at - (from == std::string::npos ? 0 : from + 1));
     const std::size_t to = shown.find_first_of(" ,;:.)", at + 3);
     const std::string after = shown.substr(at + 3, to == std::string::npos ? std::string::npos : to - at - 3);
-    if (!isValueLike(before) || !isValueLike(after)) fault("a spaced hyphen between words");
+    // A minus sign before a separator ("Dark - | ...") separates nothing.
+    const bool joinsWords = !after.empty() && std::isalpha(static_cast<unsigned char>(after[0]));
+    if (joinsWords && (!isValueLike(before) || !isValueLike(after)))
+      fault("a spaced hyphen between words");
   }
 
   // 7. Sentence case: the first letter keeps its case; no capitals the English did not have.
   if (!shown.empty() && !keyShown.empty() && std::isalpha((unsigned char)keyShown[0])) {
     const std::vector<char32_t> k = decode(keyShown);
-    if (isLetter(cps.front()) && isUpper(k.front()) != isUpper(cps.front()))
+    const std::string_view firstWord = std::string_view(shown).substr(0, shown.find(' '));
+    const bool acronym = firstWord.size() > 1 &&
+                         std::all_of(firstWord.begin(), firstWord.end(), [](char c) {
+                           return std::isupper(static_cast<unsigned char>(c));
+                         });
+    if (isLetter(cps.front()) && !acronym && isUpper(k.front()) != isUpper(cps.front()))
       fault("the first letter changed case");
   }
   if (capitalisedWords(shown, keyShown) > capitalisedWords(keyShown, shown)) fault("capitals beyond sentence case");
@@ -266,6 +277,21 @@ TEST(TranslationTable, EveryRowFollowsTheFrenchConventions) {
 
 namespace pelk {
 namespace {
+
+TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
+  EXPECT_EQ(translationTable().size(), 2418u);
+  // Every message template has its French text, so every rule exists.
+  ASSERT_EQ(messageRules().size(), 225u);
+  int sourceRules = 0;
+  for (const MessageRule& rule : messageRules())
+    if (rulePatternText(rule.pattern) == "Source\\ ([-+0-9.eE]+)") ++sourceRules;
+  EXPECT_EQ(sourceRules, 2) << "\"Source %d\" and \"Source {}\" give the same rule";
+  for (const char* key : {"Size column to fit###SizeOne", "Size all columns to fit###SizeAll",
+                          "Size all columns to default###SizeAll", "Reset order###ResetOrder",
+                          "(Main menu bar)", "(Popup)", "(Untitled)", "Open '%s'",
+                          "Copy Link###CopyLink", kAboutCreditLine, kAboutLegalNotice})
+    EXPECT_EQ(translationTable().count(std::string_view(key)), 1u) << key;
+}
 
 TEST(TranslationTable, LinterCatchesEachKindOfFault) {
   struct Case {
