@@ -4,18 +4,6 @@
 
 namespace pelk {
 
-void checkCapturedGroupsPending(const Project& project) {
-  for (int32_t i = 0; i < project.emitterCount(); ++i) {
-    const HybridRegion* region = project.emitter(i).localRegion.get();
-    if (!region) continue;
-    if (region->sourceMembers.empty()) {
-      if (!region->sourceState.empty()) throw std::runtime_error("Invalid captured source binding");
-      continue;
-    }
-    throw std::runtime_error("Invalid captured source group");
-  }
-}
-
 void checkLocalRegionPending(const HybridRegion& region) {
   if (!region.environmentState.empty())
     throw std::runtime_error(

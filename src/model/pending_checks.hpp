@@ -6,10 +6,6 @@
 // the rule that needs it; none of them ever accepts on a guess.
 namespace pelk {
 
-// In place of validateCapturedGroups: a region without members passes unless it carries a source
-// state; any captured group is refused.
-void checkCapturedGroupsPending(const Project& project);
-
 // In place of feedbackFingerprint and describeLocalRegion: every local region is refused.
 void checkLocalRegionPending(const HybridRegion& region);
 

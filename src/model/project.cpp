@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace pelk {
 namespace {
@@ -39,6 +40,16 @@ int32_t Project::emitterCount() const {
 
 int32_t Project::receiverCount() const {
   return hasReceiver ? static_cast<int32_t>(extraReceivers.size()) + 1 : 0;
+}
+
+const Source& Project::emitterById(const std::string& id) const {
+  for (int32_t i = 0; i < emitterCount(); ++i)
+    if (emitter(i).id == id) return emitter(i);
+  throw std::runtime_error("Captured source is missing: remove or rebuild the group pattern");
+}
+
+Source& Project::emitterById(const std::string& id) {
+  return const_cast<Source&>(std::as_const(*this).emitterById(id));
 }
 
 Source& Project::selectedEmitter() { return emitter(activeEmitter); }

@@ -59,6 +59,11 @@ struct Project {
   Source& selectedEmitter();
   const Source& selectedEmitter() const;
 
+  // The emitter with identifier `id`, primary slot first; std::runtime_error "Captured source is
+  // missing: remove or rebuild the group pattern" when there is none.
+  Source& emitterById(const std::string& id);
+  const Source& emitterById(const std::string& id) const;
+
   // Swaps receiver i into the current slot; i <= 0 does nothing.
   void activateReceiver(int32_t i);
 

@@ -9,6 +9,7 @@
 
 #include "model/pending_checks.hpp"
 #include "model/plan_math.hpp"
+#include "studies/building_feedback.hpp"
 
 namespace pelk {
 namespace {
@@ -266,7 +267,7 @@ void ImpedancePort::validate() const {
 
 void validateProject(const Project& project) {
   validateAnnotations(project);
-  checkCapturedGroupsPending(project);
+  validateCapturedGroups(project);
   validateReceivers(project);
   project.currentReceiver.port.validate();
   for (int32_t i = 0; i < project.emitterCount(); ++i) project.emitter(i).port.validate();

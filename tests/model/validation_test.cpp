@@ -143,17 +143,17 @@ TEST(ProjectValidation, EachRuleAtItsBoundaries) {
       {"dimension end beyond -100", [](Project& p) { p.dimensions[0].a.y = below(-100.0f); }, dimension},
       {"dimension offset 10", [](Project& p) { p.dimensions[0].offset = -10.0f; }, ""},
       {"dimension offset beyond 10", [](Project& p) { p.dimensions[0].offset = above(10.0f); }, dimension},
-      // Captured groups (their full check is not available yet).
+      // Captured groups (their own rules are tested with the building feedback).
       {"region with a source state but no members", [](Project& p) {
          auto region = std::make_shared<HybridRegion>();
          region->sourceState = "state";
          p.primarySource.localRegion = region;
        }, "Invalid captured source binding"},
-      {"captured group", [](Project& p) {
+      {"captured group with its owner outside the box", [](Project& p) {
          auto region = std::make_shared<HybridRegion>();
          region->sourceMembers = {"primary"};
          p.primarySource.localRegion = region;
-       }, "Invalid captured source group"},
+       }, "Captured group member lies outside its local region"},
       // Receivers.
       {"256 receivers", [](Project& p) {
          for (int i = 0; i < 254; ++i) {
