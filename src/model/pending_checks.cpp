@@ -11,8 +11,4 @@ void checkLocalRegionPending(const HybridRegion& region) {
   throw std::runtime_error("Local geometry changed: remove or rebuild the captured RF pattern");
 }
 
-void checkPatternCarrierPending(const Source&) {
-  throw std::runtime_error("Antenna patterns require polarized paths at the captured carrier");
-}
-
 }  // namespace pelk

@@ -9,8 +9,4 @@ namespace pelk {
 // In place of feedbackFingerprint and describeLocalRegion: every local region is refused.
 void checkLocalRegionPending(const HybridRegion& region);
 
-// In place of comparing the emitter's frequency with its pattern's carrier, which the pattern
-// type of the radio model will expose: every pattern is refused.
-void checkPatternCarrierPending(const Source& source);
-
 }  // namespace pelk

@@ -9,6 +9,7 @@
 
 #include "model/pending_checks.hpp"
 #include "model/plan_math.hpp"
+#include "radio/antenna_pattern.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk {
@@ -106,9 +107,10 @@ void validateEmitter(const Project& project, const Source& source,
     checkLocalRegionPending(*source.localRegion);
   }
   if (source.radiationPattern) {
-    if (!project.polarizedAntennas)
+    const double frequency = source.frequency;
+    if (!project.polarizedAntennas ||
+        std::abs(frequency - source.radiationPattern->data.frequencyGHz) > frequency * 1e-6)
       fail("Antenna patterns require polarized paths at the captured carrier");
-    checkPatternCarrierPending(source);
   }
   const bool valid = !source.id.empty() && !source.name.empty() &&
                      source.name.size() <= kMaxEmitterNameBytes && ids.insert(source.id).second &&

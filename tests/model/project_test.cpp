@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/furniture_catalogue.hpp"
-#include "model/opaque_pattern.hpp"
+#include "model/test_pattern.hpp"
 
 namespace pelk {
 namespace {
@@ -92,7 +92,7 @@ TEST(ProjectRecords, CopiesShareImmutablePatternAndRegion) {
   auto region = std::make_shared<HybridRegion>();
   region->walls = {"w1"};
   original.primarySource.localRegion = region;
-  original.primarySource.radiationPattern = opaquePattern();
+  original.primarySource.radiationPattern = testPattern();
   original.furniture.push_back({});
   original.furniture[0].volumeMaterial = VolumeMaterial{};
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "model/opaque_pattern.hpp"
+#include "model/test_pattern.hpp"
 
 namespace pelk {
 namespace {
@@ -217,7 +217,16 @@ TEST(ProjectValidation, EachRuleAtItsBoundaries) {
          p.extraSources[0].localRegion = std::make_shared<HybridRegion>();
        }, "A local radiation region requires its captured pattern"},
       {"pattern without polarized paths", [](Project& p) {
-         p.extraSources[0].radiationPattern = opaquePattern();
+         p.extraSources[0].radiationPattern = testPattern();
+       }, "Antenna patterns require polarized paths at the captured carrier"},
+      {"pattern at the emitter's carrier", [](Project& p) {
+         p.polarizedAntennas = true;
+         p.extraSources[0].radiationPattern = testPattern(p.extraSources[0].frequency);
+       }, ""},
+      {"pattern just off the carrier", [](Project& p) {
+         p.polarizedAntennas = true;
+         p.extraSources[0].radiationPattern =
+             testPattern(double(p.extraSources[0].frequency) * (1.0 + 2e-6));
        }, "Antenna patterns require polarized paths at the captured carrier"},
       {"duplicate emitter id", [](Project& p) { p.extraSources[0].id = "primary"; }, emitter},
       {"emitter shares a wall id", [](Project& p) { p.extraSources[0].id = "w1"; }, ""},
@@ -369,7 +378,7 @@ TEST(ProjectValidation, LocalRegionsAreRefusedUntilTheyCanBeDescribed) {
   p.polarizedAntennas = true;
   auto region = std::make_shared<HybridRegion>();
   p.primarySource.localRegion = region;
-  p.primarySource.radiationPattern = opaquePattern();
+  p.primarySource.radiationPattern = testPattern();
   EXPECT_EQ(validationMessage(p), "Local geometry changed: remove or rebuild the captured RF pattern");
   region->environmentState = "feedback";
   EXPECT_EQ(validationMessage(p),
