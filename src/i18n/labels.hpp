@@ -21,7 +21,8 @@ struct FileDialogFilter {
 };
 
 // Every label and pattern translated; the result stays valid for the next 32 calls.
-const std::vector<FileDialogFilter>& translateFilterList(const std::vector<FileDialogFilter>& filters);
+const std::vector<FileDialogFilter>& translateFilterList(
+    const std::vector<FileDialogFilter>& filters);
 
 // The widget library's own texts follow the interface language. Dear ImGui 1.86 has no
 // localisation entry point, so registering only records the language it was done for.

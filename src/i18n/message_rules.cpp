@@ -144,7 +144,8 @@ MessageRule deriveMessageRule(std::string_view templateText, std::string_view fr
       appendLiteral(rule.pattern, "%");
     } else {
       seenGroup = true;
-      rule.pattern.pieces.push_back({h.textual ? RulePiece::Kind::text : RulePiece::Kind::number, {}});
+      rule.pattern.pieces.push_back(
+          {h.textual ? RulePiece::Kind::text : RulePiece::Kind::number, {}});
     }
     at = h.offset + h.length;
   }
@@ -171,8 +172,12 @@ std::string rulePatternText(const RulePattern& pattern) {
   std::string out;
   for (const RulePiece& p : pattern.pieces) {
     switch (p.kind) {
-      case RulePiece::Kind::number: out += "([-+0-9.eE]+)"; break;
-      case RulePiece::Kind::text: out += "(.*?)"; break;
+      case RulePiece::Kind::number:
+        out += "([-+0-9.eE]+)";
+        break;
+      case RulePiece::Kind::text:
+        out += "(.*?)";
+        break;
       case RulePiece::Kind::literal:
         for (const char c : p.literal) {
           if (std::strchr(" .-+#|()", c) != nullptr) out += '\\';
@@ -187,7 +192,8 @@ std::string rulePatternText(const RulePattern& pattern) {
 bool matchRulePattern(const RulePattern& pattern, std::string_view text,
                       std::vector<std::string_view>& groups) {
   groups.clear();
-  Matcher m{pattern, text, groups, std::vector<char>((pattern.pieces.size() + 1) * (text.size() + 1), 0)};
+  Matcher m{pattern, text, groups,
+            std::vector<char>((pattern.pieces.size() + 1) * (text.size() + 1), 0)};
   return m.run(0, 0);
 }
 

@@ -36,7 +36,8 @@ TEST_F(InterfaceLabels, TranslatedLabelsKeepTheirIdentifierInBothLanguages) {
 
 TEST_F(InterfaceLabels, UntranslatableLabelsComeBackAsTheSamePointer) {
   const char* const labels[] = {
-      "##interface_language", "###element",
+      "##interface_language",
+      "###element",
       "Room detail##radio",    // the visible part alone is not a key
       "Copy Link###CopyLink",  // likewise
       "Animation",             // its French text is the key itself
@@ -71,7 +72,8 @@ TEST_F(InterfaceLabels, FilterListTranslatesLabelsAndKeepsPatterns) {
 
   // The result survives the next 32 calls.
   const std::string* firstLabel = &french[0].label;
-  for (int i = 0; i < 32; ++i) translateFilterList({{"Images", "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf"}});
+  for (int i = 0; i < 32; ++i)
+    translateFilterList({{"Images", "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf"}});
   EXPECT_EQ(*firstLabel, "Projet Pelk (*.pelk)");
 }
 

@@ -52,9 +52,9 @@ TEST_F(MessageRewriting, WorkedExamplesGiveTheirFrenchTexts) {
 TEST_F(MessageRewriting, UnrecognisedTextsComeBackAsTheCallersPointer) {
   const char* const texts[] = {
       "",
-      "Room 3",                        // "Room " is too short to be a fragment
-      "Wall 3 reflection (direct)",    // rules match whole messages only
-      "Emitter (hidden)",              // the two fragments overlap on the blank
+      "Room 3",                          // "Room " is too short to be a fragment
+      "Wall 3 reflection (direct)",      // rules match whole messages only
+      "Emitter (hidden)",                // the two fragments overlap on the blank
       "Absorbed 1,5 W | scattered 2 W",  // a comma is not part of a number
   };
   for (const char* text : texts) {

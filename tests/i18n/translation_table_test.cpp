@@ -22,9 +22,9 @@ namespace {
 using Row = std::pair<const std::string, std::string>;
 
 // The only characters beyond ASCII that the interface font is built with.
-const std::set<char32_t> kFrenchExtraCharacters = {
-    U'é', U'è', U'à', U'É', U'’', U'ê', U'ç', U'ô', U'â', U'À', U'î', U'…',
-    U'·', U'—', U'×', U'Î', U'È', U'œ', U'«', U'»', U'Â', U'°', U'Ê', U'²'};
+const std::set<char32_t> kFrenchExtraCharacters = {U'é', U'è', U'à', U'É', U'’', U'ê', U'ç', U'ô',
+                                                   U'â', U'À', U'î', U'…', U'·', U'—', U'×', U'Î',
+                                                   U'È', U'œ', U'«', U'»', U'Â', U'°', U'Ê', U'²'};
 
 std::vector<char32_t> decode(std::string_view s) {
   std::vector<char32_t> out;
@@ -99,8 +99,8 @@ int capitalisedWords(std::string_view text, std::string_view other) {
   for (std::size_t i = 0; i < cps.size(); ++i) {
     const char32_t c = cps[i];
     if (!isLetter(c)) {
-      if (c == U'.' || c == U'?' || c == U'!' || c == U':' || c == U'|' || c == U'(' ||
-          c == U'/' || c == U'—' || c == U'«' || c == U'·' || c == U';')
+      if (c == U'.' || c == U'?' || c == U'!' || c == U':' || c == U'|' || c == U'(' || c == U'/' ||
+          c == U'—' || c == U'«' || c == U'·' || c == U';')
         sentenceStart = true;
       continue;
     }
@@ -123,6 +123,13 @@ int capitalisedWords(std::string_view text, std::string_view other) {
     i = end - 1;
   }
   return count;
+}
+
+// The text from the blank before `end` up to `end`.
+std::string wordEndingAt(const std::string& text, std::size_t end) {
+  const std::size_t blank = end == 0 ? std::string::npos : text.find_last_of(' ', end - 1);
+  const std::size_t from = blank == std::string::npos ? 0 : blank + 1;
+  return text.substr(from, end - from);
 }
 
 // A short name (A, B, Rx) or a number: what a hyphen may separate.
@@ -221,12 +228,12 @@ std::vector<std::string> conventionFaults(const std::string& key, const std::str
   // 5. A trailing "..." stays "..." or becomes "…"; a spaced hyphen only between short values.
   if (key.ends_with("...") && !french.ends_with("...") && !french.ends_with("…"))
     fault("the trailing ellipsis was lost");
-  for (std::size_t at = shown.find(" - "); at != std::string::npos; at = shown.find(" - ", at + 1)) {
-    const std::size_t from = at == 0 ? 0 : shown.find_last_of(' ', at - 1);
-    const std::string before = shown.substr(from == std::string::npos ? 0 : from + 1,
-                                            at - (from == std::string::npos ? 0 : from + 1));
+  for (std::size_t at = shown.find(" - "); at != std::string::npos;
+       at = shown.find(" - ", at + 1)) {
+    const std::string before = wordEndingAt(shown, at);
     const std::size_t to = shown.find_first_of(" ,;:.)", at + 3);
-    const std::string after = shown.substr(at + 3, to == std::string::npos ? std::string::npos : to - at - 3);
+    const std::string after =
+        shown.substr(at + 3, to == std::string::npos ? std::string::npos : to - at - 3);
     // A minus sign before a separator ("Dark - | ...") separates nothing.
     const bool joinsWords = !after.empty() && std::isalpha(static_cast<unsigned char>(after[0]));
     if (joinsWords && (!isValueLike(before) || !isValueLike(after)))
@@ -237,14 +244,15 @@ std::vector<std::string> conventionFaults(const std::string& key, const std::str
   if (!shown.empty() && !keyShown.empty() && std::isalpha((unsigned char)keyShown[0])) {
     const std::vector<char32_t> k = decode(keyShown);
     const std::string_view firstWord = std::string_view(shown).substr(0, shown.find(' '));
-    const bool acronym = firstWord.size() > 1 &&
-                         std::all_of(firstWord.begin(), firstWord.end(), [](char c) {
-                           return std::isupper(static_cast<unsigned char>(c));
-                         });
+    const bool acronym =
+        firstWord.size() > 1 && std::all_of(firstWord.begin(), firstWord.end(), [](char c) {
+          return std::isupper(static_cast<unsigned char>(c));
+        });
     if (isLetter(cps.front()) && !acronym && isUpper(k.front()) != isUpper(cps.front()))
       fault("the first letter changed case");
   }
-  if (capitalisedWords(shown, keyShown) > capitalisedWords(keyShown, shown)) fault("capitals beyond sentence case");
+  if (capitalisedWords(shown, keyShown) > capitalisedWords(keyShown, shown))
+    fault("capitals beyond sentence case");
 
   // 8. Units and signs.
   static const std::regex feet(R"((^|[^A-Za-z])ft($|[^A-Za-z]))");
@@ -257,8 +265,7 @@ std::vector<std::string> conventionFaults(const std::string& key, const std::str
   static const std::regex decimal(R"([0-9]\.[0-9])");
   for (std::sregex_iterator m(shown.begin(), shown.end(), decimal), end; m != end; ++m) {
     const std::size_t at = static_cast<std::size_t>(m->position());
-    const std::size_t from = shown.find_last_of(' ', at);
-    const std::string number = shown.substr(from == std::string::npos ? 0 : from + 1, at + 3 - (from == std::string::npos ? 0 : from + 1));
+    const std::string number = wordEndingAt(shown, at + 3);
     if (key.find("New in " + number) == std::string::npos) fault("a decimal point in " + number);
   }
   return faults;
