@@ -206,6 +206,10 @@ struct App {
 
   // Writes the project and the workspace; throws on refusal or failure of the safe save.
   void saveProjectTo(const std::filesystem::path& target);
+
+  // Gives the active emitter the pattern of an antenna file as one undoable edit; throws what
+  // reading and attaching throw, before anything in the App has changed.
+  void importPatternFile(const std::filesystem::path& path);
 };
 
 // Process-wide shell state used on the interface thread only.

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A valid antenna file: the far field of a short vertical dipole on a 4 x 8 grid.
+fs::path writeDipoleFile(const fs::path& folder, double frequencyGHz) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (int r = 0; r < 5 * 8; ++r) {
+    const double theta = double(r / 8) * M_PI / 4;
+    rows.push_back({std::sin(theta), 0.0, 0.0, 0.0});
+  }
+  const nlohmann::json file = {
+      {"format", "pelk-antenna-pattern/1"}, {"units", "V"},
+      {"coordinates", "theta:+Z;phi:+X-to-+Y"}, {"phasorConvention", "exp(+i omega t)"},
+      {"amplitude", "peak"}, {"basis", "spherical"}, {"polarIntervals", 4}, {"azimuthSamples", 8},
+      {"frequencyGHz", frequencyGHz},
+      {"provenance", {{"kind", "analytic"}, {"label", "dipole"}, {"reference", "test"}}},
+      {"minimumDistanceM", 0.5}, {"fields", rows}};
+  const fs::path path = folder / ("dipole-" + std::to_string(frequencyGHz) + ".json");
+  std::ofstream(path) << file.dump();
+  return path;
+}
+
+struct ImportFixture : testing::Test {
+  fs::path folder;
+  App app;
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pelk-import-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+    app.project = Project{};
+    app.discardEdit();
+  }
+  void TearDown() override { fs::remove_all(folder); }
+};
+
+TEST_F(ImportFixture, ImportIsOneUndoStep) {
+  const float frequencyBefore = app.project.primarySource.frequency;
+  app.importPatternFile(writeDipoleFile(folder, 2.45));
+  const Source& emitter = app.project.selectedEmitter();
+  ASSERT_TRUE(emitter.radiationPattern);
+  EXPECT_EQ(emitter.frequency, 2.45f);
+  EXPECT_TRUE(app.project.polarizedAntennas);
+  EXPECT_EQ(app.status, "Antenna pattern imported. Feed power and losses are unchanged.");
+  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_TRUE(app.modified);
+
+  app.undo();
+  EXPECT_FALSE(app.project.selectedEmitter().radiationPattern);
+  EXPECT_EQ(app.project.selectedEmitter().frequency, frequencyBefore);
+  EXPECT_FALSE(app.project.polarizedAntennas);
+}
+
+TEST_F(ImportFixture, FailedImportChangesNothing) {
+  const std::string statusBefore = app.status;
+  // 10 GHz is outside the emitters' frequency range: the project rules refuse the copy.
+  EXPECT_THROW(app.importPatternFile(writeDipoleFile(folder, 10.0)), std::exception);
+  EXPECT_THROW(app.importPatternFile(folder / "missing.json"), std::runtime_error);
+  EXPECT_FALSE(app.project.selectedEmitter().radiationPattern);
+  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_FALSE(app.modified);
+  EXPECT_FALSE(app.editPending);
+  EXPECT_EQ(app.status, statusBefore);
+}
+
+}  // namespace
+}  // namespace pelk
