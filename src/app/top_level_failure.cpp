@@ -6,17 +6,27 @@
 namespace pelk {
 namespace {
 
-void writeErrorFile(const std::filesystem::path& path, const std::string& message) {
-  // Best effort: a program that is failing must not fail again here.
+bool writeErrorFile(const std::filesystem::path& path, const std::string& message) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << message;
+  if (!out) return false;
+  out << message;
+  return static_cast<bool>(out.flush());
+}
+
+// Best effort: a program that is failing must not fail again here.
+void leaveErrorFile(const TopLevelFailureServices& services, const std::string& message) {
+  if (writeErrorFile(services.errorFile, message) || !services.fallbackErrorFile) return;
+  try {
+    writeErrorFile(services.fallbackErrorFile(), message);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
 
 int handleTopLevelFailure(const std::exception& failure, const TopLevelFailureServices& services) {
   const std::string message = failure.what();
-  writeErrorFile(services.errorFile, message);
+  leaveErrorFile(services, message);
   if (services.testMode) std::fprintf(stderr, "%s\n", message.c_str());
   if (services.withdrawRenderer) services.withdrawRenderer();
   if (services.testMode) return 1;

@@ -10,6 +10,8 @@ namespace pelk {
 struct TopLevelFailureServices {
   bool testMode = false;
   std::filesystem::path errorFile = "pelk-error.txt";
+  // Where the error file goes when errorFile cannot be written (a read-only program folder).
+  std::function<std::filesystem::path()> fallbackErrorFile;
   std::function<std::string(const std::string&)> translate;            // identity when empty
   std::function<std::string(const std::string&)> reportError;          // user text for a message
   std::function<bool()> projectModified;                               // false when no App

@@ -205,7 +205,8 @@ GlContext createWindowGlContext(const GlWindowOptions& options) {
   s.window = SDL_CreateWindow(options.title.c_str(), options.x, options.y, options.width,
                               options.height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE |
-                                  SDL_WINDOW_ALLOW_HIGHDPI);
+                                  SDL_WINDOW_ALLOW_HIGHDPI |
+                                  (options.hidden ? SDL_WINDOW_HIDDEN : 0));
   if (!s.window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error(fmt::format("The main window cannot be created: {}", SDL_GetError()));

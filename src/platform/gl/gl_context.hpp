@@ -40,6 +40,7 @@ struct GlWindowOptions {
   int y = 60;
   int width = 1500;
   int height = 940;
+  bool hidden = false;  // shown later by the caller
 };
 
 // Throws std::runtime_error with a clear sentence when the driver lacks OpenGL 4.5, SPIR-V shaders

@@ -1,15 +1,44 @@
 #pragma once
+#include <filesystem>
+#include <vector>
+
+typedef union SDL_Event SDL_Event;
 
 namespace pelk {
 
+struct GlContext;
+
 // What the window's queued events asked for since the last poll.
 struct WindowEvents {
-  bool closeRequested = false;
+  bool closeRequested = false;    // the user (or the session) asked to close the window
+  bool quitRequested = false;     // postQuitRequest was called: draining stopped there
   bool resized = false;
-  bool minimised = false;  // the window's state after the events
+  bool minimised = false;         // the window's state after the events
+  bool fullscreenToggled = false; // F11 went down (a held key counts once)
+  std::vector<std::filesystem::path> droppedFiles;  // the first file of each drop
 };
 
-// Drains the SDL event queue of the window form of the GL context.
-WindowEvents pollWindowEvents();
+// Receives every event that is not decided here (the interface library's input).
+using NativeEventHandler = bool (*)(const SDL_Event* event);
+
+// Starts the event queue (also headless, where only the close and quit requests and the
+// termination signals arrive) with the window close left to the program instead of quitting.
+void prepareWindowEvents();
+
+// Drains the SDL event queue without waiting.
+WindowEvents pollWindowEvents(NativeEventHandler forward = nullptr);
+
+// Queue a close request (decided by the program, which may ask to save) or the quit that ends
+// the main loop; both arrive through the next pollWindowEvents.
+void postCloseRequest();
+void postQuitRequest();
+
+// Window services of the window form of the GL context; each does nothing headless.
+void showMainWindow(const GlContext& context);
+// Restores a minimised window and brings it to the front.
+void raiseMainWindow(const GlContext& context);
+bool mainWindowMinimised(const GlContext& context);
+// Borderless full screen over the whole display; false when the state could not be changed.
+bool setMainWindowFullscreen(const GlContext& context, bool on);
 
 }  // namespace pelk

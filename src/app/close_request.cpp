@@ -1,0 +1,48 @@
+#include "app/close_request.hpp"
+
+#include <imgui.h>
+
+#include "app/app.hpp"
+#include "app/shell_pending.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "platform/window/window_events.hpp"
+
+namespace pelk {
+
+void handleCloseRequest(App& app) {
+  if (!app.closeRequested) return;
+  app.closeRequested = false;
+  if (app.exportRunning) {
+    // Closing mid-export would leave a broken video; the user closes again once it ended.
+    app.exportCancelRequested = true;
+    return;
+  }
+  app.commitEdit();
+  if (app.modified) {
+    ImGui::OpenPopup(translateLabel(kCloseQuestionPopup));
+  } else {
+    postQuitRequest();
+  }
+}
+
+void closeQuestionPopup(App& app) {
+  if (!ImGui::BeginPopupModal(translateLabel(kCloseQuestionPopup), nullptr,
+                              ImGuiWindowFlags_AlwaysAutoResize))
+    return;
+  ImGui::TextUnformatted(translate("Your project has unsaved changes."));
+  if (ImGui::Button(translateLabel("Save and close"))) {
+    if (saveFilePending(app, false)) postQuitRequest();
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::SameLine();
+  if (ImGui::Button(translateLabel("Discard and close"))) {
+    postQuitRequest();
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::SameLine();
+  if (ImGui::Button(translateLabel("Cancel"))) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+}
+
+}  // namespace pelk

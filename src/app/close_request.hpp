@@ -1,0 +1,16 @@
+#pragma once
+
+namespace pelk {
+
+struct App;
+
+inline constexpr const char* kCloseQuestionPopup = "Save before closing?";
+
+// The end of the App's frame when the window was asked to close: a running export is cancelled
+// and the window stays; otherwise a pending edit is committed and either the quit is posted or,
+// with unsaved changes, the "Save before closing?" question opens. Clears the request.
+void handleCloseRequest(App& app);
+// Draws the question while it is open: save and close, discard and close, or cancel.
+void closeQuestionPopup(App& app);
+
+}  // namespace pelk

@@ -1,0 +1,120 @@
+#include "app/interface_setup.hpp"
+
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "app/shell_state.hpp"
+#include "platform/gl/gl_context.hpp"
+#include "platform/safe_file.hpp"
+#include "render/imgui_renderer.hpp"
+
+namespace pelk {
+
+float separatorTextPaddingY = 10.0f;
+
+namespace {
+
+constexpr std::size_t kMaxFontFileBytes = 16 * 1024 * 1024;
+// Latin with its extensions, and general punctuation (dashes, quotes, ellipsis).
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0};
+
+// Reads the file ourselves: the library treats an unreadable font file as a programming error.
+ImFont* addFont(const std::filesystem::path& file, float pixels) {
+  std::string bytes;
+  try {
+    bytes = readFileBytes(file, kMaxFontFileBytes);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (bytes.empty()) return nullptr;
+  void* data = IM_ALLOC(bytes.size());
+  std::memcpy(data, bytes.data(), bytes.size());
+  ImFontConfig config;  // the atlas owns and frees the data
+  return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, int(bytes.size()), pixels, &config,
+                                                     kGlyphRanges);
+}
+
+std::chrono::steady_clock::time_point lastHeadlessFrame{};
+
+}  // namespace
+
+void applyInterfaceStyle() {
+  ImGui::StyleColorsDark();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.WindowPadding = ImVec2(16.0f, 14.0f);
+  style.FramePadding = ImVec2(12.0f, 9.0f);
+  style.ItemSpacing = ImVec2(8.0f, 12.0f);
+  style.CellPadding = ImVec2(10.0f, 8.0f);
+  separatorTextPaddingY = 10.0f;
+  style.WindowRounding = 9.0f;
+  style.ChildRounding = 8.0f;
+  style.FrameRounding = 6.0f;
+  style.GrabRounding = 12.0f;
+  style.PopupRounding = 9.0f;
+  style.ScrollbarRounding = 8.0f;
+  style.ScrollbarSize = 11.0f;
+  style.GrabMinSize = 18.0f;
+  style.WindowBorderSize = 1.0f;
+  style.FrameBorderSize = 0.0f;
+  style.TabRounding = 6.0f;
+}
+
+void setupInterface(const std::string& layoutText, const GlContext& context,
+                    ImguiRenderer& backend, const std::filesystem::path& fontFolder) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  if (!layoutText.empty()) ImGui::LoadIniSettingsFromMemory(layoutText.c_str(), layoutText.size());
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+
+  const std::filesystem::path regular = fontFolder / "OpenSans-Regular.ttf";
+  if (!addFont(regular, kDefaultFontPixels)) io.Fonts->AddFontDefault();
+  titleFont = addFont(fontFolder / "OpenSans-Bold.ttf", kTitleFontPixels);
+  smallFont = addFont(regular, kSmallFontPixels);
+
+  applyInterfaceStyle();
+  if (hasGlWindow(context)) {
+    ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(glWindowHandle(context)),
+                                 glNativeContext(context));
+  }
+  initializeImguiRenderer(backend);
+}
+
+void startInterfaceFrame(const GlContext& context) {
+  if (hasGlWindow(context)) {
+    ImGui_ImplSDL2_NewFrame();
+    return;
+  }
+  ImGuiIO& io = ImGui::GetIO();
+  int width = 0;
+  int height = 0;
+  glDrawableSize(context, width, height);
+  io.DisplaySize = ImVec2(float(width), float(height));
+  io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+  const auto now = std::chrono::steady_clock::now();
+  const float seconds =
+      lastHeadlessFrame.time_since_epoch().count() == 0
+          ? 1.0f / 60.0f
+          : std::chrono::duration<float>(now - lastHeadlessFrame).count();
+  io.DeltaTime = seconds > 0.0f ? seconds : 1.0f / 60.0f;
+  lastHeadlessFrame = now;
+}
+
+NativeEventHandler interfaceEventHandler(const GlContext& context) {
+  return hasGlWindow(context) ? &ImGui_ImplSDL2_ProcessEvent : nullptr;
+}
+
+void shutdownInterface(const GlContext& context, ImguiRenderer& backend) {
+  if (!ImGui::GetCurrentContext()) return;
+  shutdownImguiRenderer(backend);
+  if (hasGlWindow(context)) ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  titleFont = nullptr;
+  smallFont = nullptr;
+}
+
+}  // namespace pelk

@@ -1,0 +1,115 @@
+#include "app/main_loop.hpp"
+
+#include <imgui.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/close_request.hpp"
+#include "app/interface_setup.hpp"
+#include "app/shell_pending.hpp"
+#include "app/shell_state.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "platform/window/window_events.hpp"
+
+namespace pelk {
+namespace {
+
+// Drains the window's events; true when the loop is to quit.
+bool drainWindowEvents(ShellSession& session) {
+  App& app = *session.app;
+  const WindowEvents events = pollWindowEvents(interfaceEventHandler(session.context));
+  for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
+  try {
+    if (events.fullscreenToggled) setFullscreen(!fullscreenActive);
+    if (events.resized && !events.minimised && activeRenderer) activeRenderer->resizeBackBuffer();
+  } catch (...) {
+    // Rethrown by the loop on this thread once the queue is drained.
+    pendingWindowException = std::current_exception();
+  }
+  if (events.closeRequested) app.closeRequested = true;
+  if (session.guard && pollActivationRequest(*session.guard)) raiseMainWindow(session.context);
+  return events.quitRequested;
+}
+
+void drawInterfaceFrame(ShellSession& session) {
+  App& app = *session.app;
+  startInterfaceFrame(session.context);
+  scriptedStepBeforeFramePending(session.options, app);
+  resetFrameTextCaches();
+  registerImGuiLocalization();
+  applyPendingLayoutPending(app);
+  applySkinPending();
+  ImGui::NewFrame();
+  runAvailableFrameSteps(app);
+  ImGui::Render();
+
+  ImGuiIO& io = ImGui::GetIO();
+  if ((io.WantSaveIniSettings || preferencesSaveRequested) && savePreferencesPending(app)) {
+    io.WantSaveIniSettings = false;
+    preferencesSaveRequested = false;
+  }
+  app.renderer.clearBackBuffer();
+  renderImguiDrawData(session.interfaceBackend, *ImGui::GetDrawData(),
+                      app.renderer.backBufferTarget);
+  tickExportPending(app);
+  if (session.options.anyExport && scriptFrame == kExportDialogCaptureFrame)
+    app.renderer.captureScreenshot(kExportDialogCapture);
+  app.renderer.present();
+}
+
+void releaseInterfaceAndWindow(ShellSession& session) {
+  activeRenderer = nullptr;
+  shutdownInterface(session.context, session.interfaceBackend);
+  // The App's renderer draws with the window's GL context, so the App goes first.
+  session.app.reset();
+  mainWindow = nullptr;
+  fullscreenActive = false;
+  session.context = GlContext{};
+}
+
+}  // namespace
+
+void runAvailableFrameSteps(App& app) {
+  handleCloseRequest(app);
+  closeQuestionPopup(app);
+}
+
+void runMainLoop(ShellSession& session) {
+  App& app = *session.app;
+  for (;;) {
+    const bool quit = drainWindowEvents(session);
+    if (pendingWindowException) {
+      std::exception_ptr failure = pendingWindowException;
+      pendingWindowException = nullptr;
+      std::rethrow_exception(failure);
+    }
+    if (quit) return;
+    if (mainWindowMinimised(session.context) && !app.closeRequested) {
+      tickExportPending(app);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kMinimisedPauseMs));
+      continue;
+    }
+    drawInterfaceFrame(session);
+    const bool topicEnded = loopQuitRequested || scriptEndsAfterFrame(session.options, scriptFrame);
+    ++scriptFrame;
+    if (topicEnded) return;
+  }
+}
+
+void shutDownShell(ShellSession& session) {
+  if (session.app) {
+    savePreferencesPending(*session.app);
+    removeRecoveryMarkerPending(*session.app);
+  }
+  releaseInterfaceAndWindow(session);
+  if (session.guard) releaseSingleInstance(*session.guard);
+}
+
+void tearDownAfterOneShot(ShellSession& session) {
+  releaseInterfaceAndWindow(session);
+  if (session.guard) releaseSingleInstance(*session.guard);
+}
+
+}  // namespace pelk

@@ -1,0 +1,40 @@
+#pragma once
+#include <memory>
+#include <optional>
+
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "platform/gl/gl_context.hpp"
+#include "platform/instance.hpp"
+#include "render/imgui_renderer.hpp"
+
+namespace pelk {
+
+// What the process entry owns for the whole process. Declared so that everything drawing with
+// the GL context is released before the context (the window) itself.
+struct ShellSession {
+  StartupOptions options;
+  std::optional<SingleInstanceGuard> guard;  // normal mode only
+  GlContext context;
+  std::unique_ptr<App> app;
+  ImguiRenderer interfaceBackend;
+};
+
+inline constexpr int kMinimisedPauseMs = 20;
+inline constexpr const char* kExportDialogCapture = "validation/export-dialog.bmp";
+inline constexpr int kExportDialogCaptureFrame = 12;
+
+// In place of `App::frame` until the per-frame orchestration exists: the steps of it that are
+// built (the close request and its question).
+void runAvailableFrameSteps(App& app);
+
+// One frame per display refresh until the quit request or a scripted topic's end; failures are
+// not caught here.
+void runMainLoop(ShellSession& session);
+
+// The orderly end of a loop run: preferences, recovery marker, interface, App, window, guard.
+void shutDownShell(ShellSession& session);
+// The end of a one-shot run: the same without saving preferences or touching recovery markers.
+void tearDownAfterOneShot(ShellSession& session);
+
+}  // namespace pelk

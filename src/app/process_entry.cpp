@@ -1,0 +1,163 @@
+#include "app/process_entry.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "app/error_report.hpp"
+#include "app/interface_setup.hpp"
+#include "app/main_loop.hpp"
+#include "app/shell_pending.hpp"
+#include "app/shell_state.hpp"
+#include "app/top_level_failure.hpp"
+#include "files/builtin_projects.hpp"
+#include "i18n/translation.hpp"
+#include "platform/folders.hpp"
+#include "platform/message_box.hpp"
+#include "platform/window/window_events.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool normalOrBlankStartup(const StartupOptions& options) {
+  return !options.testMode || options.has("--blank-startup-test");
+}
+
+// The per-user folder, or nothing when this user has no home to keep it in.
+std::optional<fs::path> perUserFolderIfKnown() {
+  try {
+    return perUserFolder();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Validation runs draw into the headless back buffer, so they need no display and never show
+// a window; the interactive program opens its window hidden and shows it once it is set up.
+GlContext createMainContext(const StartupOptions& options) {
+  prepareWindowEvents();
+  if (options.testMode) return createHeadlessGlContext(1500, 940);
+  if (!windowSystemAvailable()) throw std::runtime_error(kNoDisplayMessage);
+  GlWindowOptions window;
+  window.title = kWindowTitle;
+  window.hidden = true;
+  return createWindowGlContext(window);
+}
+
+int startAndRun(ShellSession& session) {
+  const StartupOptions& options = session.options;
+  if (!options.testMode) {
+    session.guard.emplace();
+    if (acquireSingleInstance(*session.guard) == InstanceStart::ActivatedRunningCopy) {
+      releaseSingleInstance(*session.guard);
+      return 0;
+    }
+  }
+  fs::current_path(executableFolder());
+  if (options.testMode) fs::create_directories("validation");
+
+  session.context = createMainContext(options);
+  if (hasGlWindow(session.context)) mainWindow = &session.context;
+
+  session.app = std::make_unique<App>();
+  App& app = *session.app;
+  if (!options.testMode) {
+    if (const auto folder = perUserFolderIfKnown()) {
+      loadPreferencesPending(app, *folder / "preferences.json");
+      setRecoveryDirectoryPending(app, *folder / "Recovery");
+    }
+  }
+  requireBlankStartProject(app.project);
+  applyStartProject(app, options);
+  if (app.preferencesPath.empty()) app.activityChooserOpen = false;
+
+  app.renderer.initialize(session.context);
+  if (normalOrBlankStartup(options)) createCoverageTexturesPending(app, kStartCoverageResolution);
+  activeRenderer = &app.renderer;
+
+  setupInterface(app.layoutText, session.context, session.interfaceBackend);
+  applySkinPending();
+  if (normalOrBlankStartup(options)) setFullscreen(true);
+  if (!options.testMode) {
+    showMainWindow(session.context);
+    markSingleInstance(*session.guard);
+  }
+
+  if (const auto run = selectOneShotRun(options)) {
+    runOneShotPending(*run, app, options);
+    tearDownAfterOneShot(session);
+    return 0;
+  }
+  scriptFrame = scriptStartFrame(options);
+  runMainLoop(session);
+  shutDownShell(session);
+  return 0;
+}
+
+TopLevelFailureServices failureServices(ShellSession& session) {
+  TopLevelFailureServices services;
+  services.testMode = session.options.testMode;
+  services.fallbackErrorFile = [] {
+    fs::path folder = perUserFolder();
+    fs::create_directories(folder);
+    return folder / "pelk-error.txt";
+  };
+  services.translate = [](const std::string& text) { return std::string(translate(text.c_str())); };
+  services.reportError = [](const std::string& message) {
+    return reportError(message, std::source_location::current());
+  };
+  App* app = session.app.get();
+  services.projectModified = [app] { return app && app->modified; };
+  services.emergencyRecoverySave = [app] { return emergencyRecoverySavePending(*app); };
+  services.saveAs = [app] { return saveFilePending(*app, true); };
+  services.askYesNo = [](const std::string& title, const std::string& text) {
+    return askYesNoWarning(title, text);
+  };
+  services.showError = [](const std::string& title, const std::string& text) {
+    showErrorMessageBox(title, text);
+  };
+  services.withdrawRenderer = [] { activeRenderer = nullptr; };
+  return services;
+}
+
+}  // namespace
+
+void requireBlankStartProject(const Project& project) {
+  if (!project.walls.empty() || !project.openings.empty() || !project.furniture.empty() ||
+      project.hasEmitter || project.hasReceiver)
+    throw std::runtime_error(kStartupProjectNotBlank);
+}
+
+void applyStartProject(App& app, const StartupOptions& options) {
+  if (normalOrBlankStartup(options)) {
+    app.viewMode = 2;
+    app.showCoverage = true;
+    app.fieldTime = 0.0f;
+    return;
+  }
+  app.project = apartmentSample();
+  app.discardEdit();
+}
+
+int runPelk(const std::vector<std::string>& arguments) {
+  ShellSession session;
+  session.options = parseStartupOptions(arguments);
+  if (const auto language = startupLanguageOverride(session.options))
+    interfaceLanguage = *language == "en" ? 1 : 0;
+  try {
+    return startAndRun(session);
+  } catch (const std::exception& failure) {
+    const int code = handleTopLevelFailure(failure, failureServices(session));
+    session.app.reset();
+    if (session.guard) releaseSingleInstance(*session.guard);
+    return code;
+  }
+}
+
+}  // namespace pelk

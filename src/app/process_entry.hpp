@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "model/project.hpp"
+
+namespace pelk {
+
+struct App;
+struct StartupOptions;
+
+inline constexpr const char* kStartupProjectNotBlank = "Startup project must be blank";
+inline constexpr const char* kWindowTitle = "Pelk";
+inline constexpr int kStartCoverageResolution = 1024;
+inline constexpr const char* kNoDisplayMessage =
+    "No display: PELK needs a window system to show its window.";
+
+// The start project has no walls, openings, furniture, emitter or receiver; otherwise throws
+// kStartupProjectNotBlank.
+void requireBlankStartProject(const Project& project);
+
+// Normal mode and the blank start-up test show the split view with coverage and the field clock
+// at 0 ns; every other test mode starts with the apartment sample.
+void applyStartProject(App& app, const StartupOptions& options);
+
+// Everything after the PDF child mode: modes, the single instance, the window, the App, the
+// interface and the main loop. Returns the process exit code.
+int runPelk(const std::vector<std::string>& arguments);
+
+}  // namespace pelk

@@ -1,0 +1,78 @@
+#include "app/shell_pending.hpp"
+
+#include <fmt/format.h>
+
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+
+namespace pelk {
+namespace {
+
+// The first option of the command line that chose the test mode, for the refusal text.
+std::string testOptionText(const StartupOptions& options) {
+  for (const std::string& argument : options.arguments)
+    if (options.has(argument)) return argument;
+  return "this validation option";
+}
+
+}  // namespace
+
+void loadPreferencesPending(App& app, const std::filesystem::path& file) {
+  app.preferencesPath = file;
+}
+
+bool savePreferencesPending(App& app) { return app.preferencesPath.empty(); }
+
+void setRecoveryDirectoryPending(App&, const std::filesystem::path&) {}
+void removeRecoveryMarkerPending(App&) {}
+
+std::filesystem::path emergencyRecoverySavePending(App&) {
+  throw std::runtime_error(kEmergencyRecoveryMissing);
+}
+
+bool saveFilePending(App& app, bool saveAs) {
+  if (saveAs || app.projectPath.empty()) {
+    app.status = kSaveDialogMissing;
+    return false;
+  }
+  try {
+    app.saveProjectTo(app.projectPath);
+    app.modified = false;
+    return true;
+  } catch (const std::exception& e) {
+    app.status = reportError(e.what(), std::source_location::current());
+    return false;
+  }
+}
+
+void tickExportPending(App&) {}
+void applySkinPending() {}
+void applyPendingLayoutPending(App&) {}
+void createCoverageTexturesPending(App&, int) {}
+
+void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {
+  const char* option = "";
+  switch (run) {
+    case OneShotRun::SessionReliability: option = "--ui-test-session-reliability"; break;
+    case OneShotRun::RadioProfile: option = "--ui-test-profile-radio"; break;
+    case OneShotRun::RenderPassProfile: option = "--ui-test-render-pass-profile"; break;
+    case OneShotRun::PropagationComparison:
+    case OneShotRun::RenderMemoryChecks: option = "--ui-test-render-memory"; break;
+    case OneShotRun::RadioDetailChecks: option = "--ui-test-radio-detail"; break;
+    case OneShotRun::DemoScenes: option = "--ui-test-demos12"; break;
+    case OneShotRun::Upgrade12Checks: option = "--ui-test-upgrade12"; break;
+  }
+  throw std::runtime_error(
+      fmt::format("The validation run {} is not available in this build.", option));
+}
+
+void scriptedStepBeforeFramePending(const StartupOptions& options, App&) {
+  if (!options.testMode) return;
+  throw std::runtime_error(fmt::format("The validation run {} is not available in this build.",
+                                       testOptionText(options)));
+}
+
+}  // namespace pelk

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <filesystem>
+
+struct ImFont;
+
+namespace pelk {
+
+struct GlContext;
+struct Renderer;
+
+// Process-wide state of the shell, shared by the event handling, the main loop and the App's
+// frame; used from the interface thread only, so without locks.
+
+// Dropped floor plans, oldest first; the App takes one per frame.
+extern std::deque<std::filesystem::path> droppedFiles;
+// A failure of the event handling, rethrown by the loop after the queue is drained.
+extern std::exception_ptr pendingWindowException;
+// The renderer that window resizes go to; empty before it exists and after teardown.
+extern Renderer* activeRenderer;
+// The main window's context; empty headless and after teardown.
+extern GlContext* mainWindow;
+extern bool preferencesSaveRequested;
+extern bool fullscreenActive;
+// Frame counter of the scripted validation topics.
+extern std::int32_t scriptFrame;
+// Set by a scripted topic at its end: the loop quits after the frame.
+extern bool loopQuitRequested;
+// Empty when their font files cannot be loaded; users test for that.
+extern ImFont* titleFont;
+extern ImFont* smallFont;
+
+// Borderless full screen of the main window on or off; unchanged when the display refuses.
+void setFullscreen(bool on);
+
+}  // namespace pelk
