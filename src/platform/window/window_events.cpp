@@ -71,10 +71,10 @@ WindowEvents pollWindowEvents(NativeEventHandler forward) {
         if (event.key.keysym.scancode == SDL_SCANCODE_F11) continue;
         break;
       // A signal or the end of the session asks as politely as the window's close button.
-      case SDL_QUIT: pushRequest(kCloseRequest); continue;
+      case SDL_QUIT: events.closeRequested = true; continue;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          pushRequest(kCloseRequest);
+          events.closeRequested = true;
           continue;
         }
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) events.resized = true;

@@ -1,0 +1,85 @@
+#include "app/close_request.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app.hpp"
+#include "app/shell_pending.hpp"
+#include "i18n/labels.hpp"
+#include "platform/window/window_events.hpp"
+
+namespace pelk {
+namespace {
+
+// One interface frame without a GPU: the library only needs a built font atlas.
+struct InterfaceFrame : ::testing::Test {
+  App app;
+  void SetUp() override {
+    prepareWindowEvents();
+    pollWindowEvents();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1500, 940);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  }
+  void TearDown() override { ImGui::DestroyContext(); }
+
+  // Runs the close steps in one frame; true when the quit was asked for.
+  bool frame() {
+    ImGui::NewFrame();
+    handleCloseRequest(app);
+    closeQuestionPopup(app);
+    questionOpen = ImGui::IsPopupOpen(translateLabel(kCloseQuestionPopup));
+    ImGui::Render();
+    return pollWindowEvents().quitRequested;
+  }
+  bool questionOpen = false;
+};
+
+TEST_F(InterfaceFrame, UnmodifiedProjectQuitsAtOnce) {
+  app.closeRequested = true;
+  EXPECT_TRUE(frame());
+  EXPECT_FALSE(app.closeRequested);
+  EXPECT_FALSE(questionOpen);
+  EXPECT_FALSE(frame());  // the request lives for one frame only
+}
+
+TEST_F(InterfaceFrame, UnsavedChangesAskBeforeClosing) {
+  // A changed edit still pending is committed first, so it counts as unsaved work.
+  app.beginEdit();
+  app.project.name = "Flat";
+  app.changed();
+  app.closeRequested = true;
+  EXPECT_FALSE(frame());
+  EXPECT_TRUE(app.modified);
+  EXPECT_FALSE(app.editPending);
+  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_TRUE(questionOpen);
+  EXPECT_FALSE(frame());
+  EXPECT_TRUE(questionOpen);  // it stays until the user answers
+}
+
+TEST_F(InterfaceFrame, ClosingDuringAnExportCancelsTheExportAndKeepsTheWindow) {
+  app.exportRunning = true;
+  app.closeRequested = true;
+  EXPECT_FALSE(frame());
+  EXPECT_TRUE(app.exportCancelRequested);
+  EXPECT_FALSE(app.closeRequested);
+  EXPECT_FALSE(questionOpen);
+}
+
+TEST(SaveBeforeClosing, WithoutAFileTheSaveRefusesAndNothingQuits) {
+  App app;
+  app.modified = true;
+  EXPECT_FALSE(saveFilePending(app, false));
+  EXPECT_EQ(app.status, kSaveDialogMissing);
+  EXPECT_TRUE(app.modified);
+}
+
+}  // namespace
+}  // namespace pelk

@@ -1,0 +1,103 @@
+#include "platform/window/window_events.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace pelk {
+namespace {
+
+// The event queue works without a display, so these run headless: events are queued by hand
+// as the window system would queue them.
+struct WindowEventQueue : ::testing::Test {
+  void SetUp() override {
+    prepareWindowEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    pollWindowEvents();
+  }
+
+  static void push(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+  }
+  static void drop(const char* file) {
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = static_cast<char*>(SDL_malloc(std::strlen(file) + 1));
+    std::strcpy(event.drop.file, file);
+    SDL_PushEvent(&event);
+  }
+  static void key(SDL_Scancode scancode, bool down, bool repeat) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = scancode;
+    event.key.repeat = repeat ? 1 : 0;
+    SDL_PushEvent(&event);
+  }
+  static void windowEvent(Uint8 what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    SDL_PushEvent(&event);
+  }
+};
+
+int forwarded = 0;
+bool countForwarded(const SDL_Event*) { return ++forwarded > 0; }
+
+TEST_F(WindowEventQueue, OneFileOfEachDropIsQueued) {
+  push(SDL_DROPBEGIN);
+  drop("/plans/first.png");
+  drop("/plans/second.png");
+  push(SDL_DROPCOMPLETE);
+  push(SDL_DROPBEGIN);
+  drop("/plans/third.pdf");
+  push(SDL_DROPCOMPLETE);
+  const WindowEvents events = pollWindowEvents();
+  ASSERT_EQ(events.droppedFiles.size(), 2u);
+  EXPECT_EQ(events.droppedFiles[0], "/plans/first.png");
+  EXPECT_EQ(events.droppedFiles[1], "/plans/third.pdf");
+}
+
+TEST_F(WindowEventQueue, HeldF11TogglesOnceAndIsNotForwarded) {
+  forwarded = 0;
+  key(SDL_SCANCODE_F11, true, false);
+  key(SDL_SCANCODE_F11, true, true);
+  key(SDL_SCANCODE_F11, true, true);
+  key(SDL_SCANCODE_F11, false, false);
+  key(SDL_SCANCODE_A, true, false);
+  WindowEvents events = pollWindowEvents(countForwarded);
+  EXPECT_TRUE(events.fullscreenToggled);
+  EXPECT_EQ(forwarded, 1);  // only the A
+  key(SDL_SCANCODE_F11, true, true);
+  EXPECT_FALSE(pollWindowEvents().fullscreenToggled);
+}
+
+TEST_F(WindowEventQueue, CloseIsARequestAndOnlyTheQuitRequestEndsTheLoop) {
+  // The window's close button and the session's quit both become close requests that the
+  // program decides on; they never quit by themselves.
+  windowEvent(SDL_WINDOWEVENT_CLOSE);
+  WindowEvents events = pollWindowEvents();
+  EXPECT_TRUE(events.closeRequested);
+  EXPECT_FALSE(events.quitRequested);
+  push(SDL_QUIT);
+  events = pollWindowEvents();
+  EXPECT_TRUE(events.closeRequested);
+  EXPECT_FALSE(events.quitRequested);
+
+  postCloseRequest();
+  EXPECT_TRUE(pollWindowEvents().closeRequested);
+
+  // Draining stops at the quit request; what follows stays queued.
+  postQuitRequest();
+  postCloseRequest();
+  events = pollWindowEvents();
+  EXPECT_TRUE(events.quitRequested);
+  EXPECT_FALSE(events.closeRequested);
+  EXPECT_TRUE(pollWindowEvents().closeRequested);
+}
+
+}  // namespace
+}  // namespace pelk
