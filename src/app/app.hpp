@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -11,7 +12,10 @@
 
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
+#include "model/rooms.hpp"
+#include "model/selection_edit.hpp"
 #include "render/renderer.hpp"
+#include "ui/input_frame.hpp"
 
 namespace pelk {
 
@@ -37,6 +41,9 @@ inline constexpr const char* kSaveRefusedWhileBusy =
     "Finish or cancel the active study before saving.";
 inline constexpr const char* kActivityRefusedWhileBusy =
     "Finish or cancel the running study first.";
+inline constexpr const char* kCannotPlaceSelectionStatus =
+    "Cannot place the selected elements here. Check wall openings, available space and project "
+    "limits.";
 
 // The one application object. It owns the document, its edit history, the status line and the
 // view state, and is used from the interface thread only. Members whose records belong to the
@@ -137,7 +144,7 @@ struct App {
   bool advancedMode = false;
   bool activityChooserOpen = false;
   bool skipModifiedCheck = true;  // the first frame does not compare workspace snapshots
-  std::vector<ElementRef> multiSelection;
+  std::vector<ElementRef> multiSelection;  // in the order of selection, no identifier twice
   bool sceneSelectorOpen = false;
   std::string selectedId;
   std::string recoveryMessage;  // while not empty, it overrides the status every frame
@@ -147,6 +154,19 @@ struct App {
   float smoothZoomSensitivity = 1.0f;
   float textScale = 1.0f;
   bool workspaceApplied = false;  // one frame: this frame's workspace change is not the user's
+
+  InputFrame input;  // this frame's mouse, keys and modifiers
+  std::string selectionAnchor;  // scene selector row clicked last without Shift
+  std::vector<ElementRef> selectorRows;  // scene selector rows in display order, each draw
+  RoomSelection roomSelection;
+  glm::vec2 middleCapturePress{0.0f, 0.0f};  // mouse position when the middle capture began
+  // Inspector requests to open a section on its next draw.
+  bool openFurnitureSection = false;
+  bool openEmitterSection = false;
+  bool openReceiverSection = false;
+  bool openAnnotationSection = false;  // dimensions and notes
+  // Points the plan and the 3D camera are asked to frame; empty: no framing pending.
+  std::vector<glm::vec3> framingTarget;
 
   // Open flags of windows whose state records arrive with their panels and studies.
   bool samplesOpen = false;
@@ -210,7 +230,57 @@ struct App {
   // Gives the active emitter the pattern of an antenna file as one undoable edit; throws what
   // reading and attaching throw, before anything in the App has changed.
   void importPatternFile(const std::filesystem::path& path);
+
+  // Selection. The single selection is one index (wall, opening, furniture object, note) or, for
+  // emitters, receivers and dimensions, `selectedId` alone; the multi-selection is what group
+  // edits act on. Membership is by identifier whatever the kind.
+  void clearSelection();
+  void select(ElementKind kind, int32_t index, const std::string& id);
+  void toggleSelection(const ElementRef& ref);
+  void resolveSelection();
+  bool isSelected(std::string_view id) const;
+  bool selectionHasWall() const;
+  std::string selectedElementId() const;
+  // The name of a furniture object, emitter or receiver; null for other kinds or none found.
+  std::string* findElementName(ElementKind kind, std::string_view id);
+  // A click on a scene selector row; Shift extends from the anchor, Ctrl toggles.
+  void sceneSelectorClick(const ElementRef& ref, int32_t index);
+  // Points (plan x, height, plan y) enclosing the selection.
+  std::vector<glm::vec3> selectionShapes() const;
+  // Asks the views to frame the selection; false when it has no points.
+  bool focusSelection();
+
+  // Picking and snapping at the current plan zoom.
+  int32_t nearestWall(PlanPoint p) const;
+  PlanPoint snapPoint(PlanPoint p, bool wallMode) const;
+  // The horizontal mouse movement of a middle-button drag held by this canvas (0 plan, 1 3D).
+  float canvasMiddleDrag(int32_t canvas, bool hovered);
+
+  // Single-element edits, each one undo step; refusals set the status and change nothing.
+  void addEmitter();
+  void placeReceiver(PlanPoint q);  // the caller wraps it in the edit protocol
+  void removeEmitter();
+  void removeReceiver();
+  bool deleteElement(ElementKind kind, const std::string& id);
+  void deleteSelection();
+  bool renameElement(ElementKind kind, const std::string& id, std::string_view text);
+  bool renameRoom(int32_t room, std::string_view text);
+  void setElementsLocked(const std::vector<ElementRef>& elements, bool lock);
+  bool resizeWall(const Wall& wall, float length);
+
+  // Group edits of the multi-selection and duplicates, each one undo step.
+  bool editSelection(SelectionEditMode mode, PlanPoint offset);
+  bool duplicateElement(ElementKind kind, const std::string& id);
+  bool duplicateSceneStructure(ElementKind kind, const std::string& id);
+  bool duplicateRoom(int32_t room);
+  bool deleteSelectedRoom();
 };
+
+// Writes into `result` the source with the multi-selection moved, copied (the copies' references
+// go to `created`) or deleted. True when the result changes no locked element (otherwise the
+// status says so) and passes validation. Touches neither the project nor the history.
+bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPoint offset,
+                        SelectionEditMode mode, std::vector<ElementRef>& created);
 
 // Process-wide shell state used on the interface thread only.
 extern bool helpWindowOpen;

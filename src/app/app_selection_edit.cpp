@@ -1,0 +1,321 @@
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <source_location>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "files/project_json.hpp"
+#include "model/furniture_geometry.hpp"
+#include "model/identifiers.hpp"
+#include "model/picking.hpp"
+#include "model/validation.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr std::array<float, 6> kDuplicateStepsM = {0.5f, 1.0f, 2.0f, 3.0f, 5.0f, 8.0f};
+constexpr float kDuplicateShiftM = 0.5f;
+constexpr float kDuplicateShiftLimitM = 99.5f;
+constexpr float kRoomCopyGapM = 1.0f;
+
+constexpr const char* kNoOpeningRoomStatus =
+    "No room for a copy on this wall. Make the wall longer or move an existing door or window.";
+constexpr const char* kTooManyOpeningsStatus =
+    "Cannot duplicate this wall: too many doors and windows in the project.";
+constexpr const char* kWallAtEdgeStatus =
+    "Cannot duplicate this wall here. Move it away from the edge of the plan first.";
+constexpr const char* kRoomCopiedStatus =
+    "Room copied. Drag the selection in the 2D plan to move it together.";
+constexpr const char* kRoomCopyRefusedStatus =
+    "Cannot duplicate this room. Free some space in the plan or reduce the number of elements.";
+constexpr const char* kSceneChangedStatus =
+    "The scene changed. Select the room again before deleting it.";
+
+// The coordinate moved half a metre, back instead near the plan's far edge.
+float duplicateShift(float coordinate) {
+  return coordinate + (coordinate > kDuplicateShiftLimitM ? -kDuplicateShiftM : kDuplicateShiftM);
+}
+
+// Rounded away from zero to a multiple of the grid.
+float awayFromZero(float value, float grid) {
+  const float steps = value / grid;
+  return (value > 0.0f ? std::ceil(steps) : std::floor(steps)) * grid;
+}
+
+void installEdit(App& app, Project result) {
+  app.commitEdit();
+  app.beginEdit();
+  app.project = std::move(result);
+  app.changed();
+  app.commitEdit();
+}
+
+void clearIndices(App& app) {
+  app.selectedWall = -1;
+  app.selectedOpening = -1;
+  app.selectedFurniture = -1;
+  app.selectedNote = -1;
+}
+
+struct PlanBox {
+  float minX = std::numeric_limits<float>::max();
+  float minY = std::numeric_limits<float>::max();
+  float maxX = std::numeric_limits<float>::lowest();
+  float maxY = std::numeric_limits<float>::lowest();
+
+  void add(float x, float y) {
+    minX = std::min(minX, x);
+    minY = std::min(minY, y);
+    maxX = std::max(maxX, x);
+    maxY = std::max(maxY, y);
+  }
+};
+
+PlanBox projectBox(const Project& project) {
+  PlanBox box;
+  for (const Wall& wall : project.walls) {
+    box.add(wall.a.x, wall.a.y);
+    box.add(wall.b.x, wall.b.y);
+  }
+  for (const FurnitureObject& object : project.furniture)
+    for (PlanPoint corner : footprint(object)) box.add(corner.x, corner.y);
+  for (int32_t i = 0; i < project.emitterCount(); ++i)
+    box.add(project.emitter(i).pos.x, project.emitter(i).pos.y);
+  for (int32_t i = 0; i < project.receiverCount(); ++i)
+    box.add(project.receiver(i).position.x, project.receiver(i).position.y);
+  return box;
+}
+
+}  // namespace
+
+bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPoint offset,
+                        SelectionEditMode mode, std::vector<ElementRef>& created) {
+  if (mode == SelectionEditMode::move && app.selectionHasWall() && !app.input.alt)
+    offset = snapToGrid(offset, source.grid);
+  std::optional<Project> edited;
+  try {
+    edited = editedSelection(source, app.multiSelection, offset, mode, created);
+  } catch (const std::exception&) {
+    return false;  // a captured group that cannot be released
+  }
+  if (!edited) return false;
+  result = std::move(*edited);
+  if (App::touchesLockedElement(source, result)) {
+    app.status = kLockedElementStatus;
+    return false;
+  }
+  try {
+    validateProject(result);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool App::editSelection(SelectionEditMode mode, PlanPoint offset) {
+  if (multiSelection.empty()) return false;
+  status.clear();
+  Project result;
+  std::vector<ElementRef> created;
+  bool done = false;
+  if (mode == SelectionEditMode::duplicate) {
+    const bool onGrid = selectionHasWall();
+    for (float step : kDuplicateStepsM) {
+      const float s = onGrid ? std::ceil(step / project.grid) * project.grid : step;
+      for (PlanPoint tried : {PlanPoint{s, s}, PlanPoint{-s, -s}, PlanPoint{s, 0.0f},
+                              PlanPoint{0.0f, s}}) {
+        created.clear();
+        done = applySelectionEdit(*this, project, result, tried, mode, created);
+        if (done) break;
+      }
+      if (done) break;
+    }
+  } else {
+    done = applySelectionEdit(*this, project, result, offset, mode, created);
+  }
+  if (!done) {
+    if (status.empty()) status = kCannotPlaceSelectionStatus;
+    return false;
+  }
+  installEdit(*this, std::move(result));
+  if (mode == SelectionEditMode::duplicate) multiSelection = std::move(created);
+  if (mode == SelectionEditMode::remove) multiSelection.clear();
+  resolveSelection();
+  return true;
+}
+
+bool App::duplicateElement(ElementKind kind, const std::string& id) {
+  if (kind == ElementKind::wall || kind == ElementKind::opening)
+    return duplicateSceneStructure(kind, id);
+  if (!canAddElement(project, kind) || !findElementName(kind, id)) return false;
+  commitEdit();
+  beginEdit();
+  const std::string copyId = newUuid();
+  clearIndices(*this);
+  const auto shifted = [](PlanPoint p) { return PlanPoint{duplicateShift(p.x), duplicateShift(p.y)}; };
+  if (kind == ElementKind::furniture) {
+    const auto original = std::find_if(project.furniture.begin(), project.furniture.end(),
+                                       [&](const FurnitureObject& f) { return f.id == id; });
+    FurnitureObject copy = *original;
+    copy.id = copyId;
+    copy.pos = shifted(copy.pos);
+    project.furniture.push_back(std::move(copy));
+    selectedFurniture = static_cast<int32_t>(project.furniture.size()) - 1;
+  } else if (kind == ElementKind::emitter) {
+    for (int32_t i = 0; i < project.emitterCount(); ++i) {
+      if (project.emitter(i).id != id) continue;
+      Source copy = copiedEmitter(project.emitter(i), copyId);
+      copy.pos = shifted(copy.pos);
+      project.extraSources.push_back(std::move(copy));
+      project.activeEmitter = project.emitterCount() - 1;
+      break;
+    }
+  } else {
+    for (int32_t i = 0; i < project.receiverCount(); ++i) {
+      if (project.receiver(i).id != id) continue;
+      Receiver copy = project.receiver(i);
+      copy.id = copyId;
+      const PlanPoint moved = shifted({copy.position.x, copy.position.y});
+      copy.position.x = moved.x;
+      copy.position.y = moved.y;
+      project.extraReceivers.push_back(std::move(copy));
+      project.activateReceiver(project.receiverCount() - 1);
+      break;
+    }
+  }
+  selectedId = copyId;
+  canvasDrag = 0;
+  multiSelection = {{kind, copyId}};
+  changed();
+  commitEdit();
+  return findElementName(kind, copyId) != nullptr;
+}
+
+bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
+  if (!canAddElement(project, kind)) return false;
+  Project copy = project;
+  ElementRef added{kind, newUuid()};
+  int32_t addedIndex = -1;
+  if (kind == ElementKind::opening) {
+    const auto original = std::find_if(copy.openings.begin(), copy.openings.end(),
+                                       [&](const Opening& o) { return o.id == id; });
+    if (original == copy.openings.end() || hostWallIndex(copy, *original) < 0) return false;
+    const std::optional<float> center = openingCopyCenter(copy, *original);
+    if (!center) {
+      status = kNoOpeningRoomStatus;
+      return false;
+    }
+    Opening opening = *original;
+    opening.id = added.id;
+    opening.center = *center;
+    copy.openings.push_back(std::move(opening));
+    addedIndex = static_cast<int32_t>(copy.openings.size()) - 1;
+  } else if (kind == ElementKind::wall) {
+    const auto original = std::find_if(copy.walls.begin(), copy.walls.end(),
+                                       [&](const Wall& w) { return w.id == id; });
+    if (original == copy.walls.end()) return false;
+    const auto hosted = std::count_if(copy.openings.begin(), copy.openings.end(),
+                                      [&](const Opening& o) { return o.wall == id; });
+    if (copy.openings.size() + hosted > static_cast<size_t>(kMaxOpenings)) {
+      status = kTooManyOpeningsStatus;
+      return false;
+    }
+    const std::optional<PlanPoint> shift = wallCopyShift(*original);
+    if (!shift) {
+      status = kWallAtEdgeStatus;
+      return false;
+    }
+    Wall wall = *original;
+    wall.id = added.id;
+    wall.a += *shift;
+    wall.b += *shift;
+    copy.walls.push_back(std::move(wall));
+    addedIndex = static_cast<int32_t>(copy.walls.size()) - 1;
+    const size_t openingCount = copy.openings.size();
+    for (size_t i = 0; i < openingCount; ++i) {
+      if (copy.openings[i].wall != id) continue;
+      Opening opening = copy.openings[i];
+      opening.id = newUuid();
+      opening.wall = added.id;
+      copy.openings.push_back(std::move(opening));
+    }
+  } else {
+    return false;
+  }
+  try {
+    validateProject(copy);
+  } catch (const std::exception& failure) {
+    status = reportError(failure.what(), std::source_location::current());
+    return false;
+  }
+  installEdit(*this, std::move(copy));
+  clearIndices(*this);
+  (kind == ElementKind::wall ? selectedWall : selectedOpening) = addedIndex;
+  selectedId = added.id;
+  multiSelection = {added};
+  return true;
+}
+
+bool App::duplicateRoom(int32_t room) {
+  std::vector<ElementRef> elements;
+  try {
+    elements = roomElements(project, refreshPlanGeometry(planGeometry, project), room, true);
+  } catch (const std::exception& failure) {
+    status = reportError(failure.what(), std::source_location::current());
+    return false;
+  }
+  if (elements.empty()) return false;
+  const PlanBox all = projectBox(project);
+  std::vector<ElementRef> saved = std::move(multiSelection);
+  multiSelection = std::move(elements);
+  PlanBox own;
+  for (const glm::vec3& point : selectionShapes()) own.add(point.x, point.z);
+  const float grid = project.grid;
+  const PlanPoint candidates[] = {
+      {awayFromZero(all.maxX - own.minX + kRoomCopyGapM, grid), 0.0f},
+      {0.0f, awayFromZero(all.maxY - own.minY + kRoomCopyGapM, grid)},
+      {awayFromZero(all.minX - own.maxX - kRoomCopyGapM, grid), 0.0f},
+      {0.0f, awayFromZero(all.minY - own.maxY - kRoomCopyGapM, grid)},
+  };
+  for (PlanPoint offset : candidates) {
+    Project result;
+    std::vector<ElementRef> created;
+    if (!applySelectionEdit(*this, project, result, offset, SelectionEditMode::duplicate,
+                            created))
+      continue;
+    installEdit(*this, std::move(result));
+    multiSelection = std::move(created);
+    resolveSelection();
+    focusSelection();
+    status = kRoomCopiedStatus;
+    return true;
+  }
+  multiSelection = std::move(saved);
+  status = kRoomCopyRefusedStatus;
+  return false;
+}
+
+bool App::deleteSelectedRoom() {
+  if (!roomSelection.snapshot ||
+      projectToJson(*roomSelection.snapshot) != projectToJson(project)) {
+    status = kSceneChangedStatus;
+    return false;
+  }
+  std::vector<ElementRef> saved = std::move(multiSelection);
+  multiSelection = roomSelection.elements;
+  if (!editSelection(SelectionEditMode::remove, {0.0f, 0.0f})) {
+    multiSelection = std::move(saved);
+    return false;
+  }
+  roomSelection.elements.clear();
+  roomSelection.snapshot.reset();
+  framingTarget.clear();
+  return true;
+}
+
+}  // namespace pelk

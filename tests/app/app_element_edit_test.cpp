@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+#include "app/error_report.hpp"
+#include "model/plan_analysis.hpp"
+
+namespace pelk {
+namespace {
+
+using testing::InterfaceLanguage;
+using testing::InTemporaryFolder;
+using testing::kEnglish;
+using testing::loadTestPlan;
+using testing::testWall;
+
+Source emitterAt(const char* id, PlanPoint pos) {
+  Source source;
+  source.id = id;
+  source.name = id;
+  source.pos = pos;
+  return source;
+}
+
+Receiver receiverNamed(const char* id) {
+  Receiver receiver;
+  receiver.id = id;
+  receiver.name = id;
+  return receiver;
+}
+
+// The App's project, history and selection, to show that a refusal changed none of them.
+struct Snapshot {
+  explicit Snapshot(const App& app)
+      : walls(app.project.walls.size()),
+        openings(app.project.openings.size()),
+        emitters(app.project.emitterCount()),
+        receivers(app.project.receiverCount()),
+        undo(app.undoStack.size()),
+        selectedId(app.selectedId),
+        multi(app.multiSelection.size()) {}
+  bool operator==(const Snapshot&) const = default;
+  size_t walls, openings;
+  int32_t emitters, receivers;
+  size_t undo;
+  std::string selectedId;
+  size_t multi;
+};
+
+TEST(AddEmitter, CopiesTheActiveOneBesideItAsOneUndoStep) {
+  InterfaceLanguage english(kEnglish);
+  App app;
+  loadTestPlan(app);
+  app.project.primarySource.pos = {98.5f, 3.0f};
+  app.project.primarySource.power = 12.0f;
+  app.discardEdit();
+  app.addEmitter();
+  ASSERT_EQ(app.project.emitterCount(), 2);
+  const Source& added = app.project.emitter(1);
+  EXPECT_EQ(added.name, "Emitter 2");
+  EXPECT_EQ(added.pos, PlanPoint(99.0f, 4.0f));
+  EXPECT_EQ(added.color, 1);
+  EXPECT_EQ(added.power, 12.0f);
+  EXPECT_EQ(added.id.size(), 36u);
+  EXPECT_EQ(app.project.activeEmitter, 1);
+  EXPECT_EQ(app.undoStack.size(), 1u);
+
+  for (int i = 0; i < 6; ++i) app.addEmitter();
+  ASSERT_EQ(app.project.emitterCount(), 8);
+  EXPECT_EQ(app.project.emitter(7).name, "Emitter 8");
+  app.addEmitter();
+  EXPECT_EQ(app.project.emitterCount(), 8);
+  EXPECT_EQ(app.undoStack.size(), 7u);
+
+  App empty;  // no emitter: the first one is placed on the plan
+  empty.addEmitter();
+  EXPECT_EQ(empty.tool, 4);
+  EXPECT_EQ(empty.project.emitterCount(), 0);
+}
+
+TEST(PlaceReceiver, NewReceiverBecomesCurrentAndSelected) {
+  InterfaceLanguage english(kEnglish);
+  App app;  // blank: no receiver
+  app.placeReceiver({3.0f, 2.0f});
+  ASSERT_EQ(app.project.receiverCount(), 1);
+  EXPECT_EQ(app.project.currentReceiver.name, "Receiver 1");
+  EXPECT_EQ(app.project.currentReceiver.position, glm::vec3(3.0f, 2.0f, 1.2f));
+  EXPECT_EQ(app.selectedId, app.project.currentReceiver.id);
+  const std::string first = app.project.currentReceiver.id;
+  app.placeReceiver({4.0f, 2.0f});
+  ASSERT_EQ(app.project.receiverCount(), 2);
+  EXPECT_EQ(app.project.currentReceiver.name, "Receiver 2");
+  EXPECT_EQ(app.project.extraReceivers[0].id, first);
+  EXPECT_NE(app.project.currentReceiver.id, first);
+
+  app.project.extraReceivers.resize(kMaxReceivers - 1, receiverNamed("x"));
+  app.placeReceiver({5.0f, 2.0f});
+  EXPECT_EQ(app.project.receiverCount(), kMaxReceivers);
+}
+
+TEST(RemoveEmitter, SlotEmitterIsReplacedByTheFirstFurtherOne) {
+  App app;
+  loadTestPlan(app);
+  app.removeEmitter();  // the only one stays
+  EXPECT_EQ(app.project.emitterCount(), 1);
+  EXPECT_TRUE(app.undoStack.empty());
+
+  app.project.extraSources = {emitterAt("e1", {1, 1}), emitterAt("e2", {2, 1})};
+  app.discardEdit();
+  app.removeEmitter();
+  ASSERT_EQ(app.project.emitterCount(), 2);
+  EXPECT_EQ(app.project.primarySource.id, "e1");
+  EXPECT_EQ(app.project.activeEmitter, 0);
+  EXPECT_EQ(app.undoStack.size(), 1u);
+}
+
+TEST(RemoveReceiver, LastFurtherReceiverBecomesCurrent) {
+  App app;
+  loadTestPlan(app);
+  app.project.currentReceiver.id = "R0";
+  app.project.extraReceivers = {receiverNamed("R1"), receiverNamed("R2")};
+  app.discardEdit();
+  app.selectedId = "R0";
+  app.removeReceiver();
+  EXPECT_EQ(app.project.currentReceiver.id, "R2");
+  ASSERT_EQ(app.project.extraReceivers.size(), 1u);
+  EXPECT_EQ(app.project.extraReceivers[0].id, "R1");
+  EXPECT_TRUE(app.selectedId.empty());
+
+  app.removeReceiver();
+  app.removeReceiver();
+  EXPECT_FALSE(app.project.hasReceiver);
+  EXPECT_EQ(app.project.currentReceiver.id, "receiver");
+  EXPECT_EQ(app.project.currentReceiver.position, glm::vec3(7.0f, 5.0f, 1.2f));
+  EXPECT_EQ(app.undoStack.size(), 3u);
+  app.removeReceiver();
+  EXPECT_EQ(app.undoStack.size(), 3u);
+}
+
+TEST(DeleteElement, LockedWallOrLockedDoorRefusesBeforeAnyChange) {
+  struct Case {
+    const char* name;
+    const char* locked;
+  };
+  const Case cases[] = {{"locked wall", "w1"}, {"locked door in the wall", "d2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app;
+    loadTestPlan(app);
+    app.project.lockedElements = {c.locked};
+    app.discardEdit();
+    app.selectedWall = 0;
+    const Snapshot before(app);
+    EXPECT_FALSE(app.deleteElement(ElementKind::wall, "w1"));
+    EXPECT_EQ(app.status, kLockedElementStatus);
+    EXPECT_TRUE(Snapshot(app) == before);
+    EXPECT_EQ(app.selectedWall, 0);
+  }
+}
+
+TEST(DeleteElement, WallGoesWithItsOpeningsAsOneUndoStep) {
+  App app;
+  loadTestPlan(app);
+  app.multiSelection = {{ElementKind::furniture, "f1"}};
+  app.selectedWall = 0;
+  EXPECT_TRUE(app.deleteElement(ElementKind::wall, "w1"));
+  EXPECT_EQ(app.project.walls.size(), 2u);
+  EXPECT_TRUE(app.project.openings.empty());
+  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.selectedWall, -1);
+  EXPECT_TRUE(app.multiSelection.empty());
+  app.undo();
+  EXPECT_EQ(app.project.openings.size(), 2u);
+}
+
+TEST(DeleteElement, EachKindByIdentifier) {
+  App app;
+  loadTestPlan(app);
+  PlanNote note;
+  note.id = "n1";
+  note.text = "Hall";
+  app.project.notes = {note};
+  app.project.extraSources = {emitterAt("e1", {1, 1})};
+  app.project.extraReceivers = {receiverNamed("r1")};
+  app.discardEdit();
+
+  EXPECT_FALSE(app.deleteElement(ElementKind::note, "n1"));
+  EXPECT_FALSE(app.deleteElement(ElementKind::furniture, "missing"));
+  EXPECT_TRUE(app.undoStack.empty());
+
+  EXPECT_TRUE(app.deleteElement(ElementKind::opening, "d2"));
+  EXPECT_EQ(app.project.openings.size(), 1u);
+  EXPECT_TRUE(app.deleteElement(ElementKind::furniture, "f1"));
+  EXPECT_TRUE(app.project.furniture.empty());
+  EXPECT_TRUE(app.deleteElement(ElementKind::receiver, "r1"));
+  EXPECT_EQ(app.project.receiverCount(), 1);
+  EXPECT_EQ(app.project.currentReceiver.id, "receiver");
+  EXPECT_TRUE(app.deleteElement(ElementKind::emitter, "primary"));
+  EXPECT_EQ(app.project.emitterCount(), 1);
+  EXPECT_EQ(app.project.primarySource.id, "e1");
+  EXPECT_EQ(app.undoStack.size(), 4u);
+
+  // The only emitter leaves a silent, invisible placeholder.
+  EXPECT_TRUE(app.deleteElement(ElementKind::emitter, "e1"));
+  EXPECT_FALSE(app.project.hasEmitter);
+  EXPECT_FALSE(app.project.primarySource.enabled);
+  EXPECT_FALSE(app.project.primarySource.visible);
+  EXPECT_EQ(app.undoStack.size(), 5u);
+}
+
+TEST(DeleteSelection, SingleSelectionByKind) {
+  App app;
+  loadTestPlan(app);
+  app.selectedFurniture = 0;
+  app.canvasDrag = 6;
+  app.deleteSelection();
+  EXPECT_TRUE(app.project.furniture.empty());
+  EXPECT_EQ(app.selectedFurniture, -1);
+  EXPECT_EQ(app.canvasDrag, 0);
+
+  app.selectedWall = 0;
+  app.deleteSelection();
+  EXPECT_EQ(app.project.walls.size(), 2u);
+  EXPECT_TRUE(app.project.openings.empty());
+
+  app.selectedId = "receiver";
+  app.deleteSelection();
+  EXPECT_FALSE(app.project.hasReceiver);
+
+  app.selectedId = "primary";  // a singly selected emitter stays
+  app.deleteSelection();
+  EXPECT_EQ(app.project.emitterCount(), 1);
+  EXPECT_EQ(app.undoStack.size(), 3u);
+
+  // A locked element is refused by the edit protocol.
+  app.project.lockedElements = {"w2"};
+  app.discardEdit();
+  app.selectedWall = 0;
+  app.deleteSelection();
+  EXPECT_EQ(app.project.walls.size(), 2u);
+  EXPECT_EQ(app.status, kLockedElementStatus);
+  EXPECT_EQ(app.undoStack.size(), 3u);
+}
+
+TEST(RenameElement, TrimsLimitsAndTurnsAutomaticNamesOff) {
+  App app;
+  loadTestPlan(app);
+  EXPECT_TRUE(app.renameElement(ElementKind::emitter, "primary", " \tOffice router \r\n"));
+  EXPECT_EQ(app.project.primarySource.name, "Office router");
+  EXPECT_EQ(app.undoStack.size(), 1u);
+
+  struct Case {
+    const char* name;
+    ElementKind kind;
+    const char* id;
+    std::string text;
+  };
+  const Case refused[] = {
+      {"blanks only", ElementKind::furniture, "f1", " \t\r\n"},
+      {"81 bytes for an emitter", ElementKind::emitter, "primary", std::string(81, 'x')},
+      {"241 bytes for a receiver", ElementKind::receiver, "receiver", std::string(241, 'x')},
+      {"walls have no name here", ElementKind::wall, "w1", "North"},
+      {"no such element", ElementKind::furniture, "nope", "Chair"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(app.renameElement(c.kind, c.id, c.text));
+  }
+  EXPECT_TRUE(app.renameElement(ElementKind::emitter, "primary", std::string(80, 'x')));
+  EXPECT_TRUE(app.renameElement(ElementKind::emitter, "primary", std::string(80, 'x')));
+  EXPECT_EQ(app.undoStack.size(), 2u);  // the same name again is no edit
+
+  app.project.furniture[0].automaticName = true;
+  app.discardEdit();
+  EXPECT_TRUE(app.renameElement(ElementKind::furniture, "f1", "Sofa"));
+  EXPECT_FALSE(app.project.furniture[0].automaticName);
+  EXPECT_EQ(app.undoStack.size(), 3u);
+}
+
+// A closed 6 x 4 m room.
+void loadRoom(App& app) {
+  loadTestPlan(app);
+  app.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
+  app.discardEdit();
+}
+
+TEST(RenameRoom, AddsARoomNoteThenEditsIt) {
+  App app;
+  loadRoom(app);
+  EXPECT_FALSE(app.renameRoom(1, "Hall"));
+  EXPECT_FALSE(app.renameRoom(0, "  "));
+  EXPECT_FALSE(app.renameRoom(0, std::string(241, 'k')));
+  EXPECT_TRUE(app.renameRoom(0, " Kitchen "));
+  ASSERT_EQ(app.project.notes.size(), 1u);
+  const PlanNote& note = app.project.notes[0];
+  EXPECT_EQ(note.text, "Kitchen");
+  EXPECT_TRUE(note.room);
+  EXPECT_EQ(note.pos, app.planGeometry.geometry.rooms[0].label);
+  EXPECT_TRUE(app.renameRoom(0, "Kitchen"));
+  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_TRUE(app.renameRoom(0, "Living room"));
+  ASSERT_EQ(app.project.notes.size(), 1u);
+  EXPECT_EQ(app.project.notes[0].text, "Living room");
+  EXPECT_EQ(app.undoStack.size(), 2u);
+}
+
+TEST(SetElementsLocked, LockingMovesToTheEndAndUnlockingRemovesEveryCopy) {
+  App app;
+  loadTestPlan(app);
+  app.setElementsLocked({{ElementKind::wall, "w1"}, {ElementKind::furniture, "f1"}}, true);
+  app.setElementsLocked({{ElementKind::wall, "w1"}}, true);
+  EXPECT_EQ(app.project.lockedElements, (std::vector<std::string>{"f1", "w1"}));
+  app.project.lockedElements.push_back("f1");
+  app.discardEdit();
+  app.setElementsLocked({{ElementKind::furniture, "f1"}}, false);
+  EXPECT_EQ(app.project.lockedElements, (std::vector<std::string>{"w1"}));
+  EXPECT_EQ(app.undoStack.size(), 3u);
+}
+
+class ResizeWall : public InTemporaryFolder {};
+
+TEST_F(ResizeWall, JoinedEndsFollowAndBadLengthsAreRefused) {
+  App app;
+  loadTestPlan(app);
+  for (float length : {0.04f, 100.5f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(length);
+    EXPECT_FALSE(app.resizeWall(app.project.walls[0], length));
+    EXPECT_EQ(app.status, "Wall length must be between 0.05 and 100 m.");
+  }
+  EXPECT_TRUE(app.resizeWall(app.project.walls[0], 8.0f));
+  EXPECT_EQ(app.project.walls[0].b, PlanPoint(8.0f, 0.0f));
+  EXPECT_EQ(app.project.walls[1].a, PlanPoint(8.0f, 0.0f));  // w2 was joined at (6, 0)
+  EXPECT_EQ(app.project.walls[1].b, PlanPoint(6.0f, 4.0f));
+  EXPECT_EQ(app.undoStack.size(), 1u);
+
+  // The doors at 0.25 and 0.75 of w1 no longer fit on a 1 m wall.
+  app.status.clear();
+  EXPECT_FALSE(app.resizeWall(app.project.walls[0], 1.0f));
+  EXPECT_EQ(app.status, explainError("Opening must fit inside host wall."));
+  EXPECT_EQ(app.project.walls[0].b, PlanPoint(8.0f, 0.0f));
+  EXPECT_EQ(app.undoStack.size(), 1u);
+
+  // A locked wall that follows the end refuses the whole resize.
+  app.project.lockedElements = {"w2"};
+  app.discardEdit();
+  EXPECT_FALSE(app.resizeWall(app.project.walls[0], 7.0f));
+  EXPECT_EQ(app.status, kLockedElementStatus);
+  EXPECT_EQ(app.project.walls[1].a, PlanPoint(8.0f, 0.0f));
+
+  // Inside the inspector panel the refusal waits for the panel's end.
+  app.deferLockRollback = true;
+  EXPECT_FALSE(app.resizeWall(app.project.walls[0], 7.0f));
+  app.applyDeferredRollback();
+  EXPECT_EQ(app.project.walls[0].b, PlanPoint(8.0f, 0.0f));
+  EXPECT_EQ(app.undoStack.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelk

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+
+namespace pelk {
+namespace {
+
+using testing::loadTestPlan;
+
+ElementRef wallRef(const char* id) { return {ElementKind::wall, id}; }
+
+Source extraEmitter(const char* id) {
+  Source source;
+  source.id = id;
+  source.name = id;
+  return source;
+}
+
+TEST(AppSelection, ToggleStartsFromTheSingleSelectionAndResolvesBack) {
+  App app;
+  loadTestPlan(app);
+  app.select(ElementKind::wall, 1, "w2");
+  EXPECT_EQ(app.selectedWall, 1);
+  EXPECT_TRUE(app.multiSelection.empty());
+
+  app.toggleSelection({ElementKind::furniture, "f1"});
+  ASSERT_EQ(app.multiSelection.size(), 2u);
+  EXPECT_EQ(app.multiSelection[0], wallRef("w2"));
+  EXPECT_EQ(app.multiSelection[1].id, "f1");
+  EXPECT_EQ(app.selectedWall, -1);
+  EXPECT_EQ(app.selectedFurniture, -1);
+  EXPECT_TRUE(app.selectedId.empty());
+
+  app.toggleSelection({ElementKind::furniture, "f1"});
+  ASSERT_EQ(app.multiSelection.size(), 1u);
+  EXPECT_EQ(app.selectedWall, 1);
+  EXPECT_EQ(app.selectedId, "w2");
+
+  // One emitter entry: known by its identifier alone.
+  app.multiSelection = {{ElementKind::emitter, "primary"}};
+  app.resolveSelection();
+  EXPECT_EQ(app.selectedId, "primary");
+  EXPECT_EQ(app.selectedElementId(), "primary");
+  EXPECT_EQ(app.selectedWall, -1);
+}
+
+TEST(AppSelection, SelectingResetsToolsAndAsksForTheInspectorSection) {
+  App app;
+  loadTestPlan(app);
+  app.tool = 2;
+  app.wallChainActive = true;
+  app.measureStarted = true;
+  app.canvasDrag = 6;
+  app.multiSelection = {wallRef("w1"), wallRef("w3")};
+  app.select(ElementKind::furniture, 0, "f1");
+  EXPECT_EQ(app.tool, 0);
+  EXPECT_FALSE(app.wallChainActive);
+  EXPECT_FALSE(app.measureStarted);
+  EXPECT_EQ(app.canvasDrag, 0);
+  EXPECT_TRUE(app.multiSelection.empty());
+  EXPECT_EQ(app.selectedFurniture, 0);
+  EXPECT_EQ(app.selectedId, "f1");
+  EXPECT_TRUE(app.openFurnitureSection);
+
+  app.select(ElementKind::dimension, -1, "dim");
+  EXPECT_EQ(app.selectedFurniture, -1);
+  EXPECT_EQ(app.selectedId, "dim");
+  EXPECT_TRUE(app.openAnnotationSection);
+
+  app.clearSelection();
+  EXPECT_TRUE(app.selectedId.empty());
+  EXPECT_TRUE(app.selectedElementId().empty());
+}
+
+TEST(AppSelection, SelectingAnEmitterOrReceiverIsOneUndoStepOnlyWhenItChangesTheSlot) {
+  App app;
+  loadTestPlan(app);
+  app.project.extraSources = {extraEmitter("e1"), extraEmitter("e2")};
+  Receiver second;
+  second.id = "r1";
+  app.project.extraReceivers = {second};
+  app.discardEdit();
+
+  app.select(ElementKind::emitter, 2, "e2");
+  EXPECT_EQ(app.project.activeEmitter, 2);
+  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_TRUE(app.openEmitterSection);
+  app.select(ElementKind::emitter, 2, "e2");
+  EXPECT_EQ(app.undoStack.size(), 1u);
+
+  app.select(ElementKind::receiver, 0, "receiver");
+  EXPECT_EQ(app.undoStack.size(), 1u);
+  app.select(ElementKind::receiver, 1, "r1");
+  EXPECT_EQ(app.project.currentReceiver.id, "r1");
+  EXPECT_EQ(app.undoStack.size(), 2u);
+  EXPECT_TRUE(app.openReceiverSection);
+  app.undo();
+  EXPECT_EQ(app.project.currentReceiver.id, "receiver");
+}
+
+TEST(AppSelection, SelectedElementIdSkipsStaleIndices) {
+  App app;
+  loadTestPlan(app);
+  app.selectedId = "fallback";
+  app.selectedWall = 99;
+  EXPECT_EQ(app.selectedElementId(), "fallback");
+  app.selectedFurniture = 0;
+  EXPECT_EQ(app.selectedElementId(), "f1");
+  app.selectedOpening = 1;
+  EXPECT_EQ(app.selectedElementId(), "d2");
+}
+
+TEST(AppSelection, FindElementNameByKindAndSlot) {
+  App app;
+  loadTestPlan(app);
+  app.project.extraSources = {extraEmitter("e1")};
+  ASSERT_NE(app.findElementName(ElementKind::furniture, "f1"), nullptr);
+  EXPECT_EQ(*app.findElementName(ElementKind::furniture, "f1"), "Sofa");
+  EXPECT_EQ(*app.findElementName(ElementKind::emitter, "e1"), "e1");
+  EXPECT_EQ(*app.findElementName(ElementKind::receiver, "receiver"), "Receiver");
+  EXPECT_EQ(app.findElementName(ElementKind::wall, "w1"), nullptr);
+  EXPECT_EQ(app.findElementName(ElementKind::emitter, "f1"), nullptr);
+  app.project.hasReceiver = false;
+  EXPECT_EQ(app.findElementName(ElementKind::receiver, "receiver"), nullptr);
+}
+
+class SceneSelectorClicks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loadTestPlan(app);
+    app.selectorRows = elementList(app.project);  // w1 w2 w3 d1 d2 f1 primary receiver
+  }
+  void click(size_t row, bool ctrl, bool shift) {
+    app.input.ctrl = ctrl;
+    app.input.shift = shift;
+    app.sceneSelectorClick(app.selectorRows[row], 0);
+  }
+  std::vector<std::string> ids() const {
+    std::vector<std::string> list;
+    for (const ElementRef& ref : app.multiSelection) list.push_back(ref.id);
+    return list;
+  }
+  App app;
+};
+
+TEST_F(SceneSelectorClicks, PlainShiftAndCtrlShiftRanges) {
+  click(1, false, false);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"w2"}));
+  EXPECT_EQ(app.selectionAnchor, "w2");
+  EXPECT_EQ(app.selectedWall, 0);  // the index passed with the row
+
+  click(4, false, true);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"w2", "w3", "d1", "d2"}));
+  EXPECT_EQ(app.selectionAnchor, "w2");  // a range keeps the anchor
+
+  click(0, false, true);  // the range runs backwards too, and replaces
+  EXPECT_EQ(ids(), (std::vector<std::string>{"w1", "w2"}));
+
+  click(5, true, false);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"w1", "w2", "f1"}));
+  EXPECT_EQ(app.selectionAnchor, "f1");
+
+  click(7, true, true);  // added, without the anchor row twice
+  EXPECT_EQ(ids(), (std::vector<std::string>{"w1", "w2", "f1", "primary", "receiver"}));
+
+  click(1, true, false);  // Ctrl on a selected row takes it out
+  EXPECT_EQ(ids(), (std::vector<std::string>{"w1", "f1", "primary", "receiver"}));
+}
+
+TEST_F(SceneSelectorClicks, ShiftWithoutAnchorIsAPlainClick) {
+  click(3, false, true);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"d1"}));
+  EXPECT_EQ(app.selectionAnchor, "d1");
+}
+
+TEST(AppSelectionShapes, SingleOrMultiSelection) {
+  App app;
+  loadTestPlan(app);
+  EXPECT_TRUE(app.selectionShapes().empty());
+  EXPECT_FALSE(app.focusSelection());
+  app.selectedWall = 1;  // w2 hosts nothing
+  EXPECT_EQ(app.selectionShapes().size(), 8u);
+  app.multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::receiver, "receiver"}};
+  EXPECT_EQ(app.selectionShapes().size(), 12u);
+  EXPECT_TRUE(app.focusSelection());
+  EXPECT_EQ(app.framingTarget.size(), 12u);
+}
+
+TEST(AppPicking, ZoomSetsThePickAndSnapRadii) {
+  App app;
+  loadTestPlan(app);
+  app.planZoom = 100.0f;  // 12 px = 0.12 m, 10 px = 0.1 m
+  EXPECT_EQ(app.nearestWall({3.0f, 0.11f}), 0);
+  EXPECT_EQ(app.nearestWall({3.0f, 0.13f}), -1);
+
+  const PlanPoint snapped = app.snapPoint({1.26f, 0.74f}, false);
+  EXPECT_FLOAT_EQ(snapped.x, 1.5f);
+  EXPECT_FLOAT_EQ(snapped.y, 0.5f);
+  EXPECT_FLOAT_EQ(app.snapPoint({5.95f, 0.05f}, true).x, 6.0f);  // wall end
+  app.input.alt = true;
+  EXPECT_FLOAT_EQ(app.snapPoint({1.26f, 0.74f}, false).x, 1.26f);
+}
+
+TEST(AppPicking, DraggedWallEndIsNotItsOwnSnapTarget) {
+  App app;
+  loadTestPlan(app);
+  app.planZoom = 10.0f;  // 1 m snap radius
+  app.selectedWall = 1;  // w2, (6, 0) - (6, 4)
+  app.canvasDrag = 4;    // dragging end b
+  // The end of w3 at (6, 4) is skipped with it: the grid point wins.
+  EXPECT_EQ(app.snapPoint({6.3f, 4.3f}, true), PlanPoint(6.5f, 4.5f));
+  app.canvasDrag = 0;
+  EXPECT_EQ(app.snapPoint({6.3f, 4.3f}, true), PlanPoint(6.0f, 4.0f));
+}
+
+TEST(AppMiddleDrag, CaptureOnPressMovementAfterwardsAndRelease) {
+  App app;
+  InputFrame& in = app.input;
+  moveMouse(in, {100.0f, 100.0f});
+  startInputFrame(in);
+  setMouseButton(in, MouseButton::middle, true);
+  EXPECT_EQ(app.canvasMiddleDrag(0, true), 0.0f);  // the press frame
+  EXPECT_EQ(app.middleCaptureOwner, 0);
+  EXPECT_EQ(app.middleCapturePress, glm::vec2(100.0f, 100.0f));
+
+  startInputFrame(in);
+  moveMouse(in, {112.0f, 90.0f});
+  EXPECT_EQ(app.canvasMiddleDrag(0, false), 12.0f);  // held: hovering no longer matters
+  EXPECT_EQ(app.canvasMiddleDrag(1, true), 0.0f);   // the other canvas gets nothing
+
+  struct Case {
+    const char* name;
+    void (*end)(App&);
+  };
+  const Case cases[] = {
+      {"left button", [](App& a) { setMouseButton(a.input, MouseButton::left, true); }},
+      {"Escape", [](App& a) { setKey(a.input, kScancodeEscape, true); }},
+      {"focus lost", [](App& a) { a.input.focusLost = true; }},
+      {"middle released", [](App& a) { setMouseButton(a.input, MouseButton::middle, false); }},
+      {"view mode changed", [](App& a) { a.viewMode = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App fresh;
+    setMouseButton(fresh.input, MouseButton::middle, true);
+    fresh.canvasMiddleDrag(0, true);
+    startInputFrame(fresh.input);
+    c.end(fresh);
+    moveMouse(fresh.input, {5.0f, 0.0f});
+    moveMouse(fresh.input, {9.0f, 0.0f});
+    EXPECT_EQ(fresh.canvasMiddleDrag(0, true), 0.0f);
+    EXPECT_EQ(fresh.middleCaptureOwner, -1);
+  }
+}
+
+}  // namespace
+}  // namespace pelk
