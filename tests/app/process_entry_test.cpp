@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/shell_pending.hpp"
+#include "platform/instance.hpp"
 #include "shell_process.hpp"
 
 namespace pelk {
@@ -112,6 +113,37 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   EXPECT_TRUE(fs::is_directory(pelk.folder / "validation"));
   // Test modes skip the single-instance guard entirely.
   EXPECT_FALSE(fs::exists(pelk.runtimeFolder / "PELK.SingleInstance.lock"));
+}
+
+// The running copy here is this test, holding the guard in the copy's runtime folder.
+TEST(ShellProcess, SecondCopyHandsOverToTheRunningCopyAndExitsZero) {
+  PelkCopy pelk;
+  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+  SingleInstanceGuard running(pelk.runtimeFolder);
+  ASSERT_EQ(acquireSingleInstance(running, 1), InstanceStart::Acquired);
+  markSingleInstance(running);
+  Process second;
+  ASSERT_TRUE(pelk.start(second, {}, "", "second.txt"));
+  EXPECT_EQ(second.wait(30), 0) << readText(pelk.folder / "second.txt");
+  EXPECT_TRUE(pollActivationRequest(running));
+  EXPECT_FALSE(fs::exists(pelk.errorFile()));
+  // A validation run beside the interactive copy never asks it to come forward.
+  Process validation;
+  ASSERT_TRUE(pelk.start(validation, {"--smoke-test"}, "", "validation.txt"));
+  EXPECT_EQ(validation.wait(60), 1);
+  EXPECT_FALSE(pollActivationRequest(running));
+}
+
+TEST(ShellProcess, SecondCopyGivesUpOnACopyThatNeverAnswers) {
+  PelkCopy pelk;
+  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+  SingleInstanceGuard starting(pelk.runtimeFolder);  // holds the lock, window not marked yet
+  ASSERT_EQ(acquireSingleInstance(starting, 1), InstanceStart::Acquired);
+  Process second;
+  ASSERT_TRUE(pelk.start(second, {}, "", "second.txt"));
+  EXPECT_EQ(second.wait(60), 1);  // after 200 attempts 50 ms apart
+  // Written where it was started: it never got as far as the program folder.
+  EXPECT_EQ(readText(pelk.errorFile()), kInstanceBusyMessage);
 }
 
 // The interactive program in a private X server: the window opens, a second start hands over

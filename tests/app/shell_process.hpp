@@ -74,10 +74,12 @@ struct Process {
 };
 
 // Starts argv with the environment changed by `set` (an empty value removes the variable);
-// standard output and error go to outputFile. False when it cannot start.
+// standard output and error go to outputFile; it starts in workingFolder when one is given.
+// False when it cannot start.
 inline bool startProcess(Process& process, const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& set,
-                         const fs::path& outputFile, int extraFd = -1) {
+                         const fs::path& outputFile, int extraFd = -1,
+                         const fs::path& workingFolder = {}) {
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -99,6 +101,7 @@ inline bool startProcess(Process& process, const std::vector<std::string>& argv,
                                    0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, extraFd);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   const int result = posix_spawn(&process.pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0) process.pid = -1;
@@ -142,7 +145,7 @@ struct PelkCopy {
              const std::string& display, const std::string& outputName) const {
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return startProcess(process, argv, environment(display), folder / outputName);
+    return startProcess(process, argv, environment(display), folder / outputName, -1, folder);
   }
 
   fs::path errorFile() const { return folder / "pelk-error.txt"; }
