@@ -39,6 +39,26 @@ ImFont* addFont(const std::filesystem::path& file, float pixels) {
 
 std::chrono::steady_clock::time_point lastHeadlessFrame{};
 
+// Keys index the key state by SDL scancode, which are the USB HID usage numbers, in both forms;
+// the window's platform backend maps them itself, the headless form does it here.
+void mapHeadlessKeys(ImGuiIO& io) {
+  struct KeyCode {
+    ImGuiKey key;
+    int scancode;
+  };
+  constexpr KeyCode kKeys[] = {
+      {ImGuiKey_Tab, 43},        {ImGuiKey_LeftArrow, 80}, {ImGuiKey_RightArrow, 79},
+      {ImGuiKey_UpArrow, 82},    {ImGuiKey_DownArrow, 81}, {ImGuiKey_PageUp, 75},
+      {ImGuiKey_PageDown, 78},   {ImGuiKey_Home, 74},      {ImGuiKey_End, 77},
+      {ImGuiKey_Insert, 73},     {ImGuiKey_Delete, 76},    {ImGuiKey_Backspace, 42},
+      {ImGuiKey_Space, 44},      {ImGuiKey_Enter, 40},     {ImGuiKey_Escape, 41},
+      {ImGuiKey_KeyPadEnter, 88}, {ImGuiKey_A, 4},         {ImGuiKey_C, 6},
+      {ImGuiKey_V, 25},          {ImGuiKey_X, 27},         {ImGuiKey_Y, 28},
+      {ImGuiKey_Z, 29},
+  };
+  for (const KeyCode& k : kKeys) io.KeyMap[k.key] = k.scancode;
+}
+
 }  // namespace
 
 void applyInterfaceStyle() {
@@ -80,6 +100,8 @@ void setupInterface(const std::string& layoutText, const GlContext& context,
   if (hasGlWindow(context)) {
     ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(glWindowHandle(context)),
                                  glNativeContext(context));
+  } else {
+    mapHeadlessKeys(io);
   }
   initializeImguiRenderer(backend);
 }

@@ -1,0 +1,82 @@
+#include "app/main_loop.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/interface_setup.hpp"
+#include "app/shell_state.hpp"
+#include "platform/window/window_events.hpp"
+
+namespace pelk {
+namespace {
+
+// The shell of a headless run, set up as the entry does it.
+struct GpuShell : ::testing::Test {
+  ShellSession session;
+
+  void start(const std::filesystem::path& fontFolder = kInterfaceFontFolder) {
+    prepareWindowEvents();
+    pollWindowEvents();
+    session.context = createHeadlessGlContext(320, 200);
+    session.app = std::make_unique<App>();
+    session.app->renderer.initialize(session.context);
+    activeRenderer = &session.app->renderer;
+    setupInterface("", session.context, session.interfaceBackend, fontFolder);
+  }
+  void TearDown() override {
+    if (session.app) shutDownShell(session);
+    loopQuitRequested = false;
+  }
+};
+
+TEST_F(GpuShell, CloseRequestEndsTheLoopThroughTheOrdinaryShutdown) {
+  start();
+  scriptFrame = 0;
+  postCloseRequest();
+  runMainLoop(session);
+  // One frame decided on the request (nothing to save), the next drain found the quit.
+  EXPECT_EQ(scriptFrame, 1);
+  EXPECT_FALSE(session.app->closeRequested);
+  shutDownShell(session);
+  EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+  EXPECT_EQ(activeRenderer, nullptr);
+  EXPECT_FALSE(session.app);
+}
+
+TEST_F(GpuShell, UnsavedWorkKeepsTheLoopRunningUntilTheUserAnswers) {
+  start();
+  session.app->modified = true;
+  scriptFrame = 0;
+  postCloseRequest();
+  loopQuitRequested = true;  // stands for a topic's end, so the loop stops after one frame
+  runMainLoop(session);
+  EXPECT_EQ(scriptFrame, 1);
+  EXPECT_FALSE(pollWindowEvents().quitRequested);
+}
+
+TEST_F(GpuShell, InterfaceFontsAndStyle) {
+  start();
+  if (!std::filesystem::exists(std::filesystem::path(kInterfaceFontFolder) / "OpenSans-Bold.ttf"))
+    GTEST_SKIP() << "Open Sans is not installed (scripts/install-deps installs it)";
+  ImGuiIO& io = ImGui::GetIO();
+  EXPECT_EQ(io.IniFilename, nullptr);
+  EXPECT_TRUE(io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
+  ASSERT_EQ(io.Fonts->Fonts.Size, 3);
+  EXPECT_EQ(io.Fonts->Fonts[0]->FontSize, kDefaultFontPixels);
+  ASSERT_NE(titleFont, nullptr);
+  EXPECT_EQ(titleFont->FontSize, kTitleFontPixels);
+  ASSERT_NE(smallFont, nullptr);
+  EXPECT_EQ(smallFont->FontSize, kSmallFontPixels);
+  EXPECT_NE(io.Fonts->Fonts[0]->FindGlyphNoFallback(0x2014), nullptr);  // em dash
+  EXPECT_EQ(ImGui::GetStyle().WindowRounding, 9.0f);
+}
+
+TEST_F(GpuShell, MissingFontFilesFallBackWithoutFailing) {
+  start("/nonexistent/fonts");
+  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);  // the library's own font
+  EXPECT_EQ(titleFont, nullptr);
+  EXPECT_EQ(smallFont, nullptr);
+}
+
+}  // namespace
+}  // namespace pelk
