@@ -22,6 +22,16 @@ constexpr float kDoorPanelM = 0.04f;
 constexpr int32_t kGlassMaterial = 3;
 constexpr int32_t kWoodMaterial = 4;
 
+// Byte equality of two identifiers, inlined: materialAt compares every opening's host at every
+// wall crossing, and a library call per comparison dominated the ray model's time.
+bool sameId(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
 float linkTerm(const Source& source, const Receiver& receiver) {
   const float mismatch = static_cast<float>(portMismatchFactor(source.port)) *
                          static_cast<float>(portMismatchFactor(receiver.port));
@@ -111,7 +121,7 @@ WallPointMaterial materialAt(const Project& project, int32_t wallIndex, float fr
   const glm::vec2 span = wall.b - wall.a;
   const float length = std::sqrt(glm::dot(span, span));
   for (const Opening& opening : project.openings) {
-    if (opening.wall != wall.id) continue;
+    if (!sameId(opening.wall, wall.id)) continue;
     const bool along = std::fabs(fraction - opening.center) * length <=
                        opening.width / 2.0f + kOpeningTolerance;
     const bool within = opening.bottom - kOpeningTolerance <= height &&

@@ -70,6 +70,23 @@ RadioPath directPath(const Project& project, PlanPoint point, float height) {
   return path;
 }
 
+// A specular path from -> r -> to with its reflection factor; the reflector is not a loss.
+RadioPath bouncePath(const Project& project, int32_t index, const glm::vec3& from,
+                     const glm::vec3& r, const glm::vec3& to, float factor, ComplexF amplitude,
+                     int32_t skippedWall) {
+  const bool scalar = !project.polarizedAntennas;
+  const float length = glm::length(r - from) + glm::length(to - r);
+  RadioPath path;
+  path.index = index;
+  path.point = r;
+  path.length = length;
+  path.power = pathBudget(project, length) + 10.0f * std::log10(factor) -
+               pathLoss(project, r, to, skippedWall, scalar) -
+               pathLoss(project, from, r, skippedWall, scalar);
+  setPathPhase(path, project, amplitude, pointDistance(from, r) + pointDistance(r, to));
+  return path;
+}
+
 // Floor (at height 0) or ceiling (at surfaceHeight) of the footprint [surfaceMin, surfaceMax].
 std::optional<RadioPath> surfaceReflection(const Project& project, bool floor, int32_t index,
                                            PlanPoint point, float height) {
@@ -89,21 +106,12 @@ std::optional<RadioPath> surfaceReflection(const Project& project, bool floor, i
   const glm::vec3 r{q.x, q.y, plane};
   if (segmentCrossesLocalRegion(source, toDouble(r), toDouble(to))) return std::nullopt;
   const float l1 = glm::length(r - from);
-  const float l2 = glm::length(to - r);
   ComplexF amplitude{0.0f, 0.0f};
   const float factor =
       reflectionFactor(project, floor ? project.floorMaterial : project.ceilingMaterial, hs / l1,
                        r, to, {0.0f, 0.0f, 1.0f}, nullptr, -1, &amplitude);
   if (!(factor > kMinReflectionFactor)) return std::nullopt;
-  const bool scalar = !project.polarizedAntennas;
-  RadioPath path;
-  path.index = index;
-  path.point = r;
-  path.length = l1 + l2;
-  path.power = pathBudget(project, l1 + l2) + 10.0f * std::log10(factor) -
-               pathLoss(project, r, to, -1, scalar) - pathLoss(project, from, r, -1, scalar);
-  setPathPhase(path, project, amplitude, pointDistance(from, r) + pointDistance(r, to));
-  return path;
+  return bouncePath(project, index, from, r, to, factor, amplitude, -1);
 }
 
 std::optional<RadioPath> wallReflection(const Project& project, int32_t i, PlanPoint point,
@@ -139,7 +147,6 @@ std::optional<RadioPath> wallReflection(const Project& project, int32_t i, PlanP
   const glm::vec3 r{q.x, q.y, z};
   if (segmentCrossesLocalRegion(source, toDouble(r), toDouble(to))) return std::nullopt;
   const float l1 = glm::length(r - from);
-  const float l2 = glm::length(to - r);
 
   // An RF screen is an ideal conductor whatever layers it carries.
   const int32_t material = wall.rfOpaqueScreen ? kIdealMetalMaterial : at.material;
@@ -153,15 +160,7 @@ std::optional<RadioPath> wallReflection(const Project& project, int32_t i, PlanP
   const float factor = reflectionFactor(project, material, hs / l1, r, to, {n.x, n.y, 0.0f},
                                         layered ? &layers : nullptr, i, &amplitude);
   if (!(factor > kMinReflectionFactor)) return std::nullopt;
-  const bool scalar = !project.polarizedAntennas;
-  RadioPath path;
-  path.index = i;
-  path.point = r;
-  path.length = l1 + l2;
-  path.power = pathBudget(project, l1 + l2) + 10.0f * std::log10(factor) -
-               pathLoss(project, r, to, i, scalar) - pathLoss(project, from, r, i, scalar);
-  setPathPhase(path, project, amplitude, pointDistance(from, r) + pointDistance(r, to));
-  return path;
+  return bouncePath(project, i, from, r, to, factor, amplitude, i);
 }
 
 ComplexF dotField(const glm::vec3& v, const RadioField& e) {

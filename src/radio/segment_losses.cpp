@@ -27,6 +27,7 @@ constexpr float kMinCrossing = 1e-7f;
 constexpr float kMinSlabCosine = 0.05f;
 constexpr float kMinPhaseCosine = 1e-4f;
 constexpr float kMinInterfaceTransmission = 1e-4f;
+constexpr float kBoxMarginM = 1e-3f;
 
 float angularFrequency(float frequencyGHz) { return kTwoPi * frequencyGHz * 1e9f; }
 
@@ -94,6 +95,14 @@ glm::vec3 sourcePoint(const Source& source) {
 WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight,
                           const glm::vec3& from, const glm::vec3& to) {
   WallCrossing c;
+  // Most walls lie well away from a leg: a box test with a margin far above rounding skips them
+  // without changing any result of the exact test below.
+  if (std::max(from.x, to.x) < std::min(wallA.x, wallB.x) - kBoxMarginM ||
+      std::min(from.x, to.x) > std::max(wallA.x, wallB.x) + kBoxMarginM ||
+      std::max(from.y, to.y) < std::min(wallA.y, wallB.y) - kBoxMarginM ||
+      std::min(from.y, to.y) > std::max(wallA.y, wallB.y) + kBoxMarginM) {
+    return c;
+  }
   const glm::vec2 d{to.x - from.x, to.y - from.y};
   const glm::vec2 w = wallB - wallA;
   const float cross = d.x * w.y - d.y * w.x;
@@ -214,9 +223,8 @@ float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& t
   for (int32_t i = 0; i < static_cast<int32_t>(project.walls.size()); ++i) {
     if (i == skippedWall) continue;
     const Wall& wall = project.walls[static_cast<std::size_t>(i)];
-    if (excludesWall(source, wall)) continue;
     const WallCrossing c = wallCrossing(wall.a, wall.b, wall.height, from, to);
-    if (!c.found) continue;
+    if (!c.found || excludesWall(source, wall)) continue;
     const WallPointMaterial point = materialAt(project, i, c.u, c.height);
     if (point.material < 0) continue;  // open opening
     if (wall.rfOpaqueScreen) return kBlockedDb;
@@ -246,9 +254,8 @@ RadioField fieldThroughWalls(const Project& project, const RadioField& field,
   for (int32_t i = 0; i < static_cast<int32_t>(project.walls.size()) && count < kMaxWalls; ++i) {
     if (i == skippedWall) continue;
     const Wall& wall = project.walls[static_cast<std::size_t>(i)];
-    if (excludesWall(source, wall)) continue;
     const WallCrossing c = wallCrossing(wall.a, wall.b, wall.height, from, to);
-    if (c.found) crossings[count++] = {c.t, c.u, c.height, c.cross, i};
+    if (c.found && !excludesWall(source, wall)) crossings[count++] = {c.t, c.u, c.height, c.cross, i};
   }
   std::sort(crossings.begin(), crossings.begin() + count, [](const Crossing& x, const Crossing& y) {
     return x.t < y.t || (x.t == y.t && x.wall < y.wall);

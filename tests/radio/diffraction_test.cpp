@@ -13,21 +13,13 @@
 
 #include <glm/geometric.hpp>
 
+#include "radio/message_of.hpp"
+
 namespace pelk {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 using Complex = std::complex<double>;
-
-template <typename F>
-std::string messageOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // Independent reference: with the contour turned by -pi/4,
 // G(nu) = (1/sqrt 2) x integral over u >= 0 of exp(-pi u^2 / 2 - pi nu e^(i pi/4) u),

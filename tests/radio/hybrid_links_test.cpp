@@ -9,21 +9,12 @@
 
 #include "materials/layer_stack.hpp"
 #include "materials/wall_materials.hpp"
+#include "radio/message_of.hpp"
 
 namespace pelk {
 namespace {
 
 using Complex = std::complex<double>;
-
-template <typename F>
-std::string messageOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 Wall makeWall(const char* id, glm::vec2 a, glm::vec2 b) {
   Wall w;
