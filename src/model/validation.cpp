@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "model/pending_checks.hpp"
 #include "model/plan_math.hpp"
 #include "radio/antenna_pattern.hpp"
 #include "studies/building_feedback.hpp"
@@ -104,7 +103,7 @@ void validateEmitter(const Project& project, const Source& source,
                      std::unordered_set<std::string>& ids) {
   if (source.localRegion) {
     if (!source.radiationPattern) fail("A local radiation region requires its captured pattern");
-    checkLocalRegionPending(*source.localRegion);
+    validateLocalRegion(project, source);
   }
   if (source.radiationPattern) {
     const double frequency = source.frequency;

@@ -13,6 +13,7 @@
 #include "files/nested_json.hpp"
 #include "materials/material_polygons.hpp"
 #include "model/furniture_geometry.hpp"
+#include "radio/antenna_pattern.hpp"
 
 namespace pelk {
 
@@ -20,6 +21,9 @@ using nlohmann::json;
 using json_numbers::writeFloat;
 
 namespace {
+
+// How far a coupled source may sit from the phase centre of its captured pattern, in m.
+constexpr double kCoupledSourceToleranceM = 1e-5;
 
 constexpr const char* kCrossingStructure =
     "A structure crosses the local radiation region; enlarge the study or move it";
@@ -260,6 +264,37 @@ void validateCapturedGroups(const Project& project) {
     if (sourceStateText(project, members) != region.sourceState)
       throw std::runtime_error("Local sources changed: remove or rebuild the captured group pattern");
   }
+}
+
+void validateLocalRegion(const Project& project, const Source& source) {
+  const HybridRegion& region = *source.localRegion;
+  if (!region.environmentState.empty() && region.environmentState != feedbackFingerprint(project))
+    throw std::runtime_error(
+        "Building geometry or materials changed: remove or rebuild the feedback RF pattern");
+  HybridRegion now;
+  try {
+    now = describeLocalRegion(project, region.low, region.high);
+  } catch (const std::invalid_argument& error) {
+    throw std::runtime_error(error.what());  // project rules fail with runtime errors only
+  }
+  if (now.geometryState != region.geometryState || now.walls != region.walls ||
+      now.furniture != region.furniture)
+    throw std::runtime_error("Local geometry changed: remove or rebuild the captured RF pattern");
+  const AntennaPattern& pattern = *source.radiationPattern;
+  const glm::dvec3 center = pattern.data.phaseCenter;
+  double reach = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    if (!(region.low[k] < center[k] && center[k] < region.high[k]))
+      throw std::runtime_error("Captured source phase center must be inside its local region");
+    const double farthest = std::max(region.high[k] - center[k], center[k] - region.low[k]);
+    reach += farthest * farthest;
+  }
+  if (std::sqrt(reach) > pattern.minimumDistance)
+    throw std::runtime_error("Pattern launch range must enclose its local structures");
+  const glm::dvec3 position(source.pos.x, source.pos.y, source.height);
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(position[k] - center[k]) > kCoupledSourceToleranceM)
+      throw std::runtime_error("A coupled local source must stay at its captured phase center");
 }
 
 void releaseCapturedGroup(Project& project, const std::string& ownerId) {

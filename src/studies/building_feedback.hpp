@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/vec3.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,20 @@ std::string sourceStateText(const Project& project, const std::vector<std::strin
 // Throws the first violated rule of the captured source groups.
 void validateCapturedGroups(const Project& project);
 
+// The project rule of an emitter's local region (the emitter has a region and a pattern): the
+// building and the box contents are those of the capture, and the pattern's phase centre lies in
+// the box at the emitter's position with a launch range that encloses the box.
+void validateLocalRegion(const Project& project, const Source& source);
+
 // Enables the owner's other group members again and drops its pattern and region.
 void releaseCapturedGroup(Project& project, const std::string& ownerId);
+
+// Puts a converged pattern on the target's active emitter as the pattern of the captured group
+// `members` in the box. The target changes only when the whole transfer succeeds.
+void transferFeedbackPattern(Project& target, const Project& studyProject,
+                             const std::vector<std::string>& members, const glm::dvec3& low,
+                             const glm::dvec3& high,
+                             std::shared_ptr<const AntennaPattern> pattern,
+                             bool preserveAbsolutePower, bool coherent);
 
 }  // namespace pelk

@@ -21,7 +21,7 @@ std::string readFailure(const json& doc) {
   }
 }
 
-json richDocument() { return json::parse(projectToJson(test::richProject())); }
+json richDocument() { return json::parse(projectToJson(test::richProjectWithoutRegions())); }
 
 TEST(ElementJson, WallsWriteEveryMemberAndEmptyLayerLists) {
   const json doc = richDocument();
@@ -31,6 +31,7 @@ TEST(ElementJson, WallsWriteEveryMemberAndEmptyLayerLists) {
   EXPECT_EQ(doc["openings"][0].size(), 10u);
   EXPECT_EQ(doc["furniture"][0].size(), 14u);  // with "volumeMaterial"
   EXPECT_EQ(doc["furniture"][1].size(), 13u);
+  EXPECT_EQ(doc["furniture"].size(), 3u);
   EXPECT_FALSE(doc["furniture"][1].contains("volumeMaterial"));
   EXPECT_TRUE(projectFromJson(doc.dump()).walls[1].layers.empty());
 }

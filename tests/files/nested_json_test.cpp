@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "model/test_pattern.hpp"
+#include "radio/antenna_pattern.hpp"
+
 namespace pelk {
 namespace {
 
@@ -40,6 +43,72 @@ TEST(PortJson, NullGivesTheDefaultPortAndEveryPortIsChecked) {
   json shortRadio = value;
   shortRadio["radio"] = {50};
   EXPECT_EQ(failureOf([&] { portFromJson(shortRadio); }).rfind("[json.exception.out_of_range", 0), 0u);
+}
+
+TEST(PatternJson, RoundTripKeepsSamplesAndProvenance) {
+  AntennaPatternData data = shortDipolePatternData(5.2);
+  data.phaseCenter = {0.25, -1.5, 1.125};
+  for (PatternSample& sample : data.fields)  // complex values that are not short decimals
+    for (auto& component : sample) component *= std::complex<double>(1.0, -0.5) / 3.0;
+  data.label = "Mesure n°3";
+  const AntennaPattern pattern(std::move(data), 2.5);
+  const json value = antennaPatternToJson(pattern);
+  EXPECT_EQ(value.size(), 11u);
+  EXPECT_EQ(value["electricRadius"].size(), 40u);
+  EXPECT_EQ(value["electricRadius"][0].size(), 6u);
+  EXPECT_EQ(value["convention"], "exp(+i omega t)");
+  const auto back = antennaPatternFromJson(value);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->data.fields, pattern.data.fields);
+  EXPECT_EQ(back->data.frequencyGHz, 5.2);
+  EXPECT_EQ(back->data.phaseCenter, pattern.data.phaseCenter);
+  EXPECT_EQ(back->minimumDistance, 2.5);
+  EXPECT_EQ(back->data.kind, "analytic");
+  EXPECT_EQ(back->data.label, "Mesure n°3");
+  EXPECT_EQ(back->data.reference, "test");
+  EXPECT_FALSE(antennaPatternFromJson(nullptr));
+}
+
+TEST(PatternJson, ReaderMessages) {
+  const json good = antennaPatternToJson(*testPattern());
+  struct Case {
+    const char* name;
+    std::function<void(json&)> edit;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"39 rows", [](json& p) { p["electricRadius"].erase(0); },
+       "Invalid antenna pattern sample count"},
+      {"41 rows", [](json& p) { p["electricRadius"].push_back(p["electricRadius"][0]); },
+       "Invalid antenna pattern sample count"},
+      {"row of five", [](json& p) { p["electricRadius"][3].erase(5); },
+       "Invalid complex antenna sample"},
+      {"text in a row", [](json& p) { p["electricRadius"][3][0] = "0"; },
+       "Invalid complex antenna sample"},
+      {"other convention", [](json& p) { p["convention"] = "exp(-i omega t)"; },
+       "Unsupported antenna pattern convention"},
+      {"other units", [](json& p) { p["units"] = "V/m"; }, "Unsupported antenna pattern convention"},
+      {"three polar intervals", [](json& p) { p["polarIntervals"] = 3; },
+       "Angular pattern dimensions exceed supported bounds"},
+      {"provenance kind", [](json& p) { p["dataKind"] = "guessed"; }, "Invalid antenna provenance"},
+      {"minimum distance", [](json& p) { p["minimumDistance"] = 1001; },
+       "Invalid antenna pattern power or minimum distance"},
+      {"no optional provenance",
+       [](json& p) {
+         p.erase("dataKind");
+         p.erase("label");
+         p.erase("reference");
+       },
+       ""},
+      {"missing samples", [](json& p) { p.erase("electricRadius"); },
+       "[json.exception.out_of_range.403] key 'electricRadius' not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json p = good;
+    c.edit(p);
+    EXPECT_EQ(failureOf([&] { antennaPatternFromJson(p); }), c.failure);
+  }
 }
 
 TEST(RegionJson, RoundTripAndOptionalSourceMembers) {

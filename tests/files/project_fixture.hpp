@@ -2,11 +2,34 @@
 #include <string>
 
 #include "model/project.hpp"
+#include "model/test_pattern.hpp"
+#include "studies/building_feedback.hpp"
 
 namespace pelk::test {
 
+// A short dipole pattern on the emitter's carrier, centred on it, launched from 5 m.
+inline std::shared_ptr<const AntennaPattern> patternAt(const Source& source) {
+  AntennaPatternData data = shortDipolePatternData(source.frequency);
+  data.phaseCenter = {source.pos.x, source.pos.y, source.height};
+  return std::make_shared<const AntennaPattern>(std::move(data), 5.0);
+}
+
+// A captured region of the box around `source`, as the project describes it now.
+inline std::shared_ptr<const HybridRegion> regionAround(const Project& project, const Source& source,
+                                                        glm::dvec3 low, glm::dvec3 high,
+                                                        bool ownGroup) {
+  HybridRegion region = describeLocalRegion(project, low, high);
+  if (ownGroup) {
+    region.sourceMembers = {source.id};
+    region.sourceState = sourceStateText(project, region.sourceMembers);
+    region.environmentState = feedbackFingerprint(project);
+  }
+  return std::make_shared<const HybridRegion>(std::move(region));
+}
+
 // A project with every kind of element and record, the optional members away from their
-// defaults, and values that are not short decimals in single precision.
+// defaults, and values that are not short decimals in single precision: eight emitters with
+// patterns, two of them with local regions (one a captured group with a building fingerprint).
 inline Project richProject() {
   Project p;
   p.name = "Étage 2 \"nord\"";
@@ -98,7 +121,14 @@ inline Project richProject() {
   cabinet.height = 1.9f;
   cabinet.perfectConductor = true;
   cabinet.fieldEnabled = false;
-  p.furniture = {sofa, cabinet};
+  FurnitureObject shelf;  // floats inside the primary emitter's local region
+  shelf.id = "f-shelf";
+  shelf.name = "Shelf";
+  shelf.pos = {2.3f, 3.4f};
+  shelf.size = {0.2f, 0.2f};
+  shelf.height = 0.2f;
+  shelf.elevation = 1.3f;
+  p.furniture = {sofa, cabinet, shelf};
 
   p.notes = {{"n-1", "Séjour", {2.0f, 6.0f}, true}, {"n-2", "Cable entry", {9.5f, 0.4f}, false}};
   p.dimensions = {{"d-1", {0.0f, -0.5f}, {10.0f, -0.5f}, 0.4f}};
@@ -111,7 +141,7 @@ inline Project richProject() {
   p.primarySource.frequency = 5.18f;
   p.primarySource.port = {true, 73.0f, 42.5f, 50.0f, -3.25f};
   p.primarySource.fieldPhase = 45.0f;
-  p.primarySource.fieldPulseCycles = 2.5f;
+  p.primarySource.fieldPulseCycles = 0.0f;  // a captured group needs a continuous carrier
   p.primarySource.lineCurrentAmp = 0.02f;
   p.primarySource.antennaAzimuth = -30.0f;
   p.primarySource.antennaElevation = 60.0f;
@@ -126,6 +156,7 @@ inline Project richProject() {
     extra.color = i % 8;
     extra.enabled = i % 2 == 0;
     extra.visible = i % 3 != 0;
+    extra.fieldPulseCycles = i == 1 ? 2.5f : 0.0f;
     p.extraSources.push_back(extra);
   }
   p.activeEmitter = 3;
@@ -146,6 +177,19 @@ inline Project richProject() {
   second.position = {8.5f, 2.5f, 1.1f};
   second.port.enabled = true;
   p.extraReceivers = {second};
+
+  for (int i = 0; i < p.emitterCount(); ++i) p.emitter(i).radiationPattern = patternAt(p.emitter(i));
+  Source& owner = p.primarySource;
+  owner.localRegion = regionAround(p, owner, {1.7, 2.8, 0.7}, {2.7, 3.8, 1.7}, true);
+  Source& plain = p.extraSources[1];
+  plain.localRegion = regionAround(p, plain, {2.9, 6.7, 1.0}, {3.5, 7.3, 1.4}, false);
+  return p;
+}
+
+// The same without local regions, for edits of the building that a captured region would refuse.
+inline Project richProjectWithoutRegions() {
+  Project p = richProject();
+  for (int i = 0; i < p.emitterCount(); ++i) p.emitter(i).localRegion.reset();
   return p;
 }
 

@@ -54,6 +54,27 @@ TEST(ProjectJson, RichProjectSurvivesWriteReadWriteByteForByte) {
   EXPECT_EQ(back.dimensions[0].offset, 0.4f);
   EXPECT_TRUE(back.horizontalSurfaces);
   EXPECT_EQ(back.floorMaterial, 5);
+  for (int32_t i = 0; i < back.emitterCount(); ++i) {
+    ASSERT_TRUE(back.emitter(i).radiationPattern);
+    EXPECT_EQ(back.emitter(i).radiationPattern->data.fields,
+              original.emitter(i).radiationPattern->data.fields);
+  }
+  ASSERT_TRUE(back.primarySource.localRegion);
+  EXPECT_EQ(back.primarySource.localRegion->furniture, std::vector<std::string>{"f-shelf"});
+  EXPECT_EQ(back.primarySource.localRegion->environmentState,
+            original.primarySource.localRegion->environmentState);
+  EXPECT_EQ(back.extraSources[1].localRegion->high, original.extraSources[1].localRegion->high);
+  EXPECT_FALSE(back.extraSources[2].localRegion);
+}
+
+TEST(ProjectJson, CapturedRegionsRefuseAChangedBuildingOnReading) {
+  json doc = documentOf(test::richProject());
+  doc["furniture"][2]["elevation"] = 1.25;  // the shelf inside the primary emitter's region
+  EXPECT_EQ(readFailure(doc),
+            "Building geometry or materials changed: remove or rebuild the feedback RF pattern");
+  doc = documentOf(test::richProject());
+  doc["emitters"][2]["localRegion"]["furniture"] = {"f-shelf"};
+  EXPECT_EQ(readFailure(doc), "Local geometry changed: remove or rebuild the captured RF pattern");
 }
 
 TEST(ProjectJson, TextIsCompactSortedAndWritesExactDoublesOfFloats) {
@@ -229,11 +250,11 @@ TEST(ProjectJson, AbsentOptionalMembersTakeTheFileDefaults) {
 }
 
 TEST(ProjectJson, ProjectRulesGuardBothDirections) {
-  Project broken = test::richProject();
+  Project broken = test::richProjectWithoutRegions();
   broken.walls[1].id = broken.walls[0].id;
   EXPECT_THROW(projectToJson(broken), std::runtime_error);
 
-  json doc = documentOf(test::richProject());
+  json doc = documentOf(test::richProjectWithoutRegions());
   doc["walls"][1]["id"] = doc["walls"][0]["id"];
   EXPECT_EQ(readFailure(doc), "Missing or duplicate entity ID.");
 }

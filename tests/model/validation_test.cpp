@@ -373,13 +373,13 @@ TEST(ProjectValidation, EachRuleAtItsBoundaries) {
   }
 }
 
-TEST(ProjectValidation, LocalRegionsAreRefusedUntilTheyCanBeDescribed) {
+TEST(ProjectValidation, LocalRegionsAreCheckedAgainstTheProject) {
   Project p;
   p.polarizedAntennas = true;
   auto region = std::make_shared<HybridRegion>();
   p.primarySource.localRegion = region;
   p.primarySource.radiationPattern = testPattern();
-  EXPECT_EQ(validationMessage(p), "Local geometry changed: remove or rebuild the captured RF pattern");
+  EXPECT_EQ(validationMessage(p), "Invalid local radiation region");  // an empty box
   region->environmentState = "feedback";
   EXPECT_EQ(validationMessage(p),
             "Building geometry or materials changed: remove or rebuild the feedback RF pattern");

@@ -7,6 +7,10 @@
 #include <functional>
 #include <limits>
 
+#include "files/project_fixture.hpp"
+#include "model/validation.hpp"
+#include "radio/antenna_pattern.hpp"
+
 namespace pelk {
 namespace {
 
@@ -247,6 +251,164 @@ TEST(CapturedGroups, ReleaseEnablesMembersAndDropsTheRegion) {
   EXPECT_FALSE(missing.extraSources[0].enabled);  // unchanged
   EXPECT_TRUE(missing.primarySource.localRegion);
   EXPECT_THROW(releaseCapturedGroup(p, "nobody"), std::runtime_error);
+}
+
+// The group of groupProject with its pattern: what a transfer leaves behind.
+Project capturedProject() {
+  Project p = groupProject();
+  p.polarizedAntennas = true;
+  p.primarySource.radiationPattern = test::patternAt(p.primarySource);
+  return p;
+}
+
+TEST(LocalRegionRule, RegionMustStillDescribeTheProject) {
+  struct Case {
+    const char* name;
+    std::function<void(Project&)> edit;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"as captured", [](Project&) {}, ""},
+      {"object moved inside the box", [](Project& p) { p.furniture[0].pos.x = 1.25f; },
+       "Local geometry changed: remove or rebuild the captured RF pattern"},
+      {"wall added in the box",
+       [](Project& p) {
+         Wall wall;
+         wall.id = "w2";
+         wall.a = {2.0f, 1.5f};
+         wall.b = {2.5f, 1.5f};
+         p.walls = {wall};
+       },
+       "Local geometry changed: remove or rebuild the captured RF pattern"},
+      {"fingerprinted building changed",
+       [](Project& p) {
+         editRegion(p, [&](HybridRegion& r) { r.environmentState = feedbackFingerprint(p); });
+         p.reflections = false;
+       },
+       "Building geometry or materials changed: remove or rebuild the feedback RF pattern"},
+      {"phase centre outside",
+       [](Project& p) {
+         AntennaPatternData data = p.primarySource.radiationPattern->data;
+         data.phaseCenter.z = 3.0;
+         p.primarySource.radiationPattern = std::make_shared<const AntennaPattern>(std::move(data), 5.0);
+       },
+       "Captured source phase center must be inside its local region"},
+      {"short launch range",
+       [](Project& p) {
+         AntennaPatternData data = p.primarySource.radiationPattern->data;
+         p.primarySource.radiationPattern = std::make_shared<const AntennaPattern>(std::move(data), 3.0);
+       },
+       "Pattern launch range must enclose its local structures"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project p = capturedProject();
+    c.edit(p);
+    EXPECT_EQ(failureOf([&] { validateLocalRegion(p, p.primarySource); }), c.failure);
+  }
+  Project moved = capturedProject();
+  moved.primarySource.height += 0.0001f;
+  EXPECT_EQ(failureOf([&] { validateLocalRegion(moved, moved.primarySource); }),
+            "A coupled local source must stay at its captured phase center");
+  EXPECT_NO_THROW(validateProject(capturedProject()));
+}
+
+// The study project of a transfer: "a" (active) and "b" enabled in the box.
+Project studyProject() {
+  Project p = roomProject();
+  Source b = p.primarySource;
+  b.id = "b";
+  b.pos = {3.5f, 2.75f};
+  p.extraSources = {b};
+  return p;
+}
+
+TEST(FeedbackTransfer, PutsThePatternAndGroupOnTheActiveEmitter) {
+  const Project study = studyProject();
+  const auto pattern = test::patternAt(study.primarySource);
+  Project target = study;
+  target.primarySource.power = 12.0f;
+  target.primarySource.radiationEfficiency = 0.5f;
+
+  transferFeedbackPattern(target, study, {"a"}, kLow, kHigh, pattern, false, false);
+  EXPECT_EQ(target.primarySource.radiationPattern, pattern);
+  ASSERT_TRUE(target.primarySource.localRegion);
+  EXPECT_EQ(target.primarySource.localRegion->sourceMembers, std::vector<std::string>{"a"});
+  EXPECT_EQ(target.primarySource.localRegion->sourceState, sourceStateText(study, {"a"}));
+  EXPECT_TRUE(target.primarySource.localRegion->environmentState.empty());
+  EXPECT_EQ(target.primarySource.power, 12.0f);  // one member, power not preserved: kept
+  EXPECT_EQ(target.primarySource.radiationEfficiency, 0.5f);
+  EXPECT_TRUE(target.extraSources[0].enabled);
+  EXPECT_TRUE(target.polarizedAntennas);
+  EXPECT_FALSE(target.coherentPaths);
+
+  Project group = study;
+  group.primarySource.port.enabled = true;
+  transferFeedbackPattern(group, study, {"a", "b"}, kLow, kHigh, pattern, false, false);
+  EXPECT_FALSE(group.extraSources[0].enabled);
+  // A group stands for several sources: the pattern's own power replaces the link budget.
+  EXPECT_EQ(group.primarySource.power,
+            static_cast<float>(10.0 * std::log10(pattern->power / 0.001)));
+  EXPECT_EQ(group.primarySource.radiationEfficiency, 1.0f);
+  EXPECT_FALSE(group.primarySource.port.enabled);
+  // Repeating it, coherently, onto the result is accepted although "b" is now disabled.
+  Project again = group;
+  transferFeedbackPattern(again, study, {"a", "b"}, kLow, kHigh, pattern, true, true);
+  EXPECT_TRUE(again.coherentPaths);
+  EXPECT_EQ(again.primarySource.localRegion->environmentState, feedbackFingerprint(study));
+}
+
+TEST(FeedbackTransfer, RefusalsLeaveTheTargetUnchanged) {
+  const Project study = studyProject();
+  const auto pattern = test::patternAt(study.primarySource);
+  struct Case {
+    const char* name;
+    std::function<void(Project&)> editTarget;
+    std::vector<std::string> members;
+    bool preserve, coherent, withPattern;
+    const char* failure;
+  };
+  const std::vector<std::string> nine(9, "a");
+  const Case cases[] = {
+      {"nine members", [](Project&) {}, nine, true, false, true, "No captured source group"},
+      {"no pattern", [](Project&) {}, {"a"}, true, false, false, "No captured source group"},
+      {"another emitter active", [](Project& t) { t.activeEmitter = 1; }, {"a"}, true, false, true,
+       "Select the original study emitter before applying its pattern"},
+      {"study emitter not a member", [](Project&) {}, {"b"}, true, false, true,
+       "Select the original study emitter before applying its pattern"},
+      {"coherent with clutter", [](Project& t) { t.rfClutter = true; }, {"a"}, true, true, true,
+       "Disable empirical RF clutter before transferring a coherent feedback pattern"},
+      {"coherent without absolute power", [](Project&) {}, {"a"}, false, true, true,
+       "Building feedback transfer must preserve captured absolute power"},
+      {"building changed", [](Project& t) { t.furniture[0].sigma = 0.01f; }, {"a"}, true, true, true,
+       "Building changed since feedback converged: rebuild before transferring its pattern"},
+      {"source moved", [](Project& t) { t.extraSources[0].pos.x = 3.25f; }, {"a", "b"}, true, false,
+       true, "Sources changed since the study: rebuild before transferring"},
+      {"member with a pattern",
+       [](Project& t) { t.extraSources[0].radiationPattern = testPattern(); }, {"a", "b"}, true,
+       false, true, "Remove existing patterns before transferring this source group"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project target = study;
+    c.editTarget(target);
+    const Project before = target;
+    EXPECT_EQ(failureOf([&] {
+                transferFeedbackPattern(target, study, c.members, kLow, kHigh,
+                                        c.withPattern ? pattern : nullptr, c.preserve, c.coherent);
+              }),
+              c.failure);
+    EXPECT_FALSE(target.primarySource.radiationPattern);
+    EXPECT_EQ(target.extraSources[0].enabled, before.extraSources[0].enabled);
+  }
+  Project pulsedStudy = study;
+  pulsedStudy.extraSources[0].fieldPulseCycles = 2.0f;
+  Project target = pulsedStudy;
+  EXPECT_EQ(failureOf([&] {
+              transferFeedbackPattern(target, pulsedStudy, {"a", "b"}, kLow, kHigh, pattern, true,
+                                      false);
+            }),
+            "Coherent capture requires enabled continuous sources at exactly one carrier");
 }
 
 }  // namespace
