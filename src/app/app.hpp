@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dialog_services.hpp"
+#include "app/lesson_sandbox.hpp"
+#include "app/workspace_state.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 #include "model/rooms.hpp"
@@ -148,6 +151,7 @@ struct App {
   bool sceneSelectorOpen = false;
   std::string selectedId;
   std::string recoveryMessage;  // while not empty, it overrides the status every frame
+  std::string recoveryNotice;   // shown at the top of the "Recover a project" window
   bool workspaceWindowOpen = false;
   bool historyWindowOpen = false;
   bool paletteOpen = false;
@@ -183,6 +187,31 @@ struct App {
   bool volumetricOpen = false;
   bool combinedFieldOpen = false;
   bool tracingWindowOpen = false;
+
+  // Workspace state saved with the project. The orbit camera values stand here until the
+  // renderer's camera holds them; the exploration, guided-field and local-region members are
+  // kept as read (null: nothing read) until their records exist.
+  ViewSettings viewSettings;
+  TracingLayer tracingLayer;
+  std::vector<Viewpoint> tourViewpoints;
+  float tourSeconds = 12.0f;
+  bool tourPlaying = false;
+  float cameraYaw = 0.75f;  // rad
+  float cameraPitch = 0.8f;  // rad
+  float cameraZoom = 20.0f;
+  glm::vec3 cameraPan{0.0f, 0.0f, 0.0f};
+  bool resolutionOverlay = false;
+  bool fieldLoop = false;
+  float loopStart = 15.0f;
+  float loopEnd = 55.0f;
+  VolumeFieldDisplay liveFieldDisplay;
+  VolumeStudySettings volumeSettings;
+  nlohmann::json savedExplore;
+  nlohmann::json savedGuide;
+  nlohmann::json savedLocal;
+  std::string explorationStatus;
+  LessonSandbox lessonSandbox;
+  DialogServices dialogs = desktopDialogServices();
 
   // The state `changed` falls back on when it is called outside an edit: the last project known
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
@@ -274,6 +303,26 @@ struct App {
   bool duplicateSceneStructure(ElementKind kind, const std::string& id);
   bool duplicateRoom(int32_t room);
   bool deleteSelectedRoom();
+
+  // The workspace document, its compact snapshot for change detection, and the live view.
+  nlohmann::json workspaceToJson() const;
+  std::string workspaceSnapshot() const;
+  WorkspaceView currentView() const;
+  Viewpoint currentViewpoint() const;
+  // Consumes the state; throws, changing nothing, when its view breaks the tour or cutaway rules.
+  void applyWorkspace(WorkspaceState& state);
+
+  void resetProject(Project replacement, bool keepWorkspace);
+  bool confirmReplaceProject();
+  void chooseActivity(int32_t activity);
+  void endLessonSandbox();
+
+  // The project commands: empty path when the dialog is cancelled; openWorkspace throws before
+  // it changes anything; loadFile and saveFile report through the status line.
+  std::filesystem::path projectFileDialog(bool save);
+  void openWorkspace(const std::filesystem::path& path);
+  void loadFile();
+  bool saveFile(bool saveAs);
 };
 
 // Writes into `result` the source with the multi-selection moved, copied (the copies' references

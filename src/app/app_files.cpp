@@ -2,7 +2,6 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/pending_services.hpp"
 #include "files/project_file.hpp"
 
 namespace pelk {
@@ -10,10 +9,8 @@ namespace pelk {
 void App::saveProjectTo(const std::filesystem::path& target) {
   // Anything still running could change the project or the workspace behind the file.
   if (saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);
-  const nlohmann::json workspace = workspaceJsonPending(*this);
   const std::string workspaceText =
-      workspace.is_null() ? std::string()
-                          : workspace.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+      workspaceToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
   saveProjectFile(project, target, workspaceText);
   // The save is no user change: this frame's workspace snapshot must not mark the project.
   workspaceApplied = true;

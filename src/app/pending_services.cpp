@@ -1,7 +1,23 @@
 #include "app/pending_services.hpp"
 
+#include <stdexcept>
+
+#include "app/app.hpp"
+
 namespace pelk {
 
-nlohmann::json workspaceJsonPending(const App&) { return nullptr; }
+void restoreTracingPending(App&) {}
+
+void createCoverageResolutionPending(App& app, int side) { app.renderer.coverageResolution = side; }
+
+bool recoveryStoreEnabledPending(const App&) { return false; }
+
+void writeRecoveryCopyPending(App&, const Project&, const std::string&) {
+  throw std::runtime_error("Recovery copies are not available in this build.");
+}
+
+void dropRecoveryMarkerPending(App&) {}
+
+void openGuidePending(App& app) { app.status = kGuideMissing; }
 
 }  // namespace pelk

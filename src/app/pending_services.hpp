@@ -1,5 +1,7 @@
 #pragma once
-#include <nlohmann/json.hpp>
+#include <string>
+
+#include "model/project.hpp"
 
 namespace pelk {
 
@@ -8,8 +10,20 @@ struct App;
 // Stand-ins for services whose topics have not arrived yet. Each does the least it honestly can
 // and is replaced by the real call when its topic lands.
 
-// In place of `App::workspaceToJson`: null, so a project is saved without a "workspace" member
-// (a file the reader accepts and opens with the default workspace).
-nlohmann::json workspaceJsonPending(const App& app);
+// In place of `App::restoreTracing`: no decode starts, so a saved floor plan is kept in the
+// tracing layer (and saved again) but not shown.
+void restoreTracingPending(App& app);
+// In place of `Renderer::createCoverageTextures`: records the resolution the coverage textures
+// are to be created with.
+void createCoverageResolutionPending(App& app, int side);
+// In place of the recovery store: there is none, so it is not enabled, nothing is backed up and
+// there is no marker to remove.
+bool recoveryStoreEnabledPending(const App& app);
+void writeRecoveryCopyPending(App& app, const Project& project, const std::string& workspaceText);
+void dropRecoveryMarkerPending(App& app);
+// In place of `App::openGuide`: refuses in the status line.
+void openGuidePending(App& app);
+
+inline constexpr const char* kGuideMissing = "The guided field study is not available yet.";
 
 }  // namespace pelk

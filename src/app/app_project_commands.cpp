@@ -1,0 +1,100 @@
+#include <source_location>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/pending_services.hpp"
+#include "app/workspace_json.hpp"
+#include "files/project_document.hpp"
+#include "i18n/translation.hpp"
+#include "platform/utf8.hpp"
+
+namespace pelk {
+
+namespace {
+
+constexpr std::size_t kMaxDialogPathBytes = 32767;
+
+// The previous version of a project file goes to the recovery store before it is overwritten.
+// A failure only leaves a notice: the save itself goes on.
+void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
+  std::error_code error;
+  const auto status = std::filesystem::status(target, error);
+  if (error && error != std::errc::no_such_file_or_directory &&
+      error != std::errc::not_a_directory)
+    throw std::filesystem::filesystem_error("Cannot read the project file", target, error);
+  if (!std::filesystem::is_regular_file(status)) return;
+  try {
+    const ProjectDocument previous = readProjectDocument(target);
+    writeRecoveryCopyPending(app, previous.project,
+                             previous.workspace.dump(-1, ' ', false,
+                                                     nlohmann::json::error_handler_t::strict));
+  } catch (const std::exception&) {
+    app.recoveryNotice =
+        "The previous version could not be backed up. Automatic recovery will retry.";
+  }
+}
+
+}  // namespace
+
+std::filesystem::path App::projectFileDialog(bool save) {
+  std::filesystem::path proposed;
+  if (!projectPath.empty()) proposed = cutUtf8(projectPath.string(), kMaxDialogPathBytes);
+  if (!dialogs.projectFile) return {};
+  return dialogs.projectFile(save, proposed);
+}
+
+void App::openWorkspace(const std::filesystem::path& path) {
+  ProjectDocument document = readProjectDocument(path);
+  const bool hasWorkspace = !document.workspace.is_null();
+  WorkspaceState state = workspaceFromJson(document.workspace);
+  // Everything is read and checked: only now does the App change.
+  resetProject(std::move(document.project), false);
+  applyWorkspace(state);
+  projectPath = path;
+  if (!hasWorkspace) fitPlanRequested = true;
+  status = "Project and workspace loaded. Transient waves restart from time zero.";
+}
+
+void App::loadFile() {
+  commitEdit();
+  if (modified) {
+    const DialogAnswer answer =
+        dialogs.yesNoCancel ? dialogs.yesNoCancel(
+                                  "Pelk", translate("Save your current project before opening another?"))
+                            : DialogAnswer::cancel;
+    if (answer == DialogAnswer::cancel) return;
+    if (answer == DialogAnswer::yes && !saveFile(false)) return;
+  }
+  const std::filesystem::path path = projectFileDialog(false);
+  if (path.empty()) return;
+  try {
+    openWorkspace(path);
+  } catch (const std::exception& e) {
+    status = reportError(e.what(), std::source_location::current());
+  }
+}
+
+bool App::saveFile(bool saveAs) {
+  commitEdit();
+  const std::filesystem::path target =
+      saveAs || projectPath.empty() ? projectFileDialog(true) : projectPath;
+  if (target.empty()) return false;
+  try {
+    // A refused save touches nothing, the recovery store included.
+    if (saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);
+    if (recoveryStoreEnabledPending(*this)) backUpPreviousVersion(*this, target);
+    saveProjectTo(target);
+    projectPath = target;
+    modified = false;
+    if (recoveryStoreEnabledPending(*this)) dropRecoveryMarkerPending(*this);
+    status = "Saved project locally.";
+    return true;
+  } catch (const std::exception& e) {
+    status = reportError(e.what(), std::source_location::current());
+    return false;
+  }
+}
+
+}  // namespace pelk

@@ -1,0 +1,307 @@
+#include <stdexcept>
+#include <utility>
+
+#include "app/app.hpp"
+#include "app/pending_services.hpp"
+#include "app/workspace_json.hpp"
+#include "files/settings_json.hpp"
+#include "files/workspace_limits.hpp"
+#include "i18n/translation.hpp"
+
+namespace pelk {
+
+using nlohmann::json;
+
+namespace {
+
+// The saved coverages inside "explore" are not part of the studies' own settings.
+constexpr const char* kExploreCoverageKeys[] = {"roomsMap", "before",       "after",      "walk",
+                                                "walkSources", "placementMap", "uncertainty"};
+
+const json& keptOr(const json& kept, json& fallback, json (*makeDefault)()) {
+  if (!kept.is_null()) return kept;
+  fallback = makeDefault();
+  return fallback;
+}
+
+}  // namespace
+
+WorkspaceView App::currentView() const {
+  WorkspaceView v;
+  v.viewpoints = tourViewpoints;
+  v.tourSeconds = tourSeconds;
+  v.view = viewMode;
+  v.selectedPath = selectedPath;
+  v.coverageSide = renderer.coverageResolution;
+  v.cameraPan = cameraPan;
+  v.volumetric = liveFieldDisplay.volumetric;
+  v.volumeOpacity = liveFieldDisplay.opacity;
+  v.volumeIntensity = liveFieldDisplay.intensity;
+  v.volumeQuality = liveFieldDisplay.quality;
+  v.volumeComponent = liveFieldDisplay.component;
+  v.walls = showStructure;
+  v.furnishings = showFurniture;
+  v.furnitureLabels = showFurnitureLabels;
+  v.coverage = showCoverage;
+  v.grid = showGrid;
+  v.roomTags = showRoomLabels;
+  v.animateAllPaths = allPathTrails;
+  v.resolutionOverlay = resolutionOverlay;
+  v.fieldLoop = fieldLoop;
+  v.advanced = advancedMode;
+  v.scale = planZoom;
+  v.yaw = cameraYaw;
+  v.pitch = cameraPitch;
+  v.zoom = cameraZoom;
+  v.playbackSpeed = playbackSpeed;
+  v.loopStart = loopStart;
+  v.loopEnd = loopEnd;
+  v.pan = planPan;
+  v.style = viewSettings;
+  return v;
+}
+
+Viewpoint App::currentViewpoint() const {
+  Viewpoint p;
+  p.yaw = cameraYaw;
+  p.pitch = cameraPitch;
+  p.zoom = cameraZoom;
+  p.pan = cameraPan;
+  return p;
+}
+
+json App::workspaceToJson() const {
+  json exploreFallback, guideFallback, localFallback;
+  return {{"version", kWorkspaceVersion},
+          {"view", viewStateToJson(currentView())},
+          {"explore", keptOr(savedExplore, exploreFallback, defaultExploreJson)},
+          {"volumeSettings", volumeStudySettingsToJson(volumeSettings)},
+          {"tracing", tracingLayerToJson(tracingLayer)},
+          {"guide", keptOr(savedGuide, guideFallback, defaultGuideJson)},
+          {"local", keptOr(savedLocal, localFallback, defaultLocalJson)}};
+}
+
+std::string App::workspaceSnapshot() const {
+  json study = savedExplore.is_null() ? defaultExploreJson() : savedExplore;
+  for (const char* key : kExploreCoverageKeys) study.erase(key);
+  const json guide = savedGuide.is_null() ? defaultGuideJson() : savedGuide;
+  auto member = [&](const char* key) { return guide.value(key, json()); };
+  const json snapshot = {
+      {"view", viewStateToJson(currentView())},
+      {"study", std::move(study)},
+      {"volume", volumeStudySettingsToJson(volumeSettings)},
+      {"guide", json::array({member("hasArea"), member("low"), member("high"), member("emitter"),
+                             member("quality"), member("base"), member("depth")})}};
+  return snapshot.dump(-1, ' ', false, json::error_handler_t::strict);
+}
+
+void App::applyWorkspace(WorkspaceState& state) {
+  // Checked before anything is stopped or reset, so a refused view leaves the App as it was.
+  if (!tourAndCutawayValid(state.view)) throw std::runtime_error(kInvalid3DView);
+
+  tracingLayer = state.tracing;
+  restoreTracingPending(*this);
+  // The combined field, the exchanges, their audits and the local-volume studies and exports
+  // join here with their records; none of them exists yet.
+
+  liveFieldDisplay = VolumeFieldDisplay{};
+  liveFieldDisplay.volumetric = state.view.volumetric;
+  liveFieldDisplay.opacity = state.view.volumeOpacity;
+  liveFieldDisplay.intensity = state.view.volumeIntensity;
+  liveFieldDisplay.quality = state.view.volumeQuality;
+  liveFieldDisplay.component = state.view.volumeComponent;
+
+  const WorkspaceView& v = state.view;
+  viewMode = v.view;
+  selectedPath = v.selectedPath;
+  showStructure = v.walls;
+  showFurniture = v.furnishings;
+  showFurnitureLabels = v.furnitureLabels;
+  showCoverage = v.coverage;
+  showGrid = v.grid;
+  showRoomLabels = v.roomTags;
+  allPathTrails = v.animateAllPaths;
+  resolutionOverlay = v.resolutionOverlay;
+  fieldLoop = v.fieldLoop;
+  advancedMode = v.advanced;
+  planZoom = v.scale;
+  planPan = v.pan;
+  cameraYaw = v.yaw;
+  cameraPitch = v.pitch;
+  cameraZoom = v.zoom;
+  cameraPan = v.cameraPan;
+  tourViewpoints = std::move(state.view.viewpoints);
+  tourSeconds = v.tourSeconds;
+  tourPlaying = false;
+  if (v.coverageSide != 0) createCoverageResolutionPending(*this, v.coverageSide);
+  playbackSpeed = v.playbackSpeed;
+  loopStart = v.loopStart;
+  loopEnd = v.loopEnd;
+
+  viewSettings = std::move(state.view.style);
+  viewSettings.sliceHeight = clampSliceHeight(viewSettings.sliceHeight, project.surfaceHeight);
+  fieldPlaying = false;
+  fieldTime = 0.0f;
+
+  savedExplore = std::move(state.explore);
+  explorationStatus = "Restored saved studies. Historical results are retained; rerun after edits.";
+  volumeSettings = state.volumeSettings;
+  savedGuide = std::move(state.guide);
+  savedLocal = std::move(state.local);
+  // An empty kept object stands for "nothing read": the writer then gives the defaults.
+  if (savedExplore.empty()) savedExplore = nullptr;
+  if (savedGuide.empty()) savedGuide = nullptr;
+  if (savedLocal.empty()) savedLocal = nullptr;
+
+  workspaceApplied = true;
+  tool = 0;
+  measureStarted = false;
+  selectedNote = -1;
+  modified = false;
+  fieldDirty = true;
+}
+
+void App::resetProject(Project replacement, bool keepWorkspace) {
+  if (renderer.context != nullptr) renderer.resetProjectResources();
+  if (!keepWorkspace) {
+    tracingLayer = TracingLayer{};
+    tracingWindowOpen = false;
+  }
+  dropRecoveryMarkerPending(*this);
+  if (!keepWorkspace) {
+    WorkspaceState defaults;
+    applyWorkspace(defaults);
+  }
+  armedObjectKind = -1;
+  project = std::move(replacement);
+  project.refreshAutomaticNames(translate);
+  projectPath.clear();
+  undoStack.clear();
+  redoStack.clear();
+  discardEdit();
+  modified = false;
+  fieldDirty = true;
+  receptionError.clear();
+  sceneError.clear();
+  fitPlanRequested = true;
+  wallChainActive = false;
+  middleCaptureOwner = -1;
+  middleCaptureViewMode = -1;
+  selectedWall = -1;
+  selectedOpening = -1;
+  selectedFurniture = -1;
+  selectedNote = -1;
+  selectedId.clear();
+  multiSelection.clear();
+  canvasDrag = 0;
+  tool = 0;
+  planGeometry = PlanGeometryCache{};
+  fieldPlaying = false;
+  fieldTime = 0.0f;
+  viewSettings.probes = false;
+  activeExperiment = -1;
+  fieldLoop = false;
+  status = "New project ready.";
+}
+
+bool App::confirmReplaceProject() {
+  commitEdit();
+  if (!modified) return true;
+  const DialogAnswer answer =
+      dialogs.yesNoCancel
+          ? dialogs.yesNoCancel("Pelk", translate("Save your current project before starting another?"))
+          : DialogAnswer::cancel;
+  switch (answer) {
+    case DialogAnswer::cancel:
+      return false;
+    case DialogAnswer::yes:
+      return saveFile(false);
+    case DialogAnswer::no:
+      return true;
+  }
+  return false;
+}
+
+void App::chooseActivity(int32_t activity) {
+  if (activityRefused()) {
+    status = kActivityRefusedWhileBusy;
+    return;
+  }
+  combinedFieldOpen = false;
+  if (activity == 0) {
+    viewSettings.field = false;
+    showCoverage = true;
+    viewSettings.visible = false;
+    viewSettings.inspect = false;
+    viewSettings.legend = false;
+    viewMode = 2;
+    fieldPlaying = false;
+    status = "Coverage: estimated received power in dBm. Move the router or inspect a receiver.";
+  } else if (activity == 1) {
+    viewSettings.fieldSettings = FieldSettings{};
+    viewSettings.fieldSettings.electromagnetic = true;
+    viewSettings.fieldSettings.convolutionPml = true;
+    viewSettings.fieldSettings.extendedCpml = true;
+    viewSettings.fieldSettings.monochrome = true;
+    viewSettings.field = true;
+    viewSettings.visible = true;
+    viewSettings.legend = true;
+    showCoverage = false;
+    viewMode = 2;
+    fieldTime = 0.0f;
+    fieldPlaying = true;
+    status =
+        "Visible waves use enlarged wavelengths. This is a teaching view, not measured Wi-Fi "
+        "coverage.";
+  } else if (activity == 2) {
+    fieldPlaying = false;
+    openGuidePending(*this);
+  }
+  modified = true;
+  fieldDirty = true;
+  fitPlanRequested = true;
+  activityChooserOpen = false;
+}
+
+void App::endLessonSandbox() {
+  if (activeLesson < 0) return;
+  LessonSandbox& s = lessonSandbox;
+  project = std::move(s.project);
+  viewSettings = std::move(s.viewSettings);
+  undoStack = std::move(s.undoStack);
+  redoStack = std::move(s.redoStack);
+  s.undoStack.clear();
+  s.redoStack.clear();
+  projectPath = std::move(s.projectPath);
+  modified = s.modified;
+  viewMode = s.viewMode;
+  activeExperiment = s.activeExperiment;
+  showCoverage = s.showCoverage;
+  fieldPlaying = s.fieldPlaying;
+  fieldTime = s.fieldTime;
+  fieldLoop = s.fieldLoop;
+  loopStart = s.loopStart;
+  loopEnd = s.loopEnd;
+  savedLocal = std::move(s.local);
+  cameraYaw = s.cameraYaw;
+  cameraPitch = s.cameraPitch;
+  cameraZoom = s.cameraZoom;
+  playbackSpeed = s.playbackSpeed;
+  showStructure = s.showStructure;
+  showFurniture = s.showFurniture;
+  showRoomLabels = s.showRoomLabels;
+  local3DOpen = s.local3DOpen;
+  combinedFieldOpen = s.combinedFieldOpen;
+  s = LessonSandbox{};
+
+  activeLesson = -1;
+  discardEdit();
+  planGeometry = PlanGeometryCache{};
+  fitPlanRequested = true;
+  fieldDirty = true;
+  selectedWall = -1;
+  selectedOpening = -1;
+  explorationStatus = "Original project restored, including its undo history.";
+}
+
+}  // namespace pelk

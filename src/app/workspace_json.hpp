@@ -1,0 +1,29 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include "app/workspace_state.hpp"
+
+namespace pelk {
+
+nlohmann::json viewpointToJson(const Viewpoint& viewpoint);
+Viewpoint viewpointFromJson(const nlohmann::json& value);
+// Every member, always: the same view gives the same text.
+nlohmann::json viewStateToJson(const WorkspaceView& view);
+WorkspaceView viewStateFromJson(const nlohmann::json& value);
+
+// The state of a project file's "workspace" member (null: the file has none, the default state).
+// Builds a new record only; throws std::runtime_error with the sentence of the first rule the
+// value breaks, or the JSON library's error for a missing required member or a wrong type.
+WorkspaceState workspaceFromJson(const nlohmann::json& value);
+
+// The tour and cutaway rules that both the reader and applying a workspace check.
+bool tourAndCutawayValid(const WorkspaceView& view);
+inline constexpr const char* kInvalid3DView =
+    "The saved 3D view settings are invalid. Restore a previous project copy.";
+
+// What the writer puts where the App holds nothing read: readable by the workspace reader.
+nlohmann::json defaultExploreJson();
+nlohmann::json defaultGuideJson();
+nlohmann::json defaultLocalJson();
+
+}  // namespace pelk

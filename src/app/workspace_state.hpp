@@ -1,0 +1,86 @@
+#pragma once
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/tracing_layer.hpp"
+#include "ui/view_settings.hpp"
+#include "volume/volume_study_settings.hpp"
+
+namespace pelk {
+
+constexpr std::size_t kMaxViewpointNameBytes = 160;
+constexpr std::size_t kMaxViewpoints = 16;
+
+// One saved camera position of the 3D tour; angles in radians.
+struct Viewpoint {
+  std::string name;
+  float yaw = 0.75f;
+  float pitch = 0.8f;
+  float zoom = 20.0f;
+  glm::vec3 pan{0.0f, 0.0f, 0.0f};
+
+  bool valid() const;
+};
+
+// The view part of the workspace.
+struct WorkspaceView {
+  std::vector<Viewpoint> viewpoints;
+  float tourSeconds = 12.0f;
+  int32_t view = 2;  // 0 plan, 1 3D, 2 split
+  int32_t selectedPath = 1;
+  int32_t coverageSide = 0;  // 0 keeps the current coverage resolution
+  glm::vec3 cameraPan{0.0f, 0.0f, 0.0f};
+  bool volumetric = false;
+  float volumeOpacity = 0.65f;
+  float volumeIntensity = 400.0f;
+  int32_t volumeQuality = 1;
+  int32_t volumeComponent = 2;
+  bool walls = true;
+  bool furnishings = true;
+  bool furnitureLabels = true;
+  bool coverage = true;
+  bool grid = true;
+  bool roomTags = true;
+  bool animateAllPaths = true;
+  bool resolutionOverlay = false;
+  bool fieldLoop = false;
+  bool advanced = false;
+  float scale = 48.0f;  // px per m
+  float yaw = 0.75f;
+  float pitch = 0.8f;
+  float zoom = 20.0f;
+  float playbackSpeed = 15.0f;
+  float loopStart = 15.0f;
+  float loopEnd = 55.0f;
+  glm::vec2 pan{55.0f, 65.0f};  // px
+  ViewSettings style;
+};
+
+// What a project file's "workspace" member holds. The exploration studies, the guided field and
+// the saved local regions keep their JSON as read, so opening and saving never drops them.
+struct WorkspaceState {
+  TracingLayer tracing;
+  WorkspaceView view;
+  nlohmann::json explore = nlohmann::json::object();
+  VolumeStudySettings volumeSettings;
+  nlohmann::json guide = nlohmann::json::object();
+  nlohmann::json local = nlohmann::json::object();
+};
+
+// The live local-field display that the workspace view carries.
+struct VolumeFieldDisplay {
+  bool volumetric = false;
+  float opacity = 0.65f;
+  float intensity = 400.0f;
+  int32_t quality = 1;
+  int32_t component = 2;
+  std::string staleCheck;
+  std::string status = "Build the local field to begin.";
+};
+
+}  // namespace pelk

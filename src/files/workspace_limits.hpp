@@ -1,0 +1,20 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+
+namespace pelk {
+
+constexpr int kMaxWorkspaceDepth = 64;
+constexpr std::size_t kMaxWorkspaceTextBytes = 16777216;
+constexpr int32_t kWorkspaceVersion = 1;
+
+// Bounds what a workspace can make the program hold before any of it is read: nesting, finite
+// numbers, text lengths. Throws std::runtime_error with the rule's sentence.
+void validateWorkspaceJson(const nlohmann::json& value, int depth = 0);
+
+// A display height between 0.1 m and the ceiling `top` (itself kept within 0.1..10 m, 10 when it
+// is not finite); a non-finite height becomes 1.2 m.
+float clampSliceHeight(float height, float top);
+
+}  // namespace pelk

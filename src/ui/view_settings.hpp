@@ -1,0 +1,86 @@
+#pragma once
+#include <glm/vec2.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "field2d/field_settings.hpp"
+#include "radio/radio_map_settings.hpp"
+
+namespace pelk {
+
+// The 3D cutaway and section.
+struct RenderingSettings {
+  bool lowerFrontWalls = false;
+  bool materials = true;  // "Detailed materials"
+  int32_t style = 0;      // 0 "Clarity", 1 "Presentation"
+  float depth = 0.65f;    // ambient-occlusion depth, 0..1
+  int32_t section = 0;    // 0 off, 1 horizontal, 2 vertical X, 3 vertical Y
+  float sectionPosition = 0.5f;  // fraction of the scene
+};
+
+// Every display choice of the plan, the 3D view and the wave and field views. Plain value: the
+// App holds one, the workspace stores a copy, lessons set it aside, renders copy it.
+struct ViewSettings {
+  ViewSettings() = default;
+  ViewSettings(const ViewSettings&) = default;
+  ViewSettings& operator=(const ViewSettings&) = default;
+  ViewSettings(ViewSettings&&) noexcept = default;
+  ViewSettings& operator=(ViewSettings&&) noexcept = default;
+
+  RenderingSettings rendering;
+  std::string selectedId;  // not saved: refreshed by the plan canvas every frame
+  bool heightSlice = false;
+  float sliceHeight = 1.2f;  // m
+  bool revealInterior = false;
+  int32_t scenePalette = 0;  // 0 neutral, 1 warm, 2 cool
+  bool field = false;
+  bool architecturalVolume = false;
+  bool radioMap = false;
+  RadioMapSettings radioMapSettings;
+  float volumeWaveSpacing = 2.0f;  // m
+  float architecturalOpacity = 0.6f;
+  int32_t architecturalDetail = 1;  // 0 low .. 3 very high
+  FieldSettings fieldSettings;
+  bool probes = false;
+  bool secondProbe = false;
+  std::array<glm::vec2, 2> probePoints{glm::vec2{4.0f, 4.0f}, glm::vec2{7.0f, 4.0f}};  // m
+  bool visible = true;
+  bool reflected = true;
+  bool cutaway = false;
+  bool ambient = true;
+  bool bands = true;
+  bool clean = false;
+  bool repeat = true;
+  bool contacts = true;
+  bool legend = false;
+  bool direct = true;
+  bool isolate = false;
+  bool inspect = false;
+  int32_t pathLimit = 3;
+  float coverageLowDbm = -95.0f;
+  float coverageHighDbm = -30.0f;
+  float minimumPathDbm = -95.0f;
+  float fade = 1.0f;  // not saved: set on per-emitter copies
+  float periodNs = 60.0f;
+  int32_t colorIndex = -1;  // not saved: -1 colours by path type
+  int32_t density = 2;      // 1 low, 2 medium, 3 high
+  float particleSize = 0.5f;
+  float verticalSpacing = 0.15f;  // m
+  float trailNs = 3.0f;
+  float pulseIntervalNs = 0.0f;  // 0: a single pulse
+};
+
+// Ranges a saved workspace must keep.
+constexpr float kMinParticleSize = 0.25f;
+constexpr float kMaxParticleSize = 3.0f;
+constexpr float kMinSavedSliceHeightM = 0.05f;
+constexpr float kMaxSavedSliceHeightM = 20.0f;
+constexpr int32_t kMaxScenePalette = 2;
+constexpr float kMaxPulseIntervalNs = 120.0f;
+constexpr float kMinWaveSpacingM = 0.5f;
+constexpr float kMaxWaveSpacingM = 6.0f;
+constexpr int32_t kMaxArchitecturalDetail = 3;
+
+}  // namespace pelk

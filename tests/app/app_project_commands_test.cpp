@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+#include "app/error_report.hpp"
+#include "files/project_file.hpp"
+#include "files/project_json.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ProjectCommands : public testing::InTemporaryFolder {
+ protected:
+  void SetUp() override {
+    InTemporaryFolder::SetUp();
+    testing::loadTestPlan(app);
+    app.dialogs.projectFile = [this](bool save, const fs::path& proposed) {
+      dialogs.push_back(std::string(save ? "save " : "open ") + proposed.string());
+      return save ? savePath : openPath;
+    };
+    app.dialogs.yesNoCancel = [this](const std::string&, const std::string& question) {
+      questions.push_back(question);
+      return answer;
+    };
+  }
+  void edit() {
+    app.beginEdit();
+    app.project.furniture[0].pos.x += 0.5f;
+    app.changed();
+    app.commitEdit();
+  }
+  testing::InterfaceLanguage english{testing::kEnglish};
+  App app;
+  fs::path savePath = "plan.pelk";
+  fs::path openPath = "plan.pelk";
+  DialogAnswer answer = DialogAnswer::no;
+  std::vector<std::string> dialogs;
+  std::vector<std::string> questions;
+};
+
+TEST_F(ProjectCommands, OpenModifySaveReopen) {
+  app.viewMode = 1;
+  app.cameraZoom = 7.5f;
+  ASSERT_TRUE(app.saveFile(false));  // never saved: the save dialog asks for a name
+  EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
+  EXPECT_EQ(app.status, "Saved project locally.");
+  EXPECT_EQ(app.projectPath, savePath);
+  EXPECT_FALSE(app.modified);
+  const std::string firstFile = fileText(savePath);
+  EXPECT_FALSE(fs::exists("plan.pelk.bak"));
+
+  edit();
+  ASSERT_TRUE(app.modified);
+  ASSERT_TRUE(app.saveFile(false));  // saved before: no dialog
+  EXPECT_EQ(dialogs.size(), 1u);
+  EXPECT_FALSE(app.modified);
+  EXPECT_EQ(fileText("plan.pelk.bak"), firstFile);
+
+  App reopened;
+  reopened.dialogs = app.dialogs;
+  reopened.loadFile();
+  EXPECT_EQ(reopened.status, "Project and workspace loaded. Transient waves restart from time zero.");
+  EXPECT_EQ(projectToJson(reopened.project), projectToJson(app.project));
+  EXPECT_EQ(reopened.projectPath, openPath);
+  EXPECT_FALSE(reopened.modified);
+  EXPECT_TRUE(reopened.undoStack.empty());
+  EXPECT_EQ(reopened.viewMode, 1);
+  EXPECT_FLOAT_EQ(reopened.cameraZoom, 7.5f);
+  EXPECT_EQ(reopened.workspaceToJson(), app.workspaceToJson());
+  EXPECT_EQ(dialogs.back(), "open ");
+}
+
+TEST_F(ProjectCommands, AFileWithoutWorkspaceOpensWithTheDefaultsAndFramesThePlan) {
+  saveProjectFile(testing::testPlan(), "bare.pelk", "");
+  app.viewMode = 0;
+  app.fitPlanRequested = false;
+  app.openWorkspace("bare.pelk");
+  EXPECT_EQ(app.viewMode, 2);
+  EXPECT_TRUE(app.fitPlanRequested);
+  EXPECT_EQ(app.projectPath, "bare.pelk");
+}
+
+TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string status;
+  };
+  json project = json::parse(projectToJson(testing::testPlan()));
+  auto withWorkspace = [&](const std::function<void(json&)>& change) {
+    json doc = project;
+    App fresh;
+    doc["workspace"] = fresh.workspaceToJson();
+    change(doc["workspace"]);
+    return doc.dump();
+  };
+  const Case cases[] = {
+      {"version 2", withWorkspace([](json& w) { w["version"] = 2; }),
+       "Unsupported workspace version; the current project was not changed."},
+      {"coverage side", withWorkspace([](json& w) { w["view"]["coverageSide"] = 768; }),
+       "Invalid camera pan or coverage resolution"},
+      {"tracing width", withWorkspace([](json& w) { w["tracing"]["width"] = 0; }),
+       "The saved tracing image is invalid."},
+  };
+  edit();
+  app.projectPath = "mine.pelk";
+  app.viewMode = 1;
+  const std::string project0 = projectToJson(app.project);
+  const std::string workspace0 = app.workspaceToJson().dump();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream("bad.pelk", std::ios::binary) << c.text; }
+    openPath = "bad.pelk";
+    answer = DialogAnswer::no;
+    app.loadFile();
+    EXPECT_EQ(app.status, explainError(c.status));
+    EXPECT_EQ(projectToJson(app.project), project0);
+    EXPECT_EQ(app.workspaceToJson().dump(), workspace0);
+    EXPECT_EQ(app.projectPath, "mine.pelk");
+    EXPECT_TRUE(app.modified);
+    EXPECT_EQ(app.undoStack.size(), 1u);
+  }
+  // Text after the project, or comments, are no project file.
+  { std::ofstream("bad.pelk", std::ios::binary) << projectToJson(testing::testPlan()) << " {}"; }
+  EXPECT_THROW(app.openWorkspace("bad.pelk"), json::parse_error);
+  EXPECT_THROW(app.openWorkspace("missing.pelk"), std::exception);
+}
+
+TEST_F(ProjectCommands, TheQuestionBeforeOpeningAndTheCancelledDialogs) {
+  edit();
+  answer = DialogAnswer::cancel;
+  app.loadFile();
+  EXPECT_EQ(questions, std::vector<std::string>{"Save your current project before opening another?"});
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_TRUE(app.modified);
+
+  // Yes with a cancelled save dialog keeps the project open.
+  answer = DialogAnswer::yes;
+  savePath.clear();
+  app.loadFile();
+  EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
+  EXPECT_TRUE(app.modified);
+
+  // Save as proposes the current path; cancelling returns false and changes nothing.
+  app.projectPath = "mine.pelk";
+  EXPECT_FALSE(app.saveFile(true));
+  EXPECT_EQ(dialogs.back(), "save mine.pelk");
+  EXPECT_EQ(app.projectPath, "mine.pelk");
+  EXPECT_TRUE(app.modified);
+}
+
+TEST_F(ProjectCommands, SavingWhileBusyIsRefusedAndWritesNothing) {
+  { std::ofstream(savePath) << "previous"; }
+  app.projectPath = savePath;
+  edit();
+  app.activeLesson = 0;
+  EXPECT_FALSE(app.saveFile(false));
+  EXPECT_EQ(app.status, kSaveRefusedWhileBusy);
+  EXPECT_EQ(fileText(savePath), "previous");
+  EXPECT_FALSE(fs::exists(savePath.string() + ".bak"));
+  EXPECT_TRUE(app.modified);
+}
+
+}  // namespace
+}  // namespace pelk

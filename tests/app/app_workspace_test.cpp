@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+#include "app/workspace_json.hpp"
+
+namespace pelk {
+namespace {
+
+using nlohmann::json;
+using testing::loadTestPlan;
+
+TEST(ApplyWorkspace, TheDefaultStateGivesTheSplitViewAndAnUnmodifiedProject) {
+  App app;
+  loadTestPlan(app);
+  app.viewMode = 0;
+  app.planZoom = 90.0f;
+  app.cameraYaw = 2.0f;
+  app.viewSettings.field = true;
+  app.modified = true;
+  app.tool = 4;
+  WorkspaceState defaults;
+  app.applyWorkspace(defaults);
+  EXPECT_EQ(app.viewMode, 2);
+  EXPECT_FLOAT_EQ(app.planZoom, 48.0f);
+  EXPECT_FLOAT_EQ(app.cameraYaw, 0.75f);
+  EXPECT_FALSE(app.viewSettings.field);
+  EXPECT_FALSE(app.modified);
+  EXPECT_TRUE(app.workspaceApplied);
+  EXPECT_TRUE(app.fieldDirty);
+  EXPECT_EQ(app.tool, 0);
+  EXPECT_EQ(app.liveFieldDisplay.status, "Build the local field to begin.");
+}
+
+TEST(ApplyWorkspace, ARefusedViewChangesNothing) {
+  App app;
+  loadTestPlan(app);
+  app.tracingLayer.name = "plan.png";
+  app.viewMode = 1;
+  app.modified = true;
+  const std::string before = app.workspaceToJson().dump();
+  WorkspaceState state;
+  state.view.tourSeconds = 500.0f;
+  state.tracing.name = "other.png";
+  try {
+    app.applyWorkspace(state);
+    ADD_FAILURE() << "applied";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), kInvalid3DView);
+  }
+  EXPECT_EQ(app.workspaceToJson().dump(), before);
+  EXPECT_TRUE(app.modified);
+  EXPECT_FALSE(app.workspaceApplied);
+}
+
+TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheResolution) {
+  App app;
+  loadTestPlan(app);
+  app.project.surfaceHeight = 2.7f;
+  app.renderer.coverageResolution = 256;
+  WorkspaceState state;
+  state.view.style.sliceHeight = 5.0f;
+  app.applyWorkspace(state);
+  EXPECT_FLOAT_EQ(app.viewSettings.sliceHeight, 2.7f);
+  EXPECT_EQ(app.renderer.coverageResolution, 256);
+
+  WorkspaceState larger;
+  larger.view.coverageSide = 512;
+  app.applyWorkspace(larger);
+  EXPECT_EQ(app.renderer.coverageResolution, 512);
+}
+
+TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayer) {
+  App app;
+  const std::string start = app.workspaceSnapshot();
+  app.tracingLayer.opacity = 0.9f;
+  EXPECT_EQ(app.workspaceSnapshot(), start);
+  app.cameraYaw += 0.1f;
+  EXPECT_NE(app.workspaceSnapshot(), start);
+  const json snapshot = json::parse(app.workspaceSnapshot());
+  EXPECT_EQ(snapshot["guide"].size(), 7u);
+  EXPECT_TRUE(snapshot.contains("study"));
+  EXPECT_FALSE(snapshot["study"].contains("uncertainty"));
+}
+
+TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
+  App app;
+  app.viewMode = 1;
+  app.cameraPan = {1.0f, 2.0f, 3.0f};
+  app.tourViewpoints = {Viewpoint{"Hall", 0.5f, 0.7f, 9.0f, {0.0f, 1.0f, 0.0f}}};
+  app.viewSettings.radioMap = true;
+  app.volumeSettings.resolution = 128;
+  app.tracingLayer.encoded = "89504e47";
+  app.tracingLayer.name = "plan.png";
+  json written = app.workspaceToJson();
+  written["explore"]["route"] = json::parse("[[1.5,2.0],[3.0,4.25]]");
+  written["explore"]["unknownLater"] = {{"x", 1}};
+  written["guide"]["hasArea"] = true;
+  written["guide"]["futureKey"] = "kept";
+  written["local"]["domains"] = json::array({{{"origin", {0.0, 0.0, 0.0}}}});
+  written["local"]["regions"] = json::array({{{"low", {0.0, 0.0}}}});
+  const std::string first = written.dump();
+
+  App reader;
+  WorkspaceState state = workspaceFromJson(json::parse(first));
+  reader.applyWorkspace(state);
+  EXPECT_EQ(reader.workspaceToJson().dump(), first);
+  EXPECT_EQ(reader.viewMode, 1);
+  EXPECT_EQ(reader.tracingLayer.name, "plan.png");
+}
+
+class ReplacingTheProject : public testing::InTemporaryFolder {
+ protected:
+  void SetUp() override {
+    InTemporaryFolder::SetUp();
+    loadTestPlan(app);
+    app.dialogs.yesNoCancel = [this](const std::string& title, const std::string& question) {
+      asked = title + ": " + question;
+      return answer;
+    };
+    app.dialogs.projectFile = [this](bool, const std::filesystem::path&) { return savePath; };
+  }
+  void editOnce() {
+    app.beginEdit();
+    app.project.furniture[0].pos.x += 1.0f;
+    app.changed();
+  }
+  testing::InterfaceLanguage english{testing::kEnglish};
+  App app;
+  DialogAnswer answer = DialogAnswer::cancel;
+  std::string asked;
+  std::filesystem::path savePath;
+};
+
+TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace) {
+  editOnce();
+  app.commitEdit();
+  app.selectedWall = 1;
+  app.multiSelection = {ElementRef{}};
+  app.projectPath = "old.pelk";
+  app.viewMode = 0;
+  app.tracingLayer.name = "plan.png";
+  app.viewSettings.probes = true;
+  app.resetProject(blankProject(), false);
+  EXPECT_EQ(app.status, "New project ready.");
+  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_TRUE(app.redoStack.empty());
+  EXPECT_FALSE(app.editPending);
+  EXPECT_FALSE(app.modified);
+  EXPECT_TRUE(app.projectPath.empty());
+  EXPECT_EQ(app.selectedWall, -1);
+  EXPECT_TRUE(app.multiSelection.empty());
+  EXPECT_EQ(app.viewMode, 2);
+  EXPECT_TRUE(app.tracingLayer.name.empty());
+  EXPECT_FALSE(app.viewSettings.probes);
+  app.undo();
+  EXPECT_TRUE(app.project.walls.empty());
+
+  // Keeping the workspace keeps the view and the tracing layer.
+  app.viewMode = 1;
+  app.tracingLayer.name = "plan.png";
+  app.resetProject(testing::testPlan(), true);
+  EXPECT_EQ(app.viewMode, 1);
+  EXPECT_EQ(app.tracingLayer.name, "plan.png");
+}
+
+TEST_F(ReplacingTheProject, TheQuestionIsAskedOnlyForUnsavedChanges) {
+  EXPECT_TRUE(app.confirmReplaceProject());
+  EXPECT_TRUE(asked.empty());
+
+  editOnce();  // a gesture in progress counts as a change
+  answer = DialogAnswer::cancel;
+  EXPECT_FALSE(app.confirmReplaceProject());
+  EXPECT_EQ(asked, "Pelk: Save your current project before starting another?");
+  EXPECT_TRUE(app.modified);
+
+  answer = DialogAnswer::no;
+  EXPECT_TRUE(app.confirmReplaceProject());
+
+  answer = DialogAnswer::yes;
+  savePath.clear();  // the save dialog is cancelled: the save fails
+  EXPECT_FALSE(app.confirmReplaceProject());
+  savePath = folder_ / "kept.pelk";
+  EXPECT_TRUE(app.confirmReplaceProject());
+  EXPECT_FALSE(app.modified);
+  EXPECT_TRUE(std::filesystem::exists(savePath));
+}
+
+TEST(ChooseActivity, SetsTheViewsMarksTheProjectAndClosesTheChooser) {
+  App app;
+  app.activityChooserOpen = true;
+  app.viewSettings.fieldSettings.resolution = 1024;
+  app.chooseActivity(1);
+  EXPECT_TRUE(app.viewSettings.field);
+  EXPECT_EQ(app.viewSettings.fieldSettings.resolution, 384);
+  EXPECT_TRUE(app.viewSettings.fieldSettings.electromagnetic);
+  EXPECT_TRUE(app.viewSettings.fieldSettings.monochrome);
+  EXPECT_FALSE(app.showCoverage);
+  EXPECT_TRUE(app.fieldPlaying);
+  EXPECT_TRUE(app.modified);
+  EXPECT_FALSE(app.activityChooserOpen);
+
+  app.chooseActivity(0);
+  EXPECT_FALSE(app.viewSettings.field);
+  EXPECT_TRUE(app.showCoverage);
+  EXPECT_FALSE(app.fieldPlaying);
+
+  App busy;
+  busy.exportRunning = true;
+  busy.activityChooserOpen = true;
+  busy.chooseActivity(1);
+  EXPECT_EQ(busy.status, kActivityRefusedWhileBusy);
+  EXPECT_FALSE(busy.modified);
+  EXPECT_TRUE(busy.activityChooserOpen);
+}
+
+TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
+  App app;
+  loadTestPlan(app);
+  app.lessonSandbox.project = testing::testPlan();
+  app.lessonSandbox.project.name = "Mine";
+  app.lessonSandbox.undoStack = {blankProject()};
+  app.lessonSandbox.projectPath = "mine.pelk";
+  app.lessonSandbox.modified = true;
+  app.lessonSandbox.viewMode = 0;
+  app.activeLesson = 2;
+  app.project.name = "Lesson";
+  app.endLessonSandbox();
+  EXPECT_EQ(app.project.name, "Mine");
+  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.projectPath, "mine.pelk");
+  EXPECT_TRUE(app.modified);
+  EXPECT_EQ(app.viewMode, 0);
+  EXPECT_EQ(app.activeLesson, -1);
+  EXPECT_EQ(app.explorationStatus, "Original project restored, including its undo history.");
+
+  app.project.name = "After";
+  app.endLessonSandbox();
+  EXPECT_EQ(app.project.name, "After");
+}
+
+}  // namespace
+}  // namespace pelk
