@@ -187,12 +187,11 @@ void App::resetProject(Project replacement, bool keepWorkspace) {
   wallChainActive = false;
   middleCaptureOwner = -1;
   middleCaptureViewMode = -1;
-  selectedWall = -1;
-  selectedOpening = -1;
-  selectedFurniture = -1;
-  selectedNote = -1;
-  selectedId.clear();
-  multiSelection.clear();
+  // No index or snapshot of the old project survives.
+  clearSelection();
+  roomSelection = RoomSelection{};
+  selectorRows.clear();
+  framingTarget.clear();
   canvasDrag = 0;
   tool = 0;
   planGeometry = PlanGeometryCache{};

@@ -140,6 +140,8 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   app.commitEdit();
   app.selectedWall = 1;
   app.multiSelection = {ElementRef{}};
+  app.roomSelection.snapshot = app.project;
+  app.roomSelection.elements = {ElementRef{}};
   app.projectPath = "old.pelk";
   app.viewMode = 0;
   app.tracingLayer.name = "plan.png";
@@ -153,6 +155,8 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   EXPECT_TRUE(app.projectPath.empty());
   EXPECT_EQ(app.selectedWall, -1);
   EXPECT_TRUE(app.multiSelection.empty());
+  EXPECT_FALSE(app.roomSelection.snapshot.has_value());
+  EXPECT_TRUE(app.roomSelection.elements.empty());
   EXPECT_EQ(app.viewMode, 2);
   EXPECT_TRUE(app.tracingLayer.name.empty());
   EXPECT_FALSE(app.viewSettings.probes);
