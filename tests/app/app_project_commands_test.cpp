@@ -10,6 +10,7 @@
 #include "app/error_report.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
+#include "files/workspace_limits.hpp"
 
 namespace pelk {
 namespace {
@@ -172,6 +173,27 @@ TEST_F(ProjectCommands, SavingWhileBusyIsRefusedAndWritesNothing) {
   EXPECT_EQ(fileText(savePath), "previous");
   EXPECT_FALSE(fs::exists(savePath.string() + ".bak"));
   EXPECT_TRUE(app.modified);
+}
+
+}  // namespace
+}  // namespace pelk
+
+namespace pelk {
+namespace {
+
+TEST_F(ProjectCommands, AWorkspaceTheReaderWouldRefuseIsNeverWritten) {
+  { std::ofstream(savePath) << "previous"; }
+  app.projectPath = savePath;
+  app.tracingLayer.encoded.assign(kMaxWorkspaceTextBytes + 2, '0');
+  EXPECT_FALSE(app.saveFile(false));
+  EXPECT_EQ(app.status, explainError("Workspace text exceeds limit."));
+  EXPECT_EQ(fileText(savePath), "previous");
+
+  app.tracingLayer.encoded.assign(kMaxWorkspaceTextBytes, '0');  // 8 MiB of image bytes
+  EXPECT_TRUE(app.saveFile(false));
+  App reopened;
+  reopened.openWorkspace(savePath);
+  EXPECT_EQ(reopened.tracingLayer.encoded.size(), kMaxWorkspaceTextBytes);
 }
 
 }  // namespace
