@@ -1,6 +1,7 @@
 #include "platform/instance.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,6 +50,19 @@ bool peerIsThisUser(int fd) {
          credentials.uid == ::getuid();
 }
 
+constexpr char kActivationMessage = 'A';
+// A connection has this long to deliver its message; only frames with a connection wait.
+constexpr int kActivationReadMs = 100;
+
+// The one activation message and nothing else, from a peer of this user.
+bool readActivationMessage(int fd) {
+  if (!peerIsThisUser(fd)) return false;
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, kActivationReadMs) != 1) return false;
+  char message[2] = {};
+  return ::recv(fd, message, sizeof(message), 0) == 1 && message[0] == kActivationMessage;
+}
+
 // The second copy's "post": connect, check that the listener is this user's, send one byte.
 bool askRunningCopy(const std::filesystem::path& socketPath) {
   sockaddr_un address{};
@@ -56,7 +70,7 @@ bool askRunningCopy(const std::filesystem::path& socketPath) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-              peerIsThisUser(fd) && ::send(fd, "A", 1, MSG_NOSIGNAL) == 1;
+              peerIsThisUser(fd) && ::send(fd, &kActivationMessage, 1, MSG_NOSIGNAL) == 1;
   ::close(fd);
   return sent;
 }
@@ -121,7 +135,7 @@ bool pollActivationRequest(SingleInstanceGuard& guard) {
   for (;;) {
     int fd = ::accept4(guard.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) break;
-    if (peerIsThisUser(fd)) requested = true;
+    if (readActivationMessage(fd)) requested = true;
     ::close(fd);
   }
   return requested;

@@ -38,7 +38,8 @@ InstanceStart acquireSingleInstance(SingleInstanceGuard& guard, int attempts = 2
 // Opens the activation socket once the window exists; throws kDuplicateLaunchMessage on failure.
 void markSingleInstance(SingleInstanceGuard& guard);
 
-// Called once per frame by the running copy: true when a copy of the same user asked for it.
+// Called once per frame by the running copy: true when a copy of the same user sent the
+// activation message; any other connection or content is dropped.
 bool pollActivationRequest(SingleInstanceGuard& guard);
 
 // Closes the socket (removing its name), unlocks and closes the lock file. Safe to repeat.

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace pelk {
 namespace {
@@ -39,6 +43,42 @@ TEST(SingleInstance, SecondCopyActivatesTheRunningOne) {
   EXPECT_EQ(second.lockFd, -1);
   EXPECT_TRUE(pollActivationRequest(first));
   EXPECT_FALSE(pollActivationRequest(first));  // one request, answered once
+}
+
+// Sends `message` over a fresh connection to the running copy's socket.
+bool sendToSocket(const fs::path& socketPath, const std::string& message) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool sent = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                    send(fd, message.data(), message.size(), MSG_NOSIGNAL) ==
+                        ssize_t(message.size());
+  close(fd);
+  return sent || message.empty();
+}
+
+TEST(SingleInstance, OnlyTheActivationMessageActivates) {
+  InstanceFolder folder;
+  SingleInstanceGuard running(folder.path);
+  ASSERT_EQ(acquireSingleInstance(running, 1), InstanceStart::Acquired);
+  markSingleInstance(running);
+  struct Case {
+    const char* name;
+    std::string message;
+    bool activates;
+  };
+  const Case cases[] = {
+      {"the activation message", "A", true},
+      {"nothing", "", false},
+      {"another byte", "B", false},
+      {"more than the message", "AA", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sendToSocket(running.socketPath, c.message));
+    EXPECT_EQ(pollActivationRequest(running), c.activates);
+  }
 }
 
 TEST(SingleInstance, UnmarkedRunningCopyMakesTheSecondWaitThenGiveUp) {
