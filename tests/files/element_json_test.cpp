@@ -12,14 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string readFailure(const json& doc) {
-  try {
-    projectFromJson(doc.dump());
-    return "";
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-}
+using test::readFailure;
 
 json richDocument() { return json::parse(projectToJson(test::richProjectWithoutRegions())); }
 
@@ -83,11 +76,7 @@ TEST(ElementJson, ReaderRulesForWallsOpeningsAndFurniture) {
     SCOPED_TRACE(c.name);
     json doc = richDocument();
     c.edit(doc);
-    const std::string failure = readFailure(doc);
-    if (std::string(c.failure).empty())
-      EXPECT_EQ(failure, "");
-    else
-      EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
+    test::expectReadOutcome(doc, c.failure);
   }
 }
 

@@ -1,8 +1,12 @@
 #pragma once
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "model/project.hpp"
 #include "model/test_pattern.hpp"
+#include "files/project_json.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk::test {
@@ -191,6 +195,25 @@ inline Project richProjectWithoutRegions() {
   Project p = richProject();
   for (int i = 0; i < p.emitterCount(); ++i) p.emitter(i).localRegion.reset();
   return p;
+}
+
+// The message of the exception that reading `doc` throws, or "" when it loads.
+inline std::string readFailure(const nlohmann::json& doc) {
+  try {
+    projectFromJson(doc.dump());
+    return "";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+// An empty `expected` means the document loads; otherwise its message begins with `expected`.
+inline void expectReadOutcome(const nlohmann::json& doc, const std::string& expected) {
+  const std::string failure = readFailure(doc);
+  if (expected.empty())
+    EXPECT_EQ(failure, "");
+  else
+    EXPECT_EQ(failure.rfind(expected, 0), 0u) << failure;
 }
 
 }  // namespace pelk::test

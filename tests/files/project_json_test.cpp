@@ -15,15 +15,7 @@ using nlohmann::json;
 
 json documentOf(const Project& project) { return json::parse(projectToJson(project)); }
 
-// The message of the exception that reading `doc` throws, or "" when it loads.
-std::string readFailure(const json& doc) {
-  try {
-    projectFromJson(doc.dump());
-    return "";
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-}
+using test::readFailure;
 
 json defaultDocument() { return documentOf(Project{}); }
 
@@ -127,11 +119,7 @@ TEST(ProjectJson, FormatAndVersionRules) {
     SCOPED_TRACE(c.name);
     json doc = defaultDocument();
     c.edit(doc);
-    const std::string failure = readFailure(doc);
-    if (std::string(c.failure).empty())
-      EXPECT_EQ(failure, "");
-    else
-      EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
+    test::expectReadOutcome(doc, c.failure);
   }
 }
 
