@@ -8,6 +8,7 @@
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/selection_reset.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
@@ -30,14 +31,6 @@ std::string_view trimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-void clearSingleSelection(App& app) {
-  app.selectedWall = -1;
-  app.selectedOpening = -1;
-  app.selectedFurniture = -1;
-  app.selectedNote = -1;
-  app.selectedId.clear();
 }
 
 template <typename List>
@@ -110,7 +103,7 @@ void App::placeReceiver(PlanPoint q) {
   fresh.position = {q.x, q.y, 1.2f};
   project.currentReceiver = std::move(fresh);
   project.hasReceiver = true;
-  clearSingleSelection(*this);
+  clearSelectionIndices(*this);
   selectedId = project.currentReceiver.id;
 }
 
@@ -214,7 +207,8 @@ bool App::deleteElement(ElementKind kind, const std::string& id) {
     project = std::move(editBefore);
     discardEdit();
   }
-  clearSingleSelection(*this);
+  clearSelectionIndices(*this);
+  selectedId.clear();
   canvasDrag = 0;
   multiSelection.clear();
   return true;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/selection_reset.hpp"
 #include "model/picking.hpp"
 
 namespace pelk {
@@ -17,13 +18,6 @@ void abandonTools(App& app) {
   app.wallChainActive = false;
   app.measureStarted = false;
   app.canvasDrag = 0;
-}
-
-void clearIndices(App& app) {
-  app.selectedWall = -1;
-  app.selectedOpening = -1;
-  app.selectedFurniture = -1;
-  app.selectedNote = -1;
 }
 
 template <typename List>
@@ -44,14 +38,14 @@ const std::string* idAt(const List& list, int32_t index) {
 void App::clearSelection() {
   multiSelection.clear();
   selectionAnchor.clear();
-  clearIndices(*this);
+  clearSelectionIndices(*this);
   selectedId.clear();
 }
 
 void App::select(ElementKind kind, int32_t index, const std::string& id) {
   multiSelection.clear();
   commitEdit();
-  clearIndices(*this);
+  clearSelectionIndices(*this);
   selectedId = id;
   abandonTools(*this);
   switch (kind) {
@@ -94,7 +88,7 @@ void App::select(ElementKind kind, int32_t index, const std::string& id) {
 }
 
 void App::resolveSelection() {
-  clearIndices(*this);
+  clearSelectionIndices(*this);
   selectedId.clear();
   if (multiSelection.size() == 1) {
     const ElementRef& only = multiSelection.front();

@@ -8,6 +8,7 @@
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/selection_reset.hpp"
 #include "app/error_report.hpp"
 #include "files/project_json.hpp"
 #include "model/furniture_geometry.hpp"
@@ -53,13 +54,6 @@ void installEdit(App& app, Project result) {
   app.project = std::move(result);
   app.changed();
   app.commitEdit();
-}
-
-void clearIndices(App& app) {
-  app.selectedWall = -1;
-  app.selectedOpening = -1;
-  app.selectedFurniture = -1;
-  app.selectedNote = -1;
 }
 
 struct PlanBox {
@@ -155,8 +149,13 @@ bool App::duplicateElement(ElementKind kind, const std::string& id) {
   if (!canAddElement(project, kind) || !findElementName(kind, id)) return false;
   commitEdit();
   beginEdit();
+  // A copy the protocol refuses leaves the selection as it was too.
+  const std::array<int32_t, 4> indices{selectedWall, selectedOpening, selectedFurniture,
+                                       selectedNote};
+  const std::string previousId = selectedId;
+  std::vector<ElementRef> previousMulti = multiSelection;
   const std::string copyId = newUuid();
-  clearIndices(*this);
+  clearSelectionIndices(*this);
   const auto shifted = [](PlanPoint p) { return PlanPoint{duplicateShift(p.x), duplicateShift(p.y)}; };
   if (kind == ElementKind::furniture) {
     const auto original = std::find_if(project.furniture.begin(), project.furniture.end(),
@@ -193,7 +192,14 @@ bool App::duplicateElement(ElementKind kind, const std::string& id) {
   multiSelection = {{kind, copyId}};
   changed();
   commitEdit();
-  return findElementName(kind, copyId) != nullptr;
+  if (findElementName(kind, copyId)) return true;
+  selectedWall = indices[0];
+  selectedOpening = indices[1];
+  selectedFurniture = indices[2];
+  selectedNote = indices[3];
+  selectedId = previousId;
+  multiSelection = std::move(previousMulti);
+  return false;
 }
 
 bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
@@ -254,7 +260,7 @@ bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
     return false;
   }
   installEdit(*this, std::move(copy));
-  clearIndices(*this);
+  clearSelectionIndices(*this);
   (kind == ElementKind::wall ? selectedWall : selectedOpening) = addedIndex;
   selectedId = added.id;
   multiSelection = {added};

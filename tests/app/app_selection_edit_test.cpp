@@ -268,6 +268,16 @@ TEST(DuplicateElement, ShiftsHalfAMetreAndSelectsTheCopy) {
   EXPECT_EQ(app.selectedId, app.project.currentReceiver.id);
   EXPECT_EQ(app.undoStack.size(), 3u);
 
+  // A copy the project rules refuse (here: too thin, as its original) changes nothing.
+  app.project.furniture[1].size = {0.02f, 0.1f};
+  app.discardEdit();
+  app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
+  EXPECT_FALSE(app.duplicateElement(ElementKind::furniture, app.project.furniture[1].id));
+  EXPECT_EQ(app.project.furniture.size(), 2u);
+  EXPECT_EQ(app.selectedFurniture, 0);
+  EXPECT_EQ(app.selectedId, app.project.furniture[0].id);
+  EXPECT_EQ(app.undoStack.size(), 3u);
+
   PlanNote note;
   note.id = "n1";
   note.text = "Hall";
