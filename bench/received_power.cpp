@@ -22,7 +22,8 @@ pelk::Project benchmarkPlan() {
       for (int dir = 0; dir < 2 && p.walls.size() < 128; ++dir) {
         pelk::Wall w;
         w.id = fmt::format("w{}", p.walls.size());
-        w.a = dir == 0 ? pelk::PlanPoint{k * step, line * step} : pelk::PlanPoint{line * step, k * step};
+        w.a = dir == 0 ? pelk::PlanPoint{k * step, line * step}
+                       : pelk::PlanPoint{line * step, k * step};
         w.b = dir == 0 ? pelk::PlanPoint{(k + 1) * step, line * step}
                        : pelk::PlanPoint{line * step, (k + 1) * step};
         w.material = static_cast<int32_t>(p.walls.size() % 5);
@@ -60,8 +61,9 @@ int main() {
     }
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  std::printf("receivedPower: %zu walls, reflections on, 1 thread: %.0f calls/s (%ld calls, "
-              "mean %.2f dBm)\n",
-              project.walls.size(), calls / seconds, calls, checksum / calls);
+  std::printf(
+      "receivedPower: %zu walls, reflections on, 1 thread: %.0f calls/s (%ld calls, "
+      "mean %.2f dBm)\n",
+      project.walls.size(), calls / seconds, calls, checksum / calls);
   return 0;
 }

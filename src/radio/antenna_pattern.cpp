@@ -181,16 +181,15 @@ AntennaPattern::AntennaPattern(AntennaPatternData&& patternData, double minimumD
   normalization = std::sqrt(2.0 * kPi / (power * kFreeSpaceImpedanceOhm));
 }
 
-PatternSample AntennaPattern::sample(const AntennaPatternData& data,
-                                     const glm::dvec3& direction) {
+PatternSample AntennaPattern::sample(const AntennaPatternData& data, const glm::dvec3& direction) {
   const std::uint32_t n = data.polarIntervals;
   const std::uint32_t m = data.azimuthSamples;
   requireDimensions(n, m);
   if (data.fields.size() != sampleCount(n, m)) {
     throw std::invalid_argument("Invalid angular pattern field count");
   }
-  const double length = std::sqrt(direction.x * direction.x + direction.y * direction.y +
-                                  direction.z * direction.z);
+  const double length =
+      std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   if (!std::isfinite(length) || length < kMinSampleDirection) {
     throw std::invalid_argument("Invalid pattern sample direction");
   }

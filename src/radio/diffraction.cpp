@@ -81,8 +81,8 @@ bool screenAngle(const glm::dvec3& edge, const glm::dvec3& v, double& angle) {
 
 bool onDiffractionCone(const glm::dvec3& vs, double sourceDistance, const glm::dvec3& vr,
                        double receiverDistance, const glm::dvec3& edge) {
-  return std::fabs(glm::dot(vr, edge) / receiverDistance +
-                   glm::dot(vs, edge) / sourceDistance) <= kConeTolerance;
+  return std::fabs(glm::dot(vr, edge) / receiverDistance + glm::dot(vs, edge) / sourceDistance) <=
+         kConeTolerance;
 }
 
 }  // namespace
@@ -207,8 +207,8 @@ DiffractionCoefficients halfPlaneDiffraction(const glm::dvec3& source, const glm
 
 DiffractionCoefficients horizontalScreenDiffraction(const glm::dvec3& source,
                                                     const glm::dvec3& receiver,
-                                                    const glm::dvec3& point,
-                                                    const glm::dvec3& edge, double wavenumber) {
+                                                    const glm::dvec3& point, const glm::dvec3& edge,
+                                                    double wavenumber) {
   checkWedgeDirection(edge);
   if (std::fabs(edge.z) > kUnitTolerance || !std::isfinite(wavenumber) || !(wavenumber > 0.0)) {
     throw std::invalid_argument("Invalid horizontal screen edge or wavenumber");

@@ -49,8 +49,8 @@ DiffractionCoefficients halfPlaneDiffraction(const glm::dvec3& source, const glm
 // The same screen from Fresnel integrals, for source and receiver below its top edge.
 DiffractionCoefficients horizontalScreenDiffraction(const glm::dvec3& source,
                                                     const glm::dvec3& receiver,
-                                                    const glm::dvec3& point,
-                                                    const glm::dvec3& edge, double wavenumber);
+                                                    const glm::dvec3& point, const glm::dvec3& edge,
+                                                    double wavenumber);
 
 // Exterior perfectly conducting wedge of exterior angle n pi.
 DiffractionCoefficients pecWedgeCoefficients(double n, double phi, double phiIncident,

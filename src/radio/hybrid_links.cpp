@@ -64,8 +64,8 @@ Project makeHybridProject(const Project& project, double carrierGHz,
   }
   auto region = std::make_shared<HybridRegion>();
   for (const std::string& id : excludedWalls) {
-    const bool listed = std::find(region->walls.begin(), region->walls.end(), id) !=
-                        region->walls.end();
+    const bool listed =
+        std::find(region->walls.begin(), region->walls.end(), id) != region->walls.end();
     const bool known = std::any_of(project.walls.begin(), project.walls.end(),
                                    [&](const Wall& w) { return w.id == id; });
     if (listed || !known) throw std::invalid_argument("Unknown or duplicate excluded wall");
@@ -87,8 +87,8 @@ Project makeHybridProject(const Project& project, double carrierGHz,
   return hybrid;
 }
 
-ComplexVector wallTransmission(const Project& project, const glm::dvec3& from,
-                               const glm::dvec3& to, const ComplexVector& field) {
+ComplexVector wallTransmission(const Project& project, const glm::dvec3& from, const glm::dvec3& to,
+                               const ComplexVector& field) {
   for (int k = 0; k < 3; ++k) {
     const bool inRange = std::isfinite(from[k]) && std::isfinite(to[k]) &&
                          std::fabs(from[k]) <= kMaxCoordinateM &&
@@ -102,8 +102,7 @@ ComplexVector wallTransmission(const Project& project, const glm::dvec3& from,
     throw std::invalid_argument("Wall transmission needs distinct endpoints");
   }
   d /= length;
-  const double magnitude =
-      std::hypot(std::abs(field[0]), std::abs(field[1]), std::abs(field[2]));
+  const double magnitude = std::hypot(std::abs(field[0]), std::abs(field[1]), std::abs(field[2]));
   if (!std::isfinite(magnitude)) throw std::overflow_error("Wall transmission input overflow");
   if (std::abs(along(d, field)) > kTransverseTolerance * magnitude) {
     throw std::invalid_argument("Wall transmission input must be transverse");
@@ -129,8 +128,7 @@ ComplexVector wallTransmission(const Project& project, const glm::dvec3& from,
     const std::complex<double> v = field[k] / magnitude;
     unit[k] = {static_cast<float>(v.real()), static_cast<float>(v.imag())};
   }
-  const RadioField carried =
-      fieldThroughWalls(project, unit, glm::vec3(from), glm::vec3(to), -1);
+  const RadioField carried = fieldThroughWalls(project, unit, glm::vec3(from), glm::vec3(to), -1);
   ComplexVector f;
   for (int k = 0; k < 3; ++k) f[k] = {carried[k].real(), carried[k].imag()};
   const std::complex<double> radial = along(d, f);

@@ -18,7 +18,7 @@ Project makeHybridProject(const Project& project, double carrierGHz,
                           const std::vector<std::string>& excludedWalls);
 
 // Carries a transverse field from `from` to `to` through the walls of a hybrid project.
-ComplexVector wallTransmission(const Project& project, const glm::dvec3& from,
-                               const glm::dvec3& to, const ComplexVector& field);
+ComplexVector wallTransmission(const Project& project, const glm::dvec3& from, const glm::dvec3& to,
+                               const ComplexVector& field);
 
 }  // namespace pelk

@@ -66,8 +66,7 @@ float freeSpacePathLossDb(float lengthM, float frequencyGHz) {
 
 float pathBudget(const Project& project, float lengthM) {
   const Source& source = project.primarySource;
-  return linkTerm(source, project.currentReceiver) -
-         freeSpacePathLossDb(lengthM, source.frequency);
+  return linkTerm(source, project.currentReceiver) - freeSpacePathLossDb(lengthM, source.frequency);
 }
 
 float dipoleFieldFactor(bool halfWave, float cosine) {
@@ -122,8 +121,8 @@ WallPointMaterial materialAt(const Project& project, int32_t wallIndex, float fr
   const float length = std::sqrt(glm::dot(span, span));
   for (const Opening& opening : project.openings) {
     if (!sameId(opening.wall, wall.id)) continue;
-    const bool along = std::fabs(fraction - opening.center) * length <=
-                       opening.width / 2.0f + kOpeningTolerance;
+    const bool along =
+        std::fabs(fraction - opening.center) * length <= opening.width / 2.0f + kOpeningTolerance;
     const bool within = opening.bottom - kOpeningTolerance <= height &&
                         height <= opening.bottom + opening.height + kOpeningTolerance;
     if (!along || !within) continue;

@@ -99,8 +99,8 @@ std::optional<RadioPath> surfaceReflection(const Project& project, bool floor, i
   if (!(hs > kMinFaceDistance) || !(hp > kMinFaceDistance)) return std::nullopt;
   const float share = hs / (hs + hp);
   const glm::vec2 q = glm::vec2(from) + (glm::vec2(to) - glm::vec2(from)) * share;
-  if (!(q.x >= project.surfaceMin.x && q.x <= project.surfaceMax.x &&
-        q.y >= project.surfaceMin.y && q.y <= project.surfaceMax.y)) {
+  if (!(q.x >= project.surfaceMin.x && q.x <= project.surfaceMax.x && q.y >= project.surfaceMin.y &&
+        q.y <= project.surfaceMax.y)) {
     return std::nullopt;
   }
   const glm::vec3 r{q.x, q.y, plane};
@@ -108,8 +108,8 @@ std::optional<RadioPath> surfaceReflection(const Project& project, bool floor, i
   const float l1 = glm::length(r - from);
   ComplexF amplitude{0.0f, 0.0f};
   const float factor =
-      reflectionFactor(project, floor ? project.floorMaterial : project.ceilingMaterial, hs / l1,
-                       r, to, {0.0f, 0.0f, 1.0f}, nullptr, -1, &amplitude);
+      reflectionFactor(project, floor ? project.floorMaterial : project.ceilingMaterial, hs / l1, r,
+                       to, {0.0f, 0.0f, 1.0f}, nullptr, -1, &amplitude);
   if (!(factor > kMinReflectionFactor)) return std::nullopt;
   return bouncePath(project, index, from, r, to, factor, amplitude, -1);
 }
@@ -173,15 +173,15 @@ int32_t reflectorCount(const Project& project) {
   return static_cast<int32_t>(project.walls.size()) + (project.horizontalSurfaces ? 2 : 0);
 }
 
-std::optional<RadioPath> traceReflection(const Project& project, int32_t reflector,
-                                         PlanPoint point, float height) {
+std::optional<RadioPath> traceReflection(const Project& project, int32_t reflector, PlanPoint point,
+                                         float height) {
   const int32_t walls = static_cast<int32_t>(project.walls.size());
   if (reflector < walls) return wallReflection(project, reflector, point, height);
   return surfaceReflection(project, reflector == walls, reflector, point, height);
 }
 
-std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallIndex,
-                                        PlanPoint point, float height) {
+std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallIndex, PlanPoint point,
+                                        float height) {
   const Source& source = project.primarySource;
   const Wall& wall = project.walls[static_cast<std::size_t>(wallIndex)];
   if (project.horizontalSurfaces && wall.height >= project.surfaceHeight) return std::nullopt;
@@ -192,8 +192,8 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
   const bool topAboveBoth = wall.height > from.z && wall.height > to.z;
   if (side < 0.0f && topAboveBoth) {
     // The direct leg through an open opening of the screen needs no diffraction.
-    const WallCrossing c = wallCrossing(wall.a, wall.b, std::numeric_limits<float>::infinity(),
-                                        from, to);
+    const WallCrossing c =
+        wallCrossing(wall.a, wall.b, std::numeric_limits<float>::infinity(), from, to);
     if (!c.found || materialAt(project, wallIndex, c.u, c.height).material < 0) {
       return std::nullopt;
     }
@@ -206,8 +206,7 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
                                                kLightSpeedMPerNs / frequency);
   if (!edge.valid) return std::nullopt;
   const glm::vec2 span = wall.b - wall.a;
-  const float fraction =
-      glm::dot(glm::vec2(edge.point) - wall.a, span) / glm::dot(span, span);
+  const float fraction = glm::dot(glm::vec2(edge.point) - wall.a, span) / glm::dot(span, span);
   if (materialAt(project, wallIndex, fraction, wall.height - kEdgeTopInset).material < 0) {
     return std::nullopt;  // an opening reaching the top interrupts the edge
   }
@@ -265,8 +264,8 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
   return path;
 }
 
-std::optional<RadioPath> reflectionPath(const Project& project, int32_t reflector,
-                                        PlanPoint point, float height) {
+std::optional<RadioPath> reflectionPath(const Project& project, int32_t reflector, PlanPoint point,
+                                        float height) {
   if (!project.reflections || reflector < 0 || reflector >= reflectorCount(project)) {
     return std::nullopt;
   }
@@ -313,8 +312,7 @@ float directPathPower(const Project& project, PlanPoint point, float height) {
 }
 
 float receivedPower(const Project& project, PlanPoint point, float height) {
-  return sumPathPower(tracePaths(project, point, height), false,
-                      project.coherentPolarizedPaths());
+  return sumPathPower(tracePaths(project, point, height), false, project.coherentPolarizedPaths());
 }
 
 float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool coherent) {
@@ -342,10 +340,10 @@ void setPathPhase(RadioPath& path, const Project& project, std::complex<float> a
                   double lengthM) {
   if (!project.coherentPolarizedPaths()) return;
   const double k0 = project.primarySource.frequency * kTwoPi / kLightSpeedMPerNs;
-  path.phase = std::fmod(std::atan2(static_cast<double>(amplitude.imag()),
-                                    static_cast<double>(amplitude.real())) -
-                             k0 * lengthM,
-                         kTwoPi);
+  path.phase = std::fmod(
+      std::atan2(static_cast<double>(amplitude.imag()), static_cast<double>(amplitude.real())) -
+          k0 * lengthM,
+      kTwoPi);
   path.phaseValid = true;
 }
 

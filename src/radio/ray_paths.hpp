@@ -29,13 +29,13 @@ int32_t reflectorCount(const Project& project);
 // diffractions, strongest first.
 std::vector<RadioPath> tracePaths(const Project& project, PlanPoint point, float height);
 
-std::optional<RadioPath> reflectionPath(const Project& project, int32_t reflector,
-                                        PlanPoint point, float height);
+std::optional<RadioPath> reflectionPath(const Project& project, int32_t reflector, PlanPoint point,
+                                        float height);
 std::optional<RadioPath> screenDiffractionPath(const Project& project, int32_t wall,
                                                PlanPoint point, float height);
 // The unchecked workers behind the two above.
-std::optional<RadioPath> traceReflection(const Project& project, int32_t reflector,
-                                         PlanPoint point, float height);
+std::optional<RadioPath> traceReflection(const Project& project, int32_t reflector, PlanPoint point,
+                                         float height);
 std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wall, PlanPoint point,
                                         float height);
 

@@ -50,8 +50,8 @@ glm::vec3 normalizeFloored(const glm::vec3& v) {
 glm::vec3 perpendicularDirection(const glm::vec3& direction, const glm::vec3& normal) {
   const glm::vec3 c = glm::cross(direction, normal);
   if (glm::dot(c, c) < 1e-10f) {
-    const glm::vec3 h = std::fabs(direction.z) < 0.9f ? glm::vec3(0.0f, 0.0f, 1.0f)
-                                                       : glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 h =
+        std::fabs(direction.z) < 0.9f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
     return normalizeFloored(glm::cross(direction, h));
   }
   return normalizeFloored(c);
@@ -88,12 +88,10 @@ struct Crossing {
 
 }  // namespace
 
-glm::vec3 sourcePoint(const Source& source) {
-  return {source.pos.x, source.pos.y, source.height};
-}
+glm::vec3 sourcePoint(const Source& source) { return {source.pos.x, source.pos.y, source.height}; }
 
-WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight,
-                          const glm::vec3& from, const glm::vec3& to) {
+WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, const glm::vec3& from,
+                          const glm::vec3& to) {
   WallCrossing c;
   // Most walls lie well away from a leg: a box test with a margin far above rounding skips them
   // without changing any result of the exact test below.
@@ -125,9 +123,9 @@ float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float inc
   const float cosT = std::sqrt(1.0f - (1.0f - c * c) / row.epsilon);
   const float absorption = a * (omega / kLightSpeedMPerS) * kDbPerNeper * thicknessM / cosT;
   const float interfaces =
-      -20.0f * std::log10(std::max(1.0f - surfaceReflectance(row.epsilon, row.sigma,
-                                                             frequencyGHz, c),
-                                   kMinInterfaceTransmission));
+      -20.0f *
+      std::log10(std::max(1.0f - surfaceReflectance(row.epsilon, row.sigma, frequencyGHz, c),
+                          kMinInterfaceTransmission));
   return absorption + interfaces;
 }
 
@@ -200,16 +198,14 @@ float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3
     loss += attenuationFactor(object.epsilon, object.sigma, omega) * (omega / kLightSpeedMPerS) *
             kDbPerNeper * length * overlap;
     if (entry > 0.0f && entry < 1.0f) {
-      loss -= 10.0f * std::log10(std::max(
-                          1.0f - surfaceReflectance(object.epsilon, object.sigma, frequency,
-                                                    entryCosine),
-                          kMinInterfaceTransmission));
+      loss -= 10.0f * std::log10(std::max(1.0f - surfaceReflectance(object.epsilon, object.sigma,
+                                                                    frequency, entryCosine),
+                                          kMinInterfaceTransmission));
     }
     if (exit > 0.0f && exit < 1.0f) {
-      loss -= 10.0f * std::log10(std::max(
-                          1.0f - surfaceReflectance(object.epsilon, object.sigma, frequency,
-                                                    exitCosine),
-                          kMinInterfaceTransmission));
+      loss -= 10.0f * std::log10(std::max(1.0f - surfaceReflectance(object.epsilon, object.sigma,
+                                                                    frequency, exitCosine),
+                                          kMinInterfaceTransmission));
     }
   }
   return loss;
@@ -242,8 +238,8 @@ float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& t
   return loss;
 }
 
-RadioField fieldThroughWalls(const Project& project, const RadioField& field,
-                             const glm::vec3& from, const glm::vec3& to, int32_t skippedWall) {
+RadioField fieldThroughWalls(const Project& project, const RadioField& field, const glm::vec3& from,
+                             const glm::vec3& to, int32_t skippedWall) {
   const glm::vec3 d = unitDirection(from, to);
   const float length = glm::length(to - from);
   if (!(length >= 1e-7f)) return field;
@@ -255,7 +251,8 @@ RadioField fieldThroughWalls(const Project& project, const RadioField& field,
     if (i == skippedWall) continue;
     const Wall& wall = project.walls[static_cast<std::size_t>(i)];
     const WallCrossing c = wallCrossing(wall.a, wall.b, wall.height, from, to);
-    if (c.found && !excludesWall(source, wall)) crossings[count++] = {c.t, c.u, c.height, c.cross, i};
+    if (c.found && !excludesWall(source, wall))
+      crossings[count++] = {c.t, c.u, c.height, c.cross, i};
   }
   std::sort(crossings.begin(), crossings.begin() + count, [](const Crossing& x, const Crossing& y) {
     return x.t < y.t || (x.t == y.t && x.wall < y.wall);
@@ -298,8 +295,7 @@ float receiverPolarizationGain(const Project& project, PlanPoint point, float he
   const glm::vec3 d = unitDirection(from, to);
   const glm::vec3 r = antennaAxis(receiver.azimuth, receiver.elevation);
   const float distance = std::hypot(std::hypot(to.x - from.x, to.y - from.y), to.z - from.z);
-  const RadioField e =
-      fieldThroughWalls(project, emittedField(source, d, distance), from, to, -1);
+  const RadioField e = fieldThroughWalls(project, emittedField(source, d, distance), from, to, -1);
   const ComplexF a = axisComponent(r, e);
   const float g = dipoleFieldFactor(receiver.halfWaveDipole, glm::dot(r, d));
   if (amplitude) *amplitude = a * g;
@@ -351,8 +347,7 @@ float reflectionFactor(const Project& project, int32_t material, float incidence
   return std::norm(a) * g * g;
 }
 
-bool segmentCrossesLocalRegion(const Source& source, const glm::dvec3& from,
-                               const glm::dvec3& to) {
+bool segmentCrossesLocalRegion(const Source& source, const glm::dvec3& from, const glm::dvec3& to) {
   if (!source.localRegion) return false;
   const HybridRegion& region = *source.localRegion;
   const glm::dvec3 d = to - from;

@@ -21,8 +21,8 @@ struct WallCrossing {
   float cross = 0.0f;  // plan cross product of the leg and wall vectors
   bool found = false;
 };
-WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight,
-                          const glm::vec3& from, const glm::vec3& to);
+WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, const glm::vec3& from,
+                          const glm::vec3& to);
 
 // Losses in dB of a leg: walls (scalar mode only), RF screens (300 dB) and clutter.
 float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
@@ -51,8 +51,8 @@ RadioField applyInterfaceCoefficients(const RadioField& field, const glm::vec3& 
                                       std::complex<float> cs, std::complex<float> cp);
 
 // Carries a field through every wall crossed by the leg; an RF screen gives the zero field.
-RadioField fieldThroughWalls(const Project& project, const RadioField& field,
-                             const glm::vec3& from, const glm::vec3& to, int32_t skippedWall);
+RadioField fieldThroughWalls(const Project& project, const RadioField& field, const glm::vec3& from,
+                             const glm::vec3& to, int32_t skippedWall);
 
 // Linear power factor of the direct path at the receiver; 1 without polarised antennas. With
 // polarised antennas the complex amplitude is written when `amplitude` is given.
@@ -67,8 +67,7 @@ float reflectionFactor(const Project& project, int32_t material, float incidence
                        int32_t skippedWall, std::complex<float>* amplitude);
 
 // Whether the leg passes through the box of the source's local region.
-bool segmentCrossesLocalRegion(const Source& source, const glm::dvec3& from,
-                               const glm::dvec3& to);
+bool segmentCrossesLocalRegion(const Source& source, const glm::dvec3& from, const glm::dvec3& to);
 
 // The emitter as a point (plan x, plan y, height).
 glm::vec3 sourcePoint(const Source& source);

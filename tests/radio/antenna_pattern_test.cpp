@@ -74,8 +74,8 @@ TEST(AntennaPattern, GridDirections) {
     EXPECT_NEAR(std::atan2(d[row * 8 + 2].y, d[row * 8 + 2].x), kPi / 2.0, 1e-15);
   }
   EXPECT_EQ(patternDirections(192, 384).size(), 193u * 384u);
-  for (auto [n, m] : {std::pair{3u, 8u}, std::pair{4u, 385u}, std::pair{193u, 8u},
-                      std::pair{4u, 7u}}) {
+  for (auto [n, m] :
+       {std::pair{3u, 8u}, std::pair{4u, 385u}, std::pair{193u, 8u}, std::pair{4u, 7u}}) {
     EXPECT_THROW(
         {
           try {
@@ -118,7 +118,10 @@ TEST(AntennaPattern, ValidationRefusesBadData) {
       {"phase centre",
        [](AntennaPatternData& d) { d.phaseCenter.y = std::numeric_limits<double>::infinity(); },
        "Nonfinite angular pattern phase center"},
-      {"field", [](AntennaPatternData& d) { d.fields[40][1] = {0.0, std::nan("")}; },
+      {"field",
+       [](AntennaPatternData& d) {
+         d.fields[40][1] = {0.0, std::nan("")};
+       },
        "Nonfinite angular pattern field"},
       {"radial field", [](AntennaPatternData& d) { d.fields[4 * 32][2] += 1e-3; },
        "Pattern must be transverse with consistent pole samples"},
@@ -139,8 +142,8 @@ TEST(AntennaPattern, ConstructionLimits) {
     double minimumDistance;
     bool accepted;
   };
-  const Case cases[] = {{0.0, true}, {1000.0, true}, {1000.001, false}, {-0.001, false},
-                        {std::nan(""), false}};
+  const Case cases[] = {
+      {0.0, true}, {1000.0, true}, {1000.001, false}, {-0.001, false}, {std::nan(""), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.minimumDistance);
     if (c.accepted) {
@@ -187,8 +190,7 @@ TEST(AntennaPattern, SamplingFollowsTheGrid) {
   const std::vector<glm::dvec3> dirs = patternDirections(8, 16);
   const std::size_t k = 3 * m + 5;
   const PatternSample on = AntennaPattern::sample(data, dirs[k]);
-  const std::complex<double> radial =
-      dirs[k].x * data.fields[k][0] + dirs[k].z * data.fields[k][2];
+  const std::complex<double> radial = dirs[k].x * data.fields[k][0] + dirs[k].z * data.fields[k][2];
   for (int c = 0; c < 3; ++c) {
     EXPECT_NEAR(std::abs(on[c] - (data.fields[k][c] - dirs[k][c] * radial)), 0.0, 1e-9);
   }

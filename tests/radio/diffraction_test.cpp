@@ -133,8 +133,7 @@ TEST(Diffraction, EdgeGeometryAndKnifeEdgeLoss) {
   EXPECT_GT(under.knifeEdgeLossDb, 6.03);
 
   // The edge on the line of sight: no excess, nu = 0, about 6.03 dB.
-  const EdgeDiffraction grazing =
-      edgeDiffraction({-2.0, -4.0, 3.0}, {2.0, 4.0, 3.0}, a, b, lambda);
+  const EdgeDiffraction grazing = edgeDiffraction({-2.0, -4.0, 3.0}, {2.0, 4.0, 3.0}, a, b, lambda);
   ASSERT_TRUE(grazing.valid);
   EXPECT_NEAR(grazing.excess, 0.0, 1e-15);
   EXPECT_NEAR(grazing.nu, 0.0, 1e-7);
@@ -149,11 +148,17 @@ TEST(Diffraction, EdgeGeometryAndKnifeEdgeLoss) {
   EXPECT_FALSE(edgeDiffraction({6.0, -1.0, 0.0}, {7.0, 1.0, 0.0}, a, b, lambda).valid);
   EXPECT_FALSE(edgeDiffraction({0.0, 0.0, 3.0}, {1.0, 1.0, 0.0}, a, b, lambda).valid);
 
-  EXPECT_EQ(messageOf([&] { edgeDiffraction({0, 0, 0}, {1, 1, 1}, a, b, 0.0); }),
+  EXPECT_EQ(messageOf([&] {
+              edgeDiffraction({0, 0, 0}, {1, 1, 1}, a, b, 0.0);
+            }),
             "Invalid edge geometry or wavelength");
-  EXPECT_EQ(messageOf([&] { edgeDiffraction({0, std::nan(""), 0}, {1, 1, 1}, a, b, 1.0); }),
+  EXPECT_EQ(messageOf([&] {
+              edgeDiffraction({0, std::nan(""), 0}, {1, 1, 1}, a, b, 1.0);
+            }),
             "Invalid edge geometry or wavelength");
-  EXPECT_EQ(messageOf([&] { edgeDiffraction({0, 0, 0}, {1, 1, 1}, a, a, 1.0); }),
+  EXPECT_EQ(messageOf([&] {
+              edgeDiffraction({0, 0, 0}, {1, 1, 1}, a, a, 1.0);
+            }),
             "Degenerate diffraction edge");
 }
 
@@ -184,11 +189,11 @@ TEST(Diffraction, HalfPlaneFormsAgreeInTheShadow) {
   EXPECT_LT(std::abs(fresnel.dh), 0.1);
 
   // Off the diffraction cone, or the receiver above the edge for the Fresnel form: invalid.
-  EXPECT_FALSE(halfPlaneDiffraction(s.source, s.receiver + glm::dvec3(1.0, 0.0, 0.0), s.point(),
-                                    s.edge, s.k)
-                   .valid);
-  EXPECT_FALSE(horizontalScreenDiffraction(s.source, {0.0, 5.0, 4.0}, s.point(), s.edge, s.k)
-                   .valid);
+  EXPECT_FALSE(
+      halfPlaneDiffraction(s.source, s.receiver + glm::dvec3(1.0, 0.0, 0.0), s.point(), s.edge, s.k)
+          .valid);
+  EXPECT_FALSE(
+      horizontalScreenDiffraction(s.source, {0.0, 5.0, 4.0}, s.point(), s.edge, s.k).valid);
 }
 
 TEST(Diffraction, HalfPlaneNeedsDistanceFromTheEdge) {
@@ -202,11 +207,17 @@ TEST(Diffraction, HalfPlaneNeedsDistanceFromTheEdge) {
   EXPECT_FALSE(halfPlaneDiffraction(source, receiver, q, e, kAtThree * (1.0 - 1e-9)).valid);
   EXPECT_TRUE(halfPlaneDiffraction(source, receiver, q, e, kAtThree * (1.0 + 1e-9)).valid);
 
-  EXPECT_EQ(messageOf([&] { halfPlaneDiffraction(source, receiver, q, {0.0, 0.6, 0.8}, 1.0); }),
+  EXPECT_EQ(messageOf([&] {
+              halfPlaneDiffraction(source, receiver, q, {0.0, 0.6, 0.8}, 1.0);
+            }),
             "Invalid half-plane axis or wavenumber");
-  EXPECT_EQ(messageOf([&] { halfPlaneDiffraction(source, receiver, q, {1.0, 0.1, 0.0}, 1.0); }),
+  EXPECT_EQ(messageOf([&] {
+              halfPlaneDiffraction(source, receiver, q, {1.0, 0.1, 0.0}, 1.0);
+            }),
             "Wedge directions must be unit vectors");
-  EXPECT_EQ(messageOf([&] { halfPlaneDiffraction({0, std::nan(""), 0}, receiver, q, e, 1.0); }),
+  EXPECT_EQ(messageOf([&] {
+              halfPlaneDiffraction({0, std::nan(""), 0}, receiver, q, e, 1.0);
+            }),
             "Nonfinite half-plane geometry");
   EXPECT_EQ(messageOf([&] { horizontalScreenDiffraction(source, receiver, q, e, -1.0); }),
             "Invalid horizontal screen edge or wavenumber");
@@ -226,8 +237,9 @@ TEST(Diffraction, WedgeCoefficients) {
                    std::array<double, 6>{2.0, 2.0 * kPi, 1.0, 1.0, 1.0, 1.0},
                    std::array<double, 6>{2.0, 1.0, 1.0, 1.0, 1.0, 0.0},
                    std::array<double, 6>{2.0, 1.0, 1.0, 1.0, std::nan(""), 1.0}}) {
-    EXPECT_EQ(messageOf([&] { pecWedgeCoefficients(bad[0], bad[1], bad[2], bad[3], bad[4], bad[5]); }),
-              "Invalid exterior PEC wedge parameters");
+    EXPECT_EQ(
+        messageOf([&] { pecWedgeCoefficients(bad[0], bad[1], bad[2], bad[3], bad[4], bad[5]); }),
+        "Invalid exterior PEC wedge parameters");
   }
 
   // Exactly on a boundary the term is 0; next to it the series keeps it finite and close to its
@@ -262,7 +274,11 @@ TEST(Diffraction, WedgeFieldProjection) {
     const char* message;
   };
   const Case cases[] = {
-      {"off the cone", si, {0.0, 0.6, 0.8}, {0.0, 0.0, 1.0}, "Directions do not share a diffraction cone"},
+      {"off the cone",
+       si,
+       {0.0, 0.6, 0.8},
+       {0.0, 0.0, 1.0},
+       "Directions do not share a diffraction cone"},
       {"axial", e, e, {1.0, 0.0, 0.0}, "Axial diffraction direction is singular"},
       {"longitudinal", si, sd, {1e-6, 0.0, 1.0}, "Incident wedge field must be transverse"},
       {"nonfinite", si, sd, {0.0, std::nan(""), 0.0}, "Nonfinite incident wedge field"},

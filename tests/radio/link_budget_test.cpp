@@ -131,7 +131,7 @@ TEST(LinkBudget, MaterialAtWallPoints) {
   wall.material = 2;
   wall.thickness = 0.2f;
   project.walls = {wall};
-  Opening door{"d", "w", 0.2f, 1.0f, 0.0f, 2.0f, false, true};        // open door at x = 2
+  Opening door{"d", "w", 0.2f, 1.0f, 0.0f, 2.0f, false, true};         // open door at x = 2
   Opening closedDoor{"c", "w", 0.5f, 1.0f, 0.0f, 2.0f, false, false};  // x = 5
   Opening window{"g", "w", 0.8f, 1.0f, 1.0f, 1.0f, true, false};       // x = 8, z 1..2
   Opening openWindow{"o", "w", 0.95f, 0.4f, 1.0f, 1.0f, true, true};   // x = 9.5

@@ -109,15 +109,34 @@ TEST(RayPaths, WallReflectionUsesTheLayerStack) {
   EXPECT_FALSE(reflectionPath(p, 0, point, 1.5f));
 }
 
+TEST(RayPaths, ScalarModeIgnoresAntennaOrientation) {
+  Project p = emptyProject();
+  p.walls = {makeWall("w", {0.0f, 0.0f}, {10.0f, 0.0f}),
+             makeWall("x", {8.0f, -1.0f}, {8.0f, 6.0f})};
+  p.walls[1].material = 3;
+  p.horizontalSurfaces = true;
+  const float reference = receivedPower(p, {9.0f, 3.0f}, 1.0f);
+  p.primarySource.antennaAzimuth = 40.0f;
+  p.primarySource.antennaElevation = 10.0f;
+  p.primarySource.halfWaveDipole = true;
+  p.currentReceiver.azimuth = -70.0f;
+  p.currentReceiver.elevation = 0.0f;
+  EXPECT_EQ(receivedPower(p, {9.0f, 3.0f}, 1.0f), reference);
+  p.polarizedAntennas = true;
+  EXPECT_NE(receivedPower(p, {9.0f, 3.0f}, 1.0f), reference);
+  // Only RF screens diffract.
+  EXPECT_FALSE(screenDiffractionPath(p, 1, {9.0f, 3.0f}, 1.0f));
+}
+
 TEST(RayPaths, ReflectionPointLimits) {
   Project p = emptyProject();
   p.primarySource.pos = {2.0f, 2.1f};
   p.walls = {makeWall("w", {0.0f, 0.0f}, {4.0f, 0.0f})};
-  EXPECT_TRUE(reflectionPath(p, 0, {6.0f, 2.1f}, 1.5f));        // on the end, fraction 1
-  EXPECT_FALSE(reflectionPath(p, 0, {6.0002f, 2.1f}, 1.5f));    // 1e-4 m beyond it
-  EXPECT_FALSE(reflectionPath(p, 0, {6.0f, 2.1f}, 9.0f));       // above the wall
-  EXPECT_FALSE(reflectionPath(p, 0, {2.0f, -2.0f}, 1.5f));      // behind the face
-  EXPECT_FALSE(reflectionPath(p, 1, {3.0f, 2.1f}, 1.5f));       // no such reflector
+  EXPECT_TRUE(reflectionPath(p, 0, {6.0f, 2.1f}, 1.5f));      // on the end, fraction 1
+  EXPECT_FALSE(reflectionPath(p, 0, {6.0002f, 2.1f}, 1.5f));  // 1e-4 m beyond it
+  EXPECT_FALSE(reflectionPath(p, 0, {6.0f, 2.1f}, 9.0f));     // above the wall
+  EXPECT_FALSE(reflectionPath(p, 0, {2.0f, -2.0f}, 1.5f));    // behind the face
+  EXPECT_FALSE(reflectionPath(p, 1, {3.0f, 2.1f}, 1.5f));     // no such reflector
   p.reflections = false;
   EXPECT_FALSE(reflectionPath(p, 0, {3.0f, 2.1f}, 1.5f));
   EXPECT_EQ(tracePaths(p, {3.0f, 2.1f}, 1.5f).size(), 1u);
@@ -144,9 +163,9 @@ TEST(RayPaths, FloorAndCeilingImages) {
   p.surfaceHeight = 3.0f;
   const std::vector<RadioPath> paths = tracePaths(p, {7.0f, 2.1f}, 1.0f);
   ASSERT_EQ(paths.size(), 3u);
-  const float floorLength = std::hypot(4.0f, 2.5f);   // image 1.5 m below the floor
+  const float floorLength = std::hypot(4.0f, 2.5f);    // image 1.5 m below the floor
   const float ceilingLength = std::hypot(4.0f, 3.5f);  // image 1.5 m above the ceiling
-  EXPECT_EQ(paths[1].index, 0);  // floor (W = 0): shorter, so stronger
+  EXPECT_EQ(paths[1].index, 0);                        // floor (W = 0): shorter, so stronger
   EXPECT_NEAR(paths[1].length, floorLength, 1e-5f);
   EXPECT_NEAR(paths[1].power, pathBudget(p, floorLength), 1e-4f);  // a metal mirror loses nothing
   EXPECT_NEAR(paths[1].point.z, 0.0f, 0.0f);
@@ -177,7 +196,7 @@ TEST(RayPaths, ScreenEdgeDiffraction) {
   Project p = screenProject();
   const std::vector<RadioPath> paths = tracePaths(p, {10.0f, 0.0f}, 1.0f);
   ASSERT_EQ(paths.size(), 2u);
-  EXPECT_LT(paths[0].power, -250.0f);  // the direct path is blocked
+  EXPECT_LT(paths[0].power, -250.0f);         // the direct path is blocked
   EXPECT_EQ(countIndex(paths, 0, false), 0);  // no reflection across the screen
   ASSERT_EQ(countIndex(paths, 0, true), 1);
   const RadioPath& d = paths[1];

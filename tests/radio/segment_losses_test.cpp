@@ -74,8 +74,8 @@ TEST(SegmentLosses, SlabAndSurfaceAgreeWithPlaneWaves) {
 
 TEST(SegmentLosses, CrossingsCountTheRightMaterial) {
   Project p = crossedProject();
-  Opening door{"d", "w", 0.3f, 1.0f, 0.0f, 2.1f, false, true};     // y = -2
-  Opening window{"g", "w", 0.7f, 1.2f, 1.0f, 1.2f, true, false};   // y = 2, z 1..2.2
+  Opening door{"d", "w", 0.3f, 1.0f, 0.0f, 2.1f, false, true};    // y = -2
+  Opening window{"g", "w", 0.7f, 1.2f, 1.0f, 1.2f, true, false};  // y = 2, z 1..2.2
   p.openings = {door, window};
   const glm::vec3 src{0.0f, 0.0f, 1.5f};
   const float concrete = slabLoss(2.4f, 0.2f, 2, 1.0f);
@@ -87,7 +87,9 @@ TEST(SegmentLosses, CrossingsCountTheRightMaterial) {
   const Case cases[] = {
       {"wall body", src, {10.0f, 0.0f, 1.5f}, concrete},
       {"open door", {0.0f, -2.0f, 1.5f}, {10.0f, -2.0f, 1.5f}, 0.0f},
-      {"closed window: the pane", {0.0f, 2.0f, 1.5f}, {10.0f, 2.0f, 1.5f},
+      {"closed window: the pane",
+       {0.0f, 2.0f, 1.5f},
+       {10.0f, 2.0f, 1.5f},
        slabLoss(2.4f, 0.012f, 3, 1.0f)},
       {"ends on the wall", src, {5.0f, 0.0f, 1.5f}, 0.0f},
       {"starts on the wall", {5.0f, 0.0f, 1.5f}, {9.0f, 0.0f, 1.5f}, 0.0f},
@@ -216,9 +218,9 @@ TEST(SegmentLosses, MetalReflectionKeepsTheField) {
   p.primarySource.height = 1.0f;
   // A horizontal metal mirror at height 0: the vertical dipole's image is in phase (TM +1).
   std::complex<float> amplitude;
-  const float factor = reflectionFactor(p, kIdealMetalMaterial, 0.5f, {1.0f, 0.0f, 0.0f},
-                                        {2.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, nullptr, -1,
-                                        &amplitude);
+  const float factor =
+      reflectionFactor(p, kIdealMetalMaterial, 0.5f, {1.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 1.0f},
+                       {0.0f, 0.0f, 1.0f}, nullptr, -1, &amplitude);
   // Both legs at 45 degrees: the emitted and received factors are 1.5 sin^2(45) each.
   EXPECT_NEAR(factor, 1.5f * 0.5f * 1.5f * 0.5f, 1e-5f);
   EXPECT_GT(amplitude.real(), 0.0f);  // the image of a vertical current is in phase
@@ -240,8 +242,7 @@ TEST(SegmentLosses, LocalRegionBox) {
     bool crosses;
   };
   const Case cases[] = {
-      {{0, 0, 1}, {10, 0, 1}, true},
-      {{0, 2, 1}, {10, 2, 1}, false},
+      {{0, 0, 1}, {10, 0, 1}, true},  {{0, 2, 1}, {10, 2, 1}, false},
       {{0, 0, 1}, {4, 0, 1}, false},   // ends on the face
       {{0, 1, 1}, {10, 1, 1}, false},  // along a face: not strictly inside
       {{5, 0, 1}, {5, 0, 2}, true},    // inside
