@@ -1,6 +1,9 @@
 # The two set-up commands: `make run` builds and starts PELK, `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Compiler results are shared between clones in other folders (CI builds a fresh clone).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 .PHONY: run test deps build
 
