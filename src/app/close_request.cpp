@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
-#include "app/shell_pending.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"
@@ -18,6 +17,7 @@ void handleCloseRequest(App& app) {
     app.exportCancelRequested = true;
     return;
   }
+  app.endLessonSandbox();  // the user's own project is the one to save
   app.commitEdit();
   if (app.modified) {
     ImGui::OpenPopup(translateLabel(kCloseQuestionPopup));
@@ -32,7 +32,7 @@ void closeQuestionPopup(App& app) {
     return;
   ImGui::TextUnformatted(translate("Your project has unsaved changes."));
   if (ImGui::Button(translateLabel("Save and close"))) {
-    if (saveFilePending(app, false)) postQuitRequest();
+    if (app.saveFile(false)) postQuitRequest();
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();

@@ -115,7 +115,7 @@ TopLevelFailureServices failureServices(ShellSession& session) {
   App* app = session.app.get();
   services.projectModified = [app] { return app && app->modified; };
   services.emergencyRecoverySave = [app] { return emergencyRecoverySavePending(*app); };
-  services.saveAs = [app] { return saveFilePending(*app, true); };
+  services.saveAs = [app] { return app->saveFile(true); };
   services.askYesNo = [](const std::string& title, const std::string& text) {
     return askYesNoWarning(title, text);
   };
@@ -138,6 +138,7 @@ void applyStartProject(App& app, const StartupOptions& options) {
   if (normalOrBlankStartup(options)) {
     app.viewMode = 2;
     app.showCoverage = true;
+    app.viewSettings.visible = true;  // the wave animation
     app.fieldTime = 0.0f;
     return;
   }

@@ -19,8 +19,8 @@ inline constexpr const char* kNoDisplayMessage =
 // kStartupProjectNotBlank.
 void requireBlankStartProject(const Project& project);
 
-// Normal mode and the blank start-up test show the split view with coverage and the field clock
-// at 0 ns; every other test mode starts with the apartment sample.
+// Normal mode and the blank start-up test show the split view with coverage and the wave
+// animation on and the field clock at 0 ns; every other test mode starts with the apartment sample.
 void applyStartProject(App& app, const StartupOptions& options);
 
 // Everything after the PDF child mode: modes, the single instance, the window, the App, the

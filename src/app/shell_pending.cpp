@@ -2,11 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <source_location>
 #include <stdexcept>
 
 #include "app/app.hpp"
-#include "app/error_report.hpp"
 
 namespace pelk {
 namespace {
@@ -31,21 +29,6 @@ void removeRecoveryMarkerPending(App&) {}
 
 std::filesystem::path emergencyRecoverySavePending(App&) {
   throw std::runtime_error(kEmergencyRecoveryMissing);
-}
-
-bool saveFilePending(App& app, bool saveAs) {
-  if (saveAs || app.projectPath.empty()) {
-    app.status = kSaveDialogMissing;
-    return false;
-  }
-  try {
-    app.saveProjectTo(app.projectPath);
-    app.modified = false;
-    return true;
-  } catch (const std::exception& e) {
-    app.status = reportError(e.what(), std::source_location::current());
-    return false;
-  }
 }
 
 void tickExportPending(App&) {}

@@ -22,9 +22,6 @@ void setRecoveryDirectoryPending(App& app, const std::filesystem::path& folder);
 void removeRecoveryMarkerPending(App& app);
 // In place of `App::emergencyRecoverySave`: throws, there is no recovery store to write to.
 std::filesystem::path emergencyRecoverySavePending(App& app);
-// In place of `App::saveFile`: saves over the project's own file; without one (or for save-as)
-// it refuses in the status line, since the save dialog is not there yet. True when saved.
-bool saveFilePending(App& app, bool saveAs);
 // In place of `App::tickExport`, `applySkin`, `App::applyPendingLayout` and
 // `Renderer::createCoverageTextures`: nothing to do until those topics exist.
 void tickExportPending(App& app);
@@ -39,7 +36,5 @@ void scriptedStepBeforeFramePending(const StartupOptions& options, App& app);
 
 inline constexpr const char* kEmergencyRecoveryMissing =
     "Recovery copies are not available in this build.";
-inline constexpr const char* kSaveDialogMissing =
-    "Choose a file name with Save as first: this build has no save dialog yet.";
 
 }  // namespace pelk

@@ -4,7 +4,6 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
-#include "app/shell_pending.hpp"
 #include "i18n/labels.hpp"
 #include "platform/window/window_events.hpp"
 
@@ -71,14 +70,6 @@ TEST_F(InterfaceFrame, ClosingDuringAnExportCancelsTheExportAndKeepsTheWindow) {
   EXPECT_TRUE(app.exportCancelRequested);
   EXPECT_FALSE(app.closeRequested);
   EXPECT_FALSE(questionOpen);
-}
-
-TEST(SaveBeforeClosing, WithoutAFileTheSaveRefusesAndNothingQuits) {
-  App app;
-  app.modified = true;
-  EXPECT_FALSE(saveFilePending(app, false));
-  EXPECT_EQ(app.status, kSaveDialogMissing);
-  EXPECT_TRUE(app.modified);
 }
 
 }  // namespace

@@ -45,10 +45,12 @@ TEST(StartProject, DisplayDefaultsOrTheApartmentSample) {
     App app;
     app.viewMode = 0;
     app.showCoverage = false;
+    app.viewSettings.visible = false;
     applyStartProject(app, parseStartupOptions(*option ? std::vector<std::string>{option}
                                                       : std::vector<std::string>{}));
     EXPECT_EQ(app.viewMode, 2);
     EXPECT_TRUE(app.showCoverage);
+    EXPECT_TRUE(app.viewSettings.visible);
     EXPECT_EQ(app.fieldTime, 0.0f);
     EXPECT_TRUE(app.project.walls.empty());
   }
