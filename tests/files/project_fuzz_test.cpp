@@ -41,16 +41,21 @@ json strangeValue(std::mt19937& random) {
   }
 }
 
-// Loads or throws; whatever loads must be a project that writes and reads back to the same text.
+// Loads or throws; whatever loads must be a project that the writer accepts and that reads back
+// to the same text.
 // Returns whether it loaded.
 bool expectLoadsOrThrows(const std::string& text) {
-  std::string written;
+  Project loaded;
   try {
-    written = projectToJson(projectFromJson(text));
+    loaded = projectFromJson(text);
   } catch (const std::exception&) {
     return false;
   }
-  EXPECT_EQ(projectToJson(projectFromJson(written)), written);
+  std::string written;
+  EXPECT_NO_THROW(written = projectToJson(loaded)) << "loaded a project the writer refuses";
+  if (!written.empty()) {
+    EXPECT_EQ(projectToJson(projectFromJson(written)), written);
+  }
   return true;
 }
 
