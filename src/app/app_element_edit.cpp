@@ -13,6 +13,7 @@
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
 #include "model/validation.hpp"
+#include "platform/utf8.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk {
@@ -247,7 +248,7 @@ void App::deleteSelection() {
 bool App::renameElement(ElementKind kind, const std::string& id, std::string_view text) {
   std::string* name = findElementName(kind, id);
   const std::string_view trimmed = trimBlanks(text);
-  if (!name || trimmed.empty()) return false;
+  if (!name || trimmed.empty() || !isValidUtf8(trimmed)) return false;
   if (trimmed.size() > (kind == ElementKind::emitter ? kMaxEmitterNameBytes : kMaxNameBytes))
     return false;
   const auto object = std::find_if(project.furniture.begin(), project.furniture.end(),
@@ -276,7 +277,8 @@ bool App::renameRoom(int32_t room, std::string_view text) {
     return false;
   }
   const std::string_view trimmed = trimBlanks(text);
-  if (room < 0 || static_cast<size_t>(room) >= geometry->rooms.size() || trimmed.empty())
+  if (room < 0 || static_cast<size_t>(room) >= geometry->rooms.size() || trimmed.empty() ||
+      !isValidUtf8(trimmed))
     return false;
   if (trimmed.size() > kMaxNameBytes) return false;
   const PlanRoom& target = geometry->rooms[room];

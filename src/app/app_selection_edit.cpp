@@ -307,8 +307,15 @@ bool App::duplicateRoom(int32_t room) {
 }
 
 bool App::deleteSelectedRoom() {
-  if (!roomSelection.snapshot ||
-      projectToJson(*roomSelection.snapshot) != projectToJson(project)) {
+  bool unchanged = false;
+  try {
+    unchanged = roomSelection.snapshot &&
+                projectToJson(*roomSelection.snapshot) == projectToJson(project);
+  } catch (const std::exception& failure) {
+    status = reportError(failure.what(), std::source_location::current());
+    return false;
+  }
+  if (!unchanged) {
     status = kSceneChangedStatus;
     return false;
   }

@@ -264,6 +264,9 @@ TEST(RenameElement, TrimsLimitsAndTurnsAutomaticNamesOff) {
       {"241 bytes for a receiver", ElementKind::receiver, "receiver", std::string(241, 'x')},
       {"walls have no name here", ElementKind::wall, "w1", "North"},
       {"no such element", ElementKind::furniture, "nope", "Chair"},
+      // A name the project file could not hold.
+      {"not UTF-8", ElementKind::furniture, "f1", "Caf\xe9"},
+      {"cut inside a character", ElementKind::furniture, "f1", "Caf\xc3"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
@@ -293,6 +296,8 @@ TEST(RenameRoom, AddsARoomNoteThenEditsIt) {
   EXPECT_FALSE(app.renameRoom(1, "Hall"));
   EXPECT_FALSE(app.renameRoom(0, "  "));
   EXPECT_FALSE(app.renameRoom(0, std::string(241, 'k')));
+  EXPECT_FALSE(app.renameRoom(0, "Cuisine \xff"));
+  EXPECT_TRUE(app.project.notes.empty());
   EXPECT_TRUE(app.renameRoom(0, " Kitchen "));
   ASSERT_EQ(app.project.notes.size(), 1u);
   const PlanNote& note = app.project.notes[0];
