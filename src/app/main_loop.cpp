@@ -9,6 +9,7 @@
 #include "app/interface_setup.hpp"
 #include "app/shell_pending.hpp"
 #include "app/shell_state.hpp"
+#include "app/window_input.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"
@@ -20,6 +21,7 @@ namespace {
 bool drainWindowEvents(ShellSession& session) {
   App& app = *session.app;
   const WindowEvents events = pollWindowEvents(interfaceEventHandler(session.context));
+  applyWindowInput(app.input, events);
   for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
   try {
     if (events.fullscreenToggled) setFullscreen(!fullscreenActive);
@@ -92,6 +94,7 @@ void runMainLoop(ShellSession& session) {
       continue;
     }
     drawInterfaceFrame(session);
+    startInputFrame(app.input);  // this frame consumed its clicks, presses and wheel
     const bool topicEnded = loopQuitRequested || scriptEndsAfterFrame(session.options, scriptFrame);
     ++scriptFrame;
     if (topicEnded) return;

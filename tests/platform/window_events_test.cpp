@@ -75,6 +75,41 @@ TEST_F(WindowEventQueue, HeldF11TogglesOnceAndIsNotForwarded) {
   EXPECT_FALSE(pollWindowEvents().fullscreenToggled);
 }
 
+TEST_F(WindowEventQueue, InputEventsInTheirOrder) {
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 120;
+  motion.motion.y = 80;
+  SDL_PushEvent(&motion);
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_RIGHT;
+  press.button.x = 121;
+  press.button.y = 81;
+  SDL_PushEvent(&press);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.preciseY = 1.0f;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  SDL_PushEvent(&wheel);
+  key(SDL_SCANCODE_D, true, false);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+
+  using Kind = WindowInputEvent::Kind;
+  const WindowEvents events = pollWindowEvents();
+  ASSERT_EQ(events.input.size(), 5u);
+  EXPECT_EQ(events.input[0].kind, Kind::mouseMove);
+  EXPECT_EQ(events.input[0].x, 120.0f);
+  EXPECT_EQ(events.input[1].kind, Kind::mouseButton);
+  EXPECT_EQ(events.input[1].button, 1);  // right
+  EXPECT_TRUE(events.input[1].down);
+  EXPECT_EQ(events.input[2].kind, Kind::wheel);
+  EXPECT_EQ(events.input[2].y, -1.0f);  // a flipped wheel turns the other way
+  EXPECT_EQ(events.input[3].kind, Kind::key);
+  EXPECT_EQ(events.input[3].scancode, int(SDL_SCANCODE_D));
+  EXPECT_EQ(events.input[4].kind, Kind::focusLost);
+}
+
 TEST_F(WindowEventQueue, CloseIsARequestAndOnlyTheQuitRequestEndsTheLoop) {
   // The window's close button and the session's quit both become close requests that the
   // program decides on; they never quit by themselves.

@@ -26,6 +26,52 @@ SDL_Window* windowOf(const GlContext& context) {
   return hasGlWindow(context) ? static_cast<SDL_Window*>(glWindowHandle(context)) : nullptr;
 }
 
+// The input record numbers buttons as the interface library does: left, right, middle.
+int buttonIndex(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+void recordInput(const SDL_Event& event, std::vector<WindowInputEvent>& input) {
+  using Kind = WindowInputEvent::Kind;
+  WindowInputEvent e;
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      e = {Kind::mouseMove, float(event.motion.x), float(event.motion.y)};
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      e.kind = Kind::mouseButton;
+      e.button = buttonIndex(event.button.button);
+      if (e.button < 0) return;
+      e.x = float(event.button.x);
+      e.y = float(event.button.y);
+      e.down = event.type == SDL_MOUSEBUTTONDOWN;
+      break;
+    case SDL_MOUSEWHEEL: {
+      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      e = {Kind::wheel, flip * event.wheel.preciseX, flip * event.wheel.preciseY};
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      e.kind = Kind::key;
+      e.scancode = int(event.key.keysym.scancode);
+      e.down = event.type == SDL_KEYDOWN;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
+      e.kind = Kind::focusLost;
+      break;
+    default: return;
+  }
+  input.push_back(e);
+}
+
 // Several files dropped at once arrive one event each between a begin and a complete event;
 // only the first of them is taken.
 bool dropTaken = false;
@@ -81,8 +127,12 @@ WindowEvents pollWindowEvents(NativeEventHandler forward) {
         break;
       default: break;
     }
+    recordInput(event, events.input);
     if (forward) forward(&event);
   }
+  const SDL_Keymod held = SDL_GetModState();
+  events.modifiers = {(held & KMOD_CTRL) != 0, (held & KMOD_SHIFT) != 0, (held & KMOD_ALT) != 0,
+                      (held & KMOD_GUI) != 0};
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   events.minimised = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
   return events;

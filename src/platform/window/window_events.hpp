@@ -8,6 +8,24 @@ namespace pelk {
 
 struct GlContext;
 
+// One input event of the window: positions in window units, keys by SDL scancode.
+struct WindowInputEvent {
+  enum class Kind { mouseMove, mouseButton, wheel, key, focusLost };
+  Kind kind = Kind::mouseMove;
+  float x = 0.0f;  // mouse position, or horizontal wheel notches
+  float y = 0.0f;  // mouse position, or vertical wheel notches (positive away from the user)
+  int button = 0;  // 0 left, 1 right, 2 middle
+  int scancode = 0;
+  bool down = false;
+};
+
+struct KeyModifiers {
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool super = false;
+};
+
 // What the window's queued events asked for since the last poll.
 struct WindowEvents {
   bool closeRequested = false;    // the user (or the session) asked to close the window
@@ -16,6 +34,8 @@ struct WindowEvents {
   bool minimised = false;         // the window's state after the events
   bool fullscreenToggled = false; // F11 went down (a held key counts once)
   std::vector<std::filesystem::path> droppedFiles;  // the first file of each drop
+  std::vector<WindowInputEvent> input;               // in the order they happened
+  KeyModifiers modifiers;                            // held after the events
 };
 
 // Receives every event that is not decided here (the interface library's input).
