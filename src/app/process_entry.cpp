@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <source_location>
 #include <stdexcept>
@@ -120,7 +121,8 @@ TopLevelFailureServices failureServices(ShellSession& session) {
     return askYesNoWarning(title, text);
   };
   services.showError = [](const std::string& title, const std::string& text) {
-    showErrorMessageBox(title, text);
+    // Without a display the box cannot open; the terminal that started us still learns why.
+    if (!showErrorMessageBox(title, text)) std::fprintf(stderr, "%s\n", text.c_str());
   };
   services.withdrawRenderer = [] { activeRenderer = nullptr; };
   return services;
