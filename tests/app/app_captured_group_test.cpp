@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/app.hpp"
+#include "files/project_fixture.hpp"
+#include "model/validation.hpp"
+#include "studies/building_feedback.hpp"
+
+namespace pelk {
+namespace {
+
+// Emitter "a" owns a captured group with the disabled member "b" and carries its pattern.
+Project capturedGroup() {
+  Project p;
+  FurnitureObject box;
+  box.id = "f1";
+  box.name = "Box";
+  box.pos = {1.5f, 1.25f};
+  box.size = {0.5f, 0.5f};
+  box.height = 1.0f;
+  p.furniture = {box};
+  p.primarySource.id = "a";
+  p.primarySource.pos = {3.0f, 2.5f};
+  Source b = p.primarySource;
+  b.id = "b";
+  b.pos = {3.5f, 2.75f};
+  b.enabled = false;
+  p.extraSources = {b};
+  HybridRegion region = describeLocalRegion(p, {1.0, 1.0, -1.0}, {5.0, 3.0, 3.0});
+  region.sourceMembers = {"a", "b"};
+  region.sourceState = sourceStateText(p, region.sourceMembers);
+  p.primarySource.localRegion = std::make_shared<const HybridRegion>(region);
+  p.polarizedAntennas = true;
+  p.primarySource.radiationPattern = test::patternAt(p.primarySource);
+  return p;
+}
+
+class CapturedGroupEdits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.project = capturedGroup();
+    ASSERT_NO_THROW(validateProject(app.project));
+    app.discardEdit();
+  }
+  App app;
+};
+
+TEST_F(CapturedGroupEdits, DeletingAMemberReleasesTheGroup) {
+  ASSERT_TRUE(app.deleteElement(ElementKind::emitter, "b"));
+  ASSERT_EQ(app.project.emitterCount(), 1);
+  EXPECT_EQ(app.project.primarySource.id, "a");
+  EXPECT_FALSE(app.project.primarySource.localRegion);
+  EXPECT_FALSE(app.project.primarySource.radiationPattern);
+  EXPECT_EQ(app.undoStack.size(), 1u);
+}
+
+TEST_F(CapturedGroupEdits, DeletingTheOwnerLetsTheMemberTransmitAgain) {
+  app.multiSelection = {{ElementKind::emitter, "a"}};
+  ASSERT_TRUE(app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}));
+  ASSERT_EQ(app.project.emitterCount(), 1);
+  EXPECT_EQ(app.project.primarySource.id, "b");
+  EXPECT_TRUE(app.project.primarySource.enabled);
+  EXPECT_EQ(app.undoStack.size(), 1u);
+}
+
+TEST_F(CapturedGroupEdits, CopiesOfTheOwnerCarryNoCapture) {
+  ASSERT_TRUE(app.duplicateElement(ElementKind::emitter, "a"));
+  ASSERT_EQ(app.project.emitterCount(), 3);
+  EXPECT_FALSE(app.project.emitter(2).localRegion);
+  EXPECT_FALSE(app.project.emitter(2).radiationPattern);
+  EXPECT_TRUE(app.project.primarySource.localRegion);  // the original keeps its capture
+
+  app.addEmitter();  // a copy of the active one, the copy just made
+  app.project.activeEmitter = 0;
+  app.discardEdit();
+  app.addEmitter();  // a copy of the owner
+  ASSERT_EQ(app.project.emitterCount(), 5);
+  EXPECT_FALSE(app.project.emitter(4).localRegion);
+  EXPECT_FALSE(app.project.emitter(4).radiationPattern);
+
+  app.multiSelection = {{ElementKind::emitter, "a"}};
+  ASSERT_TRUE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
+  ASSERT_EQ(app.project.emitterCount(), 6);
+  EXPECT_FALSE(app.project.emitter(5).localRegion);
+  EXPECT_FALSE(app.project.emitter(5).radiationPattern);
+  EXPECT_EQ(app.undoStack.size(), 4u);
+}
+
+}  // namespace
+}  // namespace pelk
