@@ -17,6 +17,7 @@
 #include "model/project.hpp"
 #include "model/rooms.hpp"
 #include "model/selection_edit.hpp"
+#include "radio/reception.hpp"
 #include "render/renderer.hpp"
 #include "ui/input_frame.hpp"
 
@@ -37,6 +38,16 @@ struct TopBarAnchors {
 };
 
 constexpr size_t kMaxUndoEntries = 150;
+
+// The inspection probe as far as the obstacle search reads it; the probe's refresh and window
+// bring the rest of its state.
+struct RadioProbeState {
+  float x = 0.0f;
+  float y = 0.0f;
+  float height = 1.2f;
+  bool pointValid = false;  // the point value is current and finite
+  std::string key;          // probe key of the state last computed
+};
 
 inline constexpr const char* kLockedElementStatus =
     "This element is locked. Unlock it in the scene selector first.";
@@ -213,6 +224,37 @@ struct App {
   LessonSandbox lessonSandbox;
   DialogServices dialogs = desktopDialogServices();
 
+  // The reception dashboard with its "Why this signal?" explanation, and the obstacle search at
+  // the inspection probe: incremental studies that restart when their key text changes.
+  bool explainReception = false;  // the "Why this signal?" switch
+  std::string receptionKey;
+  Project receptionProject;
+  std::vector<ReceiverReception> receptionResults;
+  uint32_t receptionNext = 0;
+  std::string explanationKey;
+  std::string highlightedObstacle;
+  int32_t explanationStrongest = -1;
+  float explanationStrongestDbm = 0.0f;
+  Project explanationProject;
+  float explanationDirectDbm = 0.0f;
+  float explanationFreeDbm = 0.0f;
+  std::vector<ReceiverObstacle> explanationObstacles;
+  uint32_t explanationNext = 0;
+  RadioProbeState radioProbe;
+  std::string obstacleKey;
+  Project obstacleProject;
+  std::vector<int32_t> obstacleEmitters;
+  std::vector<Project> obstacleProjects;
+  std::vector<float> obstacleBaselines;
+  std::vector<ProbeObstacle> obstacleResults;
+  uint32_t obstacleNext = 0;
+
+  // The compact project JSON that the comparisons of one frame share, serialised at most once
+  // per value of `frameSerial`, which the frame advances first thing.
+  uint64_t frameSerial = 1;
+  uint64_t projectJsonSerial = 0;
+  std::string projectJsonText;
+
   // The state `changed` falls back on when it is called outside an edit: the last project known
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
   // and redo calls `discardEdit` afterwards.
@@ -255,6 +297,17 @@ struct App {
 
   // Writes the project and the workspace; throws on refusal or failure of the safe save.
   void saveProjectTo(const std::filesystem::path& target);
+
+  // `projectToJson` of the project as of this frame's first call.
+  const std::string& frameProjectJson();
+  // One receiver of the dashboard per frame, and two explanation items, while the dashboard is
+  // open, no video export runs and no exploration job is queued.
+  void tickReceiverReception();
+  // Two obstacle candidates per frame while the inspection probe holds a valid value.
+  void tickProbeObstacles();
+  // The dashboard rows and the explanation belong to this frame's project.
+  bool receptionCurrent();
+  bool explanationCurrent();
 
   // Gives the active emitter the pattern of an antenna file as one undoable edit; throws what
   // reading and attaching throw, before anything in the App has changed.

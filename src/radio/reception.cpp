@@ -1,0 +1,119 @@
+#include "radio/reception.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "profiling/profile_counters.hpp"
+#include "radio/ray_paths.hpp"
+
+namespace pelk {
+namespace {
+
+PlanPoint planOf(const Receiver& receiver) {
+  return {receiver.position.x, receiver.position.y};
+}
+
+// `project` reduced to emitter i, listening with `receiver`.
+Project listeningProject(const Project& project, int32_t i, const Receiver& receiver) {
+  Project single = singleEmitterProject(project, i);
+  single.currentReceiver = receiver;
+  return single;
+}
+
+}  // namespace
+
+float Project::combinedReceivedPower(PlanPoint p, float height) const {
+  const std::vector<int32_t> listed = transmittingEmitters(*this, true);
+  if (listed.empty()) return kNoSignalDbm;
+  double sum = 0.0;
+  for (int32_t i : listed) {
+    const float x = receivedPower(singleEmitterProject(*this, i), p, height);
+    if (std::isfinite(x)) sum += std::pow(10.0, x / 10.0);
+  }
+  return static_cast<float>(10.0 * std::log10(std::max(sum, 1e-30)));
+}
+
+ReceiverReception receiverReception(const Project& project, const Receiver& receiver) {
+  ReceiverReception reception;
+  const int32_t count = project.emitterCount();
+  reception.perEmitterDbm.assign(static_cast<std::size_t>(count), kNoSignalDbm);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!project.emitter(i).enabled) continue;
+    const Project r = listeningProject(project, i, receiver);
+    if (!r.isAccessiblePoint(planOf(receiver), receiver.position.z)) continue;
+    const float x = receivedPower(r, planOf(receiver), receiver.position.z);
+    if (!std::isfinite(x)) continue;
+    reception.perEmitterDbm[static_cast<std::size_t>(i)] = x;
+    if (reception.strongestEmitter < 0 || x > reception.strongestDbm) {
+      reception.strongestEmitter = i;
+      reception.strongestDbm = x;
+    }
+  }
+  return reception;
+}
+
+std::vector<ReceiverSignal> receiversReception(const Project& project, bool strongest) {
+  std::vector<ReceiverSignal> rows;
+  const int32_t count = project.receiverCount();
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const Receiver& receiver = project.receiver(i);
+    ReceiverSignal row{receiver.id,          receiver.name,        receiver.position.x,
+                       receiver.position.y,  receiver.position.z,  kNoSignalDbm,
+                       false};
+    if (strongest) {
+      const ReceiverReception r = receiverReception(project, receiver);
+      row.powerDbm = r.strongestDbm;
+      row.available = r.strongestEmitter >= 0;
+    } else if (project.hasEmitter && project.emitter(project.activeEmitter).enabled) {
+      const Project s = listeningProject(project, project.activeEmitter, receiver);
+      if (s.isAccessiblePoint(planOf(receiver), receiver.position.z)) {
+        row.powerDbm = receivedPower(s, planOf(receiver), receiver.position.z);
+        row.available = true;
+      }
+    }
+    if (!std::isfinite(row.powerDbm)) row.available = false;
+    if (!row.available) row.powerDbm = kNoSignalDbm;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+float obstacleLoss(const Project& project, bool furniture, int32_t element, float baselineDbm) {
+  ProfileScope scope(kProfileCounterfactual);
+  const std::size_t count = furniture ? project.furniture.size() : project.walls.size();
+  if (element < 0 || static_cast<std::size_t>(element) >= count)
+    throw std::invalid_argument("Obstacle index is out of range");
+  Project without = project;
+  const auto at = static_cast<std::ptrdiff_t>(element);
+  if (furniture) {
+    without.furniture.erase(without.furniture.begin() + at);
+  } else {
+    const std::string id = without.walls[static_cast<std::size_t>(element)].id;
+    without.walls.erase(without.walls.begin() + at);
+    std::erase_if(without.openings, [&](const Opening& o) { return o.wall == id; });
+  }
+  const Receiver& receiver = without.currentReceiver;
+  return directPathPower(without, planOf(receiver), receiver.position.z) - baselineDbm;
+}
+
+std::size_t obstacleItemCount(const Project& project) {
+  return project.walls.size() + project.furniture.size();
+}
+
+ObstacleItem obstacleItem(const Project& project, std::size_t n) {
+  const std::size_t walls = project.walls.size();
+  if (n < walls) return {false, static_cast<int32_t>(n)};
+  return {true, static_cast<int32_t>(n - walls)};
+}
+
+Project freeSpaceProject(const Project& project) {
+  Project free = project;
+  free.walls.clear();
+  free.openings.clear();
+  free.furniture.clear();
+  return free;
+}
+
+}  // namespace pelk
