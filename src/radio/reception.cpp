@@ -10,9 +10,7 @@
 namespace pelk {
 namespace {
 
-PlanPoint planOf(const Receiver& receiver) {
-  return {receiver.position.x, receiver.position.y};
-}
+PlanPoint planOf(const Receiver& receiver) { return {receiver.position.x, receiver.position.y}; }
 
 // `project` reduced to emitter i, listening with `receiver`.
 Project listeningProject(const Project& project, int32_t i, const Receiver& receiver) {
@@ -59,9 +57,12 @@ std::vector<ReceiverSignal> receiversReception(const Project& project, bool stro
   rows.reserve(static_cast<std::size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     const Receiver& receiver = project.receiver(i);
-    ReceiverSignal row{receiver.id,          receiver.name,        receiver.position.x,
-                       receiver.position.y,  receiver.position.z,  kNoSignalDbm,
-                       false};
+    ReceiverSignal row;
+    row.id = receiver.id;
+    row.name = receiver.name;
+    row.x = receiver.position.x;
+    row.y = receiver.position.y;
+    row.z = receiver.position.z;
     if (strongest) {
       const ReceiverReception r = receiverReception(project, receiver);
       row.powerDbm = r.strongestDbm;

@@ -88,9 +88,10 @@ WallFaceContact wallFaceContact(const Project& project, int32_t i, float fractio
   float lossDb = 0.0f;
   if (at.solid && !wall.layers.empty()) {
     // The wave enters through the last layer when the source lies left of a -> b.
-    const bool reverse = span.x * (source.pos.y - wall.a.y) - span.y * (source.pos.x - wall.a.x) > 0.0f;
-    const LayerStackResponse r = layerStackTransmission(wall.layers, source.frequency,
-                                                        std::min(cosine, 1.0f), reverse);
+    const bool reverse =
+        span.x * (source.pos.y - wall.a.y) - span.y * (source.pos.x - wall.a.x) > 0.0f;
+    const LayerStackResponse r =
+        layerStackTransmission(wall.layers, source.frequency, std::min(cosine, 1.0f), reverse);
     reflectance = (std::norm(r.reflectionTE) + std::norm(r.reflectionTM)) / 2.0f;
     lossDb = -dbOf((std::norm(r.transmissionTE) + std::norm(r.transmissionTM)) / 2.0f, 1e-30f);
   } else {
@@ -104,7 +105,7 @@ WallFaceContact wallFaceContact(const Project& project, int32_t i, float fractio
   contact.z = point.z;
   contact.nx = n.x;
   contact.ny = n.y;
-  contact.arrivalNs = dist / kDisplayLightSpeedMPerNs;
+  contact.arrivalNs = dist / kLightMetresPerNs;
   contact.incidentDbm = incident;
   contact.reflectedDbm = incident + dbOf(reflectance, 1e-12f);
   contact.transmittedDbm = incident - lossDb;
@@ -144,7 +145,7 @@ std::vector<WallFrontContact> wallFrontContacts(const Project& project, float ti
       for (int k = 0; k < kFronts; ++k) {
         const float age = timeNs - kFrontSpacingNs * k;
         if (!(age > 0.0f)) continue;
-        const float r = kDisplayLightSpeedMPerNs * age;
+        const float r = kLightMetresPerNs * age;
         const float q = r * r - u * u - dz * dz;
         if (q < 0.0f) continue;
         const float s = std::sqrt(q);
@@ -154,8 +155,8 @@ std::vector<WallFrontContact> wallFrontContacts(const Project& project, float ti
           const WallFaceContact c =
               wallFaceContact(project, static_cast<int32_t>(i), fractions[m], height);
           if (!c.valid || !(c.incidentDbm > kContactFloorDbm)) continue;
-          contacts.push_back({c.x, c.y, c.z, c.nx, c.ny, c.arrivalNs, c.incidentDbm,
-                              c.reflectedDbm, c.transmittedDbm, w.x, w.y,
+          contacts.push_back({c.x, c.y, c.z, c.nx, c.ny, c.arrivalNs, c.incidentDbm, c.reflectedDbm,
+                              c.transmittedDbm, w.x, w.y,
                               kFrontWeights[static_cast<std::size_t>(k)]});
         }
       }
@@ -165,12 +166,11 @@ std::vector<WallFrontContact> wallFrontContacts(const Project& project, float ti
 }
 
 std::optional<glm::vec3> edgeDiffractedFrontPoint(const Project& project, int32_t i, float timeNs,
-                                                  float angle, float axialCosine,
-                                                  bool spherical) {
+                                                  float angle, float axialCosine, bool spherical) {
   if (!validWallIndex(project, i)) return std::nullopt;
   const Wall& wall = project.walls[static_cast<std::size_t>(i)];
   const Source& source = project.primarySource;
-  const float r = kDisplayLightSpeedMPerNs * timeNs;
+  const float r = kLightMetresPerNs * timeNs;
   const glm::vec2 span = wall.b - wall.a;
   const float g = glm::length(span);
   if (!(r > 0.0f) || !(g >= kMinEdgeLengthM)) return std::nullopt;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "model/project.hpp"
+#include "radio/path_delay.hpp"
 
 namespace pelk {
 
 // Timing and geometry of the animated pulses, in the scalar model of the primary emitter. Times
-// are in ns.
+// are in ns; fronts travel at `kLightMetresPerNs`.
 
-constexpr float kDisplayLightSpeedMPerNs = 0.29979247f;
 constexpr int kMaxLivePulses = 8;
 
 // Where an expanding front meets the face of a wall that looks toward the source.

@@ -138,7 +138,8 @@ TEST(ObstacleLoss, RiseOfTheDirectPathWithoutTheElement) {
   // A concrete wall with a door between the emitter and the receiver, and a cabinet beside it.
   Project p = twoEmitters();
   p.extraSources.clear();
-  p.walls = {wallFrom("w", {3.0f, 0.0f}, {3.0f, 10.0f}), wallFrom("far", {9.0f, 0.0f}, {9.0f, 10.0f})};
+  p.walls = {wallFrom("w", {3.0f, 0.0f}, {3.0f, 10.0f}),
+             wallFrom("far", {9.0f, 0.0f}, {9.0f, 10.0f})};
   Opening door;
   door.id = "d";
   door.wall = "w";
