@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/dialog_services.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/workspace_state.hpp"
+#include "files/tracing_image.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 #include "model/rooms.hpp"
@@ -255,6 +257,14 @@ struct App {
   uint64_t projectJsonSerial = 0;
   std::string projectJsonText;
 
+  // The floor plan being imported or restored, and the texture the plan shows under the walls.
+  std::future<TracingImage> tracingImport;
+  bool tracingFreshImport = false;  // an import resets the layer; a restore keeps it
+  std::filesystem::path tracingSource;
+  int32_t tracingPage = 1;
+  int32_t tracingPageCount = 1;
+  GlTexture tracingTexture;
+
   // The state `changed` falls back on when it is called outside an edit: the last project known
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
   // and redo calls `discardEdit` afterwards.
@@ -312,6 +322,14 @@ struct App {
   // Gives the active emitter the pattern of an antenna file as one undoable edit; throws what
   // reading and attaching throw, before anything in the App has changed.
   void importPatternFile(const std::filesystem::path& path);
+  // The open dialog for antenna files; failures become the status line.
+  void importPatternDialog();
+
+  // Floor-plan import: at most one decode runs; tickTracing collects it once per frame.
+  void importTracing(const std::filesystem::path& path, int page);
+  void restoreTracing();
+  void tickTracing();
+  void floorPlanDialog();
 
   // Selection. The single selection is one index (wall, opening, furniture object, note) or, for
   // emitters, receivers and dimensions, `selectedId` alone; the multi-selection is what group

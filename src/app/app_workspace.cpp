@@ -100,7 +100,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   if (!tourAndCutawayValid(state.view)) throw std::runtime_error(kInvalid3DView);
 
   tracingLayer = state.tracing;
-  restoreTracingPending(*this);
+  restoreTracing();
   // The combined field, the exchanges, their audits and the local-volume studies and exports
   // join here with their records; none of them exists yet.
 

@@ -21,6 +21,9 @@ std::filesystem::path desktopProjectFile(bool save, const std::filesystem::path&
 
 DialogServices desktopDialogServices() {
   return {desktopProjectFile,
+          [](const FileDialogRequest& request) {
+            return desktopFileDialog(request).value_or(std::filesystem::path());
+          },
           [](const std::string&, const std::string&) { return DialogAnswer::cancel; }};
 }
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/dialog.hpp"
+
 namespace pelk {
 
 enum class DialogAnswer { yes, no, cancel };
@@ -11,6 +13,8 @@ enum class DialogAnswer { yes, no, cancel };
 struct DialogServices {
   // (save, proposed path) -> the chosen path, empty when the user cancelled.
   std::function<std::filesystem::path(bool, const std::filesystem::path&)> projectFile;
+  // An open dialog for a file of the request's kinds -> the chosen path, empty when cancelled.
+  std::function<std::filesystem::path(const FileDialogRequest&)> openFile;
   // (title, question) -> the user's answer.
   std::function<DialogAnswer(const std::string&, const std::string&)> yesNoCancel;
 };

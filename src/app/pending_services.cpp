@@ -6,8 +6,6 @@
 
 namespace pelk {
 
-void restoreTracingPending(App&) {}
-
 void createCoverageResolutionPending(App& app, int side) { app.renderer.coverageResolution = side; }
 
 bool recoveryStoreEnabledPending(const App&) { return false; }

@@ -10,9 +10,6 @@ struct App;
 // Stand-ins for services whose topics have not arrived yet. Each does the least it honestly can
 // and is replaced by the real call when its topic lands.
 
-// In place of `App::restoreTracing`: no decode starts, so a saved floor plan is kept in the
-// tracing layer (and saved again) but not shown.
-void restoreTracingPending(App& app);
 // In place of `Renderer::createCoverageTextures`: records the resolution the coverage textures
 // are to be created with.
 void createCoverageResolutionPending(App& app, int side);

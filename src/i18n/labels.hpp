@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/dialog.hpp"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,10 +16,6 @@ const char* translateLabel(const char* label);
 const char* translateWide(const char* text);
 
 // One entry of a file dialog's filter list.
-struct FileDialogFilter {
-  std::string label;    // "Pelk project (*.pelk)"
-  std::string pattern;  // "*.pelk"
-};
 
 // Every label and pattern translated; the result stays valid for the next 32 calls.
 const std::vector<FileDialogFilter>& translateFilterList(

@@ -74,6 +74,12 @@ std::filesystem::path findOnPath(const std::string& program) {
 
 namespace {
 
+// Filters are written "*.png;*.jpg"; both desktop dialogs separate patterns with blanks.
+std::string blankSeparated(std::string pattern) {
+  std::replace(pattern.begin(), pattern.end(), ';', ' ');
+  return pattern;
+}
+
 std::vector<std::string> zenityArguments(const std::filesystem::path& zenity,
                                          const FileDialogRequest& request) {
   std::vector<std::string> argv = {zenity.string(), "--file-selection"};
@@ -84,7 +90,7 @@ std::vector<std::string> zenityArguments(const std::filesystem::path& zenity,
   }
   if (!request.proposed.empty()) argv.push_back("--filename=" + request.proposed.string());
   for (const FileDialogFilter& f : request.filters)
-    argv.push_back("--file-filter=" + f.label + " | " + f.pattern);
+    argv.push_back("--file-filter=" + f.label + " | " + blankSeparated(f.pattern));
   return argv;
 }
 
@@ -93,7 +99,7 @@ std::vector<std::string> kdialogArguments(const std::filesystem::path& kdialog,
   std::string filters;
   for (const FileDialogFilter& f : request.filters) {
     if (!filters.empty()) filters += '\n';
-    filters += f.pattern + "|" + f.label;
+    filters += blankSeparated(f.pattern) + "|" + f.label;
   }
   std::string start = request.proposed.empty() ? std::string(".") : request.proposed.string();
   std::vector<std::string> argv = {

@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <chrono>
+#include <source_location>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "files/tracing_layer.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kTracingFailed =
+    "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.";
+constexpr float kFreshTracingWidthM = 10.0f;
+
+TracingImage importTracingTask(std::filesystem::path path, int page) {
+  TracingImage image = importTracingImage(path, page - 1);
+  fitTracingImageForWorkspace(image);  // the project must reopen with this image in it
+  return image;
+}
+
+TracingImage restoreTracingTask(std::vector<std::uint8_t> bytes) {
+  return decodeStoredTracingImage(std::move(bytes));
+}
+
+// Opens the dialog of one file kind; an empty path when cancelled or when there is no dialog.
+std::filesystem::path chooseFile(const DialogServices& dialogs, std::vector<FileDialogFilter> kinds) {
+  if (!dialogs.openFile) return {};
+  FileDialogRequest request;
+  request.filters = translateFilterList(kinds);
+  return dialogs.openFile(request);
+}
+
+}  // namespace
+
+void App::importTracing(const std::filesystem::path& path, int page) {
+  if (tracingImport.valid()) return;  // one import at a time; the request is not queued
+  tracingSource = path;
+  tracingPage = page;
+  tracingLayer.windowOpen = true;
+  tracingFreshImport = true;
+  tracingImport = std::async(std::launch::async, importTracingTask, path, page);
+}
+
+void App::restoreTracing() {
+  tracingTexture = GlTexture{};
+  if (tracingLayer.encoded.empty()) return;
+  const std::string bytes = decodeHex(tracingLayer.encoded);
+  tracingFreshImport = false;
+  // Assigning over a running task's future waits for that task; its result is dropped.
+  tracingImport = std::async(std::launch::async, restoreTracingTask,
+                             std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void App::tickTracing() {
+  if (!tracingImport.valid() ||
+      tracingImport.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return;
+  try {
+    TracingImage image = tracingImport.get();
+    if (!renderer.context) throw std::runtime_error("Tracing image: no graphics device");
+    GlTexture texture =
+        createGlTexture2d(int(image.width), int(image.height), GlFormat::rgba8);
+    renderer.check("Tracing image");
+    uploadGlTexture(texture, image.rgba.data());
+    renderer.check("Tracing image view");
+    tracingTexture = std::move(texture);
+    tracingLayer.pixelsX = image.width;
+    tracingLayer.pixelsY = image.height;
+    if (!tracingFreshImport) return;  // a restore keeps the saved placement and bytes
+    tracingLayer.encoded = encodeHex(std::string_view(
+        reinterpret_cast<const char*>(image.encoded.data()), image.encoded.size()));
+    tracingLayer.name = tracingSource.filename().string();
+    tracingLayer.width = kFreshTracingWidthM;
+    tracingLayer.origin = {0.0f, 0.0f};
+    tracingLayer.visible = true;
+    tracingLayer.locked = true;
+    tracingPageCount = image.pageCount;
+    modified = true;
+    showCoverage = false;
+    viewMode = 0;
+    fitPlanRequested = false;
+    planZoom = std::max(10.0f, std::min(planCanvasSize.x, planCanvasSize.y) / 12.0f);
+    planPan = {30.0f, 30.0f};
+  } catch (...) {
+    status = kTracingFailed;
+  }
+}
+
+void App::floorPlanDialog() {
+  const std::filesystem::path path =
+      chooseFile(dialogs, {{"Floor plan / Plan", "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf"}});
+  if (!path.empty()) importTracing(path, 1);
+}
+
+void App::importPatternDialog() {
+  const std::filesystem::path path =
+      chooseFile(dialogs, {{"Complex antenna pattern (*.json)", "*.json"}});
+  if (path.empty()) return;
+  try {
+    importPatternFile(path);
+  } catch (const std::exception& failure) {
+    status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+}  // namespace pelk

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <thread>
+
+#include "app/app.hpp"
+#include "files/image_fixtures.hpp"
+#include "files/tracing_layer.hpp"
+#include "render/gpu_context.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TracingScratch {
+  fs::path folder;
+  TracingScratch() {
+    std::string pattern = (fs::temp_directory_path() / "pelk-app-tracing-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+  }
+  ~TracingScratch() { fs::remove_all(folder); }
+  fs::path picture(const char* name, int width, int height) const {
+    const auto bytes = fixtures::encodedPicture(width, height, "png");
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return folder / name;
+  }
+};
+
+// Runs frames until the pending import has been collected.
+void collect(App& app) {
+  for (int frame = 0; frame < 2000 && app.tracingImport.valid(); ++frame) {
+    app.tickTracing();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(app.tracingImport.valid());
+}
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class GpuAppTracing : public GpuTest {
+ protected:
+  TracingScratch scratch;
+  App app;
+  void SetUp() override {
+    GpuTest::SetUp();
+    app.renderer.context = &sharedHeadlessGlContext();
+  }
+};
+
+TEST_F(GpuAppTracing, FreshImportPlacesTheLayerAndShowsThePlan) {
+  struct Case {
+    float canvasWidth, canvasHeight, zoom;
+  };
+  const Case cases[] = {{600, 1200, 50.0f}, {90, 90, 10.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.canvasWidth);
+    App fresh;
+    fresh.renderer.context = &sharedHeadlessGlContext();
+    fresh.planCanvasSize = {c.canvasWidth, c.canvasHeight};
+    fresh.tracingLayer.opacity = 0.6f;
+    const fs::path file = scratch.picture("ground floor.png", 40, 30);
+    fresh.importTracing(file, 1);
+    EXPECT_TRUE(fresh.tracingLayer.windowOpen);
+    collect(fresh);
+    ASSERT_TRUE(fresh.tracingTexture);
+    EXPECT_EQ(fresh.tracingTexture.width, 40);
+    EXPECT_EQ(fresh.tracingLayer.pixelsX, 40u);
+    EXPECT_EQ(fresh.tracingLayer.pixelsY, 30u);
+    EXPECT_EQ(fresh.tracingLayer.encoded, encodeHex(fileBytes(file)));
+    EXPECT_EQ(fresh.tracingLayer.name, "ground floor.png");
+    EXPECT_EQ(fresh.tracingLayer.width, 10.0f);
+    EXPECT_EQ(fresh.tracingLayer.origin, glm::vec2(0.0f));
+    EXPECT_TRUE(fresh.tracingLayer.visible && fresh.tracingLayer.locked);
+    EXPECT_EQ(fresh.tracingLayer.opacity, 0.6f);  // kept
+    EXPECT_TRUE(fresh.modified);
+    EXPECT_EQ(fresh.viewMode, 0);
+    EXPECT_FALSE(fresh.showCoverage);
+    EXPECT_EQ(fresh.planZoom, c.zoom);
+    EXPECT_EQ(fresh.planPan, glm::vec2(30.0f, 30.0f));
+  }
+}
+
+TEST_F(GpuAppTracing, OneImportAtATimeAndFailuresKeepTheLayer) {
+  const fs::path first = scratch.picture("first.png", 8, 8);
+  const fs::path second = scratch.picture("second.png", 16, 4);
+  app.importTracing(first, 1);
+  app.importTracing(second, 1);  // ignored while the first is pending
+  collect(app);
+  EXPECT_EQ(app.tracingLayer.name, "first.png");
+
+  const TracingLayer before = app.tracingLayer;
+  app.importTracing(scratch.folder / "missing.png", 1);
+  collect(app);
+  EXPECT_EQ(app.status, "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
+  EXPECT_EQ(app.tracingLayer.encoded, before.encoded);
+  EXPECT_EQ(app.tracingTexture.width, 8);
+
+  app.renderer.testFailureLabel = "Tracing image view";  // the texture cannot be made
+  app.importTracing(second, 1);
+  collect(app);
+  EXPECT_EQ(app.tracingLayer.name, "first.png");
+  EXPECT_EQ(app.tracingTexture.width, 8);
+
+  app.importTracing(second, 1);  // the failed import left room for a new one at once
+  collect(app);
+  EXPECT_EQ(app.tracingLayer.name, "second.png");
+}
+
+TEST_F(GpuAppTracing, RestoreKeepsTheSavedPlacement) {
+  const fs::path file = scratch.picture("saved.png", 12, 6);
+  app.tracingLayer.encoded = encodeHex(fileBytes(file));
+  app.tracingLayer.width = 7.5f;
+  app.tracingLayer.origin = {1.0f, 2.0f};
+  app.tracingLayer.visible = false;
+  app.tracingLayer.name = "kept name";
+  app.restoreTracing();
+  collect(app);
+  ASSERT_TRUE(app.tracingTexture);
+  EXPECT_EQ(app.tracingLayer.pixelsX, 12u);
+  EXPECT_EQ(app.tracingLayer.width, 7.5f);
+  EXPECT_EQ(app.tracingLayer.origin, glm::vec2(1.0f, 2.0f));
+  EXPECT_FALSE(app.tracingLayer.visible);
+  EXPECT_EQ(app.tracingLayer.name, "kept name");
+  EXPECT_FALSE(app.modified);
+}
+
+TEST(AppTracing, RestoreOfInvalidTextAndNoDevice) {
+  App app;
+  app.tracingLayer.encoded = "abc";  // odd length
+  EXPECT_THROW(app.restoreTracing(), std::runtime_error);
+  EXPECT_FALSE(app.tracingImport.valid());
+
+  TracingScratch scratch;
+  app.importTracing(scratch.picture("p.png", 4, 4), 1);
+  collect(app);  // no graphics device in this test: reported, not a crash
+  EXPECT_EQ(app.status, "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
+}
+
+TEST(AppTracing, DialogsImportTheChosenFile) {
+  App app;
+  FileDialogRequest asked;
+  TracingScratch scratch;
+  const fs::path chosen = scratch.picture("chosen.png", 4, 4);
+  app.dialogs.openFile = [&](const FileDialogRequest& request) {
+    asked = request;
+    return chosen;
+  };
+  app.floorPlanDialog();
+  ASSERT_EQ(asked.filters.size(), 1u);
+  EXPECT_EQ(asked.filters[0].pattern, "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf");
+  EXPECT_TRUE(app.tracingImport.valid());
+  EXPECT_EQ(app.tracingPage, 1);
+  collect(app);
+
+  app.dialogs.openFile = [&](const FileDialogRequest& request) {
+    asked = request;
+    return scratch.folder / "missing.json";
+  };
+  app.importPatternDialog();
+  EXPECT_EQ(asked.filters[0].pattern, "*.json");
+  EXPECT_NE(app.status.find("antenna"), std::string::npos) << app.status;
+}
+
+}  // namespace
+}  // namespace pelk
