@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <unistd.h>
 
 #include "app/interface_setup.hpp"
 #include "app/shell_state.hpp"
@@ -10,11 +11,14 @@
 namespace pelk {
 namespace {
 
+constexpr unsigned kLoopTestSeconds = 120;
+
 // The shell of a headless run, set up as the entry does it.
 struct GpuShell : ::testing::Test {
   ShellSession session;
 
   void start(const std::filesystem::path& fontFolder = kInterfaceFontFolder) {
+    alarm(kLoopTestSeconds);  // a loop that never sees its quit fails instead of hanging
     prepareWindowEvents();
     pollWindowEvents();
     session.context = createHeadlessGlContext(320, 200);
@@ -24,6 +28,7 @@ struct GpuShell : ::testing::Test {
     setupInterface("", session.context, session.interfaceBackend, fontFolder);
   }
   void TearDown() override {
+    alarm(0);
     if (session.app) shutDownShell(session);
     loopQuitRequested = false;
   }

@@ -134,5 +134,18 @@ TEST_F(WindowEventQueue, CloseIsARequestAndOnlyTheQuitRequestEndsTheLoop) {
   EXPECT_TRUE(pollWindowEvents().closeRequested);
 }
 
+TEST_F(WindowEventQueue, RequestsArriveEvenWhenTheQueueRefusesThem) {
+  for (int i = 0; i < 100 && SDL_WasInit(SDL_INIT_EVENTS); ++i) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  ASSERT_FALSE(SDL_WasInit(SDL_INIT_EVENTS));
+  postCloseRequest();
+  postQuitRequest();
+  WindowEvents events = pollWindowEvents();
+  EXPECT_TRUE(events.quitRequested);
+  EXPECT_FALSE(events.closeRequested);  // still waiting behind the quit, as in the queue
+  EXPECT_TRUE(pollWindowEvents().closeRequested);
+  EXPECT_FALSE(pollWindowEvents().closeRequested);
+  prepareWindowEvents();
+}
+
 }  // namespace
 }  // namespace pelk

@@ -15,11 +15,17 @@ Uint32 requestEventType() {
   return type;
 }
 
+// A request the queue refused (no event type left, queue not running or full) is kept here, so
+// the program can always be closed.
+bool closeRequestKept = false;
+bool quitRequestKept = false;
+
 void pushRequest(RequestCode code) {
   SDL_Event event{};
   event.type = requestEventType();
   event.user.code = code;
-  SDL_PushEvent(&event);
+  if (event.type != Uint32(-1) && SDL_PushEvent(&event) == 1) return;
+  (code == kQuitRequest ? quitRequestKept : closeRequestKept) = true;
 }
 
 SDL_Window* windowOf(const GlContext& context) {
@@ -130,6 +136,10 @@ WindowEvents pollWindowEvents(NativeEventHandler forward) {
     recordInput(event, events.input);
     if (forward) forward(&event);
   }
+  if (quitRequestKept) events.quitRequested = true;
+  if (closeRequestKept && !events.quitRequested) events.closeRequested = true;
+  quitRequestKept = false;
+  if (!events.quitRequested) closeRequestKept = false;
   const SDL_Keymod held = SDL_GetModState();
   events.modifiers = {(held & KMOD_CTRL) != 0, (held & KMOD_SHIFT) != 0, (held & KMOD_ALT) != 0,
                       (held & KMOD_GUI) != 0};
