@@ -7,6 +7,7 @@
 
 #include "app/close_request.hpp"
 #include "app/interface_setup.hpp"
+#include "app/pending_services.hpp"
 #include "app/shell_pending.hpp"
 #include "app/shell_state.hpp"
 #include "app/window_input.hpp"
@@ -104,7 +105,7 @@ void runMainLoop(ShellSession& session) {
 void shutDownShell(ShellSession& session) {
   if (session.app) {
     savePreferencesPending(*session.app);
-    removeRecoveryMarkerPending(*session.app);
+    dropRecoveryMarkerPending(*session.app);
   }
   releaseInterfaceAndWindow(session);
   if (session.guard) releaseSingleInstance(*session.guard);

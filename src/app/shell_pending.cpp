@@ -25,7 +25,6 @@ void loadPreferencesPending(App& app, const std::filesystem::path& file) {
 bool savePreferencesPending(App& app) { return app.preferencesPath.empty(); }
 
 void setRecoveryDirectoryPending(App&, const std::filesystem::path&) {}
-void removeRecoveryMarkerPending(App&) {}
 
 std::filesystem::path emergencyRecoverySavePending(App&) {
   throw std::runtime_error(kEmergencyRecoveryMissing);
@@ -34,7 +33,6 @@ std::filesystem::path emergencyRecoverySavePending(App&) {
 void tickExportPending(App&) {}
 void applySkinPending() {}
 void applyPendingLayoutPending(App&) {}
-void createCoverageTexturesPending(App&, int) {}
 
 void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {
   const char* option = "";

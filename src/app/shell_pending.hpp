@@ -17,17 +17,15 @@ struct App;
 void loadPreferencesPending(App& app, const std::filesystem::path& file);
 // In place of `App::savePreferences`: true only when there is nothing to write (no path).
 bool savePreferencesPending(App& app);
-// In place of `App::setRecoveryDirectory` and `RecoveryStore::removeMarker`: no recovery store.
+// In place of `App::setRecoveryDirectory`: no recovery store.
 void setRecoveryDirectoryPending(App& app, const std::filesystem::path& folder);
-void removeRecoveryMarkerPending(App& app);
 // In place of `App::emergencyRecoverySave`: throws, there is no recovery store to write to.
 std::filesystem::path emergencyRecoverySavePending(App& app);
-// In place of `App::tickExport`, `applySkin`, `App::applyPendingLayout` and
-// `Renderer::createCoverageTextures`: nothing to do until those topics exist.
+// In place of `App::tickExport`, `applySkin` and `App::applyPendingLayout`: nothing to do until
+// those topics exist.
 void tickExportPending(App& app);
 void applySkinPending();
 void applyPendingLayoutPending(App& app);
-void createCoverageTexturesPending(App& app, int resolution);
 
 // In place of the one-shot validation runs and the scripted topics' per-frame steps: a test
 // mode refuses with a clear message instead of reporting checks that did not run.
