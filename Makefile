@@ -5,13 +5,24 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: run test deps build
+SANITIZED_BUILD ?= build-sanitized
+# Tests of the readers of outside input, run again under the sanitizers.
+INPUT_TESTS := ^(ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson)[.]
+
+.PHONY: run test test-sanitized deps build
 
 run: build
 	cd $(BUILD) && ./pelk
 
-test: build
+test: build test-sanitized
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitized: deps $(SANITIZED_BUILD)/build.ninja
+	cmake --build $(SANITIZED_BUILD) --target pelk_core_tests -j $(JOBS)
+	ctest --test-dir $(SANITIZED_BUILD) -R '$(INPUT_TESTS)' --output-on-failure -j $(JOBS)
+
+$(SANITIZED_BUILD)/build.ninja:
+	cmake -S . -B $(SANITIZED_BUILD) -G Ninja -DPELK_SANITIZE=ON
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
