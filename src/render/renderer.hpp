@@ -2,12 +2,15 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/project.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
+#include "render/coverage_slice.hpp"
 #include "render/scene_vertex.hpp"
 
 namespace pelk {
@@ -104,6 +107,19 @@ struct Renderer {
   std::string architecturalCacheIdentity;
 
   GlVertexArray emptyInput;  // for vertex-less draws
+
+  CoverageSlice coverage;
+
+  // The 2D coverage slice (coverage_slice.cpp). n is 256, 512 or 1024.
+  void createCoverageTextures(int n);
+  PropagationConstants uploadPropagationConstants(
+      const Project& project, const std::optional<std::array<float, 4>>& fixedBounds);
+  // Binds the emitter's pattern samples (cached per pattern object) and returns its block.
+  PatternBlock antennaPatternBuffer(const Source& source, int32_t slot);
+  void dispatchCoverage(const Project& project,
+                        const std::optional<std::array<float, 4>>& fixedBounds);
+  // m x m dBm values, rows along y; m divides the resolution.
+  std::vector<float> readCoverage(int m);
 
   void initialize(GlContext& device);
   void createSceneTargets(int width, int height);

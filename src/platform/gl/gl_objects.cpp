@@ -1,5 +1,6 @@
 #include "platform/gl/gl_objects.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -116,6 +117,27 @@ GlTexture createGlTexture2d(int width, int height, GlFormat format) {
   return texture;
 }
 
+GlTexture createGlTexture2dMipmapped(int width, int height, GlFormat format) {
+  GlTexture texture;
+  GLuint name = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &name);
+  texture.handle = GlHandle<GlObjectKind::texture>(name);
+  texture.width = width;
+  texture.height = height;
+  texture.format = format;
+  int levels = 1;
+  while ((std::max(width, height) >> levels) > 0) ++levels;
+  glTextureStorage2D(name, levels, formatInfo(format).internal, width, height);
+  return texture;
+}
+
+void generateGlMipmaps(const GlTexture& texture) { glGenerateTextureMipmap(texture.handle.name); }
+
+void clearGlTexture(const GlTexture& texture) {
+  const FormatInfo f = formatInfo(texture.format);
+  glClearTexImage(texture.handle.name, 0, f.pixelFormat, f.pixelType, nullptr);
+}
+
 GlTexture createGlTexture3d(int width, int height, int depth, GlFormat format) {
   GlTexture texture;
   GLuint name = 0;
@@ -177,6 +199,10 @@ void bindGlTextureName(unsigned unit, unsigned name) { glBindTextureUnit(unit, n
 void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess a) {
   glBindImageTexture(unit, texture.handle.name, 0, texture.depth > 0 ? GL_TRUE : GL_FALSE, 0,
                      access(a), formatInfo(texture.format).internal);
+}
+
+void unbindGlImage(unsigned unit) {
+  glBindImageTexture(unit, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_R32F);
 }
 
 // ---- Samplers ----

@@ -74,6 +74,11 @@ struct GlTexture {
 };
 
 GlTexture createGlTexture2d(int width, int height, GlFormat format);
+// With the full mipmap chain down to 1 x 1, for textures whose levels glGenerateMipmap fills.
+GlTexture createGlTexture2dMipmapped(int width, int height, GlFormat format);
+void generateGlMipmaps(const GlTexture& texture);
+// Every texel of level 0 becomes zero.
+void clearGlTexture(const GlTexture& texture);
 GlTexture createGlTexture3d(int width, int height, int depth, GlFormat format);
 // Texels of the whole level 0 in the texture's own format, rows from the top.
 void uploadGlTexture(const GlTexture& texture, const void* texels);
@@ -88,6 +93,7 @@ void unbindGlTexture(unsigned unit);
 void bindGlTextureName(unsigned unit, unsigned name);
 enum class GlAccess { read, write, readWrite };
 void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess access);
+void unbindGlImage(unsigned unit);
 
 // ---- Samplers ----
 
