@@ -19,6 +19,7 @@
 #include "model/project.hpp"
 #include "model/rooms.hpp"
 #include "model/selection_edit.hpp"
+#include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
 #include "ui/input_frame.hpp"
@@ -129,6 +130,9 @@ struct App {
   int32_t middleCaptureViewMode = -1;  // view mode when the capture began
 
   std::vector<float> coveragePowers;  // dBm of the last coverage field
+  std::vector<RadioPath> receiverPaths;  // of the active emitter at the receiver
+  GlTexture coveragePreview;             // the coloured coverage of the plan view
+  std::string fieldError;                // shown while the last coverage update failed
   int32_t selectedPath = 1;
   bool receiverPathsOpen = false;
   float pulseDuration = 60.0f;  // ns
@@ -318,6 +322,11 @@ struct App {
   // The dashboard rows and the explanation belong to this frame's project.
   bool receptionCurrent();
   bool explanationCurrent();
+
+  // Recomputes the receiver paths, the coverage values and the preview (app_coverage.cpp);
+  // a failure becomes the status text and leaves no coverage.
+  bool updateField();
+  bool uploadCoveragePreview();
 
   // Gives the active emitter the pattern of an antenna file as one undoable edit; throws what
   // reading and attaching throw, before anything in the App has changed.

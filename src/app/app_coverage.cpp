@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "files/workspace_limits.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr float kMinPulseDurationNs = 60.0f;
+constexpr float kPulseMarginNs = 5.0f;
+constexpr float kLightSpeedMPerNs = 0.29979247f;
+
+// Stand-in for the coverage palette of the view layer, which is not built yet: every texel stays
+// transparent, so the plan shows no colours rather than colours of a made-up palette.
+std::uint32_t coverageColourPending(float /*dBm*/, float /*lowDbm*/, float /*highDbm*/) {
+  return 0;
+}
+
+std::vector<RadioPath> pathsAtReceiver(const Project& project, int32_t emitter) {
+  const glm::vec3& at = project.currentReceiver.position;
+  return tracePaths(singleEmitterProject(project, emitter), {at.x, at.y}, at.z);
+}
+
+float spanOf(const std::vector<RadioPath>& paths, float span) {
+  for (const RadioPath& p : paths) span = std::max(span, p.length / kLightSpeedMPerNs + kPulseMarginNs);
+  return span;
+}
+
+}  // namespace
+
+bool App::updateField() {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    if (project.hasReceiver) {
+      receiverPaths = pathsAtReceiver(project, project.activeEmitter);
+    } else {
+      receiverPaths.clear();
+    }
+    selectedPath = receiverPaths.empty()
+                       ? -1
+                       : std::clamp(selectedPath, 0, int32_t(receiverPaths.size()) - 1);
+
+    float span = spanOf(receiverPaths, kMinPulseDurationNs);
+    for (int32_t e : transmittingEmitters(project, false)) {
+      span = spanOf(pathsAtReceiver(project, e), span);
+    }
+    pulseDuration = span;
+
+    Project slice = project;
+    if (viewSettings.heightSlice) {
+      viewSettings.sliceHeight = clampSliceHeight(viewSettings.sliceHeight, project.surfaceHeight);
+      slice.currentReceiver.position.z = viewSettings.sliceHeight;
+    }
+    renderer.dispatchCoverage(slice, std::nullopt);
+    coveragePowers = renderer.readCoverage(renderer.coverageResolution);
+    if (!uploadCoveragePreview()) return false;
+    coverageMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    fieldDirty = false;
+    if (!fieldError.empty()) {
+      status = "Ready";
+      fieldError.clear();
+    }
+    return true;
+  } catch (const std::exception& e) {
+    fieldError = reportError(e.what(), std::source_location::current());
+    status = fieldError;
+    coveragePowers.clear();
+    coveragePreview = {};
+    receiverPaths.clear();
+    selectedPath = -1;
+    fieldDirty = false;
+    return false;
+  }
+}
+
+bool App::uploadCoveragePreview() {
+  const int n = renderer.coverageResolution;
+  if (coveragePowers.size() != std::size_t(n) * std::size_t(n)) {
+    fieldDirty = true;
+    return false;
+  }
+  std::vector<std::uint32_t> texels(coveragePowers.size());
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    texels[i] = coverageColourPending(coveragePowers[i], viewSettings.coverageLowDbm,
+                                      viewSettings.coverageHighDbm);
+  }
+  if (!coveragePreview || coveragePreview.width != n) {
+    coveragePreview = {};
+    coveragePreview = createGlTexture2dMipmapped(n, n, GlFormat::rgba8);
+    renderer.check("Create coverage preview");
+    renderer.check("Create coverage view");
+  }
+  uploadGlTexture(coveragePreview, texels.data());
+  generateGlMipmaps(coveragePreview);
+  renderer.check("Upload coverage preview");
+  return true;
+}
+
+}  // namespace pelk
