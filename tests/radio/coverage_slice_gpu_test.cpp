@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <complex>
+#include <memory>
 #include <vector>
 
 #include "model/validation.hpp"
+#include "radio/antenna_pattern.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/gpu_context.hpp"
 #include "render/renderer.hpp"
@@ -69,6 +72,27 @@ Project walledRoom() {
   return p;
 }
 
+// A lopsided pattern with a phase that turns with azimuth, zero within 0.5 m.
+std::shared_ptr<const AntennaPattern> testPattern(float frequencyGHz) {
+  AntennaPatternData data;
+  data.polarIntervals = 8;
+  data.azimuthSamples = 16;
+  data.frequencyGHz = frequencyGHz;
+  data.kind = "analytic";
+  for (std::uint32_t i = 0; i <= data.polarIntervals; ++i) {
+    const double theta = 3.141592653589793 * i / data.polarIntervals;
+    for (std::uint32_t j = 0; j < data.azimuthSamples; ++j) {
+      const double phi = 2.0 * 3.141592653589793 * j / data.azimuthSamples;
+      // sin theta: the field vanishes at the poles, where every azimuth is one direction.
+      const std::complex<double> a =
+          std::sin(theta) * (1.0 + 0.6 * std::cos(phi)) * std::polar(1.0, phi / 3.0);
+      data.fields.push_back({a * std::cos(theta) * std::cos(phi), a * std::cos(theta) * std::sin(phi),
+                             -a * std::sin(theta)});
+    }
+  }
+  return std::make_shared<const AntennaPattern>(std::move(data), 0.5);
+}
+
 struct Fixture {
   const char* name;
   Project project;
@@ -121,6 +145,9 @@ std::vector<Fixture> fixtures() {
   cabinet.perfectConductor = true;
   clutter.furniture = {table, cabinet};
   out.push_back({"furniture clutter", clutter});
+  Project pattern = polarized;
+  pattern.primarySource.radiationPattern = testPattern(pattern.primarySource.frequency);
+  out.push_back({"antenna pattern", pattern});
   // Reflection points within 1e-4 m of one another: the overlapping pair gives one path; in the
   // chain of three faces 0.06 mm apart, the middle one duplicates the first, and the last is
   // kept because it is compared only with the first (the kept one), not with the dropped one.
@@ -192,6 +219,54 @@ TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
     EXPECT_EQ(failures, 0) << "worst " << worst << " dB";
     std::printf("[ slice    ] %s: %.2f s on the GPU, worst %.4f dB\n", f.name, seconds, worst);
   }
+}
+
+TEST_F(GpuCoverageSlice, ResolutionsAndReadbackSizes) {
+  try {
+    renderer.createCoverageTextures(300);
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Unsupported coverage resolution");
+  }
+  renderer.dispatchCoverage(emptyRoom(), std::nullopt);
+  const std::vector<float> full = renderer.readCoverage(kSliceSize);
+  EXPECT_EQ(renderer.readCoverage(64), averageCoverage(full, kSliceSize, 64));
+  for (int m : {300, 0, 100}) {
+    SCOPED_TRACE(m);
+    EXPECT_THROW(renderer.readCoverage(m), std::runtime_error);
+  }
+}
+
+TEST_F(GpuCoverageSlice, AtMostEightPatternBuffersStayCached) {
+  std::vector<Source> sources(9);
+  for (Source& s : sources) s.radiationPattern = testPattern(s.frequency);
+  for (int32_t i = 0; i < 9; ++i) {
+    const PatternBlock block = renderer.antennaPatternBuffer(sources[std::size_t(i)], i % 8);
+    EXPECT_EQ(block.emitterBit, 1 << (i % 8));
+    EXPECT_EQ(block.polarIntervals, 8);
+  }
+  const auto& cache = renderer.coverage.patternBuffers;
+  ASSERT_EQ(cache.size(), 8u);
+  EXPECT_EQ(cache.front().address, sources[1].radiationPattern.get());
+  EXPECT_EQ(cache.back().address, sources[8].radiationPattern.get());
+  renderer.antennaPatternBuffer(sources[3], 0);  // cached: nothing is dropped
+  EXPECT_EQ(cache.front().address, sources[1].radiationPattern.get());
+  EXPECT_EQ(renderer.antennaPatternBuffer(Source{}, 0).emitterBit, 0);
+}
+
+TEST_F(GpuCoverageSlice, ScreenEdgesAreRefusedUntilTheKernelHasThem) {
+  Project p = walledRoom();
+  p.walls[4].rfOpaqueScreen = true;
+  p.walls[4].layers.clear();
+  try {
+    renderer.dispatchCoverage(p, std::nullopt);
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Screen-edge diffraction is not available in the GPU coverage slice yet");
+  }
+  p.reflections = false;  // screens then only block, which the kernel does
+  renderer.dispatchCoverage(p, std::nullopt);
+  EXPECT_EQ(renderer.readCoverage(kSliceSize).size(), std::size_t(kSliceSize) * kSliceSize);
 }
 
 }  // namespace
