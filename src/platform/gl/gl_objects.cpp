@@ -101,9 +101,7 @@ GLenum access(GlAccess a) {
   return GL_READ_WRITE;
 }
 
-}  // namespace
-
-GlTexture createGlTexture2d(int width, int height, GlFormat format) {
+GlTexture createTexture2dLevels(int width, int height, GlFormat format, int levels) {
   GlTexture texture;
   GLuint name = 0;
   glCreateTextures(GL_TEXTURE_2D, 1, &name);
@@ -111,24 +109,22 @@ GlTexture createGlTexture2d(int width, int height, GlFormat format) {
   texture.width = width;
   texture.height = height;
   texture.format = format;
-  glTextureStorage2D(name, 1, formatInfo(format).internal, width, height);
-  // One level: without this the texture would be incomplete for sampling.
-  glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, 0);
+  glTextureStorage2D(name, levels, formatInfo(format).internal, width, height);
+  // Sampling stops at the last level stored, or the texture would be incomplete.
+  glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, levels - 1);
   return texture;
 }
 
+}  // namespace
+
+GlTexture createGlTexture2d(int width, int height, GlFormat format) {
+  return createTexture2dLevels(width, height, format, 1);
+}
+
 GlTexture createGlTexture2dMipmapped(int width, int height, GlFormat format) {
-  GlTexture texture;
-  GLuint name = 0;
-  glCreateTextures(GL_TEXTURE_2D, 1, &name);
-  texture.handle = GlHandle<GlObjectKind::texture>(name);
-  texture.width = width;
-  texture.height = height;
-  texture.format = format;
   int levels = 1;
   while ((std::max(width, height) >> levels) > 0) ++levels;
-  glTextureStorage2D(name, levels, formatInfo(format).internal, width, height);
-  return texture;
+  return createTexture2dLevels(width, height, format, levels);
 }
 
 void generateGlMipmaps(const GlTexture& texture) { glGenerateTextureMipmap(texture.handle.name); }

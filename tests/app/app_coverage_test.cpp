@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "render/gpu_context.hpp"
+
+namespace pelk {
+namespace {
+
+class GpuAppCoverage : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    app.renderer.initialize(sharedHeadlessGlContext());
+    app.renderer.createCoverageTextures(256);
+    app.project = Project{};
+    Wall w;
+    w.id = "w";
+    w.a = {5.0f, 0.0f};
+    w.b = {5.0f, 8.0f};
+    app.project.walls = {w};
+    app.project.primarySource.pos = {2.0f, 4.0f};
+    app.project.currentReceiver.position = {8.0f, 4.0f, 1.2f};
+  }
+  App app;
+};
+
+TEST_F(GpuAppCoverage, UpdateFillsPathsValuesAndPreview) {
+  app.selectedPath = 7;
+  ASSERT_TRUE(app.updateField());
+  EXPECT_FALSE(app.fieldDirty);
+  EXPECT_EQ(app.coveragePowers.size(), 256u * 256u);
+  ASSERT_FALSE(app.receiverPaths.empty());
+  EXPECT_EQ(app.selectedPath, int32_t(app.receiverPaths.size()) - 1);
+  EXPECT_EQ(app.coveragePreview.width, 256);
+  // The longest path sets the pulse span when it exceeds 60 ns.
+  EXPECT_FLOAT_EQ(app.pulseDuration, 60.0f);
+
+  // The slice height of the view replaces the receiver height, clamped to the ceiling.
+  app.viewSettings.heightSlice = true;
+  app.viewSettings.sliceHeight = 9.0f;
+  ASSERT_TRUE(app.updateField());
+  EXPECT_FLOAT_EQ(app.viewSettings.sliceHeight, app.project.surfaceHeight);
+}
+
+TEST_F(GpuAppCoverage, FailureLeavesNoCoverageAndTellsTheUser) {
+  ASSERT_TRUE(app.updateField());
+  app.project.primarySource.frequency = 100.0f;  // refused by the project rules
+  app.fieldDirty = true;
+  EXPECT_FALSE(app.updateField());
+  EXPECT_FALSE(app.fieldError.empty());
+  EXPECT_EQ(app.status, app.fieldError);
+  EXPECT_TRUE(app.coveragePowers.empty());
+  EXPECT_FALSE(app.coveragePreview);
+  EXPECT_TRUE(app.receiverPaths.empty());
+  EXPECT_EQ(app.selectedPath, -1);
+  EXPECT_FALSE(app.fieldDirty);
+
+  app.project.primarySource.frequency = 2.4f;
+  ASSERT_TRUE(app.updateField());
+  EXPECT_EQ(app.status, "Ready");
+  EXPECT_TRUE(app.fieldError.empty());
+}
+
+TEST_F(GpuAppCoverage, PreviewRefusesValuesOfAnotherSize) {
+  app.coveragePowers.assign(100, -50.0f);
+  app.fieldDirty = false;
+  EXPECT_FALSE(app.uploadCoveragePreview());
+  EXPECT_TRUE(app.fieldDirty);
+}
+
+}  // namespace
+}  // namespace pelk
