@@ -20,9 +20,6 @@ namespace pelk {
 namespace {
 
 constexpr float kMaxNewEmitterCoordinateM = 99.0f;
-constexpr size_t kMaxEmitterNameBytes = 80;
-constexpr size_t kMaxNameBytes = 240;
-constexpr float kMinWallLengthM = 0.05f;
 constexpr float kMaxWallLengthM = 100.0f;
 constexpr float kJoinedEndToleranceM = 1e-5f;
 constexpr const char* kBlanks = " \t\r\n";
@@ -249,7 +246,7 @@ bool App::renameElement(ElementKind kind, const std::string& id, std::string_vie
   std::string* name = findElementName(kind, id);
   const std::string_view trimmed = trimBlanks(text);
   if (!name || trimmed.empty() || !isValidUtf8(trimmed)) return false;
-  if (trimmed.size() > (kind == ElementKind::emitter ? kMaxEmitterNameBytes : kMaxNameBytes))
+  if (trimmed.size() > (kind == ElementKind::emitter ? kMaxEmitterNameBytes : kMaxElementNameBytes))
     return false;
   const auto object = std::find_if(project.furniture.begin(), project.furniture.end(),
                                    [&](const FurnitureObject& f) { return f.id == id; });
@@ -280,7 +277,7 @@ bool App::renameRoom(int32_t room, std::string_view text) {
   if (room < 0 || static_cast<size_t>(room) >= geometry->rooms.size() || trimmed.empty() ||
       !isValidUtf8(trimmed))
     return false;
-  if (trimmed.size() > kMaxNameBytes) return false;
+  if (trimmed.size() > kMaxElementNameBytes) return false;
   const PlanRoom& target = geometry->rooms[room];
   const auto note = std::find_if(project.notes.begin(), project.notes.end(),
                                  [&](const PlanNote& n) { return n.room && target.contains(n.pos); });

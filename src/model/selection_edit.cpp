@@ -11,6 +11,7 @@
 #include "model/identifiers.hpp"
 #include "model/picking.hpp"
 #include "model/plan_math.hpp"
+#include "model/validation.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk {
@@ -18,7 +19,6 @@ namespace {
 
 constexpr float kSharedEndToleranceM = 0.001f;
 constexpr double kOpeningClearanceM = 0.05;
-constexpr float kPlanLimitM = 100.0f;
 constexpr float kMinWallCopyGapM = 0.5f;
 constexpr float kWallCopyClearanceM = 0.2f;
 
@@ -199,7 +199,7 @@ bool duplicateSelected(const Project& source, Project& result, const IdSet& sele
 }
 
 bool onPlan(PlanPoint p) {
-  return std::fabs(p.x) <= kPlanLimitM && std::fabs(p.y) <= kPlanLimitM;
+  return std::fabs(p.x) <= kCoordinateLimitM && std::fabs(p.y) <= kCoordinateLimitM;
 }
 
 }  // namespace

@@ -14,15 +14,12 @@
 namespace pelk {
 namespace {
 
-constexpr float kCoordinateLimitM = 100.0f;
-constexpr float kMinWallLengthM = 0.05f;
 constexpr float kMinDimensionLengthM = 0.001f;
 constexpr float kLayerSumToleranceM = 1e-4f;
 constexpr float kOpeningFitTolerance = 1e-4f;
 constexpr size_t kMaxIdBytes = 128;
 constexpr size_t kMaxNoteTextBytes = 240;
 constexpr size_t kMaxReceiverNameBytes = 240;
-constexpr size_t kMaxEmitterNameBytes = 80;
 constexpr size_t kMaxProjectNameBytes = 120;
 constexpr size_t kMaxLayerReferenceBytes = 160;
 constexpr size_t kMaxWallLayers = 8;

@@ -3,6 +3,12 @@
 
 namespace pelk {
 
+// Limits of a valid project that editing operations also check before they change anything.
+inline constexpr float kCoordinateLimitM = 100.0f;
+inline constexpr float kMinWallLengthM = 0.05f;
+inline constexpr size_t kMaxEmitterNameBytes = 80;
+inline constexpr size_t kMaxElementNameBytes = 240;  // receivers, notes and other named elements
+
 // The single statement of what a valid project is. Checks the rules in a fixed order and throws
 // std::runtime_error with the first violated rule's sentence (shown to the user after
 // translation); the project is not changed.
