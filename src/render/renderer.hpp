@@ -11,6 +11,7 @@
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/coverage_slice.hpp"
+#include "render/radio_map_gpu.hpp"
 #include "render/scene_vertex.hpp"
 
 namespace pelk {
@@ -120,6 +121,30 @@ struct Renderer {
                         const std::optional<std::array<float, 4>>& fixedBounds);
   // m x m dBm values, rows along y; m divides the resolution.
   std::vector<float> readCoverage(int m);
+
+  // The progressive 3D radio map (radio_map_gpu.cpp, radio_map_probes.cpp,
+  // radio_map_composite.cpp).
+  RadioMapState radioMap;
+  void updateRadioMap(const Project& project, const RadioMapSettings& settings);
+  bool hasCachedRadioMap(const Project& project, const RadioMapSettings& settings) const;
+  void resetRadioMap();
+  void releaseRadioMapVolume();
+  void ensureRadioMapVolume(const RadioMapGrid& grid, GlFormat format, GlTexture& texture);
+  std::uint64_t radioMapTextureBytes() const;
+  void setPropagationStage(std::int32_t stage);
+  void setMapWorkMode(std::int32_t mode);
+  void releaseUnderMemoryPressure(bool keepRadioMap, bool keepArchitectural, bool force);
+  RadioMapProbeResult probeRadioMap(float x, float y, float z);
+  RadioMapProbeResult probeRadioMapVolume(const RadioMapVolume& volume, const RadioMapGrid& grid,
+                                          float x, float y, float z, bool preview);
+  RadioMapProbeResult probeRadioMapAsync(float x, float y, float z);
+  std::vector<std::uint8_t> readRadioMapTexture(const GlTexture& texture,
+                                                const RadioMapGrid& grid, std::size_t texelBytes);
+  // Index 0 fine, 1 coarse: (value, written, valid, computed) per cell, or nothing.
+  std::vector<std::array<float, 4>> readRadioMapVolume(int index);
+  // Ray-marches the map into `colour` up to the depths of `depth` with the view-projection.
+  void compositeRadioMap(const RadioMapView& view, const GlFramebuffer& colour,
+                         const GlTexture& depth);
 
   void initialize(GlContext& device);
   void createSceneTargets(int width, int height);

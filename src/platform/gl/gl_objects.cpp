@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -531,6 +532,43 @@ std::uint64_t glQueryValue(const GlQuery& query) {
   GLuint64 value = 0;
   glGetQueryObjectui64v(query.handle.name, GL_QUERY_RESULT, &value);
   return value;
+}
+
+// ---- Texel boxes ----
+
+void copyGlTextureBoxToBuffer(const GlTexture& texture, const GlTextureBox& box,
+                              const GlBuffer& pixels, std::size_t offset) {
+  const FormatInfo f = formatInfo(texture.format);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, pixels.handle.name);
+  const std::size_t bytes = std::size_t(box.width) * box.height * box.depth * f.bytesPerTexel;
+  glGetTextureSubImage(texture.handle.name, 0, box.x, box.y, box.z, box.width, box.height,
+                       box.depth, f.pixelFormat, f.pixelType, GLsizei(offset + bytes),
+                       reinterpret_cast<void*>(offset));
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+std::size_t glFormatBytes(GlFormat format) { return formatInfo(format).bytesPerTexel; }
+
+// ---- Video memory ----
+
+GlVideoMemory queryGlVideoMemory() {
+  constexpr GLenum kTotalAvailableNvx = 0x9048;    // GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX
+  constexpr GLenum kCurrentAvailableNvx = 0x9049;  // ..._CURRENT_AVAILABLE_VIDMEM_NVX
+  GLint extensions = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+  for (GLint i = 0; i < extensions; ++i) {
+    const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+    if (name && std::string_view(name) == "GL_NVX_gpu_memory_info") {
+      GLint totalKb = 0;
+      GLint availableKb = 0;
+      glGetIntegerv(kTotalAvailableNvx, &totalKb);
+      glGetIntegerv(kCurrentAvailableNvx, &availableKb);
+      if (totalKb <= 0 || availableKb < 0 || availableKb > totalKb) return {};
+      return {true, std::uint64_t(totalKb) * 1024, std::uint64_t(totalKb - availableKb) * 1024};
+    }
+  }
+  return {};
 }
 
 }  // namespace pelk

@@ -252,4 +252,27 @@ bool glQueryAvailable(const GlQuery& query);
 // Nanoseconds; only valid once glQueryAvailable.
 std::uint64_t glQueryValue(const GlQuery& query);
 
+// ---- Texel boxes ----
+
+struct GlTextureBox {
+  int x = 0, y = 0, z = 0;
+  int width = 1, height = 1, depth = 1;
+};
+// The box's texels of level 0, tightly packed (x fastest), into `pixels` at byte `offset`; the
+// copy runs on the GPU, so a fence after it tells when the buffer may be read.
+void copyGlTextureBoxToBuffer(const GlTexture& texture, const GlTextureBox& box,
+                              const GlBuffer& pixels, std::size_t offset);
+std::size_t glFormatBytes(GlFormat format);
+
+// ---- Video memory ----
+
+// Budget and usage of the local video memory; invalid where the driver has no query (Mesa
+// llvmpipe, whose video memory is host memory).
+struct GlVideoMemory {
+  bool valid = false;
+  std::uint64_t budgetBytes = 0;
+  std::uint64_t usageBytes = 0;
+};
+GlVideoMemory queryGlVideoMemory();
+
 }  // namespace pelk

@@ -1,0 +1,167 @@
+#pragma once
+// The renderer's state of the progressive 3D radio map: build flags and progress, the work list,
+// the volumes of the coarse and fine passes and the GPU objects of the build, the probes and the
+// compositing pass.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gl/gl_objects.hpp"
+#include "radio/radio_map_key.hpp"
+#include "radio/radio_map_settings.hpp"
+#include "render/radio_map_build.hpp"
+#include "render/radio_map_probes.hpp"
+
+namespace pelk {
+
+// Bindings of the radio map shaders (D3D slots kept as GL binding numbers).
+constexpr unsigned kRadioMapViewBinding = 4;     // uniform block of radio_map_view.glsl
+constexpr unsigned kRadioMapFirstTextureUnit = 7;  // t7..t11 of the compositing pass
+constexpr unsigned kRadioMapSceneDepthUnit = 9;
+
+// What the compositing pass reads of the view settings, which live above the renderer.
+struct RadioMapView {
+  RadioMapSettings settings;
+  float coverageLowDbm = -95.0f;
+  float coverageHighDbm = -30.0f;
+  int32_t section = 0;  // 0 off, 1 horizontal, 2 vertical x, 3 vertical y
+  float sectionPosition = 0.5f;
+  int32_t palette = 0;  // coverage palette preference 0..2
+};
+
+// std140 twin of RadioMapViewConstants in shaders/radio_map_view.glsl.
+struct RadioMapViewConstants {
+  std::array<float, 16> inverseViewProjection{};  // row-vector convention, rows in order
+  std::array<float, 4> gridLow{};
+  std::array<float, 4> gridHigh{};
+  float opacity = 0.0f;
+  float minimumDbm = 0.0f;
+  float coverageLow = 0.0f;
+  float coverageRange = 0.0f;
+  float section = 0.0f;
+  float sectionPosition = 0.0f;
+  float palette = 0.0f;
+  float complete = 0.0f;
+  std::array<float, 8> zeros0{};
+  float display = 0.0f;
+  float thresholdDbm = 0.0f;
+  std::array<float, 2> zeros1{};
+  float packed = 0.0f;
+  float cellSteps = 0.0f;  // render stage 4: one step per crossed cell
+  std::array<float, 2> zeros2{};
+};
+static_assert(sizeof(RadioMapViewConstants) == 192);
+static_assert(offsetof(RadioMapViewConstants, opacity) == 96);
+static_assert(offsetof(RadioMapViewConstants, display) == 160);
+static_assert(offsetof(RadioMapViewConstants, packed) == 176);
+
+// A value volume with its companion flag volume (packed) or one four-float volume.
+struct RadioMapVolume {
+  GlTexture value;
+  GlTexture flags;  // packed format only
+};
+
+// One probe copy: the 2 x 2 x 2 cells of a value (and flag) volume in a pixel-pack buffer.
+struct RadioMapProbeStaging {
+  GlBuffer values;
+  GlBuffer flags;
+  GlFormat format = GlFormat::r32f;
+};
+
+struct RadioMapProbeSlot {
+  RadioMapProbeStaging fine;
+  RadioMapProbeStaging coarse;
+  GlFence done;
+  RadioMapCellBox fineBox;
+  RadioMapCellBox coarseBox;
+  std::array<float, 3> point{};
+  uint64_t resetCount = 0;
+  bool active = false;
+  bool wantsCoarse = false;
+  std::chrono::steady_clock::time_point submitted{};
+};
+
+constexpr std::size_t kRadioMapProbeSlots = 3;
+
+struct RadioMapProbeState {
+  std::array<RadioMapProbeSlot, kRadioMapProbeSlots> slots;
+  bool hasRequest = false;
+  std::array<float, 3> point{};
+  bool resultAvailable = false;
+  RadioMapProbeResult result;
+  int64_t submittedProgress = -1;
+  int32_t submittedPhase = -1;
+  bool pending = false;
+  uint64_t submissions = 0;
+  uint64_t completions = 0;
+  uint64_t discards = 0;
+  double totalLatencyMs = 0.0;
+  double longestLatencyMs = 0.0;
+};
+
+struct RadioMapStatistics {
+  uint64_t volumeCreations = 0;
+  uint64_t volumeReuses = 0;
+  uint64_t resets = 0;
+  uint64_t frames = 0;
+  uint64_t blockUploads = 0;
+  uint64_t patternUploads = 0;
+  uint32_t mostItems = 0;
+  double longestCpuMs = 0.0;
+};
+
+struct RadioMapState {
+  std::string buildKey;
+  RadioMapFingerprint previousFingerprint{};
+  bool fingerprintValid = false;
+  std::array<uint64_t, 5> laneChanges{};
+
+  std::string status;  // empty while the build is healthy
+  bool setUp = false;
+  bool stale = false;  // a batch of another key may still be writing the volumes
+  bool previewReady = false;
+  bool complete = false;
+  bool gpuBusy = false;
+  bool finePhase = false;
+  bool passComplete = false;
+  bool batchSubmitted = false;
+
+  int32_t cellsDone = 0;
+  int32_t cellsTotal = 0;
+  RadioMapGrid fineGrid;
+  RadioMapGrid coarseGrid;
+  std::vector<RadioMapWorkItem> workList;
+  uint64_t nextItem = 0;
+  uint32_t passCellsDone = 0;
+  uint32_t tile = kRadioMapStartTile;
+  uint64_t resetCount = 0;
+
+  int32_t propagationStage = kDefaultPropagationStage;
+  int32_t workMode = kDefaultMapWorkMode;
+  bool packed = false;
+
+  RadioMapVolume fine;
+  RadioMapVolume coarse;
+  GlFence batchDone;
+  GlQuery batchStart;
+  GlQuery batchEnd;
+  std::chrono::steady_clock::time_point lastMemoryQuery{};
+  GlBuffer viewConstants;
+  GlProgram viewProgram;
+  GlBlendState compositing;
+
+  RadioMapProbeStaging syncStaging;
+  RadioMapProbeState probe;
+  RadioMapStatistics statistics;
+};
+
+// The formats of a build: packed when render stage 1 is on (RGBA8 images are core in GL 4.5).
+GlFormat radioMapValueFormat(bool packed);
+bool radioMapTextureMatches(const GlTexture& texture, const RadioMapGrid& grid, GlFormat format);
+
+// The probe's cell box as a GL texel box.
+GlTextureBox radioMapProbeTexels(const RadioMapCellBox& box);
+
+}  // namespace pelk

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "gpu_context.hpp"
+#include "render/renderer.hpp"
+
+namespace pelk {
+namespace {
+
+class GpuRadioMap : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    renderer.initialize(sharedHeadlessGlContext());
+  }
+
+  // A finished packed map of the unit box: every cell complete at `mw`, except the solid cells
+  // (valid byte 0) below height `solidBelow`.
+  void fillKnownMap(float mw, float solidBelow = -1.0f) {
+    RadioMapState& m = renderer.radioMap;
+    auto grid = [](uint32_t n) {
+      RadioMapGrid g;
+      g.highX = g.highY = g.highZ = 1.0f;
+      g.cellsX = g.cellsY = g.cellsZ = n;
+      return g;
+    };
+    m.fineGrid = grid(8);
+    m.coarseGrid = grid(4);
+    m.packed = true;
+    for (auto [volume, g] : {std::pair{&m.fine, m.fineGrid}, std::pair{&m.coarse, m.coarseGrid}}) {
+      const std::size_t cells = radioMapCellCount(g);
+      std::vector<float> values(cells, mw);
+      std::vector<std::uint8_t> flags(cells * 4);
+      for (std::size_t c = 0; c < cells; ++c) {
+        const float z = (float(c / (g.cellsX * g.cellsY)) + 0.5f) / float(g.cellsZ);
+        flags[4 * c + 1] = 255;
+        flags[4 * c + 2] = z < solidBelow ? 0 : 255;
+        flags[4 * c + 3] = 255;
+      }
+      volume->value = createGlTexture3d(int(g.cellsX), int(g.cellsY), int(g.cellsZ),
+                                        GlFormat::r32f);
+      volume->flags = createGlTexture3d(int(g.cellsX), int(g.cellsY), int(g.cellsZ),
+                                        GlFormat::rgba8);
+      uploadGlTexture(volume->value, values.data());
+      uploadGlTexture(volume->flags, flags.data());
+    }
+    m.setUp = m.complete = m.previewReady = true;
+    m.status.clear();
+  }
+
+  Renderer renderer;
+};
+
+Project projectWithWall() {
+  Project project;
+  Wall w;
+  w.id = "w1";
+  w.a = {0, 0};
+  w.b = {4, 0};
+  project.walls.push_back(w);
+  return project;
+}
+
+TEST_F(GpuRadioMap, StepsStopWithTheirStatusAndKeyChangesRestart) {
+  Project project = projectWithWall();
+  project.primarySource.enabled = false;
+  RadioMapSettings settings;
+  renderer.updateRadioMap(project, settings);
+  EXPECT_EQ(renderer.radioMap.status, "Enable an emitter to build the radio map.");
+  EXPECT_FALSE(renderer.radioMap.setUp);
+  EXPECT_FALSE(renderer.hasCachedRadioMap(project, settings));
+
+  project.primarySource.enabled = true;
+  renderer.updateRadioMap(project, settings);
+  const RadioMapState& m = renderer.radioMap;
+  EXPECT_TRUE(m.setUp);
+  EXPECT_EQ(m.cellsTotal,
+            int32_t(radioMapCellCount(m.fineGrid) + radioMapCellCount(m.coarseGrid)));
+  EXPECT_TRUE(m.fine.value && m.fine.flags && m.coarse.value && m.coarse.flags);
+  // Without the build kernels the build refuses rather than showing uncomputed cells.
+  EXPECT_EQ(m.status, "The radio map needs the coverage kernel.");
+  const uint64_t resets = m.statistics.resets;
+
+  settings.opacity = 0.9f;  // display only: same build
+  settings.display = 2;
+  renderer.updateRadioMap(project, settings);
+  EXPECT_EQ(m.statistics.resets, resets);
+
+  project.walls[0].b.x = 5.0f;  // new key: a new build, same-sized volumes reused
+  const uint64_t reuses = m.statistics.volumeReuses;
+  renderer.updateRadioMap(project, settings);
+  EXPECT_EQ(m.statistics.resets, resets + 1);
+  EXPECT_GT(m.statistics.volumeReuses + m.statistics.volumeCreations, reuses);
+  EXPECT_GE(m.laneChanges[0], 2u);
+
+  settings.opacity = 2.0f;
+  renderer.updateRadioMap(project, settings);
+  EXPECT_EQ(m.status, "Invalid saved radio map settings");
+  EXPECT_TRUE(m.stale);
+}
+
+TEST_F(GpuRadioMap, ProbesReturnTheMapValueAtAPoint) {
+  fillKnownMap(2e-6f, 0.25f);
+  const float expected = float(10.0 * std::log10(2e-6));
+  const RadioMapProbeResult sync = renderer.probeRadioMap(0.4f, 0.6f, 0.7f);
+  EXPECT_TRUE(sync.valid);
+  EXPECT_FALSE(sync.preview);
+  EXPECT_NEAR(sync.powerDbm, expected, 1e-4f);
+  // Solid cells and points outside the box give no value.
+  EXPECT_FALSE(renderer.probeRadioMap(0.4f, 0.6f, 0.1f).valid);
+  EXPECT_FALSE(renderer.probeRadioMap(1.5f, 0.6f, 0.7f).valid);
+
+  // Asynchronous: the first call submits, a later frame reads; never more than three slots.
+  RadioMapProbeResult async = renderer.probeRadioMapAsync(0.4f, 0.6f, 0.7f);
+  EXPECT_FALSE(async.valid);
+  EXPECT_TRUE(renderer.radioMap.probe.pending);
+  for (int frame = 0; frame < 200 && !async.valid; ++frame) {
+    flushGl();
+    async = renderer.probeRadioMapAsync(0.4f, 0.6f, 0.7f);
+  }
+  EXPECT_TRUE(async.valid);
+  EXPECT_NEAR(async.powerDbm, expected, 1e-4f);
+  const RadioMapProbeState& p = renderer.radioMap.probe;
+  EXPECT_EQ(p.completions, 1u);
+  // A finished map is read once per point.
+  for (int frame = 0; frame < 5; ++frame) renderer.probeRadioMapAsync(0.4f, 0.6f, 0.7f);
+  EXPECT_EQ(p.submissions, 1u);
+
+  // A rebuild discards the reads still in flight.
+  renderer.probeRadioMapAsync(0.2f, 0.6f, 0.7f);
+  fillKnownMap(2e-6f);
+  ++renderer.radioMap.resetCount;
+  finishGl();
+  renderer.probeRadioMapAsync(0.2f, 0.6f, 0.7f);
+  EXPECT_EQ(p.discards, 1u);
+  EXPECT_LE(std::count_if(p.slots.begin(), p.slots.end(), [](auto& s) { return s.active; }), 3);
+}
+
+TEST_F(GpuRadioMap, WholeVolumeReadbackGivesEveryCell) {
+  fillKnownMap(3e-6f, 0.25f);
+  const std::vector<std::array<float, 4>> fine = renderer.readRadioMapVolume(0);
+  ASSERT_EQ(fine.size(), 512u);
+  EXPECT_FLOAT_EQ(fine[0][0], 3e-6f);
+  EXPECT_EQ(fine[0][2], 0.0f);    // the bottom layers are solid
+  EXPECT_EQ(fine[511][2], 1.0f);  // the top ones are not
+  EXPECT_EQ(renderer.readRadioMapVolume(1).size(), 64u);
+  renderer.radioMap.stale = true;
+  EXPECT_TRUE(renderer.readRadioMapVolume(0).empty());
+}
+
+// Level colour of palette 0 between -95 and -30 dBm.
+glm::vec3 paletteColour(float level) {
+  const float x = std::clamp((level + 95.0f) / 65.0f, 0.0f, 1.0f);
+  const glm::vec3 a(0.13f, 0.18f, 0.4f), b(0.13f, 0.65f, 0.72f), c(0.94f, 0.77f, 0.35f);
+  return x < 0.5f ? glm::mix(a, b, 2.0f * x) : glm::mix(b, c, 2.0f * x - 1.0f);
+}
+
+TEST_F(GpuRadioMap, CompositingStopsAtTheSceneDepth) {
+  fillKnownMap(1e-6f);  // -60 dBm everywhere
+  // Camera on the grid's -y side looking along +y; the renderer's frame is (x, up, z) =
+  // (grid x, grid height, grid y).
+  const glm::mat4 view = glm::lookAtRH(glm::vec3(0.5f, 0.5f, -3.0f), glm::vec3(0.5f, 0.5f, 0.5f),
+                                       glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::mat4 projection = glm::perspectiveRH_ZO(glm::radians(30.0f), 3.0f, 0.1f, 20.0f);
+  const glm::mat4 viewProjection = projection * view;
+  std::memcpy(renderer.viewProjection.data(), glm::value_ptr(viewProjection), 64);
+
+  constexpr int kWidth = 96;
+  constexpr int kHeight = 32;
+  // Depth walls in columns of three: before the box, at its centre, at the far plane.
+  auto depthAt = [&](float z) {
+    const glm::vec4 clip = viewProjection * glm::vec4(0.5f, 0.5f, z, 1.0f);
+    return clip.z / clip.w;
+  };
+  const float walls[3] = {depthAt(-1.0f), depthAt(0.5f), 1.0f};
+  std::vector<float> depths(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) depths[y * kWidth + x] = walls[x % 3];
+  }
+  GlTexture depth = createGlTexture2d(kWidth, kHeight, GlFormat::depth32f);
+  uploadGlTexture(depth, depths.data());
+  GlTexture colour = createGlTexture2d(kWidth, kHeight, GlFormat::rgba8);
+  const GlFramebuffer target = createGlFramebuffer(&colour, nullptr);
+  bindGlFramebuffer(target);
+  clearGlColour(0.0f, 0.0f, 0.0f, 0.0f);
+
+  RadioMapView inputs;
+  inputs.settings.opacity = 1.0f;
+  renderer.compositeRadioMap(inputs, target, depth);
+  const std::vector<std::uint8_t> pixels = readGlTexture(colour);
+  EXPECT_EQ(takeGlError(), 0u);
+
+  const glm::mat4 inverse = glm::inverse(viewProjection);
+  const glm::vec3 tint = paletteColour(-60.0f);
+  for (int x : {45, 46, 47}) {
+    SCOPED_TRACE(x);
+    const int y = kHeight / 2;
+    // Length of the pixel's ray inside the box before the depth wall.
+    const float ndcX = 2.0f * (float(x) + 0.5f) / kWidth - 1.0f;
+    const float ndcY = 1.0f - 2.0f * (float(y) + 0.5f) / kHeight;
+    auto unproject = [&](float d) {
+      const glm::vec4 h = inverse * glm::vec4(ndcX, ndcY, d, 1.0f);
+      return glm::vec3(h) / h.w;
+    };
+    const glm::vec3 nearPoint = unproject(0.0f);
+    const glm::vec3 surface = unproject(walls[x % 3]);
+    const float rayEnd = glm::length(surface - nearPoint);
+    const glm::vec3 d = (surface - nearPoint) / rayEnd;
+    float entry = 0.0f;
+    float exitT = rayEnd;
+    for (int a = 0; a < 3; ++a) {
+      const float t0 = (0.0f - nearPoint[a]) / d[a];
+      const float t1 = (1.0f - nearPoint[a]) / d[a];
+      entry = std::max(entry, std::min(t0, t1));
+      exitT = std::min(exitT, std::max(t0, t1));
+    }
+    const float alpha = exitT > entry ? 1.0f - std::exp(-1.2f * (exitT - entry)) : 0.0f;
+    const std::uint8_t* px = &pixels[4 * (y * kWidth + x)];
+    EXPECT_NEAR(px[3], 255.0f * alpha, 3.0f);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], 255.0f * alpha * tint[c], 3.0f);
+  }
+  EXPECT_EQ(pixels[4 * (16 * kWidth + 45) + 3], 0);  // the wall before the box hides it
+  EXPECT_GT(pixels[4 * (16 * kWidth + 47) + 3], pixels[4 * (16 * kWidth + 46) + 3] + 20);
+}
+
+TEST_F(GpuRadioMap, WeakAreasShowOnlyCellsBelowTheThreshold) {
+  fillKnownMap(1e-6f);
+  const glm::mat4 view = glm::lookAtRH(glm::vec3(0.5f, 0.5f, -3.0f), glm::vec3(0.5f, 0.5f, 0.5f),
+                                       glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::mat4 vp = glm::perspectiveRH_ZO(glm::radians(20.0f), 1.0f, 0.1f, 20.0f) * view;
+  std::memcpy(renderer.viewProjection.data(), glm::value_ptr(vp), 64);
+  GlTexture depth = createGlTexture2d(8, 8, GlFormat::depth32f);
+  const std::vector<float> far(64, 1.0f);
+  uploadGlTexture(depth, far.data());
+  GlTexture colour = createGlTexture2d(8, 8, GlFormat::rgba8);
+  const GlFramebuffer target = createGlFramebuffer(&colour, nullptr);
+  struct Case {
+    const char* name;
+    int32_t display;
+    float threshold, minimum;
+    bool drawn;
+  };
+  const Case cases[] = {{"weak, level below threshold", 1, -50.0f, -95.0f, true},
+                        {"weak, level above threshold", 1, -67.0f, -95.0f, false},
+                        {"full map, below minimum", 0, -67.0f, -55.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bindGlFramebuffer(target);
+    clearGlColour(0.0f, 0.0f, 0.0f, 0.0f);
+    RadioMapView inputs;
+    inputs.settings.display = c.display;
+    inputs.settings.thresholdDbm = c.threshold;
+    inputs.settings.minimumDbm = c.minimum;
+    renderer.compositeRadioMap(inputs, target, depth);
+    const std::vector<std::uint8_t> pixels = readGlTexture(colour);
+    const std::uint8_t* px = &pixels[4 * (4 * 8 + 4)];
+    EXPECT_EQ(px[3] > 0, c.drawn);
+    if (c.drawn) {
+      // Premultiplied (0.98, 0.35, 0.2).
+      EXPECT_NEAR(px[0], 0.98f * px[3], 2.0f);
+      EXPECT_NEAR(px[1], 0.35f * px[3], 2.0f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelk
