@@ -23,13 +23,6 @@ vec3 texelPoint(ivec2 texel, int n) {
   return vec3(x, y, pc.receiverHeight);
 }
 
-// The CPU's 10^(P/20) e^(i phase), phase = arg(amplitude) - k0 length.
-vec2 pathPhasor(RadioPath p) {
-  float k0 = pc.frequency * kPhaseWavenumberPerGHz;
-  float phase = atan(p.amplitude.y, p.amplitude.x) - k0 * p.pathLength;
-  return exp2(p.power * (0.33219281 / 2.0)) * vec2(cos(phase), sin(phase));
-}
-
 void main() {
   int n = imageSize(powerField).x;
   ivec2 texel = ivec2(gl_GlobalInvocationID.xy);

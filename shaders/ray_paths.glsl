@@ -21,6 +21,13 @@ struct RadioPath {
 
 RadioPath noPath() { return RadioPath(false, vec3(0.0), 0.0, -300.0, false, vec2(0.0)); }
 
+// The CPU's 10^(P/20) e^(i phase), phase = arg(amplitude) - k0 length.
+vec2 pathPhasor(RadioPath p) {
+  float k0 = pc.frequency * kPhaseWavenumberPerGHz;
+  float phase = atan(p.amplitude.y, p.amplitude.x) - k0 * p.pathLength;
+  return exp2(p.power * (0.33219281 / 2.0)) * vec2(cos(phase), sin(phase));
+}
+
 // A path before its factor: where it interacts and with what.
 struct PathGeometry {
   bool valid;

@@ -36,28 +36,6 @@ void upload(const GlBuffer& buffer, const void* data, std::size_t bytes) {
   updateGlBuffer(buffer, 0, bytes, data);
 }
 
-void setPolarization(PropagationConstants& block, const Source& source, const Receiver& receiver) {
-  const glm::vec3 s = antennaAxis(source.antennaAzimuth, source.antennaElevation);
-  const glm::vec3 r = antennaAxis(receiver.azimuth, receiver.elevation);
-  block.emitterAxisX = s.x;
-  block.emitterAxisY = s.y;
-  block.emitterAxisZ = s.z;
-  block.emitterHalfWave = source.halfWaveDipole ? 1.0f : 0.0f;
-  block.receiverAxisX = r.x;
-  block.receiverAxisY = r.y;
-  block.receiverAxisZ = r.z;
-  block.receiverHalfWave = receiver.halfWaveDipole ? 1.0f : 0.0f;
-}
-
-void setEmitter(PropagationConstants& block, const Source& source, const Receiver& receiver) {
-  block.emitterX = source.pos.x;
-  block.emitterY = source.pos.y;
-  block.emitterHeight = source.height;
-  block.frequency = source.frequency;
-  block.power = emitterLinkBudget(source, receiver);
-  setPolarization(block, source, receiver);
-}
-
 // Stand-in until the edge path of screens is ported to the kernel: a slice that would need it is
 // refused instead of drawn without it.
 void refuseScreenEdgesPending(const Project& project) {
@@ -82,6 +60,30 @@ void dispatchPass(Renderer& renderer, PropagationConstants& block, int32_t code,
 }
 
 }  // namespace
+
+static void setPolarization(PropagationConstants& block, const Source& source,
+                            const Receiver& receiver) {
+  const glm::vec3 s = antennaAxis(source.antennaAzimuth, source.antennaElevation);
+  const glm::vec3 r = antennaAxis(receiver.azimuth, receiver.elevation);
+  block.emitterAxisX = s.x;
+  block.emitterAxisY = s.y;
+  block.emitterAxisZ = s.z;
+  block.emitterHalfWave = source.halfWaveDipole ? 1.0f : 0.0f;
+  block.receiverAxisX = r.x;
+  block.receiverAxisY = r.y;
+  block.receiverAxisZ = r.z;
+  block.receiverHalfWave = receiver.halfWaveDipole ? 1.0f : 0.0f;
+}
+
+void setEmitterConstants(PropagationConstants& block, const Source& source,
+                         const Receiver& receiver) {
+  block.emitterX = source.pos.x;
+  block.emitterY = source.pos.y;
+  block.emitterHeight = source.height;
+  block.frequency = source.frequency;
+  block.power = emitterLinkBudget(source, receiver);
+  setPolarization(block, source, receiver);
+}
 
 CoverageRecords packCoverageRecords(const Project& project) {
   CoverageRecords r;
@@ -214,7 +216,7 @@ PropagationConstants Renderer::uploadPropagationConstants(
          records.furniture.size() * sizeof(FurnitureRecord));
 
   PropagationConstants block;
-  setEmitter(block, project.primarySource, project.currentReceiver);
+  setEmitterConstants(block, project.primarySource, project.currentReceiver);
   block.receiverHeight = project.currentReceiver.position.z;
   block.wallCount = int32_t(project.walls.size());
   block.openingCount = records.openingCount;
@@ -302,7 +304,7 @@ void Renderer::dispatchCoverage(const Project& project,
   const int32_t reflectors = walls + (project.horizontalSurfaces ? 2 : 0);
   for (int32_t slot : transmittingEmitters(project, true)) {
     const Source& source = project.emitter(slot);
-    setEmitter(block, source, project.currentReceiver);
+    setEmitterConstants(block, source, project.currentReceiver);
     block.pattern = antennaPatternBuffer(source, slot);
     dispatchPass(*this, block, kPassDirect, 0);
     if (project.reflections) {

@@ -146,6 +146,10 @@ struct CoverageRecords {
   int32_t openingCount = 0;
 };
 
+// The emitter's position, frequency, link budget toward the receiver and antenna axes.
+void setEmitterConstants(PropagationConstants& block, const Source& source,
+                         const Receiver& receiver);
+
 // Throws when the project has more layers than the layer buffer holds.
 CoverageRecords packCoverageRecords(const Project& project);
 

@@ -1,18 +1,169 @@
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/sysinfo.hpp"
 #include "profiling/profile_counters.hpp"
+#include "render/embedded_shaders.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {
 
 namespace {
 
-// Stands in for the batch submission until the build kernels are in the program: the build
-// stops with this status instead of showing a map it did not compute.
-constexpr const char* kNoBuildKernel = "The radio map needs the coverage kernel.";
+// Stand-in until the screen-edge path is in the kernels: such a map is refused rather than
+// shown without its edge paths.
+constexpr const char* kNoScreenEdges =
+    "Screen-edge diffraction is not available in the GPU radio map yet";
+
+// Storage, image and texture bindings of shaders/radio_map_kernel.glsl.
+constexpr unsigned kWorkingTileBinding = 7;
+constexpr unsigned kPassFlagsImage = 4;
+constexpr unsigned kPassTexelsImage = 5;
+constexpr unsigned kPassValuesImage = 7;
+constexpr unsigned kCoarseFlagsUnit = 6;
+constexpr unsigned kCoarseValuesUnit = 8;
+
+GlProgram loadBuildKernel(Renderer& r, const char* file, const char* entry) {
+  const std::vector<std::uint8_t> spirv = loadEmbeddedShader(file, entry, "cs_5_0");
+  const GlShaderCode stages[] = {{GlStage::compute, spirv}};
+  GlProgram program = createGlProgram(stages);
+  r.check("Radio map compute shader");
+  return program;
+}
+
+void createBuildObjects(Renderer& r) {
+  RadioMapState& m = r.radioMap;
+  if (m.mapConstants && m.viewConstants && m.workingTile && m.batchStart && m.batchEnd) return;
+  createConstantBuffer(r, sizeof(RadioMapConstants), m.mapConstants);
+  r.check("Radio map constants");
+  createConstantBuffer(r, sizeof(RadioMapViewConstants), m.viewConstants);
+  r.check("Radio map view constants");
+  createStructuredBuffer(r, m.workingTile, 16, kRadioMapWorkingTileCells);
+  r.check("Radio map working tile");
+  r.check("Radio map working view");
+  m.batchStart = createGlTimestampQuery();
+  r.check("Radio map start timestamp");
+  m.batchEnd = createGlTimestampQuery();
+  r.check("Radio map end timestamp");
+}
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void submitBatch(Renderer& r, const Project& project, const RadioMapSettings& settings) {
+  RadioMapState& m = r.radioMap;
+  const RadioMapGrid& grid = m.finePhase ? m.fineGrid : m.coarseGrid;
+  const RadioMapVolume& pass = m.finePhase ? m.fine : m.coarse;
+  const uint32_t cells = uint32_t(radioMapCellCount(grid));
+  const uint32_t perTile = m.workMode == 0 ? 256 : kRadioMapWorkingTileCells;
+
+  useGlProgram(*m.kernel);
+  bindGlUniformBuffer(0, r.propagationConstants);
+  bindGlUniformBuffer(3, m.mapConstants);
+  const unsigned geometry[] = {0, 1, 3, 4};
+  for (std::size_t i = 0; i < 4; ++i) bindGlStorageBuffer(geometry[i], r.sceneRecords[i]);
+  bindGlStorageBuffer(kWorkingTileBinding, m.workingTile);
+  if (m.packed) {
+    bindGlImage(kPassFlagsImage, pass.flags, GlAccess::write);
+    bindGlImage(kPassValuesImage, pass.value, GlAccess::write);
+  } else {
+    bindGlImage(kPassTexelsImage, pass.value, GlAccess::write);
+  }
+  if (m.finePhase) {
+    bindGlTexture(kCoarseFlagsUnit, m.packed ? m.coarse.flags : m.coarse.value);
+    if (m.packed) bindGlTexture(kCoarseValuesUnit, m.coarse.value);
+    bindGlSampler(kCoarseFlagsUnit, r.linearSampler);
+    bindGlSampler(kCoarseValuesUnit, r.linearSampler);
+  }
+  recordGlTimestamp(m.batchStart);
+  const Clock::time_point start = Clock::now();
+  int32_t lastEmitter = -1;
+  bool uploaded = false;
+  uint32_t items = 0;
+
+  while (items < m.tile && !m.passComplete) {
+    const RadioMapWorkItem item = m.workList[m.nextItem];
+    if (item.kind == kMapItemArguments) {
+      ++m.nextItem;
+      continue;
+    }
+    if (item.kind >= kMapItemDirect && item.kind <= kMapItemCoherent) {
+      const Source& source = project.emitter(item.emitter);
+      setEmitterConstants(m.block, source, project.currentReceiver);
+      m.block.passIndex = item.index;
+      if (m.propagationStage < 2 || item.emitter != lastEmitter) {
+        m.block.pattern = r.antennaPatternBuffer(source, item.emitter);
+        ++m.statistics.patternUploads;
+        lastEmitter = item.emitter;
+      }
+    }
+    if (m.propagationStage < 2 || !uploaded ||
+        std::memcmp(&m.block, &m.lastUpload, sizeof m.block) != 0) {
+      updateGlBuffer(r.propagationConstants, 0, sizeof m.block, &m.block);
+      m.lastUpload = m.block;
+      uploaded = true;
+      ++m.statistics.blockUploads;
+    }
+    const uint32_t count = std::min(cells - m.passCellsDone, perTile);
+    RadioMapConstants c;
+    c.cellsX = grid.cellsX;
+    c.cellsY = grid.cellsY;
+    c.cellsZ = grid.cellsZ;
+    c.firstCell = m.passCellsDone;
+    c.lowX = grid.lowX;
+    c.lowY = grid.lowY;
+    c.lowZ = grid.lowZ;
+    c.tileCount = count;
+    c.highX = grid.highX;
+    c.highY = grid.highY;
+    c.highZ = grid.highZ;
+    c.itemKind = uint32_t(item.kind);
+    c.refine = m.finePhase && settings.adaptive ? 1.0f : 0.0f;
+    c.packed = m.packed ? 1.0f : 0.0f;
+    c.focusLowX = settings.focusLow.x;
+    c.focusLowY = settings.focusLow.y;
+    c.focusRegion = settings.focusRegion ? 1.0f : 0.0f;
+    c.focusHighX = settings.focusHigh.x;
+    c.focusHighY = settings.focusHigh.y;
+    updateGlBuffer(m.mapConstants, 0, sizeof c, &c);
+    // Each item reads the working tile the previous one wrote; the fine pass samples the coarse
+    // volumes the coarse pass stored.
+    glBarrier(gl_barrier::kStorageBuffer | gl_barrier::kImageAccess | gl_barrier::kTextureFetch);
+    dispatchGlCompute((count + 63) / 64, 1, 1);
+    r.check("Radio map dispatch");
+
+    ++items;
+    ++profileCounters().dispatches;
+    if (++m.nextItem == m.workList.size()) {
+      m.nextItem = 0;
+      m.passCellsDone += count;
+      m.cellsDone =
+          int32_t((m.finePhase ? radioMapCellCount(m.coarseGrid) : 0) + m.passCellsDone);
+      m.passComplete = m.passCellsDone == cells;
+    }
+    if (m.propagationStage >= 1 && items % 16 == 0 &&
+        millisecondsSince(start) >= kRadioMapCpuBudgetMs) {
+      break;
+    }
+  }
+  ++m.statistics.frames;
+  m.statistics.mostItems = std::max(m.statistics.mostItems, items);
+  m.statistics.longestCpuMs = std::max(m.statistics.longestCpuMs, millisecondsSince(start));
+
+  for (unsigned unit : {kPassFlagsImage, kPassTexelsImage, kPassValuesImage}) unbindGlImage(unit);
+  unbindGlTexture(kCoarseFlagsUnit);
+  unbindGlTexture(kCoarseValuesUnit);
+  recordGlTimestamp(m.batchEnd);
+  m.batchDone = insertGlFence();
+  r.check("Radio map completion event");
+  m.batchSubmitted = true;
+  flushGl();
+}
 
 }  // namespace
 
@@ -163,11 +314,26 @@ bool setUpRadioMap(Renderer& r, const Project& project, const RadioMapSettings& 
     m.fine.flags = {};
     m.coarse.flags = {};
   }
+  if (project.reflections &&
+      std::any_of(project.walls.begin(), project.walls.end(),
+                  [](const Wall& w) { return w.rfOpaqueScreen; })) {
+    m.status = kNoScreenEdges;
+    return false;
+  }
+  GlProgram& kernel = useBuildRadioMapKernel(project, m.propagationStage) ? m.buildProgram
+                                                                          : m.referenceProgram;
+  if (!kernel) {
+    kernel = &kernel == &m.buildProgram
+                 ? loadBuildKernel(r, "shaders/radio_map.glsl", "BuildRadioMap")
+                 : loadBuildKernel(r, "shaders/radio_map_reference.glsl", "BuildRadioMapReference");
+  }
+  m.kernel = &kernel;
+  createBuildObjects(r);
+  m.block = r.uploadPropagationConstants(project, std::nullopt);
   m.workList = radioMapWorkList(project, emitters);
   m.cellsTotal = int32_t(radioMapCellCount(m.coarseGrid) + radioMapCellCount(m.fineGrid));
   m.setUp = true;
-  m.status = kNoBuildKernel;
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -218,7 +384,7 @@ void Renderer::updateRadioMap(const Project& project, const RadioMapSettings& se
       m.passCellsDone = 0;
       m.nextItem = 0;
     }
-    m.status = kNoBuildKernel;
+    submitBatch(*this, project, settings);
   } catch (const std::exception& e) {
     m.status = e.what();
     m.setUp = false;

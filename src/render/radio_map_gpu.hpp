@@ -11,6 +11,7 @@
 #include "platform/gl/gl_objects.hpp"
 #include "radio/radio_map_key.hpp"
 #include "radio/radio_map_settings.hpp"
+#include "render/coverage_slice.hpp"
 #include "render/radio_map_build.hpp"
 #include "render/radio_map_probes.hpp"
 
@@ -56,6 +57,28 @@ static_assert(sizeof(RadioMapViewConstants) == 192);
 static_assert(offsetof(RadioMapViewConstants, opacity) == 96);
 static_assert(offsetof(RadioMapViewConstants, display) == 160);
 static_assert(offsetof(RadioMapViewConstants, packed) == 176);
+
+// std140 twin of MapConstants in shaders/radio_map_kernel.glsl.
+struct RadioMapConstants {
+  uint32_t cellsX = 0, cellsY = 0, cellsZ = 0;
+  uint32_t firstCell = 0;
+  float lowX = 0.0f, lowY = 0.0f, lowZ = 0.0f;
+  uint32_t tileCount = 0;
+  float highX = 0.0f, highY = 0.0f, highZ = 0.0f;
+  uint32_t itemKind = 0;
+  float refine = 0.0f;
+  float spreadThresholdDb = 3.0f;
+  float indirect = 0.0f;
+  float packed = 0.0f;
+  float focusLowX = 0.0f, focusLowY = 0.0f;
+  float zero0 = 0.0f;
+  float focusRegion = 0.0f;
+  float focusHighX = 0.0f, focusHighY = 0.0f;
+  float zero1 = 0.0f, zero2 = 0.0f;
+};
+static_assert(sizeof(RadioMapConstants) == 96);
+static_assert(offsetof(RadioMapConstants, refine) == 48);
+static_assert(offsetof(RadioMapConstants, focusRegion) == 76);
 
 // A value volume with its companion flag volume (packed) or one four-float volume.
 struct RadioMapVolume {
@@ -144,6 +167,13 @@ struct RadioMapState {
 
   RadioMapVolume fine;
   RadioMapVolume coarse;
+  GlProgram buildProgram;
+  GlProgram referenceProgram;
+  const GlProgram* kernel = nullptr;  // the one this build uses
+  GlBuffer mapConstants;
+  GlBuffer workingTile;
+  PropagationConstants block;      // built at setup, edited per item
+  PropagationConstants lastUpload;  // what the GPU holds
   GlFence batchDone;
   GlQuery batchStart;
   GlQuery batchEnd;

@@ -5,11 +5,14 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "gpu_context.hpp"
+#include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {
@@ -59,47 +62,139 @@ class GpuRadioMap : public GpuTest {
   Renderer renderer;
 };
 
-Project projectWithWall() {
+// A small room: two walls, one with a closed door, reflections on.
+Project smallRoom() {
   Project project;
-  Wall w;
-  w.id = "w1";
-  w.a = {0, 0};
-  w.b = {4, 0};
-  project.walls.push_back(w);
+  Wall south;
+  south.id = "south";
+  south.a = {0.0f, 0.0f};
+  south.b = {3.0f, 0.0f};
+  Wall east = south;
+  east.id = "east";
+  east.a = {3.0f, 0.0f};
+  east.b = {3.0f, 2.5f};
+  east.material = 1;
+  project.walls = {south, east};
+  Opening door;
+  door.id = "door";
+  door.wall = "east";
+  door.open = false;
+  project.openings.push_back(door);
+  project.primarySource.pos = {1.0f, 1.2f};
+  project.primarySource.height = 1.5f;
+  project.surfaceHeight = 2.5f;
   return project;
 }
 
-TEST_F(GpuRadioMap, StepsStopWithTheirStatusAndKeyChangesRestart) {
-  Project project = projectWithWall();
-  project.primarySource.enabled = false;
+RadioMapSettings smallSettings() {
   RadioMapSettings settings;
+  settings.quality = 0;
+  settings.adaptive = false;
+  settings.verticalSamples = 8;
+  return settings;
+}
+
+// Frames until the build completes (the GPU works between them); the longest tick after
+// the setup goes into `longestTickMs`.
+int runBuild(Renderer& renderer, const Project& project, const RadioMapSettings& settings,
+             double& longestTickMs) {
+  int frames = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (; frames == 0 || (std::chrono::steady_clock::now() < deadline &&
+                         !renderer.radioMap.complete && renderer.radioMap.status.empty());
+       ++frames) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    const auto start = std::chrono::steady_clock::now();
+    renderer.updateRadioMap(project, settings);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    if (frames > 0) longestTickMs = std::max(longestTickMs, ms);  // the first one sets up
+  }
+  return frames;
+}
+
+TEST_F(GpuRadioMap, FinishedMapAgreesWithTheRayModelAtSampledCells) {
+  const Project project = smallRoom();
+  const RadioMapSettings settings = smallSettings();
+  double longestTickMs = 0.0;
+  runBuild(renderer, project, settings, longestTickMs);
+  const RadioMapState& m = renderer.radioMap;
+  ASSERT_EQ(m.status, "");
+  ASSERT_TRUE(m.complete) << m.cellsDone << " of " << m.cellsTotal << " tile " << m.tile
+                          << " frames " << m.statistics.frames << " item " << m.nextItem;
+  EXPECT_TRUE(m.previewReady);
+  EXPECT_EQ(m.cellsDone, m.cellsTotal);
+  EXPECT_TRUE(renderer.hasCachedRadioMap(project, settings));
+
+  const std::vector<std::array<float, 4>> cells = renderer.readRadioMapVolume(0);
+  const RadioMapGrid& g = m.fineGrid;
+  ASSERT_EQ(cells.size(), radioMapCellCount(g));
+  int compared = 0;
+  int solid = 0;
+  for (std::size_t c = 0; c < cells.size(); c += 7) {
+    const uint32_t i = uint32_t(c % g.cellsX);
+    const uint32_t j = uint32_t((c / g.cellsX) % g.cellsY);
+    const uint32_t k = uint32_t(c / (std::size_t(g.cellsX) * g.cellsY));
+    const float x = g.lowX + (float(i) + 0.5f) * (g.highX - g.lowX) / float(g.cellsX);
+    const float y = g.lowY + (float(j) + 0.5f) * (g.highY - g.lowY) / float(g.cellsY);
+    const float z = g.lowZ + (float(k) + 0.5f) * (g.highZ - g.lowZ) / float(g.cellsZ);
+    ASSERT_EQ(cells[c][1], 1.0f);
+    if (cells[c][2] == 0.0f) {
+      ++solid;
+      continue;
+    }
+    const float cpu = receivedPower(project, {x, y}, z);
+    if (cpu < -150.0f) continue;
+    SCOPED_TRACE(testing::Message() << "cell " << i << ", " << j << ", " << k);
+    ASSERT_NEAR(10.0f * std::log10(cells[c][0]), cpu, 0.05f);
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
+  EXPECT_GT(solid, 0);  // cells inside the walls
+
+  // A probe at a cell centre gives that cell.
+  const RadioMapProbeResult probe = renderer.probeRadioMap(1.7f, 0.9f, 1.1f);
+  EXPECT_TRUE(probe.valid);
+  EXPECT_NEAR(probe.powerDbm, receivedPower(project, {1.7f, 0.9f}, 1.1f), 0.5f);
+}
+
+TEST_F(GpuRadioMap, TicksStayWithinTheirBudgetAndKeyChangesRestart) {
+  Project project = smallRoom();
+  project.reflections = false;
+  RadioMapSettings settings = smallSettings();
+  project.primarySource.enabled = false;
   renderer.updateRadioMap(project, settings);
   EXPECT_EQ(renderer.radioMap.status, "Enable an emitter to build the radio map.");
-  EXPECT_FALSE(renderer.radioMap.setUp);
   EXPECT_FALSE(renderer.hasCachedRadioMap(project, settings));
 
   project.primarySource.enabled = true;
-  renderer.updateRadioMap(project, settings);
+  double longestTickMs = 0.0;
+  const int frames = runBuild(renderer, project, settings, longestTickMs);
   const RadioMapState& m = renderer.radioMap;
-  EXPECT_TRUE(m.setUp);
-  EXPECT_EQ(m.cellsTotal,
-            int32_t(radioMapCellCount(m.fineGrid) + radioMapCellCount(m.coarseGrid)));
-  EXPECT_TRUE(m.fine.value && m.fine.flags && m.coarse.value && m.coarse.flags);
-  // Without the build kernels the build refuses rather than showing uncomputed cells.
-  EXPECT_EQ(m.status, "The radio map needs the coverage kernel.");
+  ASSERT_TRUE(m.complete);
+  EXPECT_GT(frames, 2);
+  // The batch stops after its 2 ms of CPU at the next multiple of 16 items.
+  EXPECT_LT(m.statistics.longestCpuMs, 25.0);
+  EXPECT_LT(longestTickMs, 50.0);
   const uint64_t resets = m.statistics.resets;
 
-  settings.opacity = 0.9f;  // display only: same build
+  settings.opacity = 0.9f;  // display only: the finished map stays
   settings.display = 2;
   renderer.updateRadioMap(project, settings);
+  EXPECT_TRUE(m.complete);
   EXPECT_EQ(m.statistics.resets, resets);
 
-  project.walls[0].b.x = 5.0f;  // new key: a new build, same-sized volumes reused
-  const uint64_t reuses = m.statistics.volumeReuses;
+  settings.paused = true;  // a new key restarts even when paused, then submits nothing
+  project.walls[0].b.x = 3.5f;
   renderer.updateRadioMap(project, settings);
   EXPECT_EQ(m.statistics.resets, resets + 1);
-  EXPECT_GT(m.statistics.volumeReuses + m.statistics.volumeCreations, reuses);
+  EXPECT_FALSE(m.complete);
+  EXPECT_EQ(m.cellsDone, 0);
   EXPECT_GE(m.laneChanges[0], 2u);
+  const uint64_t submitted = m.statistics.frames;
+  renderer.updateRadioMap(project, settings);
+  EXPECT_EQ(m.statistics.frames, submitted);
 
   settings.opacity = 2.0f;
   renderer.updateRadioMap(project, settings);
