@@ -164,6 +164,41 @@ TEST_F(GpuRadioMap, FinishedMapAgreesWithTheRayModelAtSampledCells) {
   EXPECT_NEAR(probe.powerDbm, receivedPower(project, {1.7f, 0.9f}, 1.1f), 0.5f);
 }
 
+TEST_F(GpuRadioMap, AdaptiveFinePassComputesNearWallsAndCopiesSmoothCells) {
+  const Project project = smallRoom();
+  RadioMapSettings settings = smallSettings();
+  settings.adaptive = true;
+  runBuild(renderer, project, settings);
+  const RadioMapState& m = renderer.radioMap;
+  ASSERT_TRUE(m.complete);
+  const std::vector<std::array<float, 4>> cells = renderer.readRadioMapVolume(0);
+  const RadioMapGrid& g = m.fineGrid;
+  int computed = 0;
+  int copied = 0;
+  for (std::size_t c = 0; c < cells.size(); c += 5) {
+    if (cells[c][2] == 0.0f) continue;
+    const uint32_t i = uint32_t(c % g.cellsX);
+    const uint32_t j = uint32_t((c / g.cellsX) % g.cellsY);
+    const uint32_t k = uint32_t(c / (std::size_t(g.cellsX) * g.cellsY));
+    const float x = g.lowX + (float(i) + 0.5f) * (g.highX - g.lowX) / float(g.cellsX);
+    const float y = g.lowY + (float(j) + 0.5f) * (g.highY - g.lowY) / float(g.cellsY);
+    const float z = g.lowZ + (float(k) + 0.5f) * (g.highZ - g.lowZ) / float(g.cellsZ);
+    const float cpu = receivedPower(project, {x, y}, z);
+    if (cpu < -150.0f) continue;
+    SCOPED_TRACE(testing::Message() << "cell " << i << ", " << j << ", " << k);
+    const float gpu = 10.0f * std::log10(cells[c][0]);
+    if (cells[c][3] == 1.0f) {
+      ASSERT_NEAR(gpu, cpu, 0.05f);
+      ++computed;
+    } else {
+      ASSERT_NEAR(gpu, cpu, 3.0f);  // interpolated where the coarse map barely changes
+      ++copied;
+    }
+  }
+  EXPECT_GT(computed, 50);
+  EXPECT_GT(copied, 50);
+}
+
 TEST_F(GpuRadioMap, TicksStayWithinTheirBudgetAndKeyChangesRestart) {
   Project project = smallRoom();
   project.reflections = false;
