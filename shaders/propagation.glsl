@@ -28,13 +28,19 @@ void main() {
   ivec2 texel = ivec2(gl_GlobalInvocationID.xy);
   if (texel.x >= n || texel.y >= n) return;
   vec3 to = texelPoint(texel, n);
+  bool reflection = pc.passCode == kPassReflection;
+  int wall = pc.passIndex;
+  bool screen = reflection && wall < pc.wallCount && walls[wall].screen != 0;
+  float side = screen ? planSide(wall, emitterPoint().xy) * planSide(wall, to.xy) : 0.0;
 #ifdef ENTRY_LitEdge
-  // Screen-edge diffraction over the top of screen pc.passIndex toward the emitter's side; the
-  // renderer does not dispatch it until the edge path is ported.
-  return;
+  // The edge path of a screen with both ends strictly on one side; the other side's is pass 1's.
+  if (!(screen && side > 0.0)) return;
+  bool diffracted = true;
 #else
-  if (pc.passCode == kPassDirect || pc.passCode == kPassReflection) {
-    RadioPath p = keptPath(pc.passCode == kPassDirect ? -1 : pc.passIndex, to);
+  if (pc.passCode == kPassDirect || reflection) {
+    bool diffracted = screen && side <= 0.0;
+#endif
+    RadioPath p = keptPath(pc.passCode == kPassDirect ? -1 : pc.passIndex, to, diffracted);
     if (!p.valid) return;
     if (coherentPaths()) {
       vec2 sum = pc.passCode == kPassDirect ? vec2(0.0) : imageLoad(coherentField, texel).xy;
@@ -43,6 +49,7 @@ void main() {
       float power = imageLoad(powerField, texel).x;
       imageStore(powerField, texel, vec4(power + exp2(p.power * 0.33219281), 0.0, 0.0, 0.0));
     }
+#ifndef ENTRY_LitEdge
   } else if (pc.passCode == kPassCoherentPower) {
     float power = imageLoad(powerField, texel).x;
     imageStore(powerField, texel, vec4(power + cnorm(imageLoad(coherentField, texel).xy), 0.0,

@@ -5,10 +5,12 @@
 #define RAY_PATHS_GLSL
 
 #include "radio_segments.glsl"
+#include "edge_diffraction.glsl"
 
 const float kMinFaceDistance = 1e-4;
 const float kMinReflectionFactor = 1e-12;
 const float kDuplicateDistance = 1e-4;
+const float kEdgeTopInset = 1e-5;
 
 struct RadioPath {
   bool valid;
@@ -38,11 +40,16 @@ struct PathGeometry {
   int wall;       // the wall of the reflection, skipped by both legs; -1 none
   bool reverse;   // the layer stack is entered through its last layer
   float cosine;   // incidence cosine hs / l1
-  vec3 normal;
+  vec3 normal;    // of the reflection; the edge direction of a diffraction
+  bool diffracted;
+  vec2 ds;        // soft and hard edge coefficients
+  vec2 dh;
+  vec2 legs;      // d1, d2 of the edge path
 };
 
 PathGeometry noGeometry() {
-  return PathGeometry(false, false, vec3(0.0), 0, false, -1, false, 0.0, vec3(0.0));
+  return PathGeometry(false, false, vec3(0.0), 0, false, -1, false, 0.0, vec3(0.0), false,
+                      vec2(0.0), vec2(0.0), vec2(0.0));
 }
 
 float planSide(int i, vec2 p) {
@@ -88,8 +95,7 @@ PathGeometry wallGeometry(int i, vec3 to) {
   if (excludesWall(i)) return noGeometry();
   vec3 from = emitterPoint();
   WallRecord w = walls[i];
-  // Screens with the two ends on opposite sides give their edge path instead, which only the
-  // CPU computes; the renderer refuses the projects that would need it.
+  // Screens with the two ends on opposite sides give their edge path instead (edgeGeometry).
   if (w.screen != 0 && planSide(i, from.xy) * planSide(i, to.xy) <= 0.0) return noGeometry();
   vec2 a = wallA(i);
   vec2 span = wallB(i) - a;
@@ -125,9 +131,68 @@ PathGeometry wallGeometry(int i, vec3 to) {
   return g;
 }
 
+// The CPU's screenEdgePath over the top of RF-screen wall i, for any side of the two ends.
+PathGeometry edgeGeometry(int i, vec3 to) {
+  WallRecord w = walls[i];
+  if (w.screen == 0 || excludesWall(i)) return noGeometry();
+  if (pc.horizontalSurfaces != 0 && w.height >= pc.surfaceHeight) return noGeometry();
+  vec3 from = emitterPoint();
+  vec2 a = wallA(i);
+  vec2 b = wallB(i);
+  float side = planSide(i, from.xy) * planSide(i, to.xy);
+  if (side == 0.0) return noGeometry();
+  bool topAboveBoth = w.height > from.z && w.height > to.z;
+  if (side < 0.0 && topAboveBoth) {
+    // The direct leg through an open opening of the screen needs no diffraction.
+    WallCrossing c = wallCrossing(a, b, 1.0 / 0.0, from, to);
+    if (!c.found || materialAt(i, c.u, c.height).material < 0) return noGeometry();
+  }
+  dvec3 source = dvec3(from);
+  dvec3 receiver = dvec3(to);
+  EdgePoint edge = edgeDiffraction(source, receiver, dvec3(a, w.height), dvec3(b, w.height));
+  if (!edge.valid) return noGeometry();
+  vec2 span = b - a;
+  float fraction = dot(vec2(edge.point.xy) - a, span) / dot(span, span);
+  if (materialAt(i, fraction, w.height - kEdgeTopInset).material < 0) {
+    return noGeometry();  // an opening reaching the top interrupts the edge
+  }
+  if (segmentCrossesLocalRegion(vec3(edge.point), to)) return noGeometry();
+  dvec3 e = normalize(dvec3(span, 0.0lf));
+  double k = double(pc.frequency) * double(kTwoPi) / double(kLightSpeedMPerNs);
+  EdgeCoefficients d = topAboveBoth
+                           ? horizontalScreenDiffraction(source, receiver, edge.point, e, k)
+                           : halfPlaneDiffraction(source, receiver, edge.point, e, k);
+  if (!d.valid) return noGeometry();
+  PathGeometry g = noGeometry();
+  g.valid = true;
+  g.point = vec3(vec2(edge.point.xy), w.height);
+  g.wall = i;
+  g.normal = vec3(e);
+  g.diffracted = true;
+  g.ds = d.ds;
+  g.dh = d.dh;
+  g.legs = vec2(float(edge.d1), float(edge.d2));
+  return g;
+}
+
 PathGeometry reflectionGeometry(int reflector, vec3 to) {
   if (reflector < pc.wallCount) return wallGeometry(reflector, to);
   return surfaceGeometry(reflector == pc.wallCount, to);
+}
+
+// The unit part of the edge direction across ray s (the CPU's basis of the edge path).
+vec3 edgeBasis(vec3 edge, vec3 s) {
+  vec3 v = edge - s * dot(edge, s);
+  return v / max(length(v), 1e-20);
+}
+
+// cs turns the field's sIn part into sOut, cp its pIn part into pOut.
+Field turnField(Field e, vec3 sIn, vec3 pIn, vec3 sOut, vec3 pOut, vec2 cs, vec2 cp) {
+  vec2 es = cmul(cs, axisComponent(sIn, e));
+  vec2 ep = cmul(cp, axisComponent(pIn, e));
+  Field f;
+  for (int k = 0; k < 3; ++k) f.c[k] = es * sOut[k] + ep * pOut[k];
+  return f;
 }
 
 // The path's factor, amplitude and (with withPower) its power in dBm, as the CPU's directPath,
@@ -137,10 +202,15 @@ RadioPath evaluatePath(PathGeometry g, vec3 to, bool withPower) {
   int legs = g.direct ? 1 : 2;
   vec3 legFrom[2] = vec3[2](from, g.point);
   vec3 legTo[2] = vec3[2](g.direct ? to : g.point, to);
-  float pathLength = g.direct ? length(to - from) : length(g.point - from) + length(to - g.point);
+  float pathLength = g.direct       ? length(to - from)
+                     : g.diffracted ? float(double(g.legs.x) + double(g.legs.y))
+                                    : length(g.point - from) + length(to - g.point);
 
   vec2 rTE = vec2(1.0, 0.0), rTM = vec2(1.0, 0.0);
-  if (!g.direct) {
+  if (g.diffracted) {
+    rTE = g.ds;
+    rTM = g.dh;
+  } else if (!g.direct) {
     if (g.layered) {
       LayerStackResponse r = crossingCoefficients(g.wall, WallPointMaterial(0, 0.0, true),
                                                   pc.frequency, g.cosine, g.reverse);
@@ -158,7 +228,9 @@ RadioPath evaluatePath(PathGeometry g, vec3 to, bool withPower) {
   float factor = 1.0;
   vec2 amplitude = vec2(1.0, 0.0);
   if (!polarizedAntennas()) {
-    if (!g.direct) {
+    if (g.diffracted) {
+      factor = (cnorm(rTE) + cnorm(rTM)) / 2.0;
+    } else if (!g.direct) {
       factor = g.material == kIdealMetalMaterial
                    ? 1.0
                    : (cnorm(rTE) + cnorm(rTM)) / 2.0;
@@ -167,13 +239,17 @@ RadioPath evaluatePath(PathGeometry g, vec3 to, bool withPower) {
     }
   } else {
     vec3 ki = unitDirection(from, legTo[0]);
-    Field e = emittedField(ki, length(legTo[0] - from));
+    Field e = emittedField(ki, g.diffracted ? g.legs.x : length(legTo[0] - from));
     for (int k = 0; k < legs; ++k) {
       e = fieldThroughWalls(e, legFrom[k], legTo[k], g.wall);
       if (k == 0 && !g.direct) {
         vec3 kr = unitDirection(g.point, to);
-        vec3 s = perpendicularDirection(ki, g.normal);
-        e = applyInterfaceCoefficients(e, s, cross(s, ki), cross(s, kr), rTE, rTM);
+        // Reflection: one s direction for both rays; diffraction: the edge-fixed bases.
+        vec3 sIn = g.diffracted ? edgeBasis(g.normal, ki) : perpendicularDirection(ki, g.normal);
+        vec3 sOut = g.diffracted ? edgeBasis(g.normal, kr) : sIn;
+        vec3 pIn = cross(sIn, ki);
+        vec3 pOut = cross(sOut, kr);
+        e = turnField(e, sIn, pIn, sOut, pOut, rTE, rTM);
       }
     }
     vec3 r = receiverAxis();
@@ -183,8 +259,8 @@ RadioPath evaluatePath(PathGeometry g, vec3 to, bool withPower) {
     amplitude = a * gain;
     factor = cnorm(a) * gain * gain;
   }
-  if (!g.direct && !(factor > kMinReflectionFactor)) return noPath();
-  RadioPath path = RadioPath(true, g.point, pathLength, -300.0, false, amplitude);
+  if (!g.direct && !g.diffracted && !(factor > kMinReflectionFactor)) return noPath();
+  RadioPath path = RadioPath(true, g.point, pathLength, -300.0, g.diffracted, amplitude);
   if (!withPower) return path;
   float loss = 0.0;
   for (int k = 0; k < legs; ++k) {
@@ -211,18 +287,22 @@ bool isDuplicate(vec4 kept[kMaxKeptPaths], int count, vec3 point, bool diffracte
   return false;
 }
 
-// The path of reflector `target` (-1: the direct path) when the CPU's list keeps it, else an
-// invalid path. The list before it is rebuilt from the paths near it only: an earlier path can
-// change whether this one is kept only through a chain of duplicates, each link shorter than
-// 1e-4 m, and the chain has fewer links than there are paths before this one.
-RadioPath keptPath(int target, vec3 to) {
+// The path of reflector `target` (-1: the direct path; with `diffracted`, the edge path of
+// screen `target`) when the CPU's list keeps it, else an invalid path. Reflections are compared
+// with the earlier reflections, edge paths with the edge paths of the earlier screens. The list
+// before it is rebuilt from the paths near it only: an earlier path can change whether this one
+// is kept only through a chain of duplicates, each link shorter than 1e-4 m, and the chain has
+// fewer links than there are paths before this one.
+RadioPath keptPath(int target, vec3 to, bool diffracted) {
   vec4 kept[kMaxKeptPaths];
   int count = 0;
   RadioPath p = noPath();
   float nearRadius = float(2 * target + 3) * kDuplicateDistance * 1.01;
   for (int step = 0; step <= max(target, 0); ++step) {
     int j = step == 0 ? target : step - 1;
-    PathGeometry g = j < 0 ? directGeometry() : reflectionGeometry(j, to);
+    PathGeometry g = j < 0        ? directGeometry()
+                     : diffracted ? edgeGeometry(j, to)
+                                  : reflectionGeometry(j, to);
     if (step > 0 && g.valid &&
         !(length(g.point.xy - p.point.xy) < nearRadius && abs(g.point.z - p.point.z) < nearRadius)) {
       g.valid = false;  // too far to matter
@@ -239,5 +319,8 @@ RadioPath keptPath(int target, vec3 to) {
   }
   return isDuplicate(kept, count, p.point, false) ? noPath() : p;
 }
+
+// A reflection or the direct path only: no screen hands over to its edge path.
+RadioPath keptPath(int target, vec3 to) { return keptPath(target, to, false); }
 
 #endif

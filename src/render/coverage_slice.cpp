@@ -36,18 +36,6 @@ void upload(const GlBuffer& buffer, const void* data, std::size_t bytes) {
   updateGlBuffer(buffer, 0, bytes, data);
 }
 
-// Stand-in until the edge path of screens is ported to the kernel: a slice that would need it is
-// refused instead of drawn without it.
-void refuseScreenEdgesPending(const Project& project) {
-  if (!project.reflections) return;
-  for (const Wall& w : project.walls) {
-    if (w.rfOpaqueScreen) {
-      throw std::runtime_error(
-          "Screen-edge diffraction is not available in the GPU coverage slice yet");
-    }
-  }
-}
-
 void dispatchPass(Renderer& renderer, PropagationConstants& block, int32_t code, int32_t index) {
   block.passCode = code;
   block.passIndex = index;
@@ -282,7 +270,6 @@ void Renderer::dispatchCoverage(const Project& project,
                                 const std::optional<std::array<float, 4>>& fixedBounds) {
   architecturalCacheIdentity.clear();
   PropagationConstants block = uploadPropagationConstants(project, fixedBounds);
-  refuseScreenEdgesPending(project);
   createCoverageTextures(coverageResolution);
   if (!coverage.mainProgram) coverage.mainProgram = loadPropagationProgram(*this, "main");
   if (!coverage.litEdgeProgram) coverage.litEdgeProgram = loadPropagationProgram(*this, "LitEdge");

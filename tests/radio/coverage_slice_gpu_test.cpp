@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "model/validation.hpp"
@@ -158,6 +160,23 @@ std::vector<Fixture> fixtures() {
                       wall("chain-2", {0.5f, 7.50006f}, {9.5f, 7.50006f}, 1),
                       wall("chain-3", {0.5f, 7.50012f}, {9.5f, 7.50012f}, 2)};
   out.push_back({"coinciding reflection points", duplicates});
+  // The inner wall as a tall screen (its top above both ends) with a door, and a screen whose top
+  // lies between the receiver and the emitter heights (the half-plane case, shadowed and lit).
+  Project screens = walledRoom();
+  screens.walls[4].rfOpaqueScreen = true;
+  screens.walls[4].layers.clear();
+  Wall low = wall("low screen", {1.5f, 4.5f}, {4.5f, 5.5f}, 1);
+  low.rfOpaqueScreen = true;
+  low.height = 1.15f;
+  screens.walls.push_back(low);
+  out.push_back({"RF screen with edge diffraction", screens});
+  Project polarizedScreens = screens;
+  polarizedScreens.polarizedAntennas = true;
+  polarizedScreens.coherentPaths = true;
+  polarizedScreens.primarySource.antennaElevation = 60.0f;
+  polarizedScreens.currentReceiver.azimuth = 30.0f;
+  polarizedScreens.currentReceiver.elevation = 45.0f;
+  out.push_back({"RF screens, coherent polarized paths", polarizedScreens});
   return out;
 }
 
@@ -221,6 +240,37 @@ TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
   }
 }
 
+// The screen fixture is only a test of the edge paths where it reaches them: both screens, each
+// with the emitter on the same and on the other side.
+TEST(CoverageSliceFixtures, ScreenFixtureReachesEveryEdgeCase) {
+  const std::vector<Fixture> all = fixtures();
+  const auto f = std::find_if(all.begin(), all.end(), [](const Fixture& x) {
+    return std::string_view(x.name) == "RF screen with edge diffraction";
+  });
+  ASSERT_NE(f, all.end());
+  const Project& p = f->project;
+  int reached[2][2] = {};  // [screen][same side]
+  for (int r = 0; r < 64; ++r) {
+    for (int c = 0; c < 64; ++c) {
+      const PlanPoint point{0.5f + 9.0f * (float(c) + 0.5f) / 64.0f,
+                            0.5f + 7.0f * (float(r) + 0.5f) / 64.0f};
+      for (const RadioPath& path : tracePaths(p, point, p.currentReceiver.position.z)) {
+        if (!path.diffracted || !(path.power > kComparedAboveDbm)) continue;
+        const Wall& w = p.walls[std::size_t(path.index)];
+        const auto side = [&](PlanPoint q) {
+          return (w.b.x - w.a.x) * (q.y - w.a.y) - (w.b.y - w.a.y) * (q.x - w.a.x);
+        };
+        ++reached[path.index == 4 ? 0 : 1][side(p.primarySource.pos) * side(point) > 0.0f];
+      }
+    }
+  }
+  for (int screen = 0; screen < 2; ++screen) {
+    SCOPED_TRACE(screen);
+    EXPECT_GT(reached[screen][0], 0);
+    EXPECT_GT(reached[screen][1], 0);
+  }
+}
+
 TEST_F(GpuCoverageSlice, ResolutionsAndReadbackSizes) {
   try {
     renderer.createCoverageTextures(300);
@@ -252,21 +302,6 @@ TEST_F(GpuCoverageSlice, AtMostEightPatternBuffersStayCached) {
   renderer.antennaPatternBuffer(sources[3], 0);  // cached: nothing is dropped
   EXPECT_EQ(cache.front().address, sources[1].radiationPattern.get());
   EXPECT_EQ(renderer.antennaPatternBuffer(Source{}, 0).emitterBit, 0);
-}
-
-TEST_F(GpuCoverageSlice, ScreenEdgesAreRefusedUntilTheKernelHasThem) {
-  Project p = walledRoom();
-  p.walls[4].rfOpaqueScreen = true;
-  p.walls[4].layers.clear();
-  try {
-    renderer.dispatchCoverage(p, std::nullopt);
-    ADD_FAILURE();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Screen-edge diffraction is not available in the GPU coverage slice yet");
-  }
-  p.reflections = false;  // screens then only block, which the kernel does
-  renderer.dispatchCoverage(p, std::nullopt);
-  EXPECT_EQ(renderer.readCoverage(kSliceSize).size(), std::size_t(kSliceSize) * kSliceSize);
 }
 
 }  // namespace
