@@ -5,7 +5,6 @@
 #define RAY_PATHS_GLSL
 
 #include "radio_segments.glsl"
-#include "edge_diffraction.glsl"
 
 const float kMinFaceDistance = 1e-4;
 const float kMinReflectionFactor = 1e-12;
@@ -131,6 +130,11 @@ PathGeometry wallGeometry(int i, vec3 to) {
   return g;
 }
 
+// Kernels that define SCREEN_EDGE_PATHS trace the screens' edge paths; the others, which do not
+// ask for them, are spared their code and its compile time.
+#ifdef SCREEN_EDGE_PATHS
+#include "edge_diffraction.glsl"
+
 // The CPU's screenEdgePath over the top of RF-screen wall i, for any side of the two ends.
 PathGeometry edgeGeometry(int i, vec3 to) {
   WallRecord w = walls[i];
@@ -174,6 +178,9 @@ PathGeometry edgeGeometry(int i, vec3 to) {
   g.legs = vec2(float(edge.d1), float(edge.d2));
   return g;
 }
+#else
+PathGeometry edgeGeometry(int i, vec3 to) { return noGeometry(); }
+#endif
 
 PathGeometry reflectionGeometry(int reflector, vec3 to) {
   if (reflector < pc.wallCount) return wallGeometry(reflector, to);
