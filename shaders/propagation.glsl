@@ -24,6 +24,18 @@ vec3 texelPoint(ivec2 texel, int n) {
   return vec3(x, y, pc.receiverHeight);
 }
 
+// Pass 3 starts the coherent field of an emitter; pass 1 and "LitEdge" add to it.
+void addPath(ivec2 texel, RadioPath p) {
+  if (!p.valid) return;
+  if (coherentPaths()) {
+    vec2 sum = pc.passCode == kPassDirect ? vec2(0.0) : imageLoad(coherentField, texel).xy;
+    imageStore(coherentField, texel, vec4(sum + pathPhasor(p), 0.0, 0.0));
+  } else {
+    float power = imageLoad(powerField, texel).x;
+    imageStore(powerField, texel, vec4(power + exp2(p.power * 0.33219281), 0.0, 0.0, 0.0));
+  }
+}
+
 void main() {
   int n = imageSize(powerField).x;
   ivec2 texel = ivec2(gl_GlobalInvocationID.xy);
@@ -35,22 +47,10 @@ void main() {
   float side = screen ? planSide(wall, emitterPoint().xy) * planSide(wall, to.xy) : 0.0;
 #ifdef ENTRY_LitEdge
   // The edge path of a screen with both ends strictly on one side; the other side's is pass 1's.
-  if (!(screen && side > 0.0)) return;
-  bool diffracted = true;
+  if (screen && side > 0.0) addPath(texel, keptPath(wall, to, true));
 #else
   if (pc.passCode == kPassDirect || reflection) {
-    bool diffracted = screen && side <= 0.0;
-#endif
-    RadioPath p = keptPath(pc.passCode == kPassDirect ? -1 : pc.passIndex, to, diffracted);
-    if (!p.valid) return;
-    if (coherentPaths()) {
-      vec2 sum = pc.passCode == kPassDirect ? vec2(0.0) : imageLoad(coherentField, texel).xy;
-      imageStore(coherentField, texel, vec4(sum + pathPhasor(p), 0.0, 0.0));
-    } else {
-      float power = imageLoad(powerField, texel).x;
-      imageStore(powerField, texel, vec4(power + exp2(p.power * 0.33219281), 0.0, 0.0, 0.0));
-    }
-#ifndef ENTRY_LitEdge
+    addPath(texel, keptPath(reflection ? wall : -1, to, screen && side <= 0.0));
   } else if (pc.passCode == kPassCoherentPower) {
     float power = imageLoad(powerField, texel).x;
     imageStore(powerField, texel, vec4(power + cnorm(imageLoad(coherentField, texel).xy), 0.0,

@@ -194,12 +194,17 @@ vec3 perpendicularDirection(vec3 direction, vec3 normal) {
   return normalizeFloored(c);
 }
 
-Field applyInterfaceCoefficients(Field e, vec3 s, vec3 pBefore, vec3 pAfter, vec2 cs, vec2 cp) {
-  vec2 es = cmul(cs, axisComponent(s, e));
-  vec2 ep = cmul(cp, axisComponent(pBefore, e));
+// cs turns the field's sIn part into sOut, cp its pIn part into pOut.
+Field turnField(Field e, vec3 sIn, vec3 pIn, vec3 sOut, vec3 pOut, vec2 cs, vec2 cp) {
+  vec2 es = cmul(cs, axisComponent(sIn, e));
+  vec2 ep = cmul(cp, axisComponent(pIn, e));
   Field f;
-  for (int k = 0; k < 3; ++k) f.c[k] = es * s[k] + ep * pAfter[k];
+  for (int k = 0; k < 3; ++k) f.c[k] = es * sOut[k] + ep * pOut[k];
   return f;
+}
+
+Field applyInterfaceCoefficients(Field e, vec3 s, vec3 pBefore, vec3 pAfter, vec2 cs, vec2 cp) {
+  return turnField(e, s, pBefore, s, pAfter, cs, cp);
 }
 
 vec2 turnedPoint(FurnitureRecord o, vec2 p, float radians) {

@@ -193,15 +193,6 @@ vec3 edgeBasis(vec3 edge, vec3 s) {
   return v / max(length(v), 1e-20);
 }
 
-// cs turns the field's sIn part into sOut, cp its pIn part into pOut.
-Field turnField(Field e, vec3 sIn, vec3 pIn, vec3 sOut, vec3 pOut, vec2 cs, vec2 cp) {
-  vec2 es = cmul(cs, axisComponent(sIn, e));
-  vec2 ep = cmul(cp, axisComponent(pIn, e));
-  Field f;
-  for (int k = 0; k < 3; ++k) f.c[k] = es * sOut[k] + ep * pOut[k];
-  return f;
-}
-
 // The path's factor, amplitude and (with withPower) its power in dBm, as the CPU's directPath,
 // wallReflection and surfaceReflection with reflectionFactor and receiverPolarizationGain.
 RadioPath evaluatePath(PathGeometry g, vec3 to, bool withPower) {
