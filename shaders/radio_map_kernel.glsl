@@ -3,7 +3,8 @@
 // Bindings: uniform 0 propagation block, 3 map constants; storage 0, 1, 3, 4, 5 geometry and
 // pattern (propagation_bindings.glsl), 7 working tile; images 4 flags (rgba8, packed) or four
 // floats (rgba32f, binding 5), 7 values (r32f, packed); samplers 6 coarse flags or four floats,
-// 8 coarse values (packed).
+// 8 coarse values (packed). With GEOMETRY_BOUNDS ("BuildRadioMap"): storage 9 geometry bounds,
+// uniform 5 geometry configuration.
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 #include "propagation_bindings.glsl"
@@ -42,6 +43,22 @@ layout(rgba32f, binding = 5) uniform writeonly image3D passTexels;
 layout(r32f, binding = 7) uniform writeonly image3D passValues;
 layout(binding = 6) uniform sampler3D coarseFlags;
 layout(binding = 8) uniform sampler3D coarseValues;
+
+#ifdef GEOMETRY_BOUNDS
+// Plan boxes (min x, min y, max x, max y): walls, objects, then their groups of eight.
+layout(std430, binding = 9) readonly buffer GeometryBounds { vec4 bounds[]; };
+layout(std140, binding = 5) uniform GeometryConfiguration {
+  uint groupCulling;
+  uint elementCulling;
+  uint firstWallGroup;
+  uint firstObjectGroup;
+};
+
+bool boxHolds(uint record, vec2 p) {
+  vec4 b = bounds[record];
+  return p.x >= b.x && p.y >= b.y && p.x <= b.z && p.y <= b.w;
+}
+#endif
 
 const uint kClassify = 0u;
 const uint kDirect = 1u;
@@ -114,10 +131,29 @@ bool insideObject(int i, vec3 p, float grow) {
 }
 
 bool solid(vec3 p) {
+#ifdef GEOMETRY_BOUNDS
+  // A group of eight whose box misses the point is skipped whole: the boxes are grown, so a
+  // point on an element's edge is never culled.
+  bool wallGroups = groupCulling != 0u && pc.wallCount >= 16;
+  bool objectGroups = groupCulling != 0u && pc.clutterCount >= 16;
+#endif
   for (int i = 0; i < pc.wallCount; ++i) {
+#ifdef GEOMETRY_BOUNDS
+    if (wallGroups && i % 8 == 0 && !boxHolds(firstWallGroup + uint(i / 8), p.xy)) {
+      i += 7;
+      continue;
+    }
+    if (elementCulling != 0u && !boxHolds(uint(i), p.xy)) continue;
+#endif
     if (insideWall(i, p)) return true;
   }
   for (int i = 0; i < pc.clutterCount; ++i) {
+#ifdef GEOMETRY_BOUNDS
+    if (objectGroups && i % 8 == 0 && !boxHolds(firstObjectGroup + uint(i / 8), p.xy)) {
+      i += 7;
+      continue;
+    }
+#endif
     if (insideObject(i, p, 0.0)) return true;
   }
   return false;

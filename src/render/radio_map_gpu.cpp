@@ -24,6 +24,8 @@ constexpr unsigned kPassTexelsImage = 5;
 constexpr unsigned kPassValuesImage = 7;
 constexpr unsigned kCoarseFlagsUnit = 6;
 constexpr unsigned kCoarseValuesUnit = 8;
+constexpr unsigned kGeometryBoundsBinding = 9;
+constexpr unsigned kGeometryConfigurationBinding = 5;
 
 GlProgram loadBuildKernel(Renderer& r, const char* file, const char* entry) {
   const std::vector<std::uint8_t> spirv = loadEmbeddedShader(file, entry, "cs_5_0");
@@ -68,6 +70,10 @@ void submitBatch(Renderer& r, const Project& project, const RadioMapSettings& se
   const unsigned geometry[] = {0, 1, 3, 4};
   for (std::size_t i = 0; i < 4; ++i) bindGlStorageBuffer(geometry[i], r.sceneRecords[i]);
   bindGlStorageBuffer(kWorkingTileBinding, m.workingTile);
+  if (m.kernel == &m.buildProgram) {
+    bindGlStorageBuffer(kGeometryBoundsBinding, m.geometryBounds);
+    bindGlUniformBuffer(kGeometryConfigurationBinding, m.geometryConfiguration);
+  }
   if (m.packed) {
     bindGlImage(kPassFlagsImage, pass.flags, GlAccess::write);
     bindGlImage(kPassValuesImage, pass.value, GlAccess::write);
@@ -204,9 +210,27 @@ void Renderer::resetRadioMap() {
 }
 
 void Renderer::releaseRadioMapVolume() {
+  radioMap.geometryBounds = {};
   radioMap.fine = {};
   radioMap.coarse = {};
   radioMap.setUp = false;
+}
+
+void Renderer::uploadRadioMapBounds(const Project& project) {
+  RadioMapState& m = radioMap;
+  const std::vector<RadioMapBoundsRecord> records = radioMapGeometryBounds(project);
+  m.geometryBounds = {};
+  m.geometryBounds = createGlBuffer(records.size() * sizeof(RadioMapBoundsRecord), records.data());
+  check("Radio map geometry bounds");
+  check("Radio map geometry bounds view");
+  if (!m.geometryConfiguration) {
+    createConstantBuffer(*this, 16, m.geometryConfiguration);
+    check("Radio map geometry configuration");
+  }
+  const uint32_t configuration[4] = {m.propagationStage > 2 ? 1u : 0u,
+                                     m.propagationStage > 3 ? 1u : 0u, kBoundsFirstWallGroup,
+                                     kBoundsFirstObjectGroup};
+  updateGlBuffer(m.geometryConfiguration, 0, sizeof configuration, configuration);
 }
 
 void Renderer::ensureRadioMapVolume(const RadioMapGrid& grid, GlFormat format,
@@ -330,6 +354,7 @@ bool setUpRadioMap(Renderer& r, const Project& project, const RadioMapSettings& 
   m.kernel = &kernel;
   createBuildObjects(r);
   m.block = r.uploadPropagationConstants(project, std::nullopt);
+  r.uploadRadioMapBounds(project);
   m.workList = radioMapWorkList(project, emitters);
   m.cellsTotal = int32_t(radioMapCellCount(m.coarseGrid) + radioMapCellCount(m.fineGrid));
   m.setUp = true;

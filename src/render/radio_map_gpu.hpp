@@ -172,6 +172,8 @@ struct RadioMapState {
   const GlProgram* kernel = nullptr;  // the one this build uses
   GlBuffer mapConstants;
   GlBuffer workingTile;
+  GlBuffer geometryBounds;         // rebuilt at every setup
+  GlBuffer geometryConfiguration;  // created once
   PropagationConstants block;      // built at setup, edited per item
   PropagationConstants lastUpload;  // what the GPU holds
   GlFence batchDone;

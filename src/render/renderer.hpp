@@ -129,6 +129,7 @@ struct Renderer {
   bool hasCachedRadioMap(const Project& project, const RadioMapSettings& settings) const;
   void resetRadioMap();
   void releaseRadioMapVolume();
+  void uploadRadioMapBounds(const Project& project);
   void ensureRadioMapVolume(const RadioMapGrid& grid, GlFormat format, GlTexture& texture);
   std::uint64_t radioMapTextureBytes() const;
   void setPropagationStage(std::int32_t stage);

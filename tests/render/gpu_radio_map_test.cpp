@@ -9,6 +9,7 @@
 #include <thread>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gpu_context.hpp"
@@ -162,6 +163,50 @@ TEST_F(GpuRadioMap, FinishedMapAgreesWithTheRayModelAtSampledCells) {
   const RadioMapProbeResult probe = renderer.probeRadioMap(1.7f, 0.9f, 1.1f);
   EXPECT_TRUE(probe.valid);
   EXPECT_NEAR(probe.powerDbm, receivedPower(project, {1.7f, 0.9f}, 1.1f), 0.5f);
+}
+
+// Twenty short walls in a row of rooms, so that the build kernel culls groups of eight.
+Project manyWalls() {
+  Project project = smallRoom();
+  project.reflections = false;
+  project.walls.clear();
+  project.openings.clear();
+  for (int i = 0; i < 20; ++i) {
+    Wall w;
+    w.id = "w" + std::to_string(i);
+    const float x = 0.3f * float(i % 10);
+    const float y = i < 10 ? 0.0f : 2.0f;
+    w.a = {x, y};
+    w.b = {x + 0.25f, y + 0.4f};
+    w.height = i % 3 == 0 ? 1.0f : 2.5f;
+    project.walls.push_back(w);
+  }
+  return project;
+}
+
+TEST_F(GpuRadioMap, GroupCullingKeepsTheMapOfTheUnculledKernel) {
+  const Project project = manyWalls();
+  const RadioMapSettings settings = smallSettings();
+  ASSERT_TRUE(useBuildRadioMapKernel(project, 3));
+  ASSERT_FALSE(useBuildRadioMapKernel(project, 2));
+  std::vector<std::array<float, 4>> maps[2];
+  for (int stage : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "propagation stage " << stage);
+    renderer.setPropagationStage(stage);
+    runBuild(renderer, project, settings);
+    ASSERT_EQ(renderer.radioMap.status, "");
+    ASSERT_TRUE(renderer.radioMap.complete);
+    maps[stage - 2] = renderer.readRadioMapVolume(0);
+  }
+  ASSERT_EQ(maps[0].size(), maps[1].size());
+  int solid = 0;
+  for (std::size_t c = 0; c < maps[0].size(); ++c) {
+    SCOPED_TRACE(testing::Message() << "cell " << c);
+    ASSERT_EQ(maps[1][c][2], maps[0][c][2]);
+    ASSERT_NEAR(maps[1][c][0], maps[0][c][0], std::fabs(maps[0][c][0]) * 1e-5f);
+    if (maps[0][c][2] == 0.0f) ++solid;
+  }
+  EXPECT_GT(solid, 0);
 }
 
 TEST_F(GpuRadioMap, AdaptiveFinePassComputesNearWallsAndCopiesSmoothCells) {
