@@ -4,7 +4,7 @@
 // pattern (propagation_bindings.glsl), 7 working tile; images 4 flags (rgba8, packed) or four
 // floats (rgba32f, binding 5), 7 values (r32f, packed); samplers 6 coarse flags or four floats,
 // 8 coarse values (packed). With GEOMETRY_BOUNDS ("BuildRadioMap"): storage 9 geometry bounds,
-// uniform 5 geometry configuration.
+// uniform 5 geometry configuration. Indirect work: storage 6 active cells, 8 dispatch arguments.
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 #include "propagation_bindings.glsl"
@@ -38,6 +38,15 @@ layout(std140, binding = 3) uniform MapConstants {
 };
 
 layout(std430, binding = 7) buffer WorkingTile { vec4 tileRecords[]; };
+// Indirect work: the tile positions of the cells to compute, and their count followed by the
+// group counts of the indirect dispatches.
+layout(std430, binding = 6) buffer ActiveCells { uint activeCells[]; };
+layout(std430, binding = 8) buffer DispatchArguments {
+  uint activeCount;
+  uint groupsX;
+  uint groupsY;
+  uint groupsZ;
+};
 layout(rgba8, binding = 4) uniform writeonly image3D passFlags;
 layout(rgba32f, binding = 5) uniform writeonly image3D passTexels;
 layout(r32f, binding = 7) uniform writeonly image3D passValues;
@@ -66,6 +75,7 @@ const uint kReflection = 2u;
 const uint kScreenEdge = 3u;
 const uint kCoherent = 4u;
 const uint kFinish = 5u;
+const uint kArguments = 6u;
 
 const float kStateSolid = 0.0;
 const float kStateCompute = 1.0;
@@ -193,6 +203,19 @@ bool needsRefinement(vec3 p) {
 
 void main() {
   uint position = gl_GlobalInvocationID.x;
+  bool indirectWork = indirect > 0.5;
+  if (itemKind == kArguments) {
+    if (position == 0u) {
+      groupsX = (activeCount + 63u) / 64u;
+      groupsY = 1u;
+      groupsZ = 1u;
+    }
+    return;
+  }
+  if (indirectWork && itemKind >= kDirect && itemKind <= kCoherent) {
+    if (position >= activeCount) return;
+    position = activeCells[position];
+  }
   if (position >= tileCount) return;
   uint c = firstCell + position;
   uvec3 cell = uvec3(c % cellsX, (c / cellsX) % cellsY, c / (cellsX * cellsY));
@@ -207,6 +230,7 @@ void main() {
       state = kStateCopied;
     }
     tileRecords[position] = vec4(state == kStateCopied ? coarseSample(p).x : 0.0, 0.0, 0.0, state);
+    if (indirectWork && state == kStateCompute) activeCells[atomicAdd(activeCount, 1u)] = position;
     return;
   }
   if (itemKind == kFinish) {

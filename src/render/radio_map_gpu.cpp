@@ -26,6 +26,8 @@ constexpr unsigned kCoarseFlagsUnit = 6;
 constexpr unsigned kCoarseValuesUnit = 8;
 constexpr unsigned kGeometryBoundsBinding = 9;
 constexpr unsigned kGeometryConfigurationBinding = 5;
+constexpr unsigned kActiveCellsBinding = 6;
+constexpr unsigned kDispatchArgumentsBinding = 8;
 
 GlProgram loadBuildKernel(Renderer& r, const char* file, const char* entry) {
   const std::vector<std::uint8_t> spirv = loadEmbeddedShader(file, entry, "cs_5_0");
@@ -62,7 +64,18 @@ void submitBatch(Renderer& r, const Project& project, const RadioMapSettings& se
   const RadioMapGrid& grid = m.finePhase ? m.fineGrid : m.coarseGrid;
   const RadioMapVolume& pass = m.finePhase ? m.fine : m.coarse;
   const uint32_t cells = uint32_t(radioMapCellCount(grid));
+  // Only the fine pass of an adaptive build leaves cells out, so only it gains from compacting.
+  const bool indirect = m.workMode == 2 && m.finePhase && settings.adaptive;
   const uint32_t perTile = m.workMode == 0 ? 256 : kRadioMapWorkingTileCells;
+  if (indirect && !(m.activeCells && m.dispatchArguments)) {
+    createStructuredBuffer(r, m.activeCells, 4, kRadioMapWorkingTileCells);
+    r.check("Radio map active cells");
+    r.check("Radio map active cell view");
+    createConstantBuffer(r, 16, m.dispatchArguments);
+    r.check("Radio map dispatch arguments");
+    r.check("Radio map dispatch output");
+    r.check("Radio map dispatch input");
+  }
 
   useGlProgram(*m.kernel);
   bindGlUniformBuffer(0, r.propagationConstants);
@@ -70,6 +83,10 @@ void submitBatch(Renderer& r, const Project& project, const RadioMapSettings& se
   const unsigned geometry[] = {0, 1, 3, 4};
   for (std::size_t i = 0; i < 4; ++i) bindGlStorageBuffer(geometry[i], r.sceneRecords[i]);
   bindGlStorageBuffer(kWorkingTileBinding, m.workingTile);
+  if (indirect) {
+    bindGlStorageBuffer(kActiveCellsBinding, m.activeCells);
+    bindGlStorageBuffer(kDispatchArgumentsBinding, m.dispatchArguments);
+  }
   if (m.kernel == &m.buildProgram) {
     bindGlStorageBuffer(kGeometryBoundsBinding, m.geometryBounds);
     bindGlUniformBuffer(kGeometryConfigurationBinding, m.geometryConfiguration);
@@ -94,9 +111,13 @@ void submitBatch(Renderer& r, const Project& project, const RadioMapSettings& se
 
   while (items < m.tile && !m.passComplete) {
     const RadioMapWorkItem item = m.workList[m.nextItem];
-    if (item.kind == kMapItemArguments) {
+    if (item.kind == kMapItemArguments && !indirect) {
       ++m.nextItem;
       continue;
+    }
+    if (indirect && item.kind == kMapItemClassify) {
+      const uint32_t zeros[4] = {};
+      updateGlBuffer(m.dispatchArguments, 0, sizeof zeros, zeros);
     }
     if (item.kind >= kMapItemDirect && item.kind <= kMapItemCoherent) {
       const Source& source = project.emitter(item.emitter);
@@ -130,6 +151,7 @@ void submitBatch(Renderer& r, const Project& project, const RadioMapSettings& se
     c.highZ = grid.highZ;
     c.itemKind = uint32_t(item.kind);
     c.refine = m.finePhase && settings.adaptive ? 1.0f : 0.0f;
+    c.indirect = indirect ? 1.0f : 0.0f;
     c.packed = m.packed ? 1.0f : 0.0f;
     c.focusLowX = settings.focusLow.x;
     c.focusLowY = settings.focusLow.y;
@@ -139,8 +161,17 @@ void submitBatch(Renderer& r, const Project& project, const RadioMapSettings& se
     updateGlBuffer(m.mapConstants, 0, sizeof c, &c);
     // Each item reads the working tile the previous one wrote; the fine pass samples the coarse
     // volumes the coarse pass stored.
-    glBarrier(gl_barrier::kStorageBuffer | gl_barrier::kImageAccess | gl_barrier::kTextureFetch);
-    dispatchGlCompute((count + 63) / 64, 1, 1);
+    // With indirect work the arguments the previous item wrote are also read as a command, and
+    // the next tile's classification rewrites them from the CPU.
+    glBarrier(gl_barrier::kStorageBuffer | gl_barrier::kImageAccess | gl_barrier::kTextureFetch |
+              (indirect ? gl_barrier::kCommand | gl_barrier::kBufferUpdate : 0u));
+    if (indirect && item.kind >= kMapItemDirect && item.kind <= kMapItemCoherent) {
+      dispatchGlComputeIndirect(m.dispatchArguments, 4);
+    } else if (item.kind == kMapItemArguments) {
+      dispatchGlCompute(1, 1, 1);
+    } else {
+      dispatchGlCompute((count + 63) / 64, 1, 1);
+    }
     r.check("Radio map dispatch");
 
     ++items;

@@ -174,6 +174,8 @@ struct RadioMapState {
   GlBuffer workingTile;
   GlBuffer geometryBounds;         // rebuilt at every setup
   GlBuffer geometryConfiguration;  // created once
+  GlBuffer activeCells;            // indirect work only, created once
+  GlBuffer dispatchArguments;      // active-cell count, then the three group counts
   PropagationConstants block;      // built at setup, edited per item
   PropagationConstants lastUpload;  // what the GPU holds
   GlFence batchDone;

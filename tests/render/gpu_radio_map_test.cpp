@@ -244,6 +244,32 @@ TEST_F(GpuRadioMap, AdaptiveFinePassComputesNearWallsAndCopiesSmoothCells) {
   EXPECT_GT(copied, 50);
 }
 
+TEST_F(GpuRadioMap, EveryWorkModeGivesTheSameAdaptiveMap) {
+  const Project project = smallRoom();
+  RadioMapSettings settings = smallSettings();
+  settings.adaptive = true;
+  std::vector<std::array<float, 4>> maps[3];
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(testing::Message() << "work mode " << mode);
+    renderer.setMapWorkMode(mode);
+    runBuild(renderer, project, settings);
+    ASSERT_EQ(renderer.radioMap.status, "");
+    ASSERT_TRUE(renderer.radioMap.complete);
+    maps[mode] = renderer.readRadioMapVolume(0);
+  }
+  int computed = 0;
+  for (int mode : {1, 2}) {
+    ASSERT_EQ(maps[mode].size(), maps[0].size());
+    for (std::size_t c = 0; c < maps[0].size(); ++c) {
+      SCOPED_TRACE(testing::Message() << "work mode " << mode << ", cell " << c);
+      for (int k = 1; k < 4; ++k) ASSERT_EQ(maps[mode][c][k], maps[0][c][k]);
+      ASSERT_NEAR(maps[mode][c][0], maps[0][c][0], std::fabs(maps[0][c][0]) * 1e-5f);
+      if (mode == 2 && maps[0][c][3] == 1.0f) ++computed;
+    }
+  }
+  EXPECT_GT(computed, 50);  // the indirect dispatches did reach the cells they compute
+}
+
 TEST_F(GpuRadioMap, TicksStayWithinTheirBudgetAndKeyChangesRestart) {
   Project project = smallRoom();
   project.reflections = false;
