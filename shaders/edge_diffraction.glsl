@@ -78,10 +78,14 @@ vec2 utdCotangentTerm(float beta, float sign_, float n, float kL) {
 EdgeCoefficients halfPlaneWedge(float phi, float phiIncident, float wavenumber, float kL,
                                 float sinBeta0) {
   const float n = 2.0;
-  vec2 a = utdCotangentTerm(phi - phiIncident, -1.0, n, kL) +
-           utdCotangentTerm(phi - phiIncident, 1.0, n, kL);
-  vec2 b = utdCotangentTerm(phi + phiIncident, -1.0, n, kL) +
-           utdCotangentTerm(phi + phiIncident, 1.0, n, kL);
+  // One loop over the four terms, so that the kernels carry one copy of the Fresnel series.
+  vec2 terms[2] = vec2[2](vec2(0.0), vec2(0.0));
+  for (int k = 0; k < 4; ++k) {
+    float beta = k < 2 ? phi - phiIncident : phi + phiIncident;
+    terms[k / 2] += utdCotangentTerm(beta, k % 2 == 0 ? -1.0 : 1.0, n, kL);
+  }
+  vec2 a = terms[0];
+  vec2 b = terms[1];
   vec2 c = -vec2(cos(kPi / 4.0), -sin(kPi / 4.0)) /
            (2.0 * n * sqrt(2.0 * kPi) * sqrt(wavenumber) * sinBeta0);
   return EdgeCoefficients(true, cmul(c, a - b), cmul(c, a + b));
@@ -143,8 +147,10 @@ EdgeCoefficients horizontalScreenDiffraction(dvec3 source, dvec3 receiver, dvec3
   double nu1 = w * length(uIn + uOut);
   // The receiver direction mirrored in the vertical plane of the edge.
   double nu2 = w * length(dvec3(uIn.x - uOut.x, uIn.y - uOut.y, uIn.z + uOut.z));
-  vec2 g1 = shadowSideFresnel(float(nu1));
-  vec2 g2 = shadowSideFresnel(float(nu2));
+  vec2 g[2];
+  for (int k = 0; k < 2; ++k) g[k] = shadowSideFresnel(float(k == 0 ? nu1 : nu2));
+  vec2 g1 = g[0];
+  vec2 g2 = g[1];
   float s = side < 0.0lf ? 1.0 : -1.0;  // +1: source and receiver on opposite sides
   return EdgeCoefficients(true, s * (g1 - g2), s * (g1 + g2));
 }

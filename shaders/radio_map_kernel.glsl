@@ -7,6 +7,7 @@
 // uniform 5 geometry configuration. Indirect work: storage 6 active cells, 8 dispatch arguments.
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
+#define SCREEN_EDGE_PATHS
 #include "propagation_bindings.glsl"
 #include "ray_paths.glsl"
 
@@ -251,8 +252,13 @@ void main() {
     return;
   }
   if (itemKind == kDirect) record.yz = vec2(0.0);
-  if (itemKind == kDirect || itemKind == kReflection) {
-    RadioPath path = keptPath(itemKind == kDirect ? -1 : pc.passIndex, p);
+  // One path per item: the direct path, a reflection (an RF screen between the emitter and the
+  // cell hands over to its edge path), or the edge path of a screen with both on one side.
+  int target = itemKind == kDirect ? -1 : pc.passIndex;
+  bool screen = target >= 0 && target < pc.wallCount && walls[target].screen != 0;
+  float side = screen ? planSide(target, emitterPoint().xy) * planSide(target, p.xy) : 0.0;
+  if (itemKind != kScreenEdge || (screen && side > 0.0)) {
+    RadioPath path = keptPath(target, p, itemKind == kScreenEdge || (screen && side <= 0.0));
     if (path.valid) {
       if (coherentPaths()) {
         record.yz += pathPhasor(path);
@@ -261,6 +267,5 @@ void main() {
       }
     }
   }
-  // kScreenEdge adds nothing until the screen-edge path is ported; such builds are refused.
   tileRecords[position] = record;
 }

@@ -12,11 +12,6 @@ namespace pelk {
 
 namespace {
 
-// Stand-in until the screen-edge path is in the kernels: such a map is refused rather than
-// shown without its edge paths.
-constexpr const char* kNoScreenEdges =
-    "Screen-edge diffraction is not available in the GPU radio map yet";
-
 // Storage, image and texture bindings of shaders/radio_map_kernel.glsl.
 constexpr unsigned kWorkingTileBinding = 7;
 constexpr unsigned kPassFlagsImage = 4;
@@ -97,12 +92,13 @@ void submitBatch(Renderer& r, const Project& project, const RadioMapSettings& se
   } else {
     bindGlImage(kPassTexelsImage, pass.value, GlAccess::write);
   }
-  if (m.finePhase) {
-    bindGlTexture(kCoarseFlagsUnit, m.packed ? m.coarse.flags : m.coarse.value);
-    if (m.packed) bindGlTexture(kCoarseValuesUnit, m.coarse.value);
-    bindGlSampler(kCoarseFlagsUnit, r.linearSampler);
-    bindGlSampler(kCoarseValuesUnit, r.linearSampler);
-  }
+  // The fine pass reads the coarse map; the coarse pass reads nothing but binds the fine volume
+  // the same way, so that the driver compiles one variant of the kernel for both passes.
+  const RadioMapVolume& other = m.finePhase ? m.coarse : m.fine;
+  bindGlTexture(kCoarseFlagsUnit, m.packed ? other.flags : other.value);
+  if (m.packed) bindGlTexture(kCoarseValuesUnit, other.value);
+  bindGlSampler(kCoarseFlagsUnit, r.linearSampler);
+  bindGlSampler(kCoarseValuesUnit, r.linearSampler);
   recordGlTimestamp(m.batchStart);
   const Clock::time_point start = Clock::now();
   int32_t lastEmitter = -1;
@@ -368,12 +364,6 @@ bool setUpRadioMap(Renderer& r, const Project& project, const RadioMapSettings& 
   } else {
     m.fine.flags = {};
     m.coarse.flags = {};
-  }
-  if (project.reflections &&
-      std::any_of(project.walls.begin(), project.walls.end(),
-                  [](const Wall& w) { return w.rfOpaqueScreen; })) {
-    m.status = kNoScreenEdges;
-    return false;
   }
   GlProgram& kernel = useBuildRadioMapKernel(project, m.propagationStage) ? m.buildProgram
                                                                           : m.referenceProgram;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gpu_context.hpp"
+#include "model/validation.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
 
@@ -121,6 +122,47 @@ BuildTicks runBuild(Renderer& renderer, const Project& project, const RadioMapSe
   return ticks;
 }
 
+glm::vec3 cellCentre(const RadioMapGrid& g, std::size_t c) {
+  const std::size_t i = c % g.cellsX;
+  const std::size_t j = (c / g.cellsX) % g.cellsY;
+  const std::size_t k = c / (std::size_t(g.cellsX) * g.cellsY);
+  return {g.lowX + (float(i) + 0.5f) * (g.highX - g.lowX) / float(g.cellsX),
+          g.lowY + (float(j) + 0.5f) * (g.highY - g.lowY) / float(g.cellsY),
+          g.lowZ + (float(k) + 0.5f) * (g.highZ - g.lowZ) / float(g.cellsZ)};
+}
+
+struct MapComparison {
+  int compared = 0;
+  int solid = 0;
+};
+
+// Every `stride`-th cell of the finished fine map against the CPU ray model at its centre.
+MapComparison compareWithRayModel(Renderer& renderer, const Project& project, std::size_t stride) {
+  MapComparison out;
+  const std::vector<std::array<float, 4>> cells = renderer.readRadioMapVolume(0);
+  const RadioMapGrid& g = renderer.radioMap.fineGrid;
+  EXPECT_EQ(cells.size(), radioMapCellCount(g));
+  int failures = 0;
+  for (std::size_t c = 0; c < cells.size(); c += stride) {
+    EXPECT_EQ(cells[c][1], 1.0f);
+    if (cells[c][2] == 0.0f) {
+      ++out.solid;
+      continue;
+    }
+    const glm::vec3 p = cellCentre(g, c);
+    const float cpu = receivedPower(project, {p.x, p.y}, p.z);
+    if (cpu < -150.0f) continue;
+    const float gpu = 10.0f * std::log10(cells[c][0]);
+    if (!(std::fabs(gpu - cpu) <= 0.05f) && ++failures <= 5) {
+      ADD_FAILURE() << "cell at " << p.x << ", " << p.y << ", " << p.z << ": GPU " << gpu
+                    << " dBm, CPU " << cpu << " dBm";
+    }
+    ++out.compared;
+  }
+  EXPECT_EQ(failures, 0);
+  return out;
+}
+
 TEST_F(GpuRadioMap, FinishedMapAgreesWithTheRayModelAtSampledCells) {
   const Project project = smallRoom();
   const RadioMapSettings settings = smallSettings();
@@ -133,36 +175,76 @@ TEST_F(GpuRadioMap, FinishedMapAgreesWithTheRayModelAtSampledCells) {
   EXPECT_EQ(m.cellsDone, m.cellsTotal);
   EXPECT_TRUE(renderer.hasCachedRadioMap(project, settings));
 
-  const std::vector<std::array<float, 4>> cells = renderer.readRadioMapVolume(0);
-  const RadioMapGrid& g = m.fineGrid;
-  ASSERT_EQ(cells.size(), radioMapCellCount(g));
-  int compared = 0;
-  int solid = 0;
-  for (std::size_t c = 0; c < cells.size(); c += 7) {
-    const uint32_t i = uint32_t(c % g.cellsX);
-    const uint32_t j = uint32_t((c / g.cellsX) % g.cellsY);
-    const uint32_t k = uint32_t(c / (std::size_t(g.cellsX) * g.cellsY));
-    const float x = g.lowX + (float(i) + 0.5f) * (g.highX - g.lowX) / float(g.cellsX);
-    const float y = g.lowY + (float(j) + 0.5f) * (g.highY - g.lowY) / float(g.cellsY);
-    const float z = g.lowZ + (float(k) + 0.5f) * (g.highZ - g.lowZ) / float(g.cellsZ);
-    ASSERT_EQ(cells[c][1], 1.0f);
-    if (cells[c][2] == 0.0f) {
-      ++solid;
-      continue;
-    }
-    const float cpu = receivedPower(project, {x, y}, z);
-    if (cpu < -150.0f) continue;
-    SCOPED_TRACE(testing::Message() << "cell " << i << ", " << j << ", " << k);
-    ASSERT_NEAR(10.0f * std::log10(cells[c][0]), cpu, 0.05f);
-    ++compared;
-  }
-  EXPECT_GT(compared, 100);
-  EXPECT_GT(solid, 0);  // cells inside the walls
+  const MapComparison c = compareWithRayModel(renderer, project, 7);
+  EXPECT_GT(c.compared, 100);
+  EXPECT_GT(c.solid, 0);  // cells inside the walls
 
   // A probe at a cell centre gives that cell.
   const RadioMapProbeResult probe = renderer.probeRadioMap(1.7f, 0.9f, 1.1f);
   EXPECT_TRUE(probe.valid);
   EXPECT_NEAR(probe.powerDbm, receivedPower(project, {1.7f, 0.9f}, 1.1f), 0.5f);
+}
+
+// The small room with a tall RF screen (its top above the emitter, below the ceiling) and a low
+// one (its top below the emitter): cells on both sides of each see their edge paths.
+Project screenRoom() {
+  Project project = smallRoom();
+  Wall tall = project.walls[0];
+  tall.id = "tall screen";
+  tall.a = {2.0f, 0.4f};
+  tall.b = {2.0f, 1.9f};
+  tall.height = 2.1f;
+  tall.rfOpaqueScreen = true;
+  Wall low = tall;
+  low.id = "low screen";
+  low.a = {0.3f, 1.9f};
+  low.b = {1.6f, 2.2f};
+  low.height = 1.0f;
+  project.walls.push_back(tall);
+  project.walls.push_back(low);
+  return project;
+}
+
+TEST_F(GpuRadioMap, ScreenEdgePathsAgreeWithTheRayModel) {
+  Project coherent = screenRoom();
+  coherent.polarizedAntennas = true;
+  coherent.coherentPaths = true;
+  coherent.primarySource.antennaElevation = 60.0f;
+  coherent.currentReceiver.azimuth = 30.0f;
+  const std::pair<const char*, Project> cases[] = {{"power sum", screenRoom()},
+                                                   {"coherent polarized paths", coherent}};
+  for (const auto& [name, project] : cases) {
+    SCOPED_TRACE(name);
+    validateProject(project);
+    renderer.resetRadioMap();
+    runBuild(renderer, project, smallSettings());
+    ASSERT_EQ(renderer.radioMap.status, "");
+    ASSERT_TRUE(renderer.radioMap.complete);
+    EXPECT_GT(compareWithRayModel(renderer, project, 5).compared, 100);
+  }
+
+  // The fixture reaches every edge case: each screen's edge path with the cell on the emitter's
+  // side (the edge item) and on the other side (the reflection item's hand-over).
+  const Project project = screenRoom();
+  const RadioMapGrid& g = renderer.radioMap.fineGrid;
+  int reached[2][2] = {};  // [screen][same side]
+  for (std::size_t c = 0; c < radioMapCellCount(g); c += 5) {
+    const glm::vec3 p = cellCentre(g, c);
+    for (const RadioPath& path : tracePaths(project, {p.x, p.y}, p.z)) {
+      if (!path.diffracted || !(path.power > -150.0f)) continue;
+      const Wall& w = project.walls[std::size_t(path.index)];
+      const auto side = [&](float x, float y) {
+        return (w.b.x - w.a.x) * (y - w.a.y) - (w.b.y - w.a.y) * (x - w.a.x);
+      };
+      const PlanPoint e = project.primarySource.pos;
+      ++reached[path.index - 2][side(e.x, e.y) * side(p.x, p.y) > 0.0f];
+    }
+  }
+  for (int screen = 0; screen < 2; ++screen) {
+    SCOPED_TRACE(screen);
+    EXPECT_GT(reached[screen][0], 0);
+    EXPECT_GT(reached[screen][1], 0);
+  }
 }
 
 // Twenty short walls in a row of rooms, so that the build kernel culls groups of eight.
