@@ -6,7 +6,6 @@
 #extension GL_GOOGLE_include_directive : require
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
-#define SCREEN_EDGE_PATHS
 #include "propagation_bindings.glsl"
 #include "ray_paths.glsl"
 

@@ -7,7 +7,6 @@
 // uniform 5 geometry configuration. Indirect work: storage 6 active cells, 8 dispatch arguments.
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
-#define SCREEN_EDGE_PATHS
 #include "propagation_bindings.glsl"
 #include "ray_paths.glsl"
 
@@ -202,6 +201,42 @@ bool needsRefinement(vec3 p) {
   return false;
 }
 
+// The interaction of reflector j in a path item: the direct path (kind 1); its reflection, or,
+// for an RF screen between the emitter and p, its edge path (kind 2); the edge path of an RF
+// screen with both strictly on one side (kind 3).
+PathGeometry itemGeometry(uint kind, int j, vec3 p) {
+  if (kind == kDirect) return directGeometry();
+  bool screen = j < pc.wallCount && walls[j].screen != 0;
+  float side = screen ? planSide(j, emitterPoint().xy) * planSide(j, p.xy) : 0.0;
+  if (kind == kScreenEdge) return screen && side > 0.0 ? edgeGeometry(j, p) : noGeometry();
+  return screen && side <= 0.0 ? edgeGeometry(j, p) : reflectionGeometry(j, p);
+}
+
+// The item's path at p, dropped when the same item of an earlier reflector gives a valid path
+// whose interaction point lies within 1e-4 m of its own. Step 0 is the item itself, so that the
+// path evaluation is compiled once.
+RadioPath itemPath(uint kind, int target, vec3 p) {
+  RadioPath path = noPath();
+  for (int step = 0; step <= max(target, 0); ++step) {
+    int j = step == 0 ? target : step - 1;
+#ifdef GEOMETRY_BOUNDS
+    if (step > 0 && elementCulling != 0u && j < pc.wallCount && !boxHolds(uint(j), path.point.xy)) {
+      continue;
+    }
+#endif
+    PathGeometry g = itemGeometry(kind, j, p);
+    if (step > 0 && !(g.valid && length(g.point - path.point) < kDuplicateDistance)) continue;
+    RadioPath q = g.valid ? evaluatePath(g, p, step == 0) : noPath();
+    if (step == 0) {
+      path = q;
+      if (!path.valid || kind == kDirect) return path;
+    } else if (q.valid) {
+      return noPath();
+    }
+  }
+  return path;
+}
+
 void main() {
   uint position = gl_GlobalInvocationID.x;
   bool indirectWork = indirect > 0.5;
@@ -252,19 +287,12 @@ void main() {
     return;
   }
   if (itemKind == kDirect) record.yz = vec2(0.0);
-  // One path per item: the direct path, a reflection (an RF screen between the emitter and the
-  // cell hands over to its edge path), or the edge path of a screen with both on one side.
-  int target = itemKind == kDirect ? -1 : pc.passIndex;
-  bool screen = target >= 0 && target < pc.wallCount && walls[target].screen != 0;
-  float side = screen ? planSide(target, emitterPoint().xy) * planSide(target, p.xy) : 0.0;
-  if (itemKind != kScreenEdge || (screen && side > 0.0)) {
-    RadioPath path = keptPath(target, p, itemKind == kScreenEdge || (screen && side <= 0.0));
-    if (path.valid) {
-      if (coherentPaths()) {
-        record.yz += pathPhasor(path);
-      } else {
-        record.x += exp2(path.power * 0.33219281);
-      }
+  RadioPath path = itemPath(itemKind, itemKind == kDirect ? -1 : pc.passIndex, p);
+  if (path.valid) {
+    if (coherentPaths()) {
+      record.yz += pathPhasor(path);
+    } else {
+      record.x += exp2(path.power * 0.33219281);
     }
   }
   tileRecords[position] = record;

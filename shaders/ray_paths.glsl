@@ -130,9 +130,6 @@ PathGeometry wallGeometry(int i, vec3 to) {
   return g;
 }
 
-// Kernels that define SCREEN_EDGE_PATHS trace the screens' edge paths; the others, which do not
-// ask for them, are spared their code and its compile time.
-#ifdef SCREEN_EDGE_PATHS
 #include "edge_diffraction.glsl"
 
 // The CPU's screenEdgePath over the top of RF-screen wall i, for any side of the two ends.
@@ -178,9 +175,6 @@ PathGeometry edgeGeometry(int i, vec3 to) {
   g.legs = vec2(float(edge.d1), float(edge.d2));
   return g;
 }
-#else
-PathGeometry edgeGeometry(int i, vec3 to) { return noGeometry(); }
-#endif
 
 PathGeometry reflectionGeometry(int reflector, vec3 to) {
   if (reflector < pc.wallCount) return wallGeometry(reflector, to);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,8 +138,9 @@ struct MapComparison {
   int solid = 0;
 };
 
-// Every `stride`-th cell of the finished fine map against the CPU ray model at its centre.
-MapComparison compareWithRayModel(Renderer& renderer, const Project& project, std::size_t stride) {
+// Every `stride`-th cell of the finished fine map against `model` (dBm) at its centre.
+MapComparison compareWithModel(Renderer& renderer, std::size_t stride,
+                               const std::function<float(glm::vec3)>& model) {
   MapComparison out;
   const std::vector<std::array<float, 4>> cells = renderer.readRadioMapVolume(0);
   const RadioMapGrid& g = renderer.radioMap.fineGrid;
@@ -150,8 +153,8 @@ MapComparison compareWithRayModel(Renderer& renderer, const Project& project, st
       continue;
     }
     const glm::vec3 p = cellCentre(g, c);
-    const float cpu = receivedPower(project, {p.x, p.y}, p.z);
-    if (cpu < -150.0f) continue;
+    const float cpu = model(p);
+    if (!(cpu >= -150.0f)) continue;  // too weak, or NaN: the model has no answer there
     const float gpu = 10.0f * std::log10(cells[c][0]);
     if (!(std::fabs(gpu - cpu) <= 0.05f) && ++failures <= 5) {
       ADD_FAILURE() << "cell at " << p.x << ", " << p.y << ", " << p.z << ": GPU " << gpu
@@ -161,6 +164,12 @@ MapComparison compareWithRayModel(Renderer& renderer, const Project& project, st
   }
   EXPECT_EQ(failures, 0);
   return out;
+}
+
+MapComparison compareWithRayModel(Renderer& renderer, const Project& project, std::size_t stride) {
+  return compareWithModel(renderer, stride, [&](glm::vec3 p) {
+    return receivedPower(project, {p.x, p.y}, p.z);
+  });
 }
 
 TEST_F(GpuRadioMap, FinishedMapAgreesWithTheRayModelAtSampledCells) {
@@ -245,6 +254,59 @@ TEST_F(GpuRadioMap, ScreenEdgePathsAgreeWithTheRayModel) {
     EXPECT_GT(reached[screen][0], 0);
     EXPECT_GT(reached[screen][1], 0);
   }
+}
+
+// The map's rule for reflections, as a CPU sum: a reflection is dropped when an earlier
+// reflector's is valid and within 1e-4 m of it in 3D (the CPU's list compares the plan distance
+// and the height apart, and only with the paths it kept). NaN where two points lie so near the
+// limit that single-precision rounding may decide either way.
+float mapReflectionRule(const Project& project, glm::vec3 p) {
+  double sum = std::pow(10.0, directPathPower(project, {p.x, p.y}, p.z) / 10.0);
+  std::vector<std::optional<RadioPath>> paths;
+  for (int32_t i = 0; i < reflectorCount(project); ++i) {
+    paths.push_back(traceReflection(project, i, {p.x, p.y}, p.z));
+    if (!paths.back()) continue;
+    bool duplicate = false;
+    for (auto q = paths.begin(); q + 1 != paths.end(); ++q) {
+      if (!*q) continue;
+      const float distance = glm::length((*q)->point - paths.back()->point);
+      if (std::fabs(distance - 1e-4f) < 2e-6f) return std::nanf("");
+      duplicate = duplicate || distance < 1e-4f;
+    }
+    if (!duplicate) sum += std::pow(10.0, paths.back()->power / 10.0);
+  }
+  return float(10.0 * std::log10(std::max(sum, 1e-30)));
+}
+
+// A wall whose face coincides with the south wall's, and a chain of three faces 0.06 mm apart:
+// the overlapping pair gives one reflection, and in the chain each face duplicates the one
+// before it, so only the first is kept, where the CPU's list keeps the third too.
+TEST_F(GpuRadioMap, NearlyCoincidingReflectionsCountOnce) {
+  Project project = smallRoom();
+  Wall overlap = project.walls[0];
+  overlap.id = "overlap";
+  overlap.a = {0.5f, 0.0f};
+  overlap.b = {2.5f, 0.0f};
+  project.walls.push_back(overlap);
+  for (float offset : {0.0f, 0.00006f, 0.00012f}) {
+    Wall chain = project.walls[0];
+    chain.id = "chain " + std::to_string(offset);
+    chain.a = {0.0f, 2.5f + offset};
+    chain.b = {3.0f, 2.5f + offset};
+    project.walls.push_back(chain);
+  }
+  runBuild(renderer, project, smallSettings());
+  ASSERT_TRUE(renderer.radioMap.complete);
+  const auto rule = [&](glm::vec3 p) { return mapReflectionRule(project, p); };
+  EXPECT_GT(compareWithModel(renderer, 5, rule).compared, 100);
+
+  int differing = 0;  // cells where the two rules part
+  const RadioMapGrid& g = renderer.radioMap.fineGrid;
+  for (std::size_t c = 0; c < radioMapCellCount(g); c += 5) {
+    const glm::vec3 p = cellCentre(g, c);
+    if (std::fabs(rule(p) - receivedPower(project, {p.x, p.y}, p.z)) > 0.05f) ++differing;
+  }
+  EXPECT_GT(differing, 10);
 }
 
 // Twenty short walls in a row of rooms, so that the build kernel culls groups of eight.
