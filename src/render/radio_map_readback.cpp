@@ -31,38 +31,36 @@ void copyBox(const GlTexture& texture, const RadioMapCellBox& box, const GlBuffe
   }
 }
 
+}  // namespace
+
 // Copies the box's cells of the volume (and its flags) to the corner of the staging pair.
-void copyProbeRegion(Renderer& r, const RadioMapVolume& volume, const RadioMapCellBox& box,
-                     RadioMapProbeStaging& staging) {
+void Renderer::copyRadioMapProbeRegion(const RadioMapVolume& volume, const RadioMapCellBox& box,
+                                       RadioMapProbeStaging& staging) {
   // The build writes the volumes through image stores.
   glBarrier(gl_barrier::kTextureUpdate);
   staging.format = volume.value.format;
-  ensureProbeStaging(r, staging.values, volume.value.format);
+  ensureProbeStaging(*this, staging.values, volume.value.format);
   copyBox(volume.value, box, staging.values);
   if (volume.flags) {
-    ensureProbeStaging(r, staging.flags, GlFormat::rgba8);
+    ensureProbeStaging(*this, staging.flags, GlFormat::rgba8);
     copyBox(volume.flags, box, staging.flags);
   }
-  r.check("Read radio map probe");
+  check("Read radio map probe");
 }
 
-// The probe value of a staging pair; not ready while `done` (when given) has not signalled.
-bool readProbe(Renderer& r, const RadioMapProbeStaging& staging, bool withFlags,
-               const RadioMapCellBox& box, bool preview, const GlFence* done,
-               RadioMapProbeResult& result) {
+// The probe value of a staging pair. The read waits for the copy; the asynchronous probes call
+// it only once their fence has signalled.
+RadioMapProbeResult Renderer::readRadioMapProbe(const RadioMapProbeStaging& staging,
+                                                bool withFlags, const RadioMapCellBox& box,
+                                                bool preview) {
   ProfileScope scope(kProfileReadbackWait);
-  result = {};
-  if (done && !glFenceSignaled(*done)) return false;
   std::vector<std::uint8_t> values(staging.values.bytes);
   std::vector<std::uint8_t> flags(withFlags ? staging.flags.bytes : 0);
   readGlBuffer(staging.values, 0, values.size(), values.data());
   if (withFlags) readGlBuffer(staging.flags, 0, flags.size(), flags.data());
-  r.check("Read radio map probe");
-  result = radioMapProbeValue(values, flags, box, preview);
-  return true;
+  check("Read radio map probe");
+  return radioMapProbeValue(values, flags, box, preview);
 }
-
-}  // namespace
 
 GlTextureBox radioMapProbeTexels(const RadioMapCellBox& box) {
   return {int(box.first[0]), int(box.first[1]), int(box.first[2]),
@@ -74,10 +72,8 @@ RadioMapProbeResult Renderer::probeRadioMapVolume(const RadioMapVolume& volume,
                                                   float z, bool preview) {
   const RadioMapCellBox box = radioMapProbeCells(grid, x, y, z);
   if (!box.valid || !volume.value) return {};
-  copyProbeRegion(*this, volume, box, radioMap.syncStaging);
-  RadioMapProbeResult result;
-  readProbe(*this, radioMap.syncStaging, bool(volume.flags), box, preview, nullptr, result);
-  return result;
+  copyRadioMapProbeRegion(volume, box, radioMap.syncStaging);
+  return readRadioMapProbe(radioMap.syncStaging, bool(volume.flags), box, preview);
 }
 
 RadioMapProbeResult Renderer::probeRadioMap(float x, float y, float z) {
@@ -132,10 +128,9 @@ RadioMapProbeResult Renderer::probeRadioMapAsync(float x, float y, float z) {
       ++p.discards;
       continue;
     }
-    RadioMapProbeResult result;
-    readProbe(*this, slot.fine, m.packed, slot.fineBox, false, nullptr, result);
+    RadioMapProbeResult result = readRadioMapProbe(slot.fine, m.packed, slot.fineBox, false);
     if (!result.valid && slot.wantsCoarse && !m.complete) {
-      readProbe(*this, slot.coarse, m.packed, slot.coarseBox, true, nullptr, result);
+      result = readRadioMapProbe(slot.coarse, m.packed, slot.coarseBox, true);
     }
     p.result = result;
     p.resultAvailable = true;
@@ -175,9 +170,9 @@ RadioMapProbeResult Renderer::probeRadioMapAsync(float x, float y, float z) {
   slot.wantsCoarse = m.previewReady && !m.complete;
   slot.fineBox = fineBox;
   slot.coarseBox = radioMapProbeCells(m.coarseGrid, x, y, z);
-  copyProbeRegion(*this, m.fine, fineBox, slot.fine);
+  copyRadioMapProbeRegion(m.fine, fineBox, slot.fine);
   if (slot.wantsCoarse && slot.coarseBox.valid && m.coarse.value) {
-    copyProbeRegion(*this, m.coarse, slot.coarseBox, slot.coarse);
+    copyRadioMapProbeRegion(m.coarse, slot.coarseBox, slot.coarse);
   } else {
     slot.wantsCoarse = false;
   }

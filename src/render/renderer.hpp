@@ -139,6 +139,10 @@ struct Renderer {
   RadioMapProbeResult probeRadioMapVolume(const RadioMapVolume& volume, const RadioMapGrid& grid,
                                           float x, float y, float z, bool preview);
   RadioMapProbeResult probeRadioMapAsync(float x, float y, float z);
+  void copyRadioMapProbeRegion(const RadioMapVolume& volume, const RadioMapCellBox& box,
+                               RadioMapProbeStaging& staging);
+  RadioMapProbeResult readRadioMapProbe(const RadioMapProbeStaging& staging, bool withFlags,
+                                        const RadioMapCellBox& box, bool preview);
   std::vector<std::uint8_t> readRadioMapTexture(const GlTexture& texture,
                                                 const RadioMapGrid& grid, std::size_t texelBytes);
   // Index 0 fine, 1 coarse: (value, written, valid, computed) per cell, or nothing.
