@@ -312,7 +312,4 @@ RadioPath keptPath(int target, vec3 to, bool diffracted) {
   return isDuplicate(kept, count, p.point, false) ? noPath() : p;
 }
 
-// A reflection or the direct path only: no screen hands over to its edge path.
-RadioPath keptPath(int target, vec3 to) { return keptPath(target, to, false); }
-
 #endif
