@@ -1,0 +1,127 @@
+#include "platform/worker_pool.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+
+namespace pelk {
+
+namespace {
+
+void workerLoop(WorkerPool& pool) {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(pool.mutex);
+      pool.wake.wait(lock, [&] { return pool.stopping || !pool.queue.empty(); });
+      if (pool.queue.empty()) return;  // stopping with nothing left
+      task = std::move(pool.queue.front());
+      pool.queue.pop_front();
+    }
+    try {
+      task();
+    } catch (...) {
+    }
+  }
+}
+
+// Shared by the caller and the helper tasks of one parallelFor; helpers may start after the
+// caller returned, find no block left and end.
+struct ForJob {
+  std::function<void(std::size_t, std::size_t)> fn;
+  std::size_t count = 0;
+  std::size_t block = 1;
+  std::size_t blocks = 0;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> finished{0};
+  std::mutex mutex;
+  std::condition_variable done;
+  std::exception_ptr failure;
+
+  void work() {
+    for (;;) {
+      const std::size_t b = next.fetch_add(1);
+      if (b >= blocks) return;
+      const std::size_t begin = b * block;
+      const std::size_t end = std::min(count, begin + block);
+      try {
+        fn(begin, end);
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+      }
+      if (finished.fetch_add(1) + 1 == blocks) {
+        std::lock_guard lock(mutex);
+        done.notify_all();
+      }
+    }
+  }
+};
+
+}  // namespace
+
+WorkerPool::WorkerPool(unsigned count) {
+  if (count == 0) {
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    count = hw > 1 ? hw - 1 : 0;
+  }
+  threads.reserve(count);
+  for (unsigned i = 0; i < count; ++i) threads.emplace_back([this] { workerLoop(*this); });
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  wake.notify_all();
+  for (auto& t : threads) t.join();
+}
+
+void WorkerPool::parallelFor(std::size_t count, std::size_t grain,
+                             const std::function<void(std::size_t, std::size_t)>& fn) {
+  if (count == 0) return;
+  grain = std::max<std::size_t>(1, grain);
+  const std::size_t workers = concurrency();
+  // A few blocks per thread evens out rows of unequal cost.
+  std::size_t block = std::max(grain, (count + workers * 4 - 1) / (workers * 4));
+  const std::size_t blocks = (count + block - 1) / block;
+  if (blocks == 1 || threads.empty()) {
+    fn(0, count);
+    return;
+  }
+  auto job = std::make_shared<ForJob>();
+  job->fn = fn;
+  job->count = count;
+  job->block = block;
+  job->blocks = blocks;
+  const std::size_t helpers = std::min<std::size_t>(threads.size(), blocks - 1);
+  {
+    std::lock_guard lock(mutex);
+    for (std::size_t i = 0; i < helpers; ++i) queue.emplace_back([job] { job->work(); });
+  }
+  if (helpers == 1)
+    wake.notify_one();
+  else
+    wake.notify_all();
+  job->work();
+  std::unique_lock lock(job->mutex);
+  job->done.wait(lock, [&] { return job->finished.load() == job->blocks; });
+  if (job->failure) std::rethrow_exception(job->failure);
+}
+
+void WorkerPool::submit(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex);
+    queue.push_back(std::move(task));
+  }
+  wake.notify_one();
+}
+
+WorkerPool& sharedWorkerPool() {
+  static WorkerPool pool;
+  return pool;
+}
+
+}  // namespace pelk
