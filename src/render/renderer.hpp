@@ -111,6 +111,11 @@ struct Renderer {
   WallFadeTracker timelineFades;
   void panCamera(float dx, float dy, float viewportHeight);
   float wallFadeLevel(const std::string& wallId, bool timeline) const;
+  // Advances the frame's tracker from the camera and the centre of the coverage bounds: the
+  // timeline tracker at a timeline time of 0 or more (restarting at exactly 0), else the live
+  // tracker at the steady-clock time.
+  const WallFadeTracker& advanceWallFades(const Project& project, bool fadeAllowed,
+                                          double timelineTime, double steadySeconds);
 
   GlBuffer architecturalCache;
   std::array<bool, 8> architecturalCacheValid{};

@@ -92,4 +92,15 @@ float Renderer::wallFadeLevel(const std::string& wallId, bool timeline) const {
   return (timeline ? timelineFades : liveFades).level(wallId);
 }
 
+const WallFadeTracker& Renderer::advanceWallFades(const Project& project, bool fadeAllowed,
+                                                  double timelineTime, double steadySeconds) {
+  const bool timeline = timelineTime >= 0.0;
+  WallFadeTracker& tracker = timeline ? timelineFades : liveFades;
+  const PlanPoint centre{(coverageBounds[0] + coverageBounds[2]) / 2.0f,
+                         (coverageBounds[1] + coverageBounds[3]) / 2.0f};
+  tracker.update(project, fadeAllowed, centre, camera.yaw, camera.pitch,
+                 timeline ? timelineTime : steadySeconds, timeline && timelineTime == 0.0);
+  return tracker;
+}
+
 }  // namespace pelk

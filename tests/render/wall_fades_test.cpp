@@ -160,5 +160,35 @@ TEST(WallFadeTracker, EntriesFollowTheWallsOfTheProject) {
   }
 }
 
+TEST(WallFadeTracker, FramesPickTheirTrackerAndClock) {
+  const Project p = northWallProject();
+  Renderer renderer;
+  renderer.coverageBounds = {-1.0f, -1.0f, 1.0f, 1.0f};  // centred on the reference point
+  renderer.camera.yaw = kTowardNorth;
+  renderer.camera.pitch = 0.3f;
+  // The interactive view: the live tracker on the steady clock.
+  EXPECT_EQ(&renderer.advanceWallFades(p, true, -1.0, 5.0), &renderer.liveFades);
+  EXPECT_EQ(renderer.liveFades.lastTime, 5.0);
+  EXPECT_TRUE(renderer.timelineFades.walls.empty());
+  // Timeline frames, animated on their own.
+  renderer.advanceWallFades(p, true, 0.0, 6.0);
+  renderer.camera.yaw = kTowardSouth;
+  renderer.advanceWallFades(p, true, 0.5, 6.1);
+  renderer.advanceWallFades(p, true, 1.0, 6.2);
+  EXPECT_EQ(renderer.wallFadeLevel("north", true), 0.0f);
+  EXPECT_EQ(renderer.wallFadeLevel("north", false), 1.0f);
+  EXPECT_EQ(renderer.timelineFades.generation, 3);
+  // A timeline time of exactly 0 starts the timeline afresh.
+  renderer.camera.yaw = kTowardNorth;
+  renderer.advanceWallFades(p, true, 0.0, 6.3);
+  EXPECT_EQ(renderer.timelineFades.generation, 1);
+  EXPECT_EQ(renderer.wallFadeLevel("north", true), 1.0f);
+  // Fades not allowed: the wall moves back to solid with the usual delay.
+  renderer.advanceWallFades(p, false, -1.0, 5.5);
+  EXPECT_EQ(renderer.wallFadeLevel("north", false), 1.0f);
+  renderer.advanceWallFades(p, false, -1.0, 7.0);
+  EXPECT_EQ(renderer.wallFadeLevel("north", false), 0.0f);
+}
+
 }  // namespace
 }  // namespace pelk
