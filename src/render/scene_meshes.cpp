@@ -1,11 +1,10 @@
 #include "render/scene_meshes.hpp"
 
-#include <glm/common.hpp>
-#include <glm/geometric.hpp>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <stdexcept>
 
 #include "model/picking.hpp"
@@ -101,20 +100,20 @@ SceneVertex* writeFramePolygon(const BoxFrame& frame, std::span<const glm::vec3>
   const PlanPoint v = frame.across;
   const float middle = (frame.top + frame.bottom) / 2.0f;
   const glm::vec3 normal{n.x * u.x + n.z * v.x, n.y, n.z * v.y + n.x * u.y};
-  auto corner = [&](size_t i) {
+  // Each vertex is written in place; recomputing a shared corner is cheaper than copying it.
+  auto write = [&](SceneVertex& out, size_t i) {
     const glm::vec3& p = polygon[reverse ? count - 1 - i : i];
-    const glm::vec3 world{p.x * u.x + frame.centre.x + p.z * v.x, middle + p.y,
-                          p.x * u.y + frame.centre.y + p.z * v.y};
-    return sceneVertex(world, normal, frame.colour, frame.bounds);
+    const float x = p.x * u.x + frame.centre.x + p.z * v.x;
+    const float z = p.x * u.y + frame.centre.y + p.z * v.y;
+    out.position = {x, middle + p.y, z};
+    out.normal = {normal.x, normal.y, normal.z};
+    out.colour = frame.colour;
+    out.uv = sceneTexcoord(frame.bounds, x, z);
   };
-  const SceneVertex first = corner(0);
-  SceneVertex previous = corner(1);
   for (size_t i = 2; i < count; ++i) {
-    const SceneVertex current = corner(i);
-    *out++ = first;
-    *out++ = previous;
-    *out++ = current;
-    previous = current;
+    write(*out++, 0);
+    write(*out++, i - 1);
+    write(*out++, i);
   }
   return out;
 }
