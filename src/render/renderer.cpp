@@ -145,6 +145,8 @@ void Renderer::resizeBackBuffer() {
 }
 
 void Renderer::resetProjectResources() {
+  liveFades.clear();
+  timelineFades.clear();
   if (!adaptiveBudgets()) return;
   clearGlVertexBuffer(sceneInput);
   sceneVertices = {};
