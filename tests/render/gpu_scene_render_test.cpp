@@ -106,6 +106,24 @@ TEST_F(GpuSceneRender, StaticGeometryIsRebuiltAndUploadedOnlyWhenItsInputsChange
   project.openings[0].open = false;
   render(project, in);
   EXPECT_EQ(renderer.sceneStatistics.rebuilds, 3u);
+
+  // The surface outline is per-frame geometry: uploaded with the frame, drawn as lines.
+  project.horizontalSurfaces = true;
+  project.surfaceMin = {-0.8f, -0.8f};
+  project.surfaceMax = {10.8f, 8.8f};
+  render(project, in);
+  EXPECT_EQ(renderer.sceneStatistics.rebuilds, 3u);
+  EXPECT_EQ(renderer.uploadedVertexBytes, 16 * sizeof(SceneVertex));
+  saveSceneScreenshot(renderer, "scene-outline");
+  // A one-pixel line passes through the pixel of its point or a neighbour, in its teal colour.
+  const glm::vec3 s = projectToScreen(renderer.viewProjection, {5.0f, 0.025f, 8.8f}, 320, 200);
+  float teal = 0.0f;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const glm::vec3 c = pixel(int(s.x) + dx, int(s.y) + dy).colour;
+      teal = std::max(teal, c.g - c.r);
+    }
+  EXPECT_GT(teal, 0.1f);
 }
 
 TEST_F(GpuSceneRender, LoweredFrontWallsFollowTheCameraByTheirDecisionsOrByEveryTurn) {
@@ -230,6 +248,55 @@ TEST_F(GpuSceneRender, PassesSwitchedOffLeaveTheirWorkUndone) {
   EXPECT_GT(changed, 0);
   EXPECT_LT(changed, int(full.size() / 10));
   EXPECT_EQ(pixelAt(wall).colour, lit.colour);
+}
+
+TEST_F(GpuSceneRender, SliceFramesOrbitTheSliceAndDrawItsSectionInItsColours) {
+  const Project project = apartmentSample();
+  std::vector<std::uint8_t> available(64, 1);
+  available[0] = 0;
+  SceneSlice slice;
+  slice.section.low = {2.0, 2.0, 0.5};
+  slice.section.high = {6.0, 6.0, 1.5};
+  slice.section.samplesPerSide = 8;
+  slice.section.available = available;
+  slice.colour = [](int64_t, double, double) { return std::array<float, 3>{0.9f, 0.1f, 0.2f}; };
+  SceneRenderInputs in = inputs();
+  in.slice = &slice;
+  int fieldDraws = 0;
+  in.field = [&](const GlBuffer&, const GlSampler&, float) { ++fieldDraws; };
+  in.view.mesh.field = true;
+  render(project, in);
+  saveSceneScreenshot(renderer, "scene-slice");
+  // The section lies at the middle of its single layer, at the screen centre.
+  const glm::vec3 centre{4.0f, 1.0f, 4.0f};
+  const glm::vec3 screen = projectToScreen(renderer.viewProjection, centre, 320, 200);
+  EXPECT_NEAR(screen.x, 160.0f, 0.01f);
+  EXPECT_NEAR(screen.y, 100.0f, 0.01f);
+  // Drawn unlit over the building, without depth.
+  const ScenePixel quad = pixelAt({4.5f, 1.0f, 3.5f});
+  EXPECT_GT(quad.colour.r, 0.6f);
+  EXPECT_LT(quad.colour.g, 0.2f);
+  EXPECT_GT(behind({4.5f, 1.0f, 3.5f}), 0.5f);
+  // The slice hides the markers and the field surface.
+  EXPECT_GT(behind({2.0f, 1.27f, 2.0f}), 0.5f);
+  EXPECT_EQ(fieldDraws, 0);
+
+  in.slice = nullptr;
+  render(project, in);
+  EXPECT_EQ(fieldDraws, 1);
+  EXPECT_EQ(takeGlError(), 0u);
+}
+
+TEST_F(GpuSceneRender, VideoMemoryIsReportedOnlyWhereTheDriverKnowsIt) {
+  EXPECT_FALSE(queryVideoMemory(nullptr).valid);
+  const VideoMemoryInfo memory = queryVideoMemory(&sharedHeadlessGlContext());
+  EXPECT_EQ(memory.valid, queryGlVideoMemory().valid);
+  if (memory.valid) {
+    EXPECT_GE(memory.local.budget, memory.local.currentUsage);
+  } else {
+    EXPECT_EQ(memory.local.budget, 0u);
+    EXPECT_FALSE(memory.nonLocalPresent);
+  }
 }
 
 }  // namespace
