@@ -4,14 +4,10 @@
 // nothing was drawn.
 // Bindings: uniform block 0 = PassConstants (32 bytes); sampler 0 = base colour, 1 = scene depth.
 
-#ifdef ENTRY_VS
-layout(location = 0) out vec2 uv;
+#extension GL_GOOGLE_include_directive : require
 
-void main() {
-  const uint v = uint(gl_VertexID);
-  uv = vec2(float(2u * (v & 1u)), float(v & 2u));
-  gl_Position = vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, 0.0, 1.0);
-}
+#ifdef ENTRY_VS
+#include "fullscreen_triangle.glsl"
 #endif
 
 #ifdef ENTRY_PS

@@ -1,4 +1,5 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // The scene meshes: floor, walls, openings, furniture, markers, overlays and slice quads.
 // Bindings: uniform block 0 = SceneConstants (128 bytes), uniform block 1 = WallFades (512 floats,
 // one per wall number); sampler 0 = coverage field (received power in dBm in red).
@@ -63,21 +64,19 @@ layout(binding = 0) uniform sampler2D coverageField;
 const vec3 kKeyLight = vec3(-0.390935, 0.868744, -0.304061);
 const vec3 kFillLight = vec3(0.60745, 0.373815, 0.700904);
 
-vec3 ramp(float t, float palette) {
-  if (palette > 1.5) return vec3(0.08 + 0.87 * t);
-  vec3 a = vec3(0.13, 0.18, 0.4), b = vec3(0.13, 0.65, 0.72), c = vec3(0.94, 0.77, 0.35);
-  if (palette > 0.5) {
-    a = vec3(0.1, 0.15, 0.35);
-    b = vec3(0.55, 0.46, 0.32);
-    c = vec3(0.99, 0.9, 0.45);
-  }
-  return t < 0.5 ? mix(a, b, 2.0 * t) : mix(b, c, 2.0 * t - 1.0);
-}
+#include "coverage_ramp.glsl"
 
 bool isStyle(float code) { return abs(vStyle - code) < 0.5; }
 
 void main() {
-  // Everything that takes screen derivatives comes before the first discard.
+  const float fade = vWall == 0u ? 0.0 : fadeLevels[vWall >> 2u][vWall & 3u];
+  const bool faded = fade > 1e-5;
+  const bool glass = isStyle(-3.0);
+  const float pass = modes.y;
+  // Glass needs no screen derivatives, so the glass pass may leave out everything else at once.
+  if (pass > 1.5 && (!glass || faded)) discard;
+
+  // In the other passes everything that takes screen derivatives comes before their discards.
   const float sampleDbm = texture(coverageField, vTexcoord).r;
   const vec3 n = normalize(vNormal);
   vec2 st = vec2(vWorld.x, vWorld.y);
@@ -89,28 +88,22 @@ void main() {
   const vec2 dx = dFdxCoarse(st);
   const vec2 dy = dFdyCoarse(st);
 
-  const float fade = vWall == 0u ? 0.0 : fadeLevels[vWall >> 2u][vWall & 3u];
-  const bool faded = fade > 1e-5;
-  const bool glass = isStyle(-3.0);
-  const float pass = modes.y;
-  if (pass > 1.5) {
-    if (!glass || faded) discard;
-  } else if (pass > 0.5) {
+  if (pass > 0.5 && pass <= 1.5) {
     if (!faded || dot(vNormal, viewDirection.xyz) <= 0.0) discard;
-  } else if (glass || faded) {
+  } else if (pass <= 0.5 && (glass || faded)) {
     discard;
   }
 
   const bool coverageShown = modes.x > 0.0;
   const float t = clamp((sampleDbm - coverage.x) / coverage.y, 0.0, 1.0);
   if (isStyle(4.0)) {
-    outColour = vec4(ramp(t, look.w), 1.0);
+    outColour = vec4(coverageRamp(t, look.w), 1.0);
     return;
   }
 
   vec3 c = vColour.rgb;
   if (isStyle(0.0) && coverageShown && coverage.w <= 0.5) {
-    c = 0.85 * ramp(t, look.w);
+    c = 0.85 * coverageRamp(t, look.w);
   } else if (vStyle < -0.5) {
     if (coverage.z > 1.5) {
       c *= vec3(0.91, 1.01, 1.07);
