@@ -1,6 +1,7 @@
 #include "app/process_entry.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
@@ -114,14 +115,17 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   EXPECT_NE(readText(pelk.folder / "output.txt").find(message + "\n"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(pelk.folder / "validation"));
   // Test modes skip the single-instance guard entirely.
-  EXPECT_FALSE(fs::exists(pelk.runtimeFolder / "PELK.SingleInstance.lock"));
+  EXPECT_FALSE(fs::exists(pelk.instanceFolder()));
 }
 
 // The running copy here is this test, holding the guard in the copy's runtime folder.
 TEST(ShellProcess, SecondCopyHandsOverToTheRunningCopyAndExitsZero) {
   PelkCopy pelk;
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
-  SingleInstanceGuard running(pelk.runtimeFolder);
+  // The guard keeps its files in a private folder of its own, so a runtime folder that others
+  // may read is no obstacle.
+  ASSERT_EQ(chmod(pelk.runtimeFolder.c_str(), 0755), 0);
+  SingleInstanceGuard running(pelk.instanceFolder());
   ASSERT_EQ(acquireSingleInstance(running, 1), InstanceStart::Acquired);
   markSingleInstance(running);
   Process second;
@@ -139,7 +143,7 @@ TEST(ShellProcess, SecondCopyHandsOverToTheRunningCopyAndExitsZero) {
 TEST(ShellProcess, SecondCopyGivesUpOnACopyThatNeverAnswers) {
   PelkCopy pelk;
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
-  SingleInstanceGuard starting(pelk.runtimeFolder);  // holds the lock, window not marked yet
+  SingleInstanceGuard starting(pelk.instanceFolder());  // holds the lock, window not marked yet
   ASSERT_EQ(acquireSingleInstance(starting, 1), InstanceStart::Acquired);
   Process second;
   ASSERT_TRUE(pelk.start(second, {}, "", "second.txt"));
