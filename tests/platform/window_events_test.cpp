@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstring>
 
 namespace pelk {
@@ -132,6 +134,19 @@ TEST_F(WindowEventQueue, CloseIsARequestAndOnlyTheQuitRequestEndsTheLoop) {
   EXPECT_TRUE(events.quitRequested);
   EXPECT_FALSE(events.closeRequested);
   EXPECT_TRUE(pollWindowEvents().closeRequested);
+}
+
+// Termination and hang-up ask to close through the program's close path (which may ask to
+// save) instead of ending the process at once.
+TEST_F(WindowEventQueue, TerminationSignalsAreCloseRequests) {
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    ASSERT_EQ(raise(signal), 0);
+    const WindowEvents events = pollWindowEvents();
+    EXPECT_TRUE(events.closeRequested);
+    EXPECT_FALSE(events.quitRequested);
+    EXPECT_FALSE(pollWindowEvents().closeRequested);  // one request per signal
+  }
 }
 
 TEST_F(WindowEventQueue, RequestsArriveEvenWhenTheQueueRefusesThem) {

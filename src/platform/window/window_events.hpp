@@ -43,6 +43,7 @@ using NativeEventHandler = bool (*)(const SDL_Event* event);
 
 // Starts the event queue (also headless, where only the close and quit requests and the
 // termination signals arrive) with the window close left to the program instead of quitting.
+// SIGTERM, SIGINT and SIGHUP arrive as close requests.
 void prepareWindowEvents();
 
 // Drains the SDL event queue without waiting.
