@@ -152,6 +152,55 @@ TEST(ShellProcess, SecondCopyGivesUpOnACopyThatNeverAnswers) {
   EXPECT_EQ(readText(pelk.errorFile()), kInstanceBusyMessage);
 }
 
+// Processor seconds a process has used so far, from /proc; negative when it cannot be read.
+double processorSecondsOf(pid_t pid) {
+  std::istringstream stat(readText("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // The command name may hold blanks; the fields after it are counted from its closing ')'.
+  std::getline(stat, field, ')');
+  double ticks = 0.0;
+  for (int index = 3; index <= 15 && stat >> field; ++index)
+    if (index >= 14) ticks += std::stod(field);  // user and system time
+  return stat ? ticks / double(sysconf(_SC_CLK_TCK)) : -1.0;
+}
+
+// Waits until the running copy's activation socket exists (it holds the lock; it answers once
+// its window is shown).
+bool waitForSocket(const PelkCopy& pelk, Process& running) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(pelk.socketFile()) && std::chrono::steady_clock::now() < end &&
+         !running.wait(0))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return fs::exists(pelk.socketFile());
+}
+
+// The interactive program idles at almost no processor cost (it drew its unchanging window at
+// over 4 cores before), and a hang-up closes it through the ordinary close path.
+TEST(ShellWindow, IdleWindowRestsAndAHangUpClosesIt) {
+  PelkCopy pelk;
+  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+  PrivateXServer x(pelk.folder / "xvfb.log");
+  if (x.display.empty()) GTEST_SKIP() << "no X server for the window test: " << x.failure;
+  Process running;
+  ASSERT_TRUE(pelk.start(running, {}, x.display, "running.txt"));
+  ASSERT_TRUE(waitForSocket(pelk, running)) << readText(pelk.folder / "running.txt");
+  // Start-up and the first frames (which compile shaders) take a while on a loaded machine;
+  // once settled, a whole second uses well under half a core.
+  double leastCores = 1e9;
+  for (int second = 0; second < 15 && leastCores >= 0.5 && !running.wait(0); ++second) {
+    const double before = processorSecondsOf(running.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double after = processorSecondsOf(running.pid);
+    if (before >= 0.0 && after >= 0.0) leastCores = std::min(leastCores, after - before);
+  }
+  EXPECT_LT(leastCores, 0.5) << "cores used by the idle window";
+
+  kill(running.pid, SIGHUP);
+  EXPECT_EQ(running.wait(30), 0) << readText(pelk.folder / "running.txt")
+                                 << readText(pelk.errorFile());
+  EXPECT_FALSE(fs::exists(pelk.socketFile()));
+}
+
 // The interactive program in a private X server: the window opens, a second start hands over
 // to it and exits 0, and a close request ends the first cleanly.
 TEST(ShellWindow, SecondCopyActivatesTheFirstAndACloseRequestEndsIt) {
@@ -163,11 +212,7 @@ TEST(ShellWindow, SecondCopyActivatesTheFirstAndACloseRequestEndsIt) {
   Process first;
   ASSERT_TRUE(pelk.start(first, {}, x.display, "first.txt"));
   // The activation socket opens once the window is set up and shown.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(pelk.socketFile()) && std::chrono::steady_clock::now() < end &&
-         !first.wait(0))
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(fs::exists(pelk.socketFile()))
+  ASSERT_TRUE(waitForSocket(pelk, first))
       << readText(pelk.folder / "first.txt") << readText(pelk.errorFile()) << "\nX server on "
       << x.display << ": " << readText(pelk.folder / "xvfb.log");
 

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
+#include "platform/gl/frame_pacer.hpp"
 #include "platform/gl/gl_api.hpp"
 
 namespace pelk {
@@ -24,6 +26,7 @@ struct GlContextState {
   // Window form.
   SDL_Window* window = nullptr;
   SDL_GLContext sdlContext = nullptr;
+  FramePacer pacer;
 
   ~GlContextState() {
     if (eglContext != EGL_NO_CONTEXT) {
@@ -217,8 +220,13 @@ GlContext createWindowGlContext(const GlWindowOptions& options) {
         "The window cannot create a robust OpenGL 4.5 core context: {}", SDL_GetError()));
   }
   context.info = prepareCurrentContext(sdlProc);
-  // Presentation always waits for one vertical blank.
-  SDL_GL_SetSwapInterval(1);
+  // Presentation waits for one vertical blank; where the driver cannot, the pacer waits instead.
+  const bool swapIntervalAccepted = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(s.window);
+  const int refreshHz =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  s.pacer = makeFramePacer(refreshHz, swapIntervalAccepted);
   return context;
 }
 
@@ -249,7 +257,20 @@ void resizeHeadlessGlContext(GlContext& context, int width, int height) {
 }
 
 void swapGlWindow(const GlContext& context) {
-  if (context.state->window) SDL_GL_SwapWindow(context.state->window);
+  GlContextState& s = *context.state;
+  if (!s.window) return;
+  SDL_GL_SwapWindow(s.window);
+  std::this_thread::sleep_until(nextFrameStart(s.pacer, FramePacer::Clock::now()));
+}
+
+void waitForNextGlFrame(const GlContext& context) {
+  GlContextState& s = *context.state;
+  if (s.window) std::this_thread::sleep_until(nextFrameStartWithoutSwap(s.pacer, FramePacer::Clock::now()));
+}
+
+double glPresentationHz(const GlContext& context) {
+  const GlContextState& s = *context.state;
+  return s.window ? 1e9 / double(std::chrono::nanoseconds(s.pacer.period).count()) : 0.0;
 }
 
 void* glWindowHandle(const GlContext& context) { return context.state->window; }

@@ -56,8 +56,13 @@ void makeGlContextCurrent(const GlContext& context);
 // Drawable size in pixels: the window's, or the headless size.
 void glDrawableSize(const GlContext& context, int& width, int& height);
 void resizeHeadlessGlContext(GlContext& context, int width, int height);
-// Shows the default framebuffer of the window (no-op headless); vertical sync is on.
+// Shows the default framebuffer of the window (no-op headless), one frame per display refresh:
+// by vertical sync, or by sleeping where the driver does not sync (see FramePacer).
 void swapGlWindow(const GlContext& context);
+// In place of a swap when the window already shows this frame: waits as long as one would.
+void waitForNextGlFrame(const GlContext& context);
+// The display refresh rate the window's frames are paced to (0 headless).
+double glPresentationHz(const GlContext& context);
 // The SDL_Window* and SDL_GLContext of the window form, for the interface's platform backend.
 void* glWindowHandle(const GlContext& context);
 void* glNativeContext(const GlContext& context);

@@ -148,7 +148,14 @@ WindowEvents pollWindowEvents(NativeEventHandler forward) {
           events.closeRequested = true;
           continue;
         }
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) events.resized = true;
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED: events.resized = true; [[fallthrough]];
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: events.exposed = true; break;
+          default: break;
+        }
         break;
       default: break;
     }
@@ -185,9 +192,14 @@ void raiseMainWindow(const GlContext& context) {
   SDL_RaiseWindow(window);
 }
 
-bool mainWindowMinimised(const GlContext& context) {
+bool mainWindowOutOfSight(const GlContext& context) {
   SDL_Window* window = windowOf(context);
-  return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+  return window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+void waitForWindowEvents(int milliseconds) {
+  // A null event leaves the event queued for the next poll.
+  SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
 bool setMainWindowFullscreen(const GlContext& context, bool on) {
