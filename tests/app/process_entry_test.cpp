@@ -87,6 +87,8 @@ TEST(ShellProcess, ExitCodesWithoutADisplay) {
       {"option text inside a file path", {"/plans/--ui-test-demos12.png"}, 1, noDisplay},
       {"one-shot run not in this build", {"--ui-test-demos12"}, 1, oneShot},
       {"one-shot run wins over a topic", {"--ui-test-samples", "--ui-test-demos12"}, 1, oneShot},
+      {"interface topic this build does not know", {"--ui-test-nonexistent"}, 1,
+       "The validation run --ui-test-nonexistent is not available in this build."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
