@@ -145,6 +145,10 @@ void Renderer::resizeBackBuffer() {
 }
 
 void Renderer::resetProjectResources() {
+  // The 2D wave fields and the wall-fade trackers, reset before the radio map, are not held by
+  // the renderer yet.
+  resetRadioMap();
+  releaseRadioMapVolume();
   if (!adaptiveBudgets()) return;
   clearGlVertexBuffer(sceneInput);
   sceneVertices = {};
