@@ -247,6 +247,24 @@ TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
   EXPECT_EQ(app.project.name, "After");
 }
 
+// A saved coverage side makes the coverage textures at that side; 0 keeps them.
+TEST(GpuApplyWorkspace, CoverageSideRecreatesTheCoverageTextures) {
+  makeGlContextCurrent(sharedHeadlessGlContext());
+  App app;
+  app.renderer.initialize(sharedHeadlessGlContext());
+  app.renderer.createCoverageTextures(256);
+  loadTestPlan(app);
+  for (const auto& [side, expected] : {std::pair{512, 512}, std::pair{0, 512}, std::pair{1024, 1024}}) {
+    SCOPED_TRACE(side);
+    WorkspaceState state;
+    state.view.coverageSide = side;
+    app.applyWorkspace(state);
+    EXPECT_EQ(app.renderer.coverageResolution, expected);
+    EXPECT_EQ(app.renderer.coverage.powerField.width, expected);
+    EXPECT_EQ(app.renderer.coverage.coherentField.width, expected);
+  }
+}
+
 // Replacing the project in the middle of a radio map build and of a map probe leaves nothing
 // of the old map behind, with adaptive buffer budgets or without: no volume, no build, no
 // probe answer, and the copy still in flight is thrown away.
