@@ -176,15 +176,22 @@ bool waitForSocket(const PelkCopy& pelk, Process& running) {
   return fs::exists(pelk.socketFile());
 }
 
-// The interactive program idles at almost no processor cost (it drew its unchanging window at
-// over 4 cores before), and a hang-up closes it through the ordinary close path.
-TEST(ShellWindow, IdleWindowRestsAndAHangUpClosesIt) {
+// The interactive program in a private X server.
+struct ShellWindow : ::testing::Test {
   PelkCopy pelk;
-  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
-  PrivateXServer x(pelk.folder / "xvfb.log");
-  if (x.display.empty()) GTEST_SKIP() << "no X server for the window test: " << x.failure;
+  std::optional<PrivateXServer> x;
+  void SetUp() override {
+    ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+    x.emplace(pelk.folder / "xvfb.log");
+    if (x->display.empty()) GTEST_SKIP() << "no X server for the window test: " << x->failure;
+  }
+};
+
+// The idle program costs almost no processor time (it drew its unchanging window at over 4
+// cores before), and a hang-up closes it through the ordinary close path.
+TEST_F(ShellWindow, IdleWindowRestsAndAHangUpClosesIt) {
   Process running;
-  ASSERT_TRUE(pelk.start(running, {}, x.display, "running.txt"));
+  ASSERT_TRUE(pelk.start(running, {}, x->display, "running.txt"));
   ASSERT_TRUE(waitForSocket(pelk, running)) << readText(pelk.folder / "running.txt");
   // Start-up and the first frames (which compile shaders) take a while on a loaded machine;
   // once settled, a whole second uses well under half a core.
@@ -203,23 +210,17 @@ TEST(ShellWindow, IdleWindowRestsAndAHangUpClosesIt) {
   EXPECT_FALSE(fs::exists(pelk.socketFile()));
 }
 
-// The interactive program in a private X server: the window opens, a second start hands over
-// to it and exits 0, and a close request ends the first cleanly.
-TEST(ShellWindow, SecondCopyActivatesTheFirstAndACloseRequestEndsIt) {
-  PelkCopy pelk;
-  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
-  PrivateXServer x(pelk.folder / "xvfb.log");
-  if (x.display.empty()) GTEST_SKIP() << "no X server for the window test: " << x.failure;
-
+// The window opens, a second start hands over to it and exits 0, and a close request ends the
+// first cleanly.
+TEST_F(ShellWindow, SecondCopyActivatesTheFirstAndACloseRequestEndsIt) {
   Process first;
-  ASSERT_TRUE(pelk.start(first, {}, x.display, "first.txt"));
-  // The activation socket opens once the window is set up and shown.
+  ASSERT_TRUE(pelk.start(first, {}, x->display, "first.txt"));
   ASSERT_TRUE(waitForSocket(pelk, first))
       << readText(pelk.folder / "first.txt") << readText(pelk.errorFile()) << "\nX server on "
-      << x.display << ": " << readText(pelk.folder / "xvfb.log");
+      << x->display << ": " << readText(pelk.folder / "xvfb.log");
 
   Process second;
-  ASSERT_TRUE(pelk.start(second, {}, x.display, "second.txt"));
+  ASSERT_TRUE(pelk.start(second, {}, x->display, "second.txt"));
   EXPECT_EQ(second.wait(30), 0) << readText(pelk.folder / "second.txt");
   EXPECT_FALSE(first.wait(0.5)) << "the running copy ended on activation";
 

@@ -31,6 +31,18 @@ struct InstanceFolder {
   ~InstanceFolder() { fs::remove_all(path); }
 };
 
+fs::path makeFolder(const fs::path& path, mode_t mode) {
+  mkdir(path.c_str(), mode);
+  chmod(path.c_str(), mode);  // whatever the umask
+  return path;
+}
+
+// A folder another user owns, made by giving one away; empty unless the tests run as root.
+fs::path anotherUsersFolder(const fs::path& path) {
+  makeFolder(path, 0700);
+  return chown(path.c_str(), 65534, 65534) == 0 ? path : fs::path();
+}
+
 // Sets an environment variable for the life of the value (an empty value unsets it).
 struct ScopedEnvironment {
   std::string name;
@@ -142,14 +154,10 @@ TEST(SingleInstance, CopyThatDiedLeavesNoLockBehind) {
 
 TEST(SingleInstance, RefusesAFolderOpenToOthersOrOwnedByAnotherUser) {
   InstanceFolder folder;
-  const fs::path open = folder.path / "open";
-  mkdir(open.c_str(), 0777);
-  chmod(open.c_str(), 0777);
-  const fs::path squatted = folder.path / "squatted";
-  mkdir(squatted.c_str(), 0700);
-  const bool canGiveAway = chown(squatted.c_str(), 65534, 65534) == 0;  // only as root
+  const fs::path open = makeFolder(folder.path / "open", 0777);
+  const fs::path squatted = anotherUsersFolder(folder.path / "squatted");
   for (const fs::path& refused : {open, squatted}) {
-    if (refused == squatted && !canGiveAway) continue;
+    if (refused.empty()) continue;
     SCOPED_TRACE(refused.filename().string());
     try {
       SingleInstanceGuard guard(refused);
@@ -165,12 +173,8 @@ TEST(SingleInstance, RefusesAFolderOpenToOthersOrOwnedByAnotherUser) {
 // temporary folder that another user could create first.
 TEST(SingleInstance, FolderIsPrivateAndNeverAGuessableSharedName) {
   InstanceFolder folder;
-  const fs::path runtime = folder.path / "runtime";
-  mkdir(runtime.c_str(), 0755);
-  chmod(runtime.c_str(), 0755);
-  const fs::path given = folder.path / "given-away";
-  mkdir(given.c_str(), 0700);
-  const bool canGiveAway = chown(given.c_str(), 65534, 65534) == 0;  // only as root
+  const fs::path runtime = makeFolder(folder.path / "runtime", 0755);
+  const fs::path given = anotherUsersFolder(folder.path / "given-away");
   const fs::path state = folder.path / "state";
   ScopedEnvironment stateHome("XDG_STATE_HOME", state.string());
   char host[256] = {};
@@ -188,7 +192,7 @@ TEST(SingleInstance, FolderIsPrivateAndNeverAGuessableSharedName) {
       {"relative runtime folder", "relative/run", fallback},
       {"missing runtime folder", (folder.path / "missing").string(), fallback},
   };
-  if (canGiveAway) cases.push_back({"another user's runtime folder", given.string(), fallback});
+  if (!given.empty()) cases.push_back({"another user's runtime folder", given.string(), fallback});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", c.runtimeFolder);
