@@ -2,7 +2,6 @@
 
 #include <imgui.h>
 
-
 #include "app/close_request.hpp"
 #include "app/interface_setup.hpp"
 #include "app/pending_services.hpp"

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "render/embedded_shaders.hpp"
@@ -29,12 +30,20 @@ unsigned textureName(ImTextureID id) {
   return unsigned(reinterpret_cast<std::uintptr_t>(id));
 }
 
-// 64-bit FNV-1a, fed piece by piece.
+// FNV-1a's step taken over 64-bit words, so a large interface's megabytes of vertices cost a
+// fraction of a millisecond; each step is a bijection, so one changed word always shows.
 struct FrameHash {
   std::uint64_t state = 0xcbf29ce484222325ull;
+  void step(std::uint64_t word) { state = (state ^ word) * 0x100000001b3ull; }
   void add(const void* bytes, std::size_t count) {
     const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < count; ++i) state = (state ^ p[i]) * 0x100000001b3ull;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p + i, 8);
+      step(word);
+    }
+    for (; i < count; ++i) step(p[i]);
   }
   template <typename T>
   void add(const T& value) {
