@@ -1,6 +1,5 @@
 #include "files/tracing_image.hpp"
 
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -42,20 +41,6 @@ std::vector<std::uint8_t> readImageFile(const std::filesystem::path& path) {
   if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw std::runtime_error(kCannotOpenImage);
   return bytes;
 }
-
-// A private 0700 folder for the child's answer, removed on every way out.
-struct PrivateFolder {
-  std::filesystem::path path;
-  PrivateFolder() {
-    std::string pattern = (temporaryFolder() / "pelk-pdf-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error(kNoTemporary);
-    path = pattern;
-  }
-  ~PrivateFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
 
 // Decimal with leading blanks and a sign, digits up to the first other character, 0 without.
 long lenientDecimal(const std::string& text) {
@@ -118,7 +103,8 @@ TracingImage importTracingImage(const std::filesystem::path& path, std::int32_t 
                                 const std::filesystem::path& childProgram, double childSeconds) {
   if (!isPdfPath(path)) return loadTracingImage(path, static_cast<std::uint32_t>(pageIndex));
   const std::filesystem::path program = childProgram.empty() ? executablePath() : childProgram;
-  PrivateFolder folder;
+  // The child's answer goes to a folder of our own, removed on every way out.
+  const PrivateFolder folder("pelk-pdf-", kNoTemporary);
   const std::filesystem::path output = folder.path / "page.png";
   const ChildResult child = runChildProcess(
       {program.string(), "--render-tracing-pdf", std::filesystem::absolute(path).string(),

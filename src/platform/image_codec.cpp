@@ -1,7 +1,6 @@
 #include "platform/image_codec.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,20 +27,6 @@ std::runtime_error gdkError(GError* error, const char* fallback) {
   return std::runtime_error(text);
 }
 
-// A private folder for one short-lived file, removed on every way out.
-struct PrivateScratch {
-  std::filesystem::path folder;
-  PrivateScratch() {
-    std::string pattern = (temporaryFolder() / "pelk-image-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder.");
-    folder = pattern;
-  }
-  ~PrivateScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-};
-
 void onSizePrepared(GdkPixbufLoader* loader, gint, gint, gpointer user) {
   const auto* target = static_cast<const ImageSize*>(user);
   gdk_pixbuf_loader_set_size(loader, static_cast<int>(target->width),
@@ -53,8 +38,8 @@ void onSizePrepared(GdkPixbufLoader* loader, gint, gint, gpointer user) {
 ImageSize readImageSize(std::span<const std::uint8_t> encoded) {
   // The header-only query of the decoder works on files: a picture claiming huge dimensions is
   // measured without allocating or decoding its pixels.
-  PrivateScratch scratch;
-  const auto path = scratch.folder / "image";
+  const PrivateFolder scratch("pelk-image-", "Cannot create a temporary folder.");
+  const auto path = scratch.path / "image";
   replaceFileSafely(path, std::string_view(reinterpret_cast<const char*>(encoded.data()),
                                            encoded.size()));
   int width = 0, height = 0;

@@ -14,6 +14,7 @@
 #include "files/project_fixture.hpp"
 #include "files/project_json.hpp"
 #include "platform/safe_file.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
@@ -21,23 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-files-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    chmod(path.c_str(), 0700);
-    fs::remove_all(path);
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(path)) found.push_back(entry.path().filename());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-};
+using test::TempFolder;
 
 std::string contentOf(const fs::path& path) { return readFileBytes(path, 1 << 24); }
 

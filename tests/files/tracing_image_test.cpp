@@ -1,32 +1,20 @@
 #include "files/tracing_image.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <random>
 
 #include "files/image_fixtures.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-tracing-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Scratch() { fs::remove_all(path); }
-  fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream(path / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path / name;
-  }
-};
+using Scratch = test::TempFolder;
 
 std::string failureOf(const std::function<void()>& run) {
   try {
@@ -103,7 +91,7 @@ TEST(TracingImage, RefusesEmptyOversizedMissingAndCorruptFiles) {
   Scratch scratch;
   const std::string tooLarge = "Choose an image or PDF page smaller than 32 MB.";
   EXPECT_EQ(failureOf([] { decodeTracingImage({}); }), tooLarge);
-  EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.write("empty.png", {}), 0); }), tooLarge);
+  EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.write("empty.png", std::vector<std::uint8_t>{}), 0); }), tooLarge);
   const fs::path big = scratch.write("big.png", std::vector<std::uint8_t>(kMaxTracingBytes + 1, 7));
   EXPECT_EQ(failureOf([&] { loadTracingImage(big, 0); }), tooLarge);
   fs::resize_file(big, kMaxTracingBytes);  // exactly the limit is read, then fails as no image

@@ -12,20 +12,15 @@
 #include <filesystem>
 #include <string>
 
+#include "temp_folder.hpp"
+
 namespace pelk {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-struct InstanceFolder {
-  fs::path path;
-  InstanceFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-instance-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~InstanceFolder() { fs::remove_all(path); }
-};
+using InstanceFolder = test::TempFolder;
 
 TEST(SingleInstance, SecondCopyActivatesTheRunningOne) {
   InstanceFolder folder;

@@ -9,25 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "temp_folder.hpp"
+
 namespace pelk {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    chmod(path.c_str(), 0700);
-    fs::remove_all(path);
-  }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), {}));
-  }
-};
+using test::TempFolder;
 
 TEST(SafeFile, ReplacesContentAndKeepsBackupWhenAsked) {
   TempFolder folder;
@@ -39,7 +28,7 @@ TEST(SafeFile, ReplacesContentAndKeepsBackupWhenAsked) {
   replaceFileSafely(target, "second", {.keepBackup = true});
   EXPECT_EQ(readFileBytes(target, 100), "second");
   EXPECT_EQ(readFileBytes(folder.path / "plan.pelk.bak", 100), "first");
-  EXPECT_EQ(folder.entries(), 2u);  // no temporary file left behind
+  EXPECT_EQ(folder.names().size(), 2u);  // no temporary file left behind
 }
 
 TEST(SafeFile, FailedWriteLeavesOldFileAndNoTemporary) {
@@ -58,7 +47,7 @@ TEST(SafeFile, FailedWriteLeavesOldFileAndNoTemporary) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(readFileBytes(target, 100), "precious bytes");
-  EXPECT_EQ(folder.entries(), 1u);  // neither a temporary nor a backup
+  EXPECT_EQ(folder.names().size(), 1u);  // neither a temporary nor a backup
 }
 
 TEST(SafeFile, FailedRenameLeavesOldFileAndNoTemporary) {
@@ -70,7 +59,7 @@ TEST(SafeFile, FailedRenameLeavesOldFileAndNoTemporary) {
   fs::create_directory(target / "child");
   EXPECT_THROW(replaceFileSafely(target, "new"), std::runtime_error);
   EXPECT_TRUE(fs::is_directory(target / "child"));
-  EXPECT_EQ(folder.entries(), 1u);
+  EXPECT_EQ(folder.names().size(), 1u);
 }
 
 TEST(SafeFile, WriteToMissingFolderFails) {

@@ -1,7 +1,6 @@
 #include "radio/antenna_pattern_file.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/validation.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
@@ -17,16 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-pattern-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Scratch() { fs::remove_all(path); }
+struct Scratch : test::TempFolder {
   fs::path write(const std::string& text, const char* name = "pattern.json") const {
-    std::ofstream(path / name, std::ios::binary) << text;
-    return path / name;
+    return TempFolder::write(name, text);
   }
 };
 
