@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "message_of.hpp"
 #include "platform/utf8.hpp"
 #include "temp_folder.hpp"
 
@@ -79,17 +80,6 @@ TEST(SafeFile, ReadRefusesOversizedFile) {
   EXPECT_THROW(readFileBytes(folder.path / "missing", 9), std::runtime_error);
 }
 
-// The message of what `action` threw, or "" when it returned.
-template <typename Action>
-std::string failureOf(Action&& action) {
-  try {
-    action();
-    return "";
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-}
-
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions(); }
@@ -103,7 +93,7 @@ TEST(SafeFile, OnlyRegularFilesAreReadOrReplaced) {
   for (const fs::path& target : {fifo, directory}) {
     SCOPED_TRACE(target.filename());
     // Opening a FIFO to copy it into the backup would wait for a writer for ever.
-    EXPECT_TRUE(startsWith(failureOf([&] { replaceFileSafely(target, "new", {.keepBackup = true}); }),
+    EXPECT_TRUE(startsWith(messageOf([&] { replaceFileSafely(target, "new", {.keepBackup = true}); }),
                            "Cannot create"));
     EXPECT_EQ(readRegularFile(target, 100).failure, ReadFailure::notRegularFile);
     EXPECT_THROW(readFileBytes(target, 100), std::runtime_error);
@@ -158,7 +148,7 @@ TEST(SafeFile, SymbolicLinksAreWrittenThrough) {
 
   fs::create_symlink("loop-b", folder.path / "loop-a");
   fs::create_symlink("loop-a", folder.path / "loop-b");
-  EXPECT_TRUE(startsWith(failureOf([&] { replaceFileSafely(folder.path / "loop-a", "x"); }),
+  EXPECT_TRUE(startsWith(messageOf([&] { replaceFileSafely(folder.path / "loop-a", "x"); }),
                          "Cannot create"));
 }
 
