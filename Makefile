@@ -7,7 +7,7 @@ export CCACHE_NOHASHDIR := true
 
 SANITIZED_BUILD ?= build-sanitized
 # Tests of the readers of outside input, run again under the sanitizers.
-INPUT_TESTS := ^(ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson)[.]
+INPUT_TESTS := ^(JsonInput|SafeFile|ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson)[.]
 
 .PHONY: run test test-sanitized deps build
 
@@ -19,7 +19,7 @@ test: build test-sanitized
 	bash scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitized: deps $(SANITIZED_BUILD)/build.ninja
-	cmake --build $(SANITIZED_BUILD) --target pelk_core_tests -j $(JOBS)
+	cmake --build $(SANITIZED_BUILD) --target pelk_platform_tests pelk_core_tests -j $(JOBS)
 	ctest --test-dir $(SANITIZED_BUILD) -R '$(INPUT_TESTS)' --output-on-failure -j $(JOBS)
 
 $(SANITIZED_BUILD)/build.ninja:

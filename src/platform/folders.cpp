@@ -1,6 +1,7 @@
 #include "platform/folders.hpp"
 
 #include <pwd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,5 +45,16 @@ std::filesystem::path executablePath() {
 }
 
 std::filesystem::path executableFolder() { return executablePath().parent_path(); }
+
+PrivateFolder::PrivateFolder(const std::string& prefix, const char* failure) {
+  std::string pattern = (temporaryFolder() / (prefix + "XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error(failure);
+  path = pattern;
+}
+
+PrivateFolder::~PrivateFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
 
 }  // namespace pelk

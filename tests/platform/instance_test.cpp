@@ -16,20 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace pelk {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-struct InstanceFolder {
-  fs::path path;
-  InstanceFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-instance-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~InstanceFolder() { fs::remove_all(path); }
-};
+using InstanceFolder = test::TempFolder;
 
 fs::path makeFolder(const fs::path& path, mode_t mode) {
   mkdir(path.c_str(), mode);

@@ -58,6 +58,21 @@ TEST(Folders, ExecutableIsThisTestProgram) {
   EXPECT_EQ(executableFolder(), executablePath().parent_path());
 }
 
+TEST(Folders, PrivateFolderIsOursAloneAndGoesWithItsContent) {
+  std::filesystem::path made;
+  {
+    const PrivateFolder folder("pelk-private-", "no folder");
+    made = folder.path;
+    EXPECT_EQ(made.parent_path(), temporaryFolder());
+    EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(made / "inner" / "deeper");
+  }
+  EXPECT_FALSE(std::filesystem::exists(made));
+  setenv("TMPDIR", "/nonexistent-folder", 1);
+  EXPECT_THROW(PrivateFolder("pelk-private-", "no folder"), std::runtime_error);
+  unsetenv("TMPDIR");
+}
+
 TEST(SystemFigures, AreReadFromProc) {
   SystemMemory system = systemMemory();
   EXPECT_GT(system.totalBytes, 0u);
