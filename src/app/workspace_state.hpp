@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/tracing_layer.hpp"
-#include "ui/view_settings.hpp"
+#include "app/view_settings.hpp"
 #include "volume/volume_study_settings.hpp"
 
 namespace pelk {
