@@ -200,7 +200,17 @@ const RecordedItem* UiHarness::findItem(ImGuiID id) const {
 ImVec2 UiHarness::centre(const RecordedItem& item) { return between(item.min, item.max, 0.5f); }
 
 void UiHarness::clickItem(std::string_view key, std::string_view window) {
-  click(centre(item(key, window)));
+  // An item that appeared in the last frame (a popup's first frame, say) may still move while
+  // its window settles: aim again until it stays put.
+  ImVec2 at = centre(item(key, window));
+  for (int tries = 0; tries < 3; ++tries) {
+    moveMouse(at);
+    const ImVec2 now = centre(item(key, window));
+    if (now.x == at.x && now.y == at.y) break;
+    at = now;
+  }
+  press();
+  release();
 }
 
 std::vector<ImVec2> UiHarness::verticesOfColour(ImU32 colour) const {
@@ -212,6 +222,22 @@ std::vector<ImVec2> UiHarness::verticesOfColour(ImU32 colour) const {
       if (v.col == colour) found.push_back(v.pos);
   }
   return found;
+}
+
+TestWindow::TestWindow(const char* title, ImVec2 size, ImVec2 pos, ImGuiWindowFlags flags) {
+  ImGui::SetNextWindowPos(pos, ImGuiCond_Always);
+  ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+  ImGui::Begin(title, nullptr,
+               flags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse);
+}
+
+TestWindow::~TestWindow() {
+  if (std::uncaught_exceptions() > 0) {
+    abandonOpenCard(currentWindowId());
+    recoverWindowStacks();
+  }
+  ImGui::End();
 }
 
 GpuUiHarness::GpuUiHarness(ImVec2 display) : UiHarness(display) {

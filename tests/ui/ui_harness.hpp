@@ -57,6 +57,8 @@ class UiHarness {
   App& app() { return *app_; }
   const App& app() const { return *app_; }
   ImVec2 display() const { return display_; }
+  // The display size of the next frames (the window's drawable size).
+  void setDisplay(ImVec2 size) { display_ = size; }
   int frameCount() const { return frameCount_; }
 
   void frame();
@@ -94,6 +96,17 @@ class UiHarness {
   std::vector<RecordedItem> items_;
   int frameCount_ = 0;
   std::int32_t language_;
+};
+
+// A window of fixed place and size for widget tests, without the minimum size and display
+// clamping of ui::Begin.
+class TestWindow {
+ public:
+  explicit TestWindow(const char* title, ImVec2 size = ImVec2(600, 400), ImVec2 pos = ImVec2(0, 0),
+                      ImGuiWindowFlags flags = 0);
+  ~TestWindow();
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
 };
 
 class GpuUiHarness : public UiHarness {
