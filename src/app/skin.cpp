@@ -18,55 +18,49 @@ struct SkinColours {
 
 ImVec4 rgb(float r, float g, float b) { return ImVec4(r, g, b, 1.0f); }
 
-const SkinColours kGraphiteBase = {
-    rgb(0.94f, 0.96f, 0.98f), rgb(0.66f, 0.71f, 0.77f), rgb(0.075f, 0.09f, 0.115f),
-    rgb(0.14f, 0.17f, 0.21f), rgb(0.34f, 0.40f, 0.47f), rgb(0.25f, 0.30f, 0.37f),
-    rgb(0.32f, 0.39f, 0.47f), rgb(0.36f, 0.44f, 0.54f), {}, false};
-
-const std::array<ImVec4, 4> kBlueAccents = {rgb(0.39f, 0.67f, 0.98f), rgb(0.91f, 0.69f, 0.39f),
-                                                rgb(0.71f, 0.59f, 0.96f), rgb(0.39f, 0.81f, 0.69f)};
-
-SkinColours withAccents(SkinColours base, std::array<ImVec4, 4> accents, bool readable) {
-  base.accents = accents;
-  base.accentsReadable = readable;
-  return base;
-}
-
 const SkinColours& coloursOf(Skin skin) {
+  // clang-format off
   static const std::array<SkinColours, kSkinCount> table = {{
-      withAccents(kGraphiteBase,
-                  {rgb(0.36f, 0.86f, 0.88f), rgb(0.36f, 0.86f, 0.88f), rgb(0.36f, 0.86f, 0.88f),
-                   rgb(0.36f, 0.86f, 0.88f)},
-                  false),
-      withAccents(kGraphiteBase, kBlueAccents, true),
+      // graphite
+      {rgb(0.94f, 0.96f, 0.98f), rgb(0.66f, 0.71f, 0.77f), rgb(0.075f, 0.09f, 0.115f),
+       rgb(0.14f, 0.17f, 0.21f), rgb(0.34f, 0.40f, 0.47f), rgb(0.25f, 0.30f, 0.37f),
+       rgb(0.32f, 0.39f, 0.47f), rgb(0.36f, 0.44f, 0.54f),
+       {rgb(0.36f, 0.86f, 0.88f), rgb(0.36f, 0.86f, 0.88f), rgb(0.36f, 0.86f, 0.88f),
+        rgb(0.36f, 0.86f, 0.88f)}, false},
+      // color-accents
+      {rgb(0.94f, 0.96f, 0.98f), rgb(0.66f, 0.71f, 0.77f), rgb(0.075f, 0.09f, 0.115f),
+       rgb(0.14f, 0.17f, 0.21f), rgb(0.34f, 0.40f, 0.47f), rgb(0.25f, 0.30f, 0.37f),
+       rgb(0.32f, 0.39f, 0.47f), rgb(0.36f, 0.44f, 0.54f),
+       {rgb(0.39f, 0.67f, 0.98f), rgb(0.91f, 0.69f, 0.39f), rgb(0.71f, 0.59f, 0.96f),
+        rgb(0.39f, 0.81f, 0.69f)}, true},
+      // light
       {rgb(0.10f, 0.14f, 0.20f), rgb(0.36f, 0.40f, 0.46f), rgb(0.93f, 0.93f, 0.91f),
        rgb(0.985f, 0.985f, 0.98f), rgb(0.66f, 0.70f, 0.75f), rgb(0.87f, 0.90f, 0.94f),
-       rgb(0.79f, 0.85f, 0.94f), rgb(0.72f, 0.81f, 0.93f), kBlueAccents, true},
+       rgb(0.79f, 0.85f, 0.94f), rgb(0.72f, 0.81f, 0.93f),
+       {rgb(0.39f, 0.67f, 0.98f), rgb(0.91f, 0.69f, 0.39f), rgb(0.71f, 0.59f, 0.96f),
+        rgb(0.39f, 0.81f, 0.69f)}, true},
+      // sand
       {rgb(0.20f, 0.18f, 0.14f), rgb(0.43f, 0.39f, 0.33f), rgb(0.91f, 0.87f, 0.79f),
        rgb(0.99f, 0.97f, 0.91f), rgb(0.65f, 0.59f, 0.49f), rgb(0.89f, 0.85f, 0.75f),
        rgb(0.82f, 0.81f, 0.69f), rgb(0.74f, 0.77f, 0.66f),
        {rgb(0.26f, 0.48f, 0.43f), rgb(0.54f, 0.32f, 0.16f), rgb(0.49f, 0.34f, 0.50f),
-        rgb(0.22f, 0.44f, 0.32f)},
-       true},
+        rgb(0.22f, 0.44f, 0.32f)}, true},
+      // aubergine
       {rgb(0.98f, 0.94f, 0.98f), rgb(0.76f, 0.68f, 0.77f), rgb(0.12f, 0.08f, 0.15f),
        rgb(0.20f, 0.14f, 0.24f), rgb(0.47f, 0.35f, 0.52f), rgb(0.34f, 0.25f, 0.39f),
        rgb(0.42f, 0.31f, 0.47f), rgb(0.46f, 0.34f, 0.52f),
        {rgb(0.80f, 0.65f, 0.98f), rgb(0.98f, 0.73f, 0.52f), rgb(0.94f, 0.63f, 0.82f),
-        rgb(0.56f, 0.85f, 0.75f)},
-       false},
+        rgb(0.56f, 0.85f, 0.75f)}, false},
+      // nordic
       {rgb(0.94f, 0.97f, 0.98f), rgb(0.72f, 0.79f, 0.82f), rgb(0.16f, 0.22f, 0.27f),
        rgb(0.21f, 0.29f, 0.34f), rgb(0.43f, 0.56f, 0.61f), rgb(0.31f, 0.41f, 0.47f),
        rgb(0.32f, 0.43f, 0.49f), rgb(0.34f, 0.45f, 0.51f),
        {rgb(0.57f, 0.83f, 0.87f), rgb(0.91f, 0.81f, 0.58f), rgb(0.77f, 0.72f, 0.91f),
-        rgb(0.65f, 0.84f, 0.67f)},
-       false},
+        rgb(0.65f, 0.84f, 0.67f)}, false},
   }};
+  // clang-format on
   const int i = std::clamp(static_cast<int>(skin), 0, kSkinCount - 1);
   return table[static_cast<std::size_t>(i)];
-}
-
-ImVec4 lerp(ImVec4 a, ImVec4 b, float f) {
-  return ImVec4(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, 1.0f);
 }
 
 std::uint32_t packed(int r, int g, int b, int a) {
@@ -133,9 +127,9 @@ void applySkin() {
   c[ImGuiCol_Button] = s.frameBg;
   c[ImGuiCol_ButtonHovered] = s.frameBgHovered;
   c[ImGuiCol_ButtonActive] = s.frameBgActive;
-  c[ImGuiCol_Header] = lerp(s.childBg, a, 0.18f);
-  c[ImGuiCol_HeaderHovered] = lerp(s.childBg, a, 0.30f);
-  c[ImGuiCol_HeaderActive] = lerp(s.childBg, a, 0.40f);
+  c[ImGuiCol_Header] = lerpColour(s.childBg, a, 0.18f);
+  c[ImGuiCol_HeaderHovered] = lerpColour(s.childBg, a, 0.30f);
+  c[ImGuiCol_HeaderActive] = lerpColour(s.childBg, a, 0.40f);
   c[ImGuiCol_TitleBg] = s.childBg;
   c[ImGuiCol_TitleBgActive] = c[ImGuiCol_Header];
   c[ImGuiCol_TitleBgCollapsed] = s.windowBg;
@@ -162,7 +156,7 @@ void applySkin() {
   c[ImGuiCol_ScrollbarGrab] = s.border;
   c[ImGuiCol_ScrollbarGrabHovered] = a;
   c[ImGuiCol_ScrollbarGrabActive] = a;
-  c[ImGuiCol_TextSelectedBg] = lerp(s.childBg, a, 0.4f);
+  c[ImGuiCol_TextSelectedBg] = lerpColour(s.childBg, a, 0.4f);
   c[ImGuiCol_PlotLines] = accentColor(0);
   c[ImGuiCol_PlotHistogram] = accentColor(1);
 }
@@ -176,10 +170,10 @@ std::uint32_t colorRamp(float value, std::uint8_t alpha, float low, float high) 
   struct Stop {
     float r, g, b;
   };
-  static constexpr Stop kStandard[3] = {{0.13f, 0.18f, 0.40f}, {0.13f, 0.65f, 0.72f},
-                                        {0.94f, 0.77f, 0.35f}};
-  static constexpr Stop kBlueGold[3] = {{0.10f, 0.15f, 0.35f}, {0.55f, 0.46f, 0.32f},
-                                        {0.99f, 0.90f, 0.45f}};
+  static constexpr Stop kStandard[3] = {
+      {0.13f, 0.18f, 0.40f}, {0.13f, 0.65f, 0.72f}, {0.94f, 0.77f, 0.35f}};
+  static constexpr Stop kBlueGold[3] = {
+      {0.10f, 0.15f, 0.35f}, {0.55f, 0.46f, 0.32f}, {0.99f, 0.90f, 0.45f}};
   const Stop* stops = coveragePalette == 1 ? kBlueGold : kStandard;
   const bool lower = t < 0.5f;
   const Stop& a = lower ? stops[0] : stops[1];
@@ -189,11 +183,14 @@ std::uint32_t colorRamp(float value, std::uint8_t alpha, float low, float high) 
                 channel(a.b + (b.b - a.b) * u), alpha);
 }
 
+ImVec4 lerpColour(ImVec4 a, ImVec4 b, float f) {
+  return ImVec4(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, 1.0f);
+}
+
 Rgb emitterPalette(std::int32_t colour) {
-  static constexpr Rgb kPalette[8] = {{0.35f, 0.90f, 0.72f}, {0.40f, 0.70f, 1.00f},
-                                      {1.00f, 0.55f, 0.35f}, {0.85f, 0.45f, 1.00f},
-                                      {1.00f, 0.80f, 0.30f}, {0.95f, 0.40f, 0.65f},
-                                      {0.55f, 0.90f, 1.00f}, {0.75f, 0.90f, 0.35f}};
+  static constexpr Rgb kPalette[8] = {
+      {0.35f, 0.90f, 0.72f}, {0.40f, 0.70f, 1.00f}, {1.00f, 0.55f, 0.35f}, {0.85f, 0.45f, 1.00f},
+      {1.00f, 0.80f, 0.30f}, {0.95f, 0.40f, 0.65f}, {0.55f, 0.90f, 1.00f}, {0.75f, 0.90f, 0.35f}};
   return kPalette[std::clamp(colour, 0, 7)];
 }
 

@@ -50,6 +50,9 @@ ImVec4 accentColor(int index);
 // Darkens a colour drawn as text or a mark so that it stays legible on the light skins.
 ImVec4 readableColor(ImVec4 colour);
 
+// Red, green and blue moved the fraction f of the way from one colour to another; opaque.
+ImVec4 lerpColour(ImVec4 from, ImVec4 to, float f);
+
 // A value between low and high on the current coverage palette, packed as the draw lists take
 // it (red in the lowest byte); the range is at least 1 wide.
 std::uint32_t colorRamp(float value, std::uint8_t alpha, float low, float high);

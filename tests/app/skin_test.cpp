@@ -34,11 +34,16 @@ TEST_F(Skins, PreferenceNamesMatchExactly) {
     Skin skin;
   };
   const Case cases[] = {
-      {"graphite", Skin::graphite},         {"color-accents", Skin::colorAccents},
-      {"light", Skin::light},               {"sand", Skin::sand},
-      {"aubergine", Skin::aubergine},       {"nordic", Skin::nordic},
-      {"Sand", Skin::colorAccents},         {"sand ", Skin::colorAccents},
-      {"", Skin::colorAccents},             {std::string_view("sand\0x", 6), Skin::colorAccents},
+      {"graphite", Skin::graphite},
+      {"color-accents", Skin::colorAccents},
+      {"light", Skin::light},
+      {"sand", Skin::sand},
+      {"aubergine", Skin::aubergine},
+      {"nordic", Skin::nordic},
+      {"Sand", Skin::colorAccents},
+      {"sand ", Skin::colorAccents},
+      {"", Skin::colorAccents},
+      {std::string_view("sand\0x", 6), Skin::colorAccents},
       {std::string_view("sandy", 4), Skin::sand},  // the length given, not the terminator
   };
   for (const Case& c : cases) {
@@ -59,18 +64,36 @@ TEST_F(Skins, AccentPalettesAfterTheReadableRule) {
     std::array<Colour, 4> accents;
   };
   const Case cases[] = {
-      {Skin::graphite, {{{0.36f, 0.86f, 0.88f}, {0.36f, 0.86f, 0.88f}, {0.36f, 0.86f, 0.88f},
-                         {0.36f, 0.86f, 0.88f}}}},
-      {Skin::colorAccents, {{{0.39f, 0.67f, 0.98f}, {0.91f, 0.69f, 0.39f},
-                             {0.71f, 0.59f, 0.96f}, {0.39f, 0.81f, 0.69f}}}},
-      {Skin::light, {{{0.191f, 0.328f, 0.48f}, {0.48f, 0.364f, 0.206f}, {0.355f, 0.295f, 0.48f},
-                      {0.231f, 0.48f, 0.409f}}}},
-      {Skin::sand, {{{0.26f, 0.48f, 0.43f}, {0.48f, 0.284f, 0.142f}, {0.49f, 0.34f, 0.50f},
-                     {0.22f, 0.44f, 0.32f}}}},
-      {Skin::aubergine, {{{0.80f, 0.65f, 0.98f}, {0.98f, 0.73f, 0.52f}, {0.94f, 0.63f, 0.82f},
-                          {0.56f, 0.85f, 0.75f}}}},
-      {Skin::nordic, {{{0.57f, 0.83f, 0.87f}, {0.91f, 0.81f, 0.58f}, {0.77f, 0.72f, 0.91f},
-                       {0.65f, 0.84f, 0.67f}}}},
+      {Skin::graphite,
+       {{{0.36f, 0.86f, 0.88f},
+         {0.36f, 0.86f, 0.88f},
+         {0.36f, 0.86f, 0.88f},
+         {0.36f, 0.86f, 0.88f}}}},
+      {Skin::colorAccents,
+       {{{0.39f, 0.67f, 0.98f},
+         {0.91f, 0.69f, 0.39f},
+         {0.71f, 0.59f, 0.96f},
+         {0.39f, 0.81f, 0.69f}}}},
+      {Skin::light,
+       {{{0.191f, 0.328f, 0.48f},
+         {0.48f, 0.364f, 0.206f},
+         {0.355f, 0.295f, 0.48f},
+         {0.231f, 0.48f, 0.409f}}}},
+      {Skin::sand,
+       {{{0.26f, 0.48f, 0.43f},
+         {0.48f, 0.284f, 0.142f},
+         {0.49f, 0.34f, 0.50f},
+         {0.22f, 0.44f, 0.32f}}}},
+      {Skin::aubergine,
+       {{{0.80f, 0.65f, 0.98f},
+         {0.98f, 0.73f, 0.52f},
+         {0.94f, 0.63f, 0.82f},
+         {0.56f, 0.85f, 0.75f}}}},
+      {Skin::nordic,
+       {{{0.57f, 0.83f, 0.87f},
+         {0.91f, 0.81f, 0.58f},
+         {0.77f, 0.72f, 0.91f},
+         {0.65f, 0.84f, 0.67f}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(skinPreferenceName(c.skin));
@@ -112,23 +135,59 @@ struct BaseColours {
 
 TEST_F(Skins, EachSkinGivesTheColoursOfItsTable) {
   const BaseColours cases[] = {
-      {Skin::graphite, {0.94f, 0.96f, 0.98f}, {0.66f, 0.71f, 0.77f}, {0.075f, 0.09f, 0.115f},
-       {0.14f, 0.17f, 0.21f}, {0.34f, 0.40f, 0.47f}, {0.25f, 0.30f, 0.37f}, {0.32f, 0.39f, 0.47f},
+      {Skin::graphite,
+       {0.94f, 0.96f, 0.98f},
+       {0.66f, 0.71f, 0.77f},
+       {0.075f, 0.09f, 0.115f},
+       {0.14f, 0.17f, 0.21f},
+       {0.34f, 0.40f, 0.47f},
+       {0.25f, 0.30f, 0.37f},
+       {0.32f, 0.39f, 0.47f},
        {0.36f, 0.44f, 0.54f}},
-      {Skin::colorAccents, {0.94f, 0.96f, 0.98f}, {0.66f, 0.71f, 0.77f},
-       {0.075f, 0.09f, 0.115f}, {0.14f, 0.17f, 0.21f}, {0.34f, 0.40f, 0.47f},
-       {0.25f, 0.30f, 0.37f}, {0.32f, 0.39f, 0.47f}, {0.36f, 0.44f, 0.54f}},
-      {Skin::light, {0.10f, 0.14f, 0.20f}, {0.36f, 0.40f, 0.46f}, {0.93f, 0.93f, 0.91f},
-       {0.985f, 0.985f, 0.98f}, {0.66f, 0.70f, 0.75f}, {0.87f, 0.90f, 0.94f},
-       {0.79f, 0.85f, 0.94f}, {0.72f, 0.81f, 0.93f}},
-      {Skin::sand, {0.20f, 0.18f, 0.14f}, {0.43f, 0.39f, 0.33f}, {0.91f, 0.87f, 0.79f},
-       {0.99f, 0.97f, 0.91f}, {0.65f, 0.59f, 0.49f}, {0.89f, 0.85f, 0.75f}, {0.82f, 0.81f, 0.69f},
+      {Skin::colorAccents,
+       {0.94f, 0.96f, 0.98f},
+       {0.66f, 0.71f, 0.77f},
+       {0.075f, 0.09f, 0.115f},
+       {0.14f, 0.17f, 0.21f},
+       {0.34f, 0.40f, 0.47f},
+       {0.25f, 0.30f, 0.37f},
+       {0.32f, 0.39f, 0.47f},
+       {0.36f, 0.44f, 0.54f}},
+      {Skin::light,
+       {0.10f, 0.14f, 0.20f},
+       {0.36f, 0.40f, 0.46f},
+       {0.93f, 0.93f, 0.91f},
+       {0.985f, 0.985f, 0.98f},
+       {0.66f, 0.70f, 0.75f},
+       {0.87f, 0.90f, 0.94f},
+       {0.79f, 0.85f, 0.94f},
+       {0.72f, 0.81f, 0.93f}},
+      {Skin::sand,
+       {0.20f, 0.18f, 0.14f},
+       {0.43f, 0.39f, 0.33f},
+       {0.91f, 0.87f, 0.79f},
+       {0.99f, 0.97f, 0.91f},
+       {0.65f, 0.59f, 0.49f},
+       {0.89f, 0.85f, 0.75f},
+       {0.82f, 0.81f, 0.69f},
        {0.74f, 0.77f, 0.66f}},
-      {Skin::aubergine, {0.98f, 0.94f, 0.98f}, {0.76f, 0.68f, 0.77f}, {0.12f, 0.08f, 0.15f},
-       {0.20f, 0.14f, 0.24f}, {0.47f, 0.35f, 0.52f}, {0.34f, 0.25f, 0.39f}, {0.42f, 0.31f, 0.47f},
+      {Skin::aubergine,
+       {0.98f, 0.94f, 0.98f},
+       {0.76f, 0.68f, 0.77f},
+       {0.12f, 0.08f, 0.15f},
+       {0.20f, 0.14f, 0.24f},
+       {0.47f, 0.35f, 0.52f},
+       {0.34f, 0.25f, 0.39f},
+       {0.42f, 0.31f, 0.47f},
        {0.46f, 0.34f, 0.52f}},
-      {Skin::nordic, {0.94f, 0.97f, 0.98f}, {0.72f, 0.79f, 0.82f}, {0.16f, 0.22f, 0.27f},
-       {0.21f, 0.29f, 0.34f}, {0.43f, 0.56f, 0.61f}, {0.31f, 0.41f, 0.47f}, {0.32f, 0.43f, 0.49f},
+      {Skin::nordic,
+       {0.94f, 0.97f, 0.98f},
+       {0.72f, 0.79f, 0.82f},
+       {0.16f, 0.22f, 0.27f},
+       {0.21f, 0.29f, 0.34f},
+       {0.43f, 0.56f, 0.61f},
+       {0.31f, 0.41f, 0.47f},
+       {0.32f, 0.43f, 0.49f},
        {0.34f, 0.45f, 0.51f}},
   };
   ImGui::CreateContext();
@@ -170,9 +229,9 @@ TEST_F(Skins, EachSkinGivesTheColoursOfItsTable) {
     expectColour(c[ImGuiCol_ScrollbarGrab], b.border, 0, "ScrollbarGrab");
     expectColour(c[ImGuiCol_TabActive], towards(0.18f), 1e-6f, "selected tab");
     expectColour(c[ImGuiCol_TabUnfocused], b.frameBg, 0, "dimmed tab");
-    for (ImGuiCol col : {ImGuiCol_CheckMark, ImGuiCol_SliderGrab, ImGuiCol_NavHighlight,
-                         ImGuiCol_SeparatorActive, ImGuiCol_ScrollbarGrabActive,
-                         ImGuiCol_PlotLines}) {
+    for (ImGuiCol col :
+         {ImGuiCol_CheckMark, ImGuiCol_SliderGrab, ImGuiCol_NavHighlight, ImGuiCol_SeparatorActive,
+          ImGuiCol_ScrollbarGrabActive, ImGuiCol_PlotLines}) {
       expectColour(c[col], {a.x, a.y, a.z}, 0, ImGui::GetStyleColorName(col));
     }
     const ImVec4 furniture = accentColor(1);
@@ -232,8 +291,10 @@ TEST_F(Skins, EmitterPaletteClampsTheColourNumber) {
     std::int32_t number;
     Colour colour;
   };
-  const Case cases[] = {{-3, {0.35f, 0.90f, 0.72f}}, {0, {0.35f, 0.90f, 0.72f}},
-                        {2, {1.00f, 0.55f, 0.35f}},  {7, {0.75f, 0.90f, 0.35f}},
+  const Case cases[] = {{-3, {0.35f, 0.90f, 0.72f}},
+                        {0, {0.35f, 0.90f, 0.72f}},
+                        {2, {1.00f, 0.55f, 0.35f}},
+                        {7, {0.75f, 0.90f, 0.35f}},
                         {42, {0.75f, 0.90f, 0.35f}}};
   for (const Case& c : cases) {
     const Rgb rgb = emitterPalette(c.number);

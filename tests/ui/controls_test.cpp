@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -74,7 +75,7 @@ TEST(ToggleSwitch, AClickFlipsTheValueAndTheTrackFollowsIt) {
   }
 }
 
-TEST(HelpNote, TakesNoRoomWhileGuidanceIsOff) {
+TEST(HelpNote, TakesNoRoomWhileGuidanceIsOffAndOpensItsDetails) {
   UiHarness ui;
   ImVec2 before, after;
   bool popupOpen = false;
@@ -92,8 +93,12 @@ TEST(HelpNote, TakesNoRoomWhileGuidanceIsOff) {
   ui.frame();
   EXPECT_GT(after.y, before.y);
   ui.clickItem("?");
-  ui.frame();
-  EXPECT_TRUE(popupOpen);  // the details
+  ui.frames(2);
+  ASSERT_TRUE(popupOpen);  // the details
+  // Wide enough for a paragraph: at least 22.5 font sizes.
+  const ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
+  ASSERT_NE(popup, nullptr);
+  EXPECT_GE(popup->Size.x, std::floor(22.5f * 17));  // in whole pixels
 }
 
 TEST(SegmentButton, TheActiveTabIsUnderlinedInTheAccent) {
@@ -123,6 +128,7 @@ TEST(IconButton, TheLabelWrapsAndTheIconStaysCentred) {
     iconButton("Rebuild the radio map now", Icon::Play);
     actionButton("Save");
     actionButton("##plain");
+    smallButton("Reset");
   };
   ui.frame();
   const RecordedItem& wrapped = ui.item("Rebuild the radio map now");
@@ -141,6 +147,8 @@ TEST(IconButton, TheLabelWrapsAndTheIconStaysCentred) {
   EXPECT_NEAR((icon.min.y + icon.max.y) / 2, (wrapped.min.y + wrapped.max.y) / 2, 1.0f);
   EXPECT_FALSE(save.empty());
   EXPECT_TRUE(plain.empty());  // a "#" label is a plain button
+  const RecordedItem& small = ui.item("Reset");
+  EXPECT_FLOAT_EQ(small.max.y - small.min.y, 17.0f);  // no vertical padding
 }
 
 TEST(SignalMeter, ReadingsAndLitSegments) {
@@ -150,9 +158,8 @@ TEST(SignalMeter, ReadingsAndLitSegments) {
     int lit;
   };
   const Case cases[] = {
-      {std::nullopt, "\xE2\x80\x94", 0}, {-100.0f, "! -100.0 dBm", 0},
-      {-86.0f, "! -86.0 dBm", 5},        {-85.0f, "~ -85.0 dBm", 6},
-      {-70.0f, "+ -70.0 dBm", 11},       {-55.0f, "++ -55.0 dBm", 16},
+      {std::nullopt, "\xE2\x80\x94", 0}, {-100.0f, "! -100.0 dBm", 0}, {-86.0f, "! -86.0 dBm", 5},
+      {-85.0f, "~ -85.0 dBm", 6},        {-70.0f, "+ -70.0 dBm", 11},  {-55.0f, "++ -55.0 dBm", 16},
       {-30.0f, "++ -30.0 dBm", 24},      {-12.5f, "++ -12.5 dBm", 24},
   };
   for (const Case& c : cases) {

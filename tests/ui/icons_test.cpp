@@ -68,10 +68,10 @@ TEST(ActionIcon, TheEnglishLabelChoosesThePictogram) {
 
 TEST(IconAccent, EmittersReceiversAndFurnitureHaveTheirRoles) {
   for (int icon = -1; icon <= kIconCount; ++icon) {
-    const int expected = icon == Icon::Emitter                            ? 2
+    const int expected = icon == Icon::Emitter                           ? 2
                          : icon == Icon::Receiver || icon == Icon::Chart ? 3
-                         : icon == Icon::Furniture                        ? 1
-                                                                          : 0;
+                         : icon == Icon::Furniture                       ? 1
+                                                                         : 0;
     EXPECT_EQ(iconAccent(icon), expected) << icon;
   }
 }
@@ -92,7 +92,8 @@ TEST(GpuIcons, EachIconDrawsInsideItsBoxAndNoneAlike) {
     ImDrawList* list = ImGui::GetForegroundDrawList();
     for (int icon = 0; icon < kIconCount; ++icon)
       drawIcon(list, icon, iconBox(icon), kIconSize, IM_COL32_WHITE);
-    for (int i = 0; i < 2; ++i) drawIcon(list, codes[i], iconBox(kIconCount + i), kIconSize, IM_COL32_WHITE);
+    for (int i = 0; i < 2; ++i)
+      drawIcon(list, codes[i], iconBox(kIconCount + i), kIconSize, IM_COL32_WHITE);
   };
   ui.frame();
   ui.writeScreenshot("icons");

@@ -23,7 +23,8 @@ LabelLayer drawLayer(UiHarness& ui, const std::vector<LabelItem>& items) {
     layer = LabelLayer{};
     layer.viewMin = ImVec2(100, 100);
     layer.viewMax = ImVec2(500, 400);
-    for (const LabelItem& item : items) layer.add(item.position, item.colour, item.text, item.priority);
+    for (const LabelItem& item : items)
+      layer.add(item.position, item.colour, item.text, item.priority);
     layer.draw(ImGui::GetForegroundDrawList());
   };
   ui.frame();
@@ -39,19 +40,38 @@ TEST(LabelLayer, HigherPrioritiesFirstAndNoOverlaps) {
     std::vector<ImU32> notShown;
   };
   const Case cases[] = {
-      {"on the view's corner is inside", {{ImVec2(100, 100), kRed, "Kitchen", 1}}, 1, 0, {kRed}, {}},
-      {"outside the view", {{ImVec2(99, 200), kRed, "Kitchen", 1}, {ImVec2(300, 401), kGreen, "Hall", 1}},
-       0, 2, {}, {kRed, kGreen}},
+      {"on the view's corner is inside",
+       {{ImVec2(100, 100), kRed, "Kitchen", 1}},
+       1,
+       0,
+       {kRed},
+       {}},
+      {"outside the view",
+       {{ImVec2(99, 200), kRed, "Kitchen", 1}, {ImVec2(300, 401), kGreen, "Hall", 1}},
+       0,
+       2,
+       {},
+       {kRed, kGreen}},
       {"a later, higher priority wins the place",
-       {{ImVec2(200, 200), kRed, "Kitchen", 1}, {ImVec2(210, 205), kGreen, "Router", 100}}, 1, 1,
-       {kGreen}, {kRed}},
+       {{ImVec2(200, 200), kRed, "Kitchen", 1}, {ImVec2(210, 205), kGreen, "Router", 100}},
+       1,
+       1,
+       {kGreen},
+       {kRed}},
       {"equal priorities keep their order",
-       {{ImVec2(200, 200), kRed, "Kitchen", 5}, {ImVec2(210, 205), kGreen, "Hall", 5}}, 1, 1, {kRed},
+       {{ImVec2(200, 200), kRed, "Kitchen", 5}, {ImVec2(210, 205), kGreen, "Hall", 5}},
+       1,
+       1,
+       {kRed},
        {kGreen}},
       {"apart, both are drawn",
-       {{ImVec2(200, 200), kRed, "Kitchen", 5}, {ImVec2(200, 300), kGreen, "Hall", 5},
+       {{ImVec2(200, 200), kRed, "Kitchen", 5},
+        {ImVec2(200, 300), kGreen, "Hall", 5},
         {ImVec2(480, 120), kBlue, "Bedroom", 5}},
-       3, 0, {kRed, kGreen, kBlue}, {}},
+       3,
+       0,
+       {kRed, kGreen, kBlue},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +121,8 @@ TEST(NearestHit, OnlyAStrictlyNearerHitReplacesTheBest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SceneHit best;
-    for (const Offer& o : c.offers) keepNearestHit(best, o.kind, 7, "id", glm::vec2(1, 2), o.distance);
+    for (const Offer& o : c.offers)
+      keepNearestHit(best, o.kind, 7, "id", glm::vec2(1, 2), o.distance);
     EXPECT_EQ(best.kind, c.kind);
     if (c.kind >= 0) {
       EXPECT_EQ(best.index, 7);
@@ -129,7 +150,7 @@ TEST(ViewportCaption, WrapsToANarrowViewAndIsStillDrawn) {
       bottom = std::max(bottom, v.y);
       left = std::min(left, v.x);
     }
-    EXPECT_GE(left, 62.0f - 1);       // 12 px in from the view's left
+    EXPECT_GE(left, 62.0f - 1);      // 12 px in from the view's left
     EXPECT_LE(bottom, 350.0f - 10);  // 10 px above its bottom
     if (width < 100) {
       EXPECT_GT(bottom - top, 4 * 17.0f);  // one word per line

@@ -121,7 +121,7 @@ TEST(WrappedButton, SizesFollowTheLabelAndTheAvailableWidth) {
     ImVec2 size;
     float windowWidth;
     bool wraps;
-    float width;  // >0 exact, 0 natural, -1 the available width
+    float width;   // >0 exact, 0 natural, -1 the available width
     float height;  // >0 exact, 0 one line
   };
   const char* longLabel = "Rebuild the radio map with the new furniture and wall layers";
@@ -180,8 +180,8 @@ TEST(LabelAudit, CountsOnlyWhileActive) {
     float need;
     std::uint64_t checked, clipped;
   };
-  const Case cases[] = {{false, 500, 0, 0}, {true, 50.5f, 1, 0}, {true, 50.6f, 1, 1},
-                        {true, 20, 1, 0}};
+  const Case cases[] = {
+      {false, 500, 0, 0}, {true, 50.5f, 1, 0}, {true, 50.6f, 1, 1}, {true, 20, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.need);
     labelAuditActive = c.active;

@@ -104,8 +104,8 @@ TEST(SectionHeader, PaddingWidthAndWrapFollowTheLayout) {
     bool stacked;
     float windowWidth;
     const char* title;
-    float height;       // 0: more than one line
-    float rightInset;   // from the window's content edge
+    float height;      // 0: more than one line
+    float rightInset;  // from the window's content edge
   };
   const float font = 17.0f;
   const Case cases[] = {
@@ -223,7 +223,7 @@ TEST(TableHeaders, LongColumnNamesWrapUnlessTheTableSorts) {
     return rowTop - headerTop;
   };
   const float sortable = headerHeight(ImGuiTableFlags_Sortable);  // the library's one line
-  EXPECT_GE(headerHeight(0), sortable + 16.0f);  // at least one more line
+  EXPECT_GE(headerHeight(0), sortable + 16.0f);                   // at least one more line
 }
 
 }  // namespace

@@ -187,8 +187,8 @@ const RecordedItem& UiHarness::item(std::string_view key, std::string_view windo
   if (const RecordedItem* found = findItem(key, window)) return *found;
   std::string recorded;
   for (const RecordedItem& item : items_) recorded += "\n  " + item.window + " / " + item.label;
-  throw std::out_of_range("No item \"" + std::string(key) + "\" in the last frame; recorded:" +
-                          recorded);
+  throw std::out_of_range("No item \"" + std::string(key) +
+                          "\" in the last frame; recorded:" + recorded);
 }
 
 const RecordedItem* UiHarness::findItem(ImGuiID id) const {

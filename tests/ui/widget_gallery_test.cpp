@@ -130,8 +130,10 @@ TEST(GpuWidgetGallery, EverySkinDrawsTheControlsAndIcons) {
   if (const char* folder = std::getenv("PELK_TEST_SCREENSHOTS"); folder && *folder) {
     const std::filesystem::path path = std::filesystem::path(folder) / "widget-gallery.png";
     std::filesystem::create_directories(path.parent_path());
-    const std::vector<std::uint8_t> png = encodePng(gallery, std::uint32_t(width), std::uint32_t(height));
-    replaceFileSafely(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    const std::vector<std::uint8_t> png =
+        encodePng(gallery, std::uint32_t(width), std::uint32_t(height));
+    replaceFileSafely(path,
+                      std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   }
 }
 

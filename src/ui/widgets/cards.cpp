@@ -27,10 +27,6 @@ namespace {
 constexpr float kCardIndent = 14.0f;
 constexpr float kCardRounding = 8.0f;
 
-ImVec4 towards(ImVec4 a, ImVec4 b, float f) {
-  return ImVec4(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, 1.0f);
-}
-
 void drawCardBackground(ImDrawListSplitter& splitter, ImDrawList* drawList, ImVec2 origin,
                         float width, float bottom) {
   splitter.SetCurrentChannel(drawList, 0);
@@ -122,7 +118,7 @@ bool cardHeader(const char* title, int icon, bool openByDefault) {
   bool clicked;
   {
     ui::StyleColors colours;
-    colours.push(ImGuiCol_Button, towards(style.Colors[ImGuiCol_ChildBg], accent, 0.16f))
+    colours.push(ImGuiCol_Button, lerpColour(style.Colors[ImGuiCol_ChildBg], accent, 0.16f))
         .push(ImGuiCol_ButtonHovered, style.Colors[ImGuiCol_HeaderHovered])
         .push(ImGuiCol_ButtonActive, style.Colors[ImGuiCol_HeaderActive])
         .push(ImGuiCol_Text, ImVec4(0, 0, 0, 0));

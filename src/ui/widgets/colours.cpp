@@ -16,13 +16,7 @@ namespace pelk {
 
 bool cardSectionMode = false;
 
-namespace {
-
-ImVec4 towards(ImVec4 a, ImVec4 b, float f) {
-  return ImVec4(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, 1.0f);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ImVec4 sectionAccent(const char* title) {
   const std::string_view t = title ? title : "";
@@ -40,9 +34,9 @@ bool sectionHeader(const char* title) {
   {
     ui::StyleColors colours;
     colours.push(ImGuiCol_Text, c)
-        .push(ImGuiCol_Header, towards(child, c, 0.16f))
-        .push(ImGuiCol_HeaderHovered, towards(child, c, 0.26f))
-        .push(ImGuiCol_HeaderActive, towards(child, c, 0.36f));
+        .push(ImGuiCol_Header, lerpColour(child, c, 0.16f))
+        .push(ImGuiCol_HeaderHovered, lerpColour(child, c, 0.26f))
+        .push(ImGuiCol_HeaderActive, lerpColour(child, c, 0.36f));
     open = ui::CollapsingHeader(title);
     if (windowSkipsItems()) return open;
     const ImVec2 min = ImGui::GetItemRectMin();

@@ -25,21 +25,9 @@ namespace {
 
 const ImVec4 kTransparent(0.0f, 0.0f, 0.0f, 0.0f);
 
-ImVec2 wrappedSize(std::string_view text, float wrap) {
-  return ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
-}
-
-void addText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_view text, float wrap,
-             const ImVec4* clip = nullptr) {
-  drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, colour, text.data(),
-                    text.data() + text.size(), wrap, clip);
-}
-
 ImU32 opaque(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
 
-ImU32 fromFractions(float r, float g, float b) {
-  return ImGui::GetColorU32(ImVec4(r, g, b, 1.0f));
-}
+ImU32 fromFractions(float r, float g, float b) { return ImGui::GetColorU32(ImVec4(r, g, b, 1.0f)); }
 
 struct Band {
   float r, g, b;
@@ -65,7 +53,7 @@ bool iconButton(const char* label, int icon, ImVec2 size) {
   const float wrap = std::max(buttonSize.x - f - 8.0f - 2.0f * style.FramePadding.x, 1.0f);
   const char* shown = translateLabel(label);
   const std::string_view visible = visiblePart(shown);
-  const ImVec2 labelSize = wrappedSize(visible, wrap);
+  const ImVec2 labelSize = wrappedTextSize(visible, wrap);
   const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
   bool pressed;
   {
@@ -83,8 +71,8 @@ bool iconButton(const char* label, int icon, ImVec2 size) {
   drawIcon(drawList, icon, ImVec2(left, min.y + (item.y - f) / 2.0f), f,
            ImGui::GetColorU32(accentColor(iconAccent(icon))));
   const ImVec4 clip(min.x, min.y, max.x, max.y);
-  addText(drawList, ImVec2(left + f + 8.0f, min.y + (item.y - labelSize.y) / 2.0f), textColour,
-          visible, wrap, &clip);
+  addWrappedText(drawList, ImVec2(left + f + 8.0f, min.y + (item.y - labelSize.y) / 2.0f),
+                 textColour, visible, wrap, &clip);
   return pressed;
 }
 
@@ -108,10 +96,10 @@ bool toggleSwitch(const char* label, bool* value) {
   const float p = std::max(style.FramePadding.x, 10.0f);
   const char* shown = translateLabel(label);
   const std::string_view visible = visiblePart(shown);
-  const float single = wrappedSize(visible, -1.0f).x;
+  const float single = wrappedTextSize(visible, -1.0f).x;
   if (2.0f * p + w + 14.0f + single > availableWidth() && onContinuedLine()) ImGui::NewLine();
   const float wrap = std::max(availableWidth() - w - 14.0f - 2.0f * p, 1.0f);
-  const ImVec2 labelSize = wrappedSize(visible, wrap);
+  const ImVec2 labelSize = wrappedTextSize(visible, wrap);
   const ImVec2 size(2.0f * p + w + 14.0f + labelSize.x,
                     std::max({ImGui::GetFrameHeight(), labelSize.y + (compact ? 8.0f : 12.0f),
                               compact ? 28.0f : 34.0f}));
@@ -127,14 +115,13 @@ bool toggleSwitch(const char* label, bool* value) {
   const float x0 = min.x + p;
   const float c = min.y + size.y / 2.0f;
   ImDrawList* drawList = ImGui::GetWindowDrawList();
-  drawList->AddRectFilled(ImVec2(x0, c - h), ImVec2(x0 + w, c + h),
-                          *value ? ImGui::GetColorU32(accentColor(0))
-                                 : ImGui::GetColorU32(ImGuiCol_Border),
-                          h);
+  drawList->AddRectFilled(
+      ImVec2(x0, c - h), ImVec2(x0 + w, c + h),
+      *value ? ImGui::GetColorU32(accentColor(0)) : ImGui::GetColorU32(ImGuiCol_Border), h);
   drawList->AddCircleFilled(ImVec2(*value ? x0 + w - h : x0 + h, c), h - 2.0f,
                             fromFractions(0.91f, 0.96f, 0.98f));
-  addText(drawList, ImVec2(x0 + w + 14.0f, min.y + (size.y - labelSize.y) / 2.0f),
-          ImGui::GetColorU32(ImGuiCol_Text), visible, wrap);
+  addWrappedText(drawList, ImVec2(x0 + w + 14.0f, min.y + (size.y - labelSize.y) / 2.0f),
+                 ImGui::GetColorU32(ImGuiCol_Text), visible, wrap);
   return clicked;
 }
 
@@ -144,7 +131,8 @@ void helpNote(const char* hint, const char* details) {
   const char* popup = translateLabel("Details");
   {
     ui::StyleColors colours;
-    colours.push(ImGuiCol_Button, kTransparent).push(ImGuiCol_Text, ImVec4(0.51f, 0.70f, 0.84f, 1.0f));
+    colours.push(ImGuiCol_Button, kTransparent)
+        .push(ImGuiCol_Text, ImVec4(0.51f, 0.70f, 0.84f, 1.0f));
     const char* question = translateLabel("?");
     if (ImGui::CalcTextSize(question, nullptr, true).x + 8.0f > availableWidth() &&
         onContinuedLine())
@@ -199,7 +187,7 @@ void signalMeter(const char* id, std::optional<float> levelDbm, ImVec2 size,
   float height = std::max(size.y, 30.0f);
   const char* placeholderText = placeholder ? translate(placeholder) : nullptr;
   if (placeholderText)
-    height = std::max(height, wrappedSize(placeholderText, width - 16.0f).y + 22.0f);
+    height = std::max(height, wrappedTextSize(placeholderText, width - 16.0f).y + 22.0f);
   const float level = levelDbm.value_or(kNoLevel);
   ImGui::InvisibleButton(id, ImVec2(width, height));
   recordItem(id, "");
@@ -220,9 +208,10 @@ void signalMeter(const char* id, std::optional<float> levelDbm, ImVec2 size,
   }
   const ImVec2 textAt(min.x + 8.0f, min.y + 5.0f);
   if (levelDbm || !placeholderText) {
-    addText(drawList, textAt, bandColour, signalReading(levelDbm), 0.0f);
+    addWrappedText(drawList, textAt, bandColour, signalReading(levelDbm), 0.0f);
   } else {
-    addText(drawList, textAt, ImGui::GetColorU32(ImGuiCol_Text), placeholderText, width - 16.0f);
+    addWrappedText(drawList, textAt, ImGui::GetColorU32(ImGuiCol_Text), placeholderText,
+                   width - 16.0f);
   }
 }
 
@@ -233,8 +222,7 @@ void drawWaveLegend(ImDrawList* drawList, ImVec2 topLeft, float availableWidth,
   const ImU32 panel = opaque(12, 18, 26, 232);
   const float x = topLeft.x;
   const float y = topLeft.y;
-  const int emitters =
-      project && project->hasEmitter ? 1 + int(project->extraSources.size()) : 0;
+  const int emitters = project && project->hasEmitter ? 1 + int(project->extraSources.size()) : 0;
   if (emitters >= 2) {
     const float height = float(emitters) * 21.0f + 52.0f;
     drawList->AddRectFilled(topLeft, ImVec2(x + w, y + height), panel, 6.0f);
@@ -249,11 +237,12 @@ void drawWaveLegend(ImDrawList* drawList, ImVec2 topLeft, float availableWidth,
         row += translate(" (hidden)");
       }
       const Rgb c = emitterPalette(source.color);
-      addText(drawList, ImVec2(x + 12.0f, y + 10.0f + 21.0f * float(i)),
-              opaque(int(c.r * 255.0f), int(c.g * 255.0f), int(c.b * 255.0f)), row, 0.0f, &clip);
+      addWrappedText(drawList, ImVec2(x + 12.0f, y + 10.0f + 21.0f * float(i)),
+                     opaque(int(c.r * 255.0f), int(c.g * 255.0f), int(c.b * 255.0f)), row, 0.0f,
+                     &clip);
     }
-    addText(drawList, ImVec2(x + 12.0f, y + height - 32.0f), opaque(210, 220, 230),
-            translate("Color = source; brightness = strength"), 0.0f, &clip);
+    addWrappedText(drawList, ImVec2(x + 12.0f, y + height - 32.0f), opaque(210, 220, 230),
+                   translate("Color = source; brightness = strength"), 0.0f, &clip);
     return;
   }
   drawList->AddRectFilled(topLeft, ImVec2(x + w, y + 146.0f), panel, 6.0f);
@@ -276,8 +265,8 @@ void drawWaveLegend(ImDrawList* drawList, ImVec2 topLeft, float availableWidth,
       {"Open gaps do not reflect", opaque(184, 198, 214)},
   }};
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    addText(drawList, ImVec2(x + 12.0f, y + 10.0f + 21.0f * float(i)), rows[i].colour,
-            translate(rows[i].text), 0.0f, &clip);
+    addWrappedText(drawList, ImVec2(x + 12.0f, y + 10.0f + 21.0f * float(i)), rows[i].colour,
+                   translate(rows[i].text), 0.0f, &clip);
   }
 }
 

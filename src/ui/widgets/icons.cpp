@@ -272,7 +272,8 @@ void drawShape(int icon, const Pen& p) {
       p.line(0.13f, 0.5f, 0.4f, 0.77f);
       p.line(0.4f, 0.77f, 0.9f, 0.2f);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -323,11 +324,15 @@ void drawIcon(int icon, ImVec2 topLeft, float size, ImU32 colour) {
 
 int iconAccent(int icon) {
   switch (icon) {
-    case Icon::Emitter: return 2;
+    case Icon::Emitter:
+      return 2;
     case Icon::Receiver:
-    case Icon::Chart: return 3;
-    case Icon::Furniture: return 1;
-    default: return 0;
+    case Icon::Chart:
+      return 3;
+    case Icon::Furniture:
+      return 1;
+    default:
+      return 0;
   }
 }
 

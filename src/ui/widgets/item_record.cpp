@@ -10,13 +10,25 @@ namespace pelk {
 namespace {
 
 struct FrameRecord {
+  int frame = -1;  // the library's frame the records belong to
   std::vector<RecordedItem> items;
   std::unordered_set<ImGuiID> ids;
   std::uint64_t conflicts = 0;
 };
 
+void clear(FrameRecord& record, int frame) {
+  record.frame = frame;
+  record.items.clear();
+  record.ids.clear();
+  record.conflicts = 0;
+}
+
+// The records of the library's current frame: a frame that did not start with
+// startWidgetFrame still drops the records of the one before.
 FrameRecord& frameRecord() {
   static FrameRecord record;
+  const int frame = ImGui::GetCurrentContext() ? ImGui::GetFrameCount() : -1;
+  if (record.frame != frame) clear(record, frame);
   return record;
 }
 
@@ -44,12 +56,7 @@ void recordItem(const char* label, std::string_view shown) {
   recordItemAt(label, shown, lastItemId(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
-void startWidgetFrame() {
-  FrameRecord& record = frameRecord();
-  record.items.clear();
-  record.ids.clear();
-  record.conflicts = 0;
-}
+void startWidgetFrame() { clear(frameRecord(), ImGui::GetFrameCount()); }
 
 void recoverInterfaceFrame() {
   abandonOpenCard();

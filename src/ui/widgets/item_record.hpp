@@ -19,7 +19,7 @@ struct RecordedItem {
   ImVec2 max{0.0f, 0.0f};
 };
 
-// The items of the frame so far, in drawing order.
+// The items of the library's current frame so far, in drawing order.
 const std::vector<RecordedItem>& recordedItems();
 // Identifiers recorded more than once in the frame: two controls the library cannot tell apart.
 std::uint64_t recordedIdConflicts();
@@ -30,7 +30,7 @@ void recordItem(const char* label, std::string_view shown);
 // The same for an item whose identifier and rectangle the caller knows.
 void recordItemAt(const char* label, std::string_view shown, ImGuiID id, ImVec2 min, ImVec2 max);
 
-// The widget layer's part of a frame start: the records of the last frame are dropped.
+// The widget layer's part of a frame start, right after the library's: the records begin anew.
 void startWidgetFrame();
 // After an exception left the frame: an open card and everything begun are ended, so that the
 // frame can end and its message be shown.

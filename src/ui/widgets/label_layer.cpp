@@ -30,8 +30,10 @@ void LabelLayer::draw(ImDrawList* drawList) {
     const char* begin = item.text.c_str();
     const char* end = begin + item.text.size();
     const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, wrap, begin, end);
-    const float x = std::min(std::max(p.x, viewMin.x + 4.0f), std::max(viewMax.x - size.x - 4.0f, viewMin.x + 4.0f));
-    const float y = std::min(std::max(p.y, viewMin.y + 4.0f), std::max(viewMax.y - size.y - 4.0f, viewMin.y + 4.0f));
+    const float x = std::min(std::max(p.x, viewMin.x + 4.0f),
+                             std::max(viewMax.x - size.x - 4.0f, viewMin.x + 4.0f));
+    const float y = std::min(std::max(p.y, viewMin.y + 4.0f),
+                             std::max(viewMax.y - size.y - 4.0f, viewMin.y + 4.0f));
     const Box box{ImVec2(x - 4.0f, y - 3.0f), ImVec2(x + size.x + 4.0f, y + size.y + 3.0f)};
     const bool overlaps = std::any_of(drawn.begin(), drawn.end(), [&](const Box& other) {
       return box.min.x < other.max.x && other.min.x < box.max.x && box.min.y < other.max.y &&
@@ -65,7 +67,8 @@ void drawViewportCaption(ImDrawList* drawList, ImVec2 viewMin, ImVec2 viewSize, 
   ImFont* font = ImGui::GetFont();
   const float fontSize = ImGui::GetFontSize();
   const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, wrap, shown);
-  drawList->AddText(font, fontSize, ImVec2(viewMin.x + 12.0f, viewMin.y + viewSize.y - size.y - 10.0f),
+  drawList->AddText(font, fontSize,
+                    ImVec2(viewMin.x + 12.0f, viewMin.y + viewSize.y - size.y - 10.0f),
                     IM_COL32(230, 237, 247, 230), shown, nullptr, wrap);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-#include <glm/vec2.hpp>
 #include <imgui.h>
 
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <string>
 #include <vector>
 
@@ -34,7 +34,7 @@ struct SceneHit {
   int index = -1;
   std::string id;
   glm::vec2 point{0.0f, 0.0f};  // plan point of the element, m
-  float distance = 2.0f;          // 2: nothing found yet
+  float distance = 2.0f;        // 2: nothing found yet
 };
 
 // Keeps the hit when it is strictly nearer than the best so far; the first of equal hits stays.

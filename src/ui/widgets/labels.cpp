@@ -21,10 +21,6 @@ namespace {
 constexpr float kStackedFieldInset = 14.0f;
 constexpr float kMinimumFieldWidth = 80.0f;
 
-float textWidth(std::string_view text) {
-  return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
-}
-
 void ownLine(std::string_view text) {
   if (onContinuedLine()) ImGui::NewLine();
   wrappedText(text);
@@ -32,8 +28,20 @@ void ownLine(std::string_view text) {
 
 }  // namespace
 
-std::string_view visiblePart(std::string_view label) {
-  return label.substr(0, label.find("##"));
+std::string_view visiblePart(std::string_view label) { return label.substr(0, label.find("##")); }
+
+float textWidth(std::string_view text) {
+  return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+}
+
+ImVec2 wrappedTextSize(std::string_view text, float wrap) {
+  return ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
+}
+
+void addWrappedText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_view text,
+                    float wrap, const ImVec4* clip) {
+  drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, colour, text.data(),
+                    text.data() + text.size(), wrap, clip);
 }
 
 void wrappedText(std::string_view text) {
@@ -54,8 +62,8 @@ std::string compactLabel(const char* label) {
     ImGui::SetNextItemWidth(std::max(availableWidth() - kStackedFieldInset, kMinimumFieldWidth));
     return "##" + std::string(label);
   }
-  const float need = textWidth(visiblePart(shown)) + ImGui::CalcItemWidth() +
-                     ImGui::GetStyle().ItemInnerSpacing.x;
+  const float need =
+      textWidth(visiblePart(shown)) + ImGui::CalcItemWidth() + ImGui::GetStyle().ItemInnerSpacing.x;
   if (need > availableWidth() && onContinuedLine()) ImGui::NewLine();
   if (need <= availableWidth() || label[0] == '#') return std::string(shown);
   wrappedText(visiblePart(shown));
@@ -74,8 +82,7 @@ ImVec2 wrappedButtonSize(const char* label, ImVec2 requested, float extra) {
   const float widthRequest = requested.x < 0.0f ? avail + requested.x : requested.x;
   const float width = std::min(std::max(widthRequest, natural), cap);
   const float wrap = std::max(width - 2.0f * style.FramePadding.x - extra, 1.0f);
-  const float labelHeight =
-      ImGui::CalcTextSize(visible.data(), visible.data() + visible.size(), false, wrap).y;
+  const float labelHeight = wrappedTextSize(visible, wrap).y;
   return ImVec2(width, std::max(labelHeight + 2.0f * style.FramePadding.y, requested.y));
 }
 
@@ -88,8 +95,8 @@ void auditLabelWidth(float need) {
 void popupWidth(const char* text) {
   const float w = textWidth(visiblePart(translateLabel(text ? text : "")));
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  const float minimum =
-      std::min(std::max(display.x - 20.0f, 100.0f), std::max(w + 60.0f, 22.5f * ImGui::GetFontSize()));
+  const float minimum = std::min(std::max(display.x - 20.0f, 100.0f),
+                                 std::max(w + 60.0f, 22.5f * ImGui::GetFontSize()));
   ImGui::SetNextWindowSizeConstraints(ImVec2(minimum, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
 }
 

@@ -37,6 +37,12 @@ void drawTranslatedText(ImDrawList* drawList, ImVec2 position, ImU32 colour, con
 
 // Text wrapped at the window's right edge, on the current line.
 void wrappedText(std::string_view text);
+// Single-line width, and size wrapped at `wrap` px, in the current font.
+float textWidth(std::string_view text);
+ImVec2 wrappedTextSize(std::string_view text, float wrap);
+// Adds a text wrapped at `wrap` px (0: no wrap) in the current font, optionally clipped.
+void addWrappedText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_view text,
+                    float wrap, const ImVec4* clip = nullptr);
 // A name of at most `limit` bytes as it is, else its first `keep` bytes followed by "...";
 // never cut inside a character.
 std::string shortenedName(std::string_view name, std::size_t limit, std::size_t keep);

@@ -23,20 +23,6 @@ namespace {
 const ImVec4 kTransparent(0.0f, 0.0f, 0.0f, 0.0f);
 constexpr float kMinimumFieldWidth = 80.0f;
 
-float textWidth(std::string_view text) {
-  return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
-}
-
-ImVec2 wrappedSize(std::string_view text, float wrap) {
-  return ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
-}
-
-void addWrappedText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_view text,
-                    float wrap) {
-  drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, colour, text.data(),
-                    text.data() + text.size(), wrap);
-}
-
 // Restores the window's work rectangle however the scope is left.
 class WorkRectRight {
  public:
@@ -78,10 +64,10 @@ bool recordedCombo(const char* written, const char* label, const char* preview,
   const float wrap = std::max(
       width - std::max(ImGui::GetFrameHeight(), 48.0f) - 2.0f * style.FramePadding.x, 1.0f);
   const std::string_view text = preview ? preview : "";
-  const ImVec2 previewSize = wrappedSize(text, wrap);
-  const ImVec2 padding(style.FramePadding.x,
-                       style.FramePadding.y +
-                           std::max(previewSize.y - ImGui::GetFontSize(), 0.0f) / 2.0f);
+  const ImVec2 previewSize = wrappedTextSize(text, wrap);
+  const ImVec2 padding(
+      style.FramePadding.x,
+      style.FramePadding.y + std::max(previewSize.y - ImGui::GetFontSize(), 0.0f) / 2.0f);
   // The box, and the window it is drawn in, before an opening popup becomes the current window.
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -132,8 +118,8 @@ bool drawCombo(const char* label, int* current, const std::vector<const char*>& 
   const ImGuiStyle& style = ImGui::GetStyle();
   float width = ImGui::CalcItemWidth();
   for (const char* item : items) {
-    width = std::max(width,
-                     textWidth(item) + ImGui::GetFrameHeight() + 2.0f * style.FramePadding.x);
+    width =
+        std::max(width, textWidth(item) + ImGui::GetFrameHeight() + 2.0f * style.FramePadding.x);
   }
   if (stackedLabels) width = std::min(width, availableWidth() - 14.0f);
   ImGui::SetNextItemWidth(width);
@@ -197,7 +183,7 @@ bool Button(const char* label, const ImVec2& size) {
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 itemSize = ImGui::GetItemRectSize();
   const float wrap = std::max(itemSize.x - 2.0f * style.FramePadding.x, 1.0f);
-  const ImVec2 text = wrappedSize(visible, wrap);
+  const ImVec2 text = wrappedTextSize(visible, wrap);
   addWrappedText(ImGui::GetWindowDrawList(),
                  ImVec2(min.x + (itemSize.x - text.x) / 2.0f, min.y + (itemSize.y - text.y) / 2.0f),
                  colour, visible, wrap);
@@ -227,7 +213,7 @@ bool CollapsingHeader(const char* label, ImGuiTreeNodeFlags flags) {
   const char* title = translateLabel(label);
   const std::string_view visible = visiblePart(title);
   const float wrap = std::max(availableWidth() - 48.0f, 1.0f);
-  const ImVec2 titleSize = wrappedSize(visible, wrap);
+  const ImVec2 titleSize = wrappedTextSize(visible, wrap);
   const float p = compactPanel ? 6.0f : 10.0f;
   const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
   bool open;
@@ -298,9 +284,7 @@ bool DragFloatRange2(const char* label, float* lower, float* upper, float speed,
   });
 }
 
-ImGuiWindow* FindWindowByName(const char* title) {
-  return findWindowByName(translateLabel(title));
-}
+ImGuiWindow* FindWindowByName(const char* title) { return findWindowByName(translateLabel(title)); }
 
 bool InputFloat(const char* label, float* v, float step, float stepFast, const char* format,
                 ImGuiInputTextFlags flags) {
@@ -316,8 +300,8 @@ bool InputFloat2(const char* label, float v[2], const char* format, ImGuiInputTe
 }
 
 bool InputInt(const char* label, int* v, int step, int stepFast, ImGuiInputTextFlags flags) {
-  return labelled(label,
-                  [&](const char* built) { return ImGui::InputInt(built, v, step, stepFast, flags); });
+  return labelled(
+      label, [&](const char* built) { return ImGui::InputInt(built, v, step, stepFast, flags); });
 }
 
 bool InputText(const char* label, char* buffer, size_t bufferSize, ImGuiInputTextFlags flags,
