@@ -18,11 +18,18 @@
 // frame copies the input record into the library, draws, checks that everything begun has
 // ended (a failure names what is left open) and forgets the frame's clicks and presses. An
 // exception from `draw` ends the frame the way the application's frame does, then reaches the
-// test.
+// test. TestWindow gives a widget a window of fixed place and size; verticesOfColour tells what
+// the last frame drew in one colour; setDisplay changes the display for the next frames.
 //
 // GpuUiHarness (use it in suites named Gpu...) also renders each frame with the interface
-// renderer into the back buffer on the headless GL context: pixels() reads the last frame back,
-// writeScreenshot("name") writes it as a PNG into the folder PELK_TEST_SCREENSHOTS names.
+// renderer into the App's back buffer on the headless GL context: pixels() reads the last frame
+// back, writeScreenshot("name") writes it as a PNG into the folder PELK_TEST_SCREENSHOTS names
+// (PELK_TEST_SCREENSHOTS=$PWD/screens ./build/tests/pelk_ui_tests --gtest_filter=Gpu...).
+//
+// Each harness starts from the program's start-up interface state (skin, layout flags, cards,
+// remembered sections) and restores the interface language when it ends. For TEST_F, derive
+// from UiTest or GpuUiTest, which hold a harness `ui`.
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <cstdint>
@@ -125,6 +132,16 @@ class GpuUiHarness : public UiHarness {
 
  private:
   ImguiRenderer backend_;
+};
+
+class UiTest : public ::testing::Test {
+ protected:
+  UiHarness ui;
+};
+
+class GpuUiTest : public ::testing::Test {
+ protected:
+  GpuUiHarness ui;
 };
 
 }  // namespace pelk::testing

@@ -3,9 +3,14 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <span>
 
 #include "app/app_fixtures.hpp"
+#include "platform/image_codec.hpp"
+#include "platform/safe_file.hpp"
 #include "ui/widgets/wrappers.hpp"
 
 namespace pelk::testing {
@@ -68,8 +73,9 @@ TEST(UiHarness, MouseGesturesReachTheLibrary) {
   EXPECT_GT(scroll, 0.0f);
 }
 
-TEST(UiHarness, KeysWithModifiersAndTypedText) {
-  UiHarness ui;
+class UiHarnessInput : public UiTest {};
+
+TEST_F(UiHarnessInput, KeysWithModifiersAndTypedText) {
   char name[32] = "Room";
   ui.draw = [&](App&) {
     ui::Window window("Keys");
@@ -98,6 +104,45 @@ TEST(UiHarness, AFrameThatLeavesSomethingBegunFailsAndRecovers) {
     ImGui::TextUnformatted("fine");
   };
   ui.frame();  // the library is usable again
+}
+
+class GpuHarness : public GpuUiTest {};
+
+// The frame read back is the frame drawn, and the screenshot is that frame.
+TEST_F(GpuHarness, PixelsAndScreenshotsShowTheLastFrame) {
+  ui.draw = [](App&) {
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(100, 50), ImVec2(140, 70),
+                                                  IM_COL32(255, 0, 0, 255));
+  };
+  ui.frame();
+  const std::vector<std::uint8_t> rgba = ui.pixels();
+  ASSERT_EQ(rgba.size(), std::size_t(1280 * 720 * 4));
+  const std::size_t inside = (std::size_t(60) * 1280 + 120) * 4;
+  EXPECT_EQ(rgba[inside], 255);
+  EXPECT_EQ(rgba[inside + 1], 0);
+  const std::size_t outside = (std::size_t(100) * 1280 + 120) * 4;
+  EXPECT_LT(rgba[outside], 40);  // the back buffer's clear colour
+
+  const char* asked = std::getenv("PELK_TEST_SCREENSHOTS");
+  const std::string previous = asked ? asked : "";
+  unsetenv("PELK_TEST_SCREENSHOTS");
+  EXPECT_TRUE(ui.writeScreenshot("unused").empty());  // only when asked for
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pelk-screens-" + newUuid());
+  setenv("PELK_TEST_SCREENSHOTS", folder.c_str(), 1);
+  const std::filesystem::path png = ui.writeScreenshot("frame");
+  if (asked) {
+    setenv("PELK_TEST_SCREENSHOTS", previous.c_str(), 1);
+  } else {
+    unsetenv("PELK_TEST_SCREENSHOTS");
+  }
+  ASSERT_EQ(png, folder / "frame.png");
+  const std::string bytes = readFileBytes(png, 16 << 20);
+  const ImageSize size =
+      readImageSize(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_EQ(size.width, 1280u);
+  EXPECT_EQ(size.height, 720u);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
