@@ -14,8 +14,9 @@ INPUT_TESTS := ^(ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|Por
 run: build
 	cd $(BUILD) && ./pelk
 
+# The window tests need a display: without one, the tests run under a private virtual X server.
 test: build test-sanitized
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	bash scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitized: deps $(SANITIZED_BUILD)/build.ninja
 	cmake --build $(SANITIZED_BUILD) --target pelk_core_tests -j $(JOBS)

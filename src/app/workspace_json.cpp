@@ -136,18 +136,18 @@ void checkSavedRegions(const json& local) {
   require(regions.size() == domains.size(), "Saved region metadata mismatch.");
 }
 
-}  // namespace
-
-bool Viewpoint::valid() const {
-  return name.size() <= kMaxViewpointNameBytes && std::isfinite(yaw) &&
-         std::fabs(yaw) < 100000.0f && finiteWithin(pitch, 0.12f, 1.5f) &&
-         finiteWithin(zoom, 0.04f, 10000.0f) && panValid(pan);
+bool viewpointValid(const Viewpoint& p) {
+  return p.name.size() <= kMaxViewpointNameBytes && std::isfinite(p.yaw) &&
+         std::fabs(p.yaw) < 100000.0f && finiteWithin(p.pitch, 0.12f, 1.5f) &&
+         finiteWithin(p.zoom, 0.04f, 10000.0f) && panValid(p.pan);
 }
+
+}  // namespace
 
 bool tourAndCutawayValid(const WorkspaceView& v) {
   if (v.viewpoints.size() > kMaxViewpoints) return false;
   for (const Viewpoint& p : v.viewpoints)
-    if (!p.valid()) return false;
+    if (!viewpointValid(p)) return false;
   const RenderingSettings& r = v.style.rendering;
   return finiteWithin(v.tourSeconds, 2.0f, 120.0f) && (r.style == 0 || r.style == 1) &&
          r.section >= 0 && r.section <= 3 && finiteWithin(r.depth, 0.0f, 1.0f) &&

@@ -9,23 +9,13 @@
 
 #include "files/tracing_layer.hpp"
 #include "app/view_settings.hpp"
+#include "render/orbit_camera.hpp"
 #include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 
 constexpr std::size_t kMaxViewpointNameBytes = 160;
 constexpr std::size_t kMaxViewpoints = 16;
-
-// One saved camera position of the 3D tour; angles in radians.
-struct Viewpoint {
-  std::string name;
-  float yaw = 0.75f;
-  float pitch = 0.8f;
-  float zoom = 20.0f;
-  glm::vec3 pan{0.0f, 0.0f, 0.0f};
-
-  bool valid() const;
-};
 
 // The view part of the workspace.
 struct WorkspaceView {

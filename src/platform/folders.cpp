@@ -25,6 +25,12 @@ std::filesystem::path perUserFolder() {
   return base / "PELK-1.2";
 }
 
+std::filesystem::path userStateFolder() {
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  return stateHome && *stateHome == '/' ? std::filesystem::path(stateHome)
+                                        : homeFolder() / ".local" / "state";
+}
+
 std::filesystem::path temporaryFolder() {
   const char* tmp = std::getenv("TMPDIR");
   return tmp && *tmp == '/' ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");

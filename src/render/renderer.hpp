@@ -11,8 +11,10 @@
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/coverage_slice.hpp"
+#include "render/orbit_camera.hpp"
 #include "render/radio_map_gpu.hpp"
 #include "render/scene_vertex.hpp"
+#include "render/wall_fades.hpp"
 
 namespace pelk {
 
@@ -102,6 +104,18 @@ struct Renderer {
 
   std::vector<SceneVertex> staticVertexCache;
   std::uint64_t geometryHash = 0;
+
+  OrbitCamera camera;
+  // The interactive view on the steady clock, and frames rendered at timeline times.
+  WallFadeTracker liveFades;
+  WallFadeTracker timelineFades;
+  void panCamera(float dx, float dy, float viewportHeight);
+  float wallFadeLevel(const std::string& wallId, bool timeline) const;
+  // Advances the frame's tracker from the camera and the centre of the coverage bounds: the
+  // timeline tracker at a timeline time of 0 or more (restarting at exactly 0), else the live
+  // tracker at the steady-clock time.
+  const WallFadeTracker& advanceWallFades(const Project& project, bool fadeAllowed,
+                                          double timelineTime, double steadySeconds);
 
   GlBuffer architecturalCache;
   std::array<bool, 8> architecturalCacheValid{};

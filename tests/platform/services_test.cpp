@@ -40,6 +40,12 @@ TEST(Folders, FollowXdgAndTmpdir) {
   setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(perUserFolder(), "/home/someone/.local/share/PELK-1.2");
   if (oldData.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+  const std::string oldState = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+  setenv("XDG_STATE_HOME", "/srv/state", 1);
+  EXPECT_EQ(userStateFolder(), "/srv/state");
+  setenv("XDG_STATE_HOME", "relative/ignored", 1);
+  EXPECT_EQ(userStateFolder(), "/home/someone/.local/state");
+  if (oldState.empty()) unsetenv("XDG_STATE_HOME"); else setenv("XDG_STATE_HOME", oldState.c_str(), 1);
 
   setenv("TMPDIR", "/var/tmp", 1);
   EXPECT_EQ(temporaryFolder(), "/var/tmp");
