@@ -7,6 +7,7 @@
 #include "app/pending_services.hpp"
 #include "app/shell_pending.hpp"
 #include "app/shell_state.hpp"
+#include "app/skin.hpp"
 #include "app/window_input.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -18,7 +19,7 @@ namespace {
 // Drains the window's events; true when the loop is to quit.
 bool drainWindowEvents(ShellSession& session) {
   App& app = *session.app;
-  const WindowEvents events = pollWindowEvents(interfaceEventHandler(session.context));
+  const WindowEvents events = pollWindowEvents();
   applyWindowInput(app.input, events);
   for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
   try {
@@ -37,11 +38,12 @@ bool drainWindowEvents(ShellSession& session) {
 void drawInterfaceFrame(ShellSession& session) {
   App& app = *session.app;
   startInterfaceFrame(session.context);
+  copyInputToInterface(app.input);
   scriptedStepBeforeFramePending(session.options, app);
   resetFrameTextCaches();
   registerImGuiLocalization();
   applyPendingLayoutPending(app);
-  applySkinPending();
+  applySkin();
   ImGui::NewFrame();
   runAvailableFrameSteps(app);
   ImGui::Render();

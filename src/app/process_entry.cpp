@@ -83,7 +83,6 @@ int startAndRun(ShellSession& session) {
   activeRenderer = &app.renderer;
 
   setupInterface(app.layoutText, session.context, session.interfaceBackend);
-  applySkinPending();
   if (normalOrBlankStartup(options)) setFullscreen(true);
   if (!options.testMode) {
     showMainWindow(session.context);

@@ -21,7 +21,6 @@ std::filesystem::path emergencyRecoverySavePending(App&) {
 }
 
 void tickExportPending(App&) {}
-void applySkinPending() {}
 void applyPendingLayoutPending(App&) {}
 
 void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {

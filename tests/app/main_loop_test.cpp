@@ -22,8 +22,7 @@ constexpr unsigned kLoopTestSeconds = 120;
 struct GpuShell : ::testing::Test {
   ShellSession session;
 
-  void start(const std::filesystem::path& fontFolder = kInterfaceFontFolder,
-             bool window = false) {
+  void start(bool window = false) {
     alarm(kLoopTestSeconds);  // a loop that never sees its quit fails instead of hanging
     prepareWindowEvents();
     pollWindowEvents();
@@ -31,7 +30,7 @@ struct GpuShell : ::testing::Test {
     session.app = std::make_unique<App>();
     session.app->renderer.initialize(session.context);
     activeRenderer = &session.app->renderer;
-    setupInterface("", session.context, session.interfaceBackend, fontFolder);
+    setupInterface("", session.context, session.interfaceBackend);
   }
   void TearDown() override {
     alarm(0);
@@ -66,7 +65,7 @@ double processorSeconds() {
 // events. `make test` runs this under a virtual X server when no display is set.
 TEST_F(GpuShell, IdleWindowDrawsOneFramePerRefreshAndNothingOutOfSight) {
   if (!windowSystemAvailable()) GTEST_SKIP() << "no display";
-  start(kInterfaceFontFolder, true);
+  start(true);
   const double hz = glPresentationHz(session.context);
   ASSERT_GT(hz, 0.0);
   for (int run = 0; run < 2; ++run) {
@@ -113,30 +112,6 @@ TEST_F(GpuShell, UnsavedWorkKeepsTheLoopRunningUntilTheUserAnswers) {
   runMainLoop(session);
   EXPECT_EQ(scriptFrame, 1);
   EXPECT_FALSE(pollWindowEvents().quitRequested);
-}
-
-TEST_F(GpuShell, InterfaceFontsAndStyle) {
-  start();
-  if (!std::filesystem::exists(std::filesystem::path(kInterfaceFontFolder) / "OpenSans-Bold.ttf"))
-    GTEST_SKIP() << "Open Sans is not installed (scripts/install-deps installs it)";
-  ImGuiIO& io = ImGui::GetIO();
-  EXPECT_EQ(io.IniFilename, nullptr);
-  EXPECT_TRUE(io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
-  ASSERT_EQ(io.Fonts->Fonts.Size, 3);
-  EXPECT_EQ(io.Fonts->Fonts[0]->FontSize, kDefaultFontPixels);
-  ASSERT_NE(titleFont, nullptr);
-  EXPECT_EQ(titleFont->FontSize, kTitleFontPixels);
-  ASSERT_NE(smallFont, nullptr);
-  EXPECT_EQ(smallFont->FontSize, kSmallFontPixels);
-  EXPECT_NE(io.Fonts->Fonts[0]->FindGlyphNoFallback(0x2014), nullptr);  // em dash
-  EXPECT_EQ(ImGui::GetStyle().WindowRounding, 9.0f);
-}
-
-TEST_F(GpuShell, MissingFontFilesFallBackWithoutFailing) {
-  start("/nonexistent/fonts");
-  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);  // the library's own font
-  EXPECT_EQ(titleFont, nullptr);
-  EXPECT_EQ(smallFont, nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace pelk {
@@ -96,10 +97,14 @@ TEST_F(WindowEventQueue, InputEventsInTheirOrder) {
   SDL_PushEvent(&wheel);
   key(SDL_SCANCODE_D, true, false);
   windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof(text.text.text), "%s", "é");
+  SDL_PushEvent(&text);
 
   using Kind = WindowInputEvent::Kind;
   const WindowEvents events = pollWindowEvents();
-  ASSERT_EQ(events.input.size(), 5u);
+  ASSERT_EQ(events.input.size(), 6u);
   EXPECT_EQ(events.input[0].kind, Kind::mouseMove);
   EXPECT_EQ(events.input[0].x, 120.0f);
   EXPECT_EQ(events.input[1].kind, Kind::mouseButton);
@@ -110,6 +115,8 @@ TEST_F(WindowEventQueue, InputEventsInTheirOrder) {
   EXPECT_EQ(events.input[3].kind, Kind::key);
   EXPECT_EQ(events.input[3].scancode, int(SDL_SCANCODE_D));
   EXPECT_EQ(events.input[4].kind, Kind::focusLost);
+  EXPECT_EQ(events.input[5].kind, Kind::text);
+  EXPECT_EQ(events.input[5].text, "é");
 }
 
 TEST_F(WindowEventQueue, CloseIsARequestAndOnlyTheQuitRequestEndsTheLoop) {

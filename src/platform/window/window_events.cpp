@@ -70,6 +70,10 @@ void recordInput(const SDL_Event& event, std::vector<WindowInputEvent>& input) {
       e.scancode = int(event.key.keysym.scancode);
       e.down = event.type == SDL_KEYDOWN;
       break;
+    case SDL_TEXTINPUT:
+      e.kind = Kind::text;
+      e.text = event.text.text;
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
       e.kind = Kind::focusLost;

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 #include <vector>
 
 typedef union SDL_Event SDL_Event;
@@ -10,13 +11,14 @@ struct GlContext;
 
 // One input event of the window: positions in window units, keys by SDL scancode.
 struct WindowInputEvent {
-  enum class Kind { mouseMove, mouseButton, wheel, key, focusLost };
+  enum class Kind { mouseMove, mouseButton, wheel, key, focusLost, text };
   Kind kind = Kind::mouseMove;
   float x = 0.0f;  // mouse position, or horizontal wheel notches
   float y = 0.0f;  // mouse position, or vertical wheel notches (positive away from the user)
   int button = 0;  // 0 left, 1 right, 2 middle
   int scancode = 0;
   bool down = false;
+  std::string text = {};  // UTF-8 typed, for text events
 };
 
 struct KeyModifiers {
