@@ -138,8 +138,8 @@ TEST_F(GpuHarness, PixelsAndScreenshotsShowTheLastFrame) {
   }
   ASSERT_EQ(png, folder / "frame.png");
   const std::string bytes = readFileBytes(png, 16 << 20);
-  const ImageSize size =
-      readImageSize(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  const ImageInfo size =
+      readImageInfo(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_EQ(size.width, 1280u);
   EXPECT_EQ(size.height, 720u);
   std::filesystem::remove_all(folder);
