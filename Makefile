@@ -7,18 +7,19 @@ export CCACHE_NOHASHDIR := true
 
 SANITIZED_BUILD ?= build-sanitized
 # Tests of the readers of outside input, run again under the sanitizers.
-INPUT_TESTS := ^(ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson)[.]
+INPUT_TESTS := ^(JsonInput|SafeFile|ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson)[.]
 
 .PHONY: run test test-sanitized deps build
 
 run: build
 	cd $(BUILD) && ./pelk
 
+# The window tests need a display: without one, the tests run under a private virtual X server.
 test: build test-sanitized
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	bash scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitized: deps $(SANITIZED_BUILD)/build.ninja
-	cmake --build $(SANITIZED_BUILD) --target pelk_core_tests -j $(JOBS)
+	cmake --build $(SANITIZED_BUILD) --target pelk_platform_tests pelk_core_tests -j $(JOBS)
 	ctest --test-dir $(SANITIZED_BUILD) -R '$(INPUT_TESTS)' --output-on-failure -j $(JOBS)
 
 $(SANITIZED_BUILD)/build.ninja:

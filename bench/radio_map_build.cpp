@@ -21,18 +21,24 @@ int main(int argc, char** argv) {
   const pelk::Project project = pelk::apartmentSample();
   fmt::print("radio map build, apartment sample, {} walls, {} objects, on {}\n",
              project.walls.size(), project.furniture.size(), renderer.adapterName);
+  // Frames of a 60 Hz interface: the build only ever uses its own per-frame budget.
+  constexpr auto kFrame = std::chrono::microseconds(16667);
   for (int quality = 0; quality <= 3; ++quality) {
     pelk::RadioMapSettings settings;
     settings.quality = quality;
     renderer.resetRadioMap();
+    renderer.radioMap.statistics = {};  // each quality's own figures
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::duration<double>(limitSeconds);
+    auto nextFrame = start;
     int frames = 0;
     do {
       renderer.updateRadioMap(project, settings);
       ++frames;
-      // Frames of a 60 Hz interface: the build only ever uses its own per-frame budget.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      nextFrame += kFrame;
+      // A frame that ran over starts the next one at once, without a burst to catch up.
+      nextFrame = std::max(nextFrame, std::chrono::steady_clock::now());
+      std::this_thread::sleep_until(nextFrame);
     } while (!renderer.radioMap.complete && renderer.radioMap.status.empty() &&
              std::chrono::steady_clock::now() < deadline);
     const double seconds =

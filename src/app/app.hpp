@@ -22,7 +22,7 @@
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
-#include "ui/input_frame.hpp"
+#include "app/input_frame.hpp"
 
 namespace pelk {
 

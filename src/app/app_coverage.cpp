@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/skin.hpp"
 #include "files/workspace_limits.hpp"
 
 namespace pelk {
@@ -15,12 +16,6 @@ namespace {
 constexpr float kMinPulseDurationNs = 60.0f;
 constexpr float kPulseMarginNs = 5.0f;
 constexpr float kLightSpeedMPerNs = 0.29979247f;
-
-// Stand-in for the coverage palette of the view layer, which is not built yet: every texel stays
-// transparent, so the plan shows no colours rather than colours of a made-up palette.
-std::uint32_t coverageColourPending(float /*dBm*/, float /*lowDbm*/, float /*highDbm*/) {
-  return 0;
-}
 
 std::vector<RadioPath> pathsAtReceiver(const Project& project, int32_t emitter) {
   const glm::vec3& at = project.currentReceiver.position;
@@ -88,8 +83,8 @@ bool App::uploadCoveragePreview() {
   }
   std::vector<std::uint32_t> texels(coveragePowers.size());
   for (std::size_t i = 0; i < texels.size(); ++i) {
-    texels[i] = coverageColourPending(coveragePowers[i], viewSettings.coverageLowDbm,
-                                      viewSettings.coverageHighDbm);
+    texels[i] = colorRamp(coveragePowers[i], 255, viewSettings.coverageLowDbm,
+                          viewSettings.coverageHighDbm);
   }
   if (!coveragePreview || coveragePreview.width != n) {
     coveragePreview = {};

@@ -173,6 +173,12 @@ StartupOptions parseStartupOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
+std::string testModeArgument(const StartupOptions& options) {
+  for (const std::string& argument : options.arguments)
+    if (parseStartupOptions({argument}).testMode) return argument;
+  return {};
+}
+
 std::optional<std::string> optionValue(const std::vector<std::string>& arguments,
                                        std::string_view prefix) {
   for (const std::string& argument : arguments)

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 
 #include "app/shell_state.hpp"
+#include "app/skin.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/safe_file.hpp"
 #include "render/imgui_renderer.hpp"
@@ -18,18 +20,25 @@ float separatorTextPaddingY = 10.0f;
 namespace {
 
 constexpr std::size_t kMaxFontFileBytes = 16 * 1024 * 1024;
-// Latin with its extensions, and general punctuation (dashes, quotes, ellipsis).
+// Latin with its extensions, and general punctuation (dashes, quotes, ellipsis, the narrow
+// no-break space of French punctuation).
 constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0};
 
-// Reads the file ourselves: the library treats an unreadable font file as a programming error.
-ImFont* addFont(const std::filesystem::path& file, float pixels) {
+// Read ourselves: the library treats an unreadable font file as a programming error.
+std::string readFontFile(const std::filesystem::path& file) {
   std::string bytes;
   try {
     bytes = readFileBytes(file, kMaxFontFileBytes);
   } catch (const std::exception&) {
-    return nullptr;
   }
-  if (bytes.empty()) return nullptr;
+  if (bytes.empty()) {
+    throw std::runtime_error("Interface font missing: " + file.string() +
+                             ". Install the packages fonts-open-sans and fonts-dejavu-core.");
+  }
+  return bytes;
+}
+
+ImFont* addFont(const std::string& bytes, float pixels) {
   void* data = IM_ALLOC(bytes.size());
   std::memcpy(data, bytes.data(), bytes.size());
   ImFontConfig config;  // the atlas owns and frees the data
@@ -39,9 +48,8 @@ ImFont* addFont(const std::filesystem::path& file, float pixels) {
 
 std::chrono::steady_clock::time_point lastHeadlessFrame{};
 
-// Keys index the key state by SDL scancode, which are the USB HID usage numbers, in both forms;
-// the window's platform backend maps them itself, the headless form does it here.
-void mapHeadlessKeys(ImGuiIO& io) {
+// Keys index the key state by SDL scancode, which are the USB HID usage numbers, in both forms.
+void mapKeys(ImGuiIO& io) {
   struct KeyCode {
     ImGuiKey key;
     int scancode;
@@ -62,7 +70,6 @@ void mapHeadlessKeys(ImGuiIO& io) {
 }  // namespace
 
 void applyInterfaceStyle() {
-  ImGui::StyleColorsDark();
   ImGuiStyle& style = ImGui::GetStyle();
   style.WindowPadding = ImVec2(16.0f, 14.0f);
   style.FramePadding = ImVec2(12.0f, 9.0f);
@@ -82,26 +89,34 @@ void applyInterfaceStyle() {
   style.TabRounding = 6.0f;
 }
 
-void setupInterface(const std::string& layoutText, const GlContext& context,
-                    ImguiRenderer& backend, const std::filesystem::path& fontFolder) {
+void createInterfaceContext(const std::string& layoutText, const InterfaceFonts& fonts) {
+  const std::string regular = readFontFile(fonts.regular);
+  const std::string bold = readFontFile(fonts.bold);
+  const std::string mono = readFontFile(fonts.mono);
+
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   if (!layoutText.empty()) ImGui::LoadIniSettingsFromMemory(layoutText.c_str(), layoutText.size());
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  mapKeys(io);
 
-  const std::filesystem::path regular = fontFolder / "OpenSans-Regular.ttf";
-  if (!addFont(regular, kDefaultFontPixels)) io.Fonts->AddFontDefault();
-  titleFont = addFont(fontFolder / "OpenSans-Bold.ttf", kTitleFontPixels);
+  addFont(regular, kDefaultFontPixels);  // the first font is the default
+  titleFont = addFont(bold, kTitleFontPixels);
   smallFont = addFont(regular, kSmallFontPixels);
+  monoFont = addFont(mono, kMonoFontPixels);
 
   applyInterfaceStyle();
+  applySkin();
+}
+
+void setupInterface(const std::string& layoutText, const GlContext& context,
+                    ImguiRenderer& backend, const InterfaceFonts& fonts) {
+  createInterfaceContext(layoutText, fonts);
   if (hasGlWindow(context)) {
     ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(glWindowHandle(context)),
                                  glNativeContext(context));
-  } else {
-    mapHeadlessKeys(io);
   }
   initializeImguiRenderer(backend);
 }
@@ -126,8 +141,22 @@ void startInterfaceFrame(const GlContext& context) {
   lastHeadlessFrame = now;
 }
 
-NativeEventHandler interfaceEventHandler(const GlContext& context) {
-  return hasGlWindow(context) ? &ImGui_ImplSDL2_ProcessEvent : nullptr;
+void copyInputToInterface(const InputFrame& input) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(input.mousePos.x, input.mousePos.y);
+  // A press and release within one frame still reaches the library as a press.
+  for (std::size_t i = 0; i < input.mouseDown.size(); ++i)
+    io.MouseDown[i] = input.mouseDown[i] || input.mouseClicked[i];
+  io.MouseWheel = input.wheel;
+  io.MouseWheelH = input.wheelHorizontal;
+  static_assert(kScancodeCount <= IM_ARRAYSIZE(io.KeysDown));
+  for (int k = 0; k < kScancodeCount; ++k)
+    io.KeysDown[k] = input.keysDown[std::size_t(k)] || input.keysPressed[std::size_t(k)];
+  io.KeyCtrl = input.ctrl;
+  io.KeyShift = input.shift;
+  io.KeyAlt = input.alt;
+  io.KeySuper = input.super;
+  if (!input.text.empty()) io.AddInputCharactersUTF8(input.text.c_str());
 }
 
 void shutdownInterface(const GlContext& context, ImguiRenderer& backend) {
@@ -137,6 +166,7 @@ void shutdownInterface(const GlContext& context, ImguiRenderer& backend) {
   ImGui::DestroyContext();
   titleFont = nullptr;
   smallFont = nullptr;
+  monoFont = nullptr;
 }
 
 }  // namespace pelk

@@ -2,35 +2,44 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/window/window_events.hpp"
+#include "app/input_frame.hpp"
 
 namespace pelk {
 
 struct GlContext;
 struct ImguiRenderer;
 
-// Open Sans stands for the interface font the program was drawn with (close metrics).
-inline constexpr const char* kInterfaceFontFolder = "/usr/share/fonts/truetype/open-sans";
+// Open Sans stands for the interface font the program was drawn with (close metrics); DejaVu Sans
+// Mono is the fixed-width font. Both come from the distribution's font packages.
+struct InterfaceFonts {
+  std::filesystem::path regular = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+  std::filesystem::path bold = "/usr/share/fonts/truetype/open-sans/OpenSans-Bold.ttf";
+  std::filesystem::path mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+};
 inline constexpr float kDefaultFontPixels = 17.0f;
 inline constexpr float kTitleFontPixels = 30.0f;
 inline constexpr float kSmallFontPixels = 12.0f;
+inline constexpr float kMonoFontPixels = 15.0f;
 
 // Vertical padding of our separator text (the library version has no style value for it).
 extern float separatorTextPaddingY;
 
 // Creates the interface library's context with no settings file of its own (the layout text
-// comes from the preferences), keyboard navigation, the fonts and the style, and attaches it to
-// the window (when there is one) and to the renderer backend.
+// comes from the preferences), keyboard navigation on SDL scancodes, the fonts, the style and the
+// skin. Needs no window and no GL context. Throws, creating nothing, when a font file cannot be
+// read.
+void createInterfaceContext(const std::string& layoutText, const InterfaceFonts& fonts = {});
+// The same, then attached to the window (when there is one) and to the renderer backend.
 void setupInterface(const std::string& layoutText, const GlContext& context,
-                    ImguiRenderer& backend, const std::filesystem::path& fontFolder =
-                                                kInterfaceFontFolder);
-// The dark style with the program's spacing and rounding.
+                    ImguiRenderer& backend, const InterfaceFonts& fonts = {});
+// The program's spacing and rounding; the colours are the skin's.
 void applyInterfaceStyle();
 // Starts an interface frame of the window's platform backend, or, headless, of the back
 // buffer's size and the elapsed time.
 void startInterfaceFrame(const GlContext& context);
-// Where the window's input events go: the platform backend, or nothing headless.
-NativeEventHandler interfaceEventHandler(const GlContext& context);
+// The frame's input record becomes the interface library's input; called after
+// `startInterfaceFrame`, so the record is the only input the library sees in either form.
+void copyInputToInterface(const InputFrame& input);
 void shutdownInterface(const GlContext& context, ImguiRenderer& backend);
 
 }  // namespace pelk

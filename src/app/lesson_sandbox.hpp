@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/project.hpp"
-#include "ui/view_settings.hpp"
+#include "app/view_settings.hpp"
 
 namespace pelk {
 

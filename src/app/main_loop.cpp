@@ -2,14 +2,12 @@
 
 #include <imgui.h>
 
-#include <chrono>
-#include <thread>
-
 #include "app/close_request.hpp"
 #include "app/interface_setup.hpp"
 #include "app/pending_services.hpp"
 #include "app/shell_pending.hpp"
 #include "app/shell_state.hpp"
+#include "app/skin.hpp"
 #include "app/window_input.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -21,7 +19,7 @@ namespace {
 // Drains the window's events; true when the loop is to quit.
 bool drainWindowEvents(ShellSession& session) {
   App& app = *session.app;
-  const WindowEvents events = pollWindowEvents(interfaceEventHandler(session.context));
+  const WindowEvents events = pollWindowEvents();
   applyWindowInput(app.input, events);
   for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
   try {
@@ -31,6 +29,7 @@ bool drainWindowEvents(ShellSession& session) {
     // Rethrown by the loop on this thread once the queue is drained.
     pendingWindowException = std::current_exception();
   }
+  if (events.exposed) session.shownFrame = 0;
   if (events.closeRequested) app.closeRequested = true;
   if (session.guard && pollActivationRequest(*session.guard)) raiseMainWindow(session.context);
   return events.quitRequested;
@@ -39,11 +38,12 @@ bool drainWindowEvents(ShellSession& session) {
 void drawInterfaceFrame(ShellSession& session) {
   App& app = *session.app;
   startInterfaceFrame(session.context);
+  copyInputToInterface(app.input);
   scriptedStepBeforeFramePending(session.options, app);
   resetFrameTextCaches();
   registerImGuiLocalization();
   applyPendingLayoutPending(app);
-  applySkinPending();
+  applySkin();
   ImGui::NewFrame();
   runAvailableFrameSteps(app);
   ImGui::Render();
@@ -53,13 +53,28 @@ void drawInterfaceFrame(ShellSession& session) {
     io.WantSaveIniSettings = false;
     preferencesSaveRequested = false;
   }
-  app.renderer.clearBackBuffer();
-  renderImguiDrawData(session.interfaceBackend, *ImGui::GetDrawData(),
-                      app.renderer.backBufferTarget);
+  // An idle window shows the same picture frame after frame. Drawing and presenting it again
+  // changes nothing on screen but costs a software GL device most of a core at 60 Hz, so the
+  // back buffer keeps it and the frame only waits for the next refresh.
+  const ImDrawData& drawData = *ImGui::GetDrawData();
+  const std::uint64_t signature =
+      hasGlWindow(session.context)
+          ? imguiFrameSignature(session.interfaceBackend, drawData, app.renderer.backBufferTarget)
+          : 0;
+  const bool shown = signature != 0 && signature == session.shownFrame;
+  if (!shown) {
+    app.renderer.clearBackBuffer();
+    renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
+  }
   tickExportPending(app);
   if (session.options.anyExport && scriptFrame == kExportDialogCaptureFrame)
     app.renderer.captureScreenshot(kExportDialogCapture);
-  app.renderer.present();
+  if (shown) {
+    waitForNextGlFrame(session.context);
+  } else {
+    app.renderer.present();
+  }
+  session.shownFrame = signature;
 }
 
 void releaseInterfaceAndWindow(ShellSession& session) {
@@ -89,9 +104,10 @@ void runMainLoop(ShellSession& session) {
       std::rethrow_exception(failure);
     }
     if (quit) return;
-    if (mainWindowMinimised(session.context) && !app.closeRequested) {
+    if (mainWindowOutOfSight(session.context) && !app.closeRequested) {
       tickExportPending(app);
-      std::this_thread::sleep_for(std::chrono::milliseconds(kMinimisedPauseMs));
+      // Any event (a restore, a close, an activation) ends the pause early.
+      waitForWindowEvents(kMinimisedPauseMs);
       continue;
     }
     drawInterfaceFrame(session);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,8 @@ struct ShellSession {
   GlContext context;
   std::unique_ptr<App> app;
   ImguiRenderer interfaceBackend;
+  // imguiFrameSignature of the picture the window shows; 0 when unknown.
+  std::uint64_t shownFrame = 0;
 };
 
 inline constexpr int kMinimisedPauseMs = 20;

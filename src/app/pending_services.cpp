@@ -6,8 +6,6 @@
 
 namespace pelk {
 
-void createCoverageResolutionPending(App& app, int side) { app.renderer.coverageResolution = side; }
-
 bool recoveryStoreEnabledPending(const App&) { return false; }
 
 void writeRecoveryCopyPending(App&, const Project&, const std::string&) {

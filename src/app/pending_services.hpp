@@ -10,9 +10,6 @@ struct App;
 // Stand-ins for services whose topics have not arrived yet. Each does the least it honestly can
 // and is replaced by the real call when its topic lands.
 
-// In place of `Renderer::createCoverageTextures`: records the resolution the coverage textures
-// are to be created with.
-void createCoverageResolutionPending(App& app, int side);
 // In place of the recovery store: there is none, so it is not enabled, nothing is backed up and
 // there is no marker to remove.
 bool recoveryStoreEnabledPending(const App& app);

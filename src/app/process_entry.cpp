@@ -12,7 +12,6 @@
 #include "app/error_report.hpp"
 #include "app/interface_setup.hpp"
 #include "app/main_loop.hpp"
-#include "app/pending_services.hpp"
 #include "app/shell_pending.hpp"
 #include "app/shell_state.hpp"
 #include "app/top_level_failure.hpp"
@@ -80,11 +79,10 @@ int startAndRun(ShellSession& session) {
   if (app.preferencesPath.empty()) app.activityChooserOpen = false;
 
   app.renderer.initialize(session.context);
-  if (normalOrBlankStartup(options)) createCoverageResolutionPending(app, kStartCoverageResolution);
+  if (normalOrBlankStartup(options)) app.renderer.createCoverageTextures(kStartCoverageResolution);
   activeRenderer = &app.renderer;
 
   setupInterface(app.layoutText, session.context, session.interfaceBackend);
-  applySkinPending();
   if (normalOrBlankStartup(options)) setFullscreen(true);
   if (!options.testMode) {
     showMainWindow(session.context);

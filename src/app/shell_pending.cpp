@@ -7,16 +7,6 @@
 #include "app/app.hpp"
 
 namespace pelk {
-namespace {
-
-// The first option of the command line that chose the test mode, for the refusal text.
-std::string testOptionText(const StartupOptions& options) {
-  for (const std::string& argument : options.arguments)
-    if (options.has(argument)) return argument;
-  return "this validation option";
-}
-
-}  // namespace
 
 void loadPreferencesPending(App& app, const std::filesystem::path& file) {
   app.preferencesPath = file;
@@ -31,7 +21,6 @@ std::filesystem::path emergencyRecoverySavePending(App&) {
 }
 
 void tickExportPending(App&) {}
-void applySkinPending() {}
 void applyPendingLayoutPending(App&) {}
 
 void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {
@@ -53,7 +42,7 @@ void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {
 void scriptedStepBeforeFramePending(const StartupOptions& options, App&) {
   if (!options.testMode) return;
   throw std::runtime_error(fmt::format("The validation run {} is not available in this build.",
-                                       testOptionText(options)));
+                                       testModeArgument(options)));
 }
 
 }  // namespace pelk

@@ -21,10 +21,9 @@ bool savePreferencesPending(App& app);
 void setRecoveryDirectoryPending(App& app, const std::filesystem::path& folder);
 // In place of `App::emergencyRecoverySave`: throws, there is no recovery store to write to.
 std::filesystem::path emergencyRecoverySavePending(App& app);
-// In place of `App::tickExport`, `applySkin` and `App::applyPendingLayout`: nothing to do until
-// those topics exist.
+// In place of `App::tickExport` and `App::applyPendingLayout`: nothing to do until those topics
+// exist.
 void tickExportPending(App& app);
-void applySkinPending();
 void applyPendingLayoutPending(App& app);
 
 // In place of the one-shot validation runs and the scripted topics' per-frame steps: a test

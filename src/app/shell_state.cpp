@@ -14,6 +14,7 @@ std::int32_t scriptFrame = 0;
 bool loopQuitRequested = false;
 ImFont* titleFont = nullptr;
 ImFont* smallFont = nullptr;
+ImFont* monoFont = nullptr;
 
 void setFullscreen(bool on) {
   if (on == fullscreenActive || !mainWindow) return;

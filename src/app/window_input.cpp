@@ -16,6 +16,7 @@ void applyWindowInput(InputFrame& input, const WindowEvents& events) {
         input.wheel += e.y;
         break;
       case Kind::key: setKey(input, e.scancode, e.down); break;
+      case Kind::text: input.text += e.text; break;
       case Kind::focusLost:
         // Nothing held stays held once the keyboard and mouse go elsewhere.
         input.focusLost = true;

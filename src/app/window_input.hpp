@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/window/window_events.hpp"
-#include "ui/input_frame.hpp"
+#include "app/input_frame.hpp"
 
 namespace pelk {
 

@@ -6,7 +6,7 @@
 #include "files/json_members.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
-#include "ui/view_settings_json.hpp"
+#include "app/view_settings_json.hpp"
 
 namespace pelk {
 

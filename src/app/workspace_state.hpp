@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "files/tracing_layer.hpp"
+#include "app/view_settings.hpp"
 #include "render/orbit_camera.hpp"
-#include "ui/view_settings.hpp"
 #include "volume/volume_study_settings.hpp"
 
 namespace pelk {

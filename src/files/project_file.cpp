@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
 
+#include "files/project_document.hpp"
 #include "files/project_json.hpp"
 #include "platform/safe_file.hpp"
 
@@ -31,12 +31,7 @@ namespace {
 }  // namespace
 
 Project loadProjectFile(const std::filesystem::path& path) {
-  if (std::filesystem::file_size(path) > kMaxProjectFileBytes)
-    throw std::runtime_error("Project file is too large.");
-  std::ifstream in(path, std::ios::binary);
-  json doc;
-  in >> doc;  // one value; anything after it is not examined
-  return projectFromJson(doc.dump());
+  return readProjectDocument(path, false).project;
 }
 
 void saveProjectFile(const Project& project, const std::filesystem::path& target,

@@ -2,13 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include "files/element_json.hpp"
 #include "files/json_numbers.hpp"
 #include "files/nested_json.hpp"
 #include "model/validation.hpp"
+#include "platform/sysinfo.hpp"
 #include "profiling/profile_counters.hpp"
 
 namespace pelk {
@@ -22,6 +26,15 @@ constexpr std::size_t kMaxFileExtraReceivers = kMaxReceivers - 1;
 constexpr int32_t kFirstVersionWithEmitters = 2;
 constexpr int32_t kFirstVersionWithLayers = 3;
 constexpr int32_t kFirstVersionWithoutEmitters = 25;
+
+// Every top-level member the reader below reads; the others are never built.
+constexpr std::string_view kReadMembers[] = {
+    "format", "version", "hasReceiver", "name", "imperial", "lockedElements", "notes",
+    "dimensions", "grid", "reflections", "horizontalSurfaces", "source", "probe", "receiverId",
+    "receiverName", "receivers", "polarizedAntennas", "coherentPaths", "rfClutter",
+    "receiverHalfWaveDipole", "receiverEfficiency", "receiverFeedLossDb", "receiverPort",
+    "receiverOrientation", "emitters", "activeEmitter", "emitterView", "walls", "openings",
+    "furniture"};
 
 [[noreturn]] void fail(const char* sentence) { throw std::runtime_error(sentence); }
 
@@ -240,8 +253,31 @@ std::string projectToJson(const Project& project) {
   return doc.dump();
 }
 
+JsonInputRules projectInputRules(std::size_t textBytes, bool withWorkspace) {
+  // A valid project's largest parts (embedded patterns, the workspace's texts and coverages)
+  // take a few times their text; only hostile shapes need more.
+  constexpr std::uint64_t kValueBytesPerTextByte = 4;
+  constexpr std::uint64_t kValueBytesBeyond = 64ull << 20;
+  JsonInputRules rules;
+  rules.maxDepth = kMaxProjectJsonDepth;
+  rules.depthMessage = "Project file nesting is too deep.";
+  rules.maxValueBytes = kValueBytesBeyond + kValueBytesPerTextByte * textBytes;
+  // Never more than half of what the machine has free (not worth asking for small texts).
+  if (rules.maxValueBytes > 2 * kValueBytesBeyond) {
+    if (const std::uint64_t available = systemMemory().availableBytes; available > 0)
+      rules.maxValueBytes = std::min(rules.maxValueBytes, available / 2);
+  }
+  rules.memoryMessage = "Project file is too large.";
+  rules.keptMembers.assign(std::begin(kReadMembers), std::end(kReadMembers));
+  if (withWorkspace) rules.keptMembers.push_back("workspace");
+  return rules;
+}
+
 Project projectFromJson(const std::string& text) {
-  const json doc = json::parse(text);
+  return projectFromJson(parseJsonInput(text, projectInputRules(text.size(), false)));
+}
+
+Project projectFromJson(const json& doc) {
   if (doc.at("format") != "Pelk") fail("Unsupported project format/version.");
   const json& versionValue = doc.at("version");
   int32_t version = 0;

@@ -1,8 +1,11 @@
 #pragma once
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <string>
 
 #include "model/project.hpp"
+#include "platform/json_input.hpp"
 
 namespace pelk {
 
@@ -18,5 +21,13 @@ std::string projectToJson(const Project& project);
 // A new validated project from a text of any file version 1..27; throws on any failure, with the
 // JSON library's own message for malformed text, missing members and wrong types.
 Project projectFromJson(const std::string& text);
+// The same from the parsed document.
+Project projectFromJson(const nlohmann::json& doc);
+
+// How project text from outside is parsed: nesting, memory in proportion to the text (and to
+// what the machine has free), and only the members the reader reads, with "workspace" too when
+// asked. Texts beyond these bounds are refused before anything recursive touches them.
+JsonInputRules projectInputRules(std::size_t textBytes, bool withWorkspace);
+inline constexpr int kMaxProjectJsonDepth = 128;
 
 }  // namespace pelk

@@ -1,17 +1,19 @@
 #include "files/tracing_image.hpp"
 
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <string>
 #include <stdexcept>
 
 #include "platform/folders.hpp"
 #include "platform/image_codec.hpp"
 #include "platform/pdf_render.hpp"
 #include "platform/process.hpp"
+#include "platform/safe_file.hpp"
+#include "platform/sysinfo.hpp"
 
 namespace pelk {
 namespace {
@@ -32,30 +34,17 @@ bool isPdfPath(const std::filesystem::path& path) {
 }
 
 std::vector<std::uint8_t> readImageFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error(kCannotOpenImage);
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || static_cast<std::uint64_t>(size) > kMaxTracingBytes)
+  FileBytes file = readRegularFile(path, kMaxTracingBytes);
+  if (file.failure == ReadFailure::tooLarge || (file.failure == ReadFailure::none && file.bytes.empty()))
     throw std::runtime_error(kTooLarge);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw std::runtime_error(kCannotOpenImage);
-  return bytes;
+  if (file.failure != ReadFailure::none) throw std::runtime_error(kCannotOpenImage);
+  return std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
 }
 
-// A private 0700 folder for the child's answer, removed on every way out.
-struct PrivateFolder {
-  std::filesystem::path path;
-  PrivateFolder() {
-    std::string pattern = (temporaryFolder() / "pelk-pdf-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error(kNoTemporary);
-    path = pattern;
-  }
-  ~PrivateFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
+std::uint64_t decodeBudget() {
+  const std::uint64_t available = systemMemory().availableBytes;
+  return available > 0 ? std::min(kMaxDecodeBytes, available / 2) : kMaxDecodeBytes;
+}
 
 // Decimal with leading blanks and a sign, digits up to the first other character, 0 without.
 long lenientDecimal(const std::string& text) {
@@ -83,17 +72,20 @@ void limitChildResources() {
 
 TracingImage decodeTracingImage(std::vector<std::uint8_t> encoded) {
   if (encoded.empty() || encoded.size() > kMaxTracingBytes) throw std::runtime_error(kTooLarge);
-  const ImageSize size = readImageSize(encoded);
+  const ImageInfo size = readImageInfo(encoded);
   if (size.width == 0 || size.height == 0 || size.width > kMaxDecodedSide ||
-      size.height > kMaxDecodedSide ||
-      std::uint64_t(size.width) * size.height > kMaxDecodedPixels)
+      size.height > kMaxDecodedSide)
     throw std::runtime_error(kUnsupportedSize);
   const double scale =
       std::min(1.0, double(kMaxTracingSide) / double(std::max(size.width, size.height)));
   TracingImage image;
   image.width = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(size.width * scale));
   image.height = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(size.height * scale));
-  image.rgba = decodeImageScaled(encoded, image.width, image.height);
+  // Decoded to the scaled size while reading where the format allows; what cannot be decoded
+  // within the budget is refused before anything is allocated.
+  if (scaledDecodeBytes(size, image.width, image.height) > decodeBudget())
+    throw std::runtime_error(kUnsupportedSize);
+  image.rgba = decodeImageScaled(encoded, size, image.width, image.height);
   image.pageCount = 1;
   image.encoded = std::move(encoded);
   return image;
@@ -118,7 +110,8 @@ TracingImage importTracingImage(const std::filesystem::path& path, std::int32_t 
                                 const std::filesystem::path& childProgram, double childSeconds) {
   if (!isPdfPath(path)) return loadTracingImage(path, static_cast<std::uint32_t>(pageIndex));
   const std::filesystem::path program = childProgram.empty() ? executablePath() : childProgram;
-  PrivateFolder folder;
+  // The child's answer goes to a folder of our own, removed on every way out.
+  const PrivateFolder folder("pelk-pdf-", kNoTemporary);
   const std::filesystem::path output = folder.path / "page.png";
   const ChildResult child = runChildProcess(
       {program.string(), "--render-tracing-pdf", std::filesystem::absolute(path).string(),

@@ -19,9 +19,9 @@ struct TracingImage {
 inline constexpr std::size_t kMaxTracingBytes = 33'554'432;
 inline constexpr std::uint32_t kMaxTracingSide = 4096;
 inline constexpr std::uint32_t kMaxDecodedSide = 50'000;
-// Pictures above this many pixels are refused before decoding (a small file can claim a huge
-// size); well above anything the 4096-pixel scaling keeps.
-inline constexpr std::uint64_t kMaxDecodedPixels = 100'000'000;
+// What decoding one picture may take (a small file can claim a huge size): a 600-dpi scan of
+// an A0 sheet fits, and never more than half of the memory the machine has free.
+inline constexpr std::uint64_t kMaxDecodeBytes = 4ull << 30;
 inline constexpr float kPdfLongSidePixels = 3000.0f;
 inline constexpr double kPdfChildSeconds = 60.0;
 

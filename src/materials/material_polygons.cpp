@@ -11,10 +11,6 @@
 namespace pelk {
 namespace {
 
-constexpr double kWindowPanelM = 0.012;
-constexpr double kDoorPanelM = 0.04;
-constexpr int32_t kGlassRow = 3;
-constexpr int32_t kWoodRow = 4;
 constexpr float kJunctionToleranceM = 1e-5f;
 constexpr double kParallelCross = 1e-7;
 constexpr double kEndLineToleranceM = 1e-6;
@@ -83,11 +79,10 @@ std::vector<MaterialPolygon> wallSections(const Project& project, const Wall& wa
       return std::abs(mid - o->center * length) <= o->width / 2.0;
     });
     if (hosted != openings.end()) {
-      const Opening& o = **hosted;
-      if (o.open) continue;  // the gap stays air
-      const double t = std::min(o.window ? kWindowPanelM : kDoorPanelM, double(wall.thickness));
-      addSection(out, catalogueMaterial(o.window ? kGlassRow : kWoodRow), frame, s0, s1, -t / 2.0,
-                 t / 2.0);
+      const OpeningFill fill = openingFill(**hosted);
+      if (fill.material < 0) continue;  // the gap stays air
+      const double t = std::min(double(fill.thicknessM), double(wall.thickness));
+      addSection(out, catalogueMaterial(fill.material), frame, s0, s1, -t / 2.0, t / 2.0);
     } else if (wall.layers.empty()) {
       addSection(out, catalogueMaterial(wall.material), frame, s0, s1, -half, half);
     } else {

@@ -71,4 +71,13 @@ void applyAssemblyPreset(Wall& wall, int32_t preset) {
   }
 }
 
+OpeningFill openingFill(const Opening& opening) {
+  constexpr float kWindowPaneM = 0.012f;
+  constexpr float kDoorPanelM = 0.04f;
+  constexpr int32_t kGlassMaterial = 3;
+  constexpr int32_t kWoodMaterial = 4;
+  return {opening.open ? -1 : (opening.window ? kGlassMaterial : kWoodMaterial),
+          opening.window ? kWindowPaneM : kDoorPanelM};
+}
+
 }  // namespace pelk

@@ -19,6 +19,14 @@ constexpr int32_t kIdealMetalMaterial = 5;
 
 extern const std::array<WallMaterial, kWallMaterialCount> kWallMaterials;
 
+// What fills an opening of a wall: a closed window is a pane of glass (catalogue row 3), a closed
+// door a wooden panel (row 4); an open one is air (-1) over the same thickness.
+struct OpeningFill {
+  int32_t material = -1;
+  float thicknessM = 0.0f;
+};
+OpeningFill openingFill(const Opening& opening);
+
 // The reference material of catalogue row `index` at `frequencyGHz`: epsilon a, sigma c f^d.
 // Throws std::runtime_error outside the row's fitted frequency range.
 WallMaterial referenceMaterial(int32_t index, float frequencyGHz);

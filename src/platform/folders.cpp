@@ -1,6 +1,7 @@
 #include "platform/folders.hpp"
 
 #include <pwd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,6 +26,12 @@ std::filesystem::path perUserFolder() {
   return base / "PELK-1.2";
 }
 
+std::filesystem::path userStateFolder() {
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  return stateHome && *stateHome == '/' ? std::filesystem::path(stateHome)
+                                        : homeFolder() / ".local" / "state";
+}
+
 std::filesystem::path temporaryFolder() {
   const char* tmp = std::getenv("TMPDIR");
   return tmp && *tmp == '/' ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
@@ -38,5 +45,16 @@ std::filesystem::path executablePath() {
 }
 
 std::filesystem::path executableFolder() { return executablePath().parent_path(); }
+
+PrivateFolder::PrivateFolder(const std::string& prefix, const char* failure) {
+  std::string pattern = (temporaryFolder() / (prefix + "XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error(failure);
+  path = pattern;
+}
+
+PrivateFolder::~PrivateFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
 
 }  // namespace pelk

@@ -1,14 +1,14 @@
 #include "platform/image_codec.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "platform/folders.hpp"
+#include "platform/image_completeness.hpp"
 #include "platform/safe_file.hpp"
 
 namespace pelk {
@@ -28,47 +28,76 @@ std::runtime_error gdkError(GError* error, const char* fallback) {
   return std::runtime_error(text);
 }
 
-// A private folder for one short-lived file, removed on every way out.
-struct PrivateScratch {
-  std::filesystem::path folder;
-  PrivateScratch() {
-    std::string pattern = (temporaryFolder() / "pelk-image-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder.");
-    folder = pattern;
-  }
-  ~PrivateScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-};
-
 void onSizePrepared(GdkPixbufLoader* loader, gint, gint, gpointer user) {
-  const auto* target = static_cast<const ImageSize*>(user);
+  const auto* target = static_cast<const ImageInfo*>(user);
   gdk_pixbuf_loader_set_size(loader, static_cast<int>(target->width),
                              static_cast<int>(target->height));
 }
 
+struct FormatName {
+  const char* name;  // the decoder's
+  ImageFormat format;
+};
+constexpr FormatName kReadFormats[] = {{"png", ImageFormat::png},
+                                       {"jpeg", ImageFormat::jpeg},
+                                       {"bmp", ImageFormat::bmp},
+                                       {"tiff", ImageFormat::tiff},
+                                       {"gif", ImageFormat::gif}};
+
+const char* decoderName(ImageFormat format) {
+  for (const FormatName& known : kReadFormats)
+    if (known.format == format) return known.name;
+  return "";
+}
+
+constexpr const char* kUnsupported = "The image format is not supported.";
+constexpr const char* kDamaged = "The image is incomplete or damaged.";
+
 }  // namespace
 
-ImageSize readImageSize(std::span<const std::uint8_t> encoded) {
+ImageInfo readImageInfo(std::span<const std::uint8_t> encoded) {
   // The header-only query of the decoder works on files: a picture claiming huge dimensions is
-  // measured without allocating or decoding its pixels.
-  PrivateScratch scratch;
-  const auto path = scratch.folder / "image";
+  // measured without allocating or decoding its pixels. The file has no name extension, so the
+  // format comes from the content alone.
+  const PrivateFolder scratch("pelk-image-", "Cannot create a temporary folder.");
+  const auto path = scratch.path / "image";
   replaceFileSafely(path, std::string_view(reinterpret_cast<const char*>(encoded.data()),
                                            encoded.size()));
   int width = 0, height = 0;
-  if (!gdk_pixbuf_get_file_info(path.c_str(), &width, &height) || width < 0 || height < 0)
-    throw std::runtime_error("The image format is not recognised.");
-  return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
+  if (!format || width < 0 || height < 0) throw std::runtime_error(kUnsupported);
+  gchar* name = gdk_pixbuf_format_get_name(format);
+  const std::string detected = name ? name : "";
+  g_free(name);
+  for (const FormatName& known : kReadFormats)
+    if (detected == known.name)
+      return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), known.format};
+  throw std::runtime_error(kUnsupported);
+}
+
+std::uint64_t scaledDecodeBytes(const ImageInfo& image, std::uint32_t width, std::uint32_t height) {
+  std::uint64_t decodedWidth = image.width, decodedHeight = image.height;
+  if (image.format == ImageFormat::jpeg) {
+    std::uint64_t reduction = 1;
+    while (reduction < 8 && (image.width + 2 * reduction - 1) / (2 * reduction) >= width &&
+           (image.height + 2 * reduction - 1) / (2 * reduction) >= height)
+      reduction *= 2;
+    decodedWidth = (image.width + reduction - 1) / reduction;
+    decodedHeight = (image.height + reduction - 1) / reduction;
+  }
+  // At most four bytes a pixel: the decoded picture, the scaled one and the copy returned.
+  return 4 * (decodedWidth * decodedHeight + 2 * std::uint64_t(width) * height);
 }
 
 std::vector<std::uint8_t> decodeImageScaled(std::span<const std::uint8_t> encoded,
-                                            std::uint32_t width, std::uint32_t height) {
-  LoaderPtr loader(gdk_pixbuf_loader_new());
-  ImageSize target{width, height};
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &target);
+                                            const ImageInfo& image, std::uint32_t width,
+                                            std::uint32_t height) {
+  if (!encodedImageComplete(image.format, encoded)) throw std::runtime_error(kDamaged);
   GError* error = nullptr;
+  LoaderPtr loader(gdk_pixbuf_loader_new_with_type(decoderName(image.format), &error));
+  if (!loader) throw gdkError(error, kUnsupported);
+  ImageInfo target{width, height, image.format};
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &target);
   if (!gdk_pixbuf_loader_write(loader.get(), encoded.data(), encoded.size(), &error)) {
     gdk_pixbuf_loader_close(loader.get(), nullptr);
     throw gdkError(error, "The image cannot be decoded.");

@@ -8,36 +8,68 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/folders.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr const char* kLockName = "PELK.SingleInstance.lock";
-constexpr const char* kSocketName = "PELK.ActivateExistingInstance.sock";
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void duplicateLaunchFailure() { throw std::runtime_error(kDuplicateLaunchMessage); }
 
-// A private folder we own with mode 0700; anything else (a link, another user's) is refused.
-void ensurePrivateFolder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) duplicateLaunchFailure();
+bool ownedFolder(const fs::path& folder) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-      (info.st_mode & 0077) != 0)
-    duplicateLaunchFailure();
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::getuid();
 }
 
-bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
+// A host name fit for a file name: a home folder may be shared between machines, and each
+// machine has its own running copy.
+std::string hostTag() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof(name) - 1) != 0 || !*name) return "localhost";
+  std::string tag = name;
+  for (char& c : tag)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') c = '_';
+  return tag;
+}
+
+// Opens folder, creating it 0700 when missing; anything else than a folder of this user's that
+// only this user can enter (a link, another user's, one open to others) is refused.
+int openPrivateFolder(const fs::path& folder) {
+  std::error_code error;
+  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), error);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) duplicateLaunchFailure();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) duplicateLaunchFailure();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 0077) != 0) {
+    ::close(fd);
+    duplicateLaunchFailure();
+  }
+  return fd;
+}
+
+// The socket's name as bind and connect take it. A long folder path does not fit in a socket
+// address; then the same folder is reached through this process's open descriptor of it.
+bool socketAddress(const SingleInstanceGuard& guard, sockaddr_un& address) {
   std::memset(&address, 0, sizeof(address));
   address.sun_family = AF_UNIX;
-  const std::string text = path.string();
+  std::string text = guard.socketPath.string();
+  if (text.size() >= sizeof(address.sun_path))
+    text = "/proc/self/fd/" + std::to_string(guard.folderFd) + "/" + kInstanceSocketName;
   if (text.size() >= sizeof(address.sun_path)) return false;
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   return true;
@@ -51,22 +83,18 @@ bool peerIsThisUser(int fd) {
 }
 
 constexpr char kActivationMessage = 'A';
-// A connection has this long to deliver its message; only frames with a connection wait.
-constexpr int kActivationReadMs = 100;
 
-// The one activation message and nothing else, from a peer of this user.
+// The one activation message and nothing else; the peer has already spoken (or hung up).
 bool readActivationMessage(int fd) {
-  if (!peerIsThisUser(fd)) return false;
-  pollfd ready{fd, POLLIN, 0};
-  if (::poll(&ready, 1, kActivationReadMs) != 1) return false;
   char message[2] = {};
-  return ::recv(fd, message, sizeof(message), 0) == 1 && message[0] == kActivationMessage;
+  return ::recv(fd, message, sizeof(message), MSG_DONTWAIT) == 1 &&
+         message[0] == kActivationMessage;
 }
 
 // The second copy's "post": connect, check that the listener is this user's, send one byte.
-bool askRunningCopy(const std::filesystem::path& socketPath) {
+bool askRunningCopy(const SingleInstanceGuard& guard) {
   sockaddr_un address{};
-  if (!fillAddress(socketPath, address)) return false;
+  if (!socketAddress(guard, address)) return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
@@ -75,19 +103,41 @@ bool askRunningCopy(const std::filesystem::path& socketPath) {
   return sent;
 }
 
-}  // namespace
-
-std::filesystem::path SingleInstanceGuard::singleInstanceFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') return runtime;
-  return temporaryFolder() / ("PELK-1.2-Instance-" + std::to_string(::getuid()));
+// Binds the socket while the lock is held; a second copy's connect is refused until listen.
+void bindActivationSocket(SingleInstanceGuard& guard) {
+  sockaddr_un address{};
+  if (!socketAddress(guard, address)) duplicateLaunchFailure();
+  // We hold the lock, so a socket file left here belongs to a copy that is gone.
+  ::unlinkat(guard.folderFd, kInstanceSocketName, 0);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) duplicateLaunchFailure();
+  const mode_t oldMask = ::umask(0077);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::umask(oldMask);
+  if (!bound || ::fchmodat(guard.folderFd, kInstanceSocketName, 0600, 0) != 0) {
+    ::close(fd);
+    if (bound) ::unlinkat(guard.folderFd, kInstanceSocketName, 0);
+    duplicateLaunchFailure();
+  }
+  guard.listenFd = fd;
 }
 
-SingleInstanceGuard::SingleInstanceGuard(const std::filesystem::path& folder)
-    : lockPath(folder / kLockName), socketPath(folder / kSocketName) {
-  ensurePrivateFolder(folder);
-  lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lockFd < 0) duplicateLaunchFailure();
+}  // namespace
+
+fs::path SingleInstanceGuard::singleInstanceFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime == '/' && ownedFolder(runtime)) return fs::path(runtime) / kInstanceFolderName;
+  return userStateFolder() / (std::string(kInstanceFolderName) + "-" + hostTag());
+}
+
+SingleInstanceGuard::SingleInstanceGuard(const fs::path& folder)
+    : lockPath(folder / kInstanceLockName), socketPath(folder / kInstanceSocketName) {
+  folderFd = openPrivateFolder(folder);
+  lockFd = ::openat(folderFd, kInstanceLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd < 0) {
+    releaseSingleInstance(*this);
+    duplicateLaunchFailure();
+  }
 }
 
 SingleInstanceGuard::~SingleInstanceGuard() { releaseSingleInstance(*this); }
@@ -98,10 +148,11 @@ InstanceStart acquireSingleInstance(SingleInstanceGuard& guard, int attempts,
     // The kernel drops the lock of a copy that died, so a crash never blocks the next start.
     if (::flock(guard.lockFd, LOCK_EX | LOCK_NB) == 0) {
       guard.owned = true;
+      bindActivationSocket(guard);
       return InstanceStart::Acquired;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) duplicateLaunchFailure();
-    if (askRunningCopy(guard.socketPath)) {
+    if (askRunningCopy(guard)) {
       releaseSingleInstance(guard);
       return InstanceStart::ActivatedRunningCopy;
     }
@@ -111,41 +162,51 @@ InstanceStart acquireSingleInstance(SingleInstanceGuard& guard, int attempts,
 }
 
 void markSingleInstance(SingleInstanceGuard& guard) {
-  if (!guard.owned) duplicateLaunchFailure();
-  sockaddr_un address{};
-  if (!fillAddress(guard.socketPath, address)) duplicateLaunchFailure();
-  // We hold the lock, so a socket file left here belongs to a copy that is gone.
-  ::unlink(guard.socketPath.c_str());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) duplicateLaunchFailure();
-  const mode_t oldMask = ::umask(0077);
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  ::umask(oldMask);
-  if (!bound || ::chmod(guard.socketPath.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
-    ::close(fd);
-    ::unlink(guard.socketPath.c_str());
-    duplicateLaunchFailure();
-  }
-  guard.listenFd = fd;
+  if (!guard.owned || guard.listenFd < 0) duplicateLaunchFailure();
+  if (::listen(guard.listenFd, 8) != 0) duplicateLaunchFailure();
+  guard.listening = true;
 }
 
 bool pollActivationRequest(SingleInstanceGuard& guard) {
-  if (guard.listenFd < 0) return false;
-  bool requested = false;
+  if (!guard.listening) return false;
+  std::vector<pollfd> waiting;
   for (;;) {
-    int fd = ::accept4(guard.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int fd = ::accept4(guard.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) break;
-    if (readActivationMessage(fd)) requested = true;
-    ::close(fd);
+    if (peerIsThisUser(fd)) {
+      waiting.push_back({fd, POLLIN, 0});
+    } else {
+      ::close(fd);
+    }
   }
+  bool requested = false;
+  const Clock::time_point end = Clock::now() + kActivationReadBudget;
+  std::size_t open = waiting.size();
+  while (open > 0) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    const int ready = ::poll(waiting.data(), waiting.size(), int(std::max<long>(left, 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    for (pollfd& p : waiting) {
+      if (p.fd < 0 || p.revents == 0) continue;
+      if (readActivationMessage(p.fd)) requested = true;
+      ::close(p.fd);
+      p.fd = -1;  // poll skips it from now on
+      --open;
+    }
+    if (Clock::now() >= end) break;
+  }
+  for (const pollfd& p : waiting)
+    if (p.fd >= 0) ::close(p.fd);
   return requested;
 }
 
 void releaseSingleInstance(SingleInstanceGuard& guard) {
   if (guard.listenFd >= 0) {
     ::close(guard.listenFd);
-    ::unlink(guard.socketPath.c_str());
+    ::unlinkat(guard.folderFd, kInstanceSocketName, 0);
     guard.listenFd = -1;
+    guard.listening = false;
   }
   if (guard.owned) {
     ::flock(guard.lockFd, LOCK_UN);
@@ -154,6 +215,10 @@ void releaseSingleInstance(SingleInstanceGuard& guard) {
   if (guard.lockFd >= 0) {
     ::close(guard.lockFd);
     guard.lockFd = -1;
+  }
+  if (guard.folderFd >= 0) {
+    ::close(guard.folderFd);
+    guard.folderFd = -1;
   }
 }
 

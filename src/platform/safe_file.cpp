@@ -4,18 +4,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <fmt/core.h>
 
 #include "platform/random_id.hpp"
+#include "platform/utf8.hpp"
 
 namespace pelk {
 namespace {
+
+constexpr std::size_t kMaxNameBytes = 255;
+constexpr std::size_t kIdBytes = 36;  // a UUID text
+constexpr int kMaxLinkHops = 40;
+constexpr std::size_t kCopyChunkBytes = 1 << 20;
+constexpr const char* kTemporaryMark = ".tmp-";
+
+// A temporary sibling last written before this moment belongs to an earlier run.
+const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();
 
 std::runtime_error fileError(const char* what, const std::filesystem::path& path, int code) {
   return std::runtime_error(fmt::format("{} {} ({})", what, path.string(), std::strerror(code)));
@@ -33,6 +45,20 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Copies what is left to read of `from` into `to`; false with errno set on a failure.
+bool copyAll(int from, int to) {
+  std::string chunk(kCopyChunkBytes, '\0');
+  for (;;) {
+    const ssize_t got = ::read(from, chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    if (!writeAll(to, std::string_view(chunk.data(), static_cast<std::size_t>(got)))) return false;
+  }
+}
+
 void syncFolder(const std::filesystem::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // the rename already happened; a folder that cannot be opened is not fatal
@@ -40,26 +66,108 @@ void syncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-// Copies the current target to the backup name through its own safe replacement.
-void writeBackup(const std::filesystem::path& target, std::string_view suffix) {
-  std::error_code error;
-  if (!std::filesystem::exists(target, error)) return;
-  std::filesystem::path backup = target;
-  backup += std::string(suffix);
-  replaceFileSafely(backup, readFileBytes(target, static_cast<std::size_t>(-1)));
+// The file that `path` names once its symbolic links are followed; a dangling link names the
+// file it would create, as writing through the link would.
+std::filesystem::path followLinks(std::filesystem::path path) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+    if (error) throw fileError("Cannot create", path, error.value());
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  throw fileError("Cannot create", path, ELOOP);
 }
 
-}  // namespace
+bool isUuidText(std::string_view text) {
+  if (text.size() != kIdBytes) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
 
-void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
-                       const SafeWriteOptions& options) {
-  const std::filesystem::path folder = target.parent_path();
+// An earlier run killed during a save leaves its temporary sibling behind; our own user's, of
+// this target's name, written before this process started, can only be such a leftover.
+void removeStaleTemporaries(const std::filesystem::path& target) {
+  const std::string name = temporarySibling(target, std::string(kIdBytes, '0')).filename().string();
+  const std::string_view prefix = std::string_view(name).substr(0, name.size() - kIdBytes);
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(folder, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.size() != name.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        !isUuidText(std::string_view(entry).substr(prefix.size())))
+      continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid())
+      continue;
+    std::error_code ignored;
+    if (std::filesystem::last_write_time(it->path(), ignored) < kProcessStart)
+      std::filesystem::remove(it->path(), ignored);
+  }
+}
+
+// The permissions of the regular file at `path`, nothing when there is none. Anything else in
+// its place is refused: only a regular file is replaced.
+std::optional<mode_t> previousMode(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw std::filesystem::filesystem_error("cannot check whether the file exists", path,
+                                            std::error_code(errno, std::generic_category()));
+  }
+  if (!S_ISREG(info.st_mode))
+    throw std::runtime_error(fmt::format("Cannot create {} (not a regular file)", path.string()));
+  return info.st_mode & 07777;
+}
+
+// The safe replacement of `target` (links already followed) with what `fill` writes into the new
+// file, which gets `mode` when one is given.
+template <typename Fill>
+void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode,
+                 const SafeWriteOptions& options, Fill&& fill);
+
+// The backup holds the previous file's bytes, copied without holding them all in memory, under
+// the previous file's permissions.
+void writeBackup(const std::filesystem::path& target, std::string_view suffix) {
+  const int source = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (source < 0) throw fileError("Cannot back up", target, errno);
+  struct stat info {};
+  if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(source);
+    throw std::runtime_error(fmt::format("Cannot back up {} (not a regular file)", target.string()));
+  }
+  std::filesystem::path backup = target;
+  backup += std::string(suffix);
+  try {
+    replaceWith(followLinks(backup), info.st_mode & 07777, {},
+                [&](int fd) { return copyAll(source, fd); });
+  } catch (...) {
+    ::close(source);
+    throw;
+  }
+  ::close(source);
+}
+
+template <typename Fill>
+void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode,
+                 const SafeWriteOptions& options, Fill&& fill) {
+  const std::optional<mode_t> previous = previousMode(target);
+  if (!mode) mode = previous;
+  removeStaleTemporaries(target);
+
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = target;
-    temporary += ".tmp-" + randomUuidText();
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temporary = temporarySibling(target, randomUuidText());
+    // A private start when the file has permissions to keep: its bytes are never more visible
+    // than the previous file's.
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) throw fileError("Cannot create", temporary, errno);
   }
   if (fd < 0) throw fileError("Cannot create", temporary, EEXIST);
@@ -70,14 +178,15 @@ void replaceFileSafely(const std::filesystem::path& target, std::string_view byt
     ::unlink(temporary.c_str());
     throw fileError(what, target, code);
   };
-  if (!writeAll(fd, bytes)) fail("Cannot write");
+  if (mode && ::fchmod(fd, *mode) != 0) fail("Cannot create");
+  if (!fill(fd)) fail("Cannot write");
   if (::fsync(fd) != 0) fail("Cannot flush");
   if (::close(fd) != 0) {
     fd = -1;
     fail("Cannot close");
   }
   fd = -1;
-  if (options.keepBackup) {
+  if (options.keepBackup && previous) {
     try {
       writeBackup(target, options.backupSuffix);
     } catch (...) {
@@ -86,20 +195,79 @@ void replaceFileSafely(const std::filesystem::path& target, std::string_view byt
     }
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) fail("Cannot replace");
-  syncFolder(folder);
+  syncFolder(target.parent_path());
+}
+
+}  // namespace
+
+std::filesystem::path temporarySibling(const std::filesystem::path& target, std::string_view id) {
+  const std::string suffix = kTemporaryMark + std::string(id);
+  std::string name = target.filename().string();
+  if (name.size() + suffix.size() > kMaxNameBytes) name = cutUtf8(name, kMaxNameBytes - suffix.size());
+  return target.parent_path() / (name + suffix);
+}
+
+void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
+                       const SafeWriteOptions& options) {
+  replaceWith(followLinks(target), std::nullopt, options,
+              [&](int fd) { return writeAll(fd, bytes); });
+}
+
+FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  FileBytes result;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    result.failure = ReadFailure::cannotOpen;
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    result.failure = ReadFailure::cannotRead;
+  } else if (!S_ISREG(info.st_mode)) {
+    result.failure = ReadFailure::notRegularFile;
+  } else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    result.failure = ReadFailure::tooLarge;
+  } else {
+    // One byte of room beyond the size tells a file that grew since it was measured.
+    std::string& bytes = result.bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+      if (got == bytes.size()) {
+        if (got > maxBytes) break;
+        bytes.resize(std::min(bytes.size() * 2, maxBytes) + 1);
+      }
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result.failure = ReadFailure::cannotRead;
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (result.failure == ReadFailure::none && got > maxBytes) result.failure = ReadFailure::tooLarge;
+    bytes.resize(result.failure == ReadFailure::none ? got : 0);
+  }
+  ::close(fd);
+  return result;
 }
 
 std::string readFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(fmt::format("Cannot open {}", path.string()));
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::size_t>(in.tellg());
-  if (size > maxBytes) throw std::runtime_error(fmt::format("File too large: {}", path.string()));
-  in.seekg(0);
-  std::string bytes(size, '\0');
-  if (size > 0 && !in.read(bytes.data(), static_cast<std::streamsize>(size)))
-    throw std::runtime_error(fmt::format("Cannot read {}", path.string()));
-  return bytes;
+  FileBytes file = readRegularFile(path, maxBytes);
+  switch (file.failure) {
+    case ReadFailure::none:
+      return std::move(file.bytes);
+    case ReadFailure::cannotOpen:
+      throw std::runtime_error(fmt::format("Cannot open {}", path.string()));
+    case ReadFailure::notRegularFile:
+      throw std::runtime_error(fmt::format("Not a regular file: {}", path.string()));
+    case ReadFailure::tooLarge:
+      throw std::runtime_error(fmt::format("File too large: {}", path.string()));
+    case ReadFailure::cannotRead:
+      break;
+  }
+  throw std::runtime_error(fmt::format("Cannot read {}", path.string()));
 }
 
 }  // namespace pelk

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace pelk {
@@ -12,11 +13,34 @@ struct SafeWriteOptions {
 
 // Writes bytes to a sibling created exclusively, flushes it to disk, renames it over the target
 // and flushes the folder. On any failure the previous file is untouched, the temporary file is
-// removed and std::runtime_error says what failed.
+// removed and std::runtime_error says what failed, its message starting with the step: "Cannot
+// create", "Cannot write", "Cannot flush", "Cannot close" or "Cannot replace".
+//
+// A symbolic link is written through: its final target is replaced and the link stays. Only a
+// regular file is replaced (anything else is refused as "Cannot create"), and the new file and the
+// backup take the previous file's permissions. Temporary siblings of the same target that an
+// earlier run of this program left behind (our name pattern, our user, older than this process)
+// are removed first.
 void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
                        const SafeWriteOptions& options = {});
 
-// The whole file as bytes; throws std::runtime_error when it cannot be read or exceeds maxBytes.
+// The temporary sibling's name for `target`: target + ".tmp-" + `id`, with the file name cut (at
+// a character boundary) so that the whole name stays within the 255-byte limit of a name.
+std::filesystem::path temporarySibling(const std::filesystem::path& target, std::string_view id);
+
+enum class ReadFailure { none, cannotOpen, notRegularFile, tooLarge, cannotRead };
+
+struct FileBytes {
+  std::string bytes;
+  ReadFailure failure = ReadFailure::none;
+};
+
+// The whole content of a regular file of at most maxBytes. The file is opened without blocking
+// and its type checked on the opened file, so a FIFO, a device or a folder is refused, never
+// waited on or read endlessly.
+FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// readRegularFile that throws std::runtime_error naming the path on any failure.
 std::string readFileBytes(const std::filesystem::path& path, std::size_t maxBytes);
 
 }  // namespace pelk

@@ -2,36 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "model/validation.hpp"
+#include "platform/json_input.hpp"
+#include "platform/safe_file.hpp"
 
 namespace pelk {
 namespace {
 
 using nlohmann::json;
 
-std::string readBounded(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open antenna pattern file");
-  std::string text(kMaxAntennaFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad() || static_cast<std::size_t>(in.gcount()) > kMaxAntennaFileBytes)
-    throw std::runtime_error("Antenna file exceeds 16 MiB or cannot be read");
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
+// Everything the reader below reads; other members are checked for nesting, never built.
+constexpr std::string_view kReadMembers[] = {
+    "format", "units", "coordinates", "phasorConvention", "amplitude", "basis", "polarIntervals",
+    "azimuthSamples", "frequencyGHz", "provenance", "minimumDistanceM", "fields"};
 
-json parseBoundedDepth(const std::string& text) {
-  // The library's depth of an event is the number of arrays and objects around it.
-  json::parser_callback_t limitDepth = [](int depth, json::parse_event_t, json&) {
-    if (depth > kMaxAntennaJsonDepth) throw std::runtime_error("Antenna JSON nesting is too deep");
-    return true;
-  };
-  return json::parse(text, limitDepth, true, false);
+json readBounded(const std::filesystem::path& path) {
+  const FileBytes file = readRegularFile(path, kMaxAntennaFileBytes);
+  if (file.failure == ReadFailure::cannotOpen || file.failure == ReadFailure::notRegularFile)
+    throw std::runtime_error("Cannot open antenna pattern file");
+  if (file.failure != ReadFailure::none)
+    throw std::runtime_error("Antenna file exceeds 16 MiB or cannot be read");
+  // The largest grid takes about 12 MB as a parsed value, whatever its numbers' spelling.
+  constexpr std::uint64_t kMaxValueBytes = 64ull << 20;
+  JsonInputRules rules;
+  rules.maxDepth = kMaxAntennaJsonDepth;
+  rules.depthMessage = "Antenna JSON nesting is too deep";
+  rules.maxValueBytes = kMaxValueBytes + 4 * file.bytes.size();
+  rules.memoryMessage = "Antenna file exceeds 16 MiB or cannot be read";
+  rules.keptMembers.assign(std::begin(kReadMembers), std::end(kReadMembers));
+  return parseJsonInput(file.bytes, rules);
 }
 
 bool equalsText(const json& value, const char* text) {
@@ -47,7 +51,7 @@ std::uint32_t gridSize(const json& value) {
 }  // namespace
 
 std::shared_ptr<const AntennaPattern> readAntennaPattern(const std::filesystem::path& path) {
-  const json file = parseBoundedDepth(readBounded(path));
+  const json file = readBounded(path);
   if (!equalsText(file.at("format"), "pelk-antenna-pattern/1") || !equalsText(file.at("units"), "V") ||
       !equalsText(file.at("coordinates"), "theta:+Z;phi:+X-to-+Y"))
     throw std::runtime_error("Unsupported antenna format, units or angular coordinates");

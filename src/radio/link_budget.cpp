@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "materials/wall_materials.hpp"
 #include "radio/antenna_pattern.hpp"
 
 namespace pelk {
@@ -17,10 +18,6 @@ constexpr float kHalfPi = 1.5707964f;
 constexpr float kQuarterPi = 0.7853982f;
 constexpr float kShortDipoleGain = 1.5f;
 constexpr float kOpeningTolerance = 1e-5f;
-constexpr float kWindowPaneM = 0.012f;
-constexpr float kDoorPanelM = 0.04f;
-constexpr int32_t kGlassMaterial = 3;
-constexpr int32_t kWoodMaterial = 4;
 
 // Byte equality of two identifiers, inlined: materialAt compares every opening's host at every
 // wall crossing, and a library call per comparison dominated the ray model's time.
@@ -127,8 +124,9 @@ WallPointMaterial materialAt(const Project& project, int32_t wallIndex, float fr
                         height <= opening.bottom + opening.height + kOpeningTolerance;
     if (!along || !within) continue;
     point.solid = false;
-    point.thickness = opening.window ? kWindowPaneM : kDoorPanelM;
-    point.material = opening.open ? -1 : (opening.window ? kGlassMaterial : kWoodMaterial);
+    const OpeningFill fill = openingFill(opening);
+    point.thickness = fill.thicknessM;
+    point.material = fill.material;
     return point;
   }
   return point;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "materials/wall_materials.hpp"
 #include "model/validation.hpp"
 #include "radio/antenna_pattern.hpp"
 #include "radio/link_budget.hpp"
@@ -15,10 +16,6 @@ namespace pelk {
 namespace {
 
 constexpr float kCoverageMarginM = 1.0f;
-constexpr float kWindowPaneM = 0.012f;
-constexpr float kDoorPanelM = 0.04f;
-constexpr int32_t kGlassMaterial = 3;
-constexpr int32_t kWoodMaterial = 4;
 
 bool owns(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -93,9 +90,9 @@ CoverageRecords packCoverageRecords(const Project& project) {
     }
     for (const Opening& o : project.openings) {
       if (o.wall != w.id || opening >= r.openings.size()) continue;
-      const int32_t material = o.open ? -1 : (o.window ? kGlassMaterial : kWoodMaterial);
-      r.openings[opening++] = {int32_t(i), o.center, o.width, o.bottom, o.height, material,
-                               o.window ? kWindowPaneM : kDoorPanelM, 0};
+      const OpeningFill fill = openingFill(o);
+      r.openings[opening++] = {int32_t(i), o.center, o.width, o.bottom, o.height, fill.material,
+                               fill.thicknessM, 0};
     }
     for (const WallLayer& l : w.layers) {
       if (layer >= r.layers.size()) throw std::runtime_error("Too many wall layers for the GPU");

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "render/embedded_shaders.hpp"
@@ -29,6 +30,27 @@ unsigned textureName(ImTextureID id) {
   return unsigned(reinterpret_cast<std::uintptr_t>(id));
 }
 
+// FNV-1a's step taken over 64-bit words, so a large interface's megabytes of vertices cost a
+// fraction of a millisecond; each step is a bijection, so one changed word always shows.
+struct FrameHash {
+  std::uint64_t state = 0xcbf29ce484222325ull;
+  void step(std::uint64_t word) { state = (state ^ word) * 0x100000001b3ull; }
+  void add(const void* bytes, std::size_t count) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p + i, 8);
+      step(word);
+    }
+    for (; i < count; ++i) step(p[i]);
+  }
+  template <typename T>
+  void add(const T& value) {
+    add(&value, sizeof value);
+  }
+};
+
 }  // namespace
 
 void initializeImguiRenderer(ImguiRenderer& renderer) {
@@ -50,6 +72,8 @@ void initializeImguiRenderer(ImguiRenderer& renderer) {
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
   renderer.font = createGlTexture2d(width, height, GlFormat::rgba8);
   uploadGlTexture(renderer.font, pixels);
+  static std::uint64_t uploads = 0;
+  renderer.fontUpload = ++uploads;
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(std::uintptr_t(renderer.font.handle.name)));
 }
 
@@ -87,6 +111,36 @@ void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data) {
   setGlVertexBuffer(renderer.input, renderer.vertices, sizeof(ImDrawVert));
   setGlIndexBuffer(renderer.input, renderer.indices);
   bindGlVertexArray(renderer.input);
+}
+
+std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawData& data,
+                                  const GlFramebuffer& target) {
+  const ImTextureID font =
+      reinterpret_cast<ImTextureID>(std::uintptr_t(renderer.font.handle.name));
+  FrameHash hash;
+  hash.add(renderer.fontUpload);
+  hash.add(target.width);
+  hash.add(target.height);
+  hash.add(data.DisplayPos);
+  hash.add(data.DisplaySize);
+  hash.add(data.CmdListsCount);
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    const ImDrawList& list = *data.CmdLists[n];
+    for (int c = 0; c < list.CmdBuffer.Size; ++c) {
+      const ImDrawCmd& cmd = list.CmdBuffer[c];
+      if (cmd.UserCallback || cmd.GetTexID() != font) return 0;
+      hash.add(cmd.ClipRect);
+      hash.add(cmd.VtxOffset);
+      hash.add(cmd.IdxOffset);
+      hash.add(cmd.ElemCount);
+    }
+    hash.add(list.CmdBuffer.Size);
+    hash.add(list.VtxBuffer.Size);
+    hash.add(list.VtxBuffer.Data, std::size_t(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    hash.add(list.IdxBuffer.Size);
+    hash.add(list.IdxBuffer.Data, std::size_t(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+  }
+  return hash.state != 0 ? hash.state : 1;
 }
 
 void renderImguiDrawData(ImguiRenderer& renderer, const ImDrawData& data,

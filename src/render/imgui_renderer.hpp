@@ -1,6 +1,8 @@
 #pragma once
 #include <imgui.h>
 
+#include <cstdint>
+
 #include "platform/gl/gl_objects.hpp"
 
 namespace pelk {
@@ -16,6 +18,7 @@ struct ImguiRenderer {
   GlBuffer projection;
   GlSampler sampler;
   GlTexture font;
+  std::uint64_t fontUpload = 0;  // which upload of the atlas `font` holds, unique in the process
   std::size_t vertexCapacity = 0;  // in ImDrawVert
   std::size_t indexCapacity = 0;   // in ImDrawIdx
   const GlFramebuffer* target = nullptr;  // while rendering
@@ -28,6 +31,11 @@ void shutdownImguiRenderer(ImguiRenderer& renderer);
 // Draws `data` over the contents of `target`, scaling the display rectangle to its size.
 void renderImguiDrawData(ImguiRenderer& renderer, const ImDrawData& data,
                          const GlFramebuffer& target);
+// A hash of everything that decides the pixels renderImguiDrawData draws into target, or 0
+// when the draw data cannot tell: a user callback, or a texture other than the font atlas,
+// whose contents may change under the same name.
+std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawData& data,
+                                  const GlFramebuffer& target);
 // Sets the backend's pipeline state again; what ImDrawCallback_ResetRenderState asks for.
 void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data);
 

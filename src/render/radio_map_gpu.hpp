@@ -101,6 +101,7 @@ struct RadioMapProbeSlot {
   RadioMapCellBox coarseBox;
   std::array<float, 3> point{};
   uint64_t resetCount = 0;
+  std::string buildKey;  // of the map the copy was taken from
   bool active = false;
   bool wantsCoarse = false;
   std::chrono::steady_clock::time_point submitted{};

@@ -117,7 +117,7 @@ RadioMapProbeResult Renderer::probeRadioMapAsync(float x, float y, float z) {
   const auto now = std::chrono::steady_clock::now();
   for (RadioMapProbeSlot& slot : p.slots) {
     if (!slot.active) continue;
-    const bool current = slot.resetCount == m.resetCount;
+    const bool current = slot.resetCount == m.resetCount && slot.buildKey == m.buildKey;
     const bool holdsPoint = slot.point == point;
     if (!glFenceSignaled(slot.done)) {
       if (current && holdsPoint) inFlight = true;
@@ -167,6 +167,7 @@ RadioMapProbeResult Renderer::probeRadioMapAsync(float x, float y, float z) {
   RadioMapProbeSlot& slot = *free;
   slot.point = point;
   slot.resetCount = m.resetCount;
+  slot.buildKey = m.buildKey;
   slot.wantsCoarse = m.previewReady && !m.complete;
   slot.fineBox = fineBox;
   slot.coarseBox = radioMapProbeCells(m.coarseGrid, x, y, z);

@@ -149,8 +149,11 @@ void Renderer::resizeBackBuffer() {
 }
 
 void Renderer::resetProjectResources() {
+  // The 2D wave fields, reset first, are not held by the renderer yet.
   liveFades.clear();
   timelineFades.clear();
+  resetRadioMap();
+  releaseRadioMapVolume();
   if (!adaptiveBudgets()) return;
   clearGlVertexBuffer(sceneInput);
   sceneVertices = {};

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <fstream>
@@ -7,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
@@ -33,15 +33,13 @@ fs::path writeDipoleFile(const fs::path& folder, double frequencyGHz) {
 }
 
 struct ImportFixture : testing::Test {
-  fs::path folder;
+  test::TempFolder scratch;
+  const fs::path& folder = scratch.path;
   App app;
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pelk-import-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
     app.project = Project{};
     app.discardEdit();
   }
-  void TearDown() override { fs::remove_all(folder); }
 };
 
 TEST_F(ImportFixture, ImportIsOneUndoStep) {

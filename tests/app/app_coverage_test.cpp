@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/skin.hpp"
 #include "render/gpu_context.hpp"
 
 namespace pelk {
@@ -66,6 +67,29 @@ TEST_F(GpuAppCoverage, PreviewRefusesValuesOfAnotherSize) {
   app.fieldDirty = false;
   EXPECT_FALSE(app.uploadCoveragePreview());
   EXPECT_TRUE(app.fieldDirty);
+}
+
+TEST_F(GpuAppCoverage, PreviewColoursTheValuesOnTheCoveragePalette) {
+  const int n = app.renderer.coverageResolution;
+  app.coveragePowers.assign(std::size_t(n) * std::size_t(n), -62.5f);
+  app.coveragePowers[0] = -120.0f;
+  app.coveragePowers[1] = -30.0f;
+  app.viewSettings.coverageLowDbm = -95.0f;
+  app.viewSettings.coverageHighDbm = -30.0f;
+  for (const std::int32_t palette : {0, 2}) {
+    coveragePalette = palette;
+    ASSERT_TRUE(app.uploadCoveragePreview());
+    const std::vector<std::uint8_t> texels = readGlTexture(app.coveragePreview);
+    const std::vector<std::uint8_t> first(texels.begin(), texels.begin() + 12);
+    if (palette == 0) {
+      EXPECT_EQ(first, (std::vector<std::uint8_t>{33, 45, 102, 255, 239, 196, 89, 255, 33, 165,
+                                                   183, 255}));
+    } else {
+      EXPECT_EQ(first, (std::vector<std::uint8_t>{20, 20, 20, 255, 242, 242, 242, 255, 131, 131,
+                                                   131, 255}));
+    }
+  }
+  coveragePalette = 0;
 }
 
 }  // namespace

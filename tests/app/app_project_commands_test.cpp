@@ -108,7 +108,21 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
     change(doc["workspace"]);
     return doc.dump();
   };
+  // Nesting written into the text: far too deep for anything recursive, or just past the
+  // workspace's own limit.
+  auto nestedIn = [](std::string text, std::size_t before, int levels) {
+    return text.insert(text.size() - before,
+                       R"(,"deep":)" + std::string(levels, '[') + std::string(levels, ']'));
+  };
+  const std::string plain = project.dump();
+  const std::string withPlainWorkspace = withWorkspace([](json&) {});
   const Case cases[] = {
+      {"65,000 levels in a project member", nestedIn(plain, 1, 65000),
+       "Project file nesting is too deep."},
+      {"65,000 levels in the workspace", nestedIn(withPlainWorkspace, 2, 65000),
+       "Project file nesting is too deep."},
+      {"65 levels in the workspace", nestedIn(withPlainWorkspace, 2, 65),
+       "Workspace nesting exceeds limit."},
       {"version 2", withWorkspace([](json& w) { w["version"] = 2; }),
        "Unsupported workspace version; the current project was not changed."},
       {"coverage side", withWorkspace([](json& w) { w["view"]["coverageSide"] = 768; }),
@@ -134,10 +148,21 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
     EXPECT_TRUE(app.modified);
     EXPECT_EQ(app.undoStack.size(), 1u);
   }
-  // Text after the project, or comments, are no project file.
-  { std::ofstream("bad.pelk", std::ios::binary) << projectToJson(testing::testPlan()) << " {}"; }
+  // Comments are no JSON.
+  { std::ofstream("bad.pelk", std::ios::binary) << "/* plan */" << projectToJson(testing::testPlan()); }
   EXPECT_THROW(app.openWorkspace("bad.pelk"), json::parse_error);
   EXPECT_THROW(app.openWorkspace("missing.pelk"), std::exception);
+}
+
+TEST_F(ProjectCommands, TextAfterTheDocumentIsNotExaminedByAnyReader) {
+  json doc = json::parse(projectToJson(testing::testPlan()));
+  doc["workspace"] = App().workspaceToJson();
+  doc["workspace"]["view"]["scale"] = 3.5;
+  { std::ofstream("stray.pelk", std::ios::binary) << doc.dump() << " {\"not\": json"; }
+  app.openWorkspace("stray.pelk");
+  EXPECT_EQ(app.planZoom, 3.5f);
+  EXPECT_EQ(projectToJson(app.project), projectToJson(loadProjectFile("stray.pelk")));
+  EXPECT_EQ(projectToJson(app.project), projectToJson(testing::testPlan()));
 }
 
 TEST_F(ProjectCommands, TheQuestionBeforeOpeningAndTheCancelledDialogs) {

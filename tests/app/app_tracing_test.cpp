@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <thread>
@@ -8,24 +7,17 @@
 #include "files/image_fixtures.hpp"
 #include "files/tracing_layer.hpp"
 #include "render/gpu_context.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TracingScratch {
-  fs::path folder;
-  TracingScratch() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-app-tracing-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  ~TracingScratch() { fs::remove_all(folder); }
+struct TracingScratch : test::TempFolder {
+  const fs::path& folder = path;
   fs::path picture(const char* name, int width, int height) const {
-    const auto bytes = fixtures::encodedPicture(width, height, "png");
-    std::ofstream(folder / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return folder / name;
+    return write(name, fixtures::encodedPicture(width, height, "png"));
   }
 };
 

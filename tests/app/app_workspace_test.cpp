@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/workspace_json.hpp"
+#include "render/gpu_context.hpp"
 
 namespace pelk {
 namespace {
@@ -244,6 +245,68 @@ TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
   app.project.name = "After";
   app.endLessonSandbox();
   EXPECT_EQ(app.project.name, "After");
+}
+
+// A saved coverage side makes the coverage textures at that side; 0 keeps them.
+TEST(GpuApplyWorkspace, CoverageSideRecreatesTheCoverageTextures) {
+  makeGlContextCurrent(sharedHeadlessGlContext());
+  App app;
+  app.renderer.initialize(sharedHeadlessGlContext());
+  app.renderer.createCoverageTextures(256);
+  loadTestPlan(app);
+  for (const auto& [side, expected] : {std::pair{512, 512}, std::pair{0, 512}, std::pair{1024, 1024}}) {
+    SCOPED_TRACE(side);
+    WorkspaceState state;
+    state.view.coverageSide = side;
+    app.applyWorkspace(state);
+    EXPECT_EQ(app.renderer.coverageResolution, expected);
+    EXPECT_EQ(app.renderer.coverage.powerField.width, expected);
+    EXPECT_EQ(app.renderer.coverage.coherentField.width, expected);
+  }
+}
+
+// Replacing the project in the middle of a radio map build and of a map probe leaves nothing
+// of the old map behind, with adaptive buffer budgets or without: no volume, no build, no
+// probe answer, and the copy still in flight is thrown away.
+TEST(GpuProjectReplacement, ReplacingTheProjectDropsTheOldRadioMap) {
+  makeGlContextCurrent(sharedHeadlessGlContext());
+  RadioMapSettings settings;
+  settings.quality = 0;
+  settings.adaptive = false;
+  settings.verticalSamples = 8;
+  for (bool adaptiveBudgets : {true, false}) {
+    SCOPED_TRACE(adaptiveBudgets ? "adaptive budgets" : "full-size budgets");
+    App app;
+    app.renderer.renderStages[1] = adaptiveBudgets;
+    app.renderer.initialize(sharedHeadlessGlContext());
+    Renderer& renderer = app.renderer;
+    const RadioMapState& map = renderer.radioMap;
+    loadTestPlan(app);
+    renderer.updateRadioMap(app.project, settings);  // set-up and the first batch
+    ASSERT_TRUE(map.setUp) << map.status;
+    ASSERT_FALSE(map.complete);
+    renderer.probeRadioMapAsync(3.0f, 2.0f, 1.2f);
+    ASSERT_TRUE(map.probe.pending);
+
+    app.resetProject(blankProject(), false);
+    EXPECT_EQ(renderer.radioMapTextureBytes(), 0u);
+    EXPECT_FALSE(map.setUp);
+    EXPECT_TRUE(map.buildKey.empty());
+    EXPECT_FALSE(renderer.probeRadioMapAsync(3.0f, 2.0f, 1.2f).valid);
+    EXPECT_FALSE(map.probe.pending);
+    EXPECT_TRUE(renderer.readRadioMapVolume(0).empty());
+
+    // The same plan opened again builds from the start; the old copy is never read as its own.
+    loadTestPlan(app);
+    finishGl();
+    renderer.updateRadioMap(app.project, settings);
+    finishGl();
+    const std::uint64_t discards = map.probe.discards;
+    const std::uint64_t completions = map.probe.completions;
+    renderer.probeRadioMapAsync(3.0f, 2.0f, 1.2f);
+    EXPECT_EQ(map.probe.discards, discards + 1);
+    EXPECT_EQ(map.probe.completions, completions);
+  }
 }
 
 }  // namespace

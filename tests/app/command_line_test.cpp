@@ -58,6 +58,28 @@ TEST(StartupOptions, TracingPdfChildArgumentsAreNoTestMode) {
   EXPECT_FALSE(parseStartupOptions({"--render-tracing-pdf", "a.pdf", "1"}).testMode);
 }
 
+// The refusal of a validation run names the option the user typed, also one this build does
+// not know.
+TEST(StartupOptions, TestModeArgumentIsTheOptionAsGiven) {
+  struct Case {
+    const char* name;
+    Args args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"unknown interface topic", {"--ui-test-nonexistent"}, "--ui-test-nonexistent"},
+      {"a language option first", {"--french-ui", "--ui-test-skins"}, "--ui-test-skins"},
+      {"a file first", {"plan.pelk", "--smoke-test"}, "--smoke-test"},
+      {"an implied option", {"--field-test-extended"}, "--field-test-extended"},
+      {"an export variant", {"--brochure-fr", "--te-export-test"}, "--te-export-test"},
+      {"normal mode", {"--french-ui", "plan.pelk"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(testModeArgument(parseStartupOptions(c.args)), c.expected);
+  }
+}
+
 TEST(StartupOptions, ScriptFrames) {
   struct Case {
     const char* name;

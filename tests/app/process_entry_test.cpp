@@ -1,6 +1,7 @@
 #include "app/process_entry.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
@@ -86,6 +87,8 @@ TEST(ShellProcess, ExitCodesWithoutADisplay) {
       {"option text inside a file path", {"/plans/--ui-test-demos12.png"}, 1, noDisplay},
       {"one-shot run not in this build", {"--ui-test-demos12"}, 1, oneShot},
       {"one-shot run wins over a topic", {"--ui-test-samples", "--ui-test-demos12"}, 1, oneShot},
+      {"interface topic this build does not know", {"--ui-test-nonexistent"}, 1,
+       "The validation run --ui-test-nonexistent is not available in this build."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,14 +117,17 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   EXPECT_NE(readText(pelk.folder / "output.txt").find(message + "\n"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(pelk.folder / "validation"));
   // Test modes skip the single-instance guard entirely.
-  EXPECT_FALSE(fs::exists(pelk.runtimeFolder / "PELK.SingleInstance.lock"));
+  EXPECT_FALSE(fs::exists(pelk.instanceFolder()));
 }
 
 // The running copy here is this test, holding the guard in the copy's runtime folder.
 TEST(ShellProcess, SecondCopyHandsOverToTheRunningCopyAndExitsZero) {
   PelkCopy pelk;
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
-  SingleInstanceGuard running(pelk.runtimeFolder);
+  // The guard keeps its files in a private folder of its own, so a runtime folder that others
+  // may read is no obstacle.
+  ASSERT_EQ(chmod(pelk.runtimeFolder.c_str(), 0755), 0);
+  SingleInstanceGuard running(pelk.instanceFolder());
   ASSERT_EQ(acquireSingleInstance(running, 1), InstanceStart::Acquired);
   markSingleInstance(running);
   Process second;
@@ -139,7 +145,7 @@ TEST(ShellProcess, SecondCopyHandsOverToTheRunningCopyAndExitsZero) {
 TEST(ShellProcess, SecondCopyGivesUpOnACopyThatNeverAnswers) {
   PelkCopy pelk;
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
-  SingleInstanceGuard starting(pelk.runtimeFolder);  // holds the lock, window not marked yet
+  SingleInstanceGuard starting(pelk.instanceFolder());  // holds the lock, window not marked yet
   ASSERT_EQ(acquireSingleInstance(starting, 1), InstanceStart::Acquired);
   Process second;
   ASSERT_TRUE(pelk.start(second, {}, "", "second.txt"));
@@ -148,27 +154,73 @@ TEST(ShellProcess, SecondCopyGivesUpOnACopyThatNeverAnswers) {
   EXPECT_EQ(readText(pelk.errorFile()), kInstanceBusyMessage);
 }
 
-// The interactive program in a private X server: the window opens, a second start hands over
-// to it and exits 0, and a close request ends the first cleanly.
-TEST(ShellWindow, SecondCopyActivatesTheFirstAndACloseRequestEndsIt) {
-  PelkCopy pelk;
-  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
-  PrivateXServer x(pelk.folder / "xvfb.log");
-  if (x.display.empty()) GTEST_SKIP() << "no X server for the window test: " << x.failure;
+// Processor seconds a process has used so far, from /proc; negative when it cannot be read.
+double processorSecondsOf(pid_t pid) {
+  std::istringstream stat(readText("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // The command name may hold blanks; the fields after it are counted from its closing ')'.
+  std::getline(stat, field, ')');
+  double ticks = 0.0;
+  for (int index = 3; index <= 15 && stat >> field; ++index)
+    if (index >= 14) ticks += std::stod(field);  // user and system time
+  return stat ? ticks / double(sysconf(_SC_CLK_TCK)) : -1.0;
+}
 
-  Process first;
-  ASSERT_TRUE(pelk.start(first, {}, x.display, "first.txt"));
-  // The activation socket opens once the window is set up and shown.
+// Waits until the running copy's activation socket exists (it holds the lock; it answers once
+// its window is shown).
+bool waitForSocket(const PelkCopy& pelk, Process& running) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(pelk.socketFile()) && std::chrono::steady_clock::now() < end &&
-         !first.wait(0))
+         !running.wait(0))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(fs::exists(pelk.socketFile()))
+  return fs::exists(pelk.socketFile());
+}
+
+// The interactive program in a private X server.
+struct ShellWindow : ::testing::Test {
+  PelkCopy pelk;
+  std::optional<PrivateXServer> x;
+  void SetUp() override {
+    ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+    x.emplace(pelk.folder / "xvfb.log");
+    if (x->display.empty()) GTEST_SKIP() << "no X server for the window test: " << x->failure;
+  }
+};
+
+// The idle program costs almost no processor time (it drew its unchanging window at over 4
+// cores before), and a hang-up closes it through the ordinary close path.
+TEST_F(ShellWindow, IdleWindowRestsAndAHangUpClosesIt) {
+  Process running;
+  ASSERT_TRUE(pelk.start(running, {}, x->display, "running.txt"));
+  ASSERT_TRUE(waitForSocket(pelk, running)) << readText(pelk.folder / "running.txt");
+  // Start-up and the first frames (which compile shaders) take a while on a loaded machine;
+  // once settled, a whole second uses well under half a core.
+  double leastCores = 1e9;
+  for (int second = 0; second < 15 && leastCores >= 0.5 && !running.wait(0); ++second) {
+    const double before = processorSecondsOf(running.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double after = processorSecondsOf(running.pid);
+    if (before >= 0.0 && after >= 0.0) leastCores = std::min(leastCores, after - before);
+  }
+  EXPECT_LT(leastCores, 0.5) << "cores used by the idle window";
+
+  kill(running.pid, SIGHUP);
+  EXPECT_EQ(running.wait(30), 0) << readText(pelk.folder / "running.txt")
+                                 << readText(pelk.errorFile());
+  EXPECT_FALSE(fs::exists(pelk.socketFile()));
+}
+
+// The window opens, a second start hands over to it and exits 0, and a close request ends the
+// first cleanly.
+TEST_F(ShellWindow, SecondCopyActivatesTheFirstAndACloseRequestEndsIt) {
+  Process first;
+  ASSERT_TRUE(pelk.start(first, {}, x->display, "first.txt"));
+  ASSERT_TRUE(waitForSocket(pelk, first))
       << readText(pelk.folder / "first.txt") << readText(pelk.errorFile()) << "\nX server on "
-      << x.display << ": " << readText(pelk.folder / "xvfb.log");
+      << x->display << ": " << readText(pelk.folder / "xvfb.log");
 
   Process second;
-  ASSERT_TRUE(pelk.start(second, {}, x.display, "second.txt"));
+  ASSERT_TRUE(pelk.start(second, {}, x->display, "second.txt"));
   EXPECT_EQ(second.wait(30), 0) << readText(pelk.folder / "second.txt");
   EXPECT_FALSE(first.wait(0.5)) << "the running copy ended on activation";
 

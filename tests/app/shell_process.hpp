@@ -149,7 +149,9 @@ struct PelkCopy {
   }
 
   fs::path errorFile() const { return folder / "pelk-error.txt"; }
-  fs::path socketFile() const { return runtimeFolder / "PELK.ActivateExistingInstance.sock"; }
+  // The single-instance guard's own folder inside the runtime folder.
+  fs::path instanceFolder() const { return runtimeFolder / "PELK-1.2-Instance"; }
+  fs::path socketFile() const { return instanceFolder() / "PELK.ActivateExistingInstance.sock"; }
 };
 
 // A private X server; `display` stays empty when none can be started here. The display number

@@ -14,7 +14,9 @@ TEST(WindowInput, EventsFillTheFrameRecord) {
                   {Kind::mouseButton, 12, 20, 0, 0, true},
                   {Kind::wheel, 0, 2},
                   {Kind::wheel, 0, -0.5f},
-                  {Kind::key, 0, 0, 0, 7, true}};
+                  {Kind::key, 0, 0, 0, 7, true},
+                  {Kind::text, 0, 0, 0, 0, false, "é"},
+                  {Kind::text, 0, 0, 0, 0, false, "t"}};
   events.modifiers.ctrl = true;
   applyWindowInput(input, events);
   EXPECT_EQ(input.mousePos, glm::vec2(12, 20));
@@ -23,6 +25,7 @@ TEST(WindowInput, EventsFillTheFrameRecord) {
   EXPECT_EQ(input.wheel, 1.5f);
   EXPECT_TRUE(keyPressed(input, kScancodeD));
   EXPECT_TRUE(input.ctrl);
+  EXPECT_EQ(input.text, "ét");
 
   // The next frame keeps what is held, and a lost focus lets go of it.
   startInputFrame(input);
@@ -30,6 +33,7 @@ TEST(WindowInput, EventsFillTheFrameRecord) {
   EXPECT_FALSE(mouseClicked(input, MouseButton::left));
   EXPECT_TRUE(mouseDown(input, MouseButton::left));
   EXPECT_FALSE(input.ctrl);
+  EXPECT_EQ(input.text, "");
   WindowEvents focus;
   focus.input = {{Kind::focusLost}};
   applyWindowInput(input, focus);

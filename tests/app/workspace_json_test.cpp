@@ -6,7 +6,7 @@
 
 #include "app/app.hpp"
 #include "app/workspace_json.hpp"
-#include "ui/view_settings_json.hpp"
+#include "app/view_settings_json.hpp"
 
 namespace pelk {
 namespace {

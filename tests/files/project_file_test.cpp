@@ -11,9 +11,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "files/project_document.hpp"
 #include "files/project_fixture.hpp"
 #include "files/project_json.hpp"
+#include "message_of.hpp"
 #include "platform/safe_file.hpp"
+#include "platform/sysinfo.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
@@ -21,23 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-files-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    chmod(path.c_str(), 0700);
-    fs::remove_all(path);
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(path)) found.push_back(entry.path().filename());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-};
+using test::TempFolder;
 
 std::string contentOf(const fs::path& path) { return readFileBytes(path, 1 << 24); }
 
@@ -122,8 +110,10 @@ TEST(ProjectFile, LoadChecksSizeThenParsesOneValue) {
     EXPECT_EQ(error.path1(), path);  // the library's size-query error, naming the file
   }
 
+  // Both readers stop after the document.
   writeRaw(path, projectToJson(Project{}) + "  trailing words");
   EXPECT_EQ(loadProjectFile(path).name, "Untitled project");
+  EXPECT_EQ(readProjectDocument(path).project.name, "Untitled project");
 
   writeRaw(path, "{\"format\":");
   EXPECT_THROW(loadProjectFile(path), json::parse_error);
@@ -146,6 +136,102 @@ TEST(ProjectFile, RemoveTemporaryIgnoresErrors) {
   EXPECT_FALSE(fs::exists(temporary));
   EXPECT_NO_THROW(removeTemporaryProjectFile(temporary));
   EXPECT_NO_THROW(removeTemporaryProjectFile(folder.path / "no" / "such"));
+}
+
+TEST(ProjectFile, ReadersRefuseDeepNestingBeforeAnythingRecursiveSeesIt) {
+  TempFolder folder;
+  const std::string project = projectToJson(test::richProject());
+  // The nested arrays replace the project's closing brace, inside a member or the workspace.
+  auto nested = [&](const char* member, int levels, bool inWorkspace) {
+    std::string text = project;
+    text.pop_back();
+    text += std::string(R"(,")") + (inWorkspace ? R"(workspace":{")" : "") + member + "\":" +
+            std::string(levels, '[') + std::string(levels, ']') + (inWorkspace ? "}}" : "}");
+    return text;
+  };
+  const char* tooDeep = "Project file nesting is too deep.";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* fileRefusal;       // loadProjectFile
+    const char* documentRefusal;   // readProjectDocument
+  };
+  const Case cases[] = {
+      {"65,000 levels in a member nobody reads", nested("unused", 65000, false), tooDeep, tooDeep},
+      {"65,000 levels in the workspace", nested("view", 65000, true), tooDeep, tooDeep},
+      {"65,000 levels in the walls", nested("walls", 65000, false), tooDeep, tooDeep},
+      {"the deepest an ignored member may go", nested("unused", kMaxProjectJsonDepth, false),
+       nullptr, nullptr},
+      {"one level more", nested("unused", kMaxProjectJsonDepth + 1, false), tooDeep, tooDeep},
+  };
+  const fs::path path = folder.path / "deep.pelk";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeRaw(path, c.text);
+    const std::string fileFailure = messageOf([&] { loadProjectFile(path); });
+    const std::string documentFailure = messageOf([&] { readProjectDocument(path); });
+    EXPECT_EQ(fileFailure, c.fileRefusal ? c.fileRefusal : "");
+    EXPECT_EQ(documentFailure, c.documentRefusal ? c.documentRefusal : "");
+  }
+}
+
+TEST(ProjectFile, ReadingTakesMemoryInProportionToTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
+  // 32 MiB files of small values in one member: a tree of them takes 16 to 27 bytes per byte.
+  TempFolder folder;
+  const fs::path path = folder.path / "dense.pelk";
+  struct Case {
+    const char* name;
+    const char* member;
+    const char* element;
+  };
+  const Case cases[] = {{"notes", "notes", R"({"id":"n","pos":[1.0,2.0],"room":false,"text":"x"})"},
+                        {"empty objects as walls", "walls", "{}"},
+                        {"empty arrays nobody reads", "unused", "[]"}};
+  constexpr std::size_t kFileBytes = 32u << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::string start = projectToJson(Project{});
+      start.back() = ',';
+      std::ofstream out(path, std::ios::binary);
+      out << start << '"' << c.member << "\":[" << c.element;
+      const std::string run = [&] {
+        std::string r;
+        for (int i = 0; i < 4096; ++i) r += std::string(",") + c.element;
+        return r;
+      }();
+      for (std::size_t written = start.size(); written < kFileBytes; written += run.size()) out << run;
+      out << "]}";
+    }
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak restarts from what is resident
+    const ProcessMemory before = processMemory();
+    try {
+      readProjectDocument(path);
+    } catch (const std::exception&) {
+      // refused or not, only the memory counts here
+    }
+    const std::uint64_t peak = processMemory().peakResidentBytes;
+    const std::uint64_t start = std::max(before.residentBytes, before.peakResidentBytes);
+    const std::uint64_t growth = peak > start ? peak - start : 0;
+    EXPECT_LT(growth, 10 * kFileBytes) << growth / 1048576 << " MiB";
+  }
+}
+
+TEST(ProjectFile, TheRewrittenSizeIsWhatASaveWrites) {
+  // Numbers come back longer than read (1e5 is written 100000.0), so a file below the limit can
+  // be one whose save would exceed it: the reader measures the rewritten form.
+  TempFolder folder;
+  const Project project = test::richProject();
+  const json workspace = json::parse(R"({"version":1,"guide":{"values":[1e5,2E2,0.5e1]},"t":"é"})");
+  const fs::path path = folder.path / "plan.pelk";
+  saveProjectFile(project, path, workspace.dump());
+  EXPECT_EQ(rewrittenProjectBytes(project, workspace), fs::file_size(path) + kWorkspaceRecordsBytes);
+  EXPECT_EQ(rewrittenProjectBytes(project, json()), projectToJson(project).size() + kWorkspaceRecordsBytes);
+  const std::string asWritten = workspace.dump();
+  EXPECT_GT(asWritten.size(), std::string(R"({"version":1,"guide":{"values":[1e5,2E2,0.5e1]},"t":"é"})").size());
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "files/project_document.hpp"
+#include "files/project_file.hpp"
 #include "files/project_fixture.hpp"
 #include "files/project_json.hpp"
+#include "message_of.hpp"
+#include "temp_folder.hpp"
 
 // Damaged project texts either load as a valid project or throw a standard exception. Cheap
 // enough for every run; meant to run under AddressSanitizer as well.
@@ -111,6 +115,36 @@ TEST(ProjectFuzz, MutatedValuesLoadOrThrow) {
     loaded += expectLoadsOrThrows(doc.dump());
   }
   EXPECT_GT(loaded, 0);
+}
+
+TEST(ProjectFuzz, DeepValuesThroughTheFileReadersLoadOrThrow) {
+  // Any value of the file, the workspace's included, replaced by arrays nested to around the
+  // readers' limit or far beyond it; read from a file by both readers, as the program does.
+  json original = json::parse(projectToJson(test::richProject()));
+  original["workspace"] = json::parse(R"({"version":1,"view":{"scale":2.0},"guide":{"x":[1]}})");
+  std::vector<json::json_pointer> pointers;
+  collectPointers(original, json::json_pointer(), pointers);
+  const int depths[] = {kMaxProjectJsonDepth - 3, kMaxProjectJsonDepth, kMaxProjectJsonDepth + 1,
+                        5000, 70000};
+  const std::string mark = "\"@deep@\"";
+  test::TempFolder folder;
+  const auto path = folder.path / "deep.pelk";
+  std::mt19937 random(65000);
+  for (int round = 0; round < 150; ++round) {
+    json doc = original;
+    doc[pointers[1 + random() % (pointers.size() - 1)]] = "@deep@";
+    const int depth = depths[random() % std::size(depths)];
+    std::string text = doc.dump();
+    text.replace(text.find(mark), mark.size(), std::string(depth, '[') + std::string(depth, ']'));
+    SCOPED_TRACE(round);
+    folder.write("deep.pelk", text);
+    for (const std::string& refusal :
+         {messageOf([&] { loadProjectFile(path); }), messageOf([&] { readProjectDocument(path); })}) {
+      if (depth > kMaxProjectJsonDepth) {
+        EXPECT_EQ(refusal, "Project file nesting is too deep.");
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,32 +1,21 @@
 #include "files/tracing_image.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "files/image_fixtures.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-tracing-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Scratch() { fs::remove_all(path); }
-  fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream(path / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path / name;
-  }
-};
+using Scratch = test::TempFolder;
 
 std::string failureOf(const std::function<void()>& run) {
   try {
@@ -37,15 +26,6 @@ std::string failureOf(const std::function<void()>& run) {
   return "no failure";
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 // A small PNG whose header claims another size: the decoder must refuse it from the header.
 std::vector<std::uint8_t> pngClaiming(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> png = fixtures::encodedPicture(2, 2, "png");
@@ -54,7 +34,7 @@ std::vector<std::uint8_t> pngClaiming(std::uint32_t width, std::uint32_t height)
   };
   put(16, width);  // IHDR data starts after the 8-byte signature and the chunk's length and type
   put(20, height);
-  put(29, crc32(png.data() + 12, 17));
+  put(29, fixtures::crc32(png.data() + 12, 17));
   return png;
 }
 
@@ -76,8 +56,78 @@ TEST(TracingImage, ScalesTheLongSideTo4096AndRefusesHugeSizes) {
   const std::string unsupported = "The floor-plan image dimensions are unsupported.";
   EXPECT_EQ(failureOf([] { decodeTracingImage(fixtures::encodedPicture(60000, 10, "png")); }),
             unsupported);
-  // 20000 x 20000 is within the per-side limit but far above the pixel budget.
-  EXPECT_EQ(failureOf([] { decodeTracingImage(pngClaiming(20000, 20000)); }), unsupported);
+  // 50000 x 50000 is within the per-side limit, but decoding it whole takes 10 GB.
+  EXPECT_EQ(failureOf([] { decodeTracingImage(pngClaiming(50000, 50000)); }), unsupported);
+  // A few bytes cannot hold the pixels of 20000 x 20000: refused before anything is decoded.
+  EXPECT_EQ(failureOf([] { decodeTracingImage(pngClaiming(20000, 20000)); }),
+            "The image is incomplete or damaged.");
+}
+
+TEST(TracingImage, ALargeScanIsDecodedToTheBudgetWhileReading) {
+  // 10240 x 10000: above a hundred million pixels, as scans of large sheets are.
+  const TracingImage image = decodeTracingImage(fixtures::halfBlackBilevelPng(10240, 10000));
+  ASSERT_EQ(image.width, 4096u);
+  ASSERT_EQ(image.height, 4000u);
+  auto at = [&](std::uint32_t x, std::uint32_t y) { return &image.rgba[(std::size_t(y) * 4096 + x) * 4]; };
+  EXPECT_EQ(at(100, 2000)[0], 0);
+  EXPECT_EQ(at(4000, 2000)[0], 255);
+  EXPECT_EQ(at(4000, 2000)[3], 255);
+}
+
+TEST(TracingImage, OnlyTheFormatsMeantToBeReadAreDecodedWhateverTheirName) {
+  Scratch scratch;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  auto text = [](const std::string& t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+  const Case cases[] = {
+      {"XPM", text("/* XPM */\nstatic char *plan[] = {\"2 2 1 1\", \"a c #FF0000\", \"aa\", \"aa\"};\n")},
+      {"SVG", text(R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4"/></svg>)")},
+      {"PNM", text("P3\n2 1\n255\n255 0 0 0 0 255\n")},
+      {"XBM", text("#define p_width 8\n#define p_height 1\nstatic unsigned char p_bits[] = { 0x01 };\n")},
+      {"ICO", fixtures::encodedPicture(16, 16, "ico")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureOf([&] { decodeTracingImage(c.bytes); }), "The image format is not supported.");
+    EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.write("plan.png", c.bytes), 0); }),
+              "The image format is not supported.");
+  }
+  EXPECT_EQ(decodeTracingImage(fixtures::onePixelGif()).width, 1u);
+}
+
+TEST(TracingImage, AnImageCutShortIsDamaged) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {{"PNG", fixtures::encodedPicture(64, 48, "png")},
+                        {"JPEG", fixtures::encodedPicture(64, 48, "jpeg")},
+                        {"BMP", fixtures::encodedPicture(64, 48, "bmp")},
+                        {"GIF", fixtures::onePixelGif()}};
+  const std::string damaged = "The image is incomplete or damaged.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NO_THROW(decodeTracingImage(c.bytes));
+    const std::vector<std::uint8_t> cut(c.bytes.begin(), c.bytes.end() - 4);
+    EXPECT_EQ(failureOf([&] { decodeTracingImage(cut); }), damaged);
+  }
+  const std::vector<std::uint8_t> png = cases[0].bytes;
+  EXPECT_EQ(failureOf([&] { decodeTracingImage({png.begin(), png.begin() + long(png.size() / 2)}); }),
+            damaged);
+}
+
+TEST(TracingImage, OnlyRegularFilesAreOpened) {
+  // Opening a FIFO for reading would wait for a writer for ever.
+  Scratch scratch;
+  ASSERT_EQ(mkfifo((scratch.path / "fifo.png").c_str(), 0600), 0);
+  fs::create_directory(scratch.path / "folder.png");
+  for (const char* name : {"fifo.png", "folder.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(failureOf([&] { importTracingImage(scratch.path / name, 0); }),
+              "Cannot open the floor-plan image.");
+  }
 }
 
 TEST(TracingImage, DecodesEveryFormatUprightWithStraightAlpha) {
@@ -103,7 +153,7 @@ TEST(TracingImage, RefusesEmptyOversizedMissingAndCorruptFiles) {
   Scratch scratch;
   const std::string tooLarge = "Choose an image or PDF page smaller than 32 MB.";
   EXPECT_EQ(failureOf([] { decodeTracingImage({}); }), tooLarge);
-  EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.write("empty.png", {}), 0); }), tooLarge);
+  EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.write("empty.png", std::vector<std::uint8_t>{}), 0); }), tooLarge);
   const fs::path big = scratch.write("big.png", std::vector<std::uint8_t>(kMaxTracingBytes + 1, 7));
   EXPECT_EQ(failureOf([&] { loadTracingImage(big, 0); }), tooLarge);
   fs::resize_file(big, kMaxTracingBytes);  // exactly the limit is read, then fails as no image
@@ -115,18 +165,10 @@ TEST(TracingImage, RefusesEmptyOversizedMissingAndCorruptFiles) {
 
   std::vector<std::uint8_t> png = fixtures::encodedPicture(64, 64, "png");
   std::mt19937 random(7);
-  // A cut before the pixel data is refused; later cuts may decode what arrived. None crashes.
-  for (std::size_t cut : {std::size_t(8), std::size_t(40)}) {
+  // Every cut is refused, none crashes: the decoder never shows part of a picture.
+  for (std::size_t cut = 8; cut < png.size(); cut += 7) {
     std::vector<std::uint8_t> truncated(png.begin(), png.begin() + static_cast<long>(cut));
     EXPECT_THROW(decodeTracingImage(truncated), std::runtime_error) << cut;
-  }
-  for (std::size_t cut = 41; cut < png.size(); cut += 7) {
-    std::vector<std::uint8_t> truncated(png.begin(), png.begin() + static_cast<long>(cut));
-    try {
-      TracingImage partial = decodeTracingImage(truncated);
-      EXPECT_EQ(partial.rgba.size(), std::size_t(partial.width) * partial.height * 4);
-    } catch (const std::runtime_error&) {
-    }
   }
   std::vector<std::uint8_t> noise(4096);
   for (auto& b : noise) b = static_cast<std::uint8_t>(random());

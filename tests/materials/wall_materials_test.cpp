@@ -36,6 +36,33 @@ TEST(WallMaterialCatalogue, RowsAndIdealMetalIndex) {
   EXPECT_EQ(kIdealMetalMaterial, 5);
 }
 
+TEST(WallMaterialCatalogue, OpeningsAreGlassWoodOrAir) {
+  struct Case {
+    const char* name;
+    bool window, open;
+    const char* material;  // catalogue name, or nullptr for air
+    float thicknessM;
+  };
+  const Case cases[] = {{"closed window", true, false, "Glass (approx.)", 0.012f},
+                        {"closed door", false, false, "Wood (approx.)", 0.04f},
+                        {"open window", true, true, nullptr, 0.012f},
+                        {"open door", false, true, nullptr, 0.04f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opening opening;
+    opening.window = c.window;
+    opening.open = c.open;
+    const OpeningFill fill = openingFill(opening);
+    if (c.material) {
+      ASSERT_GE(fill.material, 0);
+      EXPECT_STREQ(kWallMaterials[std::size_t(fill.material)].name, c.material);
+    } else {
+      EXPECT_EQ(fill.material, -1);
+    }
+    EXPECT_EQ(fill.thicknessM, c.thicknessM);
+  }
+}
+
 TEST(ReferenceMaterial, FittedFrequencyRangesAreInclusive) {
   struct Case {
     const char* name;

@@ -8,9 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
@@ -18,13 +24,39 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-struct InstanceFolder {
-  fs::path path;
-  InstanceFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-instance-XXXXXX").string();
-    path = mkdtemp(pattern.data());
+using InstanceFolder = test::TempFolder;
+
+fs::path makeFolder(const fs::path& path, mode_t mode) {
+  mkdir(path.c_str(), mode);
+  chmod(path.c_str(), mode);  // whatever the umask
+  return path;
+}
+
+// A folder another user owns, made by giving one away; empty unless the tests run as root.
+fs::path anotherUsersFolder(const fs::path& path) {
+  makeFolder(path, 0700);
+  return chown(path.c_str(), 65534, 65534) == 0 ? path : fs::path();
+}
+
+// Sets an environment variable for the life of the value (an empty value unsets it).
+struct ScopedEnvironment {
+  std::string name;
+  std::optional<std::string> old;
+  ScopedEnvironment(std::string variable, const std::string& value) : name(std::move(variable)) {
+    if (const char* v = std::getenv(name.c_str())) old = v;
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
   }
-  ~InstanceFolder() { fs::remove_all(path); }
+  ~ScopedEnvironment() {
+    if (old) {
+      setenv(name.c_str(), old->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
 };
 
 TEST(SingleInstance, SecondCopyActivatesTheRunningOne) {
@@ -115,15 +147,114 @@ TEST(SingleInstance, CopyThatDiedLeavesNoLockBehind) {
   EXPECT_FALSE(pollActivationRequest(next));
 }
 
-TEST(SingleInstance, RefusesAFolderOpenToOthers) {
+TEST(SingleInstance, RefusesAFolderOpenToOthersOrOwnedByAnotherUser) {
   InstanceFolder folder;
-  chmod(folder.path.c_str(), 0777);
-  try {
-    SingleInstanceGuard guard(folder.path);
-    FAIL() << "expected a refusal";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), kDuplicateLaunchMessage);
+  const fs::path open = makeFolder(folder.path / "open", 0777);
+  const fs::path squatted = anotherUsersFolder(folder.path / "squatted");
+  for (const fs::path& refused : {open, squatted}) {
+    if (refused.empty()) continue;
+    SCOPED_TRACE(refused.filename().string());
+    try {
+      SingleInstanceGuard guard(refused);
+      ADD_FAILURE() << "expected a refusal";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), kDuplicateLaunchMessage);
+    }
   }
+}
+
+// The guard keeps its files in a folder of its own, so the mode of the runtime folder does not
+// matter, and without a runtime folder of this user's it never uses a name in the shared
+// temporary folder that another user could create first.
+TEST(SingleInstance, FolderIsPrivateAndNeverAGuessableSharedName) {
+  InstanceFolder folder;
+  const fs::path runtime = makeFolder(folder.path / "runtime", 0755);
+  const fs::path given = anotherUsersFolder(folder.path / "given-away");
+  const fs::path state = folder.path / "state";
+  ScopedEnvironment stateHome("XDG_STATE_HOME", state.string());
+  char host[256] = {};
+  gethostname(host, sizeof(host) - 1);
+  const fs::path fallback = state / (std::string(kInstanceFolderName) + "-" + host);
+
+  struct Case {
+    const char* name;
+    std::string runtimeFolder;
+    fs::path expected;
+  };
+  std::vector<Case> cases = {
+      {"runtime folder open to others", runtime.string(), runtime / kInstanceFolderName},
+      {"no runtime folder", "", fallback},
+      {"relative runtime folder", "relative/run", fallback},
+      {"missing runtime folder", (folder.path / "missing").string(), fallback},
+  };
+  if (!given.empty()) cases.push_back({"another user's runtime folder", given.string(), fallback});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", c.runtimeFolder);
+    const fs::path chosen = SingleInstanceGuard::singleInstanceFolder();
+    EXPECT_EQ(chosen, c.expected);
+    EXPECT_NE(chosen.parent_path(), fs::path("/tmp"));
+    SingleInstanceGuard guard;
+    ASSERT_EQ(acquireSingleInstance(guard, 1), InstanceStart::Acquired);
+    markSingleInstance(guard);
+    struct stat info {};
+    ASSERT_EQ(stat(chosen.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, getuid());
+    EXPECT_EQ(guard.socketPath, chosen / kInstanceSocketName);
+  }
+  EXPECT_FALSE(fs::exists(folder.path / "missing"));
+}
+
+// A socket address holds at most 107 bytes of path; a deeper folder still works, and the name
+// problem would show when the lock is taken, before any window opens.
+TEST(SingleInstance, LongFolderPathStillCarriesTheActivation) {
+  InstanceFolder folder;
+  const fs::path deep = folder.path / std::string(60, 'd') / std::string(60, 'e') / "instance";
+  ASSERT_GE((deep / kInstanceSocketName).string().size(), 108u);
+  SingleInstanceGuard running(deep);
+  ASSERT_EQ(acquireSingleInstance(running, 1), InstanceStart::Acquired);
+  EXPECT_TRUE(fs::exists(running.socketPath));
+  markSingleInstance(running);
+  SingleInstanceGuard second(deep);
+  EXPECT_EQ(acquireSingleInstance(second, 20, milliseconds(1)), InstanceStart::ActivatedRunningCopy);
+  EXPECT_TRUE(pollActivationRequest(running));
+  releaseSingleInstance(running);
+  EXPECT_FALSE(fs::exists(running.socketPath));
+}
+
+// Connections that never speak cost the running copy at most a few milliseconds per frame
+// together, and a real request behind them still gets through.
+TEST(SingleInstance, SilentConnectionsDoNotStallTheFrame) {
+  InstanceFolder folder;
+  SingleInstanceGuard running(folder.path);
+  ASSERT_EQ(acquireSingleInstance(running, 1), InstanceStart::Acquired);
+  markSingleInstance(running);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, running.socketPath.c_str(), sizeof(address.sun_path) - 1);
+  std::vector<int> silent;
+  double longestMs = 0.0;
+  for (int frame = 0; frame < 25; ++frame) {
+    // As many as the listen queue takes; the rest would wait in connect.
+    for (int i = 0; i < 8; ++i) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        break;
+      }
+      silent.push_back(fd);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pollActivationRequest(running));
+    longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - start).count());
+  }
+  EXPECT_GE(silent.size(), 100u);
+  EXPECT_LT(longestMs, 200.0);  // a wait per connection took 100 ms each
+  ASSERT_TRUE(sendToSocket(running.socketPath, "A"));
+  EXPECT_TRUE(pollActivationRequest(running));
+  for (int fd : silent) close(fd);
 }
 
 TEST(SingleInstance, MarkingWithoutTheLockIsRefused) {

@@ -6,28 +6,22 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include "message_of.hpp"
+#include "platform/utf8.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    chmod(path.c_str(), 0700);
-    fs::remove_all(path);
-  }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), {}));
-  }
-};
+using test::TempFolder;
 
 TEST(SafeFile, ReplacesContentAndKeepsBackupWhenAsked) {
   TempFolder folder;
@@ -39,7 +33,7 @@ TEST(SafeFile, ReplacesContentAndKeepsBackupWhenAsked) {
   replaceFileSafely(target, "second", {.keepBackup = true});
   EXPECT_EQ(readFileBytes(target, 100), "second");
   EXPECT_EQ(readFileBytes(folder.path / "plan.pelk.bak", 100), "first");
-  EXPECT_EQ(folder.entries(), 2u);  // no temporary file left behind
+  EXPECT_EQ(folder.names().size(), 2u);  // no temporary file left behind
 }
 
 TEST(SafeFile, FailedWriteLeavesOldFileAndNoTemporary) {
@@ -58,7 +52,7 @@ TEST(SafeFile, FailedWriteLeavesOldFileAndNoTemporary) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(readFileBytes(target, 100), "precious bytes");
-  EXPECT_EQ(folder.entries(), 1u);  // neither a temporary nor a backup
+  EXPECT_EQ(folder.names().size(), 1u);  // neither a temporary nor a backup
 }
 
 TEST(SafeFile, FailedRenameLeavesOldFileAndNoTemporary) {
@@ -70,7 +64,7 @@ TEST(SafeFile, FailedRenameLeavesOldFileAndNoTemporary) {
   fs::create_directory(target / "child");
   EXPECT_THROW(replaceFileSafely(target, "new"), std::runtime_error);
   EXPECT_TRUE(fs::is_directory(target / "child"));
-  EXPECT_EQ(folder.entries(), 1u);
+  EXPECT_EQ(folder.names().size(), 1u);
 }
 
 TEST(SafeFile, WriteToMissingFolderFails) {
@@ -84,6 +78,130 @@ TEST(SafeFile, ReadRefusesOversizedFile) {
   EXPECT_EQ(readFileBytes(folder.path / "f", 10), "0123456789");
   EXPECT_THROW(readFileBytes(folder.path / "f", 9), std::runtime_error);
   EXPECT_THROW(readFileBytes(folder.path / "missing", 9), std::runtime_error);
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions(); }
+
+TEST(SafeFile, OnlyRegularFilesAreReadOrReplaced) {
+  TempFolder folder;
+  const fs::path fifo = folder.path / "fifo.pelk";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path directory = folder.path / "folder.pelk";
+  fs::create_directory(directory);
+  for (const fs::path& target : {fifo, directory}) {
+    SCOPED_TRACE(target.filename());
+    // Opening a FIFO to copy it into the backup would wait for a writer for ever.
+    EXPECT_TRUE(startsWith(messageOf([&] { replaceFileSafely(target, "new", {.keepBackup = true}); }),
+                           "Cannot create"));
+    EXPECT_EQ(readRegularFile(target, 100).failure, ReadFailure::notRegularFile);
+    EXPECT_THROW(readFileBytes(target, 100), std::runtime_error);
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_empty(directory));
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"fifo.pelk", "folder.pelk"}));
+
+  EXPECT_EQ(readRegularFile(folder.path / "missing", 100).failure, ReadFailure::cannotOpen);
+  const fs::path file = folder.write("ten", std::string_view("0123456789"));
+  EXPECT_EQ(readRegularFile(file, 10).bytes, "0123456789");
+  EXPECT_EQ(readRegularFile(file, 9).failure, ReadFailure::tooLarge);
+  EXPECT_EQ(readRegularFile(folder.write("empty", std::string_view()), 9).failure, ReadFailure::none);
+}
+
+TEST(SafeFile, NewFileAndBackupKeepThePreviousPermissions) {
+  TempFolder folder;
+  const fs::path target = folder.path / "plan.pelk";
+  const mode_t oldMask = umask(022);
+  replaceFileSafely(target, "new file");
+  EXPECT_EQ(modeOf(target), fs::perms(0644));  // a new file follows the creation mask
+  for (const auto mode : {fs::perms(0600), fs::perms(0640), fs::perms(0604)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(target, mode);
+    replaceFileSafely(target, "again", {.keepBackup = true});
+    EXPECT_EQ(modeOf(target), mode);
+    EXPECT_EQ(modeOf(folder.path / "plan.pelk.bak"), mode);
+  }
+  umask(oldMask);
+}
+
+TEST(SafeFile, SymbolicLinksAreWrittenThrough) {
+  TempFolder folder;
+  fs::create_directory(folder.path / "real");
+  const fs::path real = folder.path / "real" / "plan.pelk";
+  replaceFileSafely(real, "old");
+  fs::create_symlink("real/plan.pelk", folder.path / "link.pelk");
+  fs::create_symlink(folder.path / "link.pelk", folder.path / "chain.pelk");
+
+  replaceFileSafely(folder.path / "chain.pelk", "new", {.keepBackup = true});
+  EXPECT_TRUE(fs::is_symlink(folder.path / "chain.pelk"));
+  EXPECT_TRUE(fs::is_symlink(folder.path / "link.pelk"));
+  EXPECT_EQ(readFileBytes(real, 100), "new");
+  EXPECT_EQ(readFileBytes(folder.path / "real" / "plan.pelk.bak", 100), "old");
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"chain.pelk", "link.pelk", "real"}));
+
+  // A dangling link creates the file it names.
+  fs::create_symlink("real/later.pelk", folder.path / "dangling.pelk");
+  replaceFileSafely(folder.path / "dangling.pelk", "created", {.keepBackup = true});
+  EXPECT_TRUE(fs::is_symlink(folder.path / "dangling.pelk"));
+  EXPECT_EQ(readFileBytes(folder.path / "real" / "later.pelk", 100), "created");
+
+  fs::create_symlink("loop-b", folder.path / "loop-a");
+  fs::create_symlink("loop-a", folder.path / "loop-b");
+  EXPECT_TRUE(startsWith(messageOf([&] { replaceFileSafely(folder.path / "loop-a", "x"); }),
+                         "Cannot create"));
+}
+
+TEST(SafeFile, LeftoverTemporariesOfEarlierRunsGoAtTheNextSave) {
+  TempFolder folder;
+  const fs::path target = folder.path / "plan.pelk";
+  const std::string id = "0c9e8a4e-5b7d-4f0e-9a1c-2b3d4e5f6a7b";
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  struct Case {
+    std::string name;
+    bool stale;  // written by an earlier run
+    bool removed;
+  };
+  const Case cases[] = {
+      {"plan.pelk.tmp-" + id, true, true},
+      {"plan.pelk.bak.tmp-" + id, true, true},   // the backup's own temporary
+      {"plan.pelk.tmp-" + id.substr(1) + "0", false, false},  // written during this run
+      {"other.pelk.tmp-" + id, true, false},     // another file's
+      {"plan.pelk.tmp-" + id + "x", true, false},  // not our name pattern
+      {"plan.pelk.tmp-notanid", true, false},
+  };
+  for (const Case& c : cases) {
+    folder.write(c.name, std::string_view("partial"));
+    if (c.stale) fs::last_write_time(folder.path / c.name, earlier);
+  }
+  replaceFileSafely(target, "first");
+  replaceFileSafely(target, "second", {.keepBackup = true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(folder.path / c.name), !c.removed);
+  }
+}
+
+TEST(SafeFile, LongNamesKeepTheirTemporariesWithinTheNameLimit) {
+  TempFolder folder;
+  // 230 bytes, mostly two-byte characters: the cut must not split one.
+  std::string name = "a";
+  while (name.size() < 227) name += "\xc3\xa9";
+  name += ".pe";
+  ASSERT_EQ(name.size(), 230u);
+  const fs::path target = folder.path / name;
+  replaceFileSafely(target, "first");
+  replaceFileSafely(target, "second", {.keepBackup = true});
+  EXPECT_EQ(readFileBytes(target, 100), "second");
+  fs::path backup = target;
+  backup += ".bak";
+  EXPECT_EQ(readFileBytes(backup, 100), "first");
+  EXPECT_EQ(folder.names().size(), 2u);
+
+  const fs::path temporary = temporarySibling(target, std::string(36, 'a'));
+  EXPECT_EQ(temporary.filename().string().size(), 254u);  // 213 bytes kept: one character is cut whole
+  EXPECT_TRUE(isValidUtf8(temporary.filename().string()));
+  EXPECT_EQ(temporarySibling(folder.path / "plan.pelk", "id"), folder.path / "plan.pelk.tmp-id");
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ TEST(Folders, FollowXdgAndTmpdir) {
   setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(perUserFolder(), "/home/someone/.local/share/PELK-1.2");
   if (oldData.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+  const std::string oldState = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+  setenv("XDG_STATE_HOME", "/srv/state", 1);
+  EXPECT_EQ(userStateFolder(), "/srv/state");
+  setenv("XDG_STATE_HOME", "relative/ignored", 1);
+  EXPECT_EQ(userStateFolder(), "/home/someone/.local/state");
+  if (oldState.empty()) unsetenv("XDG_STATE_HOME"); else setenv("XDG_STATE_HOME", oldState.c_str(), 1);
 
   setenv("TMPDIR", "/var/tmp", 1);
   EXPECT_EQ(temporaryFolder(), "/var/tmp");
@@ -50,6 +56,21 @@ TEST(Folders, FollowXdgAndTmpdir) {
 TEST(Folders, ExecutableIsThisTestProgram) {
   EXPECT_EQ(executablePath().filename(), "pelk_platform_tests");
   EXPECT_EQ(executableFolder(), executablePath().parent_path());
+}
+
+TEST(Folders, PrivateFolderIsOursAloneAndGoesWithItsContent) {
+  std::filesystem::path made;
+  {
+    const PrivateFolder folder("pelk-private-", "no folder");
+    made = folder.path;
+    EXPECT_EQ(made.parent_path(), temporaryFolder());
+    EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(made / "inner" / "deeper");
+  }
+  EXPECT_FALSE(std::filesystem::exists(made));
+  setenv("TMPDIR", "/nonexistent-folder", 1);
+  EXPECT_THROW(PrivateFolder("pelk-private-", "no folder"), std::runtime_error);
+  unsetenv("TMPDIR");
 }
 
 TEST(SystemFigures, AreReadFromProc) {

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdio>
 #include <cstring>
 
 namespace pelk {
@@ -94,10 +97,14 @@ TEST_F(WindowEventQueue, InputEventsInTheirOrder) {
   SDL_PushEvent(&wheel);
   key(SDL_SCANCODE_D, true, false);
   windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof(text.text.text), "%s", "é");
+  SDL_PushEvent(&text);
 
   using Kind = WindowInputEvent::Kind;
   const WindowEvents events = pollWindowEvents();
-  ASSERT_EQ(events.input.size(), 5u);
+  ASSERT_EQ(events.input.size(), 6u);
   EXPECT_EQ(events.input[0].kind, Kind::mouseMove);
   EXPECT_EQ(events.input[0].x, 120.0f);
   EXPECT_EQ(events.input[1].kind, Kind::mouseButton);
@@ -108,6 +115,8 @@ TEST_F(WindowEventQueue, InputEventsInTheirOrder) {
   EXPECT_EQ(events.input[3].kind, Kind::key);
   EXPECT_EQ(events.input[3].scancode, int(SDL_SCANCODE_D));
   EXPECT_EQ(events.input[4].kind, Kind::focusLost);
+  EXPECT_EQ(events.input[5].kind, Kind::text);
+  EXPECT_EQ(events.input[5].text, "é");
 }
 
 TEST_F(WindowEventQueue, CloseIsARequestAndOnlyTheQuitRequestEndsTheLoop) {
@@ -132,6 +141,43 @@ TEST_F(WindowEventQueue, CloseIsARequestAndOnlyTheQuitRequestEndsTheLoop) {
   EXPECT_TRUE(events.quitRequested);
   EXPECT_FALSE(events.closeRequested);
   EXPECT_TRUE(pollWindowEvents().closeRequested);
+}
+
+// Whatever makes the window system lose or resize the picture asks for it to be drawn again.
+TEST_F(WindowEventQueue, ExposureAndResizeAskForTheFrameAgain) {
+  struct Case {
+    const char* name;
+    Uint8 event;
+    bool exposed;
+    bool resized;
+  };
+  const Case cases[] = {
+      {"uncovered", SDL_WINDOWEVENT_EXPOSED, true, false},
+      {"shown", SDL_WINDOWEVENT_SHOWN, true, false},
+      {"restored", SDL_WINDOWEVENT_RESTORED, true, false},
+      {"resized", SDL_WINDOWEVENT_SIZE_CHANGED, true, true},
+      {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    windowEvent(c.event);
+    const WindowEvents events = pollWindowEvents();
+    EXPECT_EQ(events.exposed, c.exposed);
+    EXPECT_EQ(events.resized, c.resized);
+  }
+}
+
+// Termination and hang-up ask to close through the program's close path (which may ask to
+// save) instead of ending the process at once.
+TEST_F(WindowEventQueue, TerminationSignalsAreCloseRequests) {
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    ASSERT_EQ(raise(signal), 0);
+    const WindowEvents events = pollWindowEvents();
+    EXPECT_TRUE(events.closeRequested);
+    EXPECT_FALSE(events.quitRequested);
+    EXPECT_FALSE(pollWindowEvents().closeRequested);  // one request per signal
+  }
 }
 
 TEST_F(WindowEventQueue, RequestsArriveEvenWhenTheQueueRefusesThem) {

@@ -1,8 +1,10 @@
 #include "radio/antenna_pattern_file.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/validation.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
@@ -17,16 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "pelk-pattern-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Scratch() { fs::remove_all(path); }
+struct Scratch : test::TempFolder {
   fs::path write(const std::string& text, const char* name = "pattern.json") const {
-    std::ofstream(path / name, std::ios::binary) << text;
-    return path / name;
+    return TempFolder::write(name, text);
   }
 };
 
@@ -142,6 +138,46 @@ TEST(AntennaPatternFile, NestingOfTwelveAndSixteenMebibytesAreRead) {
   text.push_back(' ');
   EXPECT_EQ(failureOf([&] { readAntennaPattern(scratch.write(text)); }),
             "Antenna file exceeds 16 MiB or cannot be read");
+}
+
+TEST(AntennaPatternFile, HostileFilesNearTheSizeLimitAreReadWithinSeconds) {
+  // Up to the 16 MiB limit of empty objects in one array, in a member nobody reads or in the
+  // rows; a parse that rescans the array at each object end takes hours on them.
+  Scratch scratch;
+  struct Case {
+    const char* name;
+    const char* member;
+    const char* message;  // nullptr: the pattern is read
+  };
+  const Case cases[] = {{"ignored member", "notes", nullptr},
+                        {"rows", "fields", "Antenna file exceeds 16 MiB or cannot be read"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json file = patternFile();
+    file[c.member] = json::array();
+    std::string text = file.dump();
+    const std::string marker = std::string("\"") + c.member + "\":[]";
+    std::string objects = "{}";
+    while (text.size() + objects.size() + 3 < kMaxAntennaFileBytes) objects += ",{}";
+    text.replace(text.find(marker), marker.size(), std::string("\"") + c.member + "\":[" + objects + "]");
+    ASSERT_LE(text.size(), kMaxAntennaFileBytes);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { readAntennaPattern(scratch.write(text)); }),
+              c.message ? c.message : "no failure");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  }
+}
+
+TEST(AntennaPatternFile, OnlyRegularFilesAreOpened) {
+  // Opening a FIFO for reading would wait for a writer for ever.
+  Scratch scratch;
+  ASSERT_EQ(mkfifo((scratch.path / "fifo.json").c_str(), 0600), 0);
+  fs::create_directory(scratch.path / "folder.json");
+  for (const char* name : {"fifo.json", "folder.json"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(failureOf([&] { readAntennaPattern(scratch.path / name); }),
+              "Cannot open antenna pattern file");
+  }
 }
 
 TEST(AntennaPatternFile, ConvertsAmplitudePhasorConventionAndBasis) {

@@ -13,7 +13,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "radio/message_of.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {

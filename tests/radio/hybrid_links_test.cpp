@@ -9,7 +9,7 @@
 
 #include "materials/layer_stack.hpp"
 #include "materials/wall_materials.hpp"
-#include "radio/message_of.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {

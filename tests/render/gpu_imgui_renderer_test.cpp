@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "gpu_context.hpp"
@@ -123,6 +124,76 @@ TEST_F(GpuImguiRenderer, RendersIntoAFramebufferOfAnotherSize) {
   EXPECT_EQ(pixel(frame, 640, 45, 20), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(pixel(frame, 640, 55, 20), (Rgba{0, 0, 0, 255}));
   EXPECT_EQ(pixel(frame, 640, 45, 30), (Rgba{0, 0, 0, 255}));
+}
+
+// The main loop keeps a picture the window already shows instead of drawing it again, so the
+// signature must change with anything that changes the pixels, and give up (0) where the draw
+// data cannot tell.
+TEST_F(GpuImguiRenderer, SignatureTellsAnUnchangedPictureFromAChangedOne) {
+  const auto window = [](const char* text, float x) {
+    ImGui::SetNextWindowPos(ImVec2(x, 40), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(300, 120), ImGuiCond_Always);
+    ImGui::Begin("Idle");
+    ImGui::TextUnformatted(text);
+    ImGui::End();
+  };
+  const auto signatureOf = [&](const std::function<void()>& draw,
+                               const GlFramebuffer& target) {
+    draw();
+    ImGui::Render();
+    const std::uint64_t signature = imguiFrameSignature(backend, *ImGui::GetDrawData(), target);
+    ImGui::NewFrame();
+    return signature;
+  };
+  const GlFramebuffer& backBuffer = renderer.backBufferTarget;
+  const auto base = [&] { window("Nothing moves", 40); };
+  signatureOf(base, backBuffer);  // a window's first frame is laid out, not drawn
+  const std::uint64_t shown = signatureOf(base, backBuffer);
+  ASSERT_NE(shown, 0u);
+
+  GlFramebuffer smaller;
+  smaller.width = 640;
+  smaller.height = 360;
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    const GlFramebuffer* target;
+    bool samePicture;
+  };
+  const Case cases[] = {
+      {"the same frame again", base, &backBuffer, true},
+      {"another text", [&] { window("Something moved", 40); }, &backBuffer, false},
+      {"the window moved", [&] { window("Nothing moves", 41); }, &backBuffer, false},
+      {"a smaller back buffer", base, &smaller, false},
+      {"a line drawn over it",
+       [&] {
+         base();
+         ImGui::GetForegroundDrawList()->AddLine(ImVec2(0, 0), ImVec2(5, 5), kRed);
+       },
+       &backBuffer, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t signature = signatureOf(c.draw, *c.target);
+    EXPECT_NE(signature, 0u);
+    EXPECT_EQ(signature == shown, c.samePicture);
+  }
+
+  // Another texture may change under the same name; a callback draws what it likes.
+  const auto image = [&] {
+    base();
+    ImGui::Begin("Idle");
+    ImGui::Image(reinterpret_cast<ImTextureID>(std::uintptr_t(renderer.backBuffer.handle.name)),
+                 ImVec2(16, 16));
+    ImGui::End();
+  };
+  const auto callback = [&] {
+    base();
+    ImGui::GetForegroundDrawList()->AddCallback([](const ImDrawList*, const ImDrawCmd*) {},
+                                                nullptr);
+  };
+  EXPECT_EQ(signatureOf(image, backBuffer), 0u);
+  EXPECT_EQ(signatureOf(callback, backBuffer), 0u);
 }
 
 }  // namespace

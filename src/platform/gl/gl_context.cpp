@@ -4,13 +4,16 @@
 #include <EGL/eglext.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
+#include "platform/gl/frame_pacer.hpp"
 #include "platform/gl/gl_api.hpp"
 
 namespace pelk {
@@ -24,6 +27,7 @@ struct GlContextState {
   // Window form.
   SDL_Window* window = nullptr;
   SDL_GLContext sdlContext = nullptr;
+  FramePacer pacer;
 
   ~GlContextState() {
     if (eglContext != EGL_NO_CONTEXT) {
@@ -184,6 +188,17 @@ bool windowSystemAvailable() {
   return real;
 }
 
+WindowRect fitWindowRect(const WindowRect& wanted, const WindowRect& area) {
+  const auto fit = [](int at, int size, int areaAt, int areaSize, int& outAt, int& outSize) {
+    outSize = std::min(size, areaSize);
+    outAt = std::clamp(at, areaAt, areaAt + areaSize - outSize);
+  };
+  WindowRect fitted;
+  fit(wanted.x, wanted.width, area.x, area.width, fitted.x, fitted.width);
+  fit(wanted.y, wanted.height, area.y, area.height, fitted.y, fitted.height);
+  return fitted;
+}
+
 GlContext createWindowGlContext(const GlWindowOptions& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(fmt::format("No window system: {}", SDL_GetError()));
@@ -202,8 +217,13 @@ GlContext createWindowGlContext(const GlWindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  s.window = SDL_CreateWindow(options.title.c_str(), options.x, options.y, options.width,
-                              options.height,
+  WindowRect place{options.x, options.y, options.width, options.height};
+  SDL_Point corner{options.x, options.y};
+  SDL_Rect usable{};
+  const int wantedDisplay = std::max(SDL_GetPointDisplayIndex(&corner), 0);
+  if (SDL_GetDisplayUsableBounds(wantedDisplay, &usable) == 0 && usable.w > 0 && usable.h > 0)
+    place = fitWindowRect(place, {usable.x, usable.y, usable.w, usable.h});
+  s.window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.width, place.height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE |
                                   SDL_WINDOW_ALLOW_HIGHDPI |
                                   (options.hidden ? SDL_WINDOW_HIDDEN : 0));
@@ -217,12 +237,33 @@ GlContext createWindowGlContext(const GlWindowOptions& options) {
         "The window cannot create a robust OpenGL 4.5 core context: {}", SDL_GetError()));
   }
   context.info = prepareCurrentContext(sdlProc);
-  // Presentation always waits for one vertical blank.
-  SDL_GL_SetSwapInterval(1);
+  // Presentation waits for one vertical blank; where the driver cannot, the pacer waits instead.
+  const bool swapIntervalAccepted = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(s.window);
+  const int refreshHz =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  s.pacer = makeFramePacer(refreshHz, swapIntervalAccepted);
   return context;
 }
 
 bool hasGlWindow(const GlContext& context) { return context.state && context.state->window; }
+
+WindowRect glWindowRect(const GlContext& context) {
+  WindowRect rect;
+  if (!hasGlWindow(context)) return rect;
+  SDL_GetWindowPosition(context.state->window, &rect.x, &rect.y);
+  SDL_GetWindowSize(context.state->window, &rect.width, &rect.height);
+  return rect;
+}
+
+WindowRect glUsableDisplayArea(const GlContext& context) {
+  if (!hasGlWindow(context)) return {};
+  SDL_Rect usable{};
+  const int display = SDL_GetWindowDisplayIndex(context.state->window);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return {};
+  return {usable.x, usable.y, usable.w, usable.h};
+}
 
 void makeGlContextCurrent(const GlContext& context) {
   const GlContextState& s = *context.state;
@@ -249,7 +290,20 @@ void resizeHeadlessGlContext(GlContext& context, int width, int height) {
 }
 
 void swapGlWindow(const GlContext& context) {
-  if (context.state->window) SDL_GL_SwapWindow(context.state->window);
+  GlContextState& s = *context.state;
+  if (!s.window) return;
+  SDL_GL_SwapWindow(s.window);
+  std::this_thread::sleep_until(nextFrameStart(s.pacer, FramePacer::Clock::now()));
+}
+
+void waitForNextGlFrame(const GlContext& context) {
+  GlContextState& s = *context.state;
+  if (s.window) std::this_thread::sleep_until(nextFrameStartWithoutSwap(s.pacer, FramePacer::Clock::now()));
+}
+
+double glPresentationHz(const GlContext& context) {
+  const GlContextState& s = *context.state;
+  return s.window ? 1e9 / double(std::chrono::nanoseconds(s.pacer.period).count()) : 0.0;
 }
 
 void* glWindowHandle(const GlContext& context) { return context.state->window; }

@@ -34,6 +34,8 @@ struct GlContext {
   ~GlContext();
 };
 
+// The window's wanted place in screen units; a smaller display gets it fitted into its usable
+// area (without panels and docks) instead.
 struct GlWindowOptions {
   std::string title = "PELK";
   int x = 80;
@@ -42,6 +44,17 @@ struct GlWindowOptions {
   int height = 940;
   bool hidden = false;  // shown later by the caller
 };
+
+struct WindowRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// `wanted` when it lies inside `area`; otherwise, per axis, no larger than the area and moved
+// just far enough to lie inside it.
+WindowRect fitWindowRect(const WindowRect& wanted, const WindowRect& area);
 
 // Throws std::runtime_error with a clear sentence when the driver lacks OpenGL 4.5, SPIR-V shaders
 // or one of the limits above.
@@ -52,12 +65,21 @@ GlContext createWindowGlContext(const GlWindowOptions& options);
 bool windowSystemAvailable();
 
 bool hasGlWindow(const GlContext& context);
+// The window's client area and the usable area of the display that holds it, in screen units
+// (empty headless).
+WindowRect glWindowRect(const GlContext& context);
+WindowRect glUsableDisplayArea(const GlContext& context);
 void makeGlContextCurrent(const GlContext& context);
 // Drawable size in pixels: the window's, or the headless size.
 void glDrawableSize(const GlContext& context, int& width, int& height);
 void resizeHeadlessGlContext(GlContext& context, int width, int height);
-// Shows the default framebuffer of the window (no-op headless); vertical sync is on.
+// Shows the default framebuffer of the window (no-op headless), one frame per display refresh:
+// by vertical sync, or by sleeping where the driver does not sync (see FramePacer).
 void swapGlWindow(const GlContext& context);
+// In place of a swap when the window already shows this frame: waits as long as one would.
+void waitForNextGlFrame(const GlContext& context);
+// The display refresh rate the window's frames are paced to (0 headless).
+double glPresentationHz(const GlContext& context);
 // The SDL_Window* and SDL_GLContext of the window form, for the interface's platform backend.
 void* glWindowHandle(const GlContext& context);
 void* glNativeContext(const GlContext& context);

@@ -1,6 +1,7 @@
 #include "platform/window/window_events.hpp"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include "platform/gl/gl_context.hpp"
 
@@ -69,6 +70,10 @@ void recordInput(const SDL_Event& event, std::vector<WindowInputEvent>& input) {
       e.scancode = int(event.key.keysym.scancode);
       e.down = event.type == SDL_KEYDOWN;
       break;
+    case SDL_TEXTINPUT:
+      e.kind = Kind::text;
+      e.text = event.text.text;
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
       e.kind = Kind::focusLost;
@@ -76,6 +81,23 @@ void recordInput(const SDL_Event& event, std::vector<WindowInputEvent>& input) {
     default: return;
   }
   input.push_back(e);
+}
+
+// A hang-up (the terminal or session that started us went away) asks to close like SIGTERM and
+// SIGINT, which the event library turns into its quit event; a signal handler may only set a flag.
+volatile sig_atomic_t hangupReceived = 0;
+
+void noteHangup(int) { hangupReceived = 1; }
+
+void catchHangup() {
+  struct sigaction current {};
+  // An ignored hang-up (started with nohup) stays ignored.
+  if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = noteHangup;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 // Several files dropped at once arrive one event each between a begin and a complete event;
@@ -88,6 +110,7 @@ void prepareWindowEvents() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_InitSubSystem(SDL_INIT_EVENTS);
   requestEventType();
+  catchHangup();
 }
 
 WindowEvents pollWindowEvents(NativeEventHandler forward) {
@@ -129,7 +152,14 @@ WindowEvents pollWindowEvents(NativeEventHandler forward) {
           events.closeRequested = true;
           continue;
         }
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) events.resized = true;
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED: events.resized = true; [[fallthrough]];
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: events.exposed = true; break;
+          default: break;
+        }
         break;
       default: break;
     }
@@ -137,6 +167,10 @@ WindowEvents pollWindowEvents(NativeEventHandler forward) {
     if (forward) forward(&event);
   }
   if (quitRequestKept) events.quitRequested = true;
+  if (hangupReceived && !events.quitRequested) {
+    hangupReceived = 0;
+    events.closeRequested = true;
+  }
   if (closeRequestKept && !events.quitRequested) events.closeRequested = true;
   quitRequestKept = false;
   if (!events.quitRequested) closeRequestKept = false;
@@ -162,9 +196,14 @@ void raiseMainWindow(const GlContext& context) {
   SDL_RaiseWindow(window);
 }
 
-bool mainWindowMinimised(const GlContext& context) {
+bool mainWindowOutOfSight(const GlContext& context) {
   SDL_Window* window = windowOf(context);
-  return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+  return window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+void waitForWindowEvents(int milliseconds) {
+  // A null event leaves the event queued for the next poll.
+  SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
 bool setMainWindowFullscreen(const GlContext& context, bool on) {

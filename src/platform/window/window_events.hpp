@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 #include <vector>
 
 typedef union SDL_Event SDL_Event;
@@ -10,13 +11,14 @@ struct GlContext;
 
 // One input event of the window: positions in window units, keys by SDL scancode.
 struct WindowInputEvent {
-  enum class Kind { mouseMove, mouseButton, wheel, key, focusLost };
+  enum class Kind { mouseMove, mouseButton, wheel, key, focusLost, text };
   Kind kind = Kind::mouseMove;
   float x = 0.0f;  // mouse position, or horizontal wheel notches
   float y = 0.0f;  // mouse position, or vertical wheel notches (positive away from the user)
   int button = 0;  // 0 left, 1 right, 2 middle
   int scancode = 0;
   bool down = false;
+  std::string text = {};  // UTF-8 typed, for text events
 };
 
 struct KeyModifiers {
@@ -31,6 +33,7 @@ struct WindowEvents {
   bool closeRequested = false;    // the user (or the session) asked to close the window
   bool quitRequested = false;     // postQuitRequest was called: draining stopped there
   bool resized = false;
+  bool exposed = false;           // the window system needs the picture drawn again
   bool minimised = false;         // the window's state after the events
   bool fullscreenToggled = false; // F11 went down (a held key counts once)
   std::vector<std::filesystem::path> droppedFiles;  // the first file of each drop
@@ -43,6 +46,7 @@ using NativeEventHandler = bool (*)(const SDL_Event* event);
 
 // Starts the event queue (also headless, where only the close and quit requests and the
 // termination signals arrive) with the window close left to the program instead of quitting.
+// SIGTERM, SIGINT and SIGHUP arrive as close requests.
 void prepareWindowEvents();
 
 // Drains the SDL event queue without waiting.
@@ -57,7 +61,10 @@ void postQuitRequest();
 void showMainWindow(const GlContext& context);
 // Restores a minimised window and brings it to the front.
 void raiseMainWindow(const GlContext& context);
-bool mainWindowMinimised(const GlContext& context);
+// Minimised or hidden: nothing of it can be seen, so nothing is drawn.
+bool mainWindowOutOfSight(const GlContext& context);
+// Returns when an event is queued, or after `milliseconds`.
+void waitForWindowEvents(int milliseconds);
 // Borderless full screen over the whole display; false when the state could not be changed.
 bool setMainWindowFullscreen(const GlContext& context, bool on);
 

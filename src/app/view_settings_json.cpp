@@ -1,4 +1,4 @@
-#include "ui/view_settings_json.hpp"
+#include "app/view_settings_json.hpp"
 
 #include "files/json_members.hpp"
 #include "files/settings_json.hpp"

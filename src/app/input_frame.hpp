@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace pelk {
 
@@ -34,10 +35,11 @@ struct InputFrame {
   bool alt = false;
   bool super = false;
   bool focusLost = false;  // the window lost the keyboard focus during this frame
+  std::string text;        // UTF-8 typed during this frame
 };
 
 // Starts the next frame: what happened during the last one (clicks, presses, wheel, movement,
-// focus loss) is forgotten; buttons, keys and modifiers that are held stay held.
+// focus loss, typed text) is forgotten; buttons, keys and modifiers that are held stay held.
 inline void startInputFrame(InputFrame& input) {
   input.mouseDelta = {0.0f, 0.0f};
   input.mouseClicked = {};
@@ -45,6 +47,7 @@ inline void startInputFrame(InputFrame& input) {
   input.wheelHorizontal = 0.0f;
   input.keysPressed.reset();
   input.focusLost = false;
+  input.text.clear();
 }
 
 inline void moveMouse(InputFrame& input, glm::vec2 to) {

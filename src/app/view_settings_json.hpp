@@ -1,7 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
-#include "ui/view_settings.hpp"
+#include "app/view_settings.hpp"
 
 namespace pelk {
 

@@ -1,0 +1,163 @@
+#include "platform/json_input.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace pelk {
+namespace {
+
+using nlohmann::json;
+
+// Heap bytes of the library's value tree as laid out by the standard library here: every value
+// is a 16-byte slot, objects, arrays and strings live in blocks of their own, and each object
+// member is a tree node holding its key and value. Allocator overhead is counted per block.
+std::uint64_t blockBytes(std::uint64_t size) { return std::max<std::uint64_t>(32, (size + 8 + 15) & ~15ULL); }
+std::uint64_t textBytes(std::size_t length) { return length < 16 ? 0 : blockBytes(length + 1); }
+const std::uint64_t kSlotBytes = sizeof(json);
+const std::uint64_t kMemberBytes = blockBytes(32 + sizeof(std::string) + sizeof(json));
+const std::uint64_t kObjectBytes = blockBytes(sizeof(json::object_t));
+// The array record and the block header of its element buffer.
+const std::uint64_t kArrayBytes = blockBytes(sizeof(json::array_t)) + 16;
+const std::uint64_t kStringBytes = blockBytes(sizeof(json::string_t));
+
+// Builds the value like the library's own handler, but counts nesting and memory on the way and
+// leaves out the top-level members nobody reads.
+class BoundedBuilder {
+ public:
+  explicit BoundedBuilder(const JsonInputRules& rules) : rules_(rules) {}
+
+  json result;
+  const char* failure = nullptr;
+
+  bool null() { return scalar(nullptr, 0); }
+  bool boolean(bool value) { return scalar(value, 0); }
+  bool number_integer(json::number_integer_t value) { return scalar(value, 0); }
+  bool number_unsigned(json::number_unsigned_t value) { return scalar(value, 0); }
+  bool number_float(json::number_float_t value, const json::string_t&) { return scalar(value, 0); }
+  bool string(json::string_t& value) {
+    const std::uint64_t bytes = kStringBytes + textBytes(value.size());
+    return scalar(std::move(value), bytes);
+  }
+  bool binary(json::binary_t& value) {  // never in JSON text; part of the handler's interface
+    const std::uint64_t bytes = value.size();
+    return scalar(json::binary(std::move(value)), bytes);
+  }
+
+  bool start_object(std::size_t) { return open(json::value_t::object, kObjectBytes); }
+  bool start_array(std::size_t) { return open(json::value_t::array, kArrayBytes); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(json::string_t& name) {
+    if (!depthAllowed()) return false;
+    if (skipping()) return true;
+    if (depth_ == 1 && !kept(name)) {
+      skipFrom_ = depth_;
+      return true;
+    }
+    if (!spend(kMemberBytes + textBytes(name.size()))) return false;
+    member_ = &built_.back()->get_ref<json::object_t&>()[std::move(name)];
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    // Rethrown as its own type, as the library's parser does.
+    switch ((error.id / 100) % 100) {
+      case 1: throw static_cast<const json::parse_error&>(error);
+      case 2: throw static_cast<const json::invalid_iterator&>(error);
+      case 3: throw static_cast<const json::type_error&>(error);
+      case 4: throw static_cast<const json::out_of_range&>(error);
+      default: throw static_cast<const json::other_error&>(error);
+    }
+  }
+
+ private:
+  const JsonInputRules& rules_;
+  int depth_ = 0;                   // arrays and objects open around the next event
+  int skipFrom_ = -1;               // depth at which the member being left out started
+  std::vector<json*> built_;        // the open arrays and objects being built
+  json* member_ = nullptr;          // the object member the next value fills
+  std::uint64_t spent_ = 0;
+
+  bool skipping() const { return skipFrom_ >= 0; }
+  bool kept(const std::string& name) const {
+    return rules_.keptMembers.empty() ||
+           std::find(rules_.keptMembers.begin(), rules_.keptMembers.end(), name) !=
+               rules_.keptMembers.end();
+  }
+  bool depthAllowed() {
+    if (depth_ <= rules_.maxDepth) return true;
+    failure = rules_.depthMessage;
+    return false;
+  }
+  bool spend(std::uint64_t bytes) {
+    spent_ += bytes;
+    if (spent_ <= rules_.maxValueBytes) return true;
+    failure = rules_.memoryMessage;
+    return false;
+  }
+  void endSkipAt(int depth) {
+    if (skipFrom_ == depth) skipFrom_ = -1;
+  }
+
+  json* place(json&& value) {
+    if (built_.empty()) {
+      result = std::move(value);
+      return &result;
+    }
+    json& parent = *built_.back();
+    if (parent.is_array()) {
+      auto& elements = parent.get_ref<json::array_t&>();
+      elements.push_back(std::move(value));
+      return &elements.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+
+  template <typename Value>
+  bool scalar(Value&& value, std::uint64_t bytes) {
+    if (!depthAllowed()) return false;
+    if (skipping()) {
+      endSkipAt(depth_);
+      return true;
+    }
+    if (!spend(bytes + (built_.empty() || built_.back()->is_array() ? kSlotBytes : 0))) return false;
+    place(json(std::forward<Value>(value)));
+    return true;
+  }
+
+  bool open(json::value_t kind, std::uint64_t bytes) {
+    if (!depthAllowed()) return false;
+    ++depth_;
+    if (skipping()) return true;
+    if (!spend(bytes + (built_.empty() || built_.back()->is_array() ? kSlotBytes : 0))) return false;
+    built_.push_back(place(json(kind)));
+    return true;
+  }
+
+  bool close() {
+    --depth_;
+    if (skipping()) {
+      endSkipAt(depth_);
+      return true;
+    }
+    // A grown array keeps up to twice the room it needs; give it back.
+    if (built_.back()->is_array()) built_.back()->get_ref<json::array_t&>().shrink_to_fit();
+    built_.pop_back();
+    return true;
+  }
+};
+
+}  // namespace
+
+json parseJsonInput(std::string_view text, const JsonInputRules& rules) {
+  BoundedBuilder builder(rules);
+  const bool complete = json::sax_parse(text, &builder, json::input_format_t::json,
+                                        !rules.ignoreTrailingText, false);
+  if (!complete) throw std::runtime_error(builder.failure ? builder.failure : "JSON text is incomplete");
+  return std::move(builder.result);
+}
+
+}  // namespace pelk

@@ -1,0 +1,66 @@
+#include "ui/widgets/item_record.hpp"
+
+#include <unordered_set>
+
+#include "ui/widgets/cards.hpp"
+#include "ui/widgets/imgui_access.hpp"
+#include "ui/widgets/labels.hpp"
+
+namespace pelk {
+namespace {
+
+struct FrameRecord {
+  int frame = -1;  // the library's frame the records belong to
+  std::vector<RecordedItem> items;
+  std::unordered_set<ImGuiID> ids;
+  std::uint64_t conflicts = 0;
+};
+
+void clear(FrameRecord& record, int frame) {
+  record.frame = frame;
+  record.items.clear();
+  record.ids.clear();
+  record.conflicts = 0;
+}
+
+// The records of the library's current frame: a frame that did not start with
+// startWidgetFrame still drops the records of the one before.
+FrameRecord& frameRecord() {
+  static FrameRecord record;
+  const int frame = ImGui::GetCurrentContext() ? ImGui::GetFrameCount() : -1;
+  if (record.frame != frame) clear(record, frame);
+  return record;
+}
+
+}  // namespace
+
+const std::vector<RecordedItem>& recordedItems() { return frameRecord().items; }
+
+std::uint64_t recordedIdConflicts() { return frameRecord().conflicts; }
+
+void recordItemAt(const char* label, std::string_view shown, ImGuiID id, ImVec2 min, ImVec2 max) {
+  if (windowSkipsItems()) return;
+  FrameRecord& record = frameRecord();
+  RecordedItem item;
+  item.id = id;
+  item.label = label ? label : "";
+  item.shown = std::string(visiblePart(shown));
+  item.window = currentWindowName();
+  item.min = min;
+  item.max = max;
+  if (!record.ids.insert(item.id).second) ++record.conflicts;
+  record.items.push_back(std::move(item));
+}
+
+void recordItem(const char* label, std::string_view shown) {
+  recordItemAt(label, shown, lastItemId(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+}
+
+void startWidgetFrame() { clear(frameRecord(), ImGui::GetFrameCount()); }
+
+void recoverInterfaceFrame() {
+  abandonOpenCard();
+  recoverFrameStacks();
+}
+
+}  // namespace pelk

@@ -1,0 +1,50 @@
+#pragma once
+#include <imgui.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelk {
+
+// Process-wide flags of the widget layer, interface thread only.
+// Labelled widgets put their label on its own wrapped line above the widget.
+extern bool stackedLabels;
+// Set by CompactStyleScope: section headers use less vertical padding.
+extern bool compactPanel;
+// While set, auditLabelWidth counts labels and those wider than their item.
+extern bool labelAuditActive;
+extern std::uint64_t labelAuditChecked;
+extern std::uint64_t labelAuditClipped;
+
+// The part of a label that is shown: everything before "##".
+std::string_view visiblePart(std::string_view label);
+
+// The label to hand to a labelled widget: inline when label and widget fit, else the label is
+// drawn wrapped above and the widget keeps an identifier of the untranslated label. May set the
+// next item's width.
+std::string compactLabel(const char* label);
+// The size of a button whose label may wrap; `extra` is room beside the label (an icon).
+// Negative requested widths count from the right edge.
+ImVec2 wrappedButtonSize(const char* label, ImVec2 requested, float extra);
+// Counts the last item for the label-clipping audit, given the width its label needs.
+void auditLabelWidth(float need);
+// The minimum width of the next popup, from its title.
+void popupWidth(const char* text);
+// Adds a text to a draw list; translated when no end is given.
+void drawTranslatedText(ImDrawList* drawList, ImVec2 position, ImU32 colour, const char* text,
+                        const char* textEnd = nullptr);
+
+// Text wrapped at the window's right edge, on the current line.
+void wrappedText(std::string_view text);
+// Single-line width, and size wrapped at `wrap` px, in the current font.
+float textWidth(std::string_view text);
+ImVec2 wrappedTextSize(std::string_view text, float wrap);
+// Adds a text wrapped at `wrap` px (0: no wrap) in the current font, optionally clipped.
+void addWrappedText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_view text,
+                    float wrap, const ImVec4* clip = nullptr);
+// A name of at most `limit` bytes as it is, else its first `keep` bytes followed by "...";
+// never cut inside a character.
+std::string shortenedName(std::string_view name, std::size_t limit, std::size_t keep);
+
+}  // namespace pelk

@@ -1,0 +1,32 @@
+#include "ui/widgets/sections.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/remembered_sections.hpp"
+#include "app/shell_state.hpp"
+#include "ui/widgets/imgui_access.hpp"
+
+namespace pelk {
+
+std::string sectionKey(const char* translatedLabel) {
+  if (sectionsForcedOpen) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
+  std::string key = fmt::format("{}:{}", currentWindowId(), ImGui::GetID(translatedLabel));
+  if (!sectionsForcedOpen && appliedSectionKeys.insert(key).second) {
+    if (const auto found = rememberedSections.find(key); found != rememberedSections.end())
+      ImGui::SetNextItemOpen(found->second, ImGuiCond_Always);
+  }
+  return key;
+}
+
+bool rememberSection(const std::string& key, bool open) {
+  if (sectionsForcedOpen) return open;
+  const auto found = rememberedSections.find(key);
+  if (found == rememberedSections.end() || found->second != open) {
+    rememberedSections[key] = open;
+    preferencesSaveRequested = true;
+  }
+  return open;
+}
+
+}  // namespace pelk

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace pelk {
+
+// The key of a collapsible section (window identifier ":" item identifier, in decimal) for the
+// label as it goes to the library; the first time a key is met since the last clear, the
+// remembered state is given to the next item. Called just before the widget.
+std::string sectionKey(const char* translatedLabel);
+// Remembers the state and asks for the preferences to be written when it is new or changed;
+// returns `open`.
+bool rememberSection(const std::string& key, bool open);
+
+}  // namespace pelk

@@ -1,0 +1,107 @@
+#include "platform/json_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "message_of.hpp"
+
+namespace pelk {
+namespace {
+
+using nlohmann::json;
+
+std::string nested(int arrays, const std::string& inside = "1") {
+  return std::string(arrays, '[') + inside + std::string(arrays, ']');
+}
+
+TEST(JsonInput, BuildsWhatTheLibraryParserBuilds) {
+  const char* texts[] = {
+      R"({"a":[1,-2,3.5,1e300,18446744073709551615,"x\u00e9\n"],"b":{"c":null,"d":[{},[]]},"e":true})",
+      "[]", "\"text\"", "-0.0", R"({"dup":1,"dup":2})", nullptr};
+  for (const char** text = texts; *text; ++text) {
+    SCOPED_TRACE(*text);
+    EXPECT_EQ(parseJsonInput(*text, {}), json::parse(*text));
+  }
+}
+
+TEST(JsonInput, NestingBeyondTheLimitIsRefusedWithTheReadersSentence) {
+  JsonInputRules rules;
+  rules.maxDepth = 3;
+  rules.depthMessage = "Too deep here";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"value at depth 3", nested(3), true},
+      {"value at depth 4", nested(4), false},
+      {"empty array at depth 3", nested(4, ""), true},
+      {"array at depth 4", nested(5, ""), false},
+      {"member at depth 3", R"([[{"a":1}]])", true},
+      {"member at depth 4", R"([[[{"a":1}]]])", false},
+      {"key of an empty value at depth 4", R"([[[{"a":{}}]]])", false},
+      {"deep inside a member nobody reads", R"({"kept":1,"other":)" + nested(4) + "}", false},
+  };
+  rules.keptMembers = {"kept"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(messageOf([&] { parseJsonInput(c.text, rules); }), c.accepted ? "" : "Too deep here");
+  }
+}
+
+TEST(JsonInput, HostileShapesAreReadInLinearTimeWithoutRecursion) {
+  // 65,000 nested brackets used to overflow the stack in a later recursive walk; a million
+  // would overflow a recursive parser.
+  JsonInputRules rules;
+  EXPECT_EQ(messageOf([&] { parseJsonInput(nested(1'000'000), rules); }), rules.depthMessage);
+
+  // 400,000 empty objects in one array: a parse that rescans the array at each object end takes
+  // most of a minute.
+  std::string objects = "[";
+  for (int i = 0; i < 400'000; ++i) objects += "{},";
+  objects.back() = ']';
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(parseJsonInput(objects, rules).size(), 400'000u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(JsonInput, MembersNobodyReadsAreLeftOut) {
+  JsonInputRules rules;
+  rules.keptMembers = {"a", "c"};
+  const json value = parseJsonInput(R"({"a":1,"b":[[{"x":[]}],2],"c":{"b":3},"d":"skip"})", rules);
+  EXPECT_EQ(value, json::parse(R"({"a":1,"c":{"b":3}})"));
+  // Their syntax is still checked.
+  EXPECT_THROW(parseJsonInput(R"({"a":1,"b":[1,}})", rules), json::parse_error);
+}
+
+TEST(JsonInput, MemoryBeyondTheBudgetIsRefused) {
+  std::string arrays = "[";
+  for (int i = 0; i < 10000; ++i) arrays += "[],";
+  arrays.back() = ']';
+  JsonInputRules rules;
+  rules.memoryMessage = "Too large here";
+  rules.maxValueBytes = 10000 * 48;  // below the slot and block of each empty array
+  EXPECT_EQ(messageOf([&] { parseJsonInput(arrays, rules); }), "Too large here");
+  rules.maxValueBytes = 10000 * 100;
+  EXPECT_EQ(parseJsonInput(arrays, rules).size(), 10000u);
+  // Long texts count by their length.
+  rules.maxValueBytes = 1 << 20;
+  EXPECT_EQ(messageOf([&] { parseJsonInput("\"" + std::string(2 << 20, 'x') + "\"", rules); }),
+            "Too large here");
+}
+
+TEST(JsonInput, TrailingTextAndSyntaxErrors) {
+  JsonInputRules rules;
+  EXPECT_THROW(parseJsonInput(R"({"a":1} trailing)", rules), json::parse_error);
+  rules.ignoreTrailingText = true;
+  EXPECT_EQ(parseJsonInput(R"({"a":1} trailing {)", rules), json::parse(R"({"a":1})"));
+  EXPECT_EQ(messageOf([&] { parseJsonInput("", rules); }).rfind("[json.exception.parse_error.101]", 0), 0u);
+  EXPECT_THROW(parseJsonInput("[1e400]", rules), json::out_of_range);
+  EXPECT_THROW(parseJsonInput("[1] // note", {}), json::parse_error);  // no comments
+}
+
+}  // namespace
+}  // namespace pelk

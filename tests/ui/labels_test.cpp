@@ -1,0 +1,236 @@
+#include "ui/widgets/labels.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "app/app_fixtures.hpp"
+#include "platform/utf8.hpp"
+#include "ui/ui_harness.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk::testing {
+namespace {
+
+struct Measured {
+  ImVec2 start;  // cursor before the widget
+  float avail = 0.0f;
+  ImGuiID expectedId = 0;
+};
+
+TEST(CompactLabel, InlineStackedAndMovedAboveInBothLanguages) {
+  struct Case {
+    const char* name;
+    const char* label;
+    bool stacked;
+    float windowWidth;
+    bool labelAbove;
+    const char* idText;  // the identifier the field must have, in both languages
+    float width;         // frame width: 0 inline, -14 avail - 14 (at least 80), -1 avail
+  };
+  const Case cases[] = {
+      {"stacked", "Height", true, 400, true, "##Height", -14},
+      {"stacked, identifier only", "##Height", true, 400, false, "##Height", -14},
+      {"stacked in a narrow window", "Height", true, 90, true, "##Height", -14},
+      {"inline fits", "Height", false, 600, false, "###Height", 0},
+      {"inline too narrow", "Height", false, 150, true, "###Height", -1},
+      {"identifier only never moves", "##Height", false, 150, false, "##Height", 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::int32_t language : {kEnglish, kFrench}) {
+      SCOPED_TRACE(std::string(c.name) + (language == kEnglish ? " en" : " fr"));
+      UiHarness ui;
+      InterfaceLanguage shown(language);
+      stackedLabels = c.stacked;
+      float value = 1.0f;
+      Measured m;
+      ui.draw = [&](App&) {
+        TestWindow window("Labels", ImVec2(c.windowWidth, 300));
+        m.start = ImGui::GetCursorScreenPos();
+        m.avail = ImGui::GetContentRegionAvail().x;
+        m.expectedId = ImGui::GetID(c.idText);
+        ImGui::PushItemWidth(100);
+        ui::DragFloat(c.label, &value);
+        ImGui::PopItemWidth();
+      };
+      ui.frames(2);
+      const RecordedItem& field = ui.item(c.label);
+      EXPECT_EQ(field.id, m.expectedId);
+      if (c.labelAbove) {
+        EXPECT_GE(field.min.y, m.start.y + ImGui::GetFontSize());
+      } else {
+        EXPECT_EQ(field.min.y, m.start.y);
+      }
+      const float width = field.max.x - field.min.x;
+      if (c.width == -14) {
+        EXPECT_FLOAT_EQ(width, std::max(m.avail - 14, 80.0f));
+      }
+      if (c.width == -1) {
+        EXPECT_FLOAT_EQ(width, std::max(m.avail, 80.0f));
+      }
+    }
+  }
+}
+
+TEST(CompactLabel, AFieldThatNoLongerFitsOnTheLineStartsANewOne) {
+  UiHarness ui;
+  InterfaceLanguage english(kEnglish);
+  float value = 0.0f;
+  ui.draw = [&](App&) {
+    TestWindow window("Line", ImVec2(300, 300));
+    ui::Button("Wide button", ImVec2(200, 0));
+    ImGui::SameLine();
+    ImGui::PushItemWidth(60);
+    ui::DragFloat("Height", &value);
+    ImGui::PopItemWidth();
+  };
+  ui.frames(2);
+  const RecordedItem& button = ui.item("Wide button");
+  const RecordedItem& field = ui.item("Height");
+  EXPECT_GT(field.min.y, button.max.y);
+  EXPECT_EQ(field.min.x, button.min.x);
+}
+
+TEST(CompactLabel, AStackedLabelWrapsInsideANarrowWindow) {
+  UiHarness ui;
+  InterfaceLanguage french(kFrench);
+  stackedLabels = true;
+  const char* label =
+      "Coverage and path inspection use the selected emitter. Visibility affects animation only.";
+  float value = 0.0f;
+  ImVec2 start;
+  float scrollMax = -1.0f;
+  ui.draw = [&](App&) {
+    TestWindow window("Narrow", ImVec2(220, 400));
+    start = ImGui::GetCursorScreenPos();
+    ui::DragFloat(label, &value);
+    scrollMax = ImGui::GetScrollMaxX();
+  };
+  ui.frames(3);
+  const RecordedItem& field = ui.item(label);
+  EXPECT_GT(field.min.y - start.y, 3 * ImGui::GetFontSize());  // several lines of label above
+  EXPECT_LE(field.max.x, 220.0f);
+  EXPECT_EQ(scrollMax, 0.0f);  // nothing wider than the window
+}
+
+TEST(WrappedButton, SizesFollowTheLabelAndTheAvailableWidth) {
+  struct Case {
+    const char* name;
+    const char* label;
+    ImVec2 size;
+    float windowWidth;
+    bool wraps;
+    float width;   // >0 exact, 0 natural, -1 the available width
+    float height;  // >0 exact, 0 one line
+  };
+  const char* longLabel = "Rebuild the radio map with the new furniture and wall layers";
+  const Case cases[] = {
+      {"short label keeps its width", "Save", ImVec2(0, 0), 600, false, 0, 0},
+      {"requested width", "Save", ImVec2(300, 0), 600, false, 300, 0},
+      {"negative width counts from the right", "Save", ImVec2(-50, 0), 600, false, -50, 0},
+      {"requested height", "Save", ImVec2(0, 60), 600, false, 0, 60},
+      {"long label wraps to the available width", longLabel, ImVec2(0, 0), 260, true, -1, 0},
+      {"never narrower than 80", longLabel, ImVec2(0, 0), 70, true, 80, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiHarness ui;
+    InterfaceLanguage english(kEnglish);
+    float avail = 0.0f;
+    ui.draw = [&](App&) {
+      TestWindow window("Buttons", ImVec2(c.windowWidth, 400));
+      avail = ImGui::GetContentRegionAvail().x;
+      ui::Button(c.label, c.size);
+    };
+    ui.frames(2);
+    const RecordedItem& button = ui.item(c.label);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = button.max.x - button.min.x;
+    const float height = button.max.y - button.min.y;
+    const float natural = ImGui::CalcTextSize(c.label).x + 2 * style.FramePadding.x;
+    if (c.width > 0) {
+      EXPECT_FLOAT_EQ(width, c.width);
+    }
+    if (c.width == 0) {
+      EXPECT_FLOAT_EQ(width, natural);
+    }
+    if (c.width == -1) {
+      EXPECT_FLOAT_EQ(width, avail);
+    }
+    if (c.width == -50) {
+      EXPECT_FLOAT_EQ(width, avail - 50);
+    }
+    const float oneLine = ImGui::GetFontSize() + 2 * style.FramePadding.y;
+    if (c.height > 0) {
+      EXPECT_FLOAT_EQ(height, c.height);
+    }
+    if (c.wraps) {
+      EXPECT_GE(height, oneLine + ImGui::GetFontSize());  // two lines or more
+    } else if (c.height == 0) {
+      EXPECT_FLOAT_EQ(height, oneLine);
+    }
+  }
+}
+
+TEST(LabelAudit, CountsOnlyWhileActive) {
+  UiHarness ui;
+  struct Case {
+    bool active;
+    float need;
+    std::uint64_t checked, clipped;
+  };
+  const Case cases[] = {
+      {false, 500, 0, 0}, {true, 50.5f, 1, 0}, {true, 50.6f, 1, 1}, {true, 20, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.need);
+    labelAuditActive = c.active;
+    labelAuditChecked = labelAuditClipped = 0;
+    ui.draw = [&](App&) {
+      TestWindow window("Audit");
+      ImGui::Button("##fifty", ImVec2(50, 30));
+      auditLabelWidth(c.need);
+    };
+    ui.frame();
+    EXPECT_EQ(labelAuditChecked, c.checked);
+    EXPECT_EQ(labelAuditClipped, c.clipped);
+  }
+  // The layer's buttons wrap their labels, so none is clipped however narrow the window.
+  labelAuditActive = true;
+  labelAuditChecked = labelAuditClipped = 0;
+  ui.draw = [&](App&) {
+    TestWindow window("Audit", ImVec2(120, 300));
+    ui::Button("Rebuild the radio map with the new furniture");
+    ui::Button("Save");
+  };
+  ui.frame();
+  EXPECT_EQ(labelAuditChecked, 2u);
+  EXPECT_EQ(labelAuditClipped, 0u);
+}
+
+TEST(ShortenedName, CutsAtCharacterBoundaries) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"short", "Router 1", "Router 1"},
+      {"exactly the limit", std::string(30, 'a'), std::string(30, 'a')},
+      {"one byte over", std::string(31, 'a'), std::string(27, 'a') + "..."},
+      // "é" is two bytes at 26-27: a cut at 27 bytes would split it.
+      {"inside a character", std::string(26, 'a') + "\xC3\xA9" + std::string(10, 'b'),
+       std::string(26, 'a') + "..."},
+      {"a character that ends at the cut", std::string(25, 'a') + "\xC3\xA9" + std::string(10, 'b'),
+       std::string(25, 'a') + "\xC3\xA9..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = shortenedName(c.in, 30, 27);
+    EXPECT_EQ(out, c.out);
+    EXPECT_TRUE(isValidUtf8(out));
+  }
+}
+
+}  // namespace
+}  // namespace pelk::testing
