@@ -255,12 +255,20 @@ void Renderer::renderScene(const Project& project, const PlanGeometry& plan,
   const bool reuse = hash == geometryHash && !staticVertexCache.empty() &&
                      (!staticBuffer || bool(staticVertices));
   if (!reuse) {
+    // Built aside, so that a failed rebuild keeps the previous geometry and hash.
     buildStaticScene(project, plan, view.mesh, frame, rebuildSpare);
     std::swap(rebuildSpare.vertices, staticVertexCache);
+    if (staticBuffer) {
+      try {
+        uploadStaticVertices();
+      } catch (...) {
+        std::swap(rebuildSpare.vertices, staticVertexCache);
+        throw;
+      }
+    }
     std::swap(rebuildSpare.ranges, wallPieces);
     wallDrawOrder.resize(wallPieces.size());
     for (size_t i = 0; i < wallDrawOrder.size(); ++i) wallDrawOrder[i] = int32_t(i);
-    if (staticBuffer) uploadStaticVertices();
     geometryHash = hash;
     ++sceneStatistics.rebuilds;
   }

@@ -76,6 +76,20 @@ TEST_F(GpuSceneRender, ApartmentSurfacesLieWhereTheCameraProjectsThem) {
   EXPECT_GT(emitter.g, emitter.r + 0.2f);
   const glm::vec3 receiver = pixelAt({7.0f, 1.32f, 5.0f}).colour;
   EXPECT_GT(receiver.r, receiver.b + 0.3f);
+
+  // Revealing the interior fades the walls between the camera and the middle of the plan: the
+  // east and south walls and the long partition, not the west wall behind.
+  SceneRenderInputs fading = inputs();
+  fading.view.mesh.revealInterior = true;
+  fading.timelineTime = 0.0;
+  render(project, fading);
+  saveSceneScreenshot(renderer, "scene-apartment-fade");
+  EXPECT_FLOAT_EQ(renderer.wallFadeLevel(project.walls[1].id, true), 1.0f);
+  EXPECT_FLOAT_EQ(renderer.wallFadeLevel(project.walls[2].id, true), 1.0f);
+  EXPECT_FLOAT_EQ(renderer.wallFadeLevel(project.walls[4].id, true), 1.0f);
+  EXPECT_FLOAT_EQ(renderer.wallFadeLevel(project.walls[3].id, true), 0.0f);
+  EXPECT_LT(glm::length(seenAt({0.09f, 1.5f, 6.0f}) - glm::vec3(0.09f, 1.5f, 6.0f)), 0.15f);
+  EXPECT_GT(behind({10.0f, 2.7f, 2.0f}), 0.5f);
   EXPECT_EQ(takeGlError(), 0u);
 }
 
@@ -124,6 +138,31 @@ TEST_F(GpuSceneRender, StaticGeometryIsRebuiltAndUploadedOnlyWhenItsInputsChange
       teal = std::max(teal, c.g - c.r);
     }
   EXPECT_GT(teal, 0.1f);
+}
+
+TEST_F(GpuSceneRender, AFailedRebuildKeepsThePreviousGeometryAndTriesAgain) {
+  Project project = apartmentSample();
+  const SceneRenderInputs in = inputs();
+  render(project, in);
+  const std::vector<SceneVertex> before = renderer.staticVertexCache;
+  const std::uint64_t hash = renderer.geometryHash;
+  // Enough furniture to need a larger static buffer, whose creation fails.
+  for (int i = 0; i < 12; ++i) {
+    FurnitureObject object = project.furniture[2];
+    object.id = "bed" + std::to_string(i);
+    object.pos.x = 0.5f + 0.7f * float(i);
+    project.furniture.push_back(object);
+  }
+  renderer.testFailureLabel = "Create buffer";
+  EXPECT_THROW(render(project, in), std::runtime_error);
+  EXPECT_EQ(renderer.geometryHash, hash);
+  EXPECT_EQ(renderer.staticVertexCache.size(), before.size());
+  EXPECT_EQ(renderer.sceneStatistics.rebuilds, 1u);
+  render(project, in);
+  EXPECT_EQ(renderer.sceneStatistics.rebuilds, 2u);
+  EXPECT_GT(renderer.staticVertexCache.size(), before.size());
+  EXPECT_EQ(renderer.uploadedStaticBytes,
+            (before.size() + renderer.staticVertexCache.size()) * sizeof(SceneVertex));
 }
 
 TEST_F(GpuSceneRender, LoweredFrontWallsFollowTheCameraByTheirDecisionsOrByEveryTurn) {
