@@ -11,8 +11,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-glm::vec3 position(const SceneVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
-
 void expectPoint(const SceneVertex& v, glm::vec3 expected) {
   EXPECT_NEAR(v.position[0], expected.x, 1e-5f);
   EXPECT_NEAR(v.position[1], expected.y, 1e-5f);
