@@ -91,7 +91,7 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
   int h = 0;
   sceneTargetSize(viewWidth, viewHeight, w, h);
   if (w == sceneTargetWidth && h == sceneTargetHeight && sceneTexture && sceneTarget &&
-      sceneDepth && baseSceneTexture && baseSceneTarget && antialiasTarget) {
+      sceneDepth && baseSceneTexture && baseSceneTarget && antialiasTarget && sceneColourTarget) {
     return;
   }
   // A failure part-way leaves the size at zero, so the next call rebuilds every target.
@@ -99,6 +99,7 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
   sceneTargetHeight = 0;
   // The depth texture comes first: a GL framebuffer is made with its attachments.
   sceneTarget = {};
+  sceneColourTarget = {};
   baseSceneTarget = {};
   sceneDepth = {};
   sceneDepth = createGlTexture2d(w, h, GlFormat::depth32f);
@@ -109,6 +110,9 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
                      &sceneDepth);
   createColourTarget(*this, w, h, antialiasTexture, antialiasTarget, "Antialias scene",
                      "Antialias target");
+  // The full-screen passes draw into the scene texture while they read the depth.
+  sceneColourTarget = createGlFramebuffer(&sceneTexture, nullptr);
+  check("Create scene RTV");
 
   sceneTargetWidth = w;
   sceneTargetHeight = h;

@@ -11,8 +11,10 @@
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/coverage_slice.hpp"
+#include "render/gpu_profiler.hpp"
 #include "render/orbit_camera.hpp"
 #include "render/radio_map_gpu.hpp"
+#include "render/scene_render.hpp"
 #include "render/scene_vertex.hpp"
 #include "render/wall_fades.hpp"
 
@@ -104,6 +106,30 @@ struct Renderer {
 
   std::vector<SceneVertex> staticVertexCache;
   std::uint64_t geometryHash = 0;
+
+  // The 3D scene render (scene_render.cpp, scene_passes.cpp). Its programs are made by the first
+  // frame. The wall pieces and their draw order belong to the static vertex cache; the spare
+  // record takes a rebuild so that a failed one leaves the cache as it was.
+  GpuProfiler profiler;
+  GlProgram sceneProgram;
+  GlProgram ambientProgram;
+  GlProgram antialiasProgram;
+  GlFramebuffer sceneColourTarget;  // the scene texture without depth
+  std::vector<WallPieceRange> wallPieces;
+  std::vector<int32_t> wallDrawOrder;
+  StaticSceneGeometry rebuildSpare;
+  std::vector<SceneVertex> frameVertices;
+  SceneStatistics sceneStatistics;
+  // One switch per profiler pass: a pass switched off does no work and takes no time sample.
+  std::array<bool, kProfiledPasses> scenePasses = {true, true, true, true, true, true, true};
+  // Draws the project into the scene texture; the view-projection becomes the frame's.
+  void renderScene(const Project& project, const PlanGeometry& plan,
+                   const SceneRenderInputs& inputs);
+  // Switch k (1..5) on when stage >= k, releasing what a changed switch invalidates.
+  void setRenderStage(unsigned stage);
+  // Bytes of the scene vertex buffer, particle storage, architectural cache and static vertex
+  // buffer, 0 for each that does not exist.
+  std::array<std::uint64_t, 4> bufferMemory() const;
 
   OrbitCamera camera;
   // The interactive view on the steady clock, and frames rendered at timeline times.

@@ -274,6 +274,11 @@ void clearGlDepth(float depth) {
   glClearNamedFramebufferfv(GLuint(framebuffer), GL_DEPTH, 0, &depth);
 }
 
+void copyGlTexture(const GlTexture& source, const GlTexture& target) {
+  glCopyImageSubData(source.handle.name, GL_TEXTURE_2D, 0, 0, 0, 0, target.handle.name,
+                     GL_TEXTURE_2D, 0, 0, 0, 0, source.width, source.height, 1);
+}
+
 void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,
                                int windowHeight) {
   glDisable(GL_SCISSOR_TEST);
@@ -394,6 +399,8 @@ void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices) {
 void bindGlVertexArray(const GlVertexArray& array) { glBindVertexArray(array.handle.name); }
 
 void drawGlTriangles(int first, int count) { glDrawArrays(GL_TRIANGLES, first, count); }
+
+void drawGlLines(int first, int count) { glDrawArrays(GL_LINES, first, count); }
 
 void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex) {
   glDrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,

@@ -121,6 +121,8 @@ void bindGlFramebuffer(const GlFramebuffer& framebuffer);
 void unbindGlFramebuffer();
 void clearGlColour(float red, float green, float blue, float alpha);
 void clearGlDepth(float depth);
+// Copies level 0 of `source` into level 0 of `target`, which has the same size and format.
+void copyGlTexture(const GlTexture& source, const GlTexture& target);
 // Copies the framebuffer to the window's default framebuffer with one vertical flip: the
 // framebuffer's row 0 is the top row, the window's is the bottom row.
 void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,
@@ -187,6 +189,8 @@ void clearGlVertexBuffer(const GlVertexArray& array);
 void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices);
 void bindGlVertexArray(const GlVertexArray& array);
 void drawGlTriangles(int first, int count);
+// A line list: each pair of vertices is one segment.
+void drawGlLines(int first, int count);
 // 16-bit indices starting at byte `indexOffset`, each added to baseVertex.
 void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex);
 
