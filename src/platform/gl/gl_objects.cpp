@@ -400,6 +400,10 @@ void bindGlVertexArray(const GlVertexArray& array) { glBindVertexArray(array.han
 
 void drawGlTriangles(int first, int count) { glDrawArrays(GL_TRIANGLES, first, count); }
 
+void drawGlTrianglesInstanced(int first, int count, int instances) {
+  glDrawArraysInstanced(GL_TRIANGLES, first, count, instances);
+}
+
 void drawGlLines(int first, int count) { glDrawArrays(GL_LINES, first, count); }
 
 void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex) {
