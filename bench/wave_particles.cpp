@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "benchmark_plans.hpp"
 #include "files/builtin_projects.hpp"
 #include "model/plan_analysis.hpp"
@@ -24,15 +25,8 @@ constexpr int kHeight = 900;
 constexpr int kFrames = 20;
 constexpr float kPulseTimeNs = 20.0f;
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using pelk::median;
+using pelk::since;
 
 struct Frames {
   double frameMs = 0.0;

@@ -118,25 +118,8 @@ WaveParticleFrame prepareWaveParticles(Renderer& r, const Project& project,
 PropagationConstants particlePropagationConstants(Renderer& r, const Project& project,
                                                   int32_t emitter) {
   const Source& source = project.emitter(emitter);
-  PropagationConstants block;
-  setEmitterConstants(block, source, project.currentReceiver);
-  block.receiverHeight = project.currentReceiver.position.z;
-  block.wallCount = int32_t(project.walls.size());
-  block.openingCount = packedOpeningCount(project);
-  block.boundsLowX = r.coverageBounds[0];
-  block.boundsLowY = r.coverageBounds[1];
-  block.boundsHighX = r.coverageBounds[2];
-  block.boundsHighY = r.coverageBounds[3];
-  block.horizontalSurfaces = project.horizontalSurfaces ? 1 : 0;
-  block.flags = project.polarizedAntennas ? kFlagPolarized : 0;
-  block.surfaceMinX = project.surfaceMin.x;
-  block.surfaceMinY = project.surfaceMin.y;
-  block.surfaceMaxX = project.surfaceMax.x;
-  block.surfaceMaxY = project.surfaceMax.y;
-  block.surfaceHeight = project.surfaceHeight;
-  block.floorMaterial = project.floorMaterial;
-  block.ceilingMaterial = project.ceilingMaterial;
-  block.clutterCount = project.rfClutter ? int32_t(project.furniture.size()) : 0;
+  PropagationConstants block =
+      propagationConstantsFor(project, source, r.coverageBounds, packedOpeningCount(project));
   block.pattern = r.antennaPatternBuffer(source, emitter);
   return block;
 }

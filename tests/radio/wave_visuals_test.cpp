@@ -12,6 +12,7 @@
 
 #include "radio/path_delay.hpp"
 #include "radio/wavefront_timing.hpp"
+#include "radio/test_walls.hpp"
 
 namespace pelk {
 namespace {
@@ -20,16 +21,7 @@ constexpr float kTwoPi = 6.2831853f;
 const glm::vec2 kLow{-20.0f, -20.0f};
 const glm::vec2 kHigh{30.0f, 30.0f};
 
-Wall wall(std::string id, PlanPoint a, PlanPoint b, float height = 2.7f) {
-  Wall w;
-  w.id = std::move(id);
-  w.a = a;
-  w.b = b;
-  w.thickness = 0.2f;
-  w.height = height;
-  w.material = 2;
-  return w;
-}
+using test::concreteWall;
 
 // The emitter at (2, 2, 1.2) m and the receiver 6 m east of it.
 Project sixMetres() {
@@ -130,9 +122,9 @@ TEST(PulseRings, ReflectedPathsRunThroughTheirInteractionPoint) {
 Project facingWall(int extraReflectors) {
   Project p = sixMetres();
   p.currentReceiver.position = {8.0f, 3.0f, 1.2f};
-  p.walls.push_back(wall("south", {-10.0f, 0.0f}, {20.0f, 0.0f}));
+  p.walls.push_back(concreteWall("south", {-10.0f, 0.0f}, {20.0f, 0.0f}));
   for (int i = 0; i < extraReflectors; ++i) {
-    p.walls.push_back(wall("dot" + std::to_string(i), {90.0f, float(i)}, {90.0f, float(i) + 1e-4f}));
+    p.walls.push_back(concreteWall("dot" + std::to_string(i), {90.0f, float(i)}, {90.0f, float(i) + 1e-4f}));
   }
   return p;
 }

@@ -9,22 +9,12 @@
 
 #include "files/builtin_projects.hpp"
 #include "radio/path_delay.hpp"
+#include "radio/test_walls.hpp"
 #include "render/wave_particle_pass.hpp"
 #include "scene_fixture.hpp"
 
 namespace pelk {
 namespace {
-
-Wall wall(const char* id, PlanPoint a, PlanPoint b, float thickness, float height) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.thickness = thickness;
-  w.height = height;
-  w.material = 2;
-  return w;
-}
 
 // Two emitters in a room with floor and ceiling, an outer wall with a window, a partition with a
 // door, a low screen between the emitters and a piece of clutter. No coordinate is round, so that
@@ -35,10 +25,10 @@ Project twoEmitterRoom() {
   p.surfaceMin = {0.0f, 0.0f};
   p.surfaceMax = {10.0f, 8.0f};
   p.surfaceHeight = 2.7f;
-  p.walls.push_back(wall("south", {0.0f, 0.0f}, {10.0f, 0.0f}, 0.2f, 2.7f));
-  p.walls.push_back(wall("east", {10.0f, 0.0f}, {10.0f, 8.0f}, 0.2f, 2.7f));
-  p.walls.push_back(wall("partition", {0.0f, 6.03f}, {7.07f, 5.98f}, 0.1f, 2.7f));
-  Wall screen = wall("screen", {5.02f, 0.63f}, {4.97f, 2.41f}, 0.05f, 1.6f);
+  p.walls.push_back(test::concreteWall("south", {0.0f, 0.0f}, {10.0f, 0.0f}, 2.7f, 0.2f));
+  p.walls.push_back(test::concreteWall("east", {10.0f, 0.0f}, {10.0f, 8.0f}, 2.7f, 0.2f));
+  p.walls.push_back(test::concreteWall("partition", {0.0f, 6.03f}, {7.07f, 5.98f}, 2.7f, 0.1f));
+  Wall screen = test::concreteWall("screen", {5.02f, 0.63f}, {4.97f, 2.41f}, 1.6f, 0.05f);
   screen.rfOpaqueScreen = true;
   p.walls.push_back(screen);
   Opening window;
@@ -180,7 +170,9 @@ TEST_F(GpuWaveParticles, GenerateKernelMatchesTheCpuFormula) {
     // Every kind of front appears: direct, each wall, the floor and the ceiling.
     for (std::size_t g = 0; g < kept.size(); ++g) EXPECT_GT(kept[g], 0) << "group " << g;
     // Direct particles behind walls and clutter take the obstructed colour.
-    if (!c.secondEmitter) EXPECT_GT(obstructed, 0);
+    if (!c.secondEmitter) {
+      EXPECT_GT(obstructed, 0);
+    }
   }
   EXPECT_EQ(takeGlError(), 0u);
 }

@@ -14,6 +14,7 @@
 #include "radio/path_delay.hpp"
 #include "radio/wave_visuals.hpp"
 #include "radio/wavefront_timing.hpp"
+#include "radio/test_walls.hpp"
 
 namespace pelk {
 namespace {
@@ -25,23 +26,14 @@ constexpr std::array<float, 3> kObstructed = {1.0f, 0.38f, 0.14f};
 constexpr std::array<float, 3> kReflected = {0.22f, 0.72f, 1.0f};
 constexpr std::array<float, 3> kDiffracted = {0.72f, 0.42f, 1.0f};
 
-Wall wall(std::string id, PlanPoint a, PlanPoint b, float height = 2.7f) {
-  Wall w;
-  w.id = std::move(id);
-  w.a = a;
-  w.b = b;
-  w.thickness = 0.2f;
-  w.height = height;
-  w.material = 2;
-  return w;
-}
+using test::concreteWall;
 
 // A project with `walls` short parallel walls far from the emitter.
 Project withWalls(int walls, bool surfaces) {
   Project p;
   p.horizontalSurfaces = surfaces;
   for (int i = 0; i < walls; ++i) {
-    p.walls.push_back(wall("w" + std::to_string(i), {20.0f + i, 0.0f}, {20.0f + i, 1.0f}));
+    p.walls.push_back(concreteWall("w" + std::to_string(i), {20.0f + i, 0.0f}, {20.0f + i, 1.0f}));
   }
   return p;
 }
@@ -332,7 +324,7 @@ TEST(FrontParticle, BandsStackLayersOfRibbonsAlongTheFront) {
 TEST(FrontParticle, ReflectedFrontsCentreOnTheMirrorImage) {
   Project project = freeSpace();
   project.reflections = true;
-  project.walls.push_back(wall("south", {-10.0f, 0.0f}, {20.0f, 0.0f}));
+  project.walls.push_back(concreteWall("south", {-10.0f, 0.0f}, {20.0f, 0.0f}));
   project.horizontalSurfaces = true;
   project.surfaceMin = {-10.0f, -10.0f};
   project.surfaceMax = {20.0f, 20.0f};
@@ -359,7 +351,9 @@ TEST(FrontParticle, ReflectedFrontsCentreOnTheMirrorImage) {
       if (!drawn(p)) continue;
       ++kept;
       EXPECT_NEAR(glm::length(planPoint(p) - k.image), R, 1e-4f);
-      if (k.reflector == 0) EXPECT_GT(planPoint(p).y, 0.1f);  // in front of the wall
+      if (k.reflector == 0) {
+        EXPECT_GT(planPoint(p).y, 0.1f);  // in front of the wall
+      }
       expectColour(p.colour, kReflected);
       const std::optional<RadioPath> path =
           reflectionPath(project, k.reflector, {planPoint(p).x, planPoint(p).y}, planPoint(p).z);
@@ -380,7 +374,7 @@ TEST(FrontParticle, ScreenSplitsItsShareIntoDiffractedAndReflectedGroups) {
   // reflected ones at odd indices, each group a sphere of its own.
   Project project = freeSpace();
   project.reflections = true;
-  Wall screen = wall("screen", {-10.0f, 0.0f}, {20.0f, 0.0f}, 1.2f);
+  Wall screen = concreteWall("screen", {-10.0f, 0.0f}, {20.0f, 0.0f}, 1.2f);
   screen.rfOpaqueScreen = true;
   project.walls.push_back(screen);
   project.primarySource.pos = {5.0f, 1.0f};
@@ -423,7 +417,7 @@ TEST(FrontParticle, ScreenSplitsItsShareIntoDiffractedAndReflectedGroups) {
 
 TEST(FrontParticle, ColourTellsObstructedDirectPathsAndEmitters) {
   Project project = freeSpace();
-  project.walls.push_back(wall("east", {7.0f, -10.0f}, {7.0f, 20.0f}, 3.0f));
+  project.walls.push_back(concreteWall("east", {7.0f, -10.0f}, {7.0f, 20.0f}, 3.0f));
   const ParticleConstants c = direct(900, 10.0f);
   int blocked = 0;
   int clear = 0;
@@ -515,8 +509,8 @@ TEST(WaveSprites, PulseRingsTrailTheChosenPaths) {
 
 TEST(WaveSprites, InspectionNarrowsAllPathsToTheStrongestAndDimsTheOthers) {
   Project project = pathProject();
-  project.walls.push_back(wall("north", {-5.0f, 4.0f}, {15.0f, 4.0f}));
-  project.walls.push_back(wall("south", {-5.0f, -1.0f}, {15.0f, -1.0f}));
+  project.walls.push_back(concreteWall("north", {-5.0f, 4.0f}, {15.0f, 4.0f}));
+  project.walls.push_back(concreteWall("south", {-5.0f, -1.0f}, {15.0f, -1.0f}));
   const std::vector<RadioPath> paths = tracePaths(project, {8.0f, 2.0f}, 1.2f);
   ASSERT_EQ(paths.size(), 3u);
   SceneRenderInputs in = spriteInputs();
@@ -558,7 +552,7 @@ TEST(WaveSprites, InspectionNarrowsAllPathsToTheStrongestAndDimsTheOthers) {
 
 TEST(WaveSprites, WallContactsOfEveryEmitterAndAge) {
   Project project = pathProject();
-  project.walls.push_back(wall("north", {-5.0f, 4.0f}, {15.0f, 4.0f}));
+  project.walls.push_back(concreteWall("north", {-5.0f, 4.0f}, {15.0f, 4.0f}));
   Source second = project.primarySource;
   second.pos = {6.0f, 2.5f};
   project.extraSources.push_back(second);
