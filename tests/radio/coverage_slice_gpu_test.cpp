@@ -10,6 +10,7 @@
 
 #include "model/validation.hpp"
 #include "radio/antenna_pattern.hpp"
+#include "radio/radio_fixtures.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/gpu_context.hpp"
 #include "render/renderer.hpp"
@@ -17,168 +18,11 @@
 namespace pelk {
 namespace {
 
+using namespace radio_fixtures;
+
 constexpr int kSliceSize = 256;
 constexpr float kToleranceDb = 0.05f;
 constexpr float kComparedAboveDbm = -150.0f;
-
-Wall wall(const char* id, PlanPoint a, PlanPoint b, int32_t material) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.material = material;
-  return w;
-}
-
-Project emptyRoom() {
-  Project p;
-  p.primarySource.pos = {3.0f, 2.5f};
-  p.currentReceiver.position = {7.0f, 5.0f, 1.1f};
-  return p;
-}
-
-// Four walls of a room with a door, a closed window and an open window, one layered wall.
-Project walledRoom() {
-  Project p = emptyRoom();
-  p.walls = {wall("south", {0.5f, 0.5f}, {9.5f, 0.5f}, 2), wall("east", {9.5f, 0.5f}, {9.5f, 7.5f}, 1),
-             wall("north", {9.5f, 7.5f}, {0.5f, 7.5f}, 0), wall("west", {0.5f, 7.5f}, {0.5f, 0.5f}, 4),
-             wall("inner", {5.0f, 0.5f}, {5.0f, 5.0f}, 0)};
-  p.walls[4].thickness = 0.1f;
-  WallLayer board;
-  board.thickness = 0.0125f;
-  board.epsilon = 2.5f;
-  board.sigma = 0.015f;
-  WallLayer core = board;
-  core.thickness = 0.075f;
-  core.epsilon = 1.0f;
-  core.sigma = 0.0f;
-  p.walls[4].layers = {board, core, board};
-  Opening door;
-  door.id = "door";
-  door.wall = "inner";
-  door.center = 0.4f;
-  door.open = false;
-  Opening window;
-  window.id = "window";
-  window.wall = "north";
-  window.window = true;
-  window.open = false;
-  window.bottom = 0.9f;
-  window.height = 1.2f;
-  window.width = 2.0f;
-  Opening open = window;
-  open.id = "open-window";
-  open.center = 0.2f;
-  open.open = true;
-  p.openings = {door, window, open};
-  return p;
-}
-
-// A lopsided pattern with a phase that turns with azimuth, zero within 0.5 m.
-std::shared_ptr<const AntennaPattern> testPattern(float frequencyGHz) {
-  AntennaPatternData data;
-  data.polarIntervals = 8;
-  data.azimuthSamples = 16;
-  data.frequencyGHz = frequencyGHz;
-  data.kind = "analytic";
-  for (std::uint32_t i = 0; i <= data.polarIntervals; ++i) {
-    const double theta = 3.141592653589793 * i / data.polarIntervals;
-    for (std::uint32_t j = 0; j < data.azimuthSamples; ++j) {
-      const double phi = 2.0 * 3.141592653589793 * j / data.azimuthSamples;
-      // sin theta: the field vanishes at the poles, where every azimuth is one direction.
-      const std::complex<double> a =
-          std::sin(theta) * (1.0 + 0.6 * std::cos(phi)) * std::polar(1.0, phi / 3.0);
-      data.fields.push_back({a * std::cos(theta) * std::cos(phi), a * std::cos(theta) * std::sin(phi),
-                             -a * std::sin(theta)});
-    }
-  }
-  return std::make_shared<const AntennaPattern>(std::move(data), 0.5);
-}
-
-struct Fixture {
-  const char* name;
-  Project project;
-};
-
-std::vector<Fixture> fixtures() {
-  std::vector<Fixture> out;
-  out.push_back({"empty room", emptyRoom()});
-  Project walls = walledRoom();
-  walls.reflections = false;
-  out.push_back({"walls, doors and windows, no reflections", walls});
-  walls.reflections = true;
-  out.push_back({"walls with reflections", walls});
-  Project surfaces = walledRoom();
-  surfaces.horizontalSurfaces = true;
-  surfaces.surfaceMin = {0.5f, 0.5f};
-  surfaces.surfaceMax = {9.5f, 7.5f};
-  surfaces.ceilingMaterial = 5;
-  out.push_back({"floor and ceiling", surfaces});
-  Project two = walledRoom();
-  Source second = two.primarySource;
-  second.id = "second";
-  second.pos = {8.0f, 6.0f};
-  second.power = 14.0f;
-  second.frequency = 5.2f;
-  two.extraSources.push_back(second);
-  two.emitterView = 2;
-  out.push_back({"two emitters", two});
-  Project polarized = walledRoom();
-  polarized.polarizedAntennas = true;
-  polarized.primarySource.antennaElevation = 60.0f;
-  polarized.primarySource.halfWaveDipole = true;
-  polarized.currentReceiver.azimuth = 30.0f;
-  polarized.currentReceiver.elevation = 45.0f;
-  out.push_back({"polarized dipoles", polarized});
-  Project coherent = polarized;
-  coherent.coherentPaths = true;
-  out.push_back({"coherent paths", coherent});
-  Project clutter = walledRoom();
-  clutter.rfClutter = true;
-  FurnitureObject table;
-  table.id = "table";
-  table.pos = {6.0f, 3.0f};
-  table.size = {1.5f, 0.8f};
-  table.height = 1.5f;
-  table.yaw = 20.0f;
-  FurnitureObject cabinet = table;
-  cabinet.id = "cabinet";
-  cabinet.pos = {2.0f, 5.0f};
-  cabinet.perfectConductor = true;
-  clutter.furniture = {table, cabinet};
-  out.push_back({"furniture clutter", clutter});
-  Project pattern = polarized;
-  pattern.primarySource.radiationPattern = testPattern(pattern.primarySource.frequency);
-  out.push_back({"antenna pattern", pattern});
-  // Reflection points within 1e-4 m of one another: the overlapping pair gives one path; in the
-  // chain of three faces 0.06 mm apart, the middle one duplicates the first, and the last is
-  // kept because it is compared only with the first (the kept one), not with the dropped one.
-  Project duplicates = emptyRoom();
-  duplicates.walls = {wall("long", {0.5f, 0.5f}, {9.5f, 0.5f}, 2),
-                      wall("overlap", {3.0f, 0.5f}, {8.0f, 0.5f}, 1),
-                      wall("chain-1", {0.5f, 7.5f}, {9.5f, 7.5f}, 0),
-                      wall("chain-2", {0.5f, 7.50006f}, {9.5f, 7.50006f}, 1),
-                      wall("chain-3", {0.5f, 7.50012f}, {9.5f, 7.50012f}, 2)};
-  out.push_back({"coinciding reflection points", duplicates});
-  // The inner wall as a tall screen (its top above both ends) with a door, and a screen whose top
-  // lies between the receiver and the emitter heights (the half-plane case, shadowed and lit).
-  Project screens = walledRoom();
-  screens.walls[4].rfOpaqueScreen = true;
-  screens.walls[4].layers.clear();
-  Wall low = wall("low screen", {1.5f, 4.5f}, {4.5f, 5.5f}, 1);
-  low.rfOpaqueScreen = true;
-  low.height = 1.15f;
-  screens.walls.push_back(low);
-  out.push_back({"RF screen with edge diffraction", screens});
-  Project polarizedScreens = screens;
-  polarizedScreens.polarizedAntennas = true;
-  polarizedScreens.coherentPaths = true;
-  polarizedScreens.primarySource.antennaElevation = 60.0f;
-  polarizedScreens.currentReceiver.azimuth = 30.0f;
-  polarizedScreens.currentReceiver.elevation = 45.0f;
-  out.push_back({"RF screens, coherent polarized paths", polarizedScreens});
-  return out;
-}
 
 // The CPU ray model at the texel points, summed in power over the transmitting emitters.
 std::vector<float> cpuSlice(const Project& project, const std::array<float, 4>& bounds, int n) {
