@@ -360,6 +360,11 @@ float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool co
     }
     return static_cast<float>(10.0 * std::log10(std::max(sum, 1e-30)));
   }
+  const std::complex<double> sum = coherentPathSum(paths, skipDirect);
+  return static_cast<float>(10.0 * std::log10(std::max(std::norm(sum), 1e-30)));
+}
+
+std::complex<double> coherentPathSum(const std::vector<RadioPath>& paths, bool skipDirect) {
   std::complex<double> sum{0.0, 0.0};
   for (const RadioPath& p : paths) {
     if (skipDirect && p.index < 0) continue;
@@ -369,7 +374,7 @@ float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool co
     }
     sum += std::polar(std::pow(10.0, p.power / 20.0), p.phase);
   }
-  return static_cast<float>(10.0 * std::log10(std::max(std::norm(sum), 1e-30)));
+  return sum;
 }
 
 void setPathPhase(RadioPath& path, const Project& project, std::complex<float> amplitude,

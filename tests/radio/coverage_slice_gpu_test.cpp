@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "model/validation.hpp"
@@ -48,40 +50,122 @@ class GpuCoverageSlice : public GpuTest {
   void SetUp() override {
     GpuTest::SetUp();
     renderer.initialize(sharedHeadlessGlContext());
+    renderer.setComputeEngine(ComputeEngine::gpu);
     renderer.createCoverageTextures(kSliceSize);
   }
   Renderer renderer;
 };
 
+// Texels above the comparison floor of `reference` where `slice` differs by more than the
+// tolerance; `worst` is the largest difference there.
+int differingTexels(const std::vector<float>& slice, const std::vector<float>& reference,
+                    float& worst, int& compared) {
+  int failures = 0;
+  worst = 0.0f;
+  compared = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    if (!(reference[i] > kComparedAboveDbm)) continue;
+    ++compared;
+    const float difference = std::fabs(slice[i] - reference[i]);
+    if (!(difference <= kToleranceDb) && ++failures <= 5) {
+      ADD_FAILURE() << "texel " << i % kSliceSize << ", " << i / kSliceSize << ": " << slice[i]
+                    << " dBm, reference " << reference[i] << " dBm";
+    }
+    if (difference > worst || !(difference == difference)) worst = difference;
+  }
+  return failures;
+}
+
+// |phasor|^2 of the coherent field in dBm.
+std::vector<float> phasorLevels(Renderer& renderer) {
+  const std::vector<std::uint8_t> bytes = readGlTexture(renderer.coverage.coherentField);
+  std::vector<float> levels(bytes.size() / 8);
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    float z[2];
+    std::memcpy(z, bytes.data() + 8 * i, sizeof z);
+    levels[i] = 10.0f * std::log10(std::max(z[0] * z[0] + z[1] * z[1], 1e-30f));
+  }
+  return levels;
+}
+
+// The kernels against the CPU ray model, then the CPU engine against both: it is the ray model
+// texel for texel, and within the kernels' tolerance of their slice.
 TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
   for (const Fixture& f : fixtures()) {
     SCOPED_TRACE(f.name);
     validateProject(f.project);
+    renderer.setComputeEngine(ComputeEngine::gpu);
     const auto start = std::chrono::steady_clock::now();
     renderer.dispatchCoverage(f.project, std::nullopt);
     const std::vector<float> gpu = renderer.readCoverage(kSliceSize);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::vector<float> cpu = cpuSlice(f.project, renderer.coverageBounds, kSliceSize);
-    int compared = 0;
-    int failures = 0;
     float worst = 0.0f;
-    for (std::size_t i = 0; i < cpu.size(); ++i) {
-      if (!(cpu[i] > kComparedAboveDbm)) continue;
-      ++compared;
-      const float difference = std::fabs(gpu[i] - cpu[i]);
-      if (!(difference <= kToleranceDb)) {
-        if (++failures <= 5) {
-          ADD_FAILURE() << "texel " << i % kSliceSize << ", " << i / kSliceSize << ": GPU "
-                        << gpu[i] << " dBm, CPU " << cpu[i] << " dBm";
-        }
-      }
-      if (difference > worst || !(difference == difference)) worst = difference;
-    }
+    int compared = 0;
+    EXPECT_EQ(differingTexels(gpu, cpu, worst, compared), 0) << "worst " << worst << " dB";
     EXPECT_GT(compared, kSliceSize * kSliceSize / 2);
-    EXPECT_EQ(failures, 0) << "worst " << worst << " dB";
-    std::printf("[ slice    ] %s: %.2f s on the GPU, worst %.4f dB\n", f.name, seconds, worst);
+    const std::vector<float> gpuPhasors = phasorLevels(renderer);
+
+    renderer.setComputeEngine(ComputeEngine::cpu);
+    const auto cpuStart = std::chrono::steady_clock::now();
+    renderer.dispatchCoverage(f.project, std::nullopt);
+    const std::vector<float> engine = renderer.readCoverage(kSliceSize);
+    const double cpuSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - cpuStart).count();
+    EXPECT_EQ(engine, cpu);
+    float worstCpu = 0.0f;
+    EXPECT_EQ(differingTexels(engine, gpu, worstCpu, compared), 0) << "worst " << worstCpu << " dB";
+    // The textures hold the slice on either engine, and the last emitter's phasors with
+    // coherent paths.
+    EXPECT_EQ(renderer.readCoverageTexture(kSliceSize), engine);
+    if (f.project.coherentPolarizedPaths()) {
+      float worstPhasor = 0.0f;
+      EXPECT_EQ(differingTexels(phasorLevels(renderer), gpuPhasors, worstPhasor, compared), 0);
+      EXPECT_GT(compared, kSliceSize * kSliceSize / 2);
+    }
+    std::printf("[ slice    ] %s: GPU %.2f s, worst %.4f dB; CPU engine %.3f s, %.4f dB from the GPU\n",
+                f.name, seconds, worst, cpuSeconds, worstCpu);
   }
+}
+
+// Above 256 x 256 the CPU engine shows the 256 x 256 slice at once and the full one when a worker
+// has it; a newer slice replaces one still being computed, whose texels never show.
+TEST_F(GpuCoverageSlice, CpuSliceRefinesAndANewerSliceWins) {
+  renderer.setComputeEngine(ComputeEngine::cpu);
+  renderer.createCoverageTextures(512);
+  Project first = walledRoom();
+  first.reflections = false;
+  Project second = first;
+  second.primarySource.pos = {7.0f, 6.0f};
+  renderer.dispatchCoverage(first, std::nullopt);
+  renderer.dispatchCoverage(second, std::nullopt);
+  ASSERT_TRUE(renderer.coverageRefining());
+  const std::array<float, 4> bounds = renderer.coverageBounds;
+  const std::vector<float> coarse = cpuSlice(second, bounds, 256);
+  const std::vector<float> shown = renderer.currentCoverage(512);
+  ASSERT_EQ(shown.size(), 512u * 512u);
+  for (int r = 0; r < 512; r += 37) {
+    for (int c = 0; c < 512; c += 41) {
+      ASSERT_EQ(shown[std::size_t(r) * 512 + std::size_t(c)],
+                coarse[std::size_t(r / 2) * 256 + std::size_t(c / 2)]);
+    }
+  }
+  // The full resolution, waited for: the second project's, texel for texel.
+  const std::vector<float> full = renderer.readCoverage(512);
+  EXPECT_FALSE(renderer.coverageRefining());
+  EXPECT_EQ(full, cpuSlice(second, bounds, 512));
+  EXPECT_EQ(renderer.readCoverageTexture(512), full);
+  EXPECT_FALSE(renderer.collectCoverage());  // nothing more arrives
+
+  // Without a reader the full resolution arrives through the frame's collect.
+  renderer.dispatchCoverage(first, std::nullopt);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!renderer.collectCoverage() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(renderer.coverageRefining());
+  EXPECT_EQ(renderer.currentCoverage(512), cpuSlice(first, bounds, 512));
 }
 
 // The screen fixture is only a test of the edge paths where it reaches them: both screens, each
