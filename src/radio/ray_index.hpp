@@ -87,43 +87,41 @@ inline glm::vec2 wallNormal(const Project& project, const RayModelIndex* index, 
 IndexMask legWallMask(const RayModelIndex& index, const glm::vec3& from, const glm::vec3& to);
 IndexMask legObjectMask(const RayModelIndex& index, const glm::vec3& from, const glm::vec3& to);
 
-// Calls visit(i) for the candidate walls of the leg in ascending order (every wall without an
-// index) until visit returns false.
+// Calls visit(i) for elements 0 .. count - 1 of `mask` in ascending order, or for all of them
+// without a mask, until visit returns false.
 template <class Visit>
-void visitLegWalls(const Project& project, const RayModelIndex* index, const glm::vec3& from,
-                   const glm::vec3& to, Visit&& visit) {
-  const auto count = static_cast<int32_t>(project.walls.size());
-  if (!index || !index->wallsIndexed) {
+void visitCandidates(int32_t count, const IndexMask* mask, std::size_t words, Visit&& visit) {
+  if (!mask) {
     for (int32_t i = 0; i < count; ++i) {
       if (!visit(i)) return;
     }
     return;
   }
-  const IndexMask mask = legWallMask(*index, from, to);
-  for (std::size_t w = 0; w < index->maskWords; ++w) {
-    for (std::uint64_t bits = mask.words[w]; bits != 0; bits &= bits - 1) {
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t bits = mask->words[w]; bits != 0; bits &= bits - 1) {
       if (!visit(static_cast<int32_t>(w * 64 + std::countr_zero(bits)))) return;
     }
   }
 }
 
-// The same for the furniture objects.
+// The candidate walls of the leg (every wall without an index).
+template <class Visit>
+void visitLegWalls(const Project& project, const RayModelIndex* index, const glm::vec3& from,
+                   const glm::vec3& to, Visit&& visit) {
+  const bool indexed = index && index->wallsIndexed;
+  const IndexMask mask = indexed ? legWallMask(*index, from, to) : IndexMask{};
+  visitCandidates(static_cast<int32_t>(project.walls.size()), indexed ? &mask : nullptr,
+                  indexed ? index->maskWords : 0, visit);
+}
+
+// The candidate furniture objects of the leg.
 template <class Visit>
 void visitLegObjects(const Project& project, const RayModelIndex* index, const glm::vec3& from,
                      const glm::vec3& to, Visit&& visit) {
-  const auto count = static_cast<int32_t>(project.furniture.size());
-  if (!index || !index->objectsIndexed) {
-    for (int32_t i = 0; i < count; ++i) {
-      if (!visit(i)) return;
-    }
-    return;
-  }
-  const IndexMask mask = legObjectMask(*index, from, to);
-  for (std::size_t w = 0; w < index->maskWords; ++w) {
-    for (std::uint64_t bits = mask.words[w]; bits != 0; bits &= bits - 1) {
-      if (!visit(static_cast<int32_t>(w * 64 + std::countr_zero(bits)))) return;
-    }
-  }
+  const bool indexed = index && index->objectsIndexed;
+  const IndexMask mask = indexed ? legObjectMask(*index, from, to) : IndexMask{};
+  visitCandidates(static_cast<int32_t>(project.furniture.size()), indexed ? &mask : nullptr,
+                  indexed ? index->maskWords : 0, visit);
 }
 
 }  // namespace pelk

@@ -36,4 +36,10 @@ const char* computeEngineName(ComputeEngine engine) {
   return engine == ComputeEngine::gpu ? "GPU" : "CPU";
 }
 
+std::string computeEngineReport(std::string_view adapter, ComputeEngine engine,
+                                std::string_view reason) {
+  return "Adapter: " + std::string(adapter) + "\nCompute engine: " + computeEngineName(engine) +
+         " (" + std::string(reason) + ")\n";
+}
+
 }  // namespace pelk

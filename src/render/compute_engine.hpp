@@ -30,6 +30,11 @@ ComputeEngineChoice chooseComputeEngine(std::string_view renderer,
 // "GPU" or "CPU".
 const char* computeEngineName(ComputeEngine engine);
 
+// "Adapter: <adapter>" and "Compute engine: CPU (<reason>)" on two lines, where the adapter is
+// named (the benchmarks, the diagnostics).
+std::string computeEngineReport(std::string_view adapter, ComputeEngine engine,
+                                std::string_view reason);
+
 // The generation of one kind of CPU work in the worker pool. Work remembers the generation it was
 // started with and stops at its next check once the counter has moved on; its results are then
 // dropped. Destroying the owner moves it on too, so no work outlives its renderer for long.

@@ -173,8 +173,15 @@ std::vector<float> averageCoverage(const std::vector<float>& field, int n, int m
 
 // ---- The slice on the CPU engine ----
 
-// The resolution the CPU computes within the frame; a finer slice follows from the workers.
+// The resolution the CPU computes within the frame at first; a finer slice follows from the
+// workers. A plan whose coarse slice takes longer than the frame time gets a coarser one next
+// time, down to 64 x 64, and a quick one a finer one again.
 constexpr int kCoarseCoverageResolution = 256;
+constexpr int kCoarsestCoverageResolution = 64;
+constexpr double kCoarseCoverageTargetMs = 16.0;
+
+// The next coarse resolution after one of `resolution` took `ms`.
+int nextCoarseCoverageResolution(int resolution, double ms);
 
 // What the CPU slice is computed from: each transmitting emitter alone in a copy of the project,
 // with the plan index of that copy.
@@ -230,6 +237,7 @@ struct CoverageSlice {
 
   // CPU engine: the field the textures hold, and the full resolution still being computed.
   CpuWorkGeneration cpuGeneration;
+  int coarseResolution = kCoarseCoverageResolution;
   CpuCoverageField cpuField;
   std::shared_ptr<CpuCoverageRefinement> refinement;
 };

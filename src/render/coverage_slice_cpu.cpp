@@ -1,9 +1,11 @@
 // The coverage slice on the CPU engine: the ray model at every texel point on the worker pool,
-// uploaded into the same textures as the kernels fill. Above 256 x 256 the slice is first computed
-// at 256 x 256 within the call and shown upsampled, and a worker computes the full resolution,
-// which replaces it when it is done; a newer slice stops it.
+// uploaded into the same textures as the kernels fill. The slice is first computed at a coarse
+// resolution (256 x 256, less for plans that take longer) within the call and shown upsampled, and
+// a worker computes the full resolution, which replaces it when it is done; a newer slice stops
+// it.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -69,6 +71,12 @@ std::optional<CpuCoverageField> computeCoverageOnCpu(const CoverageModel& model,
   return field;
 }
 
+int nextCoarseCoverageResolution(int resolution, double ms) {
+  if (ms > 2.0 * kCoarseCoverageTargetMs) return std::max(kCoarsestCoverageResolution, resolution / 2);
+  if (ms < kCoarseCoverageTargetMs / 8.0) return std::min(kCoarseCoverageResolution, resolution * 2);
+  return resolution;
+}
+
 CpuCoverageField upsampleCoverage(const CpuCoverageField& coarse, int n) {
   if (coarse.n <= 0 || n % coarse.n != 0) throw std::runtime_error("Invalid coverage readback size");
   CpuCoverageField out;
@@ -108,18 +116,22 @@ void uploadCpuField(Renderer& r, CpuCoverageField field) {
 
 void Renderer::dispatchCoverageOnCpu(const Project& project,
                                      const std::optional<std::array<float, 4>>& fixedBounds) {
+  // A refinement of an earlier slice stops at its next row, whether or not this one succeeds.
+  const std::uint64_t generation = coverage.cpuGeneration.advance();
+  coverage.refinement.reset();
   architecturalCacheIdentity.clear();
   validateProject(project);
   coverageBounds = pelk::coverageBounds(project, fixedBounds);
   createCoverageTextures(coverageResolution);
-  // A refinement of an earlier slice stops at its next row.
-  const std::uint64_t generation = coverage.cpuGeneration.advance();
-  coverage.refinement.reset();
   auto model = std::make_shared<const CoverageModel>(pelk::coverageModel(project, coverageBounds));
   const int n = coverageResolution;
-  const int first = std::min(n, kCoarseCoverageResolution);
+  const int first = std::min(n, coverage.coarseResolution);
   WorkerPool& pool = sharedWorkerPool();
+  const auto start = std::chrono::steady_clock::now();
   std::optional<CpuCoverageField> coarse = computeCoverageOnCpu(*model, first, pool, nullptr);
+  coverage.coarseResolution = nextCoarseCoverageResolution(
+      first, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count());
   uploadCpuField(*this, first == n ? std::move(*coarse) : upsampleCoverage(*coarse, n));
   if (first == n) return;
 

@@ -74,21 +74,24 @@ struct RadioMapCpuBatch {
   std::string error;  // the ray model's failure; the build stops with it
 };
 
-// A build in the workers' hands. The frame step owns the scheduling members; the workers fill
-// the coarse cells (each batch its own rows) and hand their batches over under the mutex.
+// A build in the workers' hands. Workers claim batches through the atomic counters, fill the
+// coarse cells (each batch its own rows) and hand their batches over under the mutex; the frame
+// step alone uploads and counts the uploaded cells.
 struct RadioMapCpuBuild {
   uint64_t generation = 0;
   std::shared_ptr<std::atomic<uint64_t>> counter;
   RadioMapCpuModel model;
   RadioMapCells coarse;
   std::atomic<uint64_t> coarseComputed{0};  // cells
-  std::atomic<int> running{0};              // batches in the workers
+  std::atomic<int> running{0};              // workers on the build
+  std::atomic<bool> paused{false};          // the settings pause the build
   std::mutex mutex;
   std::deque<RadioMapCpuBatch> finished;
 
-  uint64_t nextCoarse = 0;
-  uint64_t nextFine = 0;
-  uint64_t uploaded = 0;  // cells of the current pass in the volumes
+  std::atomic<uint64_t> nextCoarse{0};  // first cell of the next batch to claim
+  std::atomic<uint64_t> nextFine{0};
+  uint64_t uploadedCoarse = 0;  // cells in the volumes
+  uint64_t uploadedFine = 0;
 
   bool current() const { return counter->load() == generation; }
 };

@@ -20,8 +20,8 @@ using Clock = std::chrono::steady_clock;
 // Cells per batch: some milliseconds of a worker's time, so that a stopped build frees the
 // workers quickly and a batch uploads in a fraction of the budget.
 constexpr uint64_t kCpuBatchCells = 4096;
-// Batches in the workers or waiting for upload, per worker thread.
-constexpr int kCpuBatchesAheadPerThread = 2;
+// Finished batches waiting for upload, at most: the workers pause beyond.
+constexpr std::size_t kCpuBatchesWaiting = 64;
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -65,62 +65,99 @@ void uploadBatch(Renderer& r, const RadioMapCpuBatch& batch) {
   r.check("Radio map upload");
 }
 
-// Hands one batch of the current pass to the workers.
-void submitBatch(const std::shared_ptr<RadioMapCpuBuild>& build, bool finePass) {
-  const RadioMapGrid& grid = finePass ? build->model.fineGrid : build->model.coarseGrid;
-  uint64_t& next = finePass ? build->nextFine : build->nextCoarse;
-  const uint64_t first = next;
-  const uint64_t rows = std::max<uint64_t>(1, kCpuBatchCells / grid.cellsX);
-  const uint64_t count = std::min(rows * grid.cellsX, radioMapCellCount(grid) - first);
-  next += count;
-  build->running.fetch_add(1);
-  sharedWorkerPool().submit([build, finePass, first, count] {
+struct Claim {
+  bool finePass = false;
+  uint64_t first = 0;
+  uint64_t count = 0;
+};
+
+uint64_t batchCells(const RadioMapGrid& grid) {
+  return std::max<uint64_t>(1, kCpuBatchCells / grid.cellsX) * grid.cellsX;
+}
+
+// The next batch of the build: coarse cells first; fine cells once every coarse cell is
+// computed, since the fine pass's refinement reads them; nothing while the uploads lag behind.
+bool claimBatch(RadioMapCpuBuild& b, Claim& claim) {
+  if (b.paused.load()) return false;
+  {
+    std::lock_guard lock(b.mutex);
+    if (b.finished.size() >= kCpuBatchesWaiting) return false;
+  }
+  const RadioMapCpuModel& model = b.model;
+  const uint64_t coarseCells = radioMapCellCount(model.coarseGrid);
+  if (b.nextCoarse.load() < coarseCells) {
+    const uint64_t size = batchCells(model.coarseGrid);
+    const uint64_t first = b.nextCoarse.fetch_add(size);
+    if (first < coarseCells) {
+      claim = {false, first, std::min(size, coarseCells - first)};
+      return true;
+    }
+  }
+  if (b.coarseComputed.load(std::memory_order_acquire) < coarseCells) return false;
+  const uint64_t fineCells = radioMapCellCount(model.fineGrid);
+  const uint64_t size = batchCells(model.fineGrid);
+  const uint64_t first = b.nextFine.fetch_add(size);
+  if (first >= fineCells) return false;
+  claim = {true, first, std::min(size, fineCells - first)};
+  return true;
+}
+
+// One batch in a worker. It queues its successor rather than looping, so that other work in the
+// pool (a coverage slice) gets a thread between two batches.
+void workOnBuild(const std::shared_ptr<RadioMapCpuBuild>& build) {
+  Claim claim;
+  if (build->current() && claimBatch(*build, claim)) {
     RadioMapCpuBatch batch;
-    batch.finePass = finePass;
-    batch.firstCell = first;
-    batch.cells.resize(std::size_t(count));
+    batch.finePass = claim.finePass;
+    batch.firstCell = claim.first;
+    batch.cells.resize(std::size_t(claim.count));
     bool done = false;
     try {
-      done = computeRadioMapCells(build->model, finePass, build->coarse, first, count,
-                                  batch.cells.data(), [&] { return !build->current(); });
+      done = computeRadioMapCells(build->model, claim.finePass, build->coarse, claim.first,
+                                  claim.count, batch.cells.data(),
+                                  [&] { return !build->current(); });
     } catch (const std::exception& e) {
       batch.error = e.what();
       done = true;
     }
     if (done && build->current()) {
-      if (!finePass && batch.error.empty()) {
+      const bool coarse = !claim.finePass && batch.error.empty();
+      if (coarse) {
         std::copy(batch.cells.begin(), batch.cells.end(),
-                  build->coarse.cells.begin() + std::ptrdiff_t(first));
-        build->coarseComputed.fetch_add(count, std::memory_order_release);
+                  build->coarse.cells.begin() + std::ptrdiff_t(claim.first));
       }
-      std::lock_guard lock(build->mutex);
-      build->finished.push_back(std::move(batch));
-    }
-    build->running.fetch_sub(1);
-  });
-}
-
-// Keeps the workers busy with the current pass; the fine pass starts once every coarse cell is
-// computed, since its refinement reads them.
-void scheduleBatches(RadioMapState& m) {
-  const std::shared_ptr<RadioMapCpuBuild>& build = m.cpuBuild;
-  std::size_t waiting = 0;
-  {
-    std::lock_guard lock(build->mutex);
-    waiting = build->finished.size();
-  }
-  const int limit = kCpuBatchesAheadPerThread * int(sharedWorkerPool().concurrency());
-  const uint64_t coarseCells = radioMapCellCount(m.coarseGrid);
-  const uint64_t fineCells = radioMapCellCount(m.fineGrid);
-  while (build->running.load() + int(waiting) < limit) {
-    if (build->nextCoarse < coarseCells) {
-      submitBatch(build, false);
-    } else if (build->nextFine < fineCells &&
-               build->coarseComputed.load(std::memory_order_acquire) == coarseCells) {
-      submitBatch(build, true);
-    } else {
+      {
+        std::lock_guard lock(build->mutex);
+        build->finished.push_back(std::move(batch));
+      }
+      // After the batch is queued, so that no fine batch is queued before the last coarse one.
+      if (coarse) build->coarseComputed.fetch_add(claim.count, std::memory_order_release);
+      sharedWorkerPool().submit([build] { workOnBuild(build); });
       return;
     }
+  }
+  build->running.fetch_sub(1);
+}
+
+// Whether a worker started now would find a batch to claim.
+bool claimable(RadioMapCpuBuild& b) {
+  if (b.paused.load()) return false;
+  {
+    std::lock_guard lock(b.mutex);
+    if (b.finished.size() >= kCpuBatchesWaiting) return false;
+  }
+  const uint64_t coarseCells = radioMapCellCount(b.model.coarseGrid);
+  if (b.nextCoarse.load() < coarseCells) return true;
+  return b.coarseComputed.load() == coarseCells &&
+         b.nextFine.load() < radioMapCellCount(b.model.fineGrid);
+}
+
+// Starts workers up to one per pool thread; each keeps going while there is work it may claim.
+void startWorkers(const std::shared_ptr<RadioMapCpuBuild>& build) {
+  const int threads = int(sharedWorkerPool().concurrency());
+  while (build->running.load() < threads && claimable(*build)) {
+    build->running.fetch_add(1);
+    sharedWorkerPool().submit([build] { workOnBuild(build); });
   }
 }
 
@@ -147,7 +184,7 @@ void Renderer::stepRadioMapOnCpu() {
   uint32_t uploads = 0;
   const uint64_t coarseCells = radioMapCellCount(m.coarseGrid);
   const uint64_t fineCells = radioMapCellCount(m.fineGrid);
-  for (;;) {
+  while (millisecondsSince(start) < kRadioMapCpuBudgetMs) {
     RadioMapCpuBatch batch;
     {
       std::lock_guard lock(build->mutex);
@@ -158,33 +195,25 @@ void Renderer::stepRadioMapOnCpu() {
     if (!batch.error.empty()) throw std::runtime_error(batch.error);
     uploadBatch(*this, batch);
     ++uploads;
-    build->uploaded += batch.cells.size();
-    if (!m.finePhase) {
-      m.passCellsDone = uint32_t(build->uploaded);
-      m.cellsDone = int32_t(build->uploaded);
-      if (build->uploaded == coarseCells) {
-        // The coarse pass is the preview; the fine pass follows.
-        m.previewReady = true;
-        m.finePhase = true;
-        build->uploaded = 0;
-        m.passCellsDone = 0;
-      }
-    } else {
-      m.passCellsDone = uint32_t(build->uploaded);
-      m.cellsDone = int32_t(coarseCells + build->uploaded);
-      if (build->uploaded == fineCells) {
-        m.passComplete = true;
-        m.complete = true;
-      }
+    (batch.finePass ? build->uploadedFine : build->uploadedCoarse) += batch.cells.size();
+    if (!m.finePhase && build->uploadedCoarse == coarseCells) {
+      // The coarse pass is the preview; the fine pass follows.
+      m.previewReady = true;
+      m.finePhase = true;
     }
-    if (millisecondsSince(start) >= kRadioMapCpuBudgetMs) break;
+    m.passCellsDone = uint32_t(m.finePhase ? build->uploadedFine : build->uploadedCoarse);
+    m.cellsDone = int32_t(build->uploadedCoarse + build->uploadedFine);
+    if (m.finePhase && build->uploadedFine == fineCells) {
+      m.passComplete = true;
+      m.complete = true;
+    }
   }
   if (uploads > 0) {
     ++m.statistics.frames;
     m.statistics.mostItems = std::max(m.statistics.mostItems, uploads);
     m.statistics.longestCpuMs = std::max(m.statistics.longestCpuMs, millisecondsSince(start));
   }
-  if (!m.complete) scheduleBatches(m);
+  if (!m.complete) startWorkers(build);
 }
 
 }  // namespace pelk

@@ -481,6 +481,7 @@ void Renderer::updateRadioMap(const Project& project, const RadioMapSettings& se
       if (!setUpRadioMapVolumes(*this, project, settings, key)) return;
       setUpRadioMapOnCpu(project, settings);
     }
+    if (m.cpuBuild) m.cpuBuild->paused = settings.paused;
     if (!m.status.empty() || m.complete || settings.paused) return;
     stepRadioMapOnCpu();
   } catch (const std::exception& e) {

@@ -94,12 +94,17 @@ TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
   for (const Fixture& f : fixtures()) {
     SCOPED_TRACE(f.name);
     validateProject(f.project);
-    renderer.setComputeEngine(ComputeEngine::gpu);
-    const auto start = std::chrono::steady_clock::now();
-    renderer.dispatchCoverage(f.project, std::nullopt);
-    const std::vector<float> gpu = renderer.readCoverage(kSliceSize);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = 0.0;
+    const auto slice = [&](ComputeEngine engine) {
+      renderer.setComputeEngine(engine);
+      const auto start = std::chrono::steady_clock::now();
+      renderer.dispatchCoverage(f.project, std::nullopt);
+      std::vector<float> out = renderer.readCoverage(kSliceSize);
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return out;
+    };
+    const std::vector<float> gpu = slice(ComputeEngine::gpu);
+    const double gpuSeconds = seconds;
     const std::vector<float> cpu = cpuSlice(f.project, renderer.coverageBounds, kSliceSize);
     float worst = 0.0f;
     int compared = 0;
@@ -107,12 +112,7 @@ TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
     EXPECT_GT(compared, kSliceSize * kSliceSize / 2);
     const std::vector<float> gpuPhasors = phasorLevels(renderer);
 
-    renderer.setComputeEngine(ComputeEngine::cpu);
-    const auto cpuStart = std::chrono::steady_clock::now();
-    renderer.dispatchCoverage(f.project, std::nullopt);
-    const std::vector<float> engine = renderer.readCoverage(kSliceSize);
-    const double cpuSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - cpuStart).count();
+    const std::vector<float> engine = slice(ComputeEngine::cpu);
     EXPECT_EQ(engine, cpu);
     float worstCpu = 0.0f;
     EXPECT_EQ(differingTexels(engine, gpu, worstCpu, compared), 0) << "worst " << worstCpu << " dB";
@@ -125,12 +125,13 @@ TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
       EXPECT_GT(compared, kSliceSize * kSliceSize / 2);
     }
     std::printf("[ slice    ] %s: GPU %.2f s, worst %.4f dB; CPU engine %.3f s, %.4f dB from the GPU\n",
-                f.name, seconds, worst, cpuSeconds, worstCpu);
+                f.name, gpuSeconds, worst, seconds, worstCpu);
   }
 }
 
-// Above 256 x 256 the CPU engine shows the 256 x 256 slice at once and the full one when a worker
-// has it; a newer slice replaces one still being computed, whose texels never show.
+// Above its coarse resolution (at most 256 x 256) the CPU engine shows the coarse slice at once and
+// the full one when a worker has it; a newer slice replaces one still being computed, whose texels
+// never show.
 TEST_F(GpuCoverageSlice, CpuSliceRefinesAndANewerSliceWins) {
   renderer.setComputeEngine(ComputeEngine::cpu);
   renderer.createCoverageTextures(512);
@@ -139,16 +140,18 @@ TEST_F(GpuCoverageSlice, CpuSliceRefinesAndANewerSliceWins) {
   Project second = first;
   second.primarySource.pos = {7.0f, 6.0f};
   renderer.dispatchCoverage(first, std::nullopt);
+  const int m = renderer.coverage.coarseResolution;
   renderer.dispatchCoverage(second, std::nullopt);
   ASSERT_TRUE(renderer.coverageRefining());
   const std::array<float, 4> bounds = renderer.coverageBounds;
-  const std::vector<float> coarse = cpuSlice(second, bounds, 256);
+  const std::vector<float> coarse = cpuSlice(second, bounds, m);
   const std::vector<float> shown = renderer.currentCoverage(512);
   ASSERT_EQ(shown.size(), 512u * 512u);
+  const int f = 512 / m;
   for (int r = 0; r < 512; r += 37) {
     for (int c = 0; c < 512; c += 41) {
       ASSERT_EQ(shown[std::size_t(r) * 512 + std::size_t(c)],
-                coarse[std::size_t(r / 2) * 256 + std::size_t(c / 2)]);
+                coarse[std::size_t(r / f) * std::size_t(m) + std::size_t(c / f)]);
     }
   }
   // The full resolution, waited for: the second project's, texel for texel.

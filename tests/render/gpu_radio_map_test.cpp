@@ -466,7 +466,9 @@ TEST_F(GpuRadioMap, TicksStayWithinTheirBudgetAndKeyChangesRestart) {
     const BuildTicks ticks = runBuild(renderer, project, settings);
     const RadioMapState& m = renderer.radioMap;
     ASSERT_TRUE(m.complete);
-    EXPECT_GT(ticks.frames, 2);
+    // The setup, then batches over later ticks (the CPU engine's workers may finish this small
+    // map by the first of them).
+    EXPECT_GE(ticks.frames, engine == ComputeEngine::gpu ? 3 : 2);
     // A tick never waits for the GPU or a worker; batches keep to their CPU budget except where
     // llvmpipe compiles a kernel variant on first use.
     EXPECT_LT(ticks.longestBusyMs, 5.0);
