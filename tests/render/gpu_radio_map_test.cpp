@@ -212,6 +212,14 @@ TEST_F(GpuRadioMap, FinishedMapAgreesWithTheRayModelAtSampledCells) {
   int differing = 0;
   for (std::size_t c = 0; c < maps[0].size(); ++c) differing += maps[0][c][2] != maps[1][c][2];
   EXPECT_EQ(differing, 0);
+
+  // Without render stage 1 the CPU engine fills the four-float volumes alike.
+  renderer.renderStages[0] = false;
+  renderer.resetRadioMap();
+  runBuild(renderer, project, settings);
+  ASSERT_TRUE(renderer.radioMap.complete);
+  ASSERT_FALSE(renderer.radioMap.packed);
+  EXPECT_EQ(renderer.readRadioMapVolume(0), maps[1]);
 }
 
 // The small room with a tall RF screen (its top above the emitter, below the ceiling) and a low
