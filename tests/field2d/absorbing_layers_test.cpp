@@ -4,19 +4,15 @@
 
 #include <cmath>
 
+#include "field2d/field_fixtures.hpp"
 #include "materials/error_message.hpp"
 
 namespace pelk {
 namespace {
 
 FieldStudy absorberStudy(int32_t n, float fraction) {
-  FieldStudy s;
-  s.cells = n;
-  s.dx = s.dy = 0.02f;
-  s.dt = 0.02f * 0.42f / kFieldLightSpeed;
-  s.wavelength = 0.32f;
+  FieldStudy s = vacuumStudy(n, 0.02f);
   s.pmlFraction = fraction;
-  s.scalarCoefficients.assign(size_t(n) * size_t(n), {1.0f, 0.0f});
   return s;
 }
 
@@ -124,6 +120,44 @@ TEST(AbsorbingLayers, ConvolutionalProfileRefusals) {
     c.change(s);
     EXPECT_EQ(errorMessage<std::runtime_error>([&] { cpmlProfile(s, c.kappa, c.alpha, c.sigma); }),
               c.message);
+  }
+}
+
+// A two-cycle pulse from a source 40 cells from the left edge of a 128-cell grid, probed 24
+// cells from that edge. The grid is embedded at `offset` in a grid of n cells, so a 384-cell grid
+// without absorber gives the free-space field until its own edges answer.
+std::vector<float> probe(int32_t n, int32_t offset, bool transverseElectric, int absorber,
+                         int32_t steps) {
+  FieldStudy s = vacuumStudy(n, 0.01f, transverseElectric);
+  s.convolutionPml = absorber == 2;
+  addSource(s, float(offset + 40), float(offset + 64), 1.5f, 1.5f, 2.0f);
+  if (s.convolutionPml) s.cpml = cpmlProfile(s, 4.0f, 0.05f, 1.5f);
+  const std::vector<glm::vec4> profile =
+      absorber == 1 ? pmlDampingProfile(s, true, s.pmlFraction)
+                    : std::vector<glm::vec4>(size_t(n) * n, glm::vec4(0.0f));
+  return recordOutOfPlane(s, profile, steps, {(offset + 64) * n + offset + 24}, nullptr)[0];
+}
+
+// The wave that comes back from the absorber at normal incidence, against the one from the bare
+// grid edge, before any wave from the other sides reaches the probe. The profiles aim at 1e-10
+// in theory; the grid reflects about 1e-5 of the wave, and 2e-4 (-74 dB) is the bound.
+TEST(AbsorbingLayers, AbsorbersReflectLittleAtNormalIncidence) {
+  const int32_t steps = 215;
+  for (bool transverseElectric : {false, true}) {
+    const std::vector<float> free = probe(384, 128, transverseElectric, 0, steps);
+    const std::vector<float> edge = probe(128, 0, transverseElectric, 0, steps);
+    for (int absorber : {1, 2}) {
+      SCOPED_TRACE(std::string(transverseElectric ? "TE " : "TM ") +
+                   (absorber == 1 ? "graded" : "convolutional"));
+      const std::vector<float> absorbed = probe(128, 0, transverseElectric, absorber, steps);
+      float reflected = 0.0f, bare = 0.0f;
+      for (int32_t k = 0; k < steps; ++k) {
+        reflected = std::max(reflected, std::fabs(absorbed[k] - free[k]));
+        bare = std::max(bare, std::fabs(edge[k] - free[k]));
+      }
+      ASSERT_GT(bare, 0.0f);
+      EXPECT_LT(reflected / bare, 2e-4f);
+    }
   }
 }
 
