@@ -92,8 +92,8 @@ int main() {
                             {"EM TM", true, false, false},
                             {"EM TE", true, true, false},
                             {"EM TM CPML", true, false, true}};
-  fmt::print("{:>12} {:>6} {:>16} {:>16} {:>10} {:>12} {:>12}\n", "stepper", "N", "1 thread Mcell/s",
-             "all Mcell/s", "speed-up", "1T / bound", "all / bound");
+  fmt::print("{:>12} {:>6} {:>16} {:>16} {:>10} {:>12} {:>12}\n", "stepper", "N",
+             "1 thread Mcell/s", "all Mcell/s", "speed-up", "1T / bound", "all / bound");
   for (int32_t n : {512, 1024}) {
     for (const Solver& solver : solvers) {
       pelk::FieldSettings settings;
@@ -103,31 +103,34 @@ int main() {
       settings.convolutionPml = solver.convolutionPml;
       const pelk::FieldRegion region =
           pelk::fieldStudyRegion(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
-      const pelk::FieldStudy study = pelk::buildFieldStudy(project, region.min, region.max, settings);
+      const pelk::FieldStudy study =
+          pelk::buildFieldStudy(project, region.min, region.max, settings);
       double rates[2] = {};
       for (int t = 0; t < 2; ++t) {
         pelk::WorkerPool* pool = t == 0 ? nullptr : &shared;
         if (!solver.electromagnetic) {
           pelk::ScalarFieldState state = pelk::zeroScalarField(n);
-          rates[t] = cellRate(n, [&](int64_t k) { pelk::stepScalarFieldCpu(study, state, k, pool); });
+          rates[t] =
+              cellRate(n, [&](int64_t k) { pelk::stepScalarFieldCpu(study, state, k, pool); });
         } else {
           const auto profile = pelk::pmlDampingProfile(study, true, study.pmlFraction);
           pelk::ElectromagneticField state = pelk::zeroElectromagneticField(n);
           pelk::PolarizationState polarization;
-          pelk::ElectromagneticField auxiliary =
-              study.convolutionPml ? pelk::zeroElectromagneticField(n) : pelk::ElectromagneticField{};
+          pelk::ElectromagneticField auxiliary = study.convolutionPml
+                                                     ? pelk::zeroElectromagneticField(n)
+                                                     : pelk::ElectromagneticField{};
           rates[t] = cellRate(n, [&](int64_t k) {
             pelk::stepElectromagneticCpu(study, profile, state, k, polarization, auxiliary, pool);
           });
         }
       }
       const bool bound = !solver.electromagnetic;
-      fmt::print("{:>12} {:>6} {:>16.0f} {:>16.0f} {:>10.1f} {:>12} {:>12}\n", solver.name, n,
-                 rates[0] / 1e6, rates[1] / 1e6, rates[1] / rates[0],
-                 bound ? fmt::format("{:.0f} %", 100.0 * rates[0] * kScalarBytesPerCell / bandwidth1)
-                       : "",
-                 bound ? fmt::format("{:.0f} %", 100.0 * rates[1] * kScalarBytesPerCell / bandwidthAll)
-                       : "");
+      fmt::print(
+          "{:>12} {:>6} {:>16.0f} {:>16.0f} {:>10.1f} {:>12} {:>12}\n", solver.name, n,
+          rates[0] / 1e6, rates[1] / 1e6, rates[1] / rates[0],
+          bound ? fmt::format("{:.0f} %", 100.0 * rates[0] * kScalarBytesPerCell / bandwidth1) : "",
+          bound ? fmt::format("{:.0f} %", 100.0 * rates[1] * kScalarBytesPerCell / bandwidthAll)
+                : "");
     }
   }
   return 0;

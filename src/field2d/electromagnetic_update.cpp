@@ -37,9 +37,8 @@ const float* floats(const std::vector<T>& v) {
 // inner loops and vectorise.
 template <int kPoles, typename Body>
 [[gnu::always_inline]] inline void forPoles(Body&& body) {
-  [&]<int... l>(std::integer_sequence<int, l...>) {
-    (body(l), ...);
-  }(std::make_integer_sequence<int, kPoles>{});
+  [&]<int... l>(std::integer_sequence<int, l...>) { (body(l), ...); }
+  (std::make_integer_sequence<int, kPoles>{});
 }
 
 // The poles of the two components a row updates (a and b, or p and q), copied out of the frame
@@ -71,9 +70,11 @@ RowPoles<kPoles> rowPoles(const EmFrame& F, float* const* first, float* const* s
 // and the component's polarizations; `fixed` holds the component at 0, and its polarizations
 // then relax towards that value like any other.
 template <int kPoles>
-[[gnu::always_inline]] inline float relax(const RowPoles<kPoles>& poles, float* const (&polarization)[RowPoles<kPoles>::kSlots],
-                   float x, float h, float c, float f, const float (&strength)[RowPoles<kPoles>::kSlots],
-                   size_t k, bool fixed) {
+[[gnu::always_inline]] inline float relax(const RowPoles<kPoles>& poles,
+                                          float* const (&polarization)[RowPoles<kPoles>::kSlots],
+                                          float x, float h, float c, float f,
+                                          const float (&strength)[RowPoles<kPoles>::kSlots],
+                                          size_t k, bool fixed) {
   if constexpr (kPoles == 0) {
     const float next = ((1.0f - c / 2.0f) * x + h) / (1.0f + c / 2.0f);
     return heldAtZero(next, fixed);
@@ -87,9 +88,9 @@ template <int kPoles>
     });
     sumBeta = f * sumBeta;
     const float t = f * sumDecay;
-    const float free =
+    const float updated =
         ((((1.0f - c / 2.0f) - sumBeta) * x + h) + t) / ((1.0f + c / 2.0f) + sumBeta);
-    const float next = heldAtZero(free, fixed);
+    const float next = heldAtZero(updated, fixed);
     forPoles<kPoles>([&](int l) {
       polarization[l][k] = beta[l] * (next + x) + poles.decay[l] * polarization[l][k];
     });
@@ -101,10 +102,10 @@ template <int kPoles>
 // e x d: coefficient e and loss of the two cells' permittivity (`axis` 0 for exx, 2 for eyy) and
 // conductivity, pole strengths averaged over them; zero where either cell is a perfect conductor.
 template <int kPoles>
-[[gnu::always_inline]] inline float electricFace(const EmFrame& F, const RowPoles<kPoles>& poles,
-                          float* const (&polarization)[RowPoles<kPoles>::kSlots], float x,
-                          float courant, float d, float damping, size_t k, size_t other,
-                          int axis) {
+[[gnu::always_inline]] inline float electricFace(
+    const EmFrame& F, const RowPoles<kPoles>& poles,
+    float* const (&polarization)[RowPoles<kPoles>::kSlots], float x, float courant, float d,
+    float damping, size_t k, size_t other, int axis) {
   const bool fixed = (F.scalar[2 * k] <= 0.0f) | (F.scalar[2 * other] <= 0.0f);
   const float own = 1.0f / F.electric[4 * k + axis];
   const float neighbour = 1.0f / F.electric[4 * other + axis];
@@ -115,13 +116,13 @@ template <int kPoles>
   float strength[RowPoles<kPoles>::kSlots] = {};
   forPoles<kPoles>(
       [&](int l) { strength[l] = (F.strength[4 * k + l] + F.strength[4 * other + l]) / 2.0f; });
-  return relax<kPoles>(poles, polarization, x, courant * e * d, g + damping, e, strength, k,
-                       fixed);
+  return relax<kPoles>(poles, polarization, x, courant * e * d, g + damping, e, strength, k, fixed);
 }
 
 // The face p of cell k (between it and cell k + n above).
 template <bool kTE, bool kCpml, int kPoles>
-[[gnu::always_inline]] inline void faceP(const EmFrame& F, const RowPoles<kPoles>& poles, size_t k) {
+[[gnu::always_inline]] inline void faceP(const EmFrame& F, const RowPoles<kPoles>& poles,
+                                         size_t k) {
   const size_t up = k + size_t(F.n);
   const float d = stretch<kCpml>(F, (F.a[up] + F.b[up]) - (F.a[k] + F.b[k]), 2, k);
   const float damping = F.graded[4 * k + 2];
@@ -134,7 +135,8 @@ template <bool kTE, bool kCpml, int kPoles>
 
 // The face q of cell k (between it and cell k + 1 to the right).
 template <bool kTE, bool kCpml, int kPoles>
-[[gnu::always_inline]] inline void faceQ(const EmFrame& F, const RowPoles<kPoles>& poles, size_t k) {
+[[gnu::always_inline]] inline void faceQ(const EmFrame& F, const RowPoles<kPoles>& poles,
+                                         size_t k) {
   const size_t right = k + 1;
   const float d = stretch<kCpml>(F, (F.a[right] + F.b[right]) - (F.a[k] + F.b[k]), 3, k);
   const float damping = F.graded[4 * k + 3];
@@ -171,7 +173,8 @@ void magneticRow(const EmFrame& frame, int32_t j) {
 
 // The out-of-plane field of cell k from the new faces; `source` is K times the weighted signals.
 template <bool kTE, bool kCpml, int kPoles, bool kSource>
-[[gnu::always_inline]] inline void cellW(const EmFrame& F, const RowPoles<kPoles>& poles, size_t k, float source) {
+[[gnu::always_inline]] inline void cellW(const EmFrame& F, const RowPoles<kPoles>& poles, size_t k,
+                                         float source) {
   const float dx = stretch<kCpml>(F, F.q[k] - F.q[k - 1], 0, k);
   const float dy = stretch<kCpml>(F, F.p[k] - F.p[k - size_t(F.n)], 1, k);
   const float dampA = F.graded[4 * k], dampB = F.graded[4 * k + 1];
@@ -238,14 +241,14 @@ void electricRow(const EmFrame& F, int32_t j, std::vector<float>& sourceBuffer) 
 // blockRows, compiled for the baseline and for AVX2 and chosen by the processor at load time.
 template <bool kTE, bool kCpml, int kPoles>
 [[gnu::target_clones("avx2", "default"), gnu::flatten]] void lastRowFaces(const EmFrame& F,
-                                                                           int32_t j) {
+                                                                          int32_t j) {
   magneticRow<kTE, kCpml, kPoles>(F, j);
 }
 
 // Rows [r0, r1) of one block: the faces of each row but the last, then its out-of-plane field.
 template <bool kTE, bool kCpml, int kFacePoles, int kCellPoles>
 [[gnu::target_clones("avx2", "default"), gnu::flatten]] void blockRows(const EmFrame& F, int32_t r0,
-                                                                        int32_t r1, bool faces) {
+                                                                       int32_t r1, bool faces) {
   std::vector<float> sourceBuffer;
   for (int32_t j = r0; j < r1; ++j) {
     if (faces && j + 1 < r1) magneticRow<kTE, kCpml, kFacePoles>(F, j);
@@ -262,9 +265,8 @@ void step(const EmFrame& F, WorkerPool* pool, bool tensor) {
   if (tensor) {
     solveTensorFaces(F);
   } else {
-    forEachRowBlock(pool, bounds, [&](int32_t, int32_t r1) {
-      lastRowFaces<kTE, kCpml, kFacePoles>(F, r1 - 1);
-    });
+    forEachRowBlock(pool, bounds,
+                    [&](int32_t, int32_t r1) { lastRowFaces<kTE, kCpml, kFacePoles>(F, r1 - 1); });
   }
   forEachRowBlock(pool, bounds, [&](int32_t r0, int32_t r1) {
     blockRows<kTE, kCpml, kFacePoles, kCellPoles>(F, r0, r1, !tensor);
@@ -274,11 +276,16 @@ void step(const EmFrame& F, WorkerPool* pool, bool tensor) {
 template <bool kTE, bool kCpml>
 void stepWithPoles(const EmFrame& F, WorkerPool* pool, bool tensor) {
   switch (F.poles) {
-    case 0: return step<kTE, kCpml, 0>(F, pool, tensor);
-    case 1: return step<kTE, kCpml, 1>(F, pool, tensor);
-    case 2: return step<kTE, kCpml, 2>(F, pool, tensor);
-    case 3: return step<kTE, kCpml, 3>(F, pool, tensor);
-    default: return step<kTE, kCpml, 4>(F, pool, tensor);
+    case 0:
+      return step<kTE, kCpml, 0>(F, pool, tensor);
+    case 1:
+      return step<kTE, kCpml, 1>(F, pool, tensor);
+    case 2:
+      return step<kTE, kCpml, 2>(F, pool, tensor);
+    case 3:
+      return step<kTE, kCpml, 3>(F, pool, tensor);
+    default:
+      return step<kTE, kCpml, 4>(F, pool, tensor);
   }
 }
 
@@ -290,9 +297,8 @@ ElectromagneticField zeroElectromagneticField(int32_t cells) {
 }
 
 void stepElectromagneticCpu(const FieldStudy& study, const std::vector<glm::vec4>& profile,
-                            ElectromagneticField& state, int64_t n,
-                            PolarizationState& polarization, ElectromagneticField& auxiliary,
-                            WorkerPool* pool) {
+                            ElectromagneticField& state, int64_t n, PolarizationState& polarization,
+                            ElectromagneticField& auxiliary, WorkerPool* pool) {
   const int32_t cells = study.cells;
   const size_t count = size_t(std::max(cells, 0)) * size_t(std::max(cells, 0));
   if (cells < 3 || !sized(state, count) || profile.size() != count ||

@@ -14,9 +14,8 @@ namespace pelk {
 constexpr int32_t kMinFieldCells = 32;
 constexpr int32_t kMaxFieldCells = 1024;
 constexpr int32_t kMaxFieldPoles = 4;
-constexpr float kFieldLightSpeed = 0.29979247f;             // m/ns
+constexpr float kFieldLightSpeed = 0.29979247f;                 // m/ns
 constexpr double kFieldLightSpeedDouble = 0.29979246854782104;  // m/ns
-constexpr float kInverseEpsilon0 = 112.9409f;               // 1/ns per S/m
 constexpr float kScalarSourceScale = 0.12566371f;
 constexpr float kLineCurrentSourceScale = -112.9409f;
 
@@ -41,9 +40,9 @@ struct FieldStudy {
   bool pulsed = false;
   int32_t bandwidthCells = 0;
   float pmlFraction = 0.12f;
-  float dx = 0.0f;  // m
-  float dy = 0.0f;  // m
-  float dt = 0.0f;  // ns
+  float dx = 0.0f;          // m
+  float dy = 0.0f;          // m
+  float dt = 0.0f;          // ns
   float wavelength = 0.0f;  // m
   float sourceScale = kScalarSourceScale;
   bool calibratedLine = false;
@@ -56,11 +55,11 @@ struct FieldStudy {
   bool tensorCoupling = false;
   int32_t interfaceCells = 0;
   int32_t fallbackCells = 0;
-  std::vector<glm::vec4> debyeStrength;  // per cell, the permittivity step of poles 0..3
+  std::vector<glm::vec4> debyeStrength;          // per cell, the permittivity step of poles 0..3
   std::array<float, kMaxFieldPoles> debyeTau{};  // ns
   int32_t debyePoles = 0;
   bool convolutionPml = false;
-  std::vector<CpmlCoefficients> cpml;  // empty without the convolutional absorber
+  std::vector<CpmlCoefficients> cpml;   // empty without the convolutional absorber
   std::vector<glm::vec4> sources;       // x, y in cell units, amplitude, phase in radians
   std::vector<glm::vec4> sourceShapes;  // dx / r, dy / r, frequency ratio, pulse cycles
   bool thinResolved = true;

@@ -50,12 +50,13 @@ float densestPermittivity(const Project& project) {
   float densest = kMinimumDensestPermittivity;
   for (const Wall& wall : project.walls) {
     for (const WallLayer& layer : wall.layers) {
-      densest = std::max(densest, layer.debyeDelta + std::max({layer.epsilon, layer.epsilonX,
-                                                               layer.epsilonY}));
+      densest = std::max(
+          densest, layer.debyeDelta + std::max({layer.epsilon, layer.epsilonX, layer.epsilonY}));
     }
   }
   for (const FurnitureObject& object : project.furniture) {
-    if (object.fieldEnabled && !object.perfectConductor) densest = std::max(densest, object.epsilon);
+    if (object.fieldEnabled && !object.perfectConductor)
+      densest = std::max(densest, object.epsilon);
   }
   return densest;
 }
@@ -66,9 +67,8 @@ FieldRegion fieldStudyRegion(const Project& project, glm::vec2 planMin, glm::vec
                              const FieldSettings& settings) {
   FieldRegion region{planMin, planMax};
   if (settings.physicalFrequency || settings.localStudy) {
-    const glm::vec2 centre = settings.studyAtReceiver
-                                 ? glm::vec2(project.currentReceiver.position)
-                                 : project.emitter(project.activeEmitter).pos;
+    const glm::vec2 centre = settings.studyAtReceiver ? glm::vec2(project.currentReceiver.position)
+                                                      : project.emitter(project.activeEmitter).pos;
     const float half = settings.physicalSpan / 2.0f;
     region = {centre - half, centre + half};
   }
@@ -98,14 +98,16 @@ FieldStudy assessFieldStudy(const Project& project, glm::vec2 regionMin, glm::ve
       !(regionMax.x > regionMin.x) || !(regionMax.y > regionMin.y)) {
     throw std::runtime_error("Invalid scalar field grid");
   }
-  if (!inRange(settings.sourceRadius, 0.005f, 2.0f) || !inRange(settings.pulseCycles, 0.0f, 100.0f)) {
+  if (!inRange(settings.sourceRadius, 0.005f, 2.0f) ||
+      !inRange(settings.pulseCycles, 0.0f, 100.0f)) {
     throw std::runtime_error("Invalid source radius or pulse duration");
   }
   if (!inRange(settings.pmlFraction, 0.04f, 0.3f) || !inRange(settings.physicalSpan, 0.1f, 10.0f)) {
     throw std::runtime_error("Invalid boundary or study extent");
   }
   if (settings.calibratedLine && (!settings.electromagnetic || settings.transverseElectric)) {
-    throw std::runtime_error("Electric line-current calibration requires TMz electromagnetic mode.");
+    throw std::runtime_error(
+        "Electric line-current calibration requires TMz electromagnetic mode.");
   }
   if (settings.electromagnetic && settings.convolutionPml && settings.extendedCpml &&
       float(n) * settings.pmlFraction < kExtendedAbsorberCells) {
@@ -145,8 +147,7 @@ FieldStudy assessFieldStudy(const Project& project, glm::vec2 regionMin, glm::ve
   if (!settings.physicalFrequency) {
     // The shortest vacuum wavelength that twelve cells per wavelength resolve in the densest
     // material.
-    const float shortest =
-        std::max(study.dx, study.dy) * kCellsPerWavelength * index * ratioMax;
+    const float shortest = std::max(study.dx, study.dy) * kCellsPerWavelength * index * ratioMax;
     if (shortest > float(kResolutionCap)) {
       study.bandwidthResolved = false;
       study.bandwidthCells = int32_t(kResolutionCap);
@@ -154,9 +155,9 @@ FieldStudy assessFieldStudy(const Project& project, glm::vec2 regionMin, glm::ve
     study.wavelength = std::max(std::min(shortest, float(kResolutionCap)), settings.wavelength);
   } else {
     study.wavelength = kFieldLightSpeed / f0;
-    const double required = std::ceil(double(std::max(width, height)) * kCellsPerWavelength *
-                                      double(index) * double(frequencyMax) /
-                                      kFieldLightSpeedDouble);
+    const double required =
+        std::ceil(double(std::max(width, height)) * kCellsPerWavelength * double(index) *
+                  double(frequencyMax) / kFieldLightSpeedDouble);
     study.bandwidthCells = int32_t(std::min(required, kResolutionCap));
     study.bandwidthResolved = double(n) >= required;
   }
@@ -174,8 +175,8 @@ FieldStudy buildFieldStudy(const Project& project, glm::vec2 regionMin, glm::vec
   const int32_t n = study.cells;
   const bool smooth =
       settings.smoothInterfaces && settings.electromagnetic && settings.transverseElectric;
-  const MaterialRaster raster = rasterizeSquareMaterials(project, regionMin, study.dx, study.dy, n,
-                                                         smooth, kMaxFieldPoles);
+  const MaterialRaster raster =
+      rasterizeSquareMaterials(project, regionMin, study.dx, study.dy, n, smooth, kMaxFieldPoles);
   study.interfaceCells = raster.interfaceCells;
   study.fallbackCells = raster.averagedCells;
   study.debyePoles = raster.relaxationCount;
@@ -232,10 +233,9 @@ FieldStudy buildFieldStudy(const Project& project, glm::vec2 regionMin, glm::vec
       if (settings.alternatePhase && i % 2 == 1) phase += kHalfTurn;
       study.sources.push_back({(source.pos.x - regionMin.x) / study.dx - 0.5f,
                                (source.pos.y - regionMin.y) / study.dy - 0.5f, amplitude, phase});
-      study.sourceShapes.push_back({study.dx / settings.sourceRadius,
-                                    study.dy / settings.sourceRadius,
-                                    ownFrequencies ? source.frequency / f0 : 1.0f,
-                                    emitterCycles(source, settings)});
+      study.sourceShapes.push_back(
+          {study.dx / settings.sourceRadius, study.dy / settings.sourceRadius,
+           ownFrequencies ? source.frequency / f0 : 1.0f, emitterCycles(source, settings)});
       // The weights of a source add up to its amplitude.
       const int32_t m = int32_t(study.sources.size()) - 1;
       const double sum = sourceWeightSum(study, m);
@@ -245,7 +245,8 @@ FieldStudy buildFieldStudy(const Project& project, glm::vec2 regionMin, glm::vec
 
   if (study.convolutionPml) {
     const bool extended = settings.electromagnetic && settings.extendedCpml;
-    study.cpml = extended ? cpmlProfile(study, 1.0f, 0.0f, 8.0f) : cpmlProfile(study, 4.0f, 0.05f, 1.5f);
+    study.cpml =
+        extended ? cpmlProfile(study, 1.0f, 0.0f, 8.0f) : cpmlProfile(study, 4.0f, 0.05f, 1.5f);
   }
   return study;
 }

@@ -44,8 +44,8 @@ void stepScalarFieldCpu(const FieldStudy& study, ScalarFieldState& state, int64_
 // (damping of a, b, p, q per cell), and updates the polarizations of the poles in use and, with
 // the convolutional absorber, its auxiliary state.
 void stepElectromagneticCpu(const FieldStudy& study, const std::vector<glm::vec4>& profile,
-                            ElectromagneticField& state, int64_t n,
-                            PolarizationState& polarization, ElectromagneticField& auxiliary,
+                            ElectromagneticField& state, int64_t n, PolarizationState& polarization,
+                            ElectromagneticField& auxiliary,
                             WorkerPool* pool = &sharedWorkerPool());
 
 }  // namespace pelk

@@ -4,7 +4,8 @@
 
 namespace pelk {
 
-std::vector<int32_t> rowBlocks(int32_t first, int32_t last, int32_t minimum, const WorkerPool* pool) {
+std::vector<int32_t> rowBlocks(int32_t first, int32_t last, int32_t minimum,
+                               const WorkerPool* pool) {
   const int32_t rows = std::max(0, last - first);
   // Several blocks per thread even out rows of unequal cost (sources, conductors, absorbers) and
   // threads that the system holds back while others finish the step.

@@ -51,7 +51,8 @@ bool sourceRow(const FieldStudy& study, const std::vector<SourceFootprint>& foot
   // Cells a source does not reach would add a zero term: leaving it out gives the same sum.
   for (const SourceFootprint& f : footprints) {
     if (j < f.j0 || j >= f.j1) continue;
-    for (int32_t i = f.i0; i < f.i1; ++i) row[i - first] += f.signal * study.sourceWeight(f.index, i, j);
+    for (int32_t i = f.i0; i < f.i1; ++i)
+      row[i - first] += f.signal * study.sourceWeight(f.index, i, j);
   }
   return true;
 }

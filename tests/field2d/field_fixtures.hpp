@@ -42,7 +42,8 @@ struct ElectromagneticRun {
 
 inline ElectromagneticRun startElectromagnetic(const FieldStudy& s) {
   ElectromagneticRun run{zeroElectromagneticField(s.cells), {}, {}};
-  for (int32_t l = 0; l < s.debyePoles; ++l) run.polarization[l] = zeroElectromagneticField(s.cells);
+  for (int32_t l = 0; l < s.debyePoles; ++l)
+    run.polarization[l] = zeroElectromagneticField(s.cells);
   if (s.convolutionPml) run.auxiliary = zeroElectromagneticField(s.cells);
   return run;
 }

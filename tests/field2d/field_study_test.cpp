@@ -75,23 +75,29 @@ TEST(FieldStudy, RegionFollowsModeAndAbsorber) {
   };
   const float physicalMargin = 0.59958494f / 2.4f;  // two wavelengths at 2.4 GHz
   const Case cases[] = {
-      {"electromagnetic: at least 2 m", [](FieldSettings& s) { s.electromagnetic = true; },
-       {-2.0f, -2.0f}, {12.0f, 10.0f}},
+      {"electromagnetic: at least 2 m",
+       [](FieldSettings& s) { s.electromagnetic = true; },
+       {-2.0f, -2.0f},
+       {12.0f, 10.0f}},
       {"electromagnetic: clear of a wide absorber",
        [](FieldSettings& s) {
          s.electromagnetic = true;
          s.pmlFraction = 0.3f;
        },
-       {-7.75f, -7.75f}, {17.75f, 15.75f}},
-      {"local study at the active emitter", [](FieldSettings& s) { s.localStudy = true; },
-       {3.42f, 2.42f}, {4.58f, 3.58f}},
+       {-7.75f, -7.75f},
+       {17.75f, 15.75f}},
+      {"local study at the active emitter",
+       [](FieldSettings& s) { s.localStudy = true; },
+       {3.42f, 2.42f},
+       {4.58f, 3.58f}},
       {"physical mode at the receiver",
        [](FieldSettings& s) {
          s.physicalFrequency = true;
          s.studyAtReceiver = true;
          s.physicalSpan = 2.0f;
        },
-       {6.0f - physicalMargin, 4.0f - physicalMargin}, {8.0f + physicalMargin, 6.0f + physicalMargin}},
+       {6.0f - physicalMargin, 4.0f - physicalMargin},
+       {8.0f + physicalMargin, 6.0f + physicalMargin}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,10 +150,11 @@ TEST(FieldStudy, RefusalsAndLimits) {
       {"31 cells", settings([](FieldSettings& s) { s.resolution = 31; }), grid},
       {"1025 cells", settings([](FieldSettings& s) { s.resolution = 1025; }), grid},
       {"no wavelength", settings([](FieldSettings& s) { s.wavelength = 0.0f; }), grid},
-      {"corner not a number", [](Project&, FieldSettings&, FieldRegion& r) { r.min.x = NAN; }, grid},
-      {"empty rectangle", [](Project&, FieldSettings&, FieldRegion& r) { r.max.y = r.min.y; }, grid},
-      {"grid first",
-       settings([](FieldSettings& s) {
+      {"corner not a number", [](Project&, FieldSettings&, FieldRegion& r) { r.min.x = NAN; },
+       grid},
+      {"empty rectangle", [](Project&, FieldSettings&, FieldRegion& r) { r.max.y = r.min.y; },
+       grid},
+      {"grid first", settings([](FieldSettings& s) {
          s.resolution = 31;
          s.sourceRadius = 0.0f;
        }),
@@ -163,22 +170,20 @@ TEST(FieldStudy, RefusalsAndLimits) {
       {"widest absorber", settings([](FieldSettings& s) { s.pmlFraction = 0.3f; }), ""},
       {"absorber too wide", settings([](FieldSettings& s) { s.pmlFraction = 0.35f; }), extent},
       {"span too small", settings([](FieldSettings& s) { s.physicalSpan = 0.09f; }), extent},
-      {"line current, scalar", settings([](FieldSettings& s) { s.calibratedLine = true; }), calibration},
-      {"line current, TE",
-       settings([](FieldSettings& s) {
+      {"line current, scalar", settings([](FieldSettings& s) { s.calibratedLine = true; }),
+       calibration},
+      {"line current, TE", settings([](FieldSettings& s) {
          s.calibratedLine = s.electromagnetic = s.transverseElectric = true;
        }),
        calibration},
       {"line current, TM",
        settings([](FieldSettings& s) { s.calibratedLine = s.electromagnetic = true; }), ""},
-      {"extended absorber of 23 cells",
-       settings([](FieldSettings& s) {
+      {"extended absorber of 23 cells", settings([](FieldSettings& s) {
          s.electromagnetic = s.convolutionPml = s.extendedCpml = true;
          s.resolution = 192;
        }),
        extended},
-      {"extended absorber of 24 cells",
-       settings([](FieldSettings& s) {
+      {"extended absorber of 24 cells", settings([](FieldSettings& s) {
          s.electromagnetic = s.convolutionPml = s.extendedCpml = true;
          s.resolution = 200;
        }),
@@ -276,7 +281,8 @@ TEST(FieldStudy, RefinementRaisesTheGridForThinStructures) {
   EXPECT_TRUE(after.thinResolved);
   EXPECT_EQ(after.thinCells, before.thinCells);  // the requirement does not depend on the grid
 
-  project.walls = {wallAlongX("w", 4.0f, 0.03f, {layer(0.015f, 4.0f, 0.0f), layer(0.015f, 2.0f, 0.0f)})};
+  project.walls = {
+      wallAlongX("w", 4.0f, 0.03f, {layer(0.015f, 4.0f, 0.0f), layer(0.015f, 2.0f, 0.0f)})};
   const FieldStudy needy = assessFieldStudy(project, region.min, region.max, settings);
   ASSERT_GT(needy.thinCells, 1024);
   EXPECT_EQ(errorMessage<std::runtime_error>(
@@ -405,15 +411,18 @@ TEST(FieldStudy, EmittersBecomeNormalisedSources) {
   project.extraSources.clear();
   project.primarySource.pos = {s.regionMin.x + 92.5f * s.dx, s.regionMin.y + 70.5f * s.dy};
   const FieldStudy narrow = build(project, settings);
-  EXPECT_NEAR(narrow.sources[0].z * narrow.sourceWeight(0, 92, 70), std::pow(10.0, 6.0 / 20.0), 1e-4);
+  EXPECT_NEAR(narrow.sources[0].z * narrow.sourceWeight(0, 92, 70), std::pow(10.0, 6.0 / 20.0),
+              1e-4);
 }
 
 TEST(FieldStudy, WeightSumAgreesWithTheWholeLattice) {
   struct Case {
     float x, y, sx, sy;
   };
-  const Case cases[] = {{10.3f, 20.7f, 0.25f, 0.25f}, {10.5f, 20.5f, 1.0f, 0.4f},
-                        {3.0f, 4.0f, 3.0f, 2.5f},     {7.9f, 1.1f, 6.0f, 6.0f},
+  const Case cases[] = {{10.3f, 20.7f, 0.25f, 0.25f},
+                        {10.5f, 20.5f, 1.0f, 0.4f},
+                        {3.0f, 4.0f, 3.0f, 2.5f},
+                        {7.9f, 1.1f, 6.0f, 6.0f},
                         {-5.2f, 0.05f, 0.6f, 1.7f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} {} {} {}", c.x, c.y, c.sx, c.sy));
@@ -423,7 +432,8 @@ TEST(FieldStudy, WeightSumAgreesWithTheWholeLattice) {
     double direct = 0.0;
     const int reach = int(std::ceil(5.0 / std::min(c.sx, c.sy)));
     for (int j = int(c.y) - reach - 2; j <= int(c.y) + reach + 2; ++j) {
-      for (int i = int(c.x) - reach - 2; i <= int(c.x) + reach + 2; ++i) direct += s.sourceWeight(0, i, j);
+      for (int i = int(c.x) - reach - 2; i <= int(c.x) + reach + 2; ++i)
+        direct += s.sourceWeight(0, i, j);
     }
     EXPECT_NEAR(sourceWeightSum(s, 0) / direct, 1.0, 1e-6);
   }
@@ -471,14 +481,16 @@ TEST(FieldStudy, HashFollowsWhatTheStudyReads) {
   };
   const Case cases[] = {
       {"nothing", [](Project&, FieldSettings&, glm::vec2&) {}, false},
-      {"display contrast", [](Project&, FieldSettings& s, glm::vec2&) { s.contrast = 3.0f; }, false},
+      {"display contrast", [](Project&, FieldSettings& s, glm::vec2&) { s.contrast = 3.0f; },
+       false},
       {"display relief and colour",
        [](Project&, FieldSettings& s, glm::vec2&) {
          s.relief = 1.0f;
          s.monochrome = s.raised = true;
        },
        false},
-      {"active emitter", [](Project& p, FieldSettings&, glm::vec2&) { p.activeEmitter = 1; }, false},
+      {"active emitter", [](Project& p, FieldSettings&, glm::vec2&) { p.activeEmitter = 1; },
+       false},
       {"active emitter, selected only",
        [](Project& p, FieldSettings& s, glm::vec2&) {
          p.activeEmitter = 1;
@@ -487,19 +499,27 @@ TEST(FieldStudy, HashFollowsWhatTheStudyReads) {
        true},
       {"receiver moved in plan",
        [](Project& p, FieldSettings&, glm::vec2&) { p.currentReceiver.position.x += 1.0f; }, false},
-      {"receiver height", [](Project& p, FieldSettings&, glm::vec2&) { p.currentReceiver.position.z = 1.5f; }, true},
+      {"receiver height",
+       [](Project& p, FieldSettings&, glm::vec2&) { p.currentReceiver.position.z = 1.5f; }, true},
       {"region", [](Project&, FieldSettings&, glm::vec2& low) { low.x = -2.0f; }, true},
       {"resolution", [](Project&, FieldSettings& s, glm::vec2&) { s.resolution = 512; }, true},
-      {"absorber kind", [](Project&, FieldSettings& s, glm::vec2&) { s.convolutionPml = true; }, true},
+      {"absorber kind", [](Project&, FieldSettings& s, glm::vec2&) { s.convolutionPml = true; },
+       true},
       {"wall end", [](Project& p, FieldSettings&, glm::vec2&) { p.walls[0].b.x = 9.0f; }, true},
-      {"wall identifier", [](Project& p, FieldSettings&, glm::vec2&) { p.walls[0].id = "x"; }, true},
-      {"layer conductivity", [](Project& p, FieldSettings&, glm::vec2&) { p.walls[0].layers[0].sigma = 0.02f; }, true},
-      {"opening width", [](Project& p, FieldSettings&, glm::vec2&) { p.openings[0].width = 1.0f; }, true},
-      {"opening closed", [](Project& p, FieldSettings&, glm::vec2&) { p.openings[0].open = false; }, true},
+      {"wall identifier", [](Project& p, FieldSettings&, glm::vec2&) { p.walls[0].id = "x"; },
+       true},
+      {"layer conductivity",
+       [](Project& p, FieldSettings&, glm::vec2&) { p.walls[0].layers[0].sigma = 0.02f; }, true},
+      {"opening width", [](Project& p, FieldSettings&, glm::vec2&) { p.openings[0].width = 1.0f; },
+       true},
+      {"opening closed", [](Project& p, FieldSettings&, glm::vec2&) { p.openings[0].open = false; },
+       true},
       {"object", [](Project& p, FieldSettings&, glm::vec2&) { p.furniture.emplace_back(); }, true},
       {"second emitter power",
        [](Project& p, FieldSettings&, glm::vec2&) { p.extraSources[0].power = 10.0f; }, true},
-      {"emitter pulse", [](Project& p, FieldSettings&, glm::vec2&) { p.primarySource.fieldPulseCycles = 2.0f; }, true},
+      {"emitter pulse",
+       [](Project& p, FieldSettings&, glm::vec2&) { p.primarySource.fieldPulseCycles = 2.0f; },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

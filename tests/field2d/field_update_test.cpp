@@ -73,9 +73,10 @@ TEST(FieldUpdate, PlaneWaveInVacuumTravelsAtTheSpeedOfLight) {
       for (int k = 0; k < steps; ++k) {
         stepElectromagneticCpu(study, noAbsorber, run.state, k, run.polarization, run.auxiliary);
       }
-      travelled = centroid([&](int i) { return run.state.a[at(i, n / 2)] + run.state.b[at(i, n / 2)]; },
-                           n) -
-                  start;
+      travelled =
+          centroid([&](int i) { return run.state.a[at(i, n / 2)] + run.state.b[at(i, n / 2)]; },
+                   n) -
+          start;
     }
     const double expected = steps * double(courant);
     EXPECT_NEAR(travelled / expected, 1.0, 0.01) << travelled << " cells";
@@ -110,7 +111,8 @@ TEST(FieldUpdate, LossySlabTransmitsAsItsLayerStack) {
     settings.wavelength = 0.2f;
     std::complex<double> behind[2];
     for (int run = 0; run < 2; ++run) {
-      FieldStudy study = buildFieldStudy(run == 0 ? free : slab, {0.0f, 0.0f}, {1.28f, 1.28f}, settings);
+      FieldStudy study =
+          buildFieldStudy(run == 0 ? free : slab, {0.0f, 0.0f}, {1.28f, 1.28f}, settings);
       addSource(study, 45.0f, 127.5f, 1.0f, 1000.0f, 3.0f);
       const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, study.pmlFraction);
       const std::vector<float> record =
@@ -118,8 +120,9 @@ TEST(FieldUpdate, LossySlabTransmitsAsItsLayerStack) {
       behind[run] = phasorAt(record, study.dt, kFieldLightSpeedDouble / study.wavelength);
     }
     const double measuredDb = 20.0 * std::log10(std::abs(behind[1] / behind[0]));
-    const double expectedDb = 20.0 * std::log10(std::abs(
-        transverseElectric ? stack.transmissionTE : stack.transmissionTM));
+    const double expectedDb =
+        20.0 *
+        std::log10(std::abs(transverseElectric ? stack.transmissionTE : stack.transmissionTM));
     EXPECT_NEAR(measuredDb, expectedDb, 0.5);
     EXPECT_LT(expectedDb, -3.0);  // the slab's loss is what is measured, not a transparent slab
   }
@@ -136,13 +139,15 @@ TEST(FieldUpdate, DebyeMediumPropagatesWithItsPermittivityAtTheCarrier) {
     FieldStudy study = vacuumStudy(n, 0.0025f, transverseElectric);
     study.wavelength = 0.2f;
     for (glm::vec2& c : study.scalarCoefficients) c = {1.0f / infinite, 0.0f};
-    for (glm::vec4& c : study.electricCoefficients) c = {1.0f / infinite, 0.0f, 1.0f / infinite, 0.0f};
+    for (glm::vec4& c : study.electricCoefficients)
+      c = {1.0f / infinite, 0.0f, 1.0f / infinite, 0.0f};
     for (glm::vec4& d : study.debyeStrength) d = {step, 0.0f, 0.0f, 0.0f};
     study.debyeTau = {tau, 0.0f, 0.0f, 0.0f};
     study.debyePoles = 1;
     addSource(study, 40.0f, 95.5f, 1.0f, 1000.0f, 4.0f);
     const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, 0.12f);
-    const auto records = recordOutOfPlane(study, profile, 2000, {96 * n + 90, 96 * n + 110}, nullptr);
+    const auto records =
+        recordOutOfPlane(study, profile, 2000, {96 * n + 90, 96 * n + 110}, nullptr);
     const double f = kFieldLightSpeedDouble / study.wavelength, omega = 2.0 * std::numbers::pi * f;
     const std::complex<double> ratio =
         phasorAt(records[1], study.dt, f) / phasorAt(records[0], study.dt, f);
@@ -150,7 +155,8 @@ TEST(FieldUpdate, DebyeMediumPropagatesWithItsPermittivityAtTheCarrier) {
         double(infinite) + double(step) / (1.0 + std::complex<double>(0.0, omega * tau));
     const double distance = 20.0 * 0.0025;
     const double expected = omega * std::sqrt(permittivity).real() / kFieldLightSpeedDouble;
-    EXPECT_NEAR(-std::arg(ratio) / distance / expected, 1.0, 0.005) << -std::arg(ratio) / distance / expected;
+    EXPECT_NEAR(-std::arg(ratio) / distance / expected, 1.0, 0.005)
+        << -std::arg(ratio) / distance / expected;
   }
 }
 
@@ -259,9 +265,9 @@ void plainElectromagneticStep(const FieldStudy& s, const std::vector<glm::vec4>&
       decay += (1.0f - alpha[l]) * (r.polarization[l].*component)[at];
     }
     sumBeta = f * sumBeta;
-    const float next =
-        fixed ? 0.0f
-              : ((((1.0f - c / 2.0f) - sumBeta) * x + h) + f * decay) / ((1.0f + c / 2.0f) + sumBeta);
+    const float next = fixed ? 0.0f
+                             : ((((1.0f - c / 2.0f) - sumBeta) * x + h) + f * decay) /
+                                   ((1.0f + c / 2.0f) + sumBeta);
     for (int l = 0; l < s.debyePoles; ++l) {
       float& p = (r.polarization[l].*component)[at];
       p = beta[l] * (next + x) + alpha[l] * p;
@@ -281,25 +287,28 @@ void plainElectromagneticStep(const FieldStudy& s, const std::vector<glm::vec4>&
         const float e = 2.0f / (own + other);
         const float loss = e * (e0[axis + 1] * own + e1[axis + 1] * other) / 2.0f;
         float strength[4];
-        for (int l = 0; l < 4; ++l) strength[l] = (s.debyeStrength[c][l] + s.debyeStrength[o][l]) / 2.0f;
+        for (int l = 0; l < 4; ++l)
+          strength[l] = (s.debyeStrength[c][l] + s.debyeStrength[o][l]) / 2.0f;
         return debye(x, courant * e * d, loss + damping, e, strength, component, c,
                      conductor(c) || conductor(o));
       };
       if (j + 1 < n) {
         const float d = absorb(r.auxiliary.p, 2, c, w(c + n) - w(c));
         const float damping = g[c].z;
-        r.state.p[c] = s.transverseElectric
-                           ? face(c + n, -cy, old.p[c], d, damping, 0, &ElectromagneticField::p)
-                           : ((1.0f - damping / 2.0f) * old.p[c] - cy * d) / (1.0f + damping / 2.0f);
+        r.state.p[c] =
+            s.transverseElectric
+                ? face(c + n, -cy, old.p[c], d, damping, 0, &ElectromagneticField::p)
+                : ((1.0f - damping / 2.0f) * old.p[c] - cy * d) / (1.0f + damping / 2.0f);
       } else {
         r.state.p[c] = 0.0f;
       }
       if (i + 1 < n) {
         const float d = absorb(r.auxiliary.q, 3, c, w(c + 1) - w(c));
         const float damping = g[c].w;
-        r.state.q[c] = s.transverseElectric
-                           ? face(c + 1, cx, old.q[c], d, damping, 2, &ElectromagneticField::q)
-                           : ((1.0f - damping / 2.0f) * old.q[c] + cx * d) / (1.0f + damping / 2.0f);
+        r.state.q[c] =
+            s.transverseElectric
+                ? face(c + 1, cx, old.q[c], d, damping, 2, &ElectromagneticField::q)
+                : ((1.0f - damping / 2.0f) * old.q[c] + cx * d) / (1.0f + damping / 2.0f);
       } else {
         r.state.q[c] = 0.0f;
       }
@@ -394,11 +403,13 @@ TEST(FieldUpdate, SteppersComputeTheCellFormulasExactly) {
       if (c.cpml) scramble(run.auxiliary, 40);
       ElectromagneticRun reference = run;
       for (int64_t step = 3; step < 6; ++step) {
-        stepElectromagneticCpu(study, profile, run.state, step, run.polarization, run.auxiliary, pool);
+        stepElectromagneticCpu(study, profile, run.state, step, run.polarization, run.auxiliary,
+                               pool);
         plainElectromagneticStep(study, profile, reference, step);
       }
       expectSame(run.state, reference.state, "state");
-      for (int32_t l = 0; l < c.poles; ++l) expectSame(run.polarization[l], reference.polarization[l], "polarization");
+      for (int32_t l = 0; l < c.poles; ++l)
+        expectSame(run.polarization[l], reference.polarization[l], "polarization");
       if (c.cpml) expectSame(run.auxiliary, reference.auxiliary, "absorber state");
     }
   }
@@ -444,7 +455,8 @@ TEST(FieldUpdate, SourceFieldIsSymmetricAboutItsCell) {
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < n; ++i) {
       const size_t k = size_t(j) * n + i;
-      for (size_t image : {size_t(j) * n + (n - 1 - i), size_t(n - 1 - j) * n + i, size_t(i) * n + j}) {
+      for (size_t image :
+           {size_t(j) * n + (n - 1 - i), size_t(n - 1 - j) * n + i, size_t(i) * n + j}) {
         ASSERT_NEAR(scalar.u[k], scalar.u[image], 1e-6f * scalarPeak) << i << ", " << j;
         ASSERT_NEAR(em.state.a[k] + em.state.b[k], em.state.a[image] + em.state.b[image],
                     1e-6f * emPeak)
@@ -534,11 +546,13 @@ TEST(FieldUpdate, RefusesStatesThatDoNotMatchTheStudy) {
     const char* message;
   };
   const Case cases[] = {
-      {"state", [](FieldStudy&, std::vector<glm::vec4>&, ElectromagneticRun& r) { r.state.q.pop_back(); },
+      {"state",
+       [](FieldStudy&, std::vector<glm::vec4>&, ElectromagneticRun& r) { r.state.q.pop_back(); },
        "EM grid size mismatch"},
       {"profile", [](FieldStudy&, std::vector<glm::vec4>& p, ElectromagneticRun&) { p.clear(); },
        "EM grid size mismatch"},
-      {"poles", [](FieldStudy& s, std::vector<glm::vec4>&, ElectromagneticRun&) { s.debyePoles = 1; },
+      {"poles",
+       [](FieldStudy& s, std::vector<glm::vec4>&, ElectromagneticRun&) { s.debyePoles = 1; },
        "Dispersive EM stepping requires matching polarization state."},
       {"pole strengths",
        [](FieldStudy& s, std::vector<glm::vec4>&, ElectromagneticRun& r) {
@@ -547,7 +561,8 @@ TEST(FieldUpdate, RefusesStatesThatDoNotMatchTheStudy) {
          s.debyeStrength.clear();
        },
        "Dispersive EM stepping requires matching polarization state."},
-      {"absorber state", [](FieldStudy& s, std::vector<glm::vec4>&, ElectromagneticRun&) {
+      {"absorber state",
+       [](FieldStudy& s, std::vector<glm::vec4>&, ElectromagneticRun&) {
          s.convolutionPml = true;
          s.cpml.resize(s.scalarCoefficients.size());
        },
@@ -558,7 +573,8 @@ TEST(FieldUpdate, RefusesStatesThatDoNotMatchTheStudy) {
          r.auxiliary = zeroElectromagneticField(16);
        },
        "CPML requires matching auxiliary state"},
-      {"coupling in TM", [](FieldStudy& s, std::vector<glm::vec4>&, ElectromagneticRun&) { s.tensorCoupling = true; },
+      {"coupling in TM",
+       [](FieldStudy& s, std::vector<glm::vec4>&, ElectromagneticRun&) { s.tensorCoupling = true; },
        "Invalid coupled tensor field"},
       {"coupling without permittivity",
        [](FieldStudy& s, std::vector<glm::vec4>&, ElectromagneticRun&) {
