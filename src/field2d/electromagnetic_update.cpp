@@ -7,6 +7,7 @@
 // branches.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -66,6 +67,43 @@ RowPoles<kPoles> rowPoles(const EmFrame& F, float* const* first, float* const* s
   return poles;
 }
 
+// One row's convolutional absorber coefficients as three arrays of four slots (coefficients,
+// decay factors, inverse stretching factors), so that the cell loops read each with a stride of
+// four floats rather than as every twelfth float of the cells' records.
+struct CpmlRow {
+  std::vector<float> values;
+  const float* a = nullptr;
+  const float* b = nullptr;
+  const float* r = nullptr;
+
+  void load(const CpmlCoefficients* records, size_t n) {
+    values.resize(12 * n);
+    float* to = values.data();
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(to + 4 * i, records[i].a.data(), 4 * sizeof(float));
+      std::memcpy(to + 4 * (n + i), records[i].b.data(), 4 * sizeof(float));
+      std::memcpy(to + 4 * (2 * n + i), records[i].r.data(), 4 * sizeof(float));
+    }
+    a = to;
+    b = to + 4 * n;
+    r = to + 8 * n;
+  }
+};
+
+// The difference d at column i of cell k after the absorber's slot s, which also advances that
+// slot's state.
+template <bool kCpml>
+[[gnu::always_inline]] inline float stretchInRow(const EmFrame& F, const CpmlRow& c, float d, int s,
+                                                 size_t k, size_t i) {
+  if constexpr (kCpml) {
+    const float psi = c.b[4 * i + s] * F.auxiliary[s][k] + c.a[4 * i + s] * d;
+    F.auxiliary[s][k] = psi;
+    return c.r[4 * i + s] * d + psi;
+  } else {
+    return d;
+  }
+}
+
 // The Debye update of one component x with drive h, loss c, coefficient f, the pole strengths
 // and the component's polarizations; `fixed` holds the component at 0, and its polarizations
 // then relax towards that value like any other.
@@ -119,12 +157,12 @@ template <int kPoles>
   return relax<kPoles>(poles, polarization, x, courant * e * d, g + damping, e, strength, k, fixed);
 }
 
-// The face p of cell k (between it and cell k + n above).
+// The face p of cell k in column i (between it and cell k + n above).
 template <bool kTE, bool kCpml, int kPoles>
 [[gnu::always_inline]] inline void faceP(const EmFrame& F, const RowPoles<kPoles>& poles,
-                                         size_t k) {
+                                         const CpmlRow& cpml, size_t k, size_t i) {
   const size_t up = k + size_t(F.n);
-  const float d = stretch<kCpml>(F, (F.a[up] + F.b[up]) - (F.a[k] + F.b[k]), 2, k);
+  const float d = stretchInRow<kCpml>(F, cpml, (F.a[up] + F.b[up]) - (F.a[k] + F.b[k]), 2, k, i);
   const float damping = F.graded[4 * k + 2];
   if constexpr (!kTE) {
     F.p[k] = ((1.0f - damping / 2.0f) * F.p[k] - F.cy * d) / (1.0f + damping / 2.0f);
@@ -133,12 +171,13 @@ template <bool kTE, bool kCpml, int kPoles>
   }
 }
 
-// The face q of cell k (between it and cell k + 1 to the right).
+// The face q of cell k in column i (between it and cell k + 1 to the right).
 template <bool kTE, bool kCpml, int kPoles>
 [[gnu::always_inline]] inline void faceQ(const EmFrame& F, const RowPoles<kPoles>& poles,
-                                         size_t k) {
+                                         const CpmlRow& cpml, size_t k, size_t i) {
   const size_t right = k + 1;
-  const float d = stretch<kCpml>(F, (F.a[right] + F.b[right]) - (F.a[k] + F.b[k]), 3, k);
+  const float d =
+      stretchInRow<kCpml>(F, cpml, (F.a[right] + F.b[right]) - (F.a[k] + F.b[k]), 3, k, i);
   const float damping = F.graded[4 * k + 3];
   if constexpr (!kTE) {
     F.q[k] = ((1.0f - damping / 2.0f) * F.q[k] + F.cx * d) / (1.0f + damping / 2.0f);
@@ -147,36 +186,38 @@ template <bool kTE, bool kCpml, int kPoles>
   }
 }
 
-// New faces p and q of row j.
+// New faces p and q of row j; `cpml` holds the row's absorber coefficients when there is one.
 template <bool kTE, bool kCpml, int kPoles>
-void magneticRow(const EmFrame& frame, int32_t j) {
+void magneticRow(const EmFrame& frame, int32_t j, const CpmlRow& cpml) {
   // Local copies: stores through the field pointers cannot reach them, so the loops keep them in
   // registers.
   const EmFrame F = frame;
   const RowPoles<kPoles> poles = rowPoles<kPoles>(frame, frame.poleP, frame.poleQ);
+  const CpmlRow c{{}, cpml.a, cpml.b, cpml.r};
   const size_t n = size_t(F.n);
   const size_t row = size_t(j) * n;
   if (j + 1 < F.n) {
 #pragma GCC ivdep
     for (size_t i = 0; i + 1 < n; ++i) {
-      faceP<kTE, kCpml, kPoles>(F, poles, row + i);
-      faceQ<kTE, kCpml, kPoles>(F, poles, row + i);
+      faceP<kTE, kCpml, kPoles>(F, poles, c, row + i, i);
+      faceQ<kTE, kCpml, kPoles>(F, poles, c, row + i, i);
     }
-    faceP<kTE, kCpml, kPoles>(F, poles, row + n - 1);
+    faceP<kTE, kCpml, kPoles>(F, poles, c, row + n - 1, n - 1);
   } else {
 #pragma GCC ivdep
-    for (size_t i = 0; i + 1 < n; ++i) faceQ<kTE, kCpml, kPoles>(F, poles, row + i);
+    for (size_t i = 0; i + 1 < n; ++i) faceQ<kTE, kCpml, kPoles>(F, poles, c, row + i, i);
     for (size_t i = 0; i < n; ++i) F.p[row + i] = 0.0f;
   }
   F.q[row + n - 1] = 0.0f;
 }
 
-// The out-of-plane field of cell k from the new faces; `source` is K times the weighted signals.
+// The out-of-plane field of cell k in column i from the new faces; `source` is K times the
+// weighted signals.
 template <bool kTE, bool kCpml, int kPoles, bool kSource>
-[[gnu::always_inline]] inline void cellW(const EmFrame& F, const RowPoles<kPoles>& poles, size_t k,
-                                         float source) {
-  const float dx = stretch<kCpml>(F, F.q[k] - F.q[k - 1], 0, k);
-  const float dy = stretch<kCpml>(F, F.p[k] - F.p[k - size_t(F.n)], 1, k);
+[[gnu::always_inline]] inline void cellW(const EmFrame& F, const RowPoles<kPoles>& poles,
+                                         const CpmlRow& cpml, size_t k, size_t i, float source) {
+  const float dx = stretchInRow<kCpml>(F, cpml, F.q[k] - F.q[k - 1], 0, k, i);
+  const float dy = stretchInRow<kCpml>(F, cpml, F.p[k] - F.p[k - size_t(F.n)], 1, k, i);
   const float dampA = F.graded[4 * k], dampB = F.graded[4 * k + 1];
   const float inverse = F.scalar[2 * k];
   const bool fixed = inverse <= 0.0f;
@@ -202,19 +243,22 @@ template <bool kTE, bool kCpml, int kPoles, bool kSource>
 }
 
 template <bool kTE, bool kCpml, int kPoles, bool kSource>
-void cellSpan(const EmFrame& frame, size_t row, int32_t i0, int32_t i1, const float* source) {
+void cellSpan(const EmFrame& frame, const CpmlRow& cpml, size_t row, int32_t i0, int32_t i1,
+              const float* source) {
   const EmFrame F = frame;
   const RowPoles<kPoles> poles = rowPoles<kPoles>(frame, frame.poleA, frame.poleB);
+  const CpmlRow c{{}, cpml.a, cpml.b, cpml.r};
 #pragma GCC ivdep
   for (int32_t i = i0; i < i1; ++i) {
-    cellW<kTE, kCpml, kPoles, kSource>(F, poles, row + size_t(i),
+    cellW<kTE, kCpml, kPoles, kSource>(F, poles, c, row + size_t(i), size_t(i),
                                        kSource ? F.k * source[i - i0] : 0.0f);
   }
 }
 
 // New out-of-plane field of row j.
 template <bool kTE, bool kCpml, int kPoles>
-void electricRow(const EmFrame& F, int32_t j, std::vector<float>& sourceBuffer) {
+void electricRow(const EmFrame& F, int32_t j, const CpmlRow& cpml,
+                 std::vector<float>& sourceBuffer) {
   const size_t n = size_t(F.n);
   const size_t row = size_t(j) * n;
   if (j == 0 || j + 1 == F.n) {
@@ -229,12 +273,17 @@ void electricRow(const EmFrame& F, int32_t j, std::vector<float>& sourceBuffer) 
   int32_t first = 0, last = 0;
   const int32_t end = F.n - 1;
   if (!sourceRow(*F.study, *F.footprints, j, sourceBuffer, first, last)) {
-    cellSpan<kTE, kCpml, kPoles, false>(F, row, 1, end, nullptr);
+    cellSpan<kTE, kCpml, kPoles, false>(F, cpml, row, 1, end, nullptr);
     return;
   }
-  cellSpan<kTE, kCpml, kPoles, false>(F, row, 1, first, nullptr);
-  cellSpan<kTE, kCpml, kPoles, true>(F, row, first, last, sourceBuffer.data());
-  cellSpan<kTE, kCpml, kPoles, false>(F, row, last, end, nullptr);
+  cellSpan<kTE, kCpml, kPoles, false>(F, cpml, row, 1, first, nullptr);
+  cellSpan<kTE, kCpml, kPoles, true>(F, cpml, row, first, last, sourceBuffer.data());
+  cellSpan<kTE, kCpml, kPoles, false>(F, cpml, row, last, end, nullptr);
+}
+
+template <bool kCpml>
+void loadCpmlRow(const EmFrame& F, int32_t j, CpmlRow& cpml) {
+  if constexpr (kCpml) cpml.load(F.cpml + size_t(j) * size_t(F.n), size_t(F.n));
 }
 
 // The faces of a block's last row, before any block changes the out-of-plane field. Like
@@ -242,7 +291,9 @@ void electricRow(const EmFrame& F, int32_t j, std::vector<float>& sourceBuffer) 
 template <bool kTE, bool kCpml, int kPoles>
 [[gnu::target_clones("avx2", "default"), gnu::flatten]] void lastRowFaces(const EmFrame& F,
                                                                           int32_t j) {
-  magneticRow<kTE, kCpml, kPoles>(F, j);
+  CpmlRow cpml;
+  loadCpmlRow<kCpml>(F, j, cpml);
+  magneticRow<kTE, kCpml, kPoles>(F, j, cpml);
 }
 
 // Rows [r0, r1) of one block: the faces of each row but the last, then its out-of-plane field.
@@ -250,9 +301,11 @@ template <bool kTE, bool kCpml, int kFacePoles, int kCellPoles>
 [[gnu::target_clones("avx2", "default"), gnu::flatten]] void blockRows(const EmFrame& F, int32_t r0,
                                                                        int32_t r1, bool faces) {
   std::vector<float> sourceBuffer;
+  CpmlRow cpml;
   for (int32_t j = r0; j < r1; ++j) {
-    if (faces && j + 1 < r1) magneticRow<kTE, kCpml, kFacePoles>(F, j);
-    electricRow<kTE, kCpml, kCellPoles>(F, j, sourceBuffer);
+    loadCpmlRow<kCpml>(F, j, cpml);
+    if (faces && j + 1 < r1) magneticRow<kTE, kCpml, kFacePoles>(F, j, cpml);
+    electricRow<kTE, kCpml, kCellPoles>(F, j, cpml, sourceBuffer);
   }
 }
 
