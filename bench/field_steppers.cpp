@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "field2d/absorbing_layers.hpp"
@@ -71,9 +73,18 @@ double cellRate(int32_t cells, const std::function<void(int64_t)>& step) {
   return best;
 }
 
+// The system's load averages: the machine may be shared, and the figures depend on it.
+std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 }  // namespace
 
 int main() {
+  fmt::print("load average at start: {}\n", loadAverage());
   pelk::WorkerPool& shared = pelk::sharedWorkerPool();
   const pelk::Project project = pelk::apartmentSample();
   const double bandwidth1 = copyBandwidth(nullptr);
@@ -133,5 +144,6 @@ int main() {
                 : "");
     }
   }
+  fmt::print("load average at end: {}\n", loadAverage());
   return 0;
 }
