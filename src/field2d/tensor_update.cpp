@@ -54,35 +54,30 @@ void solveTensorFaces(const EmFrame& F) {
   const bool cpml = F.cpml != nullptr;
   EdgeVector loss(count), rhs(count);
   std::vector<FacePoles> polesP(count), polesQ(count);
+  // The face of cell k towards cell `other`: absorber slot, drive courant x difference, the
+  // polarizations of its component; a free face also gets its row of the solve.
+  auto face = [&](size_t k, size_t other, int slot, float courant, float* const* polarization,
+                  float x, bool free, double applied, double diagonal, FacePoles& poles,
+                  double& lossOut, double& rhsOut) {
+    const float d0 = (F.a[other] + F.b[other]) - (F.a[k] + F.b[k]);
+    const float d = cpml ? stretch<true>(F, d0, slot, k) : d0;
+    poles = facePoles(F, polarization, k, other, x);
+    if (!free) return;
+    const double s = (double(permittivity[k].w) + double(permittivity[other].w)) / 4.0 +
+                     double(F.graded[4 * k + slot]) * diagonal / 2.0;
+    lossOut = s + poles.sum;
+    rhsOut = applied - s * double(x) + double(courant * d) + poles.term;
+  };
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < n; ++i) {
       const size_t k = size_t(j) * n + i;
-      const float w = F.a[k] + F.b[k];
       if (j + 1 < n) {
-        const size_t up = k + size_t(n);
-        const float d0 = (F.a[up] + F.b[up]) - w;
-        const float d = cpml ? stretch<true>(F, d0, 2, k) : d0;
-        polesP[k] = facePoles(F, F.poleP, k, up, F.p[k]);
-        if (grid.mask[k].xFree) {
-          const double s = (double(permittivity[k].w) + double(permittivity[up].w)) / 4.0 +
-                           double(F.graded[4 * k + 2]) * diagonal[k].x / 2.0;
-          const FacePoles& poles = polesP[k];
-          loss[k].x = s + poles.sum;
-          rhs[k].x = applied[k].x - s * x0[k].x + double(-(F.cy * d)) + poles.term;
-        }
+        face(k, k + size_t(n), 2, -F.cy, F.poleP, F.p[k], grid.mask[k].xFree, applied[k].x,
+             diagonal[k].x, polesP[k], loss[k].x, rhs[k].x);
       }
       if (i + 1 < n) {
-        const size_t right = k + 1;
-        const float d0 = (F.a[right] + F.b[right]) - w;
-        const float d = cpml ? stretch<true>(F, d0, 3, k) : d0;
-        polesQ[k] = facePoles(F, F.poleQ, k, right, F.q[k]);
-        if (grid.mask[k].yFree) {
-          const double s = (double(permittivity[k].w) + double(permittivity[right].w)) / 4.0 +
-                           double(F.graded[4 * k + 3]) * diagonal[k].y / 2.0;
-          const FacePoles& poles = polesQ[k];
-          loss[k].y = s + poles.sum;
-          rhs[k].y = applied[k].y - s * x0[k].y + double(F.cx * d) + poles.term;
-        }
+        face(k, k + 1, 3, F.cx, F.poleQ, F.q[k], grid.mask[k].yFree, applied[k].y, diagonal[k].y,
+             polesQ[k], loss[k].y, rhs[k].y);
       }
     }
   }
