@@ -126,6 +126,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   advancedMode = v.advanced;
   planZoom = v.scale;
   planPan = v.pan;
+  fitPlanRequested = false;  // a restored view is shown as it was saved
   cameraYaw = v.yaw;
   cameraPitch = v.pitch;
   cameraZoom = v.zoom;
