@@ -45,9 +45,8 @@ PlanFit fitPlanView(const PlanRect& rect, glm::vec2 canvas) {
   if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0.0f) || !(height > 0.0f))
     return {};
   PlanFit fit;
-  const float scale = std::max(
-      kPlanMinFitScale,
-      std::min((canvas.y - kPlanFitMarginPx) / height, (canvas.x - kPlanFitMarginPx) / width));
+  const float scale = std::max(kPlanMinFitScale, std::min((canvas.y - kPlanFitMarginPx) / height,
+                                                          (canvas.x - kPlanFitMarginPx) / width));
   fit.view.scale = scale;
   fit.view.pan = {(canvas.x - scale * width) / 2.0f - scale * rect.minX,
                   (canvas.y - scale * height) / 2.0f - scale * rect.minY};

@@ -85,15 +85,15 @@ PlanGridLines planGridLines(double from, double to, double step);
 // What the canvas shows this frame. The combined field's inputs are its slice state.
 enum class PlanPresentation {
   floorPlan,
-  fieldSection,          // a vertical stack of the combined field, shown alone
-  combinedUnavailable,   // the combined field is on without a slice: the plan with a notice
+  fieldSection,         // a vertical stack of the combined field, shown alone
+  combinedUnavailable,  // the combined field is on without a slice: the plan with a notice
 };
 struct CombinedFieldView {
-  bool held = false;     // a finished slice is installed
-  bool active = false;   // the "Combined field" switch
+  bool held = false;    // a finished slice is installed
+  bool active = false;  // the "Combined field" switch
   bool visible = false;
   int32_t layers = 1;
-  int32_t plane = 0;     // 0 XY, 1 XZ, 2 YZ
+  int32_t plane = 0;  // 0 XY, 1 XZ, 2 YZ
 };
 PlanPresentation planPresentation(bool guideOpen, const CombinedFieldView& combined);
 

@@ -49,12 +49,12 @@ TEST(PlanFit, CentresTheRectangleWithItsMarginAndMinimumScale) {
 
 TEST(PlanFit, RefusesARectangleWithoutExtentOrNotFinite) {
   const PlanRect cases[] = {
-      {2, 2, 2, 9}, {0, 3, 10, 3}, {5, 5, 1, 9}, {kNaN, 0, 10, 8}, {0, 0, kInf, 8},
-      {-3e38f, 0, 3e38f, 8},  // its width overflows
+      {2, 2, 2, 9},     {0, 3, 10, 3},   {5, 5, 1, 9},
+      {kNaN, 0, 10, 8}, {0, 0, kInf, 8}, {-3e38f, 0, 3e38f, 8},  // its width overflows
   };
   for (const PlanRect& rect : cases) {
-    SCOPED_TRACE(::testing::PrintToString(std::vector<float>{rect.minX, rect.minY, rect.maxX,
-                                                           rect.maxY}));
+    SCOPED_TRACE(
+        ::testing::PrintToString(std::vector<float>{rect.minX, rect.minY, rect.maxX, rect.maxY}));
     EXPECT_FALSE(fitPlanView(rect, {650, 550}).valid);
   }
 }
@@ -63,8 +63,8 @@ TEST(PlanFit, TheAppKeepsItsLastGoodView) {
   App app;
   app.planZoom = 30.0f;
   app.planPan = {12.0f, -7.0f};
-  const PlanView refused[] = {{0.0f, {1, 1}}, {-2.0f, {1, 1}}, {kNaN, {1, 1}}, {kInf, {1, 1}},
-                              {30.0f, {kNaN, 1}}, {30.0f, {1, -kInf}}};
+  const PlanView refused[] = {{0.0f, {1, 1}}, {-2.0f, {1, 1}},    {kNaN, {1, 1}},
+                              {kInf, {1, 1}}, {30.0f, {kNaN, 1}}, {30.0f, {1, -kInf}}};
   for (const PlanView& view : refused) {
     EXPECT_FALSE(applyPlanView(app, view));
     EXPECT_EQ(app.planZoom, 30.0f);
@@ -208,16 +208,21 @@ TEST(PlanPresentationChoice, SectionsOnlyForVerticalStacksOfAHeldSlice) {
       {"nothing held", false, {}, PlanPresentation::floorPlan},
       {"vertical XZ stack", false, {true, true, true, 8, 1}, PlanPresentation::fieldSection},
       {"vertical YZ stack", false, {true, true, true, 8, 2}, PlanPresentation::fieldSection},
-      {"one layer is never a section", false, {true, true, true, 1, 1},
+      {"one layer is never a section",
+       false,
+       {true, true, true, 1, 1},
        PlanPresentation::floorPlan},
-      {"a horizontal stack stays on the plan", false, {true, true, true, 8, 0},
+      {"a horizontal stack stays on the plan",
+       false,
+       {true, true, true, 8, 0},
        PlanPresentation::floorPlan},
       {"hidden", false, {true, false, false, 8, 1}, PlanPresentation::floorPlan},
-      {"switched on without a slice", false, {false, true, false, 1, 0},
+      {"switched on without a slice",
+       false,
+       {false, true, false, 1, 0},
        PlanPresentation::combinedUnavailable},
       {"the guide shows the plan", true, {true, true, true, 8, 1}, PlanPresentation::floorPlan},
-      {"the guide hides the notice", true, {false, true, false, 1, 0},
-       PlanPresentation::floorPlan},
+      {"the guide hides the notice", true, {false, true, false, 1, 0}, PlanPresentation::floorPlan},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
