@@ -102,6 +102,13 @@ PlanPresentation planPresentation(bool guideOpen, const CombinedFieldView& combi
   return PlanPresentation::floorPlan;
 }
 
+PlanView savedPlanView(const PlanView& view, glm::vec2 canvasCentre) {
+  const float scale = std::clamp(view.scale, kPlanMinScale, kMaxSavedPlanScale);
+  if (scale == view.scale) return view;
+  const PlanPoint centre = (canvasCentre - view.pan) / view.scale;
+  return {scale, canvasCentre - scale * centre};
+}
+
 float length2D(glm::vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 bool rectContains(glm::vec2 p, glm::vec2 min, glm::vec2 max) {

@@ -97,6 +97,12 @@ struct CombinedFieldView {
 };
 PlanPresentation planPresentation(bool guideOpen, const CombinedFieldView& combined);
 
+// A saved workspace holds scales of 0.01 to 10000 px per m, while the canvas may zoom closer (the
+// combined field) or fit tighter: the view is saved at the nearest scale it may hold, about the
+// canvas centre (px from the canvas origin), so the file always opens again on the same place.
+inline constexpr float kMaxSavedPlanScale = 10000.0f;
+PlanView savedPlanView(const PlanView& view, glm::vec2 canvasCentre);
+
 float length2D(glm::vec2 v);
 // Inclusive on every edge; the caller passes the minimum and maximum corners.
 bool rectContains(glm::vec2 p, glm::vec2 min, glm::vec2 max);

@@ -219,6 +219,26 @@ TEST_F(PlanCanvasTest, FitFramesTheRequestedRectangleOrKeepsTheView) {
   EXPECT_EQ(app().planPan, kept.pan);
 }
 
+TEST_F(PlanCanvasTest, TheViewSettingsCarryTheSelectedElement) {
+  app().project = testPlan();
+  struct Case {
+    const char* name;
+    int32_t wall;
+    const char* id;
+    const char* shown;
+  };
+  const Case cases[] = {{"a wall", 1, "", "w2"},
+                        {"a stale wall index falls through", 9, "receiver", "receiver"},
+                        {"nothing", -1, "", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().selectedWall = c.wall;
+    app().selectedId = c.id;
+    ui.frame();
+    EXPECT_EQ(app().viewSettings.selectedId, c.shown);
+  }
+}
+
 TEST(PlanCanvas, ASmallCanvasIsLaidOutAt50Pixels) {
   UiHarness ui;
   hostPlan(ui, {60.0f, 70.0f});

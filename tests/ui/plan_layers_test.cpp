@@ -1,5 +1,6 @@
 #include "ui/plan_layers.hpp"
 
+#include <glm/common.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/app_fixtures.hpp"
 #include "model/plan_analysis.hpp"
@@ -404,7 +406,10 @@ TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
     ui.frames(2);
     const Frame frame{ui.pixels(), 700};
     const PlanTransform transform{app.planCanvasPos, app};
-    auto pixel = [&](PlanPoint q) { return glm::vec2(std::floor(transform.planToScreen(q).x), std::floor(transform.planToScreen(q).y)); };
+    auto pixel = [&](PlanPoint q) {
+      return glm::vec2(std::floor(transform.planToScreen(q).x),
+                       std::floor(transform.planToScreen(q).y));
+    };
 
     EXPECT_LT(distance(frame.at(pixel({1.0f, 2.0f})), kWallRgb), 3.0f);
     EXPECT_LT(distance(frame.at(pixel({2.0f, 2.0f})), kWindowRgb), 3.0f);
@@ -422,6 +427,52 @@ TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
       EXPECT_GT(frame.nearest(pixel(place), kDoorRgb), 100.0f);
   }
   ui.writeScreenshot("plan-openings");
+}
+
+TEST(GpuPlanLayers, TheTracingImageLiesUnderThePlanAtItsOpacity) {
+  GpuUiHarness ui(ImVec2(700, 400));
+  App& app = ui.app();
+  app.fitPlanRequested = false;
+  app.planZoom = 40.0f;
+  app.planPan = {40.0f, 20.0f};
+  app.project = blankProject();
+  // A plain 4 x 2 picture placed 8 m wide from (1, 1): it covers (1, 1)-(9, 5).
+  app.tracingTexture = createGlTexture2d(4, 2, GlFormat::rgba8);
+  std::vector<std::uint8_t> red(4 * 2 * 4);
+  for (std::size_t i = 0; i < red.size(); i += 4) {
+    red[i] = 200;
+    red[i + 1] = 40;
+    red[i + 2] = 40;
+    red[i + 3] = 255;
+  }
+  uploadGlTexture(app.tracingTexture, red.data());
+  app.tracingLayer.origin = {1.0f, 1.0f};
+  app.tracingLayer.width = 8.0f;
+  app.tracingLayer.pixelsX = 4;
+  app.tracingLayer.pixelsY = 2;
+  ui.draw = [](App& a) {
+    TestWindow window("Main", ImVec2(700, 400), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
+    a.planView({660.0f, 360.0f});
+  };
+  struct Case {
+    const char* name;
+    bool visible;
+    PlanPoint at;
+    bool covered;
+  };
+  const Case cases[] = {{"inside", true, {4.25f, 3.25f}, true},
+                        {"below its square pixels", true, {4.25f, 5.25f}, false},
+                        {"hidden", false, {4.25f, 3.25f}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.tracingLayer.visible = c.visible;
+    ui.frames(2);
+    const Frame frame{ui.pixels(), 700};
+    const glm::vec2 screen = PlanTransform{app.planCanvasPos, app}.planToScreen(c.at);
+    // Opacity 0.35 is alpha 89 over the canvas.
+    const Rgb expected = c.covered ? mix(kCanvasRgb, Rgb{200, 40, 40}, 89.0f / 255.0f) : kCanvasRgb;
+    EXPECT_LT(distance(frame.at(glm::floor(screen)), expected), 3.0f);
+  }
 }
 
 }  // namespace
