@@ -13,6 +13,7 @@
 
 #include "app/dialog_services.hpp"
 #include "app/lesson_sandbox.hpp"
+#include "app/plan_transform.hpp"
 #include "app/workspace_state.hpp"
 #include "files/tracing_image.hpp"
 #include "model/plan_analysis.hpp"
@@ -269,6 +270,20 @@ struct App {
   int32_t tracingPageCount = 1;
   GlTexture tracingTexture;
 
+  // The plan canvas (src/ui/plan_canvas.cpp). Its transform is `planZoom` and `planPan`, its fit
+  // request `fitPlanRequested`, its canvas of the last frame `planCanvasPos` and
+  // `planCanvasSize`, its visible layers the `show...` flags above.
+  PlanRect planFitBox;             // framed instead of the default rectangle by the next fit
+  bool planFitBoxPending = false;  // consumed by that fit
+  bool planRefitPending = false;   // the selection framing asks the canvas to frame it
+  glm::vec2 exportPlanViewSize{600.0f, 600.0f};  // px, the plan centre and extent of a video
+  // The plan rectangle the coverage values and their preview cover.
+  std::array<float, 4> coveragePreviewBounds = {-1.0f, -1.0f, 11.0f, 9.0f};
+  // The "Plan" child window of the main window, of the given size.
+  void planView(glm::vec2 size);
+  // "{:.2f} m", or the length in feet with the translated "ft" in an imperial project.
+  std::string formatLength(float metres) const;
+
   // The state `changed` falls back on when it is called outside an edit: the last project known
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
   // and redo calls `discardEdit` afterwards.
@@ -365,7 +380,8 @@ struct App {
   // Picking and snapping at the current plan zoom.
   int32_t nearestWall(PlanPoint p) const;
   PlanPoint snapPoint(PlanPoint p, bool wallMode) const;
-  // The horizontal mouse movement of a middle-button drag held by this canvas (0 plan, 1 3D).
+  // The vertical mouse movement (px, downward positive) of a middle-button drag held by this
+  // canvas (0 plan, 1 3D).
   float canvasMiddleDrag(int32_t canvas, bool hovered);
 
   // Single-element edits, each one undo step; refusals set the status and change nothing.

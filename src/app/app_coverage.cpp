@@ -58,6 +58,8 @@ bool App::updateField() {
     coveragePowers = renderer.coverageRefining()
                          ? renderer.currentCoverage(renderer.coverageResolution)
                          : renderer.readCoverage(renderer.coverageResolution);
+    // A later dispatch with a study's own bounds must not move the preview on the plan.
+    coveragePreviewBounds = renderer.coverageBounds;
     if (!uploadCoveragePreview()) return false;
     coverageMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -113,6 +113,15 @@ void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data) {
   bindGlVertexArray(renderer.input);
 }
 
+ImTextureID imguiTextureId(const GlTexture& texture) {
+  return reinterpret_cast<ImTextureID>(std::uintptr_t(texture.handle.name));
+}
+
+void bindImguiSampler(const ImDrawList*, const ImDrawCmd* command) {
+  if (const auto* sampler = static_cast<const GlSampler*>(command->UserCallbackData))
+    bindGlSampler(kTextureUnit, *sampler);
+}
+
 std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawData& data,
                                   const GlFramebuffer& target) {
   const ImTextureID font =

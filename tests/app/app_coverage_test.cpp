@@ -39,6 +39,11 @@ TEST_F(GpuAppCoverage, UpdateFillsPathsValuesAndPreview) {
   // The longest path sets the pulse span when it exceeds 60 ns.
   EXPECT_FLOAT_EQ(app.pulseDuration, 60.0f);
 
+  // The preview lies over the rectangle its values were computed for.
+  app.project.walls[0].b = {14.0f, 8.0f};
+  ASSERT_TRUE(app.updateField());
+  EXPECT_EQ(app.coveragePreviewBounds, (std::array<float, 4>{-1.0f, -1.0f, 15.0f, 9.0f}));
+
   // The slice height of the view replaces the receiver height, clamped to the ceiling.
   app.viewSettings.heightSlice = true;
   app.viewSettings.sliceHeight = 9.0f;
