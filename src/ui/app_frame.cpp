@@ -245,7 +245,8 @@ void App::frame() {
   tickReceiverReception();
   handleShortcuts(*this);
   advanceFieldClock(ImGui::GetIO().DeltaTime);
-  if (fieldDirty) updateField();
+  // Without a graphics device (an App driven headless) the coverage waits for one.
+  if (fieldDirty && renderer.context) updateField();
   // Furniture named after its kind follows the interface language.
   project.refreshAutomaticNames(translate);
   if (editPending) editBefore.refreshAutomaticNames(translate);
