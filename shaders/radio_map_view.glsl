@@ -5,14 +5,10 @@
 // or fine texels, 8 coarse flags or coarse texels, 9 scene depth, 10 fine values, 11 coarse values
 // (10 and 11 packed only).
 
-#ifdef ENTRY_VS
-layout(location = 0) out vec2 uv;
+#extension GL_GOOGLE_include_directive : require
 
-void main() {
-  const uint v = uint(gl_VertexID);
-  uv = vec2(float(2u * (v & 1u)), float(v & 2u));
-  gl_Position = vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, 0.0, 1.0);
-}
+#ifdef ENTRY_VS
+#include "fullscreen_triangle.glsl"
 #endif
 
 #ifdef ENTRY_PS
@@ -68,16 +64,10 @@ bool usable(vec4 s) { return s.y >= 0.999 && s.z >= 0.999; }
 
 float level(float value) { return 10.0 * log(max(value, 1e-30)) / log(10.0); }
 
+#include "coverage_ramp.glsl"
+
 vec3 levelColour(float l) {
-  const float x = clamp((l - coverageLow) / max(coverageRange, 1.0), 0.0, 1.0);
-  if (palette > 1.5) return vec3(0.08 + 0.87 * x);
-  vec3 a = vec3(0.13, 0.18, 0.4), b = vec3(0.13, 0.65, 0.72), c = vec3(0.94, 0.77, 0.35);
-  if (palette > 0.5) {
-    a = vec3(0.1, 0.15, 0.35);
-    b = vec3(0.55, 0.46, 0.32);
-    c = vec3(0.99, 0.9, 0.45);
-  }
-  return x < 0.5 ? mix(a, b, 2.0 * x) : mix(b, c, 2.0 * x - 1.0);
+  return coverageRamp(clamp((l - coverageLow) / max(coverageRange, 1.0), 0.0, 1.0), palette);
 }
 
 // Renderer frame (x, up, z) to the grid's frame (x, y, height).

@@ -360,6 +360,9 @@ struct App {
   // a failure becomes the status text and leaves no coverage.
   bool updateField();
   bool uploadCoveragePreview();
+  // Takes the full-resolution slice once the renderer's workers have it (the CPU engine shows a
+  // coarser one first); true when the coverage values changed. For the per-frame step.
+  bool collectCoverage();
 
   // Gives the active emitter the pattern of an antenna file as one undoable edit; throws what
   // reading and attaching throw, before anything in the App has changed.

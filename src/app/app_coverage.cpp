@@ -53,7 +53,11 @@ bool App::updateField() {
       slice.currentReceiver.position.z = viewSettings.sliceHeight;
     }
     renderer.dispatchCoverage(slice, std::nullopt);
-    coveragePowers = renderer.readCoverage(renderer.coverageResolution);
+    // While the CPU engine's workers refine the slice the App keeps the coarse one, so that an
+    // edit never waits for them; collectCoverage takes the full one.
+    coveragePowers = renderer.coverageRefining()
+                         ? renderer.currentCoverage(renderer.coverageResolution)
+                         : renderer.readCoverage(renderer.coverageResolution);
     if (!uploadCoveragePreview()) return false;
     coverageMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -72,6 +76,20 @@ bool App::updateField() {
     receiverPaths.clear();
     selectedPath = -1;
     fieldDirty = false;
+    return false;
+  }
+}
+
+bool App::collectCoverage() {
+  try {
+    if (!renderer.collectCoverage()) return false;
+    coveragePowers = renderer.currentCoverage(renderer.coverageResolution);
+    return uploadCoveragePreview();
+  } catch (const std::exception& e) {
+    receptionError = reportError(e.what(), std::source_location::current());
+    status = receptionError;
+    coveragePowers.clear();
+    coveragePreview = {};
     return false;
   }
 }

@@ -15,7 +15,6 @@ namespace pelk {
 namespace {
 
 constexpr float kTwoPi = 6.2831853f;
-constexpr float kNearPlaneM = 0.001f;
 
 // The row-vector matrix stored row by row is the column-vector matrix stored column by column.
 glm::mat4 columnMatrix(const std::array<float, 16>& rows) { return glm::make_mat4(rows.data()); }

@@ -7,6 +7,9 @@
 
 namespace pelk {
 
+// Near plane of the scene's orthographic projection.
+constexpr float kNearPlaneM = 0.001f;
+
 // The orbit camera of the 3D view. Scene axes: x plan x, y height, z plan y (m); angles in radians.
 struct OrbitCamera {
   float yaw = 0.75f;                // from the look-at point toward the camera, in the plan

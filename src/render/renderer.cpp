@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sysinfo.hpp"
+
 namespace pelk {
 
 void Renderer::check(std::string_view label) { check(takeGlError(), label); }
@@ -38,6 +40,10 @@ void Renderer::initialize(GlContext& device) {
   context = &device;
   check("Create hardware graphics device");
   adapterName = device.info.renderer;
+  const ComputeEngineChoice choice =
+      chooseComputeEngine(adapterName, environmentValue("PELK_COMPUTE"));
+  computeEngine = choice.engine;
+  computeEngineReason = choice.reason;
   resizeBackBuffer();
 
   sceneInput = createGlVertexArray(kSceneVertexAttributes);
@@ -75,6 +81,22 @@ void Renderer::initialize(GlContext& device) {
   check("Create rasterizer");
   depthState = {true, true, GlCompare::less};
   check("Create depth state");
+
+  // A hardware device builds the kernels while the interface starts, so that their first use
+  // waits for nothing (where the driver cannot build them in the background, they are built
+  // here, before the first frame).
+  if (computeEngine == ComputeEngine::gpu) {
+    startCoverageKernels();
+    startRadioMapKernels();
+  }
+}
+
+void Renderer::setComputeEngine(ComputeEngine engine) {
+  computeEngine = engine;
+  coverage.cpuGeneration.advance();
+  coverage.refinement.reset();
+  coverage.cpuField = {};
+  resetRadioMap();
 }
 
 void sceneTargetSize(int viewWidth, int viewHeight, int& width, int& height) {
@@ -91,7 +113,7 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
   int h = 0;
   sceneTargetSize(viewWidth, viewHeight, w, h);
   if (w == sceneTargetWidth && h == sceneTargetHeight && sceneTexture && sceneTarget &&
-      sceneDepth && baseSceneTexture && baseSceneTarget && antialiasTarget) {
+      sceneDepth && baseSceneTexture && baseSceneTarget && antialiasTarget && sceneColourTarget) {
     return;
   }
   // A failure part-way leaves the size at zero, so the next call rebuilds every target.
@@ -99,6 +121,7 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
   sceneTargetHeight = 0;
   // The depth texture comes first: a GL framebuffer is made with its attachments.
   sceneTarget = {};
+  sceneColourTarget = {};
   baseSceneTarget = {};
   sceneDepth = {};
   sceneDepth = createGlTexture2d(w, h, GlFormat::depth32f);
@@ -109,6 +132,9 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
                      &sceneDepth);
   createColourTarget(*this, w, h, antialiasTexture, antialiasTarget, "Antialias scene",
                      "Antialias target");
+  // The full-screen passes draw into the scene texture while they read the depth.
+  sceneColourTarget = createGlFramebuffer(&sceneTexture, nullptr);
+  check("Create scene RTV");
 
   sceneTargetWidth = w;
   sceneTargetHeight = h;

@@ -471,13 +471,10 @@ void buildStaticScene(const Project& project, const PlanGeometry& plan, const Sc
   if (!frame.sliceShown && !frame.liveVolumeView) addSceneMarkers(c, project);
 }
 
-void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& colour,
-                           std::vector<SceneVertex>& vertices) {
-  const int64_t n = slice.samplesPerSide;
-  const int64_t m = slice.layers;
-  if (n <= 0 || m <= 0) return;
+std::array<double, 3> slicePlanePoint(const SliceSection& slice, double u, double v) {
+  const int64_t n = std::max<int64_t>(slice.samplesPerSide, 1);
+  const int64_t m = std::max<int64_t>(slice.layers, 1);
   const bool horizontal = m == 1 || slice.plane == 0;
-  const int64_t rows = horizontal ? n : m;
   // Axes of the slice: 0 x, 1 y, 2 height. `first` and `second` span the section, `fixed` is
   // the axis across it.
   const int first = !horizontal && slice.plane == 2 ? 1 : 0;
@@ -485,9 +482,22 @@ void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& c
   const int fixed = horizontal ? 2 : (slice.plane == 1 ? 1 : 0);
   const int64_t fixedCount = horizontal ? m : n;
   const int64_t fixedIndex = horizontal ? slice.selectedLayer : slice.selectedColumn;
-  const double fixedValue =
-      slice.low[fixed] + (double(std::clamp<int64_t>(fixedIndex, 0, fixedCount - 1)) + 0.5) *
-                             (slice.high[fixed] - slice.low[fixed]) / double(fixedCount);
+  std::array<double, 3> p{};
+  p[fixed] = slice.low[fixed] + (double(std::clamp<int64_t>(fixedIndex, 0, fixedCount - 1)) + 0.5) *
+                                    (slice.high[fixed] - slice.low[fixed]) / double(fixedCount);
+  p[first] = slice.low[first] + (slice.high[first] - slice.low[first]) * u / double(n);
+  p[second] = slice.low[second] +
+              (slice.high[second] - slice.low[second]) * v / double(horizontal ? n : m);
+  return p;
+}
+
+void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& colour,
+                           std::vector<SceneVertex>& vertices) {
+  const int64_t n = slice.samplesPerSide;
+  const int64_t m = slice.layers;
+  if (n <= 0 || m <= 0) return;
+  const bool horizontal = m == 1 || slice.plane == 0;
+  const int64_t rows = horizontal ? n : m;
   const int64_t s = slice.smooth ? 2 : 1;
   for (int64_t row = 0; row < rows; ++row) {
     for (int64_t column = 0; column < n; ++column) {
@@ -510,11 +520,7 @@ void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& c
             const double dv = (k == 2 || k == 3) ? 1.0 : 0.0;
             const double u = double(column) + (double(b) + du) / double(s);
             const double v = double(row) + (double(a) + dv) / double(s);
-            std::array<double, 3> p{};
-            p[fixed] = fixedValue;
-            p[first] = slice.low[first] + (slice.high[first] - slice.low[first]) * u / double(n);
-            p[second] =
-                slice.low[second] + (slice.high[second] - slice.low[second]) * v / double(rows);
+            const std::array<double, 3> p = slicePlanePoint(slice, u, v);
             corner[k] = {float(p[0]), float(p[2]), float(p[1])};
             rgb[k] = colour(index, u, v);
           }

@@ -157,6 +157,11 @@ struct SliceSection {
 // of the corner. With smoothing the caller interpolates at (u, v) and falls back to the sample.
 using SliceCornerColour = std::function<std::array<float, 3>(int64_t sample, double u, double v)>;
 
+// The point (x, y, height) of the shown section at fractional sample coordinates (u, v): u along
+// the first section axis (x, or y for a section across x), v along plan y or height; the section
+// lies at the centre of its layer, row or column.
+std::array<double, 3> slicePlanePoint(const SliceSection& slice, double u, double v);
+
 // Two triangles per available sample (eight with smoothing), in the scene axes.
 void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& colour,
                            std::vector<SceneVertex>& vertices);

@@ -246,7 +246,13 @@ void App::frame() {
   handleShortcuts(*this);
   advanceFieldClock(ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one.
-  if (fieldDirty && renderer.context) updateField();
+  if (renderer.context) {
+    if (fieldDirty) {
+      updateField();
+    } else {
+      collectCoverage();  // the full resolution of a slice refined in the background
+    }
+  }
   // Furniture named after its kind follows the interface language.
   project.refreshAutomaticNames(translate);
   if (editPending) editBefore.refreshAutomaticNames(translate);

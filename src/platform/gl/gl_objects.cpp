@@ -167,6 +167,20 @@ void uploadGlTexture(const GlTexture& texture, const void* texels) {
   }
 }
 
+void uploadGlTextureBox(const GlTexture& texture, const GlTextureBox& box, const void* texels) {
+  const FormatInfo f = formatInfo(texture.format);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
+  if (texture.depth > 0) {
+    glTextureSubImage3D(texture.handle.name, 0, box.x, box.y, box.z, box.width, box.height,
+                        box.depth, f.pixelFormat, f.pixelType, texels);
+  } else {
+    glTextureSubImage2D(texture.handle.name, 0, box.x, box.y, box.width, box.height,
+                        f.pixelFormat, f.pixelType, texels);
+  }
+}
+
 std::vector<std::uint8_t> readGlTexture(const GlTexture& texture) {
   const FormatInfo f = formatInfo(texture.format);
   std::vector<std::uint8_t> texels(glTextureBytes(texture));
@@ -274,6 +288,11 @@ void clearGlDepth(float depth) {
   glClearNamedFramebufferfv(GLuint(framebuffer), GL_DEPTH, 0, &depth);
 }
 
+void copyGlTexture(const GlTexture& source, const GlTexture& target) {
+  glCopyImageSubData(source.handle.name, GL_TEXTURE_2D, 0, 0, 0, 0, target.handle.name,
+                     GL_TEXTURE_2D, 0, 0, 0, 0, source.width, source.height, 1);
+}
+
 void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,
                                int windowHeight) {
   glDisable(GL_SCISSOR_TEST);
@@ -346,6 +365,40 @@ GlProgram createGlProgram(std::span<const GlShaderCode> stages) {
   return program;
 }
 
+GlProgram startGlProgram(std::span<const GlShaderCode> stages) {
+  if (!gl::parallelShaderCompile) return createGlProgram(stages);
+  GlProgram program;
+  program.handle = GlHandle<GlObjectKind::program>(glCreateProgram());
+  const GLuint name = program.handle.name;
+  // No status is asked before the driver is done: any query would wait for it. A module that
+  // does not specialise makes the link fail, whose log finishGlProgram reports.
+  for (const GlShaderCode& code : stages) {
+    const GLuint shader = glCreateShader(stageEnum(code.stage));
+    glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V_ARB, code.spirv.data(),
+                   GLsizei(code.spirv.size()));
+    gl::specializeShader(shader, "main", 0, nullptr, nullptr);
+    glAttachShader(name, shader);
+    glDeleteShader(shader);  // deleted with the program
+  }
+  glLinkProgram(name);
+  return program;
+}
+
+bool glProgramBuilt(const GlProgram& program) {
+  if (!gl::parallelShaderCompile) return true;
+  GLint done = GL_FALSE;
+  glGetProgramiv(program.handle.name, GL_COMPLETION_STATUS_ARB, &done);
+  return done == GL_TRUE;
+}
+
+void finishGlProgram(const GlProgram& program) {
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program.handle.name, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    throw std::runtime_error("Shader program did not link: " + programLog(program.handle.name));
+  }
+}
+
 void useGlProgram(const GlProgram& program) { glUseProgram(program.handle.name); }
 
 void dispatchGlCompute(unsigned groupsX, unsigned groupsY, unsigned groupsZ) {
@@ -394,6 +447,8 @@ void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices) {
 void bindGlVertexArray(const GlVertexArray& array) { glBindVertexArray(array.handle.name); }
 
 void drawGlTriangles(int first, int count) { glDrawArrays(GL_TRIANGLES, first, count); }
+
+void drawGlLines(int first, int count) { glDrawArrays(GL_LINES, first, count); }
 
 void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex) {
   glDrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,

@@ -121,6 +121,8 @@ void bindGlFramebuffer(const GlFramebuffer& framebuffer);
 void unbindGlFramebuffer();
 void clearGlColour(float red, float green, float blue, float alpha);
 void clearGlDepth(float depth);
+// Copies level 0 of `source` into level 0 of `target`, which has the same size and format.
+void copyGlTexture(const GlTexture& source, const GlTexture& target);
 // Copies the framebuffer to the window's default framebuffer with one vertical flip: the
 // framebuffer's row 0 is the top row, the window's is the bottom row.
 void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,
@@ -143,6 +145,12 @@ struct GlProgram {
 // Links SPIR-V modules (entry point "main"); throws std::runtime_error with the driver's log when
 // the modules do not specialise or link.
 GlProgram createGlProgram(std::span<const GlShaderCode> stages);
+// The same without waiting for the driver: with GL_ARB_parallel_shader_compile it compiles and
+// links on its own threads while glProgramBuilt is false; finishGlProgram then checks the result
+// and throws as createGlProgram does. Without the extension the program is built at once.
+GlProgram startGlProgram(std::span<const GlShaderCode> stages);
+bool glProgramBuilt(const GlProgram& program);
+void finishGlProgram(const GlProgram& program);
 void useGlProgram(const GlProgram& program);
 void dispatchGlCompute(unsigned groupsX, unsigned groupsY, unsigned groupsZ);
 void dispatchGlComputeIndirect(const GlBuffer& arguments, std::size_t offset);
@@ -187,6 +195,8 @@ void clearGlVertexBuffer(const GlVertexArray& array);
 void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices);
 void bindGlVertexArray(const GlVertexArray& array);
 void drawGlTriangles(int first, int count);
+// A line list: each pair of vertices is one segment.
+void drawGlLines(int first, int count);
 // 16-bit indices starting at byte `indexOffset`, each added to baseVertex.
 void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex);
 
@@ -258,6 +268,8 @@ struct GlTextureBox {
   int x = 0, y = 0, z = 0;
   int width = 1, height = 1, depth = 1;
 };
+// Tightly packed texels (x fastest) in the texture's own format into the box of level 0.
+void uploadGlTextureBox(const GlTexture& texture, const GlTextureBox& box, const void* texels);
 // The box's texels of level 0, tightly packed (x fastest), into `pixels` at byte `offset`; the
 // copy runs on the GPU, so a fence after it tells when the buffer may be read.
 void copyGlTextureBoxToBuffer(const GlTexture& texture, const GlTextureBox& box,

@@ -1,0 +1,89 @@
+// Frame time of the 3D scene render at 1600 x 900 on this machine's GL: the whole frame on the
+// CPU clock (render and finish) and each pass from the GPU timestamps, for the apartment sample
+// and a 128-wall plan.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "benchmark_plans.hpp"
+#include "files/builtin_projects.hpp"
+#include "model/plan_analysis.hpp"
+#include "platform/gl/gl_context.hpp"
+#include "profiling/profile_counters.hpp"
+#include "render/coverage_slice.hpp"
+#include "render/renderer.hpp"
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+constexpr int kFrames = 30;
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void run(pelk::Renderer& r, const char* label, const pelk::Project& project,
+         const pelk::SceneRenderInputs& in) {
+  r.resetProjectResources();
+  r.camera = {};
+  r.coverageBounds = pelk::coverageBounds(project, std::nullopt);
+  const pelk::PlanGeometry plan = pelk::analyzePlan(project);
+  auto start = std::chrono::steady_clock::now();
+  r.renderScene(project, plan, in);
+  pelk::finishGl();
+  const double first = since(start);
+  for (int i = 0; i < 3; ++i) r.renderScene(project, plan, in);
+  pelk::finishGl();
+  pelk::collectTimestampQueries(r.profiler);
+  r.profiler.clearSamples();
+  std::vector<double> frames;
+  for (int i = 0; i < kFrames; ++i) {
+    start = std::chrono::steady_clock::now();
+    r.renderScene(project, plan, in);
+    pelk::finishGl();
+    frames.push_back(since(start));
+  }
+  pelk::collectTimestampQueries(r.profiler);
+  fmt::print("{}: {} walls, {} objects, {} static vertices ({:.1f} MB)\n", label,
+             project.walls.size(), project.furniture.size(), r.staticVertexCache.size(),
+             double(r.staticVertexCache.size() * sizeof(pelk::SceneVertex)) / 1e6);
+  fmt::print("  first frame (rebuild, upload, first draws) {:.1f} ms; steady frame {:.1f} ms "
+             "(min {:.1f}), GPU frame {:.1f} ms\n",
+             first, median(frames), *std::min_element(frames.begin(), frames.end()),
+             median(r.profiler.frameSamples));
+  for (int pass = 0; pass < pelk::kProfiledPasses; ++pass) {
+    fmt::print("    {:<26} {:7.2f} ms\n", pelk::kScenePassNames[pass],
+               median(r.profiler.passSamples[pass]));
+  }
+}
+
+}  // namespace
+
+int main() {
+  pelk::GlContext context = pelk::createHeadlessGlContext(kWidth, kHeight);
+  pelk::Renderer renderer;
+  renderer.initialize(context);
+  pelk::profileCounters().enabled = true;
+  fmt::print("scene render at {} x {} on {}, median of {} frames\n", kWidth, kHeight,
+             context.info.renderer, kFrames);
+  pelk::SceneRenderInputs in;
+  in.width = kWidth;
+  in.height = kHeight;
+  run(renderer, "apartment sample", pelk::apartmentSample(), in);
+  const pelk::Project plan = pelk::benchmarkPlan(256);
+  run(renderer, "128-wall plan", plan, in);
+  pelk::SceneRenderInputs fading = in;
+  fading.view.mesh.revealInterior = true;
+  fading.timelineTime = 0.0;
+  run(renderer, "128-wall plan, front walls faded", plan, fading);
+  return 0;
+}
