@@ -42,7 +42,7 @@ class MainWindow : public UiTest {
   }
   bool windowShown(const char* title) {
     const ImGuiWindow* window = ImGui::FindWindowByName(translateLabel(title));
-    return window && window->WasActive;
+    return window && window->Active;  // drawn in the last frame
   }
 };
 
@@ -391,6 +391,21 @@ TEST_F(MainWindow, TheCombinedFieldRowReturnsToTheRadioView) {
   EXPECT_EQ(app().cameraZoom, 20.0f);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Reflections / diffraction"));
+}
+
+TEST_F(MainWindow, TheFieldInformationWindowsOpenFromTheirFlags) {
+  ui.frames(2);
+  EXPECT_FALSE(windowShown("Energy diagnostics"));
+  EXPECT_FALSE(windowShown("Combined-field view"));
+  app().energyDiagnosticsOpen = true;
+  app().combinedFieldOpen = true;
+  ui.frames(2);
+  EXPECT_TRUE(windowShown("Energy diagnostics"));
+  EXPECT_TRUE(windowShown("Combined-field view"));
+  EXPECT_TRUE(ui.findItem("Open coupled solver", "Combined-field view"));
+  app().combinedFieldOpen = false;
+  ui.frame();
+  EXPECT_FALSE(windowShown("Combined-field view"));
 }
 
 TEST_F(MainWindow, AWaveFieldThatCannotRunGivesWayToTheRadioPaths) {
