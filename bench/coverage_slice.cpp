@@ -1,17 +1,23 @@
-// The coverage slice of the apartment sample at n = 256, 512 and 1024: the GPU kernel on this
-// machine's GL (llvmpipe where there is no GPU), the same texels from the CPU ray model on all
-// cores, and their ratio.
+// The coverage slice at n = 256, 512 and 1024 on both compute engines, side by side: the GPU
+// kernels on this machine's GL (llvmpipe where there is no GPU) and the CPU ray model on the
+// worker pool, for the apartment sample and a plan of 128 walls with reflections. For each: the
+// time to the full-resolution slice, texels per second, the longest the interface thread is held
+// (the whole slice for the kernels, the coarse 256 x 256 slice for the CPU engine, whose workers
+// compute the rest), the ratio of the times and the largest difference between the engines.
+// Argument: the longest a GPU slice may be expected to take before it is skipped (s, default 120).
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "benchmark_plans.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
-#include "radio/ray_paths.hpp"
+#include "platform/worker_pool.hpp"
 #include "render/renderer.hpp"
 
 namespace {
@@ -22,68 +28,79 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::vector<float> cpuSlice(const pelk::Project& project, const std::array<float, 4>& b, int n) {
-  std::vector<float> out(std::size_t(n) * std::size_t(n));
-  const std::vector<int32_t> emitters = pelk::transmittingEmitters(project, true);
-  std::vector<pelk::Project> singles;
-  for (int32_t e : emitters) singles.push_back(pelk::singleEmitterProject(project, e));
-  const float height = project.currentReceiver.position.z;
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      for (int r = int(t); r < n; r += int(threads)) {
-        for (int c = 0; c < n; ++c) {
-          const pelk::PlanPoint p{b[0] + (float(c) + 0.5f) * (b[2] - b[0]) / float(n),
-                                  b[1] + (float(r) + 0.5f) * (b[3] - b[1]) / float(n)};
-          double sum = 0.0;
-          for (const pelk::Project& single : singles) {
-            sum += std::pow(10.0, pelk::receivedPower(single, p, height) / 10.0);
-          }
-          out[std::size_t(r) * n + std::size_t(c)] = float(10.0 * std::log10(std::max(sum, 1e-30)));
-        }
+struct Run {
+  bool done = false;
+  double seconds = 0.0;
+  double longestTick = 0.0;  // s
+  std::vector<float> field;
+};
+
+Run slice(pelk::Renderer& renderer, const pelk::Project& project, int n) {
+  Run run;
+  renderer.createCoverageTextures(n);
+  const auto start = Clock::now();
+  renderer.dispatchCoverage(project, std::nullopt);
+  run.longestTick = secondsSince(start);
+  run.field = renderer.readCoverage(n);
+  run.seconds = secondsSince(start);
+  run.done = true;
+  return run;
+}
+
+void compare(pelk::Renderer& renderer, const char* name, const pelk::Project& project,
+             double capSeconds) {
+  fmt::print("\n{}: {} walls, {} openings, {} objects, {} emitters, reflections {}\n", name,
+             project.walls.size(), project.openings.size(), project.furniture.size(),
+             pelk::transmittingEmitters(project, true).size(), project.reflections ? "on" : "off");
+  renderer.setComputeEngine(pelk::ComputeEngine::gpu);
+  // The first slice builds the kernels; it is not timed with the others.
+  const auto compileStart = Clock::now();
+  slice(renderer, project, 256);
+  const double first = secondsSince(compileStart);
+  fmt::print("GPU kernel build and first 256 x 256 slice: {:.2f} s\n", first);
+  fmt::print("{:>5} | {:>9} {:>11} {:>10} | {:>9} {:>11} {:>10} | {:>8} {:>10}\n", "n", "GPU s",
+             "texels/s", "tick ms", "CPU s", "texels/s", "tick ms", "GPU/CPU", "max |d| dB");
+  double estimate = first;
+  for (int n : {256, 512, 1024}) {
+    const double texels = double(n) * n;
+    Run gpu;
+    renderer.setComputeEngine(pelk::ComputeEngine::gpu);
+    if (estimate <= capSeconds) gpu = slice(renderer, project, n);
+    renderer.setComputeEngine(pelk::ComputeEngine::cpu);
+    const Run cpu = slice(renderer, project, n);
+    std::string gpuColumns = fmt::format("{:>9} {:>11} {:>10}", "skipped", "", "");
+    std::string ratio = "";
+    std::string worst = "";
+    if (gpu.done) {
+      gpuColumns = fmt::format("{:>9.3f} {:>11.0f} {:>10.1f}", gpu.seconds, texels / gpu.seconds,
+                               gpu.longestTick * 1000.0);
+      ratio = fmt::format("{:.1f}", gpu.seconds / cpu.seconds);
+      float d = 0.0f;
+      for (std::size_t i = 0; i < cpu.field.size(); ++i) {
+        if (cpu.field[i] > -150.0f) d = std::max(d, std::fabs(gpu.field[i] - cpu.field[i]));
       }
-    });
+      worst = fmt::format("{:.4f}", d);
+      estimate = gpu.seconds * 4.0;
+    } else {
+      estimate *= 4.0;
+    }
+    fmt::print("{:>5} | {} | {:>9.3f} {:>11.0f} {:>10.1f} | {:>8} {:>10}\n", n, gpuColumns,
+               cpu.seconds, texels / cpu.seconds, cpu.longestTick * 1000.0, ratio, worst);
   }
-  for (std::thread& w : workers) w.join();
-  return out;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const double capSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 120.0;
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::Renderer renderer;
   renderer.initialize(context);
-  const pelk::Project project = pelk::apartmentSample();
-  fmt::print("apartment sample: {} walls, {} openings, {} objects, {} emitters; GL: {}\n",
-             project.walls.size(), project.openings.size(), project.furniture.size(),
-             pelk::transmittingEmitters(project, true).size(), context.info.renderer);
-
-  // The first slice compiles the kernels; it is not timed.
-  renderer.createCoverageTextures(256);
-  const auto compileStart = Clock::now();
-  renderer.dispatchCoverage(project, std::nullopt);
-  renderer.readCoverage(256);
-  fmt::print("kernel compilation and first slice: {:.2f} s\n", secondsSince(compileStart));
-
-  fmt::print("{:>6} {:>12} {:>12} {:>8} {:>12}\n", "n", "GPU s", "CPU s", "CPU/GPU", "max |d| dB");
-  for (int n : {256, 512, 1024}) {
-    renderer.createCoverageTextures(n);
-    const auto gpuStart = Clock::now();
-    renderer.dispatchCoverage(project, std::nullopt);
-    const std::vector<float> gpu = renderer.readCoverage(n);
-    const double gpuSeconds = secondsSince(gpuStart);
-    const auto cpuStart = Clock::now();
-    const std::vector<float> cpu = cpuSlice(project, renderer.coverageBounds, n);
-    const double cpuSeconds = secondsSince(cpuStart);
-    float worst = 0.0f;
-    for (std::size_t i = 0; i < cpu.size(); ++i) {
-      if (cpu[i] > -150.0f) worst = std::max(worst, std::fabs(gpu[i] - cpu[i]));
-    }
-    fmt::print("{:>6} {:>12.3f} {:>12.3f} {:>8.2f} {:>12.4f}\n", n, gpuSeconds, cpuSeconds,
-               cpuSeconds / gpuSeconds, worst);
-  }
-  fmt::print("CPU threads: {}\n", std::max(1u, std::thread::hardware_concurrency()));
+  fmt::print("{}CPU threads: {}\n",
+             pelk::computeEngineReport(renderer.adapterName, renderer.computeEngine,
+                                       renderer.computeEngineReason),
+             pelk::sharedWorkerPool().concurrency());
+  compare(renderer, "apartment sample", pelk::apartmentSample(), capSeconds);
+  compare(renderer, "grid of 8 x 8 rooms", bench::gridOfRooms(), capSeconds);
   return 0;
 }

@@ -16,7 +16,7 @@
 #include "profiling/profile_counters.hpp"
 #include "render/coverage_slice.hpp"
 #include "render/renderer.hpp"
-#include "render/wave_particles.hpp"
+#include "render/wave_particle_pass.hpp"
 
 namespace {
 
@@ -71,9 +71,10 @@ void run(pelk::Renderer& r, const char* label, const pelk::Project& project) {
   pelk::SceneRenderInputs still = in;
   still.view.visible = false;
   const Frames without = measure(r, project, plan, still);
-  r.particleEngine = pelk::ParticleEngine::gpu;
+  r.setComputeEngine(pelk::ComputeEngine::gpu);
+  pelk::finishWaveParticleKernel(r);
   const Frames gpu = measure(r, project, plan, in);
-  r.particleEngine = pelk::ParticleEngine::cpu;
+  r.setComputeEngine(pelk::ComputeEngine::cpu);
   const Frames cpu = measure(r, project, plan, in);
   pelk::SceneRenderInputs noContacts = in;
   noContacts.view.contacts = false;

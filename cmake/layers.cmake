@@ -39,6 +39,14 @@ target_link_libraries(pelk_platform PUBLIC PkgConfig::PELK_SYS nlohmann_json::nl
   fmt::fmt Threads::Threads)
 
 pelk_layer(pelk_core ${core_sources})
+# The CPU field steppers are the reference of the GPU kernels and the engine without a GPU:
+# vectorised (-O3), never with contracted multiply-adds whatever the target flags, and with
+# selects instead of branches (-fno-trapping-math only drops floating-point exception flags; the
+# values stay bit for bit those of the written order).
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/src/field2d/scalar_update.cpp
+  ${CMAKE_SOURCE_DIR}/src/field2d/electromagnetic_update.cpp
+  PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off;-fno-trapping-math")
 target_link_libraries(pelk_core PUBLIC pelk_platform)
 
 pelk_layer(pelk_gpu ${gpu_sources} ${core_gpu_sources})

@@ -53,25 +53,54 @@ bool App::updateField() {
       slice.currentReceiver.position.z = viewSettings.sliceHeight;
     }
     renderer.dispatchCoverage(slice, std::nullopt);
-    coveragePowers = renderer.readCoverage(renderer.coverageResolution);
+    // While the CPU engine's workers refine the slice the App keeps the coarse one, so that an
+    // edit never waits for them; collectCoverage takes the full one.
+    coveragePowers = renderer.coverageRefining()
+                         ? renderer.currentCoverage(renderer.coverageResolution)
+                         : renderer.readCoverage(renderer.coverageResolution);
+    // A later dispatch with a study's own bounds must not move the preview on the plan.
+    coveragePreviewBounds = renderer.coverageBounds;
     if (!uploadCoveragePreview()) return false;
     coverageMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     fieldDirty = false;
-    if (!fieldError.empty()) {
+    if (!receptionError.empty()) {
       status = "Ready";
-      fieldError.clear();
+      receptionError.clear();
     }
     return true;
   } catch (const std::exception& e) {
-    fieldError = reportError(e.what(), std::source_location::current());
-    status = fieldError;
+    receptionError = reportError(e.what(), std::source_location::current());
+    status = receptionError;
+    fieldPlaying = false;
     coveragePowers.clear();
     coveragePreview = {};
     receiverPaths.clear();
     selectedPath = -1;
     fieldDirty = false;
     return false;
+  }
+}
+
+bool App::collectCoverage() {
+  try {
+    if (!renderer.collectCoverage()) return false;
+    coveragePowers = renderer.currentCoverage(renderer.coverageResolution);
+    return uploadCoveragePreview();
+  } catch (const std::exception& e) {
+    receptionError = reportError(e.what(), std::source_location::current());
+    status = receptionError;
+    coveragePowers.clear();
+    coveragePreview = {};
+    return false;
+  }
+}
+
+void App::setCoverageResolution(int n) {
+  if (renderer.context) {
+    renderer.createCoverageTextures(n);
+  } else {
+    renderer.coverageResolution = n;  // the textures are made at this side on first use
   }
 }
 

@@ -40,6 +40,14 @@ bool keepDiagnostics(std::string_view entry) {
 
 }  // namespace
 
+bool recordDiagnostics(std::string_view entry) {
+  try {
+    return keepDiagnostics(entry);
+  } catch (...) {
+    return false;
+  }
+}
+
 std::string reportError(std::string_view message, const std::source_location& where) {
   std::string guidance = explainError(message);
   if (guidance == message) return guidance;

@@ -18,4 +18,8 @@ std::string explainError(std::string_view message);
 // files). Never throws. Catch sites pass std::source_location::current().
 std::string reportError(std::string_view message, const std::source_location& where);
 
+// Appends a note (the device and the compute engine at start-up) to the diagnostics file, where
+// reportError keeps its entries; false when no diagnostics file takes it.
+bool recordDiagnostics(std::string_view entry);
+
 }  // namespace pelk

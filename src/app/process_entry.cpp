@@ -79,6 +79,9 @@ int startAndRun(ShellSession& session) {
   if (app.preferencesPath.empty()) app.activityChooserOpen = false;
 
   app.renderer.initialize(session.context);
+  recordDiagnostics(computeEngineReport(app.renderer.adapterName, app.renderer.computeEngine,
+                                        app.renderer.computeEngineReason) +
+                    "\n");
   if (normalOrBlankStartup(options)) app.renderer.createCoverageTextures(kStartCoverageResolution);
   activeRenderer = &app.renderer;
 

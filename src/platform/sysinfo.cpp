@@ -1,6 +1,7 @@
 #include "platform/sysinfo.hpp"
 
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -43,6 +44,12 @@ ProcessMemory processMemory() {
     if (auto v = kibibyteField(line, "VmHWM")) memory.peakResidentBytes = v;
   });
   return memory;
+}
+
+std::optional<std::string> environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
 }
 
 }  // namespace pelk

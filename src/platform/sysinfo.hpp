@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace pelk {
 
@@ -16,5 +18,8 @@ struct ProcessMemory {
 // Zero members where the figure cannot be read.
 SystemMemory systemMemory();
 ProcessMemory processMemory();
+
+// The value of an environment variable, or nothing when it is not set.
+std::optional<std::string> environmentValue(const char* name);
 
 }  // namespace pelk

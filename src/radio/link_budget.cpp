@@ -7,6 +7,7 @@
 
 #include "materials/wall_materials.hpp"
 #include "radio/antenna_pattern.hpp"
+#include "radio/ray_index.hpp"
 
 namespace pelk {
 namespace {
@@ -107,30 +108,37 @@ double pointDistance(const glm::vec3& from, const glm::vec3& to) {
   return std::hypot(std::hypot(dx, dy), dz);
 }
 
-bool excludesWall(const Source& source, const Wall& wall) {
-  if (!source.localRegion) return false;
-  const std::vector<std::string>& walls = source.localRegion->walls;
-  return std::find(walls.begin(), walls.end(), wall.id) != walls.end();
+bool regionOwnsWall(const HybridRegion& region, const Wall& wall) {
+  return std::find(region.walls.begin(), region.walls.end(), wall.id) != region.walls.end();
 }
 
 WallPointMaterial materialAt(const Project& project, int32_t wallIndex, float fraction,
-                             float height) {
+                             float height, const RayModelIndex* index) {
   const Wall& wall = project.walls[static_cast<std::size_t>(wallIndex)];
   WallPointMaterial point{wall.material, wall.thickness, true};
-  const glm::vec2 span = wall.b - wall.a;
-  const float length = std::sqrt(glm::dot(span, span));
-  for (const Opening& opening : project.openings) {
-    if (!sameId(opening.wall, wall.id)) continue;
+  const float length = wallLength(project, index, wallIndex);
+  // The first of the wall's openings, in project order, that holds the point.
+  const auto holds = [&](const Opening& opening) {
     const bool along =
         std::fabs(fraction - opening.center) * length <= opening.width / 2.0f + kOpeningTolerance;
     const bool within = opening.bottom - kOpeningTolerance <= height &&
                         height <= opening.bottom + opening.height + kOpeningTolerance;
-    if (!along || !within) continue;
+    if (!along || !within) return false;
     point.solid = false;
     const OpeningFill fill = openingFill(opening);
     point.thickness = fill.thicknessM;
     point.material = fill.material;
+    return true;
+  };
+  if (index) {
+    const auto w = static_cast<std::size_t>(wallIndex);
+    for (int32_t k = index->openingStart[w]; k < index->openingStart[w + 1]; ++k) {
+      if (holds(project.openings[static_cast<std::size_t>(index->openingList[k])])) return point;
+    }
     return point;
+  }
+  for (const Opening& opening : project.openings) {
+    if (sameId(opening.wall, wall.id) && holds(opening)) return point;
   }
   return point;
 }

@@ -9,6 +9,8 @@
 
 namespace pelk {
 
+struct RayModelIndex;
+
 // A transverse field of the ray model: x, y and z components in single precision.
 using RadioField = std::array<std::complex<float>, 3>;
 
@@ -45,7 +47,11 @@ glm::vec3 unitDirection(const glm::vec3& from, const glm::vec3& to);
 double pointDistance(const glm::vec3& from, const glm::vec3& to);
 
 // The wall belongs to the source's local region, whose own model replaces it.
-bool excludesWall(const Source& source, const Wall& wall);
+bool regionOwnsWall(const HybridRegion& region, const Wall& wall);
+// Inline: the ray model asks it at every wall crossing, and most emitters have no local region.
+inline bool excludesWall(const Source& source, const Wall& wall) {
+  return source.localRegion && regionOwnsWall(*source.localRegion, wall);
+}
 
 // What a point of a wall consists of. `material` is 0..4, or -1 for the air of an open opening.
 struct WallPointMaterial {
@@ -54,8 +60,9 @@ struct WallPointMaterial {
   bool solid = true;       // false inside an opening
 };
 
-// The material at `fraction` along wall `wallIndex` and `height`.
+// The material at `fraction` along wall `wallIndex` and `height`; the index, when given, lists the
+// wall's openings.
 WallPointMaterial materialAt(const Project& project, int32_t wallIndex, float fraction,
-                             float height);
+                             float height, const RayModelIndex* index = nullptr);
 
 }  // namespace pelk

@@ -13,6 +13,7 @@
 #include "profiling/profile_counters.hpp"
 #include "radio/diffraction.hpp"
 #include "radio/link_budget.hpp"
+#include "radio/ray_index.hpp"
 #include "radio/segment_losses.hpp"
 
 namespace pelk {
@@ -56,40 +57,46 @@ void appendUnique(std::vector<RadioPath>& paths, const std::optional<RadioPath>&
   if (p && !isDuplicate(paths, *p)) paths.push_back(*p);
 }
 
-RadioPath directPath(const Project& project, PlanPoint point, float height) {
+RadioPath directPath(const Project& project, PlanPoint point, float height,
+                     const RayModelIndex* index) {
   const Source& source = project.primarySource;
   const glm::vec3 from = sourcePoint(source);
   const glm::vec3 to{point.x, point.y, height};
   RadioPath path;
   path.length = glm::length(to - from);
   ComplexF amplitude{0.0f, 0.0f};
-  const float gain = receiverPolarizationGain(project, point, height, &amplitude);
+  const float gain = receiverPolarizationGain(project, point, height, &amplitude, index);
   path.power = pathBudget(project, path.length) + dbOf(gain) -
-               pathLoss(project, from, to, -1, !project.polarizedAntennas);
-  setPathPhase(path, project, amplitude, pointDistance(from, to));
+               pathLoss(project, from, to, -1, !project.polarizedAntennas, index);
+  if (project.coherentPolarizedPaths()) {
+    setPathPhase(path, project, amplitude, pointDistance(from, to));
+  }
   return path;
 }
 
 // A specular path from -> r -> to with its reflection factor; the reflector is not a loss.
-RadioPath bouncePath(const Project& project, int32_t index, const glm::vec3& from,
+RadioPath bouncePath(const Project& project, int32_t reflector, const glm::vec3& from,
                      const glm::vec3& r, const glm::vec3& to, float factor, ComplexF amplitude,
-                     int32_t skippedWall) {
+                     int32_t skippedWall, const RayModelIndex* index) {
   const bool scalar = !project.polarizedAntennas;
   const float length = glm::length(r - from) + glm::length(to - r);
   RadioPath path;
-  path.index = index;
+  path.index = reflector;
   path.point = r;
   path.length = length;
   path.power = pathBudget(project, length) + 10.0f * std::log10(factor) -
-               pathLoss(project, r, to, skippedWall, scalar) -
-               pathLoss(project, from, r, skippedWall, scalar);
-  setPathPhase(path, project, amplitude, pointDistance(from, r) + pointDistance(r, to));
+               pathLoss(project, r, to, skippedWall, scalar, index) -
+               pathLoss(project, from, r, skippedWall, scalar, index);
+  if (project.coherentPolarizedPaths()) {
+    setPathPhase(path, project, amplitude, pointDistance(from, r) + pointDistance(r, to));
+  }
   return path;
 }
 
 // Floor (at height 0) or ceiling (at surfaceHeight) of the footprint [surfaceMin, surfaceMax].
-std::optional<RadioPath> surfaceReflection(const Project& project, bool floor, int32_t index,
-                                           PlanPoint point, float height) {
+std::optional<RadioPath> surfaceReflection(const Project& project, bool floor, int32_t reflector,
+                                           PlanPoint point, float height,
+                                           const RayModelIndex* index) {
   const Source& source = project.primarySource;
   const glm::vec3 from = sourcePoint(source);
   const glm::vec3 to{point.x, point.y, height};
@@ -109,29 +116,42 @@ std::optional<RadioPath> surfaceReflection(const Project& project, bool floor, i
   ComplexF amplitude{0.0f, 0.0f};
   const float factor =
       reflectionFactor(project, floor ? project.floorMaterial : project.ceilingMaterial, hs / l1, r,
-                       to, {0.0f, 0.0f, 1.0f}, nullptr, -1, &amplitude);
+                       to, {0.0f, 0.0f, 1.0f}, nullptr, -1, &amplitude, index);
   if (!(factor > kMinReflectionFactor)) return std::nullopt;
-  return bouncePath(project, index, from, r, to, factor, amplitude, -1);
+  return bouncePath(project, reflector, from, r, to, factor, amplitude, -1, index);
 }
 
+using FacingWalls = std::vector<RayModelIndex::FacingWall>;
+
+// `facing` is the index's view of the walls from the primary emitter, when it has one.
 std::optional<RadioPath> wallReflection(const Project& project, int32_t i, PlanPoint point,
-                                        float height) {
+                                        float height, const RayModelIndex* index,
+                                        const FacingWalls* facing) {
   const Source& source = project.primarySource;
   const Wall& wall = project.walls[static_cast<std::size_t>(i)];
-  if (excludesWall(source, wall)) return std::nullopt;
+  if (facing ? (*facing)[static_cast<std::size_t>(i)].excluded : excludesWall(source, wall)) {
+    return std::nullopt;
+  }
   const glm::vec3 from = sourcePoint(source);
   const glm::vec3 to{point.x, point.y, height};
   if (wall.rfOpaqueScreen &&
       planSide(wall, glm::vec2(from)) * planSide(wall, glm::vec2(to)) <= 0.0f) {
-    return screenEdgePath(project, i, point, height);
+    return screenEdgePath(project, i, point, height, index);
   }
   const glm::vec2 span = wall.b - wall.a;
-  const float length = std::sqrt(glm::dot(span, span));
+  const float length = wallLength(project, index, i);
   if (!(length > 0.0f)) return std::nullopt;
-  glm::vec2 n{-span.y / length, span.x / length};
-  if (glm::dot(glm::vec2(from) - wall.a, n) < 0.0f) n = -n;
   const float offset = wall.rfOpaqueScreen ? 0.0f : wall.thickness / 2.0f;
-  const float hs = glm::dot(glm::vec2(from) - wall.a, n) - offset;
+  glm::vec2 n;
+  float hs;
+  if (facing) {
+    n = (*facing)[static_cast<std::size_t>(i)].normal;
+    hs = (*facing)[static_cast<std::size_t>(i)].emitterDistance;
+  } else {
+    n = wallNormal(wall, length);
+    if (glm::dot(glm::vec2(from) - wall.a, n) < 0.0f) n = -n;
+    hs = glm::dot(glm::vec2(from) - wall.a, n) - offset;
+  }
   const float hp = glm::dot(glm::vec2(to) - wall.a, n) - offset;
   if (!(hs > kMinFaceDistance) || !(hp > kMinFaceDistance)) return std::nullopt;
 
@@ -142,7 +162,7 @@ std::optional<RadioPath> wallReflection(const Project& project, int32_t i, PlanP
   if (!(fraction >= 0.0f && fraction <= 1.0f)) return std::nullopt;
   const float z = from.z + (to.z - from.z) * share;
   if (!(z >= 0.0f && z <= wall.height)) return std::nullopt;
-  const WallPointMaterial at = materialAt(project, i, fraction, z);
+  const WallPointMaterial at = materialAt(project, i, fraction, z, index);
   if (at.material < 0) return std::nullopt;
   const glm::vec3 r{q.x, q.y, z};
   if (segmentCrossesLocalRegion(source, toDouble(r), toDouble(to))) return std::nullopt;
@@ -158,9 +178,9 @@ std::optional<RadioPath> wallReflection(const Project& project, int32_t i, PlanP
   }
   ComplexF amplitude{0.0f, 0.0f};
   const float factor = reflectionFactor(project, material, hs / l1, r, to, {n.x, n.y, 0.0f},
-                                        layered ? &layers : nullptr, i, &amplitude);
+                                        layered ? &layers : nullptr, i, &amplitude, index);
   if (!(factor > kMinReflectionFactor)) return std::nullopt;
-  return bouncePath(project, i, from, r, to, factor, amplitude, i);
+  return bouncePath(project, i, from, r, to, factor, amplitude, i, index);
 }
 
 ComplexF dotField(const glm::vec3& v, const RadioField& e) {
@@ -173,15 +193,26 @@ int32_t reflectorCount(const Project& project) {
   return static_cast<int32_t>(project.walls.size()) + (project.horizontalSurfaces ? 2 : 0);
 }
 
-std::optional<RadioPath> traceReflection(const Project& project, int32_t reflector, PlanPoint point,
-                                         float height) {
+namespace {
+
+std::optional<RadioPath> reflectorPath(const Project& project, int32_t reflector, PlanPoint point,
+                                       float height, const RayModelIndex* index,
+                                       const FacingWalls* facing) {
   const int32_t walls = static_cast<int32_t>(project.walls.size());
-  if (reflector < walls) return wallReflection(project, reflector, point, height);
-  return surfaceReflection(project, reflector == walls, reflector, point, height);
+  if (reflector < walls) return wallReflection(project, reflector, point, height, index, facing);
+  return surfaceReflection(project, reflector == walls, reflector, point, height, index);
+}
+
+}  // namespace
+
+std::optional<RadioPath> traceReflection(const Project& project, int32_t reflector, PlanPoint point,
+                                         float height, const RayModelIndex* index) {
+  return reflectorPath(project, reflector, point, height, index,
+                       facingWalls(index, project.primarySource));
 }
 
 std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallIndex, PlanPoint point,
-                                        float height) {
+                                        float height, const RayModelIndex* index) {
   const Source& source = project.primarySource;
   const Wall& wall = project.walls[static_cast<std::size_t>(wallIndex)];
   if (project.horizontalSurfaces && wall.height >= project.surfaceHeight) return std::nullopt;
@@ -194,7 +225,7 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
     // The direct leg through an open opening of the screen needs no diffraction.
     const WallCrossing c =
         wallCrossing(wall.a, wall.b, std::numeric_limits<float>::infinity(), from, to);
-    if (!c.found || materialAt(project, wallIndex, c.u, c.height).material < 0) {
+    if (!c.found || materialAt(project, wallIndex, c.u, c.height, index).material < 0) {
       return std::nullopt;
     }
   }
@@ -207,7 +238,7 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
   if (!edge.valid) return std::nullopt;
   const glm::vec2 span = wall.b - wall.a;
   const float fraction = glm::dot(glm::vec2(edge.point) - wall.a, span) / glm::dot(span, span);
-  if (materialAt(project, wallIndex, fraction, wall.height - kEdgeTopInset).material < 0) {
+  if (materialAt(project, wallIndex, fraction, wall.height - kEdgeTopInset, index).material < 0) {
     return std::nullopt;  // an opening reaching the top interrupts the edge
   }
   if (segmentCrossesLocalRegion(source, edge.point, toDouble(to))) return std::nullopt;
@@ -237,13 +268,14 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
     const glm::vec3 bOut = basis(edgeF, sd);
     const glm::vec3 fIn = glm::cross(bIn, si);
     const glm::vec3 fOut = glm::cross(bOut, sd);
-    const RadioField ei = fieldThroughWalls(
-        project, emittedField(source, si, static_cast<float>(edge.d1)), from, q, wallIndex);
+    const RadioField ei =
+        fieldThroughWalls(project, emittedField(source, si, static_cast<float>(edge.d1)), from, q,
+                          wallIndex, index);
     const ComplexF soft = ComplexF(d.ds) * dotField(bIn, ei);
     const ComplexF hard = ComplexF(d.dh) * dotField(fIn, ei);
     RadioField ed;
     for (int c = 0; c < 3; ++c) ed[c] = soft * bOut[c] + hard * fOut[c];
-    const RadioField er = fieldThroughWalls(project, ed, q, to, wallIndex);
+    const RadioField er = fieldThroughWalls(project, ed, q, to, wallIndex, index);
     const Receiver& receiver = project.currentReceiver;
     const glm::vec3 r = antennaAxis(receiver.azimuth, receiver.elevation);
     const float g = dipoleFieldFactor(receiver.halfWaveDipole, glm::dot(r, sd));
@@ -258,8 +290,8 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
   path.length = static_cast<float>(edge.d1 + edge.d2);
   path.diffracted = true;
   path.power = pathBudget(project, path.length) + dbOf(factor) -
-               pathLoss(project, q, to, wallIndex, scalar) -
-               pathLoss(project, from, q, wallIndex, scalar);
+               pathLoss(project, q, to, wallIndex, scalar, index) -
+               pathLoss(project, from, q, wallIndex, scalar, index);
   setPathPhase(path, project, amplitude, edge.d1 + edge.d2);
   return path;
 }
@@ -282,22 +314,24 @@ std::optional<RadioPath> screenDiffractionPath(const Project& project, int32_t w
   return screenEdgePath(project, wall, point, height);
 }
 
-std::vector<RadioPath> tracePaths(const Project& project, PlanPoint point, float height) {
+std::vector<RadioPath> tracePaths(const Project& project, PlanPoint point, float height,
+                                  const RayModelIndex* index) {
   ProfileScope scope(kProfileTracePaths);
   std::vector<RadioPath> paths;
   if (!project.hasEmitter) return paths;
   const int32_t reflectors = project.reflections ? reflectorCount(project) : 0;
   paths.reserve(1 + static_cast<std::size_t>(reflectors));
-  paths.push_back(directPath(project, point, height));
+  paths.push_back(directPath(project, point, height, index));
   const int32_t walls = static_cast<int32_t>(project.walls.size());
+  const FacingWalls* facing = facingWalls(index, project.primarySource);
   for (int32_t i = 0; i < reflectors; ++i) {
-    const std::optional<RadioPath> p = traceReflection(project, i, point, height);
+    const std::optional<RadioPath> p = reflectorPath(project, i, point, height, index, facing);
     appendUnique(paths, p);
     if (p && p->diffracted) continue;
     if (i < walls) {
       const Wall& wall = project.walls[static_cast<std::size_t>(i)];
       if (wall.rfOpaqueScreen && !excludesWall(project.primarySource, wall)) {
-        appendUnique(paths, screenEdgePath(project, i, point, height));
+        appendUnique(paths, screenEdgePath(project, i, point, height, index));
       }
     }
   }
@@ -308,11 +342,13 @@ std::vector<RadioPath> tracePaths(const Project& project, PlanPoint point, float
 
 float directPathPower(const Project& project, PlanPoint point, float height) {
   if (!project.hasEmitter) return -300.0f;
-  return directPath(project, point, height).power;
+  return directPath(project, point, height, nullptr).power;
 }
 
-float receivedPower(const Project& project, PlanPoint point, float height) {
-  return sumPathPower(tracePaths(project, point, height), false, project.coherentPolarizedPaths());
+float receivedPower(const Project& project, PlanPoint point, float height,
+                    const RayModelIndex* index) {
+  return sumPathPower(tracePaths(project, point, height, index), false,
+                      project.coherentPolarizedPaths());
 }
 
 float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool coherent) {
@@ -324,6 +360,11 @@ float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool co
     }
     return static_cast<float>(10.0 * std::log10(std::max(sum, 1e-30)));
   }
+  const std::complex<double> sum = coherentPathSum(paths, skipDirect);
+  return static_cast<float>(10.0 * std::log10(std::max(std::norm(sum), 1e-30)));
+}
+
+std::complex<double> coherentPathSum(const std::vector<RadioPath>& paths, bool skipDirect) {
   std::complex<double> sum{0.0, 0.0};
   for (const RadioPath& p : paths) {
     if (skipDirect && p.index < 0) continue;
@@ -333,7 +374,7 @@ float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool co
     }
     sum += std::polar(std::pow(10.0, p.power / 20.0), p.phase);
   }
-  return static_cast<float>(10.0 * std::log10(std::max(std::norm(sum), 1e-30)));
+  return sum;
 }
 
 void setPathPhase(RadioPath& path, const Project& project, std::complex<float> amplitude,

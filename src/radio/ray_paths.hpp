@@ -10,6 +10,8 @@
 
 namespace pelk {
 
+struct RayModelIndex;
+
 // One propagation path from the primary emitter to a point.
 struct RadioPath {
   // -1 direct; 0..W-1 the wall of a reflection or screen-edge diffraction; W floor; W + 1 ceiling.
@@ -26,8 +28,10 @@ struct RadioPath {
 int32_t reflectorCount(const Project& project);
 
 // Direct path first (whenever there is an emitter), then reflections and screen-edge
-// diffractions, strongest first.
-std::vector<RadioPath> tracePaths(const Project& project, PlanPoint point, float height);
+// diffractions, strongest first. The index of the project's plan, when given, makes it faster
+// and changes nothing else (ray_index.hpp).
+std::vector<RadioPath> tracePaths(const Project& project, PlanPoint point, float height,
+                                  const RayModelIndex* index = nullptr);
 
 std::optional<RadioPath> reflectionPath(const Project& project, int32_t reflector, PlanPoint point,
                                         float height);
@@ -35,17 +39,20 @@ std::optional<RadioPath> screenDiffractionPath(const Project& project, int32_t w
                                                PlanPoint point, float height);
 // The unchecked workers behind the two above.
 std::optional<RadioPath> traceReflection(const Project& project, int32_t reflector, PlanPoint point,
-                                         float height);
+                                         float height, const RayModelIndex* index = nullptr);
 std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wall, PlanPoint point,
-                                        float height);
+                                        float height, const RayModelIndex* index = nullptr);
 
 // dBm; -300 without an emitter.
 float directPathPower(const Project& project, PlanPoint point, float height);
-float receivedPower(const Project& project, PlanPoint point, float height);
+float receivedPower(const Project& project, PlanPoint point, float height,
+                    const RayModelIndex* index = nullptr);
 
 // Incoherent power sum, or phasor sum of the paths above -299 dBm. The coherent sum throws
 // std::runtime_error for a path without a valid phase.
 float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool coherent);
+// The phasor sum of the coherent form: sqrt(mW) e^(i phase) of each path above -299 dBm.
+std::complex<double> coherentPathSum(const std::vector<RadioPath>& paths, bool skipDirect);
 
 // Sets the phase from the path's complex amplitude and length under the coherent condition.
 void setPathPhase(RadioPath& path, const Project& project, std::complex<float> amplitude,

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <glm/geometric.hpp>
 
 #include "materials/wall_materials.hpp"
 #include "model/furniture_geometry.hpp"
+#include "radio/ray_index.hpp"
 
 namespace pelk {
 namespace {
@@ -36,6 +39,43 @@ float angularFrequency(float frequencyGHz) { return kTwoPi * frequencyGHz * 1e9f
 float attenuationFactor(float epsilon, float sigma, float omega) {
   const float tan = sigma / (omega * kVacuumPermittivity * epsilon);
   return std::sqrt(epsilon / 2.0f * tan * tan / (std::sqrt(1.0f + tan * tan) + 1.0f));
+}
+
+FresnelPair fresnelOfPermittivity(ComplexF eps, float incidenceCosine) {
+  const float c = incidenceCosine;
+  const ComplexF root = std::sqrt(eps - (1.0f - c * c));
+  return {(c - root) / (c + root), (eps * c - root) / (eps * c + root)};
+}
+
+float reflectanceOfPermittivity(ComplexF eps, float incidenceCosine) {
+  const FresnelPair r = fresnelOfPermittivity(eps, std::clamp(incidenceCosine, 0.0f, 1.0f));
+  return std::clamp((std::norm(r.te) + std::norm(r.tm)) / 2.0f, 0.0f, 1.0f);
+}
+
+// What slabLoss needs of every catalogue row at one frequency. Every crossing of a project has
+// the emitter's frequency, so the rows are worked out once per thread and frequency, with the
+// same operations as for each crossing.
+struct SlabRows {
+  std::uint32_t frequencyBits = 0;
+  bool filled = false;
+  std::array<float, kWallMaterialCount> absorptionPerM{};  // dB/m before the path-length factor
+  std::array<ComplexF, kWallMaterialCount> permittivity{};
+};
+
+const SlabRows& slabRows(float frequencyGHz) {
+  thread_local SlabRows rows;
+  const auto bits = std::bit_cast<std::uint32_t>(frequencyGHz);
+  if (rows.filled && rows.frequencyBits == bits) return rows;
+  const float omega = angularFrequency(frequencyGHz);
+  for (std::size_t m = 0; m < kWallMaterials.size(); ++m) {
+    const WallMaterial& row = kWallMaterials[m];
+    const float a = attenuationFactor(row.epsilon, row.sigma, omega);
+    rows.absorptionPerM[m] = a * (omega / kLightSpeedMPerS) * kDbPerNeper;
+    rows.permittivity[m] = complexPermittivity(row.epsilon, row.sigma, frequencyGHz);
+  }
+  rows.frequencyBits = bits;
+  rows.filled = true;
+  return rows;
 }
 
 ComplexF axisComponent(const glm::vec3& v, const RadioField& e) {
@@ -116,16 +156,15 @@ WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, co
 }
 
 float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float incidenceCosine) {
-  const WallMaterial& row = kWallMaterials[static_cast<std::size_t>(material)];
-  const float omega = angularFrequency(frequencyGHz);
-  const float a = attenuationFactor(row.epsilon, row.sigma, omega);
+  const auto m = static_cast<std::size_t>(material);
+  const WallMaterial& row = kWallMaterials[m];
+  const SlabRows& rows = slabRows(frequencyGHz);
   const float c = std::max(incidenceCosine, kMinSlabCosine);
   const float cosT = std::sqrt(1.0f - (1.0f - c * c) / row.epsilon);
-  const float absorption = a * (omega / kLightSpeedMPerS) * kDbPerNeper * thicknessM / cosT;
+  const float absorption = rows.absorptionPerM[m] * thicknessM / cosT;
   const float interfaces =
-      -20.0f *
-      std::log10(std::max(1.0f - surfaceReflectance(row.epsilon, row.sigma, frequencyGHz, c),
-                          kMinInterfaceTransmission));
+      -20.0f * std::log10(std::max(1.0f - reflectanceOfPermittivity(rows.permittivity[m], c),
+                                   kMinInterfaceTransmission));
   return absorption + interfaces;
 }
 
@@ -135,16 +174,12 @@ std::complex<float> complexPermittivity(float epsilon, float sigma, float freque
 
 FresnelPair fresnelReflection(float epsilon, float sigma, float frequencyGHz,
                               float incidenceCosine) {
-  const float c = incidenceCosine;
-  const ComplexF eps = complexPermittivity(epsilon, sigma, frequencyGHz);
-  const ComplexF root = std::sqrt(eps - (1.0f - c * c));
-  return {(c - root) / (c + root), (eps * c - root) / (eps * c + root)};
+  return fresnelOfPermittivity(complexPermittivity(epsilon, sigma, frequencyGHz), incidenceCosine);
 }
 
 float surfaceReflectance(float epsilon, float sigma, float frequencyGHz, float incidenceCosine) {
-  const FresnelPair r =
-      fresnelReflection(epsilon, sigma, frequencyGHz, std::clamp(incidenceCosine, 0.0f, 1.0f));
-  return std::clamp((std::norm(r.te) + std::norm(r.tm)) / 2.0f, 0.0f, 1.0f);
+  return reflectanceOfPermittivity(complexPermittivity(epsilon, sigma, frequencyGHz),
+                                   incidenceCosine);
 }
 
 RadioField applyInterfaceCoefficients(const RadioField& field, const glm::vec3& s,
@@ -155,7 +190,8 @@ RadioField applyInterfaceCoefficients(const RadioField& field, const glm::vec3& 
   return {es * s.x + ep * pAfter.x, es * s.y + ep * pAfter.y, es * s.z + ep * pAfter.z};
 }
 
-float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3& to) {
+float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
+                  const RayModelIndex* index) {
   if (!project.rfClutter) return 0.0f;
   const float length = glm::length(to - from);
   if (length < 1e-7f) return 0.0f;
@@ -164,9 +200,11 @@ float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3
   const float frequency = project.primarySource.frequency;
   const float omega = angularFrequency(frequency);
   float loss = 0.0f;
-  for (const FurnitureObject& object : project.furniture) {
-    if (!object.fieldEnabled) continue;
-    if (owned && std::find(owned->begin(), owned->end(), object.id) != owned->end()) continue;
+  bool blocked = false;
+  visitLegObjects(project, index, from, to, [&](int32_t i) {
+    const FurnitureObject& object = project.furniture[static_cast<std::size_t>(i)];
+    if (!object.fieldEnabled) return true;
+    if (owned && std::find(owned->begin(), owned->end(), object.id) != owned->end()) return true;
     const PlanPoint a = toLocal(object, {from.x, from.y});
     const PlanPoint b = toLocal(object, {to.x, to.y});
     const glm::vec3 start{a.x, a.y, from.z};
@@ -191,10 +229,13 @@ float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3
       if (t0 > entry) entry = t0, entryCosine = cosine;
       if (t1 < exit) exit = t1, exitCosine = cosine;
     }
-    if (missed) continue;
+    if (missed) return true;
     const float overlap = std::min(exit, 1.0f) - std::max(entry, 0.0f);
-    if (!(overlap > 1e-7f)) continue;
-    if (object.perfectConductor) return kBlockedDb;
+    if (!(overlap > 1e-7f)) return true;
+    if (object.perfectConductor) {
+      blocked = true;
+      return false;
+    }
     loss += attenuationFactor(object.epsilon, object.sigma, omega) * (omega / kLightSpeedMPerS) *
             kDbPerNeper * length * overlap;
     if (entry > 0.0f && entry < 1.0f) {
@@ -207,25 +248,30 @@ float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3
                                                                     frequency, exitCosine),
                                           kMinInterfaceTransmission));
     }
-  }
-  return loss;
+    return true;
+  });
+  return blocked ? kBlockedDb : loss;
 }
 
 float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
-               int32_t skippedWall, bool scalar) {
-  float loss = clutterLoss(project, from, to);
+               int32_t skippedWall, bool scalar, const RayModelIndex* index) {
+  float loss = clutterLoss(project, from, to, index);
   const float length = std::max(glm::length(to - from), 1e-4f);
   const Source& source = project.primarySource;
-  for (int32_t i = 0; i < static_cast<int32_t>(project.walls.size()); ++i) {
-    if (i == skippedWall) continue;
+  bool blocked = false;
+  visitLegWalls(project, index, from, to, [&](int32_t i) {
+    if (i == skippedWall) return true;
     const Wall& wall = project.walls[static_cast<std::size_t>(i)];
     const WallCrossing c = wallCrossing(wall.a, wall.b, wall.height, from, to);
-    if (!c.found || excludesWall(source, wall)) continue;
-    const WallPointMaterial point = materialAt(project, i, c.u, c.height);
-    if (point.material < 0) continue;  // open opening
-    if (wall.rfOpaqueScreen) return kBlockedDb;
-    if (!scalar) continue;  // the field model carries the wall
-    const float cosine = std::fabs(c.cross) / (glm::length(wall.b - wall.a) * length);
+    if (!c.found || excludesWall(source, wall)) return true;
+    const WallPointMaterial point = materialAt(project, i, c.u, c.height, index);
+    if (point.material < 0) return true;  // open opening
+    if (wall.rfOpaqueScreen) {
+      blocked = true;
+      return false;
+    }
+    if (!scalar) return true;  // the field model carries the wall
+    const float cosine = std::fabs(c.cross) / (wallLength(project, index, i) * length);
     if (point.solid && !wall.layers.empty()) {
       const LayerStackResponse r = layerStackTransmission(
           wall.layers, source.frequency, std::min(cosine, 1.0f), startsLeftOf(wall, from));
@@ -234,12 +280,14 @@ float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& t
     } else {
       loss += slabLoss(source.frequency, point.thickness, point.material, cosine);
     }
-  }
-  return loss;
+    return true;
+  });
+  return blocked ? kBlockedDb : loss;
 }
 
 RadioField fieldThroughWalls(const Project& project, const RadioField& field, const glm::vec3& from,
-                             const glm::vec3& to, int32_t skippedWall) {
+                             const glm::vec3& to, int32_t skippedWall,
+                             const RayModelIndex* index) {
   const glm::vec3 d = unitDirection(from, to);
   const float length = glm::length(to - from);
   if (!(length >= 1e-7f)) return field;
@@ -247,13 +295,15 @@ RadioField fieldThroughWalls(const Project& project, const RadioField& field, co
 
   std::array<Crossing, kMaxWalls> crossings;
   std::size_t count = 0;
-  for (int32_t i = 0; i < static_cast<int32_t>(project.walls.size()) && count < kMaxWalls; ++i) {
-    if (i == skippedWall) continue;
+  visitLegWalls(project, index, from, to, [&](int32_t i) {
+    if (count >= kMaxWalls) return false;
+    if (i == skippedWall) return true;
     const Wall& wall = project.walls[static_cast<std::size_t>(i)];
     const WallCrossing c = wallCrossing(wall.a, wall.b, wall.height, from, to);
     if (c.found && !excludesWall(source, wall))
       crossings[count++] = {c.t, c.u, c.height, c.cross, i};
-  }
+    return true;
+  });
   std::sort(crossings.begin(), crossings.begin() + count, [](const Crossing& x, const Crossing& y) {
     return x.t < y.t || (x.t == y.t && x.wall < y.wall);
   });
@@ -264,15 +314,14 @@ RadioField fieldThroughWalls(const Project& project, const RadioField& field, co
   for (std::size_t k = 0; k < count; ++k) {
     const Crossing& c = crossings[k];
     const Wall& wall = project.walls[static_cast<std::size_t>(c.wall)];
-    const WallPointMaterial point = materialAt(project, c.wall, c.u, c.height);
+    const WallPointMaterial point = materialAt(project, c.wall, c.u, c.height, index);
     if (point.material < 0) continue;
     if (wall.rfOpaqueScreen) return RadioField{};
-    const float wallLength = glm::length(wall.b - wall.a);
-    const float cosine = std::fabs(c.cross) / (wallLength * length);
+    const float span = wallLength(project, index, c.wall);
+    const float cosine = std::fabs(c.cross) / (span * length);
     const LayerStackResponse r =
         crossingCoefficients(wall, point, source.frequency, cosine, startsLeftOf(wall, from));
-    const glm::vec3 n{-(wall.b.y - wall.a.y) / wallLength, (wall.b.x - wall.a.x) / wallLength,
-                      0.0f};
+    const glm::vec3 n{wallNormal(project, index, c.wall, span), 0.0f};
     const glm::vec3 s = perpendicularDirection(d, n);
     const glm::vec3 p = glm::cross(s, d);
     e = applyInterfaceCoefficients(e, s, p, p, r.transmissionTE, r.transmissionTM);
@@ -286,7 +335,7 @@ RadioField fieldThroughWalls(const Project& project, const RadioField& field, co
 }
 
 float receiverPolarizationGain(const Project& project, PlanPoint point, float height,
-                               std::complex<float>* amplitude) {
+                               std::complex<float>* amplitude, const RayModelIndex* index) {
   if (!project.polarizedAntennas) return 1.0f;
   const Source& source = project.primarySource;
   const Receiver& receiver = project.currentReceiver;
@@ -295,7 +344,8 @@ float receiverPolarizationGain(const Project& project, PlanPoint point, float he
   const glm::vec3 d = unitDirection(from, to);
   const glm::vec3 r = antennaAxis(receiver.azimuth, receiver.elevation);
   const float distance = std::hypot(std::hypot(to.x - from.x, to.y - from.y), to.z - from.z);
-  const RadioField e = fieldThroughWalls(project, emittedField(source, d, distance), from, to, -1);
+  const RadioField e =
+      fieldThroughWalls(project, emittedField(source, d, distance), from, to, -1, index);
   const ComplexF a = axisComponent(r, e);
   const float g = dipoleFieldFactor(receiver.halfWaveDipole, glm::dot(r, d));
   if (amplitude) *amplitude = a * g;
@@ -305,7 +355,8 @@ float receiverPolarizationGain(const Project& project, PlanPoint point, float he
 float reflectionFactor(const Project& project, int32_t material, float incidenceCosine,
                        const glm::vec3& reflectionPoint, const glm::vec3& receivingPoint,
                        const glm::vec3& normal, const LayerStackResponse* layers,
-                       int32_t skippedWall, std::complex<float>* amplitude) {
+                       int32_t skippedWall, std::complex<float>* amplitude,
+                       const RayModelIndex* index) {
   const Source& source = project.primarySource;
   const WallMaterial& row =
       kWallMaterials[static_cast<std::size_t>(std::clamp(material, 0, kWallMaterialCount - 1))];
@@ -335,10 +386,10 @@ float reflectionFactor(const Project& project, int32_t material, float incidence
     rTM = f.tm;
   }
   const RadioField e0 = emittedField(source, ki, glm::length(reflectionPoint - from));
-  const RadioField e1 = fieldThroughWalls(project, e0, from, reflectionPoint, skippedWall);
+  const RadioField e1 = fieldThroughWalls(project, e0, from, reflectionPoint, skippedWall, index);
   const RadioField e2 = applyInterfaceCoefficients(e1, s, pi, pr, rTE, rTM);
   const RadioField e3 =
-      fieldThroughWalls(project, e2, reflectionPoint, receivingPoint, skippedWall);
+      fieldThroughWalls(project, e2, reflectionPoint, receivingPoint, skippedWall, index);
   const Receiver& receiver = project.currentReceiver;
   const glm::vec3 r = antennaAxis(receiver.azimuth, receiver.elevation);
   const ComplexF a = axisComponent(r, e3);

@@ -24,10 +24,12 @@ struct WallCrossing {
 WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, const glm::vec3& from,
                           const glm::vec3& to);
 
-// Losses in dB of a leg: walls (scalar mode only), RF screens (300 dB) and clutter.
+// Losses in dB of a leg: walls (scalar mode only), RF screens (300 dB) and clutter. With an index
+// of the project's plan only the walls and objects the leg can meet are tested (the same result).
 float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
-               int32_t skippedWall, bool scalar);
-float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3& to);
+               int32_t skippedWall, bool scalar, const RayModelIndex* index = nullptr);
+float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
+                  const RayModelIndex* index = nullptr);
 
 // Homogeneous slab of catalogue material 0..4: absorption plus the two interfaces, dB.
 float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float incidenceCosine);
@@ -52,19 +54,22 @@ RadioField applyInterfaceCoefficients(const RadioField& field, const glm::vec3& 
 
 // Carries a field through every wall crossed by the leg; an RF screen gives the zero field.
 RadioField fieldThroughWalls(const Project& project, const RadioField& field, const glm::vec3& from,
-                             const glm::vec3& to, int32_t skippedWall);
+                             const glm::vec3& to, int32_t skippedWall,
+                             const RayModelIndex* index = nullptr);
 
 // Linear power factor of the direct path at the receiver; 1 without polarised antennas. With
 // polarised antennas the complex amplitude is written when `amplitude` is given.
 float receiverPolarizationGain(const Project& project, PlanPoint point, float height,
-                               std::complex<float>* amplitude);
+                               std::complex<float>* amplitude,
+                               const RayModelIndex* index = nullptr);
 
 // Linear power factor of a reflection at a wall, floor or ceiling. `layers` are the wall's layer
 // coefficients when the point is solid and layered, else null.
 float reflectionFactor(const Project& project, int32_t material, float incidenceCosine,
                        const glm::vec3& reflectionPoint, const glm::vec3& receivingPoint,
                        const glm::vec3& normal, const LayerStackResponse* layers,
-                       int32_t skippedWall, std::complex<float>* amplitude);
+                       int32_t skippedWall, std::complex<float>* amplitude,
+                       const RayModelIndex* index = nullptr);
 
 // Whether the leg passes through the box of the source's local region.
 bool segmentCrossesLocalRegion(const Source& source, const glm::dvec3& from, const glm::dvec3& to);

@@ -21,10 +21,10 @@ bool owns(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-GlProgram loadPropagationProgram(Renderer& renderer, const char* entry) {
+GlProgram startPropagationProgram(Renderer& renderer, const char* entry) {
   const std::vector<std::uint8_t> spirv = loadEmbeddedShader("propagation.glsl", entry, "cs_5_0");
   const GlShaderCode code[] = {{GlStage::compute, spirv}};
-  GlProgram program = createGlProgram(code);
+  GlProgram program = startGlProgram(code);
   renderer.check("Create compute shader");
   return program;
 }
@@ -233,6 +233,13 @@ PropagationConstants Renderer::uploadPropagationConstants(
   return block;
 }
 
+void Renderer::startCoverageKernels() {
+  if (!coverage.mainProgram) coverage.mainProgram = startPropagationProgram(*this, "main");
+  if (!coverage.litEdgeProgram) {
+    coverage.litEdgeProgram = startPropagationProgram(*this, "LitEdge");
+  }
+}
+
 PatternBlock Renderer::antennaPatternBuffer(const Source& source, int32_t slot) {
   const std::shared_ptr<const AntennaPattern>& pattern = source.radiationPattern;
   if (!pattern) {
@@ -273,11 +280,20 @@ PatternBlock Renderer::antennaPatternBuffer(const Source& source, int32_t slot) 
 
 void Renderer::dispatchCoverage(const Project& project,
                                 const std::optional<std::array<float, 4>>& fixedBounds) {
+  if (computeEngine == ComputeEngine::cpu) {
+    dispatchCoverageOnCpu(project, fixedBounds);
+    return;
+  }
   architecturalCacheIdentity.clear();
   PropagationConstants block = uploadPropagationConstants(project, fixedBounds);
   createCoverageTextures(coverageResolution);
-  if (!coverage.mainProgram) coverage.mainProgram = loadPropagationProgram(*this, "main");
-  if (!coverage.litEdgeProgram) coverage.litEdgeProgram = loadPropagationProgram(*this, "LitEdge");
+  startCoverageKernels();
+  if (!coverage.programsChecked) {
+    // The slice waits for its results anyway, so it waits for the driver here.
+    finishGlProgram(coverage.mainProgram);
+    finishGlProgram(coverage.litEdgeProgram);
+    coverage.programsChecked = true;
+  }
 
   unbindGlTexture(0);
   useGlProgram(coverage.mainProgram);
@@ -320,7 +336,7 @@ void Renderer::dispatchCoverage(const Project& project,
   check("Generate field mipmaps");
 }
 
-std::vector<float> Renderer::readCoverage(int m) {
+std::vector<float> Renderer::readCoverageTexture(int m) {
   const int n = coverageResolution;
   if (m <= 0 || m > n || n % m != 0 || !coverage.powerField) {
     throw std::runtime_error("Invalid coverage readback size");

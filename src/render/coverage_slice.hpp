@@ -1,13 +1,20 @@
 #pragma once
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/project.hpp"
 #include "platform/gl/gl_objects.hpp"
+#include "platform/worker_pool.hpp"
+#include "radio/ray_index.hpp"
+#include "render/compute_engine.hpp"
 
 namespace pelk {
 
@@ -170,6 +177,55 @@ std::vector<PatternRecord> patternRecords(const AntennaPattern& pattern);
 // Block m x m of an n x n dBm field averaged in linear power (the texel itself when m = n).
 std::vector<float> averageCoverage(const std::vector<float>& field, int n, int m);
 
+// ---- The slice on the CPU engine ----
+
+// The resolution the CPU computes within the frame at first; a finer slice follows from the
+// workers. A plan whose coarse slice takes longer than the frame time gets a coarser one next
+// time, down to 64 x 64, and a quick one a finer one again.
+constexpr int kCoarseCoverageResolution = 256;
+constexpr int kCoarsestCoverageResolution = 64;
+constexpr double kCoarseCoverageTargetMs = 16.0;
+
+// The next coarse resolution after one of `resolution` took `ms`.
+int nextCoarseCoverageResolution(int resolution, double ms);
+
+// What the CPU slice is computed from: each transmitting emitter alone in a copy of the project,
+// with the plan index of that copy.
+struct CoverageModel {
+  std::vector<Project> emitters;
+  std::vector<RayModelIndex> indexes;
+  std::array<float, 4> bounds{};
+  float height = 0.0f;
+  bool coherent = false;
+};
+CoverageModel coverageModel(const Project& project, const std::array<float, 4>& bounds);
+
+// A slice as the CPU computes it: dBm per texel and, with coherent paths, the phasors of the
+// last emitter (real, imaginary), rows along y.
+struct CpuCoverageField {
+  int n = 0;
+  std::vector<float> dbm;
+  std::vector<float> phasors;
+};
+
+// The slice at n x n texel points, the ray model summed in power over the emitters, rows spread
+// over the pool; nothing when `stopped` turns true before every row is done.
+std::optional<CpuCoverageField> computeCoverageOnCpu(const CoverageModel& model, int n,
+                                                     WorkerPool& pool,
+                                                     const std::function<bool()>& stopped);
+
+// An n x n field from a coarser one: each texel takes the coarse texel it lies in.
+CpuCoverageField upsampleCoverage(const CpuCoverageField& coarse, int n);
+
+// The full-resolution slice a worker computes while the coarse one is shown.
+struct CpuCoverageRefinement {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::optional<CpuCoverageField> field;  // nothing when it was stopped
+  std::string error;
+};
+
 struct CachedPatternBuffer {
   std::weak_ptr<const AntennaPattern> pattern;
   const AntennaPattern* address = nullptr;
@@ -182,7 +238,14 @@ struct CoverageSlice {
   GlTexture coherentField;  // n x n rg32f phasors
   GlProgram mainProgram;
   GlProgram litEdgeProgram;
+  bool programsChecked = false;  // built and their link status read
   std::vector<CachedPatternBuffer> patternBuffers;  // oldest first
+
+  // CPU engine: the field the textures hold, and the full resolution still being computed.
+  CpuWorkGeneration cpuGeneration;
+  int coarseResolution = kCoarseCoverageResolution;
+  CpuCoverageField cpuField;
+  std::shared_ptr<CpuCoverageRefinement> refinement;
 };
 
 }  // namespace pelk

@@ -24,14 +24,6 @@ constexpr unsigned kGeometryConfigurationBinding = 5;
 constexpr unsigned kActiveCellsBinding = 6;
 constexpr unsigned kDispatchArgumentsBinding = 8;
 
-GlProgram loadBuildKernel(Renderer& r, const char* file, const char* entry) {
-  const std::vector<std::uint8_t> spirv = loadEmbeddedShader(file, entry, "cs_5_0");
-  const GlShaderCode stages[] = {{GlStage::compute, spirv}};
-  GlProgram program = createGlProgram(stages);
-  r.check("Radio map compute shader");
-  return program;
-}
-
 void createBuildObjects(Renderer& r) {
   RadioMapState& m = r.radioMap;
   if (m.mapConstants && m.viewConstants && m.workingTile && m.batchStart && m.batchEnd) return;
@@ -230,6 +222,10 @@ void Renderer::resetRadioMap() {
   m.nextItem = 0;
   m.passCellsDone = 0;
   m.setUp = false;
+  m.preparing = false;
+  // Batches of the CPU engine still in the workers stop and are never uploaded.
+  m.cpuGeneration.advance();
+  m.cpuBuild.reset();
   if (!renderStages[2]) {
     m.fine = {};
     m.coarse = {};
@@ -334,9 +330,18 @@ void Renderer::releaseUnderMemoryPressure(bool keepRadioMap, bool keepArchitectu
 
 namespace {
 
-// Setup of a build for `key`; false when it stopped with a status text.
-bool setUpRadioMap(Renderer& r, const Project& project, const RadioMapSettings& settings,
-                   const std::string& key) {
+GlProgram startBuildKernel(Renderer& r, const char* file, const char* entry) {
+  const std::vector<std::uint8_t> spirv = loadEmbeddedShader(file, entry, "cs_5_0");
+  const GlShaderCode stages[] = {{GlStage::compute, spirv}};
+  GlProgram program = startGlProgram(stages);
+  r.check("Radio map compute shader");
+  return program;
+}
+
+// The setup that both engines share: the grids, the emitters and the volumes of a build for
+// `key`; false when it stopped with a status text.
+bool setUpRadioMapVolumes(Renderer& r, const Project& project, const RadioMapSettings& settings,
+                          const std::string& key) {
   RadioMapState& m = r.radioMap;
   r.resetRadioMap();
   m.buildKey = key;
@@ -365,24 +370,93 @@ bool setUpRadioMap(Renderer& r, const Project& project, const RadioMapSettings& 
     m.fine.flags = {};
     m.coarse.flags = {};
   }
-  GlProgram& kernel = useBuildRadioMapKernel(project, m.propagationStage) ? m.buildProgram
-                                                                          : m.referenceProgram;
-  if (!kernel) {
-    kernel = &kernel == &m.buildProgram
-                 ? loadBuildKernel(r, "shaders/radio_map.glsl", "BuildRadioMap")
-                 : loadBuildKernel(r, "shaders/radio_map_reference.glsl", "BuildRadioMapReference");
+  return true;
+}
+
+// Setup of a GPU build for `key`; false when it stopped with a status text, "Preparing" while
+// the driver still builds the kernel.
+bool setUpRadioMap(Renderer& r, const Project& project, const RadioMapSettings& settings,
+                   const std::string& key) {
+  RadioMapState& m = r.radioMap;
+  if (!setUpRadioMapVolumes(r, project, settings, key)) return false;
+  const bool culled = useBuildRadioMapKernel(project, m.propagationStage);
+  r.startRadioMapKernels();
+  GlProgram& kernel = culled ? m.buildProgram : m.referenceProgram;
+  bool& checked = culled ? m.buildProgramChecked : m.referenceProgramChecked;
+  if (!checked) {
+    if (!glProgramBuilt(kernel)) {
+      m.status = kRadioMapPreparingStatus;
+      m.preparing = true;
+      return false;
+    }
+    finishGlProgram(kernel);
+    checked = true;
   }
   m.kernel = &kernel;
   createBuildObjects(r);
   m.block = r.uploadPropagationConstants(project, std::nullopt);
   r.uploadRadioMapBounds(project);
-  m.workList = radioMapWorkList(project, emitters);
+  m.workList = radioMapWorkList(project, transmittingEmitters(project, true));
   m.cellsTotal = int32_t(radioMapCellCount(m.coarseGrid) + radioMapCellCount(m.fineGrid));
   m.setUp = true;
   return true;
 }
 
+// One frame of a GPU build.
+void stepRadioMapOnGpu(Renderer& r, const Project& project, const RadioMapSettings& settings,
+                       const std::string& key) {
+  RadioMapState& m = r.radioMap;
+  if (m.batchSubmitted) {
+    if (!glFenceSignaled(m.batchDone)) {
+      if (key != m.buildKey) m.stale = true;
+      m.gpuBusy = true;
+      return;
+    }
+    if (glQueryAvailable(m.batchStart) && glQueryAvailable(m.batchEnd)) {
+      const std::uint64_t start = glQueryValue(m.batchStart);
+      const std::uint64_t end = glQueryValue(m.batchEnd);
+      if (start < end) {
+        const double gpuMs = double(end - start) * 1000.0 / 1e9;
+        profileCounters().gpuCalculationMs += gpuMs;
+        m.tile = nextRadioMapTile(m.tile, gpuMs, m.workMode, m.propagationStage);
+      }
+    }
+    m.batchSubmitted = m.gpuBusy = m.stale = false;
+  }
+  if (!settings.isValid()) throw std::runtime_error("Invalid saved radio map settings");
+  if (m.preparing && key == m.buildKey) {
+    const bool culled = useBuildRadioMapKernel(project, m.propagationStage);
+    if (!glProgramBuilt(culled ? m.buildProgram : m.referenceProgram)) return;
+    m.buildKey.clear();  // built: set up again
+  }
+  if (key != m.buildKey && !setUpRadioMap(r, project, settings, key)) return;
+  if (!m.status.empty() || m.complete || settings.paused) return;
+  if (m.passComplete) {
+    if (m.finePhase) {
+      m.complete = true;
+      return;
+    }
+    m.previewReady = true;
+    m.finePhase = true;
+    m.passComplete = false;
+    m.passCellsDone = 0;
+    m.nextItem = 0;
+  }
+  submitBatch(r, project, settings);
+}
+
 }  // namespace
+
+void Renderer::startRadioMapKernels() {
+  RadioMapState& m = radioMap;
+  if (!m.buildProgram) {
+    m.buildProgram = startBuildKernel(*this, "shaders/radio_map.glsl", "BuildRadioMap");
+  }
+  if (!m.referenceProgram) {
+    m.referenceProgram =
+        startBuildKernel(*this, "shaders/radio_map_reference.glsl", "BuildRadioMapReference");
+  }
+}
 
 void Renderer::updateRadioMap(const Project& project, const RadioMapSettings& settings) {
   ProfileScope scope(kProfileMapSubmission);
@@ -398,44 +472,26 @@ void Renderer::updateRadioMap(const Project& project, const RadioMapSettings& se
     m.previousFingerprint = fingerprint;
     m.fingerprintValid = true;
     const std::string key = radioMapKey(fingerprint);
-
-    if (m.batchSubmitted) {
-      if (!glFenceSignaled(m.batchDone)) {
-        if (key != m.buildKey) m.stale = true;
-        m.gpuBusy = true;
-        return;
-      }
-      if (glQueryAvailable(m.batchStart) && glQueryAvailable(m.batchEnd)) {
-        const std::uint64_t start = glQueryValue(m.batchStart);
-        const std::uint64_t end = glQueryValue(m.batchEnd);
-        if (start < end) {
-          const double gpuMs = double(end - start) * 1000.0 / 1e9;
-          profileCounters().gpuCalculationMs += gpuMs;
-          m.tile = nextRadioMapTile(m.tile, gpuMs, m.workMode, m.propagationStage);
-        }
-      }
-      m.batchSubmitted = m.gpuBusy = m.stale = false;
+    if (computeEngine == ComputeEngine::gpu) {
+      stepRadioMapOnGpu(*this, project, settings, key);
+      return;
     }
     if (!settings.isValid()) throw std::runtime_error("Invalid saved radio map settings");
-    if (key != m.buildKey && !setUpRadioMap(*this, project, settings, key)) return;
-    if (!m.status.empty() || m.complete || settings.paused) return;
-    if (m.passComplete) {
-      if (m.finePhase) {
-        m.complete = true;
-        return;
-      }
-      m.previewReady = true;
-      m.finePhase = true;
-      m.passComplete = false;
-      m.passCellsDone = 0;
-      m.nextItem = 0;
+    if (key != m.buildKey) {
+      if (!setUpRadioMapVolumes(*this, project, settings, key)) return;
+      setUpRadioMapOnCpu(project, settings);
     }
-    submitBatch(*this, project, settings);
+    if (m.cpuBuild) m.cpuBuild->paused = settings.paused;
+    if (!m.status.empty() || m.complete || settings.paused) return;
+    stepRadioMapOnCpu();
   } catch (const std::exception& e) {
     m.status = e.what();
     m.setUp = false;
     m.complete = false;
     m.stale = true;
+    // The workers stop; nothing more of this build reaches the volumes.
+    m.cpuGeneration.advance();
+    m.cpuBuild.reset();
   }
 }
 

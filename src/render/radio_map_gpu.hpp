@@ -11,8 +11,10 @@
 #include "platform/gl/gl_objects.hpp"
 #include "radio/radio_map_key.hpp"
 #include "radio/radio_map_settings.hpp"
+#include "render/compute_engine.hpp"
 #include "render/coverage_slice.hpp"
 #include "render/radio_map_build.hpp"
+#include "render/radio_map_cells.hpp"
 #include "render/radio_map_probes.hpp"
 
 namespace pelk {
@@ -136,6 +138,9 @@ struct RadioMapStatistics {
   double longestCpuMs = 0.0;
 };
 
+// The status text while the driver still builds the map's kernel.
+inline constexpr const char* kRadioMapPreparingStatus = "Preparing";
+
 struct RadioMapState {
   std::string buildKey;
   RadioMapFingerprint previousFingerprint{};
@@ -151,6 +156,7 @@ struct RadioMapState {
   bool finePhase = false;
   bool passComplete = false;
   bool batchSubmitted = false;
+  bool preparing = false;  // waiting for the driver to build the kernel
 
   int32_t cellsDone = 0;
   int32_t cellsTotal = 0;
@@ -170,6 +176,8 @@ struct RadioMapState {
   RadioMapVolume coarse;
   GlProgram buildProgram;
   GlProgram referenceProgram;
+  bool buildProgramChecked = false;  // built and its link status read
+  bool referenceProgramChecked = false;
   const GlProgram* kernel = nullptr;  // the one this build uses
   GlBuffer mapConstants;
   GlBuffer workingTile;
@@ -190,6 +198,10 @@ struct RadioMapState {
   RadioMapProbeStaging syncStaging;
   RadioMapProbeState probe;
   RadioMapStatistics statistics;
+
+  // CPU engine (radio_map_cpu.cpp): the build in the workers' hands.
+  CpuWorkGeneration cpuGeneration;
+  std::shared_ptr<RadioMapCpuBuild> cpuBuild;
 };
 
 // The formats of a build: packed when render stage 1 is on (RGBA8 images are core in GL 4.5).

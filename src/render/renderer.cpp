@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sysinfo.hpp"
+#include "render/wave_particle_pass.hpp"
+
 namespace pelk {
 
 void Renderer::check(std::string_view label) { check(takeGlError(), label); }
@@ -38,6 +41,10 @@ void Renderer::initialize(GlContext& device) {
   context = &device;
   check("Create hardware graphics device");
   adapterName = device.info.renderer;
+  const ComputeEngineChoice choice =
+      chooseComputeEngine(adapterName, environmentValue("PELK_COMPUTE"));
+  computeEngine = choice.engine;
+  computeEngineReason = choice.reason;
   resizeBackBuffer();
 
   sceneInput = createGlVertexArray(kSceneVertexAttributes);
@@ -75,6 +82,23 @@ void Renderer::initialize(GlContext& device) {
   check("Create rasterizer");
   depthState = {true, true, GlCompare::less};
   check("Create depth state");
+
+  // A hardware device builds the kernels while the interface starts, so that their first use
+  // waits for nothing (where the driver cannot build them in the background, they are built
+  // here, before the first frame).
+  if (computeEngine == ComputeEngine::gpu) {
+    startCoverageKernels();
+    startRadioMapKernels();
+    startWaveParticleKernel(*this);
+  }
+}
+
+void Renderer::setComputeEngine(ComputeEngine engine) {
+  computeEngine = engine;
+  coverage.cpuGeneration.advance();
+  coverage.refinement.reset();
+  coverage.cpuField = {};
+  resetRadioMap();
 }
 
 void sceneTargetSize(int viewWidth, int viewHeight, int& width, int& height) {

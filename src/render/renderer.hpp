@@ -10,6 +10,7 @@
 #include "model/project.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
+#include "render/compute_engine.hpp"
 #include "render/coverage_slice.hpp"
 #include "render/gpu_profiler.hpp"
 #include "render/orbit_camera.hpp"
@@ -61,6 +62,9 @@ struct Renderer {
   GlDepthState depthState;
 
   std::string adapterName;
+  // The engine of the coverage slice and the 3D radio map, chosen at initialize.
+  ComputeEngine computeEngine = ComputeEngine::gpu;
+  std::string computeEngineReason;
   std::array<float, 4> coverageBounds = {-1.0f, -1.0f, 11.0f, 9.0f};
   std::array<float, 16> viewProjection{};
   int coverageResolution = 256;
@@ -132,11 +136,12 @@ struct Renderer {
   // buffer, 0 for each that does not exist.
   std::array<std::uint64_t, 4> bufferMemory() const;
 
-  // The wave particles (wave_particle_pass.cpp): the kernel and sprite programs, made when first
-  // needed, and the records of one dispatch when the CPU makes them.
+  // The wave particles (wave_particle_pass.cpp): the kernel, started at initialize on the GPU
+  // engine and checked once built, the sprite programs, made when first needed, and the records of
+  // one dispatch when the CPU makes them.
   GlProgram particleProgram;
+  bool particleProgramChecked = false;
   GlProgram spriteProgram;
-  ParticleEngine particleEngine = ParticleEngine::automatic;
   std::vector<ParticleSprite> particleRecords;
 
   OrbitCamera camera;
@@ -161,19 +166,37 @@ struct Renderer {
 
   // The 2D coverage slice (coverage_slice.cpp). n is 256, 512 or 1024.
   void createCoverageTextures(int n);
+  // Starts building the slice's kernels; the driver may build them on its own threads.
+  void startCoverageKernels();
   PropagationConstants uploadPropagationConstants(
       const Project& project, const std::optional<std::array<float, 4>>& fixedBounds);
   // Binds the emitter's pattern samples (cached per pattern object) and returns its block.
   PatternBlock antennaPatternBuffer(const Source& source, int32_t slot);
   void dispatchCoverage(const Project& project,
                         const std::optional<std::array<float, 4>>& fixedBounds);
-  // m x m dBm values, rows along y; m divides the resolution.
+  // m x m dBm values, rows along y; m divides the resolution. On the CPU engine it waits for the
+  // full resolution when a worker is still computing it.
   std::vector<float> readCoverage(int m);
+  // The same of the slice the textures hold now: the coarse one while the full resolution is
+  // still being computed.
+  std::vector<float> currentCoverage(int m);
+  std::vector<float> readCoverageTexture(int m);
+  // CPU engine (coverage_slice_cpu.cpp). collectCoverage uploads the full resolution once a
+  // worker has it and returns true then; it never waits.
+  void dispatchCoverageOnCpu(const Project& project,
+                             const std::optional<std::array<float, 4>>& fixedBounds);
+  bool coverageRefining() const;
+  bool collectCoverage();
 
   // The progressive 3D radio map (radio_map_gpu.cpp, radio_map_probes.cpp,
   // radio_map_composite.cpp).
   RadioMapState radioMap;
   void updateRadioMap(const Project& project, const RadioMapSettings& settings);
+  // Starts building both kernels of the map; the driver may build them on its own threads.
+  void startRadioMapKernels();
+  // CPU engine (radio_map_cpu.cpp).
+  void setUpRadioMapOnCpu(const Project& project, const RadioMapSettings& settings);
+  void stepRadioMapOnCpu();
   bool hasCachedRadioMap(const Project& project, const RadioMapSettings& settings) const;
   void resetRadioMap();
   void releaseRadioMapVolume();
@@ -200,6 +223,8 @@ struct Renderer {
                          const GlTexture& depth);
 
   void initialize(GlContext& device);
+  // Switches the engine of the slice and the map; the map starts over.
+  void setComputeEngine(ComputeEngine engine);
   void createSceneTargets(int width, int height);
   void clearBackBuffer();
   void present();

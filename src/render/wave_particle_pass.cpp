@@ -10,25 +10,23 @@
 namespace pelk {
 namespace {
 
-GlProgram makeProgram(Renderer& r, std::span<const GlShaderCode> stages,
-                      std::initializer_list<std::string_view> labels) {
-  GlProgram program = createGlProgram(stages);
-  for (std::string_view label : labels) r.check(label);
-  return program;
+void createSpritePrograms(Renderer& r) {
+  if (r.spriteProgram) return;
+  const std::vector<std::uint8_t> vs = loadEmbeddedShader("particles.glsl", "SpriteVS", "vs_5_0");
+  const std::vector<std::uint8_t> ps = loadEmbeddedShader("particles.glsl", "SpritePS", "ps_5_0");
+  const GlShaderCode stages[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
+  r.spriteProgram = createGlProgram(stages);
+  r.check("Particle vertex shader");
+  r.check("Particle pixel shader");
 }
 
-void createParticlePrograms(Renderer& r, bool kernel) {
-  if (kernel && !r.particleProgram) {
-    const std::vector<std::uint8_t> cs = loadEmbeddedShader("particles.glsl", "Generate", "cs_5_0");
-    const GlShaderCode stages[] = {{GlStage::compute, cs}};
-    r.particleProgram = makeProgram(r, stages, {"Particle compute"});
-  }
-  if (!r.spriteProgram) {
-    const std::vector<std::uint8_t> vs = loadEmbeddedShader("particles.glsl", "SpriteVS", "vs_5_0");
-    const std::vector<std::uint8_t> ps = loadEmbeddedShader("particles.glsl", "SpritePS", "ps_5_0");
-    const GlShaderCode stages[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
-    r.spriteProgram = makeProgram(r, stages, {"Particle vertex shader", "Particle pixel shader"});
-  }
+// The kernel once the driver has built it; until then the frame's fronts come from the CPU.
+bool waveParticleKernelReady(Renderer& r) {
+  startWaveParticleKernel(r);
+  if (r.particleProgramChecked) return true;
+  if (!glProgramBuilt(r.particleProgram)) return false;
+  finishWaveParticleKernel(r);
+  return true;
 }
 
 // Openings in the order and number the coverage preparation packs them.
@@ -98,6 +96,21 @@ void computeFrontParticles(Renderer& r, const Project& project, const WavePartic
 
 }  // namespace
 
+void startWaveParticleKernel(Renderer& r) {
+  if (r.particleProgram) return;
+  const std::vector<std::uint8_t> cs = loadEmbeddedShader("particles.glsl", "Generate", "cs_5_0");
+  const GlShaderCode stages[] = {{GlStage::compute, cs}};
+  r.particleProgram = startGlProgram(stages);
+  r.check("Particle compute");
+}
+
+void finishWaveParticleKernel(Renderer& r) {
+  startWaveParticleKernel(r);
+  if (r.particleProgramChecked) return;
+  finishGlProgram(r.particleProgram);
+  r.particleProgramChecked = true;
+}
+
 WaveParticleFrame prepareWaveParticles(Renderer& r, const Project& project,
                                        const SceneRenderInputs& in, const SceneFrameModes& modes,
                                        ReceiverPathList& receiverPaths) {
@@ -127,8 +140,8 @@ PropagationConstants particlePropagationConstants(Renderer& r, const Project& pr
 void generateWaveParticles(Renderer& r, const Project& project, WaveParticleFrame& frame) {
   const bool fronts = frame.constants.particleCount > 0 && !frame.layout.emitters.empty() &&
                       !frame.layout.ages.empty();
-  const bool onCpu = particlesOnCpu(r.particleEngine, r.adapterName);
-  if (fronts || !frame.sprites.empty()) createParticlePrograms(r, fronts && !onCpu);
+  if (fronts || !frame.sprites.empty()) createSpritePrograms(r);
+  const bool onCpu = r.computeEngine == ComputeEngine::cpu || !waveParticleKernelReady(r);
   // The architectural volume's kernels take the place of the particle kernel in its mode; it
   // prepares no cells yet, so its particle count is 0 and nothing runs here for it.
   if (fronts && !frame.layout.architectural) {

@@ -22,9 +22,15 @@ WaveParticleFrame prepareWaveParticles(Renderer& renderer, const Project& projec
                                        const SceneRenderInputs& in, const SceneFrameModes& modes,
                                        ReceiverPathList& receiverPaths);
 
-// The front particles of every pulse age (outer) and emitter (inner), by the kernel or, where the
-// renderer's engine says so, by the same formula on the CPU; then the CPU sprites after them.
+// The front particles of every pulse age (outer) and emitter (inner), by the kernel or, on the
+// renderer's CPU engine and while the driver still builds the kernel, by the same formula on the
+// CPU; then the CPU sprites after them.
 void generateWaveParticles(Renderer& renderer, const Project& project, WaveParticleFrame& frame);
+
+// Starts building the particle kernel, where the driver may build it on its own threads; finishing
+// waits for it and reports a failed build.
+void startWaveParticleKernel(Renderer& renderer);
+void finishWaveParticleKernel(Renderer& renderer);
 
 // The propagation constants of emitter e for the particle kernel, with its pattern record (the
 // pattern samples are bound as storage 5).

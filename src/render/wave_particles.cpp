@@ -123,16 +123,6 @@ std::array<float, 3> scaled(const std::array<float, 3>& c, float k) {
 
 }  // namespace
 
-bool softwareGlRenderer(std::string_view name) {
-  return name.find("llvmpipe") != std::string_view::npos ||
-         name.find("softpipe") != std::string_view::npos;
-}
-
-bool particlesOnCpu(ParticleEngine engine, std::string_view rendererName) {
-  if (engine == ParticleEngine::automatic) return softwareGlRenderer(rendererName);
-  return engine == ParticleEngine::cpu;
-}
-
 ParticleConstants particleConstants(const Project& project, const SceneRenderView& view,
                                     const SceneFrameModes& modes, float pulseTimeNs,
                                     std::uint64_t architecturalCells) {

@@ -70,14 +70,6 @@ constexpr std::uint64_t kMaxTrailSprites = 65536;
 constexpr std::uint64_t kFixedSpriteBase = 524288;
 constexpr const char* kTrailBudgetExceeded = "Trail particle budget exceeded";
 
-// Where the front particles are made: the kernel on the GPU, or the same formula on the CPU
-// (cheaper on a software GL device). `automatic` follows the device.
-enum class ParticleEngine { automatic, cpu, gpu };
-
-// Mesa's software rasterisers, whose compute runs slower than the CPU.
-bool softwareGlRenderer(std::string_view rendererName);
-bool particlesOnCpu(ParticleEngine engine, std::string_view rendererName);
-
 // The frame's particle constants with age = the pulse time and first slot 0; the emitter fields
 // are those of the primary slot until setParticleEmitter. `architecturalCells` is the particle
 // count in architectural mode.

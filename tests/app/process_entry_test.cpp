@@ -116,6 +116,10 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   // Validation runs also write the message to standard error; they show no dialog.
   EXPECT_NE(readText(pelk.folder / "output.txt").find(message + "\n"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(pelk.folder / "validation"));
+  // The start-up wrote the device and the compute engine to the diagnostics.
+  const std::string diagnostics = readText(pelk.folder / "pelk-diagnostics.txt");
+  EXPECT_NE(diagnostics.find("Adapter: "), std::string::npos);
+  EXPECT_NE(diagnostics.find("\nCompute engine: "), std::string::npos) << diagnostics;
   // Test modes skip the single-instance guard entirely.
   EXPECT_FALSE(fs::exists(pelk.instanceFolder()));
 }

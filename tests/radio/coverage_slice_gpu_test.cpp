@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "model/validation.hpp"
 #include "radio/antenna_pattern.hpp"
+#include "radio/radio_fixtures.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/gpu_context.hpp"
 #include "render/renderer.hpp"
@@ -17,168 +20,11 @@
 namespace pelk {
 namespace {
 
+using namespace radio_fixtures;
+
 constexpr int kSliceSize = 256;
 constexpr float kToleranceDb = 0.05f;
 constexpr float kComparedAboveDbm = -150.0f;
-
-Wall wall(const char* id, PlanPoint a, PlanPoint b, int32_t material) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.material = material;
-  return w;
-}
-
-Project emptyRoom() {
-  Project p;
-  p.primarySource.pos = {3.0f, 2.5f};
-  p.currentReceiver.position = {7.0f, 5.0f, 1.1f};
-  return p;
-}
-
-// Four walls of a room with a door, a closed window and an open window, one layered wall.
-Project walledRoom() {
-  Project p = emptyRoom();
-  p.walls = {wall("south", {0.5f, 0.5f}, {9.5f, 0.5f}, 2), wall("east", {9.5f, 0.5f}, {9.5f, 7.5f}, 1),
-             wall("north", {9.5f, 7.5f}, {0.5f, 7.5f}, 0), wall("west", {0.5f, 7.5f}, {0.5f, 0.5f}, 4),
-             wall("inner", {5.0f, 0.5f}, {5.0f, 5.0f}, 0)};
-  p.walls[4].thickness = 0.1f;
-  WallLayer board;
-  board.thickness = 0.0125f;
-  board.epsilon = 2.5f;
-  board.sigma = 0.015f;
-  WallLayer core = board;
-  core.thickness = 0.075f;
-  core.epsilon = 1.0f;
-  core.sigma = 0.0f;
-  p.walls[4].layers = {board, core, board};
-  Opening door;
-  door.id = "door";
-  door.wall = "inner";
-  door.center = 0.4f;
-  door.open = false;
-  Opening window;
-  window.id = "window";
-  window.wall = "north";
-  window.window = true;
-  window.open = false;
-  window.bottom = 0.9f;
-  window.height = 1.2f;
-  window.width = 2.0f;
-  Opening open = window;
-  open.id = "open-window";
-  open.center = 0.2f;
-  open.open = true;
-  p.openings = {door, window, open};
-  return p;
-}
-
-// A lopsided pattern with a phase that turns with azimuth, zero within 0.5 m.
-std::shared_ptr<const AntennaPattern> testPattern(float frequencyGHz) {
-  AntennaPatternData data;
-  data.polarIntervals = 8;
-  data.azimuthSamples = 16;
-  data.frequencyGHz = frequencyGHz;
-  data.kind = "analytic";
-  for (std::uint32_t i = 0; i <= data.polarIntervals; ++i) {
-    const double theta = 3.141592653589793 * i / data.polarIntervals;
-    for (std::uint32_t j = 0; j < data.azimuthSamples; ++j) {
-      const double phi = 2.0 * 3.141592653589793 * j / data.azimuthSamples;
-      // sin theta: the field vanishes at the poles, where every azimuth is one direction.
-      const std::complex<double> a =
-          std::sin(theta) * (1.0 + 0.6 * std::cos(phi)) * std::polar(1.0, phi / 3.0);
-      data.fields.push_back({a * std::cos(theta) * std::cos(phi), a * std::cos(theta) * std::sin(phi),
-                             -a * std::sin(theta)});
-    }
-  }
-  return std::make_shared<const AntennaPattern>(std::move(data), 0.5);
-}
-
-struct Fixture {
-  const char* name;
-  Project project;
-};
-
-std::vector<Fixture> fixtures() {
-  std::vector<Fixture> out;
-  out.push_back({"empty room", emptyRoom()});
-  Project walls = walledRoom();
-  walls.reflections = false;
-  out.push_back({"walls, doors and windows, no reflections", walls});
-  walls.reflections = true;
-  out.push_back({"walls with reflections", walls});
-  Project surfaces = walledRoom();
-  surfaces.horizontalSurfaces = true;
-  surfaces.surfaceMin = {0.5f, 0.5f};
-  surfaces.surfaceMax = {9.5f, 7.5f};
-  surfaces.ceilingMaterial = 5;
-  out.push_back({"floor and ceiling", surfaces});
-  Project two = walledRoom();
-  Source second = two.primarySource;
-  second.id = "second";
-  second.pos = {8.0f, 6.0f};
-  second.power = 14.0f;
-  second.frequency = 5.2f;
-  two.extraSources.push_back(second);
-  two.emitterView = 2;
-  out.push_back({"two emitters", two});
-  Project polarized = walledRoom();
-  polarized.polarizedAntennas = true;
-  polarized.primarySource.antennaElevation = 60.0f;
-  polarized.primarySource.halfWaveDipole = true;
-  polarized.currentReceiver.azimuth = 30.0f;
-  polarized.currentReceiver.elevation = 45.0f;
-  out.push_back({"polarized dipoles", polarized});
-  Project coherent = polarized;
-  coherent.coherentPaths = true;
-  out.push_back({"coherent paths", coherent});
-  Project clutter = walledRoom();
-  clutter.rfClutter = true;
-  FurnitureObject table;
-  table.id = "table";
-  table.pos = {6.0f, 3.0f};
-  table.size = {1.5f, 0.8f};
-  table.height = 1.5f;
-  table.yaw = 20.0f;
-  FurnitureObject cabinet = table;
-  cabinet.id = "cabinet";
-  cabinet.pos = {2.0f, 5.0f};
-  cabinet.perfectConductor = true;
-  clutter.furniture = {table, cabinet};
-  out.push_back({"furniture clutter", clutter});
-  Project pattern = polarized;
-  pattern.primarySource.radiationPattern = testPattern(pattern.primarySource.frequency);
-  out.push_back({"antenna pattern", pattern});
-  // Reflection points within 1e-4 m of one another: the overlapping pair gives one path; in the
-  // chain of three faces 0.06 mm apart, the middle one duplicates the first, and the last is
-  // kept because it is compared only with the first (the kept one), not with the dropped one.
-  Project duplicates = emptyRoom();
-  duplicates.walls = {wall("long", {0.5f, 0.5f}, {9.5f, 0.5f}, 2),
-                      wall("overlap", {3.0f, 0.5f}, {8.0f, 0.5f}, 1),
-                      wall("chain-1", {0.5f, 7.5f}, {9.5f, 7.5f}, 0),
-                      wall("chain-2", {0.5f, 7.50006f}, {9.5f, 7.50006f}, 1),
-                      wall("chain-3", {0.5f, 7.50012f}, {9.5f, 7.50012f}, 2)};
-  out.push_back({"coinciding reflection points", duplicates});
-  // The inner wall as a tall screen (its top above both ends) with a door, and a screen whose top
-  // lies between the receiver and the emitter heights (the half-plane case, shadowed and lit).
-  Project screens = walledRoom();
-  screens.walls[4].rfOpaqueScreen = true;
-  screens.walls[4].layers.clear();
-  Wall low = wall("low screen", {1.5f, 4.5f}, {4.5f, 5.5f}, 1);
-  low.rfOpaqueScreen = true;
-  low.height = 1.15f;
-  screens.walls.push_back(low);
-  out.push_back({"RF screen with edge diffraction", screens});
-  Project polarizedScreens = screens;
-  polarizedScreens.polarizedAntennas = true;
-  polarizedScreens.coherentPaths = true;
-  polarizedScreens.primarySource.antennaElevation = 60.0f;
-  polarizedScreens.currentReceiver.azimuth = 30.0f;
-  polarizedScreens.currentReceiver.elevation = 45.0f;
-  out.push_back({"RF screens, coherent polarized paths", polarizedScreens});
-  return out;
-}
 
 // The CPU ray model at the texel points, summed in power over the transmitting emitters.
 std::vector<float> cpuSlice(const Project& project, const std::array<float, 4>& bounds, int n) {
@@ -204,40 +50,125 @@ class GpuCoverageSlice : public GpuTest {
   void SetUp() override {
     GpuTest::SetUp();
     renderer.initialize(sharedHeadlessGlContext());
+    renderer.setComputeEngine(ComputeEngine::gpu);
     renderer.createCoverageTextures(kSliceSize);
   }
   Renderer renderer;
 };
 
+// Texels above the comparison floor of `reference` where `slice` differs by more than the
+// tolerance; `worst` is the largest difference there.
+int differingTexels(const std::vector<float>& slice, const std::vector<float>& reference,
+                    float& worst, int& compared) {
+  int failures = 0;
+  worst = 0.0f;
+  compared = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    if (!(reference[i] > kComparedAboveDbm)) continue;
+    ++compared;
+    const float difference = std::fabs(slice[i] - reference[i]);
+    if (!(difference <= kToleranceDb) && ++failures <= 5) {
+      ADD_FAILURE() << "texel " << i % kSliceSize << ", " << i / kSliceSize << ": " << slice[i]
+                    << " dBm, reference " << reference[i] << " dBm";
+    }
+    if (difference > worst || !(difference == difference)) worst = difference;
+  }
+  return failures;
+}
+
+// |phasor|^2 of the coherent field in dBm.
+std::vector<float> phasorLevels(Renderer& renderer) {
+  const std::vector<std::uint8_t> bytes = readGlTexture(renderer.coverage.coherentField);
+  std::vector<float> levels(bytes.size() / 8);
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    float z[2];
+    std::memcpy(z, bytes.data() + 8 * i, sizeof z);
+    levels[i] = 10.0f * std::log10(std::max(z[0] * z[0] + z[1] * z[1], 1e-30f));
+  }
+  return levels;
+}
+
+// The kernels against the CPU ray model, then the CPU engine against both: it is the ray model
+// texel for texel, and within the kernels' tolerance of their slice.
 TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
   for (const Fixture& f : fixtures()) {
     SCOPED_TRACE(f.name);
     validateProject(f.project);
-    const auto start = std::chrono::steady_clock::now();
-    renderer.dispatchCoverage(f.project, std::nullopt);
-    const std::vector<float> gpu = renderer.readCoverage(kSliceSize);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = 0.0;
+    const auto slice = [&](ComputeEngine engine) {
+      renderer.setComputeEngine(engine);
+      const auto start = std::chrono::steady_clock::now();
+      renderer.dispatchCoverage(f.project, std::nullopt);
+      std::vector<float> out = renderer.readCoverage(kSliceSize);
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return out;
+    };
+    const std::vector<float> gpu = slice(ComputeEngine::gpu);
+    const double gpuSeconds = seconds;
     const std::vector<float> cpu = cpuSlice(f.project, renderer.coverageBounds, kSliceSize);
-    int compared = 0;
-    int failures = 0;
     float worst = 0.0f;
-    for (std::size_t i = 0; i < cpu.size(); ++i) {
-      if (!(cpu[i] > kComparedAboveDbm)) continue;
-      ++compared;
-      const float difference = std::fabs(gpu[i] - cpu[i]);
-      if (!(difference <= kToleranceDb)) {
-        if (++failures <= 5) {
-          ADD_FAILURE() << "texel " << i % kSliceSize << ", " << i / kSliceSize << ": GPU "
-                        << gpu[i] << " dBm, CPU " << cpu[i] << " dBm";
-        }
-      }
-      if (difference > worst || !(difference == difference)) worst = difference;
-    }
+    int compared = 0;
+    EXPECT_EQ(differingTexels(gpu, cpu, worst, compared), 0) << "worst " << worst << " dB";
     EXPECT_GT(compared, kSliceSize * kSliceSize / 2);
-    EXPECT_EQ(failures, 0) << "worst " << worst << " dB";
-    std::printf("[ slice    ] %s: %.2f s on the GPU, worst %.4f dB\n", f.name, seconds, worst);
+    const std::vector<float> gpuPhasors = phasorLevels(renderer);
+
+    const std::vector<float> engine = slice(ComputeEngine::cpu);
+    EXPECT_EQ(engine, cpu);
+    float worstCpu = 0.0f;
+    EXPECT_EQ(differingTexels(engine, gpu, worstCpu, compared), 0) << "worst " << worstCpu << " dB";
+    // The textures hold the slice on either engine, and the last emitter's phasors with
+    // coherent paths.
+    EXPECT_EQ(renderer.readCoverageTexture(kSliceSize), engine);
+    if (f.project.coherentPolarizedPaths()) {
+      float worstPhasor = 0.0f;
+      EXPECT_EQ(differingTexels(phasorLevels(renderer), gpuPhasors, worstPhasor, compared), 0);
+      EXPECT_GT(compared, kSliceSize * kSliceSize / 2);
+    }
+    std::printf("[ slice    ] %s: GPU %.2f s, worst %.4f dB; CPU engine %.3f s, %.4f dB from the GPU\n",
+                f.name, gpuSeconds, worst, seconds, worstCpu);
   }
+}
+
+// Above its coarse resolution (at most 256 x 256) the CPU engine shows the coarse slice at once and
+// the full one when a worker has it; a newer slice replaces one still being computed, whose texels
+// never show.
+TEST_F(GpuCoverageSlice, CpuSliceRefinesAndANewerSliceWins) {
+  renderer.setComputeEngine(ComputeEngine::cpu);
+  renderer.createCoverageTextures(512);
+  Project first = walledRoom();
+  first.reflections = false;
+  Project second = first;
+  second.primarySource.pos = {7.0f, 6.0f};
+  renderer.dispatchCoverage(first, std::nullopt);
+  const int m = renderer.coverage.coarseResolution;
+  renderer.dispatchCoverage(second, std::nullopt);
+  ASSERT_TRUE(renderer.coverageRefining());
+  const std::array<float, 4> bounds = renderer.coverageBounds;
+  const std::vector<float> coarse = cpuSlice(second, bounds, m);
+  const std::vector<float> shown = renderer.currentCoverage(512);
+  ASSERT_EQ(shown.size(), 512u * 512u);
+  const int f = 512 / m;
+  for (int r = 0; r < 512; r += 37) {
+    for (int c = 0; c < 512; c += 41) {
+      ASSERT_EQ(shown[std::size_t(r) * 512 + std::size_t(c)],
+                coarse[std::size_t(r / f) * std::size_t(m) + std::size_t(c / f)]);
+    }
+  }
+  // The full resolution, waited for: the second project's, texel for texel.
+  const std::vector<float> full = renderer.readCoverage(512);
+  EXPECT_FALSE(renderer.coverageRefining());
+  EXPECT_EQ(full, cpuSlice(second, bounds, 512));
+  EXPECT_EQ(renderer.readCoverageTexture(512), full);
+  EXPECT_FALSE(renderer.collectCoverage());  // nothing more arrives
+
+  // Without a reader the full resolution arrives through the frame's collect.
+  renderer.dispatchCoverage(first, std::nullopt);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!renderer.collectCoverage() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(renderer.coverageRefining());
+  EXPECT_EQ(renderer.currentCoverage(512), cpuSlice(first, bounds, 512));
 }
 
 // The screen fixture is only a test of the edge paths where it reaches them: both screens, each

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/builtin_projects.hpp"
 #include "gpu_context.hpp"
 #include "model/validation.hpp"
 #include "radio/ray_paths.hpp"
@@ -22,11 +23,14 @@
 namespace pelk {
 namespace {
 
+constexpr ComputeEngine kEngines[] = {ComputeEngine::gpu, ComputeEngine::cpu};
+
 class GpuRadioMap : public GpuTest {
  protected:
   void SetUp() override {
     GpuTest::SetUp();
     renderer.initialize(sharedHeadlessGlContext());
+    renderer.setComputeEngine(ComputeEngine::gpu);
   }
 
   // A finished packed map of the unit box: every cell complete at `mw`, except the solid cells
@@ -62,6 +66,8 @@ class GpuRadioMap : public GpuTest {
     m.setUp = m.complete = m.previewReady = true;
     m.status.clear();
   }
+
+  void checkAdaptiveBuild();
 
   Renderer renderer;
 };
@@ -108,8 +114,11 @@ struct BuildTicks {
 BuildTicks runBuild(Renderer& renderer, const Project& project, const RadioMapSettings& settings) {
   BuildTicks ticks;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  for (; ticks.frames == 0 || (std::chrono::steady_clock::now() < deadline &&
-                               !renderer.radioMap.complete && renderer.radioMap.status.empty());
+  const auto building = [&] {
+    const RadioMapState& m = renderer.radioMap;
+    return !m.complete && (m.status.empty() || m.preparing);
+  };
+  for (; ticks.frames == 0 || (std::chrono::steady_clock::now() < deadline && building());
        ++ticks.frames) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     const auto start = std::chrono::steady_clock::now();
@@ -117,7 +126,7 @@ BuildTicks runBuild(Renderer& renderer, const Project& project, const RadioMapSe
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count();
-    if (ticks.frames == 0) continue;  // the setup compiles the kernel
+    if (ticks.frames == 0 || renderer.radioMap.preparing) continue;  // building the kernel
     if (ms > 50.0) ++ticks.slowTicks;
     if (renderer.radioMap.gpuBusy) ticks.longestBusyMs = std::max(ticks.longestBusyMs, ms);
   }
@@ -155,10 +164,10 @@ MapComparison compareWithModel(Renderer& renderer, std::size_t stride,
     const glm::vec3 p = cellCentre(g, c);
     const float cpu = model(p);
     if (!(cpu >= -150.0f)) continue;  // too weak, or NaN: the model has no answer there
-    const float gpu = 10.0f * std::log10(cells[c][0]);
-    if (!(std::fabs(gpu - cpu) <= 0.05f) && ++failures <= 5) {
-      ADD_FAILURE() << "cell at " << p.x << ", " << p.y << ", " << p.z << ": GPU " << gpu
-                    << " dBm, CPU " << cpu << " dBm";
+    const float map = 10.0f * std::log10(cells[c][0]);
+    if (!(std::fabs(map - cpu) <= 0.05f) && ++failures <= 5) {
+      ADD_FAILURE() << "cell at " << p.x << ", " << p.y << ", " << p.z << ": map " << map
+                    << " dBm, model " << cpu << " dBm";
     }
     ++out.compared;
   }
@@ -175,23 +184,42 @@ MapComparison compareWithRayModel(Renderer& renderer, const Project& project, st
 TEST_F(GpuRadioMap, FinishedMapAgreesWithTheRayModelAtSampledCells) {
   const Project project = smallRoom();
   const RadioMapSettings settings = smallSettings();
+  std::vector<std::array<float, 4>> maps[2];
+  for (ComputeEngine engine : kEngines) {
+    SCOPED_TRACE(computeEngineName(engine));
+    renderer.setComputeEngine(engine);
+    runBuild(renderer, project, settings);
+    const RadioMapState& m = renderer.radioMap;
+    ASSERT_EQ(m.status, "");
+    ASSERT_TRUE(m.complete) << m.cellsDone << " of " << m.cellsTotal << " tile " << m.tile
+                            << " frames " << m.statistics.frames << " item " << m.nextItem;
+    EXPECT_TRUE(m.previewReady);
+    EXPECT_EQ(m.cellsDone, m.cellsTotal);
+    EXPECT_TRUE(renderer.hasCachedRadioMap(project, settings));
+
+    const MapComparison c = compareWithRayModel(renderer, project, 7);
+    EXPECT_GT(c.compared, 100);
+    EXPECT_GT(c.solid, 0);  // cells inside the walls
+
+    // A probe at a cell centre gives that cell.
+    const RadioMapProbeResult probe = renderer.probeRadioMap(1.7f, 0.9f, 1.1f);
+    EXPECT_TRUE(probe.valid);
+    EXPECT_NEAR(probe.powerDbm, receivedPower(project, {1.7f, 0.9f}, 1.1f), 0.5f);
+    maps[engine == ComputeEngine::cpu] = renderer.readRadioMapVolume(0);
+  }
+  // Both engines find the same solid cells.
+  ASSERT_EQ(maps[0].size(), maps[1].size());
+  int differing = 0;
+  for (std::size_t c = 0; c < maps[0].size(); ++c) differing += maps[0][c][2] != maps[1][c][2];
+  EXPECT_EQ(differing, 0);
+
+  // Without render stage 1 the CPU engine fills the four-float volumes alike.
+  renderer.renderStages[0] = false;
+  renderer.resetRadioMap();
   runBuild(renderer, project, settings);
-  const RadioMapState& m = renderer.radioMap;
-  ASSERT_EQ(m.status, "");
-  ASSERT_TRUE(m.complete) << m.cellsDone << " of " << m.cellsTotal << " tile " << m.tile
-                          << " frames " << m.statistics.frames << " item " << m.nextItem;
-  EXPECT_TRUE(m.previewReady);
-  EXPECT_EQ(m.cellsDone, m.cellsTotal);
-  EXPECT_TRUE(renderer.hasCachedRadioMap(project, settings));
-
-  const MapComparison c = compareWithRayModel(renderer, project, 7);
-  EXPECT_GT(c.compared, 100);
-  EXPECT_GT(c.solid, 0);  // cells inside the walls
-
-  // A probe at a cell centre gives that cell.
-  const RadioMapProbeResult probe = renderer.probeRadioMap(1.7f, 0.9f, 1.1f);
-  EXPECT_TRUE(probe.valid);
-  EXPECT_NEAR(probe.powerDbm, receivedPower(project, {1.7f, 0.9f}, 1.1f), 0.5f);
+  ASSERT_TRUE(renderer.radioMap.complete);
+  ASSERT_FALSE(renderer.radioMap.packed);
+  EXPECT_EQ(renderer.readRadioMapVolume(0), maps[1]);
 }
 
 // The small room with a tall RF screen (its top above the emitter, below the ceiling) and a low
@@ -222,14 +250,17 @@ TEST_F(GpuRadioMap, ScreenEdgePathsAgreeWithTheRayModel) {
   coherent.currentReceiver.azimuth = 30.0f;
   const std::pair<const char*, Project> cases[] = {{"power sum", screenRoom()},
                                                    {"coherent polarized paths", coherent}};
-  for (const auto& [name, project] : cases) {
-    SCOPED_TRACE(name);
-    validateProject(project);
-    renderer.resetRadioMap();
-    runBuild(renderer, project, smallSettings());
-    ASSERT_EQ(renderer.radioMap.status, "");
-    ASSERT_TRUE(renderer.radioMap.complete);
-    EXPECT_GT(compareWithRayModel(renderer, project, 5).compared, 100);
+  for (ComputeEngine engine : kEngines) {
+    renderer.setComputeEngine(engine);
+    for (const auto& [name, project] : cases) {
+      SCOPED_TRACE(testing::Message() << computeEngineName(engine) << ", " << name);
+      validateProject(project);
+      renderer.resetRadioMap();
+      runBuild(renderer, project, smallSettings());
+      ASSERT_EQ(renderer.radioMap.status, "");
+      ASSERT_TRUE(renderer.radioMap.complete);
+      EXPECT_GT(compareWithRayModel(renderer, project, 5).compared, 100);
+    }
   }
 
   // The fixture reaches every edge case: each screen's edge path with the cell on the emitter's
@@ -280,7 +311,8 @@ float mapReflectionRule(const Project& project, glm::vec3 p) {
 
 // A wall whose face coincides with the south wall's, and a chain of three faces 0.06 mm apart:
 // the overlapping pair gives one reflection, and in the chain each face duplicates the one
-// before it, so only the first is kept, where the CPU's list keeps the third too.
+// before it, so the kernel keeps only the first, where the CPU's list (and so the CPU engine)
+// keeps the third too.
 TEST_F(GpuRadioMap, NearlyCoincidingReflectionsCountOnce) {
   Project project = smallRoom();
   Wall overlap = project.walls[0];
@@ -299,6 +331,10 @@ TEST_F(GpuRadioMap, NearlyCoincidingReflectionsCountOnce) {
   ASSERT_TRUE(renderer.radioMap.complete);
   const auto rule = [&](glm::vec3 p) { return mapReflectionRule(project, p); };
   EXPECT_GT(compareWithModel(renderer, 5, rule).compared, 100);
+  renderer.setComputeEngine(ComputeEngine::cpu);
+  runBuild(renderer, project, smallSettings());
+  ASSERT_TRUE(renderer.radioMap.complete);
+  EXPECT_GT(compareWithRayModel(renderer, project, 5).compared, 100);
 
   int differing = 0;  // cells where the two rules part
   const RadioMapGrid& g = renderer.radioMap.fineGrid;
@@ -354,6 +390,14 @@ TEST_F(GpuRadioMap, GroupCullingKeepsTheMapOfTheUnculledKernel) {
 }
 
 TEST_F(GpuRadioMap, AdaptiveFinePassComputesNearWallsAndCopiesSmoothCells) {
+  for (ComputeEngine engine : kEngines) {
+    SCOPED_TRACE(computeEngineName(engine));
+    renderer.setComputeEngine(engine);
+    checkAdaptiveBuild();
+  }
+}
+
+void GpuRadioMap::checkAdaptiveBuild() {
   const Project project = smallRoom();
   RadioMapSettings settings = smallSettings();
   settings.adaptive = true;
@@ -375,12 +419,12 @@ TEST_F(GpuRadioMap, AdaptiveFinePassComputesNearWallsAndCopiesSmoothCells) {
     const float cpu = receivedPower(project, {x, y}, z);
     if (cpu < -150.0f) continue;
     SCOPED_TRACE(testing::Message() << "cell " << i << ", " << j << ", " << k);
-    const float gpu = 10.0f * std::log10(cells[c][0]);
+    const float map = 10.0f * std::log10(cells[c][0]);
     if (cells[c][3] == 1.0f) {
-      ASSERT_NEAR(gpu, cpu, 0.05f);
+      ASSERT_NEAR(map, cpu, 0.05f);
       ++computed;
     } else {
-      ASSERT_NEAR(gpu, cpu, 3.0f);  // interpolated where the coarse map barely changes
+      ASSERT_NEAR(map, cpu, 3.0f);  // interpolated where the coarse map barely changes
       ++copied;
     }
   }
@@ -415,46 +459,144 @@ TEST_F(GpuRadioMap, EveryWorkModeGivesTheSameAdaptiveMap) {
 }
 
 TEST_F(GpuRadioMap, TicksStayWithinTheirBudgetAndKeyChangesRestart) {
+  for (ComputeEngine engine : kEngines) {
+    SCOPED_TRACE(computeEngineName(engine));
+    renderer.setComputeEngine(engine);
+    Project project = smallRoom();
+    project.reflections = false;
+    RadioMapSettings settings = smallSettings();
+    project.primarySource.enabled = false;
+    renderer.updateRadioMap(project, settings);
+    EXPECT_EQ(renderer.radioMap.status, "Enable an emitter to build the radio map.");
+    EXPECT_FALSE(renderer.hasCachedRadioMap(project, settings));
+
+    project.primarySource.enabled = true;
+    const BuildTicks ticks = runBuild(renderer, project, settings);
+    const RadioMapState& m = renderer.radioMap;
+    ASSERT_TRUE(m.complete);
+    // The setup, then batches over later ticks (the CPU engine's workers may finish this small
+    // map by the first of them).
+    EXPECT_GE(ticks.frames, engine == ComputeEngine::gpu ? 3 : 2);
+    // A tick never waits for the GPU or a worker; batches keep to their CPU budget except where
+    // llvmpipe compiles a kernel variant on first use.
+    EXPECT_LT(ticks.longestBusyMs, 5.0);
+    EXPECT_LE(ticks.slowTicks, 2);
+    const uint64_t resets = m.statistics.resets;
+
+    settings.opacity = 0.9f;  // display only: the finished map stays
+    settings.display = 2;
+    renderer.updateRadioMap(project, settings);
+    EXPECT_TRUE(m.complete);
+    EXPECT_EQ(m.statistics.resets, resets);
+
+    settings.paused = true;  // a new key restarts even when paused, then submits nothing
+    project.walls[0].b.x = 3.5f;
+    renderer.updateRadioMap(project, settings);
+    EXPECT_EQ(m.statistics.resets, resets + 1);
+    EXPECT_FALSE(m.complete);
+    EXPECT_EQ(m.cellsDone, 0);
+    EXPECT_GE(m.laneChanges[0], 2u);
+    const uint64_t submitted = m.statistics.frames;
+    renderer.updateRadioMap(project, settings);
+    EXPECT_EQ(m.statistics.frames, submitted);
+    if (m.cpuBuild) {
+      EXPECT_EQ(m.cpuBuild->running.load(), 0);
+    }
+
+    settings.opacity = 2.0f;
+    renderer.updateRadioMap(project, settings);
+    EXPECT_EQ(m.status, "Invalid saved radio map settings");
+    EXPECT_TRUE(m.stale);
+  }
+}
+
+// Written cells of a volume that disagree with `model` at their centres: computed cells by more
+// than 0.05 dB, copied ones by more than 3 dB.
+int cellsAgainstModel(Renderer& renderer, int index, const RadioMapGrid& g,
+                      const std::function<float(glm::vec3)>& model, int& written) {
+  int wrong = 0;
+  written = 0;
+  const std::vector<std::array<float, 4>> cells = renderer.readRadioMapVolume(index);
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    if (cells[c][1] == 0.0f) continue;
+    ++written;
+    if (cells[c][2] == 0.0f) continue;
+    const float expected = model(cellCentre(g, c));
+    if (!(expected >= -150.0f)) continue;
+    const float tolerance = cells[c][3] == 1.0f ? 0.05f : 3.0f;
+    wrong += !(std::fabs(10.0f * std::log10(cells[c][0]) - expected) <= tolerance);
+  }
+  return wrong;
+}
+
+// An edit in the fine pass of a CPU build: the batches still in the workers never reach the
+// volumes, which show only the new project's cells until the new build is complete.
+TEST_F(GpuRadioMap, CpuBuildDropsTheOldProjectOnAnEdit) {
+  renderer.setComputeEngine(ComputeEngine::cpu);
   Project project = smallRoom();
-  project.reflections = false;
   RadioMapSettings settings = smallSettings();
-  project.primarySource.enabled = false;
-  renderer.updateRadioMap(project, settings);
-  EXPECT_EQ(renderer.radioMap.status, "Enable an emitter to build the radio map.");
-  EXPECT_FALSE(renderer.hasCachedRadioMap(project, settings));
-
-  project.primarySource.enabled = true;
-  const BuildTicks ticks = runBuild(renderer, project, settings);
+  settings.quality = 0;
+  settings.adaptive = true;
+  settings.verticalSamples = 0;
   const RadioMapState& m = renderer.radioMap;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline &&
+         !(m.finePhase && m.cpuBuild && m.cpuBuild->running > 0)) {
+    renderer.updateRadioMap(project, settings);
+    ASSERT_FALSE(m.complete) << "the build finished before the edit";
+  }
+  ASSERT_TRUE(m.finePhase);
+  std::printf("[ map      ] edit at %d of %d cells\n", m.cellsDone, m.cellsTotal);
+
+  project.primarySource.power -= 20.0f;  // every cell 20 dB lower
+  const auto model = [&](glm::vec3 p) { return receivedPower(project, {p.x, p.y}, p.z); };
+  int written = 0;
+  while (std::chrono::steady_clock::now() < deadline && !m.complete) {
+    renderer.updateRadioMap(project, settings);
+    ASSERT_EQ(m.status, "");
+    if (!m.finePhase) {
+      EXPECT_EQ(cellsAgainstModel(renderer, 0, m.fineGrid, model, written), 0);
+      EXPECT_EQ(written, 0) << "fine cells of the old project";
+      EXPECT_EQ(cellsAgainstModel(renderer, 1, m.coarseGrid, model, written), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   ASSERT_TRUE(m.complete);
-  EXPECT_GT(ticks.frames, 2);
-  // A tick never waits for the GPU; batches keep to their CPU budget except where llvmpipe
-  // compiles a kernel variant on first use.
-  EXPECT_LT(ticks.longestBusyMs, 5.0);
-  EXPECT_LE(ticks.slowTicks, 2);
-  const uint64_t resets = m.statistics.resets;
+  EXPECT_TRUE(renderer.hasCachedRadioMap(project, settings));
+  EXPECT_EQ(cellsAgainstModel(renderer, 0, m.fineGrid, model, written), 0);
+  EXPECT_EQ(uint64_t(written), radioMapCellCount(m.fineGrid));
+}
 
-  settings.opacity = 0.9f;  // display only: the finished map stays
-  settings.display = 2;
-  renderer.updateRadioMap(project, settings);
-  EXPECT_TRUE(m.complete);
-  EXPECT_EQ(m.statistics.resets, resets);
-
-  settings.paused = true;  // a new key restarts even when paused, then submits nothing
-  project.walls[0].b.x = 3.5f;
-  renderer.updateRadioMap(project, settings);
-  EXPECT_EQ(m.statistics.resets, resets + 1);
-  EXPECT_FALSE(m.complete);
-  EXPECT_EQ(m.cellsDone, 0);
-  EXPECT_GE(m.laneChanges[0], 2u);
-  const uint64_t submitted = m.statistics.frames;
-  renderer.updateRadioMap(project, settings);
-  EXPECT_EQ(m.statistics.frames, submitted);
-
-  settings.opacity = 2.0f;
-  renderer.updateRadioMap(project, settings);
-  EXPECT_EQ(m.status, "Invalid saved radio map settings");
-  EXPECT_TRUE(m.stale);
+// The interface tick of a CPU build only collects and uploads: on a loaded machine a few ticks may
+// be slow, never many.
+TEST_F(GpuRadioMap, CpuBuildTicksOnlyCollectAndUpload) {
+  renderer.setComputeEngine(ComputeEngine::cpu);
+  const Project project = apartmentSample();
+  RadioMapSettings settings;
+  settings.quality = 0;
+  int slow = 0;
+  int ticks = 0;
+  double longest = 0.0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const RadioMapState& m = renderer.radioMap;
+  for (; !m.complete && m.status.empty() && std::chrono::steady_clock::now() < deadline; ++ticks) {
+    const auto start = std::chrono::steady_clock::now();
+    renderer.updateRadioMap(project, settings);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    if (ticks > 0) {  // the setup copies the project and indexes its plan
+      slow += ms > 20.0;
+      longest = std::max(longest, ms);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(m.status, "");
+  ASSERT_TRUE(m.complete);
+  EXPECT_GT(ticks, 10);
+  EXPECT_LE(slow, 3) << "longest tick " << longest << " ms of " << ticks;
+  std::printf("[ map      ] CPU build of %d cells in %d ticks, longest %.2f ms\n", m.cellsTotal,
+              ticks, longest);
 }
 
 TEST_F(GpuRadioMap, ProbesReturnTheMapValueAtAPoint) {

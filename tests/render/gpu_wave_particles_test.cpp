@@ -105,7 +105,8 @@ TEST_F(GpuWaveParticles, GenerateKernelMatchesTheCpuFormula) {
     Project project = twoEmitterRoom();
     project.polarizedAntennas = c.polarized;
     if (!c.secondEmitter) project.extraSources.clear();
-    renderer.particleEngine = ParticleEngine::gpu;
+    renderer.setComputeEngine(ComputeEngine::gpu);
+    finishWaveParticleKernel(renderer);
     renderer.uploadPropagationConstants(project, std::nullopt);
     SceneRenderInputs in = inputs();
     in.view.bands = c.bands;
@@ -116,7 +117,7 @@ TEST_F(GpuWaveParticles, GenerateKernelMatchesTheCpuFormula) {
     renderer.renderScene(project, analyzePlan(project), in);
     const std::vector<ParticleSprite> gpu = readStorage(renderer);
     // The CPU engine writes the same slots from the same formula.
-    renderer.particleEngine = ParticleEngine::cpu;
+    renderer.setComputeEngine(ComputeEngine::cpu);
     renderer.renderScene(project, analyzePlan(project), in);
     const std::vector<ParticleSprite> cpu = readStorage(renderer);
     ASSERT_EQ(cpu.size(), gpu.size());
@@ -356,12 +357,13 @@ TEST_F(GpuWaveSprites, ApartmentShowsTheSameWaveFrontsFromEitherEngine) {
   render(project, in);
   const std::vector<std::uint8_t> still = colour;
   in.view.visible = true;
-  renderer.particleEngine = ParticleEngine::cpu;
+  renderer.setComputeEngine(ComputeEngine::cpu);
   render(project, in);
   saveSceneScreenshot(renderer, "scene-apartment-waves");
   const std::vector<std::uint8_t> cpu = colour;
   EXPECT_GT(difference(still, cpu, renderer.sceneTargetWidth).changed, 2000);
-  renderer.particleEngine = ParticleEngine::gpu;
+  renderer.setComputeEngine(ComputeEngine::gpu);
+  finishWaveParticleKernel(renderer);
   render(project, in);
   EXPECT_LT(difference(cpu, colour, renderer.sceneTargetWidth).changed, 20);
   EXPECT_EQ(takeGlError(), 0u);

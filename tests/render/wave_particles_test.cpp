@@ -708,24 +708,5 @@ TEST(WaveSprites, MoreThan65536SpritesAreRefused) {
   }
 }
 
-TEST(ParticleEngine, SoftwareDevicesMakeTheFrontsOnTheCpu) {
-  struct Case {
-    ParticleEngine engine;
-    const char* renderer;
-    bool cpu;
-  };
-  const Case cases[] = {
-      {ParticleEngine::automatic, "llvmpipe (LLVM 15.0.6, 256 bits)", true},
-      {ParticleEngine::automatic, "softpipe", true},
-      {ParticleEngine::automatic, "NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
-      {ParticleEngine::gpu, "llvmpipe (LLVM 15.0.6, 256 bits)", false},
-      {ParticleEngine::cpu, "AMD Radeon RX 6600", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.renderer);
-    EXPECT_EQ(particlesOnCpu(c.engine, c.renderer), c.cpu);
-  }
-}
-
 }  // namespace
 }  // namespace pelk

@@ -7,6 +7,8 @@
 namespace pelk::gl {
 
 extern PFNGLSPECIALIZESHADERPROC specializeShader;
+// GL_ARB_parallel_shader_compile: the driver builds programs on its own threads.
+extern bool parallelShaderCompile;
 
 // Fills the pointers above; getProc is eglGetProcAddress or SDL_GL_GetProcAddress.
 void loadGlExtensions(void* (*getProc)(const char*));

@@ -111,6 +111,12 @@ GlContextInfo prepareCurrentContext(void* (*getProc)(const char*)) {
         "The OpenGL driver ({}) does not export glSpecializeShader; PELK needs it.",
         info.renderer));
   }
+  using MaxThreads = void(APIENTRYP)(GLuint);
+  const auto maxThreads = reinterpret_cast<MaxThreads>(getProc("glMaxShaderCompilerThreadsARB"));
+  gl::parallelShaderCompile = hasExtension("GL_ARB_parallel_shader_compile") && maxThreads;
+  // As many compiler threads as the driver likes.
+  if (gl::parallelShaderCompile) maxThreads(0xFFFFFFFFu);
+  info.parallelShaderCompile = gl::parallelShaderCompile;
   info.imageUnits = integer(GL_MAX_IMAGE_UNITS);
   info.computeStorageBlocks = integer(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS);
   info.max3dTextureSize = integer(GL_MAX_3D_TEXTURE_SIZE);
@@ -312,6 +318,7 @@ void* glNativeContext(const GlContext& context) { return context.state->sdlConte
 namespace gl {
 
 PFNGLSPECIALIZESHADERPROC specializeShader = nullptr;
+bool parallelShaderCompile = false;
 
 void loadGlExtensions(void* (*getProc)(const char*)) {
   // The ARB name first: a 4.5 context offers SPIR-V through the extension.

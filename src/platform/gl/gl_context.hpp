@@ -14,6 +14,7 @@ struct GlContextInfo {
   std::string vendor;
   std::string renderer;
   std::string version;
+  bool parallelShaderCompile = false;  // GL_ARB_parallel_shader_compile
   int imageUnits = 0;
   int computeStorageBlocks = 0;
   int max3dTextureSize = 0;

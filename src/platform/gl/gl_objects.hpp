@@ -93,6 +93,9 @@ void unbindGlTexture(unsigned unit);
 void bindGlTextureName(unsigned unit, unsigned name);
 enum class GlAccess { read, write, readWrite };
 void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess access);
+// Changes whenever the texture of that name may have been written (created, uploaded, cleared,
+// copied into, drawn into, stored to by a dispatch); 0 for a name never seen.
+std::uint64_t glTextureContentVersion(unsigned name);
 void unbindGlImage(unsigned unit);
 
 // ---- Samplers ----
@@ -145,6 +148,12 @@ struct GlProgram {
 // Links SPIR-V modules (entry point "main"); throws std::runtime_error with the driver's log when
 // the modules do not specialise or link.
 GlProgram createGlProgram(std::span<const GlShaderCode> stages);
+// The same without waiting for the driver: with GL_ARB_parallel_shader_compile it compiles and
+// links on its own threads while glProgramBuilt is false; finishGlProgram then checks the result
+// and throws as createGlProgram does. Without the extension the program is built at once.
+GlProgram startGlProgram(std::span<const GlShaderCode> stages);
+bool glProgramBuilt(const GlProgram& program);
+void finishGlProgram(const GlProgram& program);
 void useGlProgram(const GlProgram& program);
 void dispatchGlCompute(unsigned groupsX, unsigned groupsY, unsigned groupsZ);
 void dispatchGlComputeIndirect(const GlBuffer& arguments, std::size_t offset);
@@ -264,6 +273,8 @@ struct GlTextureBox {
   int x = 0, y = 0, z = 0;
   int width = 1, height = 1, depth = 1;
 };
+// Tightly packed texels (x fastest) in the texture's own format into the box of level 0.
+void uploadGlTextureBox(const GlTexture& texture, const GlTextureBox& box, const void* texels);
 // The box's texels of level 0, tightly packed (x fastest), into `pixels` at byte `offset`; the
 // copy runs on the GPU, so a fence after it tells when the buffer may be read.
 void copyGlTextureBoxToBuffer(const GlTexture& texture, const GlTextureBox& box,

@@ -1,0 +1,57 @@
+#pragma once
+// Which engine computes the coverage slice and the 3D radio map: the GPU kernels, or the CPU ray
+// model on the worker pool. On a software GL device the kernels run on the CPU anyway, an order
+// of magnitude slower than the ray model itself.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelk {
+
+enum class ComputeEngine { gpu, cpu };
+
+struct ComputeEngineChoice {
+  ComputeEngine engine = ComputeEngine::gpu;
+  std::string reason;  // English, for the diagnostics
+};
+
+// "llvmpipe", "softpipe", "swrast" and "lavapipe" name software rasterizers.
+bool isSoftwareRasterizer(std::string_view renderer);
+
+// A software rasterizer selects the CPU, any other device the GPU; `setting` is the value of
+// PELK_COMPUTE when it is set, "gpu" or "cpu" overriding the choice (any other value is ignored,
+// and the reason says so).
+ComputeEngineChoice chooseComputeEngine(std::string_view renderer,
+                                        const std::optional<std::string>& setting);
+
+// "GPU" or "CPU".
+const char* computeEngineName(ComputeEngine engine);
+
+// "Adapter: <adapter>" and "Compute engine: CPU (<reason>)" on two lines, where the adapter is
+// named (the benchmarks, the diagnostics).
+std::string computeEngineReport(std::string_view adapter, ComputeEngine engine,
+                                std::string_view reason);
+
+// The generation of one kind of CPU work in the worker pool. Work remembers the generation it was
+// started with and stops at its next check once the counter has moved on; its results are then
+// dropped. Destroying the owner moves it on too, so no work outlives its renderer for long.
+struct CpuWorkGeneration {
+  std::shared_ptr<std::atomic<std::uint64_t>> counter =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
+
+  CpuWorkGeneration() = default;
+  CpuWorkGeneration(const CpuWorkGeneration&) = delete;
+  CpuWorkGeneration& operator=(const CpuWorkGeneration&) = delete;
+  CpuWorkGeneration(CpuWorkGeneration&&) noexcept = default;
+  CpuWorkGeneration& operator=(CpuWorkGeneration&&) noexcept = default;
+  ~CpuWorkGeneration() {
+    if (counter) counter->fetch_add(1);
+  }
+  std::uint64_t advance() { return counter->fetch_add(1) + 1; }
+  std::uint64_t current() const { return counter->load(); }
+};
+
+}  // namespace pelk
