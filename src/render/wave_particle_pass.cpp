@@ -4,8 +4,9 @@
 
 #include "render/embedded_shaders.hpp"
 
-// Barriers: the sprite vertex shader reads as a storage buffer what the kernel wrote, and the CPU
-// sprites are written by a buffer update after the dispatches.
+// Bindings in render/wave_particles.hpp. Barriers: the sprite vertex shader reads as a storage
+// buffer what the kernel wrote, and the CPU sprites are written by a buffer update after the
+// dispatches.
 
 namespace pelk {
 namespace {

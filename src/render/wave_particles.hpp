@@ -1,12 +1,11 @@
 #pragma once
 // The wave particles of the 3D view: the storage record and the constant block that the particle
 // kernel and the sprite shaders share (shaders/particles.glsl), the slot layout of the particle
-// storage, the placement and colouring of the front particles (the kernel's formula, which the CPU
-// engine runs on software GL devices) and the CPU sprite list.
+// storage, the placement and colouring of the front particles (the kernel's formula, which the
+// renderer's CPU engine runs instead of the kernel) and the CPU sprite list.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
