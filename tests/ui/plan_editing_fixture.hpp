@@ -19,7 +19,6 @@ template <typename Harness>
 class PlanEditingOf : public ::testing::Test {
  public:
   PlanEditingOf() {
-    ui.setDisplay(ImVec2(1280, 800));
     ui.draw = [](App& app) { app.frame(); };
     app().viewMode = 0;
     ui.frame();
@@ -58,7 +57,7 @@ class PlanEditingOf : public ::testing::Test {
   void escape() { ui.pressKey(kScancodeEscape); }
   size_t undoCount() const { return ui.app().undoStack.size(); }
 
-  Harness ui;
+  Harness ui{ImVec2(1280, 800)};
 };
 
 using PlanEditing = PlanEditingOf<UiHarness>;

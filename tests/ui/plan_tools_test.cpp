@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -12,7 +13,9 @@
 #include "model/furniture_catalogue.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/picking.hpp"
+#include "radio/ray_paths.hpp"
 #include "ui/plan_editing_fixture.hpp"
+#include "ui/plan_pixels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -404,6 +407,90 @@ TEST_F(PlanEditing, AClickOnAnElementLeavesTheCleanView) {
     click(c.at);
     EXPECT_EQ(app().viewSettings.clean, c.clean);
   }
+}
+
+}  // namespace
+}  // namespace pelk::testing
+
+namespace pelk::testing {
+namespace {
+
+// The receiver paths come from the ray model, which needs the graphics device for the coverage
+// the same update computes.
+TEST_F(GpuPlanEditing, TheInspectionPointTakesTheUnsnappedCursorAndShowsItsPaths) {
+  Project project = testPlan();
+  project.currentReceiver.position.z = 1.5f;
+  load(project);
+  app().fieldPlaying = true;
+  app().viewSettings.clean = true;
+  app().tool = kToolInspect;
+  click({3.02f, 2.54f});
+  const Receiver& receiver = app().project.currentReceiver;
+  expectPoint({receiver.position.x, receiver.position.y}, {3.02f, 2.54f});
+  EXPECT_FLOAT_EQ(receiver.position.z, 1.5f);
+  EXPECT_EQ(app().tool, kToolInspect);
+  EXPECT_TRUE(app().viewSettings.inspect);
+  EXPECT_FALSE(app().viewSettings.clean);
+  EXPECT_TRUE(app().receiverPathsOpen);
+  EXPECT_FALSE(app().fieldPlaying);
+  EXPECT_EQ(undoCount(), 1u);
+  // The paths belong to the new point: the direct one spans emitter to receiver.
+  const std::vector<RadioPath>& paths = app().receiverPaths;
+  ASSERT_FALSE(paths.empty());
+  EXPECT_NEAR(paths[0].length, glm::length(glm::vec3(1.02f, 0.54f, 0.3f)), 1e-3f);
+  float strongest = -1e9f;
+  for (const RadioPath& path : paths) strongest = std::max(strongest, path.power);
+  ASSERT_GE(app().selectedPath, 0);
+  EXPECT_FLOAT_EQ(paths[app().selectedPath].power, strongest);
+}
+
+// A room drawn with the mouse, a door and a window put on its walls, a desk placed and selected
+// (its handles show), and a Ctrl rectangle being dragged: pixels of each at their plan points.
+TEST_F(GpuPlanEditing, ARoomDrawnWithTheMouseShowsItsOpeningsSelectionAndRectangle) {
+  app().project.hasEmitter = false;
+  app().project.hasReceiver = false;
+  app().discardEdit();
+  app().tool = kToolWalls;
+  for (PlanPoint p : {PlanPoint{1, 1}, PlanPoint{7, 1}, PlanPoint{7, 6}, PlanPoint{1, 6},
+                      PlanPoint{1, 1}})
+    click(p);
+  escape();
+  app().tool = kToolDoor;
+  click({3.0f, 6.0f});
+  app().tool = kToolWindow;
+  click({7.0f, 3.5f});
+  app().armedObjectKind = 2;
+  click({3.0f, 3.0f});
+  ASSERT_EQ(app().project.walls.size(), 4u);
+  ASSERT_EQ(app().project.openings.size(), 2u);
+  ASSERT_EQ(app().selectedFurniture, 0);
+  const FurnitureObject desk = app().project.furniture[0];
+
+  app().input.ctrl = true;
+  ui.moveMouse(at({4.6f, 1.6f}));
+  ui.press();
+  for (PlanPoint p : {PlanPoint{5.2f, 2.6f}, PlanPoint{6.0f, 4.0f}, PlanPoint{6.4f, 5.4f}})
+    ui.moveMouse(at(p));
+  ui.frames(2);
+  ui.writeScreenshot("plan-editing");
+  const Frame frame{ui.pixels(), int(ui.display().x)};
+  ui.release();
+  app().input.ctrl = false;
+
+  const auto screen = [&](PlanPoint p) { return glm::floor(glm::vec2(at(p).x, at(p).y)); };
+  EXPECT_LT(frame.nearest(screen({4.0f, 1.0f}), kWallRgb), 20.0f);
+  EXPECT_LT(frame.nearest(screen({7.0f, 3.5f}), kWindowRgb), 30.0f);
+  const Opening& door = app().project.openings[0];
+  const DoorLeaf leaf = openingLeaf(app().project.walls[2], door, 0.0f);
+  EXPECT_LT(frame.nearest(screen((leaf.hinge + leaf.tip) / 2.0f), kDoorRgb), 30.0f);
+  // The selected desk keeps its handles under the Ctrl rectangle.
+  EXPECT_LT(frame.nearest(screen(resizeHandles(desk)[1]) + glm::vec2(5.0f, 0.0f),
+                          Rgb{100, 235, 200}, 3),
+            30.0f);
+  // The rectangle's outline over the canvas.
+  EXPECT_LT(frame.nearest(screen({5.5f, 1.6f}), mix(kCanvasRgb, Rgb{90, 230, 200}, 220.0f / 255.0f)),
+            30.0f);
+  EXPECT_TRUE(app().isSelected(desk.id));  // the rectangle kept the Ctrl-held selection
 }
 
 }  // namespace
