@@ -154,6 +154,11 @@ TEST_F(NotesPanel, DimensionsAreListedRemovedAndOffset) {
   EXPECT_NE(app().status, "Ready");
 }
 
+TEST_F(NotesPanel, TraceAFloorPlanOpensTheTracingWindow) {
+  ui.clickItem("Trace a floor plan");
+  EXPECT_TRUE(app().tracingLayer.windowOpen);
+}
+
 TEST_F(NotesPanel, ARevealRequestOpensTheSectionOnce) {
   ui.clickItem("Dimensions & notes");  // closed again
   EXPECT_EQ(ui.findItem("Units"), nullptr);

@@ -31,6 +31,8 @@ TEST_F(PlanEditing, TheWallToolDrawsAClosedChainThatMakesARoom) {
   click({0, 0});  // the same point again adds nothing
   EXPECT_TRUE(app().project.walls.empty());
   EXPECT_TRUE(app().wallChainActive);
+  ui.moveMouse(at({2.0f, 0.0f}));
+  EXPECT_FALSE(ui.verticesOfColour(IM_COL32(109, 238, 197, 255)).empty());  // the next wall
   const PlanPoint corners[] = {{4, 0}, {4, 3}, {0, 3}, {0, 0}};
   for (PlanPoint corner : corners) click(corner);
 
@@ -166,6 +168,8 @@ TEST_F(PlanEditing, ACatalogueObjectIsPlacedOnceAndSelected) {
   app().armedObjectKind = kind;
   app().tool = kToolWalls;
   app().wallChainActive = true;
+  ui.moveMouse(at({3.0f, 2.0f}));
+  EXPECT_FALSE(ui.verticesOfColour(IM_COL32(75, 225, 195, 220)).empty());  // its footprint
   click({3.0f, 2.0f});
   const Project& project = app().project;
   ASSERT_EQ(project.furniture.size(), 1u);
@@ -390,6 +394,47 @@ TEST_F(PlanEditing, TheHitTestFindsTheTopmostElement) {
     app().showStructure = app().showFurniture = true;
     if (c.setUp) c.setUp(app());
     EXPECT_EQ(app().planHitTest(c.at), c.hit);
+  }
+}
+
+// The canvas alone in a window: the whole frame's field step would switch the 2D field off, which
+// this build lacks.
+void hostCanvasAlone(UiHarness& ui) {
+  ui.draw = [](App& app) {
+    TestWindow window("Main", ImVec2(700, 500), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
+    app.planView({660.0f, 460.0f});
+  };
+  ui.frame();
+}
+
+TEST(PlanWaveProbes, AProbeToolTakesTheUnsnappedPointWhileTheFieldIsShown) {
+  struct Case {
+    const char* name;
+    bool field;
+    int32_t tool;
+    bool placed;
+  };
+  const Case cases[] = {{"probe A", true, kToolProbeA, true},
+                        {"probe B", true, kToolProbeB, true},
+                        {"no field shown", false, kToolProbeA, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiHarness ui;
+    hostCanvasAlone(ui);
+    App& app = ui.app();
+    app.viewSettings.field = c.field;
+    app.tool = c.tool;
+    const std::array<glm::vec2, 2> before = app.viewSettings.probePoints;
+    const glm::vec2 screen = glm::floor(app.planCanvasPos + glm::vec2(301.0f, 203.0f));
+    const PlanPoint under = PlanTransform{app.planCanvasPos, app}.screenToPlan(screen);
+    ui.click(ImVec2(screen.x, screen.y));
+    const int32_t probe = c.tool - kToolProbeA;
+    if (c.placed) {
+      expectPoint(app.viewSettings.probePoints[probe], under, 1e-5f);
+      EXPECT_EQ(app.tool, kToolSelect);
+    } else {
+      EXPECT_EQ(app.viewSettings.probePoints[probe], before[probe]);
+    }
   }
 }
 
