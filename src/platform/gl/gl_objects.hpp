@@ -93,6 +93,9 @@ void unbindGlTexture(unsigned unit);
 void bindGlTextureName(unsigned unit, unsigned name);
 enum class GlAccess { read, write, readWrite };
 void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess access);
+// Changes whenever the texture of that name may have been written (created, uploaded, cleared,
+// copied into, drawn into, stored to by a dispatch); 0 for a name never seen.
+std::uint64_t glTextureContentVersion(unsigned name);
 void unbindGlImage(unsigned unit);
 
 // ---- Samplers ----
@@ -195,6 +198,8 @@ void clearGlVertexBuffer(const GlVertexArray& array);
 void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices);
 void bindGlVertexArray(const GlVertexArray& array);
 void drawGlTriangles(int first, int count);
+// `count` vertices from `first` for each of `instances` instances (gl_InstanceID from 0).
+void drawGlTrianglesInstanced(int first, int count, int instances);
 // A line list: each pair of vertices is one segment.
 void drawGlLines(int first, int count);
 // 16-bit indices starting at byte `indexOffset`, each added to baseVertex.
