@@ -122,7 +122,9 @@ TEST_F(PlanEditing, AClickOnANoteSelectsItUnlessCtrlOrAGroupHoldsTheClick) {
       click({3.1f, 2.6f});
     EXPECT_EQ(app().selectedNote, c.note);
     EXPECT_EQ(app().revealSelectedNote, c.revealed);
-    if (c.note >= 0) EXPECT_EQ(app().selectedWall, -1);
+    if (c.note >= 0) {
+      EXPECT_EQ(app().selectedWall, -1);
+    }
   }
 }
 
