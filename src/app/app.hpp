@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/dialog_services.hpp"
 #include "app/lesson_sandbox.hpp"
+#include "app/recovery_store.hpp"
 #include "app/plan_transform.hpp"
 #include "app/workspace_state.hpp"
 #include "files/tracing_image.hpp"
@@ -168,8 +171,6 @@ struct App {
   std::vector<ElementRef> multiSelection;  // in the order of selection, no identifier twice
   bool sceneSelectorOpen = false;
   std::string selectedId;
-  std::string recoveryMessage;  // while not empty, it overrides the status every frame
-  std::string recoveryNotice;   // shown at the top of the "Recover a project" window
   bool workspaceWindowOpen = false;
   bool historyWindowOpen = false;
   bool paletteOpen = false;
@@ -204,7 +205,6 @@ struct App {
   bool local3DOpen = false;
   bool volumetricOpen = false;
   bool combinedFieldOpen = false;
-  bool tracingWindowOpen = false;
 
   // Workspace state saved with the project. The orbit camera values stand here until the
   // renderer's camera holds them; the exploration, guided-field and local-region members are
@@ -269,6 +269,11 @@ struct App {
   int32_t tracingPage = 1;
   int32_t tracingPageCount = 1;
   GlTexture tracingTexture;
+  // The two-point scale of the tracing window: 0 off, 1 waiting for the first point, 2 for the
+  // second, 3 both taken. The plan canvas takes the points.
+  int32_t tracingCalibration = 0;
+  std::array<glm::vec2, 2> calibrationPoints{};  // plan m
+  float tracingKnownDistance = 1.0f;             // m, or ft in an imperial project
 
   // The plan canvas (src/ui/plan_canvas.cpp). Its transform is `planZoom` and `planPan`, its fit
   // request `fitPlanRequested`, its canvas of the last frame `planCanvasPos` and
@@ -288,6 +293,47 @@ struct App {
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
   // and redo calls `discardEdit` afterwards.
   Project lastValidProject = project;
+
+  // Preferences and named workspace layouts; `preferencesPath`, `layoutText`, `textScale`,
+  // `smoothZoomSensitivity` and `sidebarWidth` are kept with them.
+  bool moveObjectsMode = false;   // a drag in the 3D view moves objects instead of the camera
+  bool textScaleChanged = false;  // the text scale is applied before the next frame
+  nlohmann::json workspaceLayouts = nlohmann::json::object();  // name to layout, at most 8
+  nlohmann::json pendingLayout;  // chosen with "Restore", applied before the next frame
+  bool pendingLayoutSet = false;
+  bool layoutResetRequested = false;
+
+  // Never fails: whatever cannot be read leaves the defaults.
+  void loadPreferences(const std::filesystem::path& path);
+  void readPreferenceValues(const nlohmann::json& value);
+  // True when the file was replaced, or when there is no path (nothing is written).
+  bool savePreferences();
+  nlohmann::json captureLayout();
+  static bool isValidLayout(const nlohmann::json& value);
+  // Text scale, layout reset and a restored layout; between frames, before the next one begins.
+  void applyPendingLayout();
+
+  // Automatic recovery copies: one about every minute of interface time while the project is
+  // modified and idle, offered again at the next start when this run ends abnormally.
+  std::optional<RecoveryStore> recoveryStore;  // none: no copies are written
+  bool recoveryWindowOpen = false;
+  double lastRecoveryCheck = 0.0;   // interface time, s
+  std::string recoveryFingerprint;  // project then workspace text of the last automatic copy
+  std::string recoveryMessage;      // while not empty, it overrides the status every frame
+  std::vector<std::filesystem::path> recoveryCopies;  // newest first
+  std::map<std::filesystem::path, std::string> recoveryLabels;
+
+  void setRecoveryDirectory(const std::filesystem::path& folder);
+  void tickRecovery(bool force);
+  void refreshRecoveryList();
+  void recoveryWindow();
+  // Opens a copy as an unsaved project; throws what opening it throws.
+  void restoreRecovery(const std::filesystem::path& copy);
+  // The copy written for the last-resort handler; throws when none could be written.
+  std::filesystem::path emergencyRecoverySave();
+
+  // "Trace a floor plan", drawn every frame while `tracingLayer.windowOpen` is set.
+  void tracingWindow();
 
   // The 22 flags in their fixed order; the references live as long as the App.
   std::vector<WindowFlag> windowFlags();

@@ -30,15 +30,6 @@ bool normalOrBlankStartup(const StartupOptions& options) {
   return !options.testMode || options.has("--blank-startup-test");
 }
 
-// The per-user folder, or nothing when this user has no home to keep it in.
-std::optional<fs::path> perUserFolderIfKnown() {
-  try {
-    return perUserFolder();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 // Validation runs draw into the headless back buffer, so they need no display and never show
 // a window; the interactive program opens its window hidden and shows it once it is set up.
 GlContext createMainContext(const StartupOptions& options) {
@@ -68,12 +59,7 @@ int startAndRun(ShellSession& session) {
 
   session.app = std::make_unique<App>();
   App& app = *session.app;
-  if (!options.testMode) {
-    if (const auto folder = perUserFolderIfKnown()) {
-      loadPreferencesPending(app, *folder / "preferences.json");
-      setRecoveryDirectoryPending(app, *folder / "Recovery");
-    }
-  }
+  if (!options.testMode) openPerUserFiles(app);
   requireBlankStartProject(app.project);
   applyStartProject(app, options);
   if (app.preferencesPath.empty()) app.activityChooserOpen = false;
@@ -117,7 +103,7 @@ TopLevelFailureServices failureServices(ShellSession& session) {
   };
   App* app = session.app.get();
   services.projectModified = [app] { return app && app->modified; };
-  services.emergencyRecoverySave = [app] { return emergencyRecoverySavePending(*app); };
+  services.emergencyRecoverySave = [app] { return app->emergencyRecoverySave(); };
   services.saveAs = [app] { return app->saveFile(true); };
   services.askYesNo = [](const std::string& title, const std::string& text) {
     return askYesNoWarning(title, text);
@@ -131,6 +117,19 @@ TopLevelFailureServices failureServices(ShellSession& session) {
 }
 
 }  // namespace
+
+void openPerUserFiles(App& app) {
+  fs::path preferences;
+  fs::path recovery;
+  try {
+    preferences = userConfigFolder() / kPerUserFolderName / "preferences.json";
+    recovery = userStateFolder() / kPerUserFolderName / "Recovery";
+  } catch (const std::exception&) {
+    return;  // no home folder: no preferences and no recovery copies
+  }
+  app.loadPreferences(preferences);
+  app.setRecoveryDirectory(recovery);
+}
 
 void requireBlankStartProject(const Project& project) {
   if (!project.walls.empty() || !project.openings.empty() || !project.furniture.empty() ||

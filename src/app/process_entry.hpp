@@ -14,6 +14,11 @@ inline constexpr const char* kWindowTitle = "Pelk";
 inline constexpr int kStartCoverageResolution = 1024;
 inline constexpr const char* kNoDisplayMessage =
     "No display: PELK needs a window system to show its window.";
+inline constexpr const char* kPerUserFolderName = "PELK-1.2";
+
+// Normal mode: the preferences from the user's settings folder and the recovery copies in the
+// user's state folder; neither when the user has no home folder.
+void openPerUserFiles(App& app);
 
 // The start project has no walls, openings, furniture, emitter or receiver; otherwise throws
 // kStartupProjectNotBlank.
