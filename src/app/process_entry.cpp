@@ -89,9 +89,11 @@ int startAndRun(ShellSession& session) {
   return 0;
 }
 
-TopLevelFailureServices failureServices(ShellSession& session) {
+}  // namespace
+
+TopLevelFailureServices topLevelFailureServices(const StartupOptions& options, App* app) {
   TopLevelFailureServices services;
-  services.testMode = session.options.testMode;
+  services.testMode = options.testMode;
   services.fallbackErrorFile = [] {
     fs::path folder = perUserFolder();
     fs::create_directories(folder);
@@ -101,7 +103,6 @@ TopLevelFailureServices failureServices(ShellSession& session) {
   services.reportError = [](const std::string& message) {
     return reportError(message, std::source_location::current());
   };
-  App* app = session.app.get();
   services.projectModified = [app] { return app && app->modified; };
   services.emergencyRecoverySave = [app] { return app->emergencyRecoverySave(); };
   services.saveAs = [app] { return app->saveFile(true); };
@@ -115,8 +116,6 @@ TopLevelFailureServices failureServices(ShellSession& session) {
   services.withdrawRenderer = [] { activeRenderer = nullptr; };
   return services;
 }
-
-}  // namespace
 
 void openPerUserFiles(App& app) {
   fs::path preferences;
@@ -157,7 +156,8 @@ int runPelk(const std::vector<std::string>& arguments) {
   try {
     return startAndRun(session);
   } catch (const std::exception& failure) {
-    const int code = handleTopLevelFailure(failure, failureServices(session));
+    const int code = handleTopLevelFailure(
+        failure, topLevelFailureServices(session.options, session.app.get()));
     session.app.reset();
     if (session.guard) releaseSingleInstance(*session.guard);
     return code;
