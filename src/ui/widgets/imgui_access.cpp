@@ -34,7 +34,10 @@ void cascadeWindows(ImVec2 display) {
   const ImVec2 size(std::min(display.x - 60.0f, 600.0f), std::min(display.y - 120.0f, 520.0f));
   int placed = 0;
   for (ImGuiWindow* window : GImGui->Windows) {
-    if (window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoSavedSettings)) continue;
+    // The library's own fallback window is never shown.
+    if (window->IsFallbackWindow ||
+        (window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoSavedSettings)))
+      continue;
     const float step = 24.0f * float(placed % 5);
     ImGui::SetWindowPos(window, ImVec2(40.0f + step, 90.0f + step), ImGuiCond_Always);
     ImGui::SetWindowSize(window, size, ImGuiCond_Always);
