@@ -2,7 +2,6 @@
 
 #include <imgui.h>
 
-#include "app/close_request.hpp"
 #include "app/interface_setup.hpp"
 #include "app/shell_pending.hpp"
 #include "app/shell_state.hpp"
@@ -44,7 +43,7 @@ void drawInterfaceFrame(ShellSession& session) {
   app.applyPendingLayout();
   applySkin();
   ImGui::NewFrame();
-  runAvailableFrameSteps(app);
+  app.frame();
   ImGui::Render();
 
   ImGuiIO& io = ImGui::GetIO();
@@ -87,11 +86,6 @@ void releaseInterfaceAndWindow(ShellSession& session) {
 }
 
 }  // namespace
-
-void runAvailableFrameSteps(App& app) {
-  handleCloseRequest(app);
-  closeQuestionPopup(app);
-}
 
 void runMainLoop(ShellSession& session) {
   App& app = *session.app;
