@@ -52,6 +52,8 @@ void readClamped(const json& value, const char* key, float& setting, double low,
   setting = float(std::clamp(read, low, high));
 }
 
+}  // namespace
+
 void readWindowFlags(App& app, const json& windows) {
   for (const WindowFlag& flag : app.windowFlags()) {
     const auto found = windows.find(flag.name);
@@ -70,8 +72,6 @@ json rememberedSectionsJson() {
   for (const auto& [key, open] : rememberedSections) sections[key] = open;
   return sections;
 }
-
-}  // namespace
 
 void App::loadPreferences(const fs::path& path) {
   preferencesPath = path;

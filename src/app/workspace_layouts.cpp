@@ -33,16 +33,12 @@ json App::captureLayout() {
   // Stored, such a layout could never be restored, and the preferences would drop it.
   if (rememberedSections.size() > kMaxRememberedSections || ini.size() > kMaxLayoutTextBytes)
     throw std::runtime_error(kLayoutTooLarge);
-  json sections = json::object();
-  for (const auto& [key, open] : rememberedSections) sections[key] = open;
-  json windows = json::object();
-  for (const WindowFlag& flag : windowFlags()) windows[std::string(flag.name)] = flag.open;
   return {{"ini", ini},
           {"width", double(sidebarWidth)},
           {"accordion", accordion},
           {"view", viewMode},
-          {"sections", std::move(sections)},
-          {"windows", std::move(windows)}};
+          {"sections", rememberedSectionsJson()},
+          {"windows", windowFlagsJson(*this)}};
 }
 
 bool App::isValidLayout(const json& value) {

@@ -45,11 +45,7 @@ void App::applyPendingLayout() {
     rememberedSections.clear();
     for (const auto& [key, open] : layout["sections"].items()) rememberedSections[key] = open.get<bool>();
     appliedSectionKeys.clear();
-    const nlohmann::json& windows = layout["windows"];
-    for (const WindowFlag& flag : windowFlags()) {
-      const auto found = windows.find(flag.name);
-      if (found != windows.end()) flag.open = found->get<bool>();
-    }
+    readWindowFlags(*this, layout["windows"]);  // names it lacks keep their flags
     savePreferences();
   }
 }
