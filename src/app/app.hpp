@@ -354,6 +354,13 @@ struct App {
   std::string recoveryMessage;      // while not empty, it overrides the status every frame
   std::vector<std::filesystem::path> recoveryCopies;  // newest first
   std::map<std::filesystem::path, std::string> recoveryLabels;
+  // What each copy's label was read from; a copy is never rewritten under its name, so a large
+  // one is parsed once, not after every automatic copy.
+  struct RecoveryLabelSource {
+    std::filesystem::file_time_type written;
+    std::optional<std::string> label;  // nothing: unreadable
+  };
+  std::map<std::filesystem::path, RecoveryLabelSource> recoveryLabelSources;
 
   void setRecoveryDirectory(const std::filesystem::path& folder);
   void tickRecovery(bool force);

@@ -35,28 +35,29 @@ std::string checkedWorkspaceText(const App& app) {
   return workspace.dump(-1, ' ', false, json::error_handler_t::strict);
 }
 
-// "name | 2026-03-05 14:03:07", or the unreadable text; only out-of-memory failures escape.
-std::string recoveryLabel(const fs::path& copy) {
+// "name | 2026-03-05 14:03:07" for a copy written then; nothing when it cannot be read. Only
+// out-of-memory failures escape.
+std::optional<std::string> recoveryLabel(const fs::path& copy, fs::file_time_type written) {
   try {
     JsonInputRules rules;
     rules.maxDepth = 128;
     rules.ignoreTrailingText = true;
     rules.keptMembers = {"name"};
     const json value = parseJsonInput(readFileBytes(copy, kMaxProjectFileBytes), rules);
-    if (!value.is_object()) return translate(kUnreadableRecoveryCopy);
+    if (!value.is_object()) return std::nullopt;
     std::string name = "PELK";
     if (const auto found = value.find("name"); found != value.end()) {
-      if (!found->is_string()) return translate(kUnreadableRecoveryCopy);
+      if (!found->is_string()) return std::nullopt;
       name = found->get<std::string>();
     }
-    const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(copy));
     const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(written));
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(written)));
     return fmt::format("{} | {:%Y-%m-%d %H:%M:%S}", name, fmt::localtime(seconds));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
-    return translate(kUnreadableRecoveryCopy);
+    return std::nullopt;
   }
 }
 
@@ -100,7 +101,22 @@ void App::refreshRecoveryList() {
   }
   try {
     recoveryCopies = listRecoveryCopies(recoveryStore->folder);
-    for (const fs::path& copy : recoveryCopies) recoveryLabels[copy] = recoveryLabel(copy);
+    std::map<fs::path, RecoveryLabelSource> sources;
+    for (const fs::path& copy : recoveryCopies) {
+      std::error_code error;
+      const fs::file_time_type written = fs::last_write_time(copy, error);
+      const auto known = recoveryLabelSources.find(copy);
+      RecoveryLabelSource source;
+      if (!error && known != recoveryLabelSources.end() && known->second.written == written) {
+        source = known->second;
+      } else {
+        source = {written, error ? std::nullopt : recoveryLabel(copy, written)};
+      }
+      // The unreadable text is taken in the language of this moment.
+      recoveryLabels[copy] = source.label ? *source.label : translate(kUnreadableRecoveryCopy);
+      sources[copy] = std::move(source);
+    }
+    recoveryLabelSources = std::move(sources);
   } catch (const std::exception&) {
     recoveryMessage = kRecoveryUnavailable;
   }

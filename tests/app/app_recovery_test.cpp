@@ -257,6 +257,14 @@ TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(app.recoveryLabels.at(folder / c.file), c.label);
   }
+  // A copy written again is read again; the unreadable text follows the language.
+  fs::last_write_time(temp.write("Recovery/recovery-a-1.pelk", R"({"name": "Flat 2"})"),
+                      written + std::chrono::seconds(1));
+  InterfaceLanguage french(kFrench);
+  app.refreshRecoveryList();
+  EXPECT_EQ(app.recoveryLabels.at(folder / "recovery-a-1.pelk"), "Flat 2 | 2026-03-05 14:03:08");
+  EXPECT_EQ(app.recoveryLabels.at(folder / "recovery-c-1.pelk"), "Copie de récupération illisible");
+  EXPECT_EQ(app.recoveryLabels.at(folder / "recovery-b-1.pelk"), "PELK | 2026-03-05 14:03:07");
 }
 
 // The copy the last-resort handler asks for: in the recovery folder when it takes it, else in
