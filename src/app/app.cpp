@@ -25,7 +25,7 @@ std::vector<WindowFlag> App::windowFlags() {
       {"local3D", local3DOpen},
       {"volumetric", volumetricOpen},
       {"combinedField", combinedFieldOpen},
-      {"tracing", tracingWindowOpen},
+      {"tracing", tracingLayer.windowOpen},
       {"workspace", workspaceWindowOpen},
       {"history", historyWindowOpen},
   };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "app/dialog_services.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/plan_editing.hpp"
+#include "app/recovery_store.hpp"
 #include "app/plan_transform.hpp"
 #include "app/workspace_state.hpp"
 #include "field2d/diagnostic_tile.hpp"
@@ -205,8 +207,6 @@ struct App {
   std::vector<ElementRef> multiSelection;  // in the order of selection, no identifier twice
   bool sceneSelectorOpen = false;
   std::string selectedId;
-  std::string recoveryMessage;  // while not empty, it overrides the status every frame
-  std::string recoveryNotice;   // shown at the top of the "Recover a project" window
   bool workspaceWindowOpen = false;
   bool historyWindowOpen = false;
   bool paletteOpen = false;
@@ -241,7 +241,6 @@ struct App {
   bool local3DOpen = false;
   bool volumetricOpen = false;
   bool combinedFieldOpen = false;
-  bool tracingWindowOpen = false;
 
   // Workspace state saved with the project. The orbit camera values stand here until the
   // renderer's camera holds them; the exploration, guided-field and local-region members are
@@ -306,6 +305,9 @@ struct App {
   int32_t tracingPage = 1;
   int32_t tracingPageCount = 1;
   GlTexture tracingTexture;
+  // The known distance of the tracing window's two-point scale (its state is
+  // `tracingCalibration` and `calibrationPoints`, with the plan editing below).
+  float tracingKnownDistance = 1.0f;  // m, or ft in an imperial project
 
   // The plan canvas (src/ui/plan_canvas.cpp). Its transform is `planZoom` and `planPan`, its fit
   // request `fitPlanRequested`, its canvas of the last frame `planCanvasPos` and
@@ -325,6 +327,54 @@ struct App {
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
   // and redo calls `discardEdit` afterwards.
   Project lastValidProject = project;
+
+  // Preferences and named workspace layouts; `preferencesPath`, `layoutText`, `textScale`,
+  // `smoothZoomSensitivity` and `sidebarWidth` are kept with them.
+  bool moveObjectsMode = false;   // a drag in the 3D view moves objects instead of the camera
+  bool textScaleChanged = false;  // the text scale is applied before the next frame
+  nlohmann::json workspaceLayouts = nlohmann::json::object();  // name to layout, at most 8
+  nlohmann::json pendingLayout;  // chosen with "Restore", applied before the next frame
+  bool pendingLayoutSet = false;
+  bool layoutResetRequested = false;
+
+  // Never fails: whatever cannot be read leaves the defaults.
+  void loadPreferences(const std::filesystem::path& path);
+  void readPreferenceValues(const nlohmann::json& value);
+  // True when the file was replaced, or when there is no path (nothing is written).
+  bool savePreferences();
+  nlohmann::json captureLayout();
+  static bool isValidLayout(const nlohmann::json& value);
+  // Text scale, layout reset and a restored layout; between frames, before the next one begins.
+  void applyPendingLayout();
+
+  // Automatic recovery copies: one about every minute of interface time while the project is
+  // modified and idle, offered again at the next start when this run ends abnormally.
+  std::optional<RecoveryStore> recoveryStore;  // none: no copies are written
+  bool recoveryWindowOpen = false;
+  double lastRecoveryCheck = 0.0;   // interface time, s
+  std::string recoveryFingerprint;  // project then workspace text of the last automatic copy
+  std::string recoveryMessage;      // while not empty, it overrides the status every frame
+  std::vector<std::filesystem::path> recoveryCopies;  // newest first
+  std::map<std::filesystem::path, std::string> recoveryLabels;
+  // What each copy's label was read from; a copy is never rewritten under its name, so a large
+  // one is parsed once, not after every automatic copy.
+  struct RecoveryLabelSource {
+    std::filesystem::file_time_type written;
+    std::optional<std::string> label;  // nothing: unreadable
+  };
+  std::map<std::filesystem::path, RecoveryLabelSource> recoveryLabelSources;
+
+  void setRecoveryDirectory(const std::filesystem::path& folder);
+  void tickRecovery(bool force);
+  void refreshRecoveryList();
+  void recoveryWindow();
+  // Opens a copy as an unsaved project; throws what opening it throws.
+  void restoreRecovery(const std::filesystem::path& copy);
+  // The copy written for the last-resort handler; throws when none could be written.
+  std::filesystem::path emergencyRecoverySave();
+
+  // "Trace a floor plan", drawn every frame while `tracingLayer.windowOpen` is set.
+  void tracingWindow();
 
   // The 22 flags in their fixed order; the references live as long as the App.
   std::vector<WindowFlag> windowFlags();
@@ -515,19 +565,15 @@ struct App {
   void exportDialog();
   void explorationWindow();
   void sampleWindow();
-  void tracingWindow();
   void commandPalette();
   void furnitureLibrary();
   void activityChooser();
-  void recoveryWindow();
   void helpWindow();
   void showExploration(int32_t tab);
   void showSamples();
   void focusCombinedField();
   void tickExchangeSlice();
   void tickExploration();
-  void tickRecovery(bool force);
-
   // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
   // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the
   // annotations and their panel (plan_annotations.cpp, notes_panel.cpp), and the commands they

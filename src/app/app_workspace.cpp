@@ -165,11 +165,8 @@ void App::applyWorkspace(WorkspaceState& state) {
 
 void App::resetProject(Project replacement, bool keepWorkspace) {
   if (renderer.context != nullptr) renderer.resetProjectResources();
-  if (!keepWorkspace) {
-    tracingLayer = TracingLayer{};
-    tracingWindowOpen = false;
-  }
-  dropRecoveryMarkerPending(*this);
+  if (!keepWorkspace) tracingLayer = TracingLayer{};
+  if (recoveryStore) recoveryStore->removeMarker();  // the next copy writes it again
   if (!keepWorkspace) {
     WorkspaceState defaults;
     applyWorkspace(defaults);

@@ -178,7 +178,7 @@ void App::sidebar(float height) {
   if (ImGui::IsItemActive())
     sidebarWidth = clampSidebarWidth(width + io.MouseDelta.x, minimum, io.DisplaySize.x);
   // A width that cannot be saved still holds for this run.
-  if (ImGui::IsItemDeactivated()) savePreferencesPending(*this);
+  if (ImGui::IsItemDeactivated()) savePreferences();
 }
 
 void App::views(float height) {

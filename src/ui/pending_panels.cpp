@@ -50,13 +50,10 @@ void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatte
 void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
 void App::explorationWindow() { emptyWindow("Explore and improve", exploreOpen); }
 void App::sampleWindow() { emptyWindow("Samples", samplesOpen); }
-void App::tracingWindow() { emptyWindow("Trace a floor plan", tracingLayer.windowOpen); }
 void App::commandPalette() { emptyWindow("Command search", paletteOpen); }
 void App::furnitureLibrary() { emptyWindow("Furniture library", furnitureLibraryOpen); }
 void App::activityChooser() { emptyWindow("Choose an activity", activityChooserOpen); }
 void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
-// Without a recovery store there is nothing to recover, so the window never opens.
-void App::recoveryWindow() {}
 
 // What the top bar and the view buttons ask of later topics.
 void App::showExploration(int32_t) { exploreOpen = true; }
@@ -67,7 +64,6 @@ void App::focusCombinedField() {}
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
 void App::tickExploration() {}
-void App::tickRecovery(bool) {}
 
 bool configureMainFieldPending(App&) { throw std::runtime_error(kNotInBuild2DField); }
 
