@@ -5,8 +5,6 @@
 
 namespace pelk {
 
-void fitPlanToSelectionPending(App&, glm::vec2) {}
-
 PlanCombinedField planCombinedFieldPending(const App&) { return {}; }
 void setCombinedFieldActivePending(App&, bool) {}
 void openFieldControlsPending(App&) {}
@@ -21,9 +19,18 @@ PlanFieldProducts planFieldProductsPending(const App& app) {
   return products;
 }
 
+std::vector<PlanPulseRing> pulseRingsPending(const Project&, const std::vector<RadioPath>&, float,
+                                             int32_t, bool, float) {
+  return {};
+}
+std::vector<PlanRayParticle> reflectedRayParticlesPending(const Project&,
+                                                          const std::array<float, 4>&, float,
+                                                          int32_t, int32_t) {
+  return {};
+}
+
 bool tracingImageMousePending(App&, PlanPoint, bool) { return false; }
 
-void drawPlanRadioOverlayPending(App&, ImDrawList*, const PlanTransform&, LabelLayer&) {}
 bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
   return false;
 }

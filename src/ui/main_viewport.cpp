@@ -1,0 +1,369 @@
+#include <glm/common.hpp>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <source_location>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/scene_pending.hpp"
+#include "app/scene_view.hpp"
+#include "app/shell_pending.hpp"
+#include "i18n/translation.hpp"
+#include "render/imgui_renderer.hpp"
+#include "ui/plan_layers.hpp"
+#include "ui/plan_pending.hpp"
+#include "ui/scene_pending.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/label_layer.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr int32_t kSceneCanvas = 1;  // the 3D view's number for the middle-button capture
+constexpr int32_t kFirstAnnotationTool = 6;  // "Inspect reception" and the tools after it
+constexpr float kMaxTourStepS = 0.1f;
+constexpr float kOrbitYawPerPx = 0.01f;
+constexpr float kOrbitPitchPerPx = 0.008f;
+constexpr float kMinPitch = 0.12f;
+constexpr float kMaxPitch = 1.5f;
+constexpr float kDragZoomPerPx = 0.008f;
+constexpr float kWheelZoomStep = 1.1f;
+constexpr float kMinDistanceM = 0.25f;
+constexpr float kMinCloseDistanceM = 0.04f;  // with the combined or the local field
+constexpr float kMaxDistanceM = 10000.0f;
+constexpr float kRadioMapButtonMarginPx = 42.0f;
+constexpr ImU32 kArchitecturalCaption = IM_COL32(130, 217, 224, 255);
+constexpr ImU32 kPanelFillUnavailable = IM_COL32(15, 22, 30, 235);
+constexpr ImU32 kPanelFillShown = IM_COL32(15, 22, 30, 225);
+constexpr ImU32 kUnavailableTitle = IM_COL32(255, 199, 104, 255);
+constexpr ImU32 kUnavailableText = IM_COL32(232, 240, 248, 255);
+constexpr ImU32 kShownTitle = IM_COL32(224, 240, 250, 255);
+constexpr ImU32 kShownText = IM_COL32(255, 203, 119, 255);
+constexpr ImU32 kWeakAreasCaption = IM_COL32(255, 140, 100, 255);
+constexpr ImU32 kBoundaryCaption = IM_COL32(160, 225, 220, 255);
+constexpr const char* kModeNotSaved =
+    "Interaction mode changed, but the preference could not be saved.";
+
+ImVec2 offset(ImVec2 p, float dx, float dy) { return ImVec2(p.x + dx, p.y + dy); }
+
+glm::vec2 itemCentre() {
+  return (toVec2(ImGui::GetItemRectMin()) + toVec2(ImGui::GetItemRectMax())) * 0.5f;
+}
+
+// The plan tools from "Inspect reception" on act on views that the 3D field views replace.
+void resetAnnotationTool(App& app) {
+  if (app.tool >= kFirstAnnotationTool) app.tool = 0;
+}
+
+void setInteractionMode(App& app, bool moveObjects) {
+  app.moveObjectsMode = moveObjects;
+  if (!savePreferencesPending(app)) app.status = kModeNotSaved;
+}
+
+// The panel over the image while the combined field is switched on.
+void combinedFieldPanel(ImDrawList* drawList, ImVec2 min, float imageWidth, bool available) {
+  const float width = std::min(available ? 590.0f : 550.0f, imageWidth - 24.0f);
+  const ImVec2 at = offset(min, 12.0f, 12.0f);
+  drawList->AddRectFilled(at, offset(at, width, 54.0f),
+                          available ? kPanelFillShown : kPanelFillUnavailable, 4.0f);
+  if (available) {
+    drawTranslatedText(drawList, offset(at, 8.0f, 5.0f), kShownTitle,
+                       "Combined field - cached samples | amber crosses: unavailable on selected "
+                       "plane");
+    drawTranslatedText(drawList, offset(at, 8.0f, 28.0f), kShownText,
+                       "Amber crosses: unavailable | gold boxes: saved regions");
+  } else {
+    drawTranslatedText(drawList, offset(at, 8.0f, 5.0f), kUnavailableTitle,
+                       "Combined field unavailable");
+    drawTranslatedText(drawList, offset(at, 8.0f, 28.0f), kUnavailableText,
+                       "Open field controls to build or update the sampled result.");
+  }
+}
+
+void radioMapCaption(ImDrawList* drawList, ImVec2 min, const RadioMapSettings& settings) {
+  const bool weak = settings.display == 1;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                translate(weak ? "Weak areas: below %.0f dBm" : "Coverage boundary: %.0f dBm"),
+                double(settings.thresholdDbm));
+  drawList->AddText(offset(min, 12.0f, 12.0f), weak ? kWeakAreasCaption : kBoundaryCaption, text);
+}
+
+}  // namespace
+
+void App::toggleArchitecturalField() {
+  viewSettings.architecturalVolume = !viewSettings.architecturalVolume;
+  if (!viewSettings.architecturalVolume) return;
+  viewSettings.radioMap = false;
+  viewSettings.heightSlice = false;
+  fieldDirty = true;
+  liveFieldDisplay.volumetric = false;
+  volumetricOpen = false;
+  stopLiveLocalFieldPending(*this);
+  setCombinedFieldActivePending(*this, false);
+  commitEdit();
+  viewSettings.field = false;
+  receiverPathsOpen = false;
+  resetAnnotationTool(*this);
+  fieldTime = 0.0f;
+  fieldPlaying = true;
+}
+
+void App::toggleLocalField() {
+  liveFieldDisplay.volumetric = !liveFieldDisplay.volumetric;
+  volumetricOpen = liveFieldDisplay.volumetric;
+  if (!liveFieldDisplay.volumetric) return;
+  resumeLiveLocalFieldPending(*this);
+  viewSettings.architecturalVolume = false;
+  viewSettings.radioMap = false;
+  viewSettings.heightSlice = false;
+  fieldDirty = true;
+  local3DOpen = false;
+  setCombinedFieldActivePending(*this, false);
+  commitEdit();
+  viewSettings.field = false;
+  fieldTime = 0.0f;
+  fieldPlaying = false;
+  receiverPathsOpen = false;
+  resetAnnotationTool(*this);
+}
+
+void App::toggleRadioMap() {
+  viewSettings.radioMap = !viewSettings.radioMap;
+  if (!viewSettings.radioMap) return;
+  viewSettings.architecturalVolume = false;
+  liveFieldDisplay.volumetric = false;
+  volumetricOpen = false;
+  stopLiveLocalFieldPending(*this);
+  setCombinedFieldActivePending(*this, false);
+  commitEdit();
+  viewSettings.field = false;
+  fieldTime = 0.0f;
+  fieldPlaying = false;
+  receiverPathsOpen = false;
+  resetAnnotationTool(*this);
+}
+
+void App::scene(glm::vec2 size) {
+  const PlanGeometry& plan = refreshPlanGeometry(planGeometry, project);
+  const CombinedFieldState combined = combinedFieldPending(*this);
+  OrbitCamera& camera = renderer.camera;
+  bool failed = false;
+  {
+    ui::Child child("3D", toImVec2(size), true,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    if (!child) {
+      viewToolsWindowPending(*this);
+      return;
+    }
+    wrappedText(translate("3D OVERVIEW"));
+    ImGui::SameLine();
+    if (smallButton("Reset camera")) {
+      tourPlaying = false;
+      camera = OrbitCamera{};
+      if (combined.shown) focusCombinedField();
+      if (liveFieldDisplay.volumetric) focusLocalVolume();
+    }
+    ImGui::SameLine();
+    if (smallButton("3D tools")) viewToolsOpen = !viewToolsOpen;
+
+    if (tourPlaying && !exportRunning && tourViewpoints.size() >= 2) {
+      tourElapsed =
+          std::min(tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime), tourSeconds);
+      const Viewpoint pose = evaluateCameraTour(tourViewpoints, tourElapsed / tourSeconds);
+      camera.yaw = pose.yaw;
+      camera.pitch = pose.pitch;
+      camera.distance = pose.zoom;
+      camera.pan = pose.pan;
+      if (tourElapsed >= tourSeconds) tourPlaying = false;
+    }
+    tickExchangeSlicePending(*this);
+    tickLocalVolumePending(*this);
+
+    ImGui::SameLine();
+    if (segmentButton("Architectural field", viewSettings.architecturalVolume))
+      toggleArchitecturalField();
+    ImGui::SameLine();
+    {
+      ui::Disabled unavailable(!localFieldAvailablePending(*this));
+      if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
+    }
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
+        !localFieldAvailablePending(*this))
+      ImGui::SetTooltip("%s", translate(kLocalFieldUnavailable));
+    const float lineWidth =
+        ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
+    if (lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
+      ImGui::SameLine();
+    if (segmentButton("3D radio map", viewSettings.radioMap)) toggleRadioMap();
+    if (liveFieldDisplay.volumetric) {
+      ImGui::SameLine();
+      if (actionButton("Controls")) volumetricOpen = true;
+      ImGui::SameLine();
+      if (actionButton("Focus region")) focusLocalVolume();
+    }
+    if (combined.available || combined.switchOn) {
+      ImGui::SameLine();
+      bool on = combined.switchOn;
+      if (toggleSwitch("Combined field", &on)) setCombinedFieldActivePending(*this, on);
+      ImGui::SameLine();
+      if (actionButton("Field controls")) openFieldControlsPending(*this);
+    }
+    {
+      ui::IdScope interaction("3d_interaction");
+      ImGui::SameLine();
+      if (segmentButton("Camera", !moveObjectsMode) && moveObjectsMode)
+        setInteractionMode(*this, false);
+      interactionButtonCentres[0] = itemCentre();
+      ImGui::SameLine();
+      {
+        ui::Disabled refused(liveFieldDisplay.volumetric || combined.switchOn || exportRunning);
+        if (segmentButton("Move objects", moveObjectsMode) && !moveObjectsMode)
+          setInteractionMode(*this, true);
+      }
+      interactionButtonCentres[1] = itemCentre();
+    }
+    heightSliceControlsPending(*this);
+
+    // What the image shows and how big it is.
+    const glm::vec2 available = toVec2(ImGui::GetContentRegionAvail());
+    const bool localField = liveFieldDisplay.volumetric;
+    const bool combinedShown = combined.switchOn && combined.available;
+    ViewSettings shown = viewSettings;
+    if (combined.switchOn || localField) {
+      shown.visible = false;
+      shown.clean = true;
+      shown.field = false;
+      shown.architecturalVolume = false;
+    }
+    if (sceneRefitPending) {
+      fitSceneToSelection(available);
+      sceneRefitPending = false;
+    }
+    const std::optional<PlanPoint> walker = walkthroughPositionPending(*this);
+    if (sceneRenderError.empty()) {
+      try {
+        SceneRenderInputs in;
+        in.width = int(available.x);
+        in.height = int(available.y);
+        in.showCoverage = showCoverage && fieldError.empty() && !combined.switchOn && !localField;
+        in.showFurniture = showFurniture;
+        in.showWalls = showStructure;
+        in.waveVisualsAllowed = !combined.switchOn && !localField;
+        in.pulseTimeNs = fieldTime;
+        if (selectedPath >= 0 && std::size_t(selectedPath) < receiverPaths.size())
+          in.selectedPath = receiverPaths[std::size_t(selectedPath)];
+        in.animateAllPaths = allPathTrails;
+        in.view = sceneRenderView(shown);
+        if (viewSettings.field && !combined.switchOn && !localField)
+          in.field = mainFieldSurfacePending(*this);
+        in.walker = walker;
+        in.liveVolumeView = localField;
+        in.timelineTime = -1.0;
+        renderer.renderScene(project, plan, in);
+        renderLocalVolumePending(*this);
+      } catch (const std::exception& failure) {
+        sceneRenderError = reportError(failure.what(), std::source_location::current());
+        fieldPlaying = false;
+        stopLiveLocalFieldPending(*this);
+        tourPlaying = false;
+      }
+    }
+    failed = !sceneRenderError.empty();
+    if (failed) {
+      wrappedText(sceneRenderError);
+      if (actionButton("Retry 3D view")) sceneRenderError.clear();
+    } else {
+      const glm::vec2 image = glm::max(available, glm::vec2(1.0f));
+      ImGui::InvisibleButton("scene_view", toImVec2(image),
+                             ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                                 ImGuiButtonFlags_MouseButtonMiddle);
+      recordItem("scene_view", "");
+      const bool hovered = ImGui::IsItemHovered();
+      const glm::vec2 min = toVec2(ImGui::GetItemRectMin());
+      sceneViewportMin = min;
+      sceneViewportSize = image;
+      const ImVec2 imMin = toImVec2(min);
+      const ImVec2 imSize = toImVec2(image);
+      ImDrawList* drawList = ImGui::GetWindowDrawList();
+      // The scene texture's first row is its top row.
+      drawList->AddImage(imguiTextureId(renderer.sceneTexture), imMin, toImVec2(min + image),
+                         ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
+
+      localVolumeOverlayPending(*this, drawList, imMin, imSize);
+      if (viewSettings.architecturalVolume && !combinedShown && !localField)
+        drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
+                           "ARCHITECTURAL FIELD / path approximation / visual wave spacing");
+      sceneViewportCentre = min + image * 0.5f;
+      if (combined.switchOn) combinedFieldPanel(drawList, imMin, image.x, combined.available);
+      if (!combined.switchOn && !localField && viewSettings.legend && !viewSettings.field)
+        drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &project);
+      if (viewSettings.radioMap && viewSettings.radioMapSettings.display != 0)
+        radioMapCaption(drawList, imMin, viewSettings.radioMapSettings);
+      receptionObstructionOverlayPending(*this, drawList, imMin, imSize);
+
+      // The tools over the image are asked first; one that uses the mouse owns the left button.
+      const bool rectangleSelection = sceneRectSelectionPending(*this);
+      const float middleDrag = canvasMiddleDrag(kSceneCanvas, hovered && !rectangleSelection);
+      const bool captured = middleCaptureOwner == kSceneCanvas;
+      const bool interactive = hovered && middleCaptureOwner < 0;
+      bool toolUsedMouse = heightSliceHandlePending(*this, imMin, imSize, interactive);
+      const bool probeUsedMouse = radioMapProbeOverlayPending(*this, imMin, imSize, interactive);
+      toolUsedMouse = toolUsedMouse || probeUsedMouse;
+      if (!probeUsedMouse && !moveObjectsMode)
+        toolUsedMouse = sectionProbePending(*this, imMin, imSize, interactive) || toolUsedMouse;
+      if (!toolUsedMouse)
+        toolUsedMouse = sceneInteractionPending(*this, imMin, imSize, interactive);
+
+      const ImGuiIO& io = ImGui::GetIO();
+      if (!exportRunning && (interactive || captured)) {
+        if (interactive && !toolUsedMouse && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
+          tourPlaying = false;
+          camera.yaw += io.MouseDelta.x * kOrbitYawPerPx;
+          camera.pitch =
+              std::clamp(camera.pitch + io.MouseDelta.y * kOrbitPitchPerPx, kMinPitch, kMaxPitch);
+        }
+        if (interactive && !rectangleSelection && ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
+          tourPlaying = false;
+          renderer.panCamera(io.MouseDelta.x, io.MouseDelta.y, image.y);
+        }
+        const float wheel = interactive ? io.MouseWheel : 0.0f;
+        if (wheel != 0.0f || captured) tourPlaying = false;
+        if (!rectangleSelection) {
+          const float minimum = combinedShown || localField ? kMinCloseDistanceM : kMinDistanceM;
+          const float before = camera.distance;
+          const float after = std::clamp(std::exp(middleDrag * kDragZoomPerPx *
+                                                  smoothZoomSensitivity) *
+                                             std::pow(kWheelZoomStep, -wheel) * before,
+                                         minimum, kMaxDistanceM);
+          camera.distance = after;
+          if (wheel != 0.0f || middleDrag != 0.0f) {
+            // The scene point under the anchor stays under it.
+            const glm::vec2 anchor = captured ? middleCapturePress : toVec2(io.MousePos);
+            const glm::vec2 shift = (anchor - sceneViewportCentre) * (1.0f - before / after);
+            renderer.panCamera(shift.x, shift.y, image.y);
+          }
+        }
+      }
+
+      const char* orbitHint = moveObjectsMode ? "Left: move | Middle: zoom | Right: pan"
+                                              : "Left: orbit | Middle: zoom | Right: pan";
+      const char* hint = orbitHint;
+      if (!captured && (rectangleSelection || io.KeyShift))
+        hint = "Shift-drag: select | Ctrl+Shift: add | Esc: cancel";
+      drawViewportCaption(drawList, imMin, imSize, hint);
+    }
+  }
+  viewToolsWindowPending(*this);
+  if (!failed) radioMapPointDetailsPending(*this);
+}
+
+}  // namespace pelk
