@@ -70,14 +70,15 @@ bool App::updateField() {
     coverageMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     fieldDirty = false;
-    if (!fieldError.empty()) {
+    if (!receptionError.empty()) {
       status = "Ready";
-      fieldError.clear();
+      receptionError.clear();
     }
     return true;
   } catch (const std::exception& e) {
-    fieldError = reportError(e.what(), std::source_location::current());
-    status = fieldError;
+    receptionError = reportError(e.what(), std::source_location::current());
+    status = receptionError;
+    fieldPlaying = false;
     coveragePowers.clear();
     coveragePreview = {};
     receiverPaths.clear();
@@ -93,11 +94,19 @@ bool App::collectCoverage() {
     coveragePowers = renderer.currentCoverage(renderer.coverageResolution);
     return uploadCoveragePreview();
   } catch (const std::exception& e) {
-    fieldError = reportError(e.what(), std::source_location::current());
-    status = fieldError;
+    receptionError = reportError(e.what(), std::source_location::current());
+    status = receptionError;
     coveragePowers.clear();
     coveragePreview = {};
     return false;
+  }
+}
+
+void App::setCoverageResolution(int n) {
+  if (renderer.context) {
+    renderer.createCoverageTextures(n);
+  } else {
+    renderer.coverageResolution = n;  // the textures are made at this side on first use
   }
 }
 

@@ -135,14 +135,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   tourViewpoints = std::move(state.view.viewpoints);
   tourSeconds = v.tourSeconds;
   tourPlaying = false;
-  if (v.coverageSide != 0) {
-    // Without a GL context (an App driven headless) the textures are made at this side later.
-    if (renderer.context) {
-      renderer.createCoverageTextures(v.coverageSide);
-    } else {
-      renderer.coverageResolution = v.coverageSide;
-    }
-  }
+  if (v.coverageSide != 0) setCoverageResolution(v.coverageSide);
   playbackSpeed = v.playbackSpeed;
   loopStart = v.loopStart;
   loopEnd = v.loopEnd;

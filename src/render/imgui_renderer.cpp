@@ -137,7 +137,19 @@ std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawDat
     const ImDrawList& list = *data.CmdLists[n];
     for (int c = 0; c < list.CmdBuffer.Size; ++c) {
       const ImDrawCmd& cmd = list.CmdBuffer[c];
-      if (cmd.UserCallback || cmd.GetTexID() != font) return 0;
+      if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+        hash.add(0x5e5e7u);
+      } else if (cmd.UserCallback == bindImguiSampler) {
+        hash.add(reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
+      } else if (cmd.UserCallback) {
+        return 0;
+      }
+      // A texture other than the atlas counts with the version of its contents.
+      const ImTextureID texture = cmd.GetTexID();
+      hash.add(reinterpret_cast<std::uintptr_t>(texture));
+      if (texture != font) {
+        hash.add(glTextureContentVersion(unsigned(reinterpret_cast<std::uintptr_t>(texture))));
+      }
       hash.add(cmd.ClipRect);
       hash.add(cmd.VtxOffset);
       hash.add(cmd.IdxOffset);

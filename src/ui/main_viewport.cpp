@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <source_location>
@@ -12,10 +13,13 @@
 #include "app/error_report.hpp"
 #include "app/scene_pending.hpp"
 #include "app/scene_view.hpp"
+#include "app/skin.hpp"
+#include "app/view_settings_json.hpp"
 #include "app/shell_pending.hpp"
 #include "i18n/translation.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_layers.hpp"
+#include "ui/main_window.hpp"
 #include "ui/plan_pending.hpp"
 #include "ui/scene_pending.hpp"
 #include "ui/widgets/controls.hpp"
@@ -86,6 +90,62 @@ void combinedFieldPanel(ImDrawList* drawList, ImVec2 min, float imageWidth, bool
     drawTranslatedText(drawList, offset(at, 8.0f, 28.0f), kUnavailableText,
                        "Open field controls to build or update the sampled result.");
   }
+}
+
+// Whether a wall of the live view is still moving toward its fade level, or about to.
+bool wallFadesMoving(const WallFadeTracker& fades) {
+  for (const auto& [id, state] : fades.walls) {
+    if (state.pendingTarget != state.target || state.level != (state.target ? 1.0f : 0.0f))
+      return true;
+  }
+  return false;
+}
+
+struct ImageKey {
+  uint64_t hash = kChangeHashBasis;
+  template <typename T>
+  void add(const T& value) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (unsigned char b : bytes) hash = (hash ^ b) * kChangeHashPrime;
+  }
+  void add(std::string_view text) { hash = (hash ^ hashText(text)) * kChangeHashPrime; }
+};
+
+// A digest of everything the scene image shows, or 0 while the image changes by itself (a radio
+// map being built, a field surface, a slice, the live volume, walls fading). A project change
+// shows through its static geometry and through the coverage it updates.
+uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRenderInputs& in) {
+  const Renderer& r = app.renderer;
+  if (in.view.radioMap || in.field || in.slice || in.liveVolumeView ||
+      wallFadesMoving(r.liveFades))
+    return 0;
+  SceneFrame frame;
+  frame.bounds = r.coverageBounds;
+  frame.yaw = r.camera.yaw;
+  frame.pitch = r.camera.pitch;
+  frame.showWalls = in.showWalls;
+  frame.showFurniture = in.showFurniture;
+  ImageKey key;
+  key.add(sceneChangeHash(app.project, in.view.mesh, frame, {}, r.renderStages[4]));
+  key.add(std::string_view(viewSettingsToJson(shown).dump()));
+  key.add(coveragePalette);
+  key.add(r.camera.yaw);
+  key.add(r.camera.pitch);
+  key.add(r.camera.distance);
+  key.add(r.camera.pan);
+  key.add(r.coverageBounds);
+  key.add(glTextureContentVersion(r.coverage.powerField.handle.name));
+  key.add(in.width);
+  key.add(in.height);
+  key.add(std::array<bool, 4>{in.showCoverage, in.waveVisualsAllowed, in.animateAllPaths,
+                              in.walker.has_value()});
+  key.add(in.pulseTimeNs);
+  key.add(in.walker.value_or(PlanPoint(0.0f)));
+  const RadioPath path = in.selectedPath.value_or(RadioPath{});
+  key.add(std::array<float, 5>{float(path.index), path.point.x, path.point.y, path.point.z,
+                               path.length});
+  return key.hash != 0 ? key.hash : 1;
 }
 
 void radioMapCaption(ImDrawList* drawList, ImVec2 min, const RadioMapSettings& settings) {
@@ -185,7 +245,7 @@ void App::scene(glm::vec2 size) {
       camera.pan = pose.pan;
       if (tourElapsed >= tourSeconds) tourPlaying = false;
     }
-    tickExchangeSlicePending(*this);
+    tickExchangeSlice();
     tickLocalVolumePending(*this);
 
     ImGui::SameLine();
@@ -196,9 +256,7 @@ void App::scene(glm::vec2 size) {
       ui::Disabled unavailable(!localFieldAvailablePending(*this));
       if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
     }
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
-        !localFieldAvailablePending(*this))
-      ImGui::SetTooltip("%s", translate(kLocalFieldUnavailable));
+    if (!localFieldAvailablePending(*this)) notInBuildTooltip(kNotInBuildLocalVolume);
     const float lineWidth =
         ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
     if (lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
@@ -249,12 +307,16 @@ void App::scene(glm::vec2 size) {
       sceneRefitPending = false;
     }
     const std::optional<PlanPoint> walker = walkthroughPositionPending(*this);
-    if (sceneRenderError.empty()) {
+    // Without a graphics device (an App driven headless) nothing is rendered; the controls and
+    // the gestures of the view still run.
+    const bool device = renderer.context != nullptr;
+    if (sceneRenderError.empty() && device) {
       try {
         SceneRenderInputs in;
         in.width = int(available.x);
         in.height = int(available.y);
-        in.showCoverage = showCoverage && fieldError.empty() && !combined.switchOn && !localField;
+        in.showCoverage =
+            showCoverage && receptionError.empty() && !combined.switchOn && !localField;
         in.showFurniture = showFurniture;
         in.showWalls = showStructure;
         in.waveVisualsAllowed = !combined.switchOn && !localField;
@@ -268,8 +330,18 @@ void App::scene(glm::vec2 size) {
         in.walker = walker;
         in.liveVolumeView = localField;
         in.timelineTime = -1.0;
-        renderer.renderScene(project, plan, in);
-        renderLocalVolumePending(*this);
+        // An image that would come out the same is not rendered again, so an idle view rests.
+        const uint64_t key = sceneImageKey(*this, shown, in);
+        const bool current =
+            key != 0 && key == sceneImageKeyShown && renderer.sceneTexture &&
+            glTextureContentVersion(renderer.sceneTexture.handle.name) == sceneImageVersion;
+        if (!current) {
+          sceneImageKeyShown = 0;
+          renderer.renderScene(project, plan, in);
+          renderLocalVolumePending(*this);
+          sceneImageKeyShown = key;
+          sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
+        }
       } catch (const std::exception& failure) {
         sceneRenderError = reportError(failure.what(), std::source_location::current());
         fieldPlaying = false;
@@ -295,8 +367,9 @@ void App::scene(glm::vec2 size) {
       const ImVec2 imSize = toImVec2(image);
       ImDrawList* drawList = ImGui::GetWindowDrawList();
       // The scene texture's first row is its top row.
-      drawList->AddImage(imguiTextureId(renderer.sceneTexture), imMin, toImVec2(min + image),
-                         ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
+      if (device)
+        drawList->AddImage(imguiTextureId(renderer.sceneTexture), imMin, toImVec2(min + image),
+                           ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
 
       localVolumeOverlayPending(*this, drawList, imMin, imSize);
       if (viewSettings.architecturalVolume && !combinedShown && !localField)

@@ -39,7 +39,4 @@ void localVolumeOverlayPending(App& app, ImDrawList* drawList, ImVec2 imageMin, 
 // The main 2D field drawn as a surface in the scene: there is none.
 SceneFieldSurface mainFieldSurfacePending(App& app);
 
-inline constexpr const char* kLocalFieldUnavailable =
-    "The local field is not available in this build.";
-
 }  // namespace pelk

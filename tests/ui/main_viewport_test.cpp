@@ -3,8 +3,10 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 
 namespace pelk::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr ImGuiWindowFlags kHostFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
@@ -129,7 +133,9 @@ TEST_F(GpuMainViewport, ALeftDragOrbitsWithinThePitchLimits) {
     EXPECT_FALSE(app().tourPlaying);
     // The next frame shows the scene from there: the router's marker where it now projects.
     ui.frame();
-    if (c.routerSeen) EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app(), kEmitterMarkerTop)));
+    if (c.routerSeen) {
+      EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app(), kEmitterMarkerTop)));
+    }
   }
 }
 
@@ -217,6 +223,7 @@ TEST_F(GpuMainViewport, AFailedRenderShowsTheRetryUntilPressed) {
   app().fieldPlaying = true;
   app().tourPlaying = true;
   app().renderer.testFailureLabel = "Scene draw passes";
+  camera().yaw += 0.1f;  // something to render
   ui.frame();
   EXPECT_FALSE(app().sceneRenderError.empty());
   EXPECT_FALSE(app().fieldPlaying);
@@ -235,6 +242,57 @@ TEST_F(GpuMainViewport, AFailedRenderShowsTheRetryUntilPressed) {
   ASSERT_NE(ui.findItem("scene_view"), nullptr);
   ui.frame();
   EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app(), kEmitterMarkerTop)));
+}
+
+TEST_F(GpuMainViewport, TheImageIsRenderedAgainOnlyWhenWhatItShowsChanges) {
+  const auto version = [&] {
+    return glTextureContentVersion(app().renderer.sceneTexture.handle.name);
+  };
+  std::uint64_t shown = version();
+  ui.frames(3);
+  EXPECT_EQ(version(), shown);  // an idle view rests
+  struct Case {
+    const char* name;
+    std::function<void(App&)> change;
+  };
+  const Case cases[] = {
+      {"camera", [](App& a) { a.renderer.camera.pitch += 0.05f; }},
+      {"pulse time", [](App& a) { a.fieldTime += 0.5f; }},
+      {"view setting", [](App& a) { a.viewSettings.rendering.materials = false; }},
+      {"layer", [](App& a) { a.showFurniture = false; }},
+      {"the coverage of a stronger router",
+       [](App& a) {
+         a.project.primarySource.power += 6.0f;
+         a.updateField();
+       }},
+      {"moved wall and its coverage",
+       [](App& a) {
+         a.project.walls[4].b.y -= 0.5f;
+         a.updateField();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(app());
+    ui.frame();
+    EXPECT_NE(version(), shown);
+    shown = version();
+    ui.frame();
+    EXPECT_EQ(version(), shown);
+  }
+  // Walls fading out of the way take a few tenths of a second, rendered all along; then the
+  // view rests again.
+  app().viewSettings.revealInterior = true;
+  const auto start = std::chrono::steady_clock::now();
+  int renders = 0;
+  for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() - start < 5s;) {
+    ui.frame();
+    quiet = version() == shown ? quiet + 1 : 0;
+    renders += version() != shown;
+    shown = version();
+  }
+  EXPECT_GT(renders, 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
