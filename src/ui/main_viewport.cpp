@@ -67,6 +67,24 @@ void resetAnnotationTool(App& app) {
   if (app.tool >= kFirstAnnotationTool) app.tool = 0;
 }
 
+void leaveLocalField(App& app) {
+  app.liveFieldDisplay.volumetric = false;
+  app.volumetricOpen = false;
+  stopLiveLocalFieldPending(app);
+}
+
+// What turning on one of the 3D field views does besides choosing it: the combined field and the
+// continuous 2D field give way, the receiver paths close and the wave clock starts again.
+void enterFieldView(App& app, bool playWaves) {
+  setCombinedFieldActivePending(app, false);
+  app.commitEdit();
+  app.viewSettings.field = false;
+  app.receiverPathsOpen = false;
+  resetAnnotationTool(app);
+  app.fieldTime = 0.0f;
+  app.fieldPlaying = playWaves;
+}
+
 void setInteractionMode(App& app, bool moveObjects) {
   app.moveObjectsMode = moveObjects;
   if (!savePreferencesPending(app)) app.status = kModeNotSaved;
@@ -165,16 +183,8 @@ void App::toggleArchitecturalField() {
   viewSettings.radioMap = false;
   viewSettings.heightSlice = false;
   fieldDirty = true;
-  liveFieldDisplay.volumetric = false;
-  volumetricOpen = false;
-  stopLiveLocalFieldPending(*this);
-  setCombinedFieldActivePending(*this, false);
-  commitEdit();
-  viewSettings.field = false;
-  receiverPathsOpen = false;
-  resetAnnotationTool(*this);
-  fieldTime = 0.0f;
-  fieldPlaying = true;
+  leaveLocalField(*this);
+  enterFieldView(*this, true);  // the architectural waves start at once
 }
 
 void App::toggleLocalField() {
@@ -187,29 +197,15 @@ void App::toggleLocalField() {
   viewSettings.heightSlice = false;
   fieldDirty = true;
   local3DOpen = false;
-  setCombinedFieldActivePending(*this, false);
-  commitEdit();
-  viewSettings.field = false;
-  fieldTime = 0.0f;
-  fieldPlaying = false;
-  receiverPathsOpen = false;
-  resetAnnotationTool(*this);
+  enterFieldView(*this, false);
 }
 
 void App::toggleRadioMap() {
   viewSettings.radioMap = !viewSettings.radioMap;
   if (!viewSettings.radioMap) return;
   viewSettings.architecturalVolume = false;
-  liveFieldDisplay.volumetric = false;
-  volumetricOpen = false;
-  stopLiveLocalFieldPending(*this);
-  setCombinedFieldActivePending(*this, false);
-  commitEdit();
-  viewSettings.field = false;
-  fieldTime = 0.0f;
-  fieldPlaying = false;
-  receiverPathsOpen = false;
-  resetAnnotationTool(*this);
+  leaveLocalField(*this);
+  enterFieldView(*this, false);
 }
 
 void App::scene(glm::vec2 size) {
