@@ -19,29 +19,14 @@ PlanFieldProducts planFieldProductsPending(const App& app) {
   return products;
 }
 
-std::vector<PlanPulseRing> pulseRingsPending(const Project&, const std::vector<RadioPath>&, float,
-                                             int32_t, bool, float) {
-  return {};
-}
-std::vector<PlanRayParticle> reflectedRayParticlesPending(const Project&,
-                                                          const std::array<float, 4>&, float,
-                                                          int32_t, int32_t) {
-  return {};
-}
-
-bool tracingImageMousePending(App&, PlanPoint, bool) { return false; }
-
 bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
   return false;
 }
 void planLocalVolumeRegionPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool&) {}
-void planAnnotationsPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, PlanPoint, bool&) {}
 void planExplorationMarksPending(App&, bool) {}
 void planObstructionHighlightsPending(App&, ImDrawList*, const PlanTransform&) {}
-bool planSelectionGesturesPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
-  return false;
-}
-void planToolsPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, PlanPoint, bool, bool) {}
+bool explorationMarkingPending(const App&) { return false; }
+bool guidedAreaGesturePending(const App&) { return false; }
 void planStudyAreaPending(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}
 
 }  // namespace pelk

@@ -1,23 +1,19 @@
 #pragma once
 #include <imgui.h>
 
-#include <array>
 #include <optional>
-#include <vector>
 
 #include "app/plan_transform.hpp"
-#include "ui/plan_radio_overlay.hpp"
 
 namespace pelk {
 
 struct App;
-struct LabelLayer;
 struct PlanFieldProducts;
 
 // Stand-ins for what the plan canvas calls of topics that have not arrived yet: the combined
-// field and the local volume, the 2D field, the wave particles, the overlays and the tools.
-// Each does the least it honestly can (draws nothing, takes no mouse, holds nothing) and is
-// replaced by the real call when its topic lands.
+// field and the local volume, the 2D field and the overlays. Each does the least it honestly can
+// (draws nothing, takes no mouse, holds nothing) and is replaced by the real call when its topic
+// lands.
 
 // The combined field of the local volume as the canvas reads it: no slice is held and the
 // "Combined field" switch is off.
@@ -40,34 +36,19 @@ std::optional<PlanRect> liveLocalGridExtentPending(const App& app);
 // The main 2D field's products: no field has cells, so no image, arrows, overlay or flux.
 PlanFieldProducts planFieldProductsPending(const App& app);
 
-// The wave visuals' rings along the radio paths and particles of the reflected fronts: none
-// are made yet, so the radio overlay draws none.
-std::vector<PlanPulseRing> pulseRingsPending(const Project& single,
-                                             const std::vector<RadioPath>& paths, float ageNs,
-                                             int32_t selectedPath, bool allPaths, float trailNs);
-std::vector<PlanRayParticle> reflectedRayParticlesPending(const Project& single,
-                                                          const std::array<float, 4>& coverage,
-                                                          float ageNs, int32_t start,
-                                                          int32_t density);
-
-// The tracing image's grab, drag and scale-capture clicks: the image takes no mouse.
-bool tracingImageMousePending(App& app, PlanPoint cursor, bool interactive);
-
-// The overlays and the tools, in the canvas's call order; each draws nothing and takes no
-// mouse.
+// The overlays, in the canvas's call order; each draws nothing and takes no mouse.
 bool planRadioMapAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                              PlanPoint cursor, bool interactive);
 void planLocalVolumeRegionPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                                   PlanPoint cursor, bool& interactive);
-void planAnnotationsPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                            PlanPoint cursor, PlanPoint snapped, bool& interactive);
 void planExplorationMarksPending(App& app, bool interactive);
 void planObstructionHighlightsPending(App& app, ImDrawList* drawList,
                                       const PlanTransform& transform);
-bool planSelectionGesturesPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                                  PlanPoint cursor, bool interactive);
-void planToolsPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                      PlanPoint cursor, PlanPoint snapped, bool interactive, bool editingAllowed);
+// The exploration studies' plan marking modes (route, targets, installation locations, search
+// area): none is ever on, so the tools keep the mouse.
+bool explorationMarkingPending(const App& app);
+// The guided field's study area being drawn or dragged: never, there is no guided field.
+bool guidedAreaGesturePending(const App& app);
 void planStudyAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                           bool interactive, PlanPoint cursor);
 

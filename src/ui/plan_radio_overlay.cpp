@@ -17,7 +17,6 @@
 #include "radio/reception.hpp"
 #include "radio/wavefront_timing.hpp"
 #include "ui/plan_layers.hpp"
-#include "ui/plan_pending.hpp"
 #include "ui/widgets/label_layer.hpp"
 
 namespace pelk {
@@ -221,8 +220,8 @@ void drawReceiverPaths(const App& app, ImDrawList* drawList, const Project& sing
                          std::size_t(app.selectedPath) < paths.size();
   const int32_t wall = highlight ? paths[std::size_t(app.selectedPath)].index : kNoHighlight;
   for (float age : ages) {
-    drawPlanPulseRings(drawList, single, animated, age, 0, true, transform, view.trailNs,
-                       copy.colorIndex, view.direct, view.reflected, wall);
+    drawPlanPulseRings(drawList, single, animated, age, transform, view.trailNs, copy.colorIndex,
+                       view.direct, view.reflected, wall);
   }
 }
 
@@ -377,12 +376,12 @@ void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
 }
 
 void drawPulseRingMarkers(ImDrawList* drawList, const PlanTransform& transform,
-                          const std::vector<PlanPulseRing>& rings, int32_t colourIndex,
+                          const std::vector<PulseRingMarker>& rings, int32_t colourIndex,
                           bool showDirect, bool showReflected, int32_t highlightedWall) {
   for (auto ring = rings.rbegin(); ring != rings.rend(); ++ring) {
     if (!(ring->reflected ? showReflected : showDirect)) continue;
-    const bool full = highlightedWall == kNoHighlight || highlightedWall == ring->wallIndex;
-    const float m = ring->intensity * (full ? 1.0f : 0.3f);
+    const bool full = highlightedWall == kNoHighlight || highlightedWall == ring->pathIndex;
+    const float m = ring->opacity * (full ? 1.0f : 0.3f);
     const Rgb8 c = colourIndex >= 0 ? paletteColour(std::min(colourIndex, 7))
                    : ring->reflected ? kReflectedRing
                                      : kDirectFront;
@@ -394,12 +393,12 @@ void drawPulseRingMarkers(ImDrawList* drawList, const PlanTransform& transform,
 }
 
 void drawRayParticles(ImDrawList* drawList, const PlanTransform& transform,
-                      const std::vector<PlanRayParticle>& particles, int32_t colourIndex,
+                      const std::vector<RayParticle>& particles, int32_t colourIndex,
                       float fade) {
-  for (const PlanRayParticle& particle : particles) {
-    const float b = levelBrightness(particle.powerDbm) * fade;
-    Rgb8 halo = particle.screenEdge ? kScreenEdge : kParticleHalo;
-    Rgb8 core = particle.screenEdge ? kScreenEdge : kParticleCore;
+  for (const RayParticle& particle : particles) {
+    const float b = levelBrightness(particle.power) * fade;
+    Rgb8 halo = particle.diffracted ? kScreenEdge : kParticleHalo;
+    Rgb8 core = particle.diffracted ? kScreenEdge : kParticleCore;
     if (colourIndex >= 0) halo = core = paletteColour(colourIndex);
     const ImVec2 at = screenOf(transform, {particle.position.x, particle.position.y});
     drawList->AddCircleFilled(at, 5.0f, colour(halo, int(b * 45.0f)));
@@ -408,12 +407,10 @@ void drawRayParticles(ImDrawList* drawList, const PlanTransform& transform,
 }
 
 void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
-                        const std::vector<RadioPath>& paths, float ageNs, int32_t selectedPath,
-                        bool allPaths, const PlanTransform& transform, float trailNs,
-                        int32_t colourIndex, bool showDirect, bool showReflected,
-                        int32_t highlightedWall) {
-  drawPulseRingMarkers(drawList, transform,
-                       pulseRingsPending(single, paths, ageNs, selectedPath, allPaths, trailNs),
+                        const std::vector<RadioPath>& paths, float ageNs,
+                        const PlanTransform& transform, float trailNs, int32_t colourIndex,
+                        bool showDirect, bool showReflected, int32_t highlightedWall) {
+  drawPulseRingMarkers(drawList, transform, pulseRings(single, paths, ageNs, trailNs),
                        colourIndex, showDirect, showReflected, highlightedWall);
 }
 
@@ -439,7 +436,8 @@ void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransf
       } else {
         if (copy.visible && copy.reflected) {
           drawRayParticles(drawList, transform,
-                           reflectedRayParticlesPending(single, coverage, age, 0, copy.density),
+                           reflectedRayParticles(single, {coverage[0], coverage[1]},
+                                                 {coverage[2], coverage[3]}, age, copy.density),
                            copy.colorIndex, copy.fade);
         }
         if (copy.visible && copy.direct)

@@ -1,5 +1,4 @@
 #pragma once
-#include <glm/vec3.hpp>
 #include <imgui.h>
 
 #include <array>
@@ -10,27 +9,12 @@
 #include "app/view_settings.hpp"
 #include "model/project.hpp"
 #include "radio/ray_paths.hpp"
+#include "radio/wave_visuals.hpp"
 
 namespace pelk {
 
 struct App;
 struct LabelLayer;
-
-// One marker trailing a pulse along a radio path, as the wave visuals give it.
-struct PlanPulseRing {
-  glm::vec3 position{0.0f, 0.0f, 0.0f};  // plan x, plan y, height
-  float intensity = 0.0f;                // 0..1
-  bool reflected = false;
-  int32_t wallIndex = -1;  // the path's reflector, -1 direct
-};
-
-// One point of a reflected or screen-diffracted front, as the wave visuals give it.
-struct PlanRayParticle {
-  glm::vec3 position{0.0f, 0.0f, 0.0f};  // plan x, plan y, height
-  float powerDbm = -300.0f;
-  int32_t reflector = 0;
-  bool screenEdge = false;  // the front went over an RF-opaque screen's top edge
-};
 
 // 0 at -95 dBm and below, 1 at -30 dBm and above, rising as the 1.6th power between; a level
 // that is not a number is no signal.
@@ -51,21 +35,20 @@ void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
                          const std::array<float, 4>& coverage, float ageNs,
                          const ViewSettings& view, const PlanTransform& transform);
 
-// The rings trailing a pulse along the animated paths (all paths, or the selected one).
+// The rings trailing a pulse along the animated paths.
 void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
-                        const std::vector<RadioPath>& paths, float ageNs, int32_t selectedPath,
-                        bool allPaths, const PlanTransform& transform, float trailNs,
-                        int32_t colourIndex, bool showDirect, bool showReflected,
-                        int32_t highlightedWall);
+                        const std::vector<RadioPath>& paths, float ageNs,
+                        const PlanTransform& transform, float trailNs, int32_t colourIndex,
+                        bool showDirect, bool showReflected, int32_t highlightedWall);
 
 // How the overlay draws ring markers and particles: rings last to first, a ring of a hidden
 // path type skipped, the others at 0.3 strength while another wall (-2: none) is highlighted;
 // particles as a halo and a core, at `fade` strength. A negative colour number colours by type.
 void drawPulseRingMarkers(ImDrawList* drawList, const PlanTransform& transform,
-                          const std::vector<PlanPulseRing>& rings, int32_t colourIndex,
+                          const std::vector<PulseRingMarker>& rings, int32_t colourIndex,
                           bool showDirect, bool showReflected, int32_t highlightedWall);
 void drawRayParticles(ImDrawList* drawList, const PlanTransform& transform,
-                      const std::vector<PlanRayParticle>& particles, int32_t colourIndex,
+                      const std::vector<RayParticle>& particles, int32_t colourIndex,
                       float fade);
 
 }  // namespace pelk

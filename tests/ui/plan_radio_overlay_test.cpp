@@ -204,6 +204,46 @@ TEST_F(OverlayFrame, TheDefaultProjectsPathsRunBetweenTheirPoints) {
   }
 }
 
+TEST_F(OverlayFrame, RingsRunAlongTheAnimatedPathsOnly) {
+  app().project = apartmentSample();
+  tracePathsOfActiveEmitter();
+  const std::vector<RadioPath>& paths = app().receiverPaths;
+  ASSERT_GE(paths.size(), 2u);
+  ASSERT_GE(paths[1].index, 0);
+  app().fieldTime = 12.0f;
+  const Source& router = app().project.primarySource;
+  const glm::vec3 r = app().project.currentReceiver.position;
+  auto distanceToPath = [&](glm::vec2 p, const RadioPath& path) {
+    const glm::vec2 from = screen(router.pos), to = screen({r.x, r.y});
+    if (path.index < 0) return distanceToSegment(p, from, to);
+    const glm::vec2 via = screen({path.point.x, path.point.y});
+    return std::min(distanceToSegment(p, from, via), distanceToSegment(p, via, to));
+  };
+  struct Case {
+    const char* name;
+    bool allPaths;
+    size_t paths;  // the rings lie on the first paths of the list
+  };
+  const Case cases[] = {{"the selected path", false, 0}, {"all paths", true, paths.size()}};
+  app().selectedPath = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().allPathTrails = c.allPaths;
+    draw();
+    const std::vector<Vertex> dots = verticesOf({240, 255, 255});  // the rings' centre dots
+    ASSERT_FALSE(dots.empty());
+    bool offTheSelected = false;
+    for (const Vertex& v : dots) {
+      float nearest = distanceToPath(v.screen, paths[1]);
+      for (size_t k = 0; k < c.paths; ++k)
+        nearest = std::min(nearest, distanceToPath(v.screen, paths[k]));
+      EXPECT_LT(nearest, 3.0f);
+      offTheSelected = offTheSelected || distanceToPath(v.screen, paths[1]) > 3.0f;
+    }
+    EXPECT_EQ(offTheSelected, c.allPaths);
+  }
+}
+
 TEST_F(OverlayFrame, InspectionNumbersTheStrongestPathsAtHalfTheirTravel) {
   app().project = apartmentSample();
   tracePathsOfActiveEmitter();
@@ -500,12 +540,12 @@ TEST_F(OverlayFrame, MarkersShowStateSelectionAndNames) {
 }
 
 TEST_F(OverlayFrame, RingsAndParticlesAreDrawnByTypeAndStrength) {
-  const std::vector<PlanPulseRing> rings = {
+  const std::vector<PulseRingMarker> rings = {
       {{1.0f, 1.0f, 1.2f}, 1.0f, false, -1},
       {{3.0f, 1.0f, 1.2f}, 0.5f, true, 2},
       {{5.0f, 1.0f, 1.2f}, 1.0f, true, 4},
   };
-  const std::vector<PlanRayParticle> particles = {
+  const std::vector<RayParticle> particles = {
       {{2.0f, 5.0f, 1.2f}, -30.0f, 0, false},
       {{4.0f, 5.0f, 1.2f}, -30.0f, 1, true},
   };
