@@ -141,7 +141,6 @@ struct App {
   bool fieldDirty = true;  // the first frame computes the coverage products
   std::string status = "Ready";
   std::string receptionError;  // the last coverage update failed: shown with a retry button
-  std::string sceneError;
   std::string radioMapError;      // technical text of the radio map's last failure
   std::string radioMapErrorText;  // what the user is shown for it
 
@@ -224,8 +223,6 @@ struct App {
   bool openEmitterSection = false;
   bool openReceiverSection = false;
   bool openAnnotationSection = false;  // dimensions and notes
-  // Points the plan and the 3D camera are asked to frame; empty: no framing pending.
-  std::vector<glm::vec3> framingTarget;
 
   // Open flags of windows whose state records arrive with their panels and studies.
   bool samplesOpen = false;
@@ -242,18 +239,14 @@ struct App {
   bool volumetricOpen = false;
   bool combinedFieldOpen = false;
 
-  // Workspace state saved with the project. The orbit camera values stand here until the
-  // renderer's camera holds them; the exploration, guided-field and local-region members are
-  // kept as read (null: nothing read) until their records exist.
+  // Workspace state saved with the project, with the renderer's orbit camera. The exploration,
+  // guided-field and local-region members are kept as read (null: nothing read) until their
+  // records exist.
   ViewSettings viewSettings;
   TracingLayer tracingLayer;
   std::vector<Viewpoint> tourViewpoints;
   float tourSeconds = 12.0f;
   bool tourPlaying = false;
-  float cameraYaw = 0.75f;  // rad
-  float cameraPitch = 0.8f;  // rad
-  float cameraZoom = 20.0f;
-  glm::vec3 cameraPan{0.0f, 0.0f, 0.0f};
   bool resolutionOverlay = false;
   bool fieldLoop = false;
   float loopStart = 15.0f;
@@ -322,6 +315,36 @@ struct App {
   void planView(glm::vec2 size);
   // "{:.2f} m", or the length in feet with the translated "ft" in an imperial project.
   std::string formatLength(float metres) const;
+
+  // View framing (view_framing.cpp): the selection framed in the plan and in 3D, the 3D camera
+  // aimed at the local field region or at the combined-field box.
+  std::vector<glm::vec3> focusPoints;  // (plan x, height, plan y) of the last framed selection
+  bool sceneRefitPending = false;      // the 3D view frames `focusPoints` again on its next frame
+  // Frames the selection in both views; false with nothing selected, or while the local field or
+  // the combined-field switch is on.
+  bool focusSelection();
+  void fitPlanToSelection(glm::vec2 canvasSize);
+  void fitSceneToSelection(glm::vec2 viewSize);  // target and distance; yaw and pitch stay
+  void focusLocalVolume();
+  void focusCombinedField();
+
+  // The main 3D viewport (src/ui/main_viewport.cpp).
+  bool moveObjectsMode = false;  // "Move objects"; false: "Camera"
+  glm::vec2 sceneViewportMin{0.0f, 0.0f};  // screen rectangle of the scene image, this frame
+  glm::vec2 sceneViewportSize{0.0f, 0.0f};
+  glm::vec2 sceneViewportCentre{0.0f, 0.0f};
+  std::array<glm::vec2, 2> interactionButtonCentres{};  // "Camera", "Move objects"
+  std::string sceneRenderError;  // shown with "Retry 3D view" until the user retries
+  float tourElapsed = 0.0f;      // s of the camera tour played so far
+  // The digest of the scene image last rendered (0: none) and the version of its texture then.
+  uint64_t sceneImageKeyShown = 0;
+  uint64_t sceneImageVersion = 0;
+  // The "3D" child window of the main window, of the given size.
+  void scene(glm::vec2 size);
+  // The view buttons of the 3D toolbar: turning one of these views on turns the other two off.
+  void toggleArchitecturalField();
+  void toggleLocalField();
+  void toggleRadioMap();
 
   // The state `changed` falls back on when it is called outside an edit: the last project known
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
@@ -461,8 +484,6 @@ struct App {
   void sceneSelectorClick(const ElementRef& ref, int32_t index);
   // Points (plan x, height, plan y) enclosing the selection.
   std::vector<glm::vec3> selectionShapes() const;
-  // Asks the views to frame the selection; false when it has no points.
-  bool focusSelection();
 
   // Picking and snapping at the current plan zoom.
   int32_t nearestWall(PlanPoint p) const;
@@ -522,7 +543,6 @@ struct App {
   void simulationControls();
   void energyDiagnosticsWindow();
   void combinedFieldWindow();
-  std::array<bool, 2> fitPending{};  // fit requests of the plan and of the 3D view
   bool paletteFocusRequested = false;  // the command search takes the keyboard when it opens
   ControlsBarAnchors barAnchors;
   SelectionDrag selectionDrag;
@@ -548,7 +568,6 @@ struct App {
   // Panels, windows and ticks of later topics. Until they arrive each is a placeholder
   // (src/ui/pending_panels.cpp) that draws a plain area or window with its title, or does nothing.
   void inspectorPanel();
-  void scene(ImVec2 size);
   void radioMapFeedback();
   void localVolumePlayback(bool inWindow);
   void exchangeSliceStatus();
@@ -571,7 +590,6 @@ struct App {
   void helpWindow();
   void showExploration(int32_t tab);
   void showSamples();
-  void focusCombinedField();
   void tickExchangeSlice();
   void tickExploration();
   // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection

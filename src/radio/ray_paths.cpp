@@ -355,7 +355,8 @@ float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool co
   if (!coherent) {
     double sum = 0.0;
     for (const RadioPath& p : paths) {
-      if (skipDirect && p.index < 0) continue;
+      // A path whose power is not a number brings no signal.
+      if ((skipDirect && p.index < 0) || !std::isfinite(p.power)) continue;
       sum += std::pow(10.0, p.power / 10.0);
     }
     return static_cast<float>(10.0 * std::log10(std::max(sum, 1e-30)));
@@ -368,7 +369,7 @@ std::complex<double> coherentPathSum(const std::vector<RadioPath>& paths, bool s
   std::complex<double> sum{0.0, 0.0};
   for (const RadioPath& p : paths) {
     if (skipDirect && p.index < 0) continue;
-    if (p.power <= kCoherentFloorDbm) continue;
+    if (!std::isfinite(p.power) || p.power <= kCoherentFloorDbm) continue;
     if (!p.phaseValid || !std::isfinite(p.phase)) {
       throw std::runtime_error("Coherent path has no supported phase model");
     }

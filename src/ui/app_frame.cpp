@@ -187,13 +187,13 @@ void App::views(float height) {
   const float width = ImGui::GetContentRegionAvail().x;
   switch (viewMode) {
     case 0: planView(glm::vec2(width, height)); break;
-    case 1: scene(ImVec2(width, height)); break;
+    case 1: scene(glm::vec2(width, height)); break;
     default:
       // Side by side, both views frame what either was asked to frame.
-      if (fitPending[0] || fitPending[1]) fitPending = {true, true};
+      if (planRefitPending || sceneRefitPending) planRefitPending = sceneRefitPending = true;
       planView(glm::vec2(0.51f * width - 4.0f, height));
       ImGui::SameLine();
-      scene(ImVec2(0.49f * width - 4.0f, height));
+      scene(glm::vec2(0.49f * width - 4.0f, height));
       break;
   }
 }

@@ -5,8 +5,6 @@
 
 namespace pelk {
 
-void fitPlanToSelectionPending(App&, glm::vec2) {}
-
 PlanCombinedField planCombinedFieldPending(const App&) { return {}; }
 void setCombinedFieldActivePending(App&, bool) {}
 void openFieldControlsPending(App&) {}
@@ -21,7 +19,6 @@ PlanFieldProducts planFieldProductsPending(const App& app) {
   return products;
 }
 
-void drawPlanRadioOverlayPending(App&, ImDrawList*, const PlanTransform&, LabelLayer&) {}
 bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
   return false;
 }

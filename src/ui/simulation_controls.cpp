@@ -144,7 +144,6 @@ void combinedFieldRow(App& app) {
   if (actionButton("Return to RF view")) {
     app.combinedFieldView = false;
     app.fitPlanRequested = true;
-    app.cameraZoom = 20.0f;
     app.renderer.camera.distance = 20.0f;
   }
 }
@@ -456,7 +455,7 @@ void statusLine(const App& app) {
     return;
   }
   // The reception, 3D view and radio map failures are already on screen.
-  if (app.status.empty() || app.status == app.receptionError || app.status == app.sceneError ||
+  if (app.status.empty() || app.status == app.receptionError || app.status == app.sceneRenderError ||
       app.status == app.radioMapErrorText)
     return;
   wrappedText(translate(app.status.c_str()));

@@ -280,6 +280,16 @@ TEST(RayPaths, CoherentSum) {
   }
   EXPECT_EQ(sumPathPower({}, false, false), -300.0f);
 
+  // A path whose power is not a number brings no signal to either sum.
+  for (float broken : {std::nanf(""), INFINITY, -INFINITY}) {
+    RadioPath bad = b;
+    bad.power = broken;
+    bad.phaseValid = false;
+    EXPECT_NEAR(sumPathPower({a, bad}, false, true), -50.0f, 1e-4f);
+    EXPECT_NEAR(sumPathPower({a, bad}, false, false), -50.0f, 1e-4f);
+    EXPECT_EQ(sumPathPower({bad}, false, false), -300.0f);
+  }
+
   // Without the coherent condition no phase is set.
   p.rfClutter = true;
   RadioPath c;
