@@ -353,7 +353,6 @@ struct App {
 
   // Preferences and named workspace layouts; `preferencesPath`, `layoutText`, `textScale`,
   // `smoothZoomSensitivity` and `sidebarWidth` are kept with them.
-  bool moveObjectsMode = false;   // a drag in the 3D view moves objects instead of the camera
   bool textScaleChanged = false;  // the text scale is applied before the next frame
   nlohmann::json workspaceLayouts = nlohmann::json::object();  // name to layout, at most 8
   nlohmann::json pendingLayout;  // chosen with "Restore", applied before the next frame

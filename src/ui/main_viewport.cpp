@@ -87,7 +87,7 @@ void enterFieldView(App& app, bool playWaves) {
 
 void setInteractionMode(App& app, bool moveObjects) {
   app.moveObjectsMode = moveObjects;
-  if (!savePreferencesPending(app)) app.status = kModeNotSaved;
+  if (!app.savePreferences()) app.status = kModeNotSaved;
 }
 
 // The panel over the image while the combined field is switched on.

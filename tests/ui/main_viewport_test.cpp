@@ -14,6 +14,7 @@
 #include "app/app_fixtures.hpp"
 #include "files/builtin_projects.hpp"
 #include "render/orbit_camera.hpp"
+#include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -363,7 +364,9 @@ TEST_F(GpuMainViewport, TheModeButtonsSwitchAndTellWhenThePreferenceIsNotSaved) 
   ui.drag(im(inImage(300.0f, 300.0f)), im(inImage(350.0f, 300.0f)), 2);
   EXPECT_NEAR(camera().yaw, yaw + 0.5f, 1e-5f);
 
-  app().preferencesPath = "/nonexistent-folder/preferences.json";
+  // A file where the folder should be: not even root can write there.
+  const test::TempFolder temp;
+  app().preferencesPath = temp.write("a file", "x") / "preferences.json";
   ui.clickItem("Camera");
   EXPECT_FALSE(app().moveObjectsMode);
   EXPECT_EQ(app().status, "Interaction mode changed, but the preference could not be saved.");
