@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/dialog_services.hpp"
 #include "app/lesson_sandbox.hpp"
+#include "app/plan_transform.hpp"
 #include "app/workspace_state.hpp"
+#include "field2d/diagnostic_tile.hpp"
 #include "files/tracing_image.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
@@ -23,6 +26,8 @@
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
 #include "app/input_frame.hpp"
+
+struct ImVec2;
 
 namespace pelk {
 
@@ -35,9 +40,39 @@ struct WindowFlag {
 
 // Screen points the top bar records for the validation scripts.
 struct TopBarAnchors {
+  glm::vec2 exploreButton{0.0f, 0.0f};
+  glm::vec2 samplesButton{0.0f, 0.0f};
   glm::vec2 helpButton{0.0f, 0.0f};
   glm::vec2 skinButton{0.0f, 0.0f};
   std::array<glm::vec2, 6> skinEntries{};
+  std::array<glm::vec2, 3> viewButtons{};  // centres of "2D plan", "3D view", "Split view"
+};
+
+// Screen points of the simulation controls bar, for the validation scripts.
+struct ControlsBarAnchors {
+  glm::vec2 restartButton{0.0f, 0.0f};
+  glm::vec2 stepButton{0.0f, 0.0f};  // "+1 ns"
+  glm::vec2 repeatSwitch{0.0f, 0.0f};
+  glm::vec2 reflectionsSwitch{0.0f, 0.0f};
+  glm::vec2 inspectPathsButton{0.0f, 0.0f};
+};
+
+// A drag or a marquee of the multi-selection on the plan; `start` is the project as it was when
+// the drag began, so that Escape can put it back.
+struct SelectionDrag {
+  bool dragging = false;
+  bool marquee = false;
+  glm::vec2 grab{0.0f, 0.0f};
+  std::optional<Project> start;
+};
+
+// What the main 2D wave field reports to the frame and the controls bar. The field engine is not
+// in this build: nothing configures a field, so every value stays 0, "not configured".
+struct MainFieldStatus {
+  int32_t cellsPerSide = 0;
+  uint64_t stepsDone = 0;
+  float stepNs = 0.0f;
+  float wavelengthM = 0.0f;
 };
 
 constexpr size_t kMaxUndoEntries = 150;
@@ -99,7 +134,7 @@ struct App {
   bool modified = false;
   bool fieldDirty = true;  // the first frame computes the coverage products
   std::string status = "Ready";
-  std::string receptionError;
+  std::string receptionError;  // the last coverage update failed: shown with a retry button
   std::string sceneError;
   std::string radioMapError;      // technical text of the radio map's last failure
   std::string radioMapErrorText;  // what the user is shown for it
@@ -132,7 +167,6 @@ struct App {
   std::vector<float> coveragePowers;  // dBm of the last coverage field
   std::vector<RadioPath> receiverPaths;  // of the active emitter at the receiver
   GlTexture coveragePreview;             // the coloured coverage of the plan view
-  std::string fieldError;                // shown while the last coverage update failed
   int32_t selectedPath = 1;
   bool receiverPathsOpen = false;
   float pulseDuration = 60.0f;  // ns
@@ -141,7 +175,7 @@ struct App {
   int32_t activeExperiment = -1;
   double coverageMilliseconds = 0.0;
 
-  bool closeRequested = false;
+  bool closeRequested = false;  // the window was asked to close; the frame decides
   bool deferLockRollback = false;     // set while the inspector panel is drawn
   bool lockRollbackDeferred = false;  // an edit was refused while rollbacks were deferred
   bool editChanged = false;           // `changed` accepted a change during the pending edit
@@ -269,6 +303,20 @@ struct App {
   int32_t tracingPageCount = 1;
   GlTexture tracingTexture;
 
+  // The plan canvas (src/ui/plan_canvas.cpp). Its transform is `planZoom` and `planPan`, its fit
+  // request `fitPlanRequested`, its canvas of the last frame `planCanvasPos` and
+  // `planCanvasSize`, its visible layers the `show...` flags above.
+  PlanRect planFitBox;             // framed instead of the default rectangle by the next fit
+  bool planFitBoxPending = false;  // consumed by that fit
+  bool planRefitPending = false;   // the selection framing asks the canvas to frame it
+  glm::vec2 exportPlanViewSize{600.0f, 600.0f};  // px, the plan centre and extent of a video
+  // The plan rectangle the coverage values and their preview cover.
+  std::array<float, 4> coveragePreviewBounds = {-1.0f, -1.0f, 11.0f, 9.0f};
+  // The "Plan" child window of the main window, of the given size.
+  void planView(glm::vec2 size);
+  // "{:.2f} m", or the length in feet with the translated "ft" in an imperial project.
+  std::string formatLength(float metres) const;
+
   // The state `changed` falls back on when it is called outside an edit: the last project known
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
   // and redo calls `discardEdit` afterwards.
@@ -365,7 +413,8 @@ struct App {
   // Picking and snapping at the current plan zoom.
   int32_t nearestWall(PlanPoint p) const;
   PlanPoint snapPoint(PlanPoint p, bool wallMode) const;
-  // The horizontal mouse movement of a middle-button drag held by this canvas (0 plan, 1 3D).
+  // The vertical mouse movement (px, downward positive) of a middle-button drag held by this
+  // canvas (0 plan, 1 3D).
   float canvasMiddleDrag(int32_t canvas, bool hovered);
 
   // Single-element edits, each one undo step; refusals set the status and change nothing.
@@ -406,6 +455,74 @@ struct App {
   void openWorkspace(const std::filesystem::path& path);
   void loadFile();
   bool saveFile(bool saveAs);
+
+  // The main window (src/ui): `frame` runs once per interface frame between the interface
+  // library's frame start and its rendering; the others are its parts, drawn inside the main
+  // window in this order.
+  void frame();
+  void topBarActions();  // brand, global actions, About, language and skin
+  void topBarViews();    // close button, view mode, undo and redo
+  void sidebar(float height);
+  void fieldStep();
+  void views(float height);
+  void simulationControls();
+  void energyDiagnosticsWindow();
+  void combinedFieldWindow();
+  std::array<bool, 2> fitPending{};  // fit requests of the plan and of the 3D view
+  bool paletteFocusRequested = false;  // the command search takes the keyboard when it opens
+  ControlsBarAnchors barAnchors;
+  SelectionDrag selectionDrag;
+  MainFieldStatus mainField;
+  // The field's diagnostics history, oldest first, and its average per tile.
+  std::vector<EnergyHistoryEntry> energyHistory;
+  std::vector<DiagnosticTile> energyTiles;
+  bool combinedFieldView = false;  // the combined field of coupled regions replaces the RF view
+
+  // Commands of the frame and the top bar (src/app).
+  // Escape: the armed placement, a group drag, a furniture drag and the current tool end.
+  void cancelInteraction();
+  // The playback clock by the frame time dt in s: the 2D field, the architectural field or the
+  // pulse view.
+  void advanceFieldClock(float dt);
+  // After the language flag toggled the language: automatic names follow it everywhere, also in
+  // the history, and the preference is saved.
+  void applyLanguageSwitch();
+  void chooseSkin(int32_t skin);
+  // 256, 512 or 1024 texels per side; without a GL context only recorded for later.
+  void setCoverageResolution(int n);
+
+  // Panels, windows and ticks of later topics. Until they arrive each is a placeholder
+  // (src/ui/pending_panels.cpp) that draws a plain area or window with its title, or does nothing.
+  void inspectorPanel();
+  void scene(ImVec2 size);
+  void radioMapFeedback();
+  void localVolumePlayback(bool inWindow);
+  void exchangeSliceStatus();
+  void exchangeSliceWindow();
+  void receiverPathsWindow();
+  void sceneSelector();
+  void receptionDashboard();
+  void waveProbesPanel();
+  void localVolumeWindow();
+  void volumeWindow();
+  void guidedFieldWindow();
+  void convergenceWindow();
+  void scatteringWindow();
+  void exportDialog();
+  void explorationWindow();
+  void sampleWindow();
+  void tracingWindow();
+  void commandPalette();
+  void furnitureLibrary();
+  void activityChooser();
+  void recoveryWindow();
+  void helpWindow();
+  void showExploration(int32_t tab);
+  void showSamples();
+  void focusCombinedField();
+  void tickExchangeSlice();
+  void tickExploration();
+  void tickRecovery(bool force);
 };
 
 // Writes into `result` the source with the multi-selection moved, copied (the copies' references

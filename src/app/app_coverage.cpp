@@ -58,18 +58,21 @@ bool App::updateField() {
     coveragePowers = renderer.coverageRefining()
                          ? renderer.currentCoverage(renderer.coverageResolution)
                          : renderer.readCoverage(renderer.coverageResolution);
+    // A later dispatch with a study's own bounds must not move the preview on the plan.
+    coveragePreviewBounds = renderer.coverageBounds;
     if (!uploadCoveragePreview()) return false;
     coverageMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     fieldDirty = false;
-    if (!fieldError.empty()) {
+    if (!receptionError.empty()) {
       status = "Ready";
-      fieldError.clear();
+      receptionError.clear();
     }
     return true;
   } catch (const std::exception& e) {
-    fieldError = reportError(e.what(), std::source_location::current());
-    status = fieldError;
+    receptionError = reportError(e.what(), std::source_location::current());
+    status = receptionError;
+    fieldPlaying = false;
     coveragePowers.clear();
     coveragePreview = {};
     receiverPaths.clear();
@@ -85,11 +88,19 @@ bool App::collectCoverage() {
     coveragePowers = renderer.currentCoverage(renderer.coverageResolution);
     return uploadCoveragePreview();
   } catch (const std::exception& e) {
-    fieldError = reportError(e.what(), std::source_location::current());
-    status = fieldError;
+    receptionError = reportError(e.what(), std::source_location::current());
+    status = receptionError;
     coveragePowers.clear();
     coveragePreview = {};
     return false;
+  }
+}
+
+void App::setCoverageResolution(int n) {
+  if (renderer.context) {
+    renderer.createCoverageTextures(n);
+  } else {
+    renderer.coverageResolution = n;  // the textures are made at this side on first use
   }
 }
 

@@ -233,7 +233,7 @@ float App::canvasMiddleDrag(int32_t canvas, bool hovered) {
     middleCapturePress = input.mousePos;
     return 0.0f;
   }
-  return middleCaptureOwner == canvas ? input.mouseDelta.x : 0.0f;
+  return middleCaptureOwner == canvas ? input.mouseDelta.y : 0.0f;
 }
 
 }  // namespace pelk

@@ -49,14 +49,15 @@ WorkspaceView App::currentView() const {
   v.resolutionOverlay = resolutionOverlay;
   v.fieldLoop = fieldLoop;
   v.advanced = advancedMode;
-  v.scale = planZoom;
+  const PlanView plan = savedPlanView(planViewOf(*this), planCanvasSize / 2.0f);
+  v.scale = plan.scale;
   v.yaw = cameraYaw;
   v.pitch = cameraPitch;
   v.zoom = cameraZoom;
   v.playbackSpeed = playbackSpeed;
   v.loopStart = loopStart;
   v.loopEnd = loopEnd;
-  v.pan = planPan;
+  v.pan = plan.pan;
   v.style = viewSettings;
   return v;
 }
@@ -126,6 +127,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   advancedMode = v.advanced;
   planZoom = v.scale;
   planPan = v.pan;
+  fitPlanRequested = false;  // a restored view is shown as it was saved
   cameraYaw = v.yaw;
   cameraPitch = v.pitch;
   cameraZoom = v.zoom;
@@ -133,14 +135,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   tourViewpoints = std::move(state.view.viewpoints);
   tourSeconds = v.tourSeconds;
   tourPlaying = false;
-  if (v.coverageSide != 0) {
-    // Without a GL context (an App driven headless) the textures are made at this side later.
-    if (renderer.context) {
-      renderer.createCoverageTextures(v.coverageSide);
-    } else {
-      renderer.coverageResolution = v.coverageSide;
-    }
-  }
+  if (v.coverageSide != 0) setCoverageResolution(v.coverageSide);
   playbackSpeed = v.playbackSpeed;
   loopStart = v.loopStart;
   loopEnd = v.loopEnd;

@@ -9,14 +9,17 @@
 
 namespace pelk {
 
+void cancelExportOnClose(App& app) {
+  if (!app.closeRequested || !app.exportRunning) return;
+  // Closing mid-export would leave a broken video.
+  app.exportCancelRequested = true;
+  app.closeRequested = false;
+}
+
 void handleCloseRequest(App& app) {
+  cancelExportOnClose(app);
   if (!app.closeRequested) return;
   app.closeRequested = false;
-  if (app.exportRunning) {
-    // Closing mid-export would leave a broken video; the user closes again once it ended.
-    app.exportCancelRequested = true;
-    return;
-  }
   app.endLessonSandbox();  // the user's own project is the one to save
   app.commitEdit();
   if (app.modified) {

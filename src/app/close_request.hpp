@@ -6,8 +6,11 @@ struct App;
 
 inline constexpr const char* kCloseQuestionPopup = "Save before closing?";
 
+// A close asked for during a video export cancels the export and keeps the window; the user
+// closes again once it has ended. Clears the request.
+void cancelExportOnClose(App& app);
 // The end of the App's frame when the window was asked to close: a running export is cancelled
-// and the window stays; otherwise a pending edit is committed and either the quit is posted or,
+// and the window stays (as cancelExportOnClose); otherwise a pending edit is committed and either the quit is posted or,
 // with unsaved changes, the "Save before closing?" question opens. Clears the request.
 void handleCloseRequest(App& app);
 // Draws the question while it is open: save and close, discard and close, or cancel.

@@ -12,8 +12,17 @@ namespace pelk {
 // Keys are numbered by SDL scancode (the USB usage ids), named here without including SDL.
 constexpr int32_t kScancodeCount = 512;
 constexpr int32_t kScancodeD = 7;
+constexpr int32_t kScancodeF = 9;
+constexpr int32_t kScancodeK = 14;
+constexpr int32_t kScancodeO = 18;
+constexpr int32_t kScancodeS = 22;
+constexpr int32_t kScancodeY = 28;
+constexpr int32_t kScancodeZ = 29;
+constexpr int32_t kScancodeReturn = 40;
 constexpr int32_t kScancodeEscape = 41;
+constexpr int32_t kScancodeSpace = 44;
 constexpr int32_t kScancodeDelete = 76;
+constexpr int32_t kScancodeKeypadEnter = 88;
 
 enum class MouseButton : int32_t { left = 0, right = 1, middle = 2 };
 

@@ -2,7 +2,6 @@
 
 #include <imgui.h>
 
-#include "app/close_request.hpp"
 #include "app/interface_setup.hpp"
 #include "app/pending_services.hpp"
 #include "app/shell_pending.hpp"
@@ -45,7 +44,7 @@ void drawInterfaceFrame(ShellSession& session) {
   applyPendingLayoutPending(app);
   applySkin();
   ImGui::NewFrame();
-  runAvailableFrameSteps(app);
+  app.frame();
   ImGui::Render();
 
   ImGuiIO& io = ImGui::GetIO();
@@ -88,11 +87,6 @@ void releaseInterfaceAndWindow(ShellSession& session) {
 }
 
 }  // namespace
-
-void runAvailableFrameSteps(App& app) {
-  handleCloseRequest(app);
-  closeQuestionPopup(app);
-}
 
 void runMainLoop(ShellSession& session) {
   App& app = *session.app;

@@ -27,10 +27,6 @@ inline constexpr int kMinimisedPauseMs = 20;
 inline constexpr const char* kExportDialogCapture = "validation/export-dialog.bmp";
 inline constexpr int kExportDialogCaptureFrame = 12;
 
-// In place of `App::frame` until the per-frame orchestration exists: the steps of it that are
-// built (the close request and its question).
-void runAvailableFrameSteps(App& app);
-
 // One frame per display refresh until the quit request or a scripted topic's end; failures are
 // not caught here.
 void runMainLoop(ShellSession& session);

@@ -162,7 +162,9 @@ void applySkin() {
 }
 
 std::uint32_t colorRamp(float value, std::uint8_t alpha, float low, float high) {
-  const float t = std::clamp((value - low) / std::max(high - low, 1.0f), 0.0f, 1.0f);
+  const float ratio = (value - low) / std::max(high - low, 1.0f);
+  // A value that is not a number (a texel no path reached in a degenerate case) is the weakest.
+  const float t = std::isnan(ratio) ? 0.0f : std::clamp(ratio, 0.0f, 1.0f);
   if (coveragePalette == 2) {
     const int g = channel(0.08f + 0.87f * t);
     return packed(g, g, g, alpha);

@@ -113,6 +113,15 @@ void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data) {
   bindGlVertexArray(renderer.input);
 }
 
+ImTextureID imguiTextureId(const GlTexture& texture) {
+  return reinterpret_cast<ImTextureID>(std::uintptr_t(texture.handle.name));
+}
+
+void bindImguiSampler(const ImDrawList*, const ImDrawCmd* command) {
+  if (const auto* sampler = static_cast<const GlSampler*>(command->UserCallbackData))
+    bindGlSampler(kTextureUnit, *sampler);
+}
+
 std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawData& data,
                                   const GlFramebuffer& target) {
   const ImTextureID font =
@@ -128,7 +137,19 @@ std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawDat
     const ImDrawList& list = *data.CmdLists[n];
     for (int c = 0; c < list.CmdBuffer.Size; ++c) {
       const ImDrawCmd& cmd = list.CmdBuffer[c];
-      if (cmd.UserCallback || cmd.GetTexID() != font) return 0;
+      if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+        hash.add(0x5e5e7u);
+      } else if (cmd.UserCallback == bindImguiSampler) {
+        hash.add(reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
+      } else if (cmd.UserCallback) {
+        return 0;
+      }
+      // A texture other than the atlas counts with the version of its contents.
+      const ImTextureID texture = cmd.GetTexID();
+      hash.add(reinterpret_cast<std::uintptr_t>(texture));
+      if (texture != font) {
+        hash.add(glTextureContentVersion(unsigned(reinterpret_cast<std::uintptr_t>(texture))));
+      }
       hash.add(cmd.ClipRect);
       hash.add(cmd.VtxOffset);
       hash.add(cmd.IdxOffset);

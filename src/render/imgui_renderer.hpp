@@ -31,12 +31,19 @@ void shutdownImguiRenderer(ImguiRenderer& renderer);
 // Draws `data` over the contents of `target`, scaling the display rectangle to its size.
 void renderImguiDrawData(ImguiRenderer& renderer, const ImDrawData& data,
                          const GlFramebuffer& target);
-// A hash of everything that decides the pixels renderImguiDrawData draws into target, or 0
-// when the draw data cannot tell: a user callback, or a texture other than the font atlas,
-// whose contents may change under the same name.
+// A hash of everything that decides the pixels renderImguiDrawData draws into target, the
+// contents of the textures it samples included, or 0 when the draw data cannot tell: a user
+// callback other than the render-state reset and bindImguiSampler.
 std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawData& data,
                                   const GlFramebuffer& target);
 // Sets the backend's pipeline state again; what ImDrawCallback_ResetRenderState asks for.
 void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data);
+
+// The id under which a draw list draws the texture.
+ImTextureID imguiTextureId(const GlTexture& texture);
+// A draw-list callback (`ImDrawList::AddCallback`): the draws after it sample their texture
+// through the GlSampler its user data points to, until ImDrawCallback_ResetRenderState. The
+// sampler must live until the frame is rendered.
+void bindImguiSampler(const ImDrawList* list, const ImDrawCmd* command);
 
 }  // namespace pelk

@@ -39,6 +39,11 @@ TEST_F(GpuAppCoverage, UpdateFillsPathsValuesAndPreview) {
   // The longest path sets the pulse span when it exceeds 60 ns.
   EXPECT_FLOAT_EQ(app.pulseDuration, 60.0f);
 
+  // The preview lies over the rectangle its values were computed for.
+  app.project.walls[0].b = {14.0f, 8.0f};
+  ASSERT_TRUE(app.updateField());
+  EXPECT_EQ(app.coveragePreviewBounds, (std::array<float, 4>{-1.0f, -1.0f, 15.0f, 9.0f}));
+
   // The slice height of the view replaces the receiver height, clamped to the ceiling.
   app.viewSettings.heightSlice = true;
   app.viewSettings.sliceHeight = 9.0f;
@@ -48,21 +53,23 @@ TEST_F(GpuAppCoverage, UpdateFillsPathsValuesAndPreview) {
 
 TEST_F(GpuAppCoverage, FailureLeavesNoCoverageAndTellsTheUser) {
   ASSERT_TRUE(app.updateField());
+  app.fieldPlaying = true;
   app.project.primarySource.frequency = 100.0f;  // refused by the project rules
   app.fieldDirty = true;
   EXPECT_FALSE(app.updateField());
-  EXPECT_FALSE(app.fieldError.empty());
-  EXPECT_EQ(app.status, app.fieldError);
+  EXPECT_FALSE(app.receptionError.empty());
+  EXPECT_EQ(app.status, app.receptionError);
   EXPECT_TRUE(app.coveragePowers.empty());
   EXPECT_FALSE(app.coveragePreview);
   EXPECT_TRUE(app.receiverPaths.empty());
   EXPECT_EQ(app.selectedPath, -1);
   EXPECT_FALSE(app.fieldDirty);
+  EXPECT_FALSE(app.fieldPlaying);
 
   app.project.primarySource.frequency = 2.4f;
   ASSERT_TRUE(app.updateField());
   EXPECT_EQ(app.status, "Ready");
-  EXPECT_TRUE(app.fieldError.empty());
+  EXPECT_TRUE(app.receptionError.empty());
 }
 
 // On the CPU engine an update above 256 x 256 returns at once with the coarse slice; the frame's

@@ -92,6 +92,15 @@ TEST_F(ProjectCommands, AFileWithoutWorkspaceOpensWithTheDefaultsAndFramesThePla
   EXPECT_EQ(app.viewMode, 2);
   EXPECT_TRUE(app.fitPlanRequested);
   EXPECT_EQ(app.projectPath, "bare.pelk");
+
+  // A saved plan view is shown as it was saved, not framed again.
+  json doc = json::parse(projectToJson(testing::testPlan()));
+  doc["workspace"] = App().workspaceToJson();
+  doc["workspace"]["view"]["scale"] = 90.0;
+  { std::ofstream("kept.pelk", std::ios::binary) << doc.dump(); }
+  app.openWorkspace("kept.pelk");
+  EXPECT_FALSE(app.fitPlanRequested);
+  EXPECT_EQ(app.planZoom, 90.0f);
 }
 
 TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {

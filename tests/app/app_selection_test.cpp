@@ -226,7 +226,8 @@ TEST(AppMiddleDrag, CaptureOnPressMovementAfterwardsAndRelease) {
 
   startInputFrame(in);
   moveMouse(in, {112.0f, 90.0f});
-  EXPECT_EQ(app.canvasMiddleDrag(0, false), 12.0f);  // held: hovering no longer matters
+  // Held: hovering no longer matters; the vertical movement, upward negative.
+  EXPECT_EQ(app.canvasMiddleDrag(0, false), -10.0f);
   EXPECT_EQ(app.canvasMiddleDrag(1, true), 0.0f);   // the other canvas gets nothing
 
   struct Case {

@@ -36,6 +36,21 @@ TEST(ApplyWorkspace, TheDefaultStateGivesTheSplitViewAndAnUnmodifiedProject) {
   EXPECT_EQ(app.liveFieldDisplay.status, "Build the local field to begin.");
 }
 
+TEST(ApplyWorkspace, APlanZoomedBeyondWhatAFileHoldsIsSavedSoItOpensAgain) {
+  App app;
+  app.planCanvasSize = {600.0f, 400.0f};
+  app.planZoom = 50000.0f;  // the combined field's close view
+  app.planPan = {-120000.0f, -90000.0f};
+  const PlanPoint centre = (glm::vec2(300.0f, 200.0f) - app.planPan) / app.planZoom;
+  WorkspaceState state = workspaceFromJson(app.workspaceToJson());
+  EXPECT_EQ(state.view.scale, 10000.0f);
+  const PlanPoint kept = (glm::vec2(300.0f, 200.0f) - state.view.pan) / state.view.scale;
+  EXPECT_NEAR(kept.x, centre.x, 1e-4f);
+  EXPECT_NEAR(kept.y, centre.y, 1e-4f);
+  app.planZoom = 64.0f;  // within the range: saved as it is
+  EXPECT_EQ(workspaceFromJson(app.workspaceToJson()).view.scale, 64.0f);
+}
+
 TEST(ApplyWorkspace, ARefusedViewChangesNothing) {
   App app;
   loadTestPlan(app);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace pelk {
@@ -274,6 +275,9 @@ TEST_F(Skins, ColourRampStopsAndPalettes) {
       {"an empty range is one wide: low", 0, 4, 4, 4, 255, {33, 45, 102, 255}},
       {"an empty range is one wide: half", 0, 4.5f, 4, 4, 255, {33, 165, 183, 255}},
       {"a narrow range is one wide", 2, 4.25f, 4, 4.5f, 255, {75, 75, 75, 255}},
+      {"not a number is the low stop", 0, std::nanf(""), -95, -30, 255, {33, 45, 102, 255}},
+      {"infinitely strong is the high stop", 0, INFINITY, -95, -30, 255, {239, 196, 89, 255}},
+      {"infinitely weak is the low stop", 2, -INFINITY, -95, -30, 255, {20, 20, 20, 255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -179,20 +179,57 @@ TEST_F(GpuImguiRenderer, SignatureTellsAnUnchangedPictureFromAChangedOne) {
     EXPECT_EQ(signature == shown, c.samePicture);
   }
 
-  // Another texture may change under the same name; a callback draws what it likes.
+  // A picture that samples another texture stays the same until that texture is written: an
+  // upload, a draw into it or a dispatch storing to it changes the signature.
+  const GlTexture tile = createGlTexture2d(4, 4, GlFormat::rgba8);
+  const GlFramebuffer tileTarget = createGlFramebuffer(&tile, nullptr);
   const auto image = [&] {
     base();
     ImGui::Begin("Idle");
-    ImGui::Image(reinterpret_cast<ImTextureID>(std::uintptr_t(renderer.backBuffer.handle.name)),
-                 ImVec2(16, 16));
+    ImGui::Image(imguiTextureId(tile), ImVec2(16, 16));
     ImGui::End();
+  };
+  signatureOf(image, backBuffer);
+  const std::uint64_t withImage = signatureOf(image, backBuffer);
+  ASSERT_NE(withImage, 0u);
+  EXPECT_NE(withImage, shown);
+  EXPECT_EQ(signatureOf(image, backBuffer), withImage);
+  const std::vector<std::uint8_t> texels(4 * 4 * 4, 200);
+  const std::function<void()> writes[] = {
+      [&] { uploadGlTexture(tile, texels.data()); },
+      [&] {
+        bindGlFramebuffer(tileTarget);
+        clearGlColour(0.1f, 0.2f, 0.3f, 1.0f);
+        unbindGlFramebuffer();
+      },
+      [&] { generateGlMipmaps(tile); },
+  };
+  std::uint64_t before = withImage;
+  for (const auto& write : writes) {
+    write();
+    const std::uint64_t after = signatureOf(image, backBuffer);
+    EXPECT_NE(after, 0u);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(signatureOf(image, backBuffer), after);  // nothing written since
+    before = after;
+  }
+  // Drawing the interface into the back buffer is not a write of what it samples.
+  bindGlFramebuffer(backBuffer);
+  clearGlColour(0, 0, 0, 1);
+  EXPECT_EQ(signatureOf(image, backBuffer), before);
+
+  // The sampler callback and the state reset are known; any other callback draws what it likes.
+  const auto sampled = [&] {
+    base();
+    ImGui::GetForegroundDrawList()->AddCallback(bindImguiSampler, &renderer.linearSampler);
+    ImGui::GetForegroundDrawList()->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
   };
   const auto callback = [&] {
     base();
     ImGui::GetForegroundDrawList()->AddCallback([](const ImDrawList*, const ImDrawCmd*) {},
                                                 nullptr);
   };
-  EXPECT_EQ(signatureOf(image, backBuffer), 0u);
+  EXPECT_NE(signatureOf(sampled, backBuffer), 0u);
   EXPECT_EQ(signatureOf(callback, backBuffer), 0u);
 }
 

@@ -1,7 +1,9 @@
 #include "platform/gl/gl_objects.hpp"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 
@@ -11,11 +13,55 @@
 
 namespace pelk {
 
+namespace {
+
+// Which textures were written since when, so that a picture that only samples unchanged
+// textures need not be drawn again. Every write of a texture goes through this file: uploads,
+// clears, copies, mipmaps, draws into a framebuffer and dispatches with writable images.
+struct TextureWrites {
+  std::unordered_map<unsigned, std::uint64_t> versions;
+  std::unordered_map<unsigned, std::array<unsigned, 2>> attachments;  // framebuffer -> textures
+  std::array<unsigned, 32> writableImages{};                          // by image unit
+  unsigned drawFramebuffer = 0;
+  std::uint64_t next = 1;
+};
+
+TextureWrites& textureWrites() {
+  static TextureWrites writes;
+  return writes;
+}
+
+void markTextureWritten(unsigned name) {
+  if (name != 0) textureWrites().versions[name] = textureWrites().next++;
+}
+
+void markDrawTargetWritten() {
+  const TextureWrites& w = textureWrites();
+  const auto found = w.attachments.find(w.drawFramebuffer);
+  if (found == w.attachments.end()) return;
+  for (unsigned name : found->second) markTextureWritten(name);
+}
+
+}  // namespace
+
+std::uint64_t glTextureContentVersion(unsigned name) {
+  const auto& versions = textureWrites().versions;
+  const auto found = versions.find(name);
+  return found == versions.end() ? 0 : found->second;
+}
+
 void deleteGlObject(GlObjectKind kind, unsigned name) {
   switch (kind) {
     case GlObjectKind::buffer: glDeleteBuffers(1, &name); break;
-    case GlObjectKind::texture: glDeleteTextures(1, &name); break;
-    case GlObjectKind::framebuffer: glDeleteFramebuffers(1, &name); break;
+    case GlObjectKind::texture:
+      glDeleteTextures(1, &name);
+      textureWrites().versions.erase(name);
+      break;
+    case GlObjectKind::framebuffer:
+      glDeleteFramebuffers(1, &name);
+      textureWrites().attachments.erase(name);
+      if (textureWrites().drawFramebuffer == name) textureWrites().drawFramebuffer = 0;
+      break;
     case GlObjectKind::program: glDeleteProgram(name); break;
     case GlObjectKind::vertexArray: glDeleteVertexArrays(1, &name); break;
     case GlObjectKind::sampler: glDeleteSamplers(1, &name); break;
@@ -116,6 +162,7 @@ GlTexture createTexture2dLevels(int width, int height, GlFormat format, int leve
   texture.height = height;
   texture.format = format;
   glTextureStorage2D(name, levels, formatInfo(format).internal, width, height);
+  markTextureWritten(name);
   // Sampling stops at the last level stored, or the texture would be incomplete.
   glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, levels - 1);
   return texture;
@@ -133,9 +180,13 @@ GlTexture createGlTexture2dMipmapped(int width, int height, GlFormat format) {
   return createTexture2dLevels(width, height, format, levels);
 }
 
-void generateGlMipmaps(const GlTexture& texture) { glGenerateTextureMipmap(texture.handle.name); }
+void generateGlMipmaps(const GlTexture& texture) {
+  glGenerateTextureMipmap(texture.handle.name);
+  markTextureWritten(texture.handle.name);
+}
 
 void clearGlTexture(const GlTexture& texture) {
+  markTextureWritten(texture.handle.name);
   const FormatInfo f = formatInfo(texture.format);
   glClearTexImage(texture.handle.name, 0, f.pixelFormat, f.pixelType, nullptr);
 }
@@ -150,6 +201,7 @@ GlTexture createGlTexture3d(int width, int height, int depth, GlFormat format) {
   texture.depth = depth;
   texture.format = format;
   glTextureStorage3D(name, 1, formatInfo(format).internal, width, height, depth);
+  markTextureWritten(name);
   glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, 0);
   return texture;
 }
@@ -160,6 +212,7 @@ std::size_t glTextureBytes(const GlTexture& texture) {
 }
 
 void uploadGlTexture(const GlTexture& texture, const void* texels) {
+  markTextureWritten(texture.handle.name);
   const FormatInfo f = formatInfo(texture.format);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -173,6 +226,7 @@ void uploadGlTexture(const GlTexture& texture, const void* texels) {
 }
 
 void uploadGlTextureBox(const GlTexture& texture, const GlTextureBox& box, const void* texels) {
+  markTextureWritten(texture.handle.name);
   const FormatInfo f = formatInfo(texture.format);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -213,11 +267,15 @@ void unbindGlTexture(unsigned unit) { glBindTextureUnit(unit, 0); }
 void bindGlTextureName(unsigned unit, unsigned name) { glBindTextureUnit(unit, name); }
 
 void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess a) {
+  auto& images = textureWrites().writableImages;
+  if (unit < images.size()) images[unit] = a == GlAccess::read ? 0 : texture.handle.name;
   glBindImageTexture(unit, texture.handle.name, 0, texture.depth > 0 ? GL_TRUE : GL_FALSE, 0,
                      access(a), formatInfo(texture.format).internal);
 }
 
 void unbindGlImage(unsigned unit) {
+  auto& images = textureWrites().writableImages;
+  if (unit < images.size()) images[unit] = 0;
   glBindImageTexture(unit, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_R32F);
 }
 
@@ -261,6 +319,8 @@ GlFramebuffer createGlFramebuffer(const GlTexture* colour, const GlTexture* dept
     glNamedFramebufferDrawBuffer(name, GL_NONE);
   }
   if (depth) glNamedFramebufferTexture(name, GL_DEPTH_ATTACHMENT, depth->handle.name, 0);
+  textureWrites().attachments[name] = {colour ? colour->handle.name : 0u,
+                                       depth ? depth->handle.name : 0u};
   const GLenum status = glCheckNamedFramebufferStatus(name, GL_DRAW_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
     throw std::runtime_error(fmt::format("Framebuffer incomplete (GL 0x{:04X}).", status));
@@ -269,11 +329,15 @@ GlFramebuffer createGlFramebuffer(const GlTexture* colour, const GlTexture* dept
 }
 
 void bindGlFramebuffer(const GlFramebuffer& framebuffer) {
+  textureWrites().drawFramebuffer = framebuffer.handle.name;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer.handle.name);
   glViewport(0, 0, framebuffer.width, framebuffer.height);
 }
 
-void unbindGlFramebuffer() { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0); }
+void unbindGlFramebuffer() {
+  textureWrites().drawFramebuffer = 0;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+}
 
 void clearGlColour(float red, float green, float blue, float alpha) {
   const GLfloat colour[] = {red, green, blue, alpha};
@@ -283,6 +347,7 @@ void clearGlColour(float red, float green, float blue, float alpha) {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearNamedFramebufferfv(GLuint(framebuffer), GL_COLOR, 0, colour);
+  markDrawTargetWritten();
 }
 
 void clearGlDepth(float depth) {
@@ -291,9 +356,11 @@ void clearGlDepth(float depth) {
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearNamedFramebufferfv(GLuint(framebuffer), GL_DEPTH, 0, &depth);
+  markDrawTargetWritten();
 }
 
 void copyGlTexture(const GlTexture& source, const GlTexture& target) {
+  markTextureWritten(target.handle.name);
   glCopyImageSubData(source.handle.name, GL_TEXTURE_2D, 0, 0, 0, 0, target.handle.name,
                      GL_TEXTURE_2D, 0, 0, 0, 0, source.width, source.height, 1);
 }
@@ -412,11 +479,21 @@ void finishGlProgram(const GlProgram& program) {
 
 void useGlProgram(const GlProgram& program) { glUseProgram(program.handle.name); }
 
+namespace {
+
+void markWritableImagesWritten() {
+  for (unsigned name : textureWrites().writableImages) markTextureWritten(name);
+}
+
+}  // namespace
+
 void dispatchGlCompute(unsigned groupsX, unsigned groupsY, unsigned groupsZ) {
+  markWritableImagesWritten();
   glDispatchCompute(groupsX, groupsY, groupsZ);
 }
 
 void dispatchGlComputeIndirect(const GlBuffer& arguments, std::size_t offset) {
+  markWritableImagesWritten();
   glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, arguments.handle.name);
   glDispatchComputeIndirect(GLintptr(offset));
 }
@@ -457,11 +534,18 @@ void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices) {
 
 void bindGlVertexArray(const GlVertexArray& array) { glBindVertexArray(array.handle.name); }
 
-void drawGlTriangles(int first, int count) { glDrawArrays(GL_TRIANGLES, first, count); }
+void drawGlTriangles(int first, int count) {
+  markDrawTargetWritten();
+  glDrawArrays(GL_TRIANGLES, first, count);
+}
 
-void drawGlLines(int first, int count) { glDrawArrays(GL_LINES, first, count); }
+void drawGlLines(int first, int count) {
+  markDrawTargetWritten();
+  glDrawArrays(GL_LINES, first, count);
+}
 
 void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex) {
+  markDrawTargetWritten();
   glDrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(indexOffset), baseVertex);
 }

@@ -95,6 +95,9 @@ void unbindGlTexture(unsigned unit);
 void bindGlTextureName(unsigned unit, unsigned name);
 enum class GlAccess { read, write, readWrite };
 void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess access);
+// Changes whenever the texture of that name may have been written (created, uploaded, cleared,
+// copied into, drawn into, stored to by a dispatch); 0 for a name never seen.
+std::uint64_t glTextureContentVersion(unsigned name);
 void unbindGlImage(unsigned unit);
 
 // ---- Samplers ----

@@ -208,7 +208,29 @@ void waitForWindowEvents(int milliseconds) {
 
 bool setMainWindowFullscreen(const GlContext& context, bool on) {
   SDL_Window* window = windowOf(context);
-  return window && SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  if (!window) return false;
+  // Without a window manager the full-screen request changes only SDL's idea of the window, so
+  // the interface would be laid out for the display while the window keeps its old place. The
+  // window is first moved and sized over its display itself, and given back its place after.
+  static SDL_Rect windowed{};
+  if (on) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect bounds{};
+    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 &&
+        bounds.h > 0) {
+      SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+      SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+      SDL_SetWindowPosition(window, bounds.x, bounds.y);
+      SDL_SetWindowSize(window, bounds.w, bounds.h);
+    }
+    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  }
+  if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
+  if (windowed.w > 0 && windowed.h > 0) {
+    SDL_SetWindowSize(window, windowed.w, windowed.h);
+    SDL_SetWindowPosition(window, windowed.x, windowed.y);
+  }
+  return true;
 }
 
 }  // namespace pelk

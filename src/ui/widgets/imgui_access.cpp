@@ -22,6 +22,11 @@ float workRectRight() { return ImGui::GetCurrentWindowRead()->WorkRect.Max.x; }
 
 void setWorkRectRight(float x) { ImGui::GetCurrentWindow()->WorkRect.Max.x = x; }
 
+float contentExtentX() {
+  const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+  return window->DC.CursorMaxPos.x - window->Pos.x;
+}
+
 ImGuiID currentWindowId() { return ImGui::GetCurrentWindowRead()->ID; }
 
 const char* currentWindowName() { return ImGui::GetCurrentWindowRead()->Name; }

@@ -23,6 +23,9 @@ bool windowSkipsItems();
 float workRectRight();
 void setWorkRectRight(float x);
 
+// How far right the current window's content reached in this frame, from the window's left edge.
+float contentExtentX();
+
 ImGuiID currentWindowId();
 const char* currentWindowName();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdarg>
 
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -42,6 +43,13 @@ void addWrappedText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_v
                     float wrap, const ImVec4* clip) {
   drawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, colour, text.data(),
                     text.data() + text.size(), wrap, clip);
+}
+
+void textTranslated(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ImGui::TextV(translate(format), args);
+  va_end(args);
 }
 
 void wrappedText(std::string_view text) {

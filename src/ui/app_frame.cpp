@@ -1,0 +1,289 @@
+// The App's frame: background work, shortcuts, the clock, the main window in three bands, the
+// floating windows, and the end of the frame (edit commit, unsaved changes, close request).
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <source_location>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/close_request.hpp"
+#include "app/error_report.hpp"
+#include "app/shell_pending.hpp"
+#include "app/shell_state.hpp"
+#include "i18n/translation.hpp"
+#include "ui/main_window.hpp"
+#include "ui/pending_panels.hpp"
+#include "ui/widgets/imgui_access.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+
+namespace {
+
+constexpr float kViewsReserveWidth = 420.0f;
+constexpr float kMinimumMiddleBand = 120.0f;
+
+bool floorPlanImportPending(const App& app) {
+  return app.tracingImport.valid() &&
+         app.tracingImport.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+// Pressed in this frame, with the library's key repeat while held.
+bool pressed(int scancode) { return ImGui::IsKeyPressed(scancode, true); }
+
+void handleShortcuts(App& app) {
+  const ImGuiIO& io = ImGui::GetIO();
+  // The command search opens even from a text field.
+  if (io.KeyCtrl && pressed(kScancodeK)) {
+    app.paletteOpen = true;
+    app.paletteFocusRequested = true;
+  }
+  if (!io.WantTextInput && !io.KeyCtrl && pressed(kScancodeF)) app.focusSelection();
+  if (app.shortcutsRefused() || app.viewSettings.clean || io.WantTextInput) return;
+  // Ctrl alone decides: Ctrl+Shift+Z is undo too.
+  if (io.KeyCtrl && pressed(kScancodeZ)) app.undo();
+  if (io.KeyCtrl && pressed(kScancodeY)) app.redo();
+  if (io.KeyCtrl && pressed(kScancodeS)) app.saveFile(false);
+  if (io.KeyCtrl && pressed(kScancodeO)) app.loadFile();
+  if (io.KeyCtrl && pressed(kScancodeD) && !app.multiSelection.empty())
+    app.editSelection(SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
+  if (pressed(kScancodeDelete)) app.deleteSelection();
+  if (pressed(kScancodeEscape)) app.cancelInteraction();
+}
+
+void drawMainWindow(App& app) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ui::Window window(kMainWindowTitle, nullptr,
+                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                        ImGuiWindowFlags_NoBringToFrontOnFocus);
+  if (!window) return;
+  // During a lesson the disabled controls keep their full colours.
+  ui::StyleVars styles(ImGuiStyleVar_DisabledAlpha,
+                       app.activeLesson >= 0 ? 1.0f : ImGui::GetStyle().DisabledAlpha);
+  app.topBarActions();
+  {
+    ui::Disabled busy(app.globalActionsDisabled());
+    app.topBarViews();
+    const float height =
+        middleBandHeight(ImGui::GetContentRegionAvail().y, app.controlsHeight, io.DisplaySize);
+    app.sidebar(height);
+    app.fieldStep();
+    app.views(height);
+  }
+  ImGui::Separator();
+  styles.push(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 3.0f))
+      .push(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 3.0f));
+  app.simulationControls();
+}
+
+void drawFloatingWindows(App& app) {
+  {
+    ui::Disabled studies(app.studyWindowsDisabled());
+    if (!app.exportRunning) app.receiverPathsWindow();
+    app.sceneSelector();
+    app.receptionDashboard();
+    app.waveProbesPanel();
+    app.energyDiagnosticsWindow();
+    app.localVolumeWindow();
+    app.volumeWindow();
+    app.combinedFieldWindow();
+    app.guidedFieldWindow();
+    app.convergenceWindow();
+    app.scatteringWindow();
+  }
+  app.exportDialog();
+  app.explorationWindow();
+  app.sampleWindow();
+  app.tracingWindow();
+  app.commandPalette();
+  app.furnitureLibrary();
+  app.activityChooser();
+}
+
+// The user did something in this frame that may have changed the workspace.
+bool frameHadInteraction() {
+  const ImGuiIO& io = ImGui::GetIO();
+  return ImGui::IsAnyItemActive() || ImGui::IsMouseReleased(ImGuiMouseButton_Left) ||
+         ImGui::IsMouseReleased(ImGuiMouseButton_Right) ||
+         ImGui::IsMouseDown(ImGuiMouseButton_Middle) ||
+         ImGui::IsMouseReleased(ImGuiMouseButton_Middle) || io.MouseWheel != 0.0f ||
+         pressed(kScancodeSpace) || pressed(kScancodeReturn) || pressed(kScancodeKeypadEnter);
+}
+
+// Clears the deferral however the inspector's drawing ends.
+class DeferredRollback {
+ public:
+  explicit DeferredRollback(App& app) : app_(app) { app_.deferLockRollback = true; }
+  ~DeferredRollback() { app_.applyDeferredRollback(); }
+  DeferredRollback(const DeferredRollback&) = delete;
+  DeferredRollback& operator=(const DeferredRollback&) = delete;
+
+ private:
+  App& app_;
+};
+
+}  // namespace
+
+float middleBandHeight(float available, float controlsHeight, ImVec2 display) {
+  const float reserve = display.x < 1250.0f ? 200.0f : 155.0f;
+  const float controls = std::max(std::min(controlsHeight, 0.38f * display.y), reserve);
+  return std::max(available - controls, kMinimumMiddleBand);
+}
+
+float clampSidebarWidth(float wanted, float minimum, float displayWidth) {
+  return std::clamp(wanted, minimum, std::max(minimum, displayWidth - kViewsReserveWidth));
+}
+
+float minimumSidebarWidth() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float f = ImGui::GetFontSize();
+  const auto label = [](const char* text) { return ui::CalcTextSize(text).x; };
+  float m = 25.0f * f;
+  // Two project buttons side by side.
+  for (const char* text : {"New blank", "Open", "Save", "More..."})
+    m = std::max(m, 2.0f * (label(text) + f + 8.0f + 2.0f * style.FramePadding.x) +
+                        style.ItemSpacing.x + 2.0f * style.WindowPadding.x + style.ScrollbarSize);
+  for (const char* text : {"Build", "Waves", "Analyze"})
+    m = std::max(m, 40.0f + 3.0f * (24.0f + label(text) + f));
+  for (const char* text : {"Select / move", "Inspect reception", "Scene selector", "Visibility"})
+    m = std::max(m, 40.0f + 2.0f * (24.0f + label(text) + f));
+  return m;
+}
+
+void App::sidebar(float height) {
+  const ImGuiIO& io = ImGui::GetIO();
+  const float minimum = minimumSidebarWidth();
+  const float width = clampSidebarWidth(sidebarWidth, minimum, io.DisplaySize.x);
+  {
+    ui::Child child("Inspector", ImVec2(width, height), true,
+                    ImGuiWindowFlags_HorizontalScrollbar);
+    DeferredRollback deferred(*this);
+    inspectorPanel();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    sidebarContentWidth = std::max(
+        sidebarContentWidth, contentExtentX() + style.WindowPadding.x + style.ScrollbarSize);
+  }
+  ImGui::SameLine(0.0f, 2.0f);
+  ImGui::InvisibleButton("##sidebar_resize", ImVec2(5.0f, height));
+  recordItem("##sidebar_resize", "");
+  if (ImGui::IsItemHovered() || ImGui::IsItemActive())
+    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+  if (ImGui::IsItemActive())
+    sidebarWidth = clampSidebarWidth(width + io.MouseDelta.x, minimum, io.DisplaySize.x);
+  // A width that cannot be saved still holds for this run.
+  if (ImGui::IsItemDeactivated()) savePreferencesPending(*this);
+}
+
+void App::views(float height) {
+  ImGui::SameLine();
+  ui::Group group;
+  const float width = ImGui::GetContentRegionAvail().x;
+  switch (viewMode) {
+    case 0: planView(glm::vec2(width, height)); break;
+    case 1: scene(ImVec2(width, height)); break;
+    default:
+      // Side by side, both views frame what either was asked to frame.
+      if (fitPending[0] || fitPending[1]) fitPending = {true, true};
+      planView(glm::vec2(0.51f * width - 4.0f, height));
+      ImGui::SameLine();
+      scene(ImVec2(0.49f * width - 4.0f, height));
+      break;
+  }
+}
+
+void App::fieldStep() {
+  if (!viewSettings.field) return;
+  FieldSettings& settings = viewSettings.fieldSettings;
+  // Dispersive walls and the calibrated line source exist only in the electromagnetic solver.
+  const auto requireElectromagnetic = [&] {
+    if (project.hasDispersiveLayers() || settings.calibratedLine) settings.electromagnetic = true;
+  };
+  requireElectromagnetic();
+  if (settings.electromagnetic) {
+    float thinnest = 0.08f;
+    if (settings.convolutionPml && settings.extendedCpml)
+      thinnest = std::max(24.0f / float(std::max(settings.resolution, 1)), 0.08f);
+    settings.pmlFraction = std::max(settings.pmlFraction, thinnest);
+  }
+  if (exportRunning) return;
+  try {
+    requireElectromagnetic();
+    if (configureMainFieldPending(*this)) {
+      fieldTime = 0.0f;
+      status = "Field restarted for changed geometry, sources, solver or wavelength.";
+    }
+  } catch (const std::exception& failure) {
+    // The views go on with the radio paths.
+    viewSettings.field = false;
+    fieldPlaying = false;
+    status = "2D field stopped: " + reportError(failure.what(), std::source_location::current()) +
+             " Showing radio paths instead.";
+    mainField = MainFieldStatus{};
+  }
+}
+
+void App::frame() {
+  startWidgetFrame();
+  ++frameSerial;
+  tickTracing();
+  // One dropped floor plan per frame, and only when no other import is running.
+  if (!droppedFiles.empty() && !floorPlanImportPending(*this)) {
+    const std::filesystem::path path = droppedFiles.front();
+    droppedFiles.pop_front();
+    importTracing(path, 1);
+  }
+  const std::string startSnapshot = workspaceSnapshot();
+  tickExchangeSlice();
+  tickExploration();
+  tickReceiverReception();
+  handleShortcuts(*this);
+  advanceFieldClock(ImGui::GetIO().DeltaTime);
+  // Without a graphics device (an App driven headless) the coverage waits for one.
+  if (renderer.context) {
+    if (fieldDirty) {
+      updateField();
+    } else {
+      collectCoverage();  // the full resolution of a slice refined in the background
+    }
+  }
+  // Furniture named after its kind follows the interface language.
+  project.refreshAutomaticNames(translate);
+  if (editPending) editBefore.refreshAutomaticNames(translate);
+
+  try {
+    drawMainWindow(*this);
+    drawFloatingWindows(*this);
+  } catch (const std::exception& failure) {
+    // A panel that fails leaves the rest of the interface working and says why.
+    recoverInterfaceFrame();
+    status = reportError(failure.what(), std::source_location::current());
+  }
+
+  // A gesture becomes one undo step once the button is up and no control is being edited.
+  if (editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) && !ImGui::IsAnyItemActive())
+    commitEdit();
+  // Background work alone never marks the project modified.
+  if (!skipModifiedCheck && !workspaceApplied && frameHadInteraction() &&
+      workspaceSnapshot() != startSnapshot)
+    modified = true;
+  skipModifiedCheck = false;
+  workspaceApplied = false;
+
+  cancelExportOnClose(*this);
+  tickRecovery(false);
+  recoveryWindow();
+  if (!recoveryMessage.empty()) status = recoveryMessage;
+  helpWindow();
+  handleCloseRequest(*this);
+  popupWidth(kCloseQuestionPopup);
+  closeQuestionPopup(*this);
+}
+
+}  // namespace pelk

@@ -1,0 +1,190 @@
+#include <glm/common.hpp>
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "app/app.hpp"
+#include "i18n/translation.hpp"
+#include "render/coverage_slice.hpp"
+#include "ui/plan_layers.hpp"
+#include "ui/plan_pending.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/label_layer.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr int32_t kPlanCanvas = 0;  // the plan's number for the middle-button capture
+constexpr int32_t kWallTool = 1;
+constexpr ImU32 kCanvasBackground = IM_COL32(19, 25, 34, 255);
+constexpr ImU32 kSectionCaption = IM_COL32(220, 235, 245, 255);
+constexpr ImU32 kNoticeFill = IM_COL32(25, 30, 38, 235);
+constexpr ImU32 kNoticeTitle = IM_COL32(255, 199, 104, 255);
+constexpr ImU32 kNoticeText = IM_COL32(232, 240, 248, 255);
+
+// Pops the canvas's clip rectangle however the canvas ends.
+class CanvasClip {
+ public:
+  CanvasClip(ImDrawList* drawList, glm::vec2 min, glm::vec2 max) : drawList_(drawList) {
+    drawList_->PushClipRect(toImVec2(min), toImVec2(max), true);
+  }
+  ~CanvasClip() { drawList_->PopClipRect(); }
+  CanvasClip(const CanvasClip&) = delete;
+  CanvasClip& operator=(const CanvasClip&) = delete;
+
+ private:
+  ImDrawList* drawList_;
+};
+
+ImVec2 at(glm::vec2 origin, float dx, float dy) { return ImVec2(origin.x + dx, origin.y + dy); }
+
+// The rectangle a fit frames: each rule that applies replaces the ones before it.
+PlanRect fitRectangle(App& app, const PlanCombinedField& combined, const PlanFieldProducts& field) {
+  const std::array<float, 4> coverage = coverageBounds(app.project, std::nullopt);
+  PlanRect rect{coverage[0], coverage[1], coverage[2], coverage[3]};
+  const FieldSettings& settings = app.viewSettings.fieldSettings;
+  if (app.viewSettings.field && (settings.physicalFrequency || settings.localStudy) &&
+      field.grid.cells > 0) {
+    rect = {field.grid.regionMin.x, field.grid.regionMin.y, field.grid.regionMax.x,
+            field.grid.regionMax.y};
+  }
+  if (const std::optional<PlanRect> local = liveLocalGridExtentPending(app)) rect = *local;
+  if (!app.guidedFieldOpen && combined.view.visible && combined.view.held)
+    rect = combined.sliceExtent;
+  if (app.planFitBoxPending) {
+    rect = app.planFitBox;
+    app.planFitBoxPending = false;
+  }
+  return rect;
+}
+
+void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canvas) {
+  drawList->AddRectFilled(at(origin, 10.0f, 10.0f),
+                          at(origin, std::min(560.0f, canvas.x - 10.0f), 62.0f), kNoticeFill, 4.0f);
+  drawTranslatedText(drawList, at(origin, 18.0f, 16.0f), kNoticeTitle,
+                     "Combined field unavailable");
+  drawTranslatedText(drawList, at(origin, 18.0f, 39.0f), kNoticeText,
+                     "Open field controls to build or update the sampled result.");
+}
+
+}  // namespace
+
+void App::planView(glm::vec2 size) {
+  refreshPlanGeometry(planGeometry, project);
+  const PlanCombinedField combined = planCombinedFieldPending(*this);
+  const PlanPresentation presentation = planPresentation(guidedFieldOpen, combined.view);
+
+  ui::Child child("Plan", toImVec2(size), true,
+                  ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  if (!child) return;
+  wrappedText(
+      translate(presentation == PlanPresentation::fieldSection ? "FIELD SECTION" : "FLOOR PLAN"));
+  ImGui::SameLine();
+  if (smallButton("Fit")) fitPlanRequested = true;
+  if (combined.view.held || combined.view.active) {
+    ImGui::SameLine();
+    bool active = combined.view.active;
+    if (toggleSwitch("Combined field", &active)) setCombinedFieldActivePending(*this, active);
+    ImGui::SameLine();
+    if (smallButton("Field controls")) openFieldControlsPending(*this);
+  }
+
+  const glm::vec2 origin = toVec2(ImGui::GetCursorScreenPos());
+  glm::vec2 canvas = toVec2(ImGui::GetContentRegionAvail());
+  planCanvasPos = origin;
+  planCanvasSize = canvas;
+  exportPlanViewSize = canvas;
+  if (planRefitPending) {
+    fitPlanToSelectionPending(*this, canvas);
+    planRefitPending = false;
+  }
+  canvas = glm::max(canvas, glm::vec2(kPlanMinCanvasPx));
+  ImGui::InvisibleButton("plan_canvas", toImVec2(canvas),
+                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                             ImGuiButtonFlags_MouseButtonMiddle);
+  recordItem("plan_canvas", "");
+  const bool hovered = !exportRunning && ImGui::IsItemHovered();
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  const CanvasClip clip(drawList, origin, origin + canvas);
+  drawList->AddRectFilled(toImVec2(origin), toImVec2(origin + canvas), kCanvasBackground);
+  const PlanTransform transform{origin, *this};
+  PlanLayerInputs layers;
+  layers.canvasSize = canvas;
+  layers.field = planFieldProductsPending(*this);
+  layers.radioProducts = !guidedFieldOpen && !combined.view.active && !liveFieldDisplay.volumetric;
+
+  if (fitPlanRequested) {
+    const PlanFit fit = fitPlanView(fitRectangle(*this, combined, layers.field), canvas);
+    if (fit.valid) applyPlanView(*this, fit.view);
+    fitPlanRequested = false;
+  }
+
+  const ImGuiIO& io = ImGui::GetIO();
+  const float middleDrag = canvasMiddleDrag(kPlanCanvas, hovered);
+  const bool captured = middleCaptureOwner >= 0;
+  const float wheel = hovered && !captured ? io.MouseWheel : 0.0f;
+  if (wheel != 0.0f || middleDrag != 0.0f) {
+    const glm::vec2 anchor =
+        middleCaptureOwner == kPlanCanvas ? middleCapturePress : toVec2(io.MousePos);
+    const float limit = planZoomLimit(combined.view.visible, liveFieldDisplay.volumetric);
+    applyPlanView(*this, zoomPlanView(planViewOf(*this), anchor - origin, middleDrag, wheel,
+                                      smoothZoomSensitivity, limit));
+  }
+  if (hovered && !captured && ImGui::IsMouseDragging(ImGuiMouseButton_Right))
+    applyPlanView(*this, {planZoom, planPan + toVec2(io.MouseDelta)});
+
+  bool interactive = hovered && !captured;
+  const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));
+  if (drawTracingImage(*this, drawList, transform, cursor, interactive)) interactive = false;
+
+  if (!guidedFieldOpen) {
+    tickExchangeSlicePending(*this);
+    if (combined.view.visible && combined.view.held)
+      drawPlanCombinedFieldPending(*this, drawList, transform);
+    if (presentation == PlanPresentation::fieldSection) {
+      drawTranslatedText(drawList, at(origin, 12.0f, 12.0f), kSectionCaption,
+                         "VERTICAL INSPECTION | height upward | metres | amber hatching: "
+                         "unavailable");
+      return;
+    }
+    if (presentation == PlanPresentation::combinedUnavailable)
+      combinedFieldNotice(drawList, origin, canvas);
+  }
+
+  LabelLayer labels;
+  labels.viewMin = toImVec2(origin);
+  labels.viewMax = toImVec2(origin + canvas);
+  drawPlanLayers(*this, drawList, transform, labels, layers);
+  viewSettings.selectedId = selectedElementId();
+
+  if (layers.radioProducts) drawPlanRadioOverlayPending(*this, drawList, transform, labels);
+  labels.draw(drawList);
+  if (layers.radioProducts && viewSettings.legend && !viewSettings.field)
+    drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &project);
+  drawFurnitureHandles(*this, drawList, transform);
+
+  const PlanPoint snapped = snapPoint(cursor, tool == kWallTool);
+  if (planRadioMapAreaPending(*this, drawList, transform, cursor, interactive)) interactive = false;
+  planLocalVolumeRegionPending(*this, drawList, transform, cursor, interactive);
+  planAnnotationsPending(*this, drawList, transform, cursor, snapped, interactive);
+  planExplorationMarksPending(*this, interactive && !exportRunning);
+  planObstructionHighlightsPending(*this, drawList, transform);
+  const bool studyAreaInteractive = interactive;
+  bool editingAllowed = true;
+  if (armedObjectKind <= 0 &&
+      planSelectionGesturesPending(*this, drawList, transform, cursor, interactive))
+    editingAllowed = false;
+  planToolsPending(*this, drawList, transform, cursor, snapped, interactive, editingAllowed);
+
+  planStudyAreaPending(*this, drawList, transform, studyAreaInteractive, cursor);
+  drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
+                      project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
+                                       : "Wheel / Middle: zoom | Right: pan | Metres");
+}
+
+}  // namespace pelk

@@ -1,0 +1,54 @@
+#pragma once
+#include <imgui.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "app/plan_transform.hpp"
+#include "field2d/thin_structures.hpp"
+#include "platform/gl/gl_objects.hpp"
+
+namespace pelk {
+
+struct App;
+struct LabelLayer;
+
+// What the plan draws of the main 2D field, filled by the field's topic every frame.
+struct PlanFieldProducts {
+  ThinStructureGrid grid;            // cells per side, study region, cell sizes; 0 cells: none
+  double neededCells = 0.0;          // cells per side that the thin structures need
+  const GlTexture* image = nullptr;  // the colourised field over the study region
+  bool energyFlow = false;           // the "Energy flow and balance" switch
+  // Per block of 16 x 16 cells, row-major: the second group of four floats holds the summed
+  // flux x and y, a spare float and the sample weight.
+  std::vector<std::array<float, 8>> flowBlocks;
+  bool scatteringOpen = false;  // the "Wall scattering measurement" window
+  bool scatteringCoherent = false;
+  std::optional<Wall> measuredWall;  // as it stood when measured
+  // A plan point first; the segment kind 0..3 in the seventh float.
+  std::vector<std::array<float, 8>> fluxSegments;
+};
+
+struct PlanLayerInputs {
+  glm::vec2 canvasSize{kPlanMinCanvasPx, kPlanMinCanvasPx};  // px, after the minimum
+  PlanFieldProducts field;
+  // The guide is closed, the "Combined field" switch is off and the local volumetric field is
+  // not chosen: the base image and the near-field boundary may be drawn.
+  bool radioProducts = true;
+};
+
+inline ImVec2 toImVec2(glm::vec2 v) { return ImVec2(v.x, v.y); }
+inline glm::vec2 toVec2(ImVec2 v) { return {v.x, v.y}; }
+
+// The plan's own layers in their fixed order, from the base image to the room labels; labels go
+// into the frame's label layer.
+void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                    LabelLayer& labels, const PlanLayerInputs& inputs);
+// The resize handles of the selected furniture object, drawn above the labels.
+void drawFurnitureHandles(const App& app, ImDrawList* drawList, const PlanTransform& transform);
+// The imported floor plan under everything else; true when it used the mouse.
+bool drawTracingImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                      PlanPoint cursor, bool interactive);
+
+}  // namespace pelk

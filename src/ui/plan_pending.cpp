@@ -1,0 +1,40 @@
+#include "ui/plan_pending.hpp"
+
+#include "app/app.hpp"
+#include "ui/plan_layers.hpp"
+
+namespace pelk {
+
+void fitPlanToSelectionPending(App&, glm::vec2) {}
+
+PlanCombinedField planCombinedFieldPending(const App&) { return {}; }
+void setCombinedFieldActivePending(App&, bool) {}
+void openFieldControlsPending(App&) {}
+void tickExchangeSlicePending(App&) {}
+void drawPlanCombinedFieldPending(App&, ImDrawList*, const PlanTransform&) {}
+
+std::optional<PlanRect> liveLocalGridExtentPending(const App&) { return std::nullopt; }
+
+PlanFieldProducts planFieldProductsPending(const App& app) {
+  PlanFieldProducts products;
+  products.scatteringOpen = app.scatteringOpen;
+  return products;
+}
+
+bool tracingImageMousePending(App&, PlanPoint, bool) { return false; }
+
+void drawPlanRadioOverlayPending(App&, ImDrawList*, const PlanTransform&, LabelLayer&) {}
+bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
+  return false;
+}
+void planLocalVolumeRegionPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool&) {}
+void planAnnotationsPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, PlanPoint, bool&) {}
+void planExplorationMarksPending(App&, bool) {}
+void planObstructionHighlightsPending(App&, ImDrawList*, const PlanTransform&) {}
+bool planSelectionGesturesPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
+  return false;
+}
+void planToolsPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, PlanPoint, bool, bool) {}
+void planStudyAreaPending(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}
+
+}  // namespace pelk

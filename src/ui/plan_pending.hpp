@@ -1,0 +1,66 @@
+#pragma once
+#include <imgui.h>
+
+#include <optional>
+
+#include "app/plan_transform.hpp"
+
+namespace pelk {
+
+struct App;
+struct LabelLayer;
+struct PlanFieldProducts;
+
+// Stand-ins for what the plan canvas calls of topics that have not arrived yet: the combined
+// field and the local volume, the 2D field, the overlays, the tools and the framing of the
+// selection. Each does the least it honestly can (draws nothing, takes no mouse, holds
+// nothing) and is replaced by the real call when its topic lands.
+
+// In place of `App::fitPlanToSelection`: the selection is not framed.
+void fitPlanToSelectionPending(App& app, glm::vec2 canvasSize);
+
+// The combined field of the local volume as the canvas reads it: no slice is held and the
+// "Combined field" switch is off.
+struct PlanCombinedField {
+  CombinedFieldView view;
+  PlanRect sliceExtent;  // the held slice's extent in its plane
+};
+PlanCombinedField planCombinedFieldPending(const App& app);
+// In place of the "Combined field" switch's flags, the "Field controls" window,
+// `App::tickExchangeSlice` and `drawPlanCombinedField`: nothing to switch, poll or draw.
+void setCombinedFieldActivePending(App& app, bool active);
+void openFieldControlsPending(App& app);
+void tickExchangeSlicePending(App& app);
+void drawPlanCombinedFieldPending(App& app, ImDrawList* drawList, const PlanTransform& transform);
+
+// The horizontal extent of the built live local field while the finite-wall experiment runs:
+// none, no live local field is ever built.
+std::optional<PlanRect> liveLocalGridExtentPending(const App& app);
+
+// The main 2D field's products: no field has cells, so no image, arrows, overlay or flux.
+PlanFieldProducts planFieldProductsPending(const App& app);
+
+// The tracing image's grab, drag and scale-capture clicks: the image takes no mouse.
+bool tracingImageMousePending(App& app, PlanPoint cursor, bool interactive);
+
+// The overlays and the tools, in the canvas's call order; each draws nothing and takes no
+// mouse.
+void drawPlanRadioOverlayPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                                 LabelLayer& labels);
+bool planRadioMapAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                             PlanPoint cursor, bool interactive);
+void planLocalVolumeRegionPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                                  PlanPoint cursor, bool& interactive);
+void planAnnotationsPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                            PlanPoint cursor, PlanPoint snapped, bool& interactive);
+void planExplorationMarksPending(App& app, bool interactive);
+void planObstructionHighlightsPending(App& app, ImDrawList* drawList,
+                                      const PlanTransform& transform);
+bool planSelectionGesturesPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                                  PlanPoint cursor, bool interactive);
+void planToolsPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                      PlanPoint cursor, PlanPoint snapped, bool interactive, bool editingAllowed);
+void planStudyAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                          bool interactive, PlanPoint cursor);
+
+}  // namespace pelk

@@ -1,0 +1,493 @@
+// The simulation controls bar at the bottom of the main window: a reception error with its retry,
+// one control row chosen by what the views show, and the status line.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/coverage_contrast.hpp"
+#include "app/skin.hpp"
+#include "field2d/pulse_time.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "radio/antenna_pattern.hpp"
+#include "radio/ray_paths.hpp"
+#include "studies/building_feedback.hpp"
+#include "ui/main_window.hpp"
+#include "ui/pending_panels.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/icons.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+
+namespace {
+
+constexpr const char* kStructuresPopup = "Structures and furniture / RF paths##settings";
+constexpr const char* kAntennaPopup = "Antenna polarization / RF paths##settings";
+constexpr const char* kContrastPopup = "Coverage contrast##settings";
+constexpr const char* kSurfaceMaterials[] = {"Plasterboard", "Brick", "Concrete",
+                                             "Glass",        "Wood",  "Ideal metal (PEC)"};
+constexpr const char* kMapDetails[] = {"Preview / 256", "Balanced / 512", "High / 1024"};
+constexpr int kLegendSwatches = 120;
+constexpr float kLegendLowDbm = -95.0f;
+constexpr float kLegendHighDbm = -30.0f;
+constexpr unsigned kFrontsPerEmitter = 8;
+constexpr float kSpeedOfLightMPerNs = 0.29979247f;
+
+glm::vec2 itemCorner(float dx, float dy) {
+  const ImVec2 min = ImGui::GetItemRectMin();
+  return {min.x + dx, min.y + dy};
+}
+
+void colouredText(ImVec4 colour, const char* english) {
+  ui::StyleColors text(ImGuiCol_Text, readableColor(colour));
+  wrappedText(translate(english));
+}
+
+// Sets a process-wide flag for a scope, also when an exception passes.
+class FlagScope {
+ public:
+  FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+  ~FlagScope() { flag_ = saved_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
+// A settings popup of the bar: a fresh size each time it opens, labels above their widgets.
+class SettingsPopup {
+ public:
+  explicit SettingsPopup(const char* name) {
+    ImGui::SetNextWindowSize(ImVec2(560.0f, 480.0f), ImGuiCond_Appearing);
+    popupWidth(name);
+    open_ = ImGui::BeginPopup(translateLabel(name));
+    if (open_) stacked_.emplace(stackedLabels, true);
+  }
+  ~SettingsPopup() {
+    stacked_.reset();
+    if (open_) ImGui::EndPopup();
+  }
+  SettingsPopup(const SettingsPopup&) = delete;
+  SettingsPopup& operator=(const SettingsPopup&) = delete;
+  explicit operator bool() const { return open_; }
+
+ private:
+  bool open_ = false;
+  std::optional<FlagScope> stacked_;
+};
+
+// A project switch changed as one undo step.
+void switchEdit(App& app, const char* label, bool Project::*member) {
+  bool value = app.project.*member;
+  if (!toggleSwitch(label, &value)) return;
+  app.beginEdit();
+  app.project.*member = value;
+  app.changed();
+  app.commitEdit();
+}
+
+// A changed copy replaces the project; the end of the gesture commits the edit.
+void applyCopy(App& app, Project&& copy) {
+  app.beginEdit();
+  app.project = std::move(copy);
+  app.changed();
+}
+
+// One row of swatches, 2 px each, coloured at the value of swatch k on the fixed legend scale.
+template <typename ValueAt>
+void legendSwatches(ValueAt valueAt) {
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  for (int k = 0; k < kLegendSwatches; ++k) {
+    const float x = at.x + 2.0f * float(k);
+    drawList->AddRectFilled(ImVec2(x, at.y + 3.0f), ImVec2(x + 2.0f, at.y + 13.0f),
+                            colorRamp(valueAt(float(k) / float(kLegendSwatches - 1)), 255,
+                                      kLegendLowDbm, kLegendHighDbm));
+  }
+  ImGui::Dummy(ImVec2(245.0f, 17.0f));
+  ImGui::SameLine();
+}
+
+void radioMapRow(App& app) {
+  app.radioMapFeedback();
+  ImGui::TextUnformatted(translate("Estimated reception / dBm"));
+  const RadioMapSettings& map = app.viewSettings.radioMapSettings;
+  if (map.display == 1) {
+    textTranslated("Weak areas: below %.0f dBm", map.thresholdDbm);
+  } else if (map.display != 0) {
+    textTranslated("Coverage boundary: %.0f dBm", map.thresholdDbm);
+  } else {
+    const float low = app.viewSettings.coverageLowDbm;
+    const float high = app.viewSettings.coverageHighDbm;
+    legendSwatches([&](float f) { return low + (high - low) * f; });
+    ImGui::TextUnformatted(
+        fmt::format("{:.0f} / {:.0f} / {:.0f} dBm", low, (low + high) / 2.0f, high).c_str());
+  }
+}
+
+void combinedFieldRow(App& app) {
+  colouredText(ImVec4(1.0f, 0.77f, 0.4f, 1.0f), "COMBINED FIELD - NO CURRENT RESULT");
+  app.exchangeSliceStatus();
+  {
+    ui::Disabled unavailable;
+    actionButton("Open coupled-field controls");
+  }
+  notInBuildTooltip(kNotInBuildLocalVolume);
+  ImGui::SameLine();
+  if (actionButton("Return to RF view")) {
+    app.combinedFieldView = false;
+    app.fitPlanRequested = true;
+    app.cameraZoom = 20.0f;
+    app.renderer.camera.distance = 20.0f;
+  }
+}
+
+void structuresPopup(App& app) {
+  SettingsPopup popup(kStructuresPopup);
+  if (!popup) return;
+  switchEdit(app, "Furniture attenuation / RF paths", &Project::rfClutter);
+  if (app.project.rfClutter)
+    helpNote("Furniture absorption only",
+             "Straight-ray absorption and surface loss in enabled objects. Metal blocks crossed "
+             "paths. No furniture diffraction or reflected paths.");
+  Project copy = app.project;
+  bool changed = toggleSwitch("Include floor and ceiling", &copy.horizontalSurfaces);
+  changed |= ui::SliderFloat("Ceiling height / m", &copy.surfaceHeight, 0.2f, 10.0f, "%.3f");
+  changed |= ui::DragFloat2("Footprint minimum", &copy.surfaceMin.x, 0.05f, -100.0f, 100.0f,
+                            "%.3f");
+  changed |= ui::DragFloat2("Footprint maximum", &copy.surfaceMax.x, 0.05f, -100.0f, 100.0f,
+                            "%.3f");
+  changed |= ui::Combo("Floor material", &copy.floorMaterial, kSurfaceMaterials, 6);
+  changed |= ui::Combo("Ceiling material", &copy.ceilingMaterial, kSurfaceMaterials, 6);
+  helpNote("One floor / ceiling bounce",
+           "Single specular RF bounce from a rectangular surface. Local 3D studies reconstruct "
+           "these floors/ceilings as material half-spaces.");
+  // A footprint without extent is no surface: it is not taken.
+  if (changed && copy.surfaceMax.x > copy.surfaceMin.x && copy.surfaceMax.y > copy.surfaceMin.y)
+    applyCopy(app, std::move(copy));
+}
+
+bool anyEmitterHasPattern(const Project& project) {
+  for (int32_t i = 0; i < project.emitterCount(); ++i)
+    if (project.emitter(i).radiationPattern) return true;
+  return false;
+}
+
+void coherenceNotes(const App& app, const Project& copy) {
+  const bool coherentMode = copy.polarizedAntennas && !copy.rfClutter;
+  ImGui::TextUnformatted(translate(coherentMode
+                                       ? "Coherent paths; independent transmitters add as powers."
+                                       : "Enable oriented dipoles and disable RF clutter to use "
+                                         "coherent mode."));
+  if (!coherentMode) return;
+  float wavelength = 1e9f;
+  for (int32_t e : transmittingEmitters(copy, true))
+    wavelength = std::min(wavelength, kSpeedOfLightMPerNs / copy.emitter(e).frequency);
+  const std::array<float, 4>& bounds = app.renderer.coverageBounds;
+  const float pixel = std::max(bounds[2] - bounds[0], bounds[3] - bounds[1]) /
+                      float(std::max(app.renderer.coverageResolution, 1));
+  if (pixel > 0.25f * wavelength)
+    helpNote("Map may miss narrow fringes",
+             "Coverage pixels may miss narrow interference fringes at this carrier. Receiver "
+             "values are evaluated at the exact position; the map is a sampled preview.");
+}
+
+bool patternNotes(Project& copy, Source& emitter) {
+  const AntennaPattern& pattern = *emitter.radiationPattern;
+  helpNote("Imported antenna pattern",
+           "World-axis antenna pattern. Feed power, efficiency and losses scale its normalized "
+           "shape. Carrier is fixed; TX dipole orientation is inactive.");
+  const AntennaPatternData& data = pattern.data;
+  if (!data.kind.empty() || !data.label.empty() || !data.reference.empty()) {
+    std::string declared = data.kind.empty() ? std::string() : translate(data.kind.c_str());
+    if (!data.label.empty()) declared += (declared.empty() ? "" : " - ") + data.label;
+    textTranslated("Declared data: %s", declared.c_str());
+    if (!data.reference.empty()) textTranslated("Reference: %s", data.reference.c_str());
+    ImGui::TextUnformatted(translate("Declaration supplied by file; not a calibration certificate."));
+  }
+  textTranslated("Minimum launch distance %.3f m", pattern.minimumDistance);
+  if (emitter.localRegion && emitter.localRegion->sourceMembers.size() >= 2)
+    textTranslated("Combined pattern: %zu sources", emitter.localRegion->sourceMembers.size());
+  if (!actionButton("Remove antenna pattern")) return false;
+  releaseCapturedGroup(copy, emitter.id);
+  return true;
+}
+
+bool dipoleControls(const char* prefix, bool& halfWave, float& azimuth, float& elevation,
+                    bool locked) {
+  const std::string name(prefix);
+  ui::Disabled fixedByPattern(locked);
+  bool changed = toggleSwitch((name + " half-wave dipole").c_str(), &halfWave);
+  changed |= ui::SliderFloat((name + " azimuth").c_str(), &azimuth, -180.0f, 180.0f, "%.1f deg");
+  changed |= ui::SliderFloat((name + " elevation").c_str(), &elevation, -90.0f, 90.0f, "%.1f deg");
+  return changed;
+}
+
+void antennaPopup(App& app) {
+  SettingsPopup popup(kAntennaPopup);
+  if (!popup) return;
+  if (actionButton("Import antenna pattern...")) app.importPatternDialog();
+  {
+    ui::Disabled patternDecides(anyEmitterHasPattern(app.project));
+    switchEdit(app, "Polarized antenna paths", &Project::polarizedAntennas);
+  }
+  Project copy = app.project;
+  Source& emitter = copy.selectedEmitter();
+  Receiver& receiver = copy.currentReceiver;
+  bool changed = toggleSwitch("Coherent narrowband interference", &copy.coherentPaths);
+  if (copy.coherentPaths) coherenceNotes(app, copy);
+  const bool hasPattern = emitter.radiationPattern != nullptr;
+  if (hasPattern && patternNotes(copy, emitter)) changed = true;
+  // The release may have replaced the emitter: look it up again.
+  Source& tx = copy.selectedEmitter();
+  changed |= dipoleControls("TX", tx.halfWaveDipole, tx.antennaAzimuth, tx.antennaElevation,
+                            tx.radiationPattern != nullptr);
+  changed |= dipoleControls("RX", receiver.halfWaveDipole, receiver.azimuth, receiver.elevation,
+                            false);
+  changed |= ui::SliderFloat("TX radiation efficiency", &tx.radiationEfficiency, 0.001f, 1.0f,
+                             "%.3f");
+  changed |= ui::SliderFloat("RX radiation efficiency", &receiver.efficiency, 0.001f, 1.0f, "%.3f");
+  changed |= ui::SliderFloat("TX feed loss", &tx.feedLossDb, 0.0f, 60.0f, "%.2f dB");
+  changed |= ui::SliderFloat("RX feed loss", &receiver.lossDb, 0.0f, 60.0f, "%.2f dB");
+  if (ui::TreeNode("Radio and antenna impedance")) {
+    changed |= antennaPortEditor("Transmitter", tx.port);
+    changed |= antennaPortEditor("Receiver", receiver.port);
+    helpNote("Carrier-specific impedance",
+             "Impedances are specified at this carrier. Enabled: TX power is available radio "
+             "power before feed loss; RX power is delivered to the load. Enter only cable/other "
+             "loss in feed loss to avoid counting mismatch twice. No near-field mutual coupling "
+             "or feedline resonances.");
+    ImGui::TreePop();
+  }
+  if (changed) applyCopy(app, std::move(copy));
+  helpNote("Far-field antenna model",
+           "Far-field short or half-wave dipole patterns. RF source power is before TX feed loss; "
+           "received power includes RX loss. Feed loss includes cable and mismatch. Efficiencies "
+           "and losses also apply in isotropic RF mode, but not the 2D field solver. Wall "
+           "transmission preserves TE/TM phase within each polarized path; layers use isotropic "
+           "permittivity. Optional narrowband phase sum uses straight rays and slab transfer "
+           "phase; no lateral refraction or mutual coupling.");
+}
+
+void contrastPopup(App& app) {
+  SettingsPopup popup(kContrastPopup);
+  if (!popup) return;
+  const int side = app.renderer.coverageResolution;
+  int detail = side == 1024 ? 2 : side == 512 ? 1 : 0;
+  if (ui::Combo("Map detail", &detail, kMapDetails, 3)) {
+    app.setCoverageResolution(256 << detail);
+    app.fieldDirty = true;
+  }
+  ViewSettings& view = app.viewSettings;
+  bool recolour = ui::DragFloatRange2("Display / dBm", &view.coverageLowDbm, &view.coverageHighDbm,
+                                      0.5f, -160.0f, 60.0f, "Low %.1f", "High %.1f");
+  if (actionButton("Fit visible power range")) {
+    if (const auto range = visiblePowerRange(app.coveragePowers)) {
+      view.coverageLowDbm = range->low;
+      view.coverageHighDbm = range->high;
+      recolour = true;
+    }
+  }
+  if (actionButton("Reset contrast")) {
+    view.coverageLowDbm = kDefaultCoverageLowDbm;
+    view.coverageHighDbm = kDefaultCoverageHighDbm;
+    recolour = true;
+  }
+  if (recolour) {
+    view.coverageHighDbm = std::max(view.coverageHighDbm, view.coverageLowDbm + 1.0f);
+    app.uploadCoveragePreview();
+  }
+  helpNote("Display contrast only",
+           "Display range only. Receiver powers and propagation remain unchanged. The same scale "
+           "is used in 2D, 3D and video exports.");
+}
+
+void receiverLine(App& app) {
+  const Project& project = app.project;
+  const std::vector<RadioPath>& paths = app.receiverPaths;
+  const glm::vec3& at = project.currentReceiver.position;
+  const float coverage = project.combinedReceivedPower({at.x, at.y}, at.z);
+  const bool coherent = project.coherentPaths && project.coherentPolarizedPaths();
+  const std::string secondary =
+      paths.size() < 2 ? std::string(translate("none"))
+                       : fmt::format("{:.1f} dBm", sumPathPower(paths, true, coherent));
+  textTranslated("Selected direct %.1f dBm  |  Secondary %s  |  Coverage %.1f dBm",
+                 paths.front().power, secondary.c_str(), coverage);
+  ImGui::SameLine();
+  if (actionButton("Inspect paths")) app.receiverPathsOpen = true;
+  app.barAnchors.inspectPathsButton = itemCorner(40.0f, 12.0f);
+}
+
+void rfSettings(App& app) {
+  if (app.advancedMode) {
+    if (actionButton("Structures and furniture / RF paths")) ui::OpenPopup(kStructuresPopup);
+    ImGui::SameLine();
+    if (actionButton("Antenna polarization / RF paths")) ui::OpenPopup(kAntennaPopup);
+  }
+  structuresPopup(app);
+  antennaPopup(app);
+  switchEdit(app, "Reflections / diffraction", &Project::reflections);
+  app.barAnchors.reflectionsSwitch = itemCorner(12.0f, 12.0f);
+  if (!app.receiverPaths.empty()) receiverLine(app);
+  if (actionButton("Coverage contrast")) ui::OpenPopup(kContrastPopup);
+  contrastPopup(app);
+  const ViewSettings& view = app.viewSettings;
+  legendSwatches([](float f) { return kLegendLowDbm + (kLegendHighDbm - kLegendLowDbm) * f; });
+  const float low = view.coverageLowDbm;
+  const float high = view.coverageHighDbm;
+  textTranslated("%.0f                 %.0f                  %.0f dBm    |    Slice %.2f m", low,
+                 (low + high) / 2.0f, high,
+                 view.heightSlice ? view.sliceHeight : app.project.currentReceiver.position.z);
+}
+
+void fieldLines(const App& app) {
+  const FieldSettings& field = app.viewSettings.fieldSettings;
+  if (field.electromagnetic) {
+    const char* boundary = field.convolutionPml && field.extendedCpml ? "extended CPML"
+                           : field.convolutionPml                     ? "CPML"
+                                                                      : "split PML";
+    textTranslated("Solver: electromagnetic %s / %s",
+                   field.transverseElectric ? "TEz (Hz)" : "TMz (Ez)", translate(boundary));
+  } else {
+    ImGui::TextUnformatted(translate("Solver: scalar waves / sponge"));
+  }
+  colouredText(ImVec4(0.23f, 0.95f, 0.83f, 1.0f),
+               field.calibratedLine ? "WAVE FIELD | Ez in V/m | 2D electric line current"
+               : field.monochrome   ? "WAVE FIELD | Light + / Dark - | amplitude is not dBm"
+                                    : "WAVE FIELD | Cyan + / Rose - | amplitude is not dBm");
+  const MainFieldStatus& solver = app.mainField;
+  textTranslated("Slice %.2f m | wavelength %.2f m | simulated %.2f ns / requested %.2f ns",
+                 app.project.currentReceiver.position.z, solver.wavelengthM,
+                 double(solver.stepsDone) * solver.stepNs, app.fieldTime);
+}
+
+bool tensorObjectsInField(const Project& project) {
+  for (const FurnitureObject& object : project.furniture)
+    if (object.fieldEnabled && object.volumeMaterial) return true;
+  return false;
+}
+
+void playbackRow(App& app) {
+  ViewSettings& view = app.viewSettings;
+  const bool fieldModes = view.field || view.architecturalVolume;
+  const char* play = fieldModes ? (app.fieldPlaying ? "Pause field###play" : "Play field###play")
+                                : (app.fieldPlaying ? "Pause pulse###play" : "Play pulse###play");
+  if (iconButton(play, app.fieldPlaying ? Icon::Pause : Icon::Play, ImVec2(140.0f, 29.0f))) {
+    // Play after the pulse ended starts it again.
+    if (!fieldModes && !app.fieldPlaying && app.fieldTime >= app.pulseDuration)
+      app.fieldTime = 0.0f;
+    app.fieldPlaying = !app.fieldPlaying;
+  }
+  ImGui::SameLine();
+  // In the field modes the range grows in steps of 60 ns as the clock runs.
+  const float longest = fieldModes ? std::max(std::ceil(app.fieldTime / 60.0f) * 60.0f, 60.0f)
+                                   : app.pulseDuration;
+  ImGui::SetNextItemWidth(260.0f);
+  ui::SliderFloat(view.field ? "Simulation / ns" : "Physical time / ns", &app.fieldTime, 0.0f,
+                  longest, "%.1f");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(120.0f);
+  ui::SliderFloat("ns / second", &app.playbackSpeed, 0.25f, 40.0f, "%.2f");
+  ImGui::SameLine();
+  {
+    ui::Disabled pulseOnly(fieldModes);
+    toggleSwitch("All path trails", &app.allPathTrails);
+  }
+  ImGui::SameLine();
+  if (iconButton("Restart", Icon::Restart)) {
+    app.fieldTime = 0.0f;
+    if (view.field) app.mainField.stepsDone = 0;
+  }
+  app.barAnchors.restartButton = itemCorner(15.0f, 10.0f);
+  ImGui::SameLine();
+  if (actionButton("+1 ns")) {
+    app.fieldPlaying = false;
+    app.fieldTime = fieldModes ? app.fieldTime + 1.0f
+                               : pulseTime(app.fieldTime + 1.0f, app.pulseDuration, view.repeat);
+  }
+  app.barAnchors.stepButton = itemCorner(15.0f, 10.0f);
+  ImGui::SameLine();
+  {
+    ui::Disabled pulseOnly(fieldModes);
+    toggleSwitch("Repeat pulse", &view.repeat);
+  }
+  app.barAnchors.repeatSwitch = itemCorner(12.0f, 12.0f);
+  if (!fieldModes) {
+    ImGui::SameLine();
+    bool train = view.pulseIntervalNs > 0.0f;
+    if (toggleSwitch("Pulse train", &train)) view.pulseIntervalNs = train ? 8.0f : 0.0f;
+    if (train) {
+      ImGui::SameLine();
+      ImGui::SetNextItemWidth(210.0f);
+      ui::SliderFloat("Interval / ns", &view.pulseIntervalNs, 1.0f, 120.0f, "%.1f",
+                      ImGuiSliderFlags_Logarithmic);
+      ImGui::SameLine();
+      textTranslated("%u fronts / emitter max", kFrontsPerEmitter);
+    }
+  }
+  if (view.architecturalVolume)
+    wrappedText(translate("Path strength / continuous visual fronts"));
+  if (tensorObjectsInField(app.project))
+    colouredText(ImVec4(1.0f, 0.75f, 0.35f, 1.0f),
+                 "Tensor objects: this building view uses scalar proxies. Full material physics "
+                 "is in Local 3D.");
+  if (view.field) {
+    fieldLines(app);
+  } else {
+    rfSettings(app);
+  }
+}
+
+void statusLine(const App& app) {
+  if (app.combinedFieldView) {
+    ImGui::TextUnformatted(translate("Saved combined field"));
+    return;
+  }
+  if (app.viewSettings.field) {
+    textTranslated("Field %d x %d | %s", app.mainField.cellsPerSide, app.mainField.cellsPerSide,
+                   translate(app.status.c_str()));
+    return;
+  }
+  // The reception, 3D view and radio map failures are already on screen.
+  if (app.status.empty() || app.status == app.receptionError || app.status == app.sceneError ||
+      app.status == app.radioMapErrorText)
+    return;
+  wrappedText(translate(app.status.c_str()));
+}
+
+}  // namespace
+
+void App::simulationControls() {
+  ui::Child child("Simulation controls");
+  FlagScope compact(compactToggles, true);
+  {
+    ui::Disabled busy(globalActionsDisabled());
+    if (!receptionError.empty()) {
+      wrappedText(translate(receptionError.c_str()));
+      ui::StyleVars flat(ImGuiStyleVar_FramePadding,
+                         ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
+      if (ui::Button("Retry reception calculation")) fieldDirty = true;
+    }
+    if (viewSettings.radioMap) {
+      radioMapRow(*this);
+    } else if (liveFieldDisplay.volumetric) {
+      localVolumePlayback(false);
+    } else if (combinedFieldView) {
+      combinedFieldRow(*this);
+    } else {
+      playbackRow(*this);
+    }
+  }
+  statusLine(*this);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  controlsHeight = ImGui::GetCursorPosY() + style.WindowPadding.y + style.ItemSpacing.y + 12.0f;
+}
+
+}  // namespace pelk

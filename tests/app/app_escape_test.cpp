@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+
+namespace pelk {
+namespace {
+
+using testing::loadTestPlan;
+
+// An edit under way: the sofa moved to x = 4 and the end a of w1 to (0, 1).
+void dragUnderWay(App& app) {
+  app.beginEdit();
+  app.project.furniture[0].pos.x = 4.0f;
+  app.project.walls[0].a = {0.0f, 1.0f};
+  app.changed();
+  app.fieldDirty = false;
+}
+
+TEST(Escape, EndsTheToolTheChainAndThePlacement) {
+  App app;
+  loadTestPlan(app);
+  app.select(ElementKind::wall, 0, "w1");
+  app.tool = 1;
+  app.wallChainActive = true;
+  app.measureStarted = true;
+  app.armedObjectKind = 5;
+  app.cancelInteraction();
+  EXPECT_EQ(app.tool, 0);
+  EXPECT_FALSE(app.wallChainActive);
+  EXPECT_FALSE(app.measureStarted);
+  EXPECT_EQ(app.armedObjectKind, -1);
+  EXPECT_EQ(app.selectedWall, -1);
+  EXPECT_TRUE(app.selectedId.empty());
+}
+
+// A furniture move or handle is taken back; emitters, receivers, wall ends and openings stay
+// where the drag left them.
+TEST(Escape, TakesBackAFurnitureDragOnly) {
+  struct Case {
+    int32_t drag;
+    bool takenBack;
+  };
+  const Case cases[] = {{1, false}, {3, false}, {5, false}, {6, true}, {8, true}, {10, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drag);
+    App app;
+    loadTestPlan(app);
+    dragUnderWay(app);
+    app.canvasDrag = c.drag;
+    app.cancelInteraction();
+    EXPECT_EQ(app.project.furniture[0].pos.x, c.takenBack ? 1.0f : 4.0f);
+    EXPECT_EQ(app.project.walls[0].a.y, c.takenBack ? 0.0f : 1.0f);
+    EXPECT_EQ(app.editPending, !c.takenBack);
+    EXPECT_EQ(app.fieldDirty, c.takenBack);
+    EXPECT_EQ(app.canvasDrag, c.takenBack ? 0 : c.drag);
+  }
+}
+
+TEST(Escape, PutsAGroupDragBackWhereItStarted) {
+  App app;
+  loadTestPlan(app);
+  app.selectionDrag.start = app.project;
+  app.selectionDrag.dragging = true;
+  app.selectionDrag.marquee = true;
+  dragUnderWay(app);
+  app.cancelInteraction();
+  EXPECT_EQ(App::elementGeometryMap(app.project), App::elementGeometryMap(testing::testPlan()));
+  EXPECT_FALSE(app.editPending);
+  EXPECT_FALSE(app.editChanged);
+  EXPECT_TRUE(app.fieldDirty);
+  EXPECT_FALSE(app.selectionDrag.dragging);
+  EXPECT_FALSE(app.selectionDrag.marquee);
+  EXPECT_FALSE(app.selectionDrag.start);
+  // Nothing to undo: the drag never happened.
+  app.commitEdit();
+  EXPECT_TRUE(app.undoStack.empty());
+}
+
+}  // namespace
+}  // namespace pelk

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "app/app.hpp"
+
+namespace pelk {
+namespace {
+
+enum class Mode { pulse, field, architectural };
+
+struct ClockCase {
+  const char* name;
+  Mode mode;
+  float start;  // ns
+  float dt;     // s
+  float expected;
+  bool stillPlaying = true;
+  bool repeat = true;
+  bool loop = false;
+  float loopStart = 15.0f;
+  float loopEnd = 55.0f;
+  bool exporting = false;
+  MainFieldStatus solver{};
+};
+
+TEST(FieldClock, AdvancesByTheModeShown) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  MainFieldStatus lagging;  // 100 steps of 0.1 ns: the solver stands at 10 ns
+  lagging.cellsPerSide = 128;
+  lagging.stepsDone = 100;
+  lagging.stepNs = 0.1f;
+  // Speed 10 ns per second of frame time throughout.
+  const ClockCase cases[] = {
+      {"pulse view", Mode::pulse, 10.0f, 0.5f, 15.0f},
+      {"pulse view is not clamped to 0.1 s", Mode::pulse, 10.0f, 1.0f, 20.0f},
+      {"pulse view repeats", Mode::pulse, 58.0f, 0.5f, 3.0f},
+      {"pulse view stops at its end", Mode::pulse, 58.0f, 0.5f, 60.0f, false, false},
+      {"pulse view stops on reaching its end exactly", Mode::pulse, 55.0f, 0.5f, 60.0f, false,
+       false},
+      {"pulse view runs during an export", Mode::pulse, 10.0f, 0.5f, 15.0f, true, true, false,
+       15.0f, 55.0f, true},
+      {"field frame clamped to 0.1 s", Mode::field, 10.0f, 1.0f, 11.0f},
+      {"field held at 1 ms", Mode::field, 999999.5f, 0.1f, 1000000.0f},
+      {"field waits during an export", Mode::field, 10.0f, 0.05f, 10.0f, true, true, false,
+       15.0f, 55.0f, true},
+      {"field waits for a lagging solver", Mode::field, 12.0f, 0.05f, 12.0f, true, true, false,
+       15.0f, 55.0f, false, lagging},
+      {"field runs within one step of the solver", Mode::field, 10.05f, 0.05f, 10.55f, true,
+       true, false, 15.0f, 55.0f, false, lagging},
+      {"loop inside", Mode::field, 20.0f, 0.05f, 20.5f, true, true, true},
+      {"loop wraps to its start", Mode::field, 54.8f, 0.05f, 15.3f, true, true, true},
+      {"loop has no cap", Mode::field, 999999.75f, 0.05f, 1000000.25f, true, true, true, 0.0f,
+       2000000.0f},
+      {"loop with start after end holds", Mode::field, 20.0f, 0.05f, 20.0f, true, true, true,
+       55.0f, 15.0f},
+      {"loop with a negative start holds", Mode::field, 20.0f, 0.05f, 20.0f, true, true, true,
+       -1.0f, 55.0f},
+      {"loop with a bound not a number holds", Mode::field, 20.0f, 0.05f, 20.0f, true, true,
+       true, 15.0f, kNan},
+      {"architectural field", Mode::architectural, 10.0f, 1.0f, 11.0f},
+      {"architectural field waits during an export", Mode::architectural, 10.0f, 0.05f, 10.0f,
+       true, true, false, 15.0f, 55.0f, true},
+  };
+  for (const ClockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app;
+    app.viewSettings.field = c.mode == Mode::field;
+    app.viewSettings.architecturalVolume = c.mode == Mode::architectural;
+    app.viewSettings.repeat = c.repeat;
+    app.fieldLoop = c.loop;
+    app.loopStart = c.loopStart;
+    app.loopEnd = c.loopEnd;
+    app.exportRunning = c.exporting;
+    app.mainField = c.solver;
+    app.pulseDuration = 60.0f;
+    app.playbackSpeed = 10.0f;
+    app.fieldPlaying = true;
+    app.fieldTime = c.start;
+    app.advanceFieldClock(c.dt);
+    EXPECT_NEAR(app.fieldTime, c.expected, 1e-3f);
+    EXPECT_EQ(app.fieldPlaying, c.stillPlaying);
+  }
+}
+
+TEST(FieldClock, StandsStillWhilePaused) {
+  for (const Mode mode : {Mode::pulse, Mode::field, Mode::architectural}) {
+    App app;
+    app.viewSettings.field = mode == Mode::field;
+    app.viewSettings.architecturalVolume = mode == Mode::architectural;
+    app.fieldPlaying = false;
+    app.fieldTime = 7.0f;
+    app.advanceFieldClock(0.05f);
+    EXPECT_EQ(app.fieldTime, 7.0f);
+  }
+}
+
+}  // namespace
+}  // namespace pelk

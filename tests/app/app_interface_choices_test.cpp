@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+#include "app/skin.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "model/furniture_catalogue.hpp"
+
+namespace pelk {
+namespace {
+
+using testing::InterfaceLanguage;
+using testing::kEnglish;
+using testing::kFrench;
+
+// A project with a sofa named after its kind, one the user named, and an object of a kind the
+// catalogue does not know.
+Project furnished() {
+  Project project = testing::testPlan();
+  project.furniture.clear();
+  FurnitureObject automatic = makeCatalogObject(2, {1.0f, 1.0f}, translate);
+  automatic.id = "sofa";
+  FurnitureObject named = automatic;
+  named.id = "mine";
+  named.automaticName = false;
+  named.name = "Grandma's sofa";
+  FurnitureObject unknown = automatic;
+  unknown.id = "unknown";
+  unknown.appearance = 43;
+  unknown.name = "Thing";
+  project.furniture = {automatic, named, unknown};
+  return project;
+}
+
+void expectNames(const Project& project, const char* sofa, const char* where) {
+  SCOPED_TRACE(where);
+  ASSERT_EQ(project.furniture.size(), 3u);
+  EXPECT_EQ(project.furniture[0].name, sofa);
+  EXPECT_EQ(project.furniture[1].name, "Grandma's sofa");
+  EXPECT_EQ(project.furniture[2].name, "Thing");
+}
+
+TEST(LanguageSwitch, RenamesAutomaticFurnitureEverywhereSoUndoKeepsTheNewLanguage) {
+  InterfaceLanguage french(kFrench);
+  App app;
+  app.project = furnished();
+  app.discardEdit();
+  app.undoStack = {furnished()};
+  app.redoStack = {furnished(), furnished()};
+  app.beginEdit();
+  app.sidebarContentWidth = 512.0f;
+  expectNames(app.project, "Canapé", "French project");
+
+  interfaceLanguage = kEnglish;  // as the flag button does
+  app.applyLanguageSwitch();
+  expectNames(app.project, "Sofa", "project");
+  expectNames(app.editBefore, "Sofa", "pending snapshot");
+  expectNames(app.undoStack[0], "Sofa", "undo");
+  expectNames(app.redoStack[1], "Sofa", "redo");
+  EXPECT_EQ(app.sidebarContentWidth, 0.0f);
+  EXPECT_EQ(imguiLocalizationState().language, kEnglish);
+  EXPECT_EQ(app.status, "Ready");  // nothing to save without a preferences file
+
+  app.editPending = false;
+  app.undo();
+  expectNames(app.project, "Sofa", "after undo");
+}
+
+TEST(InterfaceChoices, AChoiceThatCannotBeSavedStillHoldsAndSaysSo) {
+  InterfaceLanguage english(kEnglish);
+  const Skin before = currentSkin;
+  App app;
+  app.preferencesPath = "/nonexistent/preferences.json";  // no preferences are written yet
+  app.chooseSkin(4);
+  EXPECT_EQ(currentSkin, Skin::aubergine);
+  EXPECT_EQ(app.status, "Skin changed, but the preference could not be saved.");
+  app.applyLanguageSwitch();
+  EXPECT_EQ(app.status, "Language changed, but the preference could not be saved.");
+  app.chooseSkin(99);
+  EXPECT_EQ(currentSkin, Skin::nordic);
+  currentSkin = before;
+}
+
+}  // namespace
+}  // namespace pelk
