@@ -367,6 +367,7 @@ void copyGlTexture(const GlTexture& source, const GlTexture& target) {
 
 void copyGlTexels(const GlTexture& source, int x, int y, const GlTexture& target, int toX, int toY,
                   int width, int height) {
+  markTextureWritten(target.handle.name);
   glCopyImageSubData(source.handle.name, GL_TEXTURE_2D, 0, x, y, 0, target.handle.name,
                      GL_TEXTURE_2D, 0, toX, toY, 0, width, height, 1);
 }
