@@ -2,8 +2,8 @@
 #extension GL_GOOGLE_include_directive : require
 // "Diagnose": per 16 x 16 tile of cells, the sums over its counted cells of stored energy, loss
 // power, outflow through the ring at the inside edge of the counted area, source power and x and
-// y energy flux, then the largest time-centred |w| (src/field2d/field_diagnostics.cpp is the
-// same on the CPU). Bindings: uniform blocks 0 (cells, sources, TE flag, absorber fraction,
+// y energy flux, then the largest time-centred |w| and the number of counted cells
+// (src/field2d/field_diagnostics.cpp is the same on the CPU). Bindings: uniform blocks 0 (cells, sources, TE flag, absorber fraction,
 // dt, dx and dy, source coefficient) and 1; images 0 state after the last step, 1 scalar
 // coefficients, 7 the half-step state; storage 0 Debye strengths, 1 current and 2 previous
 // polarizations, 6 electric coefficients, 7 permittivity, 5 tile records (eight floats each).
@@ -21,17 +21,17 @@ layout(std430, binding = 5) writeonly buffer Tiles { float tiles[]; };
 layout(std430, binding = 6) readonly buffer ElectricCoefficients { vec4 electric[]; };
 layout(std430, binding = 7) readonly buffer Permittivity { vec4 permittivity[]; };
 
-shared float partial[7][256];
+shared float partial[8][256];
 
 // One pole's stored energy and loss: field x, mean polarization p, step strength d.
-void addPole(inout float terms[7], float area, float d, float x, float p, float tau) {
+void addPole(inout float terms[8], float area, float d, float x, float p, float tau) {
   if (!(d > 1e-12)) return;
   terms[0] += area * p * p / (2.0 * d);
   const float lag = d * x - p;
   terms[1] += area * lag * lag / (d * tau);
 }
 
-void cellTerms(ivec2 c, inout float terms[7]) {
+void cellTerms(ivec2 c, inout float terms[8]) {
   const int n = cells;
   const int k = c.y * n + c.x;
   if (imageLoad(coefficients, c).x <= 0.0) return;
@@ -93,6 +93,7 @@ void cellTerms(ivec2 c, inout float terms[7]) {
   terms[4] += area * sx;
   terms[5] += area * sy;
   terms[6] = abs(w);
+  terms[7] = 1.0;
 }
 
 void main() {
@@ -100,21 +101,21 @@ void main() {
   const uint t = gl_LocalInvocationIndex;
   const int n = cells;
   const int margin = int(ceil(float(n) * convolution)) + 2;
-  float terms[7] = float[7](0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+  float terms[8] = float[8](0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
   if (c.x >= margin && c.y >= margin && c.x < n - margin && c.y < n - margin) cellTerms(c, terms);
-  for (int v = 0; v < 7; ++v) partial[v][t] = terms[v];
+  for (int v = 0; v < 8; ++v) partial[v][t] = terms[v];
   barrier();
   for (uint stride = 128u; stride > 0u; stride >>= 1) {
     if (t < stride) {
       for (int v = 0; v < 6; ++v) partial[v][t] += partial[v][t + stride];
       partial[6][t] = max(partial[6][t], partial[6][t + stride]);
+      partial[7][t] += partial[7][t + stride];
     }
     barrier();
   }
   if (t == 0u) {
     const uint tile = (gl_WorkGroupID.y * gl_NumWorkGroups.x + gl_WorkGroupID.x) * 8u;
-    for (int v = 0; v < 7; ++v) tiles[tile + uint(v)] = partial[v][0];
-    tiles[tile + 7u] = 0.0;
+    for (int v = 0; v < 8; ++v) tiles[tile + uint(v)] = partial[v][0];
   }
 }
 #endif

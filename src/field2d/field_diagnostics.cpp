@@ -24,7 +24,7 @@ int32_t diagnosticMargin(const FieldStudy& study) {
   return int32_t(std::ceil(float(study.cells) * study.pmlFraction)) + 2;
 }
 
-std::vector<FieldDiagnosticTile> fieldDiagnostics(const FieldDiagnosticInputs& in) {
+std::vector<DiagnosticTile> fieldDiagnostics(const FieldDiagnosticInputs& in) {
   const FieldStudy& s = *in.study;
   const ElectromagneticField& f = *in.state;
   const std::vector<float>& before = *in.previousOutOfPlane;
@@ -37,7 +37,7 @@ std::vector<FieldDiagnosticTile> fieldDiagnostics(const FieldDiagnosticInputs& i
   for (int32_t m = 0; m < int32_t(s.sources.size()); ++m) {
     signals.push_back(s.sourceSignal(m, in.lastStep));
   }
-  std::vector<FieldDiagnosticTile> out(size_t(tiles) * size_t(tiles), FieldDiagnosticTile{});
+  std::vector<DiagnosticTile> out(size_t(tiles) * size_t(tiles), DiagnosticTile{});
 
   auto cellTerms = [&](int32_t i, int32_t j, std::array<double, 8>& sums, float& largest) {
     const size_t k = size_t(j) * size_t(n) + size_t(i);
@@ -91,6 +91,7 @@ std::vector<FieldDiagnosticTile> fieldDiagnostics(const FieldDiagnosticInputs& i
     sums[3] += double(area * w * drive);
     sums[4] += double(area * sx);
     sums[5] += double(area * sy);
+    sums[7] += 1.0;
     largest = std::max(largest, std::fabs(w));
   };
 
@@ -106,9 +107,10 @@ std::vector<FieldDiagnosticTile> fieldDiagnostics(const FieldDiagnosticInputs& i
         for (int32_t j = j0; j < j1; ++j) {
           for (int32_t i = i0; i < i1; ++i) cellTerms(i, j, sums, largest);
         }
-        FieldDiagnosticTile& t = out[tr * size_t(tiles) + size_t(tc)];
+        DiagnosticTile& t = out[tr * size_t(tiles) + size_t(tc)];
         for (int v = 0; v < 6; ++v) t[v] = float(sums[v]);
-        t[6] = largest;
+        t[kTileLargest] = largest;
+        t[kTileCells] = float(sums[7]);
       }
     }
   });

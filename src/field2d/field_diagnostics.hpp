@@ -1,10 +1,10 @@
 #pragma once
 // The energy diagnostics of the electromagnetic 2D field, one record per 16 x 16 tile of cells,
 // as the CPU computes them (shaders/diagnostics.glsl is the kernel of the same formulas).
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "field2d/diagnostic_tile.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
 
@@ -12,10 +12,6 @@ namespace pelk {
 
 constexpr int32_t kDiagnosticTileCells = 16;
 
-// Sums over the tile's counted cells of the stored energy, the loss power, the outflow through
-// the ring at the inside edge of the counted area, the source power, the x and y energy flux;
-// then the largest time-centred |w| and 0.
-using FieldDiagnosticTile = std::array<float, 8>;
 
 // The field around the last step: `state` after it, the out-of-plane field (a + b) before it,
 // and the polarizations of the poles in use after and before it (TM: components a and b; TE: p
@@ -30,7 +26,7 @@ struct FieldDiagnosticInputs {
 };
 
 // ceil(N^2 / 16^2) records, tile row by tile row.
-std::vector<FieldDiagnosticTile> fieldDiagnostics(const FieldDiagnosticInputs& in);
+std::vector<DiagnosticTile> fieldDiagnostics(const FieldDiagnosticInputs& in);
 
 // The first cell of the counted area on each axis: ceil(N x pmlFraction) + 2.
 int32_t diagnosticMargin(const FieldStudy& study);

@@ -256,7 +256,7 @@ struct FieldGpu {
   // (w, 0, mean p, mean q) per plan point; empty in a scalar study or for no points.
   std::vector<glm::vec4> gatherSamples(const std::vector<glm::vec2>& points);
   // One record per 16 x 16 tile; empty in a scalar study or before the first step.
-  std::vector<FieldDiagnosticTile> diagnose();
+  std::vector<DiagnosticTile> diagnose();
   // (u, v) per cell, or (w, 0) in an electromagnetic study.
   std::vector<glm::vec2> readScalarState();
   // (a, b, p, q) per cell.
@@ -270,7 +270,7 @@ struct FieldGpu {
   void stepOnCpu(bool snapshot);
   void colorizeOnCpu(const FieldSettings& settings);
   glm::vec2 readProbesOnCpu(glm::vec2 a, glm::vec2 b) const;
-  std::vector<FieldDiagnosticTile> diagnoseOnCpu() const;
+  std::vector<DiagnosticTile> diagnoseOnCpu() const;
 };
 
 // Throws the GPU error of the field's operation for a failed call (glError not GL_NO_ERROR).

@@ -98,7 +98,7 @@ glm::vec2 FieldGpu::readProbesOnCpu(glm::vec2 a, glm::vec2 b) const {
   return out;
 }
 
-std::vector<FieldDiagnosticTile> FieldGpu::diagnoseOnCpu() const {
+std::vector<DiagnosticTile> FieldGpu::diagnoseOnCpu() const {
   return fieldDiagnostics({&study, &cpu.state, &cpu.previousOutOfPlane, &cpu.polarization,
                            &cpu.previousPolarization, int64_t(stepCount) - 1});
 }

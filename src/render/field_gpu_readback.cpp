@@ -105,14 +105,14 @@ std::vector<glm::vec4> FieldGpu::gatherSamples(const std::vector<glm::vec2>& poi
   return out;
 }
 
-std::vector<FieldDiagnosticTile> FieldGpu::diagnose() {
+std::vector<DiagnosticTile> FieldGpu::diagnose() {
   if (!configured || !electromagnetic || stepCount == 0) return {};
   if (engine == ComputeEngine::cpu) return diagnoseOnCpu();
   using namespace field_binding;
   loadKernel(diagnoseKernel, "shaders/diagnostics.glsl", "Diagnose");
   const int32_t n = study.cells;
   const unsigned tiles = unsigned((n + kDiagnosticTileCells - 1) / kDiagnosticTileCells);
-  const size_t bytes = size_t(tiles) * tiles * sizeof(FieldDiagnosticTile);
+  const size_t bytes = size_t(tiles) * tiles * sizeof(DiagnosticTile);
   if (diagnostics.bytes != bytes) {
     diagnostics = {};
     diagnostics = createGlBuffer(bytes);
@@ -139,7 +139,7 @@ std::vector<FieldDiagnosticTile> FieldGpu::diagnose() {
   bindGlStorageBuffer(kPermittivity, permittivity ? permittivity : none);
   dispatchGlCompute(tiles, tiles, 1);
   glBarrier(kReadbackBarrier | gl_barrier::kStorageBuffer);
-  std::vector<FieldDiagnosticTile> out(size_t(tiles) * tiles);
+  std::vector<DiagnosticTile> out(size_t(tiles) * tiles);
   readGlBuffer(diagnostics, 0, bytes, out.data());
   checkFieldGpu(takeGlError());
   return out;

@@ -27,14 +27,14 @@ struct Uniform {
     std::fill(state.q.begin(), state.q.end(), -0.02f);
     std::fill(before.begin(), before.end(), 0.2f);
   }
-  std::vector<FieldDiagnosticTile> tiles() const {
+  std::vector<DiagnosticTile> tiles() const {
     return fieldDiagnostics({&study, &state, &before, &polarization, &previous, 10});
   }
 };
 
-double total(const std::vector<FieldDiagnosticTile>& tiles, int v) {
+double total(const std::vector<DiagnosticTile>& tiles, int v) {
   double sum = 0.0;
-  for (const FieldDiagnosticTile& t : tiles) sum += t[v];
+  for (const DiagnosticTile& t : tiles) sum += t[v];
   return sum;
 }
 
@@ -43,7 +43,7 @@ TEST(FieldDiagnostics, UniformFieldEnergyLossAndFluxOverTheCountedCells) {
   ASSERT_EQ(diagnosticMargin(u.study), 8);
   const float rate = 0.01f / u.study.dt;  // sigma / epsilon0
   for (glm::vec4& e : u.study.electricCoefficients) e = {1.0f, 0.01f, 1.0f, 0.01f};
-  const std::vector<FieldDiagnosticTile> tiles = u.tiles();
+  const std::vector<DiagnosticTile> tiles = u.tiles();
   ASSERT_EQ(tiles.size(), 9u);
   const double w = 0.3, p = 0.05, q = -0.02, c = kFieldLightSpeed;
   const double cellEnergy = 0.5 * kArea * (w * w + p * p + q * q);
@@ -57,14 +57,15 @@ TEST(FieldDiagnostics, UniformFieldEnergyLossAndFluxOverTheCountedCells) {
   EXPECT_EQ(total(tiles, 3), 0.0);  // no sources
   EXPECT_NEAR(total(tiles, 4), 1024.0 * kArea * (-c * w * q), 1e-6);
   EXPECT_NEAR(total(tiles, 5), 1024.0 * kArea * (c * w * p), 1e-6);
-  for (const FieldDiagnosticTile& t : tiles) {
-    EXPECT_FLOAT_EQ(t[6], 0.3f);
-    EXPECT_EQ(t[7], 0.0f);
-  }
+  for (const DiagnosticTile& t : tiles) EXPECT_FLOAT_EQ(t[kTileLargest], 0.3f);
+  EXPECT_EQ(tiles[0][kTileCells], 64.0f);
+  EXPECT_EQ(tiles[1][kTileCells], 128.0f);
+  EXPECT_EQ(tiles[4][kTileCells], 256.0f);
 
   // A perfect conductor in the counted area stores nothing.
   u.study.scalarCoefficients[size_t(20) * kCells + 20].x = -1.0f;
   EXPECT_NEAR(total(u.tiles(), 0), 1023.0 * cellEnergy, 1e-5 * cellEnergy * 1024.0);
+  EXPECT_EQ(total(u.tiles(), kTileCells), 1023.0);
 }
 
 TEST(FieldDiagnostics, OutflowIsTheNetFluxThroughTheRing) {

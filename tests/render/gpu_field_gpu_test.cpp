@@ -133,7 +133,7 @@ struct ReferenceRun {
       run.step();
     }
   }
-  std::vector<FieldDiagnosticTile> diagnostics() const {
+  std::vector<DiagnosticTile> diagnostics() const {
     return fieldDiagnostics({&run.study, &run.state, &before, &run.polarization, &previous,
                              run.steps - 1});
   }
@@ -210,8 +210,8 @@ TEST_F(GpuFieldGpu, ProbesSamplesColoursAndDiagnosticsMatchTheCpuFormulas) {
                 scalar[size_t(21 * s.cells + 20)]);
 
       // Diagnostics against the CPU formulas on the CPU steppers' field.
-      const std::vector<FieldDiagnosticTile> tiles = field.diagnose();
-      const std::vector<FieldDiagnosticTile> ref = ReferenceRun(s, 100).diagnostics();
+      const std::vector<DiagnosticTile> tiles = field.diagnose();
+      const std::vector<DiagnosticTile> ref = ReferenceRun(s, 100).diagnostics();
       ASSERT_EQ(tiles.size(), ref.size());
       for (int v = 0; v < 6; ++v) {
         double got = 0.0, want = 0.0;
@@ -224,10 +224,13 @@ TEST_F(GpuFieldGpu, ProbesSamplesColoursAndDiagnosticsMatchTheCpuFormulas) {
             << "diagnostic " << v << ": " << got << " against " << want;
       }
       for (size_t t = 0; t < tiles.size(); ++t) {
-        EXPECT_NEAR(tiles[t][6], ref[t][6], 1e-4f * std::max(ref[t][6], 1e-6f)) << "tile " << t;
+        EXPECT_NEAR(tiles[t][kTileLargest], ref[t][kTileLargest],
+                    1e-4f * std::max(ref[t][kTileLargest], 1e-6f))
+            << "tile " << t;
+        EXPECT_EQ(tiles[t][kTileCells], ref[t][kTileCells]) << "tile " << t;
       }
       double energy = 0.0, loss = 0.0;
-      for (const FieldDiagnosticTile& t : tiles) {
+      for (const DiagnosticTile& t : tiles) {
         energy += t[0];
         loss += t[1];
       }
