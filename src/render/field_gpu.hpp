@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "field2d/field_diagnostics.hpp"
@@ -157,6 +158,17 @@ struct FieldTimingSlot {
 // What the CPU engine advances instead of the kernels' textures and buffers, in the steppers'
 // layout; the previous out-of-plane field and polarizations are the half-step state the
 // diagnostics average with.
+// What the colour texture shows: the field at one step of one generation in one display.
+struct FieldColourKey {
+  uint64_t generation = 0;
+  uint64_t step = 0;
+  float contrast = 0.0f;
+  float bandWidth = 0.0f;
+  float saturation = 0.0f;
+  bool monochrome = false;
+  bool operator==(const FieldColourKey&) const = default;
+};
+
 struct FieldCpuState {
   ScalarFieldState scalar;
   ElectromagneticField state;
@@ -167,6 +179,7 @@ struct FieldCpuState {
   PolarizationState previousPolarization;
   std::vector<glm::vec2> scalarTexels;  // upload buffers
   std::vector<glm::vec4> colourTexels;
+  bool scalarTextureStale = false;  // the scalar texture lags the state (uploaded when drawn)
 };
 
 using FieldStepCallback = std::function<void(double)>;
@@ -226,6 +239,7 @@ struct FieldGpu {
   GlBuffer placeholder;
   GlVertexArray emptyInput;
   FieldCpuState cpu;
+  std::optional<FieldColourKey> coloured;  // what the colour texture holds, when known
 
   FieldGpu();
 
@@ -269,6 +283,9 @@ struct FieldGpu {
   void resetOnCpu();
   void stepOnCpu(bool snapshot);
   void colorizeOnCpu(const FieldSettings& settings);
+  // Brings the scalar texture up to the state on the CPU engine (the surface draw samples it);
+  // nothing on the GPU engine, whose kernels write it.
+  void uploadScalarField();
   glm::vec2 readProbesOnCpu(glm::vec2 a, glm::vec2 b) const;
   std::vector<DiagnosticTile> diagnoseOnCpu() const;
 };

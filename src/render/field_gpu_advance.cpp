@@ -74,11 +74,13 @@ bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t max
     ++stepCount;
     if (callback && stepCount % interval == 0) callback(double(stepCount) * double(study.dt));
   }
+  // The CPU engine's budget is for its steps: its colour pass and uploads come on top.
+  const double steppingMs = millisecondsSince(started);
   colorize(settings);
   if (measuring && timingSlot >= 0) {
     FieldTimingSlot& slot = timing[size_t(timingSlot)];
     if (engine == ComputeEngine::cpu) {
-      slot.cpuMs = millisecondsSince(started);
+      slot.cpuMs = steppingMs;
     } else {
       if (!slot.end) slot.end = createGlTimestampQuery();
       recordGlTimestamp(slot.end);
@@ -171,8 +173,14 @@ void FieldGpu::solveTensorCoupling() {
 }
 
 void FieldGpu::colorize(const FieldSettings& settings) {
+  // A field that has not moved in a display that has not changed keeps its colours.
+  const FieldColourKey key{generation, stepCount, settings.contrast, settings.bandWidth,
+                           settings.saturation, settings.monochrome};
+  if (coloured == key) return;
+  coloured.reset();
   if (engine == ComputeEngine::cpu) {
     colorizeOnCpu(settings);
+    coloured = key;
     return;
   }
   FieldConstants c;
@@ -191,6 +199,7 @@ void FieldGpu::colorize(const FieldSettings& settings) {
   // The colour is sampled by the views and copied by readbacks.
   glBarrier(kStepBarrier | gl_barrier::kTextureFetch | gl_barrier::kTextureUpdate);
   checkFieldGpu(takeGlError());
+  coloured = key;
 }
 
 void FieldGpu::beginTiming() {

@@ -36,6 +36,7 @@ void FieldGpu::resetOnCpu() {
   }
   cpu.scalarTexels.assign(cells, glm::vec2(0.0f));
   cpu.colourTexels.assign(cells, glm::vec4(0.0f));
+  cpu.scalarTextureStale = false;  // reset cleared the texture
 }
 
 void FieldGpu::stepOnCpu(bool snapshot) {
@@ -75,10 +76,17 @@ void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {
                                         settings.saturation, settings.monochrome);
     }
   });
-  uploadGlTexture(scalarField[0], cpu.scalarTexels.data());
   uploadGlTexture(colour, cpu.colourTexels.data());
   checkFieldGpu(takeGlError());
+  cpu.scalarTextureStale = true;
   scalarIndex = 0;
+}
+
+void FieldGpu::uploadScalarField() {
+  if (engine != ComputeEngine::cpu || !cpu.scalarTextureStale) return;
+  uploadGlTexture(scalarField[0], cpu.scalarTexels.data());
+  checkFieldGpu(takeGlError());
+  cpu.scalarTextureStale = false;
 }
 
 glm::vec2 FieldGpu::readProbesOnCpu(glm::vec2 a, glm::vec2 b) const {

@@ -175,6 +175,7 @@ void FieldGpu::drawSurface(const GlBuffer& camera, const GlSampler& sampler,
                            const FieldSettings& display, float baseHeight) {
   if (!configured) return;
   using namespace field_binding;
+  uploadScalarField();
   const SurfaceConstants c{study.regionMin, study.regionMax, baseHeight,
                            display.raised ? display.relief : 0.0f, display.contrast,
                            display.opacity};

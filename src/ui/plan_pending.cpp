@@ -15,12 +15,6 @@ void drawPlanCombinedFieldPending(App&, ImDrawList*, const PlanTransform&) {}
 
 std::optional<PlanRect> liveLocalGridExtentPending(const App&) { return std::nullopt; }
 
-PlanFieldProducts planFieldProductsPending(const App& app) {
-  PlanFieldProducts products;
-  products.scatteringOpen = app.scatteringOpen;
-  return products;
-}
-
 bool tracingImageMousePending(App&, PlanPoint, bool) { return false; }
 
 void drawPlanRadioOverlayPending(App&, ImDrawList*, const PlanTransform&, LabelLayer&) {}

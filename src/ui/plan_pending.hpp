@@ -9,7 +9,6 @@ namespace pelk {
 
 struct App;
 struct LabelLayer;
-struct PlanFieldProducts;
 
 // Stand-ins for what the plan canvas calls of topics that have not arrived yet: the combined
 // field and the local volume, the 2D field, the overlays, the tools and the framing of the
@@ -36,9 +35,6 @@ void drawPlanCombinedFieldPending(App& app, ImDrawList* drawList, const PlanTran
 // The horizontal extent of the built live local field while the finite-wall experiment runs:
 // none, no live local field is ever built.
 std::optional<PlanRect> liveLocalGridExtentPending(const App& app);
-
-// The main 2D field's products: no field has cells, so no image, arrows, overlay or flux.
-PlanFieldProducts planFieldProductsPending(const App& app);
 
 // The tracing image's grab, drag and scale-capture clicks: the image takes no mouse.
 bool tracingImageMousePending(App& app, PlanPoint cursor, bool interactive);

@@ -204,7 +204,8 @@ TEST_F(GpuFieldGpu, ProbesSamplesColoursAndDiagnosticsMatchTheCpuFormulas) {
         }
         EXPECT_LT(worst, 2e-5f) << (monochrome ? "monochrome" : "colour");
       }
-      // The views and the surface sample the scalar texture, uploaded on the CPU engine.
+      // The surface samples the scalar texture, uploaded on the CPU engine before it draws.
+      field.uploadScalarField();
       const std::vector<std::uint8_t> texels = readGlTexture(field.scalarField[size_t(field.scalarIndex)]);
       EXPECT_EQ(reinterpret_cast<const glm::vec2*>(texels.data())[21 * s.cells + 20],
                 scalar[size_t(21 * s.cells + 20)]);

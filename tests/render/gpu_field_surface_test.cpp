@@ -66,6 +66,7 @@ TEST_F(GpuFieldSurface, ColourAndAlphaOverAirAndCutAwayNearWalls) {
     const GlTexture target = createGlTexture2d(kTarget, kTarget, GlFormat::rgba8);
     const GlFramebuffer framebuffer = createGlFramebuffer(&target, nullptr);
 
+    field.uploadScalarField();  // what the draw samples on the CPU engine
     const std::vector<glm::vec2> coefficients = texelsOf<glm::vec2>(field.scalarCoefficients);
     const std::vector<glm::vec2> scalar = texelsOf<glm::vec2>(field.scalarField[size_t(field.scalarIndex)]);
     const std::vector<glm::vec4> colours = texelsOf<glm::vec4>(field.colour);
