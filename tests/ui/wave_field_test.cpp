@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "app/scene_view.hpp"
+#include "field2d/field_readout.hpp"
 #include "files/builtin_projects.hpp"
+#include "model/plan_analysis.hpp"
+#include "render/field_fixture.hpp"
+#include "render/gpu_context.hpp"
 #include "ui_harness.hpp"
 
 namespace pelk::testing {
@@ -163,5 +169,167 @@ TEST(GpuWaveField, AFieldThatFailsGivesWayToTheRadioPaths) {
   EXPECT_TRUE(app.modified);
 }
 
+
+template <typename T>
+std::vector<T> texelsOf(const GlTexture& texture) {
+  const std::vector<std::uint8_t> bytes = readGlTexture(texture);
+  std::vector<T> out(bytes.size() / sizeof(T));
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+  return out;
+}
+
+// The texture's bilinear sample at a plan point of the study, as the sampler takes it.
+template <typename T>
+T atPlanPoint(const std::vector<T>& texels, const FieldStudy& s, glm::vec2 p) {
+  const float x = std::clamp((p.x - s.regionMin.x) / s.dx - 0.5f, 0.0f, float(s.cells - 1));
+  const float y = std::clamp((p.y - s.regionMin.y) / s.dy - 0.5f, 0.0f, float(s.cells - 1));
+  const int i = std::min(int(x), s.cells - 2), j = std::min(int(y), s.cells - 2);
+  const float fx = x - float(i), fy = y - float(j);
+  auto at = [&](int c, int r) { return texels[size_t(r) * size_t(s.cells) + size_t(c)]; };
+  return (at(i, j) * (1.0f - fx) + at(i + 1, j) * fx) * (1.0f - fy) +
+         (at(i, j + 1) * (1.0f - fx) + at(i + 1, j + 1) * fx) * fy;
+}
+
+// Seen from above, the scene shows the main field as a translucent surface at the receiver's
+// height over air, with the field's colour and alpha, and none of it next to the wall.
+TEST(GpuWaveField, TheSceneShowsTheFieldAsASurfaceOverAir) {
+  for (ComputeEngine engine : {ComputeEngine::cpu, ComputeEngine::gpu}) {
+    SCOPED_TRACE(computeEngineName(engine));
+    makeGlContextCurrent(sharedHeadlessGlContext());
+    App app;
+    app.renderer.initialize(sharedHeadlessGlContext());
+    app.renderer.setComputeEngine(engine);
+    Renderer& r = app.renderer;
+    // Only the base scene and the surface: no occlusion or edge filter over the colours.
+    r.scenePasses[kAmbientShadingPass] = false;
+    r.scenePasses[kAntialiasingPass] = false;
+    r.camera.pitch = 1.5f;
+    r.camera.distance = 6.0f;
+    app.project = fieldProject(FieldWall::plain);
+    app.viewSettings.field = true;
+    app.viewSettings.fieldSettings.resolution = 64;
+    r.coverageBounds = coverageBounds(app.project, std::nullopt);
+    // Looking down on the emitter.
+    const std::array<float, 4>& b = r.coverageBounds;
+    r.camera.pan = {1.6f - (b[0] + b[2]) / 2.0f, 0.0f, 1.9f - (b[1] + b[3]) / 2.0f};
+    FieldGpu& field = r.field;
+    const FieldSettings& settings = app.viewSettings.fieldSettings;
+    const glm::vec2 low{r.coverageBounds[0], r.coverageBounds[1]};
+    const glm::vec2 high{r.coverageBounds[2], r.coverageBounds[3]};
+    ASSERT_TRUE(field.configure(app.project, low, high, settings));
+    field.advance(14.0, settings, 1000);
+
+    SceneRenderInputs in;
+    in.width = 320;
+    in.height = 240;
+    in.view = sceneRenderView(app.viewSettings);
+    const PlanGeometry plan = analyzePlan(app.project);
+    r.renderScene(app.project, plan, in);
+    const std::vector<std::uint8_t> without = readGlTexture(r.sceneTexture);
+    in.field = app.mainFieldSurface();
+    r.renderScene(app.project, plan, in);
+    const std::vector<std::uint8_t> with = readGlTexture(r.sceneTexture);
+    ASSERT_EQ(takeGlError(), 0u);
+
+    field.uploadScalarField();
+    const std::vector<glm::vec2> scalar = texelsOf<glm::vec2>(field.scalarField[0]);
+    const std::vector<glm::vec4> colours = texelsOf<glm::vec4>(field.colour);
+    const float height = app.project.currentReceiver.position.z;
+    auto pixelOf = [&](glm::vec2 p) {
+      const glm::vec3 s =
+          projectToScreen(r.viewProjection, {p.x, height, p.y}, r.sceneTargetWidth,
+                          r.sceneTargetHeight);
+      const bool onScreen = s.x >= 0.0f && s.y >= 0.0f && s.x < float(r.sceneTargetWidth) &&
+                            s.y < float(r.sceneTargetHeight);
+      EXPECT_TRUE(onScreen) << s.x << ", " << s.y;
+      return onScreen ? (size_t(s.y) * size_t(r.sceneTargetWidth) + size_t(s.x)) * 4 : 0;
+    };
+    int checked = 0;
+    for (glm::vec2 p : {glm::vec2(1.7f, 1.6f), glm::vec2(1.1f, 1.9f), glm::vec2(2.0f, 1.2f)}) {
+      SCOPED_TRACE(::testing::Message() << p.x << ", " << p.y);
+      const size_t k = pixelOf(p);
+      const float v = atPlanPoint(scalar, field.study, p).x;
+      const glm::vec4 c = atPlanPoint(colours, field.study, p);
+      const float alpha = fieldSurfaceAlpha(1.0f, v, settings.contrast, settings.opacity);
+      int change = 0;
+      for (int ch = 0; ch < 3; ++ch) change += std::abs(with[k + ch] - without[k + ch]);
+      EXPECT_GT(change, 20) << "alpha " << alpha;  // the surface is plainly there
+      for (int ch = 0; ch < 3; ++ch) {
+        const float expected = without[k + ch] / 255.0f * (1.0f - alpha) + c[ch] * alpha;
+        EXPECT_NEAR(with[k + ch] / 255.0f, expected, 4.0f / 255.0f) << "channel " << ch;
+      }
+      ++checked;
+    }
+    EXPECT_EQ(checked, 3);
+    // Beside the wall's face the surface is cut away.
+    const size_t beside = pixelOf({2.0f, 2.6f - 0.15f - 0.5f * field.study.dy});
+    for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(with[beside + ch], without[beside + ch]);
+  }
+}
+
+// The frame's field step on an electromagnetic field with the energy window open: the history
+// keeps a sample at most every sixteenth of a period (0.5 ns at most) over about two periods,
+// and their average per tile; the probe trace holds what the probes read.
+TEST(GpuWaveField, FieldStepKeepsTheDiagnosticsHistoryAndTheProbeTrace) {
+  makeGlContextCurrent(sharedHeadlessGlContext());
+  App app;
+  app.renderer.initialize(sharedHeadlessGlContext());
+  app.project = fieldProject(FieldWall::plain);
+  // Fine enough that two periods of the study's wavelength (2.5 m here) span less than the run.
+  app.renderer.coverageBounds = {kFieldPlanMin.x, kFieldPlanMin.y, kFieldPlanMax.x, kFieldPlanMax.y};
+  app.viewSettings.fieldSettings.resolution = 96;
+  app.viewSettings.fieldSettings.electromagnetic = true;
+  app.viewSettings.field = true;
+  app.viewSettings.probes = true;
+  app.viewSettings.probePoints = {glm::vec2(2.0f, 1.6f), glm::vec2(30.0f, 30.0f)};
+  app.energyDiagnosticsOpen = true;
+  const FieldGpu& field = app.renderer.field;
+  app.fieldStep();  // configures the field and restarts the clock
+  ASSERT_TRUE(field.configured);
+  app.fieldTime = 30.0f;
+  for (int frame = 0; frame < 400 && double(field.stepCount + 1) * field.study.dt < 30.0; ++frame)
+    app.fieldStep();
+  const FieldStudy& s = field.study;
+  const double t = double(field.stepCount) * double(s.dt);
+  const double interval = std::min(double(s.wavelength / kFieldLightSpeed) / 16.0, 0.5);
+  const double periods = 2.0 * double(s.wavelength) / kFieldLightSpeedDouble;
+  const std::vector<EnergyHistoryEntry>& h = app.energyHistory;
+  ASSERT_LT(periods, 25.0);
+  ASSERT_GE(h.size(), 3u);
+  EXPECT_NEAR(h.back().timeNs, t, double(s.dt) * 20.0);
+  EXPECT_GE(h.front().timeNs, t - periods);
+  EXPECT_LT(h.front().timeNs, t - periods + interval + double(s.dt));
+  for (size_t e = 1; e < h.size(); ++e) EXPECT_GE(h[e].timeNs - h[e - 1].timeNs, interval - 1e-9);
+  ASSERT_EQ(app.energyTiles.size(), h.back().tiles.size());
+  for (size_t k = 0; k < app.energyTiles.size(); ++k) {
+    DiagnosticTile mean{};
+    for (const EnergyHistoryEntry& entry : h) {
+      for (int v = 0; v < 6; ++v) mean[v] += entry.tiles[k][v];
+      mean[kTileLargest] = std::max(mean[kTileLargest], entry.tiles[k][kTileLargest]);
+    }
+    for (int v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(app.energyTiles[k][v], mean[v] / float(h.size()));
+    EXPECT_EQ(app.energyTiles[k][kTileLargest], mean[kTileLargest]);
+    EXPECT_EQ(app.energyTiles[k][kTileCells], h.back().tiles[k][kTileCells]);
+  }
+
+  // The trace's newest sample is what the probes read now; B lies outside the study.
+  ASSERT_FALSE(app.probeTrace.empty());
+  const glm::vec2 now = app.renderer.field.readProbes(app.viewSettings.probePoints[0],
+                                                      app.viewSettings.probePoints[1]);
+  EXPECT_EQ(app.probeTrace.back().timeNs, t);
+  EXPECT_EQ(app.probeTrace.back().a, now.x);
+  EXPECT_NE(now.x, 0.0f);
+  EXPECT_TRUE(std::isnan(app.probeTrace.back().b));
+
+  // Closing the window empties the history; a scalar field keeps none.
+  app.energyDiagnosticsOpen = false;
+  app.fieldStep();
+  EXPECT_TRUE(app.energyHistory.empty());
+  EXPECT_TRUE(app.energyTiles.empty());
+  app.energyDiagnosticsOpen = true;
+  app.viewSettings.fieldSettings.electromagnetic = false;
+  app.fieldStep();
+  EXPECT_TRUE(app.energyHistory.empty());
+}
 }  // namespace
 }  // namespace pelk::testing
