@@ -3,9 +3,14 @@
 // perfectly conducting post, on a grid of a few dozen cells.
 #include <glm/vec2.hpp>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "field2d/absorbing_layers.hpp"
 #include "field2d/field_update.hpp"
 #include "model/project.hpp"
+#include "platform/gl/gl_objects.hpp"
 
 namespace pelk {
 
@@ -82,5 +87,27 @@ struct CpuFieldRun {
   // The first value of each cell: u, or a + b.
   float value(size_t k) const { return electromagnetic ? state.a[k] + state.b[k] : scalar.u[k]; }
 };
+
+// A 2D texture's level 0 as records of T.
+template <typename T>
+std::vector<T> texelsOf(const GlTexture& texture) {
+  const std::vector<std::uint8_t> bytes = readGlTexture(texture);
+  std::vector<T> out(bytes.size() / sizeof(T));
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+  return out;
+}
+
+// Bilinear sampling of an n x n texture of T as a linear sampler does it, texel centres at
+// (i + 0.5) / n, clamped at the edges.
+template <typename T>
+T sampleTexture(const std::vector<T>& texels, int n, glm::vec2 uv) {
+  const float x = std::clamp(uv.x * float(n) - 0.5f, 0.0f, float(n - 1));
+  const float y = std::clamp(uv.y * float(n) - 0.5f, 0.0f, float(n - 1));
+  const int i = std::min(int(x), n - 2), j = std::min(int(y), n - 2);
+  const float fx = x - float(i), fy = y - float(j);
+  auto at = [&](int c, int r) { return texels[size_t(r) * size_t(n) + size_t(c)]; };
+  return (at(i, j) * (1.0f - fx) + at(i + 1, j) * fx) * (1.0f - fy) +
+         (at(i, j + 1) * (1.0f - fx) + at(i + 1, j + 1) * fx) * fy;
+}
 
 }  // namespace pelk

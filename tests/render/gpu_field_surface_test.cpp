@@ -14,27 +14,6 @@ namespace {
 
 constexpr int kTarget = 64;
 
-// Bilinear sampling of an n x n texture of T as the sampler does it, texel centres at
-// (i + 0.5) / n, clamped at the edges.
-template <typename T>
-T sampleTexture(const std::vector<T>& texels, int n, glm::vec2 uv) {
-  const float x = std::clamp(uv.x * float(n) - 0.5f, 0.0f, float(n - 1));
-  const float y = std::clamp(uv.y * float(n) - 0.5f, 0.0f, float(n - 1));
-  const int i = std::min(int(x), n - 2), j = std::min(int(y), n - 2);
-  const float fx = x - float(i), fy = y - float(j);
-  auto at = [&](int c, int r) { return texels[size_t(r) * size_t(n) + size_t(c)]; };
-  return (at(i, j) * (1.0f - fx) + at(i + 1, j) * fx) * (1.0f - fy) +
-         (at(i, j + 1) * (1.0f - fx) + at(i + 1, j + 1) * fx) * fy;
-}
-
-template <typename T>
-std::vector<T> texelsOf(const GlTexture& texture) {
-  const std::vector<std::uint8_t> bytes = readGlTexture(texture);
-  std::vector<T> out(bytes.size() / sizeof(T));
-  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
-  return out;
-}
-
 class GpuFieldSurface : public GpuTest {};
 
 // Seen from above through a camera that maps the study region onto the whole target, each pixel

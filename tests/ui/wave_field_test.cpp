@@ -170,24 +170,10 @@ TEST(GpuWaveField, AFieldThatFailsGivesWayToTheRadioPaths) {
 }
 
 
-template <typename T>
-std::vector<T> texelsOf(const GlTexture& texture) {
-  const std::vector<std::uint8_t> bytes = readGlTexture(texture);
-  std::vector<T> out(bytes.size() / sizeof(T));
-  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
-  return out;
-}
-
-// The texture's bilinear sample at a plan point of the study, as the sampler takes it.
+// The texture's bilinear sample at a plan point of the study.
 template <typename T>
 T atPlanPoint(const std::vector<T>& texels, const FieldStudy& s, glm::vec2 p) {
-  const float x = std::clamp((p.x - s.regionMin.x) / s.dx - 0.5f, 0.0f, float(s.cells - 1));
-  const float y = std::clamp((p.y - s.regionMin.y) / s.dy - 0.5f, 0.0f, float(s.cells - 1));
-  const int i = std::min(int(x), s.cells - 2), j = std::min(int(y), s.cells - 2);
-  const float fx = x - float(i), fy = y - float(j);
-  auto at = [&](int c, int r) { return texels[size_t(r) * size_t(s.cells) + size_t(c)]; };
-  return (at(i, j) * (1.0f - fx) + at(i + 1, j) * fx) * (1.0f - fy) +
-         (at(i, j + 1) * (1.0f - fx) + at(i + 1, j + 1) * fx) * fy;
+  return sampleTexture(texels, s.cells, (p - s.regionMin) / (s.regionMax - s.regionMin));
 }
 
 // Seen from above, the scene shows the main field as a translucent surface at the receiver's
