@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "benchmark_plans.hpp"
 #include "files/builtin_projects.hpp"
 #include "model/plan_analysis.hpp"
@@ -21,15 +22,8 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 constexpr int kFrames = 30;
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using pelk::median;
+using pelk::since;
 
 void run(pelk::Renderer& r, const char* label, const pelk::Project& project,
          const pelk::SceneRenderInputs& in) {

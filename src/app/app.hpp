@@ -14,6 +14,7 @@
 
 #include "app/dialog_services.hpp"
 #include "app/lesson_sandbox.hpp"
+#include "app/plan_editing.hpp"
 #include "app/plan_transform.hpp"
 #include "app/workspace_state.hpp"
 #include "field2d/diagnostic_tile.hpp"
@@ -28,6 +29,7 @@
 #include "app/input_frame.hpp"
 #include "app/wave_probes.hpp"
 
+struct ImDrawList;
 struct ImVec2;
 
 namespace pelk {
@@ -61,8 +63,10 @@ struct ControlsBarAnchors {
 // A drag or a marquee of the multi-selection on the plan; `start` is the project as it was when
 // the drag began, so that Escape can put it back.
 struct SelectionDrag {
-  bool dragging = false;
-  bool marquee = false;
+  bool dragging = false;  // the whole multi-selection follows the cursor
+  bool marquee = false;   // a selection rectangle is being dragged
+  // Plan point where the gesture began: the drag's anchor (snapped unless the selection holds a
+  // wall) or the rectangle's first corner.
   glm::vec2 grab{0.0f, 0.0f};
   std::optional<Project> start;
 };
@@ -532,6 +536,41 @@ struct App {
   void tickExchangeSlice();
   void tickExploration();
   void tickRecovery(bool force);
+
+  // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
+  // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the
+  // annotations and their panel (plan_annotations.cpp, notes_panel.cpp), and the commands they
+  // share (src/app/app_plan_edit.cpp). The drag in progress is `canvasDrag`, the dimension tool's
+  // first point `measureStarted`, the catalogue kind waiting to be placed `armedObjectKind`, the
+  // group drag and the rectangle `selectionDrag`.
+  PlanPoint wallChainPoint{0.0f, 0.0f};        // start of the next wall while the chain is active
+  glm::vec2 openingGrabOffset{0.0f, 0.0f};     // cursor - opening centre on its wall, at the grab
+  glm::vec2 furnitureGrabOffset{0.0f, 0.0f};   // cursor - footprint corner, at the grab
+  FurnitureResize resizeStart;
+  PlanPoint dimensionStart{0.0f, 0.0f};
+  bool revealSelectedNote = false;  // the notes panel opens on the selected note
+  // The tracing image's two-point scale: 0 off, 1 and 2 waiting for the first and the second
+  // point, 3 both taken.
+  int32_t tracingCalibration = 0;
+  std::array<PlanPoint, 2> calibrationPoints{};
+  bool tracingDragging = false;
+  glm::vec2 tracingGrabOffset{0.0f, 0.0f};  // cursor - image origin, at the grab
+
+  // The element under a plan point at the current zoom, or none (dimensions are never hit).
+  std::optional<ElementRef> planHitTest(PlanPoint p) const;
+  // A catalogue kind (1..42) waits to be placed; every other value of `armedObjectKind` is none.
+  bool catalogObjectPending() const;
+  // Places the pending catalogue object centred at q as one undoable edit and selects it.
+  void placeObject(PlanPoint q);
+  // Rescales the tracing image about the first calibration point so that the two points lie
+  // `knownDistanceM` apart; refuses with a status line and changes nothing when it cannot.
+  bool applyTracingScale(float knownDistanceM);
+  // Draws the notes and dimensions and runs their three tools; clears `interactive` when it
+  // takes the click.
+  void planAnnotations(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+                       PlanPoint snapped, bool& interactive);
+  // The "Dimensions & notes" section of the sidebar.
+  void dimensionsPanel();
 };
 
 // Writes into `result` the source with the multi-selection moved, copied (the copies' references

@@ -9,8 +9,6 @@ namespace {
 
 constexpr float kWallPickRadiusPx = 12.0f;
 constexpr float kSnapRadiusPx = 10.0f;
-constexpr int32_t kDragWallEndA = 3;
-constexpr int32_t kDragWallEndB = 4;
 
 // Back to the selection tool with no wall chain, two-point tool or drag half done.
 void abandonTools(App& app) {

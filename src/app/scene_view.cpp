@@ -38,6 +38,14 @@ SceneRenderView sceneRenderView(const ViewSettings& view) {
   s.section = view.rendering.section;
   s.sectionPosition = view.rendering.sectionPosition;
   s.coveragePalette = coveragePalette;
+  s.bands = view.bands;
+  s.contacts = view.contacts;
+  s.isolate = view.isolate;
+  s.density = view.density;
+  s.particleSize = view.particleSize;
+  s.verticalSpacing = view.verticalSpacing;
+  s.trailNs = view.trailNs;
+  s.pulseIntervalNs = view.pulseIntervalNs;
   return s;
 }
 

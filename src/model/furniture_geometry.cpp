@@ -35,6 +35,13 @@ std::array<PlanPoint, 4> footprint(const FurnitureObject& object) {
           toWorld(object, {p.x + s.x, p.y + s.y}), toWorld(object, {p.x, p.y + s.y})};
 }
 
+std::array<PlanPoint, 4> resizeHandles(const FurnitureObject& object) {
+  const PlanPoint p = object.pos;
+  const PlanPoint s = object.size;
+  return {toWorld(object, {p.x, p.y + s.y / 2.0f}), toWorld(object, {p.x + s.x, p.y + s.y / 2.0f}),
+          toWorld(object, {p.x + s.x / 2.0f, p.y}), toWorld(object, {p.x + s.x / 2.0f, p.y + s.y})};
+}
+
 FootprintBounds bounds(const FurnitureObject& object) {
   const std::array<PlanPoint, 4> corners = footprint(object);
   FootprintBounds box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};

@@ -12,6 +12,9 @@ PlanPoint toLocal(const FurnitureObject& object, PlanPoint p);
 
 // The corners of the turned footprint, starting from `pos` and running through +x first.
 std::array<PlanPoint, 4> footprint(const FurnitureObject& object);
+// The midpoints of the turned footprint's left, right, top and bottom edges (top: the edge at
+// the smaller plan y), where the plan's resize handles sit.
+std::array<PlanPoint, 4> resizeHandles(const FurnitureObject& object);
 
 struct FootprintBounds {
   float minX = 0.0f;

@@ -31,8 +31,7 @@ bool sameId(const std::string& a, const std::string& b) {
 }
 
 float linkTerm(const Source& source, const Receiver& receiver) {
-  const float mismatch = static_cast<float>(portMismatchFactor(source.port)) *
-                         static_cast<float>(portMismatchFactor(receiver.port));
+  const float mismatch = source.port.mismatchFactor() * receiver.port.mismatchFactor();
   return 10.0f * std::log10(source.radiationEfficiency * receiver.efficiency * mismatch) +
          source.power - source.feedLossDb - receiver.lossDb;
 }
@@ -51,6 +50,10 @@ double portMismatchFactor(const ImpedancePort& port) {
   const double rr = port.radioResistance;
   const double x = static_cast<double>(port.antennaReactance) + port.radioReactance;
   return 4.0 * ra * rr / ((ra + rr) * (ra + rr) + x * x);
+}
+
+float ImpedancePort::mismatchFactor() const {
+  return static_cast<float>(portMismatchFactor(*this));
 }
 
 float emitterLinkBudget(const Source& source, const Receiver& receiver) {

@@ -189,26 +189,18 @@ void Renderer::createCoverageTextures(int n) {
   coverageResolution = n;
 }
 
-PropagationConstants Renderer::uploadPropagationConstants(
-    const Project& project, const std::optional<std::array<float, 4>>& fixedBounds) {
-  validateProject(project);
-  coverageBounds = pelk::coverageBounds(project, fixedBounds);
-  const CoverageRecords records = packCoverageRecords(project);
-  upload(sceneRecords[0], records.walls.data(), records.walls.size() * sizeof(WallRecord));
-  upload(sceneRecords[1], records.openings.data(), records.openings.size() * sizeof(OpeningRecord));
-  upload(sceneRecords[2], records.layers.data(), records.layers.size() * sizeof(LayerRecord));
-  upload(sceneRecords[3], records.furniture.data(),
-         records.furniture.size() * sizeof(FurnitureRecord));
-
+PropagationConstants propagationConstantsFor(const Project& project, const Source& source,
+                                             const std::array<float, 4>& bounds,
+                                             int32_t openingCount) {
   PropagationConstants block;
-  setEmitterConstants(block, project.primarySource, project.currentReceiver);
+  setEmitterConstants(block, source, project.currentReceiver);
   block.receiverHeight = project.currentReceiver.position.z;
   block.wallCount = int32_t(project.walls.size());
-  block.openingCount = records.openingCount;
-  block.boundsLowX = coverageBounds[0];
-  block.boundsLowY = coverageBounds[1];
-  block.boundsHighX = coverageBounds[2];
-  block.boundsHighY = coverageBounds[3];
+  block.openingCount = openingCount;
+  block.boundsLowX = bounds[0];
+  block.boundsLowY = bounds[1];
+  block.boundsHighX = bounds[2];
+  block.boundsHighY = bounds[3];
   block.horizontalSurfaces = project.horizontalSurfaces ? 1 : 0;
   block.flags = (project.polarizedAntennas ? kFlagPolarized : 0) |
                 (project.coherentPolarizedPaths() ? kFlagCoherent : 0);
@@ -220,6 +212,22 @@ PropagationConstants Renderer::uploadPropagationConstants(
   block.floorMaterial = project.floorMaterial;
   block.ceilingMaterial = project.ceilingMaterial;
   block.clutterCount = project.rfClutter ? int32_t(project.furniture.size()) : 0;
+  return block;
+}
+
+PropagationConstants Renderer::uploadPropagationConstants(
+    const Project& project, const std::optional<std::array<float, 4>>& fixedBounds) {
+  validateProject(project);
+  coverageBounds = pelk::coverageBounds(project, fixedBounds);
+  const CoverageRecords records = packCoverageRecords(project);
+  upload(sceneRecords[0], records.walls.data(), records.walls.size() * sizeof(WallRecord));
+  upload(sceneRecords[1], records.openings.data(), records.openings.size() * sizeof(OpeningRecord));
+  upload(sceneRecords[2], records.layers.data(), records.layers.size() * sizeof(LayerRecord));
+  upload(sceneRecords[3], records.furniture.data(),
+         records.furniture.size() * sizeof(FurnitureRecord));
+
+  const PropagationConstants block = propagationConstantsFor(
+      project, project.primarySource, coverageBounds, records.openingCount);
   upload(propagationConstants, &block, sizeof block);
   check("Upload propagation constants");
   return block;

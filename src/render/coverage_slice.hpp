@@ -157,6 +157,12 @@ struct CoverageRecords {
 void setEmitterConstants(PropagationConstants& block, const Source& source,
                          const Receiver& receiver);
 
+// The constant block of `source` for the project's scene records over `bounds`, without a pattern
+// and before any pass is chosen.
+PropagationConstants propagationConstantsFor(const Project& project, const Source& source,
+                                             const std::array<float, 4>& bounds,
+                                             int32_t openingCount);
+
 // Throws when the project has more layers than the layer buffer holds.
 CoverageRecords packCoverageRecords(const Project& project);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/sysinfo.hpp"
+#include "render/wave_particle_pass.hpp"
 
 namespace pelk {
 
@@ -90,6 +91,7 @@ void Renderer::initialize(GlContext& device) {
   if (computeEngine == ComputeEngine::gpu) {
     startCoverageKernels();
     startRadioMapKernels();
+    startWaveParticleKernel(*this);
   }
 }
 

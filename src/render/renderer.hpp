@@ -19,6 +19,7 @@
 #include "render/scene_render.hpp"
 #include "render/scene_vertex.hpp"
 #include "render/wall_fades.hpp"
+#include "render/wave_particles.hpp"
 
 namespace pelk {
 
@@ -135,6 +136,14 @@ struct Renderer {
   // Bytes of the scene vertex buffer, particle storage, architectural cache and static vertex
   // buffer, 0 for each that does not exist.
   std::array<std::uint64_t, 4> bufferMemory() const;
+
+  // The wave particles (wave_particle_pass.cpp): the kernel, started at initialize on the GPU
+  // engine and checked once built, the sprite programs, made when first needed, and the records of
+  // one dispatch when the CPU makes them.
+  GlProgram particleProgram;
+  bool particleProgramChecked = false;
+  GlProgram spriteProgram;
+  std::vector<ParticleSprite> particleRecords;
 
   OrbitCamera camera;
   // The interactive view on the steady clock, and frames rendered at timeline times.

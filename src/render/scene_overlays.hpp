@@ -41,6 +41,10 @@ struct SceneSlice {
   std::vector<SliceBox> objectBoxes;
   int32_t shownQuantity = 0;
   SliceCornerColour colour;  // the colours of the section quads
+  // The cell sprites of a volumetric slice of several layers: the slice's opacity and the colour
+  // of one sample (by its index); no cells are drawn without it.
+  float opacity = 1.0f;
+  std::function<std::array<float, 3>(int64_t sample)> cellColour;
 };
 
 constexpr int32_t kEnergyFlowQuantity = 2;

@@ -94,7 +94,7 @@ void drawWaveVisuals(Renderer& r, const SceneFrameDraw& frame) {
     if (g.sliceEnd > g.firstLinesEnd) drawGlTriangles(g.firstLinesEnd, g.sliceEnd - g.firstLinesEnd);
     if (g.secondLinesEnd > g.sliceEnd) drawGlLines(g.sliceEnd, g.secondLinesEnd - g.sliceEnd);
   }
-  // The wave particles' sprites are drawn here once the particle system exists.
+  if (frame.particles) drawWaveSprites(r, *frame.particles);
 }
 
 void drawTranslucentArchitecture(Renderer& r, const SceneFrameDraw& frame) {

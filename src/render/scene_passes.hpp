@@ -5,6 +5,7 @@
 #include "render/renderer.hpp"
 #include "render/scene_constants.hpp"
 #include "render/translucent_walls.hpp"
+#include "render/wave_particle_pass.hpp"
 
 namespace pelk {
 
@@ -28,6 +29,7 @@ struct SceneFrameDraw {
   RadioMapView radioMapView;
   const SceneFieldSurface* field = nullptr;  // drawn when given
   float receiverHeight = 0.0f;
+  const WaveParticleFrame* particles = nullptr;  // the sprites, drawn when given
 };
 
 // The scene, ambient and antialias programs, made once ("Create vertex shader", "Create pixel

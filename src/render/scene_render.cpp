@@ -10,6 +10,7 @@
 #include "render/scene_passes.hpp"
 #include "render/translucent_walls.hpp"
 #include "render/wall_fades.hpp"
+#include "render/wave_particle_pass.hpp"
 
 namespace pelk {
 namespace {
@@ -21,13 +22,6 @@ uint64_t hashInteger(uint64_t hash, int64_t value) { return hashFloat(hash, floa
 // Stands for the architectural volume's preparation, which is not part of the program yet: no
 // cells are prepared and nothing is drawn for them.
 std::uint64_t prepareArchitecturalVolume(Renderer&, const Project&, const SceneRenderView&) {
-  return 0;
-}
-
-// Stands for the wave particles' generation and the CPU sprite list, which are not part of the
-// program yet: no particle or sprite is made, so the storage needs no records.
-std::uint64_t generateWaveParticles(Renderer&, const Project&, const SceneRenderInputs&,
-                                    const SceneFrameModes&) {
   return 0;
 }
 
@@ -45,7 +39,8 @@ RadioMapView radioMapView(const SceneRenderView& view) {
 // The first and second line regions and the opaque overlay of the frame (the slice quads and
 // guides included), appended to `list`.
 SceneDrawRegions appendOverlays(Renderer& r, const Project& project, const SceneRenderInputs& in,
-                                const SceneFrameModes& modes, std::vector<SceneVertex>& list) {
+                                const SceneFrameModes& modes, ReceiverPathList& receiverPaths,
+                                std::vector<SceneVertex>& list) {
   const SceneRenderView& view = in.view;
   SceneDrawRegions g;
   if (view.heightSlice && modes.coverage && !in.slice) {
@@ -57,15 +52,7 @@ SceneDrawRegions appendOverlays(Renderer& r, const Project& project, const Scene
     addAntennaMarkers(list, project);
   }
   if (pathsAvailable(project) && !modes.clean) {
-    std::optional<std::vector<RadioPath>> receiverPaths;
-    auto paths = [&]() -> const std::vector<RadioPath>& {
-      if (!receiverPaths) {
-        const glm::vec3 p = project.currentReceiver.position;
-        receiverPaths = tracePaths(singleEmitterProject(project, project.activeEmitter),
-                                   {p.x, p.y}, p.z);
-      }
-      return *receiverPaths;
-    };
+    auto paths = [&]() -> const std::vector<RadioPath>& { return receiverPaths.get(); };
     const PathLineView lines{view.inspect, view.pathLimit, view.minimumPathDbm, view.reflected,
                              view.direct};
     addPathLines(list, project, paths, in.selectedPath, lines);
@@ -277,17 +264,17 @@ void Renderer::renderScene(const Project& project, const PlanGeometry& plan,
   if (!staticBuffer) frameVertices = staticVertexCache;
   const std::size_t staticCount = staticBuffer ? staticVertexCache.size() : 0;
 
-  {
-    GpuPassScope scope(scenePasses[kParticleGenerationPass] ? &profiler : nullptr,
-                       kParticleGenerationPass);
-    const std::uint64_t records = scenePasses[kParticleGenerationPass]
-                                      ? generateWaveParticles(*this, project, in, modes)
-                                      : 0;
-    reserveParticleStorage(records);
+  // The receiver path list is traced at most once, by the first of the pulse rings and the path
+  // lines that needs it.
+  ReceiverPathList receiverPaths{&project, std::nullopt};
+  WaveParticleFrame particles = prepareWaveParticles(*this, project, in, modes, receiverPaths);
+  if (scenePasses[kParticleGenerationPass]) {
+    GpuPassScope scope(&profiler, kParticleGenerationPass);
+    generateWaveParticles(*this, project, particles);
   }
 
   SceneFrameDraw draw;
-  draw.regions = appendOverlays(*this, project, in, modes, frameVertices);
+  draw.regions = appendOverlays(*this, project, in, modes, receiverPaths, frameVertices);
   draw.regions.staticCount = int32_t(staticCount);
   if (staticCount + frameVertices.size() > kMaxSceneVertices) {
     throw std::runtime_error(kSceneBudgetExceeded);
@@ -342,6 +329,7 @@ void Renderer::renderScene(const Project& project, const PlanGeometry& plan,
   draw.radioMapView = radioMapView(view);
   draw.field = modes.fieldSurface ? &in.field : nullptr;
   draw.receiverHeight = receiverHeight;
+  draw.particles = &particles;
   drawScenePasses(*this, draw);
   // GL queues the errors of draws; they are reported here rather than by a later test.
   check("Scene draw passes");

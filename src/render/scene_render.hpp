@@ -46,6 +46,15 @@ struct SceneRenderView {
   int32_t section = 0;
   float sectionPosition = 0.5f;
   int32_t coveragePalette = 0;
+  // The wave particles and sprites.
+  bool bands = true;
+  bool contacts = true;
+  bool isolate = false;
+  int32_t density = 2;
+  float particleSize = 0.5f;
+  float verticalSpacing = 0.15f;  // m
+  float trailNs = 3.0f;
+  float pulseIntervalNs = 0.0f;
 };
 
 // Draws the 2D wave field as a surface into the bound target and depth, given the scene constants

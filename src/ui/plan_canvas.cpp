@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
 #include "render/coverage_slice.hpp"
+#include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/plan_pending.hpp"
 #include "ui/widgets/controls.hpp"
@@ -20,7 +21,6 @@ namespace pelk {
 namespace {
 
 constexpr int32_t kPlanCanvas = 0;  // the plan's number for the middle-button capture
-constexpr int32_t kWallTool = 1;
 constexpr ImU32 kCanvasBackground = IM_COL32(19, 25, 34, 255);
 constexpr ImU32 kSectionCaption = IM_COL32(220, 235, 245, 255);
 constexpr ImU32 kNoticeFill = IM_COL32(25, 30, 38, 235);
@@ -168,18 +168,14 @@ void App::planView(glm::vec2 size) {
     drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &project);
   drawFurnitureHandles(*this, drawList, transform);
 
-  const PlanPoint snapped = snapPoint(cursor, tool == kWallTool);
+  const PlanPoint snapped = snapPoint(cursor, tool == kToolWalls);
   if (planRadioMapAreaPending(*this, drawList, transform, cursor, interactive)) interactive = false;
   planLocalVolumeRegionPending(*this, drawList, transform, cursor, interactive);
-  planAnnotationsPending(*this, drawList, transform, cursor, snapped, interactive);
+  planAnnotations(drawList, transform, cursor, snapped, interactive);
   planExplorationMarksPending(*this, interactive && !exportRunning);
   planObstructionHighlightsPending(*this, drawList, transform);
   const bool studyAreaInteractive = interactive;
-  bool editingAllowed = true;
-  if (armedObjectKind <= 0 &&
-      planSelectionGesturesPending(*this, drawList, transform, cursor, interactive))
-    editingAllowed = false;
-  planToolsPending(*this, drawList, transform, cursor, snapped, interactive, editingAllowed);
+  planTools(*this, drawList, transform, cursor, snapped, interactive);
 
   planStudyAreaPending(*this, drawList, transform, studyAreaInteractive, cursor);
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),

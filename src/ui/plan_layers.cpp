@@ -13,7 +13,7 @@
 #include "model/rooms.hpp"
 #include "radio/antenna_pattern.hpp"
 #include "render/imgui_renderer.hpp"
-#include "ui/plan_pending.hpp"
+#include "ui/plan_editing.hpp"
 #include "ui/widgets/label_layer.hpp"
 #include "ui/widgets/labels.hpp"
 
@@ -368,19 +368,16 @@ void drawFurnitureHandles(const App& app, ImDrawList* drawList, const PlanTransf
       std::size_t(app.selectedFurniture) >= objects.size())
     return;
   const Screen screen{transform};
-  const FurnitureObject& object = objects[std::size_t(app.selectedFurniture)];
-  const PlanPoint p = object.pos;
-  const glm::vec2 s = object.size;
-  const PlanPoint handles[4] = {{p.x, p.y + s.y / 2.0f},
-                                {p.x + s.x, p.y + s.y / 2.0f},
-                                {p.x + s.x / 2.0f, p.y},
-                                {p.x + s.x / 2.0f, p.y + s.y}};
-  for (const PlanPoint& handle : handles) {
-    const ImVec2 c = screen(toWorld(object, handle));
+  for (const PlanPoint& handle : resizeHandles(objects[std::size_t(app.selectedFurniture)])) {
+    const ImVec2 c = screen(handle);
     drawList->AddRectFilled(offset(c, -5.0f, -5.0f), offset(c, 5.0f, 5.0f), kHandleFill, 2.0f);
     drawList->AddRect(offset(c, -5.0f, -5.0f), offset(c, 5.0f, 5.0f), kSelectedFurniture, 2.0f, 0,
                       2.0f);
   }
+}
+
+float tracingImageHeight(const TracingLayer& layer) {
+  return layer.width * float(layer.pixelsY) / float(std::max(layer.pixelsX, 1u));
 }
 
 bool drawTracingImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
@@ -388,13 +385,12 @@ bool drawTracingImage(App& app, ImDrawList* drawList, const PlanTransform& trans
   const TracingLayer& layer = app.tracingLayer;
   if (!app.tracingTexture || !layer.visible) return false;
   const Screen screen{transform};
-  // The pixels stay square.
-  const float height = layer.width * float(layer.pixelsY) / float(std::max(layer.pixelsX, 1u));
+  const float height = tracingImageHeight(layer);
   const int alpha = int(std::clamp(layer.opacity, 0.0f, 1.0f) * 255.0f);
   drawList->AddImage(imguiTextureId(app.tracingTexture), screen(layer.origin),
                      screen(layer.origin + glm::vec2(layer.width, height)), ImVec2(0, 0),
                      ImVec2(1, 1), IM_COL32(255, 255, 255, alpha));
-  return tracingImageMousePending(app, cursor, interactive);
+  return tracingImageMouse(app, drawList, transform, cursor, interactive);
 }
 
 }  // namespace pelk

@@ -13,6 +13,7 @@ namespace pelk {
 
 struct App;
 struct LabelLayer;
+struct TracingLayer;
 
 // What the plan draws of the main 2D field, filled by the field's topic every frame.
 struct PlanFieldProducts {
@@ -51,6 +52,8 @@ void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transfo
                     LabelLayer& labels, const PlanLayerInputs& inputs);
 // The resize handles of the selected furniture object, drawn above the labels.
 void drawFurnitureHandles(const App& app, ImDrawList* drawList, const PlanTransform& transform);
+// The tracing image's height on the plan, m: its pixels stay square.
+float tracingImageHeight(const TracingLayer& layer);
 // The imported floor plan under everything else; true when it used the mouse.
 bool drawTracingImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
                       PlanPoint cursor, bool interactive);

@@ -15,20 +15,15 @@ void drawPlanCombinedFieldPending(App&, ImDrawList*, const PlanTransform&) {}
 
 std::optional<PlanRect> liveLocalGridExtentPending(const App&) { return std::nullopt; }
 
-bool tracingImageMousePending(App&, PlanPoint, bool) { return false; }
-
 void drawPlanRadioOverlayPending(App&, ImDrawList*, const PlanTransform&, LabelLayer&) {}
 bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
   return false;
 }
 void planLocalVolumeRegionPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool&) {}
-void planAnnotationsPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, PlanPoint, bool&) {}
 void planExplorationMarksPending(App&, bool) {}
 void planObstructionHighlightsPending(App&, ImDrawList*, const PlanTransform&) {}
-bool planSelectionGesturesPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
-  return false;
-}
-void planToolsPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, PlanPoint, bool, bool) {}
+bool explorationMarkingPending(const App&) { return false; }
+bool guidedAreaGesturePending(const App&) { return false; }
 void planStudyAreaPending(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}
 
 }  // namespace pelk

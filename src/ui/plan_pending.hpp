@@ -11,9 +11,9 @@ struct App;
 struct LabelLayer;
 
 // Stand-ins for what the plan canvas calls of topics that have not arrived yet: the combined
-// field and the local volume, the 2D field, the overlays, the tools and the framing of the
-// selection. Each does the least it honestly can (draws nothing, takes no mouse, holds
-// nothing) and is replaced by the real call when its topic lands.
+// field and the local volume, the overlays and the framing of the selection. Each does the least
+// it honestly can (draws nothing, takes no mouse, holds nothing) and is replaced by the real call
+// when its topic lands.
 
 // In place of `App::fitPlanToSelection`: the selection is not framed.
 void fitPlanToSelectionPending(App& app, glm::vec2 canvasSize);
@@ -36,26 +36,21 @@ void drawPlanCombinedFieldPending(App& app, ImDrawList* drawList, const PlanTran
 // none, no live local field is ever built.
 std::optional<PlanRect> liveLocalGridExtentPending(const App& app);
 
-// The tracing image's grab, drag and scale-capture clicks: the image takes no mouse.
-bool tracingImageMousePending(App& app, PlanPoint cursor, bool interactive);
-
-// The overlays and the tools, in the canvas's call order; each draws nothing and takes no
-// mouse.
+// The overlays, in the canvas's call order; each draws nothing and takes no mouse.
 void drawPlanRadioOverlayPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                                  LabelLayer& labels);
 bool planRadioMapAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                              PlanPoint cursor, bool interactive);
 void planLocalVolumeRegionPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                                   PlanPoint cursor, bool& interactive);
-void planAnnotationsPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                            PlanPoint cursor, PlanPoint snapped, bool& interactive);
 void planExplorationMarksPending(App& app, bool interactive);
 void planObstructionHighlightsPending(App& app, ImDrawList* drawList,
                                       const PlanTransform& transform);
-bool planSelectionGesturesPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                                  PlanPoint cursor, bool interactive);
-void planToolsPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                      PlanPoint cursor, PlanPoint snapped, bool interactive, bool editingAllowed);
+// The exploration studies' plan marking modes (route, targets, installation locations, search
+// area): none is ever on, so the tools keep the mouse.
+bool explorationMarkingPending(const App& app);
+// The guided field's study area being drawn or dragged: never, there is no guided field.
+bool guidedAreaGesturePending(const App& app);
 void planStudyAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                           bool interactive, PlanPoint cursor);
 

@@ -78,6 +78,22 @@ TEST(SceneRenderView, CarriesEveryDisplaySettingTheSceneReads) {
        [](const SceneRenderView& s) { return s.section; }},
       {"section position", [](ViewSettings& v) { v.rendering.sectionPosition = 0.25f; },
        [](const SceneRenderView& s) { return s.sectionPosition; }},
+      {"bands", [](ViewSettings& v) { v.bands = false; },
+       [](const SceneRenderView& s) { return s.bands; }},
+      {"contacts", [](ViewSettings& v) { v.contacts = false; },
+       [](const SceneRenderView& s) { return s.contacts; }},
+      {"isolate", [](ViewSettings& v) { v.isolate = true; },
+       [](const SceneRenderView& s) { return s.isolate; }},
+      {"density", [](ViewSettings& v) { v.density = 3; },
+       [](const SceneRenderView& s) { return s.density; }},
+      {"particle size", [](ViewSettings& v) { v.particleSize = 1.5f; },
+       [](const SceneRenderView& s) { return s.particleSize; }},
+      {"vertical spacing", [](ViewSettings& v) { v.verticalSpacing = 0.4f; },
+       [](const SceneRenderView& s) { return s.verticalSpacing; }},
+      {"trail", [](ViewSettings& v) { v.trailNs = 6.0f; },
+       [](const SceneRenderView& s) { return s.trailNs; }},
+      {"pulse interval", [](ViewSettings& v) { v.pulseIntervalNs = 20.0f; },
+       [](const SceneRenderView& s) { return s.pulseIntervalNs; }},
   };
   const SceneRenderView base = sceneRenderView(ViewSettings{});
   for (const Case& c : cases) {

@@ -53,6 +53,7 @@ TEST(LinkBudget, PortMismatch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NEAR(portMismatchFactor(c.port), c.factor, 1e-12);
+    EXPECT_EQ(c.port.mismatchFactor(), static_cast<float>(c.factor));
   }
 }
 

@@ -197,7 +197,11 @@ TEST_F(GpuSceneRender, RenderStagesReleaseWhatTheirSwitchesInvalidate) {
   const std::array<std::uint64_t, 4> before = renderer.bufferMemory();
   EXPECT_EQ(before[3], std::uint64_t(renderer.staticVertexCapacity) * sizeof(SceneVertex));
   EXPECT_GE(before[3], renderer.staticVertexCache.size() * sizeof(SceneVertex));
-  EXPECT_EQ(before[1], 0u);  // no particles yet
+  // The storage holds the front particles of one emitter at one age (density 2), grown from 256.
+  const int32_t reflectors = reflectorCount(project);
+  const int32_t particles = 1800 + std::max(12, 3600 / reflectors) * reflectors;
+  EXPECT_EQ(before[1], std::uint64_t(growGpuCapacity(std::uint64_t(particles), kMaxParticles)) *
+                           kParticleRecordBytes);
   const std::uint64_t resets = renderer.radioMap.resetCount;
 
   // The current stage only resets the radio map build.

@@ -540,6 +540,11 @@ void drawGlTriangles(int first, int count) {
   glDrawArrays(GL_TRIANGLES, first, count);
 }
 
+void drawGlTrianglesInstanced(int first, int count, int instances) {
+  markDrawTargetWritten();
+  glDrawArraysInstanced(GL_TRIANGLES, first, count, instances);
+}
+
 void drawGlLines(int first, int count) {
   markDrawTargetWritten();
   glDrawArrays(GL_LINES, first, count);

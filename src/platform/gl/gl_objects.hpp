@@ -204,6 +204,8 @@ void clearGlVertexBuffer(const GlVertexArray& array);
 void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices);
 void bindGlVertexArray(const GlVertexArray& array);
 void drawGlTriangles(int first, int count);
+// `count` vertices from `first` for each of `instances` instances (gl_InstanceID from 0).
+void drawGlTrianglesInstanced(int first, int count, int instances);
 // A line list: each pair of vertices is one segment.
 void drawGlLines(int first, int count);
 // 16-bit indices starting at byte `indexOffset`, each added to baseVertex.

@@ -93,4 +93,8 @@ std::string openInterfaceStacks() {
   return open;
 }
 
+bool mouseDragPastThreshold(ImGuiMouseButton button) {
+  return ImGui::IsMouseDragPastThreshold(button);
+}
+
 }  // namespace pelk

@@ -43,6 +43,9 @@ std::optional<bool> nextItemOpenRequest();
 // The identifier of the last item drawn.
 ImGuiID lastItemId();
 bool currentTableSortable();
+// The button's last press moved the mouse beyond the library's drag threshold; still true in the
+// frame of its release.
+bool mouseDragPastThreshold(ImGuiMouseButton button);
 
 // Ends what an exception left begun in the current window (tables, tab bars, tree nodes, groups,
 // identifiers, colours, style variables, fonts), so that the window can end.

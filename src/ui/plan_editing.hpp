@@ -1,0 +1,49 @@
+#pragma once
+#include <glm/vec2.hpp>
+#include <imgui.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/plan_transform.hpp"
+
+namespace pelk {
+
+struct App;
+struct PlanNote;
+struct Project;
+struct SceneHit;
+
+// Emitter i is shown and picked on the plan: visible, and the active one unless the emitter view
+// shows them all.
+bool emitterOnPlan(const Project& project, int32_t i);
+// A note's text measured unwrapped in the current font, px.
+ImVec2 noteTextSize(const PlanNote& note);
+
+// The plan's editing tools, clicks and drags, after the overlays: `interactive` is what the
+// overlays left of the canvas's hover. Runs the multi-selection gestures first unless a
+// catalogue object waits to be placed.
+void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+               PlanPoint snapped, bool interactive);
+
+// The multi-selection gestures: Ctrl-click, the selection rectangle, the group drag, the
+// highlight and the "Selection actions" popup. `handle` is the hovered furniture handle or -1.
+// True when they used the mouse.
+bool planSelectionGestures(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                           PlanPoint cursor, bool editingPermitted, int32_t handle);
+
+// The tracing image's grab and drag and its two-point scale clicks, after the image is drawn;
+// true when it used the mouse.
+bool tracingImageMouse(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                       PlanPoint cursor, bool interactive);
+
+// The label of a note or dimension in the 3D view at a plan point, 0.04 m above the floor, with
+// its view-projection (row-vector convention) over the viewport from `origin` of `size` px; a
+// label under the mouse is offered to `hit` ahead of any geometry.
+void sceneAnnotationLabel(const App& app, ImDrawList* drawList,
+                          const std::array<float, 16>& viewProjection, glm::vec2 origin,
+                          glm::vec2 size, int kind, int index, const std::string& id,
+                          PlanPoint point, const std::string& text, SceneHit& hit);
+
+}  // namespace pelk

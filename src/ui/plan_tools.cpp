@@ -1,0 +1,489 @@
+// The plan's editing tools: the hit test, the tools that create walls, openings, emitters and
+// receivers, catalogue placement, the inspection point and wave probes, and the select tool's
+// clicks and drags.
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <array>
+
+#include "app/app.hpp"
+#include "app/selection_reset.hpp"
+#include "i18n/translation.hpp"
+#include "model/furniture_catalogue.hpp"
+#include "model/furniture_geometry.hpp"
+#include "model/identifiers.hpp"
+#include "model/picking.hpp"
+#include "model/plan_math.hpp"
+#include "ui/plan_editing.hpp"
+#include "ui/plan_layers.hpp"
+#include "ui/plan_pending.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr float kEmitterPickPx = 16.0f;
+constexpr float kReceiverPickPx = 14.0f;
+constexpr float kOpeningPickPx = 14.0f;
+constexpr float kWallEndGrabPx = 10.0f;
+constexpr float kHandleGrabPx = 9.0f;
+constexpr float kMinNewWallM = 0.05f;
+constexpr float kNewWallThicknessM = 0.18f;
+constexpr float kNewWallHeightM = 2.7f;
+constexpr float kJoinedEndM = 0.001f;
+constexpr float kMinFurnitureSideM = 0.05f;
+constexpr float kMaxFurnitureSideM = 20.0f;
+
+constexpr ImU32 kSnapMarker = IM_COL32(255, 255, 255, 220);
+constexpr ImU32 kChainPreview = IM_COL32(109, 238, 197, 255);
+constexpr ImU32 kChainLength = IM_COL32(255, 255, 255, 255);
+constexpr ImU32 kPlacementPreview = IM_COL32(75, 225, 195, 220);
+
+struct OpeningKind {
+  float width;
+  float sill;
+  float height;
+  bool window;
+};
+constexpr OpeningKind kDoor{0.9f, 0.0f, 2.05f, false};
+constexpr OpeningKind kWindow{1.2f, 0.9f, 1.2f, true};
+
+template <typename List>
+bool validIndex(const List& list, int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < list.size();
+}
+
+PlanPoint receiverPoint(const Receiver& r) { return {r.position.x, r.position.y}; }
+
+// The highest index within the pick radius, or -1.
+int32_t emitterAt(const App& app, PlanPoint p) {
+  for (int32_t i = app.project.emitterCount() - 1; i >= 0; --i)
+    if (emitterOnPlan(app.project, i) &&
+        glm::length(p - app.project.emitter(i).pos) < kEmitterPickPx / app.planZoom)
+      return i;
+  return -1;
+}
+
+int32_t receiverAt(const App& app, PlanPoint p) {
+  for (int32_t i = app.project.receiverCount() - 1; i >= 0; --i)
+    if (glm::length(p - receiverPoint(app.project.receiver(i))) < kReceiverPickPx / app.planZoom)
+      return i;
+  return -1;
+}
+
+// The last object whose unrotated footprint holds p (edges included), or -1.
+int32_t furnitureAt(const App& app, PlanPoint p) {
+  const std::vector<FurnitureObject>& objects = app.project.furniture;
+  for (int32_t i = int32_t(objects.size()) - 1; i >= 0; --i) {
+    const FurnitureObject& object = objects[i];
+    if (rectContains(toLocal(object, p), object.pos, object.pos + object.size)) return i;
+  }
+  return -1;
+}
+
+int32_t openingAt(const App& app, PlanPoint p) {
+  return app.showStructure ? pickOpening(app.project, p, kOpeningPickPx / app.planZoom) : -1;
+}
+
+PlanPoint openingCentre(const Wall& wall, const Opening& opening) {
+  return wall.a + (wall.b - wall.a) * opening.center;
+}
+
+// The hovered resize handle of the selected object (0 left, 1 right, 2 top, 3 bottom), or -1.
+int32_t hoveredHandle(const App& app, PlanPoint p, bool interactive) {
+  if (app.tool != kToolSelect || !app.showFurniture || app.viewSettings.clean || !interactive ||
+      !validIndex(app.project.furniture, app.selectedFurniture))
+    return -1;
+  int32_t handle = -1;
+  const std::array<PlanPoint, 4> handles = resizeHandles(app.project.furniture[app.selectedFurniture]);
+  for (int32_t i = 0; i < 4; ++i)
+    if (glm::length(p - handles[i]) < kHandleGrabPx / app.planZoom) handle = i;
+  if (handle >= 0)
+    ImGui::SetMouseCursor(handle < 2 ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
+  return handle;
+}
+
+void previews(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint snapped,
+              bool editing) {
+  if (app.tool == kToolWalls && !app.viewSettings.clean && editing) {
+    const ImVec2 at = toImVec2(transform.planToScreen(snapped));
+    drawList->AddCircle(at, 5.0f, kSnapMarker, 0, 1.0f);
+    if (app.wallChainActive) {
+      drawList->AddLine(toImVec2(transform.planToScreen(app.wallChainPoint)), at, kChainPreview,
+                        3.0f);
+      const std::string length = app.formatLength(glm::length(snapped - app.wallChainPoint));
+      drawList->AddText(ImVec2(at.x + 12.0f, at.y + 8.0f), kChainLength, length.c_str(),
+                        length.c_str() + length.size());
+    }
+  }
+  if (app.catalogObjectPending()) {
+    const std::array<PlanPoint, 4> corners =
+        footprint(makeCatalogObject(app.armedObjectKind, snapped, translate));
+    for (size_t i = 0; i < corners.size(); ++i)
+      drawList->AddLine(toImVec2(transform.planToScreen(corners[i])),
+                        toImVec2(transform.planToScreen(corners[(i + 1) % corners.size()])),
+                        kPlacementPreview, 2.0f);
+  }
+}
+
+void inspectReception(App& app, PlanPoint p) {
+  app.beginEdit();
+  app.project.hasReceiver = true;
+  app.project.currentReceiver.position.x = p.x;
+  app.project.currentReceiver.position.y = p.y;
+  app.changed();
+  app.commitEdit();
+  // Without a graphics device the paths wait for the frame that has one.
+  if (app.renderer.context) app.updateField();
+  ViewSettings& view = app.viewSettings;
+  const std::vector<int32_t> strongest =
+      strongestPathIndices(app.receiverPaths, view.pathLimit, view.minimumPathDbm);
+  if (!strongest.empty()) app.selectedPath = strongest.front();
+  view.inspect = true;
+  view.clean = false;
+  app.receiverPathsOpen = true;
+  app.fieldPlaying = false;
+}
+
+void addWallPoint(App& app, PlanPoint q) {
+  if (!app.wallChainActive) {
+    app.wallChainPoint = q;
+    app.wallChainActive = true;
+    return;
+  }
+  if (glm::length(q - app.wallChainPoint) < kMinNewWallM) return;
+  Wall wall;
+  wall.id = newUuid();
+  wall.a = app.wallChainPoint;
+  wall.b = q;
+  wall.thickness = kNewWallThicknessM;
+  wall.height = kNewWallHeightM;
+  app.beginEdit();
+  app.project.walls.push_back(std::move(wall));
+  app.changed();
+  app.commitEdit();
+  app.wallChainPoint = q;
+}
+
+void addOpening(App& app, PlanPoint p, const OpeningKind& kind) {
+  const int32_t i = app.nearestWall(p);
+  if (i < 0) return;
+  const Wall& wall = app.project.walls[i];
+  const float length = glm::length(wall.b - wall.a);
+  const float half = kind.width / (2.0f * length);
+  if (!(half <= 0.5f)) {
+    app.status = kOpeningTooWideStatus;
+    return;
+  }
+  Opening opening;
+  opening.id = newUuid();
+  opening.wall = wall.id;
+  opening.center = std::clamp(segmentParameter(p, wall.a, wall.b), half, 1.0f - half);
+  opening.width = kind.width;
+  opening.bottom = kind.sill;
+  opening.height = kind.height;
+  opening.window = kind.window;
+  opening.open = !kind.window;
+  app.beginEdit();
+  app.project.openings.push_back(std::move(opening));
+  app.changed();
+  app.commitEdit();
+}
+
+void placeEmitter(App& app, PlanPoint q) {
+  app.beginEdit();
+  Project& project = app.project;
+  if (!project.hasEmitter) {
+    Source first;
+    first.id = newUuid();
+    first.name = translate("Router 1");
+    project.primarySource = std::move(first);
+    project.extraSources.clear();
+    project.activeEmitter = 0;
+    project.hasEmitter = true;
+  }
+  project.selectedEmitter().pos = q;
+  app.changed();
+  app.commitEdit();
+}
+
+void placeReceiverTool(App& app, PlanPoint q) {
+  app.beginEdit();
+  const std::string before = app.project.currentReceiver.id;
+  const bool had = app.project.hasReceiver;
+  app.placeReceiver(q);
+  // At the receiver limit nothing was placed and nothing enters the history.
+  if (app.project.hasReceiver != had || app.project.currentReceiver.id != before) app.changed();
+  app.commitEdit();
+}
+
+// The select tool's press: picks what to select and which drag starts.
+void selectAt(App& app, PlanPoint p) {
+  Project& project = app.project;
+  const float s = app.planZoom;
+  app.selectedFurniture = -1;
+  app.selectedNote = -1;
+  app.selectedId.clear();
+  const int32_t o = openingAt(app, p);
+  const int32_t r = receiverAt(app, p);
+  const int32_t e = emitterAt(app, p);
+  if (e >= 0) {
+    app.selectedWall = app.selectedOpening = -1;
+    app.selectedId = project.emitter(e).id;
+    app.beginEdit();
+    if (e != project.activeEmitter) {
+      project.activeEmitter = e;
+      app.changed();
+    }
+    app.canvasDrag = kDragEmitter;
+    return;
+  }
+  if (r >= 0) {
+    app.selectedWall = app.selectedOpening = -1;
+    app.selectedId = project.receiver(r).id;
+    app.beginEdit();
+    if (r > 0) {
+      project.activateReceiver(r);
+      app.changed();
+    }
+    app.canvasDrag = kDragReceiver;
+    return;
+  }
+  if (o < 0) {
+    // A wall's end is dragged once the wall is selected.
+    if (validIndex(project.walls, app.selectedWall)) {
+      const Wall& wall = project.walls[app.selectedWall];
+      for (const auto& [end, drag] : {std::pair{wall.a, kDragWallEndA}, {wall.b, kDragWallEndB}}) {
+        if (glm::length(p - end) < kWallEndGrabPx / s) {
+          app.beginEdit();
+          app.canvasDrag = drag;
+          return;
+        }
+      }
+    }
+    app.selectedWall = app.selectedOpening = -1;
+  } else {
+    const Opening& opening = project.openings[o];
+    const int32_t host = hostWallIndex(project, opening);
+    app.selectedWall = -1;
+    app.selectedOpening = o;
+    app.openingGrabOffset =
+        host >= 0 ? p - openingCentre(project.walls[host], opening) : glm::vec2(0.0f);
+    app.beginEdit();
+    app.canvasDrag = kDragOpening;
+    return;
+  }
+  if (app.tool == kToolSelect && app.showFurniture) {
+    const int32_t f = furnitureAt(app, p);
+    if (f >= 0) {
+      app.selectedFurniture = f;
+      app.furnitureGrabOffset = p - project.furniture[f].pos;
+      app.openFurnitureSection = true;
+      app.beginEdit();
+      app.canvasDrag = kDragFurniture;
+      return;
+    }
+  }
+  app.selectedWall = app.nearestWall(p);
+}
+
+void clickDispatch(App& app, PlanPoint p, PlanPoint q, bool editing, int32_t handle) {
+  if (!editing || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+  if (app.catalogObjectPending()) {
+    app.placeObject(q);
+    return;
+  }
+  if (app.viewSettings.field && (app.tool == kToolProbeA || app.tool == kToolProbeB)) {
+    app.viewSettings.probePoints[app.tool - kToolProbeA] = p;
+    app.tool = kToolSelect;
+    return;
+  }
+  if (app.tool == kToolInspect) {
+    inspectReception(app, p);
+    return;
+  }
+  if (app.viewSettings.clean) return;
+  if (handle >= 0) {
+    const FurnitureObject& object = app.project.furniture[app.selectedFurniture];
+    app.beginEdit();
+    app.canvasDrag = kDragFurnitureLeft + handle;
+    app.resizeStart = {object.pos, object.size, p};
+    return;
+  }
+  switch (app.tool) {
+    case kToolWalls:
+      addWallPoint(app, q);
+      break;
+    case kToolDoor:
+      addOpening(app, p, kDoor);
+      break;
+    case kToolWindow:
+      addOpening(app, p, kWindow);
+      break;
+    case kToolEmitter:
+      placeEmitter(app, q);
+      break;
+    case kToolReceiver:
+      placeReceiverTool(app, q);
+      break;
+    default:
+      selectAt(app, p);
+      break;
+  }
+}
+
+void resizeFurniture(App& app, FurnitureObject& object, PlanPoint p) {
+  const FurnitureResize& start = app.resizeStart;
+  const glm::vec2 d = rotateVector(p - start.point, -object.yaw);  // in the object's frame
+  object.pos = start.corner;
+  object.size = start.size;
+  const float right = start.corner.x + start.size.x;
+  const float bottom = start.corner.y + start.size.y;
+  const auto side = [](float v) { return std::clamp(v, kMinFurnitureSideM, kMaxFurnitureSideM); };
+  switch (app.canvasDrag - kDragFurnitureLeft) {
+    case 0: {
+      const PlanPoint n = app.snapPoint({start.corner.x + d.x, start.corner.y}, false);
+      object.size.x = side(right - n.x);
+      object.pos.x = right - object.size.x;
+      break;
+    }
+    case 1:
+      object.size.x = side(app.snapPoint({right + d.x, bottom}, false).x - start.corner.x);
+      break;
+    case 2: {
+      const PlanPoint n = app.snapPoint({start.corner.x, start.corner.y + d.y}, false);
+      object.size.y = side(bottom - n.y);
+      object.pos.y = bottom - object.size.y;
+      break;
+    }
+    default:
+      object.size.y = side(app.snapPoint({right, bottom + d.y}, false).y - start.corner.y);
+      break;
+  }
+  if (object.yaw != 0.0f) {
+    // Turn about the rotated new centre, so that the edge opposite the handle stays in place.
+    const glm::vec2 c0 = start.corner + start.size / 2.0f;
+    const glm::vec2 c1 = object.pos + object.size / 2.0f;
+    object.pos = c0 + rotateVector(c1 - c0, object.yaw) - object.size / 2.0f;
+  }
+}
+
+// One step of the drag in progress; false when nothing could be moved.
+bool dragStep(App& app, PlanPoint p, PlanPoint q) {
+  Project& project = app.project;
+  switch (app.canvasDrag) {
+    case kDragEmitter:
+      project.selectedEmitter().pos = q;
+      return true;
+    case kDragReceiver:
+      project.currentReceiver.position.x = q.x;
+      project.currentReceiver.position.y = q.y;
+      return true;
+    case kDragWallEndA:
+    case kDragWallEndB: {
+      if (!validIndex(project.walls, app.selectedWall)) return false;
+      const Wall& wall = project.walls[app.selectedWall];
+      const PlanPoint end = app.canvasDrag == kDragWallEndA ? wall.a : wall.b;
+      const PlanPoint n = app.snapPoint(p, true);
+      // Joined walls stay joined.
+      for (Wall& w : project.walls) {
+        if (glm::length(w.a - end) <= kJoinedEndM) w.a = n;
+        if (glm::length(w.b - end) <= kJoinedEndM) w.b = n;
+      }
+      return true;
+    }
+    case kDragOpening: {
+      if (!validIndex(project.openings, app.selectedOpening)) return false;
+      Opening& opening = project.openings[app.selectedOpening];
+      const int32_t host = hostWallIndex(project, opening);
+      if (host < 0) return false;
+      const Wall& wall = project.walls[host];
+      const float half = opening.width / (2.0f * glm::length(wall.b - wall.a));
+      if (!(half <= 0.5f)) {
+        app.status = kOpeningTooWideStatus;
+        return false;
+      }
+      opening.center = std::clamp(
+          segmentParameter(p - app.openingGrabOffset, wall.a, wall.b), half, 1.0f - half);
+      return true;
+    }
+    case kDragFurniture:
+      if (!validIndex(project.furniture, app.selectedFurniture)) return false;
+      project.furniture[app.selectedFurniture].pos =
+          app.snapPoint(p - app.furnitureGrabOffset, false);
+      return true;
+    default:
+      if (!validIndex(project.furniture, app.selectedFurniture)) return false;
+      resizeFurniture(app, project.furniture[app.selectedFurniture], p);
+      return true;
+  }
+}
+
+void dragUpdateAndEnd(App& app, PlanPoint p, PlanPoint q) {
+  const ImGuiIO& io = ImGui::GetIO();
+  // The drag goes on outside the canvas: it does not depend on hovering.
+  if (app.canvasDrag != kDragNone && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
+      (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && dragStep(app, p, q)) {
+    app.changed();
+    if (!app.editPending) app.canvasDrag = kDragNone;  // refused: back at the snapshot
+  }
+  if (app.canvasDrag != kDragNone && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+    app.commitEdit();
+    app.canvasDrag = kDragNone;
+  }
+}
+
+}  // namespace
+
+bool emitterOnPlan(const Project& project, int32_t i) {
+  return project.emitter(i).visible && (project.emitterView != 0 || i == project.activeEmitter);
+}
+
+ImVec2 noteTextSize(const PlanNote& note) {
+  return ImGui::CalcTextSize(note.text.c_str(), note.text.c_str() + note.text.size());
+}
+
+std::optional<ElementRef> App::planHitTest(PlanPoint p) const {
+  if (const int32_t e = emitterAt(*this, p); e >= 0)
+    return ElementRef{ElementKind::emitter, project.emitter(e).id};
+  if (const int32_t r = receiverAt(*this, p); r >= 0)
+    return ElementRef{ElementKind::receiver, project.receiver(r).id};
+  if (const int32_t o = openingAt(*this, p); o >= 0)
+    return ElementRef{ElementKind::opening, project.openings[o].id};
+  if (showFurniture)
+    if (const int32_t f = furnitureAt(*this, p); f >= 0)
+      return ElementRef{ElementKind::furniture, project.furniture[f].id};
+  for (auto note = project.notes.rbegin(); note != project.notes.rend(); ++note) {
+    const ImVec2 text = noteTextSize(*note);
+    if (rectContains(p, note->pos, note->pos + glm::vec2(text.x, text.y) / planZoom))
+      return ElementRef{ElementKind::note, note->id};
+  }
+  if (showStructure)
+    if (const int32_t w = nearestWall(p); w >= 0)
+      return ElementRef{ElementKind::wall, project.walls[w].id};
+  return std::nullopt;
+}
+
+void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+               PlanPoint snapped, bool interactive) {
+  if (app.armedObjectKind != -1 && !app.catalogObjectPending()) app.armedObjectKind = -1;
+  if (explorationMarkingPending(app)) interactive = false;
+  bool editing = interactive && !(app.guidedFieldOpen && guidedAreaGesturePending(app));
+  const int32_t handle = hoveredHandle(app, cursor, interactive);
+
+  if (app.viewSettings.clean && editing && app.tool == kToolSelect &&
+      !app.catalogObjectPending() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    // Clicking a wall, opening, object, emitter or receiver leaves the clean view.
+    const std::optional<ElementRef> hit = app.planHitTest(cursor);
+    if (hit && hit->kind <= ElementKind::receiver) app.viewSettings.clean = false;
+  }
+  if (!app.catalogObjectPending() &&
+      planSelectionGestures(app, drawList, transform, cursor, editing, handle))
+    editing = false;
+
+  previews(app, drawList, transform, snapped, editing);
+  clickDispatch(app, cursor, snapped, editing, handle);
+  dragUpdateAndEnd(app, cursor, snapped);
+}
+
+}  // namespace pelk

@@ -1,0 +1,99 @@
+// The tracing image under the plan with the mouse: moved while unlocked, in the way of the tools
+// while unlocked, and its two-point scale.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ui/plan_editing_fixture.hpp"
+
+namespace pelk::testing {
+namespace {
+
+constexpr ImU32 kCalibrationLine = IM_COL32(255, 200, 70, 255);
+
+// A plain 4 x 2 picture, 8 m wide from (1, 1): it covers (1, 1)-(9, 5).
+class GpuPlanTracing : public GpuPlanEditing {
+ public:
+  GpuPlanTracing() {
+    load(blankProject());
+    app().tracingTexture = createGlTexture2d(4, 2, GlFormat::rgba8);
+    const std::vector<std::uint8_t> grey(4 * 2 * 4, 128);
+    uploadGlTexture(app().tracingTexture, grey.data());
+    TracingLayer& layer = app().tracingLayer;
+    layer.origin = {1.0f, 1.0f};
+    layer.width = 8.0f;
+    layer.pixelsX = 4;
+    layer.pixelsY = 2;
+    layer.locked = false;
+    app().modified = false;
+    ui.frame();
+  }
+};
+
+TEST_F(GpuPlanTracing, AnUnlockedImageFollowsTheMouseAsWorkspaceState) {
+  drag({3.0f, 3.0f}, {5.0f, 4.0f});
+  EXPECT_EQ(app().tracingLayer.origin, glm::vec2(3.0f, 2.0f));
+  EXPECT_FALSE(app().tracingDragging);
+  EXPECT_TRUE(app().modified);
+  EXPECT_TRUE(app().undoStack.empty());
+
+  app().tracingLayer.locked = true;
+  drag({5.0f, 4.0f}, {6.0f, 4.0f});
+  EXPECT_EQ(app().tracingLayer.origin, glm::vec2(3.0f, 2.0f));
+}
+
+TEST_F(GpuPlanTracing, TheWallToolDrawsOverTheImageOnlyOnceItIsLocked) {
+  struct Case {
+    const char* name;
+    bool locked;
+    PlanPoint at;
+    bool chain;
+  };
+  const Case cases[] = {
+      {"unlocked, over the image", false, {3.0f, 3.0f}, false},
+      {"unlocked, beside the image", false, {10.0f, 6.0f}, true},
+      {"locked, over the image", true, {3.0f, 3.0f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().cancelInteraction();
+    app().tracingLayer.locked = c.locked;
+    app().tool = kToolWalls;
+    click(c.at);
+    EXPECT_EQ(app().wallChainActive, c.chain);
+  }
+}
+
+TEST_F(GpuPlanTracing, TheScaleIsTakenFromTwoClicksInsideTheImage) {
+  app().tracingCalibration = 1;
+  app().tool = kToolWalls;  // the capture keeps the mouse whatever the tool
+  click({10.0f, 6.0f});     // beside the image: ignored
+  EXPECT_EQ(app().tracingCalibration, 1);
+  click({2.0f, 2.0f});
+  EXPECT_EQ(app().tracingCalibration, 2);
+  ui.moveMouse(at({5.0f, 2.0f}));
+  EXPECT_FALSE(ui.verticesOfColour(kCalibrationLine).empty());
+  click({6.0f, 2.0f});
+  EXPECT_EQ(app().tracingCalibration, 3);
+  EXPECT_FALSE(app().wallChainActive);
+  EXPECT_EQ(app().calibrationPoints[0], glm::vec2(2.0f, 2.0f));
+  EXPECT_EQ(app().calibrationPoints[1], glm::vec2(6.0f, 2.0f));
+
+  // 4 m on the plan are 8 m: twice the size about the first point.
+  ASSERT_TRUE(app().applyTracingScale(8.0f));
+  EXPECT_FLOAT_EQ(app().tracingLayer.width, 16.0f);
+  EXPECT_EQ(app().tracingLayer.origin, glm::vec2(0.0f, 0.0f));
+  EXPECT_EQ(app().tracingCalibration, 0);
+}
+
+TEST_F(GpuPlanTracing, EscapeEndsTheScaleCapture) {
+  app().tracingCalibration = 1;
+  click({2.0f, 2.0f});
+  escape();
+  EXPECT_EQ(app().tracingCalibration, 0);
+  EXPECT_TRUE(ui.verticesOfColour(kCalibrationLine).empty());
+}
+
+}  // namespace
+}  // namespace pelk::testing
