@@ -226,7 +226,6 @@ struct App {
   bool viewToolsOpen = false;
   bool radioPointOpen = false;
   bool guidedFieldOpen = false;
-  bool waveProbesOpen = false;
   bool energyDiagnosticsOpen = false;
   bool convergenceOpen = false;
   bool scatteringOpen = false;

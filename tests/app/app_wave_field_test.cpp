@@ -204,5 +204,13 @@ TEST(ThinStructureRefinement, RaisesTheGridOrSaysWhyNot) {
   EXPECT_TRUE(app.fieldPlaying);
 }
 
+// The window flag "waveProbes" of the preferences and layouts is the view's probes switch.
+TEST(WaveProbeTrace, TheWindowFlagIsTheViewsProbeSwitch) {
+  App app;
+  for (const WindowFlag& flag : app.windowFlags()) {
+    if (flag.name == "waveProbes") EXPECT_EQ(&flag.open, &app.viewSettings.probes);
+  }
+}
+
 }  // namespace
 }  // namespace pelk
