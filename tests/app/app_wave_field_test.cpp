@@ -207,9 +207,13 @@ TEST(ThinStructureRefinement, RaisesTheGridOrSaysWhyNot) {
 // The window flag "waveProbes" of the preferences and layouts is the view's probes switch.
 TEST(WaveProbeTrace, TheWindowFlagIsTheViewsProbeSwitch) {
   App app;
+  int found = 0;
   for (const WindowFlag& flag : app.windowFlags()) {
-    if (flag.name == "waveProbes") EXPECT_EQ(&flag.open, &app.viewSettings.probes);
+    if (flag.name != "waveProbes") continue;
+    EXPECT_EQ(&flag.open, &app.viewSettings.probes);
+    ++found;
   }
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace
