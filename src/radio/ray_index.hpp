@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/project.hpp"
+#include "radio/segment_losses.hpp"
 
 namespace pelk {
 
@@ -48,6 +49,8 @@ struct RayModelIndex {
   // works them out.
   std::vector<float> wallLengths;
   std::vector<glm::vec2> wallNormals;
+  // The walls in lanes for the crossing test of a leg.
+  std::vector<WallLaneGroup> wallGroups;
 
   // The primary emitter's side of every wall, for the project the index was built from; used
   // only while the primary emitter stands at the same point with the same local region.

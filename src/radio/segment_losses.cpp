@@ -5,12 +5,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <glm/geometric.hpp>
 
 #include "materials/wall_materials.hpp"
 #include "model/furniture_geometry.hpp"
+#include "radio/float_complex.hpp"
+#include "radio/float_lanes.hpp"
 #include "radio/ray_index.hpp"
 
 namespace pelk {
@@ -43,8 +46,8 @@ float attenuationFactor(float epsilon, float sigma, float omega) {
 
 FresnelPair fresnelOfPermittivity(ComplexF eps, float incidenceCosine) {
   const float c = incidenceCosine;
-  const ComplexF root = std::sqrt(eps - (1.0f - c * c));
-  return {(c - root) / (c + root), (eps * c - root) / (eps * c + root)};
+  const ComplexF root = complexSqrt(eps - (1.0f - c * c));
+  return {complexDivide(c - root, c + root), complexDivide(eps * c - root, eps * c + root)};
 }
 
 float reflectanceOfPermittivity(ComplexF eps, float incidenceCosine) {
@@ -118,13 +121,109 @@ LayerStackResponse crossingCoefficients(const Wall& wall, const WallPointMateria
   return layerStackTransmission(single, frequencyGHz, c, false);
 }
 
-struct Crossing {
-  float t;
-  float u;
-  float height;
-  float cross;
-  int32_t wall;
-};
+// wallCrossing of the leg with every wall of the groups, F and M holding one lane per wall.
+template <class F, class M>
+[[gnu::always_inline]] inline std::size_t crossingLanes(const std::vector<WallLaneGroup>& groups,
+                                                        const glm::vec3& from, const glm::vec3& to,
+                                                        LegCrossing* out) {
+  const float legMaxX = std::max(from.x, to.x);
+  const float legMinX = std::min(from.x, to.x);
+  const float legMaxY = std::max(from.y, to.y);
+  const float legMinY = std::min(from.y, to.y);
+  const F maxX = lanes::splat<F>(legMaxX);
+  const F minX = lanes::splat<F>(legMinX);
+  const F maxY = lanes::splat<F>(legMaxY);
+  const F minY = lanes::splat<F>(legMinY);
+  const F dx = lanes::splat<F>(to.x - from.x);
+  const F dy = lanes::splat<F>(to.y - from.y);
+  const F dz = lanes::splat<F>(to.z - from.z);
+  const F fx = lanes::splat<F>(from.x);
+  const F fy = lanes::splat<F>(from.y);
+  const F fz = lanes::splat<F>(from.z);
+  const F zero = lanes::splat<F>(0.0f);
+  const F one = lanes::splat<F>(1.0f);
+  std::size_t count = 0;
+  for (const WallLaneGroup& group : groups) {
+    // Below every lane's bound is below each one's: the lanes' own test would miss them all.
+    if (legMaxX < group.groupLowX || legMinX > group.groupHighX || legMaxY < group.groupLowY ||
+        legMinY > group.groupHighY) {
+      continue;
+    }
+    for (std::size_t k = 0; k < kWallLanes; k += lanes::kWidth<F>) {
+      const F wx = lanes::load<F>(&group.wx[k]);
+      const F wy = lanes::load<F>(&group.wy[k]);
+      const M missed =
+          (maxX < lanes::load<F>(&group.lowX[k])) | (minX > lanes::load<F>(&group.highX[k])) |
+          (maxY < lanes::load<F>(&group.lowY[k])) | (minY > lanes::load<F>(&group.highY[k]));
+      if (lanes::bits(~missed) == 0) continue;  // most walls lie outside the leg's box
+      const F cross = dx * wy - dy * wx;
+      M found = ~missed & (lanes::absolute<F, M>(cross) >= lanes::splat<F>(kMinCrossing));
+      const F rx = lanes::load<F>(&group.ax[k]) - fx;
+      const F ry = lanes::load<F>(&group.ay[k]) - fy;
+      const F t = (rx * wy - ry * wx) / cross;
+      const F u = (rx * dy - ry * dx) / cross;
+      found &= (t > lanes::splat<F>(kMinLegParameter)) & (t < lanes::splat<F>(kMaxLegParameter)) &
+               (u >= zero) & (u <= one);
+      const F height = fz + t * dz;
+      found &= (height >= zero) & (height <= lanes::load<F>(&group.height[k]));
+      for (unsigned hits = lanes::bits(found); hits != 0; hits &= hits - 1) {
+        const auto lane = std::size_t(std::countr_zero(hits));
+        out[count++] = {t[lane], u[lane], height[lane], cross[lane], group.wall[k + lane]};
+      }
+    }
+  }
+  return count;
+}
+
+#if defined(__x86_64__)
+[[gnu::target("default")]] std::size_t crossingsOfGroups(const std::vector<WallLaneGroup>& groups,
+                                                         const glm::vec3& from, const glm::vec3& to,
+                                                         LegCrossing* out) {
+  return crossingLanes<lanes::Float4, lanes::Mask4>(groups, from, to, out);
+}
+
+[[gnu::target("avx2")]] std::size_t crossingsOfGroups(const std::vector<WallLaneGroup>& groups,
+                                                      const glm::vec3& from, const glm::vec3& to,
+                                                      LegCrossing* out) {
+  return crossingLanes<lanes::Float8, lanes::Mask8>(groups, from, to, out);
+}
+#else
+std::size_t crossingsOfGroups(const std::vector<WallLaneGroup>& groups, const glm::vec3& from,
+                              const glm::vec3& to, LegCrossing* out) {
+  return crossingLanes<lanes::Float4, lanes::Mask4>(groups, from, to, out);
+}
+#endif
+
+// Calls visit(crossing) for the walls the leg crosses, in ascending wall order, until it returns
+// false: eight walls at a time through the index's lanes, else one by one.
+template <class Visit>
+void visitLegCrossings(const Project& project, const RayModelIndex* index, const glm::vec3& from,
+                       const glm::vec3& to, Visit&& visit) {
+  const std::size_t walls = project.walls.size();
+  if (index && index->walls == walls && !index->wallGroups.empty()) {
+    const std::size_t capacity = index->wallGroups.size() * kWallLanes;
+    std::array<LegCrossing, std::size_t(kMaxWalls) + kWallLanes> onStack;
+    std::vector<LegCrossing> onHeap(capacity > onStack.size() ? capacity : 0);
+    LegCrossing* found = onHeap.empty() ? onStack.data() : onHeap.data();
+    const std::size_t count = legCrossings(index->wallGroups, from, to, found);
+    // Back into wall order (the groups hold neighbours), a handful of crossings.
+    for (std::size_t k = 1; k < count; ++k) {
+      const LegCrossing c = found[k];
+      std::size_t j = k;
+      for (; j > 0 && found[j - 1].wall > c.wall; --j) found[j] = found[j - 1];
+      found[j] = c;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!visit(found[k])) return;
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < walls; ++i) {
+    const Wall& wall = project.walls[i];
+    const WallCrossing c = wallCrossing(wall.a, wall.b, wall.height, from, to);
+    if (c.found && !visit(LegCrossing{c.t, c.u, c.height, c.cross, int32_t(i)})) return;
+  }
+}
 
 }  // namespace
 
@@ -153,6 +252,101 @@ WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, co
   if (!(height >= 0.0f && height <= wallHeight)) return c;
   c = {t, u, height, cross, true};
   return c;
+}
+
+std::vector<WallLaneGroup> wallLaneGroups(const std::vector<Wall>& walls) {
+  // Neighbours share a group: the walls in the order of their centres along a Z curve over the
+  // plan.
+  float lowX = std::numeric_limits<float>::max();
+  float lowY = lowX;
+  float highX = std::numeric_limits<float>::lowest();
+  float highY = highX;
+  std::vector<glm::vec2> centres;
+  for (const Wall& w : walls) {
+    const glm::vec2 c = (w.a + w.b) * 0.5f;
+    centres.push_back(c);
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+    lowX = std::min(lowX, c.x);
+    lowY = std::min(lowY, c.y);
+    highX = std::max(highX, c.x);
+    highY = std::max(highY, c.y);
+  }
+  const auto spread = [](std::uint32_t v) {  // the 16 bits of v to the even bits
+    v &= 0xffff;
+    v = (v | (v << 8)) & 0x00ff00ff;
+    v = (v | (v << 4)) & 0x0f0f0f0f;
+    v = (v | (v << 2)) & 0x33333333;
+    return (v | (v << 1)) & 0x55555555;
+  };
+  const auto quantize = [](float v, float low, float high) {
+    if (!(v >= low && v <= high) || !(high > low)) return std::uint32_t(0);
+    return std::uint32_t(std::min(65535.0f, (v - low) / (high - low) * 65535.0f));
+  };
+  std::vector<std::pair<std::uint32_t, int32_t>> order;
+  for (std::size_t i = 0; i < walls.size(); ++i) {
+    const std::uint32_t code = spread(quantize(centres[i].x, lowX, highX)) |
+                               (spread(quantize(centres[i].y, lowY, highY)) << 1);
+    order.push_back({code, int32_t(i)});
+  }
+  std::sort(order.begin(), order.end());
+
+  std::vector<WallLaneGroup> groups((walls.size() + kWallLanes - 1) / kWallLanes);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (WallLaneGroup& g : groups) {
+    g.wall.fill(-1);
+    g.ax.fill(0.0f);
+    g.ay.fill(0.0f);
+    g.wx.fill(0.0f);
+    g.wy.fill(0.0f);
+    g.lowX.fill(inf);
+    g.highX.fill(-inf);
+    g.lowY.fill(inf);
+    g.highY.fill(-inf);
+    g.height.fill(std::numeric_limits<float>::quiet_NaN());
+  }
+  for (std::size_t slot = 0; slot < order.size(); ++slot) {
+    const Wall& wall = walls[std::size_t(order[slot].second)];
+    WallLaneGroup& g = groups[slot / kWallLanes];
+    const std::size_t k = slot % kWallLanes;
+    const glm::vec2 w = wall.b - wall.a;
+    g.wall[k] = order[slot].second;
+    g.ax[k] = wall.a.x;
+    g.ay[k] = wall.a.y;
+    g.wx[k] = w.x;
+    g.wy[k] = w.y;
+    g.lowX[k] = std::min(wall.a.x, wall.b.x) - kBoxMarginM;
+    g.highX[k] = std::max(wall.a.x, wall.b.x) + kBoxMarginM;
+    g.lowY[k] = std::min(wall.a.y, wall.b.y) - kBoxMarginM;
+    g.highY[k] = std::max(wall.a.y, wall.b.y) + kBoxMarginM;
+    g.height[k] = wall.height;
+  }
+  // A NaN bound is never passed over: every comparison with it is false, as in the lanes.
+  const auto least = [](const std::array<float, kWallLanes>& v) {
+    float m = v[0];
+    for (float x : v) {
+      m = std::isnan(m) || std::isnan(x) ? std::numeric_limits<float>::quiet_NaN() : std::min(m, x);
+    }
+    return m;
+  };
+  const auto most = [](const std::array<float, kWallLanes>& v) {
+    float m = v[0];
+    for (float x : v) {
+      m = std::isnan(m) || std::isnan(x) ? std::numeric_limits<float>::quiet_NaN() : std::max(m, x);
+    }
+    return m;
+  };
+  for (WallLaneGroup& g : groups) {
+    g.groupLowX = least(g.lowX);
+    g.groupHighX = most(g.highX);
+    g.groupLowY = least(g.lowY);
+    g.groupHighY = most(g.highY);
+  }
+  return groups;
+}
+
+std::size_t legCrossings(const std::vector<WallLaneGroup>& groups, const glm::vec3& from,
+                         const glm::vec3& to, LegCrossing* out) {
+  return crossingsOfGroups(groups, from, to, out);
 }
 
 float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float incidenceCosine) {
@@ -259,11 +453,11 @@ float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& t
   const float length = std::max(glm::length(to - from), 1e-4f);
   const Source& source = project.primarySource;
   bool blocked = false;
-  visitLegWalls(project, index, from, to, [&](int32_t i) {
+  visitLegCrossings(project, index, from, to, [&](const LegCrossing& c) {
+    const int32_t i = c.wall;
     if (i == skippedWall) return true;
     const Wall& wall = project.walls[static_cast<std::size_t>(i)];
-    const WallCrossing c = wallCrossing(wall.a, wall.b, wall.height, from, to);
-    if (!c.found || excludesWall(source, wall)) return true;
+    if (excludesWall(source, wall)) return true;
     const WallPointMaterial point = materialAt(project, i, c.u, c.height, index);
     if (point.material < 0) return true;  // open opening
     if (wall.rfOpaqueScreen) {
@@ -293,26 +487,25 @@ RadioField fieldThroughWalls(const Project& project, const RadioField& field, co
   if (!(length >= 1e-7f)) return field;
   const Source& source = project.primarySource;
 
-  std::array<Crossing, kMaxWalls> crossings;
+  std::array<LegCrossing, kMaxWalls> crossings;
   std::size_t count = 0;
-  visitLegWalls(project, index, from, to, [&](int32_t i) {
+  visitLegCrossings(project, index, from, to, [&](const LegCrossing& c) {
     if (count >= kMaxWalls) return false;
-    if (i == skippedWall) return true;
-    const Wall& wall = project.walls[static_cast<std::size_t>(i)];
-    const WallCrossing c = wallCrossing(wall.a, wall.b, wall.height, from, to);
-    if (c.found && !excludesWall(source, wall))
-      crossings[count++] = {c.t, c.u, c.height, c.cross, i};
+    if (c.wall != skippedWall && !excludesWall(source, project.walls[std::size_t(c.wall)])) {
+      crossings[count++] = c;
+    }
     return true;
   });
-  std::sort(crossings.begin(), crossings.begin() + count, [](const Crossing& x, const Crossing& y) {
-    return x.t < y.t || (x.t == y.t && x.wall < y.wall);
-  });
+  std::sort(crossings.begin(), crossings.begin() + count,
+            [](const LegCrossing& x, const LegCrossing& y) {
+              return x.t < y.t || (x.t == y.t && x.wall < y.wall);
+            });
 
   const bool coherent = project.coherentPolarizedPaths();
   const double k0 = source.frequency * kPhaseWavenumberPerGHz;
   RadioField e = field;
   for (std::size_t k = 0; k < count; ++k) {
-    const Crossing& c = crossings[k];
+    const LegCrossing& c = crossings[k];
     const Wall& wall = project.walls[static_cast<std::size_t>(c.wall)];
     const WallPointMaterial point = materialAt(project, c.wall, c.u, c.height, index);
     if (point.material < 0) continue;

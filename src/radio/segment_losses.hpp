@@ -2,8 +2,11 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "materials/layer_stack.hpp"
 #include "model/project.hpp"
@@ -23,6 +26,35 @@ struct WallCrossing {
 };
 WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, const glm::vec3& from,
                           const glm::vec3& to);
+
+// The walls of a plan in groups of eight neighbours, each quantity of wallCrossing worked out once,
+// so that a leg is tested against eight walls at a time with the very operations of wallCrossing
+// and passes over a group whose walls all lie outside its box. Lanes past the last wall meet
+// nothing.
+constexpr std::size_t kWallLanes = 8;
+struct WallLaneGroup {
+  float groupLowX, groupHighX, groupLowY, groupHighY;      // the lanes' boxes together; NaN where
+                                                           // one is not a number
+  std::array<int32_t, kWallLanes> wall;                    // -1 past the last wall
+  std::array<float, kWallLanes> ax, ay;                    // a
+  std::array<float, kWallLanes> wx, wy;                    // b - a
+  std::array<float, kWallLanes> lowX, highX, lowY, highY;  // the box, with its margin
+  std::array<float, kWallLanes> height;
+};
+std::vector<WallLaneGroup> wallLaneGroups(const std::vector<Wall>& walls);
+
+// A wall that a leg crosses, as wallCrossing finds it.
+struct LegCrossing {
+  float t;
+  float u;
+  float height;
+  float cross;
+  int32_t wall;
+};
+// The walls the leg crosses, group by group (not in wall order); `out` has room for a crossing per
+// lane. Returns how many.
+std::size_t legCrossings(const std::vector<WallLaneGroup>& groups, const glm::vec3& from,
+                         const glm::vec3& to, LegCrossing* out);
 
 // Losses in dB of a leg: walls (scalar mode only), RF screens (300 dB) and clutter. With an index
 // of the project's plan only the walls and objects the leg can meet are tested (the same result).

@@ -117,8 +117,7 @@ TEST(RayModelIndex, PathsAndPowersAreTheSameToTheBit) {
 // Legs chosen to sit where an index could go wrong: along walls, through their end points, a
 // fraction of a millimetre beside them, nearly parallel to them, along cell borders, outside the
 // plan and not finite; each leg's losses and field through the walls are the same to the bit.
-TEST(RayModelIndex, LegLossesAndFieldsAreTheSameToTheBit) {
-  Project plan = randomPlan(23, 128, 40);
+void expectSameLegLosses(Project plan) {
   plan.polarizedAntennas = true;
   const RayModelIndex index = buildRayModelIndex(plan);
   std::mt19937 random(5);
@@ -185,6 +184,30 @@ TEST(RayModelIndex, LegLossesAndFieldsAreTheSameToTheBit) {
   }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(crossed, int(legs.size()) / 4);
+}
+
+// A random plan in which some walls reach infinity or have coordinates that are not numbers.
+Project planWithUnboundedWalls() {
+  Project plan = randomPlan(31, 128, 10);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  plan.walls[3].a.x = nan;
+  plan.walls[17].b = {inf, 4.0f};
+  plan.walls[40].a = {-inf, -inf};
+  plan.walls[41].b.y = nan;
+  plan.walls[90].a = {1e30f, 5.0f};
+  return plan;
+}
+
+// In plans of every size, and where walls are not finite, which the index passes over in groups.
+TEST(RayModelIndex, LegLossesAndFieldsAreTheSameToTheBit) {
+  const Case plans[] = {{"random plan with furniture clutter", randomPlan(23, 128, 40)},
+                        {"300 walls", randomPlan(29, 300)},
+                        {"walls that are not finite", planWithUnboundedWalls()}};
+  for (const Case& c : plans) {
+    SCOPED_TRACE(c.name);
+    expectSameLegLosses(c.project);
+  }
 }
 
 // The index is worth having only if it leaves walls out: a short leg from one room of a grid of

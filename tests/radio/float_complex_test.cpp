@@ -1,0 +1,82 @@
+#include "radio/float_complex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace pelk {
+namespace {
+
+using ComplexF = std::complex<float>;
+
+// Through memory, so that the compiler cannot fold the runtime's operations on constants (it
+// would round them its own way).
+ComplexF opaque(ComplexF z) {
+  volatile float re = z.real();
+  volatile float im = z.imag();
+  return {re, im};
+}
+
+bool sameBits(ComplexF a, ComplexF b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Parts that steer the runtime into each of its branches: zero of either sign, subnormal, the
+// bounds of the unscaled range, huge, infinite, not a number, and ordinary values.
+const std::vector<float>& edgeParts() {
+  static const std::vector<float> parts = {
+      0.0f,          -0.0f,           1e-45f,         -3e-39f,         FLT_MIN,
+      2.0f * FLT_MIN, -2.5f * FLT_MIN, 1e-20f,         0.5f,            -1.0f,
+      1.0f,          4.5f,            -7.25f,         1e20f,           FLT_MAX / 4.0f,
+      -FLT_MAX / 3.0f, FLT_MAX,       kInf,           -kInf,           kNaN};
+  return parts;
+}
+
+// The runtime's square root and quotient, bit for bit, on every pair of edge parts and on random
+// numbers of every magnitude and of the permittivity range the ray model takes roots of.
+TEST(FloatComplex, InlinedRootAndQuotientAreTheRuntimes) {
+  std::vector<ComplexF> values;
+  for (float re : edgeParts()) {
+    for (float im : edgeParts()) values.push_back({re, im});
+  }
+  std::mt19937 random(9);
+  std::uniform_real_distribution<float> permittivity(-1.0f, 12.0f);
+  std::uniform_real_distribution<float> loss(-3.0f, 0.0f);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back({std::bit_cast<float>(std::uint32_t(random())),
+                      std::bit_cast<float>(std::uint32_t(random()))});
+    values.push_back({permittivity(random), loss(random)});
+  }
+  int roots = 0;
+  int quotients = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const ComplexF z = values[i];
+    if (!sameBits(complexSqrt(z), std::sqrt(opaque(z))) && ++roots <= 3) {
+      ADD_FAILURE() << "sqrt(" << z.real() << ", " << z.imag() << ")";
+    }
+    // Each edge value over every edge value; the random ones over their neighbours.
+    const std::size_t edges = edgeParts().size() * edgeParts().size();
+    const std::size_t first = i < edges ? 0 : i - 1;
+    const std::size_t last = i < edges ? edges : i;
+    for (std::size_t k = first; k < last; ++k) {
+      const ComplexF q = values[k];
+      if (!sameBits(complexDivide(z, q), opaque(z) / opaque(q)) && ++quotients <= 3) {
+        ADD_FAILURE() << "(" << z.real() << ", " << z.imag() << ") / (" << q.real() << ", "
+                      << q.imag() << ")";
+      }
+    }
+  }
+  EXPECT_EQ(roots, 0);
+  EXPECT_EQ(quotients, 0);
+}
+
+}  // namespace
+}  // namespace pelk
