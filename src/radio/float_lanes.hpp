@@ -37,6 +37,13 @@ template <class F>
   return lanes;
 }
 
+template <class M>
+[[gnu::always_inline]] inline M loadMask(const std::int32_t* values) {
+  M lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
 template <class F, class M>
 [[gnu::always_inline]] inline F absolute(F v) {
   return F(M(v) & std::int32_t(0x7fffffff));

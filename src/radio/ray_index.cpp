@@ -164,6 +164,41 @@ RayModelIndex buildRayModelIndex(const Project& project) {
     f.emitterDistance = glm::dot(glm::vec2(from) - wall.a, n) - offset;
     index.facing.push_back(f);
   }
+  index.facingLanes.assign((index.walls + kWallLanes - 1) / kWallLanes, {});
+  for (RayModelIndex::FacingLanes& g : index.facingLanes) {
+    g.tested.fill(0);
+    g.always.fill(0);
+  }
+  for (std::size_t i = 0; i < index.walls; ++i) {
+    const Wall& wall = project.walls[i];
+    const RayModelIndex::FacingWall& f = index.facing[i];
+    RayModelIndex::FacingLanes& g = index.facingLanes[i / kWallLanes];
+    const std::size_t k = i % kWallLanes;
+    const glm::vec2 n = f.normal;
+    const float hs = f.emitterDistance;
+    const float offset = wall.rfOpaqueScreen ? 0.0f : wall.thickness / 2.0f;
+    const glm::vec2 image = glm::vec2(from) - 2.0f * hs * n;
+    const glm::vec2 face = wall.a + offset * n;
+    const glm::vec2 span = wall.b - wall.a;
+    const float length = index.wallLengths[i];
+    g.tested[k] = f.excluded ? 0 : -1;
+    g.always[k] = !f.excluded && wall.rfOpaqueScreen ? -1 : 0;
+    g.ax[k] = wall.a.x;
+    g.ay[k] = wall.a.y;
+    g.nx[k] = n.x;
+    g.ny[k] = n.y;
+    g.offset[k] = offset;
+    g.emitterDistance[k] = hs;
+    g.imageX[k] = image.x;
+    g.imageY[k] = image.y;
+    g.faceX[k] = face.x;
+    g.faceY[k] = face.y;
+    g.spanX[k] = span.x;
+    g.spanY[k] = span.y;
+    g.length[k] = length;
+    g.lengthSquared[k] = length * length;
+    g.height[k] = wall.height;
+  }
 
   std::vector<Box> wallBoxes;
   std::vector<Box> objectBoxes;

@@ -62,6 +62,22 @@ struct RayModelIndex {
   std::array<std::uint32_t, 3> emitterBits{};  // plan x, plan y, height
   const void* emitterRegion = nullptr;
   std::vector<FacingWall> facing;
+  // The same walls in lanes of eight, in wall order, with what the reflection test takes of each
+  // worked out once: it tests a point against eight walls at a time.
+  struct FacingLanes {
+    std::array<int32_t, kWallLanes> tested;  // -1: the lanes' test decides; 0: no reflection
+    std::array<int32_t, kWallLanes> always;  // -1: an RF screen, always traced one by one
+    std::array<float, kWallLanes> ax, ay;    // a
+    std::array<float, kWallLanes> nx, ny;    // the normal toward the emitter
+    std::array<float, kWallLanes> offset;    // of the reflecting face from the centre line
+    std::array<float, kWallLanes> emitterDistance;
+    std::array<float, kWallLanes> imageX, imageY;  // the emitter mirrored in the face
+    std::array<float, kWallLanes> faceX, faceY;    // a on the face
+    std::array<float, kWallLanes> spanX, spanY;    // b - a
+    std::array<float, kWallLanes> length, lengthSquared;
+    std::array<float, kWallLanes> height;
+  };
+  std::vector<FacingLanes> facingLanes;
 };
 
 RayModelIndex buildRayModelIndex(const Project& project);

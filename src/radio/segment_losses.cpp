@@ -12,7 +12,7 @@
 
 #include "materials/wall_materials.hpp"
 #include "model/furniture_geometry.hpp"
-#include "radio/float_complex.hpp"
+#include "radio/float_math.hpp"
 #include "radio/float_lanes.hpp"
 #include "radio/ray_index.hpp"
 
@@ -357,7 +357,7 @@ float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float inc
   const float cosT = std::sqrt(1.0f - (1.0f - c * c) / row.epsilon);
   const float absorption = rows.absorptionPerM[m] * thicknessM / cosT;
   const float interfaces =
-      -20.0f * std::log10(std::max(1.0f - reflectanceOfPermittivity(rows.permittivity[m], c),
+      -20.0f * decimalLog(std::max(1.0f - reflectanceOfPermittivity(rows.permittivity[m], c),
                                    kMinInterfaceTransmission));
   return absorption + interfaces;
 }
@@ -433,13 +433,13 @@ float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3
     loss += attenuationFactor(object.epsilon, object.sigma, omega) * (omega / kLightSpeedMPerS) *
             kDbPerNeper * length * overlap;
     if (entry > 0.0f && entry < 1.0f) {
-      loss -= 10.0f * std::log10(std::max(1.0f - surfaceReflectance(object.epsilon, object.sigma,
-                                                                    frequency, entryCosine),
+      loss -= 10.0f * decimalLog(std::max(1.0f - surfaceReflectance(object.epsilon, object.sigma,
+                                                                  frequency, entryCosine),
                                           kMinInterfaceTransmission));
     }
     if (exit > 0.0f && exit < 1.0f) {
-      loss -= 10.0f * std::log10(std::max(1.0f - surfaceReflectance(object.epsilon, object.sigma,
-                                                                    frequency, exitCosine),
+      loss -= 10.0f * decimalLog(std::max(1.0f - surfaceReflectance(object.epsilon, object.sigma,
+                                                                  frequency, exitCosine),
                                           kMinInterfaceTransmission));
     }
     return true;
@@ -470,7 +470,7 @@ float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& t
       const LayerStackResponse r = layerStackTransmission(
           wall.layers, source.frequency, std::min(cosine, 1.0f), startsLeftOf(wall, from));
       const float t = (std::norm(r.transmissionTE) + std::norm(r.transmissionTM)) / 2.0f;
-      loss += -10.0f * std::log10(std::max(t, 1e-30f));
+      loss += -10.0f * decimalLog(std::max(t, 1e-30f));
     } else {
       loss += slabLoss(source.frequency, point.thickness, point.material, cosine);
     }

@@ -1,4 +1,4 @@
-#include "radio/float_complex.hpp"
+#include "radio/float_math.hpp"
 
 #include <gtest/gtest.h>
 

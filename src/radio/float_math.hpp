@@ -1,15 +1,33 @@
 #pragma once
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 
 namespace pelk {
 
-// Square root and quotient of single-precision complex numbers in the very operations of the C
-// and compiler runtime (csqrtf, __divsc3), inlined: the ray model takes several of each at every
-// wall crossing, and the calls cost more than the arithmetic. Where the runtime takes another
-// branch (a part zero, subnormal, huge or not finite; a quotient that comes out NaN) the runtime
-// itself is called.
+// Decimal logarithm, square root and quotient of single-precision complex numbers in the very
+// operations of the C and compiler runtime (log10f, csqrtf, __divsc3), inlined: the ray model
+// takes several of each at every wall crossing, and the calls cost more than the arithmetic.
+// Where the runtime takes another branch (a part zero, subnormal, huge or not finite; a quotient
+// that comes out NaN) the runtime itself is called.
+
+// log10f: x = 2^k m with m in [1, 2), or [0.5, 1) for k < 0, then
+// (k lo + log m / ln 10) + k hi, with log10 2 split into hi + lo, and the runtime's logf.
+inline float decimalLog(float x) {
+  const auto bits = std::bit_cast<std::uint32_t>(x);
+  if (!(bits > 0x007fffffu && bits <= 0x7f7fffffu)) return std::log10(x);  // not positive normal
+  const std::int32_t k = std::int32_t(bits >> 23) - 127;
+  const std::int32_t below = std::int32_t(std::uint32_t(k) >> 31);
+  const float y = float(k + below);
+  const float m = std::bit_cast<float>((bits & 0x007fffffu) | (std::uint32_t(0x7f - below) << 23));
+  constexpr float kLog10Of2Low = 7.9034151668e-07f;
+  constexpr float kLog10Of2High = 3.0102920532e-01f;
+  constexpr float kOneOverLn10 = 4.3429449201e-01f;
+  const float z = y * kLog10Of2Low + kOneOverLn10 * std::log(m);
+  return z + y * kLog10Of2High;
+}
 
 // csqrtf: for parts of magnitude 2 FLT_MIN .. FLT_MAX / 4 it scales nothing and takes
 // d = hypotf(x, y), evaluated as the rounded double sqrt(x x + y y), then the branch on the sign
