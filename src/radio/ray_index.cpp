@@ -147,7 +147,7 @@ RayModelIndex buildRayModelIndex(const Project& project) {
     index.wallLengths.push_back(wallLength(w));
     index.wallNormals.push_back(wallNormal(w, index.wallLengths.back()));
   }
-  index.wallGroups = wallLaneGroups(project.walls);
+  index.wallLanes = wallLanes(project.walls);
   // The same operations as the reflection test of the ray model.
   const Source& source = project.primarySource;
   const glm::vec3 from = sourcePoint(source);

@@ -50,7 +50,7 @@ struct RayModelIndex {
   std::vector<float> wallLengths;
   std::vector<glm::vec2> wallNormals;
   // The walls in lanes for the crossing test of a leg.
-  std::vector<WallLaneGroup> wallGroups;
+  WallLanes wallLanes;
 
   // The primary emitter's side of every wall, for the project the index was built from; used
   // only while the primary emitter stands at the same point with the same local region.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -121,19 +122,16 @@ LayerStackResponse crossingCoefficients(const Wall& wall, const WallPointMateria
   return layerStackTransmission(single, frequencyGHz, c, false);
 }
 
-// wallCrossing of the leg with every wall of the groups, F and M holding one lane per wall.
+// wallCrossing of the leg with every wall of the groups whose box it meets, F and M holding one
+// lane per wall or group.
 template <class F, class M>
-[[gnu::always_inline]] inline std::size_t crossingLanes(const std::vector<WallLaneGroup>& groups,
+[[gnu::always_inline]] inline std::size_t crossingLanes(const WallLanes& walls,
                                                         const glm::vec3& from, const glm::vec3& to,
                                                         LegCrossing* out) {
-  const float legMaxX = std::max(from.x, to.x);
-  const float legMinX = std::min(from.x, to.x);
-  const float legMaxY = std::max(from.y, to.y);
-  const float legMinY = std::min(from.y, to.y);
-  const F maxX = lanes::splat<F>(legMaxX);
-  const F minX = lanes::splat<F>(legMinX);
-  const F maxY = lanes::splat<F>(legMaxY);
-  const F minY = lanes::splat<F>(legMinY);
+  const F maxX = lanes::splat<F>(std::max(from.x, to.x));
+  const F minX = lanes::splat<F>(std::min(from.x, to.x));
+  const F maxY = lanes::splat<F>(std::max(from.y, to.y));
+  const F minY = lanes::splat<F>(std::min(from.y, to.y));
   const F dx = lanes::splat<F>(to.x - from.x);
   const F dy = lanes::splat<F>(to.y - from.y);
   const F dz = lanes::splat<F>(to.z - from.z);
@@ -142,33 +140,38 @@ template <class F, class M>
   const F fz = lanes::splat<F>(from.z);
   const F zero = lanes::splat<F>(0.0f);
   const F one = lanes::splat<F>(1.0f);
+  const std::size_t groups = walls.groups.size();
   std::size_t count = 0;
-  for (const WallLaneGroup& group : groups) {
+  for (std::size_t first = 0; first < groups; first += lanes::kWidth<F>) {
     // Below every lane's bound is below each one's: the lanes' own test would miss them all.
-    if (legMaxX < group.groupLowX || legMinX > group.groupHighX || legMaxY < group.groupLowY ||
-        legMinY > group.groupHighY) {
-      continue;
-    }
-    for (std::size_t k = 0; k < kWallLanes; k += lanes::kWidth<F>) {
-      const F wx = lanes::load<F>(&group.wx[k]);
-      const F wy = lanes::load<F>(&group.wy[k]);
-      const M missed =
-          (maxX < lanes::load<F>(&group.lowX[k])) | (minX > lanes::load<F>(&group.highX[k])) |
-          (maxY < lanes::load<F>(&group.lowY[k])) | (minY > lanes::load<F>(&group.highY[k]));
-      if (lanes::bits(~missed) == 0) continue;  // most walls lie outside the leg's box
-      const F cross = dx * wy - dy * wx;
-      M found = ~missed & (lanes::absolute<F, M>(cross) >= lanes::splat<F>(kMinCrossing));
-      const F rx = lanes::load<F>(&group.ax[k]) - fx;
-      const F ry = lanes::load<F>(&group.ay[k]) - fy;
-      const F t = (rx * wy - ry * wx) / cross;
-      const F u = (rx * dy - ry * dx) / cross;
-      found &= (t > lanes::splat<F>(kMinLegParameter)) & (t < lanes::splat<F>(kMaxLegParameter)) &
-               (u >= zero) & (u <= one);
-      const F height = fz + t * dz;
-      found &= (height >= zero) & (height <= lanes::load<F>(&group.height[k]));
-      for (unsigned hits = lanes::bits(found); hits != 0; hits &= hits - 1) {
-        const auto lane = std::size_t(std::countr_zero(hits));
-        out[count++] = {t[lane], u[lane], height[lane], cross[lane], group.wall[k + lane]};
+    const M apart =
+        (maxX < lanes::load<F>(&walls.lowX[first])) | (minX > lanes::load<F>(&walls.highX[first])) |
+        (maxY < lanes::load<F>(&walls.lowY[first])) | (minY > lanes::load<F>(&walls.highY[first]));
+    for (unsigned near = lanes::bits(~apart); near != 0; near &= near - 1) {
+      const std::size_t g = first + std::size_t(std::countr_zero(near));
+      if (g >= groups) break;  // a leg that is not finite meets the padding too
+      const WallLaneGroup& group = walls.groups[g];
+      for (std::size_t k = 0; k < kWallLanes; k += lanes::kWidth<F>) {
+        const M missed =
+            (maxX < lanes::load<F>(&group.lowX[k])) | (minX > lanes::load<F>(&group.highX[k])) |
+            (maxY < lanes::load<F>(&group.lowY[k])) | (minY > lanes::load<F>(&group.highY[k]));
+        if (lanes::bits(~missed) == 0) continue;  // most walls lie outside the leg's box
+        const F wx = lanes::load<F>(&group.wx[k]);
+        const F wy = lanes::load<F>(&group.wy[k]);
+        const F cross = dx * wy - dy * wx;
+        M found = ~missed & (lanes::absolute<F, M>(cross) >= lanes::splat<F>(kMinCrossing));
+        const F rx = lanes::load<F>(&group.ax[k]) - fx;
+        const F ry = lanes::load<F>(&group.ay[k]) - fy;
+        const F t = (rx * wy - ry * wx) / cross;
+        const F u = (rx * dy - ry * dx) / cross;
+        found &= (t > lanes::splat<F>(kMinLegParameter)) & (t < lanes::splat<F>(kMaxLegParameter)) &
+                 (u >= zero) & (u <= one);
+        const F height = fz + t * dz;
+        found &= (height >= zero) & (height <= lanes::load<F>(&group.height[k]));
+        for (unsigned hits = lanes::bits(found); hits != 0; hits &= hits - 1) {
+          const auto lane = std::size_t(std::countr_zero(hits));
+          out[count++] = {t[lane], u[lane], height[lane], cross[lane], group.wall[k + lane]};
+        }
       }
     }
   }
@@ -176,21 +179,20 @@ template <class F, class M>
 }
 
 #if defined(__x86_64__)
-[[gnu::target("default")]] std::size_t crossingsOfGroups(const std::vector<WallLaneGroup>& groups,
+[[gnu::target("default")]] std::size_t crossingsOfGroups(const WallLanes& walls,
                                                          const glm::vec3& from, const glm::vec3& to,
                                                          LegCrossing* out) {
-  return crossingLanes<lanes::Float4, lanes::Mask4>(groups, from, to, out);
+  return crossingLanes<lanes::Float4, lanes::Mask4>(walls, from, to, out);
 }
 
-[[gnu::target("avx2")]] std::size_t crossingsOfGroups(const std::vector<WallLaneGroup>& groups,
-                                                      const glm::vec3& from, const glm::vec3& to,
-                                                      LegCrossing* out) {
-  return crossingLanes<lanes::Float8, lanes::Mask8>(groups, from, to, out);
+[[gnu::target("avx2")]] std::size_t crossingsOfGroups(const WallLanes& walls, const glm::vec3& from,
+                                                      const glm::vec3& to, LegCrossing* out) {
+  return crossingLanes<lanes::Float8, lanes::Mask8>(walls, from, to, out);
 }
 #else
-std::size_t crossingsOfGroups(const std::vector<WallLaneGroup>& groups, const glm::vec3& from,
-                              const glm::vec3& to, LegCrossing* out) {
-  return crossingLanes<lanes::Float4, lanes::Mask4>(groups, from, to, out);
+std::size_t crossingsOfGroups(const WallLanes& walls, const glm::vec3& from, const glm::vec3& to,
+                              LegCrossing* out) {
+  return crossingLanes<lanes::Float4, lanes::Mask4>(walls, from, to, out);
 }
 #endif
 
@@ -200,12 +202,12 @@ template <class Visit>
 void visitLegCrossings(const Project& project, const RayModelIndex* index, const glm::vec3& from,
                        const glm::vec3& to, Visit&& visit) {
   const std::size_t walls = project.walls.size();
-  if (index && index->walls == walls && !index->wallGroups.empty()) {
-    const std::size_t capacity = index->wallGroups.size() * kWallLanes;
+  if (index && index->walls == walls && !index->wallLanes.groups.empty()) {
+    const std::size_t capacity = index->wallLanes.groups.size() * kWallLanes;
     std::array<LegCrossing, std::size_t(kMaxWalls) + kWallLanes> onStack;
     std::vector<LegCrossing> onHeap(capacity > onStack.size() ? capacity : 0);
     LegCrossing* found = onHeap.empty() ? onStack.data() : onHeap.data();
-    const std::size_t count = legCrossings(index->wallGroups, from, to, found);
+    const std::size_t count = legCrossings(index->wallLanes, from, to, found);
     // Back into wall order (the groups hold neighbours), a handful of crossings.
     for (std::size_t k = 1; k < count; ++k) {
       const LegCrossing c = found[k];
@@ -254,7 +256,7 @@ WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, co
   return c;
 }
 
-std::vector<WallLaneGroup> wallLaneGroups(const std::vector<Wall>& walls) {
+WallLanes wallLanes(const std::vector<Wall>& walls) {
   // Neighbours share a group: the walls in the order of their centres along a Z curve over the
   // plan.
   float lowX = std::numeric_limits<float>::max();
@@ -335,18 +337,25 @@ std::vector<WallLaneGroup> wallLaneGroups(const std::vector<Wall>& walls) {
     }
     return m;
   };
-  for (WallLaneGroup& g : groups) {
-    g.groupLowX = least(g.lowX);
-    g.groupHighX = most(g.highX);
-    g.groupLowY = least(g.lowY);
-    g.groupHighY = most(g.highY);
+  WallLanes lanes;
+  const std::size_t boxes = (groups.size() + 7) / 8 * 8;
+  lanes.lowX.assign(boxes, inf);
+  lanes.highX.assign(boxes, -inf);
+  lanes.lowY.assign(boxes, inf);
+  lanes.highY.assign(boxes, -inf);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    lanes.lowX[g] = least(groups[g].lowX);
+    lanes.highX[g] = most(groups[g].highX);
+    lanes.lowY[g] = least(groups[g].lowY);
+    lanes.highY[g] = most(groups[g].highY);
   }
-  return groups;
+  lanes.groups = std::move(groups);
+  return lanes;
 }
 
-std::size_t legCrossings(const std::vector<WallLaneGroup>& groups, const glm::vec3& from,
-                         const glm::vec3& to, LegCrossing* out) {
-  return crossingsOfGroups(groups, from, to, out);
+std::size_t legCrossings(const WallLanes& walls, const glm::vec3& from, const glm::vec3& to,
+                         LegCrossing* out) {
+  return crossingsOfGroups(walls, from, to, out);
 }
 
 float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float incidenceCosine) {
@@ -360,6 +369,160 @@ float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float inc
       -20.0f * decimalLog(std::max(1.0f - reflectanceOfPermittivity(rows.permittivity[m], c),
                                    kMinInterfaceTransmission));
   return absorption + interfaces;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+typedef double Double4 __attribute__((vector_size(32)));
+typedef std::int64_t Mask64x4 __attribute__((vector_size(32)));
+
+// complexSqrt in lanes; a lane outside the unscaled range takes the runtime's root.
+[[gnu::target("avx2"), gnu::always_inline]] inline void complexSqrtLanes(lanes::Float4 x,
+                                                                         lanes::Float4 y,
+                                                                         lanes::Float4& re,
+                                                                         lanes::Float4& im) {
+  using F = lanes::Float4;
+  using M = lanes::Mask4;
+  const F ax = lanes::absolute<F, M>(x);
+  const F ay = lanes::absolute<F, M>(y);
+  const F low = lanes::splat<F>(2.0f * FLT_MIN);
+  const F high = lanes::splat<F>(FLT_MAX / 4.0f);
+  const M plain = (ax >= low) & (ax <= high) & (ay >= low) & (ay <= high);
+  const Double4 xd = __builtin_convertvector(x, Double4);
+  const Double4 yd = __builtin_convertvector(y, Double4);
+  const F d = __builtin_convertvector(Double4(_mm256_sqrt_pd(__m256d(xd * xd + yd * yd))), F);
+  const F half = lanes::splat<F>(0.5f);
+  const F r1 = F(_mm_sqrt_ps(__m128(half * (d + x))));
+  const F s1 = half * (y / r1);
+  const F s2 = F(_mm_sqrt_ps(__m128(half * (d - x))));
+  const F r2 = lanes::absolute<F, M>(half * (y / s2));
+  const M positive = x > lanes::splat<F>(0.0f);
+  const F r = positive ? r1 : r2;
+  const F s = positive ? s1 : s2;
+  const M sign = M(y) & std::int32_t(0x80000000);
+  re = r;
+  im = F((M(s) & std::int32_t(0x7fffffff)) | sign);
+  if (lanes::bits(plain) != 0xf) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (plain[k]) continue;
+      const std::complex<float> root = std::sqrt(std::complex<float>(x[k], y[k]));
+      re[k] = root.real();
+      im[k] = root.imag();
+    }
+  }
+}
+
+// complexDivide in lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline void complexDivideLanes(
+    lanes::Float4 a, lanes::Float4 b, lanes::Float4 c, lanes::Float4 d, lanes::Float4& re,
+    lanes::Float4& im) {
+  using F = lanes::Float4;
+  const Double4 ad = __builtin_convertvector(a, Double4);
+  const Double4 bd = __builtin_convertvector(b, Double4);
+  const Double4 cd = __builtin_convertvector(c, Double4);
+  const Double4 dd = __builtin_convertvector(d, Double4);
+  const Double4 denominator = cd * cd + dd * dd;
+  re = __builtin_convertvector((ad * cd + bd * dd) / denominator, F);
+  im = __builtin_convertvector((bd * cd - ad * dd) / denominator, F);
+  const lanes::Mask4 recovered = (re != re) & (im != im);
+  if (lanes::bits(recovered) != 0) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (!recovered[k]) continue;
+      const std::complex<float> q =
+          std::complex<float>(a[k], b[k]) / std::complex<float>(c[k], d[k]);
+      re[k] = q.real();
+      im[k] = q.imag();
+    }
+  }
+}
+
+// decimalLog in lanes, the runtime's logf lane by lane.
+// Lanes from `used` on are left unworked.
+[[gnu::target("avx2"), gnu::always_inline]] inline lanes::Float4 decimalLogLanes(lanes::Float4 x,
+                                                                                 std::size_t used) {
+  using F = lanes::Float4;
+  using M = lanes::Mask4;
+  const M bits = M(x);
+  const M plain = (bits > std::int32_t(0x007fffff)) & (bits <= std::int32_t(0x7f7fffff));
+  const M k = (bits >> 23) - 127;
+  const M below = (k < 0) & 1;
+  const F y = __builtin_convertvector(k + below, F);
+  const F m = F((bits & std::int32_t(0x007fffff)) | ((std::int32_t(0x7f) - below) << 23));
+  F logM = lanes::splat<F>(0.0f);
+  for (std::size_t j = 0; j < used; ++j) logM[j] = std::log(m[j]);
+  const F z = y * lanes::splat<F>(7.9034151668e-07f) + lanes::splat<F>(4.3429449201e-01f) * logM;
+  F out = z + y * lanes::splat<F>(3.0102920532e-01f);
+  if (lanes::bits(plain) != 0xf) {
+    for (std::size_t j = 0; j < used; ++j) {
+      if (!plain[j]) out[j] = std::log10(x[j]);
+    }
+  }
+  return out;
+}
+
+[[gnu::target("default")]] void slabLossesOf(float frequencyGHz, const SlabCrossing* in,
+                                             std::size_t count, float* out) {
+  for (std::size_t k = 0; k < count; ++k) {
+    out[k] = slabLoss(frequencyGHz, in[k].thicknessM, in[k].material, in[k].incidenceCosine);
+  }
+}
+
+// slabLoss four walls at a time, with its operations in each lane.
+[[gnu::target("avx2")]] void slabLossesOf(float frequencyGHz, const SlabCrossing* in,
+                                          std::size_t count, float* out) {
+  using F = lanes::Float4;
+  const SlabRows& rows = slabRows(frequencyGHz);
+  const F zero = lanes::splat<F>(0.0f);
+  const F one = lanes::splat<F>(1.0f);
+  for (std::size_t first = 0; first < count; first += 4) {
+    F epsilon, absorptionPerM, permittivityRe, permittivityIm, thickness, cosine;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const SlabCrossing& s = in[std::min(first + k, count - 1)];  // the last again past the end
+      const auto m = static_cast<std::size_t>(s.material);
+      epsilon[k] = kWallMaterials[m].epsilon;
+      absorptionPerM[k] = rows.absorptionPerM[m];
+      permittivityRe[k] = rows.permittivity[m].real();
+      permittivityIm[k] = rows.permittivity[m].imag();
+      thickness[k] = s.thicknessM;
+      cosine[k] = s.incidenceCosine;
+    }
+    const F minCosine = lanes::splat<F>(kMinSlabCosine);
+    const F c = cosine < minCosine ? minCosine : cosine;
+    const F cosT = F(_mm_sqrt_ps(__m128(one - (one - c * c) / epsilon)));
+    const F absorption = absorptionPerM * thickness / cosT;
+    // reflectanceOfPermittivity at the cosine clamped to 0..1
+    const F cc = c < zero ? zero : (one < c ? one : c);
+    F rootRe, rootIm;
+    complexSqrtLanes(permittivityRe - (one - cc * cc), permittivityIm, rootRe, rootIm);
+    F teRe, teIm, tmRe, tmIm;
+    complexDivideLanes(-rootRe + cc, -rootIm, rootRe + cc, rootIm, teRe, teIm);
+    const F epsRe = permittivityRe * cc;
+    const F epsIm = permittivityIm * cc;
+    complexDivideLanes(epsRe - rootRe, epsIm - rootIm, epsRe + rootRe, epsIm + rootIm, tmRe, tmIm);
+    const F mean =
+        ((teRe * teRe + teIm * teIm) + (tmRe * tmRe + tmIm * tmIm)) / lanes::splat<F>(2.0f);
+    const F reflectance = mean < zero ? zero : (one < mean ? one : mean);
+    const F minTransmission = lanes::splat<F>(kMinInterfaceTransmission);
+    const F transmitted = one - reflectance;
+    const F kept = transmitted < minTransmission ? minTransmission : transmitted;
+    const std::size_t used = std::min<std::size_t>(4, count - first);
+    const F loss = absorption + lanes::splat<F>(-20.0f) * decimalLogLanes(kept, used);
+    for (std::size_t k = 0; k < used; ++k) out[first + k] = loss[k];
+  }
+}
+#else
+void slabLossesOf(float frequencyGHz, const SlabCrossing* in, std::size_t count, float* out) {
+  for (std::size_t k = 0; k < count; ++k) {
+    out[k] = slabLoss(frequencyGHz, in[k].thicknessM, in[k].material, in[k].incidenceCosine);
+  }
+}
+#endif
+
+}  // namespace
+
+void slabLosses(float frequencyGHz, const SlabCrossing* in, std::size_t count, float* out) {
+  slabLossesOf(frequencyGHz, in, count, out);
 }
 
 std::complex<float> complexPermittivity(float epsilon, float sigma, float frequencyGHz) {
@@ -447,36 +610,108 @@ float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3
   return blocked ? kBlockedDb : loss;
 }
 
+namespace {
+
+// What a crossed wall adds to the loss of a leg.
+struct CrossingTerm {
+  enum Kind { kNothing, kBlocked, kValue, kSlab } kind = kNothing;
+  float value = 0.0f;  // dB, for kValue
+  SlabCrossing slab{};
+};
+
+[[gnu::always_inline]] inline CrossingTerm crossingTerm(const Project& project,
+                                                        const LegCrossing& c, int32_t skippedWall,
+                                                        bool scalar, float length,
+                                                        const glm::vec3& from,
+                                                        const RayModelIndex* index) {
+  const int32_t i = c.wall;
+  if (i == skippedWall) return {};
+  const Source& source = project.primarySource;
+  const Wall& wall = project.walls[static_cast<std::size_t>(i)];
+  if (excludesWall(source, wall)) return {};
+  // A wall without openings is its own material all along.
+  const auto w = static_cast<std::size_t>(i);
+  const WallPointMaterial point = index && index->openingStart[w] == index->openingStart[w + 1]
+                                      ? WallPointMaterial{wall.material, wall.thickness, true}
+                                      : materialAt(project, i, c.u, c.height, index);
+  if (point.material < 0) return {};  // open opening
+  if (wall.rfOpaqueScreen) return {CrossingTerm::kBlocked};
+  if (!scalar) return {};  // the field model carries the wall
+  const float cosine = std::fabs(c.cross) / (wallLength(project, index, i) * length);
+  if (point.solid && !wall.layers.empty()) {
+    const LayerStackResponse r = layerStackTransmission(
+        wall.layers, source.frequency, std::min(cosine, 1.0f), startsLeftOf(wall, from));
+    const float t = (std::norm(r.transmissionTE) + std::norm(r.transmissionTM)) / 2.0f;
+    return {CrossingTerm::kValue, -10.0f * decimalLog(std::max(t, 1e-30f))};
+  }
+  return {CrossingTerm::kSlab, 0.0f, {point.material, point.thickness, cosine}};
+}
+
+// The terms of a leg's walls in wall order, the slabs among them worked out together; added to
+// the loss in that order, a batch at a time.
+struct PendingTerms {
+  static constexpr std::size_t kBatch = 32;
+  std::array<float, kBatch> terms;
+  std::array<std::uint8_t, kBatch> slabAt;  // term index of each slab
+  std::array<SlabCrossing, kBatch> slabs;
+  std::size_t termCount = 0;
+  std::size_t slabCount = 0;
+
+  void add(float frequencyGHz, const CrossingTerm& t, float& loss) {
+    if (t.kind == CrossingTerm::kSlab) {
+      slabAt[slabCount] = std::uint8_t(termCount);
+      slabs[slabCount++] = t.slab;
+    }
+    terms[termCount++] = t.value;
+    if (termCount == kBatch) addTo(frequencyGHz, loss);
+  }
+
+  void addTo(float frequencyGHz, float& loss) {
+    std::array<float, kBatch> slabTerms;
+    slabLosses(frequencyGHz, slabs.data(), slabCount, slabTerms.data());
+    for (std::size_t k = 0; k < slabCount; ++k) terms[slabAt[k]] = slabTerms[k];
+    for (std::size_t k = 0; k < termCount; ++k) loss += terms[k];
+    termCount = 0;
+    slabCount = 0;
+  }
+};
+
+}  // namespace
+
 float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
                int32_t skippedWall, bool scalar, const RayModelIndex* index) {
   float loss = clutterLoss(project, from, to, index);
   const float length = std::max(glm::length(to - from), 1e-4f);
-  const Source& source = project.primarySource;
+  const float frequency = project.primarySource.frequency;
   bool blocked = false;
+  if (!index) {
+    visitLegCrossings(project, index, from, to, [&](const LegCrossing& c) {
+      const CrossingTerm t = crossingTerm(project, c, skippedWall, scalar, length, from, index);
+      if (t.kind == CrossingTerm::kBlocked) {
+        blocked = true;
+        return false;
+      }
+      if (t.kind == CrossingTerm::kValue) loss += t.value;
+      if (t.kind == CrossingTerm::kSlab) {
+        loss += slabLoss(frequency, t.slab.thicknessM, t.slab.material, t.slab.incidenceCosine);
+      }
+      return true;
+    });
+    return blocked ? kBlockedDb : loss;
+  }
+  PendingTerms pending;
   visitLegCrossings(project, index, from, to, [&](const LegCrossing& c) {
-    const int32_t i = c.wall;
-    if (i == skippedWall) return true;
-    const Wall& wall = project.walls[static_cast<std::size_t>(i)];
-    if (excludesWall(source, wall)) return true;
-    const WallPointMaterial point = materialAt(project, i, c.u, c.height, index);
-    if (point.material < 0) return true;  // open opening
-    if (wall.rfOpaqueScreen) {
+    const CrossingTerm t = crossingTerm(project, c, skippedWall, scalar, length, from, index);
+    if (t.kind == CrossingTerm::kBlocked) {
       blocked = true;
       return false;
     }
-    if (!scalar) return true;  // the field model carries the wall
-    const float cosine = std::fabs(c.cross) / (wallLength(project, index, i) * length);
-    if (point.solid && !wall.layers.empty()) {
-      const LayerStackResponse r = layerStackTransmission(
-          wall.layers, source.frequency, std::min(cosine, 1.0f), startsLeftOf(wall, from));
-      const float t = (std::norm(r.transmissionTE) + std::norm(r.transmissionTM)) / 2.0f;
-      loss += -10.0f * decimalLog(std::max(t, 1e-30f));
-    } else {
-      loss += slabLoss(source.frequency, point.thickness, point.material, cosine);
-    }
+    if (t.kind != CrossingTerm::kNothing) pending.add(frequency, t, loss);
     return true;
   });
-  return blocked ? kBlockedDb : loss;
+  if (blocked) return kBlockedDb;
+  pending.addTo(frequency, loss);
+  return loss;
 }
 
 RadioField fieldThroughWalls(const Project& project, const RadioField& field, const glm::vec3& from,

@@ -28,20 +28,24 @@ WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, co
                           const glm::vec3& to);
 
 // The walls of a plan in groups of eight neighbours, each quantity of wallCrossing worked out once,
-// so that a leg is tested against eight walls at a time with the very operations of wallCrossing
-// and passes over a group whose walls all lie outside its box. Lanes past the last wall meet
-// nothing.
+// so that a leg is tested against eight walls at a time with the very operations of wallCrossing,
+// after passing over every group whose walls all lie outside its box. Lanes past the last wall
+// meet nothing.
 constexpr std::size_t kWallLanes = 8;
 struct WallLaneGroup {
-  float groupLowX, groupHighX, groupLowY, groupHighY;      // the lanes' boxes together; NaN where
-                                                           // one is not a number
   std::array<int32_t, kWallLanes> wall;                    // -1 past the last wall
   std::array<float, kWallLanes> ax, ay;                    // a
   std::array<float, kWallLanes> wx, wy;                    // b - a
   std::array<float, kWallLanes> lowX, highX, lowY, highY;  // the box, with its margin
   std::array<float, kWallLanes> height;
 };
-std::vector<WallLaneGroup> wallLaneGroups(const std::vector<Wall>& walls);
+struct WallLanes {
+  std::vector<WallLaneGroup> groups;
+  // The boxes of each group's lanes together (NaN where one is not a number), and past the last
+  // group, to a multiple of eight, boxes that no leg meets.
+  std::vector<float> lowX, highX, lowY, highY;
+};
+WallLanes wallLanes(const std::vector<Wall>& walls);
 
 // A wall that a leg crosses, as wallCrossing finds it.
 struct LegCrossing {
@@ -53,8 +57,8 @@ struct LegCrossing {
 };
 // The walls the leg crosses, group by group (not in wall order); `out` has room for a crossing per
 // lane. Returns how many.
-std::size_t legCrossings(const std::vector<WallLaneGroup>& groups, const glm::vec3& from,
-                         const glm::vec3& to, LegCrossing* out);
+std::size_t legCrossings(const WallLanes& walls, const glm::vec3& from, const glm::vec3& to,
+                         LegCrossing* out);
 
 // Losses in dB of a leg: walls (scalar mode only), RF screens (300 dB) and clutter. With an index
 // of the project's plan only the walls and objects the leg can meet are tested (the same result).
@@ -65,6 +69,15 @@ float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3
 
 // Homogeneous slab of catalogue material 0..4: absorption plus the two interfaces, dB.
 float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float incidenceCosine);
+
+// slabLoss of many walls at once, out[k] for in[k], to the bit (in lanes where the processor has
+// AVX2).
+struct SlabCrossing {
+  int32_t material;
+  float thicknessM;
+  float incidenceCosine;
+};
+void slabLosses(float frequencyGHz, const SlabCrossing* in, std::size_t count, float* out);
 
 // Complex relative permittivity epsilon - i sigma / (omega epsilon0).
 std::complex<float> complexPermittivity(float epsilon, float sigma, float frequencyGHz);
