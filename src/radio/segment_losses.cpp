@@ -229,7 +229,6 @@ void visitLegCrossings(const Project& project, const RayModelIndex* index, const
 
 }  // namespace
 
-glm::vec3 sourcePoint(const Source& source) { return {source.pos.x, source.pos.y, source.height}; }
 
 WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, const glm::vec3& from,
                           const glm::vec3& to) {

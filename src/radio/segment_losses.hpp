@@ -120,6 +120,8 @@ float reflectionFactor(const Project& project, int32_t material, float incidence
 bool segmentCrossesLocalRegion(const Source& source, const glm::dvec3& from, const glm::dvec3& to);
 
 // The emitter as a point (plan x, plan y, height).
-glm::vec3 sourcePoint(const Source& source);
+inline glm::vec3 sourcePoint(const Source& source) {
+  return {source.pos.x, source.pos.y, source.height};
+}
 
 }  // namespace pelk
