@@ -406,11 +406,11 @@ std::vector<RadioPath> tracePaths(const Project& project, PlanPoint point, float
     if (p && p->diffracted) continue;
     if (i < walls) {
       const Wall& wall = project.walls[static_cast<std::size_t>(i)];
-      // Where the point is not on the emitter's side the reflection test has traced the edge.
-      const float sides = planSide(wall, glm::vec2(sourcePoint(project.primarySource))) *
-                          planSide(wall, glm::vec2(point.x, point.y));
-      if (wall.rfOpaqueScreen && !excludesWall(project.primarySource, wall) && !(sides <= 0.0f)) {
-        appendUnique(paths, screenEdgePath(project, i, point, height, index));
+      if (wall.rfOpaqueScreen && !excludesWall(project.primarySource, wall)) {
+        // Where the point is not on the emitter's side the reflection test traced the edge.
+        const float sides = planSide(wall, glm::vec2(sourcePoint(project.primarySource))) *
+                            planSide(wall, glm::vec2(point.x, point.y));
+        if (!(sides <= 0.0f)) appendUnique(paths, screenEdgePath(project, i, point, height, index));
       }
     }
   }

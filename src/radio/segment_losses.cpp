@@ -229,7 +229,6 @@ void visitLegCrossings(const Project& project, const RayModelIndex* index, const
 
 }  // namespace
 
-
 WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, const glm::vec3& from,
                           const glm::vec3& to) {
   WallCrossing c;
@@ -336,20 +335,20 @@ WallLanes wallLanes(const std::vector<Wall>& walls) {
     }
     return m;
   };
-  WallLanes lanes;
+  WallLanes out;
   const std::size_t boxes = (groups.size() + 7) / 8 * 8;
-  lanes.lowX.assign(boxes, inf);
-  lanes.highX.assign(boxes, -inf);
-  lanes.lowY.assign(boxes, inf);
-  lanes.highY.assign(boxes, -inf);
+  out.lowX.assign(boxes, inf);
+  out.highX.assign(boxes, -inf);
+  out.lowY.assign(boxes, inf);
+  out.highY.assign(boxes, -inf);
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    lanes.lowX[g] = least(groups[g].lowX);
-    lanes.highX[g] = most(groups[g].highX);
-    lanes.lowY[g] = least(groups[g].lowY);
-    lanes.highY[g] = most(groups[g].highY);
+    out.lowX[g] = least(groups[g].lowX);
+    out.highX[g] = most(groups[g].highX);
+    out.lowY[g] = least(groups[g].lowY);
+    out.highY[g] = most(groups[g].highY);
   }
-  lanes.groups = std::move(groups);
-  return lanes;
+  out.groups = std::move(groups);
+  return out;
 }
 
 std::size_t legCrossings(const WallLanes& walls, const glm::vec3& from, const glm::vec3& to,
@@ -374,7 +373,6 @@ namespace {
 
 #if defined(__x86_64__)
 typedef double Double4 __attribute__((vector_size(32)));
-typedef std::int64_t Mask64x4 __attribute__((vector_size(32)));
 
 // complexSqrt in lanes; a lane outside the unscaled range takes the runtime's root.
 [[gnu::target("avx2"), gnu::always_inline]] inline void complexSqrtLanes(lanes::Float4 x,
@@ -436,8 +434,7 @@ typedef std::int64_t Mask64x4 __attribute__((vector_size(32)));
   }
 }
 
-// decimalLog in lanes, the runtime's logf lane by lane.
-// Lanes from `used` on are left unworked.
+// decimalLog in lanes, the runtime's logf lane by lane; lanes from `used` on are left unworked.
 [[gnu::target("avx2"), gnu::always_inline]] inline lanes::Float4 decimalLogLanes(lanes::Float4 x,
                                                                                  std::size_t used) {
   using F = lanes::Float4;
