@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -25,6 +26,9 @@ ComplexF opaque(ComplexF z) {
 bool sameBits(ComplexF a, ComplexF b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
+bool sameBits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -42,7 +46,7 @@ const std::vector<float>& edgeParts() {
 
 // The runtime's square root and quotient, bit for bit, on every pair of edge parts and on random
 // numbers of every magnitude and of the permittivity range the ray model takes roots of.
-TEST(FloatComplex, InlinedRootAndQuotientAreTheRuntimes) {
+TEST(FloatMath, InlinedRootAndQuotientAreTheRuntimes) {
   std::vector<ComplexF> values;
   for (float re : edgeParts()) {
     for (float im : edgeParts()) values.push_back({re, im});
@@ -76,6 +80,33 @@ TEST(FloatComplex, InlinedRootAndQuotientAreTheRuntimes) {
   }
   EXPECT_EQ(roots, 0);
   EXPECT_EQ(quotients, 0);
+}
+
+float opaque(float x) {
+  volatile float v = x;
+  return v;
+}
+
+// The runtime's log10f, bit for bit, on a million bit patterns spread over every float (each
+// exponent, both signs, subnormals, infinities and NaNs) and on the values around powers of two,
+// where the exponent split of the inlined form turns over.
+TEST(FloatMath, InlinedDecimalLogIsTheRuntimes) {
+  std::vector<float> values = {0.0f, -0.0f, 1e-45f, FLT_MIN, 1.0f, 2.0f, 0.5f, FLT_MAX, kInf, -kInf,
+                               kNaN, -1.0f};
+  for (std::uint64_t bits = 0; bits < (std::uint64_t(1) << 32); bits += 4099) {
+    values.push_back(std::bit_cast<float>(std::uint32_t(bits)));
+  }
+  for (int e = -149; e <= 127; ++e) {
+    const float p = std::ldexp(1.0f, e);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, kInf)});
+  }
+  int differing = 0;
+  for (float x : values) {
+    if (!sameBits(decimalLog(x), std::log10(opaque(x))) && ++differing <= 3) {
+      ADD_FAILURE() << "log10(" << x << ")";
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
