@@ -196,17 +196,26 @@ std::size_t crossingsOfGroups(const WallLanes& walls, const glm::vec3& from, con
 }
 #endif
 
-// Calls visit(crossing) for the walls the leg crosses, in ascending wall order, until it returns
-// false: eight walls at a time through the index's lanes, else one by one.
-template <class Visit>
-void visitLegCrossings(const Project& project, const RayModelIndex* index, const glm::vec3& from,
-                       const glm::vec3& to, Visit&& visit) {
+// The walls a leg crosses, in ascending wall order, with room for every wall of a plan.
+struct CrossingList {
+  std::array<LegCrossing, std::size_t(kMaxWalls) + kWallLanes> onStack;
+  std::vector<LegCrossing> onHeap;
+  LegCrossing* crossings = nullptr;
+  std::size_t count = 0;
+
+  void reserve(std::size_t capacity) {
+    if (capacity > onStack.size()) onHeap.resize(capacity);
+    crossings = onHeap.empty() ? onStack.data() : onHeap.data();
+  }
+};
+
+// Eight walls at a time through the index's lanes, else one by one.
+void findLegCrossings(const Project& project, const RayModelIndex* index, const glm::vec3& from,
+                      const glm::vec3& to, CrossingList& list) {
   const std::size_t walls = project.walls.size();
   if (index && index->walls == walls && !index->wallLanes.groups.empty()) {
-    const std::size_t capacity = index->wallLanes.groups.size() * kWallLanes;
-    std::array<LegCrossing, std::size_t(kMaxWalls) + kWallLanes> onStack;
-    std::vector<LegCrossing> onHeap(capacity > onStack.size() ? capacity : 0);
-    LegCrossing* found = onHeap.empty() ? onStack.data() : onHeap.data();
+    list.reserve(index->wallLanes.groups.size() * kWallLanes);
+    LegCrossing* found = list.crossings;
     const std::size_t count = legCrossings(index->wallLanes, from, to, found);
     // Back into wall order (the groups hold neighbours), a handful of crossings.
     for (std::size_t k = 1; k < count; ++k) {
@@ -215,15 +224,14 @@ void visitLegCrossings(const Project& project, const RayModelIndex* index, const
       for (; j > 0 && found[j - 1].wall > c.wall; --j) found[j] = found[j - 1];
       found[j] = c;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-      if (!visit(found[k])) return;
-    }
+    list.count = count;
     return;
   }
+  list.reserve(walls);
   for (std::size_t i = 0; i < walls; ++i) {
     const Wall& wall = project.walls[i];
     const WallCrossing c = wallCrossing(wall.a, wall.b, wall.height, from, to);
-    if (c.found && !visit(LegCrossing{c.t, c.u, c.height, c.cross, int32_t(i)})) return;
+    if (c.found) list.crossings[list.count++] = {c.t, c.u, c.height, c.cross, int32_t(i)};
   }
 }
 
@@ -374,6 +382,11 @@ namespace {
 #if defined(__x86_64__)
 typedef double Double4 __attribute__((vector_size(32)));
 
+// Four floats to doubles in one instruction (the generic conversion takes two halves).
+[[gnu::target("avx2"), gnu::always_inline]] inline Double4 toDoubles(lanes::Float4 v) {
+  return Double4(_mm256_cvtps_pd(__m128(v)));
+}
+
 // complexSqrt in lanes; a lane outside the unscaled range takes the runtime's root.
 [[gnu::target("avx2"), gnu::always_inline]] inline void complexSqrtLanes(lanes::Float4 x,
                                                                          lanes::Float4 y,
@@ -386,8 +399,8 @@ typedef double Double4 __attribute__((vector_size(32)));
   const F low = lanes::splat<F>(2.0f * FLT_MIN);
   const F high = lanes::splat<F>(FLT_MAX / 4.0f);
   const M plain = (ax >= low) & (ax <= high) & (ay >= low) & (ay <= high);
-  const Double4 xd = __builtin_convertvector(x, Double4);
-  const Double4 yd = __builtin_convertvector(y, Double4);
+  const Double4 xd = toDoubles(x);
+  const Double4 yd = toDoubles(y);
   const F d = __builtin_convertvector(Double4(_mm256_sqrt_pd(__m256d(xd * xd + yd * yd))), F);
   const F half = lanes::splat<F>(0.5f);
   const F r1 = F(_mm_sqrt_ps(__m128(half * (d + x))));
@@ -415,10 +428,10 @@ typedef double Double4 __attribute__((vector_size(32)));
     lanes::Float4 a, lanes::Float4 b, lanes::Float4 c, lanes::Float4 d, lanes::Float4& re,
     lanes::Float4& im) {
   using F = lanes::Float4;
-  const Double4 ad = __builtin_convertvector(a, Double4);
-  const Double4 bd = __builtin_convertvector(b, Double4);
-  const Double4 cd = __builtin_convertvector(c, Double4);
-  const Double4 dd = __builtin_convertvector(d, Double4);
+  const Double4 ad = toDoubles(a);
+  const Double4 bd = toDoubles(b);
+  const Double4 cd = toDoubles(c);
+  const Double4 dd = toDoubles(d);
   const Double4 denominator = cd * cd + dd * dd;
   re = __builtin_convertvector((ad * cd + bd * dd) / denominator, F);
   im = __builtin_convertvector((bd * cd - ad * dd) / denominator, F);
@@ -676,36 +689,30 @@ struct PendingTerms {
 
 float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
                int32_t skippedWall, bool scalar, const RayModelIndex* index) {
-  float loss = clutterLoss(project, from, to, index);
+  float loss = project.rfClutter ? clutterLoss(project, from, to, index) : 0.0f;
   const float length = std::max(glm::length(to - from), 1e-4f);
   const float frequency = project.primarySource.frequency;
-  bool blocked = false;
+  CrossingList walls;
+  findLegCrossings(project, index, from, to, walls);
   if (!index) {
-    visitLegCrossings(project, index, from, to, [&](const LegCrossing& c) {
-      const CrossingTerm t = crossingTerm(project, c, skippedWall, scalar, length, from, index);
-      if (t.kind == CrossingTerm::kBlocked) {
-        blocked = true;
-        return false;
-      }
+    for (std::size_t k = 0; k < walls.count; ++k) {
+      const CrossingTerm t =
+          crossingTerm(project, walls.crossings[k], skippedWall, scalar, length, from, index);
+      if (t.kind == CrossingTerm::kBlocked) return kBlockedDb;
       if (t.kind == CrossingTerm::kValue) loss += t.value;
       if (t.kind == CrossingTerm::kSlab) {
         loss += slabLoss(frequency, t.slab.thicknessM, t.slab.material, t.slab.incidenceCosine);
       }
-      return true;
-    });
-    return blocked ? kBlockedDb : loss;
+    }
+    return loss;
   }
   PendingTerms pending;
-  visitLegCrossings(project, index, from, to, [&](const LegCrossing& c) {
-    const CrossingTerm t = crossingTerm(project, c, skippedWall, scalar, length, from, index);
-    if (t.kind == CrossingTerm::kBlocked) {
-      blocked = true;
-      return false;
-    }
+  for (std::size_t k = 0; k < walls.count; ++k) {
+    const CrossingTerm t =
+        crossingTerm(project, walls.crossings[k], skippedWall, scalar, length, from, index);
+    if (t.kind == CrossingTerm::kBlocked) return kBlockedDb;
     if (t.kind != CrossingTerm::kNothing) pending.add(frequency, t, loss);
-    return true;
-  });
-  if (blocked) return kBlockedDb;
+  }
   pending.addTo(frequency, loss);
   return loss;
 }
@@ -718,15 +725,16 @@ RadioField fieldThroughWalls(const Project& project, const RadioField& field, co
   if (!(length >= 1e-7f)) return field;
   const Source& source = project.primarySource;
 
+  CrossingList walls;
+  findLegCrossings(project, index, from, to, walls);
   std::array<LegCrossing, kMaxWalls> crossings;
   std::size_t count = 0;
-  visitLegCrossings(project, index, from, to, [&](const LegCrossing& c) {
-    if (count >= kMaxWalls) return false;
+  for (std::size_t k = 0; k < walls.count && count < kMaxWalls; ++k) {
+    const LegCrossing& c = walls.crossings[k];
     if (c.wall != skippedWall && !excludesWall(source, project.walls[std::size_t(c.wall)])) {
       crossings[count++] = c;
     }
-    return true;
-  });
+  }
   std::sort(crossings.begin(), crossings.begin() + count,
             [](const LegCrossing& x, const LegCrossing& y) {
               return x.t < y.t || (x.t == y.t && x.wall < y.wall);
