@@ -86,9 +86,8 @@ RadioPath bouncePath(const Project& project, int32_t reflector, const glm::vec3&
   path.index = reflector;
   path.point = r;
   path.length = length;
-  path.power = pathBudget(project, length) + 10.0f * decimalLog(factor) -
-               pathLoss(project, r, to, skippedWall, scalar, index) -
-               pathLoss(project, from, r, skippedWall, scalar, index);
+  const std::array<float, 2> losses = pathLosses(project, from, r, to, skippedWall, scalar, index);
+  path.power = pathBudget(project, length) + 10.0f * decimalLog(factor) - losses[1] - losses[0];
   if (project.coherentPolarizedPaths()) {
     setPathPhase(path, project, amplitude, pointDistance(from, r) + pointDistance(r, to));
   }
@@ -352,9 +351,8 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
   path.point = q;
   path.length = static_cast<float>(edge.d1 + edge.d2);
   path.diffracted = true;
-  path.power = pathBudget(project, path.length) + dbOf(factor) -
-               pathLoss(project, q, to, wallIndex, scalar, index) -
-               pathLoss(project, from, q, wallIndex, scalar, index);
+  const std::array<float, 2> losses = pathLosses(project, from, q, to, wallIndex, scalar, index);
+  path.power = pathBudget(project, path.length) + dbOf(factor) - losses[1] - losses[0];
   setPathPhase(path, project, amplitude, edge.d1 + edge.d2);
   return path;
 }

@@ -656,41 +656,72 @@ struct CrossingTerm {
   return {CrossingTerm::kSlab, 0.0f, {point.material, point.thickness, cosine}};
 }
 
-// The terms of a leg's walls in wall order, the slabs among them worked out together; added to
-// the loss in that order, a batch at a time.
+// The terms of the walls of one leg or two, each leg's in wall order, the slabs among them worked
+// out together; each leg's terms are then added to its loss in that order.
 struct PendingTerms {
-  static constexpr std::size_t kBatch = 32;
+  static constexpr std::size_t kBatch = 64;
   std::array<float, kBatch> terms;
   std::array<std::uint8_t, kBatch> slabAt;  // term index of each slab
   std::array<SlabCrossing, kBatch> slabs;
   std::size_t termCount = 0;
   std::size_t slabCount = 0;
 
-  void add(float frequencyGHz, const CrossingTerm& t, float& loss) {
+  void add(const CrossingTerm& t) {
     if (t.kind == CrossingTerm::kSlab) {
       slabAt[slabCount] = std::uint8_t(termCount);
       slabs[slabCount++] = t.slab;
     }
     terms[termCount++] = t.value;
-    if (termCount == kBatch) addTo(frequencyGHz, loss);
   }
-
-  void addTo(float frequencyGHz, float& loss) {
+  // Takes back the terms from `first` on.
+  void dropFrom(std::size_t first) {
+    termCount = first;
+    while (slabCount > 0 && slabAt[slabCount - 1] >= first) --slabCount;
+  }
+  void workOut(float frequencyGHz) {
     std::array<float, kBatch> slabTerms;
     slabLosses(frequencyGHz, slabs.data(), slabCount, slabTerms.data());
     for (std::size_t k = 0; k < slabCount; ++k) terms[slabAt[k]] = slabTerms[k];
-    for (std::size_t k = 0; k < termCount; ++k) loss += terms[k];
-    termCount = 0;
     slabCount = 0;
   }
+  float addTo(float loss, std::size_t first, std::size_t last) const {
+    for (std::size_t k = first; k < last; ++k) loss += terms[k];
+    return loss;
+  }
 };
+
+float clutterOf(const Project& project, const glm::vec3& from, const glm::vec3& to,
+                const RayModelIndex* index) {
+  return project.rfClutter ? clutterLoss(project, from, to, index) : 0.0f;
+}
+
+float legLength(const glm::vec3& from, const glm::vec3& to) {
+  return std::max(glm::length(to - from), 1e-4f);
+}
+
+// Adds the terms of the leg's walls; false where a screen blocks it (its terms taken back).
+bool addLegTerms(const Project& project, const CrossingList& walls, int32_t skippedWall,
+                 bool scalar, float length, const glm::vec3& from, const RayModelIndex* index,
+                 PendingTerms& pending) {
+  const std::size_t first = pending.termCount;
+  for (std::size_t k = 0; k < walls.count; ++k) {
+    const CrossingTerm t =
+        crossingTerm(project, walls.crossings[k], skippedWall, scalar, length, from, index);
+    if (t.kind == CrossingTerm::kBlocked) {
+      pending.dropFrom(first);
+      return false;
+    }
+    if (t.kind != CrossingTerm::kNothing) pending.add(t);
+  }
+  return true;
+}
 
 }  // namespace
 
 float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
                int32_t skippedWall, bool scalar, const RayModelIndex* index) {
-  float loss = project.rfClutter ? clutterLoss(project, from, to, index) : 0.0f;
-  const float length = std::max(glm::length(to - from), 1e-4f);
+  float loss = clutterOf(project, from, to, index);
+  const float length = legLength(from, to);
   const float frequency = project.primarySource.frequency;
   CrossingList walls;
   findLegCrossings(project, index, from, to, walls);
@@ -706,15 +737,52 @@ float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& t
     }
     return loss;
   }
+  // A leg crossing more walls than a batch holds adds them a batch at a time.
   PendingTerms pending;
-  for (std::size_t k = 0; k < walls.count; ++k) {
-    const CrossingTerm t =
-        crossingTerm(project, walls.crossings[k], skippedWall, scalar, length, from, index);
-    if (t.kind == CrossingTerm::kBlocked) return kBlockedDb;
-    if (t.kind != CrossingTerm::kNothing) pending.add(frequency, t, loss);
+  for (std::size_t first = 0; first < walls.count; first += PendingTerms::kBatch) {
+    CrossingList part;
+    part.crossings = walls.crossings + first;
+    part.count = std::min(PendingTerms::kBatch, walls.count - first);
+    if (!addLegTerms(project, part, skippedWall, scalar, length, from, index, pending)) {
+      return kBlockedDb;
+    }
+    pending.workOut(frequency);
+    loss = pending.addTo(loss, 0, pending.termCount);
+    pending.dropFrom(0);
   }
-  pending.addTo(frequency, loss);
   return loss;
+}
+
+std::array<float, 2> pathLosses(const Project& project, const glm::vec3& from, const glm::vec3& via,
+                                const glm::vec3& to, int32_t skippedWall, bool scalar,
+                                const RayModelIndex* index) {
+  const auto apart = [&] {
+    return std::array<float, 2>{pathLoss(project, from, via, skippedWall, scalar, index),
+                                pathLoss(project, via, to, skippedWall, scalar, index)};
+  };
+  if (!index) return apart();
+  const glm::vec3 ends[3] = {from, via, to};
+  std::array<CrossingList, 2> walls;
+  for (std::size_t leg = 0; leg < 2; ++leg) {
+    findLegCrossings(project, index, ends[leg], ends[leg + 1], walls[leg]);
+  }
+  if (walls[0].count + walls[1].count > PendingTerms::kBatch) return apart();
+  PendingTerms pending;
+  std::array<std::size_t, 3> bounds{};
+  std::array<bool, 2> open{};
+  for (std::size_t leg = 0; leg < 2; ++leg) {
+    open[leg] = addLegTerms(project, walls[leg], skippedWall, scalar,
+                            legLength(ends[leg], ends[leg + 1]), ends[leg], index, pending);
+    bounds[leg + 1] = pending.termCount;
+  }
+  pending.workOut(project.primarySource.frequency);
+  std::array<float, 2> losses;
+  for (std::size_t leg = 0; leg < 2; ++leg) {
+    losses[leg] = open[leg] ? pending.addTo(clutterOf(project, ends[leg], ends[leg + 1], index),
+                                            bounds[leg], bounds[leg + 1])
+                            : kBlockedDb;
+  }
+  return losses;
 }
 
 RadioField fieldThroughWalls(const Project& project, const RadioField& field, const glm::vec3& from,

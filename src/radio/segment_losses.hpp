@@ -66,6 +66,10 @@ float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& t
                int32_t skippedWall, bool scalar, const RayModelIndex* index = nullptr);
 float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
                   const RayModelIndex* index = nullptr);
+// pathLoss of the legs from -> via and via -> to, in that order, worked out together.
+std::array<float, 2> pathLosses(const Project& project, const glm::vec3& from, const glm::vec3& via,
+                                const glm::vec3& to, int32_t skippedWall, bool scalar,
+                                const RayModelIndex* index = nullptr);
 
 // Homogeneous slab of catalogue material 0..4: absorption plus the two interfaces, dB.
 float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float incidenceCosine);
