@@ -13,8 +13,8 @@ namespace pelk {
 // Where the runtime takes another branch (a part zero, subnormal, huge or not finite; a quotient
 // that comes out NaN) the runtime itself is called.
 
-// log10f: x = 2^k m with m in [1, 2), or [0.5, 1) for k < 0, then
-// (k lo + log m / ln 10) + k hi, with log10 2 split into hi + lo, and the runtime's logf.
+// log10f: x = 2^y m with m in [1, 2), or in [0.5, 1) where x < 1, then
+// (y lo + log m / ln 10) + y hi, with log10 2 split into hi + lo, and the runtime's logf.
 inline float decimalLog(float x) {
   const auto bits = std::bit_cast<std::uint32_t>(x);
   if (!(bits > 0x007fffffu && bits <= 0x7f7fffffu)) return std::log10(x);  // not positive normal
