@@ -31,6 +31,11 @@ struct RadioProbeState {
   float x = 0.0f;        // plan position, m
   float y = 0.0f;
   float height = 1.2f;  // above the floor, m
+  // Where the probe stood when the drag began: Escape puts it back.
+  float dragFromX = 0.0f;
+  float dragFromY = 0.0f;
+  float dragFromHeight = 1.2f;
+  bool dragFromPlaced = false;
   glm::vec2 screenPoint{0.0f, 0.0f};  // where the probe was drawn this frame, px
   glm::vec2 handlePoint{0.0f, 0.0f};  // tip of its height handle
   float pointDbm = -300.0f;

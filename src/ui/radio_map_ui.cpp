@@ -342,6 +342,7 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
 
     const ImGuiIO& io = ImGui::GetIO();
     const glm::vec2 mouse(io.MousePos.x, io.MousePos.y);
+    const bool wasDragging = p.drag != 0;
     if (mayClick && !modifierHeld() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
       if (p.placed && glm::distance(mouse, p.handlePoint) <= kHandleGrabPx) {
         p.drag = 2;
@@ -350,9 +351,20 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
       }
     }
     if (p.drag == 0) return false;
+    if (!wasDragging) {
+      p.dragFromX = p.x;
+      p.dragFromY = p.y;
+      p.dragFromHeight = p.height;
+      p.dragFromPlaced = p.placed;
+    }
     if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
       p.drag = 0;
       p.placing = false;
+      p.x = p.dragFromX;
+      p.y = p.dragFromY;
+      p.height = p.dragFromHeight;
+      p.placed = p.dragFromPlaced;
+      refreshRadioProbe(true);
       return true;
     }
     const RadioMapGrid grid = radioProbeGrid(project, settings);
@@ -370,8 +382,11 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
     const bool released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
     refreshRadioProbe(released);
     if (released) {
+      // A placing click that missed the map leaves placing on.
+      const bool moved = p.x != p.dragFromX || p.y != p.dragFromY ||
+                         p.height != p.dragFromHeight || p.placed != p.dragFromPlaced;
       p.drag = 0;
-      p.placing = !p.placed;
+      p.placing = !p.placed || (p.placing && !moved);
     }
     return true;
   } catch (const std::exception& failure) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/input_frame.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -133,6 +134,40 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   ui.drag(ImVec2(p.handlePoint.x, p.handlePoint.y),
           ImVec2(p.handlePoint.x, p.handlePoint.y + 2000.0f), 6);
   EXPECT_NEAR(p.height, kProbeFloorM, 1e-5f);
+  app().radioProbe.height = 1.2f;
+  app().refreshRadioProbe(true);
+
+  // Escape during a placement puts the probe back and ends placing.
+  ui.clickItem("Place probe");
+  ASSERT_TRUE(p.placing);
+  ui.moveMouse(onScreen({1.5f, 1.2f, 2.2f}));
+  ui.press();
+  EXPECT_NEAR(p.x, 1.5f, 0.1f);
+  ui.pressKey(kScancodeEscape);
+  ui.release();
+  EXPECT_NEAR(p.x, 2.6f, 0.05f);
+  EXPECT_NEAR(p.y, 1.9f, 0.05f);
+  EXPECT_FALSE(p.placing);
+  EXPECT_EQ(p.drag, 0);
+
+  // On a "Vertical X" section a click places the probe in the section's plane; a click beside
+  // the map leaves it where it was and placing goes on.
+  app().viewSettings.rendering.section = 2;
+  app().viewSettings.rendering.sectionPosition = 0.25f;
+  const RadioMapGrid& g = map().fineGrid;
+  const float planeX = g.lowX + 0.25f * (g.highX - g.lowX);
+  ui.clickItem("Place probe");
+  ui.click(ImVec2(app().sceneViewportMin.x + 3.0f, app().sceneViewportMin.y + 3.0f));
+  EXPECT_TRUE(p.placing);
+  EXPECT_NEAR(p.x, 2.6f, 0.05f);
+  ui.click(onScreen({planeX, 1.0f, 1.5f}));
+  EXPECT_FALSE(p.placing);
+  EXPECT_FLOAT_EQ(p.x, planeX);
+  EXPECT_NEAR(p.y, 1.5f, 0.05f);
+  EXPECT_NEAR(p.height, 1.0f, 0.05f);
+  app().viewSettings.rendering.section = 0;
+  app().radioProbe.x = 2.6f;
+  app().radioProbe.y = 1.9f;
   app().radioProbe.height = 1.2f;
   app().refreshRadioProbe(true);
 
