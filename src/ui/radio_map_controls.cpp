@@ -31,7 +31,6 @@ constexpr const char* kMapViews[] = {"Full map", "Weak areas", "Coverage boundar
 constexpr const char* kMapDetails[] = {"Low", "Medium", "High", "Very high"};
 constexpr const char* kRoomPopup = "Room detail##radio";
 constexpr int32_t kManualHeightSamples = 32;
-constexpr float kFeetPerMetre = 1.0f / 0.3048f;
 constexpr float kProgressBarHeightPx = 6.0f;
 constexpr double kMinutesFromS = 120.0;  // from this long on, the time left is given in minutes
 
@@ -124,12 +123,6 @@ void coverageContrast(App& app) {
   app.uploadCoveragePreview();
 }
 
-void formattedWrapped(const char* key, float value) {
-  char text[160];
-  std::snprintf(text, sizeof text, translate(key), double(value));
-  wrappedText(text);
-}
-
 // What the probe's controls show of its values.
 void probeReadings(const App& app) {
   const RadioProbeState& p = app.radioProbe;
@@ -139,8 +132,7 @@ void probeReadings(const App& app) {
   }
   textTranslated("Point calculation: %.1f dBm", double(p.pointDbm));
   if (p.mapValid) {
-    formattedWrapped(p.mapIsPreview ? "Preview estimate: %.1f dBm" : "Interpolated map: %.1f dBm",
-                     p.mapDbm);
+    probeMapValue(p);
   } else if (app.renderer.radioMap.probe.pending) {
     dimText("Reading map...");
   } else {

@@ -25,7 +25,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kFeetPerMetre = 1.0f / 0.3048f;
 constexpr float kHandleLengthPx = 32.0f;
 constexpr float kHandleGrabPx = 11.0f;
 constexpr float kProbeGrabPx = 13.0f;
@@ -263,6 +262,14 @@ void explainPointButton(App& app) {
   if (smallButton("Explain point")) app.radioPointOpen = true;
 }
 
+void probeMapValue(const RadioProbeState& p) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                translate(p.mapIsPreview ? "Preview estimate: %.1f dBm" : "Interpolated map: %.1f dBm"),
+                double(p.mapDbm));
+  wrappedText(text);
+}
+
 void App::radioMapPointDetails() {
   if (!radioPointOpen || !viewSettings.radioMap || !radioProbe.enabled) return;
   try {
@@ -287,14 +294,7 @@ void App::radioMapPointDetails() {
     return;
   }
   textTranslated("Point calculation: %.1f dBm", double(p.pointDbm));
-  if (p.mapValid) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  translate(p.mapIsPreview ? "Preview estimate: %.1f dBm"
-                                           : "Interpolated map: %.1f dBm"),
-                  double(p.mapDbm));
-    wrappedText(text);
-  }
+  if (p.mapValid) probeMapValue(p);
   dimText("Current receiver antenna / selected source mode");
   pathsTable(*this);
   dimText("Up to three strongest paths per source");

@@ -11,6 +11,7 @@
 #include "app/app_fixtures.hpp"
 #include "app/input_frame.hpp"
 #include "render/orbit_camera.hpp"
+#include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -21,17 +22,6 @@ constexpr ImGuiWindowFlags kHostFlags =
 constexpr ImU32 kProbeDot = IM_COL32(255, 215, 90, 255);
 // The map interpolates between the cell centres of its lowest detail.
 constexpr float kMapToleranceDb = 0.5f;
-
-// A closed 4 m x 3 m room with its router in one corner.
-Project closedRoom() {
-  Project p = blankProject();
-  p.walls = {testWall("n", {0, 0}, {4, 0}), testWall("e", {4, 0}, {4, 3}),
-             testWall("s", {4, 3}, {0, 3}), testWall("w", {0, 3}, {0, 0})};
-  p.hasEmitter = true;
-  p.primarySource = Source{};
-  p.primarySource.pos = {1.0f, 1.0f};
-  return p;
-}
 
 class GpuRadioMapPanels : public GpuUiTest {
  protected:

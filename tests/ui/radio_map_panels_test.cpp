@@ -8,6 +8,7 @@
 #include "app/input_frame.hpp"
 #include "radio/radio_map_key.hpp"
 #include "radio/ray_paths.hpp"
+#include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -30,17 +31,6 @@ std::string loggedText(const std::function<void()>& body) {
 
 bool has(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
-}
-
-// A closed 4 m x 3 m room with its router, and the probe in free space inside it.
-Project closedRoom() {
-  Project p = blankProject();
-  p.walls = {testWall("n", {0, 0}, {4, 0}), testWall("e", {4, 0}, {4, 3}),
-             testWall("s", {4, 3}, {0, 3}), testWall("w", {0, 3}, {0, 0})};
-  p.hasEmitter = true;
-  p.primarySource = Source{};
-  p.primarySource.pos = {1.0f, 1.0f};
-  return p;
 }
 
 class RadioMapPanels : public UiTest {
