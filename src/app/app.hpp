@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/dialog_services.hpp"
+#include "app/exploration_state.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/plan_editing.hpp"
 #include "app/plan_transform.hpp"
@@ -229,7 +230,6 @@ struct App {
 
   // Open flags of windows whose state records arrive with their panels and studies.
   bool samplesOpen = false;
-  bool exploreOpen = false;
   bool receptionOpen = false;
   bool viewToolsOpen = false;
   bool radioPointOpen = false;
@@ -244,8 +244,8 @@ struct App {
   bool tracingWindowOpen = false;
 
   // Workspace state saved with the project. The orbit camera values stand here until the
-  // renderer's camera holds them; the exploration, guided-field and local-region members are
-  // kept as read (null: nothing read) until their records exist.
+  // renderer's camera holds them; the guided-field and local-region members are kept as read
+  // (null: nothing read) until their records exist.
   ViewSettings viewSettings;
   TracingLayer tracingLayer;
   std::vector<Viewpoint> tourViewpoints;
@@ -261,10 +261,8 @@ struct App {
   float loopEnd = 55.0f;
   VolumeFieldDisplay liveFieldDisplay;
   VolumeStudySettings volumeSettings;
-  nlohmann::json savedExplore;
   nlohmann::json savedGuide;
   nlohmann::json savedLocal;
-  std::string explorationStatus;
   LessonSandbox lessonSandbox;
   DialogServices dialogs = desktopDialogServices();
 
@@ -513,7 +511,6 @@ struct App {
   void convergenceWindow();
   void scatteringWindow();
   void exportDialog();
-  void explorationWindow();
   void sampleWindow();
   void tracingWindow();
   void commandPalette();
@@ -521,12 +518,44 @@ struct App {
   void activityChooser();
   void recoveryWindow();
   void helpWindow();
-  void showExploration(int32_t tab);
   void showSamples();
   void focusCombinedField();
   void tickExchangeSlice();
-  void tickExploration();
   void tickRecovery(bool force);
+  // The tabs of the "Explore and improve" window other than Compare.
+  void walkthroughPanel();
+  void lessonsPanel();
+  void uncertaintyPanel();
+  void placementPanel();
+  void roomReportPanel();
+
+  // The "Explore and improve" studies: the engine (src/app/app_exploration.cpp), the window and
+  // the Compare tab with its study maps (src/ui/exploration_window.cpp, comparison_panel.cpp,
+  // study_map.cpp).
+  ExplorationState exploration;
+  // The images of study maps, slots 0..2, held here so that copies of the state share no GPU
+  // object; emptied whenever what a slot shows changes.
+  std::array<GlTexture, 3> studyMapTextures;
+  bool studyMapDispatched = false;  // the renderer computes the current job's map
+  bool explorationWindowMoved = false;  // the next draw places the window for the walkthrough
+  // Validates and queues a study (an ExplorationStudy kind); throws the refusal's sentence.
+  void startExploration(int32_t kind);
+  // What the study buttons call: a refusal becomes the window's status line.
+  void explorationAction(int32_t kind);
+  // Once per frame, dt the frame time in s: the walkthrough playback and at most one map.
+  void tickExploration(float dt);
+  void cancelExploration();
+  bool explorationBusy() const;
+  void showExploration(int32_t tab);
+  void clearComparisonCaptures();
+  void explorationWindow();
+  void comparisonPanel();
+  void receiverChangesTable();
+  // The grid of values and flags over the snapshot's rectangle as the image in `slot`, with the
+  // snapshot's plan over it, fitted into `size` px; `mode` is a StudyMapMode.
+  void drawStudyMap(const CoverageSnapshot& snapshot, const std::vector<float>& values,
+                    const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
+                    glm::vec2 size, bool caption);
 
   // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
   // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the

@@ -48,7 +48,6 @@ void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldO
 void App::convergenceWindow() { emptyWindow("Sampled field convergence", convergenceOpen); }
 void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatteringOpen); }
 void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
-void App::explorationWindow() { emptyWindow("Explore and improve", exploreOpen); }
 void App::sampleWindow() { emptyWindow("Samples", samplesOpen); }
 void App::tracingWindow() { emptyWindow("Trace a floor plan", tracingLayer.windowOpen); }
 void App::commandPalette() { emptyWindow("Command search", paletteOpen); }
@@ -58,15 +57,20 @@ void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
 // Without a recovery store there is nothing to recover, so the window never opens.
 void App::recoveryWindow() {}
 
+// Tabs of the "Explore and improve" window.
+void App::walkthroughPanel() { title("Walkthrough"); }
+void App::lessonsPanel() { title("Learn physics"); }
+void App::uncertaintyPanel() { title("Uncertainty"); }
+void App::placementPanel() { title("Router placement"); }
+void App::roomReportPanel() { title("Rooms & report"); }
+
 // What the top bar and the view buttons ask of later topics.
-void App::showExploration(int32_t) { exploreOpen = true; }
 void App::showSamples() { samplesOpen = true; }
 // Without a combined field there is no box to frame.
 void App::focusCombinedField() {}
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
-void App::tickExploration() {}
 void App::tickRecovery(bool) {}
 
 bool configureMainFieldPending(App&) { throw std::runtime_error(kNotInBuild2DField); }
