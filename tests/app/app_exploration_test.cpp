@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -469,14 +468,7 @@ TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
 }
 
 TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResults) {
-  // The rewritten GPU message goes to the diagnostics file of the working directory.
-  const test::TempFolder folder;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder.path);
-  struct Back {
-    std::filesystem::path to;
-    ~Back() { std::filesystem::current_path(to); }
-  } back{previous};
+  const test::WorkingFolder folder;  // the diagnostics file the rewritten message goes to
   install(apartmentSample());
   ExplorationState& s = app.exploration;
   s.before = mapOf(app.project, -55.0f);
