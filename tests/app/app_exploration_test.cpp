@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/exploration_fixtures.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_pending.hpp"
 #include "files/builtin_projects.hpp"
@@ -27,12 +28,6 @@ constexpr const char* kCompleted =
     "Completed. Frozen result; rerun after edits. Save the project to keep this result.";
 constexpr const char* kCancelled = "Study cancelled. Previous completed results are retained.";
 constexpr const char* kDiscarded = "Project changed during the study; incomplete results discarded.";
-
-// One interface frame's step of the engine.
-void tick(App& app, float dt = 1.0f / 60.0f) {
-  ++app.frameSerial;
-  app.tickExploration(dt);
-}
 
 Source emitterAt(const char* id, const char* name, PlanPoint pos, bool enabled = true) {
   Source s;
@@ -239,11 +234,11 @@ TEST_F(Exploration, AStudyWhoseProjectChangesIsDiscardedAndEarlierResultsStay) {
   ExplorationState& s = app.exploration;
   s.before = mapOf(app.project, -60.0f);
   app.startExploration(ExplorationStudy::roomReport);
-  tick(app);  // without a graphics device the map waits; the change test still runs
+  testing::tickStudy(app);  // without a graphics device the map waits; the change test still runs
   EXPECT_EQ(s.jobs.size(), 3u);
   app.project.furniture[0].pos.x += 1.0f;
   app.fieldDirty = false;
-  EXPECT_NO_THROW(tick(app));
+  EXPECT_NO_THROW(testing::tickStudy(app));
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_TRUE(s.studyMaps.empty());
   EXPECT_EQ(s.studyKind, 0);
@@ -259,18 +254,18 @@ TEST_F(Exploration, TheWalkerMovesAlongTheSampledRouteUntilItsEnd) {
   s.walk = mapOf(app.project, -60.0f);
   s.walkSpeed = 2.0f;
   s.walking = true;
-  tick(app, 0.05f);
+  testing::tickStudy(app, 0.05f);
   EXPECT_FLOAT_EQ(s.walkDistance, 0.1f);
-  tick(app, 1.0f);  // a long frame moves 0.1 s at most
+  testing::tickStudy(app, 1.0f);  // a long frame moves 0.1 s at most
   EXPECT_FLOAT_EQ(s.walkDistance, 0.3f);
-  for (int i = 0; i < 10; ++i) tick(app, 0.1f);
+  for (int i = 0; i < 10; ++i) testing::tickStudy(app, 0.1f);
   EXPECT_FLOAT_EQ(s.walkDistance, 1.0f);
   EXPECT_FALSE(s.walking);
 
   s.walking = true;
   s.walkDistance = 0.0f;
   app.project.furniture[0].pos.y += 0.5f;
-  tick(app);
+  testing::tickStudy(app);
   EXPECT_FALSE(s.walking);
   EXPECT_EQ(s.walkDistance, 0.0f);
   EXPECT_EQ(s.status, "The plan has changed since this route was sampled. Sample the route again.");
@@ -289,17 +284,6 @@ class GpuExploration : public GpuTest {
   void install(Project p) {
     app.project = std::move(p);
     app.discardEdit();
-  }
-  // Ticks until the running study has finished, at most `limit` frames, spaced in time so that
-  // the renderer's workers get on.
-  int ticksToFinish(int limit = 2000) {
-    int frames = 0;
-    while (!app.exploration.jobs.empty() && frames < limit) {
-      tick(app);
-      ++frames;
-      if (app.studyMapDispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return frames;
   }
   testing::InterfaceLanguage english{testing::kEnglish};
   App app;
@@ -321,7 +305,7 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
   app.fieldDirty = false;
   int frames = 0;
   while (s.jobsDone == 0 && frames++ < 2000) {
-    tick(app);
+    testing::tickStudy(app);
     if (app.studyMapDispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(s.jobsDone, 1u);
@@ -331,7 +315,7 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
   EXPECT_EQ(s.status, kRunning);
   EXPECT_FALSE(app.modified);
 
-  ticksToFinish();
+  testing::runStudy(app);
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_TRUE(s.studyMaps.empty());
   EXPECT_EQ(s.studyKind, 0);
@@ -367,19 +351,13 @@ TEST_F(GpuExploration, RemovingAWallOfTheApartmentGainsWhereItsShadowWas) {
   install(apartmentSample());  // the router at (2, 2), the receiver at (7, 5)
   ExplorationState& s = app.exploration;
   app.startExploration(ExplorationStudy::captureBefore);
-  ticksToFinish();
+  testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
   ASSERT_EQ(s.beforeReceivers.size(), 1u);
 
-  // The partition at x = 6 goes; its door was open.
-  app.beginEdit();
-  const std::string partition = app.project.walls[4].id;
-  app.project.walls.erase(app.project.walls.begin() + 4);
-  std::erase_if(app.project.openings, [&](const Opening& o) { return o.wall == partition; });
-  app.changed();
-  app.commitEdit();
+  testing::removeApartmentPartition(app);  // the partition at x = 6, its door open
   app.startExploration(ExplorationStudy::captureAfter);
-  ticksToFinish();
+  testing::runStudy(app);
   ASSERT_TRUE(s.after) << s.status;
   EXPECT_EQ(s.status, kCompleted);
   ASSERT_EQ(s.difference.size(), kSnapshotCells);
@@ -418,13 +396,13 @@ TEST_F(GpuExploration, OnTheCpuEngineAMapIsTheFullResolutionAndTheInterfaceNever
   const Project job = s.jobs[0].project;
 
   const auto start = std::chrono::steady_clock::now();
-  tick(app);
+  testing::tickStudy(app);
   const double firstTickMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(app.studyMapDispatched);
   EXPECT_TRUE(s.studyMaps.empty());  // the workers still compute the full slice
   EXPECT_FALSE(s.before);
-  ticksToFinish();
+  testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
   EXPECT_FALSE(app.studyMapDispatched);
 
@@ -443,7 +421,7 @@ TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
   install(apartmentSample());
   ExplorationState& s = app.exploration;
   app.startExploration(ExplorationStudy::captureBefore);
-  tick(app);
+  testing::tickStudy(app);
   ASSERT_TRUE(app.studyMapDispatched);
   const std::weak_ptr<CpuCoverageRefinement> refinement = app.renderer.coverage.refinement;
   ASSERT_FALSE(refinement.expired());
@@ -462,7 +440,7 @@ TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
     ASSERT_TRUE(held->finished.wait_for(lock, std::chrono::seconds(30), [&] { return held->done; }));
     EXPECT_FALSE(held->field);
   }
-  tick(app);
+  testing::tickStudy(app);
   EXPECT_FALSE(s.before);
   EXPECT_FALSE(app.renderer.coverageRefining());
 }
@@ -476,7 +454,7 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   app.startExploration(ExplorationStudy::captureBefore);
   app.renderer.testFailureLabel = "Upload field";
   app.fieldDirty = false;
-  EXPECT_NO_THROW(tick(app));
+  EXPECT_NO_THROW(testing::tickStudy(app));
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_EQ(s.studyKind, 0);
   EXPECT_EQ(s.status, explainError("GPU memory allocation failed."));
@@ -490,7 +468,7 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
                                   std::vector<float>(kSnapshotCells, -55.0f), "Before / A");
   app.startExploration(ExplorationStudy::captureAfter);
   s.before->high.x = 12.0f;  // as an inconsistent workspace could leave it
-  ticksToFinish();
+  testing::runStudy(app);
   EXPECT_EQ(s.status,
             explainError("Comparison requires matching bounds, resolution and receiver height"));
   EXPECT_FALSE(s.after);
@@ -503,13 +481,13 @@ TEST_F(GpuExploration, TheGpuEngineGivesTheSameMap) {
   install(p);
   ExplorationState& s = app.exploration;
   app.startExploration(ExplorationStudy::captureBefore);
-  ticksToFinish();
+  testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
   const CoverageSnapshot cpu = *s.before;
 
   app.renderer.setComputeEngine(ComputeEngine::gpu);
   app.startExploration(ExplorationStudy::captureBefore);
-  tick(app);  // synchronous on the GPU engine
+  testing::tickStudy(app);  // synchronous on the GPU engine
   ASSERT_TRUE(s.jobs.empty()) << s.status;
   ASSERT_TRUE(s.before);
   EXPECT_EQ(s.before->valid, cpu.valid);

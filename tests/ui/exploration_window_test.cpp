@@ -2,14 +2,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
+#include "app/exploration_fixtures.hpp"
 #include "app/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/builtin_projects.hpp"
@@ -198,14 +197,6 @@ TEST_F(ExplorationWindow, ReceiverChangesAreColouredByTheirSign) {
 
 // ---- The images, on the GPU ----
 
-void waitForStudy(App& app) {
-  for (int frames = 0; !app.exploration.jobs.empty() && frames < 2000; ++frames) {
-    ++app.frameSerial;
-    app.tickExploration(1.0f / 60.0f);
-    if (app.studyMapDispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
 std::vector<std::uint8_t> bytesOf(const std::vector<std::uint32_t>& pixels) {
   std::vector<std::uint8_t> bytes(pixels.size() * 4);
   std::memcpy(bytes.data(), pixels.data(), bytes.size());
@@ -221,16 +212,11 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   app.discardEdit();
   ExplorationState& s = app.exploration;
   app.startExploration(ExplorationStudy::captureBefore);
-  waitForStudy(app);
+  testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
-  app.beginEdit();
-  const std::string partition = app.project.walls[4].id;
-  app.project.walls.erase(app.project.walls.begin() + 4);
-  std::erase_if(app.project.openings, [&](const Opening& o) { return o.wall == partition; });
-  app.changed();
-  app.commitEdit();
+  testing::removeApartmentPartition(app);
   app.startExploration(ExplorationStudy::captureAfter);
-  waitForStudy(app);
+  testing::runStudy(app);
   ASSERT_TRUE(s.after) << s.status;
 
   ui.draw = [](App& a) { a.explorationWindow(); };
