@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "child_modes.hpp"
+
 #ifdef PELK_TEST_CHILD_MODES
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   if (auto code = pelk::runTracingPdfChildMode(std::vector<std::string>(argv + 1, argv + argc)))
     return *code;
 #endif
+  if (auto code = pelk::test::runChildMode(argc, argv)) return *code;
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

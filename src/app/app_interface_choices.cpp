@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "app/app.hpp"
-#include "app/shell_pending.hpp"
 #include "app/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -17,13 +16,13 @@ void App::applyLanguageSwitch() {
   lastValidProject.refreshAutomaticNames(translate);
   sidebarContentWidth = 0.0f;  // the labels have other widths now
   registerImGuiLocalization();
-  if (!savePreferencesPending(*this))
+  if (!savePreferences())
     status = "Language changed, but the preference could not be saved.";
 }
 
 void App::chooseSkin(int32_t skin) {
   currentSkin = static_cast<Skin>(std::clamp(skin, 0, kSkinCount - 1));
-  if (!savePreferencesPending(*this)) status = "Skin changed, but the preference could not be saved.";
+  if (!savePreferences()) status = "Skin changed, but the preference could not be saved.";
 }
 
 }  // namespace pelk

@@ -11,8 +11,6 @@ namespace pelk {
 namespace {
 
 constexpr float kMinCalibrationSpanM = 0.001f;
-constexpr float kMinTracingWidthM = 0.01f;
-constexpr float kMaxTracingWidthM = 10000.0f;
 
 constexpr const char* kCalibrationPointsStatus =
     "The two scale points must be at least 1 mm apart.";
@@ -55,8 +53,7 @@ void App::placeObject(PlanPoint q) {
 }
 
 bool App::applyTracingScale(float knownDistanceM) {
-  const PlanPoint first = calibrationPoints[0];
-  const float span = glm::length(calibrationPoints[1] - first);
+  const float span = glm::length(calibrationPoints[1] - calibrationPoints[0]);
   if (!(span >= kMinCalibrationSpanM)) {
     status = kCalibrationPointsStatus;
     return false;
@@ -65,15 +62,14 @@ bool App::applyTracingScale(float knownDistanceM) {
     status = kKnownDistanceStatus;
     return false;
   }
-  const float factor = knownDistanceM / span;
-  const float width = tracingLayer.width * factor;
-  if (!std::isfinite(width) || width < kMinTracingWidthM || width > kMaxTracingWidthM) {
+  // The first point stays where it is on the plan.
+  const auto scaled =
+      scaledTracingLayer(tracingLayer, calibrationPoints[0], calibrationPoints[1], knownDistanceM);
+  if (!scaled) {
     status = kTracingWidthStatus;
     return false;
   }
-  // The first point stays where it is on the plan.
-  tracingLayer.width = width;
-  tracingLayer.origin = first + (tracingLayer.origin - first) * factor;
+  tracingLayer = *scaled;
   tracingCalibration = 0;
   modified = true;
   return true;

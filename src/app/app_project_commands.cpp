@@ -4,7 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/pending_services.hpp"
+#include "app/recovery_texts.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_document.hpp"
 #include "i18n/translation.hpp"
@@ -27,12 +27,13 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
   if (!std::filesystem::is_regular_file(status)) return;
   try {
     const ProjectDocument previous = readProjectDocument(target);
-    writeRecoveryCopyPending(app, previous.project,
-                             previous.workspace.dump(-1, ' ', false,
-                                                     nlohmann::json::error_handler_t::strict));
+    app.recoveryStore->write(previous.project,
+                             previous.workspace.is_null()
+                                 ? std::string()
+                                 : previous.workspace.dump(-1, ' ', false,
+                                                           nlohmann::json::error_handler_t::strict));
   } catch (const std::exception&) {
-    app.recoveryNotice =
-        "The previous version could not be backed up. Automatic recovery will retry.";
+    app.recoveryMessage = kBackupFailed;
   }
 }
 
@@ -84,11 +85,11 @@ bool App::saveFile(bool saveAs) {
   try {
     // A refused save touches nothing, the recovery store included.
     if (saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);
-    if (recoveryStoreEnabledPending(*this)) backUpPreviousVersion(*this, target);
+    if (recoveryStore) backUpPreviousVersion(*this, target);
     saveProjectTo(target);
     projectPath = target;
     modified = false;
-    if (recoveryStoreEnabledPending(*this)) dropRecoveryMarkerPending(*this);
+    if (recoveryStore) recoveryStore->removeMarker();
     status = "Saved project locally.";
     return true;
   } catch (const std::exception& e) {

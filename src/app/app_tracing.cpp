@@ -46,6 +46,7 @@ void App::importTracing(const std::filesystem::path& path, int page) {
 
 void App::restoreTracing() {
   tracingTexture = GlTexture{};
+  tracingCalibration = 0;
   if (tracingLayer.encoded.empty()) return;
   const std::string bytes = decodeHex(tracingLayer.encoded);
   tracingFreshImport = false;

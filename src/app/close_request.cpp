@@ -23,6 +23,9 @@ void handleCloseRequest(App& app) {
   app.endLessonSandbox();  // the user's own project is the one to save
   app.commitEdit();
   if (app.modified) {
+    // A close nobody answers (a logout, a shutdown) ends with the process killed while the
+    // question waits: the work is copied before it is asked.
+    app.tickRecovery(true);
     ImGui::OpenPopup(translateLabel(kCloseQuestionPopup));
   } else {
     postQuitRequest();

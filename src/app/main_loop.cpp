@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include "app/interface_setup.hpp"
-#include "app/pending_services.hpp"
 #include "app/shell_pending.hpp"
 #include "app/shell_state.hpp"
 #include "app/skin.hpp"
@@ -41,14 +40,14 @@ void drawInterfaceFrame(ShellSession& session) {
   scriptedStepBeforeFramePending(session.options, app);
   resetFrameTextCaches();
   registerImGuiLocalization();
-  applyPendingLayoutPending(app);
+  app.applyPendingLayout();
   applySkin();
   ImGui::NewFrame();
   app.frame();
   ImGui::Render();
 
   ImGuiIO& io = ImGui::GetIO();
-  if ((io.WantSaveIniSettings || preferencesSaveRequested) && savePreferencesPending(app)) {
+  if ((io.WantSaveIniSettings || preferencesSaveRequested) && app.savePreferences()) {
     io.WantSaveIniSettings = false;
     preferencesSaveRequested = false;
   }
@@ -114,8 +113,8 @@ void runMainLoop(ShellSession& session) {
 
 void shutDownShell(ShellSession& session) {
   if (session.app) {
-    savePreferencesPending(*session.app);
-    dropRecoveryMarkerPending(*session.app);
+    session.app->savePreferences();
+    if (session.app->recoveryStore) session.app->recoveryStore->removeMarker();
   }
   releaseInterfaceAndWindow(session);
   if (session.guard) releaseSingleInstance(*session.guard);

@@ -30,15 +30,6 @@ bool normalOrBlankStartup(const StartupOptions& options) {
   return !options.testMode || options.has("--blank-startup-test");
 }
 
-// The per-user folder, or nothing when this user has no home to keep it in.
-std::optional<fs::path> perUserFolderIfKnown() {
-  try {
-    return perUserFolder();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 // Validation runs draw into the headless back buffer, so they need no display and never show
 // a window; the interactive program opens its window hidden and shows it once it is set up.
 GlContext createMainContext(const StartupOptions& options) {
@@ -68,12 +59,7 @@ int startAndRun(ShellSession& session) {
 
   session.app = std::make_unique<App>();
   App& app = *session.app;
-  if (!options.testMode) {
-    if (const auto folder = perUserFolderIfKnown()) {
-      loadPreferencesPending(app, *folder / "preferences.json");
-      setRecoveryDirectoryPending(app, *folder / "Recovery");
-    }
-  }
+  if (!options.testMode) openPerUserFiles(app);
   requireBlankStartProject(app.project);
   applyStartProject(app, options);
   if (app.preferencesPath.empty()) app.activityChooserOpen = false;
@@ -103,9 +89,11 @@ int startAndRun(ShellSession& session) {
   return 0;
 }
 
-TopLevelFailureServices failureServices(ShellSession& session) {
+}  // namespace
+
+TopLevelFailureServices topLevelFailureServices(const StartupOptions& options, App* app) {
   TopLevelFailureServices services;
-  services.testMode = session.options.testMode;
+  services.testMode = options.testMode;
   services.fallbackErrorFile = [] {
     fs::path folder = perUserFolder();
     fs::create_directories(folder);
@@ -115,9 +103,8 @@ TopLevelFailureServices failureServices(ShellSession& session) {
   services.reportError = [](const std::string& message) {
     return reportError(message, std::source_location::current());
   };
-  App* app = session.app.get();
   services.projectModified = [app] { return app && app->modified; };
-  services.emergencyRecoverySave = [app] { return emergencyRecoverySavePending(*app); };
+  services.emergencyRecoverySave = [app] { return app->emergencyRecoverySave(); };
   services.saveAs = [app] { return app->saveFile(true); };
   services.askYesNo = [](const std::string& title, const std::string& text) {
     return askYesNoWarning(title, text);
@@ -130,7 +117,18 @@ TopLevelFailureServices failureServices(ShellSession& session) {
   return services;
 }
 
-}  // namespace
+void openPerUserFiles(App& app) {
+  fs::path preferences;
+  fs::path recovery;
+  try {
+    preferences = userConfigFolder() / kPerUserFolderName / "preferences.json";
+    recovery = userStateFolder() / kPerUserFolderName / "Recovery";
+  } catch (const std::exception&) {
+    return;  // no home folder: no preferences and no recovery copies
+  }
+  app.loadPreferences(preferences);
+  app.setRecoveryDirectory(recovery);
+}
 
 void requireBlankStartProject(const Project& project) {
   if (!project.walls.empty() || !project.openings.empty() || !project.furniture.empty() ||
@@ -158,7 +156,8 @@ int runPelk(const std::vector<std::string>& arguments) {
   try {
     return startAndRun(session);
   } catch (const std::exception& failure) {
-    const int code = handleTopLevelFailure(failure, failureServices(session));
+    const int code = handleTopLevelFailure(
+        failure, topLevelFailureServices(session.options, session.app.get()));
     session.app.reset();
     if (session.guard) releaseSingleInstance(*session.guard);
     return code;

@@ -8,20 +8,7 @@
 
 namespace pelk {
 
-void loadPreferencesPending(App& app, const std::filesystem::path& file) {
-  app.preferencesPath = file;
-}
-
-bool savePreferencesPending(App& app) { return app.preferencesPath.empty(); }
-
-void setRecoveryDirectoryPending(App&, const std::filesystem::path&) {}
-
-std::filesystem::path emergencyRecoverySavePending(App&) {
-  throw std::runtime_error(kEmergencyRecoveryMissing);
-}
-
 void tickExportPending(App&) {}
-void applyPendingLayoutPending(App&) {}
 
 void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {
   const char* option = "";

@@ -1,5 +1,9 @@
 #include "files/tracing_layer.hpp"
 
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace pelk {
@@ -37,6 +41,19 @@ std::string decodeHex(std::string_view text) {
     bytes[i] = static_cast<char>(high << 4 | low);
   }
   return bytes;
+}
+
+std::optional<TracingLayer> scaledTracingLayer(const TracingLayer& layer, glm::vec2 first,
+                                               glm::vec2 second, float knownMetres) {
+  const float measured = glm::distance(first, second);
+  const float width = knownMetres * layer.width / std::max(measured, 0.001f);
+  if (measured < 0.001f || !std::isfinite(width) || width < 0.01f || width > 10000.0f)
+    return std::nullopt;
+  const float factor = knownMetres / measured;
+  TracingLayer scaled = layer;
+  scaled.width = layer.width * factor;
+  scaled.origin = first + (layer.origin - first) * factor;
+  return scaled;
 }
 
 }  // namespace pelk

@@ -2,6 +2,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ struct TracingLayer {
   uint32_t pixelsX = 1;
   uint32_t pixelsY = 1;
 };
+
+// The layer scaled about `first` so that the two points, `knownMetres` apart in reality, lie at
+// that distance; nothing when the points nearly coincide (under 1 mm) or the width would leave
+// 0.01..10000 m.
+std::optional<TracingLayer> scaledTracingLayer(const TracingLayer& layer, glm::vec2 first,
+                                               glm::vec2 second, float knownMetres);
 
 // Longest hex text accepted: 32 MiB of image bytes.
 constexpr std::size_t kMaxTracingHexChars = 67108864;

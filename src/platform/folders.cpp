@@ -1,11 +1,16 @@
 #include "platform/folders.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace pelk {
 namespace {
@@ -30,6 +35,45 @@ std::filesystem::path userStateFolder() {
   const char* stateHome = std::getenv("XDG_STATE_HOME");
   return stateHome && *stateHome == '/' ? std::filesystem::path(stateHome)
                                         : homeFolder() / ".local" / "state";
+}
+
+std::filesystem::path userConfigFolder() {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  return configHome && *configHome == '/' ? std::filesystem::path(configHome)
+                                          : homeFolder() / ".config";
+}
+
+std::optional<std::filesystem::path> userRuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || *runtime != '/') return std::nullopt;
+  struct stat info {};
+  if (::lstat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+    return std::nullopt;
+  return std::filesystem::path(runtime);
+}
+
+std::filesystem::path emergencyRecoveryFolder() {
+  if (const auto runtime = userRuntimeFolder()) return *runtime / "PELK-1.2-Recovery";
+  return temporaryFolder() / ("PELK-1.2-Recovery-" + std::to_string(::getuid()));
+}
+
+int openPrivateFolder(const std::filesystem::path& folder, const char* failure) {
+  std::error_code ignored;
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ignored);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error(failure);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(failure);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 0077) != 0) {
+    ::close(fd);
+    throw std::runtime_error(failure);
+  }
+  return fd;
+}
+
+void requirePrivateFolder(const std::filesystem::path& folder, const char* failure) {
+  ::close(openPrivateFolder(folder, failure));
 }
 
 std::filesystem::path temporaryFolder() {

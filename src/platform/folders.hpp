@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace pelk {
@@ -8,11 +9,27 @@ namespace pelk {
 std::filesystem::path perUserFolder();
 // ${XDG_STATE_HOME:-$HOME/.local/state}: per-user files that are neither documents nor caches.
 std::filesystem::path userStateFolder();
+// ${XDG_CONFIG_HOME:-$HOME/.config}: per-user settings.
+std::filesystem::path userConfigFolder();
+// $XDG_RUNTIME_DIR when it names a folder of this user's; nothing otherwise.
+std::optional<std::filesystem::path> userRuntimeFolder();
 // ${TMPDIR:-/tmp}.
 std::filesystem::path temporaryFolder();
 // This program's file, from /proc/self/exe, and the folder holding it.
 std::filesystem::path executablePath();
 std::filesystem::path executableFolder();
+
+// Where an emergency recovery copy goes when the user's recovery folder cannot take it:
+// "PELK-1.2-Recovery" in the runtime folder, else "PELK-1.2-Recovery-UID" in the temporary
+// folder; never a name another user could take first. Not created here.
+std::filesystem::path emergencyRecoveryFolder();
+
+// Opens `folder` (created with mode 0700, and its missing parents, when absent) and returns its
+// descriptor, or throws std::runtime_error(failure) unless it is a folder of this user's, not a
+// link, that no one else may enter.
+int openPrivateFolder(const std::filesystem::path& folder, const char* failure);
+// The same, for a caller that reaches the folder by its path.
+void requirePrivateFolder(const std::filesystem::path& folder, const char* failure);
 
 // A folder of our own in the temporary folder (mkdtemp: a fresh name, mode 0700), removed with
 // everything in it when the record goes. Throws std::runtime_error(failure) when it cannot be

@@ -28,12 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void duplicateLaunchFailure() { throw std::runtime_error(kDuplicateLaunchMessage); }
 
-bool ownedFolder(const fs::path& folder) {
-  struct stat info {};
-  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         info.st_uid == ::getuid();
-}
-
 // A host name fit for a file name: a home folder may be shared between machines, and each
 // machine has its own running copy.
 std::string hostTag() {
@@ -43,23 +37,6 @@ std::string hostTag() {
   for (char& c : tag)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') c = '_';
   return tag;
-}
-
-// Opens folder, creating it 0700 when missing; anything else than a folder of this user's that
-// only this user can enter (a link, another user's, one open to others) is refused.
-int openPrivateFolder(const fs::path& folder) {
-  std::error_code error;
-  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), error);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) duplicateLaunchFailure();
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) duplicateLaunchFailure();
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-      (info.st_mode & 0077) != 0) {
-    ::close(fd);
-    duplicateLaunchFailure();
-  }
-  return fd;
 }
 
 // The socket's name as bind and connect take it. A long folder path does not fit in a socket
@@ -125,14 +102,13 @@ void bindActivationSocket(SingleInstanceGuard& guard) {
 }  // namespace
 
 fs::path SingleInstanceGuard::singleInstanceFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/' && ownedFolder(runtime)) return fs::path(runtime) / kInstanceFolderName;
+  if (const auto runtime = userRuntimeFolder()) return *runtime / kInstanceFolderName;
   return userStateFolder() / (std::string(kInstanceFolderName) + "-" + hostTag());
 }
 
 SingleInstanceGuard::SingleInstanceGuard(const fs::path& folder)
     : lockPath(folder / kInstanceLockName), socketPath(folder / kInstanceSocketName) {
-  folderFd = openPrivateFolder(folder);
+  folderFd = openPrivateFolder(folder, kDuplicateLaunchMessage);
   lockFd = ::openat(folderFd, kInstanceLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lockFd < 0) {
     releaseSingleInstance(*this);

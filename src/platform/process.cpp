@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -52,6 +55,37 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, double timeout
 bool processAlive(long pid) {
   if (pid <= 0) return false;
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::optional<std::uint64_t> processStartTime(long pid) {
+  if (pid <= 0) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string stat = text.str();
+  // The command name may hold blanks and parentheses: the fields after it start at its last ')'.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int index = 3; index <= 22 && fields >> field; ++index) {
+    if (index != 22) continue;
+    std::uint64_t ticks = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+    if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    return ticks;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t currentProcessId() { return std::uint64_t(::getpid()); }
+
+bool processRunning(long pid, std::optional<std::uint64_t> startTime) {
+  if (!processAlive(pid)) return false;
+  if (!startTime) return true;
+  // A process whose start cannot be read (another user's, a hidden /proc) counts as running.
+  const auto started = processStartTime(pid);
+  return !started || *started == *startTime;
 }
 
 }  // namespace pelk

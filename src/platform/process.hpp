@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,12 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, double timeout
 
 // True while a process with this id exists, including one that is not ours to signal.
 bool processAlive(long pid);
+
+// When the process started, in clock ticks since boot; nothing when it cannot be read. With
+// the id, it names one process: an id taken again by a later process has another start.
+std::optional<std::uint64_t> processStartTime(long pid);
+std::uint64_t currentProcessId();
+// processAlive, and when a start time is given, the living process is the one that started then.
+bool processRunning(long pid, std::optional<std::uint64_t> startTime);
 
 }  // namespace pelk

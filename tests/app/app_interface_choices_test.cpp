@@ -6,6 +6,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
@@ -70,8 +71,10 @@ TEST(LanguageSwitch, RenamesAutomaticFurnitureEverywhereSoUndoKeepsTheNewLanguag
 TEST(InterfaceChoices, AChoiceThatCannotBeSavedStillHoldsAndSaysSo) {
   InterfaceLanguage english(kEnglish);
   const Skin before = currentSkin;
+  const test::TempFolder temp;
   App app;
-  app.preferencesPath = "/nonexistent/preferences.json";  // no preferences are written yet
+  // Where a file stands in place of the folder, no preferences can be written.
+  app.preferencesPath = temp.write("a file", "x") / "preferences.json";
   app.chooseSkin(4);
   EXPECT_EQ(currentSkin, Skin::aubergine);
   EXPECT_EQ(app.status, "Skin changed, but the preference could not be saved.");

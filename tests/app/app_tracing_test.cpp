@@ -124,9 +124,16 @@ TEST_F(GpuAppTracing, RestoreKeepsTheSavedPlacement) {
 
 TEST(AppTracing, RestoreOfInvalidTextAndNoDevice) {
   App app;
+  app.tracingCalibration = 2;
   app.tracingLayer.encoded = "abc";  // odd length
   EXPECT_THROW(app.restoreTracing(), std::runtime_error);
   EXPECT_FALSE(app.tracingImport.valid());
+  EXPECT_EQ(app.tracingCalibration, 0);  // the scale capture ends first in every case
+  app.tracingCalibration = 3;
+  app.tracingLayer.encoded.clear();
+  app.restoreTracing();
+  EXPECT_FALSE(app.tracingImport.valid());
+  EXPECT_EQ(app.tracingCalibration, 0);
 
   TracingScratch scratch;
   app.importTracing(scratch.picture("p.png", 4, 4), 1);

@@ -6,9 +6,12 @@
 #include "app/app.hpp"
 #include "i18n/labels.hpp"
 #include "platform/window/window_events.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
+
+namespace fs = std::filesystem;
 
 // One interface frame without a GPU: the library only needs a built font atlas.
 struct InterfaceFrame : ::testing::Test {
@@ -61,6 +64,22 @@ TEST_F(InterfaceFrame, UnsavedChangesAskBeforeClosing) {
   EXPECT_TRUE(questionOpen);
   EXPECT_FALSE(frame());
   EXPECT_TRUE(questionOpen);  // it stays until the user answers
+}
+
+// A close nobody answers (a logout, a shutdown) ends with the process killed: the unsaved work
+// is copied before the question is asked, and the copy stays offered until the user answers.
+TEST_F(InterfaceFrame, UnsavedChangesAreCopiedBeforeTheQuestion) {
+  const test::TempFolder temp;
+  app.setRecoveryDirectory(temp.path);
+  app.modified = true;
+  app.closeRequested = true;
+  EXPECT_FALSE(frame());
+  EXPECT_TRUE(questionOpen);
+  ASSERT_EQ(listRecoveryCopies(temp.path).size(), 1u);
+  EXPECT_TRUE(fs::exists(app.recoveryStore->markerPath()));
+  app.closeRequested = true;  // asked again, with nothing changed: no second copy
+  frame();
+  EXPECT_EQ(listRecoveryCopies(temp.path).size(), 1u);
 }
 
 TEST_F(InterfaceFrame, ClosingDuringAnExportCancelsTheExportAndKeepsTheWindow) {

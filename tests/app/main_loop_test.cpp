@@ -76,7 +76,9 @@ TEST_F(GpuShell, IdleWindowDrawsOneFramePerRefreshAndNothingOutOfSight) {
     const double cores = (processorSeconds() - before) / seconds;
     // The first second also compiles the interface shaders, which on a loaded machine can take
     // most of it.
-    if (run == 1) EXPECT_GE(scriptFrame, 5);
+    if (run == 1) {
+      EXPECT_GE(scriptFrame, 5);
+    }
     EXPECT_LE(scriptFrame, int(hz * seconds * 1.1) + 3) << hz << " Hz over " << seconds << " s";
     // Drawing every frame again took 0.8 cores of software GL here; the first second also
     // compiles the interface shaders.

@@ -114,6 +114,8 @@ struct PelkCopy {
   fs::path program;
   fs::path runtimeFolder;  // XDG_RUNTIME_DIR of its runs
   fs::path dataFolder;     // XDG_DATA_HOME of its runs
+  fs::path configFolder;   // XDG_CONFIG_HOME: its preferences
+  fs::path stateFolder;    // XDG_STATE_HOME: its recovery copies
 
   // Empty program when the built pelk cannot be found or copied.
   PelkCopy() {
@@ -127,6 +129,8 @@ struct PelkCopy {
     if (error && !fs::copy_file(built, program, error)) program.clear();
     runtimeFolder = makePrivateFolder(folder, "runtime-");
     dataFolder = folder / "data";
+    configFolder = folder / "config";
+    stateFolder = folder / "state";
   }
   ~PelkCopy() {
     std::error_code error;
@@ -138,7 +142,9 @@ struct PelkCopy {
             {"WAYLAND_DISPLAY", ""},
             {"SDL_VIDEODRIVER", display.empty() ? "" : "x11"},
             {"XDG_RUNTIME_DIR", runtimeFolder.string()},
-            {"XDG_DATA_HOME", dataFolder.string()}};
+            {"XDG_DATA_HOME", dataFolder.string()},
+            {"XDG_CONFIG_HOME", configFolder.string()},
+            {"XDG_STATE_HOME", stateFolder.string()}};
   }
 
   bool start(Process& process, const std::vector<std::string>& arguments,

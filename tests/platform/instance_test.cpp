@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "scoped_environment.hpp"
 #include "temp_folder.hpp"
 
 namespace pelk {
@@ -38,26 +39,7 @@ fs::path anotherUsersFolder(const fs::path& path) {
   return chown(path.c_str(), 65534, 65534) == 0 ? path : fs::path();
 }
 
-// Sets an environment variable for the life of the value (an empty value unsets it).
-struct ScopedEnvironment {
-  std::string name;
-  std::optional<std::string> old;
-  ScopedEnvironment(std::string variable, const std::string& value) : name(std::move(variable)) {
-    if (const char* v = std::getenv(name.c_str())) old = v;
-    if (value.empty()) {
-      unsetenv(name.c_str());
-    } else {
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old) {
-      setenv(name.c_str(), old->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-};
+using test::ScopedEnvironment;
 
 TEST(SingleInstance, SecondCopyActivatesTheRunningOne) {
   InstanceFolder folder;

@@ -59,5 +59,19 @@ TEST(ProcessLiveness, KnowsLiveAndEndedProcesses) {
   EXPECT_FALSE(processAlive(4194304 + 17));  // above the kernel's largest pid
 }
 
+// An id names a process only together with its start: a later process that got the id of an
+// ended one is not taken for it.
+TEST(ProcessLiveness, StartTimeTellsAReusedIdFromTheOriginal) {
+  const auto started = processStartTime(getpid());
+  ASSERT_TRUE(started);
+  EXPECT_EQ(processStartTime(getpid()), started);
+  EXPECT_EQ(currentProcessId(), std::uint64_t(getpid()));
+  EXPECT_FALSE(processStartTime(4194304 + 17));
+  EXPECT_TRUE(processRunning(getpid(), std::nullopt));
+  EXPECT_TRUE(processRunning(getpid(), started));
+  EXPECT_FALSE(processRunning(getpid(), *started + 1));
+  EXPECT_FALSE(processRunning(4194304 + 17, std::nullopt));
+}
+
 }  // namespace
 }  // namespace pelk

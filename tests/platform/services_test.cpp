@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -9,6 +12,8 @@
 #include "platform/folders.hpp"
 #include "platform/random_id.hpp"
 #include "platform/sysinfo.hpp"
+#include "scoped_environment.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
@@ -46,6 +51,14 @@ TEST(Folders, FollowXdgAndTmpdir) {
   setenv("XDG_STATE_HOME", "relative/ignored", 1);
   EXPECT_EQ(userStateFolder(), "/home/someone/.local/state");
   if (oldState.empty()) unsetenv("XDG_STATE_HOME"); else setenv("XDG_STATE_HOME", oldState.c_str(), 1);
+  {
+    test::ScopedEnvironment config("XDG_CONFIG_HOME", "/srv/config");
+    EXPECT_EQ(userConfigFolder(), "/srv/config");
+  }
+  {
+    test::ScopedEnvironment config("XDG_CONFIG_HOME", "relative/ignored");
+    EXPECT_EQ(userConfigFolder(), "/home/someone/.config");
+  }
 
   setenv("TMPDIR", "/var/tmp", 1);
   EXPECT_EQ(temporaryFolder(), "/var/tmp");
@@ -71,6 +84,58 @@ TEST(Folders, PrivateFolderIsOursAloneAndGoesWithItsContent) {
   setenv("TMPDIR", "/nonexistent-folder", 1);
   EXPECT_THROW(PrivateFolder("pelk-private-", "no folder"), std::runtime_error);
   unsetenv("TMPDIR");
+}
+
+// The recovery folders hold the user's work: made private, and refused when someone else could
+// reach into them.
+TEST(Folders, PrivateFoldersAreMadeOursAloneOrRefused) {
+  const test::TempFolder temp;
+  namespace fs = std::filesystem;
+  const fs::path made = temp.path / "a" / "b" / "private";
+  requirePrivateFolder(made, "refused");
+  EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all);
+  requirePrivateFolder(made, "refused");  // an existing private folder is fine
+
+  const fs::path open = temp.path / "open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::all);
+  const fs::path link = temp.path / "link";
+  fs::create_directory_symlink(made, link);
+  const fs::path file = temp.write("file", "x");
+  fs::path given = temp.path / "given";
+  fs::create_directory(given);
+  fs::permissions(given, fs::perms::owner_all);
+  if (chown(given.c_str(), 65534, 65534) != 0) given.clear();  // only as root
+  for (const fs::path& refused : {open, link, file, given}) {
+    if (refused.empty()) continue;
+    SCOPED_TRACE(refused.filename().string());
+    EXPECT_THROW(requirePrivateFolder(refused, "refused"), std::runtime_error);
+  }
+}
+
+TEST(Folders, EmergencyRecoveryFolderIsNeverASharedName) {
+  const test::TempFolder temp;
+  namespace fs = std::filesystem;
+  const fs::path runtime = temp.path / "runtime";
+  fs::create_directory(runtime);
+  test::ScopedEnvironment tmp("TMPDIR", (temp.path / "tmp").string());
+  const fs::path fallback = temp.path / "tmp" / ("PELK-1.2-Recovery-" + std::to_string(getuid()));
+  struct Case {
+    const char* name;
+    std::string runtimeFolder;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"runtime folder", runtime.string(), runtime / "PELK-1.2-Recovery"},
+      {"no runtime folder", "", fallback},
+      {"relative runtime folder", "run", fallback},
+      {"missing runtime folder", (temp.path / "missing").string(), fallback},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", c.runtimeFolder);
+    EXPECT_EQ(emergencyRecoveryFolder(), c.expected);
+  }
 }
 
 TEST(SystemFigures, AreReadFromProc) {

@@ -23,8 +23,6 @@
 namespace pelk::testing {
 namespace {
 
-constexpr float kFrameSeconds = 1.0f / 60.0f;
-
 // Every process-wide setting of the interface back to how the program starts.
 void resetInterfaceState() {
   currentSkin = Skin::colorAccents;
@@ -88,7 +86,7 @@ UiHarness::~UiHarness() {
 void UiHarness::frame() {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = display_;
-  io.DeltaTime = kFrameSeconds;
+  io.DeltaTime = frameSeconds_;
   copyInputToInterface(app_->input);
   resetFrameTextCaches();
   applySkin();

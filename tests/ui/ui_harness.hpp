@@ -67,6 +67,8 @@ class UiHarness {
   // The display size of the next frames (the window's drawable size).
   void setDisplay(ImVec2 size) { display_ = size; }
   int frameCount() const { return frameCount_; }
+  // The duration of each following frame (1/60 s unless changed): interface time advances by it.
+  void setFrameSeconds(float seconds) { frameSeconds_ = seconds; }
 
   void frame();
   void frames(int count);
@@ -102,6 +104,7 @@ class UiHarness {
   std::unique_ptr<App> app_;
   std::vector<RecordedItem> items_;
   int frameCount_ = 0;
+  float frameSeconds_ = 1.0f / 60.0f;
   std::int32_t language_;
 };
 

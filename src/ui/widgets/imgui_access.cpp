@@ -33,6 +33,23 @@ const char* currentWindowName() { return ImGui::GetCurrentWindowRead()->Name; }
 
 ImGuiWindow* findWindowByName(const char* name) { return ImGui::FindWindowByName(name); }
 
+void clearWindowSettings() { ImGui::ClearIniSettings(); }
+
+void cascadeWindows(ImVec2 display) {
+  const ImVec2 size(std::min(display.x - 60.0f, 600.0f), std::min(display.y - 120.0f, 520.0f));
+  int placed = 0;
+  for (ImGuiWindow* window : GImGui->Windows) {
+    // The library's own fallback window is never shown.
+    if (window->IsFallbackWindow ||
+        (window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoSavedSettings)))
+      continue;
+    const float step = 24.0f * float(placed % 5);
+    ImGui::SetWindowPos(window, ImVec2(40.0f + step, 90.0f + step), ImGuiCond_Always);
+    ImGui::SetWindowSize(window, size, ImGuiCond_Always);
+    ++placed;
+  }
+}
+
 std::optional<WindowPlacement> findWindowPlacement(const char* name) {
   const ImGuiWindow* window = ImGui::FindWindowByName(name);
   if (!window) return std::nullopt;

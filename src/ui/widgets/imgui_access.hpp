@@ -38,6 +38,12 @@ struct WindowPlacement {
 // The placement a window of that name had in the last frame it was drawn.
 std::optional<WindowPlacement> findWindowPlacement(const char* name);
 
+// Forgets every window's saved settings; the windows stay where they are.
+void clearWindowSettings();
+// Places the windows that keep settings (no child windows), back to front, in a cascade of
+// five steps of 24 px from (40, 90), each min(display - (60, 120), (600, 520)) in size.
+void cascadeWindows(ImVec2 display);
+
 // The open state the caller asked for the next item (the library's next-item-open request).
 std::optional<bool> nextItemOpenRequest();
 // The identifier of the last item drawn.

@@ -1,0 +1,171 @@
+#include "app/preferences.hpp"
+
+#include <imgui.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
+#include "app/app.hpp"
+#include "app/remembered_sections.hpp"
+#include "app/shell_state.hpp"
+#include "app/skin.hpp"
+#include "i18n/translation.hpp"
+#include "platform/json_input.hpp"
+#include "platform/safe_file.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::size_t kMaxPreferencesFileBytes = 64u << 20;
+constexpr std::size_t kMaxRememberedSectionKeyBytes = 80;  // shorter keys only
+constexpr std::size_t kMaxLayoutNameBytes = 96;            // shorter names only
+
+// The file's value; throws when it cannot be read or parsed.
+json readPreferencesFile(const fs::path& path) {
+  const FileBytes file = readRegularFile(path, kMaxPreferencesFileBytes);
+  if (file.failure != ReadFailure::none) throw std::runtime_error("Preferences cannot be read.");
+  JsonInputRules rules;
+  rules.maxDepth = 64;
+  rules.depthMessage = "Preferences nesting is too deep.";
+  rules.maxValueBytes = (64u << 20) + 4 * std::uint64_t(file.bytes.size());
+  rules.memoryMessage = "Preferences are too large.";
+  return parseJsonInput(file.bytes, rules);
+}
+
+const json* member(const json& value, const char* key) {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(key);
+  return found == value.end() ? nullptr : &*found;
+}
+
+// A number of the file within [low, high]; a missing, non-numeric or non-finite value leaves
+// the setting as it is.
+void readClamped(const json& value, const char* key, float& setting, double low, double high) {
+  const json* number = member(value, key);
+  if (!number || !number->is_number()) return;
+  const double read = number->get<double>();
+  if (!std::isfinite(read)) return;
+  setting = float(std::clamp(read, low, high));
+}
+
+}  // namespace
+
+void readWindowFlags(App& app, const json& windows) {
+  for (const WindowFlag& flag : app.windowFlags()) {
+    const auto found = windows.find(flag.name);
+    if (found != windows.end() && found->is_boolean()) flag.open = found->get<bool>();
+  }
+}
+
+json windowFlagsJson(App& app) {
+  json windows = json::object();
+  for (const WindowFlag& flag : app.windowFlags()) windows[std::string(flag.name)] = flag.open;
+  return windows;
+}
+
+json rememberedSectionsJson() {
+  json sections = json::object();
+  for (const auto& [key, open] : rememberedSections) sections[key] = open;
+  return sections;
+}
+
+void App::loadPreferences(const fs::path& path) {
+  preferencesPath = path;
+  currentSkin = Skin::colorAccents;
+  moveObjectsMode = false;
+  smoothZoomSensitivity = 1.0f;
+  layoutText.clear();
+  rememberedSections.clear();
+  appliedSectionKeys.clear();
+  preferencesSaveRequested = false;
+  interfaceLanguage = 0;
+  try {
+    const json value = readPreferencesFile(path);
+    if (const json* windows = member(value, "openWindows"); windows && windows->is_object())
+      readWindowFlags(*this, *windows);
+    if (const json* sections = member(value, "sections"); sections && sections->is_object()) {
+      for (const auto& [key, open] : sections->items()) {
+        if (rememberedSections.size() >= kMaxRememberedSections) break;
+        if (open.is_boolean() && key.size() < kMaxRememberedSectionKeyBytes)
+          rememberedSections[key] = open.get<bool>();
+      }
+    }
+    if (const json* mode = member(value, "sceneInteractionMode"); mode && mode->is_string())
+      moveObjectsMode = mode->get<std::string>() == "move";
+    readPreferenceValues(value);
+    if (const json* skin = member(value, "skin"); skin && skin->is_string())
+      setSkinByName(skin->get<std::string>());
+    if (const json* language = member(value, "language"))
+      interfaceLanguage = language->is_string() && language->get<std::string>() == "en" ? 1 : 0;
+    readClamped(value, "sidebarWidth", sidebarWidth, 250.0, 4000.0);
+    if (const json* mode = member(value, "accordion"); mode && mode->is_boolean())
+      accordion = mode->get<bool>();
+    if (const json* text = member(value, "windowLayout");
+        text && text->is_string() && text->get_ref<const std::string&>().size() <= kMaxLayoutTextBytes)
+      layoutText = text->get<std::string>();
+  } catch (const std::exception&) {
+    // A missing, unreadable or damaged file gives the defaults; whatever was read stays.
+  }
+}
+
+void App::readPreferenceValues(const json& value) {
+  smoothZoomSensitivity = 1.0f;
+  readClamped(value, "smoothZoomSensitivity", smoothZoomSensitivity, 0.25, 3.0);
+  textScale = 1.0f;
+  coveragePalette = 0;
+  workspaceLayouts = json::object();
+  textScaleChanged = true;
+  readClamped(value, "textScale", textScale, 0.85, 1.4);
+  if (const json* palette = member(value, "coveragePalette")) {
+    if (palette->is_number_unsigned()) {
+      coveragePalette = std::int32_t(std::min<std::uint64_t>(palette->get<std::uint64_t>(), 2));
+    } else if (palette->is_number_integer()) {
+      coveragePalette = std::int32_t(std::clamp<std::int64_t>(palette->get<std::int64_t>(), 0, 2));
+    }
+  }
+  if (const json* layouts = member(value, "workspaceLayouts"); layouts && layouts->is_object()) {
+    for (const auto& [name, layout] : layouts->items()) {
+      if (workspaceLayouts.size() >= kMaxWorkspaceLayouts) break;
+      if (name.size() < kMaxLayoutNameBytes && isValidLayout(layout)) workspaceLayouts[name] = layout;
+    }
+  }
+}
+
+bool App::savePreferences() {
+  if (preferencesPath.empty()) return true;
+  try {
+    json file = json::object();
+    try {
+      json current = readPreferencesFile(preferencesPath);
+      if (current.is_object()) file = std::move(current);
+    } catch (const std::exception&) {
+      // Nothing readable to keep: the file is written anew.
+    }
+    file["language"] = interfaceLanguage == 1 ? "en" : "fr";
+    file["skin"] = skinPreferenceName(currentSkin);
+    file["sceneInteractionMode"] = moveObjectsMode ? "move" : "camera";
+    file["textScale"] = double(textScale);
+    file["coveragePalette"] = coveragePalette;
+    file["smoothZoomSensitivity"] = double(smoothZoomSensitivity);
+    file["sidebarWidth"] = double(sidebarWidth);
+    file["accordion"] = accordion;
+    file["workspaceLayouts"] = workspaceLayouts;
+    if (ImGui::GetCurrentContext()) layoutText = ImGui::SaveIniSettingsToMemory();
+    file["windowLayout"] = layoutText;
+    file["sections"] = rememberedSectionsJson();
+    file["openWindows"] = windowFlagsJson(*this);
+    // A stray byte in a window title must not make every later save fail.
+    const std::string text = file.dump(2, ' ', false, json::error_handler_t::replace);
+    if (preferencesPath.has_parent_path()) fs::create_directories(preferencesPath.parent_path());
+    replaceFileSafely(preferencesPath, text);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace pelk

@@ -1,0 +1,67 @@
+#include <imgui.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/preferences.hpp"
+#include "app/remembered_sections.hpp"
+
+namespace pelk {
+namespace {
+
+using nlohmann::json;
+
+bool allBooleans(const json& object) {
+  for (const auto& value : object) {
+    if (!value.is_boolean()) return false;
+  }
+  return true;
+}
+
+// An integer of the text (no decimal point, no exponent) within [low, high].
+bool integerWithin(const json& value, std::int64_t low, std::int64_t high) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= std::uint64_t(high);
+  return value.is_number_integer() && value.get<std::int64_t>() >= low &&
+         value.get<std::int64_t>() <= high;
+}
+
+}  // namespace
+
+json App::captureLayout() {
+  const std::string ini = ImGui::GetCurrentContext() ? ImGui::SaveIniSettingsToMemory() : "";
+  // Stored, such a layout could never be restored, and the preferences would drop it.
+  if (rememberedSections.size() > kMaxRememberedSections || ini.size() > kMaxLayoutTextBytes)
+    throw std::runtime_error(kLayoutTooLarge);
+  return {{"ini", ini},
+          {"width", double(sidebarWidth)},
+          {"accordion", accordion},
+          {"view", viewMode},
+          {"sections", rememberedSectionsJson()},
+          {"windows", windowFlagsJson(*this)}};
+}
+
+bool App::isValidLayout(const json& value) {
+  if (!value.is_object()) return false;
+  const auto ini = value.find("ini");
+  if (ini == value.end() || !ini->is_string() ||
+      ini->get_ref<const std::string&>().size() > kMaxLayoutTextBytes)
+    return false;
+  const auto width = value.find("width");
+  if (width == value.end() || !width->is_number()) return false;
+  const double w = width->get<double>();
+  if (!std::isfinite(w) || w < 250.0 || w > 4000.0) return false;
+  const auto accordionMode = value.find("accordion");
+  if (accordionMode == value.end() || !accordionMode->is_boolean()) return false;
+  const auto view = value.find("view");
+  if (view == value.end() || !integerWithin(*view, 0, 2)) return false;
+  const auto windows = value.find("windows");
+  if (windows == value.end() || !windows->is_object()) return false;
+  const auto sections = value.find("sections");
+  if (sections == value.end() || !sections->is_object() ||
+      sections->size() > kMaxRememberedSections)
+    return false;
+  return allBooleans(*windows) && allBooleans(*sections);
+}
+
+}  // namespace pelk

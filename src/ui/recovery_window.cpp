@@ -1,0 +1,67 @@
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "app/app.hpp"
+#include "app/recovery_texts.hpp"
+#include "i18n/translation.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+
+void App::recoveryWindow() {
+  if (!recoveryWindowOpen) return;
+  // The library keeps a size the user gave it in the preferences.
+  ImGui::SetNextWindowSize(ImVec2(650.0f, 400.0f), ImGuiCond_FirstUseEver);
+  {
+    ui::Window window(kRecoveryWindowTitle, &recoveryWindowOpen);
+    if (window) {
+      wrappedText(translate("Select an automatic copy to restore."));
+      if (!recoveryMessage.empty()) wrappedText(translate(recoveryMessage.c_str()));
+      if (recoveryCopies.empty()) {
+        ui::StyleColors disabled(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+        wrappedText(translate("No recovery copies yet."));
+      }
+      const ImGuiStyle& style = ImGui::GetStyle();
+      const float below = ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y + 12.0f;
+      {
+        ui::Child list("recovery_list", ImVec2(0.0f, -below), true);
+        // A restore replaces the list; the rows are drawn from a copy of it.
+        const std::vector<std::filesystem::path> copies = recoveryCopies;
+        for (const std::filesystem::path& copy : copies) {
+          ui::IdScope row(copy.c_str());
+          const float wrap = std::max(ImGui::GetContentRegionAvail().x - 8.0f, 40.0f);
+          const auto found = recoveryLabels.find(copy);
+          const std::string label = found == recoveryLabels.end() ? std::string() : found->second;
+          const ImVec2 labelSize = wrappedTextSize(label, wrap);
+          const ImVec2 corner = ImGui::GetCursorScreenPos();
+          const bool clicked =
+              ImGui::Selectable("##restore", false, 0, ImVec2(0.0f, labelSize.y + 8.0f));
+          recordItem("##restore", label);
+          addWrappedText(ImGui::GetWindowDrawList(), ImVec2(corner.x + 4.0f, corner.y + 4.0f),
+                         ImGui::GetColorU32(ImGuiCol_Text), label, wrap);
+          if (!clicked) continue;
+          try {
+            restoreRecovery(copy);
+          } catch (const std::exception&) {
+            recoveryMessage = kRecoveryCopyUnopenable;
+          }
+        }
+      }
+      if (actionButton("Not now")) recoveryWindowOpen = false;
+    }
+  }
+  // Once the user has answered, markers of copies that ended are dropped, so the next start
+  // does not offer them again.
+  if (recoveryWindowOpen || !recoveryStore) return;
+  try {
+    recoveryStore->removeStaleMarkers();
+  } catch (const std::exception&) {
+    recoveryMessage = kRecoveryUnavailable;  // the folder went away under the program
+  }
+}
+
+}  // namespace pelk

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <optional>
+
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "app/process_entry.hpp"
+#include "app/recovery_texts.hpp"
+#include "app/top_level_failure.hpp"
+#include "app_fixtures.hpp"
+#include "files/project_document.hpp"
+#include "files/project_file.hpp"
+#include "files/project_json.hpp"
+#include "scoped_environment.hpp"
+#include "temp_folder.hpp"
+#include "ui/ui_harness.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kEnglish;
+using testing::kFrench;
+using testing::InterfaceLanguage;
+using testing::testPlan;
+using testing::UiHarness;
+
+constexpr const char* kEndedPid = "4194321";  // above the kernel's largest process id
+
+// An App with a recovery folder of its own, frames of one second of interface time, and the
+// recovery check drawn every frame.
+struct RecoveryTest : ::testing::Test {
+  test::TempFolder temp;
+  fs::path folder = temp.path / "Recovery";
+  UiHarness ui;
+  App& app = ui.app();
+
+  RecoveryTest() {
+    ui.setFrameSeconds(1.0f);
+    ui.draw = [](App& a) { a.tickRecovery(false); };
+    app.setRecoveryDirectory(folder);
+    testing::loadTestPlan(app);
+  }
+  std::size_t copies() const { return listRecoveryCopies(folder).size(); }
+  // A copy of another instance that ended abnormally, left with its marker.
+  fs::path strandedCopy(const Project& project, const std::string& owner = "ended") {
+    const fs::path copy = folder / ("recovery-" + owner + "-1.pelk");
+    saveProjectFile(project, copy, "");
+    temp.write("Recovery/" + owner + ".active", kEndedPid);
+    return copy;
+  }
+};
+
+TEST_F(RecoveryTest, AModifiedProjectIsCopiedAfterAMinuteAndAgainOnlyWhenItChanged) {
+  app.modified = true;
+  app.recoveryMessage = "An earlier problem.";
+  ui.frames(59);
+  EXPECT_EQ(copies(), 0u);
+  ui.frame();  // 60 s of interface time
+  ASSERT_EQ(copies(), 1u);
+  EXPECT_TRUE(app.recoveryMessage.empty());
+  ASSERT_EQ(app.recoveryCopies, listRecoveryCopies(folder));
+  const std::string label = app.recoveryLabels.at(app.recoveryCopies[0]);
+  EXPECT_TRUE(label.starts_with(app.project.name + " | ")) << label;
+
+  ui.frames(180);  // still modified, nothing changed: no second copy
+  EXPECT_EQ(copies(), 1u);
+
+  app.showGrid = !app.showGrid;  // a workspace change alone is worth a copy
+  ui.frames(60);
+  EXPECT_EQ(copies(), 2u);
+  app.project.name = "Renamed";
+  ui.frames(60);
+  EXPECT_EQ(copies(), 3u);
+  const ProjectDocument newest = readProjectDocument(listRecoveryCopies(folder)[0]);
+  EXPECT_EQ(newest.project.name, "Renamed");
+  EXPECT_EQ(newest.workspace, app.workspaceToJson());
+}
+
+// A busy or unmodified project is skipped, and the next check comes a minute later, not when
+// the activity ends.
+TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
+  struct Case {
+    const char* name;
+    std::function<void(App&)> busy;
+    std::function<void(App&)> idle;
+  };
+  const Case cases[] = {
+      {"not modified", [](App& a) { a.modified = false; }, [](App& a) { a.modified = true; }},
+      {"edit pending",
+       [](App& a) {
+         a.editBefore = a.project;
+         a.editPending = true;
+       },
+       [](App& a) { a.editPending = false; }},
+      {"video export", [](App& a) { a.exportRunning = true; }, [](App& a) { a.exportRunning = false; }},
+      {"lesson", [](App& a) { a.activeLesson = 0; }, [](App& a) { a.activeLesson = -1; }},
+      {"guided field", [](App& a) { a.guidedFieldStage = 1; }, [](App& a) { a.guidedFieldStage = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder temp;
+    UiHarness ui;
+    App& app = ui.app();
+    ui.setFrameSeconds(1.0f);
+    ui.draw = [](App& a) { a.tickRecovery(false); };
+    app.setRecoveryDirectory(temp.path);
+    testing::loadTestPlan(app);
+    app.modified = true;
+    c.busy(app);
+    ui.frames(70);
+    c.idle(app);
+    ui.frames(49);  // the check at 60 s was skipped; the next is at 120 s
+    EXPECT_TRUE(listRecoveryCopies(temp.path).empty());
+    ui.frame();
+    EXPECT_EQ(listRecoveryCopies(temp.path).size(), 1u);
+  }
+}
+
+TEST_F(RecoveryTest, AProjectThatFailsValidationIsNotCopiedAndTheCheckRetries) {
+  app.modified = true;
+  app.project.notes.push_back(PlanNote{});  // a note without text breaks a project rule
+  ui.frames(60);
+  EXPECT_EQ(copies(), 0u);
+  EXPECT_EQ(app.recoveryMessage, kRecoveryFailed);
+  app.project.notes.clear();
+  ui.frames(60);
+  EXPECT_EQ(copies(), 1u);
+  EXPECT_TRUE(app.recoveryMessage.empty());
+}
+
+TEST_F(RecoveryTest, WithoutAUsableFolderNothingIsWrittenAndTheStatusSaysSo) {
+  App blocked;
+  blocked.setRecoveryDirectory(temp.write("a file", "x") / "Recovery");
+  EXPECT_FALSE(blocked.recoveryStore);
+  EXPECT_EQ(blocked.recoveryMessage, kRecoveryUnavailable);
+  blocked.modified = true;
+  blocked.tickRecovery(true);
+  EXPECT_EQ(blocked.recoveryMessage, kRecoveryUnavailable);
+
+  App none;  // no folder given: recovery is off without a message
+  none.modified = true;
+  none.tickRecovery(true);
+  EXPECT_TRUE(none.recoveryMessage.empty());
+}
+
+TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
+  Project lost = testPlan();
+  lost.name = "Lost work";
+  const fs::path copy = strandedCopy(lost);
+  temp.write("Recovery/live.active", std::to_string(getpid()));  // a copy that still runs
+
+  App& next = app;
+  next.setRecoveryDirectory(folder);
+  EXPECT_TRUE(next.recoveryWindowOpen);
+  ASSERT_EQ(next.recoveryCopies, std::vector<fs::path>{copy});
+
+  next.projectPath = temp.path / "mine.pelk";
+  ui.draw = [](App& a) { a.recoveryWindow(); };
+  ui.frames(2);
+  ui.clickItem("##restore");
+  EXPECT_EQ(projectToJson(next.project), projectToJson(lost));
+  EXPECT_TRUE(next.projectPath.empty());
+  EXPECT_TRUE(next.modified);
+  EXPECT_EQ(next.status, kRecoveredStatus);
+  EXPECT_FALSE(next.recoveryWindowOpen);
+  EXPECT_FALSE(fs::exists(folder / "ended.active"));
+  EXPECT_TRUE(fs::exists(folder / "live.active"));
+  EXPECT_FALSE(hasStaleRecoverySession(folder));
+
+  // Left untouched, the restored project still gets a copy of its own at the next check.
+  ui.draw = [](App& a) { a.tickRecovery(false); };
+  ui.frames(60);
+  ASSERT_EQ(copies(), 2u);
+  const fs::path own = listRecoveryCopies(folder)[0];
+  EXPECT_EQ(recoveryCopyOwner(own), next.recoveryStore->instanceId);
+  // Even restoring the very state of the last copy brings a new one.
+  next.dialogs.yesNoCancel = [](const std::string&, const std::string&) { return DialogAnswer::no; };
+  next.restoreRecovery(own);
+  EXPECT_TRUE(next.modified);
+  ui.frames(60);
+  EXPECT_EQ(copies(), 3u);
+}
+
+TEST_F(RecoveryTest, CancellingTheQuestionKeepsTheWindowAndTheProject) {
+  strandedCopy(testPlan());
+  app.setRecoveryDirectory(folder);
+  app.project.name = "Unsaved";
+  app.modified = true;
+  bool asked = false;
+  app.dialogs.yesNoCancel = [&](const std::string&, const std::string&) {
+    asked = true;
+    return DialogAnswer::cancel;
+  };
+  ui.draw = [](App& a) { a.recoveryWindow(); };
+  ui.frames(2);
+  ui.clickItem("##restore");
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(app.recoveryWindowOpen);
+  EXPECT_EQ(app.project.name, "Unsaved");
+  EXPECT_TRUE(fs::exists(folder / "ended.active"));
+}
+
+TEST_F(RecoveryTest, AnUnreadableCopyIsLabelledAndRefusedAndNotNowEndsTheOffer) {
+  InterfaceLanguage french(kFrench);
+  temp.write("Recovery/recovery-ended-1.pelk", "not a project");
+  temp.write("Recovery/ended.active", kEndedPid);
+  app.setRecoveryDirectory(folder);
+  ASSERT_EQ(app.recoveryCopies.size(), 1u);
+  EXPECT_EQ(app.recoveryLabels.at(app.recoveryCopies[0]), "Copie de récupération illisible");
+
+  const std::string before = projectToJson(app.project);
+  ui.draw = [](App& a) { a.recoveryWindow(); };
+  ui.frames(2);
+  ui.clickItem("##restore");
+  EXPECT_EQ(app.recoveryMessage, kRecoveryCopyUnopenable);
+  EXPECT_TRUE(app.recoveryWindowOpen);
+  EXPECT_EQ(projectToJson(app.project), before);
+  EXPECT_TRUE(fs::exists(folder / "ended.active"));
+
+  ui.clickItem("Not now", kRecoveryWindowTitle);
+  EXPECT_FALSE(app.recoveryWindowOpen);
+  EXPECT_FALSE(fs::exists(folder / "ended.active"));
+  EXPECT_TRUE(fs::exists(app.recoveryCopies[0]));  // the copies stay
+}
+
+TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
+  InterfaceLanguage english(kEnglish);
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 14;
+  local.tm_min = 3;
+  local.tm_sec = 7;
+  local.tm_isdst = -1;
+  const auto written = std::chrono::file_clock::from_sys(
+      std::chrono::system_clock::from_time_t(std::mktime(&local)));
+  struct Case {
+    const char* file;
+    std::string text;
+    std::string label;
+  };
+  const Case cases[] = {
+      {"recovery-a-1.pelk", R"({"name": "Flat", "walls": []})", "Flat | 2026-03-05 14:03:07"},
+      {"recovery-b-1.pelk", R"({"walls": []} trailing text is not read)", "PELK | 2026-03-05 14:03:07"},
+      {"recovery-c-1.pelk", R"({"name": 12})", "Unreadable recovery copy"},
+      {"recovery-d-1.pelk", "[1, 2]", "Unreadable recovery copy"},
+  };
+  for (const Case& c : cases) fs::last_write_time(temp.write("Recovery/" + std::string(c.file), c.text), written);
+  app.refreshRecoveryList();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(app.recoveryLabels.at(folder / c.file), c.label);
+  }
+  // A copy written again is read again; the unreadable text follows the language.
+  fs::last_write_time(temp.write("Recovery/recovery-a-1.pelk", R"({"name": "Flat 2"})"),
+                      written + std::chrono::seconds(1));
+  InterfaceLanguage french(kFrench);
+  app.refreshRecoveryList();
+  EXPECT_EQ(app.recoveryLabels.at(folder / "recovery-a-1.pelk"), "Flat 2 | 2026-03-05 14:03:08");
+  EXPECT_EQ(app.recoveryLabels.at(folder / "recovery-c-1.pelk"), "Copie de récupération illisible");
+  EXPECT_EQ(app.recoveryLabels.at(folder / "recovery-b-1.pelk"), "PELK | 2026-03-05 14:03:07");
+}
+
+// The copy the last-resort handler asks for: in the recovery folder when it takes it, else in
+// the private emergency folder; before the edit that broke the project when one is pending.
+TEST_F(RecoveryTest, EmergencyCopiesOpenAgain) {
+  test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", temp.path.string());
+  app.project.name = "Current";
+  app.modified = true;
+  const fs::path saved = app.emergencyRecoverySave();
+  EXPECT_EQ(saved.parent_path(), folder);
+  ProjectDocument document = readProjectDocument(saved);
+  EXPECT_EQ(projectToJson(document.project), projectToJson(app.project));
+  EXPECT_EQ(document.workspace, app.workspaceToJson());
+
+  // An edit that broke a project rule: the state before it is saved.
+  app.beginEdit();
+  app.project.notes.push_back(PlanNote{});
+  EXPECT_EQ(loadProjectFile(app.emergencyRecoverySave()).name, "Current");
+  app.discardEdit();
+  app.project.notes.push_back(PlanNote{});
+  const std::size_t before = copies();
+  EXPECT_THROW(app.emergencyRecoverySave(), std::runtime_error);
+  EXPECT_EQ(copies(), before);
+  app.project.notes.clear();
+
+  // A workspace that cannot be written leaves the copy without one.
+  app.renderer.camera.distance = std::nanf("");
+  EXPECT_TRUE(readProjectDocument(app.emergencyRecoverySave()).workspace.is_null());
+  app.renderer.camera.distance = 20.0f;
+
+  // The recovery folder went away: the private emergency folder takes the copy.
+  fs::remove_all(folder);
+  const fs::path fallback = app.emergencyRecoverySave();
+  EXPECT_EQ(fallback.parent_path(), temp.path / "PELK-1.2-Recovery");
+  EXPECT_EQ(fs::status(fallback.parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(loadProjectFile(fallback).name, "Current");
+  App noStore;
+  noStore.modified = true;
+  EXPECT_EQ(noStore.emergencyRecoverySave().parent_path(), temp.path / "PELK-1.2-Recovery");
+}
+
+// A frame that throws in the middle of an edit reaches the last-resort handler, whose message
+// names the copy; the copy is the project as it was before that edit and opens again.
+TEST_F(RecoveryTest, TheHandlerOfAThrownFrameLeavesALoadableCopy) {
+  app.project.name = "Before the failure";
+  app.modified = true;
+  ui.draw = [](App& a) {
+    a.beginEdit();
+    a.project.walls.clear();
+    a.project.notes.push_back(PlanNote{});  // the edit is half done and breaks a rule
+    throw std::runtime_error("The frame failed.");
+  };
+  std::optional<std::runtime_error> failure;
+  try {
+    ui.frame();
+  } catch (const std::runtime_error& e) {
+    failure = e;
+  }
+  ASSERT_TRUE(failure);
+
+  TopLevelFailureServices services = topLevelFailureServices(StartupOptions{}, &app);
+  services.errorFile = temp.path / "pelk-error.txt";
+  std::string shown;
+  services.showError = [&](const std::string&, const std::string& text) { shown = text; };
+  services.askYesNo = [](const std::string&, const std::string&) {
+    ADD_FAILURE() << "the copy was written: nothing to ask";
+    return false;
+  };
+  EXPECT_EQ(handleTopLevelFailure(*failure, services), 1);
+  const std::string sentence = translate(kRecoverySavedText);
+  const std::size_t at = shown.find(sentence);
+  ASSERT_NE(at, std::string::npos) << shown;
+  const fs::path copy = shown.substr(at + sentence.size() + 1);
+  EXPECT_EQ(copy.parent_path(), folder);
+  const Project reopened = loadProjectFile(copy);
+  EXPECT_EQ(reopened.name, "Before the failure");
+  EXPECT_EQ(reopened.walls.size(), testPlan().walls.size());
+}
+
+}  // namespace
+}  // namespace pelk

@@ -1,0 +1,287 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "app/app.hpp"
+#include "app/preferences.hpp"
+#include "app/process_entry.hpp"
+#include "app/remembered_sections.hpp"
+#include "app/shell_state.hpp"
+#include "app/skin.hpp"
+#include "i18n/translation.hpp"
+#include "platform/safe_file.hpp"
+#include "scoped_environment.hpp"
+#include "temp_folder.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The process-wide settings the preferences hold, back to how the program starts, before and
+// after each test.
+struct PreferencesTest : ::testing::Test {
+  test::TempFolder temp;
+  fs::path file = temp.path / "PELK-1.2" / "preferences.json";
+  std::int32_t language = interfaceLanguage;
+
+  static void resetProcessSettings() {
+    currentSkin = Skin::colorAccents;
+    coveragePalette = 0;
+    rememberedSections.clear();
+    appliedSectionKeys.clear();
+    accordion = false;
+    preferencesSaveRequested = false;
+  }
+  PreferencesTest() { resetProcessSettings(); }
+  ~PreferencesTest() override {
+    resetProcessSettings();
+    interfaceLanguage = language;
+  }
+
+  void writeFile(const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  std::string readFile() const { return readFileBytes(file, 1u << 26); }
+};
+
+json validLayout(double width = 500.0) {
+  return {{"ini", "[Window][A]\nPos=1,2\n"}, {"width", width},     {"accordion", false},
+          {"view", 1},                      {"windows", json::object()}, {"sections", json::object()}};
+}
+
+TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
+  writeFile(R"({"futureSetting": {"kept": [1, 2]}, "language": "fr"})");
+  {
+    App app;
+    app.loadPreferences(file);
+    interfaceLanguage = 1;
+    currentSkin = Skin::nordic;
+    app.moveObjectsMode = true;
+    app.textScale = 0.85f;
+    coveragePalette = 2;
+    app.smoothZoomSensitivity = 2.5f;
+    app.sidebarWidth = 512.0f;
+    accordion = true;
+    app.layoutText = "[Window][Help]\nPos=10,20\nSize=300,200\n";
+    rememberedSections = {{"11:22", true}, {"33:44", false}};
+    helpWindowOpen = true;
+    app.tracingLayer.windowOpen = true;
+    app.historyWindowOpen = true;
+    app.workspaceLayouts = {{"Evening", validLayout()}};
+    ASSERT_TRUE(app.savePreferences());
+  }
+  const std::string text = readFile();
+  // Sorted keys, two spaces a level, no line break at the end; floats as the doubles of the
+  // single-precision settings; a member the program does not know stays.
+  EXPECT_TRUE(text.starts_with("{\n  \"accordion\": true,\n  \"coveragePalette\": 2,\n")) << text;
+  EXPECT_NE(text.find("\"textScale\": 0.8500000238418579"), std::string::npos);
+  EXPECT_NE(text.back(), '\n');
+  const json written = json::parse(text);
+  EXPECT_EQ(written["futureSetting"], json::parse(R"({"kept": [1, 2]})"));
+  EXPECT_EQ(written["language"], "en");
+  EXPECT_EQ(written["skin"], "nordic");
+  EXPECT_EQ(written["sceneInteractionMode"], "move");
+  EXPECT_EQ(written["openWindows"].size(), 22u);
+  EXPECT_EQ(written["openWindows"]["tracing"], true);
+  EXPECT_EQ(written["openWindows"]["samples"], false);
+
+  resetProcessSettings();
+  interfaceLanguage = 0;
+  helpWindowOpen = false;
+  App app;
+  app.loadPreferences(file);
+  EXPECT_EQ(interfaceLanguage, 1);
+  EXPECT_EQ(currentSkin, Skin::nordic);
+  EXPECT_TRUE(app.moveObjectsMode);
+  EXPECT_EQ(app.textScale, 0.85f);
+  EXPECT_TRUE(app.textScaleChanged);
+  EXPECT_EQ(coveragePalette, 2);
+  EXPECT_EQ(app.smoothZoomSensitivity, 2.5f);
+  EXPECT_EQ(app.sidebarWidth, 512.0f);
+  EXPECT_TRUE(accordion);
+  EXPECT_EQ(app.layoutText, "[Window][Help]\nPos=10,20\nSize=300,200\n");
+  EXPECT_EQ(rememberedSections, (std::unordered_map<std::string, bool>{{"11:22", true},
+                                                                        {"33:44", false}}));
+  EXPECT_TRUE(helpWindowOpen);
+  EXPECT_TRUE(app.tracingLayer.windowOpen);
+  EXPECT_TRUE(app.historyWindowOpen);
+  EXPECT_FALSE(app.samplesOpen);
+  EXPECT_EQ(app.workspaceLayouts, json({{"Evening", validLayout()}}));
+  helpWindowOpen = false;
+}
+
+TEST_F(PreferencesTest, ValuesOutOfRangeOrOfTheWrongTypeFollowTheirRules) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(const App&)> check;
+  };
+  const std::string longLayout(kMaxLayoutTextBytes + 1, 'x');
+  const std::string fullLayout(kMaxLayoutTextBytes, 'x');
+  const Case cases[] = {
+      {"text scale above", R"({"textScale": 5})", [](const App& a) { EXPECT_EQ(a.textScale, 1.4f); }},
+      {"text scale below", R"({"textScale": 0.5})", [](const App& a) { EXPECT_EQ(a.textScale, 0.85f); }},
+      {"text scale text", R"({"textScale": "big"})", [](const App& a) { EXPECT_EQ(a.textScale, 1.0f); }},
+      {"zoom sensitivity 0", R"({"smoothZoomSensitivity": 0})",
+       [](const App& a) { EXPECT_EQ(a.smoothZoomSensitivity, 0.25f); }},
+      {"zoom sensitivity above", R"({"smoothZoomSensitivity": 9})",
+       [](const App& a) { EXPECT_EQ(a.smoothZoomSensitivity, 3.0f); }},
+      {"palette written with a point", R"({"coveragePalette": 1.0})",
+       [](const App&) { EXPECT_EQ(coveragePalette, 0); }},
+      {"palette with an exponent", R"({"coveragePalette": 1e0})",
+       [](const App&) { EXPECT_EQ(coveragePalette, 0); }},
+      {"palette above", R"({"coveragePalette": 7})", [](const App&) { EXPECT_EQ(coveragePalette, 2); }},
+      {"palette far above", R"({"coveragePalette": 18446744073709551615})",
+       [](const App&) { EXPECT_EQ(coveragePalette, 2); }},
+      {"palette below", R"({"coveragePalette": -3})", [](const App&) { EXPECT_EQ(coveragePalette, 0); }},
+      {"palette", R"({"coveragePalette": 1})", [](const App&) { EXPECT_EQ(coveragePalette, 1); }},
+      {"sidebar below", R"({"sidebarWidth": 100})", [](const App& a) { EXPECT_EQ(a.sidebarWidth, 250.0f); }},
+      {"sidebar above", R"({"sidebarWidth": 1e6})", [](const App& a) { EXPECT_EQ(a.sidebarWidth, 4000.0f); }},
+      {"sidebar text", R"({"sidebarWidth": "wide"})",
+       [](const App& a) { EXPECT_EQ(a.sidebarWidth, kDefaultSidebarWidth); }},
+      {"language in capitals", R"({"language": "EN"})", [](const App&) { EXPECT_EQ(interfaceLanguage, 0); }},
+      {"language", R"({"language": "en"})", [](const App&) { EXPECT_EQ(interfaceLanguage, 1); }},
+      {"language number", R"({"language": 1})", [](const App&) { EXPECT_EQ(interfaceLanguage, 0); }},
+      {"skin in capitals", R"({"skin": "Nordic"})",
+       [](const App&) { EXPECT_EQ(currentSkin, Skin::colorAccents); }},
+      {"skin", R"({"skin": "sand"})", [](const App&) { EXPECT_EQ(currentSkin, Skin::sand); }},
+      {"move mode", R"({"sceneInteractionMode": "move"})",
+       [](const App& a) { EXPECT_TRUE(a.moveObjectsMode); }},
+      {"other mode", R"({"sceneInteractionMode": "Move"})",
+       [](const App& a) { EXPECT_FALSE(a.moveObjectsMode); }},
+      {"accordion number", R"({"accordion": 1})", [](const App&) { EXPECT_FALSE(accordion); }},
+      {"accordion", R"({"accordion": true})", [](const App&) { EXPECT_TRUE(accordion); }},
+      {"window layout too long", R"({"windowLayout": ")" + longLayout + R"("})",
+       [](const App& a) { EXPECT_TRUE(a.layoutText.empty()); }},
+      {"window layout at the limit", R"({"windowLayout": ")" + fullLayout + R"("})",
+       [&](const App& a) { EXPECT_EQ(a.layoutText, fullLayout); }},
+      {"open windows", R"({"openWindows": {"help": true, "samples": 1, "nonsense": true}})",
+       [](const App& a) {
+         EXPECT_TRUE(helpWindowOpen);
+         EXPECT_FALSE(a.samplesOpen);
+       }},
+      {"sections of the wrong type", R"({"sections": [true]})",
+       [](const App&) { EXPECT_TRUE(rememberedSections.empty()); }},
+      {"section values", R"({"sections": {"1:2": true, "3:4": "open"}})",
+       [](const App&) { EXPECT_EQ(rememberedSections.size(), 1u); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetProcessSettings();
+    helpWindowOpen = false;
+    writeFile(c.text);
+    App app;
+    app.loadPreferences(file);
+    c.check(app);
+  }
+  helpWindowOpen = false;
+}
+
+TEST_F(PreferencesTest, SectionsAndLayoutsAreReadInKeyOrderUpToTheirLimits) {
+  json sections = json::object();
+  for (int i = 0; i < 5000; ++i) sections[fmt::format("k{:05}", i)] = true;
+  sections[std::string(79, 'a')] = true;   // 79 bytes: kept, and first in key order
+  sections[std::string(80, 'b')] = false;  // 80 bytes: skipped
+  json layouts = json::object();
+  for (int i = 0; i < 10; ++i) layouts[fmt::format("layout {}", i)] = validLayout();
+  layouts["a narrow one"] = validLayout(200.0);
+  layouts[std::string(96, 'L')] = validLayout();
+  writeFile(json{{"sections", sections}, {"workspaceLayouts", layouts}}.dump());
+  App app;
+  app.loadPreferences(file);
+
+  ASSERT_EQ(rememberedSections.size(), kMaxRememberedSections);
+  EXPECT_TRUE(rememberedSections.count(std::string(79, 'a')));
+  EXPECT_TRUE(rememberedSections.count("k04094"));
+  EXPECT_FALSE(rememberedSections.count("k04095"));
+  EXPECT_FALSE(rememberedSections.count(std::string(80, 'b')));
+  std::vector<std::string> names;
+  for (const auto& [name, layout] : app.workspaceLayouts.items()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"layout 0", "layout 1", "layout 2", "layout 3",
+                                             "layout 4", "layout 5", "layout 6", "layout 7"}));
+}
+
+TEST_F(PreferencesTest, UnreadableFilesGiveTheDefaultsAndNeverFail) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no file
+    bool scaleApplied;                // the load reached the text scale
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, false},
+      {"damaged", R"({"language": "en", )", false},
+      {"comment", "// mine\n{\"language\": \"en\"}", false},
+      {"text after the value", R"({"language": "en"} {})", false},
+      {"not an object", "[1, 2]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    if (c.text) writeFile(*c.text);
+    interfaceLanguage = 1;
+    currentSkin = Skin::sand;
+    App app;
+    app.textScale = 1.2f;
+    app.layoutText = "kept?";
+    app.loadPreferences(file);
+    EXPECT_EQ(app.preferencesPath, file);
+    EXPECT_EQ(interfaceLanguage, 0);
+    EXPECT_EQ(currentSkin, Skin::colorAccents);
+    EXPECT_TRUE(app.layoutText.empty());
+    EXPECT_EQ(app.textScaleChanged, c.scaleApplied);
+    EXPECT_EQ(app.textScale, c.scaleApplied ? 1.0f : 1.2f);
+  }
+  // The next save replaces what it could not read by an object.
+  App app;
+  app.loadPreferences(file);
+  ASSERT_TRUE(app.savePreferences());
+  EXPECT_TRUE(json::parse(readFile()).is_object());
+}
+
+TEST_F(PreferencesTest, AFailedSaveReportsFalseAndNoPathWritesNothing) {
+  App app;
+  app.loadPreferences(file);
+  ASSERT_TRUE(app.savePreferences());
+  const std::string before = readFile();
+
+  App blocked;
+  blocked.loadPreferences(temp.write("a file", "x") / "preferences.json");  // no folder there
+  EXPECT_FALSE(blocked.savePreferences());
+  fs::create_directories(temp.path / "folder" / "preferences.json");
+  blocked.loadPreferences(temp.path / "folder" / "preferences.json");  // a folder in its place
+  EXPECT_FALSE(blocked.savePreferences());
+
+  App none;
+  none.clearPreferencesPath();
+  EXPECT_TRUE(none.savePreferences());
+  EXPECT_EQ(readFile(), before);
+}
+
+// In normal mode the start reads the preferences from the user's settings folder (language and
+// skin come back) and opens the recovery folder in the user's state folder, private to the user.
+TEST_F(PreferencesTest, TheStartReadsTheUsersSettingsAndOpensTheRecoveryFolder) {
+  test::ScopedEnvironment config("XDG_CONFIG_HOME", (temp.path / "config").string());
+  test::ScopedEnvironment state("XDG_STATE_HOME", (temp.path / "state").string());
+  file = temp.path / "config" / "PELK-1.2" / "preferences.json";
+  writeFile(R"({"language": "en", "skin": "aubergine"})");
+  App app;
+  openPerUserFiles(app);
+  EXPECT_EQ(app.preferencesPath, file);
+  EXPECT_EQ(interfaceLanguage, 1);
+  EXPECT_EQ(currentSkin, Skin::aubergine);
+  ASSERT_TRUE(app.recoveryStore);
+  EXPECT_EQ(app.recoveryStore->folder, temp.path / "state" / "PELK-1.2" / "Recovery");
+  EXPECT_EQ(fs::status(app.recoveryStore->folder).permissions(), fs::perms::owner_all);
+  EXPECT_TRUE(app.recoveryMessage.empty());
+  EXPECT_FALSE(app.recoveryWindowOpen);
+}
+
+}  // namespace
+}  // namespace pelk

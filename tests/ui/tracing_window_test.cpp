@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "app/app_fixtures.hpp"
+#include "ui/ui_harness.hpp"
+
+namespace pelk::testing {
+namespace {
+
+constexpr const char* kTitle = "Trace a floor plan";
+
+struct TracingWindowTest : UiTest {
+  App& app = ui.app();
+  TracingWindowTest() {
+    ui.draw = [](App& a) { a.tracingWindow(); };
+    app.tracingLayer.windowOpen = true;
+  }
+  // A layer holding an image, as an import leaves it.
+  void withImage(int pages = 1) {
+    app.tracingLayer.encoded = "89504e47";
+    app.tracingLayer.name = "ground floor.png";
+    app.tracingPageCount = pages;
+  }
+  bool shows(std::string_view label) const { return ui.findItem(label, kTitle) != nullptr; }
+};
+
+TEST_F(TracingWindowTest, WithoutAnImageOnlyTheImportIsOffered) {
+  ui.frames(2);
+  EXPECT_TRUE(shows("Import image or PDF"));
+  EXPECT_FALSE(shows("Show background"));
+  EXPECT_FALSE(shows("Remove background"));
+  app.tracingLayer.windowOpen = false;
+  ui.frame();
+  EXPECT_FALSE(shows("Import image or PDF"));
+}
+
+TEST_F(TracingWindowTest, APageSliderOnlyForADocumentOfSeveralPages) {
+  withImage(1);
+  ui.frames(2);
+  EXPECT_TRUE(shows("Show background"));
+  EXPECT_FALSE(shows("PDF page"));
+  EXPECT_FALSE(shows("Load page"));
+  withImage(3);
+  ui.frame();
+  EXPECT_TRUE(shows("PDF page"));
+  EXPECT_TRUE(shows("Load page"));
+}
+
+TEST_F(TracingWindowTest, ChangesOfTheBackgroundMarkTheProjectModified) {
+  withImage();
+  ui.frames(2);
+  ui.clickItem("Lock background");
+  EXPECT_FALSE(app.tracingLayer.locked);
+  EXPECT_TRUE(app.modified);
+
+  app.modified = false;
+  ui.clickItem("Remove background");
+  EXPECT_TRUE(app.tracingLayer.encoded.empty());
+  EXPECT_TRUE(app.modified);
+  ui.frame();
+  EXPECT_TRUE(shows("Import image or PDF"));
+  EXPECT_FALSE(shows("Show background"));
+}
+
+TEST_F(TracingWindowTest, TwoPointsAndAKnownDistanceSetTheScale) {
+  withImage();
+  app.viewMode = 2;
+  app.tool = 4;
+  ui.frames(2);
+  ui.clickItem("Set scale from two points");
+  EXPECT_EQ(app.tracingCalibration, 1);
+  EXPECT_EQ(app.viewMode, 0);
+  EXPECT_EQ(app.tool, 0);
+
+  // The plan canvas takes the two points; the window then asks for the distance.
+  struct Case {
+    const char* name;
+    bool imperial;
+    float known;
+    float width;
+  };
+  const Case cases[] = {
+      {"metres", false, 4.0f, 20.0f},
+      {"feet", true, 4.0f / 0.3048f, 20.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.project.imperial = c.imperial;
+    app.tracingLayer.width = 10.0f;
+    app.tracingLayer.origin = {0.0f, 0.0f};
+    app.calibrationPoints = {glm::vec2(3.0f, 1.0f), glm::vec2(3.0f, 3.0f)};
+    app.tracingCalibration = 3;
+    app.tracingKnownDistance = c.known;
+    app.modified = false;
+    ui.frame();
+    EXPECT_TRUE(shows(c.imperial ? "Known distance / ft" : "Known distance / m"));
+    ui.clickItem("Apply scale");
+    EXPECT_NEAR(app.tracingLayer.width, c.width, 1e-3f);
+    EXPECT_NEAR(app.tracingLayer.origin.x, -3.0f, 1e-4f);
+    EXPECT_NEAR(app.tracingLayer.origin.y, -1.0f, 1e-4f);
+    EXPECT_EQ(app.tracingCalibration, 0);
+    EXPECT_TRUE(app.modified);
+  }
+
+  // Coinciding points give no scale: the button does nothing.
+  app.calibrationPoints = {glm::vec2(1.0f, 1.0f), glm::vec2(1.0f, 1.0f)};
+  app.tracingCalibration = 3;
+  app.modified = false;
+  ui.frame();
+  ui.clickItem("Apply scale");
+  EXPECT_EQ(app.tracingLayer.width, 20.0f);
+  EXPECT_EQ(app.tracingCalibration, 3);
+  EXPECT_FALSE(app.modified);
+}
+
+}  // namespace
+}  // namespace pelk::testing

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app_fixtures.hpp"
+#include "app/preferences.hpp"
+#include "app/remembered_sections.hpp"
+#include "platform/safe_file.hpp"
+#include "temp_folder.hpp"
+#include "ui/ui_harness.hpp"
+#include "ui/widgets/imgui_access.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kWindowNames[] = {"First", "Second", "Third", "Fourth", "Fifth", "Sixth"};
+
+ImVec2 placeOf(const char* name) {
+  const auto placed = findWindowPlacement(name);
+  return placed ? placed->pos : ImVec2(-1.0f, -1.0f);
+}
+ImVec2 sizeOf(const char* name) {
+  const auto placed = findWindowPlacement(name);
+  return placed ? placed->size : ImVec2(-1.0f, -1.0f);
+}
+
+// Floating windows first placed down the display, the first with a remembered section.
+void drawWindows(int count, bool* sectionOpen = nullptr) {
+  for (int i = 0; i < count; ++i) {
+    ImGui::SetNextWindowPos(ImVec2(100.0f + 30.0f * float(i), 60.0f + 20.0f * float(i)),
+                            ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(440.0f, 200.0f), ImGuiCond_FirstUseEver);
+    ui::Window window(kWindowNames[i]);
+    if (i == 0 && window) {
+      const bool open = ui::CollapsingHeader("Display");
+      if (sectionOpen) *sectionOpen = open;
+    }
+  }
+}
+
+struct LayoutTest : ::testing::Test {
+  test::TempFolder temp;
+  UiHarness ui;
+  App& app = ui.app();
+  LayoutTest() { app.loadPreferences(temp.path / "preferences.json"); }
+  json savedPreferences() const {
+    return json::parse(readFileBytes(temp.path / "preferences.json", 1u << 26));
+  }
+};
+
+TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
+  bool sectionOpen = false;
+  ui.draw = [&](App&) { drawWindows(2, &sectionOpen); };
+  ui.frames(2);
+  ui.drag(ImVec2(110.0f, 70.0f), ImVec2(310.0f, 170.0f));  // the first window's title bar
+  ui.clickItem("Display");
+  ASSERT_TRUE(sectionOpen);
+  const ImVec2 first = placeOf("First");
+  const ImVec2 second = placeOf("Second");
+  EXPECT_EQ(first.x, 300.0f);
+  app.sidebarWidth = 600.0f;
+  accordion = true;
+  app.viewMode = 1;
+  helpWindowOpen = true;
+  app.samplesOpen = false;
+  const json layout = app.captureLayout();
+  EXPECT_TRUE(App::isValidLayout(layout));
+
+  // Everything moves on ...
+  ui.drag(ImVec2(310.0f, 170.0f), ImVec2(510.0f, 270.0f));
+  ui.clickItem("Display");
+  EXPECT_FALSE(sectionOpen);
+  app.sidebarWidth = 300.0f;
+  accordion = false;
+  accordionOpenId = 7;
+  app.viewMode = 0;
+  helpWindowOpen = false;
+  app.samplesOpen = true;
+
+  // ... until the layout is restored, between two frames.
+  app.pendingLayout = layout;
+  app.pendingLayoutSet = true;
+  app.applyPendingLayout();
+  EXPECT_FALSE(app.pendingLayoutSet);
+  ui.frame();
+  EXPECT_EQ(placeOf("First").x, first.x);
+  EXPECT_EQ(placeOf("First").y, first.y);
+  EXPECT_EQ(placeOf("Second").x, second.x);
+  EXPECT_TRUE(sectionOpen);
+  EXPECT_EQ(app.sidebarWidth, 600.0f);
+  EXPECT_TRUE(accordion);
+  EXPECT_EQ(accordionOpenId, 0u);
+  EXPECT_EQ(app.viewMode, 1);
+  EXPECT_TRUE(helpWindowOpen);
+  EXPECT_FALSE(app.samplesOpen);
+  EXPECT_EQ(savedPreferences()["sidebarWidth"], 600.0);
+  helpWindowOpen = false;
+}
+
+TEST(WorkspaceLayout, OnlyCompleteLayoutsWithinTheirLimitsAreValid) {
+  const json valid = {{"ini", ""},        {"width", 380.0},        {"accordion", false},
+                      {"view", 2},        {"windows", {{"help", true}}},
+                      {"sections", {{"1:2", false}}}, {"extra", "ignored"}};
+  auto with = [&](const char* key, json value) {
+    json layout = valid;
+    layout[key] = std::move(value);
+    return layout;
+  };
+  auto without = [&](const char* key) {
+    json layout = valid;
+    layout.erase(key);
+    return layout;
+  };
+  json manySections = json::object();
+  for (std::size_t i = 0; i <= kMaxRememberedSections; ++i) manySections[std::to_string(i)] = true;
+  struct Case {
+    const char* name;
+    json layout;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"complete", valid, true},
+      {"not an object", json::array(), false},
+      {"no ini", without("ini"), false},
+      {"ini too long", with("ini", std::string(kMaxLayoutTextBytes + 1, 'x')), false},
+      {"ini at the limit", with("ini", std::string(kMaxLayoutTextBytes, 'x')), true},
+      {"width 249", with("width", 249), false},
+      {"width 4000", with("width", 4000), true},
+      {"width text", with("width", "wide"), false},
+      {"accordion number", with("accordion", 0), false},
+      {"view written with a point", with("view", 1.0), false},
+      {"view 3", with("view", 3), false},
+      {"view -1", with("view", -1), false},
+      {"no windows", without("windows"), false},
+      {"a window that is not boolean", with("windows", {{"help", 1}}), false},
+      {"sections not an object", with("sections", json::array()), false},
+      {"a section that is not boolean", with("sections", {{"1:2", "open"}}), false},
+      {"too many sections", with("sections", manySections), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(App::isValidLayout(c.layout), c.valid);
+  }
+}
+
+TEST_F(LayoutTest, AnInvalidLayoutIsDroppedWithoutChangingAnything) {
+  json layout = app.captureLayout();
+  layout["view"] = 1.0;
+  app.pendingLayout = layout;
+  app.pendingLayoutSet = true;
+  app.sidebarWidth = 500.0f;
+  app.applyPendingLayout();
+  EXPECT_FALSE(app.pendingLayoutSet);
+  EXPECT_TRUE(app.pendingLayout.is_null());
+  EXPECT_EQ(app.sidebarWidth, 500.0f);
+  EXPECT_FALSE(fs::exists(temp.path / "preferences.json"));
+}
+
+TEST_F(LayoutTest, ALayoutTooLargeToRestoreIsRefusedAtCapture) {
+  for (std::size_t i = 0; i <= kMaxRememberedSections; ++i) rememberedSections[std::to_string(i)] = true;
+  EXPECT_THROW(app.captureLayout(), std::runtime_error);
+  rememberedSections.erase("0");
+  EXPECT_NO_THROW(app.captureLayout());
+}
+
+TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
+  ui.draw = [](App&) { drawWindows(6); };
+  ui.frames(2);
+  for (const WindowFlag& flag : app.windowFlags()) flag.open = true;
+  rememberedSections["1:2"] = true;
+  app.viewMode = 0;
+  app.sidebarWidth = 700.0f;
+  app.layoutResetRequested = true;
+  app.applyPendingLayout();
+
+  for (const WindowFlag& flag : app.windowFlags())
+    EXPECT_EQ(flag.open, flag.name == "workspace") << flag.name;
+  EXPECT_EQ(app.sidebarWidth, kDefaultSidebarWidth);
+  EXPECT_EQ(app.viewMode, 2);
+  EXPECT_TRUE(accordion);
+  EXPECT_TRUE(rememberedSections.empty());
+  EXPECT_FALSE(app.layoutResetRequested);
+  // In the library's window order, five steps down and back: the sixth is where the first is.
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(kWindowNames[i]);
+    const float step = 24.0f * float(i % 5);
+    EXPECT_EQ(placeOf(kWindowNames[i]).x, 40.0f + step);
+    EXPECT_EQ(placeOf(kWindowNames[i]).y, 90.0f + step);
+    EXPECT_EQ(sizeOf(kWindowNames[i]).x, 600.0f);
+    EXPECT_EQ(sizeOf(kWindowNames[i]).y, 520.0f);
+  }
+  EXPECT_EQ(savedPreferences()["openWindows"]["workspace"], true);
+
+  // A display too small for the usual size takes a smaller one.
+  ui.setDisplay(ImVec2(1000.0f, 600.0f));
+  ui.frame();
+  app.layoutResetRequested = true;
+  app.applyPendingLayout();
+  EXPECT_EQ(sizeOf("Sixth").x, 600.0f);
+  EXPECT_EQ(sizeOf("Sixth").y, 480.0f);
+  for (const WindowFlag& flag : app.windowFlags()) flag.open = false;
+}
+
+TEST_F(LayoutTest, TheTextScaleIsAppliedBeforeTheNextFrame) {
+  app.textScale = 1.25f;
+  app.textScaleChanged = true;
+  app.applyPendingLayout();
+  EXPECT_FALSE(app.textScaleChanged);
+  EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.25f);
+  EXPECT_FALSE(fs::exists(temp.path / "preferences.json"));  // not a layout change
+}
+
+}  // namespace
+}  // namespace pelk::testing
