@@ -51,7 +51,6 @@ void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
 void App::explorationWindow() { emptyWindow("Explore and improve", exploreOpen); }
 void App::sampleWindow() { emptyWindow("Samples", samplesOpen); }
 void App::commandPalette() { emptyWindow("Command search", paletteOpen); }
-void App::furnitureLibrary() { emptyWindow("Furniture library", furnitureLibraryOpen); }
 void App::activityChooser() { emptyWindow("Choose an activity", activityChooserOpen); }
 void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
 
