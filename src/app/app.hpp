@@ -30,6 +30,7 @@
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
 #include "app/input_frame.hpp"
+#include "app/wave_probes.hpp"
 
 struct ImDrawList;
 struct ImVec2;
@@ -71,15 +72,6 @@ struct SelectionDrag {
   // wall) or the rectangle's first corner.
   glm::vec2 grab{0.0f, 0.0f};
   std::optional<Project> start;
-};
-
-// What the main 2D wave field reports to the frame and the controls bar. The field engine is not
-// in this build: nothing configures a field, so every value stays 0, "not configured".
-struct MainFieldStatus {
-  int32_t cellsPerSide = 0;
-  uint64_t stepsDone = 0;
-  float stepNs = 0.0f;
-  float wavelengthM = 0.0f;
 };
 
 constexpr size_t kMaxUndoEntries = 150;
@@ -142,7 +134,6 @@ struct App {
   bool fieldDirty = true;  // the first frame computes the coverage products
   std::string status = "Ready";
   std::string receptionError;  // the last coverage update failed: shown with a retry button
-  std::string sceneError;
   std::string radioMapError;      // technical text of the radio map's last failure
   std::string radioMapErrorText;  // what the user is shown for it
 
@@ -225,8 +216,6 @@ struct App {
   bool openEmitterSection = false;
   bool openReceiverSection = false;
   bool openAnnotationSection = false;  // dimensions and notes
-  // Points the plan and the 3D camera are asked to frame; empty: no framing pending.
-  std::vector<glm::vec3> framingTarget;
 
   // Open flags of windows whose state records arrive with their panels and studies.
   bool samplesOpen = false;
@@ -235,7 +224,6 @@ struct App {
   bool viewToolsOpen = false;
   bool radioPointOpen = false;
   bool guidedFieldOpen = false;
-  bool waveProbesOpen = false;
   bool energyDiagnosticsOpen = false;
   bool convergenceOpen = false;
   bool scatteringOpen = false;
@@ -243,18 +231,14 @@ struct App {
   bool volumetricOpen = false;
   bool combinedFieldOpen = false;
 
-  // Workspace state saved with the project. The orbit camera values stand here until the
-  // renderer's camera holds them; the exploration, guided-field and local-region members are
-  // kept as read (null: nothing read) until their records exist.
+  // Workspace state saved with the project, with the renderer's orbit camera. The exploration,
+  // guided-field and local-region members are kept as read (null: nothing read) until their
+  // records exist.
   ViewSettings viewSettings;
   TracingLayer tracingLayer;
   std::vector<Viewpoint> tourViewpoints;
   float tourSeconds = 12.0f;
   bool tourPlaying = false;
-  float cameraYaw = 0.75f;  // rad
-  float cameraPitch = 0.8f;  // rad
-  float cameraZoom = 20.0f;
-  glm::vec3 cameraPan{0.0f, 0.0f, 0.0f};
   bool resolutionOverlay = false;
   bool fieldLoop = false;
   float loopStart = 15.0f;
@@ -324,6 +308,36 @@ struct App {
   // "{:.2f} m", or the length in feet with the translated "ft" in an imperial project.
   std::string formatLength(float metres) const;
 
+  // View framing (view_framing.cpp): the selection framed in the plan and in 3D, the 3D camera
+  // aimed at the local field region or at the combined-field box.
+  std::vector<glm::vec3> focusPoints;  // (plan x, height, plan y) of the last framed selection
+  bool sceneRefitPending = false;      // the 3D view frames `focusPoints` again on its next frame
+  // Frames the selection in both views; false with nothing selected, or while the local field or
+  // the combined-field switch is on.
+  bool focusSelection();
+  void fitPlanToSelection(glm::vec2 canvasSize);
+  void fitSceneToSelection(glm::vec2 viewSize);  // target and distance; yaw and pitch stay
+  void focusLocalVolume();
+  void focusCombinedField();
+
+  // The main 3D viewport (src/ui/main_viewport.cpp).
+  bool moveObjectsMode = false;  // "Move objects"; false: "Camera"
+  glm::vec2 sceneViewportMin{0.0f, 0.0f};  // screen rectangle of the scene image, this frame
+  glm::vec2 sceneViewportSize{0.0f, 0.0f};
+  glm::vec2 sceneViewportCentre{0.0f, 0.0f};
+  std::array<glm::vec2, 2> interactionButtonCentres{};  // "Camera", "Move objects"
+  std::string sceneRenderError;  // shown with "Retry 3D view" until the user retries
+  float tourElapsed = 0.0f;      // s of the camera tour played so far
+  // The digest of the scene image last rendered (0: none) and the version of its texture then.
+  uint64_t sceneImageKeyShown = 0;
+  uint64_t sceneImageVersion = 0;
+  // The "3D" child window of the main window, of the given size.
+  void scene(glm::vec2 size);
+  // The view buttons of the 3D toolbar: turning one of these views on turns the other two off.
+  void toggleArchitecturalField();
+  void toggleLocalField();
+  void toggleRadioMap();
+
   // The state `changed` falls back on when it is called outside an edit: the last project known
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
   // and redo calls `discardEdit` afterwards.
@@ -331,7 +345,6 @@ struct App {
 
   // Preferences and named workspace layouts; `preferencesPath`, `layoutText`, `textScale`,
   // `smoothZoomSensitivity` and `sidebarWidth` are kept with them.
-  bool moveObjectsMode = false;   // a drag in the 3D view moves objects instead of the camera
   bool textScaleChanged = false;  // the text scale is applied before the next frame
   nlohmann::json workspaceLayouts = nlohmann::json::object();  // name to layout, at most 8
   nlohmann::json pendingLayout;  // chosen with "Restore", applied before the next frame
@@ -462,8 +475,6 @@ struct App {
   void sceneSelectorClick(const ElementRef& ref, int32_t index);
   // Points (plan x, height, plan y) enclosing the selection.
   std::vector<glm::vec3> selectionShapes() const;
-  // Asks the views to frame the selection; false when it has no points.
-  bool focusSelection();
 
   // Picking and snapping at the current plan zoom.
   int32_t nearestWall(PlanPoint p) const;
@@ -523,15 +534,31 @@ struct App {
   void simulationControls();
   void energyDiagnosticsWindow();
   void combinedFieldWindow();
-  std::array<bool, 2> fitPending{};  // fit requests of the plan and of the 3D view
   bool paletteFocusRequested = false;  // the command search takes the keyboard when it opens
   ControlsBarAnchors barAnchors;
   SelectionDrag selectionDrag;
-  MainFieldStatus mainField;
   // The field's diagnostics history, oldest first, and its average per tile.
   std::vector<EnergyHistoryEntry> energyHistory;
   std::vector<DiagnosticTile> energyTiles;
   bool combinedFieldView = false;  // the combined field of coupled regions replaces the RF view
+
+  // The main 2D wave field around its solver, `renderer.field` (src/app/app_wave_field.cpp): the
+  // frame's field step, the wave probes' trace, the diagnostics history that the energy window
+  // and the plan's arrows average, and the commands that switch the field and refine its grid.
+  // The "Wave probes" panel is src/ui/wave_probes_panel.cpp.
+  std::vector<ProbeSample> probeTrace;          // oldest first
+  std::array<glm::vec2, 2> probeTracePoints{};  // the probes when the trace was last extended
+  bool probeTraceSecond = false;                // probe B was compared then
+  float activityThreshold = 0.001f;
+  void recordProbeTrace(bool reset);
+  void recordEnergyHistory(bool reset);
+  void setContinuousField(bool enabled);
+  void refine2DFieldStructures();
+  // The solver's callback: one probe sample and, with the energy window open on an
+  // electromagnetic field, one diagnostics sample.
+  FieldStepCallback fieldStepCallback();
+  // Draws the main field as the 3D scene's surface with the view's display settings.
+  SceneFieldSurface mainFieldSurface();
 
   // Commands of the frame and the top bar (src/app).
   // Escape: the armed placement, a group drag, a furniture drag and the current tool end.
@@ -549,7 +576,6 @@ struct App {
   // Panels, windows and ticks of later topics. Until they arrive each is a placeholder
   // (src/ui/pending_panels.cpp) that draws a plain area or window with its title, or does nothing.
   void inspectorPanel();
-  void scene(ImVec2 size);
   void radioMapFeedback();
   void localVolumePlayback(bool inWindow);
   void exchangeSliceStatus();
@@ -572,7 +598,6 @@ struct App {
   void helpWindow();
   void showExploration(int32_t tab);
   void showSamples();
-  void focusCombinedField();
   void tickExchangeSlice();
   void tickExploration();
   // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection

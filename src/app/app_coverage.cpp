@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <source_location>
@@ -19,7 +20,12 @@ constexpr float kLightSpeedMPerNs = 0.29979247f;
 
 std::vector<RadioPath> pathsAtReceiver(const Project& project, int32_t emitter) {
   const glm::vec3& at = project.currentReceiver.position;
-  return tracePaths(singleEmitterProject(project, emitter), {at.x, at.y}, at.z);
+  std::vector<RadioPath> paths =
+      tracePaths(singleEmitterProject(project, emitter), {at.x, at.y}, at.z);
+  // A power that is not a number is shown and summed as no signal.
+  for (RadioPath& path : paths)
+    if (!std::isfinite(path.power)) path.power = kNoSignalDbm;
+  return paths;
 }
 
 float spanOf(const std::vector<RadioPath>& paths, float span) {

@@ -195,13 +195,6 @@ std::vector<glm::vec3> App::selectionShapes() const {
   return selectionPoints(project, [&](const std::string& id) { return isSelected(id); });
 }
 
-bool App::focusSelection() {
-  std::vector<glm::vec3> points = selectionShapes();
-  if (points.empty()) return false;
-  framingTarget = std::move(points);
-  return true;
-}
-
 int32_t App::nearestWall(PlanPoint p) const {
   return pelk::nearestWall(project, p, kWallPickRadiusPx / planZoom);
 }

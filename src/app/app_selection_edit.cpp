@@ -327,7 +327,7 @@ bool App::deleteSelectedRoom() {
   }
   roomSelection.elements.clear();
   roomSelection.snapshot.reset();
-  framingTarget.clear();
+  focusPoints.clear();
   return true;
 }
 

@@ -33,7 +33,7 @@ WorkspaceView App::currentView() const {
   v.view = viewMode;
   v.selectedPath = selectedPath;
   v.coverageSide = renderer.coverageResolution;
-  v.cameraPan = cameraPan;
+  v.cameraPan = renderer.camera.pan;
   v.volumetric = liveFieldDisplay.volumetric;
   v.volumeOpacity = liveFieldDisplay.opacity;
   v.volumeIntensity = liveFieldDisplay.intensity;
@@ -51,9 +51,9 @@ WorkspaceView App::currentView() const {
   v.advanced = advancedMode;
   const PlanView plan = savedPlanView(planViewOf(*this), planCanvasSize / 2.0f);
   v.scale = plan.scale;
-  v.yaw = cameraYaw;
-  v.pitch = cameraPitch;
-  v.zoom = cameraZoom;
+  v.yaw = renderer.camera.yaw;
+  v.pitch = renderer.camera.pitch;
+  v.zoom = renderer.camera.distance;
   v.playbackSpeed = playbackSpeed;
   v.loopStart = loopStart;
   v.loopEnd = loopEnd;
@@ -64,10 +64,10 @@ WorkspaceView App::currentView() const {
 
 Viewpoint App::currentViewpoint() const {
   Viewpoint p;
-  p.yaw = cameraYaw;
-  p.pitch = cameraPitch;
-  p.zoom = cameraZoom;
-  p.pan = cameraPan;
+  p.yaw = renderer.camera.yaw;
+  p.pitch = renderer.camera.pitch;
+  p.zoom = renderer.camera.distance;
+  p.pan = renderer.camera.pan;
   return p;
 }
 
@@ -128,10 +128,10 @@ void App::applyWorkspace(WorkspaceState& state) {
   planZoom = v.scale;
   planPan = v.pan;
   fitPlanRequested = false;  // a restored view is shown as it was saved
-  cameraYaw = v.yaw;
-  cameraPitch = v.pitch;
-  cameraZoom = v.zoom;
-  cameraPan = v.cameraPan;
+  renderer.camera.yaw = v.yaw;
+  renderer.camera.pitch = v.pitch;
+  renderer.camera.distance = v.zoom;
+  renderer.camera.pan = v.cameraPan;
   tourViewpoints = std::move(state.view.viewpoints);
   tourSeconds = v.tourSeconds;
   tourPlaying = false;
@@ -181,7 +181,7 @@ void App::resetProject(Project replacement, bool keepWorkspace) {
   modified = false;
   fieldDirty = true;
   receptionError.clear();
-  sceneError.clear();
+  sceneRenderError.clear();
   fitPlanRequested = true;
   wallChainActive = false;
   middleCaptureOwner = -1;
@@ -190,7 +190,7 @@ void App::resetProject(Project replacement, bool keepWorkspace) {
   clearSelection();
   roomSelection = RoomSelection{};
   selectorRows.clear();
-  framingTarget.clear();
+  focusPoints.clear();
   canvasDrag = 0;
   tool = 0;
   planGeometry = PlanGeometryCache{};
@@ -281,9 +281,9 @@ void App::endLessonSandbox() {
   loopStart = s.loopStart;
   loopEnd = s.loopEnd;
   savedLocal = std::move(s.local);
-  cameraYaw = s.cameraYaw;
-  cameraPitch = s.cameraPitch;
-  cameraZoom = s.cameraZoom;
+  renderer.camera.yaw = s.cameraYaw;
+  renderer.camera.pitch = s.cameraPitch;
+  renderer.camera.distance = s.cameraZoom;
   playbackSpeed = s.playbackSpeed;
   showStructure = s.showStructure;
   showFurniture = s.showFurniture;

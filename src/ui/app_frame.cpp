@@ -13,7 +13,6 @@
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "ui/main_window.hpp"
-#include "ui/pending_panels.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -187,45 +186,14 @@ void App::views(float height) {
   const float width = ImGui::GetContentRegionAvail().x;
   switch (viewMode) {
     case 0: planView(glm::vec2(width, height)); break;
-    case 1: scene(ImVec2(width, height)); break;
+    case 1: scene(glm::vec2(width, height)); break;
     default:
       // Side by side, both views frame what either was asked to frame.
-      if (fitPending[0] || fitPending[1]) fitPending = {true, true};
+      if (planRefitPending || sceneRefitPending) planRefitPending = sceneRefitPending = true;
       planView(glm::vec2(0.51f * width - 4.0f, height));
       ImGui::SameLine();
-      scene(ImVec2(0.49f * width - 4.0f, height));
+      scene(glm::vec2(0.49f * width - 4.0f, height));
       break;
-  }
-}
-
-void App::fieldStep() {
-  if (!viewSettings.field) return;
-  FieldSettings& settings = viewSettings.fieldSettings;
-  // Dispersive walls and the calibrated line source exist only in the electromagnetic solver.
-  const auto requireElectromagnetic = [&] {
-    if (project.hasDispersiveLayers() || settings.calibratedLine) settings.electromagnetic = true;
-  };
-  requireElectromagnetic();
-  if (settings.electromagnetic) {
-    float thinnest = 0.08f;
-    if (settings.convolutionPml && settings.extendedCpml)
-      thinnest = std::max(24.0f / float(std::max(settings.resolution, 1)), 0.08f);
-    settings.pmlFraction = std::max(settings.pmlFraction, thinnest);
-  }
-  if (exportRunning) return;
-  try {
-    requireElectromagnetic();
-    if (configureMainFieldPending(*this)) {
-      fieldTime = 0.0f;
-      status = "Field restarted for changed geometry, sources, solver or wavelength.";
-    }
-  } catch (const std::exception& failure) {
-    // The views go on with the radio paths.
-    viewSettings.field = false;
-    fieldPlaying = false;
-    status = "2D field stopped: " + reportError(failure.what(), std::source_location::current()) +
-             " Showing radio paths instead.";
-    mainField = MainFieldStatus{};
   }
 }
 

@@ -2,7 +2,6 @@
 // a plain area with its title and no controls; a floating window opens as an empty window with
 // its title while its flag is set; a tick does nothing, because nothing it would advance can
 // exist yet. Each is replaced, by name, when its topic lands.
-#include <algorithm>
 #include <stdexcept>
 
 #include "app/app.hpp"
@@ -16,11 +15,6 @@ namespace {
 
 void title(const char* text) { ImGui::TextDisabled("%s", translate(text)); }
 
-void area(const char* name, ImVec2 size) {
-  ui::Child child(name, ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)), true);
-  title(name);
-}
-
 void emptyWindow(const char* name, bool& open) {
   if (!open) return;
   ImGui::SetNextWindowSize(ImVec2(420.0f, 240.0f), ImGuiCond_FirstUseEver);
@@ -31,7 +25,6 @@ void emptyWindow(const char* name, bool& open) {
 
 // Inside the main window.
 void App::inspectorPanel() { title("Inspector"); }
-void App::scene(ImVec2 size) { area("3D view", size); }
 void App::radioMapFeedback() { title("3D radio map"); }
 void App::localVolumePlayback(bool) { title("Volumetric field"); }
 void App::exchangeSliceStatus() { title("Field status and guidance"); }
@@ -41,7 +34,6 @@ void App::exchangeSliceWindow() { title("Combined field"); }
 void App::receiverPathsWindow() { emptyWindow("Receiver paths", receiverPathsOpen); }
 void App::sceneSelector() { emptyWindow("Scene selector", sceneSelectorOpen); }
 void App::receptionDashboard() { emptyWindow("Reception dashboard", receptionOpen); }
-void App::waveProbesPanel() { emptyWindow("Wave probes", viewSettings.probes); }
 void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
 void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); }
 void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldOpen); }
@@ -57,14 +49,10 @@ void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
 // What the top bar and the view buttons ask of later topics.
 void App::showExploration(int32_t) { exploreOpen = true; }
 void App::showSamples() { samplesOpen = true; }
-// Without a combined field there is no box to frame.
-void App::focusCombinedField() {}
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
 void App::tickExploration() {}
-
-bool configureMainFieldPending(App&) { throw std::runtime_error(kNotInBuild2DField); }
 
 bool antennaPortEditor(const char* name, ImpedancePort&) {
   title(name);

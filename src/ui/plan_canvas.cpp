@@ -11,6 +11,7 @@
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/plan_pending.hpp"
+#include "ui/plan_radio_overlay.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -100,7 +101,7 @@ void App::planView(glm::vec2 size) {
   planCanvasSize = canvas;
   exportPlanViewSize = canvas;
   if (planRefitPending) {
-    fitPlanToSelectionPending(*this, canvas);
+    fitPlanToSelection(canvas);
     planRefitPending = false;
   }
   canvas = glm::max(canvas, glm::vec2(kPlanMinCanvasPx));
@@ -115,7 +116,7 @@ void App::planView(glm::vec2 size) {
   const PlanTransform transform{origin, *this};
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
-  layers.field = planFieldProductsPending(*this);
+  layers.field = planFieldProducts(*this);
   layers.radioProducts = !guidedFieldOpen && !combined.view.active && !liveFieldDisplay.volumetric;
 
   if (fitPlanRequested) {
@@ -162,7 +163,7 @@ void App::planView(glm::vec2 size) {
   drawPlanLayers(*this, drawList, transform, labels, layers);
   viewSettings.selectedId = selectedElementId();
 
-  if (layers.radioProducts) drawPlanRadioOverlayPending(*this, drawList, transform, labels);
+  if (layers.radioProducts) drawPlanRadioOverlay(*this, drawList, transform, &labels);
   labels.draw(drawList);
   if (layers.radioProducts && viewSettings.legend && !viewSettings.field)
     drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &project);

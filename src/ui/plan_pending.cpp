@@ -5,8 +5,6 @@
 
 namespace pelk {
 
-void fitPlanToSelectionPending(App&, glm::vec2) {}
-
 PlanCombinedField planCombinedFieldPending(const App&) { return {}; }
 void setCombinedFieldActivePending(App&, bool) {}
 void openFieldControlsPending(App&) {}
@@ -15,13 +13,6 @@ void drawPlanCombinedFieldPending(App&, ImDrawList*, const PlanTransform&) {}
 
 std::optional<PlanRect> liveLocalGridExtentPending(const App&) { return std::nullopt; }
 
-PlanFieldProducts planFieldProductsPending(const App& app) {
-  PlanFieldProducts products;
-  products.scatteringOpen = app.scatteringOpen;
-  return products;
-}
-
-void drawPlanRadioOverlayPending(App&, ImDrawList*, const PlanTransform&, LabelLayer&) {}
 bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
   return false;
 }

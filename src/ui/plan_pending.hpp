@@ -9,14 +9,10 @@ namespace pelk {
 
 struct App;
 struct LabelLayer;
-struct PlanFieldProducts;
 
 // Stand-ins for what the plan canvas calls of topics that have not arrived yet: the combined
-// field and the local volume, the 2D field, the overlays and the framing of the selection. Each does the least it honestly can (draws nothing, takes no mouse, holds
-// nothing) and is replaced by the real call when its topic lands.
-
-// In place of `App::fitPlanToSelection`: the selection is not framed.
-void fitPlanToSelectionPending(App& app, glm::vec2 canvasSize);
+// field and the local volume, and the overlays. Each does the least it honestly can (draws
+// nothing, takes no mouse, holds nothing) and is replaced by the real call when its topic lands.
 
 // The combined field of the local volume as the canvas reads it: no slice is held and the
 // "Combined field" switch is off.
@@ -36,12 +32,7 @@ void drawPlanCombinedFieldPending(App& app, ImDrawList* drawList, const PlanTran
 // none, no live local field is ever built.
 std::optional<PlanRect> liveLocalGridExtentPending(const App& app);
 
-// The main 2D field's products: no field has cells, so no image, arrows, overlay or flux.
-PlanFieldProducts planFieldProductsPending(const App& app);
-
 // The overlays, in the canvas's call order; each draws nothing and takes no mouse.
-void drawPlanRadioOverlayPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                                 LabelLayer& labels);
 bool planRadioMapAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                              PlanPoint cursor, bool interactive);
 void planLocalVolumeRegionPending(App& app, ImDrawList* drawList, const PlanTransform& transform,

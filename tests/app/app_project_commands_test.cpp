@@ -54,7 +54,7 @@ class ProjectCommands : public testing::InTemporaryFolder {
 
 TEST_F(ProjectCommands, OpenModifySaveReopen) {
   app.viewMode = 1;
-  app.cameraZoom = 7.5f;
+  app.renderer.camera.distance = 7.5f;
   ASSERT_TRUE(app.saveFile(false));  // never saved: the save dialog asks for a name
   EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
   EXPECT_EQ(app.status, "Saved project locally.");
@@ -79,7 +79,7 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
   EXPECT_FALSE(reopened.modified);
   EXPECT_TRUE(reopened.undoStack.empty());
   EXPECT_EQ(reopened.viewMode, 1);
-  EXPECT_FLOAT_EQ(reopened.cameraZoom, 7.5f);
+  EXPECT_FLOAT_EQ(reopened.renderer.camera.distance, 7.5f);
   EXPECT_EQ(reopened.workspaceToJson(), app.workspaceToJson());
   EXPECT_EQ(dialogs.back(), "open ");
 }

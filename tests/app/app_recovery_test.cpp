@@ -291,9 +291,9 @@ TEST_F(RecoveryTest, EmergencyCopiesOpenAgain) {
   app.project.notes.clear();
 
   // A workspace that cannot be written leaves the copy without one.
-  app.cameraZoom = std::nanf("");
+  app.renderer.camera.distance = std::nanf("");
   EXPECT_TRUE(readProjectDocument(app.emergencyRecoverySave()).workspace.is_null());
-  app.cameraZoom = 20.0f;
+  app.renderer.camera.distance = 20.0f;
 
   // The recovery folder went away: the private emergency folder takes the copy.
   fs::remove_all(folder);

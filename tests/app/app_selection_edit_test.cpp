@@ -403,7 +403,7 @@ TEST(DuplicateRoom, CopiesWallsOpeningsAndFurnitureBesideThePlan) {
   EXPECT_EQ(app.project.furniture[1].pos, PlanPoint(9.5f, 1.0f));
   EXPECT_EQ(app.project.furniture[1].name, "Sofa");
   EXPECT_EQ(app.multiSelection.size(), 4u + 2u + 1u + 1u);
-  EXPECT_FALSE(app.framingTarget.empty());
+  EXPECT_FALSE(app.focusPoints.empty());
   EXPECT_EQ(app.undoStack.size(), 1u);
   app.undo();
   EXPECT_EQ(app.project.walls.size(), 4u);
@@ -441,7 +441,7 @@ TEST(DeleteSelectedRoom, DeletesTheRoomUntilTheSceneChanges) {
   EXPECT_EQ(app.multiSelection.size(), 1u);
   // Unlocking gives back the very scene that was selected: the room can go.
   app.setElementsLocked({ref(ElementKind::wall, "w4")}, false);
-  app.framingTarget = {{0.0f, 0.0f, 0.0f}};
+  app.focusPoints = {{0.0f, 0.0f, 0.0f}};
   const size_t undo = app.undoStack.size();
   ASSERT_TRUE(app.deleteSelectedRoom());
   EXPECT_TRUE(app.project.walls.empty());
@@ -451,7 +451,7 @@ TEST(DeleteSelectedRoom, DeletesTheRoomUntilTheSceneChanges) {
   EXPECT_TRUE(app.project.hasReceiver);  // outside the room
   EXPECT_TRUE(app.roomSelection.elements.empty());
   EXPECT_FALSE(app.roomSelection.snapshot);
-  EXPECT_TRUE(app.framingTarget.empty());
+  EXPECT_TRUE(app.focusPoints.empty());
   EXPECT_TRUE(app.multiSelection.empty());
   EXPECT_EQ(app.undoStack.size(), undo + 1);
 }

@@ -184,7 +184,7 @@ TEST(AppSelectionShapes, SingleOrMultiSelection) {
   app.multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::receiver, "receiver"}};
   EXPECT_EQ(app.selectionShapes().size(), 12u);
   EXPECT_TRUE(app.focusSelection());
-  EXPECT_EQ(app.framingTarget.size(), 12u);
+  EXPECT_EQ(app.focusPoints.size(), 12u);
 }
 
 TEST(AppPicking, ZoomSetsThePickAndSnapRadii) {

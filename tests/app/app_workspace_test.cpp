@@ -19,7 +19,7 @@ TEST(ApplyWorkspace, TheDefaultStateGivesTheSplitViewAndAnUnmodifiedProject) {
   loadTestPlan(app);
   app.viewMode = 0;
   app.planZoom = 90.0f;
-  app.cameraYaw = 2.0f;
+  app.renderer.camera.yaw = 2.0f;
   app.viewSettings.field = true;
   app.modified = true;
   app.tool = 4;
@@ -27,7 +27,7 @@ TEST(ApplyWorkspace, TheDefaultStateGivesTheSplitViewAndAnUnmodifiedProject) {
   app.applyWorkspace(defaults);
   EXPECT_EQ(app.viewMode, 2);
   EXPECT_FLOAT_EQ(app.planZoom, 48.0f);
-  EXPECT_FLOAT_EQ(app.cameraYaw, 0.75f);
+  EXPECT_FLOAT_EQ(app.renderer.camera.yaw, 0.75f);
   EXPECT_FALSE(app.viewSettings.field);
   EXPECT_FALSE(app.modified);
   EXPECT_TRUE(app.workspaceApplied);
@@ -94,7 +94,7 @@ TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayer) {
   const std::string start = app.workspaceSnapshot();
   app.tracingLayer.opacity = 0.9f;
   EXPECT_EQ(app.workspaceSnapshot(), start);
-  app.cameraYaw += 0.1f;
+  app.renderer.camera.yaw += 0.1f;
   EXPECT_NE(app.workspaceSnapshot(), start);
   const json snapshot = json::parse(app.workspaceSnapshot());
   EXPECT_EQ(snapshot["guide"].size(), 7u);
@@ -105,7 +105,7 @@ TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayer) {
 TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
   App app;
   app.viewMode = 1;
-  app.cameraPan = {1.0f, 2.0f, 3.0f};
+  app.renderer.camera.pan = {1.0f, 2.0f, 3.0f};
   app.tourViewpoints = {Viewpoint{"Hall", 0.5f, 0.7f, 9.0f, {0.0f, 1.0f, 0.0f}}};
   app.viewSettings.radioMap = true;
   app.volumeSettings.resolution = 128;

@@ -161,6 +161,9 @@ TEST(SignalMeter, ReadingsAndLitSegments) {
       {std::nullopt, "\xE2\x80\x94", 0}, {-100.0f, "! -100.0 dBm", 0}, {-86.0f, "! -86.0 dBm", 5},
       {-85.0f, "~ -85.0 dBm", 6},        {-70.0f, "+ -70.0 dBm", 11},  {-55.0f, "++ -55.0 dBm", 16},
       {-30.0f, "++ -30.0 dBm", 24},      {-12.5f, "++ -12.5 dBm", 24},
+      // A level that is not a number is no signal, never "nan dBm".
+      {std::nanf(""), "\xE2\x80\x94", 0},   {INFINITY, "\xE2\x80\x94", 0},
+      {-INFINITY, "\xE2\x80\x94", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reading);
@@ -172,7 +175,7 @@ TEST(SignalMeter, ReadingsAndLitSegments) {
     };
     ui.frame();
     const RecordedItem& meter = ui.item("##meter");
-    const float level = c.level.value_or(-300.0f);
+    const float level = c.level && std::isfinite(*c.level) ? *c.level : -300.0f;
     const ImU32 band = packed(level >= -55   ? ImVec4(0.39f, 0.86f, 0.71f, 1)
                               : level >= -70 ? ImVec4(0.40f, 0.73f, 0.94f, 1)
                               : level >= -85 ? ImVec4(0.96f, 0.73f, 0.38f, 1)

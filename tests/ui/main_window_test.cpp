@@ -186,11 +186,13 @@ TEST_F(MainWindow, ViewButtonsSwitchBetweenPlanThreeDAndSplit) {
   }
 
   // Side by side, a fit asked of one view fits both.
-  app().fitPending = {true, false};
-  ui.frame();
-  EXPECT_FALSE(app().fitPending[1]);
   ui.clickItem("Split view");
-  EXPECT_TRUE(app().fitPending[1]);
+  app().focusPoints = {{1.0f, 0.0f, 1.0f}, {3.0f, 2.0f, 2.0f}};
+  app().planRefitPending = true;
+  ui.frame();
+  EXPECT_FALSE(app().planRefitPending);
+  EXPECT_FALSE(app().sceneRefitPending);
+  EXPECT_NE(app().renderer.camera.distance, 20.0f);  // the 3D view framed the points too
 
   // During a lesson the middle band and the view buttons wait, drawn at full strength.
   app().activeLesson = 0;
@@ -378,7 +380,7 @@ TEST_F(MainWindow, AReceptionFailureOffersARetry) {
 
 TEST_F(MainWindow, TheCombinedFieldRowReturnsToTheRadioView) {
   app().combinedFieldView = true;
-  app().cameraZoom = 7.0f;
+  app().renderer.camera.distance = 7.0f;
   app().fitPlanRequested = false;
   ui.frames(2);
   EXPECT_FALSE(ui.findItem("Reflections / diffraction"));
@@ -388,7 +390,7 @@ TEST_F(MainWindow, TheCombinedFieldRowReturnsToTheRadioView) {
   ui.clickItem("Return to RF view");
   EXPECT_FALSE(app().combinedFieldView);
   EXPECT_TRUE(app().fitPlanRequested);
-  EXPECT_EQ(app().cameraZoom, 20.0f);
+  EXPECT_EQ(app().renderer.camera.distance, 20.0f);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Reflections / diffraction"));
 }
@@ -406,21 +408,6 @@ TEST_F(MainWindow, TheFieldInformationWindowsOpenFromTheirFlags) {
   app().combinedFieldOpen = false;
   ui.frame();
   EXPECT_FALSE(windowShown("Combined-field view"));
-}
-
-TEST_F(MainWindow, AWaveFieldThatCannotRunGivesWayToTheRadioPaths) {
-  ui.frames(2);
-  app().viewSettings.field = true;
-  app().fieldPlaying = true;
-  ui.frame();
-  EXPECT_FALSE(app().viewSettings.field);
-  EXPECT_FALSE(app().fieldPlaying);
-  EXPECT_EQ(app().status.rfind("2D field stopped: ", 0), 0u) << app().status;
-  EXPECT_TRUE(ui.findItem("Reflections / diffraction"));
-  // The frame changed the workspace, the user did not.
-  EXPECT_FALSE(app().modified);
-  ui.clickItem("3D view");
-  EXPECT_TRUE(app().modified);
 }
 
 TEST_F(MainWindow, DroppedFloorPlansAreImportedOneAtATime) {

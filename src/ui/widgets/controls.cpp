@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "app/skin.hpp"
@@ -42,6 +43,11 @@ Band signalBand(float level) {
 }
 
 constexpr float kNoLevel = -300.0f;
+
+// A level that is missing or not finite shows as no signal.
+float levelOf(std::optional<float> levelDbm) {
+  return levelDbm && std::isfinite(*levelDbm) ? *levelDbm : kNoLevel;
+}
 
 }  // namespace
 
@@ -174,7 +180,7 @@ bool segmentButton(const char* label, bool active) {
 }
 
 std::string signalReading(std::optional<float> levelDbm) {
-  const float level = levelDbm.value_or(kNoLevel);
+  const float level = levelOf(levelDbm);
   if (level <= -299.0f) return "\xE2\x80\x94";  // em dash
   std::string reading = fmt::format("{} {:.1f} dBm", signalBand(level).mark, level);
   if (reading.size() > 31) reading.resize(31);  // ASCII only
@@ -188,7 +194,7 @@ void signalMeter(const char* id, std::optional<float> levelDbm, ImVec2 size,
   const char* placeholderText = placeholder ? translate(placeholder) : nullptr;
   if (placeholderText)
     height = std::max(height, wrappedTextSize(placeholderText, width - 16.0f).y + 22.0f);
-  const float level = levelDbm.value_or(kNoLevel);
+  const float level = levelOf(levelDbm);
   ImGui::InvisibleButton(id, ImVec2(width, height));
   recordItem(id, "");
   if (windowSkipsItems()) return;

@@ -1,0 +1,11 @@
+#include "app/scene_pending.hpp"
+
+namespace pelk {
+
+CombinedFieldState combinedFieldPending(const App&) { return {}; }
+
+bool sceneRectSelectionPending(const App&) { return false; }
+
+std::optional<PlanPoint> walkthroughPositionPending(const App&) { return std::nullopt; }
+
+}  // namespace pelk

@@ -1,0 +1,33 @@
+#pragma once
+#include <glm/vec3.hpp>
+
+#include <optional>
+
+#include "model/elements.hpp"
+
+namespace pelk {
+
+struct App;
+
+// Stand-ins for what the 3D view and the framing read of topics that have not arrived yet: the
+// combined field of the local volume, the rectangle selection of 3D picking and the receiver
+// walkthrough. Each does the least it honestly can and is replaced when its topic lands.
+
+// The combined field as the views read it: no sampled result exists and the "Combined field"
+// switch is off.
+struct CombinedFieldState {
+  bool switchOn = false;
+  bool available = false;  // a sampled result exists
+  bool shown = false;      // switch and availability, as of the last toggle of the switch
+  glm::dvec3 boxLow{0.0, 0.0, 0.0};  // its sampling box, m (x, plan y, height)
+  glm::dvec3 boxHigh{0.0, 0.0, 0.0};
+};
+CombinedFieldState combinedFieldPending(const App& app);
+
+// No rectangle selection is ever under way in the 3D view.
+bool sceneRectSelectionPending(const App& app);
+
+// The walking receiver of a route walk: there is none.
+std::optional<PlanPoint> walkthroughPositionPending(const App& app);
+
+}  // namespace pelk

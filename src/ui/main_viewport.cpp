@@ -1,0 +1,438 @@
+#include <glm/common.hpp>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <source_location>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/scene_pending.hpp"
+#include "app/scene_view.hpp"
+#include "app/skin.hpp"
+#include "app/view_settings_json.hpp"
+#include "app/shell_pending.hpp"
+#include "i18n/translation.hpp"
+#include "render/imgui_renderer.hpp"
+#include "ui/plan_layers.hpp"
+#include "ui/main_window.hpp"
+#include "ui/plan_pending.hpp"
+#include "ui/scene_pending.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/label_layer.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr int32_t kSceneCanvas = 1;  // the 3D view's number for the middle-button capture
+constexpr int32_t kFirstAnnotationTool = 6;  // "Inspect reception" and the tools after it
+constexpr float kMaxTourStepS = 0.1f;
+constexpr float kOrbitYawPerPx = 0.01f;
+constexpr float kOrbitPitchPerPx = 0.008f;
+constexpr float kMinPitch = 0.12f;
+constexpr float kMaxPitch = 1.5f;
+constexpr float kDragZoomPerPx = 0.008f;
+constexpr float kWheelZoomStep = 1.1f;
+constexpr float kMinDistanceM = 0.25f;
+constexpr float kMinCloseDistanceM = 0.04f;  // with the combined or the local field
+constexpr float kMaxDistanceM = 10000.0f;
+constexpr float kRadioMapButtonMarginPx = 42.0f;
+constexpr ImU32 kArchitecturalCaption = IM_COL32(130, 217, 224, 255);
+constexpr ImU32 kPanelFillUnavailable = IM_COL32(15, 22, 30, 235);
+constexpr ImU32 kPanelFillShown = IM_COL32(15, 22, 30, 225);
+constexpr ImU32 kUnavailableTitle = IM_COL32(255, 199, 104, 255);
+constexpr ImU32 kUnavailableText = IM_COL32(232, 240, 248, 255);
+constexpr ImU32 kShownTitle = IM_COL32(224, 240, 250, 255);
+constexpr ImU32 kShownText = IM_COL32(255, 203, 119, 255);
+constexpr ImU32 kWeakAreasCaption = IM_COL32(255, 140, 100, 255);
+constexpr ImU32 kBoundaryCaption = IM_COL32(160, 225, 220, 255);
+constexpr const char* kModeNotSaved =
+    "Interaction mode changed, but the preference could not be saved.";
+
+ImVec2 offset(ImVec2 p, float dx, float dy) { return ImVec2(p.x + dx, p.y + dy); }
+
+glm::vec2 itemCentre() {
+  return (toVec2(ImGui::GetItemRectMin()) + toVec2(ImGui::GetItemRectMax())) * 0.5f;
+}
+
+// The plan tools from "Inspect reception" on act on views that the 3D field views replace.
+void resetAnnotationTool(App& app) {
+  if (app.tool >= kFirstAnnotationTool) app.tool = 0;
+}
+
+void leaveLocalField(App& app) {
+  app.liveFieldDisplay.volumetric = false;
+  app.volumetricOpen = false;
+  stopLiveLocalFieldPending(app);
+}
+
+// What turning on one of the 3D field views does besides choosing it: the combined field and the
+// continuous 2D field give way, the receiver paths close and the wave clock starts again.
+void enterFieldView(App& app, bool playWaves) {
+  setCombinedFieldActivePending(app, false);
+  app.commitEdit();
+  app.viewSettings.field = false;
+  app.receiverPathsOpen = false;
+  resetAnnotationTool(app);
+  app.fieldTime = 0.0f;
+  app.fieldPlaying = playWaves;
+}
+
+void setInteractionMode(App& app, bool moveObjects) {
+  app.moveObjectsMode = moveObjects;
+  if (!app.savePreferences()) app.status = kModeNotSaved;
+}
+
+// The panel over the image while the combined field is switched on.
+void combinedFieldPanel(ImDrawList* drawList, ImVec2 min, float imageWidth, bool available) {
+  const float width = std::min(available ? 590.0f : 550.0f, imageWidth - 24.0f);
+  const ImVec2 at = offset(min, 12.0f, 12.0f);
+  drawList->AddRectFilled(at, offset(at, width, 54.0f),
+                          available ? kPanelFillShown : kPanelFillUnavailable, 4.0f);
+  if (available) {
+    drawTranslatedText(drawList, offset(at, 8.0f, 5.0f), kShownTitle,
+                       "Combined field - cached samples | amber crosses: unavailable on selected "
+                       "plane");
+    drawTranslatedText(drawList, offset(at, 8.0f, 28.0f), kShownText,
+                       "Amber crosses: unavailable | gold boxes: saved regions");
+  } else {
+    drawTranslatedText(drawList, offset(at, 8.0f, 5.0f), kUnavailableTitle,
+                       "Combined field unavailable");
+    drawTranslatedText(drawList, offset(at, 8.0f, 28.0f), kUnavailableText,
+                       "Open field controls to build or update the sampled result.");
+  }
+}
+
+// Whether a wall of the live view is still moving toward its fade level, or about to.
+bool wallFadesMoving(const WallFadeTracker& fades) {
+  for (const auto& [id, state] : fades.walls) {
+    if (state.pendingTarget != state.target || state.level != (state.target ? 1.0f : 0.0f))
+      return true;
+  }
+  return false;
+}
+
+struct ImageKey {
+  uint64_t hash = kChangeHashBasis;
+  template <typename T>
+  void add(const T& value) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (unsigned char b : bytes) hash = (hash ^ b) * kChangeHashPrime;
+  }
+  void add(std::string_view text) { hash = (hash ^ hashText(text)) * kChangeHashPrime; }
+};
+
+// A digest of everything the scene image shows, or 0 while the image changes by itself (a radio
+// map being built, a field surface, a slice, the live volume, walls fading). A project change
+// shows through its static geometry and through the coverage it updates.
+uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRenderInputs& in) {
+  const Renderer& r = app.renderer;
+  if (in.view.radioMap || in.field || in.slice || in.liveVolumeView ||
+      wallFadesMoving(r.liveFades))
+    return 0;
+  SceneFrame frame;
+  frame.bounds = r.coverageBounds;
+  frame.yaw = r.camera.yaw;
+  frame.pitch = r.camera.pitch;
+  frame.showWalls = in.showWalls;
+  frame.showFurniture = in.showFurniture;
+  ImageKey key;
+  key.add(sceneChangeHash(app.project, in.view.mesh, frame, {}, r.renderStages[4]));
+  key.add(std::string_view(viewSettingsToJson(shown).dump()));
+  key.add(coveragePalette);
+  key.add(r.camera.yaw);
+  key.add(r.camera.pitch);
+  key.add(r.camera.distance);
+  key.add(r.camera.pan);
+  key.add(r.coverageBounds);
+  key.add(glTextureContentVersion(r.coverage.powerField.handle.name));
+  key.add(in.width);
+  key.add(in.height);
+  key.add(std::array<bool, 4>{in.showCoverage, in.waveVisualsAllowed, in.animateAllPaths,
+                              in.walker.has_value()});
+  key.add(in.pulseTimeNs);
+  key.add(in.walker.value_or(PlanPoint(0.0f)));
+  const RadioPath path = in.selectedPath.value_or(RadioPath{});
+  key.add(std::array<float, 5>{float(path.index), path.point.x, path.point.y, path.point.z,
+                               path.length});
+  return key.hash != 0 ? key.hash : 1;
+}
+
+void radioMapCaption(ImDrawList* drawList, ImVec2 min, const RadioMapSettings& settings) {
+  const bool weak = settings.display == 1;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                translate(weak ? "Weak areas: below %.0f dBm" : "Coverage boundary: %.0f dBm"),
+                double(settings.thresholdDbm));
+  drawList->AddText(offset(min, 12.0f, 12.0f), weak ? kWeakAreasCaption : kBoundaryCaption, text);
+}
+
+}  // namespace
+
+void App::toggleArchitecturalField() {
+  viewSettings.architecturalVolume = !viewSettings.architecturalVolume;
+  if (!viewSettings.architecturalVolume) return;
+  viewSettings.radioMap = false;
+  viewSettings.heightSlice = false;
+  fieldDirty = true;
+  leaveLocalField(*this);
+  enterFieldView(*this, true);  // the architectural waves start at once
+}
+
+void App::toggleLocalField() {
+  liveFieldDisplay.volumetric = !liveFieldDisplay.volumetric;
+  volumetricOpen = liveFieldDisplay.volumetric;
+  if (!liveFieldDisplay.volumetric) return;
+  resumeLiveLocalFieldPending(*this);
+  viewSettings.architecturalVolume = false;
+  viewSettings.radioMap = false;
+  viewSettings.heightSlice = false;
+  fieldDirty = true;
+  local3DOpen = false;
+  enterFieldView(*this, false);
+}
+
+void App::toggleRadioMap() {
+  viewSettings.radioMap = !viewSettings.radioMap;
+  if (!viewSettings.radioMap) return;
+  viewSettings.architecturalVolume = false;
+  leaveLocalField(*this);
+  enterFieldView(*this, false);
+}
+
+void App::scene(glm::vec2 size) {
+  const PlanGeometry& plan = refreshPlanGeometry(planGeometry, project);
+  const CombinedFieldState combined = combinedFieldPending(*this);
+  OrbitCamera& camera = renderer.camera;
+  bool failed = false;
+  {
+    ui::Child child("3D", toImVec2(size), true,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    if (!child) {
+      viewToolsWindowPending(*this);
+      return;
+    }
+    wrappedText(translate("3D OVERVIEW"));
+    ImGui::SameLine();
+    if (smallButton("Reset camera")) {
+      tourPlaying = false;
+      camera = OrbitCamera{};
+      if (combined.shown) focusCombinedField();
+      if (liveFieldDisplay.volumetric) focusLocalVolume();
+    }
+    ImGui::SameLine();
+    if (smallButton("3D tools")) viewToolsOpen = !viewToolsOpen;
+
+    if (tourPlaying && !exportRunning && tourViewpoints.size() >= 2) {
+      tourElapsed =
+          std::min(tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime), tourSeconds);
+      const Viewpoint pose = evaluateCameraTour(tourViewpoints, tourElapsed / tourSeconds);
+      camera.yaw = pose.yaw;
+      camera.pitch = pose.pitch;
+      camera.distance = pose.zoom;
+      camera.pan = pose.pan;
+      if (tourElapsed >= tourSeconds) tourPlaying = false;
+    }
+    tickExchangeSlice();
+    tickLocalVolumePending(*this);
+
+    ImGui::SameLine();
+    if (segmentButton("Architectural field", viewSettings.architecturalVolume))
+      toggleArchitecturalField();
+    ImGui::SameLine();
+    {
+      ui::Disabled unavailable(!localFieldAvailablePending(*this));
+      if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
+    }
+    if (!localFieldAvailablePending(*this)) notInBuildTooltip(kNotInBuildLocalVolume);
+    const float lineWidth =
+        ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
+    if (lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
+      ImGui::SameLine();
+    if (segmentButton("3D radio map", viewSettings.radioMap)) toggleRadioMap();
+    if (liveFieldDisplay.volumetric) {
+      ImGui::SameLine();
+      if (actionButton("Controls")) volumetricOpen = true;
+      ImGui::SameLine();
+      if (actionButton("Focus region")) focusLocalVolume();
+    }
+    if (combined.available || combined.switchOn) {
+      ImGui::SameLine();
+      bool on = combined.switchOn;
+      if (toggleSwitch("Combined field", &on)) setCombinedFieldActivePending(*this, on);
+      ImGui::SameLine();
+      if (actionButton("Field controls")) openFieldControlsPending(*this);
+    }
+    {
+      ui::IdScope interaction("3d_interaction");
+      ImGui::SameLine();
+      if (segmentButton("Camera", !moveObjectsMode) && moveObjectsMode)
+        setInteractionMode(*this, false);
+      interactionButtonCentres[0] = itemCentre();
+      ImGui::SameLine();
+      {
+        ui::Disabled refused(liveFieldDisplay.volumetric || combined.switchOn || exportRunning);
+        if (segmentButton("Move objects", moveObjectsMode) && !moveObjectsMode)
+          setInteractionMode(*this, true);
+      }
+      interactionButtonCentres[1] = itemCentre();
+    }
+    heightSliceControlsPending(*this);
+
+    // What the image shows and how big it is.
+    const glm::vec2 available = toVec2(ImGui::GetContentRegionAvail());
+    const bool localField = liveFieldDisplay.volumetric;
+    const bool combinedShown = combined.switchOn && combined.available;
+    ViewSettings shown = viewSettings;
+    if (combined.switchOn || localField) {
+      shown.visible = false;
+      shown.clean = true;
+      shown.field = false;
+      shown.architecturalVolume = false;
+    }
+    if (sceneRefitPending) {
+      fitSceneToSelection(available);
+      sceneRefitPending = false;
+    }
+    const std::optional<PlanPoint> walker = walkthroughPositionPending(*this);
+    // Without a graphics device (an App driven headless) nothing is rendered; the controls and
+    // the gestures of the view still run.
+    const bool device = renderer.context != nullptr;
+    if (sceneRenderError.empty() && device) {
+      try {
+        SceneRenderInputs in;
+        in.width = int(available.x);
+        in.height = int(available.y);
+        in.showCoverage =
+            showCoverage && receptionError.empty() && !combined.switchOn && !localField;
+        in.showFurniture = showFurniture;
+        in.showWalls = showStructure;
+        in.waveVisualsAllowed = !combined.switchOn && !localField;
+        in.pulseTimeNs = fieldTime;
+        if (selectedPath >= 0 && std::size_t(selectedPath) < receiverPaths.size())
+          in.selectedPath = receiverPaths[std::size_t(selectedPath)];
+        in.animateAllPaths = allPathTrails;
+        in.view = sceneRenderView(shown);
+        if (viewSettings.field && !combined.switchOn && !localField)
+          in.field = mainFieldSurface();
+        in.walker = walker;
+        in.liveVolumeView = localField;
+        in.timelineTime = -1.0;
+        // An image that would come out the same is not rendered again, so an idle view rests.
+        const uint64_t key = sceneImageKey(*this, shown, in);
+        const bool current =
+            key != 0 && key == sceneImageKeyShown && renderer.sceneTexture &&
+            glTextureContentVersion(renderer.sceneTexture.handle.name) == sceneImageVersion;
+        if (!current) {
+          sceneImageKeyShown = 0;
+          renderer.renderScene(project, plan, in);
+          renderLocalVolumePending(*this);
+          sceneImageKeyShown = key;
+          sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
+        }
+      } catch (const std::exception& failure) {
+        sceneRenderError = reportError(failure.what(), std::source_location::current());
+        fieldPlaying = false;
+        stopLiveLocalFieldPending(*this);
+        tourPlaying = false;
+      }
+    }
+    failed = !sceneRenderError.empty();
+    if (failed) {
+      wrappedText(sceneRenderError);
+      if (actionButton("Retry 3D view")) sceneRenderError.clear();
+    } else {
+      const glm::vec2 image = glm::max(available, glm::vec2(1.0f));
+      ImGui::InvisibleButton("scene_view", toImVec2(image),
+                             ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                                 ImGuiButtonFlags_MouseButtonMiddle);
+      recordItem("scene_view", "");
+      const bool hovered = ImGui::IsItemHovered();
+      const glm::vec2 min = toVec2(ImGui::GetItemRectMin());
+      sceneViewportMin = min;
+      sceneViewportSize = image;
+      const ImVec2 imMin = toImVec2(min);
+      const ImVec2 imSize = toImVec2(image);
+      ImDrawList* drawList = ImGui::GetWindowDrawList();
+      // The scene texture's first row is its top row.
+      if (device)
+        drawList->AddImage(imguiTextureId(renderer.sceneTexture), imMin, toImVec2(min + image),
+                           ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
+
+      localVolumeOverlayPending(*this, drawList, imMin, imSize);
+      if (viewSettings.architecturalVolume && !combinedShown && !localField)
+        drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
+                           "ARCHITECTURAL FIELD / path approximation / visual wave spacing");
+      sceneViewportCentre = min + image * 0.5f;
+      if (combined.switchOn) combinedFieldPanel(drawList, imMin, image.x, combined.available);
+      if (!combined.switchOn && !localField && viewSettings.legend && !viewSettings.field)
+        drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &project);
+      if (viewSettings.radioMap && viewSettings.radioMapSettings.display != 0)
+        radioMapCaption(drawList, imMin, viewSettings.radioMapSettings);
+      receptionObstructionOverlayPending(*this, drawList, imMin, imSize);
+
+      // The tools over the image are asked first; one that uses the mouse owns the left button.
+      const bool rectangleSelection = sceneRectSelectionPending(*this);
+      const float middleDrag = canvasMiddleDrag(kSceneCanvas, hovered && !rectangleSelection);
+      const bool captured = middleCaptureOwner == kSceneCanvas;
+      const bool interactive = hovered && middleCaptureOwner < 0;
+      bool toolUsedMouse = heightSliceHandlePending(*this, imMin, imSize, interactive);
+      const bool probeUsedMouse = radioMapProbeOverlayPending(*this, imMin, imSize, interactive);
+      toolUsedMouse = toolUsedMouse || probeUsedMouse;
+      if (!probeUsedMouse && !moveObjectsMode)
+        toolUsedMouse = sectionProbePending(*this, imMin, imSize, interactive) || toolUsedMouse;
+      if (!toolUsedMouse)
+        toolUsedMouse = sceneInteractionPending(*this, imMin, imSize, interactive);
+
+      const ImGuiIO& io = ImGui::GetIO();
+      if (!exportRunning && (interactive || captured)) {
+        if (interactive && !toolUsedMouse && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
+          tourPlaying = false;
+          camera.yaw += io.MouseDelta.x * kOrbitYawPerPx;
+          camera.pitch =
+              std::clamp(camera.pitch + io.MouseDelta.y * kOrbitPitchPerPx, kMinPitch, kMaxPitch);
+        }
+        if (interactive && !rectangleSelection && ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
+          tourPlaying = false;
+          renderer.panCamera(io.MouseDelta.x, io.MouseDelta.y, image.y);
+        }
+        const float wheel = interactive ? io.MouseWheel : 0.0f;
+        if (wheel != 0.0f || captured) tourPlaying = false;
+        if (!rectangleSelection) {
+          const float minimum = combinedShown || localField ? kMinCloseDistanceM : kMinDistanceM;
+          const float before = camera.distance;
+          const float after = std::clamp(std::exp(middleDrag * kDragZoomPerPx *
+                                                  smoothZoomSensitivity) *
+                                             std::pow(kWheelZoomStep, -wheel) * before,
+                                         minimum, kMaxDistanceM);
+          camera.distance = after;
+          if (wheel != 0.0f || middleDrag != 0.0f) {
+            // The scene point under the anchor stays under it.
+            const glm::vec2 anchor = captured ? middleCapturePress : toVec2(io.MousePos);
+            const glm::vec2 shift = (anchor - sceneViewportCentre) * (1.0f - before / after);
+            renderer.panCamera(shift.x, shift.y, image.y);
+          }
+        }
+      }
+
+      const char* orbitHint = moveObjectsMode ? "Left: move | Middle: zoom | Right: pan"
+                                              : "Left: orbit | Middle: zoom | Right: pan";
+      const char* hint = orbitHint;
+      if (!captured && (rectangleSelection || io.KeyShift))
+        hint = "Shift-drag: select | Ctrl+Shift: add | Esc: cancel";
+      drawViewportCaption(drawList, imMin, imSize, hint);
+    }
+  }
+  viewToolsWindowPending(*this);
+  if (!failed) radioMapPointDetailsPending(*this);
+}
+
+}  // namespace pelk

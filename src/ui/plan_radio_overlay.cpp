@@ -1,0 +1,455 @@
+#include "ui/plan_radio_overlay.hpp"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/skin.hpp"
+#include "i18n/translation.hpp"
+#include "radio/link_budget.hpp"
+#include "radio/path_delay.hpp"
+#include "radio/reception.hpp"
+#include "radio/wavefront_timing.hpp"
+#include "ui/plan_layers.hpp"
+#include "ui/widgets/label_layer.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kVisibleFloorDbm = -95.0f;
+constexpr float kBrightnessSpanDb = 65.0f;
+constexpr float kBrightnessExponent = 1.6f;
+constexpr float kIsolatedFade = 0.45f;
+constexpr float kSpeedOfLight = 299792458.0f;  // m/s
+constexpr float kOrangeMarginDb = 1.0f;
+constexpr float kContactHalfLengthM = 0.09f;
+constexpr int32_t kNoHighlight = -2;
+
+struct Rgb8 {
+  int r, g, b;
+};
+constexpr Rgb8 kDirectFront{255, 205, 111};
+constexpr Rgb8 kDirectDot{255, 204, 109};
+constexpr Rgb8 kWeakenedFront{255, 135, 75};
+constexpr Rgb8 kMirrorFront{100, 220, 255};
+constexpr Rgb8 kReflectedRing{99, 222, 255};
+constexpr Rgb8 kScreenEdge{184, 107, 255};
+constexpr Rgb8 kParticleHalo{100, 210, 255};
+constexpr Rgb8 kParticleCore{100, 220, 255};
+constexpr Rgb8 kContactGlow{230, 240, 255};
+constexpr Rgb8 kContactCore{245, 250, 255};
+constexpr Rgb8 kRingCentre{240, 255, 255};
+constexpr Rgb8 kDisabledEmitter{114, 114, 114};
+constexpr Rgb8 kReceiverMarker{255, 198, 87};
+constexpr Rgb8 kReceiverSelection{255, 222, 155};
+constexpr Rgb8 kProbeA{100, 195, 255};
+constexpr Rgb8 kProbeB{255, 150, 100};
+constexpr ImU32 kPathNumberDisc = IM_COL32(12, 20, 28, 235);
+constexpr ImU32 kPathNumberText = IM_COL32(230, 240, 245, 255);
+
+ImU32 colour(Rgb8 c, int alpha = 255) { return IM_COL32(c.r, c.g, c.b, std::clamp(alpha, 0, 255)); }
+
+Rgb8 paletteColour(int32_t number) {
+  const Rgb c = emitterPalette(number);
+  return {int(c.r * 255.0f), int(c.g * 255.0f), int(c.b * 255.0f)};
+}
+
+// A level that is not finite is no signal.
+float usableLevel(float dbm) { return std::isfinite(dbm) ? dbm : kNoSignalDbm; }
+
+bool insideRect(const std::array<float, 4>& rect, PlanPoint p) {
+  return p.x >= rect[0] && p.x <= rect[2] && p.y >= rect[1] && p.y <= rect[3];
+}
+
+ImVec2 screenOf(const PlanTransform& transform, PlanPoint p) {
+  return toImVec2(transform.planToScreen(p));
+}
+
+// One front of a pulse: its point at an angle (none: outside its geometry) and the level that a
+// point of it receives (none: not reached by a path of its kind).
+enum class FrontKind { direct, mirror, screenEdge };
+struct Front {
+  FrontKind kind = FrontKind::direct;
+  std::function<std::optional<PlanPoint>(float)> pointAt;
+  std::function<std::optional<float>(PlanPoint)> levelAt;
+};
+
+std::optional<float> pathLevel(const std::optional<RadioPath>& path, bool diffracted) {
+  if (!path || path->diffracted != diffracted) return std::nullopt;
+  return usableLevel(path->power);
+}
+
+// The wall's unit direction and its normal turned toward the emitter.
+struct WallFrame {
+  glm::vec2 u{0.0f, 0.0f};
+  glm::vec2 n{0.0f, 0.0f};
+  float length = 0.0f;
+};
+WallFrame wallFrame(const Wall& wall, PlanPoint emitter) {
+  WallFrame f;
+  const glm::vec2 span = wall.b - wall.a;
+  f.length = glm::length(span);
+  f.u = span / f.length;
+  f.n = {-f.u.y, f.u.x};
+  if (glm::dot(emitter - wall.a, f.n) < 0.0f) f.n = -f.n;
+  return f;
+}
+
+void strokeFront(ImDrawList* drawList, const PlanTransform& transform, const Front& front,
+                 int n, const std::array<float, 4>& coverage, float fade, Rgb8 fixed,
+                 std::optional<float> freeSpaceDbm) {
+  std::optional<ImVec2> previous;
+  float previousLevel = 0.0f;
+  for (int l = 0; l <= n; ++l) {
+    const float theta = float(l % n) * kTwoPi / float(n);
+    const std::optional<PlanPoint> p = front.pointAt(theta);
+    std::optional<float> level;
+    if (p && insideRect(coverage, *p)) level = front.levelAt(*p);
+    if (!level || !(*level > kVisibleFloorDbm)) {
+      previous.reset();
+      continue;
+    }
+    const ImVec2 screen = screenOf(transform, *p);
+    if (previous) {
+      const float lower = std::min(previousLevel, *level);
+      const float b = levelBrightness(lower) * fade;
+      // The direct front turns orange where it runs more than 1 dB below free space.
+      Rgb8 c = fixed;
+      if (freeSpaceDbm && *freeSpaceDbm - lower > kOrangeMarginDb) c = kWeakenedFront;
+      drawList->AddLine(*previous, screen, colour(c, int(b * 32.0f)), 9.0f);
+      drawList->AddLine(*previous, screen, colour(c, int(b * 90.0f)), 4.0f);
+      drawList->AddLine(*previous, screen, colour(c, int(b * 225.0f)), 1.5f);
+    }
+    previous = screen;
+    previousLevel = *level;
+  }
+}
+
+std::optional<PlanPoint> circlePoint(PlanPoint centre, float radius, float theta) {
+  return centre + radius * glm::vec2(std::cos(theta), std::sin(theta));
+}
+
+void drawDirectRing(ImDrawList* drawList, const Project& single,
+                    const std::array<float, 4>& coverage, float age, const ViewSettings& view,
+                    const PlanTransform& transform) {
+  const Source& source = single.primarySource;
+  const float receiverZ = single.currentReceiver.position.z;
+  const float r = age * kLightMetresPerNs;
+  const float dz = receiverZ - source.height;
+  if (!(r > std::fabs(dz))) return;
+  const float radius = std::sqrt(r * r - dz * dz);
+  const int count = std::clamp(view.density, 1, 3) * 360;
+  const Rgb8 c = view.colorIndex < 0 ? kDirectDot : paletteColour(view.colorIndex);
+  for (int k = 0; k < count; ++k) {
+    const float angle = float(k) * kTwoPi / float(count);
+    const PlanPoint p = source.pos + radius * glm::vec2(std::cos(angle), std::sin(angle));
+    if (!insideRect(coverage, p)) continue;
+    const float level = usableLevel(directPathPower(single, p, receiverZ));
+    if (!(level > kVisibleFloorDbm)) continue;
+    drawList->AddCircleFilled(screenOf(transform, p), 2.2f,
+                              colour(c, int(levelBrightness(level) * view.fade * 255.0f)));
+  }
+}
+
+void drawWallContacts(ImDrawList* drawList, const Project& single, float age, float fade,
+                      const PlanTransform& transform) {
+  for (const WallFrontContact& contact : wallFrontContacts(single, age, false)) {
+    const float b = levelBrightness(contact.incidentDbm) * fade * contact.weight;
+    const PlanPoint point(contact.x, contact.y);
+    const glm::vec2 along = kContactHalfLengthM * glm::vec2(contact.directionX, contact.directionY);
+    const ImVec2 from = screenOf(transform, point - along);
+    const ImVec2 to = screenOf(transform, point + along);
+    drawList->AddLine(from, to, colour(kContactGlow, int(b * 55.0f)), 12.0f);
+    drawList->AddLine(from, to, colour(kContactCore, int(b * 240.0f)), 3.0f);
+  }
+}
+
+// The paths from the active emitter to the current receiver, with their rings.
+void drawReceiverPaths(const App& app, ImDrawList* drawList, const Project& single,
+                       const ViewSettings& copy, const std::vector<float>& ages,
+                       const PlanTransform& transform) {
+  const ViewSettings& view = app.viewSettings;
+  const std::vector<RadioPath>& paths = app.receiverPaths;
+  std::vector<int32_t> listed;
+  if (view.inspect) {
+    listed = strongestPathIndices(paths, view.pathLimit, view.minimumPathDbm);
+  } else {
+    for (int32_t k = 0; k < int32_t(paths.size()); ++k) listed.push_back(k);
+  }
+  const Source& source = single.primarySource;
+  const glm::vec3& receiver = single.currentReceiver.position;
+  const PlanPoint receiverPoint(receiver.x, receiver.y);
+  const Rgb8 pathColour = paletteColour(source.color);
+  std::vector<RadioPath> animated;
+  for (std::size_t number = 0; number < listed.size(); ++number) {
+    const int32_t k = listed[number];
+    const RadioPath& path = paths[std::size_t(k)];
+    const bool direct = path.index < 0;
+    if ((direct && !view.direct) || (!direct && !view.reflected)) continue;
+    const bool selected = k == app.selectedPath;
+    const ImU32 c = colour(pathColour, selected ? 245 : 70);
+    const float width = selected ? 2.5f : 1.0f;
+    const ImVec2 from = screenOf(transform, source.pos);
+    const ImVec2 to = screenOf(transform, receiverPoint);
+    if (direct) {
+      drawList->AddLine(from, to, c, width);
+    } else {
+      const ImVec2 via = screenOf(transform, {path.point.x, path.point.y});
+      drawList->AddLine(from, via, c, width);
+      drawList->AddLine(via, to, c, width);
+    }
+    if (view.inspect) {
+      const glm::vec3 half = pathPointAtTime(single, path, receiverPoint, receiver.z,
+                                             pathDelayNs(path) * 0.5f);
+      const ImVec2 at = screenOf(transform, {half.x, half.y});
+      drawList->AddCircleFilled(at, 9.0f, kPathNumberDisc);
+      const std::string text = std::to_string(number + 1);
+      drawList->AddText(ImVec2(at.x - 3.0f, at.y - 6.0f), kPathNumberText, text.c_str());
+    }
+    if (app.allPathTrails || selected) animated.push_back(path);
+  }
+  if (!copy.visible) return;
+  const bool highlight = view.inspect && app.selectedPath >= 0 &&
+                         std::size_t(app.selectedPath) < paths.size();
+  const int32_t wall = highlight ? paths[std::size_t(app.selectedPath)].index : kNoHighlight;
+  for (float age : ages) {
+    drawPlanPulseRings(drawList, single, animated, age, transform, view.trailNs, copy.colorIndex,
+                       view.direct, view.reflected, wall);
+  }
+}
+
+void addName(ImDrawList* drawList, LabelLayer* labels, ImVec2 at, ImU32 c,
+             const std::string& name, bool selected) {
+  if (labels) {
+    labels->add(at, c, name, selected ? 100 : 20);
+  } else {
+    drawList->AddText(at, c, name.c_str());
+  }
+}
+
+void drawMarkers(const App& app, ImDrawList* drawList, const PlanTransform& transform,
+                 LabelLayer* labels) {
+  const Project& project = app.project;
+  const ViewSettings& view = app.viewSettings;
+  for (int32_t i = 0; i < project.emitterCount(); ++i) {
+    const Source& e = project.emitter(i);
+    const bool active = i == project.activeEmitter;
+    if (!view.field && !(e.visible && (project.emitterView != 0 || active))) continue;
+    const bool grey = !e.enabled || (view.field && view.fieldSettings.selectedOnly && !active);
+    const ImU32 c = colour(grey ? kDisabledEmitter : paletteColour(e.color));
+    const ImVec2 at = screenOf(transform, e.pos);
+    drawList->AddCircleFilled(at, 9.0f, c);
+    const bool selected = e.id == view.selectedId;
+    if (selected) drawList->AddCircle(at, 15.0f, c, 32, 2.0f);
+    addName(drawList, labels, ImVec2(at.x + 17.0f, at.y - 8.0f), c, e.name, selected);
+  }
+  if (view.field && view.probes) {
+    const int probes = view.secondProbe ? 2 : 1;
+    for (int k = 0; k < probes; ++k) {
+      const ImU32 c = colour(k == 0 ? kProbeA : kProbeB);
+      const ImVec2 at = screenOf(transform, view.probePoints[std::size_t(k)]);
+      drawList->AddCircle(at, 11.0f, c, 24, 2.0f);
+      drawList->AddText(ImVec2(at.x + 13.0f, at.y - 14.0f), c, translate(k == 0 ? "A" : "B"));
+    }
+  }
+  if (!project.hasReceiver) return;
+  for (int32_t i = 0; i < project.receiverCount(); ++i) {
+    const Receiver& r = project.receiver(i);
+    const ImVec2 at = screenOf(transform, {r.position.x, r.position.y});
+    drawList->AddCircleFilled(at, 7.0f, colour(kReceiverMarker));
+    const bool selected = r.id == view.selectedId;
+    const ImU32 c = colour(kReceiverSelection);
+    if (selected) drawList->AddCircle(at, 13.0f, c, 32, 2.0f);
+    addName(drawList, labels, ImVec2(at.x + 14.0f, at.y - 8.0f), c, r.name, selected);
+  }
+}
+
+}  // namespace
+
+float levelBrightness(float dbm) {
+  const float x = std::clamp((usableLevel(dbm) - kVisibleFloorDbm) / kBrightnessSpanDb, 0.0f, 1.0f);
+  return std::pow(x, kBrightnessExponent);
+}
+
+void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
+                         const std::array<float, 4>& coverage, float ageNs,
+                         const ViewSettings& view, const PlanTransform& transform) {
+  if (!view.visible || !(ageNs > 0.0f)) return;
+  const Source& source = single.primarySource;
+  const PlanPoint emitter = source.pos;
+  const float receiverZ = single.currentReceiver.position.z;
+  const float r = ageNs * kLightMetresPerNs;
+  const float dz = receiverZ - source.height;
+  if (!(std::fabs(dz) < r)) return;
+  const float e = std::sqrt(r * r - dz * dz);
+
+  const int32_t wallCount = int32_t(single.walls.size());
+  const int density = std::clamp(view.density, 1, 3);
+  const int perCircumference =
+      int(std::min(100000.0f, transform.app.planZoom * kTwoPi * e / 3.0f));
+  const int budget = std::min(std::max(12000 / std::max(1, wallCount), 180), 720 * density);
+  const int n = std::clamp(perCircumference, 180, budget);
+  const int32_t reflectors = view.reflected && single.reflections
+                                 ? wallCount + (single.horizontalSurfaces ? 2 : 0)
+                                 : 0;
+  const bool byType = view.colorIndex < 0;
+  const Rgb8 palette = byType ? kDirectFront : paletteColour(view.colorIndex);
+  auto fixed = [&](Rgb8 typeColour) { return byType ? typeColour : palette; };
+
+  auto draw = [&](const Front& front, Rgb8 c, std::optional<float> freeSpace) {
+    strokeFront(drawList, transform, front, n, coverage, view.fade, c, freeSpace);
+  };
+
+  if (view.direct) {
+    Front front;
+    front.pointAt = [&](float theta) { return circlePoint(emitter, e, theta); };
+    front.levelAt = [&](PlanPoint p) -> std::optional<float> {
+      return usableLevel(directPathPower(single, p, receiverZ));
+    };
+    std::optional<float> freeSpace;
+    if (byType) {
+      const float f = source.frequency * 1e9f;
+      freeSpace = emitterLinkBudget(source, single.currentReceiver) -
+                  20.0f * std::log10(4.0f * std::numbers::pi_v<float> * std::max(r, 0.1f) * f /
+                                     kSpeedOfLight);
+    }
+    draw(front, fixed(kDirectFront), freeSpace);
+  }
+
+  for (int32_t j = 0; j < reflectors; ++j) {
+    auto reflected = [&, j](PlanPoint p) {
+      return pathLevel(reflectionPath(single, j, p, receiverZ), false);
+    };
+    if (j >= wallCount) {
+      // Floor and ceiling: the image lies straight below or above the emitter.
+      const float surface = j == wallCount ? 0.0f : single.surfaceHeight;
+      const float dzImage = receiverZ - (2.0f * surface - source.height);
+      if (!(std::fabs(dzImage) < r)) continue;
+      const float radius = std::sqrt(r * r - dzImage * dzImage);
+      Front front{FrontKind::mirror,
+                  [&, radius](float theta) { return circlePoint(emitter, radius, theta); },
+                  reflected};
+      draw(front, fixed(kMirrorFront), std::nullopt);
+      continue;
+    }
+    const Wall& wall = single.walls[std::size_t(j)];
+    const WallFrame frame = wallFrame(wall, emitter);
+    if (wall.rfOpaqueScreen && frame.length >= 1e-7f) {
+      const float along = glm::dot(frame.u, emitter - wall.a);
+      const float perp =
+          frame.u.x * (emitter.y - wall.a.y) - frame.u.y * (emitter.x - wall.a.x);
+      const float K = std::hypot(perp, wall.height - source.height);
+      const float L = std::fabs(wall.height - receiverZ);
+      if (L + K < r) {
+        const float rho = std::sqrt(r * r - (L + K) * (L + K));
+        Front front;
+        front.kind = FrontKind::screenEdge;
+        front.pointAt = [&, along, K, L, rho](float theta) -> std::optional<PlanPoint> {
+          const float aw = rho * std::cos(theta);
+          const float P = std::sqrt(std::max(r * r - aw * aw, 0.0f)) - K;
+          const float d = std::copysign(std::sqrt(std::max(P * P - L * L, 0.0f)), std::sin(theta));
+          const float crossing = K * aw / (K + P) + along;
+          if (!(crossing >= 0.0f && crossing <= frame.length)) return std::nullopt;
+          return wall.a + (aw + along) * frame.u + d * frame.n;
+        };
+        front.levelAt = [&, j](PlanPoint p) {
+          return pathLevel(screenDiffractionPath(single, j, p, receiverZ), true);
+        };
+        draw(front, fixed(kScreenEdge), std::nullopt);
+      }
+    }
+    const float offset = wall.rfOpaqueScreen ? 0.0f : wall.thickness * 0.5f;
+    const float w = glm::dot(emitter - (wall.a + offset * frame.n), frame.n);
+    if (!(w > 0.0f && w < r)) continue;
+    const PlanPoint image = emitter - 2.0f * w * frame.n;
+    Front front{FrontKind::mirror, [&, image](float theta) { return circlePoint(image, e, theta); },
+                reflected};
+    draw(front, fixed(kMirrorFront), std::nullopt);
+  }
+}
+
+void drawPulseRingMarkers(ImDrawList* drawList, const PlanTransform& transform,
+                          const std::vector<PulseRingMarker>& rings, int32_t colourIndex,
+                          bool showDirect, bool showReflected, int32_t highlightedWall) {
+  for (auto ring = rings.rbegin(); ring != rings.rend(); ++ring) {
+    if (!(ring->reflected ? showReflected : showDirect)) continue;
+    const bool full = highlightedWall == kNoHighlight || highlightedWall == ring->pathIndex;
+    const float m = ring->opacity * (full ? 1.0f : 0.3f);
+    const Rgb8 c = colourIndex >= 0 ? paletteColour(std::min(colourIndex, 7))
+                   : ring->reflected ? kReflectedRing
+                                     : kDirectFront;
+    const ImVec2 at = screenOf(transform, {ring->position.x, ring->position.y});
+    drawList->AddCircleFilled(at, 4.0f * m + 8.0f, colour(c, int(m * 25.0f)));
+    drawList->AddCircleFilled(at, 2.0f * m + 3.0f, colour(c, int(m * 220.0f)));
+    drawList->AddCircleFilled(at, 1.5f, colour(kRingCentre, int(m * 255.0f)));
+  }
+}
+
+void drawRayParticles(ImDrawList* drawList, const PlanTransform& transform,
+                      const std::vector<RayParticle>& particles, int32_t colourIndex,
+                      float fade) {
+  for (const RayParticle& particle : particles) {
+    const float b = levelBrightness(particle.power) * fade;
+    Rgb8 halo = particle.diffracted ? kScreenEdge : kParticleHalo;
+    Rgb8 core = particle.diffracted ? kScreenEdge : kParticleCore;
+    if (colourIndex >= 0) halo = core = paletteColour(colourIndex);
+    const ImVec2 at = screenOf(transform, {particle.position.x, particle.position.y});
+    drawList->AddCircleFilled(at, 5.0f, colour(halo, int(b * 45.0f)));
+    drawList->AddCircleFilled(at, b + 1.5f, colour(core, int(b * 255.0f)));
+  }
+}
+
+void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
+                        const std::vector<RadioPath>& paths, float ageNs,
+                        const PlanTransform& transform, float trailNs, int32_t colourIndex,
+                        bool showDirect, bool showReflected, int32_t highlightedWall) {
+  drawPulseRingMarkers(drawList, transform, pulseRings(single, paths, ageNs, trailNs),
+                       colourIndex, showDirect, showReflected, highlightedWall);
+}
+
+void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransform& transform,
+                          LabelLayer* labels) {
+  const Project& project = app.project;
+  const ViewSettings& view = app.viewSettings;
+  const std::array<float, 4>& coverage = app.renderer.coverageBounds;
+  const std::vector<float> ages = pulseAges(app.fieldTime, view.pulseIntervalNs);
+  for (int32_t i : transmittingEmitters(project, false)) {
+    const Project single = singleEmitterProject(project, i);
+    ViewSettings copy = view;
+    if (view.field || view.architecturalVolume) {
+      copy.visible = false;
+      copy.clean = true;
+    }
+    copy.fade = view.isolate && i != project.activeEmitter ? kIsolatedFade : 1.0f;
+    if (project.emitterCount() >= 2) copy.colorIndex = project.emitter(i).color;
+
+    for (float age : ages) {
+      if (copy.bands) {
+        drawPlanPulseFronts(drawList, single, coverage, age, copy, transform);
+      } else {
+        if (copy.visible && copy.reflected) {
+          drawRayParticles(drawList, transform,
+                           reflectedRayParticles(single, {coverage[0], coverage[1]},
+                                                 {coverage[2], coverage[3]}, age, copy.density),
+                           copy.colorIndex, copy.fade);
+        }
+        if (copy.visible && copy.direct)
+          drawDirectRing(drawList, single, coverage, age, copy, transform);
+      }
+      if (copy.visible && copy.contacts)
+        drawWallContacts(drawList, single, age, copy.fade, transform);
+    }
+    if (i == project.activeEmitter && project.hasReceiver && !view.clean && !view.field)
+      drawReceiverPaths(app, drawList, single, copy, ages, transform);
+  }
+  drawMarkers(app, drawList, transform, labels);
+}
+
+}  // namespace pelk

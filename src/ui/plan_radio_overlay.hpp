@@ -1,0 +1,54 @@
+#pragma once
+#include <imgui.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/plan_transform.hpp"
+#include "app/view_settings.hpp"
+#include "model/project.hpp"
+#include "radio/ray_paths.hpp"
+#include "radio/wave_visuals.hpp"
+
+namespace pelk {
+
+struct App;
+struct LabelLayer;
+
+// 0 at -95 dBm and below, 1 at -30 dBm and above, rising as the 1.6th power between; a level
+// that is not a number is no signal.
+float levelBrightness(float dbm);
+
+// The radio layer of the plan: each shown emitter's pulse (fronts, or particles and the direct
+// ring), the wall contacts, the paths from the active emitter to the receiver with their rings,
+// then the markers of emitters, wave probes and receivers. Names go into the label layer when
+// one is given, else they are drawn directly.
+void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransform& transform,
+                          LabelLayer* labels);
+
+// The expanding fronts of one pulse of the single emitter of `single` at the receiver height:
+// the direct front, then one per reflector (a screen wall's edge front before its mirror front),
+// broken where they leave the coverage rectangle or fall to -95 dBm. `view` is the emitter's
+// display copy (its fade and colour number).
+void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
+                         const std::array<float, 4>& coverage, float ageNs,
+                         const ViewSettings& view, const PlanTransform& transform);
+
+// The rings trailing a pulse along the animated paths.
+void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
+                        const std::vector<RadioPath>& paths, float ageNs,
+                        const PlanTransform& transform, float trailNs, int32_t colourIndex,
+                        bool showDirect, bool showReflected, int32_t highlightedWall);
+
+// How the overlay draws ring markers and particles: rings last to first, a ring of a hidden
+// path type skipped, the others at 0.3 strength while another wall (-2: none) is highlighted;
+// particles as a halo and a core, at `fade` strength. A negative colour number colours by type.
+void drawPulseRingMarkers(ImDrawList* drawList, const PlanTransform& transform,
+                          const std::vector<PulseRingMarker>& rings, int32_t colourIndex,
+                          bool showDirect, bool showReflected, int32_t highlightedWall);
+void drawRayParticles(ImDrawList* drawList, const PlanTransform& transform,
+                      const std::vector<RayParticle>& particles, int32_t colourIndex,
+                      float fade);
+
+}  // namespace pelk

@@ -1,0 +1,40 @@
+#pragma once
+#include <imgui.h>
+
+#include "render/scene_render.hpp"
+
+namespace pelk {
+
+struct App;
+
+// Stand-ins for what the 3D view calls of topics that have not arrived yet: the 3D view tools,
+// 3D picking, the radio map probe, the reception dashboard's obstruction overlay, the local
+// volume and the 2D field. Each does the least it honestly can (draws nothing, takes no mouse,
+// holds nothing) and is replaced by the real call when its topic lands.
+
+// The "3D tools" window, the height slice's toolbar controls and its handle, and the section
+// probe.
+void viewToolsWindowPending(App& app);
+void heightSliceControlsPending(App& app);
+bool heightSliceHandlePending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
+bool sectionProbePending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
+// Picking, selection and dragging in the scene image; true when it used the left button.
+bool sceneInteractionPending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
+// The radio map probe over the image and its "radioPoint" window.
+bool radioMapProbeOverlayPending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
+void radioMapPointDetailsPending(App& app);
+// The obstructions of the current receiver's signal, outlined over the image.
+void receptionObstructionOverlayPending(App& app, ImDrawList* drawList, ImVec2 imageMin,
+                                        ImVec2 imageSize);
+
+// The local volumetric field: it cannot be built in this build, so its view cannot be chosen,
+// there is no live run to stop or resume, nothing to step and nothing to draw.
+bool localFieldAvailablePending(const App& app);
+void stopLiveLocalFieldPending(App& app);
+void resumeLiveLocalFieldPending(App& app);
+void tickLocalVolumePending(App& app);
+void renderLocalVolumePending(App& app);
+void localVolumeOverlayPending(App& app, ImDrawList* drawList, ImVec2 imageMin, ImVec2 imageSize);
+
+
+}  // namespace pelk

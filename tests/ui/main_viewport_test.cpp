@@ -1,0 +1,450 @@
+#include <glm/common.hpp>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/app_fixtures.hpp"
+#include "files/builtin_projects.hpp"
+#include "render/orbit_camera.hpp"
+#include "temp_folder.hpp"
+#include "ui/ui_harness.hpp"
+
+namespace pelk::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr ImGuiWindowFlags kHostFlags =
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+constexpr glm::vec3 kEmitterMarkerTop{2.0f, 1.27f, 2.0f};  // the apartment's router
+
+ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
+
+// The 3D view alone in a window, as the 3D-only view lays it out.
+void hostScene(UiHarness& ui, glm::vec2 size) {
+  ui.draw = [size](App& app) {
+    TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0), kHostFlags);
+    app.scene(size);
+  };
+}
+
+// The plan and the 3D view side by side, as the split view lays them out.
+void hostSplit(UiHarness& ui, glm::vec2 plan, glm::vec2 scene) {
+  ui.draw = [plan, scene](App& app) {
+    TestWindow window("Main", ImVec2(plan.x + scene.x + 40.0f, std::max(plan.y, scene.y) + 40.0f),
+                      ImVec2(0, 0), kHostFlags);
+    app.planView(plan);
+    ImGui::SameLine();
+    app.scene(scene);
+  };
+}
+
+// The apartment with its coverage and paths, as the program starts.
+void loadApartment(App& app) {
+  app.project = apartmentSample();
+  app.discardEdit();
+  ASSERT_TRUE(app.updateField());
+}
+
+// Screen point of a scene point in the image as last rendered, and the scene point under a
+// screen point at a depth (0 near, 1 far).
+glm::vec2 onScreen(const App& app, glm::vec3 point) {
+  const glm::vec2 size = app.sceneViewportSize;
+  return app.sceneViewportMin +
+         glm::vec2(projectToScreen(app.renderer.viewProjection, point, int(size.x), int(size.y)));
+}
+glm::vec3 underScreen(const App& app, glm::vec2 screen, float depth = 0.5f) {
+  const glm::vec2 size = app.sceneViewportSize;
+  return unprojectFromScreen(app.renderer.viewProjection,
+                             glm::vec3(screen - app.sceneViewportMin, depth), int(size.x),
+                             int(size.y));
+}
+
+void expectAt(glm::vec2 actual, glm::vec2 expected, float tolerance) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+struct Pixel {
+  int r, g, b;
+};
+Pixel pixelAt(const GpuUiHarness& ui, glm::vec2 screen) {
+  const std::vector<std::uint8_t> rgba = ui.pixels();
+  const std::size_t i =
+      (std::size_t(screen.y) * std::size_t(ui.display().x) + std::size_t(screen.x)) * 4;
+  return {rgba[i], rgba[i + 1], rgba[i + 2]};
+}
+// The router's marker is drawn unlit in its green.
+bool emitterMarkerAt(const GpuUiHarness& ui, glm::vec2 screen) {
+  const Pixel p = pixelAt(ui, screen);
+  return p.g > p.r + 50 && p.g > 150;
+}
+
+class GpuMainViewport : public GpuUiTest {
+ protected:
+  void SetUp() override {
+    loadApartment(app());
+    hostScene(ui, {760.0f, 560.0f});
+    ui.frame();
+    ASSERT_TRUE(app().sceneRenderError.empty()) << app().sceneRenderError;
+  }
+  App& app() { return ui.app(); }
+  OrbitCamera& camera() { return app().renderer.camera; }
+  glm::vec2 inImage(float x, float y) {
+    return glm::floor(app().sceneViewportMin + glm::vec2(x, y));
+  }
+};
+
+TEST_F(GpuMainViewport, TheSceneImageIsUprightWhereTheCameraProjects) {
+  EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app(), kEmitterMarkerTop)));
+  // Mirrored top to bottom, the marker would lie elsewhere.
+  const glm::vec2 at = onScreen(app(), kEmitterMarkerTop) - app().sceneViewportMin;
+  EXPECT_FALSE(emitterMarkerAt(
+      ui, app().sceneViewportMin + glm::vec2(at.x, app().sceneViewportSize.y - at.y)));
+}
+
+TEST_F(GpuMainViewport, ALeftDragOrbitsWithinThePitchLimits) {
+  struct Case {
+    const char* name;
+    glm::vec2 drag;
+    float yaw, pitch;
+    bool routerSeen;  // not from just above the floor, behind the outer walls
+  };
+  const Case cases[] = {
+      {"turn right and lower", {120.0f, -40.0f}, 0.75f + 1.2f, 0.8f - 0.32f, true},
+      {"down past the top limit", {0.0f, 200.0f}, 0.75f, 1.5f, true},
+      {"up past the low limit", {-60.0f, -120.0f}, 0.75f - 0.6f, 0.12f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera() = OrbitCamera{};
+    app().tourPlaying = true;
+    const glm::vec2 from = inImage(300.0f, 300.0f);
+    ui.drag(im(from), im(from + c.drag), 4);
+    EXPECT_NEAR(camera().yaw, c.yaw, 1e-5f);
+    EXPECT_NEAR(camera().pitch, c.pitch, 1e-5f);
+    EXPECT_FALSE(app().tourPlaying);
+    // The next frame shows the scene from there: the router's marker where it now projects.
+    ui.frame();
+    if (c.routerSeen) {
+      EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app(), kEmitterMarkerTop)));
+    }
+  }
+}
+
+TEST_F(GpuMainViewport, ARightDragPansTheSceneWithThePointer) {
+  const glm::vec2 from = inImage(250.0f, 200.0f);
+  const glm::vec3 grabbed = underScreen(app(), from);
+  ui.drag(im(from), im(from + glm::vec2(120.0f, -80.0f)), 4, MouseButton::right);
+  ui.frame();
+  expectAt(onScreen(app(), grabbed), from + glm::vec2(120.0f, -80.0f), 0.05f);
+  EXPECT_FLOAT_EQ(camera().distance, 20.0f);
+}
+
+TEST_F(GpuMainViewport, ZoomKeepsThePointUnderTheMouseOrTheDragStart) {
+  const glm::vec2 mouse = inImage(520.0f, 150.0f);
+  glm::vec3 held = underScreen(app(), mouse);
+  ui.wheel(im(mouse), 1.0f);
+  EXPECT_NEAR(camera().distance, 20.0f / 1.1f, 1e-4f);
+  ui.frame();
+  expectAt(onScreen(app(), held), mouse, 0.05f);
+
+  // 100 px upward with the middle button at half sensitivity: e^-0.4 about the press point.
+  app().smoothZoomSensitivity = 0.5f;
+  const glm::vec2 press = inImage(150.0f, 420.0f);
+  held = underScreen(app(), press);
+  const float before = camera().distance;
+  ui.drag(im(press), im(press - glm::vec2(40.0f, 100.0f)), 5, MouseButton::middle);
+  EXPECT_NEAR(camera().distance, before * std::exp(-0.4f), before * 1e-4f);
+  ui.frame();
+  expectAt(onScreen(app(), held), press, 0.05f);
+}
+
+TEST_F(GpuMainViewport, TheZoomStaysWithinItsLimits) {
+  const glm::vec2 centre = inImage(380.0f, 260.0f);
+  ui.wheel(im(centre), 60.0f);
+  EXPECT_FLOAT_EQ(camera().distance, 0.25f);
+  ui.wheel(im(centre), -200.0f);
+  EXPECT_FLOAT_EQ(camera().distance, 10000.0f);
+  // The wheel outside the image does nothing.
+  ui.wheel(ImVec2(5.0f, 5.0f), 3.0f);
+  EXPECT_FLOAT_EQ(camera().distance, 10000.0f);
+}
+
+TEST_F(GpuMainViewport, ATourPlaysToItsEndAndAGestureStopsIt) {
+  hostScene(ui, {600.0f, 360.0f});  // many frames: a small view renders fast
+  ui.frame();
+  Viewpoint a, b;
+  a.yaw = 0.0f;
+  b.yaw = 1.0f;
+  b.zoom = 40.0f;
+  b.pan = {1.0f, 0.0f, 2.0f};
+  app().tourViewpoints = {a};
+  app().tourPlaying = true;
+  ui.frames(3);
+  EXPECT_EQ(app().tourElapsed, 0.0f);  // one viewpoint never plays
+  EXPECT_EQ(camera().yaw, 0.75f);
+
+  app().tourViewpoints = {a, b};
+  app().tourSeconds = 2.0f;
+  ui.frames(30);
+  EXPECT_NEAR(app().tourElapsed, 0.5f, 1e-5f);
+  const Viewpoint quarter = evaluateCameraTour(app().tourViewpoints, app().tourElapsed / 2.0f);
+  EXPECT_EQ(camera().yaw, quarter.yaw);
+  EXPECT_EQ(camera().distance, quarter.zoom);
+  EXPECT_EQ(camera().pan, quarter.pan);
+  ui.frames(95);
+  EXPECT_FLOAT_EQ(app().tourElapsed, 2.0f);
+  EXPECT_FALSE(app().tourPlaying);
+  EXPECT_FLOAT_EQ(camera().yaw, 1.0f);
+  EXPECT_FLOAT_EQ(camera().distance, 40.0f);
+
+  app().tourElapsed = 0.0f;
+  app().tourPlaying = true;
+  ui.wheel(im(inImage(60.0f, 40.0f)), 1.0f);
+  EXPECT_FALSE(app().tourPlaying);
+  app().tourPlaying = true;
+  ui.clickItem("Reset camera");
+  EXPECT_FALSE(app().tourPlaying);
+  EXPECT_EQ(camera().yaw, 0.75f);
+  EXPECT_EQ(camera().pitch, 0.8f);
+  EXPECT_EQ(camera().distance, 20.0f);
+  EXPECT_EQ(camera().pan, glm::vec3(0.0f));
+}
+
+TEST_F(GpuMainViewport, AFailedRenderShowsTheRetryUntilPressed) {
+  app().fieldPlaying = true;
+  app().tourPlaying = true;
+  app().renderer.testFailureLabel = "Scene draw passes";
+  camera().yaw += 0.1f;  // something to render
+  ui.frame();
+  EXPECT_FALSE(app().sceneRenderError.empty());
+  EXPECT_FALSE(app().fieldPlaying);
+  EXPECT_FALSE(app().tourPlaying);
+  EXPECT_EQ(ui.findItem("scene_view"), nullptr);
+  // No render is tried while the message stands: a failure armed again is never reached.
+  app().renderer.testFailureLabel = "Scene draw passes";
+  ui.frames(3);
+  ASSERT_NE(ui.findItem("Retry 3D view"), nullptr);
+  EXPECT_EQ(app().renderer.testFailureLabel, "Scene draw passes");
+
+  app().renderer.testFailureLabel.clear();
+  ui.clickItem("Retry 3D view");
+  ui.frame();
+  EXPECT_TRUE(app().sceneRenderError.empty());
+  ASSERT_NE(ui.findItem("scene_view"), nullptr);
+  ui.frame();
+  EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app(), kEmitterMarkerTop)));
+}
+
+TEST_F(GpuMainViewport, TheImageIsRenderedAgainOnlyWhenWhatItShowsChanges) {
+  const auto version = [&] {
+    return glTextureContentVersion(app().renderer.sceneTexture.handle.name);
+  };
+  std::uint64_t shown = version();
+  ui.frames(3);
+  EXPECT_EQ(version(), shown);  // an idle view rests
+  struct Case {
+    const char* name;
+    std::function<void(App&)> change;
+  };
+  const Case cases[] = {
+      {"camera", [](App& a) { a.renderer.camera.pitch += 0.05f; }},
+      {"pulse time", [](App& a) { a.fieldTime += 0.5f; }},
+      {"view setting", [](App& a) { a.viewSettings.rendering.materials = false; }},
+      {"layer", [](App& a) { a.showFurniture = false; }},
+      {"the coverage of a stronger router",
+       [](App& a) {
+         a.project.primarySource.power += 6.0f;
+         a.updateField();
+       }},
+      {"moved wall and its coverage",
+       [](App& a) {
+         a.project.walls[4].b.y -= 0.5f;
+         a.updateField();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(app());
+    ui.frame();
+    EXPECT_NE(version(), shown);
+    shown = version();
+    ui.frame();
+    EXPECT_EQ(version(), shown);
+  }
+  // Walls fading out of the way take a few tenths of a second, rendered all along; then the
+  // view rests again.
+  app().viewSettings.revealInterior = true;
+  const auto start = std::chrono::steady_clock::now();
+  int renders = 0;
+  for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() - start < 5s;) {
+    ui.frame();
+    quiet = version() == shown ? quiet + 1 : 0;
+    renders += version() != shown;
+    shown = version();
+  }
+  EXPECT_GT(renders, 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
+  hostScene(ui, {900.0f, 200.0f});
+  ui.frame();
+  App& a = app();
+  a.tool = 7;
+  a.receiverPathsOpen = true;
+  a.fieldTime = 30.0f;
+  a.viewSettings.heightSlice = true;
+  a.viewSettings.radioMap = true;
+  a.viewSettings.field = true;
+  a.volumetricOpen = true;
+  ui.clickItem("Architectural field");
+  EXPECT_TRUE(a.viewSettings.architecturalVolume);
+  EXPECT_FALSE(a.viewSettings.radioMap);
+  EXPECT_FALSE(a.viewSettings.heightSlice);
+  EXPECT_FALSE(a.viewSettings.field);
+  EXPECT_FALSE(a.volumetricOpen);
+  EXPECT_FALSE(a.receiverPathsOpen);
+  EXPECT_EQ(a.tool, 0);
+  EXPECT_EQ(a.fieldTime, 0.0f);
+  EXPECT_TRUE(a.fieldPlaying);  // the architectural waves start at once
+
+  ui.clickItem("3D radio map");
+  EXPECT_TRUE(a.viewSettings.radioMap);
+  EXPECT_FALSE(a.viewSettings.architecturalVolume);
+  EXPECT_FALSE(a.fieldPlaying);
+  // Turning a view off changes nothing else.
+  a.viewSettings.heightSlice = true;
+  a.tool = 9;
+  a.fieldTime = 12.0f;
+  ui.clickItem("3D radio map");
+  EXPECT_FALSE(a.viewSettings.radioMap);
+  EXPECT_TRUE(a.viewSettings.heightSlice);
+  EXPECT_EQ(a.tool, 9);
+  EXPECT_EQ(a.fieldTime, 12.0f);
+
+  // The local field cannot be built in this build: its button does nothing. Turned on by its
+  // own command it turns the other two views off and blocks "Move objects".
+  ui.clickItem("Local field");
+  EXPECT_FALSE(a.liveFieldDisplay.volumetric);
+  a.viewSettings.architecturalVolume = true;
+  a.viewSettings.radioMap = true;
+  a.toggleLocalField();
+  EXPECT_TRUE(a.liveFieldDisplay.volumetric);
+  EXPECT_TRUE(a.volumetricOpen);
+  EXPECT_FALSE(a.viewSettings.architecturalVolume);
+  EXPECT_FALSE(a.viewSettings.radioMap);
+  EXPECT_FALSE(a.viewSettings.heightSlice);
+  ui.frame();
+  ui.clickItem("Move objects");
+  EXPECT_FALSE(a.moveObjectsMode);
+  a.toggleLocalField();
+  EXPECT_FALSE(a.liveFieldDisplay.volumetric);
+  EXPECT_FALSE(a.volumetricOpen);
+}
+
+TEST_F(GpuMainViewport, TheModeButtonsSwitchAndTellWhenThePreferenceIsNotSaved) {
+  ui.clickItem("Move objects");
+  EXPECT_TRUE(app().moveObjectsMode);
+  EXPECT_EQ(app().status, "Ready");
+  const RecordedItem& move = ui.item("Move objects");
+  expectAt(app().interactionButtonCentres[1], (glm::vec2(move.min.x, move.min.y) +
+                                               glm::vec2(move.max.x, move.max.y)) * 0.5f, 0.01f);
+  // A left drag in Move objects mode still orbits where no object takes it.
+  const float yaw = camera().yaw;
+  ui.drag(im(inImage(300.0f, 300.0f)), im(inImage(350.0f, 300.0f)), 2);
+  EXPECT_NEAR(camera().yaw, yaw + 0.5f, 1e-5f);
+
+  // A file where the folder should be: not even root can write there.
+  const test::TempFolder temp;
+  app().preferencesPath = temp.write("a file", "x") / "preferences.json";
+  ui.clickItem("Camera");
+  EXPECT_FALSE(app().moveObjectsMode);
+  EXPECT_EQ(app().status, "Interaction mode changed, but the preference could not be saved.");
+}
+
+TEST(GpuMainViewportLayout, TheRadioMapButtonStartsALineOnlyInANarrowView) {
+  struct Case {
+    float width;
+    bool newLine;
+  };
+  const Case cases[] = {{1500.0f, false}, {120.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    GpuUiHarness ui(ImVec2(1600, 700));
+    hostScene(ui, {c.width, 500.0f});
+    ui.frames(2);
+    const RecordedItem& local = ui.item("Local field");
+    const RecordedItem& map = ui.item("3D radio map");
+    EXPECT_EQ(map.min.y > local.max.y - 1.0f, c.newLine);
+  }
+}
+
+TEST(GpuMainViewportFraming, FocusFramesOneEmitterAndASelectionInBothViews) {
+  GpuUiHarness ui(ImVec2(1600, 900));
+  App& app = ui.app();
+  loadApartment(app);
+  hostSplit(ui, {760.0f, 820.0f}, {760.0f, 820.0f});
+  ui.frame();
+  struct Case {
+    const char* name;
+    std::vector<ElementRef> selection;
+  };
+  const Case cases[] = {
+      {"the router", {{ElementKind::emitter, "primary"}}},
+      {"the router, the receiver and the sofa",
+       {{ElementKind::emitter, "primary"},
+        {ElementKind::receiver, app.project.currentReceiver.id},
+        {ElementKind::furniture, app.project.furniture[1].id}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.multiSelection = c.selection;
+    ASSERT_TRUE(app.focusSelection());
+    ui.frames(2);
+    EXPECT_FALSE(app.planRefitPending);
+    EXPECT_FALSE(app.sceneRefitPending);
+    glm::vec2 planLow(std::numeric_limits<float>::max()), planHigh(-planLow);
+    glm::vec2 sceneLow = planLow, sceneHigh = planHigh;
+    const PlanTransform transform{app.planCanvasPos, app};
+    for (const glm::vec3& p : app.focusPoints) {
+      planLow = glm::min(planLow, transform.planToScreen({p.x, p.z}));
+      planHigh = glm::max(planHigh, transform.planToScreen({p.x, p.z}));
+      sceneLow = glm::min(sceneLow, onScreen(app, p));
+      sceneHigh = glm::max(sceneHigh, onScreen(app, p));
+    }
+    expectAt((planLow + planHigh) * 0.5f, app.planCanvasPos + app.planCanvasSize * 0.5f, 0.5f);
+    expectAt((sceneLow + sceneHigh) * 0.5f, app.sceneViewportCentre, 0.5f);
+    const glm::vec2 fill = (sceneHigh - sceneLow) / app.sceneViewportSize;
+    EXPECT_NEAR(std::max(fill.x, fill.y), 0.82f, 0.01f);
+    if (c.selection.size() == 1) {
+      EXPECT_FLOAT_EQ(app.planZoom, 180.0f);  // 2 m at least, at most 180 px per m
+      EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app, kEmitterMarkerTop)));
+    }
+  }
+  ui.writeScreenshot("split-view-framed");
+}
+
+TEST(GpuMainViewportScreens, TheSplitViewOfTheDefaultProject) {
+  GpuUiHarness ui(ImVec2(1600, 900));
+  App& app = ui.app();
+  loadApartment(app);
+  app.fieldTime = 22.0f;
+  hostSplit(ui, {760.0f, 820.0f}, {760.0f, 820.0f});
+  ui.frames(2);
+  EXPECT_TRUE(app.sceneRenderError.empty());
+  EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app, kEmitterMarkerTop)));
+  ui.writeScreenshot("split-view");
+}
+
+}  // namespace
+}  // namespace pelk::testing
