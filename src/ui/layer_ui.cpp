@@ -17,8 +17,6 @@
 #include "i18n/translation.hpp"
 #include "materials/wall_materials.hpp"
 #include "ui/layer_ui.hpp"
-#include "ui/plan_layers.hpp"
-#include "ui/plan_pending.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -117,9 +115,10 @@ void layeredSummary(App& app, std::size_t index) {
     wrappedText(translate("Enable Continuous field to assess layer resolution."));
     return;
   }
-  const ThinStructureGrid grid = planFieldProductsPending(app).grid;
-  if (grid.cells <= 0 || wall.height < app.project.currentReceiver.position.z) return;
-  if (!layersUnderResolved(wall, wall.normalSpacing(grid.dx, grid.dy))) return;
+  const FieldGpu& field = app.renderer.field;
+  if (!field.configured || field.study.cells <= 0) return;
+  if (wall.height < app.project.currentReceiver.position.z) return;
+  if (!layersUnderResolved(wall, wall.normalSpacing(field.study.dx, field.study.dy))) return;
   {
     const ui::StyleColors warning(ImGuiCol_Text, readableColor(ImVec4(1.0f, 0.7f, 0.3f, 1.0f)));
     ImGui::TextUnformatted(translate("Under-resolved layers"));
