@@ -8,6 +8,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
+#include "app/skin.hpp"
 #include "i18n/translation.hpp"
 #include "materials/wall_materials.hpp"
 #include "ui/layer_ui.hpp"
@@ -302,6 +303,46 @@ TEST_F(LayerEditor, ReverseLayersSwapsTheEndsAndKeepsTheTotal) {
   EXPECT_EQ(wall().layers[2].epsilon, 2.0f);
   EXPECT_FLOAT_EQ(wall().thickness, 0.16f);
   EXPECT_EQ(app().undoStack.size(), 1u);
+}
+
+// The warning is drawn once in its own colour, only where the field view could show the fault.
+TEST_F(LayerEditor, TheUnderResolvedWarningNeedsTheFieldViewAndATallEnoughWall) {
+  FieldStudy& study = app().renderer.field.study;
+  study.cells = 256;
+  study.dx = study.dy = 0.02f;  // three cells: 0.06 m along any normal
+  app().renderer.field.configured = true;
+  const ImU32 warning = ImGui::ColorConvertFloat4ToU32(readableColor(ImVec4(1.0f, 0.7f, 0.3f, 1.0f)));
+  struct Case {
+    const char* name;
+    bool fieldView;
+    float receiverHeight;
+    std::vector<WallLayer> layers;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"one thin layer", true, 1.0f, {layer(0.05f), layer(0.1f)}, true},
+      {"two thin layers", true, 1.0f, {layer(0.05f), layer(0.04f), layer(0.1f)}, true},
+      {"every layer resolved", true, 1.0f, {layer(0.07f), layer(0.1f)}, false},
+      {"field view off", false, 1.0f, {layer(0.05f), layer(0.1f)}, false},
+      {"receiver above the wall", true, 9.0f, {layer(0.05f), layer(0.1f)}, false},
+  };
+  std::size_t once = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().viewSettings.field = c.fieldView;
+    app().project.currentReceiver.position.z = c.receiverHeight;
+    setLayers(c.layers);
+    ui.frame();
+    const std::size_t drawn = ui.verticesOfColour(warning).size();
+    if (!c.shown) {
+      EXPECT_EQ(drawn, 0u);
+      continue;
+    }
+    EXPECT_GT(drawn, 0u);
+    if (once == 0) once = drawn;
+    EXPECT_EQ(drawn, once);
+  }
+  app().renderer.field.configured = false;
 }
 
 TEST(LayerResolution, ALayerThinnerThanThreeCellsIsUnderResolved) {
