@@ -22,6 +22,7 @@
 #include "app/workspace_state.hpp"
 #include "field2d/diagnostic_tile.hpp"
 #include "files/tracing_image.hpp"
+#include "model/furniture_catalogue.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 #include "model/rooms.hpp"
@@ -662,6 +663,29 @@ struct App {
                        PlanPoint snapped, bool& interactive);
   // The "Dimensions & notes" section of the sidebar.
   void dimensionsPanel();
+
+  // The material and furniture editors of the selection panel and the furniture library
+  // (src/ui/layer_ui.cpp, obstacle_ui.cpp, furniture_library.cpp, furniture_pictograms.cpp). The
+  // library is `furnitureLibrary` above, open while `furnitureLibraryOpen` is set; a tile arms
+  // `armedObjectKind`. The screen points are kept for the validation runs.
+  std::array<char, 128> furnitureSearch{};
+  std::array<glm::vec2, kFurnitureKindCount> libraryTileCenters{};  // (0, 0): not drawn
+  glm::vec2 advancedSettingsHeaderPos{0.0f, 0.0f};
+  glm::vec2 furnitureNameFieldPos{0.0f, 0.0f};
+  glm::vec2 tensorAngleFieldPos{0.0f, 0.0f};
+  std::string obstacleMaterialError;  // the last refused tensor, until an edit is accepted
+  bool revealTensorEditor = false;    // opens the tensor fields once and scrolls to them
+  // Every kind's tile picture, drawn on the CPU and uploaded once, and where each kind's picture
+  // lies in it (x, y, width, height in texels).
+  GlTexture furnitureTileTexture;
+  std::array<std::array<int32_t, 4>, kFurnitureKindCount> furnitureTileCells{};
+  // What the selected wall is made of; `wall` is one of the project's walls.
+  void layerEditor(Wall& wall);
+  // Assembly preset 0 (homogeneous), 1 or 2 on the wall of that identifier, as one undoable edit.
+  void applyAssemblyPreset(const Wall& wall, int32_t preset);
+  // The basic fields of the selected furniture object, then its full editor.
+  void furnitureEditor();
+  void obstacleEditor();
 };
 
 // Writes into `result` the source with the multi-selection moved, copied (the copies' references

@@ -42,7 +42,6 @@ void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatte
 void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
 void App::sampleWindow() { emptyWindow("Samples", samplesOpen); }
 void App::commandPalette() { emptyWindow("Command search", paletteOpen); }
-void App::furnitureLibrary() { emptyWindow("Furniture library", furnitureLibraryOpen); }
 void App::activityChooser() { emptyWindow("Choose an activity", activityChooserOpen); }
 void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
 
