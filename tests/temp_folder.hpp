@@ -43,4 +43,15 @@ struct TempFolder {
   }
 };
 
+// Makes a folder the working directory for the life of the guard (what reportError writes goes
+// there), then returns to the previous one.
+struct WorkingFolder {
+  TempFolder folder;
+  std::filesystem::path previous = std::filesystem::current_path();
+  WorkingFolder() { std::filesystem::current_path(folder.path); }
+  ~WorkingFolder() { std::filesystem::current_path(previous); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+};
+
 }  // namespace pelk::test

@@ -11,7 +11,7 @@ std::vector<WindowFlag> App::windowFlags() {
       {"help", helpWindowOpen},
       {"activity", activityChooserOpen},
       {"samples", samplesOpen},
-      {"explore", exploreOpen},
+      {"explore", exploration.visible},
       {"receiverPaths", receiverPathsOpen},
       {"reception", receptionOpen},
       {"renderTools", viewToolsOpen},

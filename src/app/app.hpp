@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/dialog_services.hpp"
+#include "app/exploration_state.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/plan_editing.hpp"
 #include "app/recovery_store.hpp"
@@ -23,6 +24,7 @@
 #include "app/workspace_state.hpp"
 #include "field2d/diagnostic_tile.hpp"
 #include "files/tracing_image.hpp"
+#include "model/furniture_catalogue.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 #include "model/rooms.hpp"
@@ -210,7 +212,6 @@ struct App {
 
   // Open flags of windows whose state records arrive with their panels and studies.
   bool samplesOpen = false;
-  bool exploreOpen = false;
   bool receptionOpen = false;
   bool viewToolsOpen = false;
   bool radioPointOpen = false;
@@ -222,9 +223,8 @@ struct App {
   bool volumetricOpen = false;
   bool combinedFieldOpen = false;
 
-  // Workspace state saved with the project, with the renderer's orbit camera. The exploration,
-  // guided-field and local-region members are kept as read (null: nothing read) until their
-  // records exist.
+  // Workspace state saved with the project, with the renderer's orbit camera. The guided-field
+  // and local-region members are kept as read (null: nothing read) until their records exist.
   ViewSettings viewSettings;
   TracingLayer tracingLayer;
   std::vector<Viewpoint> tourViewpoints;
@@ -236,10 +236,8 @@ struct App {
   float loopEnd = 55.0f;
   VolumeFieldDisplay liveFieldDisplay;
   VolumeStudySettings volumeSettings;
-  nlohmann::json savedExplore;
   nlohmann::json savedGuide;
   nlohmann::json savedLocal;
-  std::string explorationStatus;
   LessonSandbox lessonSandbox;
   DialogServices dialogs = desktopDialogServices();
 
@@ -600,16 +598,48 @@ struct App {
   void convergenceWindow();
   void scatteringWindow();
   void exportDialog();
-  void explorationWindow();
   void sampleWindow();
   void commandPalette();
   void furnitureLibrary();
   void activityChooser();
   void helpWindow();
-  void showExploration(int32_t tab);
   void showSamples();
   void tickExchangeSlice();
-  void tickExploration();
+  // The tabs of the "Explore and improve" window other than Compare.
+  void walkthroughPanel();
+  void lessonsPanel();
+  void uncertaintyPanel();
+  void placementPanel();
+  void roomReportPanel();
+
+  // The "Explore and improve" studies: the engine (src/app/app_exploration.cpp), the window and
+  // the Compare tab with its study maps (src/ui/exploration_window.cpp, comparison_panel.cpp,
+  // study_map.cpp).
+  ExplorationState exploration;
+  // The images of study maps, slots 0..2, held here so that copies of the state share no GPU
+  // object; emptied whenever what a slot shows changes.
+  std::array<GlTexture, 3> studyMapTextures;
+  bool studyMapDispatched = false;  // the renderer computes the current job's map
+  bool explorationWindowMoved = false;  // the next draw places the window for the walkthrough
+  // Validates and queues a study (an ExplorationStudy kind); throws the refusal's sentence.
+  void startExploration(int32_t kind);
+  // What the study buttons call: a refusal becomes the window's status line.
+  void explorationAction(int32_t kind);
+  // Once per frame, dt the frame time in s: the walkthrough playback and at most one map.
+  void tickExploration(float dt);
+  void cancelExploration();
+  bool explorationBusy() const;
+  void showExploration(int32_t tab);
+  void clearComparisonCaptures();
+  void explorationWindow();
+  void comparisonPanel();
+  void receiverChangesTable();
+  // The grid of values and flags over the snapshot's rectangle as the image in `slot`, with the
+  // snapshot's plan over it, fitted into `size` px; `mode` is a StudyMapMode.
+  void drawStudyMap(const CoverageSnapshot& snapshot, const std::vector<float>& values,
+                    const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
+                    glm::vec2 size, bool caption);
+
   // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
   // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the
   // annotations and their panel (plan_annotations.cpp, notes_panel.cpp), and the commands they
@@ -644,6 +674,29 @@ struct App {
                        PlanPoint snapped, bool& interactive);
   // The "Dimensions & notes" section of the sidebar.
   void dimensionsPanel();
+
+  // The material and furniture editors of the selection panel and the furniture library
+  // (src/ui/layer_ui.cpp, obstacle_ui.cpp, furniture_library.cpp, furniture_pictograms.cpp). The
+  // library is `furnitureLibrary` above, open while `furnitureLibraryOpen` is set; a tile arms
+  // `armedObjectKind`. The screen points are kept for the validation runs.
+  std::array<char, 128> furnitureSearch{};
+  std::array<glm::vec2, kFurnitureKindCount> libraryTileCenters{};  // (0, 0): not drawn
+  glm::vec2 advancedSettingsHeaderPos{0.0f, 0.0f};
+  glm::vec2 furnitureNameFieldPos{0.0f, 0.0f};
+  glm::vec2 tensorAngleFieldPos{0.0f, 0.0f};
+  std::string obstacleMaterialError;  // the last refused tensor, until an edit is accepted
+  bool revealTensorEditor = false;    // opens the tensor fields once and scrolls to them
+  // Every kind's tile picture, drawn on the CPU and uploaded once, and where each kind's picture
+  // lies in it (x, y, width, height in texels).
+  GlTexture furnitureTileTexture;
+  std::array<std::array<int32_t, 4>, kFurnitureKindCount> furnitureTileCells{};
+  // What the selected wall is made of; `wall` is one of the project's walls.
+  void layerEditor(Wall& wall);
+  // Assembly preset 0 (homogeneous), 1 or 2 on the wall of that identifier, as one undoable edit.
+  void applyAssemblyPreset(const Wall& wall, int32_t preset);
+  // The basic fields of the selected furniture object, then its full editor.
+  void furnitureEditor();
+  void obstacleEditor();
 };
 
 // Writes into `result` the source with the multi-selection moved, copied (the copies' references

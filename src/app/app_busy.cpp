@@ -2,9 +2,10 @@
 
 namespace pelk {
 
-// The exploration studies, the coupled-region exchange and the combined-field slice arrive with
-// their panels; until then none of them can run, so none of them is running.
-bool App::explorationRunning() const { return false; }
+bool App::explorationRunning() const { return !exploration.jobs.empty(); }
+
+// The coupled-region exchange and the combined-field slice arrive with their panels; until then
+// neither can run, so neither is running.
 bool App::exchangeBusy() const { return false; }
 bool App::sliceJobPending() const { return false; }
 

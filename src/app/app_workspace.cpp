@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/exploration_json.hpp"
 #include "app/pending_services.hpp"
 #include "app/workspace_json.hpp"
 #include "files/settings_json.hpp"
@@ -13,10 +14,6 @@ namespace pelk {
 using nlohmann::json;
 
 namespace {
-
-// The saved coverages inside "explore" are not part of the studies' own settings.
-constexpr const char* kExploreCoverageKeys[] = {"roomsMap", "before",       "after",      "walk",
-                                                "walkSources", "placementMap", "uncertainty"};
 
 const json& keptOr(const json& kept, json& fallback, json (*makeDefault)()) {
   if (!kept.is_null()) return kept;
@@ -72,10 +69,10 @@ Viewpoint App::currentViewpoint() const {
 }
 
 json App::workspaceToJson() const {
-  json exploreFallback, guideFallback, localFallback;
+  json guideFallback, localFallback;
   return {{"version", kWorkspaceVersion},
           {"view", viewStateToJson(currentView())},
-          {"explore", keptOr(savedExplore, exploreFallback, defaultExploreJson)},
+          {"explore", exploreWorkspaceJson(exploration)},
           {"volumeSettings", volumeStudySettingsToJson(volumeSettings)},
           {"tracing", tracingLayerToJson(tracingLayer)},
           {"guide", keptOr(savedGuide, guideFallback, defaultGuideJson)},
@@ -83,13 +80,11 @@ json App::workspaceToJson() const {
 }
 
 std::string App::workspaceSnapshot() const {
-  json study = savedExplore.is_null() ? defaultExploreJson() : savedExplore;
-  for (const char* key : kExploreCoverageKeys) study.erase(key);
   const json guide = savedGuide.is_null() ? defaultGuideJson() : savedGuide;
   auto member = [&](const char* key) { return guide.value(key, json()); };
   const json snapshot = {
       {"view", viewStateToJson(currentView())},
-      {"study", std::move(study)},
+      {"study", explorationToJson(exploration)},
       {"volume", volumeStudySettingsToJson(volumeSettings)},
       {"guide", json::array({member("hasArea"), member("low"), member("high"), member("emitter"),
                              member("quality"), member("base"), member("depth")})}};
@@ -145,13 +140,18 @@ void App::applyWorkspace(WorkspaceState& state) {
   fieldPlaying = false;
   fieldTime = 0.0f;
 
-  savedExplore = std::move(state.explore);
-  explorationStatus = "Restored saved studies. Historical results are retained; rerun after edits.";
+  // A study still computing belongs to the state being replaced.
+  if (studyMapDispatched) renderer.stopCoverageRefinement();
+  studyMapDispatched = false;
+  exploration = std::move(state.explore);
+  exploration.roomHeight = clampSliceHeight(exploration.roomHeight, project.surfaceHeight);
+  clearComparisonCaptures();
+  exploration.status =
+      "Restored saved studies. Historical results are retained; rerun after edits.";
   volumeSettings = state.volumeSettings;
   savedGuide = std::move(state.guide);
   savedLocal = std::move(state.local);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
-  if (savedExplore.empty()) savedExplore = nullptr;
   if (savedGuide.empty()) savedGuide = nullptr;
   if (savedLocal.empty()) savedLocal = nullptr;
 
@@ -299,7 +299,7 @@ void App::endLessonSandbox() {
   fieldDirty = true;
   selectedWall = -1;
   selectedOpening = -1;
-  explorationStatus = "Original project restored, including its undo history.";
+  exploration.status = "Original project restored, including its undo history.";
 }
 
 }  // namespace pelk

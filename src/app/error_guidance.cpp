@@ -122,8 +122,8 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "The antenna or radio impedance is invalid. Set resistance to 0.1-10000 ohms and reactance "
      "to -10000-10000 ohms in the antenna settings."},
     {"Frequency outside the selected reference material",
-     "The emitter frequency lies outside the measured range of a reference material. Choose "
-     "another frequency or another layer material."},
+     "The selected reference material does not support this frequency. Choose another material "
+     "or a frequency within its documented range."},
     {"Invalid emitter list or display mode",
      "The emitter setup is invalid. PELK supports up to eight emitters; check the enabled "
      "emitters and their settings."},

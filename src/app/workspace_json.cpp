@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "files/json_members.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "app/exploration_json.hpp"
 #include "app/view_settings_json.hpp"
 
 namespace pelk {
@@ -265,9 +267,7 @@ WorkspaceState workspaceFromJson(const json& value) {
   state.view = viewStateFromJson(value.at("view"));
   checkView(state.view);
 
-  // The studies' own checks come with their records; the required members are checked here.
-  const json& explore = requireObject(value.at("explore"));
-  json_numbers::requireArray(explore.at("uncertainty"));
+  ExplorationState explore = explorationFromJson(value.at("explore"));
 
   state.volumeSettings = volumeStudySettingsFromJson(value.at("volumeSettings"));
   checkVolumeSettings(state.volumeSettings);
@@ -278,14 +278,10 @@ WorkspaceState workspaceFromJson(const json& value) {
   checkSavedRegions(local);
   checkGuideAndLocal(guide, local);
 
-  state.explore = explore;
+  state.explore = std::move(explore);
   state.guide = guide;
   state.local = local;
   return state;
-}
-
-json defaultExploreJson() {
-  return {{"uncertainty", json::array()}, {"walkSources", json::array()}};
 }
 
 json defaultGuideJson() {

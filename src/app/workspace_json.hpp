@@ -22,7 +22,6 @@ inline constexpr const char* kInvalid3DView =
     "The saved 3D view settings are invalid. Restore a previous project copy.";
 
 // What the writer puts where the App holds nothing read: readable by the workspace reader.
-nlohmann::json defaultExploreJson();
 nlohmann::json defaultGuideJson();
 nlohmann::json defaultLocalJson();
 

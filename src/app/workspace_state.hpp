@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exploration_state.hpp"
 #include "files/tracing_layer.hpp"
 #include "app/view_settings.hpp"
 #include "render/orbit_camera.hpp"
@@ -51,12 +52,12 @@ struct WorkspaceView {
   ViewSettings style;
 };
 
-// What a project file's "workspace" member holds. The exploration studies, the guided field and
-// the saved local regions keep their JSON as read, so opening and saving never drops them.
+// What a project file's "workspace" member holds. The guided field and the saved local regions
+// keep their JSON as read, so opening and saving never drops them.
 struct WorkspaceState {
   TracingLayer tracing;
   WorkspaceView view;
-  nlohmann::json explore = nlohmann::json::object();
+  ExplorationState explore;
   VolumeStudySettings volumeSettings;
   nlohmann::json guide = nlohmann::json::object();
   nlohmann::json local = nlohmann::json::object();

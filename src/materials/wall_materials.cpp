@@ -32,15 +32,15 @@ constexpr std::array<ReferenceRow, kWallMaterialCount> kReferenceRows{{
     {1.99f, 0.0047f, 1.0718f, 0.001f, 100.0f},
 }};
 
-WallLayer presetLayer(float thickness, float epsilon, float sigma) {
+}  // namespace
+
+WallLayer newWallLayer(float thickness, float epsilon, float sigma) {
   WallLayer layer;
   layer.thickness = thickness;
   layer.epsilon = epsilon;
   layer.sigma = sigma;
   return layer;
 }
-
-}  // namespace
 
 WallMaterial referenceMaterial(int32_t index, float frequencyGHz) {
   if (index < 0 || index >= kWallMaterialCount || !std::isfinite(frequencyGHz) ||
@@ -56,12 +56,12 @@ void applyAssemblyPreset(Wall& wall, int32_t preset) {
   if (preset == 0) {
     wall.layers.clear();
   } else if (preset == 1) {
-    wall.layers = {presetLayer(0.0125f, 2.5f, 0.015f), presetLayer(0.075f, 1.0f, 0.0f),
-                   presetLayer(0.0125f, 2.5f, 0.015f)};
+    wall.layers = {newWallLayer(0.0125f, 2.5f, 0.015f), newWallLayer(0.075f, 1.0f, 0.0f),
+                   newWallLayer(0.0125f, 2.5f, 0.015f)};
     wall.material = 0;
   } else if (preset == 2) {
-    wall.layers = {presetLayer(0.1f, 4.0f, 0.035f), presetLayer(0.05f, 1.0f, 0.0f),
-                   presetLayer(0.1f, 4.0f, 0.035f)};
+    wall.layers = {newWallLayer(0.1f, 4.0f, 0.035f), newWallLayer(0.05f, 1.0f, 0.0f),
+                   newWallLayer(0.1f, 4.0f, 0.035f)};
     wall.material = 1;
   }
   if (!wall.layers.empty()) {

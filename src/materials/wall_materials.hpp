@@ -41,6 +41,10 @@ struct ReferencePoleFit {
 // Passive one-pole Debye fit of reference row `index` over 1 to 7 GHz.
 ReferencePoleFit fitReferencePole(int32_t index);
 
+// A layer of these values made by the program: user-defined (no reference), without relaxation
+// and isotropic.
+WallLayer newWallLayer(float thickness, float epsilon, float sigma);
+
 // The layers and material of assembly preset 0 (homogeneous), 1 (plasterboard / air /
 // plasterboard) or 2 (brick / air / brick); other numbers keep them. A layered wall's thickness
 // becomes the sum of its layers. The undoable edit around it belongs to the application.

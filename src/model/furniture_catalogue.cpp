@@ -199,6 +199,37 @@ int32_t inferKind(const FurnitureObject& object) {
   return kindFromName(name);
 }
 
+namespace {
+
+std::string kindSortKey(int32_t kind, TranslateFn translate) {
+  return foldAccents(translate(kFurnitureKinds[std::size_t(kind)].name));
+}
+
+// std::string compares through char_traits<char>, which orders bytes as unsigned char.
+bool keyedBefore(const std::string& keyA, int32_t a, const std::string& keyB, int32_t b) {
+  const int order = keyA.compare(keyB);
+  return order != 0 ? order < 0 : a < b;
+}
+
+}  // namespace
+
+bool compareFurnitureKinds(int32_t a, int32_t b, TranslateFn translate) {
+  return keyedBefore(kindSortKey(a, translate), a, kindSortKey(b, translate), b);
+}
+
+std::array<int32_t, kFurnitureKindCount> furnitureKindOrder(TranslateFn translate) {
+  std::array<std::string, kFurnitureKindCount> keys;
+  std::array<int32_t, kFurnitureKindCount> order{};
+  for (int32_t kind = 0; kind < kFurnitureKindCount; ++kind) {
+    keys[std::size_t(kind)] = kindSortKey(kind, translate);
+    order[std::size_t(kind)] = kind;
+  }
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return keyedBefore(keys[std::size_t(a)], a, keys[std::size_t(b)], b);
+  });
+  return order;
+}
+
 FurnitureObject makeCatalogObject(int32_t kind, PlanPoint centre, TranslateFn translate) {
   FurnitureObject object;
   object.id = newUuid();

@@ -59,6 +59,13 @@ int32_t inferKind(const FurnitureObject& object);
 // (or outside the catalogue) gives a 0.6 m wooden cube.
 FurnitureObject makeCatalogObject(int32_t kind, PlanPoint centre, TranslateFn translate);
 
+// The one order of furniture kinds in every list: the kind names through `translate`, then
+// accent-folded, compared byte by byte as unsigned values (a proper prefix first); equal names
+// keep the order of their numbers. True when kind a goes before kind b.
+bool compareFurnitureKinds(int32_t a, int32_t b, TranslateFn translate);
+// All kinds, 0 included, in that order.
+std::array<int32_t, kFurnitureKindCount> furnitureKindOrder(TranslateFn translate);
+
 struct Project;
 
 // The project side of placing the furniture library's armed kind at a plan point: appends

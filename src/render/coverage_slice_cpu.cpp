@@ -156,6 +156,11 @@ void Renderer::dispatchCoverageOnCpu(const Project& project,
 
 bool Renderer::coverageRefining() const { return bool(coverage.refinement); }
 
+void Renderer::stopCoverageRefinement() {
+  coverage.cpuGeneration.advance();
+  coverage.refinement.reset();
+}
+
 bool Renderer::collectCoverage() {
   const std::shared_ptr<CpuCoverageRefinement> refinement = coverage.refinement;
   if (!refinement) return false;

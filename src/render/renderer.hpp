@@ -194,6 +194,8 @@ struct Renderer {
   void dispatchCoverageOnCpu(const Project& project,
                              const std::optional<std::array<float, 4>>& fixedBounds);
   bool coverageRefining() const;
+  // A refinement still computing stops at its next row and never uploads.
+  void stopCoverageRefinement();
   bool collectCoverage();
 
   // The progressive 3D radio map (radio_map_gpu.cpp, radio_map_probes.cpp,

@@ -209,12 +209,13 @@ void App::frame() {
   }
   const std::string startSnapshot = workspaceSnapshot();
   tickExchangeSlice();
-  tickExploration();
+  tickExploration(ImGui::GetIO().DeltaTime);
   tickReceiverReception();
   handleShortcuts(*this);
   advanceFieldClock(ImGui::GetIO().DeltaTime);
-  // Without a graphics device (an App driven headless) the coverage waits for one.
-  if (renderer.context) {
+  // Without a graphics device (an App driven headless) the coverage waits for one; while a
+  // study's map is being computed in the coverage textures it waits for that map.
+  if (renderer.context && !studyMapDispatched) {
     if (fieldDirty) {
       updateField();
     } else {

@@ -39,20 +39,23 @@ void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldO
 void App::convergenceWindow() { emptyWindow("Sampled field convergence", convergenceOpen); }
 void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatteringOpen); }
 void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
-void App::explorationWindow() { emptyWindow("Explore and improve", exploreOpen); }
 void App::sampleWindow() { emptyWindow("Samples", samplesOpen); }
 void App::commandPalette() { emptyWindow("Command search", paletteOpen); }
-void App::furnitureLibrary() { emptyWindow("Furniture library", furnitureLibraryOpen); }
 void App::activityChooser() { emptyWindow("Choose an activity", activityChooserOpen); }
 void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
 
+// Tabs of the "Explore and improve" window.
+void App::walkthroughPanel() { title("Walkthrough"); }
+void App::lessonsPanel() { title("Learn physics"); }
+void App::uncertaintyPanel() { title("Uncertainty"); }
+void App::placementPanel() { title("Router placement"); }
+void App::roomReportPanel() { title("Rooms & report"); }
+
 // What the top bar and the view buttons ask of later topics.
-void App::showExploration(int32_t) { exploreOpen = true; }
 void App::showSamples() { samplesOpen = true; }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
-void App::tickExploration() {}
 
 bool antennaPortEditor(const char* name, ImpedancePort&) {
   title(name);

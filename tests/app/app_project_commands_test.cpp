@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/exploration_json.hpp"
 #include "app/error_report.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
@@ -228,6 +229,40 @@ TEST_F(ProjectCommands, AWorkspaceTheReaderWouldRefuseIsNeverWritten) {
   App reopened;
   reopened.openWorkspace(savePath);
   EXPECT_EQ(reopened.tracingLayer.encoded.size(), kMaxWorkspaceTextBytes);
+}
+
+TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
+  const auto snapshot = [&](float offsetDb, const char* label) {
+    std::vector<float> dbm(kSnapshotCells);
+    for (std::size_t i = 0; i < dbm.size(); ++i) dbm[i] = -45.0f - 0.1f * float(i % 256) + offsetDb;
+    return makeCoverageSnapshot(app.project, app.project, {-1.0f, -1.0f}, {7.0f, 5.0f},
+                                std::move(dbm), label);
+  };
+  ExplorationState& s = app.exploration;
+  s.before = snapshot(0.0f, "Before / A");
+  s.after = snapshot(2.5f, "After / B");
+  s.difference = compareCoverage(*s.before, *s.after);
+  s.roomsMap = snapshot(1.0f, "Best available emitter");
+  s.uncertainty = {snapshot(-1.0f, "Original assumptions"), snapshot(-2.0f, "Brick / 0.2 m")};
+  s.mapMode = 0;
+  s.route = {{0.5f, 1.0f}, {5.0f, 3.0f}};
+  app.projectPath = savePath;
+  ASSERT_TRUE(app.saveFile(false)) << app.status;
+
+  App reopened;
+  reopened.openWorkspace(savePath);
+  const ExplorationState& r = reopened.exploration;
+  EXPECT_EQ(exploreWorkspaceJson(r).dump(), exploreWorkspaceJson(s).dump());
+  ASSERT_TRUE(r.before && r.after);
+  EXPECT_EQ(r.after->dbm, s.after->dbm);
+  EXPECT_EQ(r.after->valid, s.after->valid);
+  EXPECT_EQ(r.uncertainty.size(), 2u);
+  EXPECT_EQ(r.mapMode, 0);
+  // The comparison is not saved but computed again from the two maps.
+  ASSERT_EQ(r.difference.size(), s.difference.size());
+  EXPECT_NEAR(r.difference[1000], 2.5f, 1e-4f);
+  EXPECT_EQ(r.status, "Restored saved studies. Historical results are retained; rerun after edits.");
+  EXPECT_FALSE(reopened.modified);
 }
 
 }  // namespace

@@ -113,7 +113,6 @@ TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
   app.tracingLayer.name = "plan.png";
   json written = app.workspaceToJson();
   written["explore"]["route"] = json::parse("[[1.5,2.0],[3.0,4.25]]");
-  written["explore"]["unknownLater"] = {{"x", 1}};
   written["guide"]["hasArea"] = true;
   written["guide"]["futureKey"] = "kept";
   written["local"]["domains"] = json::array({{{"origin", {0.0, 0.0, 0.0}}}});
@@ -255,7 +254,7 @@ TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
   EXPECT_TRUE(app.modified);
   EXPECT_EQ(app.viewMode, 0);
   EXPECT_EQ(app.activeLesson, -1);
-  EXPECT_EQ(app.explorationStatus, "Original project restored, including its undo history.");
+  EXPECT_EQ(app.exploration.status, "Original project restored, including its undo history.");
 
   app.project.name = "After";
   app.endLessonSandbox();

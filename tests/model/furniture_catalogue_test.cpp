@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -186,6 +188,60 @@ TEST(FurnitureCatalogue, FoldAccentsLowersAsciiAndPlainsFrenchLetters) {
             "eeeeeeee aaaaaa cc iiii oooo uuuuuu");
   EXPECT_EQ(foldAccents("Meuble TV Ñ"), "meuble tv \xc3\x91");  // other letters are kept
   EXPECT_EQ(foldAccents("\xc3"), "\xc3");  // a cut sequence stays as it is
+}
+
+// Names chosen to meet each rule of the order: equal folded names, a proper prefix, case and
+// accents folded, and bytes above 0x7F after every ASCII letter.
+const char* orderNames(const char* english) {
+  struct Name {
+    const char* english;
+    const char* shown;
+  };
+  static constexpr Name names[] = {
+      {"Sofa", "Étagère"}, {"Table", "etagere"},  // equal once folded
+      {"Bed", "Lit"},      {"Cabinet", "Lits"},   // a proper prefix first
+      {"Desk", "B"},       {"Dresser", "a"},      // case folded
+      {"Oven", "\xc3\x91x"}, {"Toilet", "zz"},      // Ñ stays a byte above 'z'
+  };
+  for (const Name& name : names)
+    if (std::strcmp(english, name.english) == 0) return name.shown;
+  return english;
+}
+
+TEST(FurnitureCatalogue, KindOrderComparesFoldedTranslatedNamesThenKindNumbers) {
+  struct Case {
+    const char* name;
+    int32_t first;
+    int32_t second;
+  };
+  const Case cases[] = {
+      {"equal folded names keep the kind order", 2, 3},
+      {"a proper prefix goes first", 4, 5},
+      {"upper-case letters are folded", 12, 23},
+      {"bytes compare unsigned", 15, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(compareFurnitureKinds(c.first, c.second, orderNames));
+    EXPECT_FALSE(compareFurnitureKinds(c.second, c.first, orderNames));
+  }
+  EXPECT_FALSE(compareFurnitureKinds(7, 7, orderNames));
+}
+
+TEST(FurnitureCatalogue, KindOrderListsEveryKindOnceInThatOrder) {
+  for (const TranslateFn translate : {sameText, orderNames}) {
+    const std::array<int32_t, kFurnitureKindCount> order = furnitureKindOrder(translate);
+    std::array<int32_t, kFurnitureKindCount> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t kind = 0; kind < kFurnitureKindCount; ++kind) EXPECT_EQ(sorted[kind], kind);
+    for (std::size_t i = 1; i < order.size(); ++i)
+      EXPECT_TRUE(compareFurnitureKinds(order[i - 1], order[i], translate)) << i;
+  }
+  // English: "Aquarium", "Armchair", "Auto", ...
+  const std::array<int32_t, kFurnitureKindCount> english = furnitureKindOrder(sameText);
+  EXPECT_EQ(english[0], 36);
+  EXPECT_EQ(english[1], 11);
+  EXPECT_EQ(english[2], 0);
 }
 
 TEST(FurnitureGeometry, RotationAboutTheFootprintCentre) {

@@ -1,0 +1,80 @@
+// The frozen coverage maps of an exploration study on the CPU compute engine, frame by frame as
+// the study's engine computes them: dispatch, then on later frames collect the full slice the
+// workers refine, read it at 256 x 256 and make the snapshot (free-space mask included). For the
+// apartment and a plan of 128 walls, at coverage resolutions 256 and 1024, eight maps with the
+// router moved each time: the time per map, the longest frame the interface thread is held and
+// the time of the snapshot alone.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "bench_timing.hpp"
+#include "benchmark_plans.hpp"
+#include "files/builtin_projects.hpp"
+#include "platform/gl/gl_context.hpp"
+#include "platform/worker_pool.hpp"
+#include "radio/coverage_snapshot.hpp"
+#include "render/renderer.hpp"
+
+namespace {
+
+constexpr int kMaps = 8;
+
+void study(pelk::Renderer& renderer, const char* name, const pelk::Project& project, int n) {
+  renderer.createCoverageTextures(n);
+  const std::array<float, 4> bounds = pelk::coverageBounds(project, std::nullopt);
+  double longestFrame = 0.0;
+  std::vector<double> snapshotMs;
+  int frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int m = 0; m < kMaps; ++m) {
+    pelk::Project variant = project;
+    variant.primarySource.pos.x += 0.25f * float(m);
+    bool dispatched = false;
+    for (;;) {
+      const auto frame = std::chrono::steady_clock::now();
+      ++frames;
+      if (!dispatched) {
+        renderer.dispatchCoverage(variant, bounds);
+        dispatched = true;
+      }
+      if (renderer.coverageRefining() && !renderer.collectCoverage()) {
+        longestFrame = std::max(longestFrame, pelk::since(frame));
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));  // the rest of a frame
+        continue;
+      }
+      std::vector<float> levels = renderer.readCoverage(pelk::kSnapshotSide);
+      const auto made = std::chrono::steady_clock::now();
+      const pelk::CoverageSnapshot s = pelk::makeCoverageSnapshot(
+          project, variant, {bounds[0], bounds[1]}, {bounds[2], bounds[3]}, std::move(levels), "m");
+      snapshotMs.push_back(pelk::since(made));
+      longestFrame = std::max(longestFrame, pelk::since(frame));
+      break;
+    }
+  }
+  const double total = pelk::since(start);
+  fmt::print("{:<22} n = {:4}: {:7.1f} ms per map, {:5.1f} frames per map, longest frame "
+             "{:6.1f} ms, snapshot {:5.1f} ms (median)\n",
+             name, n, total / kMaps, double(frames) / kMaps, longestFrame,
+             pelk::median(snapshotMs));
+}
+
+}  // namespace
+
+int main() {
+  pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
+  pelk::Renderer renderer;
+  renderer.initialize(context);
+  renderer.setComputeEngine(pelk::ComputeEngine::cpu);
+  fmt::print("CPU engine, {} threads\n", pelk::sharedWorkerPool().concurrency());
+  const pelk::Project apartment = pelk::apartmentSample();
+  const pelk::Project grid = pelk::benchmarkPlan(40);
+  for (int n : {256, 1024}) {
+    study(renderer, "apartment", apartment, n);
+    study(renderer, "128 walls, 40 objects", grid, n);
+  }
+  return 0;
+}

@@ -1,0 +1,334 @@
+// The engine of the "Explore and improve" studies: a study is a queue of project variants, one
+// frozen coverage map is computed per frame, and the last map turns the maps into results.
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <source_location>
+#include <stdexcept>
+#include <utility>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/exploration_pending.hpp"
+#include "files/project_json.hpp"
+#include "files/workspace_limits.hpp"
+#include "model/validation.hpp"
+#include "radio/room_coverage.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr float kStudyMarginM = 0.2f;     // around route and target points
+constexpr float kSameRouterM = 0.001f;    // candidates closer than this share one job
+constexpr float kMinRouteLengthM = 0.01f;
+constexpr float kMaxPlaybackStepS = 0.1f;
+
+constexpr const char* kStudyRunning = "GPU study running. The project remains unchanged.";
+constexpr const char* kStudyCompleted =
+    "Completed. Frozen result; rerun after edits. Save the project to keep this result.";
+constexpr const char* kStudyCancelled = "Study cancelled. Previous completed results are retained.";
+constexpr const char* kProjectChanged =
+    "Project changed during the study; incomplete results discarded.";
+constexpr const char* kRouteChanged =
+    "The plan has changed since this route was sampled. Sample the route again.";
+constexpr const char* kEnableAnyEmitter = "Enable at least one emitter first.";
+
+[[noreturn]] void refuse(const char* sentence) { throw std::runtime_error(sentence); }
+
+// Grows the rectangle (low x, low y, high x, high y) to hold each point widened by the margin.
+void growAround(std::array<float, 4>& rect, const std::vector<PlanPoint>& points) {
+  for (PlanPoint p : points) {
+    rect[0] = std::min(rect[0], p.x - kStudyMarginM);
+    rect[1] = std::min(rect[1], p.y - kStudyMarginM);
+    rect[2] = std::max(rect[2], p.x + kStudyMarginM);
+    rect[3] = std::max(rect[3], p.y + kStudyMarginM);
+  }
+}
+
+// One job per enabled emitter, each alone in the primary slot.
+std::vector<ExplorationJob> jobsPerEmitter(const Project& project,
+                                           const std::optional<float>& receiverHeight) {
+  std::vector<ExplorationJob> jobs;
+  for (int32_t i = 0; i < project.emitterCount(); ++i) {
+    if (!project.emitter(i).enabled) continue;
+    Project single = singleEmitterProject(project, i);
+    if (receiverHeight) single.currentReceiver.position.z = *receiverHeight;
+    jobs.push_back({std::move(single), project.emitter(i).name});
+  }
+  if (jobs.empty()) refuse(kEnableAnyEmitter);
+  return jobs;
+}
+
+std::vector<ExplorationJob> placementJobs(App& app, const Project& base,
+                                          std::array<float, 4>& rect) {
+  ExplorationState& s = app.exploration;
+  if (base.primarySource.localRegion)
+    refuse("Detach the local antenna capture before searching for a router position.");
+  std::erase_if(s.targetReceiverIds, [&](const std::string& id) {
+    for (int32_t i = 0; i < app.project.receiverCount(); ++i)
+      if (app.project.receiver(i).id == id) return false;
+    return true;
+  });
+  if (s.targets.empty() && s.targetReceiverIds.empty())
+    refuse("Add receiver targets or use room centres first.");
+  std::vector<PlanPoint> candidates =
+      !s.installationPoints.empty()
+          ? s.installationPoints
+          : placementCandidatesPending(base, s.searchLow, s.searchHigh, s.candidateSide);
+  std::erase_if(candidates, [&](PlanPoint p) {
+    return !placementCandidateValidPending(app, base, p);
+  });
+  s.candidates = candidates;
+  if (candidates.empty())
+    refuse("No usable router locations match these constraints. Adjust the room or marked "
+           "locations.");
+  std::vector<ExplorationJob> jobs;
+  jobs.push_back({base, "Current router"});
+  for (PlanPoint candidate : candidates) {
+    const bool taken = std::any_of(jobs.begin(), jobs.end(), [&](const ExplorationJob& job) {
+      return glm::length(job.project.primarySource.pos - candidate) < kSameRouterM;
+    });
+    if (taken) continue;
+    Project moved = base;
+    moved.primarySource.pos = candidate;
+    jobs.push_back({std::move(moved), "Candidate"});
+  }
+  growAround(rect, s.targets);
+  return jobs;
+}
+
+// The levels of the job's map, or nothing while the renderer's workers still compute it: the CPU
+// engine first shows a coarse slice, and a study keeps only the full one. Waiting for it takes
+// frames, not a stall of the interface.
+std::optional<std::vector<float>> studyMapLevels(App& app, const ExplorationJob& job) {
+  Renderer& renderer = app.renderer;
+  if (!renderer.context) return std::nullopt;  // without a graphics device the study waits
+  if (!app.studyMapDispatched) {
+    renderer.dispatchCoverage(job.project, app.exploration.studyBounds);
+    app.studyMapDispatched = true;
+  }
+  if (renderer.coverageRefining() && !renderer.collectCoverage()) {
+    // A refinement that could not be kept (its textures changed size) is dispatched again.
+    if (!renderer.coverageRefining()) app.studyMapDispatched = false;
+    return std::nullopt;
+  }
+  app.studyMapDispatched = false;
+  return renderer.readCoverage(kSnapshotSide);
+}
+
+std::vector<ReceiverSignal> selectedEmitterLevels(const Project& project) {
+  return receiversReception(singleEmitterProject(project, project.activeEmitter), false);
+}
+
+// Turns the finished maps into the study's results. Everything that can refuse runs before
+// anything is stored. Returns false when the study set a status of its own.
+bool finishStudy(App& app) {
+  ExplorationState& s = app.exploration;
+  std::vector<CoverageSnapshot>& maps = s.studyMaps;
+  switch (s.studyKind) {
+    case ExplorationStudy::captureBefore:
+      s.beforeReceivers = selectedEmitterLevels(s.studyProject);
+      s.afterReceivers.clear();
+      s.before = std::move(maps.front());
+      s.after.reset();
+      s.difference.clear();
+      break;
+    case ExplorationStudy::captureAfter: {
+      if (!s.before) refuse("Capture Before first.");
+      std::vector<float> difference = compareCoverage(*s.before, maps.front());
+      s.afterReceivers = selectedEmitterLevels(s.studyProject);
+      s.after = std::move(maps.front());
+      s.difference = std::move(difference);
+      break;
+    }
+    case ExplorationStudy::routeWalk: {
+      CoverageSnapshot walk = bestEmitterMap(maps);
+      walk.label = maps.front().label;
+      s.routeSamples = routeReceptionPending(maps, s.route);
+      s.walkSources = std::move(maps);
+      s.walk = std::move(walk);
+      s.walkDistance = 0.0f;
+      app.explorationWindowMoved = true;
+      break;
+    }
+    case ExplorationStudy::materialScenarios:
+      s.envelope = coverageEnvelopePending(maps);
+      s.uncertaintySettings = false;
+      s.uncertainty = std::move(maps);
+      break;
+    case ExplorationStudy::routerPlacement:
+      rankPlacementPending(app);
+      return bool(s.placementMap);
+    case ExplorationStudy::roomReport: {
+      CoverageSnapshot rooms = bestEmitterMap(maps);
+      rooms.project = s.studyProject;
+      rooms.project.currentReceiver.position.z = s.roomHeight;
+      std::vector<RoomCoverage> rows = roomCoverage(rooms, s.roomThreshold);
+      s.reportReceivers = receiversReception(s.studyProject, true);
+      s.roomsMap = std::move(rooms);
+      s.rooms = std::move(rows);
+      s.selectedRoom = -1;
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool App::explorationBusy() const {
+  return exportRunning || guidedFieldStage != 0 || exchangeBusy() || sliceJobPending() ||
+         anyStudyRunning() || activeLesson >= 0;
+}
+
+void App::startExploration(int32_t kind) {
+  ExplorationState& s = exploration;
+  if (!s.jobs.empty() || explorationBusy())
+    refuse("Finish the current study, export or lesson first.");
+  commitEdit();
+
+  const bool everyEmitter = kind == ExplorationStudy::roomReport ||
+                            (kind == ExplorationStudy::routeWalk && s.walkAllSources);
+  Project base;
+  if (everyEmitter) {
+    base = project;
+  } else {
+    validateProject(project);  // with the captured-group rules
+    if (!project.hasEmitter || !project.selectedEmitter().enabled)
+      refuse("Enable the selected transmitter first.");
+    base = singleEmitterProject(project, project.activeEmitter);
+  }
+  if (kind == ExplorationStudy::routeWalk && !project.hasReceiver)
+    refuse("Add a receiver before sampling a route.");
+
+  // Any rectangle that holds the plan serves, as long as every map of the study shares it.
+  std::array<float, 4> rect = coverageBounds(project, std::nullopt);
+  std::vector<ExplorationJob> jobs;
+  switch (kind) {
+    case ExplorationStudy::captureBefore:
+      jobs.push_back({std::move(base), "Before / A"});
+      break;
+    case ExplorationStudy::captureAfter:
+      if (!s.before) refuse("Capture Before first.");
+      rect = {s.before->low.x, s.before->low.y, s.before->high.x, s.before->high.y};
+      // Both maps sample the same plane.
+      base.currentReceiver.position.z = snapshotHeight(*s.before);
+      jobs.push_back({std::move(base), "After / B"});
+      break;
+    case ExplorationStudy::routeWalk:
+      if (!(polylineLength(s.route) >= kMinRouteLengthM))
+        refuse("Draw at least two different route points.");
+      growAround(rect, s.route);
+      if (s.walkAllSources) {
+        jobs = jobsPerEmitter(project, std::nullopt);
+      } else {
+        jobs.push_back({std::move(base), "Receiver walkthrough"});
+      }
+      break;
+    case ExplorationStudy::materialScenarios:
+      jobs = materialUncertaintyScenariosPending(base, s.wall, s.variation, s.presets);
+      break;
+    case ExplorationStudy::routerPlacement:
+      jobs = placementJobs(*this, base, rect);
+      break;
+    case ExplorationStudy::roomReport:
+      s.roomHeight = clampSliceHeight(s.roomHeight, project.surfaceHeight);
+      jobs = jobsPerEmitter(project, s.roomHeight);
+      break;
+    default:
+      break;
+  }
+  if (jobs.empty()) refuse("Unknown study.");
+
+  std::string identity = projectToJson(project);
+  s.addingTargets = s.walking = s.drawingSearchArea = s.drawingRoute = s.markingLocations = false;
+  s.studyProject = project;
+  s.studyIdentity = std::move(identity);
+  s.studyBounds = rect;
+  s.studyKind = kind;
+  s.jobs = std::move(jobs);
+  s.studyMaps.clear();
+  s.jobsDone = 0;
+  s.status = kStudyRunning;
+}
+
+void App::explorationAction(int32_t kind) {
+  try {
+    startExploration(kind);
+  } catch (const std::exception& refusal) {
+    exploration.status = reportError(refusal.what(), std::source_location::current());
+  }
+}
+
+void App::tickExploration(float dt) {
+  ExplorationState& s = exploration;
+  try {
+    if (s.walking && s.walk) {
+      if (frameProjectJson() == s.walk->identity) {
+        const float length = polylineLength(s.route);
+        s.walkDistance = std::min(s.walkDistance + std::min(dt, kMaxPlaybackStepS) * s.walkSpeed,
+                                  length);
+        if (s.walkDistance >= length) s.walking = false;
+      } else {
+        s.walking = false;
+        s.status = kRouteChanged;
+      }
+    }
+    if (s.jobs.empty()) return;
+    if (frameProjectJson() != s.studyIdentity) refuse(kProjectChanged);
+
+    const ExplorationJob& job = s.jobs[s.jobsDone];
+    std::optional<std::vector<float>> levels = studyMapLevels(*this, job);
+    if (!levels) return;
+    const std::array<float, 4>& b = s.studyBounds;
+    s.studyMaps.push_back(makeCoverageSnapshot(s.studyProject, job.project, {b[0], b[1]},
+                                               {b[2], b[3]}, std::move(*levels), job.label));
+    // The map went through the renderer's coverage textures: the main view is computed again.
+    fieldDirty = true;
+    if (++s.jobsDone < s.jobs.size()) return;
+
+    const bool completed = finishStudy(*this);
+    s.jobs.clear();
+    s.studyMaps.clear();
+    s.studyKind = 0;
+    clearComparisonCaptures();
+    modified = true;  // the results are saved with the project
+    if (completed) s.status = kStudyCompleted;
+  } catch (const std::exception& failure) {
+    // A failing study ends here with its message in the window; earlier results stay.
+    cancelExploration();
+    s.status = reportError(failure.what(), std::source_location::current());
+    fieldDirty = true;
+  }
+}
+
+void App::cancelExploration() {
+  ExplorationState& s = exploration;
+  s.jobs.clear();
+  s.studyMaps.clear();
+  s.studyKind = 0;
+  s.jobsDone = 0;
+  s.status = kStudyCancelled;
+  if (studyMapDispatched) {
+    renderer.stopCoverageRefinement();
+    studyMapDispatched = false;
+    fieldDirty = true;
+  }
+}
+
+void App::showExploration(int32_t tab) {
+  exploration.visible = true;
+  exploration.tab = tab;
+  clearComparisonCaptures();
+}
+
+void App::clearComparisonCaptures() {
+  for (GlTexture& texture : studyMapTextures) texture = GlTexture{};
+}
+
+}  // namespace pelk

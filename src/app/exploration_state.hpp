@@ -1,0 +1,127 @@
+#pragma once
+#include <glm/vec2.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/project.hpp"
+#include "model/rooms.hpp"
+#include "radio/coverage_snapshot.hpp"
+#include "radio/reception.hpp"
+
+namespace pelk {
+
+// The studies of the "Explore and improve" window, as `App::startExploration` takes them.
+struct ExplorationStudy {
+  enum Kind : int32_t {
+    captureBefore = 1,
+    captureAfter = 2,
+    routeWalk = 3,
+    materialScenarios = 4,
+    routerPlacement = 5,
+    roomReport = 6,
+  };
+};
+
+// The tabs of the window.
+struct ExplorationTab {
+  enum Index : int32_t {
+    compare = 0,
+    walkthrough = 1,
+    lessons = 2,
+    uncertainty = 3,
+    placement = 4,
+    rooms = 5,
+  };
+};
+
+// One coverage map a study needs: the project variant it is computed for.
+struct ExplorationJob {
+  Project project;
+  std::string label;
+};
+
+inline constexpr const char* kExplorationIdleStatus =
+    "Choose a tool. Studies use the selected transmitter and GPU RF coverage.";
+
+// Every setting, intermediate and result of the exploration tools, and the queue of the running
+// study. Copied whole into and out of the workspace; the images of its maps are held by the App
+// (`App::studyMapTextures`), so copies share nothing with the GPU.
+struct ExplorationState {
+  bool visible = false;
+  bool drawingRoute = false;
+  bool addingTargets = false;
+  bool walking = false;
+  bool placementSettings = true;
+  bool uncertaintySettings = true;
+  bool markingLocations = false;
+  bool limitRoom = false;
+  PlanPoint placementRoomPoint{0.0f, 0.0f};
+  std::vector<PlanPoint> installationPoints;
+  std::map<std::string, int32_t> receiverPriority;  // 0 normal, 1 important, 2 essential
+  std::vector<std::string> protectedReceivers;
+  float allowedLoss = 0.0f;  // dB
+  bool drawingSearchArea = false;
+  int32_t searchCornerClicks = 0;
+  float roomThreshold = -67.0f;  // dBm
+  float roomHeight = 1.2f;       // m
+  int32_t selectedRoom = -1;
+  std::vector<std::string> targetReceiverIds;
+  std::vector<ReceiverSignal> beforeReceivers;
+  std::vector<ReceiverSignal> afterReceivers;
+  std::vector<ReceiverSignal> reportReceivers;
+  std::optional<CoverageSnapshot> roomsMap;
+  std::vector<RoomCoverage> rooms;
+  std::vector<CoverageSnapshot> candidateMaps;
+  int32_t tab = ExplorationTab::compare;
+  int32_t mapMode = 2;  // 0 side by side, 1 Before, 2 difference B - A, 3 After
+  int32_t uncertaintyMode = 2;  // 0 minimum, 1 maximum, 2 spread
+  int32_t wall = 0;
+  int32_t candidateSide = 4;
+  int32_t selectedCandidate = 0;
+  float variation = 0.2f;
+  float threshold = -67.0f;  // dBm
+  float walkDistance = 0.0f;  // m
+  float walkSpeed = 1.0f;     // m/s
+  PlanPoint searchLow{0.0f, 0.0f};
+  PlanPoint searchHigh{10.0f, 8.0f};
+  std::array<bool, 5> presets = {true, true, true, false, false};
+  std::vector<PlanPoint> route;
+  std::vector<PlanPoint> targets;
+  std::vector<PlanPoint> scoredTargets;
+  std::vector<PlanPoint> candidates;
+  std::vector<RouteSample> routeSamples;
+  bool walkAllSources = true;
+  std::vector<CoverageSnapshot> walkSources;
+  std::optional<CoverageSnapshot> before;
+  std::optional<CoverageSnapshot> after;
+  std::optional<CoverageSnapshot> walk;
+  std::optional<CoverageSnapshot> placementMap;
+  std::vector<float> difference;  // after minus before, NaN where either cell is invalid
+  std::vector<CoverageSnapshot> uncertainty;
+  std::vector<CoverageSnapshot> studyMaps;  // finished so far by the running study
+  CoverageEnvelope envelope;
+  std::vector<TargetReception> ranking;
+  TargetReception originalScore;
+  std::string placementIdentity;
+  std::string status = kExplorationIdleStatus;
+  std::vector<ExplorationJob> jobs;  // a study runs exactly while this is not empty
+  Project studyProject;
+  std::string studyIdentity;
+  std::array<float, 4> studyBounds{};  // low x, low y, high x, high y
+  std::size_t jobsDone = 0;
+  int32_t studyKind = 0;
+  glm::vec2 mapImageMin{0.0f, 0.0f};
+  glm::vec2 mapImageSize{0.0f, 0.0f};
+  bool mapImageHovered = false;
+  // For the validation scripts: "Explore and improve", "Capture Before / A", "Draw route", the
+  // walker meter's corner and size, the walk graph's corner, "Play walk", the distance slider.
+  std::array<glm::vec2, 8> uiAnchors{};
+};
+
+}  // namespace pelk

@@ -1,0 +1,153 @@
+// The "Explore and improve" window: header, study progress, status, the tool selector and the
+// tab of the chosen tool.
+#include <algorithm>
+#include <exception>
+#include <source_location>
+#include <string_view>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/skin.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/icons.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kWindowTitle = "Explore and improve";
+constexpr float kNarrowWindowPx = 1150.0f;
+constexpr float kHelpNoteWidthPx = 700.0f;
+constexpr float kToolHeightPx = 24.0f;
+
+struct Tool {
+  const char* name;
+  const char* label;  // the same with an identifier of its own in both languages
+  float width;        // px in the row of tools
+};
+constexpr Tool kTools[] = {
+    {"Compare", "Compare###explore_tool_0", 125.0f},
+    {"Walkthrough", "Walkthrough###explore_tool_1", 125.0f},
+    {"Learn physics", "Learn physics###explore_tool_2", 125.0f},
+    {"Uncertainty", "Uncertainty###explore_tool_3", 125.0f},
+    {"Router placement", "Router placement###explore_tool_4", 145.0f},
+    {"Rooms & report", "Rooms & report###explore_tool_5", 125.0f},
+};
+
+const char* headerLine(int32_t tab) {
+  switch (tab) {
+    case ExplorationTab::lessons: return "GPU wave lessons | enlarged teaching wavelength";
+    case ExplorationTab::rooms: return "Best available emitter";
+    case ExplorationTab::walkthrough: return "Walking receiver · sampled signal";
+    default: return "GPU RF coverage | selected transmitter | dBm";
+  }
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+void chooseTool(App& app, int32_t tab) {
+  ExplorationState& s = app.exploration;
+  s.tab = tab;
+  s.drawingRoute = s.addingTargets = s.walking = false;
+  app.clearComparisonCaptures();
+}
+
+void toolSelector(App& app) {
+  ExplorationState& s = app.exploration;
+  if (ImGui::GetWindowWidth() < kNarrowWindowPx) {
+    const char* names[std::size(kTools)];
+    for (std::size_t i = 0; i < std::size(kTools); ++i) names[i] = kTools[i].name;
+    int tab = std::clamp(s.tab, 0, int(std::size(kTools)) - 1);
+    if (ui::Combo("Tool", &tab, names, int(std::size(kTools)))) chooseTool(app, tab);
+    return;
+  }
+  for (std::size_t i = 0; i < std::size(kTools); ++i) {
+    if (i > 0) ImGui::SameLine();
+    const char* shown = translateLabel(kTools[i].label);
+    const bool picked =
+        ImGui::Selectable(shown, s.tab == int32_t(i), 0, ImVec2(kTools[i].width, kToolHeightPx));
+    recordItem(kTools[i].label, shown);
+    if (picked) chooseTool(app, int32_t(i));
+  }
+}
+
+void toolPanel(App& app) {
+  switch (app.exploration.tab) {
+    case ExplorationTab::compare: app.comparisonPanel(); break;
+    case ExplorationTab::walkthrough: app.walkthroughPanel(); break;
+    case ExplorationTab::lessons: app.lessonsPanel(); break;
+    case ExplorationTab::uncertainty: app.uncertaintyPanel(); break;
+    case ExplorationTab::placement: app.placementPanel(); break;
+    case ExplorationTab::rooms: app.roomReportPanel(); break;
+    default: break;
+  }
+}
+
+void windowContent(App& app) {
+  ExplorationState& s = app.exploration;
+  const bool running = !s.jobs.empty();
+  {
+    ui::StyleColors header(ImGuiCol_Text, readableColor(ImVec4(0.40f, 0.93f, 0.77f, 1.0f)));
+    wrappedText(translate(headerLine(s.tab)));
+  }
+  if (s.tab != ExplorationTab::lessons && ImGui::GetWindowWidth() > kHelpNoteWidthPx)
+    helpNote("Sampled RF approximation",
+             "RF path approximation, separate from the local Maxwell field. Grid: 256 x 256. "
+             "Narrow fading nulls may be unresolved.");
+  if (running) {
+    const float fraction = float(s.jobsDone) / float(s.jobs.size());
+    ImGui::ProgressBar(fraction, ImVec2(ImGui::GetContentRegionAvail().x - 100.0f, 0.0f));
+    ImGui::SameLine();
+    if (iconButton("Cancel study", actionIcon("Cancel study"))) app.cancelExploration();
+  }
+  if (!startsWith(s.status, "Completed.") && !startsWith(s.status, "Choose a tool."))
+    wrappedText(translate(s.status.c_str()));
+  ImGui::Separator();
+  {
+    ui::Disabled disabled(running || app.activeLesson >= 0);
+    toolSelector(app);
+  }
+  ImGui::Separator();
+  ui::Disabled disabled(running || app.exportRunning || app.guidedFieldStage != 0);
+  try {
+    toolPanel(app);
+  } catch (const std::exception& failure) {
+    // A tab that fails (a study map's image, a refused result) says why in this window.
+    s.status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+}  // namespace
+
+void App::explorationWindow() {
+  ExplorationState& s = exploration;
+  if (!s.visible) {
+    s.walking = s.drawingSearchArea = s.drawingRoute = s.addingTargets = s.markingLocations = false;
+    return;
+  }
+  if (explorationWindowMoved) {
+    ImGui::SetNextWindowSize(ImVec2(650.0f, 620.0f), ImGuiCond_Always);
+    ImGui::SetNextWindowPos(ImVec2(15.0f, 220.0f), ImGuiCond_Always);
+    explorationWindowMoved = false;
+  } else {
+    ImGui::SetNextWindowSize(ImVec2(1030.0f, 740.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(280.0f, 90.0f), ImGuiCond_FirstUseEver);
+  }
+  {
+    ui::Window window(kWindowTitle, &s.visible);
+    if (window) windowContent(*this);
+  }
+  if (s.visible) return;
+  // Closing the window ends what runs in it.
+  if (!s.jobs.empty()) cancelExploration();
+  endLessonSandbox();
+  s.addingTargets = s.walking = s.drawingRoute = false;
+}
+
+}  // namespace pelk

@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+#include "app/exploration_fixtures.hpp"
+#include "app/error_report.hpp"
+#include "app/exploration_pending.hpp"
+#include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
+#include "message_of.hpp"
+#include "radio/ray_paths.hpp"
+#include "render/gpu_context.hpp"
+#include "temp_folder.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kRunning = "GPU study running. The project remains unchanged.";
+constexpr const char* kCompleted =
+    "Completed. Frozen result; rerun after edits. Save the project to keep this result.";
+constexpr const char* kCancelled = "Study cancelled. Previous completed results are retained.";
+constexpr const char* kDiscarded = "Project changed during the study; incomplete results discarded.";
+
+Source emitterAt(const char* id, const char* name, PlanPoint pos, bool enabled = true) {
+  Source s;
+  s.id = id;
+  s.name = name;
+  s.pos = pos;
+  s.enabled = enabled;
+  return s;
+}
+
+// The test plan with three more emitters, the third of which is switched off.
+Project fourEmitters() {
+  Project p = testing::testPlan();
+  p.primarySource = emitterAt("e0", "Hall", {1.0f, 2.0f});
+  p.extraSources = {emitterAt("e1", "Office", {5.0f, 2.0f}),
+                    emitterAt("e2", "Garage", {3.0f, 3.0f}, false),
+                    emitterAt("e3", "Attic", {4.0f, 1.0f})};
+  p.activeEmitter = 1;
+  return p;
+}
+
+// A saved map of the project at its receiver height, values as the engine would leave them.
+CoverageSnapshot mapOf(const Project& p, float dbm) {
+  return makeCoverageSnapshot(p, p, {-1.0f, -1.0f}, {11.0f, 9.0f},
+                              std::vector<float>(kSnapshotCells, dbm), "Before / A");
+}
+
+class Exploration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.project = fourEmitters();
+    app.discardEdit();
+  }
+  std::string refusal(int32_t kind) {
+    return messageOf([&] { app.startExploration(kind); });
+  }
+  testing::InterfaceLanguage english{testing::kEnglish};
+  App app;
+};
+
+TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
+  struct Case {
+    const char* name;
+    std::function<void(App&)> setUp;
+    int32_t kind;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an export runs", [](App& a) { a.exportRunning = true; }, ExplorationStudy::captureBefore,
+       "Finish the current study, export or lesson first."},
+      {"a lesson runs", [](App& a) { a.activeLesson = 2; }, ExplorationStudy::roomReport,
+       "Finish the current study, export or lesson first."},
+      {"the selected emitter is off",
+       [](App& a) { a.project.extraSources[0].enabled = false; }, ExplorationStudy::captureBefore,
+       "Enable the selected transmitter first."},
+      {"no emitter at all",
+       [](App& a) {
+         a.project.hasEmitter = false;
+         a.project.extraSources.clear();
+         a.project.activeEmitter = 0;
+         a.project.primarySource.enabled = false;
+         a.project.primarySource.visible = false;
+       },
+       ExplorationStudy::captureBefore, "Enable the selected transmitter first."},
+      {"After without Before", [](App&) {}, ExplorationStudy::captureAfter,
+       "Capture Before first."},
+      {"a walk without a receiver",
+       [](App& a) {
+         a.project.hasReceiver = false;
+         a.exploration.route = {{0, 0}, {3, 0}};
+       },
+       ExplorationStudy::routeWalk, "Add a receiver before sampling a route."},
+      {"a walk along one point", [](App& a) { a.exploration.route = {{1, 1}, {1, 1.005f}}; },
+       ExplorationStudy::routeWalk, "Draw at least two different route points."},
+      {"a walk of every emitter, all off",
+       [](App& a) {
+         a.exploration.route = {{0, 0}, {3, 0}};
+         a.project.primarySource.enabled = false;
+         for (Source& s : a.project.extraSources) s.enabled = false;
+       },
+       ExplorationStudy::routeWalk, "Enable at least one emitter first."},
+      {"a room report with every emitter off",
+       [](App& a) {
+         a.project.primarySource.enabled = false;
+         for (Source& s : a.project.extraSources) s.enabled = false;
+       },
+       ExplorationStudy::roomReport, "Enable at least one emitter first."},
+      {"a placement without targets", [](App&) {}, ExplorationStudy::routerPlacement,
+       "Add receiver targets or use room centres first."},
+      {"a placement search", [](App& a) { a.exploration.targets = {{1, 1}}; },
+       ExplorationStudy::routerPlacement, kPlacementMissing},
+      {"a material study", [](App&) {}, ExplorationStudy::materialScenarios, kUncertaintyMissing},
+      {"a project rule broken", [](App& a) { a.project.extraSources[0].frequency = 100.0f; },
+       ExplorationStudy::captureBefore, ""},
+      {"an unknown kind", [](App&) {}, 9, "Unknown study."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App& a = app;
+    a.project = fourEmitters();
+    a.exploration = ExplorationState{};
+    a.exportRunning = false;
+    a.activeLesson = -1;
+    c.setUp(a);
+    const std::string message = refusal(c.kind);
+    if (c.message.empty()) {
+      EXPECT_FALSE(message.empty());
+    } else {
+      EXPECT_EQ(message, c.message);
+    }
+    EXPECT_TRUE(a.exploration.jobs.empty());
+    EXPECT_EQ(a.exploration.studyKind, 0);
+  }
+
+  // The buttons' entry point shows the refusal in the window's status line.
+  app.project = fourEmitters();
+  app.exploration = ExplorationState{};
+  app.project.extraSources[0].enabled = false;
+  app.explorationAction(ExplorationStudy::captureBefore);
+  EXPECT_EQ(app.exploration.status, "Enable the selected transmitter first.");
+
+  // A second study waits for the first: the queue stays as it was.
+  app.project.extraSources[0].enabled = true;
+  app.startExploration(ExplorationStudy::captureBefore);
+  EXPECT_EQ(refusal(ExplorationStudy::roomReport), "Finish the current study, export or lesson first.");
+  ASSERT_EQ(app.exploration.jobs.size(), 1u);
+  EXPECT_EQ(app.exploration.studyKind, ExplorationStudy::captureBefore);
+}
+
+TEST_F(Exploration, ACaptureQueuesTheSelectedEmitterAloneAndCommitsThePendingEdit) {
+  ExplorationState& s = app.exploration;
+  s.drawingRoute = s.addingTargets = s.markingLocations = s.drawingSearchArea = s.walking = true;
+  app.beginEdit();
+  app.project.furniture[0].pos.x += 0.5f;
+  app.changed();
+
+  app.startExploration(ExplorationStudy::captureBefore);
+  EXPECT_FALSE(app.editPending);
+  EXPECT_EQ(app.undoStack.size(), 1u);  // the edit made before the study is one undo step
+  ASSERT_EQ(s.jobs.size(), 1u);
+  EXPECT_EQ(s.jobs[0].label, "Before / A");
+  const Project& job = s.jobs[0].project;
+  EXPECT_EQ(job.primarySource.id, "e1");  // the selected emitter, alone in the primary slot
+  EXPECT_TRUE(job.extraSources.empty());
+  EXPECT_EQ(s.studyIdentity, projectToJson(app.project));
+  EXPECT_EQ(s.studyKind, ExplorationStudy::captureBefore);
+  EXPECT_EQ(s.jobsDone, 0u);
+  EXPECT_EQ(s.status, kRunning);
+  EXPECT_FALSE(s.drawingRoute || s.addingTargets || s.markingLocations || s.drawingSearchArea ||
+               s.walking);
+  EXPECT_TRUE(app.explorationRunning());
+  EXPECT_TRUE(app.saveRefused());
+}
+
+TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
+  ExplorationState& s = app.exploration;
+  // Every enabled emitter along the route, in emitter order; the rectangle holds the route.
+  s.route = {{-3.0f, 1.0f}, {12.0f, 10.0f}};
+  app.startExploration(ExplorationStudy::routeWalk);
+  std::vector<std::string> labels;
+  for (const ExplorationJob& job : s.jobs) labels.push_back(job.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Hall", "Office", "Attic"}));
+  EXPECT_EQ(s.jobs[2].project.primarySource.id, "e3");
+  EXPECT_FLOAT_EQ(s.studyBounds[0], -3.2f);
+  EXPECT_FLOAT_EQ(s.studyBounds[3], 10.2f);
+  app.cancelExploration();
+
+  // One job of the selected emitter when the walk does not compare emitters.
+  s.walkAllSources = false;
+  app.startExploration(ExplorationStudy::routeWalk);
+  ASSERT_EQ(s.jobs.size(), 1u);
+  EXPECT_EQ(s.jobs[0].label, "Receiver walkthrough");
+  app.cancelExploration();
+
+  // The room report samples every emitter at the room height, kept under the ceiling.
+  s.roomHeight = 5.0f;
+  app.startExploration(ExplorationStudy::roomReport);
+  EXPECT_FLOAT_EQ(s.roomHeight, 2.7f);
+  ASSERT_EQ(s.jobs.size(), 3u);
+  for (const ExplorationJob& job : s.jobs) EXPECT_FLOAT_EQ(job.project.currentReceiver.position.z, 2.7f);
+  app.cancelExploration();
+  EXPECT_EQ(s.status, kCancelled);
+  EXPECT_TRUE(s.jobs.empty());
+
+  // After / B samples Before / A's rectangle at its receiver height.
+  Project lower = app.project;
+  lower.currentReceiver.position.z = 0.8f;
+  s.before = makeCoverageSnapshot(lower, lower, {-5.0f, -4.0f}, {15.0f, 12.0f},
+                                  std::vector<float>(kSnapshotCells, -60.0f), "Before / A");
+  app.startExploration(ExplorationStudy::captureAfter);
+  ASSERT_EQ(s.jobs.size(), 1u);
+  EXPECT_EQ(s.jobs[0].label, "After / B");
+  EXPECT_FLOAT_EQ(s.jobs[0].project.currentReceiver.position.z, 0.8f);
+  EXPECT_EQ(s.studyBounds, (std::array<float, 4>{-5.0f, -4.0f, 15.0f, 12.0f}));
+  app.cancelExploration();
+
+  // A placement search forgets target receivers that no longer exist before it goes on.
+  s.targetReceiverIds = {"gone", app.project.currentReceiver.id};
+  EXPECT_EQ(refusal(ExplorationStudy::routerPlacement), kPlacementMissing);
+  EXPECT_EQ(s.targetReceiverIds, std::vector<std::string>{app.project.currentReceiver.id});
+}
+
+TEST_F(Exploration, AStudyWhoseProjectChangesIsDiscardedAndEarlierResultsStay) {
+  ExplorationState& s = app.exploration;
+  s.before = mapOf(app.project, -60.0f);
+  app.startExploration(ExplorationStudy::roomReport);
+  testing::tickStudy(app);  // without a graphics device the map waits; the change test still runs
+  EXPECT_EQ(s.jobs.size(), 3u);
+  app.project.furniture[0].pos.x += 1.0f;
+  app.fieldDirty = false;
+  EXPECT_NO_THROW(testing::tickStudy(app));
+  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_TRUE(s.studyMaps.empty());
+  EXPECT_EQ(s.studyKind, 0);
+  EXPECT_EQ(s.status, kDiscarded);
+  EXPECT_TRUE(app.fieldDirty);
+  ASSERT_TRUE(s.before);
+  EXPECT_EQ(s.before->dbm[0], -60.0f);
+}
+
+TEST_F(Exploration, TheWalkerMovesAlongTheSampledRouteUntilItsEnd) {
+  ExplorationState& s = app.exploration;
+  s.route = {{0.0f, 0.0f}, {1.0f, 0.0f}};
+  s.walk = mapOf(app.project, -60.0f);
+  s.walkSpeed = 2.0f;
+  s.walking = true;
+  testing::tickStudy(app, 0.05f);
+  EXPECT_FLOAT_EQ(s.walkDistance, 0.1f);
+  testing::tickStudy(app, 1.0f);  // a long frame moves 0.1 s at most
+  EXPECT_FLOAT_EQ(s.walkDistance, 0.3f);
+  for (int i = 0; i < 10; ++i) testing::tickStudy(app, 0.1f);
+  EXPECT_FLOAT_EQ(s.walkDistance, 1.0f);
+  EXPECT_FALSE(s.walking);
+
+  s.walking = true;
+  s.walkDistance = 0.0f;
+  app.project.furniture[0].pos.y += 0.5f;
+  testing::tickStudy(app);
+  EXPECT_FALSE(s.walking);
+  EXPECT_EQ(s.walkDistance, 0.0f);
+  EXPECT_EQ(s.status, "The plan has changed since this route was sampled. Sample the route again.");
+}
+
+// ---- The maps themselves, on the renderer's compute engine ----
+
+class GpuExploration : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    app.renderer.initialize(sharedHeadlessGlContext());
+    app.renderer.setComputeEngine(ComputeEngine::cpu);
+    app.renderer.createCoverageTextures(256);
+  }
+  void install(Project p) {
+    app.project = std::move(p);
+    app.discardEdit();
+  }
+  testing::InterfaceLanguage english{testing::kEnglish};
+  App app;
+};
+
+TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport) {
+  Project p = apartmentSample();
+  p.primarySource = emitterAt("e0", "Living room", {2.0f, 2.0f});
+  p.extraSources = {emitterAt("e1", "Bedroom", {8.0f, 6.0f}), emitterAt("e2", "Off", {8.0f, 2.0f}, false)};
+  install(p);
+  ExplorationState& s = app.exploration;
+  s.roomHeight = 1.0f;
+  s.roomThreshold = -60.0f;
+  app.startExploration(ExplorationStudy::roomReport);
+  ASSERT_EQ(s.jobs.size(), 2u);
+
+  // A frame makes at most one map; on the CPU engine a map may take a few frames while the
+  // workers refine it.
+  app.fieldDirty = false;
+  int frames = 0;
+  while (s.jobsDone == 0 && frames++ < 2000) {
+    testing::tickStudy(app);
+    if (app.studyMapDispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(s.jobsDone, 1u);
+  EXPECT_EQ(s.studyMaps.size(), 1u);
+  EXPECT_EQ(s.studyMaps[0].label, "Living room");
+  EXPECT_TRUE(app.fieldDirty);  // the main coverage is computed again from the real project
+  EXPECT_EQ(s.status, kRunning);
+  EXPECT_FALSE(app.modified);
+
+  testing::runStudy(app);
+  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_TRUE(s.studyMaps.empty());
+  EXPECT_EQ(s.studyKind, 0);
+  EXPECT_EQ(s.status, kCompleted);
+  EXPECT_TRUE(app.modified);  // results are saved with the project
+  ASSERT_TRUE(s.roomsMap);
+  const CoverageSnapshot& rooms = *s.roomsMap;
+  EXPECT_EQ(rooms.label, "Best available emitter");
+  EXPECT_EQ(rooms.identity, projectToJson(app.project));
+  EXPECT_EQ(rooms.project.extraSources.size(), 2u);  // the whole study project
+  EXPECT_FLOAT_EQ(snapshotHeight(rooms), 1.0f);
+  EXPECT_EQ(s.rooms.size(), 3u);
+  EXPECT_EQ(s.reportReceivers.size(), 1u);
+  EXPECT_EQ(s.selectedRoom, -1);
+
+  // Each cell holds the stronger of the two emitters at 1 m, as the ray model gives it.
+  int checked = 0;
+  for (int j = 8; j < kSnapshotSide; j += 37) {
+    for (int k = 5; k < kSnapshotSide; k += 41) {
+      const std::size_t cell = std::size_t(j * kSnapshotSide + k);
+      if (!rooms.valid[cell]) continue;
+      const PlanPoint c = snapshotCellCentre(rooms, k, j);
+      const float a = receivedPower(singleEmitterProject(app.project, 0), c, 1.0f);
+      const float b = receivedPower(singleEmitterProject(app.project, 1), c, 1.0f);
+      EXPECT_NEAR(rooms.dbm[cell], std::max(a, b), 0.05f) << k << ", " << j;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20);
+}
+
+TEST_F(GpuExploration, RemovingAWallOfTheApartmentGainsWhereItsShadowWas) {
+  install(apartmentSample());  // the router at (2, 2), the receiver at (7, 5)
+  ExplorationState& s = app.exploration;
+  app.startExploration(ExplorationStudy::captureBefore);
+  testing::runStudy(app);
+  ASSERT_TRUE(s.before) << s.status;
+  ASSERT_EQ(s.beforeReceivers.size(), 1u);
+
+  testing::removeApartmentPartition(app);  // the partition at x = 6, its door open
+  app.startExploration(ExplorationStudy::captureAfter);
+  testing::runStudy(app);
+  ASSERT_TRUE(s.after) << s.status;
+  EXPECT_EQ(s.status, kCompleted);
+  ASSERT_EQ(s.difference.size(), kSnapshotCells);
+
+  // Behind the partition, seen from the router and away from its door, every cell gains; where
+  // the wall stood no receiver could stand before, so there is no difference there.
+  const auto cellAt = [&](PlanPoint p) {
+    const int k = int((p.x - s.before->low.x) / (s.before->high.x - s.before->low.x) * 256.0f);
+    const int j = int((p.y - s.before->low.y) / (s.before->high.y - s.before->low.y) * 256.0f);
+    return std::size_t(j * kSnapshotSide + k);
+  };
+  double gain = 0.0;
+  int cells = 0;
+  for (float x = 7.0f; x <= 9.5f; x += 0.25f) {
+    for (float y = 5.0f; y <= 7.5f; y += 0.25f) {
+      const std::size_t cell = cellAt({x, y});
+      if (std::isnan(s.difference[cell])) continue;
+      EXPECT_GT(s.difference[cell], 0.5f) << x << ", " << y;
+      gain += s.difference[cell];
+      ++cells;
+    }
+  }
+  EXPECT_GT(cells, 50);
+  EXPECT_GT(gain / cells, 1.0);
+  EXPECT_TRUE(std::isnan(s.difference[cellAt({6.0f, 6.0f})]));
+  // The receiver in that room gains too.
+  ASSERT_EQ(s.afterReceivers.size(), 1u);
+  EXPECT_GT(s.afterReceivers[0].powerDbm, s.beforeReceivers[0].powerDbm + 0.5f);
+}
+
+TEST_F(GpuExploration, OnTheCpuEngineAMapIsTheFullResolutionAndTheInterfaceNeverWaits) {
+  app.renderer.createCoverageTextures(512);  // a coarse slice first, the full one from workers
+  install(apartmentSample());
+  ExplorationState& s = app.exploration;
+  app.startExploration(ExplorationStudy::captureBefore);
+  const Project job = s.jobs[0].project;
+
+  const auto start = std::chrono::steady_clock::now();
+  testing::tickStudy(app);
+  const double firstTickMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(app.studyMapDispatched);
+  EXPECT_TRUE(s.studyMaps.empty());  // the workers still compute the full slice
+  EXPECT_FALSE(s.before);
+  testing::runStudy(app);
+  ASSERT_TRUE(s.before) << s.status;
+  EXPECT_FALSE(app.studyMapDispatched);
+
+  // The map is the full slice averaged down to 256 x 256, not the coarse one shown first.
+  const CoverageModel model = coverageModel(job, s.studyBounds);
+  const std::optional<CpuCoverageField> full =
+      computeCoverageOnCpu(model, 512, sharedWorkerPool(), nullptr);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(s.before->dbm, averageCoverage(full->dbm, 512, 256));
+  // The first frame computed the coarse slice only: far less than the whole map's work.
+  EXPECT_LT(firstTickMs, 5000.0);
+}
+
+TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
+  app.renderer.createCoverageTextures(512);
+  install(apartmentSample());
+  ExplorationState& s = app.exploration;
+  app.startExploration(ExplorationStudy::captureBefore);
+  testing::tickStudy(app);
+  ASSERT_TRUE(app.studyMapDispatched);
+  const std::weak_ptr<CpuCoverageRefinement> refinement = app.renderer.coverage.refinement;
+  ASSERT_FALSE(refinement.expired());
+  const std::shared_ptr<CpuCoverageRefinement> held = refinement.lock();
+
+  app.fieldDirty = false;
+  app.cancelExploration();
+  EXPECT_EQ(s.status, kCancelled);
+  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_FALSE(app.studyMapDispatched);
+  EXPECT_FALSE(app.renderer.coverageRefining());
+  EXPECT_TRUE(app.fieldDirty);  // the textures hold the study's coarse slice
+  // The worker stops at its next row and hands nothing back.
+  {
+    std::unique_lock lock(held->mutex);
+    ASSERT_TRUE(held->finished.wait_for(lock, std::chrono::seconds(30), [&] { return held->done; }));
+    EXPECT_FALSE(held->field);
+  }
+  testing::tickStudy(app);
+  EXPECT_FALSE(s.before);
+  EXPECT_FALSE(app.renderer.coverageRefining());
+}
+
+TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResults) {
+  const test::WorkingFolder folder;  // the diagnostics file the rewritten message goes to
+  install(apartmentSample());
+  ExplorationState& s = app.exploration;
+  s.before = mapOf(app.project, -55.0f);
+  s.beforeReceivers = {ReceiverSignal{}};
+  app.startExploration(ExplorationStudy::captureBefore);
+  app.renderer.testFailureLabel = "Upload field";
+  app.fieldDirty = false;
+  EXPECT_NO_THROW(testing::tickStudy(app));
+  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_EQ(s.studyKind, 0);
+  EXPECT_EQ(s.status, explainError("GPU memory allocation failed."));
+  EXPECT_TRUE(app.fieldDirty);
+  ASSERT_TRUE(s.before);
+  EXPECT_EQ(s.before->dbm[0], -55.0f);
+  EXPECT_EQ(s.beforeReceivers.size(), 1u);
+
+  // A comparison that cannot be made ends the study the same way: B is never stored.
+  s.before = makeCoverageSnapshot(app.project, app.project, {-1.0f, -1.0f}, {11.0f, 9.0f},
+                                  std::vector<float>(kSnapshotCells, -55.0f), "Before / A");
+  app.startExploration(ExplorationStudy::captureAfter);
+  s.before->high.x = 12.0f;  // as an inconsistent workspace could leave it
+  testing::runStudy(app);
+  EXPECT_EQ(s.status,
+            explainError("Comparison requires matching bounds, resolution and receiver height"));
+  EXPECT_FALSE(s.after);
+}
+
+// The GPU kernels give the same study map as the CPU engine.
+TEST_F(GpuExploration, TheGpuEngineGivesTheSameMap) {
+  Project p = testing::testPlan();
+  p.primarySource.pos = {2.0f, 2.0f};
+  install(p);
+  ExplorationState& s = app.exploration;
+  app.startExploration(ExplorationStudy::captureBefore);
+  testing::runStudy(app);
+  ASSERT_TRUE(s.before) << s.status;
+  const CoverageSnapshot cpu = *s.before;
+
+  app.renderer.setComputeEngine(ComputeEngine::gpu);
+  app.startExploration(ExplorationStudy::captureBefore);
+  testing::tickStudy(app);  // synchronous on the GPU engine
+  ASSERT_TRUE(s.jobs.empty()) << s.status;
+  ASSERT_TRUE(s.before);
+  EXPECT_EQ(s.before->valid, cpu.valid);
+  float worst = 0.0f;
+  for (std::size_t i = 0; i < kSnapshotCells; ++i)
+    if (cpu.valid[i] && cpu.dbm[i] > -150.0f)
+      worst = std::max(worst, std::fabs(s.before->dbm[i] - cpu.dbm[i]));
+  EXPECT_LT(worst, 0.05f);
+}
+
+}  // namespace
+}  // namespace pelk
