@@ -19,6 +19,8 @@
 #include "app/plan_editing.hpp"
 #include "app/recovery_store.hpp"
 #include "app/plan_transform.hpp"
+#include "app/radio_map_status.hpp"
+#include "app/radio_probe.hpp"
 #include "app/workspace_state.hpp"
 #include "field2d/diagnostic_tile.hpp"
 #include "files/tracing_image.hpp"
@@ -77,16 +79,6 @@ struct SelectionDrag {
 
 constexpr size_t kMaxUndoEntries = 150;
 
-// The inspection probe as far as the obstacle search reads it; the probe's refresh and window
-// bring the rest of its state.
-struct RadioProbeState {
-  float x = 0.0f;
-  float y = 0.0f;
-  float height = 1.2f;
-  bool pointValid = false;  // the point value is current and finite
-  std::string key;          // probe key of the state last computed
-};
-
 inline constexpr const char* kLockedElementStatus =
     "This element is locked. Unlock it in the scene selector first.";
 inline constexpr const char* kSaveRefusedWhileBusy =
@@ -135,7 +127,7 @@ struct App {
   bool fieldDirty = true;  // the first frame computes the coverage products
   std::string status = "Ready";
   std::string receptionError;  // the last coverage update failed: shown with a retry button
-  std::string radioMapError;      // technical text of the radio map's last failure
+  std::string radioMapErrorSeen;  // the radio map build's last failure text that was reported
   std::string radioMapErrorText;  // what the user is shown for it
 
   // 0 Select / move, 1 Walls, 2 Door, 3 Window, 4 Emitter, 5 Receiver, 6 Inspect reception,
@@ -334,6 +326,26 @@ struct App {
   void toggleArchitecturalField();
   void toggleLocalField();
   void toggleRadioMap();
+
+  // The 3D radio map's controls and status strip (src/ui/radio_map_controls.cpp), and the
+  // inspection probe (src/app/app_radio_probe.cpp) with its 3D overlay and "Map point details"
+  // window (src/ui/radio_map_ui.cpp). The probe is `radioProbe`, the window's flag
+  // `radioPointOpen`.
+  bool radioAreaDrawing = false;   // the plan draws the study area of the map
+  bool radioAreaDragging = false;  // that area is being dragged
+  RadioMapProgressClock radioMapProgress;
+  // The map's settings, study area, contrast and the probe's controls, in the current window.
+  void radioMapControls();
+  // One line of the build's state with its progress, Pause / Resume and "Rebuild map".
+  void radioMapFeedback();
+  // Brings the probe's values up to date; `force` skips the 50 ms throttle. Throws
+  // std::invalid_argument "Invalid saved radio map settings" when it must recompute with
+  // settings that fail their validity test.
+  void refreshRadioProbe(bool force);
+  void radioMapPointDetails();
+  // Draws the probe, its handle, the study box and the explained paths over the scene image at
+  // `min` of `size` and places or drags the probe; true while it holds the mouse.
+  bool radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick);
 
   // The state `changed` falls back on when it is called outside an edit: the last project known
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
@@ -573,7 +585,6 @@ struct App {
   // Panels, windows and ticks of later topics. Until they arrive each is a placeholder
   // (src/ui/pending_panels.cpp) that draws a plain area or window with its title, or does nothing.
   void inspectorPanel();
-  void radioMapFeedback();
   void localVolumePlayback(bool inWindow);
   void exchangeSliceStatus();
   void exchangeSliceWindow();

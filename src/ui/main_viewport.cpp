@@ -385,7 +385,7 @@ void App::scene(glm::vec2 size) {
       const bool captured = middleCaptureOwner == kSceneCanvas;
       const bool interactive = hovered && middleCaptureOwner < 0;
       bool toolUsedMouse = heightSliceHandlePending(*this, imMin, imSize, interactive);
-      const bool probeUsedMouse = radioMapProbeOverlayPending(*this, imMin, imSize, interactive);
+      const bool probeUsedMouse = radioMapProbeOverlay(min, image, interactive);
       toolUsedMouse = toolUsedMouse || probeUsedMouse;
       if (!probeUsedMouse && !moveObjectsMode)
         toolUsedMouse = sectionProbePending(*this, imMin, imSize, interactive) || toolUsedMouse;
@@ -432,7 +432,7 @@ void App::scene(glm::vec2 size) {
     }
   }
   viewToolsWindowPending(*this);
-  if (!failed) radioMapPointDetailsPending(*this);
+  if (!failed) radioMapPointDetails();
 }
 
 }  // namespace pelk

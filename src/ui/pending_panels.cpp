@@ -25,7 +25,6 @@ void emptyWindow(const char* name, bool& open) {
 
 // Inside the main window.
 void App::inspectorPanel() { title("Inspector"); }
-void App::radioMapFeedback() { title("3D radio map"); }
 void App::localVolumePlayback(bool) { title("Volumetric field"); }
 void App::exchangeSliceStatus() { title("Field status and guidance"); }
 void App::exchangeSliceWindow() { title("Combined field"); }

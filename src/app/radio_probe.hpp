@@ -1,0 +1,62 @@
+#pragma once
+// The inspection probe of the 3D radio map: one point of the building where the received power is
+// given twice, by the ray model and by reading the map, with the strongest paths to it.
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/project.hpp"
+#include "radio/radio_map_settings.hpp"
+#include "radio/ray_paths.hpp"
+
+namespace pelk {
+
+inline constexpr const char* kInvalidRadioMapSettings = "Invalid saved radio map settings";
+// The probe stands at least this high above the floor.
+constexpr float kProbeFloorM = 0.1f;
+
+// One of the strongest paths of an emitter to the probe; emitter 0 is the primary slot.
+struct ProbePath {
+  int32_t emitter = 0;
+  RadioPath path;
+};
+
+struct RadioProbeState {
+  bool enabled = false;
+  bool placed = false;
+  bool placing = false;  // the next click on the map or its section places the probe
+  int32_t drag = 0;      // 0 none, 1 moving the probe, 2 dragging its height
+  float x = 0.0f;        // plan position, m
+  float y = 0.0f;
+  float height = 1.2f;  // above the floor, m
+  // Where the probe stood when the drag began: Escape puts it back.
+  float dragFromX = 0.0f;
+  float dragFromY = 0.0f;
+  float dragFromHeight = 1.2f;
+  bool dragFromPlaced = false;
+  glm::vec2 screenPoint{0.0f, 0.0f};  // where the probe was drawn this frame, px
+  glm::vec2 handlePoint{0.0f, 0.0f};  // tip of its height handle
+  float pointDbm = -300.0f;
+  bool pointValid = false;  // the point value is current and finite
+  float mapDbm = 0.0f;
+  bool mapIsPreview = false;
+  bool mapValid = false;
+  std::string key;           // probe key of the last refresh
+  int32_t mapProgress = -1;  // the map's finished work items at the last refresh
+  int64_t refreshTime = 0;   // steady clock, ns
+  std::vector<ProbePath> paths;
+  bool obstaclesOpen = false;  // the "Direct-path obstacles" section is open
+};
+
+// The map's cache key of the project and settings, then "|x|y|height", each printed with six
+// decimals: it changes with the radio content, the settings that restart the map and the point.
+std::string radioProbeKey(const Project& project, const RadioMapSettings& settings, float x,
+                          float y, float height);
+
+// The map grid at the settings' detail (not the preview); throws std::invalid_argument
+// "Invalid saved radio map settings" for settings that fail their validity test.
+RadioMapGrid radioProbeGrid(const Project& project, const RadioMapSettings& settings);
+
+}  // namespace pelk

@@ -1,0 +1,253 @@
+// The 3D radio map's settings panel and its status strip. Neither computes anything of the map:
+// they edit the settings the renderer builds from and read the build's state.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <source_location>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "model/plan_analysis.hpp"
+#include "model/rooms.hpp"
+#include "ui/radio_map_ui.hpp"
+#include "ui/widgets/cards.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kMapViews[] = {"Full map", "Weak areas", "Coverage boundary"};
+constexpr const char* kMapDetails[] = {"Low", "Medium", "High", "Very high"};
+constexpr const char* kRoomPopup = "Room detail##radio";
+constexpr int32_t kManualHeightSamples = 32;
+constexpr float kProgressBarHeightPx = 6.0f;
+constexpr double kMinutesFromS = 120.0;  // from this long on, the time left is given in minutes
+
+void dimText(const char* english) { ImGui::TextDisabled("%s", translate(english)); }
+
+// The focus box of a room: the bounding box of its outline.
+void focusOnRoom(RadioMapSettings& s, const PlanRoom& room) {
+  glm::vec2 low(std::numeric_limits<float>::max());
+  glm::vec2 high(std::numeric_limits<float>::lowest());
+  for (const PlanPoint& p : room.outline) {
+    low = glm::min(low, glm::vec2(p));
+    high = glm::max(high, glm::vec2(p));
+  }
+  s.focusLow = low;
+  s.focusHigh = high;
+  s.focusRegion = true;
+  s.adaptive = true;
+}
+
+// The list of the plan's rooms; true when one was chosen.
+bool roomPopup(App& app, RadioMapSettings& s) {
+  popupWidth(kRoomPopup);
+  if (!ImGui::BeginPopup(translateLabel(kRoomPopup))) return false;
+  struct EndPopup {
+    ~EndPopup() { ImGui::EndPopup(); }
+  } end;
+  const PlanGeometry& plan = refreshPlanGeometry(app.planGeometry, app.project);
+  if (plan.rooms.empty()) {
+    dimText("No enclosed room");
+    return false;
+  }
+  for (std::size_t i = 0; i < plan.rooms.size(); ++i) {
+    const std::string label = roomLabel(app.project, plan.rooms[i], int32_t(i), translate);
+    const std::string id = label + "###" + std::to_string(i);
+    const bool chosen = ImGui::Selectable(id.c_str());
+    recordItem(id.c_str(), label);
+    if (!chosen) continue;
+    focusOnRoom(s, plan.rooms[i]);
+    app.radioAreaDrawing = false;
+    return true;
+  }
+  return false;
+}
+
+void startAreaDrawing(App& app, RadioMapSettings& s) {
+  app.viewMode = 2;
+  app.tool = 0;
+  app.wallChainActive = false;
+  s.adaptive = true;
+}
+
+// "Detail and study area": adaptive and height detail, and the area that gets extra detail.
+bool detailSection(App& app, RadioMapSettings& s) {
+  bool edited = toggleSwitch("Adaptive detail", &s.adaptive);
+  bool automatic = s.verticalSamples == 0;
+  if (toggleSwitch("Automatic height detail", &automatic)) {
+    s.verticalSamples = automatic ? 0 : kManualHeightSamples;
+    edited = true;
+  }
+  if (!automatic)
+    edited |= ui::SliderInt("Height samples", &s.verticalSamples, 8, 128, "%d",
+                            ImGuiSliderFlags_AlwaysClamp);
+  if (actionButton("Whole building")) {
+    s.focusRegion = false;
+    app.radioAreaDrawing = false;
+    edited = true;
+  }
+  ImGui::SameLine();
+  if (actionButton("Room...")) ui::OpenPopup(kRoomPopup);
+  edited |= roomPopup(app, s);
+  if (actionButton(app.radioAreaDrawing ? "Cancel area drawing" : "Draw area in 2D")) {
+    app.radioAreaDrawing = !app.radioAreaDrawing;
+    app.radioAreaDragging = false;
+    if (app.radioAreaDrawing) {
+      startAreaDrawing(app, s);
+      edited = true;
+    }
+  }
+  if (s.focusRegion) dimText("Extra detail: selected area");
+  if (app.radioAreaDrawing) wrappedText(translate("Drag an area in the plan. Esc cancels."));
+  return edited;
+}
+
+void coverageContrast(App& app) {
+  ViewSettings& view = app.viewSettings;
+  if (!ui::DragFloatRange2("Display / dBm", &view.coverageLowDbm, &view.coverageHighDbm, 0.5f,
+                           -120.0f, -20.0f, "Low %.1f", "High %.1f"))
+    return;
+  view.coverageHighDbm = std::max(view.coverageHighDbm, view.coverageLowDbm + 1.0f);
+  app.uploadCoveragePreview();
+}
+
+// What the probe's controls show of its values.
+void probeReadings(const App& app) {
+  const RadioProbeState& p = app.radioProbe;
+  if (!p.pointValid) {
+    wrappedText(translate("Place the probe in free space with an enabled emitter."));
+    return;
+  }
+  textTranslated("Point calculation: %.1f dBm", double(p.pointDbm));
+  if (p.mapValid) {
+    probeMapValue(p);
+  } else if (app.renderer.radioMap.probe.pending) {
+    dimText("Reading map...");
+  } else {
+    dimText("Map value unavailable here");
+  }
+}
+
+void probeControls(App& app) {
+  inspectionProbeSwitch(app);
+  RadioProbeState& p = app.radioProbe;
+  if (!p.enabled) return;
+  const RadioMapGrid grid = radioProbeGrid(app.project, app.viewSettings.radioMapSettings);
+  const float top = std::max(grid.highZ, kProbeFloorM);
+  const bool imperial = app.project.imperial;
+  const float scale = imperial ? kFeetPerMetre : 1.0f;
+  float shown = p.height * scale;
+  if (ui::SliderFloat(imperial ? "Probe height / ft" : "Probe height / m", &shown,
+                      kProbeFloorM * scale, top * scale, "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
+    p.height = shown / scale;
+    app.refreshRadioProbe(true);
+  }
+  if (smallButton(p.placing ? "Cancel placement" : "Place probe")) p.placing = !p.placing;
+  if (p.placed) {
+    ImGui::SameLine();
+    explainPointButton(app);
+  }
+  app.refreshRadioProbe(false);
+  if (p.placing) dimText("Click the map or its section.");
+  if (p.placed) probeReadings(app);
+}
+
+// The time left of a running build, in seconds or minutes.
+std::string progressText(int32_t done, int32_t total, std::optional<double> secondsLeft) {
+  char text[200];
+  if (!secondsLeft) {
+    std::snprintf(text, sizeof text, translate("%d of %d cells"), done, total);
+  } else if (*secondsLeft >= kMinutesFromS) {
+    std::snprintf(text, sizeof text, translate("%d of %d cells, about %d min left"), done, total,
+                  int(std::lround(*secondsLeft / 60.0)));
+  } else {
+    std::snprintf(text, sizeof text, translate("%d of %d cells, about %d s left"), done, total,
+                  int(std::ceil(*secondsLeft)));
+  }
+  return text;
+}
+
+}  // namespace
+
+void App::radioMapControls() {
+  CompactStyleScope compact;
+  ui::IdScope scope("radio-map-controls");
+  RadioMapSettings s = viewSettings.radioMapSettings;
+  bool edited = ui::Combo("Map view", &s.display, kMapViews, 3);
+  if (s.display != 0)
+    edited |= ui::SliderFloat("Reception threshold / dBm", &s.thresholdDbm, -100.0f, -35.0f, "%.0f",
+                              ImGuiSliderFlags_AlwaysClamp);
+  edited |= ui::Combo("Map detail", &s.quality, kMapDetails, 4);
+  edited |= ui::SliderFloat("Map opacity", &s.opacity, 0.05f, 0.95f, "%.2f");
+  if (s.display == 0)
+    edited |= ui::SliderFloat("Hide below / dBm", &s.minimumDbm, -110.0f, -30.0f, "%.0f");
+  if (ui::CollapsingHeader("Detail and study area")) edited |= detailSection(*this, s);
+  if (ui::CollapsingHeader("Coverage contrast")) coverageContrast(*this);
+  // Settings the map could not be built from are refused; the saved ones stay.
+  if (edited) {
+    if (s.isValid()) {
+      viewSettings.radioMapSettings = s;
+    } else {
+      status = reportError(kInvalidRadioMapSettings, std::source_location::current());
+    }
+  }
+  try {
+    probeControls(*this);
+  } catch (const std::exception& failure) {
+    status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::radioMapFeedback() {
+  ui::IdScope scope("radio-map-feedback");
+  const RadioMapState& m = renderer.radioMap;
+  RadioMapSettings& s = viewSettings.radioMapSettings;
+  // Waiting for the driver to build the kernel is no failure.
+  const std::string failure = m.preparing ? std::string() : m.status;
+  if (!failure.empty()) {
+    if (failure != radioMapErrorSeen) {
+      radioMapErrorSeen = failure;
+      radioMapErrorText = reportError(failure, std::source_location::current());
+    }
+    wrappedText(translate(radioMapErrorText.c_str()));
+  } else {
+    radioMapErrorSeen.clear();
+    radioMapErrorText.clear();
+    const float fraction = m.cellsTotal > 0 ? float(m.cellsDone) / float(m.cellsTotal) : 0.0f;
+    ImGui::ProgressBar(std::clamp(fraction, 0.0f, 1.0f), ImVec2(-FLT_MIN, kProgressBarHeightPx),
+                       "");
+    const bool transmitting = !transmittingEmitters(project, true).empty();
+    dimText(radioMapStatusText(transmitting, renderer.hasCachedRadioMap(project, s), m.complete,
+                               m.previewReady, s.paused));
+    const std::optional<double> left =
+        radioMapSecondsLeft(radioMapProgress, m.buildKey, m.resetCount, s.paused, m.cellsDone,
+                            m.cellsTotal, ImGui::GetTime());
+    if (transmitting && !m.complete && m.cellsTotal > 0) {
+      ImGui::SameLine();
+      ImGui::TextDisabled("%s", progressText(m.cellsDone, m.cellsTotal, left).c_str());
+    }
+  }
+  if (!m.complete && failure.empty()) {
+    if (smallButton(s.paused ? "Resume" : "Pause")) s.paused = !s.paused;
+    ImGui::SameLine();
+  }
+  if (smallButton("Rebuild map")) {
+    renderer.resetRadioMap();
+    s.paused = false;
+    sceneRenderError.clear();
+  }
+}
+
+}  // namespace pelk

@@ -1,0 +1,399 @@
+// The inspection probe over the 3D view and its "Map point details" window.
+#include <glm/geometric.hpp>
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <source_location>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/input_frame.hpp"
+#include "i18n/translation.hpp"
+#include "model/furniture_geometry.hpp"
+#include "render/orbit_camera.hpp"
+#include "ui/radio_map_ui.hpp"
+#include "ui/widgets/cards.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr float kHandleLengthPx = 32.0f;
+constexpr float kHandleGrabPx = 11.0f;
+constexpr float kProbeGrabPx = 13.0f;
+constexpr std::size_t kShownObstacles = 6;
+constexpr float kBlockingLossDb = 200.0f;
+constexpr float kObstacleBarHeightPx = 4.0f;
+constexpr ImU32 kStudyBoxEdge = IM_COL32(91, 220, 213, 140);
+constexpr ImU32 kStudyBoxPost = IM_COL32(91, 220, 213, 100);
+constexpr ImU32 kObstacleOutline = IM_COL32(255, 145, 85, 255);
+constexpr ImU32 kDiffractedPath = IM_COL32(195, 150, 255, 210);
+constexpr ImU32 kDirectPath = IM_COL32(80, 225, 190, 210);
+constexpr ImU32 kReflectedPath = IM_COL32(255, 185, 90, 210);
+
+ImU32 probeColour(int alpha) { return IM_COL32(255, 215, 90, alpha); }
+ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
+void dimText(const char* english) { ImGui::TextDisabled("%s", translate(english)); }
+
+// The scene image as last rendered: scene points (plan x, height, plan y) to screen pixels.
+struct SceneImage {
+  const std::array<float, 16>& viewProjection;
+  glm::vec2 min;
+  glm::vec2 size;
+
+  glm::vec2 screen(float x, float height, float y) const {
+    return min + glm::vec2(projectToScreen(viewProjection, {x, height, y}, int(size.x),
+                                           int(size.y)));
+  }
+  glm::vec3 unproject(glm::vec2 at, float depth) const {
+    return unprojectFromScreen(viewProjection, glm::vec3(at - min, depth), int(size.x),
+                               int(size.y));
+  }
+};
+
+void studyBox(ImDrawList* drawList, const SceneImage& image, const RadioMapSettings& s,
+              const RadioMapGrid& grid) {
+  const std::array<glm::vec2, 4> corners{s.focusLow, glm::vec2(s.focusHigh.x, s.focusLow.y),
+                                         s.focusHigh, glm::vec2(s.focusLow.x, s.focusHigh.y)};
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const glm::vec2 a = corners[i];
+    const glm::vec2 b = corners[(i + 1) % corners.size()];
+    for (float z : {grid.lowZ, grid.highZ})
+      drawList->AddLine(im(image.screen(a.x, z, a.y)), im(image.screen(b.x, z, b.y)),
+                        kStudyBoxEdge, 1.0f);
+    drawList->AddLine(im(image.screen(a.x, grid.lowZ, a.y)), im(image.screen(a.x, grid.highZ, a.y)),
+                      kStudyBoxPost, 1.0f);
+  }
+}
+
+void probeMarker(ImDrawList* drawList, const SceneImage& image, const RadioProbeState& p) {
+  const ImVec2 s = im(p.screenPoint);
+  const ImVec2 t = im(p.handlePoint);
+  drawList->AddLine(im(image.screen(p.x, 0.0f, p.y)), s, probeColour(160), 1.0f);
+  drawList->AddCircleFilled(s, 4.0f, probeColour(255));
+  drawList->AddCircle(s, 9.0f, probeColour(255), 24, 2.0f);
+  drawList->AddLine(s, t, probeColour(240), 2.0f);
+  drawList->AddTriangleFilled(ImVec2(t.x, t.y - 5.0f), ImVec2(t.x + 5.0f, t.y + 4.0f),
+                              ImVec2(t.x - 5.0f, t.y + 4.0f), probeColour(255));
+}
+
+// The first obstacles of the search made for the probe as it stands, on the search's own copy
+// of the project.
+void obstacleOutlines(ImDrawList* drawList, const SceneImage& image, const App& app) {
+  const Project& project = app.obstacleProject;
+  const std::size_t shown = std::min(app.obstacleResults.size(), kShownObstacles);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const ProbeObstacle& o = app.obstacleResults[i];
+    const auto at = std::size_t(o.element);
+    if (o.furniture) {
+      if (at >= project.furniture.size()) continue;
+      const FurnitureObject& object = project.furniture[at];
+      const float top = object.elevation + object.height;
+      std::array<ImVec2, 4> outline;
+      const std::array<PlanPoint, 4> corners = footprint(object);
+      for (std::size_t k = 0; k < 4; ++k)
+        outline[k] = im(image.screen(corners[k].x, top, corners[k].y));
+      drawList->AddPolyline(outline.data(), 4, kObstacleOutline, ImDrawFlags_Closed, 3.0f);
+    } else {
+      if (at >= project.walls.size()) continue;
+      const Wall& wall = project.walls[at];
+      const ImVec2 topA = im(image.screen(wall.a.x, wall.height, wall.a.y));
+      const ImVec2 topB = im(image.screen(wall.b.x, wall.height, wall.b.y));
+      drawList->AddLine(topA, topB, kObstacleOutline, 3.0f);
+      drawList->AddLine(im(image.screen(wall.a.x, 0.0f, wall.a.y)), topA, kObstacleOutline, 2.0f);
+      drawList->AddLine(im(image.screen(wall.b.x, 0.0f, wall.b.y)), topB, kObstacleOutline, 2.0f);
+    }
+  }
+}
+
+void explainedPaths(ImDrawList* drawList, const SceneImage& image, const App& app) {
+  const RadioProbeState& p = app.radioProbe;
+  for (const ProbePath& entry : p.paths) {
+    // Paths of an emitter removed since the last refresh are not drawn.
+    if (entry.emitter >= app.project.emitterCount()) continue;
+    const Source& emitter = app.project.emitter(entry.emitter);
+    const RadioPath& path = entry.path;
+    const ImU32 colour = path.diffracted ? kDiffractedPath
+                         : path.index < 0 ? kDirectPath
+                                          : kReflectedPath;
+    const ImVec2 from = im(image.screen(emitter.pos.x, emitter.height, emitter.pos.y));
+    if (path.index < 0 && !path.diffracted) {
+      drawList->AddLine(from, im(p.screenPoint), colour, 2.0f);
+      continue;
+    }
+    const std::array<ImVec2, 3> line{
+        from, im(image.screen(path.point.x, path.point.z, path.point.y)), im(p.screenPoint)};
+    drawList->AddPolyline(line.data(), 3, colour, 0, 2.0f);
+  }
+}
+
+bool modifierHeld() {
+  const ImGuiIO& io = ImGui::GetIO();
+  return io.KeyCtrl || io.KeyShift || io.KeyAlt;
+}
+
+// Where the mouse ray meets the plane that clicks place the probe on: the cutaway section's
+// plane, or the horizontal plane at the probe's height when there is no section. Nothing when it
+// misses the map's box.
+std::optional<glm::vec3> placementHit(const SceneImage& image, glm::vec2 mouse,
+                                      const RadioProbeState& p, const RenderingSettings& r,
+                                      const RadioMapGrid& g) {
+  const glm::vec3 nearPoint = image.unproject(mouse, 0.0f);
+  const glm::vec3 farPoint = image.unproject(mouse, 1.0f);
+  const auto lerp = [&](float a, float b) { return a + (b - a) * r.sectionPosition; };
+  int axis = 1;  // scene axes: x, height, plan y
+  float value = p.height;
+  if (r.section == 1) {
+    value = lerp(g.lowZ, g.highZ);
+  } else if (r.section == 2) {
+    axis = 0;
+    value = lerp(g.lowX, g.highX);
+  } else if (r.section == 3) {
+    axis = 2;
+    value = lerp(g.lowY, g.highY);
+  }
+  const float extent = farPoint[axis] - nearPoint[axis];
+  if (!(std::fabs(extent) > 1e-8f)) return std::nullopt;
+  const float t = (value - nearPoint[axis]) / extent;
+  if (!(t >= 0.0f && t <= 1.0f)) return std::nullopt;
+  glm::vec3 hit = nearPoint + t * (farPoint - nearPoint);
+  hit[axis] = value;
+  const bool inside = hit.x >= g.lowX && hit.x <= g.highX && hit.z >= g.lowY && hit.z <= g.highY &&
+                      hit.y >= kProbeFloorM && hit.y <= g.highZ;
+  if (!inside) return std::nullopt;
+  return hit;
+}
+
+void pathsTable(const App& app) {
+  const RadioProbeState& p = app.radioProbe;
+  if (!ImGui::BeginTable("##radio-probe-paths", 3,
+                         ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH))
+    return;
+  ImGui::TableSetupColumn(translate("Source"), ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn(translate("Path"), ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn(translate("Signal / dBm"), ImGuiTableColumnFlags_WidthStretch);
+  ui::TableHeadersRow();
+  for (const ProbePath& entry : p.paths) {
+    if (entry.emitter >= app.project.emitterCount()) continue;
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(app.project.emitter(entry.emitter).name.c_str());
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(translate(entry.path.diffracted ? "Diffracted"
+                                     : entry.path.index < 0 ? "Direct"
+                                                            : "Reflected"));
+    ImGui::TableNextColumn();
+    ImGui::Text("%.1f", double(entry.path.power));
+  }
+  ImGui::EndTable();
+}
+
+void obstaclesTable(const App& app) {
+  const Project& project = app.obstacleProject;
+  if (!ImGui::BeginTable("##radio-probe-obstacles", 3, ImGuiTableFlags_RowBg)) return;
+  ImGui::TableSetupColumn(translate("Source"), ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn(translate("Obstacle"), ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn(translate("Loss / dB"), ImGuiTableColumnFlags_WidthStretch);
+  ui::TableHeadersRow();
+  const std::size_t shown = std::min(app.obstacleResults.size(), kShownObstacles);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const ProbeObstacle& o = app.obstacleResults[i];
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(project.emitter(o.emitter).name.c_str());
+    ImGui::TableNextColumn();
+    if (o.furniture) {
+      ImGui::TextUnformatted(project.furniture[std::size_t(o.element)].name.c_str());
+    } else {
+      ImGui::Text("%s%d", translate("Wall "), o.element + 1);
+    }
+    ImGui::TableNextColumn();
+    if (o.lossDb >= kBlockingLossDb) {
+      ImGui::TextUnformatted(translate("Blocks the direct path"));
+    } else {
+      ImGui::Text("%.1f", double(o.lossDb));
+    }
+  }
+  ImGui::EndTable();
+}
+
+void obstaclesSection(App& app) {
+  RadioProbeState& p = app.radioProbe;
+  p.obstaclesOpen = ui::CollapsingHeader("Direct-path obstacles");
+  if (!p.obstaclesOpen) return;
+  app.tickProbeObstacles();
+  const std::size_t total =
+      (app.obstacleProject.walls.size() + app.obstacleProject.furniture.size()) *
+      app.obstacleEmitters.size();
+  const bool finished = app.obstacleNext >= total;
+  if (!finished)
+    ImGui::ProgressBar(float(app.obstacleNext) / float(total), ImVec2(-FLT_MIN, kObstacleBarHeightPx),
+                       "");
+  if (app.obstacleResults.empty()) {
+    if (finished) wrappedText(translate("No significant direct-path obstruction."));
+    return;
+  }
+  obstaclesTable(app);
+  dimText("One object at a time; losses are not additive.");
+}
+
+void reportFailure(App& app, const std::exception& failure, const std::source_location& where) {
+  app.status = reportError(failure.what(), where);
+}
+
+}  // namespace
+
+void inspectionProbeSwitch(App& app) {
+  RadioProbeState& p = app.radioProbe;
+  bool on = p.enabled;
+  if (!toggleSwitch("Inspection probe", &on)) return;
+  p.enabled = on;
+  if (on) p.placing = true;
+}
+
+void explainPointButton(App& app) {
+  if (smallButton("Explain point")) app.radioPointOpen = true;
+}
+
+void probeMapValue(const RadioProbeState& p) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                translate(p.mapIsPreview ? "Preview estimate: %.1f dBm" : "Interpolated map: %.1f dBm"),
+                double(p.mapDbm));
+  wrappedText(text);
+}
+
+void App::radioMapPointDetails() {
+  if (!radioPointOpen || !viewSettings.radioMap || !radioProbe.enabled) return;
+  try {
+    refreshRadioProbe(false);
+  } catch (const std::exception& failure) {
+    reportFailure(*this, failure, std::source_location::current());
+  }
+  const RadioProbeState& p = radioProbe;
+  const float displayHeight = ImGui::GetIO().DisplaySize.y;
+  ImGui::SetNextWindowSize(ImVec2(540.0f, std::min(displayHeight - 120.0f, 560.0f)),
+                           ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(400.0f, 240.0f), ImVec2(900.0f, 900.0f));
+  ui::Window window("Map point details", &radioPointOpen);
+  if (!window) return;
+  CompactStyleScope compact;
+  const bool imperial = project.imperial;
+  const float scale = imperial ? kFeetPerMetre : 1.0f;
+  textTranslated("Position: %.2f / %.2f / %.2f %s", double(p.x * scale), double(p.y * scale),
+                 double(p.height * scale), translate(imperial ? "ft" : "m"));
+  if (!p.pointValid) {
+    wrappedText(translate("Place the probe in free space with an enabled emitter."));
+    return;
+  }
+  textTranslated("Point calculation: %.1f dBm", double(p.pointDbm));
+  if (p.mapValid) probeMapValue(p);
+  dimText("Current receiver antenna / selected source mode");
+  pathsTable(*this);
+  dimText("Up to three strongest paths per source");
+  obstaclesSection(*this);
+}
+
+bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
+  RadioProbeState& p = radioProbe;
+  if (!viewSettings.radioMap || exportRunning) {
+    p.drag = 0;
+    return false;
+  }
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  drawList->PushClipRect(im(min), im(min + size), true);
+  struct PopClip {
+    ImDrawList* list;
+    ~PopClip() { list->PopClipRect(); }
+  } popClip{drawList};
+  const SceneImage image{renderer.viewProjection, min, size};
+  const RadioMapSettings& settings = viewSettings.radioMapSettings;
+  try {
+    if (settings.adaptive && settings.focusRegion)
+      studyBox(drawList, image, settings, radioProbeGrid(project, settings));
+    if (!p.enabled) {
+      p.drag = 0;
+      return false;
+    }
+    const glm::vec2 s = image.screen(p.x, p.height, p.y);
+    const glm::vec2 s1 = image.screen(p.x, p.height + 1.0f, p.y);
+    glm::vec2 d = s1 - s;
+    float length = glm::length(d);
+    if (!(length >= 0.00001f)) {
+      d = glm::vec2(0.0f, -1.0f);
+      length = 1.0f;
+    }
+    p.screenPoint = s;
+    p.handlePoint = s + kHandleLengthPx * d / length;
+    if (p.placed) {
+      probeMarker(drawList, image, p);
+      if (radioPointOpen) {
+        if (p.obstaclesOpen && obstacleKey == p.key) obstacleOutlines(drawList, image, *this);
+        explainedPaths(drawList, image, *this);
+      }
+    }
+
+    const ImGuiIO& io = ImGui::GetIO();
+    const glm::vec2 mouse(io.MousePos.x, io.MousePos.y);
+    const bool wasDragging = p.drag != 0;
+    if (mayClick && !modifierHeld() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      if (p.placed && glm::distance(mouse, p.handlePoint) <= kHandleGrabPx) {
+        p.drag = 2;
+      } else if (p.placing || (p.placed && glm::distance(mouse, p.screenPoint) <= kProbeGrabPx)) {
+        p.drag = 1;
+      }
+    }
+    if (p.drag == 0) return false;
+    if (!wasDragging) {
+      p.dragFromX = p.x;
+      p.dragFromY = p.y;
+      p.dragFromHeight = p.height;
+      p.dragFromPlaced = p.placed;
+    }
+    if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
+      p.drag = 0;
+      p.placing = false;
+      p.x = p.dragFromX;
+      p.y = p.dragFromY;
+      p.height = p.dragFromHeight;
+      p.placed = p.dragFromPlaced;
+      refreshRadioProbe(true);
+      return true;
+    }
+    const RadioMapGrid grid = radioProbeGrid(project, settings);
+    if (p.drag == 2) {
+      const glm::vec2 m(io.MouseDelta.x, io.MouseDelta.y);
+      const glm::vec2 up = s1 - s;
+      p.height += glm::dot(m, up) / std::max(glm::dot(up, up), 1.0f);
+      p.height = std::clamp(p.height, kProbeFloorM, std::max(grid.highZ, kProbeFloorM));
+    } else if (const auto hit = placementHit(image, mouse, p, viewSettings.rendering, grid)) {
+      p.x = hit->x;
+      p.y = hit->z;
+      p.height = hit->y;
+      p.placed = true;
+    }
+    const bool released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    refreshRadioProbe(released);
+    if (released) {
+      // A placing click that missed the map leaves placing on.
+      const bool moved = p.x != p.dragFromX || p.y != p.dragFromY ||
+                         p.height != p.dragFromHeight || p.placed != p.dragFromPlaced;
+      p.drag = 0;
+      p.placing = !p.placed || (p.placing && !moved);
+    }
+    return true;
+  } catch (const std::exception& failure) {
+    p.drag = 0;
+    reportFailure(*this, failure, std::source_location::current());
+    return false;
+  }
+}
+
+}  // namespace pelk

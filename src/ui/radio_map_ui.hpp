@@ -1,0 +1,19 @@
+#pragma once
+// The inspection probe's controls and readings, shared by the radio map controls, the 3D tools
+// window and the map point details.
+
+namespace pelk {
+
+struct App;
+struct RadioProbeState;
+
+inline constexpr float kFeetPerMetre = 1.0f / 0.3048f;
+
+// The "Inspection probe" switch; switching it on starts placement.
+void inspectionProbeSwitch(App& app);
+// "Explain point" (no vertical padding): opens the "Map point details" window.
+void explainPointButton(App& app);
+// The wrapped line of the map value read at the probe, from the preview or the interpolated map.
+void probeMapValue(const RadioProbeState& probe);
+
+}  // namespace pelk

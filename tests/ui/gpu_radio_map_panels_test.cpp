@@ -1,0 +1,187 @@
+#include <glm/glm.hpp>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "app/app_fixtures.hpp"
+#include "app/input_frame.hpp"
+#include "render/orbit_camera.hpp"
+#include "ui/radio_map_fixture.hpp"
+#include "ui/ui_harness.hpp"
+
+namespace pelk::testing {
+namespace {
+
+constexpr ImGuiWindowFlags kHostFlags =
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+constexpr ImU32 kProbeDot = IM_COL32(255, 215, 90, 255);
+// The map interpolates between the cell centres of its lowest detail.
+constexpr float kMapToleranceDb = 0.5f;
+
+class GpuRadioMapPanels : public GpuUiTest {
+ protected:
+  void SetUp() override {
+    app().project = closedRoom();
+    app().discardEdit();
+    RadioMapSettings& s = app().viewSettings.radioMapSettings;
+    s.quality = 0;
+    s.adaptive = false;
+    s.verticalSamples = 8;
+    ui.draw = [this](App& a) {
+      {
+        TestWindow window("Main", ImVec2(680, 520), ImVec2(0, 0), kHostFlags);
+        a.scene({640.0f, 480.0f});
+      }
+      TestWindow window("Radio map", ImVec2(560, 700), ImVec2(700, 0));
+      ImGui::LogToBuffer();
+      a.radioMapControls();
+      a.radioMapFeedback();
+      text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+      ImGui::LogFinish();
+    };
+    ui.frame();
+    ASSERT_TRUE(app().sceneRenderError.empty()) << app().sceneRenderError;
+  }
+  App& app() { return ui.app(); }
+  RadioMapState& map() { return app().renderer.radioMap; }
+  // Frames until `done` holds, a minute at most.
+  bool framesUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) ui.frame();
+    return done();
+  }
+  ImVec2 onScreen(glm::vec3 point) const {
+    const glm::vec2 size = ui.app().sceneViewportSize;
+    const glm::vec2 at = ui.app().sceneViewportMin +
+                         glm::vec2(projectToScreen(ui.app().renderer.viewProjection, point,
+                                                   int(size.x), int(size.y)));
+    return ImVec2(at.x, at.y);
+  }
+  bool has(const char* part) const { return text.find(part) != std::string::npos; }
+
+  InterfaceLanguage english{kEnglish};
+  std::string text;
+};
+
+TEST_F(GpuRadioMapPanels, ABuildStartedFromTheViewPausesResumesAndCompletes) {
+  // A small map completes within a few frames: it is paused before the view starts it.
+  ui.clickItem("Pause");
+  ASSERT_TRUE(app().viewSettings.radioMapSettings.paused);
+  ui.clickItem("3D radio map");
+  ASSERT_TRUE(app().viewSettings.radioMap);
+  ui.frames(10);
+  EXPECT_FALSE(map().complete);
+  EXPECT_GT(map().cellsTotal, 0);
+  const int32_t held = map().cellsDone;
+  ui.frames(5);
+  EXPECT_EQ(map().cellsDone, held);
+  EXPECT_TRUE(has("paused")) << text;
+  ui.clickItem("Resume");
+  EXPECT_FALSE(app().viewSettings.radioMapSettings.paused);
+  ASSERT_TRUE(framesUntil([&] { return map().complete || !map().status.empty(); }));
+  ASSERT_TRUE(map().status.empty()) << map().status;
+  ui.frame();
+  EXPECT_TRUE(has("Radio map ready")) << text;
+  EXPECT_FALSE(ui.findItem("Pause"));
+  EXPECT_FALSE(ui.findItem("Resume"));
+}
+
+TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEditRestarts) {
+  ui.clickItem("3D radio map");
+  ASSERT_TRUE(framesUntil([&] { return map().complete || !map().status.empty(); }));
+  ASSERT_TRUE(map().status.empty()) << map().status;
+
+  ui.clickItem("Inspection probe");
+  ASSERT_TRUE(app().radioProbe.placing);
+  // With no section, a click places the probe in the plane of its height.
+  ui.click(onScreen({2.6f, 1.2f, 1.9f}));
+  const RadioProbeState& p = app().radioProbe;
+  ASSERT_TRUE(p.placed);
+  EXPECT_FALSE(p.placing);
+  EXPECT_NEAR(p.x, 2.6f, 0.05f);
+  EXPECT_NEAR(p.y, 1.9f, 0.05f);
+  EXPECT_FLOAT_EQ(p.height, 1.2f);
+  ASSERT_TRUE(p.pointValid);
+  EXPECT_FLOAT_EQ(p.pointDbm, app().project.combinedReceivedPower({p.x, p.y}, p.height));
+  // The read is asynchronous; it may complete in the frame it was asked in.
+  ASSERT_TRUE(framesUntil([&] { return p.mapValid; }));
+  EXPECT_FALSE(p.mapIsPreview);
+  EXPECT_NEAR(p.mapDbm, p.pointDbm, kMapToleranceDb);
+  EXPECT_TRUE(has("Interpolated map:")) << text;
+  EXPECT_FALSE(ui.verticesOfColour(kProbeDot).empty());
+  ui.writeScreenshot("radio-map-probe-placed");
+
+  // The handle dragged far up stops at the map's top.
+  ui.drag(ImVec2(p.handlePoint.x, p.handlePoint.y),
+          ImVec2(p.handlePoint.x, p.handlePoint.y - 2000.0f), 6);
+  EXPECT_NEAR(p.height, map().fineGrid.highZ, 1e-4f);
+  EXPECT_NEAR(p.x, 2.6f, 0.05f);
+  ui.drag(ImVec2(p.handlePoint.x, p.handlePoint.y),
+          ImVec2(p.handlePoint.x, p.handlePoint.y + 2000.0f), 6);
+  EXPECT_NEAR(p.height, kProbeFloorM, 1e-5f);
+  app().radioProbe.height = 1.2f;
+  app().refreshRadioProbe(true);
+
+  // Escape during a placement puts the probe back and ends placing.
+  ui.clickItem("Place probe");
+  ASSERT_TRUE(p.placing);
+  ui.moveMouse(onScreen({1.5f, 1.2f, 2.2f}));
+  ui.press();
+  EXPECT_NEAR(p.x, 1.5f, 0.1f);
+  ui.pressKey(kScancodeEscape);
+  ui.release();
+  EXPECT_NEAR(p.x, 2.6f, 0.05f);
+  EXPECT_NEAR(p.y, 1.9f, 0.05f);
+  EXPECT_FALSE(p.placing);
+  EXPECT_EQ(p.drag, 0);
+
+  // On a "Vertical X" section a click places the probe in the section's plane; a click beside
+  // the map leaves it where it was and placing goes on.
+  app().viewSettings.rendering.section = 2;
+  app().viewSettings.rendering.sectionPosition = 0.25f;
+  const RadioMapGrid& g = map().fineGrid;
+  const float planeX = g.lowX + 0.25f * (g.highX - g.lowX);
+  ui.clickItem("Place probe");
+  ui.click(ImVec2(app().sceneViewportMin.x + 3.0f, app().sceneViewportMin.y + 3.0f));
+  EXPECT_TRUE(p.placing);
+  EXPECT_NEAR(p.x, 2.6f, 0.05f);
+  ui.click(onScreen({planeX, 1.0f, 1.5f}));
+  EXPECT_FALSE(p.placing);
+  EXPECT_FLOAT_EQ(p.x, planeX);
+  EXPECT_NEAR(p.y, 1.5f, 0.05f);
+  EXPECT_NEAR(p.height, 1.0f, 0.05f);
+  app().viewSettings.rendering.section = 0;
+  app().radioProbe.x = 2.6f;
+  app().radioProbe.y = 1.9f;
+  app().radioProbe.height = 1.2f;
+  app().refreshRadioProbe(true);
+
+  // Moving the router makes the map stale: the build starts again and the probe follows.
+  const std::string key = map().buildKey;
+  app().beginEdit();
+  app().project.primarySource.pos = {3.0f, 2.0f};
+  app().changed();
+  app().commitEdit();
+  ui.frame();
+  EXPECT_NE(map().buildKey, key);
+  EXPECT_FALSE(map().complete);
+  EXPECT_FALSE(has("Radio map ready")) << text;
+  ASSERT_TRUE(framesUntil([&] { return map().complete || !map().status.empty(); }));
+  ASSERT_TRUE(framesUntil([&] { return p.mapValid; }));
+  EXPECT_FLOAT_EQ(p.pointDbm, app().project.combinedReceivedPower({p.x, p.y}, p.height));
+  EXPECT_NEAR(p.mapDbm, p.pointDbm, kMapToleranceDb);
+
+  // The details window with the explained paths drawn over the view.
+  ui.clickItem("Explain point");
+  ui.frames(2);
+  EXPECT_TRUE(ui.findItem("Direct-path obstacles", "Map point details"));
+  ui.writeScreenshot("radio-map-probe");
+}
+
+}  // namespace
+}  // namespace pelk::testing
