@@ -120,4 +120,11 @@ std::string shortenedName(std::string_view name, std::size_t limit, std::size_t 
   return cutUtf8(name, keep) + "...";
 }
 
+void fillTextBuffer(std::span<char> buffer, std::string_view text) {
+  if (buffer.empty()) return;
+  const std::string kept = cutUtf8(text, buffer.size() - 1);
+  std::copy(kept.begin(), kept.end(), buffer.begin());
+  buffer[kept.size()] = '\0';
+}
+
 }  // namespace pelk

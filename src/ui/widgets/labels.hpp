@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,8 @@ void addWrappedText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_v
 // A name of at most `limit` bytes as it is, else its first `keep` bytes followed by "...";
 // never cut inside a character.
 std::string shortenedName(std::string_view name, std::size_t limit, std::size_t keep);
+// Fills the buffer of a fixed-size text field with as much of `text` as fits before its final
+// NUL, never half a character.
+void fillTextBuffer(std::span<char> buffer, std::string_view text);
 
 }  // namespace pelk
