@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/dialog_services.hpp"
+#include "app/file_browser.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/plan_editing.hpp"
 #include "app/recovery_store.hpp"
@@ -523,12 +525,21 @@ struct App {
   void chooseActivity(int32_t activity);
   void endLessonSandbox();
 
-  // The project commands: empty path when the dialog is cancelled; openWorkspace throws before
-  // it changes anything; loadFile and saveFile report through the status line.
-  std::filesystem::path projectFileDialog(bool save);
+  // The project commands: openWorkspace throws before it changes anything; loadFile and saveFile
+  // report through the status line. saveFile is true when the project was saved at once; when
+  // PELK's own file browser asks for the name instead, `thenSaved` runs once it has saved.
+  FileDialogRequest projectFileRequest(bool save) const;
   void openWorkspace(const std::filesystem::path& path);
   void loadFile();
-  bool saveFile(bool saveAs);
+  bool saveFile(bool saveAs, std::function<void()> thenSaved = {});
+  bool saveProjectAs(const std::filesystem::path& target);
+  // File dialogs: the desktop's answer (empty: cancelled), or nothing when it has no dialog and
+  // PELK's own file browser opens instead; the browser then gives the path the user accepts to
+  // `later`. The browser is drawn by fileBrowserWindow among the floating windows.
+  FileBrowser fileBrowser;
+  std::optional<std::filesystem::path> chooseFile(
+      FileDialogRequest request, std::function<void(const std::filesystem::path&)> later);
+  void fileBrowserWindow();
 
   // The main window (src/ui): `frame` runs once per interface frame between the interface
   // library's frame start and its rendering; the others are its parts, drawn inside the main

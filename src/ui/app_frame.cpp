@@ -35,6 +35,7 @@ bool floorPlanImportPending(const App& app) {
 bool pressed(int scancode) { return ImGui::IsKeyPressed(scancode, true); }
 
 void handleShortcuts(App& app) {
+  if (app.fileBrowser.open) return;  // the file dialog is modal
   const ImGuiIO& io = ImGui::GetIO();
   // The command search opens even from a text field.
   if (io.KeyCtrl && pressed(kScancodeK)) {
@@ -105,6 +106,7 @@ void drawFloatingWindows(App& app) {
   app.commandPalette();
   app.furnitureLibrary();
   app.activityChooser();
+  app.fileBrowserWindow();
 }
 
 // The user did something in this frame that may have changed the workspace.
