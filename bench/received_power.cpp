@@ -51,9 +51,10 @@ int main() {
   const Rate indexed = measure(project, &index);
   std::printf(
       "receivedPower: %zu walls, reflections on, 1 thread: %.0f calls/s without the plan index, "
-      "%.0f calls/s with it (%.2fx; index %d x %d cells, built in %.3f ms); mean %.4f dBm, %s\n",
+      "%.0f calls/s with it (%.2fx; index of %zu wall groups, built in %.3f ms); mean %.4f dBm, "
+      "%s\n",
       project.walls.size(), plain.callsPerSecond, indexed.callsPerSecond,
-      indexed.callsPerSecond / plain.callsPerSecond, index.columns, index.rows, buildMs,
+      indexed.callsPerSecond / plain.callsPerSecond, index.wallLanes.groups.size(), buildMs,
       plain.checksum / 4096.0, plain.checksum == indexed.checksum ? "same sums" : "SUMS DIFFER");
   return 0;
 }

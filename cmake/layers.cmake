@@ -47,6 +47,13 @@ set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/field2d/scalar_update.cpp
   ${CMAKE_SOURCE_DIR}/src/field2d/electromagnetic_update.cpp
   PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off;-fno-trapping-math")
+# The ray model tests walls in lanes of four, or eight in its AVX2 versions, with the operations of
+# its scalar tests, and takes logarithms, complex roots and quotients in the runtime's own
+# operations: never with contracted multiply-adds, so that every lane and every inlined operation
+# keeps the scalar result. The eight-lane helpers are always inlined, so the ABI note on AVX
+# vectors does not apply.
+file(GLOB radio_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/radio/*.cpp)
+set_source_files_properties(${radio_sources} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi")
 target_link_libraries(pelk_core PUBLIC pelk_platform)
 
 pelk_layer(pelk_gpu ${gpu_sources} ${core_gpu_sources})

@@ -18,7 +18,7 @@ std::vector<WindowFlag> App::windowFlags() {
       {"radioPoint", radioPointOpen},
       {"export", exportWindowOpen},
       {"waveGuide", guidedFieldOpen},
-      {"waveProbes", waveProbesOpen},
+      {"waveProbes", viewSettings.probes},
       {"energy", energyDiagnosticsOpen},
       {"convergence", convergenceOpen},
       {"scattering", scatteringOpen},

@@ -31,6 +31,7 @@
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
 #include "app/input_frame.hpp"
+#include "app/wave_probes.hpp"
 
 struct ImDrawList;
 struct ImVec2;
@@ -72,15 +73,6 @@ struct SelectionDrag {
   // wall) or the rectangle's first corner.
   glm::vec2 grab{0.0f, 0.0f};
   std::optional<Project> start;
-};
-
-// What the main 2D wave field reports to the frame and the controls bar. The field engine is not
-// in this build: nothing configures a field, so every value stays 0, "not configured".
-struct MainFieldStatus {
-  int32_t cellsPerSide = 0;
-  uint64_t stepsDone = 0;
-  float stepNs = 0.0f;
-  float wavelengthM = 0.0f;
 };
 
 constexpr size_t kMaxUndoEntries = 150;
@@ -233,7 +225,6 @@ struct App {
   bool viewToolsOpen = false;
   bool radioPointOpen = false;
   bool guidedFieldOpen = false;
-  bool waveProbesOpen = false;
   bool energyDiagnosticsOpen = false;
   bool convergenceOpen = false;
   bool scatteringOpen = false;
@@ -556,11 +547,28 @@ struct App {
   bool paletteFocusRequested = false;  // the command search takes the keyboard when it opens
   ControlsBarAnchors barAnchors;
   SelectionDrag selectionDrag;
-  MainFieldStatus mainField;
   // The field's diagnostics history, oldest first, and its average per tile.
   std::vector<EnergyHistoryEntry> energyHistory;
   std::vector<DiagnosticTile> energyTiles;
   bool combinedFieldView = false;  // the combined field of coupled regions replaces the RF view
+
+  // The main 2D wave field around its solver, `renderer.field` (src/app/app_wave_field.cpp): the
+  // frame's field step, the wave probes' trace, the diagnostics history that the energy window
+  // and the plan's arrows average, and the commands that switch the field and refine its grid.
+  // The "Wave probes" panel is src/ui/wave_probes_panel.cpp.
+  std::vector<ProbeSample> probeTrace;          // oldest first
+  std::array<glm::vec2, 2> probeTracePoints{};  // the probes when the trace was last extended
+  bool probeTraceSecond = false;                // probe B was compared then
+  float activityThreshold = 0.001f;
+  void recordProbeTrace(bool reset);
+  void recordEnergyHistory(bool reset);
+  void setContinuousField(bool enabled);
+  void refine2DFieldStructures();
+  // The solver's callback: one probe sample and, with the energy window open on an
+  // electromagnetic field, one diagnostics sample.
+  FieldStepCallback fieldStepCallback();
+  // Draws the main field as the 3D scene's surface with the view's display settings.
+  SceneFieldSurface mainFieldSurface();
 
   // Commands of the frame and the top bar (src/app).
   // Escape: the armed placement, a group drag, a furniture drag and the current tool end.

@@ -19,8 +19,10 @@ void App::advanceFieldClock(float dt) {
   if (viewSettings.field) {
     if (!fieldPlaying || exportRunning) return;
     // The clock waits while it runs ahead of the solver by more than one step.
-    const double solverNs = double(mainField.stepsDone) * mainField.stepNs + mainField.stepNs;
-    if (mainField.cellsPerSide != 0 && solverNs < double(fieldTime)) return;
+    const FieldGpu& solver = renderer.field;
+    const double step = double(solver.study.dt);
+    const double solverNs = double(solver.stepCount) * step + step;
+    if (solver.study.cells != 0 && solverNs < double(fieldTime)) return;
     const float u = fieldStepSeconds * playbackSpeed;
     if (!fieldLoop) {
       fieldTime = std::min(fieldTime + u, kMaxFieldTimeNs);

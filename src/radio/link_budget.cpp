@@ -7,6 +7,7 @@
 
 #include "materials/wall_materials.hpp"
 #include "radio/antenna_pattern.hpp"
+#include "radio/float_math.hpp"
 #include "radio/ray_index.hpp"
 
 namespace pelk {
@@ -32,7 +33,7 @@ bool sameId(const std::string& a, const std::string& b) {
 
 float linkTerm(const Source& source, const Receiver& receiver) {
   const float mismatch = source.port.mismatchFactor() * receiver.port.mismatchFactor();
-  return 10.0f * std::log10(source.radiationEfficiency * receiver.efficiency * mismatch) +
+  return 10.0f * decimalLog(source.radiationEfficiency * receiver.efficiency * mismatch) +
          source.power - source.feedLossDb - receiver.lossDb;
 }
 
@@ -61,7 +62,7 @@ float emitterLinkBudget(const Source& source, const Receiver& receiver) {
 }
 
 float freeSpacePathLossDb(float lengthM, float frequencyGHz) {
-  return 20.0f * std::log10(std::max(lengthM, kFreeSpaceFloorM) * kFourPi * frequencyGHz * 1e9f /
+  return 20.0f * decimalLog(std::max(lengthM, kFreeSpaceFloorM) * kFourPi * frequencyGHz * 1e9f /
                             kLightSpeedMPerS);
 }
 

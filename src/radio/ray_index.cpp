@@ -12,11 +12,9 @@
 namespace pelk {
 namespace {
 
-// Every box is grown by this much before it is entered in the grid. A wall the leg passes farther
-// than this from cannot be found by the crossing test: at that distance either the test's own box
-// check rejects it, or one segment lies wholly on one side of the other's line by far more than
-// single-precision rounding can move the test's parameters (about 1e-4 m at 300 m). The same
-// distance keeps an object's slab test empty.
+// Every box is grown by this much before it is entered in the grid: an object the leg passes
+// farther than this from keeps its slab test empty, whatever single-precision rounding does to the
+// test's parameters (about 1e-4 m at 300 m).
 constexpr double kGrowthM = 0.05;
 // Slack of the leg's traversal, for the rounding of the cell arithmetic itself.
 constexpr double kTraversalSlackM = 1e-4;
@@ -26,11 +24,6 @@ constexpr double kMinCellM = 0.25;
 struct Box {
   double minX, minY, maxX, maxY;
 };
-
-Box wallBox(const Wall& w) {
-  return {std::min(w.a.x, w.b.x) - kGrowthM, std::min(w.a.y, w.b.y) - kGrowthM,
-          std::max(w.a.x, w.b.x) + kGrowthM, std::max(w.a.y, w.b.y) + kGrowthM};
-}
 
 Box objectBox(const FurnitureObject& f) {
   const FootprintBounds b = bounds(f);
@@ -147,6 +140,7 @@ RayModelIndex buildRayModelIndex(const Project& project) {
     index.wallLengths.push_back(wallLength(w));
     index.wallNormals.push_back(wallNormal(w, index.wallLengths.back()));
   }
+  index.wallLanes = wallLanes(project.walls);
   // The same operations as the reflection test of the ray model.
   const Source& source = project.primarySource;
   const glm::vec3 from = sourcePoint(source);
@@ -163,34 +157,59 @@ RayModelIndex buildRayModelIndex(const Project& project) {
     f.emitterDistance = glm::dot(glm::vec2(from) - wall.a, n) - offset;
     index.facing.push_back(f);
   }
+  index.facingLanes.assign((index.walls + kWallLanes - 1) / kWallLanes, {});
+  for (RayModelIndex::FacingLanes& g : index.facingLanes) {
+    g.tested.fill(0);
+    g.always.fill(0);
+  }
+  for (std::size_t i = 0; i < index.walls; ++i) {
+    const Wall& wall = project.walls[i];
+    const RayModelIndex::FacingWall& f = index.facing[i];
+    RayModelIndex::FacingLanes& g = index.facingLanes[i / kWallLanes];
+    const std::size_t k = i % kWallLanes;
+    const glm::vec2 n = f.normal;
+    const float hs = f.emitterDistance;
+    const float offset = wall.rfOpaqueScreen ? 0.0f : wall.thickness / 2.0f;
+    const glm::vec2 image = glm::vec2(from) - 2.0f * hs * n;
+    const glm::vec2 face = wall.a + offset * n;
+    const glm::vec2 span = wall.b - wall.a;
+    const float length = index.wallLengths[i];
+    g.tested[k] = f.excluded ? 0 : -1;
+    g.always[k] = !f.excluded && wall.rfOpaqueScreen ? -1 : 0;
+    g.ax[k] = wall.a.x;
+    g.ay[k] = wall.a.y;
+    g.nx[k] = n.x;
+    g.ny[k] = n.y;
+    g.offset[k] = offset;
+    g.emitterDistance[k] = hs;
+    g.imageX[k] = image.x;
+    g.imageY[k] = image.y;
+    g.faceX[k] = face.x;
+    g.faceY[k] = face.y;
+    g.spanX[k] = span.x;
+    g.spanY[k] = span.y;
+    g.length[k] = length;
+    g.lengthSquared[k] = length * length;
+    g.height[k] = wall.height;
+  }
 
-  std::vector<Box> wallBoxes;
   std::vector<Box> objectBoxes;
-  for (const Wall& w : project.walls) wallBoxes.push_back(wallBox(w));
   for (const FurnitureObject& f : project.furniture) objectBoxes.push_back(objectBox(f));
-  const bool wallsFit = index.walls <= kIndexMaskWords * 64 &&
-                        std::all_of(wallBoxes.begin(), wallBoxes.end(), finiteBox);
-  const bool objectsFit = index.objects <= kIndexMaskWords * 64 &&
-                          std::all_of(objectBoxes.begin(), objectBoxes.end(), finiteBox);
-  index.wallsIndexed = wallsFit;
-  index.objectsIndexed = objectsFit;
-  if (!wallsFit) wallBoxes.clear();
-  if (!objectsFit) objectBoxes.clear();
-  for (std::size_t i = 0; i < wallBoxes.size(); ++i) set(index.allWalls, i);
+  index.objectsIndexed = index.objects <= kIndexMaskWords * 64 &&
+                         std::all_of(objectBoxes.begin(), objectBoxes.end(), finiteBox);
+  if (!index.objectsIndexed) objectBoxes.clear();
   for (std::size_t i = 0; i < objectBoxes.size(); ++i) set(index.allObjects, i);
-  if (wallBoxes.empty() && objectBoxes.empty()) return index;  // nothing to meet
+  if (objectBoxes.empty()) return index;  // nothing to meet
 
   Box extent{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
              std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
-  for (const std::vector<Box>* boxes : {&wallBoxes, &objectBoxes}) {
-    for (const Box& b : *boxes) {
-      extent = {std::min(extent.minX, b.minX), std::min(extent.minY, b.minY),
-                std::max(extent.maxX, b.maxX), std::max(extent.maxY, b.maxY)};
-    }
+  for (const Box& b : objectBoxes) {
+    extent = {std::min(extent.minX, b.minX), std::min(extent.minY, b.minY),
+              std::max(extent.maxX, b.maxX), std::max(extent.maxY, b.maxY)};
   }
-  // About two elements per cell along the longer side.
+  // About two objects per cell along the longer side.
   const double side = std::max(extent.maxX - extent.minX, extent.maxY - extent.minY);
-  const double elements = double(wallBoxes.size() + objectBoxes.size());
+  const double elements = double(objectBoxes.size());
   const double perAxis = std::clamp(std::ceil(std::sqrt(4.0 * elements)), 1.0,
                                     double(kMaxCellsPerAxis));
   index.cellM = float(std::max(side / perAxis, kMinCellM));
@@ -201,12 +220,9 @@ RayModelIndex buildRayModelIndex(const Project& project) {
                              kMaxCellsPerAxis);
   index.rows = std::clamp(int32_t(std::ceil((extent.maxY - index.lowY) / cell)), 1,
                           kMaxCellsPerAxis);
-  index.maskWords = std::max<std::size_t>(
-      1, (std::max(wallBoxes.size(), objectBoxes.size()) + 63) / 64);
+  index.maskWords = std::max<std::size_t>(1, (objectBoxes.size() + 63) / 64);
   const std::size_t cells = std::size_t(index.columns) * std::size_t(index.rows);
-  index.wallCells.assign(cells, IndexMask{});
   index.objectCells.assign(cells, IndexMask{});
-  for (std::size_t i = 0; i < wallBoxes.size(); ++i) enter(index, index.wallCells, wallBoxes[i], i);
   for (std::size_t i = 0; i < objectBoxes.size(); ++i) {
     enter(index, index.objectCells, objectBoxes[i], i);
   }
@@ -220,10 +236,6 @@ const std::vector<RayModelIndex::FacingWall>* facingWalls(const RayModelIndex* i
     return nullptr;
   }
   return &index->facing;
-}
-
-IndexMask legWallMask(const RayModelIndex& index, const glm::vec3& from, const glm::vec3& to) {
-  return legMask(index, index.wallCells, index.allWalls, from, to);
 }
 
 IndexMask legObjectMask(const RayModelIndex& index, const glm::vec3& from, const glm::vec3& to) {

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "model/project.hpp"
+#include "radio/segment_losses.hpp"
 
 namespace pelk {
 
-// A uniform grid over the plan that tells the ray model which walls and objects a leg can meet,
-// and the openings of every wall. It only ever leaves out an element that cannot meet the leg, and
-// the candidates come in ascending element order, so every loss and field is summed in the same
-// order with the same terms as without it: the powers are the same to the bit.
+// What the ray model keeps of a plan to find quickly what a leg meets: the walls in lanes of
+// neighbours (segment_losses.hpp), a uniform grid over the plan that tells which furniture objects
+// a leg can meet, the openings of every wall and the walls as the emitter sees them. It only ever
+// leaves out an element that cannot meet the leg, and what it finds comes in ascending element
+// order, so every loss and field is summed in the same order with the same terms as without it:
+// the powers are the same to the bit.
 // Built from the walls, openings and objects; it serves every project that has the same ones (the
 // single-emitter copies of a project among them).
 
@@ -34,12 +37,9 @@ struct RayModelIndex {
   int32_t rows = 0;
   std::size_t walls = 0;
   std::size_t objects = 0;
-  std::size_t maskWords = 0;  // words in use
-  bool wallsIndexed = false;  // false: every wall is a candidate
-  bool objectsIndexed = false;
-  std::vector<IndexMask> wallCells;  // row-major, rows along y
-  std::vector<IndexMask> objectCells;
-  IndexMask allWalls;
+  std::size_t maskWords = 0;     // words in use
+  bool objectsIndexed = false;  // false: every object is a candidate
+  std::vector<IndexMask> objectCells;  // row-major, rows along y
   IndexMask allObjects;
   // Openings of wall i, in project order: openingList[openingStart[i] .. openingStart[i + 1]).
   std::vector<int32_t> openingStart;
@@ -48,6 +48,8 @@ struct RayModelIndex {
   // works them out.
   std::vector<float> wallLengths;
   std::vector<glm::vec2> wallNormals;
+  // The walls in lanes for the crossing test of a leg.
+  WallLanes wallLanes;
 
   // The primary emitter's side of every wall, for the project the index was built from; used
   // only while the primary emitter stands at the same point with the same local region.
@@ -59,6 +61,22 @@ struct RayModelIndex {
   std::array<std::uint32_t, 3> emitterBits{};  // plan x, plan y, height
   const void* emitterRegion = nullptr;
   std::vector<FacingWall> facing;
+  // The same walls in lanes of eight, in wall order, with what the reflection test takes of each
+  // worked out once: it tests a point against eight walls at a time.
+  struct FacingLanes {
+    std::array<int32_t, kWallLanes> tested;  // -1: the lanes' test decides; 0: no reflection
+    std::array<int32_t, kWallLanes> always;  // -1: an RF screen, always traced one by one
+    std::array<float, kWallLanes> ax, ay;    // a
+    std::array<float, kWallLanes> nx, ny;    // the normal toward the emitter
+    std::array<float, kWallLanes> offset;    // of the reflecting face from the centre line
+    std::array<float, kWallLanes> emitterDistance;
+    std::array<float, kWallLanes> imageX, imageY;  // the emitter mirrored in the face
+    std::array<float, kWallLanes> faceX, faceY;    // a on the face
+    std::array<float, kWallLanes> spanX, spanY;    // b - a
+    std::array<float, kWallLanes> length, lengthSquared;
+    std::array<float, kWallLanes> height;
+  };
+  std::vector<FacingLanes> facingLanes;
 };
 
 RayModelIndex buildRayModelIndex(const Project& project);
@@ -83,8 +101,7 @@ inline glm::vec2 wallNormal(const Project& project, const RayModelIndex* index, 
                : wallNormal(project.walls[static_cast<std::size_t>(i)], length);
 }
 
-// The walls or objects whose grown boxes lie in a cell the leg passes through (plan only).
-IndexMask legWallMask(const RayModelIndex& index, const glm::vec3& from, const glm::vec3& to);
+// The objects whose grown boxes lie in a cell the leg passes through (plan only).
 IndexMask legObjectMask(const RayModelIndex& index, const glm::vec3& from, const glm::vec3& to);
 
 // Calls visit(i) for elements 0 .. count - 1 of `mask` in ascending order, or for all of them
@@ -102,16 +119,6 @@ void visitCandidates(int32_t count, const IndexMask* mask, std::size_t words, Vi
       if (!visit(static_cast<int32_t>(w * 64 + std::countr_zero(bits)))) return;
     }
   }
-}
-
-// The candidate walls of the leg (every wall without an index).
-template <class Visit>
-void visitLegWalls(const Project& project, const RayModelIndex* index, const glm::vec3& from,
-                   const glm::vec3& to, Visit&& visit) {
-  const bool indexed = index && index->wallsIndexed;
-  const IndexMask mask = indexed ? legWallMask(*index, from, to) : IndexMask{};
-  visitCandidates(static_cast<int32_t>(project.walls.size()), indexed ? &mask : nullptr,
-                  indexed ? index->maskWords : 0, visit);
 }
 
 // The candidate furniture objects of the leg.

@@ -12,6 +12,8 @@
 #include "materials/wall_materials.hpp"
 #include "profiling/profile_counters.hpp"
 #include "radio/diffraction.hpp"
+#include "radio/float_lanes.hpp"
+#include "radio/float_math.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/ray_index.hpp"
 #include "radio/segment_losses.hpp"
@@ -35,7 +37,7 @@ float planSide(const Wall& wall, glm::vec2 p) {
   return w.x * (p.y - wall.a.y) - w.y * (p.x - wall.a.x);
 }
 
-float dbOf(float factor) { return 10.0f * std::log10(std::max(factor, 1e-30f)); }
+float dbOf(float factor) { return 10.0f * decimalLog(std::max(factor, 1e-30f)); }
 
 glm::dvec3 toDouble(const glm::vec3& v) { return glm::dvec3(v); }
 
@@ -84,9 +86,8 @@ RadioPath bouncePath(const Project& project, int32_t reflector, const glm::vec3&
   path.index = reflector;
   path.point = r;
   path.length = length;
-  path.power = pathBudget(project, length) + 10.0f * std::log10(factor) -
-               pathLoss(project, r, to, skippedWall, scalar, index) -
-               pathLoss(project, from, r, skippedWall, scalar, index);
+  const std::array<float, 2> losses = pathLosses(project, from, r, to, skippedWall, scalar, index);
+  path.power = pathBudget(project, length) + 10.0f * decimalLog(factor) - losses[1] - losses[0];
   if (project.coherentPolarizedPaths()) {
     setPathPhase(path, project, amplitude, pointDistance(from, r) + pointDistance(r, to));
   }
@@ -182,6 +183,67 @@ std::optional<RadioPath> wallReflection(const Project& project, int32_t i, PlanP
   if (!(factor > kMinReflectionFactor)) return std::nullopt;
   return bouncePath(project, i, from, r, to, factor, amplitude, i, index);
 }
+
+// The walls whose reflection test can pass at the point `to`: its conditions up to the material,
+// eight walls at a time in its own operations, and every RF screen (traced one by one for its
+// edge). Sets bit i of `words` for wall i.
+template <class F, class M>
+[[gnu::always_inline]] inline void reflectingLanes(
+    const std::vector<RayModelIndex::FacingLanes>& groups, const glm::vec3& from,
+    const glm::vec3& to, std::uint64_t* words) {
+  const F tx = lanes::splat<F>(to.x);
+  const F ty = lanes::splat<F>(to.y);
+  const F fz = lanes::splat<F>(from.z);
+  const F dz = lanes::splat<F>(to.z - from.z);
+  const F minFace = lanes::splat<F>(kMinFaceDistance);
+  const F zero = lanes::splat<F>(0.0f);
+  const F one = lanes::splat<F>(1.0f);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const RayModelIndex::FacingLanes& l = groups[g];
+    std::uint64_t groupBits = 0;
+    for (std::size_t k = 0; k < kWallLanes; k += lanes::kWidth<F>) {
+      const F hs = lanes::load<F>(&l.emitterDistance[k]);
+      const F hp = (tx - lanes::load<F>(&l.ax[k])) * lanes::load<F>(&l.nx[k]) +
+                   (ty - lanes::load<F>(&l.ay[k])) * lanes::load<F>(&l.ny[k]) -
+                   lanes::load<F>(&l.offset[k]);
+      M pass = lanes::loadMask<M>(&l.tested[k]) & (lanes::load<F>(&l.length[k]) > zero) &
+               (hs > minFace) & (hp > minFace);
+      const F share = hs / (hs + hp);
+      const F imageX = lanes::load<F>(&l.imageX[k]);
+      const F imageY = lanes::load<F>(&l.imageY[k]);
+      const F qx = imageX + (tx - imageX) * share;
+      const F qy = imageY + (ty - imageY) * share;
+      const F fraction = ((qx - lanes::load<F>(&l.faceX[k])) * lanes::load<F>(&l.spanX[k]) +
+                          (qy - lanes::load<F>(&l.faceY[k])) * lanes::load<F>(&l.spanY[k])) /
+                         lanes::load<F>(&l.lengthSquared[k]);
+      pass &= (fraction >= zero) & (fraction <= one);
+      const F z = fz + dz * share;
+      pass &= (z >= zero) & (z <= lanes::load<F>(&l.height[k]));
+      pass |= lanes::loadMask<M>(&l.always[k]);
+      groupBits |= std::uint64_t(lanes::bits(pass)) << k;
+    }
+    words[g / 8] |= groupBits << (g % 8 * kWallLanes);
+  }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("default")]] void reflectingWalls(
+    const std::vector<RayModelIndex::FacingLanes>& groups, const glm::vec3& from,
+    const glm::vec3& to, std::uint64_t* words) {
+  reflectingLanes<lanes::Float4, lanes::Mask4>(groups, from, to, words);
+}
+
+[[gnu::target("avx2")]] void reflectingWalls(const std::vector<RayModelIndex::FacingLanes>& groups,
+                                             const glm::vec3& from, const glm::vec3& to,
+                                             std::uint64_t* words) {
+  reflectingLanes<lanes::Float8, lanes::Mask8>(groups, from, to, words);
+}
+#else
+void reflectingWalls(const std::vector<RayModelIndex::FacingLanes>& groups, const glm::vec3& from,
+                     const glm::vec3& to, std::uint64_t* words) {
+  reflectingLanes<lanes::Float4, lanes::Mask4>(groups, from, to, words);
+}
+#endif
 
 ComplexF dotField(const glm::vec3& v, const RadioField& e) {
   return v.x * e[0] + v.y * e[1] + v.z * e[2];
@@ -289,9 +351,8 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
   path.point = q;
   path.length = static_cast<float>(edge.d1 + edge.d2);
   path.diffracted = true;
-  path.power = pathBudget(project, path.length) + dbOf(factor) -
-               pathLoss(project, q, to, wallIndex, scalar, index) -
-               pathLoss(project, from, q, wallIndex, scalar, index);
+  const std::array<float, 2> losses = pathLosses(project, from, q, to, wallIndex, scalar, index);
+  path.power = pathBudget(project, path.length) + dbOf(factor) - losses[1] - losses[0];
   setPathPhase(path, project, amplitude, edge.d1 + edge.d2);
   return path;
 }
@@ -324,14 +385,30 @@ std::vector<RadioPath> tracePaths(const Project& project, PlanPoint point, float
   paths.push_back(directPath(project, point, height, index));
   const int32_t walls = static_cast<int32_t>(project.walls.size());
   const FacingWalls* facing = facingWalls(index, project.primarySource);
+  // With the index, only the walls whose reflection test can pass are traced one by one.
+  std::array<std::uint64_t, 4> fewWalls{};
+  std::vector<std::uint64_t> manyWalls;
+  const std::uint64_t* reflecting = nullptr;
+  if (facing && reflectors > 0 && !index->facingLanes.empty()) {
+    const std::size_t words = (index->facingLanes.size() * kWallLanes + 63) / 64;
+    if (words > fewWalls.size()) manyWalls.assign(words, 0);
+    std::uint64_t* bits = manyWalls.empty() ? fewWalls.data() : manyWalls.data();
+    reflectingWalls(index->facingLanes, sourcePoint(project.primarySource),
+                    {point.x, point.y, height}, bits);
+    reflecting = bits;
+  }
   for (int32_t i = 0; i < reflectors; ++i) {
+    if (reflecting && i < walls && !(reflecting[i / 64] >> (i % 64) & 1)) continue;
     const std::optional<RadioPath> p = reflectorPath(project, i, point, height, index, facing);
     appendUnique(paths, p);
     if (p && p->diffracted) continue;
     if (i < walls) {
       const Wall& wall = project.walls[static_cast<std::size_t>(i)];
       if (wall.rfOpaqueScreen && !excludesWall(project.primarySource, wall)) {
-        appendUnique(paths, screenEdgePath(project, i, point, height, index));
+        // Where the point is not on the emitter's side the reflection test traced the edge.
+        const float sides = planSide(wall, glm::vec2(sourcePoint(project.primarySource))) *
+                            planSide(wall, glm::vec2(point.x, point.y));
+        if (!(sides <= 0.0f)) appendUnique(paths, screenEdgePath(project, i, point, height, index));
       }
     }
   }

@@ -2,8 +2,11 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "materials/layer_stack.hpp"
 #include "model/project.hpp"
@@ -24,15 +27,61 @@ struct WallCrossing {
 WallCrossing wallCrossing(glm::vec2 wallA, glm::vec2 wallB, float wallHeight, const glm::vec3& from,
                           const glm::vec3& to);
 
+// The walls of a plan in groups of eight neighbours, each quantity of wallCrossing worked out once,
+// so that a leg is tested against eight walls at a time with the very operations of wallCrossing,
+// after passing over every group whose walls all lie outside its box. Lanes past the last wall
+// meet nothing.
+constexpr std::size_t kWallLanes = 8;
+struct WallLaneGroup {
+  std::array<int32_t, kWallLanes> wall;                    // -1 past the last wall
+  std::array<float, kWallLanes> ax, ay;                    // a
+  std::array<float, kWallLanes> wx, wy;                    // b - a
+  std::array<float, kWallLanes> lowX, highX, lowY, highY;  // the box, with its margin
+  std::array<float, kWallLanes> height;
+};
+struct WallLanes {
+  std::vector<WallLaneGroup> groups;
+  // The boxes of each group's lanes together (NaN where one is not a number), and past the last
+  // group, to a multiple of eight, boxes that no leg meets.
+  std::vector<float> lowX, highX, lowY, highY;
+};
+WallLanes wallLanes(const std::vector<Wall>& walls);
+
+// A wall that a leg crosses, as wallCrossing finds it.
+struct LegCrossing {
+  float t;
+  float u;
+  float height;
+  float cross;
+  int32_t wall;
+};
+// The walls the leg crosses, group by group (not in wall order); `out` has room for a crossing per
+// lane. Returns how many.
+std::size_t legCrossings(const WallLanes& walls, const glm::vec3& from, const glm::vec3& to,
+                         LegCrossing* out);
+
 // Losses in dB of a leg: walls (scalar mode only), RF screens (300 dB) and clutter. With an index
 // of the project's plan only the walls and objects the leg can meet are tested (the same result).
 float pathLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
                int32_t skippedWall, bool scalar, const RayModelIndex* index = nullptr);
 float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3& to,
                   const RayModelIndex* index = nullptr);
+// pathLoss of the legs from -> via and via -> to, in that order, worked out together.
+std::array<float, 2> pathLosses(const Project& project, const glm::vec3& from, const glm::vec3& via,
+                                const glm::vec3& to, int32_t skippedWall, bool scalar,
+                                const RayModelIndex* index = nullptr);
 
 // Homogeneous slab of catalogue material 0..4: absorption plus the two interfaces, dB.
 float slabLoss(float frequencyGHz, float thicknessM, int32_t material, float incidenceCosine);
+
+// slabLoss of many walls at once, out[k] for in[k], to the bit (in lanes where the processor has
+// AVX2).
+struct SlabCrossing {
+  int32_t material;
+  float thicknessM;
+  float incidenceCosine;
+};
+void slabLosses(float frequencyGHz, const SlabCrossing* in, std::size_t count, float* out);
 
 // Complex relative permittivity epsilon - i sigma / (omega epsilon0).
 std::complex<float> complexPermittivity(float epsilon, float sigma, float frequencyGHz);
@@ -75,6 +124,8 @@ float reflectionFactor(const Project& project, int32_t material, float incidence
 bool segmentCrossesLocalRegion(const Source& source, const glm::dvec3& from, const glm::dvec3& to);
 
 // The emitter as a point (plan x, plan y, height).
-glm::vec3 sourcePoint(const Source& source);
+inline glm::vec3 sourcePoint(const Source& source) {
+  return {source.pos.x, source.pos.y, source.height};
+}
 
 }  // namespace pelk

@@ -83,6 +83,8 @@ void Renderer::initialize(GlContext& device) {
   depthState = {true, true, GlCompare::less};
   check("Create depth state");
 
+  resetFields();
+
   // A hardware device builds the kernels while the interface starts, so that their first use
   // waits for nothing (where the driver cannot build them in the background, they are built
   // here, before the first frame).
@@ -93,8 +95,16 @@ void Renderer::initialize(GlContext& device) {
   }
 }
 
+void Renderer::resetFields() {
+  field = FieldGpu{};
+  comparisonField = FieldGpu{};
+  field.attach(context, computeEngine);
+  comparisonField.attach(context, computeEngine);
+}
+
 void Renderer::setComputeEngine(ComputeEngine engine) {
   computeEngine = engine;
+  resetFields();
   coverage.cpuGeneration.advance();
   coverage.refinement.reset();
   coverage.cpuField = {};
@@ -173,7 +183,7 @@ void Renderer::resizeBackBuffer() {
 }
 
 void Renderer::resetProjectResources() {
-  // The 2D wave fields, reset first, are not held by the renderer yet.
+  resetFields();
   liveFades.clear();
   timelineFades.clear();
   resetRadioMap();

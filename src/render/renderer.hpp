@@ -12,6 +12,7 @@
 #include "platform/gl/gl_objects.hpp"
 #include "render/compute_engine.hpp"
 #include "render/coverage_slice.hpp"
+#include "render/field_gpu.hpp"
 #include "render/gpu_profiler.hpp"
 #include "render/orbit_camera.hpp"
 #include "render/radio_map_gpu.hpp"
@@ -163,6 +164,13 @@ struct Renderer {
   GlVertexArray emptyInput;  // for vertex-less draws
 
   CoverageSlice coverage;
+
+  // The 2D wave fields for the whole process: the main view's, and the one the comparison and
+  // measurement studies run. Both are made again for a new project and another engine.
+  FieldGpu field;
+  FieldGpu comparisonField;
+  // A fresh pair attached to the device with the renderer's engine.
+  void resetFields();
 
   // The 2D coverage slice (coverage_slice.cpp). n is 256, 512 or 1024.
   void createCoverageTextures(int n);

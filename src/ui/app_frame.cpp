@@ -13,7 +13,6 @@
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "ui/main_window.hpp"
-#include "ui/pending_panels.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -197,37 +196,6 @@ void App::views(float height) {
       ImGui::SameLine();
       scene(glm::vec2(0.49f * width - 4.0f, height));
       break;
-  }
-}
-
-void App::fieldStep() {
-  if (!viewSettings.field) return;
-  FieldSettings& settings = viewSettings.fieldSettings;
-  // Dispersive walls and the calibrated line source exist only in the electromagnetic solver.
-  const auto requireElectromagnetic = [&] {
-    if (project.hasDispersiveLayers() || settings.calibratedLine) settings.electromagnetic = true;
-  };
-  requireElectromagnetic();
-  if (settings.electromagnetic) {
-    float thinnest = 0.08f;
-    if (settings.convolutionPml && settings.extendedCpml)
-      thinnest = std::max(24.0f / float(std::max(settings.resolution, 1)), 0.08f);
-    settings.pmlFraction = std::max(settings.pmlFraction, thinnest);
-  }
-  if (exportRunning) return;
-  try {
-    requireElectromagnetic();
-    if (configureMainFieldPending(*this)) {
-      fieldTime = 0.0f;
-      status = "Field restarted for changed geometry, sources, solver or wavelength.";
-    }
-  } catch (const std::exception& failure) {
-    // The views go on with the radio paths.
-    viewSettings.field = false;
-    fieldPlaying = false;
-    status = "2D field stopped: " + reportError(failure.what(), std::source_location::current()) +
-             " Showing radio paths instead.";
-    mainField = MainFieldStatus{};
   }
 }
 

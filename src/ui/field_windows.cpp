@@ -22,15 +22,14 @@ void App::energyDiagnosticsWindow() {
     return;
   }
   CompactStyleScope compact;
-  // The field runs the calibrated line source exactly when its settings ask for it (the frame
-  // makes such a field electromagnetic), and has dispersive poles exactly when a wall layer does.
-  const bool calibrated = field.calibratedLine;
+  const FieldStudy& study = renderer.field.study;
+  const bool calibrated = study.calibratedLine;
   const EnergyReadout readout = energyReadout(energyTiles, energyHistory, calibrated);
   helpNote("Energy units",
            calibrated ? "Amber arrows show mean energy flow. SI values are per vertical meter of "
                         "the infinite line-current model."
                       : "Amber arrows show mean energy flow. Values use normalized field units.");
-  if (project.hasDispersiveLayers())
+  if (study.debyePoles > 0)
     helpNote("Dispersive energy",
              "Includes polarization storage and relaxation loss; interface quadrature remains "
              "approximate.");

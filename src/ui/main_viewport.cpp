@@ -322,7 +322,7 @@ void App::scene(glm::vec2 size) {
         in.animateAllPaths = allPathTrails;
         in.view = sceneRenderView(shown);
         if (viewSettings.field && !combined.switchOn && !localField)
-          in.field = mainFieldSurfacePending(*this);
+          in.field = mainFieldSurface();
         in.walker = walker;
         in.liveVolumeView = localField;
         in.timelineTime = -1.0;

@@ -34,7 +34,6 @@ void App::exchangeSliceWindow() { title("Combined field"); }
 void App::receiverPathsWindow() { emptyWindow("Receiver paths", receiverPathsOpen); }
 void App::sceneSelector() { emptyWindow("Scene selector", sceneSelectorOpen); }
 void App::receptionDashboard() { emptyWindow("Reception dashboard", receptionOpen); }
-void App::waveProbesPanel() { emptyWindow("Wave probes", viewSettings.probes); }
 void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
 void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); }
 void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldOpen); }
@@ -55,8 +54,6 @@ void App::showSamples() { samplesOpen = true; }
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
 void App::tickExploration() {}
-
-bool configureMainFieldPending(App&) { throw std::runtime_error(kNotInBuild2DField); }
 
 bool antennaPortEditor(const char* name, ImpedancePort&) {
   title(name);

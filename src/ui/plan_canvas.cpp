@@ -116,7 +116,7 @@ void App::planView(glm::vec2 size) {
   const PlanTransform transform{origin, *this};
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
-  layers.field = planFieldProductsPending(*this);
+  layers.field = planFieldProducts(*this);
   layers.radioProducts = !guidedFieldOpen && !combined.view.active && !liveFieldDisplay.volumetric;
 
   if (fitPlanRequested) {

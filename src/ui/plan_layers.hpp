@@ -31,6 +31,10 @@ struct PlanFieldProducts {
   std::vector<std::array<float, 8>> fluxSegments;
 };
 
+// The main field's products as the plan draws them this frame; the wall scattering measurement's
+// records stay empty until that study exists.
+PlanFieldProducts planFieldProducts(const App& app);
+
 struct PlanLayerInputs {
   glm::vec2 canvasSize{kPlanMinCanvasPx, kPlanMinCanvasPx};  // px, after the minimum
   PlanFieldProducts field;

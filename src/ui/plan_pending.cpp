@@ -13,12 +13,6 @@ void drawPlanCombinedFieldPending(App&, ImDrawList*, const PlanTransform&) {}
 
 std::optional<PlanRect> liveLocalGridExtentPending(const App&) { return std::nullopt; }
 
-PlanFieldProducts planFieldProductsPending(const App& app) {
-  PlanFieldProducts products;
-  products.scatteringOpen = app.scatteringOpen;
-  return products;
-}
-
 bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
   return false;
 }

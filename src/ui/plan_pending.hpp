@@ -8,12 +8,11 @@
 namespace pelk {
 
 struct App;
-struct PlanFieldProducts;
+struct LabelLayer;
 
 // Stand-ins for what the plan canvas calls of topics that have not arrived yet: the combined
-// field and the local volume, the 2D field and the overlays. Each does the least it honestly can
-// (draws nothing, takes no mouse, holds nothing) and is replaced by the real call when its topic
-// lands.
+// field and the local volume, and the overlays. Each does the least it honestly can (draws
+// nothing, takes no mouse, holds nothing) and is replaced by the real call when its topic lands.
 
 // The combined field of the local volume as the canvas reads it: no slice is held and the
 // "Combined field" switch is off.
@@ -32,9 +31,6 @@ void drawPlanCombinedFieldPending(App& app, ImDrawList* drawList, const PlanTran
 // The horizontal extent of the built live local field while the finite-wall experiment runs:
 // none, no live local field is ever built.
 std::optional<PlanRect> liveLocalGridExtentPending(const App& app);
-
-// The main 2D field's products: no field has cells, so no image, arrows, overlay or flux.
-PlanFieldProducts planFieldProductsPending(const App& app);
 
 // The overlays, in the canvas's call order; each draws nothing and takes no mouse.
 bool planRadioMapAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,

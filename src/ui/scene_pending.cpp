@@ -18,6 +18,5 @@ void tickLocalVolumePending(App&) {}
 void renderLocalVolumePending(App&) {}
 void localVolumeOverlayPending(App&, ImDrawList*, ImVec2, ImVec2) {}
 
-SceneFieldSurface mainFieldSurfacePending(App&) { return {}; }
 
 }  // namespace pelk

@@ -36,7 +36,5 @@ void tickLocalVolumePending(App& app);
 void renderLocalVolumePending(App& app);
 void localVolumeOverlayPending(App& app, ImDrawList* drawList, ImVec2 imageMin, ImVec2 imageSize);
 
-// The main 2D field drawn as a surface in the scene: there is none.
-SceneFieldSurface mainFieldSurfacePending(App& app);
 
 }  // namespace pelk

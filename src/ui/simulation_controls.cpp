@@ -361,10 +361,10 @@ void fieldLines(const App& app) {
                field.calibratedLine ? "WAVE FIELD | Ez in V/m | 2D electric line current"
                : field.monochrome   ? "WAVE FIELD | Light + / Dark - | amplitude is not dBm"
                                     : "WAVE FIELD | Cyan + / Rose - | amplitude is not dBm");
-  const MainFieldStatus& solver = app.mainField;
+  const FieldGpu& solver = app.renderer.field;
   textTranslated("Slice %.2f m | wavelength %.2f m | simulated %.2f ns / requested %.2f ns",
-                 app.project.currentReceiver.position.z, solver.wavelengthM,
-                 double(solver.stepsDone) * solver.stepNs, app.fieldTime);
+                 app.project.currentReceiver.position.z, solver.study.wavelength,
+                 double(solver.stepCount) * double(solver.study.dt), app.fieldTime);
 }
 
 bool tensorObjectsInField(const Project& project) {
@@ -402,7 +402,7 @@ void playbackRow(App& app) {
   ImGui::SameLine();
   if (iconButton("Restart", Icon::Restart)) {
     app.fieldTime = 0.0f;
-    if (view.field) app.mainField.stepsDone = 0;
+    if (view.field) app.renderer.field.reset();
   }
   app.barAnchors.restartButton = itemCorner(15.0f, 10.0f);
   ImGui::SameLine();
@@ -450,8 +450,8 @@ void statusLine(const App& app) {
     return;
   }
   if (app.viewSettings.field) {
-    textTranslated("Field %d x %d | %s", app.mainField.cellsPerSide, app.mainField.cellsPerSide,
-                   translate(app.status.c_str()));
+    const int32_t cells = app.renderer.field.study.cells;
+    textTranslated("Field %d x %d | %s", cells, cells, translate(app.status.c_str()));
     return;
   }
   // The reception, 3D view and radio map failures are already on screen.

@@ -9,6 +9,13 @@ namespace {
 
 enum class Mode { pulse, field, architectural };
 
+// The main field's solver as the clock reads it: cells per side, steps done, time step in ns.
+struct Solver {
+  int32_t cells = 0;
+  uint64_t steps = 0;
+  float dt = 0.0f;
+};
+
 struct ClockCase {
   const char* name;
   Mode mode;
@@ -21,15 +28,12 @@ struct ClockCase {
   float loopStart = 15.0f;
   float loopEnd = 55.0f;
   bool exporting = false;
-  MainFieldStatus solver{};
+  Solver solver{};
 };
 
 TEST(FieldClock, AdvancesByTheModeShown) {
   constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-  MainFieldStatus lagging;  // 100 steps of 0.1 ns: the solver stands at 10 ns
-  lagging.cellsPerSide = 128;
-  lagging.stepsDone = 100;
-  lagging.stepNs = 0.1f;
+  const Solver lagging{128, 100, 0.1f};  // 100 steps of 0.1 ns: the solver stands at 10 ns
   // Speed 10 ns per second of frame time throughout.
   const ClockCase cases[] = {
       {"pulse view", Mode::pulse, 10.0f, 0.5f, 15.0f},
@@ -72,7 +76,9 @@ TEST(FieldClock, AdvancesByTheModeShown) {
     app.loopStart = c.loopStart;
     app.loopEnd = c.loopEnd;
     app.exportRunning = c.exporting;
-    app.mainField = c.solver;
+    app.renderer.field.study.cells = c.solver.cells;
+    app.renderer.field.stepCount = c.solver.steps;
+    app.renderer.field.study.dt = c.solver.dt;
     app.pulseDuration = 60.0f;
     app.playbackSpeed = 10.0f;
     app.fieldPlaying = true;

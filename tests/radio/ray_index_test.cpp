@@ -117,8 +117,7 @@ TEST(RayModelIndex, PathsAndPowersAreTheSameToTheBit) {
 // Legs chosen to sit where an index could go wrong: along walls, through their end points, a
 // fraction of a millimetre beside them, nearly parallel to them, along cell borders, outside the
 // plan and not finite; each leg's losses and field through the walls are the same to the bit.
-TEST(RayModelIndex, LegLossesAndFieldsAreTheSameToTheBit) {
-  Project plan = randomPlan(23, 128, 40);
+void expectSameLegLosses(Project plan) {
   plan.polarizedAntennas = true;
   const RayModelIndex index = buildRayModelIndex(plan);
   std::mt19937 random(5);
@@ -187,9 +186,34 @@ TEST(RayModelIndex, LegLossesAndFieldsAreTheSameToTheBit) {
   EXPECT_GT(crossed, int(legs.size()) / 4);
 }
 
-// The index is worth having only if it leaves walls out: a short leg from one room of a grid of
-// rooms into the next meets a handful of the 128 walls, the one it crosses among them.
-TEST(RayModelIndex, AShortLegHasFewCandidates) {
+// A random plan in which some walls reach infinity or have coordinates that are not numbers.
+Project planWithUnboundedWalls() {
+  Project plan = randomPlan(31, 128, 10);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  plan.walls[3].a.x = nan;
+  plan.walls[17].b = {inf, 4.0f};
+  plan.walls[40].a = {-inf, -inf};
+  plan.walls[41].b.y = nan;
+  plan.walls[90].a = {1e30f, 5.0f};
+  return plan;
+}
+
+// In plans of every size, and where walls are not finite, which the index passes over in groups.
+TEST(RayModelIndex, LegLossesAndFieldsAreTheSameToTheBit) {
+  const Case plans[] = {{"random plan with furniture clutter", randomPlan(23, 128, 40)},
+                        {"300 walls", randomPlan(29, 300)},
+                        {"walls that are not finite", planWithUnboundedWalls()}};
+  for (const Case& c : plans) {
+    SCOPED_TRACE(c.name);
+    expectSameLegLosses(c.project);
+  }
+}
+
+// The lanes are worth having only if a leg passes over most walls without testing them: in a grid
+// of rooms the walls of a group are neighbours, so a short leg from one room into the next meets
+// the boxes of a few of the 16 groups, and among their walls the one it crosses.
+TEST(RayModelIndex, AShortLegMeetsFewWallGroups) {
   Project grid;
   for (int line = 0; line < 8; ++line) {
     for (int k = 0; k < 8; ++k) {
@@ -203,20 +227,22 @@ TEST(RayModelIndex, AShortLegHasFewCandidates) {
       }
     }
   }
-  const RayModelIndex index = buildRayModelIndex(grid);
-  ASSERT_TRUE(index.wallsIndexed);
-  int candidates = 0;
-  bool crossedWall = false;
+  const WallLanes lanes = wallLanes(grid.walls);
+  ASSERT_EQ(lanes.groups.size(), 16u);
   const glm::vec3 from{6.0f, 6.0f, 1.0f};
   const glm::vec3 to{8.0f, 6.9f, 1.0f};
-  visitLegWalls(grid, &index, from, to, [&](int32_t i) {
-    ++candidates;
-    const Wall& w = grid.walls[std::size_t(i)];
-    crossedWall = crossedWall || wallCrossing(w.a, w.b, w.height, from, to).found;
-    return true;
-  });
-  EXPECT_TRUE(crossedWall);
-  EXPECT_LE(candidates, 8);
+  int met = 0;
+  for (std::size_t g = 0; g < lanes.groups.size(); ++g) {
+    met += to.x >= lanes.lowX[g] && from.x <= lanes.highX[g] && to.y >= lanes.lowY[g] &&
+           from.y <= lanes.highY[g];
+  }
+  EXPECT_LE(met, 3);
+  std::vector<LegCrossing> found(lanes.groups.size() * kWallLanes);
+  found.resize(legCrossings(lanes, from, to, found.data()));
+  ASSERT_EQ(found.size(), 1u);
+  const Wall& crossed = grid.walls[std::size_t(found[0].wall)];
+  EXPECT_TRUE(wallCrossing(crossed.a, crossed.b, crossed.height, from, to).found);
+  EXPECT_EQ(crossed.a.x, 7.5f);
 }
 
 }  // namespace

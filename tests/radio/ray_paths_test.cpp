@@ -236,6 +236,14 @@ TEST(RayPaths, ScreenEdgeDiffraction) {
   const std::optional<RadioPath> polarised = screenDiffractionPath(p, 0, {10.0f, 0.0f}, 1.0f);
   ASSERT_TRUE(polarised);
   EXPECT_GT(polarised->power, pathBudget(p, legs) - 40.0f);
+  p.polarizedAntennas = false;
+
+  // On the emitter's side of a screen lower than the emitter the top edge diffracts back, beside
+  // the reflection off the screen's face.
+  p.walls[0].height = 1.2f;
+  const std::vector<RadioPath> lit = tracePaths(p, {3.0f, 0.0f}, 0.5f);
+  EXPECT_EQ(countIndex(lit, 0, false), 1);
+  EXPECT_EQ(countIndex(lit, 0, true), 1);
 }
 
 TEST(RayPaths, ScreenReflectsAsAnIdealConductor) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -14,6 +19,13 @@ namespace pelk {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// Where two NaNs meet, which one an operation passes on depends on the order in which the
+// compiler puts its operands: any NaN is the same NaN.
+bool sameValue(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) ||
+         (std::isnan(a) && std::isnan(b));
+}
 
 Wall makeWall(const char* id, glm::vec2 a, glm::vec2 b, int32_t material, float thickness) {
   Wall w;
@@ -70,6 +82,52 @@ TEST(SegmentLosses, SlabAndSurfaceAgreeWithPlaneWaves) {
   EXPECT_NEAR(surfaceReflectance(5.3f, 0.08f, 2.4f, -0.5f), 1.0f, 1e-6);  // clamped to 0
   // Grazing slab: the cosine is floored at 0.05 instead of growing without bound.
   EXPECT_EQ(slabLoss(2.4f, 0.2f, 2, 0.0f), slabLoss(2.4f, 0.2f, 2, 0.05f));
+}
+
+// The slab losses of many walls at once are each wall's own slabLoss to the bit: every material
+// and a wide range of frequencies (where the permittivity's loss part grows huge), cosines beyond
+// both clamps and not finite, any thickness, and every count of walls a batch can end on.
+TEST(SegmentLosses, SlabLossesOfManyWallsAreEachWallsToTheBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float cosines[] = {-0.5f, -0.0f, 0.0f, 1e-8f, 0.049f, 0.05f, 0.3f, 0.70710677f,
+                           1.0f,  1.5f,  inf,  nan};
+  const float thicknesses[] = {0.0f, 1e-6f, 0.012f, 0.2f, 40.0f, inf, nan};
+  const float frequencies[] = {1e-30f, 1e-6f, 0.9f, 2.4f, 5.2f, 60.0f, 3e4f};
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (float f : frequencies) {
+    SCOPED_TRACE(f);
+    std::vector<SlabCrossing> in;
+    for (int32_t m = 0; m < kWallMaterialCount; ++m) {
+      for (float c : cosines) {
+        for (float t : thicknesses) in.push_back({m, t, c});
+      }
+    }
+    for (int k = 0; k < 2000; ++k) {
+      in.push_back({int32_t(random() % kWallMaterialCount), 0.5f * unit(random), unit(random)});
+    }
+    for (std::size_t count = 1; count <= 9; ++count) {
+      std::vector<float> out(count);
+      slabLosses(f, in.data(), count, out.data());
+      for (std::size_t k = 0; k < count; ++k) {
+        EXPECT_TRUE(sameValue(out[k], slabLoss(f, in[k].thicknessM, in[k].material,
+                                              in[k].incidenceCosine)));
+      }
+    }
+    std::vector<float> out(in.size());
+    slabLosses(f, in.data(), in.size(), out.data());
+    int differing = 0;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+      const SlabCrossing& c = in[k];
+      const float one = slabLoss(f, c.thicknessM, c.material, c.incidenceCosine);
+      if (!sameValue(out[k], one) && ++differing <= 3) {
+        ADD_FAILURE() << "material " << c.material << ", " << c.thicknessM << " m, cosine "
+                      << c.incidenceCosine << ": " << out[k] << " dB, alone " << one << " dB";
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST(SegmentLosses, CrossingsCountTheRightMaterial) {

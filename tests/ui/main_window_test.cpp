@@ -410,21 +410,6 @@ TEST_F(MainWindow, TheFieldInformationWindowsOpenFromTheirFlags) {
   EXPECT_FALSE(windowShown("Combined-field view"));
 }
 
-TEST_F(MainWindow, AWaveFieldThatCannotRunGivesWayToTheRadioPaths) {
-  ui.frames(2);
-  app().viewSettings.field = true;
-  app().fieldPlaying = true;
-  ui.frame();
-  EXPECT_FALSE(app().viewSettings.field);
-  EXPECT_FALSE(app().fieldPlaying);
-  EXPECT_EQ(app().status.rfind("2D field stopped: ", 0), 0u) << app().status;
-  EXPECT_TRUE(ui.findItem("Reflections / diffraction"));
-  // The frame changed the workspace, the user did not.
-  EXPECT_FALSE(app().modified);
-  ui.clickItem("3D view");
-  EXPECT_TRUE(app().modified);
-}
-
 TEST_F(MainWindow, DroppedFloorPlansAreImportedOneAtATime) {
   droppedFiles = {"/nonexistent/first.png", "/nonexistent/second.png"};
   ui.frame();

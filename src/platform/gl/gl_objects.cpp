@@ -106,6 +106,11 @@ void readGlBuffer(const GlBuffer& buffer, std::size_t offset, std::size_t bytes,
   glGetNamedBufferSubData(buffer.handle.name, GLintptr(offset), GLsizeiptr(bytes), out);
 }
 
+void clearGlBuffer(const GlBuffer& buffer) {
+  const GLubyte zero = 0;
+  glClearNamedBufferData(buffer.handle.name, GL_R8UI, GL_RED_INTEGER, GL_UNSIGNED_BYTE, &zero);
+}
+
 void bindGlUniformBuffer(unsigned binding, const GlBuffer& buffer) {
   glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer.handle.name);
 }
@@ -358,6 +363,13 @@ void copyGlTexture(const GlTexture& source, const GlTexture& target) {
   markTextureWritten(target.handle.name);
   glCopyImageSubData(source.handle.name, GL_TEXTURE_2D, 0, 0, 0, 0, target.handle.name,
                      GL_TEXTURE_2D, 0, 0, 0, 0, source.width, source.height, 1);
+}
+
+void copyGlTexels(const GlTexture& source, int x, int y, const GlTexture& target, int toX, int toY,
+                  int width, int height) {
+  markTextureWritten(target.handle.name);
+  glCopyImageSubData(source.handle.name, GL_TEXTURE_2D, 0, x, y, 0, target.handle.name,
+                     GL_TEXTURE_2D, 0, toX, toY, 0, width, height, 1);
 }
 
 void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,

@@ -57,6 +57,8 @@ GlBuffer createGlBuffer(std::size_t bytes, const void* data = nullptr);
 void updateGlBuffer(const GlBuffer& buffer, std::size_t offset, std::size_t bytes,
                     const void* data);
 void readGlBuffer(const GlBuffer& buffer, std::size_t offset, std::size_t bytes, void* out);
+// Every byte becomes zero.
+void clearGlBuffer(const GlBuffer& buffer);
 void bindGlUniformBuffer(unsigned binding, const GlBuffer& buffer);
 void bindGlStorageBuffer(unsigned binding, const GlBuffer& buffer);
 
@@ -126,6 +128,10 @@ void clearGlColour(float red, float green, float blue, float alpha);
 void clearGlDepth(float depth);
 // Copies level 0 of `source` into level 0 of `target`, which has the same size and format.
 void copyGlTexture(const GlTexture& source, const GlTexture& target);
+// Copies the width x height texels of 2D `source` at (x, y) to (toX, toY) of 2D `target`, which
+// has the same format.
+void copyGlTexels(const GlTexture& source, int x, int y, const GlTexture& target, int toX, int toY,
+                  int width, int height);
 // Copies the framebuffer to the window's default framebuffer with one vertical flip: the
 // framebuffer's row 0 is the top row, the window's is the bottom row.
 void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,

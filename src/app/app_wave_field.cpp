@@ -1,0 +1,200 @@
+// The App around the main 2D wave field: the frame's field step with its failure handling, the
+// probe trace, the diagnostics history, and the commands that switch the field and refine it.
+#include <algorithm>
+#include <exception>
+#include <source_location>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "field2d/field_stepping.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr double kMaxEnergyIntervalNs = 0.5;
+constexpr double kEnergyPeriods = 2.0;
+constexpr double kStepBudgetMs = 8.0;
+constexpr int32_t kLastViewTool = 5;  // tools above this one (probes A and B among them) end
+
+double simulatedTime(const FieldGpu& field) {
+  return double(field.stepCount) * double(field.study.dt);
+}
+
+glm::vec2 planMin(const Renderer& r) { return {r.coverageBounds[0], r.coverageBounds[1]}; }
+glm::vec2 planMax(const Renderer& r) { return {r.coverageBounds[2], r.coverageBounds[3]}; }
+
+}  // namespace
+
+void App::fieldStep() {
+  if (!viewSettings.field) return;
+  FieldSettings& settings = viewSettings.fieldSettings;
+  // Dispersive walls and the calibrated line source exist only in the electromagnetic solver.
+  const auto requireElectromagnetic = [&] {
+    if (project.hasDispersiveLayers() || settings.calibratedLine) settings.electromagnetic = true;
+  };
+  requireElectromagnetic();
+  if (settings.electromagnetic) {
+    float thinnest = 0.08f;
+    if (settings.convolutionPml && settings.extendedCpml)
+      thinnest = std::max(24.0f / float(std::max(settings.resolution, 1)), 0.08f);
+    settings.pmlFraction = std::max(settings.pmlFraction, thinnest);
+  }
+  // Without a graphics device (an App driven headless) the field waits for one.
+  if (exportRunning || !renderer.context) return;
+  FieldGpu& field = renderer.field;
+  try {
+    requireElectromagnetic();
+    const bool changed = field.configure(project, planMin(renderer), planMax(renderer), settings);
+    if (changed) {
+      fieldTime = 0.0f;
+      status = "Field restarted for changed geometry, sources, solver or wavelength.";
+    }
+    if (!field.study.bandwidthResolved) {
+      fieldPlaying = false;
+      status = "The 2D grid is too coarse to simulate these waves. Increase the field resolution "
+               "or reduce Study width / m.";
+    } else if (!field.study.thinResolved) {
+      fieldPlaying = false;
+      status = "Some walls or openings are too thin for this grid. Use Refine thin structures, or "
+               "reduce Study width / m.";
+    }
+    const bool moved = viewSettings.probePoints != probeTracePoints ||
+                       viewSettings.secondProbe != probeTraceSecond;
+    if (changed || moved || probeTrace.empty() ||
+        probeTrace.back().timeNs > simulatedTime(field)) {
+      recordProbeTrace(true);
+    }
+    if (!viewSettings.probes) probeTrace.clear();
+    if (changed || !energyDiagnosticsOpen || !settings.electromagnetic) recordEnergyHistory(true);
+    const int32_t steps = field.gpuStepsPerFrame(kStepBudgetMs);
+    field.advance(fieldTime, settings, steps, fieldStepCallback());
+  } catch (const std::exception& failure) {
+    // The views go on with the radio paths.
+    viewSettings.field = false;
+    fieldPlaying = false;
+    status = "2D field stopped: " + reportError(failure.what(), std::source_location::current()) +
+             " Showing radio paths instead.";
+    renderer.field = FieldGpu{};
+    renderer.field.attach(renderer.context, renderer.computeEngine);
+  }
+}
+
+FieldStepCallback App::fieldStepCallback() {
+  return [this](double) {
+    recordProbeTrace(false);
+    if (energyDiagnosticsOpen && viewSettings.fieldSettings.electromagnetic) {
+      recordEnergyHistory(false);
+    }
+  };
+}
+
+void App::recordProbeTrace(bool reset) {
+  if (!viewSettings.field || !viewSettings.probes || exportRunning) {
+    probeTrace.clear();
+    return;
+  }
+  const double t = simulatedTime(renderer.field);
+  if (reset || viewSettings.secondProbe != probeTraceSecond ||
+      viewSettings.probePoints != probeTracePoints ||
+      (!probeTrace.empty() && t < probeTrace.back().timeNs)) {
+    probeTrace.clear();
+  }
+  probeTracePoints = viewSettings.probePoints;
+  probeTraceSecond = viewSettings.secondProbe;
+  // One sample per solver time.
+  if (!probeTrace.empty() && probeTrace.back().timeNs == t) return;
+  const glm::vec2 values = renderer.field.readProbes(probeTracePoints[0], probeTracePoints[1]);
+  probeTrace.push_back({t, values.x, values.y});
+  const auto kept = std::find_if(probeTrace.begin(), probeTrace.end(), [&](const ProbeSample& s) {
+    return s.timeNs >= t - kProbeTraceNs;
+  });
+  probeTrace.erase(probeTrace.begin(), kept);
+  if (probeTrace.size() > kMaxProbeSamples) {
+    probeTrace.erase(probeTrace.begin(),
+                     probeTrace.begin() + std::ptrdiff_t(probeTrace.size() - kMaxProbeSamples));
+  }
+}
+
+void App::recordEnergyHistory(bool reset) {
+  if (reset || !energyDiagnosticsOpen || !viewSettings.fieldSettings.electromagnetic) {
+    energyHistory.clear();
+    energyTiles.clear();
+    return;
+  }
+  const FieldGpu& field = renderer.field;
+  const double t = simulatedTime(field);
+  if (!energyHistory.empty() && energyHistory.back().timeNs > t) {
+    energyHistory.clear();
+    energyTiles.clear();
+  }
+  // A sixteenth of the shortest carrier period, at most 0.5 ns.
+  float ratio = 1.0f;
+  for (const glm::vec4& shape : field.study.sourceShapes) ratio = std::max(ratio, shape.z);
+  const double wavelength = double(field.study.wavelength);
+  const double interval =
+      std::min(double(field.study.wavelength / kFieldLightSpeed / ratio) / 16.0,
+               kMaxEnergyIntervalNs);
+  if (!energyHistory.empty() && t - energyHistory.back().timeNs < interval) return;
+  std::vector<DiagnosticTile> tiles = renderer.field.diagnose();
+  if (tiles.empty()) return;
+  energyHistory.push_back({t, std::move(tiles)});
+  // About two periods of the study's wavelength.
+  const double oldest = t - kEnergyPeriods * wavelength / kFieldLightSpeedDouble;
+  while (energyHistory.size() >= 2 && energyHistory.front().timeNs < oldest) {
+    energyHistory.erase(energyHistory.begin());
+  }
+  energyTiles.assign(energyHistory.back().tiles.size(), DiagnosticTile{});
+  for (const EnergyHistoryEntry& entry : energyHistory) {
+    for (size_t k = 0; k < energyTiles.size() && k < entry.tiles.size(); ++k) {
+      for (int v = 0; v < 6; ++v) energyTiles[k][v] += entry.tiles[k][v];
+      energyTiles[k][kTileLargest] = std::max(energyTiles[k][kTileLargest], entry.tiles[k][kTileLargest]);
+      energyTiles[k][kTileCells] = entry.tiles[k][kTileCells];
+    }
+  }
+  const float count = float(energyHistory.size());
+  for (DiagnosticTile& tile : energyTiles) {
+    for (int v = 0; v < 6; ++v) tile[v] /= count;
+  }
+}
+
+void App::setContinuousField(bool enabled) {
+  if (enabled) {
+    viewSettings.architecturalVolume = false;
+    viewSettings.radioMap = false;
+    if (viewSettings.heightSlice) {
+      viewSettings.heightSlice = false;
+      fieldDirty = true;
+    }
+  }
+  commitEdit();
+  viewSettings.field = enabled;
+  fieldTime = 0.0f;
+  fieldPlaying = enabled;
+  receiverPathsOpen = false;
+  if (tool > kLastViewTool) tool = 0;
+  if (enabled) renderer.field.reset();
+}
+
+void App::refine2DFieldStructures() {
+  try {
+    viewSettings.fieldSettings = refineFieldResolution(project, planMin(renderer),
+                                                       planMax(renderer), viewSettings.fieldSettings);
+    fieldPlaying = false;
+    fieldTime = 0.0f;
+    status = "Thin-structure refinement applied; physical dimensions and the current wavelength "
+             "are preserved.";
+  } catch (const std::exception& failure) {
+    status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+SceneFieldSurface App::mainFieldSurface() {
+  return [this](const GlBuffer& camera, const GlSampler& sampler, float height) {
+    // Translucent: it takes the depth of what stands in front and hides nothing behind it.
+    applyGlDepth(renderer.particleDepth);
+    applyGlRaster({});
+    renderer.field.drawSurface(camera, sampler, viewSettings.fieldSettings, height);
+  };
+}
+
+}  // namespace pelk

@@ -1,0 +1,114 @@
+// The 2D field on the CPU engine: the CPU steppers advance the state on the worker pool, the
+// colour pass runs there too, and the field and its colours are uploaded into the textures the
+// views and the surface draw read.
+#include <algorithm>
+#include <limits>
+
+#include "field2d/field_readout.hpp"
+#include "render/field_gpu.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr size_t kColourRowsPerBlock = 8;
+
+}  // namespace
+
+void FieldGpu::resetOnCpu() {
+  const int32_t n = study.cells;
+  const size_t cells = size_t(n) * size_t(n);
+  cpu.polarization = {};
+  cpu.previousPolarization = {};
+  cpu.auxiliary = {};
+  if (!electromagnetic) {
+    cpu.scalar = zeroScalarField(n);
+    cpu.state = {};
+    cpu.previousOutOfPlane.clear();
+  } else {
+    cpu.scalar = {};
+    cpu.state = zeroElectromagneticField(n);
+    cpu.previousOutOfPlane.assign(cells, 0.0f);
+    for (int32_t l = 0; l < study.debyePoles; ++l) {
+      cpu.polarization[size_t(l)] = zeroElectromagneticField(n);
+      cpu.previousPolarization[size_t(l)] = zeroElectromagneticField(n);
+    }
+    if (study.convolutionPml) cpu.auxiliary = zeroElectromagneticField(n);
+  }
+  cpu.scalarTexels.assign(cells, glm::vec2(0.0f));
+  cpu.colourTexels.assign(cells, glm::vec4(0.0f));
+  cpu.scalarTextureStale = false;  // reset cleared the texture
+}
+
+void FieldGpu::stepOnCpu(bool snapshot) {
+  const int64_t n = int64_t(stepCount);
+  if (!electromagnetic) {
+    stepScalarFieldCpu(study, cpu.scalar, n);
+    return;
+  }
+  if (snapshot) {
+    const size_t cells = cpu.state.a.size();
+    for (size_t k = 0; k < cells; ++k) cpu.previousOutOfPlane[k] = cpu.state.a[k] + cpu.state.b[k];
+    // Only the components that carry the poles: a and b in TM, p and q in TE.
+    for (int32_t l = 0; l < study.debyePoles; ++l) {
+      const ElectromagneticField& now = cpu.polarization[size_t(l)];
+      ElectromagneticField& before = cpu.previousPolarization[size_t(l)];
+      if (study.transverseElectric) {
+        before.p = now.p;
+        before.q = now.q;
+      } else {
+        before.a = now.a;
+        before.b = now.b;
+      }
+    }
+  }
+  stepElectromagneticCpu(study, cpu.graded, cpu.state, n, cpu.polarization, cpu.auxiliary);
+}
+
+void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {
+  const int32_t n = study.cells;
+  const bool em = electromagnetic;
+  sharedWorkerPool().parallelFor(size_t(n), kColourRowsPerBlock, [&](size_t first, size_t last) {
+    for (size_t k = first * size_t(n); k < last * size_t(n); ++k) {
+      const glm::vec2 texel = em ? glm::vec2(cpu.state.a[k] + cpu.state.b[k], 0.0f)
+                                 : glm::vec2(cpu.scalar.u[k], cpu.scalar.v[k]);
+      cpu.scalarTexels[k] = texel;
+      cpu.colourTexels[k] = fieldColour(texel.x, settings.contrast, settings.bandWidth,
+                                        settings.saturation, settings.monochrome);
+    }
+  });
+  uploadGlTexture(colour, cpu.colourTexels.data());
+  checkFieldGpu(takeGlError());
+  cpu.scalarTextureStale = true;
+  scalarIndex = 0;
+}
+
+void FieldGpu::uploadScalarField() {
+  if (engine != ComputeEngine::cpu || !cpu.scalarTextureStale) return;
+  uploadGlTexture(scalarField[0], cpu.scalarTexels.data());
+  checkFieldGpu(takeGlError());
+  cpu.scalarTextureStale = false;
+}
+
+glm::vec2 FieldGpu::readProbesOnCpu(glm::vec2 a, glm::vec2 b) const {
+  glm::vec2 out{std::numeric_limits<float>::quiet_NaN()};
+  const glm::vec2 points[2] = {a, b};
+  for (int k = 0; k < 2; ++k) {
+    const ProbeTexels t = probeTexels(study, points[k]);
+    if (!t.inside) continue;
+    float sum = 0.0f;
+    for (int c = 0; c < 4; ++c) {
+      const size_t cell = size_t(t.row[c]) * size_t(study.cells) + size_t(t.column[c]);
+      const float v = electromagnetic ? cpu.state.a[cell] + cpu.state.b[cell] : cpu.scalar.u[cell];
+      sum += t.weight[c] * v;
+    }
+    out[k] = sum;
+  }
+  return out;
+}
+
+std::vector<DiagnosticTile> FieldGpu::diagnoseOnCpu() const {
+  return fieldDiagnostics({&study, &cpu.state, &cpu.previousOutOfPlane, &cpu.polarization,
+                           &cpu.previousPolarization, int64_t(stepCount) - 1});
+}
+
+}  // namespace pelk

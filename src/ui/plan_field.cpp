@@ -1,0 +1,22 @@
+// What the plan draws of the main 2D field: its grid, its colour image and the averaged energy
+// flow of its diagnostics.
+#include "app/app.hpp"
+#include "ui/plan_layers.hpp"
+
+namespace pelk {
+
+PlanFieldProducts planFieldProducts(const App& app) {
+  PlanFieldProducts products;
+  products.scatteringOpen = app.scatteringOpen;
+  const FieldGpu& field = app.renderer.field;
+  if (!field.configured) return products;
+  const FieldStudy& s = field.study;
+  products.grid = {s.cells, s.regionMin, s.regionMax, s.dx, s.dy};
+  products.neededCells = double(s.thinCells);
+  products.image = field.colour ? &field.colour : nullptr;
+  products.energyFlow = app.energyDiagnosticsOpen;
+  products.flowBlocks.assign(app.energyTiles.begin(), app.energyTiles.end());
+  return products;
+}
+
+}  // namespace pelk
