@@ -30,10 +30,7 @@ constexpr float kFooterLines = 5.5f;
 
 void replaceQuestion(FileBrowser& browser) {
   const std::string name = replaceInvalidUtf8(browser.replaceTarget.filename().string());
-  const char* format = translate("A file named '%s' already exists. Replace it?");
-  std::string text(std::size_t(std::snprintf(nullptr, 0, format, name.c_str())), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, name.c_str());
-  wrappedText(text);
+  wrappedText(formatTranslated("A file named '%s' already exists. Replace it?", name.c_str()));
   if (actionButton("Replace")) answerReplace(browser, true);
   ImGui::SameLine();
   if (actionButton("Cancel") || ImGui::IsKeyPressed(kScancodeEscape, false))

@@ -31,7 +31,6 @@ void App::exchangeSliceStatus() { title("Field status and guidance"); }
 void App::exchangeSliceWindow() { title("Combined field"); }
 
 // Floating windows.
-void App::receiverPathsWindow() { emptyWindow("Receiver paths", receiverPathsOpen); }
 void App::sceneSelector() { emptyWindow("Scene selector", sceneSelectorOpen); }
 void App::receptionDashboard() { emptyWindow("Reception dashboard", receptionOpen); }
 void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }

@@ -39,6 +39,8 @@ void drawTranslatedText(ImDrawList* drawList, ImVec2 position, ImU32 colour, con
 // A line of text whose format is a key of the translation table, shown in the interface language
 // with the arguments (the table keeps the placeholders of each key).
 void textTranslated(const char* format, ...) IM_FMTARGS(1);
+// The same line as a string.
+std::string formatTranslated(const char* format, ...) IM_FMTARGS(1);
 // Text wrapped at the window's right edge, on the current line.
 void wrappedText(std::string_view text);
 // Single-line width, and size wrapped at `wrap` px, in the current font.
