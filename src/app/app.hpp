@@ -586,6 +586,11 @@ struct App {
   // Panels, windows and ticks of later topics. Until they arrive each is a placeholder
   // (src/ui/pending_panels.cpp) that draws a plain area or window with its title, or does nothing.
   void inspectorPanel();
+  void displaySettings();
+  void experimentsPanel();
+  void furnitureEditor();
+  void layerEditor();
+  void receiverInspector();
   void radioMapFeedback();
   void localVolumePlayback(bool inWindow);
   void exchangeSliceStatus();
@@ -642,6 +647,25 @@ struct App {
   // takes the click.
   void planAnnotations(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
                        PlanPoint snapped, bool& interactive);
+  // The inspector sidebar's parts (src/ui/inspector_sidebar.cpp) and the selection panel at the
+  // top of its activity content (src/ui/selection_panel.cpp).
+  std::string lastSidebarSelection;  // seen by the drawing-tools card on the previous frame
+  void projectRow();
+  void activityTabs();
+  void activityContent();
+  void drawingToolsCard();
+  void visibleLayersPopup();
+  void selectionPanel();
+  void advancedSelectionSettings();
+  void advancedWallFields();
+  void emitterPanel();
+  void wallQuickFields(const Wall& wall);
+  void wallMaterialCombo(const char* title);
+  void openingOpenSwitch();
+  // Lengths typed in the unit of the project; Enter resizes the wall as one undo step.
+  void wallLengthField(const Wall& wall);
+  // Every change of the text is a rename, refused silently when empty or too long.
+  void elementNameField(ElementKind kind, const std::string& id, const std::string& name);
   // The "Dimensions & notes" section of the sidebar.
   void dimensionsPanel();
 };

@@ -6,7 +6,6 @@
 
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
-#include "ui/pending_panels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
 namespace pelk {
@@ -24,7 +23,11 @@ void emptyWindow(const char* name, bool& open) {
 }  // namespace
 
 // Inside the main window.
-void App::inspectorPanel() { title("Inspector"); }
+void App::displaySettings() { title("Display settings"); }
+void App::experimentsPanel() { title("Experiments"); }
+void App::furnitureEditor() { title("Furniture"); }
+void App::layerEditor() { title("Wall layers"); }
+void App::receiverInspector() { title("Receiver inspector"); }
 void App::radioMapFeedback() { title("3D radio map"); }
 void App::localVolumePlayback(bool) { title("Volumetric field"); }
 void App::exchangeSliceStatus() { title("Field status and guidance"); }
@@ -53,10 +56,5 @@ void App::showSamples() { samplesOpen = true; }
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
 void App::tickExploration() {}
-
-bool antennaPortEditor(const char* name, ImpedancePort&) {
-  title(name);
-  return false;
-}
 
 }  // namespace pelk
