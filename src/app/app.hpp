@@ -649,7 +649,11 @@ struct App {
                        PlanPoint snapped, bool& interactive);
   // The inspector sidebar's parts (src/ui/inspector_sidebar.cpp) and the selection panel at the
   // top of its activity content (src/ui/selection_panel.cpp).
-  std::string lastSidebarSelection;  // seen by the drawing-tools card on the previous frame
+  // The selected identifier that the drawing-tools card, the selection panel and its advanced
+  // settings saw on the previous frame: each notices a new selection.
+  std::string lastSidebarSelection;
+  std::string lastPanelSelection;
+  std::string lastAdvancedSelection;
   void projectRow();
   void activityTabs();
   void activityContent();

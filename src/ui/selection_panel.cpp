@@ -41,10 +41,6 @@ constexpr std::array<const char*, 8> kColours{"Mint",   "Blue", "Orange", "Viole
 constexpr std::array<const char*, 3> kSourceViews{"Selected source", "All source waves",
                                                   "Combined coverage"};
 
-// One frame's remembered selections: the panel and the advanced settings notice a change.
-std::string panelSelection;
-std::string advancedSelection;
-
 // A combo over untranslated item labels; true when one was chosen.
 bool choiceCombo(const char* label, int32_t& value, std::span<const char* const> items) {
   int current = std::clamp(int(value), 0, int(items.size()) - 1);
@@ -227,11 +223,11 @@ void App::selectionPanel() {
   }
   const std::string selected = selectedElementId();
   if (selected.empty() && multiSelection.size() < 2) {
-    panelSelection = selected;
+    lastPanelSelection = selected;
     return;
   }
-  if (selected != panelSelection) ImGui::SetScrollY(0.0f);
-  panelSelection = selected;
+  if (selected != lastPanelSelection) ImGui::SetScrollY(0.0f);
+  lastPanelSelection = selected;
   ImGui::Separator();
   ImGui::TextDisabled("%s", translate("Selection"));
   if (multiSelection.size() >= 2) {
@@ -342,8 +338,8 @@ void openingOrientationControls(App& app, Opening& opening) {
 void App::advancedSelectionSettings() {
   const ui::IdScope scope("selection_advanced");
   const std::string selected = selectedElementId();
-  const bool fresh = selected != advancedSelection;
-  advancedSelection = selected;
+  const bool fresh = selected != lastAdvancedSelection;
+  lastAdvancedSelection = selected;
   const bool emitterSelected = project.hasEmitter && selected == project.selectedEmitter().id;
   const bool receiverSelected = project.hasReceiver && selected == project.currentReceiver.id;
   ImGui::PushItemWidth(112.0f);
