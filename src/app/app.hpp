@@ -323,6 +323,18 @@ struct App {
 
   // The main 3D viewport (src/ui/main_viewport.cpp).
   bool moveObjectsMode = false;  // "Move objects"; false: "Camera"
+  // An element dragged in the 3D scene on a horizontal plane (src/ui/scene_picking.cpp).
+  struct SceneDrag {
+    int32_t kind = -1;  // element kind, -1 no drag
+    int32_t index = -1;
+    float planeHeight = 0.0f;           // m
+    PlanPoint anchor{0.0f, 0.0f};       // on the plane under the cursor at the start
+    PlanPoint start{0.0f, 0.0f};        // the element's plan point at the start
+  };
+  SceneDrag sceneDrag;
+  // Picks, selects and drags in the scene image; true when it used the left button.
+  bool sceneInteraction(glm::vec2 imageMin, glm::vec2 imageSize, bool interactive);
+  bool sceneDragStep(glm::vec3 near, glm::vec3 dir);
   glm::vec2 sceneViewportMin{0.0f, 0.0f};  // screen rectangle of the scene image, this frame
   glm::vec2 sceneViewportSize{0.0f, 0.0f};
   glm::vec2 sceneViewportCentre{0.0f, 0.0f};
