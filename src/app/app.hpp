@@ -486,6 +486,15 @@ struct App {
   std::string* findElementName(ElementKind kind, std::string_view id);
   // A click on a scene selector row; Shift extends from the anchor, Ctrl toggles.
   void sceneSelectorClick(const ElementRef& ref, int32_t index);
+  // Where the selected element stands, for labels and the scene selector: plan point, height,
+  // size and label text; nothing without a selected identifier or an element that has it.
+  struct ElementAnchor {
+    PlanPoint point{0.0f, 0.0f};
+    float height = 0.4f;  // m
+    float size = 2.0f;    // m
+    std::string label;
+  };
+  std::optional<ElementAnchor> selectedElementAnchor() const;
   // Points (plan x, height, plan y) enclosing the selection.
   std::vector<glm::vec3> selectionShapes() const;
 

@@ -36,7 +36,10 @@ class SelectionPanel : public UiTest {
   // Types into a field as a user does: Ctrl+click (a drag field becomes a text field), select
   // all, type, Enter.
   void typeInto(std::string_view key, std::string_view text) {
-    const ImVec2 at = UiHarness::centre(ui.item(key));
+    typeInto(ui.item(key), text);
+  }
+  void typeInto(const RecordedItem& item, std::string_view text) {
+    const ImVec2 at = UiHarness::centre(item);
     app().input.ctrl = true;
     ui.click(at);
     app().input.ctrl = false;
@@ -108,14 +111,7 @@ TEST_F(SelectionPanel, AnEmittersPowerAndFrequencyAreEditedAndBadValuesRefused) 
       if (item.label == "GHz" && item.window.find("Activity content") != std::string::npos)
         second = &item;  // the advanced one comes last
     ASSERT_NE(second, nullptr);
-    const ImVec2 at = UiHarness::centre(*second);
-    app().input.ctrl = true;
-    ui.click(at);
-    app().input.ctrl = false;
-    ui.pressKey(kScancodeA, {.ctrl = true});
-    ui.typeText(typed);
-    ui.pressKey(kScancodeReturn);
-    ui.frames(2);
+    typeInto(*second, typed);
     EXPECT_NE(app().status.find("An emitter has invalid settings."), std::string::npos)
         << app().status;
     EXPECT_NEAR(app().project.primarySource.frequency, 5.2f, 1e-5f);
