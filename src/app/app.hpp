@@ -335,6 +335,8 @@ struct App {
   // Picks, selects and drags in the scene image; true when it used the left button.
   bool sceneInteraction(glm::vec2 imageMin, glm::vec2 imageSize, bool interactive);
   bool sceneDragStep(glm::vec3 near, glm::vec3 dir);
+  // The selected element's label and outline over the scene image.
+  void sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize);
   glm::vec2 sceneViewportMin{0.0f, 0.0f};  // screen rectangle of the scene image, this frame
   glm::vec2 sceneViewportSize{0.0f, 0.0f};
   glm::vec2 sceneViewportCentre{0.0f, 0.0f};

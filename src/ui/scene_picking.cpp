@@ -140,6 +140,7 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
     }
   }
 
+  sceneSelectionOverlay(imageMin, imageSize);
   if (sceneDrag.kind >= 0) return sceneDragStep(near, dir);
   if (!interactive || !ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) return false;
   const bool ctrl = ImGui::GetIO().KeyCtrl, alt = ImGui::GetIO().KeyAlt;
@@ -169,6 +170,49 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
   sceneDrag.start = hit.point;
   beginEdit();
   return true;
+}
+
+void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize) {
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  const ImVec2 imageMax(imageMin.x + imageSize.x, imageMin.y + imageSize.y);
+  drawList->PushClipRect(imageMin, imageMax, true);
+  const auto screen = [&](PlanPoint p, float height) {
+    return worldToScreen(renderer.viewProjection, p, height, imageMin, imageSize);
+  };
+  const bool furnitureLabel = selectedFurniture < 0 || showFurnitureLabels;
+  const bool roomTag = selectedNote >= 0 && selectedNote < int32_t(project.notes.size()) &&
+                       project.notes[std::size_t(selectedNote)].room;
+  if (furnitureLabel && !(roomTag && !showRoomLabels))
+    if (const auto anchor = selectedElementAnchor()) {
+      LabelLayer labels;
+      labels.viewMin = imageMin;
+      labels.viewMax = imageMax;
+      labels.add(screen(anchor->point, anchor->height), IM_COL32(220, 245, 235, 255),
+                 anchor->label, 100);
+      labels.draw(drawList);
+    }
+  const ImU32 outline = IM_COL32(100, 235, 200, 255);
+  for (int32_t i = 0; i < project.emitterCount(); ++i) {
+    const Source& e = project.emitter(i);
+    if (isSelected(e.id))
+      drawList->AddCircle(screen(e.pos, e.height), 17.0f, IM_COL32(102, 219, 176, 255), 32, 2.0f);
+  }
+  for (int32_t i = 0; i < project.receiverCount(); ++i) {
+    const Receiver& r = project.receiver(i);
+    if (isSelected(r.id))
+      drawList->AddCircle(screen({r.position.x, r.position.y}, r.position.z), 15.0f,
+                          IM_COL32(250, 191, 99, 255), 32, 2.0f);
+  }
+  if (showStructure)
+    for (const Wall& w : project.walls) {
+      if (!isSelected(w.id)) continue;
+      const float top = viewSettings.cutaway ? std::min(w.height, kLoweredWallTop) : w.height;
+      drawList->AddLine(screen(w.a, 0.0f), screen(w.b, 0.0f), outline, 3.0f);
+      drawList->AddLine(screen(w.a, top), screen(w.b, top), outline, 3.0f);
+      drawList->AddLine(screen(w.a, 0.0f), screen(w.a, top), outline, 2.0f);
+      drawList->AddLine(screen(w.b, 0.0f), screen(w.b, top), outline, 2.0f);
+    }
+  drawList->PopClipRect();
 }
 
 bool App::sceneDragStep(glm::vec3 near, glm::vec3 dir) {

@@ -78,9 +78,13 @@ class GpuScenePicking : public GpuUiTest {
 
 TEST_F(GpuScenePicking, AClickPicksAWallOrTheEmitterAndAMoveDragMovesTheEmitter) {
   const Source emitter = app().project.primarySource;
+  constexpr ImU32 kEmitterOutline = IM_COL32(102, 219, 176, 255);
+  EXPECT_TRUE(ui.verticesOfColour(kEmitterOutline).empty());
   ui.click(pixel(emitter.pos, emitter.height));
   ui.frame();
   EXPECT_EQ(app().selectedId, emitter.id);
+  EXPECT_FALSE(ui.verticesOfColour(kEmitterOutline).empty()) << "the selection is outlined";
+  ui.writeScreenshot("scene_picked_emitter");
 
   // The middle of the far wall w2 (x = 6), half way up; the camera looks from +x +y.
   app().clearSelection();
