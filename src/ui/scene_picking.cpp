@@ -21,6 +21,8 @@ constexpr const char* kWallDragStatus = "Move selected walls in the 2D plan.";
 
 int pixels(float v) { return std::max(1, int(std::lround(v))); }
 
+bool finitePoint(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
 float directionDegrees(PlanPoint u) { return std::atan2(u.y, u.x) * kDegreesPerRadian; }
 
 }  // namespace
@@ -75,6 +77,8 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
   const glm::vec3 near = unprojectCursor(renderer.viewProjection, mouse, imageMin, imageSize, 0.0f);
   const glm::vec3 far = unprojectCursor(renderer.viewProjection, mouse, imageMin, imageSize, 1.0f);
   const glm::vec3 dir = far - near;
+  // Before the first scene render there is no projection to pick through.
+  if (!std::isfinite(near.x + near.y + near.z + far.x + far.y + far.z)) return false;
   const bool lowered = viewSettings.cutaway;
 
   SceneHit hit;
@@ -187,8 +191,8 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize) {
       LabelLayer labels;
       labels.viewMin = imageMin;
       labels.viewMax = imageMax;
-      labels.add(screen(anchor->point, anchor->height), IM_COL32(220, 245, 235, 255),
-                 anchor->label, 100);
+      const ImVec2 at = screen(anchor->point, anchor->height);
+      if (finitePoint(at)) labels.add(at, IM_COL32(220, 245, 235, 255), anchor->label, 100);
       labels.draw(drawList);
     }
   const ImU32 outline = IM_COL32(100, 235, 200, 255);
