@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "app/dialog_services.hpp"
 #include "app/exploration_state.hpp"
+#include "app/file_browser.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/plan_editing.hpp"
 #include "app/recovery_store.hpp"
@@ -311,6 +313,20 @@ struct App {
 
   // The main 3D viewport (src/ui/main_viewport.cpp).
   bool moveObjectsMode = false;  // "Move objects"; false: "Camera"
+  // An element dragged in the 3D scene on a horizontal plane (src/ui/scene_picking.cpp).
+  struct SceneDrag {
+    int32_t kind = -1;  // element kind, -1 no drag
+    int32_t index = -1;
+    float planeHeight = 0.0f;           // m
+    PlanPoint anchor{0.0f, 0.0f};       // on the plane under the cursor at the start
+    PlanPoint start{0.0f, 0.0f};        // the element's plan point at the start
+  };
+  SceneDrag sceneDrag;
+  // Picks, selects and drags in the scene image; true when it used the left button.
+  bool sceneInteraction(glm::vec2 imageMin, glm::vec2 imageSize, bool interactive);
+  bool sceneDragStep(glm::vec3 near, glm::vec3 dir);
+  // The selected element's label and outline over the scene image.
+  void sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize);
   glm::vec2 sceneViewportMin{0.0f, 0.0f};  // screen rectangle of the scene image, this frame
   glm::vec2 sceneViewportSize{0.0f, 0.0f};
   glm::vec2 sceneViewportCentre{0.0f, 0.0f};
@@ -482,6 +498,15 @@ struct App {
   std::string* findElementName(ElementKind kind, std::string_view id);
   // A click on a scene selector row; Shift extends from the anchor, Ctrl toggles.
   void sceneSelectorClick(const ElementRef& ref, int32_t index);
+  // Where the selected element stands, for labels and the scene selector: plan point, height,
+  // size and label text; nothing without a selected identifier or an element that has it.
+  struct ElementAnchor {
+    PlanPoint point{0.0f, 0.0f};
+    float height = 0.4f;  // m
+    float size = 2.0f;    // m
+    std::string label;
+  };
+  std::optional<ElementAnchor> selectedElementAnchor() const;
   // Points (plan x, height, plan y) enclosing the selection.
   std::vector<glm::vec3> selectionShapes() const;
 
@@ -524,12 +549,21 @@ struct App {
   void chooseActivity(int32_t activity);
   void endLessonSandbox();
 
-  // The project commands: empty path when the dialog is cancelled; openWorkspace throws before
-  // it changes anything; loadFile and saveFile report through the status line.
-  std::filesystem::path projectFileDialog(bool save);
+  // The project commands: openWorkspace throws before it changes anything; loadFile and saveFile
+  // report through the status line. saveFile is true when the project was saved at once; when
+  // PELK's own file browser asks for the name instead, `thenSaved` runs once it has saved.
+  FileDialogRequest projectFileRequest(bool save) const;
   void openWorkspace(const std::filesystem::path& path);
   void loadFile();
-  bool saveFile(bool saveAs);
+  bool saveFile(bool saveAs, std::function<void()> thenSaved = {});
+  bool saveProjectAs(const std::filesystem::path& target);
+  // File dialogs: the desktop's answer (empty: cancelled), or nothing when it has no dialog and
+  // PELK's own file browser opens instead; the browser then gives the path the user accepts to
+  // `later`. The browser is drawn by fileBrowserWindow among the floating windows.
+  FileBrowser fileBrowser;
+  std::optional<std::filesystem::path> chooseFile(
+      FileDialogRequest request, std::function<void(const std::filesystem::path&)> later);
+  void fileBrowserWindow();
 
   // The main window (src/ui): `frame` runs once per interface frame between the interface
   // library's frame start and its rendering; the others are its parts, drawn inside the main
@@ -585,6 +619,9 @@ struct App {
   // Panels, windows and ticks of later topics. Until they arrive each is a placeholder
   // (src/ui/pending_panels.cpp) that draws a plain area or window with its title, or does nothing.
   void inspectorPanel();
+  void displaySettings();
+  void experimentsPanel();
+  void receiverInspector();
   void localVolumePlayback(bool inWindow);
   void exchangeSliceStatus();
   void exchangeSliceWindow();
@@ -672,6 +709,29 @@ struct App {
   // takes the click.
   void planAnnotations(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
                        PlanPoint snapped, bool& interactive);
+  // The inspector sidebar's parts (src/ui/inspector_sidebar.cpp) and the selection panel at the
+  // top of its activity content (src/ui/selection_panel.cpp).
+  // The selected identifier that the drawing-tools card, the selection panel and its advanced
+  // settings saw on the previous frame: each notices a new selection.
+  std::string lastSidebarSelection;
+  std::string lastPanelSelection;
+  std::string lastAdvancedSelection;
+  void projectRow();
+  void activityTabs();
+  void activityContent();
+  void drawingToolsCard();
+  void visibleLayersPopup();
+  void selectionPanel();
+  void advancedSelectionSettings();
+  void advancedWallFields();
+  void emitterPanel();
+  void wallQuickFields(const Wall& wall);
+  void wallMaterialCombo(const char* title);
+  void openingOpenSwitch();
+  // Lengths typed in the unit of the project; Enter resizes the wall as one undo step.
+  void wallLengthField(const Wall& wall);
+  // Every change of the text is a rename, refused silently when empty or too long.
+  void elementNameField(ElementKind kind, const std::string& id, const std::string& name);
   // The "Dimensions & notes" section of the sidebar.
   void dimensionsPanel();
 

@@ -39,11 +39,23 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
 
 }  // namespace
 
-std::filesystem::path App::projectFileDialog(bool save) {
-  std::filesystem::path proposed;
-  if (!projectPath.empty()) proposed = cutUtf8(projectPath.string(), kMaxDialogPathBytes);
-  if (!dialogs.projectFile) return {};
-  return dialogs.projectFile(save, proposed);
+FileDialogRequest App::projectFileRequest(bool save) const {
+  FileDialogRequest request;
+  request.save = save;
+  if (!projectPath.empty()) request.proposed = cutUtf8(projectPath.string(), kMaxDialogPathBytes);
+  request.filters = {{translate("Pelk project (*.pelk)"), "*.pelk"},
+                     {translate("JSON (*.json)"), "*.json"}};
+  request.defaultExtension = "pelk";
+  return request;
+}
+
+std::optional<std::filesystem::path> App::chooseFile(
+    FileDialogRequest request, std::function<void(const std::filesystem::path&)> later) {
+  if (dialogs.fileDialog)
+    if (std::optional<std::filesystem::path> answer = dialogs.fileDialog(request)) return answer;
+  openFileBrowser(fileBrowser, std::move(request), std::move(later),
+                  projectPath.empty() ? std::filesystem::path() : projectPath.parent_path());
+  return std::nullopt;
 }
 
 void App::openWorkspace(const std::filesystem::path& path) {
@@ -68,20 +80,29 @@ void App::loadFile() {
     if (answer == DialogAnswer::cancel) return;
     if (answer == DialogAnswer::yes && !saveFile(false)) return;
   }
-  const std::filesystem::path path = projectFileDialog(false);
-  if (path.empty()) return;
-  try {
-    openWorkspace(path);
-  } catch (const std::exception& e) {
-    status = reportError(e.what(), std::source_location::current());
-  }
+  const auto open = [this](const std::filesystem::path& path) {
+    try {
+      openWorkspace(path);
+    } catch (const std::exception& e) {
+      status = reportError(e.what(), std::source_location::current());
+    }
+  };
+  if (const auto path = chooseFile(projectFileRequest(false), open); path && !path->empty())
+    open(*path);
 }
 
-bool App::saveFile(bool saveAs) {
+bool App::saveFile(bool saveAs, std::function<void()> thenSaved) {
   commitEdit();
-  const std::filesystem::path target =
-      saveAs || projectPath.empty() ? projectFileDialog(true) : projectPath;
-  if (target.empty()) return false;
+  if (!saveAs && !projectPath.empty()) return saveProjectAs(projectPath);
+  const auto path = chooseFile(projectFileRequest(true),
+                               [this, thenSaved](const std::filesystem::path& target) {
+                                 if (saveProjectAs(target) && thenSaved) thenSaved();
+                               });
+  return path && !path->empty() && saveProjectAs(*path);
+}
+
+bool App::saveProjectAs(const std::filesystem::path& target) {
+  commitEdit();
   try {
     // A refused save touches nothing, the recovery store included.
     if (saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cmath>
 
 #include "app/app.hpp"
 #include "app/selection_reset.hpp"
+#include "i18n/translation.hpp"
 #include "model/picking.hpp"
 
 namespace pelk {
@@ -225,6 +227,48 @@ float App::canvasMiddleDrag(int32_t canvas, bool hovered) {
     return 0.0f;
   }
   return middleCaptureOwner == canvas ? input.mouseDelta.y : 0.0f;
+}
+
+std::optional<App::ElementAnchor> App::selectedElementAnchor() const {
+  const std::string id = selectedElementId();
+  if (id.empty()) return std::nullopt;
+  const auto middle = [](PlanPoint a, PlanPoint b) {
+    return PlanPoint{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f};
+  };
+  const auto distance = [](PlanPoint a, PlanPoint b) { return std::hypot(b.x - a.x, b.y - a.y); };
+  for (const Wall& w : project.walls)
+    if (w.id == id) return ElementAnchor{middle(w.a, w.b), w.height / 2.0f, distance(w.a, w.b),
+                                         translate("Wall")};
+  for (const Opening& o : project.openings) {
+    if (o.id != id) continue;
+    const auto host = std::find_if(project.walls.begin(), project.walls.end(),
+                                   [&](const Wall& w) { return w.id == o.wall; });
+    if (host == project.walls.end()) continue;
+    return ElementAnchor{{host->a.x + (host->b.x - host->a.x) * o.center,
+                          host->a.y + (host->b.y - host->a.y) * o.center},
+                         o.bottom + o.height / 2.0f, o.width,
+                         translate(o.window ? "Window" : "Door")};
+  }
+  for (const FurnitureObject& f : project.furniture)
+    if (f.id == id)
+      return ElementAnchor{{f.pos.x + f.size.x / 2.0f, f.pos.y + f.size.y / 2.0f},
+                           f.elevation + f.height / 2.0f, std::max(f.size.x, f.size.y), f.name};
+  for (int32_t i = 0; i < project.emitterCount(); ++i) {
+    const Source& e = project.emitter(i);
+    if (e.id == id) return ElementAnchor{e.pos, e.height, 2.0f, e.name};
+  }
+  for (int32_t i = 0; i < project.receiverCount(); ++i) {
+    const Receiver& r = project.receiver(i);
+    if (r.id == id)
+      return ElementAnchor{{r.position.x, r.position.y}, r.position.z, 2.0f, r.name};
+  }
+  for (const PlanNote& n : project.notes)
+    if (n.id == id) return ElementAnchor{n.pos, 0.4f, 2.0f, n.text};
+  for (const PlanDimension& d : project.dimensions)
+    if (d.id == id)
+      return ElementAnchor{middle(d.a, d.b), 0.4f, distance(d.a, d.b),
+                           formatLength(distance(d.a, d.b))};
+  return std::nullopt;
 }
 
 }  // namespace pelk

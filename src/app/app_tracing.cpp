@@ -25,12 +25,10 @@ TracingImage restoreTracingTask(std::vector<std::uint8_t> bytes) {
   return decodeStoredTracingImage(std::move(bytes));
 }
 
-// Opens the dialog of one file kind; an empty path when cancelled or when there is no dialog.
-std::filesystem::path chooseFile(const DialogServices& dialogs, std::vector<FileDialogFilter> kinds) {
-  if (!dialogs.openFile) return {};
+FileDialogRequest openRequest(std::vector<FileDialogFilter> kinds) {
   FileDialogRequest request;
   request.filters = translateFilterList(kinds);
-  return dialogs.openFile(request);
+  return request;
 }
 
 }  // namespace
@@ -91,20 +89,22 @@ void App::tickTracing() {
 }
 
 void App::floorPlanDialog() {
-  const std::filesystem::path path =
-      chooseFile(dialogs, {{"Floor plan / Plan", "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf"}});
-  if (!path.empty()) importTracing(path, 1);
+  const auto import = [this](const std::filesystem::path& path) { importTracing(path, 1); };
+  const auto path = chooseFile(
+      openRequest({{"Floor plan / Plan", "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf"}}), import);
+  if (path && !path->empty()) import(*path);
 }
 
 void App::importPatternDialog() {
-  const std::filesystem::path path =
-      chooseFile(dialogs, {{"Complex antenna pattern (*.json)", "*.json"}});
-  if (path.empty()) return;
-  try {
-    importPatternFile(path);
-  } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
-  }
+  const auto import = [this](const std::filesystem::path& path) {
+    try {
+      importPatternFile(path);
+    } catch (const std::exception& failure) {
+      status = reportError(failure.what(), std::source_location::current());
+    }
+  };
+  const auto path = chooseFile(openRequest({{"Complex antenna pattern (*.json)", "*.json"}}), import);
+  if (path && !path->empty()) import(*path);
 }
 
 }  // namespace pelk

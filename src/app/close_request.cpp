@@ -6,6 +6,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"
+#include "ui/widgets/wrappers.hpp"
 
 namespace pelk {
 
@@ -37,17 +38,18 @@ void closeQuestionPopup(App& app) {
                               ImGuiWindowFlags_AlwaysAutoResize))
     return;
   ImGui::TextUnformatted(translate("Your project has unsaved changes."));
-  if (ImGui::Button(translateLabel("Save and close"))) {
-    if (app.saveFile(false)) postQuitRequest();
+  if (ui::Button(translateLabel("Save and close"))) {
+    // Without the desktop's dialog the name is asked in PELK's own window, which closes after.
+    if (app.saveFile(false, postQuitRequest)) postQuitRequest();
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button(translateLabel("Discard and close"))) {
+  if (ui::Button(translateLabel("Discard and close"))) {
     postQuitRequest();
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button(translateLabel("Cancel"))) ImGui::CloseCurrentPopup();
+  if (ui::Button(translateLabel("Cancel"))) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/dialog.hpp"
@@ -11,17 +12,15 @@ enum class DialogAnswer { yes, no, cancel };
 
 // The questions the App asks the user, replaceable so that tests and scripted runs answer them.
 struct DialogServices {
-  // (save, proposed path) -> the chosen path, empty when the user cancelled.
-  std::function<std::filesystem::path(bool, const std::filesystem::path&)> projectFile;
-  // An open dialog for a file of the request's kinds -> the chosen path, empty when cancelled.
-  std::function<std::filesystem::path(const FileDialogRequest&)> openFile;
+  // A file dialog for the request -> the chosen path, empty when the user cancelled, nothing
+  // when no dialog could be shown (the App then asks with its own file browser).
+  std::function<std::optional<std::filesystem::path>(const FileDialogRequest&)> fileDialog;
   // (title, question) -> the user's answer.
   std::function<DialogAnswer(const std::string&, const std::string&)> yesNoCancel;
 };
 
-// The project dialog through the desktop's file dialog; with no desktop dialog, "cancelled" until
-// the interface's own file browser exists. The question answers Cancel, which keeps everything as
-// it was, until the window provides its message box.
+// The desktop's file dialog. The question answers Cancel, which keeps everything as it was,
+// until the window provides its message box.
 DialogServices desktopDialogServices();
 
 }  // namespace pelk

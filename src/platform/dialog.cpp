@@ -132,8 +132,11 @@ std::optional<std::filesystem::path> desktopFileDialog(const FileDialogRequest& 
   else
     return std::nullopt;
   const ChildOutput answer = runChildForOutput(argv);
-  if (!answer.started) return std::nullopt;
-  if (!answer.exited || answer.exitCode != 0) return std::filesystem::path();  // cancelled
+  // Both helpers answer 0 with a choice and 1 when the user cancelled; anything else (no
+  // display, a crash) means the dialog never worked, and the caller asks in its own way.
+  if (!answer.started || !answer.exited) return std::nullopt;
+  if (answer.exitCode == 1) return std::filesystem::path();
+  if (answer.exitCode != 0) return std::nullopt;
   return chosenPath(answer.output, request);
 }
 

@@ -35,8 +35,9 @@ struct FileDialogRequest {
   std::string defaultExtension;  // without the dot; added to a saved name without one
 };
 
-// The desktop's file dialog through zenity or kdialog. Nothing when neither is on PATH; an empty
-// path when the user cancelled or the helper's answer is not a usable path.
+// The desktop's file dialog through zenity or kdialog. Nothing when neither is on PATH or the
+// helper could not show its dialog; an empty path when the user cancelled or the helper's answer
+// is not a usable path.
 std::optional<std::filesystem::path> desktopFileDialog(const FileDialogRequest& request);
 
 }  // namespace pelk

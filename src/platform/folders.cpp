@@ -13,15 +13,11 @@
 #include <string>
 
 namespace pelk {
-namespace {
-
 std::filesystem::path homeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
   throw std::runtime_error("The home folder of this user is unknown.");
 }
-
-}  // namespace
 
 std::filesystem::path perUserFolder() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");

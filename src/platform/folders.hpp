@@ -5,6 +5,8 @@
 
 namespace pelk {
 
+// $HOME, else the user's entry; throws std::runtime_error when neither names one.
+std::filesystem::path homeFolder();
 // ${XDG_DATA_HOME:-$HOME/.local/share}/PELK-1.2; not created here.
 std::filesystem::path perUserFolder();
 // ${XDG_STATE_HOME:-$HOME/.local/state}: per-user files that are neither documents nor caches.

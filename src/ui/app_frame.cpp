@@ -34,6 +34,7 @@ bool floorPlanImportPending(const App& app) {
 bool pressed(int scancode) { return ImGui::IsKeyPressed(scancode, true); }
 
 void handleShortcuts(App& app) {
+  if (app.fileBrowser.open) return;  // the file dialog is modal
   const ImGuiIO& io = ImGui::GetIO();
   // The command search opens even from a text field.
   if (io.KeyCtrl && pressed(kScancodeK)) {
@@ -104,6 +105,7 @@ void drawFloatingWindows(App& app) {
   app.commandPalette();
   app.furnitureLibrary();
   app.activityChooser();
+  app.fileBrowserWindow();
 }
 
 // The user did something in this frame that may have changed the workspace.

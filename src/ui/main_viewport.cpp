@@ -390,7 +390,8 @@ void App::scene(glm::vec2 size) {
       if (!probeUsedMouse && !moveObjectsMode)
         toolUsedMouse = sectionProbePending(*this, imMin, imSize, interactive) || toolUsedMouse;
       if (!toolUsedMouse)
-        toolUsedMouse = sceneInteractionPending(*this, imMin, imSize, interactive);
+        toolUsedMouse = sceneInteraction(glm::vec2(imMin.x, imMin.y), glm::vec2(imSize.x, imSize.y),
+                                         interactive);
 
       const ImGuiIO& io = ImGui::GetIO();
       if (!exportRunning && (interactive || captured)) {

@@ -3,7 +3,6 @@
 #include <glm/geometric.hpp>
 
 #include <array>
-#include <cstring>
 
 #include "app/app.hpp"
 #include "app/skin.hpp"
@@ -107,7 +106,7 @@ void selectedNoteFields(App& app) {
   if (app.selectedNote < 0 || size_t(app.selectedNote) >= project.notes.size()) return;
   const size_t index = size_t(app.selectedNote);
   std::array<char, kNoteBufferBytes> buffer{};
-  std::strncpy(buffer.data(), project.notes[index].text.c_str(), buffer.size() - 1);
+  fillTextBuffer(buffer, project.notes[index].text);
   // An emptied field leaves the note's text as it was; the gesture's end commits the edit.
   if (ui::InputText("Text", buffer.data(), buffer.size()) && buffer[0] != '\0') {
     app.beginEdit();

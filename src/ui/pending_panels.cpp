@@ -6,7 +6,6 @@
 
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
-#include "ui/pending_panels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
 namespace pelk {
@@ -24,13 +23,14 @@ void emptyWindow(const char* name, bool& open) {
 }  // namespace
 
 // Inside the main window.
-void App::inspectorPanel() { title("Inspector"); }
+void App::displaySettings() { title("Display settings"); }
+void App::experimentsPanel() { title("Experiments"); }
+void App::receiverInspector() { title("Receiver inspector"); }
 void App::localVolumePlayback(bool) { title("Volumetric field"); }
 void App::exchangeSliceStatus() { title("Field status and guidance"); }
 void App::exchangeSliceWindow() { title("Combined field"); }
 
 // Floating windows.
-void App::receiverPathsWindow() { emptyWindow("Receiver paths", receiverPathsOpen); }
 void App::sceneSelector() { emptyWindow("Scene selector", sceneSelectorOpen); }
 void App::receptionDashboard() { emptyWindow("Reception dashboard", receptionOpen); }
 void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
@@ -56,10 +56,5 @@ void App::showSamples() { samplesOpen = true; }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
-
-bool antennaPortEditor(const char* name, ImpedancePort&) {
-  title(name);
-  return false;
-}
 
 }  // namespace pelk

@@ -18,8 +18,6 @@ void viewToolsWindowPending(App& app);
 void heightSliceControlsPending(App& app);
 bool heightSliceHandlePending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
 bool sectionProbePending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
-// Picking, selection and dragging in the scene image; true when it used the left button.
-bool sceneInteractionPending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
 // The obstructions of the current receiver's signal, outlined over the image.
 void receptionObstructionOverlayPending(App& app, ImDrawList* drawList, ImVec2 imageMin,
                                         ImVec2 imageSize);

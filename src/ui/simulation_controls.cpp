@@ -16,7 +16,7 @@
 #include "radio/ray_paths.hpp"
 #include "studies/building_feedback.hpp"
 #include "ui/main_window.hpp"
-#include "ui/pending_panels.hpp"
+#include "ui/selection_fields.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/labels.hpp"

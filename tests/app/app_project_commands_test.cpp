@@ -29,9 +29,9 @@ class ProjectCommands : public testing::InTemporaryFolder {
   void SetUp() override {
     InTemporaryFolder::SetUp();
     testing::loadTestPlan(app);
-    app.dialogs.projectFile = [this](bool save, const fs::path& proposed) {
-      dialogs.push_back(std::string(save ? "save " : "open ") + proposed.string());
-      return save ? savePath : openPath;
+    app.dialogs.fileDialog = [this](const FileDialogRequest& request) {
+      dialogs.push_back(std::string(request.save ? "save " : "open ") + request.proposed.string());
+      return request.save ? savePath : openPath;
     };
     app.dialogs.yesNoCancel = [this](const std::string&, const std::string& question) {
       questions.push_back(question);

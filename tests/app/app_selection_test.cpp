@@ -6,6 +6,7 @@
 namespace pelk {
 namespace {
 
+using testing::InterfaceLanguage;
 using testing::loadTestPlan;
 
 ElementRef wallRef(const char* id) { return {ElementKind::wall, id}; }
@@ -109,6 +110,56 @@ TEST(AppSelection, SelectedElementIdSkipsStaleIndices) {
   EXPECT_EQ(app.selectedElementId(), "f1");
   app.selectedOpening = 1;
   EXPECT_EQ(app.selectedElementId(), "d2");
+}
+
+TEST(AppSelection, TheAnchorOfEachKindOfElement) {
+  const InterfaceLanguage english(testing::kEnglish);
+  App app;
+  loadTestPlan(app);
+  app.project.walls[0].height = 3.0f;
+  app.project.openings[1].bottom = 0.5f;
+  app.project.openings[1].height = 1.0f;
+  app.project.openings[1].width = 1.2f;
+  app.project.openings[1].window = true;
+  app.project.furniture[0].elevation = 0.2f;
+  app.project.furniture[0].height = 0.8f;
+  app.project.primarySource.pos = {2.0f, 3.0f};
+  app.project.primarySource.height = 2.1f;
+  app.project.notes = {{"n1", "Hall", {3.0f, 2.5f}, false}};
+  app.project.dimensions = {{"m1", {1.0f, 5.0f}, {4.0f, 5.0f}, 0.5f}};
+  app.discardEdit();
+  struct Case {
+    const char* id;
+    PlanPoint point;
+    float height, size;
+    std::string label;
+  };
+  const Case cases[] = {
+      {"w1", {3.0f, 0.0f}, 1.5f, 6.0f, "Wall"},
+      {"d2", {4.5f, 0.0f}, 1.0f, 1.2f, "Window"},
+      {"f1", {2.0f, 1.45f}, 0.6f, 2.0f, "Sofa"},
+      {app.project.primarySource.id.c_str(), {2.0f, 3.0f}, 2.1f, 2.0f, "Router 1"},
+      {"n1", {3.0f, 2.5f}, 0.4f, 2.0f, "Hall"},
+      {"m1", {2.5f, 5.0f}, 0.4f, 3.0f, app.formatLength(3.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    app.clearSelection();
+    app.selectedId = c.id;
+    if (std::string(c.id) == "w1") app.selectedWall = 0;
+    if (std::string(c.id) == "d2") app.selectedOpening = 1;
+    if (std::string(c.id) == "f1") app.selectedFurniture = 0;
+    if (std::string(c.id) == "n1") app.selectedNote = 0;
+    const auto anchor = app.selectedElementAnchor();
+    ASSERT_TRUE(anchor.has_value());
+    EXPECT_NEAR(anchor->point.x, c.point.x, 1e-5f);
+    EXPECT_NEAR(anchor->point.y, c.point.y, 1e-5f);
+    EXPECT_NEAR(anchor->height, c.height, 1e-5f);
+    EXPECT_NEAR(anchor->size, c.size, 1e-5f);
+    EXPECT_EQ(anchor->label, c.label);
+  }
+  app.clearSelection();
+  EXPECT_FALSE(app.selectedElementAnchor().has_value());
 }
 
 TEST(AppSelection, FindElementNameByKindAndSlot) {

@@ -146,7 +146,7 @@ TEST(AppTracing, DialogsImportTheChosenFile) {
   FileDialogRequest asked;
   TracingScratch scratch;
   const fs::path chosen = scratch.picture("chosen.png", 4, 4);
-  app.dialogs.openFile = [&](const FileDialogRequest& request) {
+  app.dialogs.fileDialog = [&](const FileDialogRequest& request) {
     asked = request;
     return chosen;
   };
@@ -157,7 +157,7 @@ TEST(AppTracing, DialogsImportTheChosenFile) {
   EXPECT_EQ(app.tracingPage, 1);
   collect(app);
 
-  app.dialogs.openFile = [&](const FileDialogRequest& request) {
+  app.dialogs.fileDialog = [&](const FileDialogRequest& request) {
     asked = request;
     return scratch.folder / "missing.json";
   };

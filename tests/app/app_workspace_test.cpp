@@ -136,7 +136,7 @@ class ReplacingTheProject : public testing::InTemporaryFolder {
       asked = title + ": " + question;
       return answer;
     };
-    app.dialogs.projectFile = [this](bool, const std::filesystem::path&) { return savePath; };
+    app.dialogs.fileDialog = [this](const FileDialogRequest&) { return savePath; };
   }
   void editOnce() {
     app.beginEdit();

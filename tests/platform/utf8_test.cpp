@@ -28,6 +28,28 @@ TEST(Utf8, RecognisesWellFormedText) {
   }
 }
 
+TEST(Utf8, ReplacesEachBadByteAndKeepsTheCharactersAround) {
+  const std::string mark = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"well formed", "S\xC3\xA9jour \xF0\x9F\x93\xB6", "S\xC3\xA9jour \xF0\x9F\x93\xB6"},
+      {"a Latin-1 byte", "Caf\xE9.pelk", "Caf" + mark + ".pelk"},
+      {"truncated at the end", "ab\xE2\x82", "ab" + mark + mark},
+      {"overlong", "\xC0\xAFx", mark + mark + "x"},
+      {"surrogate", "\xED\xA0\x80", mark + mark + mark},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shown = replaceInvalidUtf8(c.text);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_TRUE(isValidUtf8(shown));
+  }
+}
+
 TEST(Utf8, CutNeverSplitsACharacter) {
   const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB6";  // a é € 📶 : 1+2+3+4 bytes
   struct Case {

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 
 #include "app/app_fixtures.hpp"
 #include "platform/utf8.hpp"
@@ -229,6 +230,32 @@ TEST(ShortenedName, CutsAtCharacterBoundaries) {
     const std::string out = shortenedName(c.in, 30, 27);
     EXPECT_EQ(out, c.out);
     EXPECT_TRUE(isValidUtf8(out));
+  }
+}
+
+TEST(FillTextBuffer, KeepsWholeCharactersAndTheFinalNul) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  // An 8-byte buffer holds 7 bytes of text.
+  const Case cases[] = {
+      {"fits", "Hall", "Hall"},
+      {"exactly seven bytes", "abcdefg", "abcdefg"},
+      {"cut after seven bytes", "abcdefgh", "abcdefg"},
+      // "€" is three bytes at 5-7: the seventh byte would be its second.
+      {"a character across the end", "abcde\xE2\x82\xAC", "abcde"},
+      {"a character that ends at the end", "abcd\xE2\x82\xAC!", "abcd\xE2\x82\xAC"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<char, 8> buffer;
+    buffer.fill('x');
+    fillTextBuffer(buffer, c.in);
+    EXPECT_EQ(std::string(buffer.data()), c.out);
+    EXPECT_TRUE(isValidUtf8(buffer.data()));
   }
 }
 

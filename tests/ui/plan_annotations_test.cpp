@@ -47,6 +47,7 @@ TEST_F(PlanEditing, TheMeasureToolMakesADimensionFromTwoClicks) {
 
 TEST_F(PlanEditing, ThePlaceNoteToolAddsASelectedNote) {
   app().tool = kToolNote;
+  app().inspectorTab = 1;
   click({2.1f, 5.2f});
   ASSERT_EQ(app().project.notes.size(), 1u);
   const PlanNote& note = app().project.notes[0];
@@ -54,7 +55,7 @@ TEST_F(PlanEditing, ThePlaceNoteToolAddsASelectedNote) {
   EXPECT_EQ(note.pos, glm::vec2(2.0f, 5.0f));
   EXPECT_FALSE(note.room);
   EXPECT_EQ(app().selectedNote, 0);
-  EXPECT_TRUE(app().revealSelectedNote);
+  EXPECT_EQ(app().inspectorTab, 0) << "the sidebar turned to the note";
   EXPECT_EQ(app().tool, kToolSelect);
   EXPECT_EQ(undoCount(), 1u);
 }
@@ -116,12 +117,13 @@ TEST_F(PlanEditing, AClickOnANoteSelectsItUnlessCtrlOrAGroupHoldsTheClick) {
     if (c.group)
       app().multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::wall, "w2"}};
     app().revealSelectedNote = false;
+    app().inspectorTab = 1;
     if (c.ctrl)
       ctrlClick({3.1f, 2.6f});
     else
       click({3.1f, 2.6f});
     EXPECT_EQ(app().selectedNote, c.note);
-    EXPECT_EQ(app().revealSelectedNote, c.revealed);
+    EXPECT_EQ(app().inspectorTab == 0, c.revealed) << "the sidebar turned to the note";
     if (c.note >= 0) {
       EXPECT_EQ(app().selectedWall, -1);
     }

@@ -168,6 +168,7 @@ TEST_F(PlanEditing, ACatalogueObjectIsPlacedOnceAndSelected) {
   app().armedObjectKind = kind;
   app().tool = kToolWalls;
   app().wallChainActive = true;
+  app().inspectorTab = 2;
   ui.moveMouse(at({3.0f, 2.0f}));
   EXPECT_FALSE(ui.verticesOfColour(IM_COL32(75, 225, 195, 220)).empty());  // its footprint
   click({3.0f, 2.0f});
@@ -178,7 +179,7 @@ TEST_F(PlanEditing, ACatalogueObjectIsPlacedOnceAndSelected) {
   expectPoint(object.pos + object.size / 2.0f, {3.0f, 2.0f});
   EXPECT_EQ(app().selectedFurniture, 0);
   EXPECT_EQ(app().selectedId, object.id);
-  EXPECT_TRUE(app().openFurnitureSection);
+  EXPECT_EQ(app().inspectorTab, 0) << "the sidebar turned to the object's properties";
   EXPECT_EQ(app().armedObjectKind, -1);
   EXPECT_EQ(app().tool, kToolSelect);
   EXPECT_FALSE(app().wallChainActive);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdarg>
+#include <cstdio>
 
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -50,6 +51,20 @@ void textTranslated(const char* format, ...) {
   va_start(args, format);
   ImGui::TextV(translate(format), args);
   va_end(args);
+}
+
+std::string formatTranslated(const char* format, ...) {
+  const char* translated = translate(format);
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, translated, args);
+  va_end(args);
+  std::string text(std::size_t(std::max(size, 0)), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, translated, again);
+  va_end(again);
+  return text;
 }
 
 void wrappedText(std::string_view text) {
@@ -118,6 +133,13 @@ void drawTranslatedText(ImDrawList* drawList, ImVec2 position, ImU32 colour, con
 std::string shortenedName(std::string_view name, std::size_t limit, std::size_t keep) {
   if (name.size() <= limit) return std::string(name);
   return cutUtf8(name, keep) + "...";
+}
+
+void fillTextBuffer(std::span<char> buffer, std::string_view text) {
+  if (buffer.empty()) return;
+  const std::string kept = cutUtf8(text, buffer.size() - 1);
+  std::copy(kept.begin(), kept.end(), buffer.begin());
+  buffer[kept.size()] = '\0';
 }
 
 }  // namespace pelk

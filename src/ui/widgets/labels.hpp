@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ void drawTranslatedText(ImDrawList* drawList, ImVec2 position, ImU32 colour, con
 // A line of text whose format is a key of the translation table, shown in the interface language
 // with the arguments (the table keeps the placeholders of each key).
 void textTranslated(const char* format, ...) IM_FMTARGS(1);
+// The same line as a string.
+std::string formatTranslated(const char* format, ...) IM_FMTARGS(1);
 // Text wrapped at the window's right edge, on the current line.
 void wrappedText(std::string_view text);
 // Single-line width, and size wrapped at `wrap` px, in the current font.
@@ -49,5 +52,8 @@ void addWrappedText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_v
 // A name of at most `limit` bytes as it is, else its first `keep` bytes followed by "...";
 // never cut inside a character.
 std::string shortenedName(std::string_view name, std::size_t limit, std::size_t keep);
+// Fills the buffer of a fixed-size text field with as much of `text` as fits before its final
+// NUL, never half a character.
+void fillTextBuffer(std::span<char> buffer, std::string_view text);
 
 }  // namespace pelk

@@ -1,0 +1,281 @@
+// The inspector sidebar: the project row, the three activities and their content, and the
+// buttons of the scene selector and the visible layers under it.
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/remembered_sections.hpp"
+#include "app/skin.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "model/plan_analysis.hpp"
+#include "ui/widgets/cards.hpp"
+#include "ui/widgets/colours.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/icons.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr std::size_t kProjectNameBytes = 121;
+constexpr float kSquareButton = 38.0f;
+constexpr float kBottomRowHeight = 80.0f;
+constexpr double kSquareFeetPerSquareMetre = 10.7639104167;
+
+ImU32 colourU32(ImVec4 c) { return ImGui::ColorConvertFloat4ToU32(c); }
+
+// A square button with a hidden label and its icon in the first accent colour.
+bool squareIconButton(const char* label, int icon) {
+  const bool clicked = ui::Button(label, ImVec2(kSquareButton, kSquareButton));
+  const ImVec2 at = ImGui::GetItemRectMin();
+  drawIcon(icon, ImVec2(at.x + 10.0f, at.y + 10.0f), 18.0f, colourU32(accentColor(0)));
+  return clicked;
+}
+
+bool fullWidthButton(const char* label, int icon, float height) {
+  return iconButton(label, icon, ImVec2(-1.0f, height));
+}
+
+struct ActivityTab {
+  const char* label;
+  int icon;
+  int tint;
+};
+constexpr std::array<ActivityTab, 3> kTabs{{{"Build", 1, 0}, {"Waves", 4, 2}, {"Analyze", 32, 3}}};
+
+struct DrawingTool {
+  const char* label;
+  int tool;
+};
+constexpr std::array<DrawingTool, 7> kTools{{{"Select / move", 0},
+                                             {"Walls", 1},
+                                             {"Door", 2},
+                                             {"Window", 3},
+                                             {"Emitter", 4},
+                                             {"Receiver", 5},
+                                             {"Inspect reception", 6}}};
+
+}  // namespace
+
+void App::projectRow() {
+  std::array<char, kProjectNameBytes> buffer{};
+  const bool untitled = project.name == "Untitled project";
+  fillTextBuffer(buffer, untitled ? translate("Untitled project") : project.name.c_str());
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 184.0f, 100.0f));
+  const std::string label = compactLabel("##project_name");
+  if (ui::InputText(label.c_str(), buffer.data(), buffer.size())) {
+    beginEdit();
+    project.name = buffer.data();
+    changed();
+  }
+  ImGui::SameLine(0.0f, style.ItemSpacing.x);
+  if (squareIconButton("##new_project", 7) && confirmReplaceProject())
+    resetProject(blankProject(), false);
+  ImGui::SameLine();
+  if (squareIconButton("##open_project", 8)) loadFile();
+  ImGui::SameLine();
+  if (squareIconButton("##save_project", 9)) saveFile(false);
+  ImGui::SameLine();
+  if (squareIconButton("##more_project", 10)) ImGui::OpenPopup(translateLabel("Project actions"));
+  if (modified) {
+    ui::Disabled dim(true);
+    wrappedText(translate("Unsaved changes"));
+  }
+  popupWidth("Project actions");
+  if (!ImGui::BeginPopup(translateLabel("Project actions"))) return;
+  if (ImGui::MenuItem(translateLabel("One section at a time"), nullptr, accordion)) {
+    accordion = !accordion;
+    accordionOpenId = 0;
+    savePreferences();
+  }
+  recordItem("One section at a time", translate("One section at a time"));
+  ImGui::Separator();
+  const auto item = [](const char* text, const char* shortcut = nullptr, bool enabled = true) {
+    const bool chosen = ImGui::MenuItem(translateLabel(text), shortcut, false, enabled);
+    recordItem(text, translate(text));
+    return chosen;
+  };
+  if (item("Command search", "Ctrl+K")) paletteOpen = paletteFocusRequested = true;
+  if (item("Undo history")) historyWindowOpen = true;
+  if (item("Workspace & accessibility")) workspaceWindowOpen = true;
+  if (item("Recovery copies")) {
+    recoveryWindowOpen = true;
+    if (recoveryStore) refreshRecoveryList();
+  }
+  if (item("Save as...")) saveFile(true);
+  if (item("Export MP4", nullptr, !volumetricOpen && !(combinedFieldView && !combinedFieldOpen)))
+    exportWindowOpen = true;
+  ImGui::Separator();
+  if (item("Choose an activity")) activityChooserOpen = true;
+  ImGui::EndPopup();
+}
+
+void App::activityTabs() {
+  if (openEmitterSection || openReceiverSection || openFurnitureSection ||
+      openAnnotationSection || revealSelectedNote)
+    inspectorTab = 0;
+  ImGui::Spacing();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float width =
+      (ImGui::GetContentRegionAvail().x - 2.0f * style.ItemSpacing.x) / 3.0f - 1.0f;
+  const ImVec4 background = style.Colors[ImGuiCol_ChildBg];
+  for (std::size_t i = 0; i < kTabs.size(); ++i) {
+    if (i > 0) ImGui::SameLine();
+    const ActivityTab& tab = kTabs[i];
+    ui::StyleColors colours;
+    if (inspectorTab == int32_t(i)) {
+      const ImVec4 tint = accentColor(tab.tint);
+      colours.push(ImGuiCol_Button, lerpColour(background, tint, 0.25f));
+      colours.push(ImGuiCol_Text, tint);
+    }
+    if (iconButton(tab.label, tab.icon, ImVec2(width, 36.0f))) inspectorTab = int32_t(i);
+  }
+  {
+    ui::StyleColors library(ImGuiCol_Button, lerpColour(background, accentColor(1), 0.20f));
+    if (fullWidthButton("Furniture library", 30, 36.0f))
+      furnitureLibraryOpen = !furnitureLibraryOpen;
+  }
+  ImGui::Dummy(ImVec2(0.0f, 2.0f));
+}
+
+void App::drawingToolsCard() {
+  const std::string selected = selectedElementId();
+  const ImGuiID card = ImGui::GetID("Drawing tools");
+  if (selected != lastSidebarSelection) {
+    ImGui::GetStateStorage()->SetBool(card, selected.empty());
+    lastSidebarSelection = selected;
+  }
+  if (openAnnotationSection || revealSelectedNote) ImGui::GetStateStorage()->SetBool(card, true);
+  openAnnotationSection = false;
+  if (!cardHeader("Drawing tools", 1, true)) return;
+  ImGui::Spacing();
+  ImGui::Separator();
+  {
+    const ui::IdScope scope("build_tools");
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = (ImGui::GetContentRegionAvail().x - style.ItemSpacing.x) / 2.0f - 1.0f;
+    for (std::size_t i = 0; i < kTools.size(); ++i) {
+      if (i % 2 == 1) ImGui::SameLine();
+      const DrawingTool& t = kTools[i];
+      ui::StyleColors colours;
+      if (tool == t.tool) colours.push(ImGuiCol_Button, style.Colors[ImGuiCol_HeaderActive]);
+      ui::Disabled off(t.tool == 6 && viewSettings.field);
+      if (iconButton(t.label, t.tool, ImVec2(width, 34.0f))) {
+        armedObjectKind = -1;
+        tool = t.tool;
+        wallChainActive = false;
+      }
+    }
+  }
+  dimensionsPanel();
+  helpNote("Alt: unsnap / Esc: finish",
+           "Hold Alt to bypass snapping. Press Escape to finish a connected wall chain.");
+  ImGui::Spacing();
+  ImGui::Separator();
+  try {
+    const PlanGeometry& plan = refreshPlanGeometry(planGeometry, project);
+    double area = 0.0;
+    for (const PlanRoom& room : plan.rooms) area += room.area;
+    if (project.imperial) area *= kSquareFeetPerSquareMetre;
+    wrappedText(formatTranslated("%zu rooms  /  %.2f %s", plan.rooms.size(), area,
+                                 translate(project.imperial ? "ft2" : "m2")));
+  } catch (const std::exception&) {
+    // A plan that cannot be analysed has no rooms to count; the edit that made it says why.
+  }
+  ImGui::Separator();
+}
+
+void App::activityContent() {
+  ui::Child content("Activity content", ImVec2(0.0f, -kBottomRowHeight), false,
+                    ImGuiWindowFlags_HorizontalScrollbar);
+  cardSectionMode = true;
+  stackedLabels = true;
+  openCardCount = 0;
+  selectionPanel();
+  switch (inspectorTab) {
+    case 1: displaySettings(); break;
+    case 2:
+      if (fullWidthButton("Inspect reception", 6, 36.0f)) {
+        tool = 6;
+        wallChainActive = false;
+      }
+      if (actionButton("Reception dashboard", ImVec2(-1.0f, 0.0f))) receptionOpen = true;
+      if (actionButton("Explore & improve", ImVec2(-1.0f, 0.0f))) exploration.visible = true;
+      if (advancedMode && cardHeader("Experiments", 25, false)) experimentsPanel();
+      break;
+    default: drawingToolsCard(); break;
+  }
+  endCard();
+  endCard();
+  cardSectionMode = false;
+  stackedLabels = false;
+}
+
+void App::inspectorPanel() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ui::StyleVars vars;
+  vars.push(ImGuiStyleVar_FrameRounding, 6.0f)
+      .push(ImGuiStyleVar_FramePadding, ImVec2(12.0f, 9.0f))
+      .push(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 12.0f));
+  // Pushed unchanged: colours changed inside the sidebar end with it.
+  ui::StyleColors colours;
+  for (ImGuiCol c : {ImGuiCol_FrameBg, ImGuiCol_Button, ImGuiCol_SliderGrab,
+                     ImGuiCol_SliderGrabActive, ImGuiCol_Text})
+    colours.push(c, style.Colors[c]);
+
+  projectRow();
+  activityTabs();
+  activityContent();
+
+  ImGui::Dummy(ImVec2(0.0f, 2.0f));
+  const float width = (ImGui::GetContentRegionAvail().x - style.ItemSpacing.x) / 2.0f - 1.0f;
+  if (iconButton("Scene", 31, ImVec2(width, 40.0f))) sceneSelectorOpen = !sceneSelectorOpen;
+  ImGui::SameLine();
+  if (iconButton("Visibility", 34, ImVec2(width, 40.0f)))
+    visibleLayersPopupOpen = !visibleLayersPopupOpen;
+  visibleLayersPopup();
+  helpNote("RF coverage estimate",
+           "RF coverage uses slab transmission and single-bounce reflections. Additional path "
+           "effects depend on enabled solver options.");
+}
+
+void App::visibleLayersPopup() {
+  const char* title = translateLabel("Visible layers");
+  if (visibleLayersPopupOpen) {
+    ImGui::OpenPopup(title);
+    visibleLayersPopupOpen = false;
+  }
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float pad = 2.0f * std::max(style.FramePadding.x, 10.0f) + 62.0f;
+  ImGui::SetNextWindowSizeConstraints(
+      ImVec2(textWidth(translate("Furniture")) + textWidth(translate("Furniture labels")) +
+                 2.0f * pad + style.ItemSpacing.x + 2.0f * style.WindowPadding.x,
+             0.0f),
+      ImVec2(FLT_MAX, FLT_MAX));
+  if (!ImGui::BeginPopup(title)) return;
+  toggleSwitch("Structure", &showStructure);
+  toggleSwitch("Furniture", &showFurniture);
+  ImGui::SameLine();
+  {
+    ui::Disabled hidden(!showFurniture);
+    toggleSwitch("Furniture labels", &showFurnitureLabels);
+  }
+  {
+    ui::Disabled fieldShown(viewSettings.field || viewSettings.architecturalVolume ||
+                            volumetricOpen);
+    toggleSwitch("Coverage", &showCoverage);
+  }
+  toggleSwitch("Grid", &showGrid);
+  toggleSwitch("Room labels", &showRoomLabels);
+  ImGui::EndPopup();
+}
+
+}  // namespace pelk

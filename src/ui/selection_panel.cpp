@@ -1,0 +1,460 @@
+// The properties of what is selected, at the top of the sidebar's activity content, and the
+// small editors they share: undoable drag fields, unit fields, the emitter section and the
+// antenna port editor.
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/app.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "model/project.hpp"
+#include "radio/antenna_pattern.hpp"
+#include "ui/selection_fields.hpp"
+#include "ui/widgets/cards.hpp"
+#include "ui/widgets/colours.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/icons.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr float kFeetPerMetre = 3.28084f;
+constexpr float kMetresPerFoot = 0.3048f;
+constexpr float kLightSpeedMPerNs = 0.29979247f;
+constexpr std::size_t kElementNameBytes = 241;
+constexpr std::size_t kEmitterNameBytes = 81;
+
+constexpr std::array<const char*, 5> kMaterials{
+    "Plasterboard (approx.)", "Brick (approx.)", "Concrete (approx.)", "Glass (approx.)",
+    "Wood (approx.)"};
+constexpr std::array<const char*, 8> kColours{"Mint",   "Blue", "Orange", "Violet",
+                                              "Gold",   "Pink", "Cyan",   "Lime"};
+constexpr std::array<const char*, 3> kSourceViews{"Selected source", "All source waves",
+                                                  "Combined coverage"};
+
+// A combo over untranslated item labels; true when one was chosen.
+bool choiceCombo(const char* label, int32_t& value, std::span<const char* const> items) {
+  int current = std::clamp(int(value), 0, int(items.size()) - 1);
+  if (!ui::Combo(label, &current, items.data(), int(items.size()))) return false;
+  value = current;
+  return true;
+}
+
+}  // namespace
+
+void dragEditField(App& app, const char* label, float& value, float speed, float minimum,
+                   float maximum) {
+  float shown = value;
+  ImGui::SetNextItemWidth(-1.0f);
+  if (!ui::DragFloat(label, &shown, speed, minimum, maximum, "%.2f",
+                     ImGuiSliderFlags_AlwaysClamp))
+    return;
+  if (!app.editPending) app.beginEdit();
+  value = std::clamp(shown, minimum, maximum);
+  app.changed();
+}
+
+void unitDragField(App& app, const char* label, float& value, float speed, float minimum,
+                   float maximum, const char* format) {
+  std::string shownLabel = label;
+  float factor = 1.0f;
+  if (app.project.imperial && shownLabel.find(" / m") != std::string::npos &&
+      shownLabel.back() == 'm') {
+    shownLabel.replace(shownLabel.size() - 1, 1, "ft");
+    factor = kFeetPerMetre;
+  }
+  float shown = value * factor;
+  if (!ui::DragFloat(shownLabel.c_str(), &shown, speed * factor, minimum * factor,
+                     maximum * factor, format))
+    return;
+  // A typed value outside the range is left to the project rules that `changed` applies.
+  if (!app.editPending) app.beginEdit();
+  value = shown / factor;
+  app.changed();
+}
+
+bool antennaPortEditor(const char* title, ImpedancePort& port) {
+  const ui::IdScope scope(title);
+  wrappedText(translate(title));
+  bool edited = toggleSwitch("Calculate mismatch", &port.enabled);
+  edited |= ui::DragFloat("Antenna resistance / ohm", &port.antennaResistance, 0.5f, 0.1f,
+                          10000.0f, "%.2f");
+  edited |= ui::DragFloat("Antenna reactance / ohm", &port.antennaReactance, 0.5f, -10000.0f,
+                          10000.0f, "%.2f");
+  edited |= ui::DragFloat("Radio resistance / ohm", &port.radioResistance, 0.5f, 0.1f, 10000.0f,
+                          "%.2f");
+  edited |= ui::DragFloat("Radio reactance / ohm", &port.radioReactance, 0.5f, -10000.0f,
+                          10000.0f, "%.2f");
+  wrappedText(formatTranslated("Mismatch loss %.2f dB", mismatchLossDb(port)));
+  return edited;
+}
+
+double mismatchLossDb(const ImpedancePort& port) {
+  if (!port.enabled) return 0.0;
+  const double ra = port.antennaResistance, rr = port.radioResistance;
+  const double xa = port.antennaReactance, xr = port.radioReactance;
+  return -10.0 * std::log10(4.0 * ra * rr / ((ra + rr) * (ra + rr) + (xa + xr) * (xa + xr)));
+}
+
+void App::wallLengthField(const Wall& wall) {
+  const float metres = std::hypot(wall.b.x - wall.a.x, wall.b.y - wall.a.y);
+  float shown = project.imperial ? metres / kMetresPerFoot : metres;
+  ImGui::SetNextItemWidth(120.0f);
+  if (ui::InputFloat(project.imperial ? "Length / ft" : "Length / m", &shown, 0.0f, 0.0f, "%.3f",
+                     ImGuiInputTextFlags_EnterReturnsTrue))
+    resizeWall(wall, project.imperial ? shown * kMetresPerFoot : shown);
+}
+
+void App::elementNameField(ElementKind kind, const std::string& id, const std::string& name) {
+  std::array<char, kElementNameBytes> buffer{};
+  fillTextBuffer(buffer, name);
+  ImGui::SetNextItemWidth(-1.0f);
+  const std::string label = compactLabel("Name");
+  if (ui::InputText(label.c_str(), buffer.data(), buffer.size()))
+    renameElement(kind, id, buffer.data());
+}
+
+void App::emitterPanel() {
+  if (!project.hasEmitter) return;
+  {
+    ui::Disabled field(viewSettings.field);
+    wrappedText(translate("Source view"));
+    ImGui::SetNextItemWidth(-1.0f);
+    int32_t view = project.emitterView;
+    if (choiceCombo("##sourceView", view, kSourceViews)) {
+      beginEdit();
+      project.emitterView = view;
+      if (view != 0) viewSettings.isolate = false;
+      changed();
+      commitEdit();
+    }
+  }
+  const std::string preview = translateLabel(project.selectedEmitter().name.c_str());
+  if (ui::BeginCombo("Emitter", preview.c_str())) {
+    for (int32_t i = 0; i < project.emitterCount(); ++i) {
+      const ui::IdScope scope{int(i)};
+      const char* name = translateLabel(project.emitter(i).name.c_str());
+      if (ImGui::Selectable(name, i == project.activeEmitter)) {
+        beginEdit();
+        project.activeEmitter = i;
+        selectedNote = selectedOpening = selectedFurniture = selectedWall = -1;
+        selectedId = project.emitter(i).id;
+        changed();
+        commitEdit();
+      }
+      recordItem(name, name);
+    }
+    ImGui::EndCombo();
+  }
+  if (project.emitterCount() < kMaxEmitters && actionButton("Add emitter")) addEmitter();
+  if (project.emitterCount() >= 2) {
+    ImGui::SameLine();
+    if (actionButton("Remove")) removeEmitter();
+  }
+  if (!project.hasEmitter) return;
+  Source& source = project.selectedEmitter();
+  std::array<char, kEmitterNameBytes> name{};
+  fillTextBuffer(name, source.name);
+  if (ui::InputText("Name", name.data(), name.size())) {
+    beginEdit();
+    project.selectedEmitter().name = name.data();
+    changed();
+  }
+  const Source* group = nullptr;
+  for (int32_t i = 0; i < project.emitterCount(); ++i) {
+    const Source& other = project.emitter(i);
+    if (i == project.activeEmitter || !other.localRegion) continue;
+    const auto& members = other.localRegion->sourceMembers;
+    if (std::find(members.begin(), members.end(), source.id) != members.end()) group = &other;
+  }
+  if (group)
+    wrappedText(formatTranslated("Grouped with %s. Detach the pattern to transmit independently.",
+                                 group->name.c_str()));
+  const auto flagSwitch = [this](const char* label, bool Source::*flag) {
+    bool value = project.selectedEmitter().*flag;
+    if (!toggleSwitch(label, &value)) return;
+    beginEdit();
+    project.selectedEmitter().*flag = value;
+    changed();
+    commitEdit();
+  };
+  {
+    ui::Disabled grouped(group != nullptr);
+    flagSwitch("Transmitting", &Source::enabled);
+  }
+  ImGui::SameLine();
+  flagSwitch("Visible", &Source::visible);
+  int32_t colour = project.selectedEmitter().color;
+  if (choiceCombo("Color", colour, kColours)) {
+    beginEdit();
+    project.selectedEmitter().color = colour;
+    changed();
+    commitEdit();
+  }
+  if (viewSettings.field) {
+    helpNote("Colours: signed amplitude",
+             "Continuous field uses enabled emitters, or Selected emitter only in LAYERS. Colors "
+             "show signed amplitude.");
+  } else if (project.emitterView == 2) {
+    helpNote("Combined average RF power",
+             "Sum of enabled sources across their frequencies; not throughput or SINR.");
+  } else {
+    helpNote("Selected emitter coverage",
+             "Coverage and path inspection use the selected emitter. Visibility affects "
+             "animation only.");
+  }
+}
+
+void App::selectionPanel() {
+  const ui::IdScope scope("selection_panel");
+  endCard();
+  if (catalogObjectPending()) {
+    wrappedText(translate("Click to place furniture"));
+    if (actionButton("Cancel")) armedObjectKind = -1;
+  }
+  const std::string selected = selectedElementId();
+  if (selected.empty() && multiSelection.size() < 2) {
+    lastPanelSelection = selected;
+    return;
+  }
+  if (selected != lastPanelSelection) ImGui::SetScrollY(0.0f);
+  lastPanelSelection = selected;
+  ImGui::Separator();
+  ImGui::TextDisabled("%s", translate("Selection"));
+  if (multiSelection.size() >= 2) {
+    wrappedText(formatTranslated("%zu selected", multiSelection.size()));
+    if (actionButton("Focus on selection")) focusSelection();
+    if (actionButton("Duplicate")) editSelection(SelectionEditMode::duplicate, {});
+    ImGui::SameLine();
+    if (actionButton("Delete")) editSelection(SelectionEditMode::remove, {});
+    ImGui::Separator();
+    return;
+  }
+  openEmitterSection = openReceiverSection = openFurnitureSection = false;
+  const bool savedCards = cardSectionMode;
+  cardSectionMode = false;
+  {
+    ui::StyleVars vars;
+    vars.push(ImGuiStyleVar_FramePadding, ImVec2(8.0f, 4.0f))
+        .push(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 5.0f));
+    const bool emitterSelected = project.hasEmitter && selected == project.selectedEmitter().id;
+    const bool receiverSelected = project.hasReceiver && selected == project.currentReceiver.id;
+    const bool furnitureSelected =
+        selectedFurniture >= 0 && selectedFurniture < int32_t(project.furniture.size());
+    if (furnitureSelected) {
+      furnitureEditor();
+    } else if (selectedWall >= 0 && selectedWall < int32_t(project.walls.size())) {
+      wallQuickFields(project.walls[std::size_t(selectedWall)]);
+    } else if (selectedOpening >= 0 && selectedOpening < int32_t(project.openings.size())) {
+      Opening& opening = project.openings[std::size_t(selectedOpening)];
+      wrappedText(translate(opening.window ? "WINDOW" : "DOOR"));
+      dragEditField(*this, "Width / m", opening.width, 0.02f, 0.1f, 5.0f);
+      dragEditField(*this, "Opening height / m", project.openings[std::size_t(selectedOpening)].height,
+                    0.02f, 0.1f, 5.0f);
+      openingOpenSwitch();
+      openingOrientationControls(*this, project.openings[std::size_t(selectedOpening)]);
+    } else if (emitterSelected) {
+      const Source& source = project.selectedEmitter();
+      elementNameField(ElementKind::emitter, source.id, source.name);
+      dragEditField(*this, "Height / m", project.selectedEmitter().height, 0.02f, 0.1f, 10.0f);
+      dragEditField(*this, "Power / dBm", project.selectedEmitter().power, 0.2f, -150.0f, 40.0f);
+      ui::Disabled pattern(project.selectedEmitter().radiationPattern != nullptr);
+      dragEditField(*this, "GHz", project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f);
+    } else if (receiverSelected) {
+      const Receiver& receiver = project.currentReceiver;
+      elementNameField(ElementKind::receiver, receiver.id, receiver.name);
+      dragEditField(*this, "Height / m", project.currentReceiver.position.z, 0.02f, 0.1f, 10.0f);
+      if (actionButton("Reception dashboard")) receptionOpen = true;
+    }
+    if (!furnitureSelected && ui::CollapsingHeader("Advanced settings"))
+      advancedSelectionSettings();
+    if (actionButton("Delete")) deleteSelection();
+    cardSectionMode = savedCards;
+    if (actionButton("Focus on selection")) focusSelection();
+  }
+  ImGui::Separator();
+}
+
+void App::wallQuickFields(const Wall& shown) {
+  const int32_t index = selectedWall;
+  wrappedText(translate("SELECTED WALL"));
+  wallLengthField(shown);
+  if (index < 0 || index >= int32_t(project.walls.size())) return;  // the resize refused a plan
+  wallMaterialCombo("Material");
+  {
+    ui::Disabled layered(!project.walls[std::size_t(index)].layers.empty());
+    dragEditField(*this, "Thickness / m", project.walls[std::size_t(index)].thickness, 0.01f,
+                  0.03f, 1.0f);
+  }
+  dragEditField(*this, "Wall height / m", project.walls[std::size_t(index)].height, 0.02f, 0.2f,
+                10.0f);
+}
+
+void App::wallMaterialCombo(const char* title) {
+  Wall& wall = project.walls[std::size_t(selectedWall)];
+  ImGui::SetNextItemWidth(-1.0f);
+  int32_t material = wall.material;
+  if (choiceCombo(title, material, kMaterials)) {
+    if (!editPending) beginEdit();
+    project.walls[std::size_t(selectedWall)].material = material;
+    changed();
+  }
+}
+
+void App::openingOpenSwitch() {
+  bool open = project.openings[std::size_t(selectedOpening)].open;
+  if (!toggleSwitch("Open (air passage)", &open)) return;
+  if (!editPending) beginEdit();
+  project.openings[std::size_t(selectedOpening)].open = open;
+  changed();
+}
+
+void openingOrientationControls(App& app, Opening& opening) {
+  const ui::IdScope scope("opening_orientation");
+  const std::string id = opening.id;
+  const auto flagSwitch = [&app, &id](const char* label, bool Opening::*flag, bool value) {
+    if (!toggleSwitch(label, &value)) return;
+    app.beginEdit();
+    for (Opening& o : app.project.openings)
+      if (o.id == id) o.*flag = value;
+    app.changed();
+    app.commitEdit();
+  };
+  const bool window = opening.window;
+  const bool reverse = opening.reverseSwing;
+  flagSwitch(window ? "Flip direction" : "Hinge on right", &Opening::flip, opening.flip);
+  if (!window) flagSwitch("Reverse swing (in/out)", &Opening::reverseSwing, reverse);
+}
+
+void App::advancedSelectionSettings() {
+  const ui::IdScope scope("selection_advanced");
+  const std::string selected = selectedElementId();
+  const bool fresh = selected != lastAdvancedSelection;
+  lastAdvancedSelection = selected;
+  const bool emitterSelected = project.hasEmitter && selected == project.selectedEmitter().id;
+  const bool receiverSelected = project.hasReceiver && selected == project.currentReceiver.id;
+  ImGui::PushItemWidth(112.0f);
+  if (fresh && emitterSelected) ImGui::SetNextItemOpen(true);
+  if (project.hasEmitter && (inspectorTab == 1 || emitterSelected) && sectionHeader("EMITTER")) {
+    emitterPanel();
+    if (project.hasEmitter) {
+      {
+        ui::Disabled pattern(project.selectedEmitter().radiationPattern != nullptr);
+        unitDragField(*this, "GHz", project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f,
+                      "%.2f");
+      }
+      unitDragField(*this, "Power / dBm", project.selectedEmitter().power, 0.2f, -150.0f, 40.0f,
+                    "%.1f");
+      unitDragField(*this, "Height / m", project.selectedEmitter().height, 0.05f, 0.1f, 10.0f,
+                    "%.2f");
+      const Source& source = project.selectedEmitter();
+      {
+        ui::Disabled dim(true);
+        wrappedText(translate(source.radiationPattern   ? "Captured pattern / RF feed power"
+                              : project.polarizedAntennas ? "Dipole pattern / RF feed power"
+                                                          : "Isotropic pattern / RF feed power"));
+      }
+      if (source.radiationPattern)
+        wrappedText(formatTranslated(
+            "Captured field: direct RF starts at %.2f m. Use the local study nearby.",
+            source.radiationPattern->minimumDistance));
+    }
+  }
+  if (fresh && receiverSelected) ImGui::SetNextItemOpen(true);
+  if (project.hasReceiver && (inspectorTab == 2 || receiverSelected) &&
+      sectionHeader("RECEIVER")) {
+    receiverInspector();
+    if (project.hasReceiver) {
+      Receiver& receiver = project.currentReceiver;
+      unitDragField(*this, "Slice height / m", receiver.position.z, 0.05f, 0.1f, 10.0f, "%.2f");
+      const glm::vec3 r = project.currentReceiver.position;
+      const float dbm = project.combinedReceivedPower({r.x, r.y}, r.z);
+      signalMeter("receiver_strength", dbm, ImVec2(ImGui::GetContentRegionAvail().x, 48.0f));
+      if (project.hasEmitter) {
+        const Source& e = project.selectedEmitter();
+        const float d = std::sqrt((r.x - e.pos.x) * (r.x - e.pos.x) +
+                                  (r.y - e.pos.y) * (r.y - e.pos.y) +
+                                  (r.z - e.height) * (r.z - e.height));
+        textTranslated("Direct delay: %.1f ns", d / kLightSpeedMPerNs);
+      }
+      ImGui::TextDisabled("%s", translate(project.reflections ? "Average power / one bounce"
+                                                              : "Direct-path estimate only"));
+    }
+  }
+  endCard();
+  if (selectedOpening >= 0 && selectedOpening < int32_t(project.openings.size())) {
+    ImGui::Separator();
+    const int32_t i = selectedOpening;
+    wrappedText(translate(project.openings[std::size_t(i)].window ? "WINDOW" : "DOOR"));
+    unitDragField(*this, "Width / m", project.openings[std::size_t(i)].width, 0.02f, 0.1f, 5.0f,
+                  "%.2f");
+    unitDragField(*this, "Opening height / m", project.openings[std::size_t(i)].height, 0.02f,
+                  0.1f, 5.0f, "%.2f");
+    unitDragField(*this, "Sill / m", project.openings[std::size_t(i)].bottom, 0.02f, 0.0f, 5.0f,
+                  "%.2f");
+    unitDragField(*this, "Along wall", project.openings[std::size_t(i)].center, 0.005f, 0.0f,
+                  1.0f, "%.3f");
+    openingOpenSwitch();
+    if (actionButton("Delete opening")) deleteSelection();
+  } else if (selectedWall >= 0 && selectedWall < int32_t(project.walls.size())) {
+    ImGui::Separator();
+    wrappedText(translate("SELECTED WALL"));
+    wallLengthField(project.walls[std::size_t(selectedWall)]);
+    if (selectedWall >= 0 && selectedWall < int32_t(project.walls.size()))
+      layerEditor(project.walls[std::size_t(selectedWall)]);
+    if (selectedWall >= 0 && selectedWall < int32_t(project.walls.size())) advancedWallFields();
+  }
+  ImGui::Separator();
+  ImGui::PopItemWidth();
+}
+
+void App::advancedWallFields() {
+  const std::size_t i = std::size_t(selectedWall);
+  bool preserve = project.walls[i].continuousAssembly;
+  if (toggleSwitch("Preserve assembly at overlaps", &preserve)) {
+    beginEdit();
+    project.walls[i].continuousAssembly = preserve;
+    changed();
+    commitEdit();
+  }
+  if (selectedWall >= 0 && project.walls[i].continuousAssembly) {
+    int priority = project.walls[i].assemblyPriority;
+    ImGui::SetNextItemWidth(110.0f);
+    if (ui::InputInt("Junction priority", &priority, 1)) {
+      beginEdit();
+      project.walls[i].assemblyPriority = std::clamp(priority, 1, 100);
+      changed();
+      commitEdit();
+    }
+    helpNote("Layer priority at overlaps",
+             "Continuous fields: higher priority keeps this assembly's layers and air gaps at "
+             "overlaps. Equal priorities use the material ordering. Open apertures do not reserve "
+             "space; PEC objects remain conductors. RF rays are unchanged.");
+  }
+  if (selectedWall < 0 || selectedWall >= int32_t(project.walls.size())) return;
+  const bool layered = !project.walls[i].layers.empty();
+  {
+    ui::Disabled off(layered);
+    unitDragField(*this, "Thickness / m", project.walls[i].thickness, 0.01f, 0.03f, 1.0f, "%.2f");
+  }
+  unitDragField(*this, "Wall height / m", project.walls[i].height, 0.02f, 0.2f, 10.0f, "%.2f");
+  if (selectedWall < 0 || selectedWall >= int32_t(project.walls.size())) return;
+  wallMaterialCombo(layered ? "Shell appearance" : "Material");
+  if (layered)
+    helpNote("RF uses isotropic layers",
+             "RF uses the isotropic layer stack, including air gaps and dispersion. Directional "
+             "permittivity applies to the continuous field solver.");
+  helpNote("Resize wall", "Drag endpoint circles to resize.");
+  if (actionButton("Delete wall")) deleteSelection();
+}
+
+}  // namespace pelk

@@ -1,0 +1,188 @@
+// PELK's own file dialog, as the App shows it when the desktop has no dialog, driven with the
+// mouse and keys through whole App frames.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/app_fixtures.hpp"
+#include "app/file_browser.hpp"
+#include "platform/window/window_events.hpp"
+#include "scoped_environment.hpp"
+#include "temp_folder.hpp"
+#include "ui/ui_harness.hpp"
+
+namespace pelk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kScancodeA = 4;
+const char* const kHouse = "Maison \xC3\xA9t\xC3\xA9.pelk";  // "Maison été.pelk"
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A home folder with a folder of plans; the desktop has no file dialog.
+class FileBrowserWindow : public UiTest {
+ protected:
+  FileBrowserWindow() {
+    ui.setDisplay(ImVec2(1600, 900));
+    ui.draw = [](App& app) { app.frame(); };
+    app().dialogs.fileDialog = [](const FileDialogRequest&) { return std::nullopt; };
+    fs::create_directory(home.path / "plans");
+    folder.write("notes.txt", "not a project");
+    App other;
+    other.project = testPlan();
+    other.project.name = "House";
+    other.saveProjectTo(home.path / "plans" / kHouse);
+  }
+  App& app() { return ui.app(); }
+  bool browserShown() const { return ui.findItem("File name") != nullptr; }
+  // A click that the previous one cannot turn into a double click, as a user pausing between
+  // a folder and the file at the same row of the next list.
+  void clickAfterPause(std::string_view key) {
+    ui.setFrameSeconds(1.0f);
+    ui.frame();
+    ui.setFrameSeconds(1.0f / 60.0f);
+    ui.clickItem(key);
+  }
+  void typeName(std::string_view text) {
+    ui.click(UiHarness::centre(ui.item("File name")));
+    ui.pressKey(kScancodeA, {.ctrl = true});
+    ui.typeText(text);
+  }
+  InterfaceLanguage english{kEnglish};
+  test::TempFolder home;
+  const test::TempFolder& folder = home;
+  test::ScopedEnvironment homeVariable{"HOME", home.path.string()};
+};
+
+TEST_F(FileBrowserWindow, OpensAProjectFromAFolderAndStartsThereNextTime) {
+  ui.frame();
+  app().loadFile();
+  ui.frames(2);
+  ASSERT_TRUE(browserShown());
+  EXPECT_EQ(ui.findItem("notes.txt"), nullptr);  // not a project file
+  ui.clickItem("plans/");
+  ui.frame();
+  clickAfterPause(kHouse);
+  ui.clickItem("Open");
+  ui.frame();
+  EXPECT_FALSE(browserShown());
+  EXPECT_EQ(app().projectPath, home.path / "plans" / kHouse);
+  EXPECT_EQ(app().project.name, "House");
+  EXPECT_EQ(app().project.walls.size(), testPlan().walls.size());
+
+  // The next dialog starts in the folder of the last choice; a double click opens.
+  app().project.name = "Changed";
+  app().discardEdit();
+  app().loadFile();
+  ui.frames(2);
+  ui.doubleClick(UiHarness::centre(ui.item(kHouse)));
+  ui.frame();
+  EXPECT_FALSE(browserShown());
+  EXPECT_EQ(app().project.name, "House");
+}
+
+TEST_F(FileBrowserWindow, TheFilterChoosesWhichFilesAreListed) {
+  folder.write("plan.json", "{}");
+  ui.frame();
+  app().loadFile();
+  ui.frames(2);
+  EXPECT_EQ(ui.findItem("plan.json"), nullptr);
+  ui.clickItem("##file_kind");
+  ui.clickItem("JSON (*.json)");
+  ui.frame();
+  EXPECT_NE(ui.findItem("plan.json"), nullptr);
+  EXPECT_NE(ui.findItem("plans/"), nullptr);
+  ui.clickItem("Cancel");
+  ui.frame();
+  EXPECT_FALSE(browserShown());
+  EXPECT_TRUE(app().projectPath.empty());
+}
+
+TEST_F(FileBrowserWindow, SavesUnderATypedNameAndAsksBeforeReplacing) {
+  loadTestPlan(app());
+  ui.frame();
+  EXPECT_FALSE(app().saveFile(false));  // the name is asked first
+  ui.frames(2);
+  typeName("Flat");
+  ui.clickItem("Save");
+  ui.frame();
+  const fs::path flat = home.path / "Flat.pelk";
+  EXPECT_EQ(app().projectPath, flat);
+  EXPECT_FALSE(app().modified);
+  const std::string first = fileText(flat);
+  EXPECT_NE(first.find("\"walls\""), std::string::npos);
+
+  // "Save as" proposes the file's own name; keeping it asks before the file is replaced.
+  app().project.name = "Flat 2";
+  app().discardEdit();
+  EXPECT_FALSE(app().saveFile(true));
+  ui.frames(2);
+  ui.clickItem("Save");
+  ui.frame();
+  ASSERT_NE(ui.findItem("Replace"), nullptr);
+  ui.clickItem("Cancel");
+  ui.frame();
+  EXPECT_EQ(fileText(flat), first);
+  ASSERT_TRUE(browserShown());  // back to the folder: another name may be chosen
+  ui.clickItem("Save");
+  ui.frame();
+  ui.clickItem("Replace");
+  ui.frame();
+  EXPECT_FALSE(browserShown());
+  EXPECT_NE(fileText(flat).find("Flat 2"), std::string::npos);
+}
+
+TEST_F(FileBrowserWindow, AFolderThatVanishedLeavesTheBrowserWhereItWas) {
+  ui.frame();
+  app().loadFile();
+  ui.frames(2);
+  fs::remove_all(home.path / "plans");
+  ui.clickItem("plans/");
+  ui.frame();
+  EXPECT_NE(ui.findItem("plans/"), nullptr) << "still the home folder";
+  EXPECT_NE(ui.findItem(kFolderUnreadable), nullptr);
+}
+
+TEST_F(FileBrowserWindow, AFileNameThatIsNotUtf8OpensByItsOwnBytes) {
+  const fs::path latin = home.path / "plans" / "Caf\xE9.pelk";
+  fs::copy_file(home.path / "plans" / kHouse, latin);
+  ui.frame();
+  app().loadFile();
+  ui.frames(2);
+  ui.clickItem("plans/");
+  ui.frame();
+  clickAfterPause("Caf\xEF\xBF\xBD.pelk");
+  ui.clickItem("Open");
+  ui.frame();
+  EXPECT_EQ(app().projectPath, latin);
+  EXPECT_EQ(app().project.name, "House");
+}
+
+TEST_F(FileBrowserWindow, SaveAndCloseQuitsOnceTheChosenFileIsWritten) {
+  prepareWindowEvents();
+  pollWindowEvents();
+  loadTestPlan(app());
+  app().modified = true;
+  ui.frame();
+  app().closeRequested = true;
+  ui.frames(2);
+  ui.clickItem("Save and close");
+  ui.frames(2);
+  EXPECT_FALSE(pollWindowEvents().quitRequested);  // nothing is saved yet
+  typeName("Before closing");
+  ui.pressKey(kScancodeReturn);
+  ui.frame();
+  EXPECT_TRUE(fs::exists(home.path / "Before closing.pelk"));
+  EXPECT_TRUE(pollWindowEvents().quitRequested);
+}
+
+}  // namespace
+}  // namespace pelk::testing
