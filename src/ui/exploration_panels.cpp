@@ -1,0 +1,34 @@
+#include "ui/exploration_panels.hpp"
+
+#include "app/app.hpp"
+#include "app/skin.hpp"
+#include "i18n/translation.hpp"
+#include "ui/plan_pending.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr int32_t kFirstToolsKept = 6;  // Select / move, Walls, Door, Window, Emitter, Receiver
+
+}  // namespace
+
+void preparePlanForMarking(App& app) {
+  app.viewMode = 0;
+  app.fitPlanRequested = true;
+  app.viewSettings.field = false;
+  app.fieldTime = 0.0f;
+  app.fieldPlaying = false;
+  app.receiverPathsOpen = false;
+  setCombinedFieldActivePending(app, false);
+  app.commitEdit();
+  if (app.tool >= kFirstToolsKept) app.tool = kToolSelect;
+}
+
+void warningText(const char* text, ImVec4 colour) {
+  ui::StyleColors warning(ImGuiCol_Text, readableColor(colour));
+  wrappedText(translate(text));
+}
+
+}  // namespace pelk
