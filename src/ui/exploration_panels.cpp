@@ -1,5 +1,9 @@
 #include "ui/exploration_panels.hpp"
 
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
 #include "app/app.hpp"
 #include "app/skin.hpp"
 #include "i18n/translation.hpp"
@@ -24,6 +28,23 @@ void preparePlanForMarking(App& app) {
   setCombinedFieldActivePending(app, false);
   app.commitEdit();
   if (app.tool >= kFirstToolsKept) app.tool = kToolSelect;
+}
+
+std::string formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int size = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text;
+  if (size > 0) {
+    std::vector<char> buffer(std::size_t(size) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    text.assign(buffer.data(), std::size_t(size));
+  }
+  va_end(args);
+  return text;
 }
 
 void warningText(const char* text, ImVec4 colour) {

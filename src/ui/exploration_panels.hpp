@@ -1,6 +1,8 @@
 #pragma once
 #include <imgui.h>
 
+#include <string>
+
 namespace pelk {
 
 struct App;
@@ -12,6 +14,9 @@ struct App;
 // closed, a pending edit committed, and the plan tool back to "Select / move" unless it is one of
 // the first six.
 void preparePlanForMarking(App& app);
+
+// A printf-style format filled in, for texts drawn through the draw list.
+std::string formatted(const char* format, ...) IM_FMTARGS(1);
 
 // A wrapped warning line in the given colour, made readable on the skin.
 void warningText(const char* text, ImVec4 colour);

@@ -1,7 +1,5 @@
 // The Walkthrough tab: a route drawn on the plan, the frozen coverage sampled along it, and a
 // virtual receiver walking it with a meter and a graph of level against distance.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -96,13 +94,13 @@ void routeEditing(App& app) {
 void strongestEmitterLine(const ExplorationState& s, const CoverageSnapshot* strongest) {
   const char* format = translate("Strongest emitter: %s");
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  float height = wrappedTextSize(fmt::format(fmt::runtime(format), kEmDash), width).y;
+  float height = wrappedTextSize(formatted(format, kEmDash), width).y;
   for (const CoverageSnapshot& map : s.walkSources) {
-    const std::string text = fmt::format(fmt::runtime(format), map.project.primarySource.name);
+    const std::string text = formatted(format, map.project.primarySource.name.c_str());
     height = std::max(height, wrappedTextSize(text, width).y);
   }
-  const std::string shown = fmt::format(
-      fmt::runtime(format), strongest ? strongest->project.primarySource.name.c_str() : kEmDash);
+  const std::string shown =
+      formatted(format, strongest ? strongest->project.primarySource.name.c_str() : kEmDash);
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(width, height));
   addWrappedText(ImGui::GetWindowDrawList(), at, ImGui::GetColorU32(ImGuiCol_Text), shown, width);
@@ -205,7 +203,7 @@ void App::drawWalkGraph() {
   for (float level : {-90.0f, -70.0f, -50.0f, -30.0f}) {
     const float y = yAt(level);
     list->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), IM_COL32(70, 90, 110, 140), 1.0f);
-    const std::string label = fmt::format(fmt::runtime(translate("%.0f dBm")), level);
+    const std::string label = formatted(translate("%.0f dBm"), double(level));
     list->AddText(ImVec2(min.x + 5.0f, y - 14.0f), IM_COL32(180, 195, 210, 255), label.c_str());
   }
   for (const CoverageSnapshot& map : s.walkSources) {
