@@ -47,6 +47,12 @@ std::string formatted(const char* format, ...) {
   return text;
 }
 
+bool flagSection(const char* label, bool& open) {
+  ImGui::SetNextItemOpen(open);
+  open = ui::CollapsingHeader(label);
+  return open;
+}
+
 void warningText(const char* text, ImVec4 colour) {
   ui::StyleColors warning(ImGuiCol_Text, readableColor(colour));
   wrappedText(translate(text));

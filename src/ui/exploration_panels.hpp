@@ -18,6 +18,9 @@ void preparePlanForMarking(App& app);
 // A printf-style format filled in, for texts drawn through the draw list.
 std::string formatted(const char* format, ...) IM_FMTARGS(1);
 
+// A collapsing section whose open state is `open`, set before and stored back after each frame.
+bool flagSection(const char* label, bool& open);
+
 // A wrapped warning line in the given colour, made readable on the skin.
 void warningText(const char* text, ImVec4 colour);
 

@@ -262,9 +262,7 @@ void App::placementPanel() {
   helpNote("Selected router; fixed height",
            "Search at the router's current height. Rank by available targets, coverage above your "
            "threshold, then weakest target. Only the selected transmitter is included.");
-  ImGui::SetNextItemOpen(s.placementSettings);
-  s.placementSettings = ui::CollapsingHeader("Search settings");
-  if (s.placementSettings) {
+  if (flagSection("Search settings", s.placementSettings)) {
     ui::Disabled running(!s.jobs.empty());
     placementConstraints(*this);
     placementScope(*this);

@@ -60,9 +60,7 @@ void App::uncertaintyPanel() {
   helpNote("Scenario range, not probability",
            "Explore plausible assumptions for one wall. Minimum, maximum and spread cover tested "
            "scenarios; they are not a probability or a guaranteed bound.");
-  ImGui::SetNextItemOpen(s.uncertaintySettings);
-  s.uncertaintySettings = ui::CollapsingHeader("Material assumptions");
-  if (s.uncertaintySettings) materialAssumptions(*this);
+  if (flagSection("Material assumptions", s.uncertaintySettings)) materialAssumptions(*this);
   if (s.uncertainty.empty()) return;
 
   const CoverageSnapshot& first = s.uncertainty.front();

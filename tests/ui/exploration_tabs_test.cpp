@@ -289,7 +289,10 @@ TEST_F(ExplorationTabs, TheUncertaintyTabChoosesAWallAndShowsTheScenarios) {
   EXPECT_EQ(s().jobs.size(), 10u);
   app().cancelExploration();
 
-  app().project.walls[2].layers = {WallLayer{app().project.walls[2].thickness, 4.0f, 0.02f}};
+  WallLayer layer;
+  layer.thickness = app().project.walls[2].thickness;
+  layer.epsilon = 4.0f;
+  app().project.walls[2].layers = {layer};
   ui.frame();
   EXPECT_FALSE(shows("Brick (approx.)"));
   EXPECT_TRUE(shows("Property variation"));
@@ -360,12 +363,6 @@ TEST_F(ExplorationTabs, RoomsAreRatedAgainstTheTargetAndSelectedInTheTableOrOnTh
 
 // ---- On the GPU: real studies of the apartment in every tab ----
 
-std::vector<std::uint8_t> bytesOf(const std::vector<std::uint32_t>& pixels) {
-  std::vector<std::uint8_t> bytes(pixels.size() * 4);
-  std::memcpy(bytes.data(), pixels.data(), bytes.size());
-  return bytes;
-}
-
 TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   testing::InterfaceLanguage english{testing::kEnglish};
   GpuUiHarness ui(ImVec2(1400, 900));
@@ -396,7 +393,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   ui.frames(3);
   ASSERT_TRUE(app.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            bytesOf(studyMapPixels(s.placementMap->dbm, s.placementMap->valid, kSnapshotSide,
+            testing::imageBytes(studyMapPixels(s.placementMap->dbm, s.placementMap->valid, kSnapshotSide,
                                    StudyMapMode::levels)));
   ui.writeScreenshot("explore-placement");
 
@@ -411,7 +408,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
     spread[i] = s.envelope.maximumDbm[i] - s.envelope.minimumDbm[i];
   ASSERT_TRUE(app.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            bytesOf(studyMapPixels(spread, s.envelope.valid, kSnapshotSide, StudyMapMode::spread)));
+            testing::imageBytes(studyMapPixels(spread, s.envelope.valid, kSnapshotSide, StudyMapMode::spread)));
   ui.writeScreenshot("explore-uncertainty");
   // Another result is drawn from the other envelope list, not from the cached image.
   ui.clickItem("Result", kTitle);
@@ -419,7 +416,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   ui.frame();
   ASSERT_TRUE(app.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            bytesOf(studyMapPixels(s.envelope.minimumDbm, s.envelope.valid, kSnapshotSide,
+            testing::imageBytes(studyMapPixels(s.envelope.minimumDbm, s.envelope.valid, kSnapshotSide,
                                    StudyMapMode::levels)));
 
   app.startExploration(ExplorationStudy::roomReport);
