@@ -68,8 +68,10 @@ void roomTable(App& app, float height) {
               ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY,
               ImVec2(0.0f, height));
   if (!table) return;
-  for (const char* column : {"Room", "Above target", "Weakest dBm"})
-    ImGui::TableSetupColumn(translate(column));
+  // Weights, so that a narrow window still gives the names and levels their room.
+  ImGui::TableSetupColumn(translate("Room"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableSetupColumn(translate("Above target"), ImGuiTableColumnFlags_WidthStretch, 1.3f);
+  ImGui::TableSetupColumn(translate("Weakest dBm"), ImGuiTableColumnFlags_WidthStretch, 0.7f);
   ui::TableHeadersRow();
   for (std::size_t r = 0; r < s.rooms.size(); ++r) {
     const RoomCoverage& room = s.rooms[r];
