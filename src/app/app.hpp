@@ -642,12 +642,27 @@ struct App {
   void helpWindow();
   void showSamples();
   void tickExchangeSlice();
-  // The tabs of the "Explore and improve" window other than Compare.
+  // The tabs of the "Explore and improve" window other than Compare (src/ui/walkthrough_panel.cpp,
+  // placement_panel.cpp, uncertainty_panel.cpp, room_report_panel.cpp).
   void walkthroughPanel();
+  void drawWalkGraph();
   void lessonsPanel();
   void uncertaintyPanel();
   void placementPanel();
   void roomReportPanel();
+  // Selects ranking row `index` and shows its map, computed when none is kept and the plan still
+  // matches the search (src/app/app_placement.cpp).
+  void previewPlacementCandidate(int32_t index);
+  // Moves the router to the selected ranked position as one edit; throws the refusal.
+  void applyPlacementResult();
+  // The walking receiver's plan point while the sampled route matches the plan and the window
+  // shows the walkthrough.
+  std::optional<PlanPoint> walkthroughPosition();
+  // The route, targets, locations and search rectangle on the plan, and their clicks while a
+  // marking mode is on (src/ui/plan_exploration_marks.cpp).
+  void planExplorationMarks(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+                            bool clickable);
+  bool explorationMarking() const;
 
   // The "Explore and improve" studies: the engine (src/app/app_exploration.cpp), the window and
   // the Compare tab with its study maps (src/ui/exploration_window.cpp, comparison_panel.cpp,

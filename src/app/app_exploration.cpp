@@ -12,7 +12,6 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/exploration_pending.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
 #include "model/validation.hpp"
@@ -77,10 +76,10 @@ std::vector<ExplorationJob> placementJobs(App& app, const Project& base,
   std::vector<PlanPoint> candidates =
       !s.installationPoints.empty()
           ? s.installationPoints
-          : placementCandidatesPending(base, s.searchLow, s.searchHigh, s.candidateSide);
-  std::erase_if(candidates, [&](PlanPoint p) {
-    return !placementCandidateValidPending(app, base, p);
-  });
+          : placementCandidates(base, s.searchLow, s.searchHigh, s.candidateSide);
+  const PlacementRules rules = placementRules(s);
+  std::erase_if(candidates,
+                [&](PlanPoint p) { return !placementCandidateValid(rules, base, p); });
   s.candidates = candidates;
   if (candidates.empty())
     refuse("No usable router locations match these constraints. Adjust the room or marked "
@@ -147,7 +146,7 @@ bool finishStudy(App& app) {
     case ExplorationStudy::routeWalk: {
       CoverageSnapshot walk = bestEmitterMap(maps);
       walk.label = maps.front().label;
-      s.routeSamples = routeReceptionPending(maps, s.route);
+      s.routeSamples = routeReception(maps, s.route);
       s.walkSources = std::move(maps);
       s.walk = std::move(walk);
       s.walkDistance = 0.0f;
@@ -155,13 +154,28 @@ bool finishStudy(App& app) {
       break;
     }
     case ExplorationStudy::materialScenarios:
-      s.envelope = coverageEnvelopePending(maps);
+      s.envelope = coverageEnvelope(maps);
       s.uncertaintySettings = false;
       s.uncertainty = std::move(maps);
       break;
-    case ExplorationStudy::routerPlacement:
-      rankPlacementPending(app);
-      return bool(s.placementMap);
+    case ExplorationStudy::routerPlacement: {
+      PlacementRanking ranking = rankPlacementCandidates(placementRules(s), maps);
+      s.originalScore = ranking.original;
+      s.ranking = std::move(ranking.ranked);
+      if (s.ranking.empty()) {
+        s.placementMap.reset();
+        s.status = "No tested location meets the reception protection limits. Relax the limits or "
+                   "add locations.";
+        return false;
+      }
+      s.placementMap = *placementMapAt(maps, s.ranking.front().point);
+      s.candidateMaps = std::move(maps);
+      s.placementSettings = false;
+      s.selectedCandidate = 0;
+      s.placementIdentity = s.studyIdentity;
+      s.scoredTargets = s.targets;
+      break;
+    }
     case ExplorationStudy::roomReport: {
       CoverageSnapshot rooms = bestEmitterMap(maps);
       rooms.project = s.studyProject;
@@ -231,7 +245,7 @@ void App::startExploration(int32_t kind) {
       }
       break;
     case ExplorationStudy::materialScenarios:
-      jobs = materialUncertaintyScenariosPending(base, s.wall, s.variation, s.presets);
+      jobs = materialUncertaintyScenarios(base, s.wall, s.variation, s.presets);
       break;
     case ExplorationStudy::routerPlacement:
       jobs = placementJobs(*this, base, rect);

@@ -346,9 +346,9 @@ ExplorationState explorationFromJson(const json& value) {
   // A route redrawn too short after its walk was sampled has no samples; the file still opens.
   if (s.walk && s.route.size() >= 2 && polylineLength(s.route) >= kMinRouteLengthM) {
     s.routeSamples = s.walkSources.empty() ? sampleRouteCoverage(*s.walk, s.route, kRouteSamples)
-                                           : routeReceptionPending(s.walkSources, s.route);
+                                           : routeReception(s.walkSources, s.route);
   }
-  if (!s.uncertainty.empty()) s.envelope = coverageEnvelopePending(s.uncertainty);
+  if (!s.uncertainty.empty()) s.envelope = coverageEnvelope(s.uncertainty);
   s.selectedCandidate =
       std::clamp(s.selectedCandidate, 0, std::max(0, int32_t(s.ranking.size()) - 1));
   return s;

@@ -12,6 +12,8 @@
 #include "model/project.hpp"
 #include "model/rooms.hpp"
 #include "radio/coverage_snapshot.hpp"
+#include "radio/material_scenarios.hpp"
+#include "radio/placement_search.hpp"
 #include "radio/reception.hpp"
 
 namespace pelk {
@@ -38,12 +40,6 @@ struct ExplorationTab {
     placement = 4,
     rooms = 5,
   };
-};
-
-// One coverage map a study needs: the project variant it is computed for.
-struct ExplorationJob {
-  Project project;
-  std::string label;
 };
 
 inline constexpr const char* kExplorationIdleStatus =
@@ -123,5 +119,8 @@ struct ExplorationState {
   // walker meter's corner and size, the walk graph's corner, "Play walk", the distance slider.
   std::array<glm::vec2, 8> uiAnchors{};
 };
+
+// The placement search's targets and constraints as the state holds them.
+PlacementRules placementRules(const ExplorationState& state);
 
 }  // namespace pelk

@@ -6,6 +6,5 @@ CombinedFieldState combinedFieldPending(const App&) { return {}; }
 
 bool sceneRectSelectionPending(const App&) { return false; }
 
-std::optional<PlanPoint> walkthroughPositionPending(const App&) { return std::nullopt; }
 
 }  // namespace pelk

@@ -27,7 +27,5 @@ CombinedFieldState combinedFieldPending(const App& app);
 // No rectangle selection is ever under way in the 3D view.
 bool sceneRectSelectionPending(const App& app);
 
-// The walking receiver of a route walk: there is none.
-std::optional<PlanPoint> walkthroughPositionPending(const App& app);
 
 }  // namespace pelk

@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kMaxTargets = 64;
 constexpr float kMinRouteLengthM = 0.01f;
 constexpr int32_t kMaxRouteSamples = 4096;
+constexpr int32_t kRouteReceptionSamples = 256;
 
 bool holdsGrid(const CoverageSnapshot& s) {
   const std::size_t cells = std::size_t(std::max(s.side, 0)) * std::size_t(std::max(s.side, 0));
@@ -156,6 +157,23 @@ std::vector<RouteSample> sampleRouteCoverage(const CoverageSnapshot& snapshot,
     const PlanPoint p = routePointAt(route, distance);
     const CoverageSnapshot::Level level = snapshot.valueAt(p);
     samples.push_back({distance, p.x, p.y, level.available ? level.dbm : -300.0f, level.available});
+  }
+  return samples;
+}
+
+std::vector<RouteSample> routeReception(const std::vector<CoverageSnapshot>& maps,
+                                        const std::vector<PlanPoint>& route) {
+  if (maps.empty()) return {};
+  std::vector<RouteSample> samples = sampleRouteCoverage(maps.front(), route, kRouteReceptionSamples);
+  for (RouteSample& sample : samples) {
+    sample.dbm = -300.0f;
+    sample.available = false;
+    for (const CoverageSnapshot& map : maps) {
+      const CoverageSnapshot::Level level = map.valueAt({sample.x, sample.y});
+      if (!level.available) continue;
+      sample.dbm = std::max(sample.dbm, level.dbm);
+      sample.available = true;
+    }
   }
   return samples;
 }

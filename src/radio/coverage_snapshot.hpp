@@ -53,8 +53,8 @@ struct RouteSample {
 
 // Per-cell minimum, maximum and common validity of the maps of a material study.
 struct CoverageEnvelope {
-  std::vector<float> minimum;
-  std::vector<float> maximum;
+  std::vector<float> minimumDbm;
+  std::vector<float> maximumDbm;
   std::vector<std::uint8_t> valid;
 };
 
@@ -91,6 +91,11 @@ PlanPoint routePointAt(const std::vector<PlanPoint>& route, float distance);
 // "Draw a nonzero route" for a route shorter than 0.01 m or a count outside 2..4096.
 std::vector<RouteSample> sampleRouteCoverage(const CoverageSnapshot& snapshot,
                                              const std::vector<PlanPoint>& route, int32_t count);
+
+// 256 samples of the route: the first map's sample points, each with the best level that any
+// map has there; empty for no map. Throws as `sampleRouteCoverage` does.
+std::vector<RouteSample> routeReception(const std::vector<CoverageSnapshot>& maps,
+                                        const std::vector<PlanPoint>& route);
 
 // One map of the best available emitter from one map per emitter, labelled "Best available
 // emitter": at each cell the largest valid level, -300 and invalid where no map has one. Throws

@@ -7,6 +7,7 @@
 #include "app/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "i18n/translation.hpp"
+#include "ui/exploration_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -20,22 +21,6 @@ constexpr float kMinMapHeightPx = 130.0f;
 constexpr float kChangesTableHeightPx = 125.0f;
 
 const char* const kMapModes[] = {"Side by side", "Before", "Difference B - A", "After"};
-
-// Ends the table however the rows end.
-class Table {
- public:
-  Table(const char* id, int columns, ImGuiTableFlags flags, ImVec2 size)
-      : open_(ImGui::BeginTable(id, columns, flags, size)) {}
-  ~Table() {
-    if (open_) ImGui::EndTable();
-  }
-  Table(const Table&) = delete;
-  Table& operator=(const Table&) = delete;
-  explicit operator bool() const { return open_; }
-
- private:
-  bool open_;
-};
 
 const ReceiverSignal* findReceiver(const std::vector<ReceiverSignal>& rows, const std::string& id) {
   const auto found =

@@ -302,7 +302,7 @@ void App::scene(glm::vec2 size) {
       fitSceneToSelection(available);
       sceneRefitPending = false;
     }
-    const std::optional<PlanPoint> walker = walkthroughPositionPending(*this);
+    const std::optional<PlanPoint> walker = walkthroughPosition();
     // Without a graphics device (an App driven headless) nothing is rendered; the controls and
     // the gestures of the view still run.
     const bool device = renderer.context != nullptr;

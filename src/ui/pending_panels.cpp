@@ -45,11 +45,7 @@ void App::activityChooser() { emptyWindow("Choose an activity", activityChooserO
 void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
 
 // Tabs of the "Explore and improve" window.
-void App::walkthroughPanel() { title("Walkthrough"); }
 void App::lessonsPanel() { title("Learn physics"); }
-void App::uncertaintyPanel() { title("Uncertainty"); }
-void App::placementPanel() { title("Router placement"); }
-void App::roomReportPanel() { title("Rooms & report"); }
 
 // What the top bar and the view buttons ask of later topics.
 void App::showSamples() { samplesOpen = true; }

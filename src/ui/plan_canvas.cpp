@@ -173,7 +173,7 @@ void App::planView(glm::vec2 size) {
   if (planRadioMapAreaPending(*this, drawList, transform, cursor, interactive)) interactive = false;
   planLocalVolumeRegionPending(*this, drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
-  planExplorationMarksPending(*this, interactive && !exportRunning);
+  planExplorationMarks(drawList, transform, cursor, interactive && !exportRunning);
   planObstructionHighlightsPending(*this, drawList, transform);
   const bool studyAreaInteractive = interactive;
   planTools(*this, drawList, transform, cursor, snapped, interactive);

@@ -17,9 +17,7 @@ bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint,
   return false;
 }
 void planLocalVolumeRegionPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool&) {}
-void planExplorationMarksPending(App&, bool) {}
 void planObstructionHighlightsPending(App&, ImDrawList*, const PlanTransform&) {}
-bool explorationMarkingPending(const App&) { return false; }
 bool guidedAreaGesturePending(const App&) { return false; }
 void planStudyAreaPending(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}
 

@@ -37,12 +37,8 @@ bool planRadioMapAreaPending(App& app, ImDrawList* drawList, const PlanTransform
                              PlanPoint cursor, bool interactive);
 void planLocalVolumeRegionPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                                   PlanPoint cursor, bool& interactive);
-void planExplorationMarksPending(App& app, bool interactive);
 void planObstructionHighlightsPending(App& app, ImDrawList* drawList,
                                       const PlanTransform& transform);
-// The exploration studies' plan marking modes (route, targets, installation locations, search
-// area): none is ever on, so the tools keep the mouse.
-bool explorationMarkingPending(const App& app);
 // The guided field's study area being drawn or dragged: never, there is no guided field.
 bool guidedAreaGesturePending(const App& app);
 void planStudyAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,

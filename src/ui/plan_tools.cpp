@@ -467,7 +467,7 @@ std::optional<ElementRef> App::planHitTest(PlanPoint p) const {
 void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
                PlanPoint snapped, bool interactive) {
   if (app.armedObjectKind != -1 && !app.catalogObjectPending()) app.armedObjectKind = -1;
-  if (explorationMarkingPending(app)) interactive = false;
+  if (app.explorationMarking()) interactive = false;
   bool editing = interactive && !(app.guidedFieldOpen && guidedAreaGesturePending(app));
   const int32_t handle = hoveredHandle(app, cursor, interactive);
 

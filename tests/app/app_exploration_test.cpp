@@ -12,7 +12,6 @@
 #include "app/app_fixtures.hpp"
 #include "app/exploration_fixtures.hpp"
 #include "app/error_report.hpp"
-#include "app/exploration_pending.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
@@ -117,9 +116,24 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
        ExplorationStudy::roomReport, "Enable at least one emitter first."},
       {"a placement without targets", [](App&) {}, ExplorationStudy::routerPlacement,
        "Add receiver targets or use room centres first."},
-      {"a placement search", [](App& a) { a.exploration.targets = {{1, 1}}; },
-       ExplorationStudy::routerPlacement, kPlacementMissing},
-      {"a material study", [](App&) {}, ExplorationStudy::materialScenarios, kUncertaintyMissing},
+      {"a placement grid of eight per side",
+       [](App& a) {
+         a.exploration.targets = {{1, 1}};
+         a.exploration.candidateSide = 8;
+       },
+       ExplorationStudy::routerPlacement,
+       "Use a positive search rectangle and 2 to 7 candidates per side"},
+      {"a placement kept in no room",
+       [](App& a) {
+         a.exploration.targets = {{1, 1}};
+         a.exploration.limitRoom = true;
+         a.exploration.placementRoomPoint = {50.0f, 50.0f};
+       },
+       ExplorationStudy::routerPlacement,
+       "No usable router locations match these constraints. Adjust the room or marked locations."},
+      {"a material study of a missing wall", [](App& a) { a.exploration.wall = 3; },
+       ExplorationStudy::materialScenarios,
+       "Select a wall and a variation between 0 and 40 percent"},
       {"a project rule broken", [](App& a) { a.project.extraSources[0].frequency = 100.0f; },
        ExplorationStudy::captureBefore, ""},
       {"an unknown kind", [](App&) {}, 9, "Unknown study."},
@@ -224,10 +238,29 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   EXPECT_EQ(s.studyBounds, (std::array<float, 4>{-5.0f, -4.0f, 15.0f, 12.0f}));
   app.cancelExploration();
 
-  // A placement search forgets target receivers that no longer exist before it goes on.
+  // A placement search forgets target receivers that no longer exist; the router's position is
+  // the first job, and marked locations replace the grid, one job for two within 1 mm.
   s.targetReceiverIds = {"gone", app.project.currentReceiver.id};
-  EXPECT_EQ(refusal(ExplorationStudy::routerPlacement), kPlacementMissing);
+  const PlanPoint router = app.project.selectedEmitter().pos;
+  s.installationPoints = {{4.5f, 2.5f}, {4.5005f, 2.5f}, {router.x + 0.0005f, router.y}};
+  s.targets = {{12.0f, 8.0f}};
+  app.startExploration(ExplorationStudy::routerPlacement);
   EXPECT_EQ(s.targetReceiverIds, std::vector<std::string>{app.project.currentReceiver.id});
+  ASSERT_EQ(s.jobs.size(), 2u);
+  EXPECT_EQ(s.jobs[0].label, "Current router");
+  EXPECT_EQ(s.jobs[1].label, "Candidate");
+  EXPECT_EQ(s.jobs[1].project.primarySource.pos, (PlanPoint{4.5f, 2.5f}));
+  EXPECT_EQ(s.jobs[1].project.primarySource.id, "e1");
+  EXPECT_FLOAT_EQ(s.studyBounds[2], 12.2f);  // the rectangle holds every target
+  app.cancelExploration();
+
+  // The scenarios of the wall are the jobs of a material study, the original first.
+  s.wall = 1;
+  app.startExploration(ExplorationStudy::materialScenarios);
+  ASSERT_EQ(s.jobs.size(), 10u);
+  EXPECT_EQ(s.jobs[0].label, "Original assumptions");
+  EXPECT_TRUE(s.jobs[0].project.extraSources.empty());  // the selected emitter alone
+  app.cancelExploration();
 }
 
 TEST_F(Exploration, AStudyWhoseProjectChangesIsDiscardedAndEarlierResultsStay) {
@@ -472,6 +505,196 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   EXPECT_EQ(s.status,
             explainError("Comparison requires matching bounds, resolution and receiver height"));
   EXPECT_FALSE(s.after);
+}
+
+TEST_F(GpuExploration, APlacementSearchOnTheApartmentRanksAndItsBestRaisesTheWorstReceiver) {
+  install(apartmentSample());  // the router at (2, 2), the receiver at (7, 5) behind two walls
+  ExplorationState& s = app.exploration;
+  const std::string receiver = app.project.currentReceiver.id;
+  s.targetReceiverIds = {receiver};
+  s.targets = {{8.0f, 6.5f}};
+  s.searchLow = {0.0f, 0.0f};
+  s.searchHigh = {10.0f, 8.0f};
+  s.candidateSide = 4;
+  const float before = receiversReception(app.project, false)[0].powerDbm;
+  app.startExploration(ExplorationStudy::routerPlacement);
+  EXPECT_EQ(s.jobs[0].label, "Current router");
+  EXPECT_GE(s.jobs.size(), 10u);
+  testing::runStudy(app);
+  ASSERT_TRUE(s.placementMap) << s.status;
+  EXPECT_EQ(s.status, kCompleted);
+  EXPECT_EQ(s.candidateMaps.size(), s.candidates.size() + 1);
+  EXPECT_EQ(s.placementIdentity, projectToJson(app.project));
+  EXPECT_EQ(s.scoredTargets, s.targets);
+  EXPECT_FALSE(s.placementSettings);
+  EXPECT_EQ(s.originalScore.point, (PlanPoint{2.0f, 2.0f}));
+  ASSERT_GT(s.ranking.size(), 1u);
+  // The best position serves both targets from their own room, and its map is the one shown.
+  const TargetReception best = s.ranking[0];
+  EXPECT_GT(best.point.x, 6.0f);
+  EXPECT_GT(best.point.y, 4.0f);
+  EXPECT_GT(best.worst, s.originalScore.worst + 3.0f);
+  EXPECT_EQ(s.placementMap->project.primarySource.pos, best.point);
+  for (std::size_t i = 1; i < s.ranking.size(); ++i)
+    EXPECT_FALSE(betterTargetReception(s.ranking[i], s.ranking[0]) &&
+                 s.ranking[i].covered > s.ranking[0].covered);
+
+  // A ranked row's kept map is previewed; applying moves the router there as one edit.
+  app.previewPlacementCandidate(1);
+  EXPECT_EQ(s.selectedCandidate, 1);
+  EXPECT_EQ(s.placementMap->project.primarySource.pos, s.ranking[1].point);
+  app.previewPlacementCandidate(0);
+  const std::size_t undo = app.undoStack.size();
+  app.applyPlacementResult();
+  EXPECT_EQ(app.project.primarySource.pos, best.point);
+  EXPECT_FLOAT_EQ(app.project.primarySource.height, 1.2f);
+  EXPECT_EQ(app.undoStack.size(), undo + 1);
+  EXPECT_EQ(s.status, "Router moved. Undo restores its previous location. Recompute other studies.");
+  const float after = receiversReception(app.project, false)[0].powerDbm;
+  EXPECT_GT(after, before + 3.0f);
+
+  // The plan no longer matches the search: nothing more is applied, and undo restores it.
+  EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }),
+            "The plan has changed since the placement study. Run the study again.");
+  app.undo();
+  EXPECT_EQ(app.project.primarySource.pos, (PlanPoint{2.0f, 2.0f}));
+}
+
+TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
+  install(apartmentSample());
+  ExplorationState& s = app.exploration;
+  EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }), "Complete a placement study first.");
+  s.installationPoints = {{8.0f, 6.0f}};
+  s.targets = {{8.0f, 6.5f}};
+  app.project.lockedElements = {app.project.primarySource.id};
+  app.discardEdit();
+  app.startExploration(ExplorationStudy::routerPlacement);
+  testing::runStudy(app);
+  ASSERT_TRUE(s.placementMap) << s.status;
+  EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }),
+            "This element is locked. Unlock it in the scene selector first.");
+
+  app.project.lockedElements.clear();
+  app.discardEdit();
+  s.targets = {{8.0f, 6.5f}, {6.0f, 6.0f}};  // the second is inside the partition
+  app.startExploration(ExplorationStudy::routerPlacement);
+  testing::runStudy(app);
+  ASSERT_TRUE(s.placementMap) << s.status;
+  EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }),
+            "This location has unavailable receiver targets.");
+
+  // Every location failing the protection completes without a map and says why.
+  s.targets = {{8.0f, 6.5f}};
+  s.protectedReceivers = {"nobody"};
+  app.startExploration(ExplorationStudy::routerPlacement);
+  testing::runStudy(app);
+  EXPECT_FALSE(s.placementMap);
+  EXPECT_TRUE(s.ranking.empty());
+  EXPECT_EQ(s.status,
+            "No tested location meets the reception protection limits. Relax the limits or add "
+            "locations.");
+}
+
+TEST_F(GpuExploration, AWalkthroughSamplesTheRayModelAlongTheDrawnRoute) {
+  install(apartmentSample());
+  ExplorationState& s = app.exploration;
+  s.walkAllSources = false;
+  s.route = {{1.0f, 1.0f}, {4.0f, 6.5f}, {8.5f, 6.5f}};  // through the door to the receiver's room
+  app.startExploration(ExplorationStudy::routeWalk);
+  testing::runStudy(app);
+  ASSERT_TRUE(s.walk) << s.status;
+  ASSERT_EQ(s.routeSamples.size(), 256u);
+  ASSERT_EQ(s.walkSources.size(), 1u);
+  EXPECT_EQ(s.walkDistance, 0.0f);
+  EXPECT_FLOAT_EQ(s.routeSamples.back().distance, polylineLength(s.route));
+  const CoverageSnapshot& map = *s.walk;
+  const float height = snapshotHeight(map);
+  int compared = 0;
+  int missing = 0;
+  for (const RouteSample& sample : s.routeSamples) {
+    if (!sample.available) {
+      EXPECT_EQ(sample.dbm, -300.0f);
+      EXPECT_FALSE(app.project.isAccessiblePoint({sample.x, sample.y}, height) &&
+                   map.valueAt({sample.x, sample.y}).available);
+      ++missing;
+      continue;
+    }
+    // The map holds the ray model's level at the centre of the sample's cell.
+    const int k = int((sample.x - map.low.x) / (map.high.x - map.low.x) * 256.0f);
+    const int j = int((sample.y - map.low.y) / (map.high.y - map.low.y) * 256.0f);
+    const PlanPoint centre = snapshotCellCentre(map, k, j);
+    EXPECT_NEAR(sample.dbm, receivedPower(app.project, centre, height), 0.05f)
+        << sample.x << ", " << sample.y;
+    ++compared;
+  }
+  EXPECT_GT(compared, 200);
+  EXPECT_LT(missing, 56);
+  // The walker stands on the route while the window shows the walkthrough.
+  EXPECT_FALSE(app.walkthroughPosition());
+  app.showExploration(ExplorationTab::walkthrough);
+  s.walkDistance = 3.0f;
+  ++app.frameSerial;
+  const std::optional<PlanPoint> walker = app.walkthroughPosition();
+  ASSERT_TRUE(walker);
+  EXPECT_EQ(*walker, routePointAt(s.route, 3.0f));
+  app.project.furniture[0].pos.x += 0.2f;
+  ++app.frameSerial;
+  EXPECT_FALSE(app.walkthroughPosition());
+}
+
+TEST_F(GpuExploration, MaterialScenariosOfAHomogeneousAndALayeredWallGiveTheirEnvelope) {
+  install(apartmentSample());
+  ExplorationState& s = app.exploration;
+  s.wall = 4;  // the plasterboard partition at x = 6
+  app.startExploration(ExplorationStudy::materialScenarios);
+  ASSERT_EQ(s.jobs.size(), 10u);
+  testing::runStudy(app);
+  ASSERT_EQ(s.uncertainty.size(), 10u) << s.status;
+  EXPECT_FALSE(s.uncertaintySettings);
+  EXPECT_EQ(s.uncertainty[0].label, "Original assumptions");
+  EXPECT_EQ(s.uncertainty[9].label, "Concrete (approx.) / 0.216 m");
+  const CoverageEnvelope& e = s.envelope;
+  ASSERT_EQ(e.minimumDbm.size(), kSnapshotCells);
+  const auto cellAt = [&](PlanPoint p) {
+    const CoverageSnapshot& m = s.uncertainty[0];
+    const int k = int((p.x - m.low.x) / (m.high.x - m.low.x) * 256.0f);
+    const int j = int((p.y - m.low.y) / (m.high.y - m.low.y) * 256.0f);
+    return std::size_t(j * kSnapshotSide + k);
+  };
+  for (std::size_t i = 0; i < kSnapshotCells; i += 97) {
+    bool valid = true;
+    float lo = s.uncertainty[0].dbm[i], hi = lo;
+    for (const CoverageSnapshot& m : s.uncertainty) {
+      valid = valid && m.valid[i];
+      lo = std::min(lo, m.dbm[i]);
+      hi = std::max(hi, m.dbm[i]);
+    }
+    EXPECT_EQ(bool(e.valid[i]), valid);
+    EXPECT_EQ(e.minimumDbm[i], lo);
+    EXPECT_EQ(e.maximumDbm[i], hi);
+  }
+  // Behind the partition the material matters; next to the router hardly at all.
+  const std::size_t behind = cellAt({8.5f, 6.5f});
+  const std::size_t near = cellAt({1.5f, 1.5f});
+  EXPECT_GT(e.maximumDbm[behind] - e.minimumDbm[behind], 3.0f);
+  EXPECT_LT(e.maximumDbm[near] - e.minimumDbm[near], 1.0f);
+
+  // A layered partition: nine property variants after the original, the same plane for all.
+  app.beginEdit();
+  WallLayer board;
+  board.thickness = app.project.walls[4].thickness;
+  board.epsilon = 2.5f;
+  board.sigma = 0.015f;
+  app.project.walls[4].layers = {board};
+  app.changed();
+  app.commitEdit();
+  app.startExploration(ExplorationStudy::materialScenarios);
+  ASSERT_EQ(s.jobs.size(), 10u);
+  EXPECT_EQ(s.jobs[9].label, "Dielectric contrast x1.2 / conductivity x1.2");
+  testing::runStudy(app);
+  ASSERT_EQ(s.uncertainty.size(), 10u) << s.status;
+  EXPECT_GT(e.maximumDbm[behind] - e.minimumDbm[behind], 0.1f);
+  EXPECT_LE(e.minimumDbm[behind], s.uncertainty[0].dbm[behind]);
 }
 
 // The GPU kernels give the same study map as the CPU engine.

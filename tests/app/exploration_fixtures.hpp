@@ -1,8 +1,11 @@
 #pragma once
 // Driving the exploration engine frame by frame, as the App's frame does.
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app.hpp"
 
@@ -24,6 +27,13 @@ inline int runStudy(App& app, int limit = 2000) {
     if (app.studyMapDispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return frames;
+}
+
+// A study map image's pixels as the bytes GL reads back.
+inline std::vector<std::uint8_t> imageBytes(const std::vector<std::uint32_t>& pixels) {
+  std::vector<std::uint8_t> bytes(pixels.size() * 4);
+  std::memcpy(bytes.data(), pixels.data(), bytes.size());
+  return bytes;
 }
 
 // Removes the apartment's partition at x = 6 and its door, as one edit.

@@ -311,5 +311,41 @@ TEST(CoverageSnapshot, TheBestEmitterMapKeepsTheStrongestValidLevelOfEachCell) {
   EXPECT_EQ(messageOf([] { bestEmitterMap({}); }), "Enable at least one emitter first.");
 }
 
+TEST(CoverageSnapshot, RouteReceptionTakesTheBestMapAtEachOfItsSamples) {
+  // A route across the wall at x = 6.4: the samples inside it have no level in any map.
+  const std::vector<PlanPoint> route = {{1.0f, 2.0f}, {11.0f, 2.0f}};
+  std::vector<float> strong = levels();
+  for (int j = 0; j < kSnapshotSide; ++j)
+    for (int k = 0; k < kSnapshotSide / 2; ++k) strong[cell(k, j)] += 5.0f;  // left half only
+  for (int j = 0; j < kSnapshotSide; ++j)
+    for (int k = kSnapshotSide / 2; k < kSnapshotSide; ++k) strong[cell(k, j)] = kNaN;
+  const CoverageSnapshot a = snapshotOf(plan());
+  const CoverageSnapshot b = snapshotOf(plan(), strong);
+
+  EXPECT_TRUE(routeReception({}, route).empty());
+  const std::vector<RouteSample> samples = routeReception({a, b}, route);
+  ASSERT_EQ(samples.size(), 256u);
+  const std::vector<RouteSample> own = sampleRouteCoverage(a, route, 256);
+  int blocked = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(samples[i].distance, own[i].distance);
+    EXPECT_EQ(samples[i].x, own[i].x);
+    const CoverageSnapshot::Level la = a.valueAt({samples[i].x, samples[i].y});
+    const CoverageSnapshot::Level lb = b.valueAt({samples[i].x, samples[i].y});
+    EXPECT_EQ(samples[i].available, la.available || lb.available);
+    if (!samples[i].available) {
+      EXPECT_EQ(samples[i].dbm, -300.0f);
+      ++blocked;
+    } else if (lb.available) {
+      EXPECT_FLOAT_EQ(samples[i].dbm, lb.dbm);  // 5 dB above A on the left
+    } else {
+      EXPECT_FLOAT_EQ(samples[i].dbm, la.dbm);
+    }
+  }
+  EXPECT_GT(blocked, 0);
+  EXPECT_EQ(messageOf([&] { routeReception({a}, {{1.0f, 1.0f}}); }), "Draw a nonzero route");
+}
+
 }  // namespace
 }  // namespace pelk

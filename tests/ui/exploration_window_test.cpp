@@ -197,12 +197,6 @@ TEST_F(ExplorationWindow, ReceiverChangesAreColouredByTheirSign) {
 
 // ---- The images, on the GPU ----
 
-std::vector<std::uint8_t> bytesOf(const std::vector<std::uint32_t>& pixels) {
-  std::vector<std::uint8_t> bytes(pixels.size() * 4);
-  std::memcpy(bytes.data(), pixels.data(), bytes.size());
-  return bytes;
-}
-
 // The apartment before and after its partition at x = 6 is removed, compared in the window.
 TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollowTheView) {
   testing::InterfaceLanguage english{testing::kEnglish};
@@ -227,7 +221,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   for (std::size_t i = 0; i < both.size(); ++i) both[i] = s.before->valid[i] && s.after->valid[i];
   ASSERT_TRUE(app.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            bytesOf(studyMapPixels(s.difference, both, kSnapshotSide, StudyMapMode::difference)));
+            testing::imageBytes(studyMapPixels(s.difference, both, kSnapshotSide, StudyMapMode::difference)));
   ui.writeScreenshot("explore-compare-difference");
 
   // Choosing another view builds slot 0 again from that view's map.
@@ -237,7 +231,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   ui.frame();
   ASSERT_TRUE(app.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            bytesOf(studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide,
+            testing::imageBytes(studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide,
                                    StudyMapMode::levels)));
 
   s.mapMode = 0;
@@ -245,7 +239,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   ui.frames(2);
   ASSERT_TRUE(app.studyMapTextures[1]);
   EXPECT_EQ(readGlTexture(app.studyMapTextures[1]),
-            bytesOf(studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide,
+            testing::imageBytes(studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide,
                                    StudyMapMode::levels)));
   ui.writeScreenshot("explore-compare-side-by-side");
 

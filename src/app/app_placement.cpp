@@ -1,0 +1,75 @@
+// Router placement results: the preview of a ranked position and moving the router there.
+#include <glm/geometric.hpp>
+
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "files/project_json.hpp"
+
+namespace pelk {
+
+PlacementRules placementRules(const ExplorationState& s) {
+  PlacementRules rules;
+  rules.targets = s.targets;
+  rules.targetReceiverIds = s.targetReceiverIds;
+  rules.receiverPriority = s.receiverPriority;
+  rules.threshold = s.threshold;
+  rules.limitRoom = s.limitRoom;
+  rules.placementRoomPoint = s.placementRoomPoint;
+  rules.installationPoints = s.installationPoints;
+  rules.protectedReceivers = s.protectedReceivers;
+  rules.allowedLoss = s.allowedLoss;
+  return rules;
+}
+
+void App::previewPlacementCandidate(int32_t index) {
+  ExplorationState& s = exploration;
+  s.selectedCandidate = index;
+  if (index < 0 || std::size_t(index) >= s.ranking.size()) return;
+  const PlanPoint point = s.ranking[std::size_t(index)].point;
+  if (const CoverageSnapshot* stored = placementMapAt(s.candidateMaps, point)) {
+    s.placementMap = *stored;
+  } else if (s.placementMap && projectToJson(project) == s.placementIdentity) {
+    // No map of this position is kept (a reopened workspace): compute it on the same rectangle.
+    Project moved = s.placementMap->project;
+    moved.primarySource.pos = point;
+    const std::array<float, 4> bounds{s.placementMap->low.x, s.placementMap->low.y,
+                                      s.placementMap->high.x, s.placementMap->high.y};
+    renderer.dispatchCoverage(moved, bounds);
+    std::vector<float> levels = renderer.readCoverage(kSnapshotSide);
+    s.placementMap = makeCoverageSnapshot(project, moved, s.placementMap->low,
+                                          s.placementMap->high, std::move(levels), "Candidate");
+    fieldDirty = true;  // the coverage textures hold the candidate's slice
+  } else {
+    return;
+  }
+  clearComparisonCaptures();
+}
+
+void App::applyPlacementResult() {
+  ExplorationState& s = exploration;
+  if (!s.placementMap || s.ranking.empty() || !s.jobs.empty() || explorationBusy())
+    throw std::runtime_error("Complete a placement study first.");
+  if (projectToJson(project) != s.placementIdentity)
+    throw std::runtime_error("The plan has changed since the placement study. Run the study again.");
+  if (!project.hasEmitter || isLocked(project.selectedEmitter().id))
+    throw std::runtime_error("This element is locked. Unlock it in the scene selector first.");
+  const TargetReception& chosen = s.ranking.at(std::size_t(s.selectedCandidate));
+  if (chosen.valid != chosen.total)
+    throw std::runtime_error("This location has unavailable receiver targets.");
+  beginEdit();
+  project.selectedEmitter().pos = chosen.point;
+  changed();
+  commitEdit();
+  s.status = "Router moved. Undo restores its previous location. Recompute other studies.";
+}
+
+std::optional<PlanPoint> App::walkthroughPosition() {
+  const ExplorationState& s = exploration;
+  if (!s.visible || s.tab != ExplorationTab::walkthrough || !s.walk || s.routeSamples.empty() ||
+      s.route.size() < 2 || frameProjectJson() != s.walk->identity)
+    return std::nullopt;
+  return routePointAt(s.route, s.walkDistance);
+}
+
+}  // namespace pelk

@@ -1,0 +1,61 @@
+#include "ui/exploration_panels.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/skin.hpp"
+#include "i18n/translation.hpp"
+#include "ui/plan_pending.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr int32_t kFirstToolsKept = 6;  // Select / move, Walls, Door, Window, Emitter, Receiver
+
+}  // namespace
+
+void preparePlanForMarking(App& app) {
+  app.viewMode = 0;
+  app.fitPlanRequested = true;
+  app.viewSettings.field = false;
+  app.fieldTime = 0.0f;
+  app.fieldPlaying = false;
+  app.receiverPathsOpen = false;
+  setCombinedFieldActivePending(app, false);
+  app.commitEdit();
+  if (app.tool >= kFirstToolsKept) app.tool = kToolSelect;
+}
+
+std::string formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int size = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text;
+  if (size > 0) {
+    std::vector<char> buffer(std::size_t(size) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    text.assign(buffer.data(), std::size_t(size));
+  }
+  va_end(args);
+  return text;
+}
+
+bool flagSection(const char* label, bool& open) {
+  ImGui::SetNextItemOpen(open);
+  open = ui::CollapsingHeader(label);
+  return open;
+}
+
+void warningText(const char* text, ImVec4 colour) {
+  ui::StyleColors warning(ImGuiCol_Text, readableColor(colour));
+  wrappedText(translate(text));
+}
+
+}  // namespace pelk

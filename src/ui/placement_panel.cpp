@@ -1,0 +1,330 @@
+// The Router placement tab: what must be served, where the router may go and what it must not
+// cost, then the ranked positions, their maps and the move of the router to one of them.
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/study_map_image.hpp"
+#include "files/project_json.hpp"
+#include "i18n/translation.hpp"
+#include "ui/exploration_panels.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/icons.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr std::size_t kMaxTargets = 64;
+constexpr float kSamePointM = 0.001f;
+constexpr float kUsefulGainDb = 0.1f;
+constexpr int kRankedShown = 5;
+constexpr const char* const kPriorities[] = {"Normal", "Important", "Essential"};
+const ImVec4 kStaleColour(1.0f, 0.75f, 0.4f, 1.0f);
+
+// Search inputs changed: the ranking and its map no longer answer them.
+void discardRanking(App& app) {
+  app.exploration.ranking.clear();
+  app.exploration.placementMap.reset();
+  app.clearComparisonCaptures();
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+template <typename T>
+bool holds(const std::vector<T>& list, const T& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool nearAny(const std::vector<PlanPoint>& points, PlanPoint p) {
+  return std::any_of(points.begin(), points.end(),
+                     [&](PlanPoint q) { return glm::length(q - p) < kSamePointM; });
+}
+
+// Ticks `id` into or out of a list of identifiers.
+void tick(std::vector<std::string>& ids, const std::string& id, bool on) {
+  if (on) {
+    ids.push_back(id);
+  } else {
+    std::erase(ids, id);
+  }
+}
+
+void placementConstraints(App& app) {
+  ExplorationState& s = app.exploration;
+  if (!ui::TreeNode("Practical constraints")) return;
+  bool changed = ui::Checkbox("Keep router in one room", &s.limitRoom);
+  if (s.limitRoom) {
+    const PlanGeometry& geometry = refreshPlanGeometry(app.planGeometry, app.project);
+    const int32_t current = geometry.roomAt(s.placementRoomPoint);
+    const std::string preview =
+        current >= 0 ? firstLine(roomLabel(app.project, geometry.rooms[std::size_t(current)],
+                                           current, translate))
+                     : std::string(translate("Choose a room"));
+    if (ui::BeginCombo("Room", preview.c_str())) {
+      for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
+        ui::IdScope id{int(i)};
+        const std::string name = firstLine(roomLabel(app.project, geometry.rooms[i], int32_t(i), translate));
+        if (ImGui::Selectable(name.c_str(), int32_t(i) == current)) {
+          s.placementRoomPoint = geometry.rooms[i].label;
+          changed = true;
+        }
+      }
+      ImGui::EndCombo();
+    }
+  }
+  const char* mark = s.markingLocations ? "Finish marking locations" : "Mark socket / installation locations";
+  if (iconButton(mark, actionIcon(mark))) {
+    s.markingLocations = !s.markingLocations;
+    s.drawingSearchArea = s.drawingRoute = s.addingTargets = false;
+    app.viewMode = 0;
+    app.tool = kToolSelect;
+  }
+  if (s.markingLocations) wrappedText(translate("Click the usable router locations on the plan."));
+  textTranslated("Marked locations: %d", int(s.installationPoints.size()));
+  if (!s.installationPoints.empty() &&
+      iconButton("Clear marked locations", actionIcon("Clear marked locations"))) {
+    s.installationPoints.clear();
+    changed = true;
+  }
+  changed = ui::SliderFloat("Maximum protected loss / dB", &s.allowedLoss, 0.0f, 6.0f, "%.1f") ||
+            changed;
+  for (int32_t i = 0; i < app.project.receiverCount(); ++i) {
+    const Receiver& receiver = app.project.receiver(i);
+    ui::IdScope id(receiver.id.c_str());
+    ImGui::TextUnformatted(receiver.name.c_str());
+    ImGui::SameLine();
+    const auto found = s.receiverPriority.find(receiver.id);
+    int priority = found == s.receiverPriority.end() ? 0 : std::clamp(found->second, 0, 2);
+    ImGui::SetNextItemWidth(130.0f);
+    if (ui::Combo("Priority", &priority, kPriorities, int(std::size(kPriorities)))) {
+      if (!holds(s.targetReceiverIds, receiver.id)) s.targetReceiverIds.push_back(receiver.id);
+      changed = true;
+    }
+    s.receiverPriority[receiver.id] = priority;
+    ImGui::SameLine();
+    bool protect = holds(s.protectedReceivers, receiver.id);
+    if (ui::Checkbox("Protect current reception", &protect)) {
+      tick(s.protectedReceivers, receiver.id, protect);
+      changed = true;
+    }
+  }
+  ImGui::TreePop();
+  if (changed) {
+    discardRanking(app);
+    app.modified = true;
+  }
+}
+
+void placementScope(App& app) {
+  ExplorationState& s = app.exploration;
+  bool changed = false;
+  const char* draw = s.drawingSearchArea ? "Cancel drawing" : "Draw search area";
+  if (iconButton(draw, actionIcon(draw))) {
+    s.drawingSearchArea = !s.drawingSearchArea;
+    s.searchCornerClicks = 0;
+    s.drawingRoute = s.addingTargets = s.markingLocations = false;
+    app.viewMode = 2;
+    if (s.drawingSearchArea) {
+      ImGui::SetWindowSize(ImVec2(450.0f, 460.0f));
+      ImGui::SetWindowPos(ImVec2(15.0f, 180.0f));
+    }
+  }
+  if (s.drawingSearchArea) ImGui::TextUnformatted(translate("Click two opposite corners on the plan."));
+  if (ui::TreeNode("Choose rooms and receivers")) {
+    const PlanGeometry& geometry = refreshPlanGeometry(app.planGeometry, app.project);
+    for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
+      ui::IdScope id{int(i)};
+      const PlanPoint label = geometry.rooms[i].label;
+      bool on = nearAny(s.targets, label);
+      const std::string name = firstLine(roomLabel(app.project, geometry.rooms[i], int32_t(i), translate));
+      if (ui::Checkbox((name + "##room").c_str(), &on)) {
+        if (on && s.targets.size() < kMaxTargets) s.targets.push_back(label);
+        if (!on) std::erase_if(s.targets, [&](PlanPoint p) { return glm::length(p - label) < kSamePointM; });
+        changed = true;
+      }
+    }
+    for (int32_t i = 0; i < app.project.receiverCount(); ++i) {
+      const Receiver& receiver = app.project.receiver(i);
+      ui::IdScope id(receiver.id.c_str());
+      bool on = holds(s.targetReceiverIds, receiver.id);
+      if (ui::Checkbox((receiver.name + "##target").c_str(), &on)) {
+        tick(s.targetReceiverIds, receiver.id, on);
+        changed = true;
+      }
+    }
+    ImGui::TreePop();
+  }
+  if (changed) discardRanking(app);
+}
+
+void placementResults(App& app) {
+  ExplorationState& s = app.exploration;
+  const PlanPoint current = s.studyProject.hasEmitter ? s.studyProject.selectedEmitter().pos
+                                                       : s.studyProject.primarySource.pos;
+  int weakest = 0;
+  for (std::size_t i = 1; i < s.ranking.size(); ++i)
+    if (s.ranking[i].worst > s.ranking[std::size_t(weakest)].worst) weakest = int(i);
+  int useful = -1;
+  float nearest = 0.0f;
+  const TargetReception& o = s.originalScore;
+  for (std::size_t i = 0; i < s.ranking.size(); ++i) {
+    const TargetReception& r = s.ranking[i];
+    const float distance = glm::length(r.point - current);
+    const bool qualifies = distance > kSamePointM && r.valid == r.total && r.covered >= o.covered &&
+                           r.worst >= o.worst &&
+                           (r.covered > o.covered || r.worst > o.worst + kUsefulGainDb);
+    if (qualifies && (useful < 0 || distance < nearest)) {
+      useful = int(i);
+      nearest = distance;
+    }
+  }
+  if (iconButton("Best overall", actionIcon("Best overall"))) app.previewPlacementCandidate(0);
+  ImGui::SameLine();
+  if (iconButton("Best weakest receiver", actionIcon("Best weakest receiver")))
+    app.previewPlacementCandidate(weakest);
+  ImGui::SameLine();
+  {
+    ui::Disabled none(useful < 0);
+    if (iconButton("Smallest useful move", actionIcon("Smallest useful move")))
+      app.previewPlacementCandidate(useful);
+  }
+  if (useful < 0) {
+    ui::StyleColors dim(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+    ImGui::TextUnformatted(translate("No move meets these conditions."));
+  }
+  if (!ui::TreeNode("Who gains or loses?")) return;
+  const std::vector<ReceiverSignal> before = receiversReception(
+      singleEmitterProject(s.studyProject, s.studyProject.activeEmitter), false);
+  const std::vector<ReceiverSignal> after = receiversReception(s.placementMap->project, false);
+  for (const ReceiverSignal& a : after) {
+    const auto b = std::find_if(before.begin(), before.end(),
+                                [&](const ReceiverSignal& r) { return r.id == a.id; });
+    if (b != before.end() && b->available && a.available) {
+      textTranslated("%s: %.1f -> %.1f dBm (%+.1f dB)", a.name.c_str(), b->powerDbm, a.powerDbm,
+                     a.powerDbm - b->powerDbm);
+    } else {
+      textTranslated("%s: %s", a.name.c_str(), translate("Unavailable"));
+    }
+  }
+  ImGui::TreePop();
+}
+
+void rankingTable(App& app, bool stale) {
+  ExplorationState& s = app.exploration;
+  {
+    Table table("rankings", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders);
+    if (table) {
+      for (const char* column : {"Rank", "Position / m", "Coverage", "Weakest dBm", "Gain dB"})
+        ImGui::TableSetupColumn(translate(column));
+      ui::TableHeadersRow();
+      for (int i = 0; i < kRankedShown && i < int(s.ranking.size()); ++i) {
+        const TargetReception& r = s.ranking[std::size_t(i)];
+        ui::IdScope id(i);
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        const std::string rank = std::to_string(i + 1) + "##rank";
+        if (ImGui::Selectable(rank.c_str(), s.selectedCandidate == i)) app.previewPlacementCandidate(i);
+        recordItem(("rank_" + std::to_string(i + 1)).c_str(), rank);
+        ImGui::TableNextColumn();
+        ImGui::Text("%.2f, %.2f", r.point.x, r.point.y);
+        ImGui::TableNextColumn();
+        ImGui::Text("%.0f%% | %d/%d", r.covered * 100.0f, r.valid, r.total);
+        ImGui::TableNextColumn();
+        ImGui::Text("%.1f", r.worst);
+        ImGui::TableNextColumn();
+        ImGui::Text("%+.1f", r.worst - s.originalScore.worst);
+      }
+    }
+  }
+  ui::Disabled disabled(stale);
+  if (iconButton("Apply selected location (undoable)", actionIcon("Apply selected location (undoable)"))) {
+    try {
+      app.applyPlacementResult();
+    } catch (const std::exception& refusal) {
+      s.status = reportError(refusal.what(), std::source_location::current());
+    }
+  }
+}
+
+}  // namespace
+
+void App::placementPanel() {
+  ExplorationState& s = exploration;
+  helpNote("Selected router; fixed height",
+           "Search at the router's current height. Rank by available targets, coverage above your "
+           "threshold, then weakest target. Only the selected transmitter is included.");
+  if (flagSection("Search settings", s.placementSettings)) {
+    ui::Disabled running(!s.jobs.empty());
+    placementConstraints(*this);
+    placementScope(*this);
+    bool edited = ui::InputFloat2("Search minimum / m", &s.searchLow.x, "%.3f");
+    edited = ui::InputFloat2("Search maximum / m", &s.searchHigh.x, "%.3f") || edited;
+    edited = ui::SliderInt("Candidates per side", &s.candidateSide, 2, 7, "%d") || edited;
+    edited = ui::SliderFloat("Target threshold / dBm", &s.threshold, -95.0f, -40.0f, "%.0f") || edited;
+    const char* add = s.addingTargets ? "Done adding targets" : "Add targets on plan";
+    if (iconButton(add, actionIcon(add))) {
+      s.addingTargets = !s.addingTargets;
+      s.drawingRoute = s.markingLocations = false;
+      preparePlanForMarking(*this);
+      if (s.addingTargets) {
+        ImGui::SetWindowSize(ImVec2(470.0f, 430.0f));
+        ImGui::SetWindowPos(ImVec2(15.0f, 435.0f));
+      }
+    }
+    ImGui::SameLine();
+    if (iconButton("Use room centres", actionIcon("Use room centres"))) {
+      const PlanGeometry& geometry = refreshPlanGeometry(planGeometry, project);
+      s.targets.clear();
+      for (const PlanRoom& room : geometry.rooms)
+        if (s.targets.size() < kMaxTargets) s.targets.push_back(room.label);
+      edited = true;
+    }
+    ImGui::SameLine();
+    if (iconButton("Clear targets", actionIcon("Clear targets"))) {
+      s.targets.clear();
+      s.targetReceiverIds.clear();
+      edited = true;
+    }
+    if (edited) discardRanking(*this);
+    const int candidates = s.installationPoints.empty() ? s.candidateSide * s.candidateSide
+                                                        : int(s.installationPoints.size());
+    textTranslated("%u target points | at most %d candidates + current location",
+                   unsigned(s.targetReceiverIds.size() + s.targets.size()), candidates);
+    if (iconButton("Find router locations", actionIcon("Find router locations")))
+      explorationAction(ExplorationStudy::routerPlacement);
+  }
+  if (s.placementMap && !s.ranking.empty()) {
+    const bool stale = frameProjectJson() != s.placementIdentity;
+    if (stale) warningText("Project changed: rerun before applying a recommendation.", kStaleColour);
+    textTranslated("Current: %.0f%% targets above threshold; weakest %.1f dBm",
+                   s.originalScore.covered * 100.0f, s.originalScore.worst);
+    placementResults(*this);
+    Table layout("placement_layout", 2, ImGuiTableFlags_SizingStretchSame);
+    if (layout) {
+      ImGui::TableNextColumn();
+      rankingTable(*this, stale);
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(translate("Selected location preview | numbers: top five"));
+      if (s.placementMap) {
+        const ImVec2 available = ImGui::GetContentRegionAvail();
+        drawStudyMap(*s.placementMap, s.placementMap->dbm, s.placementMap->valid, 0,
+                     StudyMapMode::levels,
+                     {available.x, std::max(available.y - 95.0f, 150.0f)}, true);
+      }
+    }
+  }
+  helpNote("Best tested, not global optimum",
+           "Best tested location, not a global optimum. Occupied locations are excluded; check "
+           "wiring and mounting yourself. Your threshold is not a throughput guarantee.");
+}
+
+}  // namespace pelk
