@@ -32,7 +32,6 @@ void App::exchangeSliceWindow() { title("Combined field"); }
 // Floating windows.
 void App::receiverPathsWindow() { emptyWindow("Receiver paths", receiverPathsOpen); }
 void App::sceneSelector() { emptyWindow("Scene selector", sceneSelectorOpen); }
-void App::receptionDashboard() { emptyWindow("Reception dashboard", receptionOpen); }
 void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
 void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); }
 void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldOpen); }
@@ -56,6 +55,8 @@ void App::showSamples() { samplesOpen = true; }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
+
+void showHelpTopicPending(const char*) { helpWindowOpen = true; }
 
 bool antennaPortEditor(const char* name, ImpedancePort&) {
   title(name);

@@ -9,4 +9,8 @@ struct ImpedancePort;
 // In place of the impedance port editor: its title only; it changes nothing.
 bool antennaPortEditor(const char* title, ImpedancePort& port);
 
+// In place of opening the help window on a search for `topic`: the window opens, without the
+// search.
+void showHelpTopicPending(const char* topic);
+
 }  // namespace pelk

@@ -18,7 +18,6 @@ bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint,
 }
 void planLocalVolumeRegionPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool&) {}
 void planExplorationMarksPending(App&, bool) {}
-void planObstructionHighlightsPending(App&, ImDrawList*, const PlanTransform&) {}
 bool explorationMarkingPending(const App&) { return false; }
 bool guidedAreaGesturePending(const App&) { return false; }
 void planStudyAreaPending(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}

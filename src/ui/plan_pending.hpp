@@ -38,8 +38,6 @@ bool planRadioMapAreaPending(App& app, ImDrawList* drawList, const PlanTransform
 void planLocalVolumeRegionPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                                   PlanPoint cursor, bool& interactive);
 void planExplorationMarksPending(App& app, bool interactive);
-void planObstructionHighlightsPending(App& app, ImDrawList* drawList,
-                                      const PlanTransform& transform);
 // The exploration studies' plan marking modes (route, targets, installation locations, search
 // area): none is ever on, so the tools keep the mouse.
 bool explorationMarkingPending(const App& app);

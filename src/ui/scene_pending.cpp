@@ -7,7 +7,6 @@ void heightSliceControlsPending(App&) {}
 bool heightSliceHandlePending(App&, ImVec2, ImVec2, bool) { return false; }
 bool sectionProbePending(App&, ImVec2, ImVec2, bool) { return false; }
 bool sceneInteractionPending(App&, ImVec2, ImVec2, bool) { return false; }
-void receptionObstructionOverlayPending(App&, ImDrawList*, ImVec2, ImVec2) {}
 
 bool localFieldAvailablePending(const App&) { return false; }
 void stopLiveLocalFieldPending(App&) {}
