@@ -1,6 +1,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
@@ -10,7 +11,10 @@
 #include "app/plan_transform.hpp"
 #include "model/furniture_geometry.hpp"
 #include "render/orbit_camera.hpp"
+#include "files/builtin_projects.hpp"
+#include "ui/plan_pixels.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/widgets/wrappers.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -196,6 +200,51 @@ TEST(SceneObstructions, WallsAreOutlinedToTheirTopOrTheCutawayHeight) {
   app.liveFieldDisplay.volumetric = true;
   ui.frame();
   EXPECT_TRUE(ui.verticesOfColour(kOutline).empty());
+}
+
+// The apartment explained in the dashboard beside the plan and the 3D view: its partition stands
+// between the router and the receiver.
+TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
+  GpuUiHarness ui(ImVec2(1600, 900));
+  InterfaceLanguage english(kEnglish);
+  App& app = ui.app();
+  app.project = apartmentSample();
+  app.discardEdit();
+  ASSERT_TRUE(app.updateField());
+  app.receptionOpen = true;
+  app.explainReception = true;
+  ui.draw = [](App& a) {
+    ++a.frameSerial;
+    a.tickReceiverReception();
+    {
+      TestWindow window("Main", ImVec2(1000, 620), ImVec2(0, 0), kHostFlags);
+      a.planView({480.0f, 560.0f});
+      ImGui::SameLine();
+      a.scene({480.0f, 560.0f});
+    }
+    if (ImGuiWindow* window = ui::FindWindowByName("Reception dashboard")) {
+      ImGui::SetWindowPos(window->Name, ImVec2(1010, 0));
+      ImGui::SetWindowSize(window->Name, ImVec2(580, 890));
+    }
+    a.receptionDashboard();
+  };
+  for (int i = 0; i < 12; ++i) ui.frame();
+  ASSERT_TRUE(app.sceneRenderError.empty()) << app.sceneRenderError;
+  ASSERT_TRUE(app.explanationCurrent());
+  ASSERT_EQ(app.explanationObstacles.size(), 1u);
+  EXPECT_EQ(app.explanationObstacles[0].element, 4);  // the partition at x = 6
+  ASSERT_TRUE(ui.findItem("Wall 5", "Reception dashboard"));
+  ui.writeScreenshot("reception-dashboard");
+
+  const Frame frame{ui.pixels(), int(ui.display().x)};
+  const Rgb outline{246, 144, 85};
+  const glm::vec2 onPlan = PlanTransform{app.planCanvasPos, app}.planToScreen({6.0f, 6.5f});
+  EXPECT_LT(frame.nearest(onPlan, outline), 30.0f);
+  const glm::vec2 inScene =
+      app.sceneViewportMin + glm::vec2(projectToScreen(app.renderer.viewProjection, {6.0f, 2.7f, 6.5f},
+                                                       int(app.sceneViewportSize.x),
+                                                       int(app.sceneViewportSize.y)));
+  EXPECT_LT(frame.nearest(inScene, outline), 30.0f);
 }
 
 }  // namespace
