@@ -5,6 +5,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/plan_editing.hpp"
+#include "ui/reception_fixture.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -14,19 +15,11 @@ constexpr int kScancodeA = 4;
 constexpr int kScancodeBackspace = 42;
 constexpr const char* kPanel = "Selection";
 
-Receiver receiverAt(const char* id, glm::vec3 position) {
-  Receiver r;
-  r.id = id;
-  r.name = id;
-  r.position = position;
-  return r;
-}
-
 class ReceiverInspector : public UiTest {
  protected:
   void SetUp() override {
     Project p;
-    p.extraReceivers = {receiverAt("r1", {3.0f, 6.0f, 1.2f}), receiverAt("r2", {8.0f, 2.0f, 1.2f})};
+    p.extraReceivers = {testReceiver("r1", {3.0f, 6.0f, 1.2f}), testReceiver("r2", {8.0f, 2.0f, 1.2f})};
     app().project = p;
     app().discardEdit();
     ui.draw = [](App& a) {

@@ -15,6 +15,7 @@
 #include "radio/reception.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/radio_map_fixture.hpp"
+#include "ui/reception_fixture.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -22,23 +23,6 @@ namespace pelk::testing {
 namespace {
 
 constexpr const char* kWindow = "Reception dashboard";
-
-Receiver receiverAt(const char* id, glm::vec3 position) {
-  Receiver r;
-  r.id = id;
-  r.name = id;
-  r.position = position;
-  return r;
-}
-
-// The start-up emitter at (2, 2) and receiver at (7, 5), with the concrete wall "mid" across
-// their direct path and the wall "side" away from it.
-Project crossedWall() {
-  Project p;
-  p.walls = {testWall("mid", {4.5f, 0.0f}, {4.5f, 8.0f}), testWall("side", {0.0f, 9.0f}, {9.0f, 9.0f})};
-  p.walls[0].material = 2;  // concrete
-  return p;
-}
 
 // The number after `prefix` in the text.
 float numberAfter(const std::string& text, const char* prefix) {
@@ -126,9 +110,9 @@ TEST_F(ReceptionDashboard, TheDefaultProjectListsItsReceiverWithTheRayModelsLeve
 TEST_F(ReceptionDashboard, RowsNameTheRoomAndMarkReceiversNoEmitterReaches) {
   Project p = closedRoom();
   p.hasReceiver = true;
-  p.currentReceiver = receiverAt("in the room", {3.0f, 2.0f, 1.2f});
-  p.extraReceivers = {receiverAt("outside", {6.0f, 2.0f, 1.2f}),
-                      receiverAt("in the wall", {4.0f, 1.5f, 1.2f})};
+  p.currentReceiver = testReceiver("in the room", {3.0f, 2.0f, 1.2f});
+  p.extraReceivers = {testReceiver("outside", {6.0f, 2.0f, 1.2f}),
+                      testReceiver("in the wall", {4.0f, 1.5f, 1.2f})};
   load(p);
   settle();
   ASSERT_EQ(app().receptionResults.size(), 3u);
@@ -163,7 +147,7 @@ TEST_F(ReceptionDashboard, TheTableGrowsWithTheReceiversUpTo210Pixels) {
     SCOPED_TRACE(c.receivers);
     Project p;
     for (int32_t i = 1; i < c.receivers; ++i)
-      p.extraReceivers.push_back(receiverAt(("r" + std::to_string(i)).c_str(),
+      p.extraReceivers.push_back(testReceiver(("r" + std::to_string(i)).c_str(),
                                             {1.0f + float(i), 6.0f, 1.2f}));
     load(p);
     ui.frame();
@@ -177,7 +161,7 @@ TEST_F(ReceptionDashboard, TheTableGrowsWithTheReceiversUpTo210Pixels) {
 
 TEST_F(ReceptionDashboard, ClickingARowSelectsThatReceiverUnlessItWasDeleted) {
   Project p;
-  p.extraReceivers = {receiverAt("r1", {3.0f, 6.0f, 1.2f}), receiverAt("r2", {8.0f, 2.0f, 1.2f})};
+  p.extraReceivers = {testReceiver("r1", {3.0f, 6.0f, 1.2f}), testReceiver("r2", {8.0f, 2.0f, 1.2f})};
   load(p);
   settle();
   ui.clickItem("r2", kWindow);

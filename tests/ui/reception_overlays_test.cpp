@@ -13,6 +13,7 @@
 #include "render/orbit_camera.hpp"
 #include "files/builtin_projects.hpp"
 #include "ui/plan_pixels.hpp"
+#include "ui/reception_fixture.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -22,25 +23,6 @@ namespace {
 constexpr ImU32 kOutline = IM_COL32(246, 144, 85, 255);
 constexpr ImGuiWindowFlags kHostFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-
-// The start-up emitter at (2, 2) and receiver at (7, 5); the concrete wall "mid" and the cabinet
-// stand across their direct path, the wall "side" away from it.
-Project obstructedPath() {
-  Project p;
-  p.walls = {testWall("mid", {4.5f, 0.0f}, {4.5f, 8.0f}), testWall("side", {0.0f, 9.0f}, {9.0f, 9.0f})};
-  p.walls[0].material = 2;
-  FurnitureObject cabinet;
-  cabinet.id = "cabinet";
-  cabinet.name = "Cabinet";
-  cabinet.pos = {5.6f, 3.9f};
-  cabinet.size = {0.5f, 0.5f};
-  cabinet.height = 2.0f;
-  cabinet.epsilon = 6.0f;
-  cabinet.sigma = 0.05f;
-  p.furniture = {cabinet};
-  p.rfClutter = true;
-  return p;
-}
 
 float segmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
   const glm::vec2 ab = b - a;
