@@ -34,8 +34,7 @@ void makeCurrent(App& app, int32_t i) {
 
 void receiverChoice(App& app) {
   const Project& project = app.project;
-  if (!fittedCombo(compactLabel("Receiver").c_str(), project.currentReceiver.name.c_str()))
-    return;
+  if (!fittedCombo(compactLabel("Receiver").c_str(), project.currentReceiver.name.c_str())) return;
   int32_t chosen = -1;
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
     const Receiver& receiver = project.receiver(i);

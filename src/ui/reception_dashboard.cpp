@@ -12,12 +12,12 @@
 #include "i18n/translation.hpp"
 #include "model/rooms.hpp"
 #include "radio/reception.hpp"
+#include "ui/pending_panels.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
-#include "ui/pending_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -58,8 +58,7 @@ std::string roomLine(App& app, PlanPoint at) {
   const PlanGeometry& plan = refreshPlanGeometry(app.planGeometry, app.project);
   const int32_t room = plan.roomAt(at);
   if (room < 0) return {};
-  const std::string label =
-      roomLabel(app.project, plan.rooms[std::size_t(room)], room, translate);
+  const std::string label = roomLabel(app.project, plan.rooms[std::size_t(room)], room, translate);
   return label.substr(0, label.find('\n'));
 }
 
@@ -87,8 +86,7 @@ void receptionRows(App& app) {
   ImGui::TableSetupScrollFreeze(0, 1);
   ImGui::TableSetupColumn(translate("Receiver"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
   ImGui::TableSetupColumn(translate("Signal"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
-  ImGui::TableSetupColumn(translate("Strongest emitter"), ImGuiTableColumnFlags_WidthStretch,
-                          1.2f);
+  ImGui::TableSetupColumn(translate("Strongest emitter"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
   ui::TableHeadersRow();
   const Project& snapshot = app.receptionProject;
   const int32_t rows = std::min(int32_t(app.receptionResults.size()), snapshot.receiverCount());
@@ -125,8 +123,8 @@ void lossBar(float lossDb) {
     std::snprintf(reading, sizeof reading, "%.1f dB", double(lossDb));
   }
   const ui::StyleColors colour(ImGuiCol_PlotHistogram, kLossBarColour);
-  ImGui::ProgressBar(std::clamp(lossDb / kLossBarFullDb, 0.0f, 1.0f),
-                     ImVec2(-FLT_MIN, kLossBarPx), reading);
+  ImGui::ProgressBar(std::clamp(lossDb / kLossBarFullDb, 0.0f, 1.0f), ImVec2(-FLT_MIN, kLossBarPx),
+                     reading);
 }
 
 void obstructionList(App& app) {
@@ -164,7 +162,8 @@ void explanation(App& app) {
   ImGui::TextUnformatted(current.currentReceiver.name.c_str());
   const int32_t strongest = app.explanationStrongest;
   if (strongest < 0 || strongest >= current.emitterCount()) {
-    wrappedText(translate("No usable emitter here. Check transmitter power and receiver placement."));
+    wrappedText(
+        translate("No usable emitter here. Check transmitter power and receiver placement."));
     return;
   }
   const Source& emitter = current.emitter(strongest);
@@ -206,11 +205,8 @@ void explanation(App& app) {
   if (obstruction < kBlockingLossDb)
     wrappedTranslated("Obstruction loss: %.1f dB", double(std::max(obstruction, 0.0f)));
   obstructionList(app);
-  {
-    const ui::StyleVars flat(ImGuiStyleVar_FramePadding,
-                             ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
-    if (actionButton("Calculation details")) showHelpTopicPending(translate("Reception interpretation"));
-  }
+  if (smallButton("Calculation details"))
+    showHelpTopicPending(translate("Reception interpretation"));
 }
 
 }  // namespace

@@ -46,8 +46,7 @@ void App::planObstructionHighlights(ImDrawList* drawList, const PlanTransform& t
                             kPlanObjectPx);
     } else if (at < e.walls.size()) {
       drawList->AddLine(im(transform.planToScreen(e.walls[at].a)),
-                        im(transform.planToScreen(e.walls[at].b)), kObstructionColour,
-                        kPlanWallPx);
+                        im(transform.planToScreen(e.walls[at].b)), kObstructionColour, kPlanWallPx);
     }
   }
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Marks drawn over the 3D scene image: the image's projection and the outlines of walls and
 // furniture objects.
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
 #include <imgui.h>
 
 #include <array>
 #include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "render/orbit_camera.hpp"
 
@@ -21,8 +21,8 @@ struct SceneImage {
   glm::vec2 size;
 
   glm::vec2 screen(float x, float height, float y) const {
-    return min + glm::vec2(projectToScreen(viewProjection, {x, height, y}, int(size.x),
-                                           int(size.y)));
+    return min +
+           glm::vec2(projectToScreen(viewProjection, {x, height, y}, int(size.x), int(size.y)));
   }
   glm::vec3 unproject(glm::vec2 at, float depth) const {
     return unprojectFromScreen(viewProjection, glm::vec3(at - min, depth), int(size.x),

@@ -19,7 +19,8 @@ class ReceiverInspector : public UiTest {
  protected:
   void SetUp() override {
     Project p;
-    p.extraReceivers = {testReceiver("r1", {3.0f, 6.0f, 1.2f}), testReceiver("r2", {8.0f, 2.0f, 1.2f})};
+    p.extraReceivers = {testReceiver("r1", {3.0f, 6.0f, 1.2f}),
+                        testReceiver("r2", {8.0f, 2.0f, 1.2f})};
     app().project = p;
     app().discardEdit();
     ui.draw = [](App& a) {

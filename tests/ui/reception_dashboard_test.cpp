@@ -77,7 +77,8 @@ class ReceptionDashboard : public UiTest {
     a.explanationProject = singleEmitterProject(a.project, 0);
     a.explanationDirectDbm = directDbm;
     // budget - distance loss + effect is the free direct path.
-    a.explanationFreeDbm = antennaEffectDb - directPathTerms(a.explanationProject, 0.0f).antennaEffectDb;
+    a.explanationFreeDbm =
+        antennaEffectDb - directPathTerms(a.explanationProject, 0.0f).antennaEffectDb;
     a.explanationNext = uint32_t(obstacleItemCount(a.explanationProject));
     a.explanationObstacles.clear();
   }
@@ -123,7 +124,8 @@ TEST_F(ReceptionDashboard, RowsNameTheRoomAndMarkReceiversNoEmitterReaches) {
     EXPECT_TRUE(ui.findItem(name, kWindow)) << name;
   // Only the first receiver stands in a room.
   std::size_t rooms = 0;
-  for (std::size_t at = text.find("Room 1"); at != std::string::npos; at = text.find("Room 1", at + 1))
+  for (std::size_t at = text.find("Room 1"); at != std::string::npos;
+       at = text.find("Room 1", at + 1))
     ++rooms;
   EXPECT_EQ(rooms, 1u) << text;
   EXPECT_TRUE(has(text, "Unavailable")) << text;
@@ -147,8 +149,8 @@ TEST_F(ReceptionDashboard, TheTableGrowsWithTheReceiversUpTo210Pixels) {
     SCOPED_TRACE(c.receivers);
     Project p;
     for (int32_t i = 1; i < c.receivers; ++i)
-      p.extraReceivers.push_back(testReceiver(("r" + std::to_string(i)).c_str(),
-                                            {1.0f + float(i), 6.0f, 1.2f}));
+      p.extraReceivers.push_back(
+          testReceiver(("r" + std::to_string(i)).c_str(), {1.0f + float(i), 6.0f, 1.2f}));
     load(p);
     ui.frame();
     ImGuiWindow* window = ui::FindWindowByName(kWindow);
@@ -161,7 +163,8 @@ TEST_F(ReceptionDashboard, TheTableGrowsWithTheReceiversUpTo210Pixels) {
 
 TEST_F(ReceptionDashboard, ClickingARowSelectsThatReceiverUnlessItWasDeleted) {
   Project p;
-  p.extraReceivers = {testReceiver("r1", {3.0f, 6.0f, 1.2f}), testReceiver("r2", {8.0f, 2.0f, 1.2f})};
+  p.extraReceivers = {testReceiver("r1", {3.0f, 6.0f, 1.2f}),
+                      testReceiver("r2", {8.0f, 2.0f, 1.2f})};
   load(p);
   settle();
   ui.clickItem("r2", kWindow);
@@ -192,19 +195,53 @@ TEST_F(ReceptionDashboard, TheExplanationsNotesFollowItsNumbers) {
   const char* destructive = "Reflections interfere destructively here.";
   const char* weak = "Weak antenna alignment. Try rotating an antenna.";
   const Case cases[] = {
-      {"blocked direct path, strong reflections", 0, -40.0f, -260.0f, 0.0f, {blocked},
+      {"blocked direct path, strong reflections",
+       0,
+       -40.0f,
+       -260.0f,
+       0.0f,
+       {blocked},
        {helped, destructive, "Direct path:", "Obstruction loss:"}},
-      {"blocked direct path, weaker total", 0, -270.0f, -260.0f, 0.0f, {blocked, destructive},
+      {"blocked direct path, weaker total",
+       0,
+       -270.0f,
+       -260.0f,
+       0.0f,
+       {blocked, destructive},
        {helped}},
-      {"reflections help", 0, -50.0f, -60.0f, 0.0f,
-       {helped, "Direct path: -60.0 dBm", "Obstruction loss:"}, {blocked, destructive}},
-      {"exactly 3 dB above the direct path", 0, -57.0f, -60.0f, 0.0f, {"Direct path: -60.0 dBm"},
+      {"reflections help",
+       0,
+       -50.0f,
+       -60.0f,
+       0.0f,
+       {helped, "Direct path: -60.0 dBm", "Obstruction loss:"},
+       {blocked, destructive}},
+      {"exactly 3 dB above the direct path",
+       0,
+       -57.0f,
+       -60.0f,
+       0.0f,
+       {"Direct path: -60.0 dBm"},
        {helped, destructive}},
-      {"alignment exactly -3 dB", 0, -60.0f, -60.0f, -3.0f, {"Antenna direction effect: -3.0 dB"},
+      {"alignment exactly -3 dB",
+       0,
+       -60.0f,
+       -60.0f,
+       -3.0f,
+       {"Antenna direction effect: -3.0 dB"},
        {weak}},
-      {"alignment below -3 dB", 0, -60.0f, -60.0f, -3.5f, {"Antenna direction effect: -3.5 dB", weak},
+      {"alignment below -3 dB",
+       0,
+       -60.0f,
+       -60.0f,
+       -3.5f,
+       {"Antenna direction effect: -3.5 dB", weak},
        {}},
-      {"no usable emitter", -1, kNoSignalDbm, kNoSignalDbm, 0.0f,
+      {"no usable emitter",
+       -1,
+       kNoSignalDbm,
+       kNoSignalDbm,
+       0.0f,
        {"No usable emitter here. Check transmitter power and receiver placement."},
        {"Strongest emitter:", "Distance loss:", "Direct path:"}},
   };

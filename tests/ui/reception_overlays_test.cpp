@@ -1,17 +1,17 @@
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <string>
 #include <vector>
 
 #include "app/app_fixtures.hpp"
 #include "app/plan_transform.hpp"
+#include "files/builtin_projects.hpp"
 #include "model/furniture_geometry.hpp"
 #include "render/orbit_camera.hpp"
-#include "files/builtin_projects.hpp"
 #include "ui/plan_pixels.hpp"
 #include "ui/reception_fixture.hpp"
 #include "ui/ui_harness.hpp"
@@ -36,7 +36,8 @@ float farthestFrom(const std::vector<ImVec2>& vertices,
   float farthest = 0.0f;
   for (const ImVec2 v : vertices) {
     float nearest = 1e9f;
-    for (const auto& s : segments) nearest = std::min(nearest, segmentDistance({v.x, v.y}, s[0], s[1]));
+    for (const auto& s : segments)
+      nearest = std::min(nearest, segmentDistance({v.x, v.y}, s[0], s[1]));
     farthest = std::max(farthest, nearest);
   }
   return farthest;
@@ -61,7 +62,9 @@ class PlanObstructions : public UiTest {
     ASSERT_EQ(app().explanationObstacles.size(), 2u);
   }
   App& app() { return ui.app(); }
-  glm::vec2 screen(PlanPoint p) const { return PlanTransform{ui.app().planCanvasPos, ui.app()}.planToScreen(p); }
+  glm::vec2 screen(PlanPoint p) const {
+    return PlanTransform{ui.app().planCanvasPos, ui.app()}.planToScreen(p);
+  }
   std::vector<std::array<glm::vec2, 2>> wall(const char* id) const {
     for (const Wall& w : ui.app().project.walls)
       if (w.id == id) return {{screen(w.a), screen(w.b)}};
@@ -95,8 +98,9 @@ TEST_F(PlanObstructions, TheWallAndTheObjectOnTheDirectPathAreOutlined) {
 }
 
 TEST_F(PlanObstructions, OnlyThePickedObstructionIsOutlined) {
-  const auto picked = std::find_if(app().explanationObstacles.begin(), app().explanationObstacles.end(),
-                                   [](const ReceiverObstacle& o) { return o.furniture; });
+  const auto picked =
+      std::find_if(app().explanationObstacles.begin(), app().explanationObstacles.end(),
+                   [](const ReceiverObstacle& o) { return o.furniture; });
   ASSERT_NE(picked, app().explanationObstacles.end());
   app().highlightElement(*picked);
   EXPECT_EQ(app().selectedFurniture, 0);
@@ -223,9 +227,9 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
   const glm::vec2 onPlan = PlanTransform{app.planCanvasPos, app}.planToScreen({6.0f, 6.5f});
   EXPECT_LT(frame.nearest(onPlan, outline), 30.0f);
   const glm::vec2 inScene =
-      app.sceneViewportMin + glm::vec2(projectToScreen(app.renderer.viewProjection, {6.0f, 2.7f, 6.5f},
-                                                       int(app.sceneViewportSize.x),
-                                                       int(app.sceneViewportSize.y)));
+      app.sceneViewportMin +
+      glm::vec2(projectToScreen(app.renderer.viewProjection, {6.0f, 2.7f, 6.5f},
+                                int(app.sceneViewportSize.x), int(app.sceneViewportSize.y)));
   EXPECT_LT(frame.nearest(inScene, outline), 30.0f);
 }
 
