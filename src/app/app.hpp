@@ -463,6 +463,17 @@ struct App {
   // The dashboard rows and the explanation belong to this frame's project.
   bool receptionCurrent();
   bool explanationCurrent();
+  // The "Reception dashboard" window while `receptionOpen` (src/ui/reception_dashboard.cpp), the
+  // receiver section of the selection panel (receiver_inspector.cpp), and the outlines of the
+  // explained obstructions on the plan and over the 3D image at `min` of `size`
+  // (reception_overlays.cpp).
+  void receptionDashboard();
+  void receiverInspector();
+  void planObstructionHighlights(ImDrawList* drawList, const PlanTransform& transform);
+  void receptionObstructionOverlay(glm::vec2 min, glm::vec2 size);
+  // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
+  // framing could not be done.
+  bool highlightElement(const ReceiverObstacle& obstruction);
 
   // Recomputes the receiver paths, the coverage values and the preview (app_coverage.cpp);
   // a failure becomes the status text and leaves no coverage.
@@ -621,13 +632,11 @@ struct App {
   void inspectorPanel();
   void displaySettings();
   void experimentsPanel();
-  void receiverInspector();
   void localVolumePlayback(bool inWindow);
   void exchangeSliceStatus();
   void exchangeSliceWindow();
   void receiverPathsWindow();
   void sceneSelector();
-  void receptionDashboard();
   void waveProbesPanel();
   void localVolumeWindow();
   void volumeWindow();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "app/app.hpp"
 #include "files/project_json.hpp"
@@ -12,9 +13,11 @@ namespace {
 // Each tick evaluates at most this many obstacle candidates.
 constexpr uint32_t kObstacleItemsPerFrame = 2;
 
+// A direct path that is not a number brings no signal.
 float directPathAtReceiver(const Project& project) {
   const glm::vec3& at = project.currentReceiver.position;
-  return directPathPower(project, {at.x, at.y}, at.z);
+  const float dbm = directPathPower(project, {at.x, at.y}, at.z);
+  return std::isfinite(dbm) ? dbm : kNoSignalDbm;
 }
 
 template <typename Obstacle>

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "profiling/profile_counters.hpp"
+#include "radio/link_budget.hpp"
 #include "radio/ray_paths.hpp"
 
 namespace pelk {
@@ -115,6 +116,19 @@ Project freeSpaceProject(const Project& project) {
   free.openings.clear();
   free.furniture.clear();
   return free;
+}
+
+DirectPathTerms directPathTerms(const Project& project, float freeDirectDbm) {
+  const Source& source = project.primarySource;
+  const Receiver& receiver = project.currentReceiver;
+  DirectPathTerms terms;
+  terms.distanceM = std::hypot(std::hypot(receiver.position.x - source.pos.x,
+                                          receiver.position.y - source.pos.y),
+                               receiver.position.z - source.height);
+  terms.distanceLossDb = freeSpacePathLossDb(terms.distanceM, source.frequency);
+  terms.linkBudgetDbm = emitterLinkBudget(source, receiver);
+  terms.antennaEffectDb = freeDirectDbm - (terms.linkBudgetDbm - terms.distanceLossDb);
+  return terms;
 }
 
 }  // namespace pelk

@@ -69,4 +69,14 @@ ObstacleItem obstacleItem(const Project& project, std::size_t n);
 // The project without walls, openings and furniture objects: the direct path in free space.
 Project freeSpaceProject(const Project& project);
 
+// The free-space account of the direct path from the primary source to the current receiver.
+struct DirectPathTerms {
+  float distanceM = 0.0f;       // between the antennas, height difference included
+  float distanceLossDb = 0.0f;  // free-space loss over that distance at the source's frequency
+  float linkBudgetDbm = 0.0f;   // `emitterLinkBudget` of the source toward the receiver
+  float antennaEffectDb = 0.0f;  // what the antennas' directions add to budget - distance loss
+};
+// `freeDirectDbm` is the direct path's power with every wall and object removed.
+DirectPathTerms directPathTerms(const Project& project, float freeDirectDbm);
+
 }  // namespace pelk

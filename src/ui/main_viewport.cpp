@@ -377,7 +377,7 @@ void App::scene(glm::vec2 size) {
         drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &project);
       if (viewSettings.radioMap && viewSettings.radioMapSettings.display != 0)
         radioMapCaption(drawList, imMin, viewSettings.radioMapSettings);
-      receptionObstructionOverlayPending(*this, drawList, imMin, imSize);
+      receptionObstructionOverlay(min, image);
 
       // The tools over the image are asked first; one that uses the mouse owns the left button.
       const bool rectangleSelection = sceneRectSelectionPending(*this);

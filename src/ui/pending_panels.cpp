@@ -25,14 +25,12 @@ void emptyWindow(const char* name, bool& open) {
 // Inside the main window.
 void App::displaySettings() { title("Display settings"); }
 void App::experimentsPanel() { title("Experiments"); }
-void App::receiverInspector() { title("Receiver inspector"); }
 void App::localVolumePlayback(bool) { title("Volumetric field"); }
 void App::exchangeSliceStatus() { title("Field status and guidance"); }
 void App::exchangeSliceWindow() { title("Combined field"); }
 
 // Floating windows.
 void App::sceneSelector() { emptyWindow("Scene selector", sceneSelectorOpen); }
-void App::receptionDashboard() { emptyWindow("Reception dashboard", receptionOpen); }
 void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
 void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); }
 void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldOpen); }
@@ -52,5 +50,7 @@ void App::showSamples() { samplesOpen = true; }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
+
+void showHelpTopicPending(const char*) { helpWindowOpen = true; }
 
 }  // namespace pelk

@@ -174,7 +174,7 @@ void App::planView(glm::vec2 size) {
   planLocalVolumeRegionPending(*this, drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(drawList, transform, cursor, interactive && !exportRunning);
-  planObstructionHighlightsPending(*this, drawList, transform);
+  planObstructionHighlights(drawList, transform);
   const bool studyAreaInteractive = interactive;
   planTools(*this, drawList, transform, cursor, snapped, interactive);
 

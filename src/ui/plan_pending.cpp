@@ -17,7 +17,6 @@ bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint,
   return false;
 }
 void planLocalVolumeRegionPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool&) {}
-void planObstructionHighlightsPending(App&, ImDrawList*, const PlanTransform&) {}
 bool guidedAreaGesturePending(const App&) { return false; }
 void planStudyAreaPending(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}
 

@@ -37,8 +37,6 @@ bool planRadioMapAreaPending(App& app, ImDrawList* drawList, const PlanTransform
                              PlanPoint cursor, bool interactive);
 void planLocalVolumeRegionPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                                   PlanPoint cursor, bool& interactive);
-void planObstructionHighlightsPending(App& app, ImDrawList* drawList,
-                                      const PlanTransform& transform);
 // The guided field's study area being drawn or dragged: never, there is no guided field.
 bool guidedAreaGesturePending(const App& app);
 void planStudyAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,

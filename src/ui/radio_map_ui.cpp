@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -14,9 +15,9 @@
 #include "app/error_report.hpp"
 #include "app/input_frame.hpp"
 #include "i18n/translation.hpp"
-#include "model/furniture_geometry.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/radio_map_ui.hpp"
+#include "ui/scene_outlines.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
@@ -41,22 +42,6 @@ constexpr ImU32 kReflectedPath = IM_COL32(255, 185, 90, 210);
 ImU32 probeColour(int alpha) { return IM_COL32(255, 215, 90, alpha); }
 ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 void dimText(const char* english) { ImGui::TextDisabled("%s", translate(english)); }
-
-// The scene image as last rendered: scene points (plan x, height, plan y) to screen pixels.
-struct SceneImage {
-  const std::array<float, 16>& viewProjection;
-  glm::vec2 min;
-  glm::vec2 size;
-
-  glm::vec2 screen(float x, float height, float y) const {
-    return min + glm::vec2(projectToScreen(viewProjection, {x, height, y}, int(size.x),
-                                           int(size.y)));
-  }
-  glm::vec3 unproject(glm::vec2 at, float depth) const {
-    return unprojectFromScreen(viewProjection, glm::vec3(at - min, depth), int(size.x),
-                               int(size.y));
-  }
-};
 
 void studyBox(ImDrawList* drawList, const SceneImage& image, const RadioMapSettings& s,
               const RadioMapGrid& grid) {
@@ -87,29 +72,11 @@ void probeMarker(ImDrawList* drawList, const SceneImage& image, const RadioProbe
 // The first obstacles of the search made for the probe as it stands, on the search's own copy
 // of the project.
 void obstacleOutlines(ImDrawList* drawList, const SceneImage& image, const App& app) {
-  const Project& project = app.obstacleProject;
   const std::size_t shown = std::min(app.obstacleResults.size(), kShownObstacles);
   for (std::size_t i = 0; i < shown; ++i) {
     const ProbeObstacle& o = app.obstacleResults[i];
-    const auto at = std::size_t(o.element);
-    if (o.furniture) {
-      if (at >= project.furniture.size()) continue;
-      const FurnitureObject& object = project.furniture[at];
-      const float top = object.elevation + object.height;
-      std::array<ImVec2, 4> outline;
-      const std::array<PlanPoint, 4> corners = footprint(object);
-      for (std::size_t k = 0; k < 4; ++k)
-        outline[k] = im(image.screen(corners[k].x, top, corners[k].y));
-      drawList->AddPolyline(outline.data(), 4, kObstacleOutline, ImDrawFlags_Closed, 3.0f);
-    } else {
-      if (at >= project.walls.size()) continue;
-      const Wall& wall = project.walls[at];
-      const ImVec2 topA = im(image.screen(wall.a.x, wall.height, wall.a.y));
-      const ImVec2 topB = im(image.screen(wall.b.x, wall.height, wall.b.y));
-      drawList->AddLine(topA, topB, kObstacleOutline, 3.0f);
-      drawList->AddLine(im(image.screen(wall.a.x, 0.0f, wall.a.y)), topA, kObstacleOutline, 2.0f);
-      drawList->AddLine(im(image.screen(wall.b.x, 0.0f, wall.b.y)), topB, kObstacleOutline, 2.0f);
-    }
+    outlineSceneElement(drawList, image, app.obstacleProject, o.furniture, o.element,
+                        kObstacleOutline, FLT_MAX);
   }
 }
 

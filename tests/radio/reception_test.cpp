@@ -192,6 +192,59 @@ TEST(ObstacleLoss, CountsAsCounterfactualWork) {
   resetProfileCounters();
 }
 
+TEST(DirectPathTerms, DistanceLossAndAntennaEffectOfTheFreeDirectPath) {
+  // Receiver 3 m across and 4 m along from the emitter, 1.2 m lower: 5.14 m between antennas.
+  Project scalar;
+  scalar.reflections = false;
+  scalar.primarySource = emitterAt("a", {1.0f, 1.0f});
+  scalar.primarySource.height = 2.4f;
+  scalar.primarySource.power = 17.0f;
+  scalar.primarySource.feedLossDb = 2.0f;
+  scalar.currentReceiver = receiverAt("r", {4.0f, 5.0f});
+  const double distance = std::sqrt(9.0 + 16.0 + 1.44);
+  const double freeSpaceLoss = 20.0 * std::log10(4.0 * M_PI * distance * 2.4e9 / 299792458.0);
+  Project polarized = scalar;
+  polarized.polarizedAntennas = true;
+  Project crossed = polarized;
+  crossed.currentReceiver.elevation = 0.0f;  // a horizontal receiving dipole
+  crossed.currentReceiver.azimuth = 90.0f;
+
+  // Short dipoles have a directivity of 1.5 sin^2 from their axis; the crossed receiver takes
+  // only the part of the upright field along plan y.
+  const double drop = 1.2 / distance;
+  struct Case {
+    const char* name;
+    Project project;
+    double gain;
+  };
+  const Case cases[] = {
+      {"scalar antennas", scalar, 1.0},
+      {"two upright short dipoles, one above the other", polarized,
+       2.25 * std::pow(1.0 - drop * drop, 2.0)},
+      {"upright emitter, receiver along plan y", crossed,
+       2.25 * std::pow(drop * 4.0 / distance, 2.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Receiver& r = c.project.currentReceiver;
+    const float free = directPathPower(freeSpaceProject(c.project), {r.position.x, r.position.y},
+                                       r.position.z);
+    const DirectPathTerms terms = directPathTerms(c.project, free);
+    EXPECT_NEAR(terms.distanceM, distance, 1e-5);
+    EXPECT_NEAR(terms.distanceLossDb, freeSpaceLoss, 1e-3);
+    EXPECT_FLOAT_EQ(terms.linkBudgetDbm, 15.0f);
+    EXPECT_NEAR(terms.antennaEffectDb, 10.0 * std::log10(c.gain), 1e-3);
+    // Budget, distance and antennas account for the whole free-space path.
+    EXPECT_NEAR(terms.linkBudgetDbm - terms.distanceLossDb + terms.antennaEffectDb, free, 1e-3);
+  }
+
+  // Antennas closer than 0.1 m count as 0.1 m apart.
+  Project near = scalar;
+  near.currentReceiver.position = {1.0f, 1.0f, 2.4f};
+  EXPECT_NEAR(directPathTerms(near, 0.0f).distanceLossDb,
+              20.0 * std::log10(4.0 * M_PI * 0.1 * 2.4e9 / 299792458.0), 1e-3);
+}
+
 TEST(ObstacleItems, WallsFirstThenFurniture) {
   Project p;
   p.walls.resize(2);

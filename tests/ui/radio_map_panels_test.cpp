@@ -8,30 +8,12 @@
 #include "app/input_frame.hpp"
 #include "radio/radio_map_key.hpp"
 #include "radio/ray_paths.hpp"
+#include "ui/logged_text.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
 namespace {
-
-// The text that `body` drew, as the library logs it. The log ends with every top-level window
-// (a popup or another window), and each end hands its text over as clipboard text.
-std::string loggedText(const std::function<void()>& body) {
-  static std::string logged;
-  logged.clear();
-  ImGuiIO& io = ImGui::GetIO();
-  const auto previous = io.SetClipboardTextFn;
-  io.SetClipboardTextFn = [](void*, const char* text) { logged += text; };
-  ImGui::LogToClipboard();
-  body();
-  ImGui::LogFinish();
-  io.SetClipboardTextFn = previous;
-  return logged;
-}
-
-bool has(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
-}
 
 class RadioMapPanels : public UiTest {
  protected:

@@ -1,0 +1,87 @@
+// The receiver section of the selection panel: the way to the dashboard, the walkthrough and the
+// explanation, the current receiver, its name, and adding and deleting receivers.
+#include <imgui.h>
+
+#include <array>
+#include <cfloat>
+#include <cstring>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/plan_editing.hpp"
+#include "app/selection_reset.hpp"
+#include "i18n/translation.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr std::size_t kNameBufferBytes = 256;  // 255 bytes of name and the terminator
+
+// Receiver i becomes the current one and the selection, as one undo step.
+void makeCurrent(App& app, int32_t i) {
+  app.beginEdit();
+  app.project.activateReceiver(i);
+  clearSelectionIndices(app);
+  app.multiSelection.clear();
+  app.selectedId = app.project.currentReceiver.id;
+  app.changed();
+  app.commitEdit();
+}
+
+void receiverChoice(App& app) {
+  const Project& project = app.project;
+  if (!fittedCombo(compactLabel("Receiver").c_str(), project.currentReceiver.name.c_str())) return;
+  int32_t chosen = -1;
+  for (int32_t i = 0; i < project.receiverCount(); ++i) {
+    const Receiver& receiver = project.receiver(i);
+    const ui::IdScope scope(receiver.id.c_str());
+    if (ImGui::Selectable(receiver.name.c_str(), i == 0)) chosen = i;
+    recordItem(receiver.name.c_str(), receiver.name);
+    if (i == 0) ImGui::SetItemDefaultFocus();
+  }
+  ImGui::EndCombo();
+  if (chosen >= 0) makeCurrent(app, chosen);
+}
+
+void nameField(App& app) {
+  std::array<char, kNameBufferBytes> name{};
+  std::strncpy(name.data(), app.project.currentReceiver.name.c_str(), name.size() - 1);
+  const std::string label = compactLabel("Name##receiver");
+  ImGui::SetNextItemWidth(-FLT_MIN);
+  // An emptied field keeps the stored name; leaving the field ends the edit.
+  if (ui::InputText(label.c_str(), name.data(), name.size()) && name[0] != '\0') {
+    app.beginEdit();
+    app.project.currentReceiver.name = name.data();
+    app.changed();
+  }
+  if (ImGui::IsItemDeactivatedAfterEdit()) app.commitEdit();
+}
+
+}  // namespace
+
+void App::receiverInspector() {
+  if (actionButton("Reception dashboard##receiver")) receptionOpen = true;
+  ImGui::SameLine();
+  if (actionButton("Walkthrough")) showExploration(1);
+  if (actionButton("Why this signal?")) {
+    receptionOpen = true;
+    explainReception = true;
+    explanationKey.clear();
+  }
+  if (project.hasReceiver) {
+    receiverChoice(*this);
+    nameField(*this);
+  }
+  {
+    const ui::Disabled full(project.receiverCount() >= kMaxReceivers);
+    if (actionButton("Add receiver")) tool = kToolReceiver;
+  }
+  ImGui::SameLine();
+  if (actionButton("Delete receiver")) removeReceiver();
+}
+
+}  // namespace pelk

@@ -1,0 +1,247 @@
+// The "Reception dashboard" window: one row per receiver, and on request the explanation of the
+// current receiver's signal.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdarg>
+#include <string>
+
+#include "app/app.hpp"
+#include "i18n/translation.hpp"
+#include "model/rooms.hpp"
+#include "radio/reception.hpp"
+#include "ui/pending_panels.hpp"
+#include "ui/radio_map_ui.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr float kRowHeightPx = 54.0f;
+constexpr float kTableHeaderPx = 30.0f;
+constexpr float kTableMaxHeightPx = 210.0f;
+constexpr float kMeterHeightPx = 43.0f;
+constexpr float kThinBarPx = 4.0f;
+constexpr float kLossBarPx = 18.0f;
+constexpr float kLossBarFullDb = 60.0f;
+constexpr float kBlockingLossDb = 200.0f;
+constexpr float kBlockedDirectDbm = -250.0f;
+constexpr float kWeakAlignmentDb = -3.0f;
+constexpr float kReflectionMarginDb = 3.0f;
+constexpr std::size_t kShownObstructions = 6;
+const ImVec4 kLossBarColour(0.93f, 0.59f, 0.34f, 1.0f);
+
+void dimText(const char* english) { ImGui::TextDisabled("%s", translate(english)); }
+
+// A line whose format is a key of the translation table, wrapped at the window's edge.
+void wrappedTranslated(const char* format, ...) IM_FMTARGS(1);
+void wrappedTranslated(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextV(translate(format), args);
+  ImGui::PopTextWrapPos();
+  va_end(args);
+}
+
+void thinProgress(float fraction) {
+  ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, kThinBarPx), "");
+}
+
+// The first line of the label of the first room holding the point, or nothing.
+std::string roomLine(App& app, PlanPoint at) {
+  const PlanGeometry& plan = refreshPlanGeometry(app.planGeometry, app.project);
+  const int32_t room = plan.roomAt(at);
+  if (room < 0) return {};
+  const std::string label = roomLabel(app.project, plan.rooms[std::size_t(room)], room, translate);
+  return label.substr(0, label.find('\n'));
+}
+
+void receiverCell(App& app, const Receiver& receiver) {
+  const bool selected = app.selectedElementId() == receiver.id;
+  if (ImGui::Selectable(receiver.name.c_str(), selected)) {
+    // A receiver deleted since the rows were made is no longer found.
+    for (int32_t i = 0; i < app.project.receiverCount(); ++i) {
+      if (app.project.receiver(i).id != receiver.id) continue;
+      app.select(ElementKind::receiver, i, receiver.id);
+      break;
+    }
+  }
+  recordItem(receiver.name.c_str(), receiver.name);
+  const std::string room = roomLine(app, {receiver.position.x, receiver.position.y});
+  if (!room.empty()) ImGui::TextDisabled("%s", room.c_str());
+}
+
+void receptionRows(App& app) {
+  const int32_t receivers = app.project.receiverCount();
+  const float height =
+      std::min(float(receivers) * kRowHeightPx + kTableHeaderPx, kTableMaxHeightPx);
+  constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY;
+  if (!ImGui::BeginTable("reception_rows", 3, kFlags, ImVec2(0.0f, height))) return;
+  ImGui::TableSetupScrollFreeze(0, 1);
+  ImGui::TableSetupColumn(translate("Receiver"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
+  ImGui::TableSetupColumn(translate("Signal"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableSetupColumn(translate("Strongest emitter"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
+  ui::TableHeadersRow();
+  const Project& snapshot = app.receptionProject;
+  const int32_t rows = std::min(int32_t(app.receptionResults.size()), snapshot.receiverCount());
+  for (int32_t i = 0; i < rows; ++i) {
+    const ReceiverReception& row = app.receptionResults[std::size_t(i)];
+    const Receiver& receiver = snapshot.receiver(i);
+    const ui::IdScope scope(receiver.id.c_str());
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    receiverCell(app, receiver);
+    // A power that is not a number is no signal.
+    const bool available = row.strongestEmitter >= 0 &&
+                           row.strongestEmitter < snapshot.emitterCount() &&
+                           std::isfinite(row.strongestDbm);
+    ImGui::TableNextColumn();
+    signalMeter("strength", available ? row.strongestDbm : kNoSignalDbm,
+                ImVec2(ImGui::GetContentRegionAvail().x, kMeterHeightPx));
+    ImGui::TableNextColumn();
+    if (available) {
+      wrappedText(snapshot.emitter(row.strongestEmitter).name);
+    } else {
+      dimText("Unavailable");
+    }
+  }
+  ImGui::EndTable();
+}
+
+// The bar of one obstruction's loss, its reading inside.
+void lossBar(float lossDb) {
+  char reading[64];
+  if (lossDb >= kBlockingLossDb) {
+    std::snprintf(reading, sizeof reading, "%s", translate("Blocks the direct path"));
+  } else {
+    std::snprintf(reading, sizeof reading, "%.1f dB", double(lossDb));
+  }
+  const ui::StyleColors colour(ImGuiCol_PlotHistogram, kLossBarColour);
+  ImGui::ProgressBar(std::clamp(lossDb / kLossBarFullDb, 0.0f, 1.0f), ImVec2(-FLT_MIN, kLossBarPx),
+                     reading);
+}
+
+void obstructionList(App& app) {
+  const Project& e = app.explanationProject;
+  const std::size_t total = obstacleItemCount(e);
+  const bool searching = app.explanationNext < total;
+  if (searching) thinProgress(float(app.explanationNext) / float(std::max<std::size_t>(total, 1)));
+  const std::vector<ReceiverObstacle>& found = app.explanationObstacles;
+  if (found.empty()) {
+    if (!searching) wrappedText(translate("No significant direct-path obstruction."));
+    return;
+  }
+  wrappedTranslated("%zu obstructions affect the direct path", found.size());
+  // Copies: a click selects the element, which may change what the list holds.
+  const std::vector<ReceiverObstacle> shown(
+      found.begin(), found.begin() + std::ptrdiff_t(std::min(found.size(), kShownObstructions)));
+  for (const ReceiverObstacle& o : shown) {
+    const ui::IdScope scope(o.elementId.c_str());
+    const auto at = std::size_t(o.element);
+    std::string name;
+    if (o.furniture) {
+      name = at < e.furniture.size() ? e.furniture[at].name : o.elementId;
+    } else {
+      name = translate("Wall ") + std::to_string(o.element + 1);
+    }
+    if (ImGui::Selectable(name.c_str(), app.highlightedObstacle == o.elementId))
+      app.highlightElement(o);
+    recordItem(name.c_str(), name);
+    lossBar(o.lossDb);
+  }
+}
+
+void explanation(App& app) {
+  const Project& current = app.project;
+  ImGui::TextUnformatted(current.currentReceiver.name.c_str());
+  const int32_t strongest = app.explanationStrongest;
+  if (strongest < 0 || strongest >= current.emitterCount()) {
+    wrappedText(
+        translate("No usable emitter here. Check transmitter power and receiver placement."));
+    return;
+  }
+  const Source& emitter = current.emitter(strongest);
+  textTranslated("Strongest emitter: %s", translate(emitter.name.c_str()));
+  const DirectPathTerms terms = directPathTerms(app.explanationProject, app.explanationFreeDbm);
+  const bool imperial = current.imperial;
+  textTranslated("Distance: %.2f %s",
+                 double(imperial ? terms.distanceM * kFeetPerMetre : terms.distanceM),
+                 translate(imperial ? "ft" : "m"));
+  if (actionButton("Show transmitter")) {
+    app.select(ElementKind::emitter, strongest, emitter.id);
+    app.focusSelection();
+  }
+  wrappedTranslated("Distance loss: %.1f dB", double(terms.distanceLossDb));
+  wrappedTranslated("Antenna direction effect: %+.1f dB", double(terms.antennaEffectDb));
+  if (terms.antennaEffectDb < kWeakAlignmentDb)
+    wrappedText(translate("Weak antenna alignment. Try rotating an antenna."));
+  if (actionButton("Inspect receiver antenna")) {
+    app.select(ElementKind::receiver, 0, current.currentReceiver.id);
+    app.focusSelection();
+  }
+  if (!app.highlightedObstacle.empty() && actionButton("Show all obstructions"))
+    app.highlightedObstacle.clear();
+
+  const float direct = app.explanationDirectDbm;
+  const bool blocked = direct < kBlockedDirectDbm;
+  if (blocked) {
+    wrappedText(translate("The direct path is blocked. Reception depends on alternate paths."));
+  } else {
+    wrappedTranslated("Direct path: %.1f dBm", double(direct));
+  }
+  const float strongestDbm = app.explanationStrongestDbm;
+  if (strongestDbm < direct - kReflectionMarginDb) {
+    wrappedText(translate("Reflections interfere destructively here."));
+  } else if (!blocked && strongestDbm > direct + kReflectionMarginDb) {
+    wrappedText(translate("Reflections provide alternate paths."));
+  }
+  const float obstruction = app.explanationFreeDbm - direct;
+  if (obstruction < kBlockingLossDb)
+    wrappedTranslated("Obstruction loss: %.1f dB", double(std::max(obstruction, 0.0f)));
+  obstructionList(app);
+  if (smallButton("Calculation details"))
+    showHelpTopicPending(translate("Reception interpretation"));
+}
+
+}  // namespace
+
+void App::receptionDashboard() {
+  if (!receptionOpen) return;
+  ImGui::SetNextWindowSize(ImVec2(670.0f, 600.0f), ImGuiCond_FirstUseEver);
+  ui::Window window("Reception dashboard", &receptionOpen);
+  if (!window) return;
+  if (!project.hasReceiver) {
+    wrappedText(translate("Add a receiver to compare reception across rooms."));
+    return;
+  }
+  if (ui::CollapsingHeader("Calculation details##dashboard"))
+    wrappedText(translate("Strongest enabled emitter · signal strength, not connection speed"));
+  const int32_t receivers = project.receiverCount();
+  if (int32_t(receptionNext) < receivers) thinProgress(float(receptionNext) / float(receivers));
+  receptionRows(*this);
+  if (actionButton("Walk with this receiver")) {
+    showExploration(1);
+    receptionOpen = false;
+  }
+  ImGui::SameLine();
+  toggleSwitch("Why this signal?", &explainReception);
+  // An explanation made for another state of the project is being remade.
+  if (!explainReception || !explanationCurrent()) return;
+  ImGui::Separator();
+  explanation(*this);
+}
+
+bool App::highlightElement(const ReceiverObstacle& obstruction) {
+  highlightedObstacle = obstruction.elementId;
+  select(obstruction.furniture ? ElementKind::furniture : ElementKind::wall, obstruction.element,
+         obstruction.elementId);
+  return focusSelection();
+}
+
+}  // namespace pelk
