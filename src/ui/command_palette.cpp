@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "app/app.hpp"
@@ -34,8 +33,6 @@ constexpr const char* kCommands[] = {
     "Coverage colors",
 };
 constexpr std::size_t kMaxLayouts = 8;
-
-bool blank(const char* text) { return std::strspn(text, " \t\r\n") == std::strlen(text); }
 
 void runCommand(App& app, int32_t command) {
   if (command >= 6 && command <= 9) app.inspectorTab = 0;  // the Build tab shows these sections
@@ -176,7 +173,7 @@ void workspaceWindow(App& app) {
   const std::string name = app.layoutName.data();
   const bool full = app.workspaceLayouts.size() >= kMaxLayouts && !app.workspaceLayouts.contains(name);
   {
-    ui::Disabled refused(blank(name.c_str()) || full);
+    ui::Disabled refused(blankText(name.c_str()) || full);
     if (actionButton("Save current layout")) {
       app.workspaceLayouts[name] = app.captureLayout();
       app.savePreferences();

@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -281,8 +280,6 @@ void deleteRoomDialog(App& app) {
   ImGui::EndPopup();
 }
 
-bool blank(const char* text) { return std::strspn(text, " \t\r\n") == std::strlen(text); }
-
 void renamePopup(App& app, const PlanGeometry& geometry) {
   const char* title = app.renameKind < 0 ? "Rename room" : "Rename";
   popupWidth(title);
@@ -298,7 +295,7 @@ void renamePopup(App& app, const PlanGeometry& geometry) {
   const bool entered =
       ui::InputText("Name", app.renameBuffer.data(), size,
                     ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
-  const bool empty = blank(app.renameBuffer.data());
+  const bool empty = blankText(app.renameBuffer.data());
   bool confirmed = false;
   {
     ui::Disabled disabled(empty);
