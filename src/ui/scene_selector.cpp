@@ -113,7 +113,7 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
   app.selectorRows.push_back({kind, id});
   ui::IdScope scope(id.c_str());
   ui::StyleColors colour(ImGuiCol_Text, sectionAccent(rowCategory(kind)));
-  const bool selected = app.isSelected(id) || app.selectedId == id;
+  const bool selected = app.isSelected(id) || app.selectedElementId() == id;
   std::string shown = label;
   if (app.isLocked(id)) shown += std::string("  [") + translate("Locked") + "]";
   const ImVec2 corner = ImGui::GetCursorScreenPos();
