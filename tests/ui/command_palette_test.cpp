@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/skin.hpp"
 #include "i18n/translation.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/labels.hpp"
@@ -221,6 +222,16 @@ TEST_F(PaletteTest, TextSizeStopsAtItsLargestAndAsksForNewFonts) {
   ui.drag(UiHarness::centre(slider), ImVec2(slider.max.x + 300.0f, UiHarness::centre(slider).y));
   EXPECT_FLOAT_EQ(app.textScale, 1.4f);
   EXPECT_TRUE(app.textScaleChanged);
+}
+
+TEST_F(PaletteTest, CoverageColoursAreChosenForTheWholeProgram) {
+  app.workspaceWindowOpen = true;
+  ui.frames(2);
+  ui.clickItem("Coverage colors");
+  ui.frame();
+  ui.clickItem("Grayscale");
+  EXPECT_EQ(coveragePalette, 2);
+  coveragePalette = 0;
 }
 
 }  // namespace
