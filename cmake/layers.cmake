@@ -69,3 +69,7 @@ add_executable(pelk ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(pelk PRIVATE pelk_ui)
 # PELK runs from its build folder, beside its samples and help documents.
 set_target_properties(pelk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The help window reads its documents from docs/ beside the program.
+add_custom_target(pelk_docs ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/docs ${CMAKE_BINARY_DIR}/docs)

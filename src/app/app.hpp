@@ -204,6 +204,16 @@ struct App {
   InputFrame input;  // this frame's mouse, keys and modifiers
   std::string selectionAnchor;  // scene selector row clicked last without Shift
   std::vector<ElementRef> selectorRows;  // scene selector rows in display order, each draw
+  std::map<std::string, glm::vec2> selectorRowPoints;  // row top-left + (45, 8), by identifier
+  // The scene selector's rename popup: the name being edited, of an element kind or (-1) of the
+  // room found again by its label point.
+  std::array<char, 241> renameBuffer{};
+  int32_t renameKind = -1;
+  std::string renameId;
+  PlanPoint renameRoomPoint{0.0f, 0.0f};
+  bool renameFocusRequested = false;
+  bool renamePopupRequested = false;
+  bool deleteRoomRequested = false;  // the delete-room dialog opens on the next draw
   RoomSelection roomSelection;
   glm::vec2 middleCapturePress{0.0f, 0.0f};  // mouse position when the middle capture began
   // Inspector requests to open a section on its next draw.
@@ -589,6 +599,9 @@ struct App {
   void energyDiagnosticsWindow();
   void combinedFieldWindow();
   bool paletteFocusRequested = false;  // the command search takes the keyboard when it opens
+  std::array<char, 256> commandFilter{};  // the command search text
+  std::array<char, 96> layoutName{};
+  glm::vec2 zoomSensitivityPoint{0.0f, 0.0f};  // the zoom slider's left edge + 20, centre
   ControlsBarAnchors barAnchors;
   SelectionDrag selectionDrag;
   // The field's diagnostics history, oldest first, and its average per tile.

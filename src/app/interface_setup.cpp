@@ -48,6 +48,21 @@ ImFont* addFont(const std::string& bytes, float pixels) {
 
 std::chrono::steady_clock::time_point lastHeadlessFrame{};
 
+// The font files as read at start, so the atlas can be rebuilt at another text size.
+struct FontBytes {
+  std::string regular;
+  std::string bold;
+  std::string mono;
+};
+FontBytes fontBytes;
+
+void addInterfaceFonts(float scale) {
+  addFont(fontBytes.regular, kDefaultFontPixels * scale);  // the first font is the default
+  titleFont = addFont(fontBytes.bold, kTitleFontPixels * scale);
+  smallFont = addFont(fontBytes.regular, kSmallFontPixels * scale);
+  monoFont = addFont(fontBytes.mono, kMonoFontPixels * scale);
+}
+
 // Keys index the key state by SDL scancode, which are the USB HID usage numbers, in both forms.
 void mapKeys(ImGuiIO& io) {
   struct KeyCode {
@@ -90,9 +105,7 @@ void applyInterfaceStyle() {
 }
 
 void createInterfaceContext(const std::string& layoutText, const InterfaceFonts& fonts) {
-  const std::string regular = readFontFile(fonts.regular);
-  const std::string bold = readFontFile(fonts.bold);
-  const std::string mono = readFontFile(fonts.mono);
+  FontBytes bytes{readFontFile(fonts.regular), readFontFile(fonts.bold), readFontFile(fonts.mono)};
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -102,13 +115,21 @@ void createInterfaceContext(const std::string& layoutText, const InterfaceFonts&
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   mapKeys(io);
 
-  addFont(regular, kDefaultFontPixels);  // the first font is the default
-  titleFont = addFont(bold, kTitleFontPixels);
-  smallFont = addFont(regular, kSmallFontPixels);
-  monoFont = addFont(mono, kMonoFontPixels);
+  fontBytes = std::move(bytes);
+  addInterfaceFonts(1.0f);
 
   applyInterfaceStyle();
   applySkin();
+}
+
+bool rebuildInterfaceFonts(float scale) {
+  if (!ImGui::GetCurrentContext() || fontBytes.regular.empty()) return false;
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  atlas.Clear();
+  addInterfaceFonts(scale);
+  atlas.Build();
+  atlas.SetTexID(nullptr);  // the renderer uploads the new atlas before the next frame
+  return true;
 }
 
 void setupInterface(const std::string& layoutText, const GlContext& context,

@@ -32,6 +32,9 @@ void createInterfaceContext(const std::string& layoutText, const InterfaceFonts&
 // The same, then attached to the window (when there is one) and to the renderer backend.
 void setupInterface(const std::string& layoutText, const GlContext& context,
                     ImguiRenderer& backend, const InterfaceFonts& fonts = {});
+// Between frames: the fonts again at `scale` times their sizes, in a new atlas that the renderer
+// uploads when it next refreshes it. False, changing nothing, without a context or fonts.
+bool rebuildInterfaceFonts(float scale);
 // The program's spacing and rounding; the colours are the skin's.
 void applyInterfaceStyle();
 // Starts an interface frame of the window's platform backend, or, headless, of the back

@@ -41,6 +41,7 @@ void drawInterfaceFrame(ShellSession& session) {
   resetFrameTextCaches();
   registerImGuiLocalization();
   app.applyPendingLayout();
+  refreshImguiFontAtlas(session.interfaceBackend);
   applySkin();
   ImGui::NewFrame();
   app.frame();

@@ -66,6 +66,11 @@ void initializeImguiRenderer(ImguiRenderer& renderer) {
   renderer.projection = createGlBuffer(sizeof(float) * 16);
   renderer.sampler = createGlLinearClampSampler();
 
+  uploadImguiFontAtlas(renderer);
+}
+
+void uploadImguiFontAtlas(ImguiRenderer& renderer) {
+  ImGuiIO& io = ImGui::GetIO();
   unsigned char* pixels = nullptr;
   int width = 0;
   int height = 0;
@@ -75,6 +80,11 @@ void initializeImguiRenderer(ImguiRenderer& renderer) {
   static std::uint64_t uploads = 0;
   renderer.fontUpload = ++uploads;
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(std::uintptr_t(renderer.font.handle.name)));
+}
+
+void refreshImguiFontAtlas(ImguiRenderer& renderer) {
+  if (ImGui::GetCurrentContext() && renderer.fontUpload != 0 && !ImGui::GetIO().Fonts->TexID)
+    uploadImguiFontAtlas(renderer);
 }
 
 void shutdownImguiRenderer(ImguiRenderer& renderer) {

@@ -28,6 +28,10 @@ struct ImguiRenderer {
 // Needs a current ImGui context and GL context; builds the font atlas texture.
 void initializeImguiRenderer(ImguiRenderer& renderer);
 void shutdownImguiRenderer(ImguiRenderer& renderer);
+// Uploads the atlas as it is now into a new texture.
+void uploadImguiFontAtlas(ImguiRenderer& renderer);
+// Between frames: uploads an atlas that was rebuilt (its texture identifier cleared) since.
+void refreshImguiFontAtlas(ImguiRenderer& renderer);
 // Draws `data` over the contents of `target`, scaling the display rectangle to its size.
 void renderImguiDrawData(ImguiRenderer& renderer, const ImDrawData& data,
                          const GlFramebuffer& target);

@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
+#include "app/interface_setup.hpp"
 #include "app/preferences.hpp"
 #include "app/remembered_sections.hpp"
 #include "ui/widgets/imgui_access.hpp"
@@ -12,7 +13,8 @@ namespace pelk {
 void App::applyPendingLayout() {
   const bool library = ImGui::GetCurrentContext() != nullptr;
   if (textScaleChanged) {
-    if (library) ImGui::GetIO().FontGlobalScale = textScale;
+    // Fonts drawn at their size stay sharp; without the font files the library scales them.
+    if (library) ImGui::GetIO().FontGlobalScale = rebuildInterfaceFonts(textScale) ? 1.0f : textScale;
     textScaleChanged = false;
   }
   if (layoutResetRequested) {

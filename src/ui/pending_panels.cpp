@@ -30,7 +30,6 @@ void App::exchangeSliceStatus() { title("Field status and guidance"); }
 void App::exchangeSliceWindow() { title("Combined field"); }
 
 // Floating windows.
-void App::sceneSelector() { emptyWindow("Scene selector", sceneSelectorOpen); }
 void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
 void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); }
 void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldOpen); }
@@ -38,9 +37,7 @@ void App::convergenceWindow() { emptyWindow("Sampled field convergence", converg
 void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatteringOpen); }
 void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
 void App::sampleWindow() { emptyWindow("Samples", samplesOpen); }
-void App::commandPalette() { emptyWindow("Command search", paletteOpen); }
 void App::activityChooser() { emptyWindow("Choose an activity", activityChooserOpen); }
-void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
 
 // Tabs of the "Explore and improve" window.
 void App::lessonsPanel() { title("Learn physics"); }
@@ -50,7 +47,5 @@ void App::showSamples() { samplesOpen = true; }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
-
-void showHelpTopicPending(const char*) { helpWindowOpen = true; }
 
 }  // namespace pelk

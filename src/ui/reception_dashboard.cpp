@@ -12,7 +12,7 @@
 #include "i18n/translation.hpp"
 #include "model/rooms.hpp"
 #include "radio/reception.hpp"
-#include "ui/pending_panels.hpp"
+#include "ui/help_window.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -206,7 +206,7 @@ void explanation(App& app) {
     wrappedTranslated("Obstruction loss: %.1f dB", double(std::max(obstruction, 0.0f)));
   obstructionList(app);
   if (smallButton("Calculation details"))
-    showHelpTopicPending(translate("Reception interpretation"));
+    showHelpTopic(translate("Reception interpretation"));
 }
 
 }  // namespace

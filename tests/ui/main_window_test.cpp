@@ -147,7 +147,8 @@ TEST_F(MainWindow, ShortcutsWaitForTextFieldsAndLessonsButCtrlKAlwaysOpensTheSea
   EXPECT_EQ(app().undoStack.size(), 1u);
   ui.pressKey(kScancodeK, {.ctrl = true});
   EXPECT_TRUE(app().paletteOpen);
-  EXPECT_TRUE(app().paletteFocusRequested);
+  ui.frame();
+  EXPECT_EQ(ImGui::GetActiveID(), ui.item("##command-filter").id);  // the search has the keyboard
 
   ui.click(ImVec2(800, 500));  // the keyboard leaves the field
   app().activeLesson = 0;

@@ -84,6 +84,7 @@ UiHarness::~UiHarness() {
 }
 
 void UiHarness::frame() {
+  beforeFrame();
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = display_;
   io.DeltaTime = frameSeconds_;
@@ -249,6 +250,8 @@ GpuUiHarness::GpuUiHarness(ImVec2 display) : UiHarness(display) {
 }
 
 GpuUiHarness::~GpuUiHarness() { shutdownImguiRenderer(backend_); }
+
+void GpuUiHarness::beforeFrame() { refreshImguiFontAtlas(backend_); }
 
 void GpuUiHarness::afterRender() {
   Renderer& renderer = app().renderer;

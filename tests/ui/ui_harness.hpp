@@ -97,6 +97,7 @@ class UiHarness {
   std::vector<ImVec2> verticesOfColour(ImU32 colour) const;
 
  protected:
+  virtual void beforeFrame() {}
   virtual void afterRender() {}
 
  private:
@@ -131,6 +132,7 @@ class GpuUiHarness : public UiHarness {
   std::filesystem::path writeScreenshot(std::string_view name) const;
 
  protected:
+  void beforeFrame() override;
   void afterRender() override;
 
  private:

@@ -209,7 +209,10 @@ TEST_F(LayoutTest, TheTextScaleIsAppliedBeforeTheNextFrame) {
   app.textScaleChanged = true;
   app.applyPendingLayout();
   EXPECT_FALSE(app.textScaleChanged);
-  EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.25f);
+  // The atlas is drawn again at the larger size rather than scaled.
+  EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.0f);
+  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, 17.0f * 1.25f);
+  EXPECT_EQ(ImGui::GetIO().Fonts->TexID, nullptr);  // uploaded again before the next frame
   EXPECT_FALSE(fs::exists(temp.path / "preferences.json"));  // not a layout change
 }
 

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -141,5 +142,7 @@ void fillTextBuffer(std::span<char> buffer, std::string_view text) {
   std::copy(kept.begin(), kept.end(), buffer.begin());
   buffer[kept.size()] = '\0';
 }
+
+bool blankText(const char* text) { return std::strspn(text, " \t\r\n") == std::strlen(text); }
 
 }  // namespace pelk

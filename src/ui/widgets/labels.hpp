@@ -52,6 +52,8 @@ void addWrappedText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_v
 // A name of at most `limit` bytes as it is, else its first `keep` bytes followed by "...";
 // never cut inside a character.
 std::string shortenedName(std::string_view name, std::size_t limit, std::size_t keep);
+// Only spaces, tabs, carriage returns and line feeds, or nothing: a name that cannot be confirmed.
+bool blankText(const char* text);
 // Fills the buffer of a fixed-size text field with as much of `text` as fits before its final
 // NUL, never half a character.
 void fillTextBuffer(std::span<char> buffer, std::string_view text);

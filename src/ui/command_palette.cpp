@@ -1,0 +1,222 @@
+// The "Command search", "Undo history" and "Workspace & accessibility" windows.
+#include "ui/command_palette.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/skin.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/icons.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+
+namespace {
+
+constexpr const char* kCommands[] = {
+    "Trace a floor plan",       "Scene selector",   "Find router placement",
+    "Room coverage",            "Receiver paths",   "Inspect reception",
+    "Dimensions & notes",       "Emitter settings", "Receiver settings",
+    "Furniture / obstacles",    "Render tools",     "Workspace & accessibility",
+    "Undo history",             "Recovery copies",  "Help",
+    "Choose an activity",       "Focus on selection", "Save",
+    "2D layout",                "3D view",          "Split view",
+    "Coverage",                 "Wave animation",   "Text size",
+    "Coverage colors",
+};
+constexpr std::size_t kMaxLayouts = 8;
+
+void runCommand(App& app, int32_t command) {
+  if (command >= 6 && command <= 9) app.inspectorTab = 0;  // the Build tab shows these sections
+  switch (command) {
+    case 0: app.tracingLayer.windowOpen = true; break;
+    case 1: app.sceneSelectorOpen = true; break;
+    case 2: app.showExploration(ExplorationTab::placement); break;
+    case 3: app.showExploration(ExplorationTab::rooms); break;
+    case 4: app.receiverPathsOpen = true; break;
+    case 5: app.receptionOpen = true; break;
+    case 6: app.openAnnotationSection = app.revealSelectedNote = true; break;
+    case 7: app.openEmitterSection = true; break;
+    case 8: app.openReceiverSection = true; break;
+    case 9: app.openFurnitureSection = true; break;
+    case 10: app.viewToolsOpen = true; break;
+    case 11:
+    case 23:
+    case 24: app.workspaceWindowOpen = true; break;
+    case 12: app.historyWindowOpen = true; break;
+    case 13:
+      app.recoveryWindowOpen = true;
+      if (app.recoveryStore) app.refreshRecoveryList();
+      break;
+    case 14: helpWindowOpen = true; break;
+    case 15: app.activityChooserOpen = true; break;
+    case 16: app.focusSelection(); break;
+    case 17: app.saveFile(false); break;
+    case 18:
+    case 19:
+    case 20: app.viewMode = command - 18; break;
+    case 21: app.showCoverage = !app.showCoverage; break;
+    case 22: app.viewSettings.visible = !app.viewSettings.visible; break;
+    default: break;
+  }
+}
+
+void commandSearch(App& app) {
+  ImGui::SetNextWindowSize(ImVec2(580.0f, 430.0f), ImGuiCond_FirstUseEver);
+  ui::Window window("Command search", &app.paletteOpen);
+  if (!window) return;
+  if (app.paletteFocusRequested) {
+    ImGui::SetKeyboardFocusHere();
+    app.paletteFocusRequested = false;
+  }
+  ImGui::SetNextItemWidth(-1.0f);
+  ImGui::InputTextWithHint("##command-filter", translate("Search"), app.commandFilter.data(),
+                           app.commandFilter.size());
+  recordItem("##command-filter", "");
+  const bool enter = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
+                     (ImGui::IsKeyPressed(kScancodeReturn) || ImGui::IsKeyPressed(kScancodeKeypadEnter));
+  const std::vector<int32_t> listed = listedCommands(app.commandFilter.data());
+  int32_t chosen = enter && !listed.empty() ? listed.front() : -1;
+  {
+    ui::Child results("command-results");
+    for (int32_t command : listed) {
+      const char* label = kCommands[command];
+      if (ImGui::Selectable(translateLabel(label))) chosen = command;
+      recordItem(label, translate(label));
+    }
+  }
+  if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
+      ImGui::IsKeyPressed(kScancodeEscape))
+    app.paletteOpen = false;
+  if (chosen < 0) return;
+  app.paletteOpen = false;
+  runCommand(app, chosen);
+}
+
+// Each step is an ordinary undo, so the redo list holds what was undone.
+void undoHistory(App& app) {
+  ImGui::SetNextWindowSize(ImVec2(510.0f, 420.0f), ImGuiCond_FirstUseEver);
+  ui::Window window("Undo history", &app.historyWindowOpen);
+  if (!window) return;
+  {
+    ui::Disabled none(app.undoStack.empty());
+    if (actionButton("Undo")) app.undo();
+  }
+  ImGui::SameLine();
+  {
+    ui::Disabled none(app.redoStack.empty());
+    if (actionButton("Redo")) app.redo();
+  }
+  wrappedText(translate("Select an action to undo back to it."));
+  std::size_t steps = 0;
+  {
+    ui::Child entries("history-entries", ImVec2(0.0f, 0.0f), true);
+    const std::size_t count = app.undoStack.size();
+    if (count == 0) {
+      ImGui::TextDisabled("%s", translate("No edits in this session."));
+      recordItem("No edits in this session.", translate("No edits in this session."));
+    }
+    for (std::size_t i = count; i-- > 0;) {
+      ui::IdScope scope{int(i)};
+      const Project& after = i + 1 < count ? app.undoStack[i + 1] : app.project;
+      const std::string line = App::describeEdit(app.undoStack[i], after);
+      if (ImGui::Selectable(line.c_str())) steps = count - i;
+      recordItem(line.c_str(), line);
+    }
+  }
+  for (std::size_t i = 0; i < steps; ++i) app.undo();
+}
+
+void workspaceWindow(App& app) {
+  ImGui::SetNextWindowSize(ImVec2(580.0f, 470.0f), ImGuiCond_FirstUseEver);
+  ui::Window window("Workspace & accessibility", &app.workspaceWindowOpen);
+  if (!window) return;
+  const float width = std::max(ImGui::GetContentRegionAvail().x * 0.48f, 140.0f);
+  ImGui::SetNextItemWidth(width);
+  if (ui::SliderFloat("Text size", &app.textScale, 0.85f, 1.4f, "%.2fx",
+                      ImGuiSliderFlags_AlwaysClamp)) {
+    app.textScaleChanged = true;
+    app.savePreferences();
+  }
+  ImGui::SetNextItemWidth(width);
+  const ImVec2 corner = ImGui::GetCursorScreenPos();
+  app.zoomSensitivityPoint =
+      glm::vec2(corner.x + 20.0f, corner.y + ImGui::GetFrameHeight() * 0.5f);
+  float sensitivity = app.smoothZoomSensitivity;
+  if (ui::SliderFloat("Smooth zoom sensitivity", &sensitivity, 0.25f, 3.0f, "%.2fx",
+                      ImGuiSliderFlags_AlwaysClamp)) {
+    app.smoothZoomSensitivity = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.25f, 3.0f)
+                                                           : 1.0f;
+    app.savePreferences();
+  }
+  ImGui::SetNextItemWidth(width);
+  constexpr const char* kPalettes[] = {"Standard", "Blue / gold", "Grayscale"};
+  int palette = coveragePalette;
+  if (ui::Combo("Coverage colors", &palette, kPalettes, 3)) {
+    coveragePalette = palette;
+    app.uploadCoveragePreview();
+    app.clearComparisonCaptures();
+    app.savePreferences();
+  }
+
+  ImGui::Separator();
+  ImGui::TextUnformatted(translate("Workspace layouts"));
+  ui::InputText("Name", app.layoutName.data(), app.layoutName.size());
+  const std::string name = app.layoutName.data();
+  const bool full = app.workspaceLayouts.size() >= kMaxLayouts && !app.workspaceLayouts.contains(name);
+  {
+    ui::Disabled refused(blankText(name.c_str()) || full);
+    if (actionButton("Save current layout")) {
+      app.workspaceLayouts[name] = app.captureLayout();
+      app.savePreferences();
+    }
+  }
+  if (actionButton("Reset window layout")) app.layoutResetRequested = true;
+  std::string removed;
+  bool remove = false;
+  for (const auto& [layout, value] : app.workspaceLayouts.items()) {
+    ui::IdScope scope(layout.c_str());
+    ImGui::TextUnformatted(layout.c_str());
+    if (actionButton("Restore")) {
+      app.pendingLayout = value;
+      app.pendingLayoutSet = true;
+    }
+    ImGui::SameLine();
+    if (actionButton("Delete")) {
+      removed = layout;
+      remove = true;
+    }
+  }
+  if (!remove) return;
+  app.workspaceLayouts.erase(removed);
+  app.savePreferences();
+}
+
+}  // namespace
+
+std::span<const char* const> paletteCommandLabels() { return kCommands; }
+
+std::vector<int32_t> listedCommands(const char* search) {
+  const ImGuiTextFilter filter(search);
+  std::vector<int32_t> listed;
+  for (std::size_t i = 0; i < std::size(kCommands); ++i)
+    if (filter.PassFilter(translate(kCommands[i])) || filter.PassFilter(kCommands[i]))
+      listed.push_back(int32_t(i));
+  return listed;
+}
+
+void App::commandPalette() {
+  if (paletteOpen) commandSearch(*this);
+  if (historyWindowOpen) undoHistory(*this);
+  if (workspaceWindowOpen) workspaceWindow(*this);
+}
+
+}  // namespace pelk

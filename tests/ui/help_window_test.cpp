@@ -1,0 +1,157 @@
+// The help documents and the "Pelk help" window.
+#include "ui/help_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_fixtures.hpp"
+#include "app/help_documents.hpp"
+#include "temp_folder.hpp"
+#include "ui/ui_harness.hpp"
+#include "ui/widgets/controls.hpp"
+
+namespace pelk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A docs folder with the given files (name, bytes).
+struct HelpFolder {
+  test::TempFolder temp;
+  explicit HelpFolder(std::vector<std::pair<std::string, std::string>> files) {
+    fs::create_directories(temp.path / "docs");
+    for (const auto& [name, bytes] : files) temp.write("docs/" + name, bytes);
+  }
+};
+
+TEST(HelpDocuments, ReadsTheThreeDocumentsOfTheLanguageLineByLine) {
+  HelpFolder folder({{"interface-reference.md", "# Reference\r\nOne\n\nTwo"},
+                     {"features-1.2.en.md", "# Features\n"},
+                     {"interface-reference.fr.md", "# Référence\n"}});
+  struct Case {
+    const char* name;
+    std::int32_t language;
+    std::vector<std::string> lines;
+    bool reference;
+  };
+  const Case cases[] = {
+      {"English, rendering notes missing", kEnglish,
+       {"# Reference\r", "One", "", "Two", "", "", "# Features"}, true},
+      {"French, only the reference", kFrench, {"# Référence", "", ""}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HelpDocuments documents = loadHelpDocuments(c.language, folder.temp.path);
+    EXPECT_EQ(documents.lines, c.lines);
+    EXPECT_EQ(documents.referenceLoaded, c.reference);
+  }
+  const HelpDocuments none = loadHelpDocuments(kEnglish, folder.temp.path / "elsewhere");
+  EXPECT_EQ(none.lines, (std::vector<std::string>{"", ""}));
+  EXPECT_FALSE(none.referenceLoaded);
+}
+
+// The shipped documents: every one is there in both languages, with titles.
+TEST(HelpDocuments, ShippedDocumentsLoadInBothLanguages) {
+  const fs::path source = fs::path(PELK_SOURCE_DIR);
+  for (std::int32_t language : {kEnglish, kFrench}) {
+    SCOPED_TRACE(language);
+    const HelpDocuments documents = loadHelpDocuments(language, source);
+    EXPECT_TRUE(documents.referenceLoaded);
+    int titles = 0;
+    for (const std::string& line : documents.lines) titles += line.starts_with("# ");
+    EXPECT_EQ(titles, 3);  // one top title per document
+    // The topic that the reception dashboard's "Calculation details" searches for.
+    const std::string topic =
+        std::string("## ") + (language == kEnglish ? "Reception interpretation"
+                                                   : "Interprétation de la réception");
+    EXPECT_NE(std::find(documents.lines.begin(), documents.lines.end(), topic),
+              documents.lines.end());
+    for (const char* file : {"interface-reference", "rendering-1.1", "features-1.2"}) {
+      const std::string name = std::string(file) +
+                               (std::string(file) == "interface-reference"
+                                    ? (language == kEnglish ? ".md" : ".fr.md")
+                                    : (language == kEnglish ? ".en.md" : ".fr.md"));
+      EXPECT_TRUE(fs::is_regular_file(source / "docs" / name)) << name;
+    }
+  }
+}
+
+struct HelpWindowTest : UiTest {
+  InterfaceLanguage english{kEnglish};
+  HelpFolder folder{{{"interface-reference.md",
+                      "# Guide\nIntro line\n## Scene selector\nRooms and Walls\n##  Undo\n"
+                      "Steps back\n###\n"},
+                     {"interface-reference.fr.md", "# Référence\nLigne\n"},
+                     {"features-1.2.en.md", "# Features\nCommand search\n"}}};
+  HelpWindowTest() {
+    helpDocumentsFolder = folder.temp.path;
+    helpLinesLanguage = -1;
+    helpWindowOpen = true;
+    ui.draw = [](App& a) { a.helpWindow(); };
+  }
+  ~HelpWindowTest() override {
+    helpDocumentsFolder.clear();
+    helpLinesLanguage = -1;
+    helpWindowOpen = false;
+    inlineGuidance = false;
+  }
+  bool shown(const char* text) const { return ui.findItem(text) != nullptr; }
+  void search(const char* text) {
+    pendingHelpSearch = text;
+    ui.frames(2);
+  }
+};
+
+TEST_F(HelpWindowTest, SearchShowsWholeSectionsAndMinusHidesThem) {
+  search(" ");
+  EXPECT_TRUE(shown("Scene selector"));
+  EXPECT_TRUE(shown("Undo"));  // "##  Undo" is a title
+  EXPECT_TRUE(shown("Features"));
+  EXPECT_FALSE(shown("Reference file unavailable: docs/interface-reference.md"));
+
+  search("walls");
+  EXPECT_TRUE(shown("Scene selector"));
+  EXPECT_FALSE(shown("Undo"));
+  EXPECT_FALSE(shown("Guide"));
+
+  search("-WALLS");
+  EXPECT_FALSE(shown("Scene selector"));
+  EXPECT_TRUE(shown("Undo"));
+  EXPECT_TRUE(shown("Guide"));
+  EXPECT_STREQ(helpSearchText(), "-WALLS");
+}
+
+TEST_F(HelpWindowTest, MissingReferenceIsSaidAboveTheOtherDocuments) {
+  fs::remove(folder.temp.path / "docs" / "interface-reference.md");
+  search(" ");
+  EXPECT_TRUE(shown("Reference file unavailable: docs/interface-reference.md"));
+  EXPECT_FALSE(shown("Guide"));
+  const RecordedItem& missing = ui.item("Reference file unavailable: docs/interface-reference.md");
+  EXPECT_LT(missing.min.y, ui.item("Features").min.y);
+}
+
+TEST_F(HelpWindowTest, SwitchingTheLanguageLoadsTheOtherDocuments) {
+  search(" ");
+  EXPECT_TRUE(shown("Guide"));
+  interfaceLanguage = kFrench;
+  ui.frames(2);
+  EXPECT_TRUE(shown("Référence"));
+  EXPECT_FALSE(shown("Guide"));
+  EXPECT_FALSE(shown("Features"));
+  // The French reference is there, the French feature notes are not: nothing is reported.
+  EXPECT_EQ(ui.findItem("Reference file unavailable: docs/interface-reference.md"), nullptr);
+}
+
+TEST_F(HelpWindowTest, TheGuidanceSwitchTurnsTheHintsOn) {
+  ui.frames(2);
+  EXPECT_FALSE(inlineGuidance);
+  ui.clickItem("Inline guidance");
+  EXPECT_TRUE(inlineGuidance);
+}
+
+}  // namespace
+}  // namespace pelk::testing
