@@ -7,17 +7,11 @@ namespace pelk {
 
 struct App;
 
-// Stand-ins for what the 3D view calls of topics that have not arrived yet: the 3D view tools,
-// 3D picking, the reception dashboard's obstruction overlay, the local
-// volume and the 2D field. Each does the least it honestly can (draws nothing, takes no mouse,
-// holds nothing) and is replaced by the real call when its topic lands.
+// Stand-ins for what the 3D view calls of topics that have not arrived yet: the reception
+// dashboard's obstruction overlay and the local volume. Each does the least it honestly can
+// (draws nothing, takes no mouse, holds nothing) and is replaced by the real call when its topic
+// lands.
 
-// The "3D tools" window, the height slice's toolbar controls and its handle, and the section
-// probe.
-void viewToolsWindowPending(App& app);
-void heightSliceControlsPending(App& app);
-bool heightSliceHandlePending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
-bool sectionProbePending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
 // The obstructions of the current receiver's signal, outlined over the image.
 void receptionObstructionOverlayPending(App& app, ImDrawList* drawList, ImVec2 imageMin,
                                         ImVec2 imageSize);
