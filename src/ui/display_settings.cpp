@@ -441,8 +441,10 @@ bool particleSizeControl(float& size) {
   ui::IdScope scope("particle_size");
   const float width = std::max(ImGui::GetContentRegionAvail().x - 114.0f, kMinParticleSliderPx);
   ImGui::SetNextItemWidth(width);
-  bool changed = ui::SliderFloat("##slider", &size, kMinParticleSize, kMaxParticleSize, "",
-                                 ImGuiSliderFlags_AlwaysClamp);
+  // The library's own widgets: the wrappers would widen them to the stacked-label layout.
+  bool changed = ImGui::SliderFloat("##slider", &size, kMinParticleSize, kMaxParticleSize, "",
+                                    ImGuiSliderFlags_AlwaysClamp);
+  recordItem("##slider", "");
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
   ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -459,7 +461,8 @@ bool particleSizeControl(float& size) {
                             ImGui::GetColorU32(ImGuiCol_SliderGrabActive));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(kParticleValuePx);
-  changed |= ui::InputFloat("##value", &size, 0.0f, 0.0f, "%.2f");
+  changed |= ImGui::InputFloat("##value", &size, 0.0f, 0.0f, "%.2f");
+  recordItem("##value", "");
   if (changed)
     size = std::isfinite(size) ? std::clamp(size, kMinParticleSize, kMaxParticleSize) : 0.5f;
   return changed;
