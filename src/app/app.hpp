@@ -373,6 +373,31 @@ struct App {
   // `min` of `size` and places or drags the probe; true while it holds the mouse.
   bool radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick);
 
+  // The 3D view tools (src/ui/view_tools.cpp): the "3D tools" window with its section plane,
+  // point inspection and camera tour (the tour is `tourViewpoints`, `tourSeconds`,
+  // `tourElapsed`, `tourPlaying`, the window's flag `viewToolsOpen`), the height slice's toolbar
+  // controls and handle, and the section probe.
+  std::array<char, 161> viewNameBuffer{};
+  bool sectionProbeEnabled = false;  // "Inspect a point": clicks on the section measure
+  bool sectionProbeValid = false;
+  glm::vec3 sectionProbePoint{0.0f, 0.0f, 0.0f};  // x, plan y, height, m
+  float sectionProbeDbm = 0.0f;
+  std::string sectionProbeJson;     // the project the measurement belongs to
+  std::string sectionProbeMessage;  // guidance after a click that measured nothing
+  bool sliceHandleDragging = false;
+  void viewToolsWindow();
+  void heightSliceControls();
+  // True while the handle holds the mouse.
+  bool heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive);
+  // True when it used the mouse this frame.
+  bool sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive);
+  void toggleHeightSlice();
+  // Appends the current camera pose under the typed name, or "View N" without one.
+  void saveViewpoint();
+  // "3D appearance": walls, wave style, palette, materials and ambient depth (src/ui/
+  // display_settings.cpp, with the Waves tab `displaySettings`).
+  void appearanceControls();
+
   // The state `changed` falls back on when it is called outside an edit: the last project known
   // valid with no edit pending. Whatever installs a new project outside the edit protocol, undo
   // and redo calls `discardEdit` afterwards.

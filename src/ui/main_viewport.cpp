@@ -217,7 +217,7 @@ void App::scene(glm::vec2 size) {
     ui::Child child("3D", toImVec2(size), true,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     if (!child) {
-      viewToolsWindowPending(*this);
+      viewToolsWindow();
       return;
     }
     wrappedText(translate("3D OVERVIEW"));
@@ -285,7 +285,7 @@ void App::scene(glm::vec2 size) {
       }
       interactionButtonCentres[1] = itemCentre();
     }
-    heightSliceControlsPending(*this);
+    heightSliceControls();
 
     // What the image shows and how big it is.
     const glm::vec2 available = toVec2(ImGui::GetContentRegionAvail());
@@ -384,11 +384,11 @@ void App::scene(glm::vec2 size) {
       const float middleDrag = canvasMiddleDrag(kSceneCanvas, hovered && !rectangleSelection);
       const bool captured = middleCaptureOwner == kSceneCanvas;
       const bool interactive = hovered && middleCaptureOwner < 0;
-      bool toolUsedMouse = heightSliceHandlePending(*this, imMin, imSize, interactive);
+      bool toolUsedMouse = heightSliceHandle(min, image, interactive);
       const bool probeUsedMouse = radioMapProbeOverlay(min, image, interactive);
       toolUsedMouse = toolUsedMouse || probeUsedMouse;
       if (!probeUsedMouse && !moveObjectsMode)
-        toolUsedMouse = sectionProbePending(*this, imMin, imSize, interactive) || toolUsedMouse;
+        toolUsedMouse = sectionProbe(min, image, interactive) || toolUsedMouse;
       if (!toolUsedMouse)
         toolUsedMouse = sceneInteraction(glm::vec2(imMin.x, imMin.y), glm::vec2(imSize.x, imSize.y),
                                          interactive);
@@ -432,7 +432,7 @@ void App::scene(glm::vec2 size) {
       drawViewportCaption(drawList, imMin, imSize, hint);
     }
   }
-  viewToolsWindowPending(*this);
+  viewToolsWindow();
   if (!failed) radioMapPointDetails();
 }
 

@@ -23,7 +23,6 @@ void emptyWindow(const char* name, bool& open) {
 }  // namespace
 
 // Inside the main window.
-void App::displaySettings() { title("Display settings"); }
 void App::experimentsPanel() { title("Experiments"); }
 void App::localVolumePlayback(bool) { title("Volumetric field"); }
 void App::exchangeSliceStatus() { title("Field status and guidance"); }

@@ -18,6 +18,7 @@
 #include "radio/wavefront_timing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/label_layer.hpp"
+#include "ui/view_tools.hpp"
 
 namespace pelk {
 namespace {
@@ -179,7 +180,7 @@ void drawReceiverPaths(const App& app, ImDrawList* drawList, const Project& sing
   const std::vector<RadioPath>& paths = app.receiverPaths;
   std::vector<int32_t> listed;
   if (view.inspect) {
-    listed = strongestPathIndices(paths, view.pathLimit, view.minimumPathDbm);
+    listed = displayedPaths(paths, view);
   } else {
     for (int32_t k = 0; k < int32_t(paths.size()); ++k) listed.push_back(k);
   }

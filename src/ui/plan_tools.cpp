@@ -18,6 +18,7 @@
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/plan_pending.hpp"
+#include "ui/view_tools.hpp"
 
 namespace pelk {
 namespace {
@@ -137,7 +138,7 @@ void inspectReception(App& app, PlanPoint p) {
   if (app.renderer.context) app.updateField();
   ViewSettings& view = app.viewSettings;
   const std::vector<int32_t> strongest =
-      strongestPathIndices(app.receiverPaths, view.pathLimit, view.minimumPathDbm);
+      displayedPaths(app.receiverPaths, view);
   if (!strongest.empty()) app.selectedPath = strongest.front();
   view.inspect = true;
   view.clean = false;

@@ -19,6 +19,7 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "ui/view_tools.hpp"
 
 namespace pelk {
 namespace {
@@ -125,8 +126,7 @@ void App::receiverPathsWindow() {
       } else {
         fieldDirty = true;
       }
-      const std::vector<int32_t> shown = strongestPathIndices(
-          receiverPaths, viewSettings.pathLimit, viewSettings.minimumPathDbm);
+      const std::vector<int32_t> shown = displayedPaths(receiverPaths, viewSettings);
       if (!shown.empty()) selectedPath = shown.front();
     }
     ImGui::EndTable();
@@ -152,7 +152,7 @@ void App::receiverPathsWindow() {
     viewSettings.minimumPathDbm = kWeakestPathsDbm;
 
   const std::vector<int32_t> shown =
-      strongestPathIndices(receiverPaths, viewSettings.pathLimit, viewSettings.minimumPathDbm);
+      displayedPaths(receiverPaths, viewSettings);
   if (!shown.empty() && std::find(shown.begin(), shown.end(), selectedPath) == shown.end())
     selectedPath = shown.front();
   textTranslated("Showing %zu of %zu calculated paths", shown.size(), receiverPaths.size());

@@ -2,10 +2,6 @@
 
 namespace pelk {
 
-void viewToolsWindowPending(App&) {}
-void heightSliceControlsPending(App&) {}
-bool heightSliceHandlePending(App&, ImVec2, ImVec2, bool) { return false; }
-bool sectionProbePending(App&, ImVec2, ImVec2, bool) { return false; }
 
 bool localFieldAvailablePending(const App&) { return false; }
 void stopLiveLocalFieldPending(App&) {}

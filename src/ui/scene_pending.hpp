@@ -7,16 +7,9 @@ namespace pelk {
 
 struct App;
 
-// Stand-ins for what the 3D view calls of topics that have not arrived yet: the 3D view tools,
-// 3D picking, the local volume and the 2D field. Each does the least it honestly can (draws
-// nothing, takes no mouse, holds nothing) and is replaced by the real call when its topic lands.
-
-// The "3D tools" window, the height slice's toolbar controls and its handle, and the section
-// probe.
-void viewToolsWindowPending(App& app);
-void heightSliceControlsPending(App& app);
-bool heightSliceHandlePending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
-bool sectionProbePending(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
+// Stand-ins for what the 3D view calls of the local volume, which has not arrived yet. Each does
+// the least it honestly can (draws nothing, takes no mouse, holds nothing) and is replaced by the
+// real call when its topic lands.
 
 // The local volumetric field: it cannot be built in this build, so its view cannot be chosen,
 // there is no live run to stop or resume, nothing to step and nothing to draw.
@@ -26,6 +19,5 @@ void resumeLiveLocalFieldPending(App& app);
 void tickLocalVolumePending(App& app);
 void renderLocalVolumePending(App& app);
 void localVolumeOverlayPending(App& app, ImDrawList* drawList, ImVec2 imageMin, ImVec2 imageSize);
-
 
 }  // namespace pelk

@@ -1,0 +1,508 @@
+// The Waves tab of the sidebar: cards that edit the App's view settings, the 2D field's settings
+// and, as project edits, the active emitter's field source. Also "3D appearance", which the 3D
+// tools window shares.
+#include "ui/display_settings.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/skin.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "ui/main_window.hpp"
+#include "ui/plan_pending.hpp"
+#include "ui/radio_map_ui.hpp"
+#include "ui/scene_pending.hpp"
+#include "ui/widgets/cards.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kWaveDisplays[] = {"Wave fronts", "Continuous field",
+                                         "Local volumetric field", "Architectural field",
+                                         "Progressive 3D radio map"};
+constexpr const char* kVolumeDetails[] = {"Low", "Medium", "High", "Very high"};
+constexpr const char* kFieldQualities[] = {"Preview / 256", "Balanced / 384", "High / 768",
+                                           "Expert / 1024", "Custom / refined"};
+constexpr int32_t kQualityCells[] = {256, 384, 768, 1024};
+constexpr const char* kWallModes[] = {"Full height", "Automatic fade", "Automatic cutaway",
+                                      "All walls lowered"};
+constexpr const char* kWaveStyles[] = {"Clarity", "Presentation"};
+constexpr const char* kScenePalettes[] = {"Neutral", "Warm", "Cool"};
+constexpr const char* kNotInBuildArchitectural =
+    "The architectural field is not available in this build.";
+constexpr const char* kNotInBuildMeasurements =
+    "The 2D field measurements are not available in this build.";
+constexpr float kNarrowFieldPx = 110.0f;
+constexpr float kMinParticleSliderPx = 80.0f;
+constexpr float kParticleValuePx = 86.0f;
+constexpr float kSpeedOfLightMPerNs = 0.29979247f;
+const ImVec4 kPausedColour{1.0f, 0.55f, 0.30f, 1.0f};
+const ImVec4 kThinColour{1.0f, 0.70f, 0.30f, 1.0f};
+
+bool showsScene(const App& app) { return app.viewMode == 1 || app.viewMode == 2; }
+
+void warningText(ImVec4 colour, const std::string& text) {
+  ui::StyleColors c(ImGuiCol_Text, readableColor(colour));
+  wrappedText(text);
+}
+
+// The value the "Wave display" combo shows.
+int waveDisplayOf(const App& app) {
+  const ViewSettings& v = app.viewSettings;
+  if (v.radioMap) return 4;
+  if (app.liveFieldDisplay.volumetric) return 2;
+  if (v.field) return 1;
+  if (v.architecturalVolume) return 3;
+  return 0;
+}
+
+void chooseWaveDisplay(App& app, int b) {
+  if (b == 2 && !localFieldAvailablePending(app)) {
+    app.status = kNotInBuildLocalVolume;
+    return;
+  }
+  ViewSettings& v = app.viewSettings;
+  setCombinedFieldActivePending(app, false);
+  v.radioMap = b == 4;
+  v.architecturalVolume = b == 3;
+  app.liveFieldDisplay.volumetric = b == 2;
+  if (b == 2) {
+    app.volumetricOpen = true;
+    app.local3DOpen = false;
+    app.viewMode = 2;
+    resumeLiveLocalFieldPending(app);
+  } else {
+    stopLiveLocalFieldPending(app);
+  }
+  app.setContinuousField(b == 1);
+  if (b == 3) {
+    if (app.viewMode == 0) app.viewMode = 1;
+    app.fieldTime = 0.0f;
+    app.fieldPlaying = true;
+  }
+  if (b == 4) {
+    if (app.viewMode == 0) app.viewMode = 2;
+    app.fieldPlaying = false;
+  }
+}
+
+void displayCard(App& app) {
+  ViewSettings& v = app.viewSettings;
+  wrappedText(translate("Wave display"));
+  int shown = waveDisplayOf(app);
+  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 14.0f);
+  if (ui::Combo("##waveDisplay", &shown, kWaveDisplays, 5)) chooseWaveDisplay(app, shown);
+  ui::Disabled still(v.field || v.radioMap);
+  toggleSwitch("Animation", &v.visible);
+}
+
+void particlesCard(App& app) {
+  ViewSettings& v = app.viewSettings;
+  ui::Disabled field(v.field);
+  if (showsScene(app)) particleSizeControl(v.particleSize);
+  particleDensityControl(v.density);
+  if (ui::CollapsingHeader("Advanced settings"))
+    ui::SliderFloat("Trail / ns", &v.trailNs, 0.5f, 6.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp);
+}
+
+void architecturalCard(App& app) {
+  ViewSettings& v = app.viewSettings;
+  {
+    ui::Disabled unavailable;
+    wrappedText(translate("Path approximation / visual waves"));
+    ui::SliderFloat("Visual spacing", &v.volumeWaveSpacing, kMinWaveSpacingM, kMaxWaveSpacingM,
+                    "%.1f m", ImGuiSliderFlags_AlwaysClamp);
+    ui::SliderFloat("Volume opacity", &v.architecturalOpacity, 0.0f, 1.0f, "%.2f",
+                    ImGuiSliderFlags_AlwaysClamp);
+    ui::Combo("Volume detail", &v.architecturalDetail, kVolumeDetails, 4);
+  }
+  notInBuildTooltip(kNotInBuildArchitectural);
+}
+
+// An edit of the active emitter in one frame of a drag; the gesture's end commits it.
+template <typename Write>
+void emitterEdit(App& app, bool changed, Write write) {
+  if (changed) {
+    app.beginEdit();
+    write(app.project.selectedEmitter());
+    app.changed();
+  }
+  if (ImGui::IsItemDeactivatedAfterEdit()) app.commitEdit();
+}
+
+void restartField(App& app) {
+  app.fieldTime = 0.0f;
+  app.renderer.field.reset();
+}
+
+void electromagneticSwitches(App& app, FieldSettings& s) {
+  const FieldStudy& study = app.renderer.field.study;
+  {
+    ui::Disabled calibrated(s.calibratedLine);
+    toggleSwitch("TEz polarization (Hz)", &s.transverseElectric);
+  }
+  if (toggleSwitch("Calibrated 2D line current", &s.calibratedLine) && s.calibratedLine) {
+    s.transverseElectric = false;
+    s.contrast = 2.0f;
+  }
+  toggleSwitch("Convolutional absorber (CPML)", &s.convolutionPml);
+  if (s.convolutionPml) {
+    toggleSwitch("Extended 2D absorber", &s.extendedCpml);
+    if (s.extendedCpml)
+      helpNote("Extended boundary absorber",
+               "Uses at least 24 absorbing cells per side. Improves settled shallow-angle waves "
+               "in the reference cases; startup transients and nearby evanescent fields can "
+               "persist.");
+    else
+      helpNote("Absorbs outgoing waves",
+               "Improves grazing-wave absorption in the reference cases. Increase absorber width "
+               "if boundary returns remain visible.");
+  }
+  if (s.transverseElectric && ui::TreeNode("Dielectric interface refinement")) {
+    toggleSwitch("Planar interface averaging", &s.smoothInterfaces);
+    helpNote("Experimental interface model",
+             "Experimental: averages lossless planar boundaries using normal and tangential "
+             "dielectric response. Corners, conductive and dispersive cells retain the standard "
+             "treatment. Compare grid resolutions.");
+    if (s.smoothInterfaces)
+      textTranslated("Averaged cells: %d; fallback cells: %d", study.interfaceCells,
+                     study.fallbackCells);
+    ImGui::TreePop();
+  }
+  toggleSwitch("Energy flow and balance", &app.energyDiagnosticsOpen);
+}
+
+void studyRegionSwitches(App& app, FieldSettings& s) {
+  const FieldGpu& field = app.renderer.field;
+  if (toggleSwitch("Physical GHz / local study", &s.physicalFrequency) && s.physicalFrequency) {
+    const float ghz = app.project.emitter(0).frequency;
+    if (ghz > 0.0f && std::isfinite(ghz))
+      s.sourceRadius = std::min(s.sourceRadius, kSpeedOfLightMPerNs / ghz * 0.125f);
+  }
+  if (!s.physicalFrequency) {
+    if (toggleSwitch("Crop local refinement study", &s.localStudy) && s.localStudy &&
+        field.configured)
+      s.wavelength = field.study.wavelength;
+    if (s.localStudy) {
+      ui::SliderFloat("Local width / m", &s.physicalSpan, 0.1f, 10.0f, "%.2f",
+                      ImGuiSliderFlags_AlwaysClamp);
+      helpNote("Local crop only",
+               "Keeps the current illustrative wavelength when enabled. Omitted surroundings and "
+               "exterior sources are not injected into this local study.");
+    }
+  }
+  if (s.physicalFrequency || s.localStudy)
+    toggleSwitch("Center study at receiver", &s.studyAtReceiver);
+}
+
+void fieldSettingsCard(App& app) {
+  FieldSettings& s = app.viewSettings.fieldSettings;
+  const FieldGpu& field = app.renderer.field;
+  const FieldStudy& study = field.study;
+  helpNote("Continuous field",
+           "Colors or light/dark tones show opposite phases. Choose a frequency mode below.");
+  const bool dispersive = app.project.hasDispersiveLayers();
+  const bool forced = dispersive || s.calibratedLine;
+  if (forced) s.electromagnetic = true;
+  {
+    ui::Disabled fixed(forced);
+    if (toggleSwitch("Electromagnetic solver", &s.electromagnetic)) restartField(app);
+  }
+  if (dispersive) wrappedText(translate("Dispersive layers require electromagnetic mode."));
+  if (s.electromagnetic)
+    helpNote("Uncalibrated field amplitude",
+             "Explicit electric/magnetic fields with an absorbing boundary. TMz shows Ez; TEz "
+             "shows Hz. Amplitude is not calibrated field strength.");
+
+  int quality = 4;
+  for (int i = 0; i < 4; ++i)
+    if (s.resolution == kQualityCells[i]) quality = i;
+  ImGui::SetNextItemWidth(kNarrowFieldPx);
+  if (ui::Combo("Field quality", &quality, kFieldQualities, 5) && quality < 4)
+    s.resolution = kQualityCells[quality];
+  const int32_t bytes = fieldTextureBytesPerCell(dispersive, study.debyePoles,
+                                                 study.tensorCoupling, s.convolutionPml);
+  wrappedText(formatTranslated("Field textures: %.1f MiB", fieldTextureMiB(bytes, s.resolution)));
+  helpNote("Field quality",
+           "Higher quality is slower. Edits restart the field. Compare at the same effective "
+           "wavelength. Texture memory excludes scene, CPU and driver memory; export may double "
+           "it.");
+  toggleSwitch("Layer resolution overlay", &app.resolutionOverlay);
+  if (app.resolutionOverlay)
+    helpNote("Amber: under-resolved layers",
+             "2D amber outlines: a layer spans fewer than 3 cells. Hidden or above-slice walls are "
+             "excluded. This is a warning, not an accuracy guarantee.");
+  if (s.electromagnetic) electromagneticSwitches(app, s);
+  studyRegionSwitches(app, s);
+
+  if (s.electromagnetic) {
+    float lowest = 0.08f;
+    if (s.convolutionPml && s.extendedCpml)
+      lowest = std::max(24.0f / float(std::max(s.resolution, 1)), 0.08f);
+    s.pmlFraction = std::max(s.pmlFraction, lowest);
+    ui::SliderFloat("Absorber fraction", &s.pmlFraction, lowest, std::max(lowest, 0.24f), "%.2f",
+                    ImGuiSliderFlags_AlwaysClamp);
+  }
+  if (s.physicalFrequency) {
+    ui::SliderFloat("Study width / m", &s.physicalSpan, 0.1f, 3.0f, "%.2f",
+                    ImGuiSliderFlags_AlwaysClamp);
+    helpNote("Physical GHz; local crop only",
+             "A cropped region around the selected emitter uses actual GHz frequencies. Fields "
+             "remain uncalibrated; omitted surroundings are not modeled.");
+    if (field.configured && !study.bandwidthResolved)
+      warningText(kPausedColour,
+                  formatTranslated("Paused: needs at least %d cells", study.bandwidthCells));
+  }
+  if (field.configured && study.pulsed)
+    helpNote("Pulse bandwidth sampling",
+             "Pulse sampling includes carrier + 4 / duration. Spectral tails and boundary errors "
+             "still require convergence checks.");
+  ui::SliderFloat("Source radius / m", &s.sourceRadius, 0.005f, 0.5f, "%.3f",
+                  ImGuiSliderFlags_AlwaysClamp);
+  if (field.configured && s.sourceRadius < 2.0f * std::max(study.dx, study.dy))
+    wrappedText(translate("Source is poorly resolved. Increase quality or radius."));
+
+  {
+    ui::Disabled unavailable;
+    for (const char* label :
+         {"Measure selected wall R / T / A", "Measure coherent emitters / closed flux",
+          "Measure all structures / closed flux", "Compare sampled field: 256 / 768"})
+      actionButton(label, ImVec2(-1.0f, 0.0f));
+  }
+  notInBuildTooltip(kNotInBuildMeasurements);
+  toggleSwitch("Independent frequency ratios", &s.independentFrequencies);
+
+  const bool emitter = app.project.hasEmitter;
+  if (s.calibratedLine && emitter) {
+    float current = app.project.selectedEmitter().lineCurrentAmp;
+    const bool changed =
+        ui::DragFloat("Selected line current / A peak", &current, 0.0001f, 0.000001f, 100.0f,
+                      "%.6f", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
+    emitterEdit(app, changed, [&](Source& e) { e.lineCurrentAmp = current; });
+    helpNote("Line current / V/m",
+             "Infinite vertical electric current with a Gaussian cross section. Ez is V/m; RF "
+             "power does not set this source. This 2D source radiates power per unit length.");
+  }
+  if (emitter) {
+    float phase = app.project.selectedEmitter().fieldPhase;
+    const bool phaseChanged = ui::SliderFloat("Emitter phase / deg", &phase, -180.0f, 180.0f,
+                                              "%.0f", ImGuiSliderFlags_AlwaysClamp);
+    emitterEdit(app, phaseChanged, [&](Source& e) { e.fieldPhase = phase; });
+    float cycles = app.project.selectedEmitter().fieldPulseCycles;
+    const bool cyclesChanged = ui::SliderFloat("Emitter pulse cycles", &cycles, 0.0f, 20.0f,
+                                               "%.1f", ImGuiSliderFlags_AlwaysClamp);
+    emitterEdit(app, cyclesChanged, [&](Source& e) { e.fieldPulseCycles = cycles; });
+  }
+  ui::SliderFloat("Global pulse fallback", &s.pulseCycles, 0.0f, 20.0f, "%.1f",
+                  ImGuiSliderFlags_AlwaysClamp);
+  if (s.physicalFrequency)
+    helpNote("Physical GHz frequency",
+             "Physical mode uses actual emitter GHz settings. Phase and pulse are saved with the "
+             "project; global controls are session settings.");
+  else
+    helpNote("Illustrative wavelength",
+             "Frequency ratios use each emitter's GHz setting relative to emitter 1; absolute "
+             "wavelength remains illustrative. Emitter phase and pulse are saved with the project; "
+             "global controls are session settings.");
+
+  {
+    ui::Disabled physical(s.physicalFrequency);
+    ui::SliderFloat("Wavelength / m", &s.wavelength, 0.5f, 4.0f, "%.2f",
+                    ImGuiSliderFlags_AlwaysClamp);
+  }
+  {
+    ImGui::PushItemWidth(kNarrowFieldPx);
+    ui::SliderFloat("Contrast", &s.contrast, 0.1f, 80.0f, "%.2f",
+                    ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
+    ui::SliderFloat("Band width", &s.bandWidth, 0.25f, 1.5f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+    toggleSwitch("Monochrome ripples", &s.monochrome);
+    {
+      ui::Disabled mono(s.monochrome);
+      ui::SliderFloat("Saturation", &s.saturation, 0.0f, 1.0f, "%.2f",
+                      ImGuiSliderFlags_AlwaysClamp);
+    }
+    ui::SliderFloat("3D opacity", &s.opacity, 0.15f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+    toggleSwitch("Selected emitter only", &s.selectedOnly);
+    toggleSwitch("Alternate source phase", &s.alternatePhase);
+    toggleSwitch("Raised 3D surface", &s.raised);
+    if (s.raised)
+      ui::SliderFloat("Relief / m", &s.relief, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+    ImGui::PopItemWidth();
+  }
+  if (actionButton("Clear field")) restartField(app);
+  if (field.configured)
+    textTranslated("Grid %d x %d / wavelength %.2f m", study.cells, study.cells,
+                   double(study.wavelength));
+  toggleSwitch("Require sampled thin structures", &s.requireResolvedStructures);
+  if (actionButton("Refine thin structures")) app.refine2DFieldStructures();
+  if (s.requireResolvedStructures && field.configured && !study.thinResolved)
+    warningText(kPausedColour,
+                formatTranslated("Paused: thin structures need %d cells per side", study.thinCells));
+  if (field.configured && study.cells < study.thinCells) {
+    warningText(kThinColour, translate("Thin geometry: grid detail limited"));
+    ImGui::TextDisabled("%s", formatTranslated("Required grid: %d per side", study.thinCells).c_str());
+    helpNote("Thin geometry",
+             "Layers, closed leaves and furniture need three cells across each tested thickness. "
+             "This is a geometric sampling guide, not an accuracy guarantee. Use a smaller local "
+             "study when it exceeds GPU limits.");
+  }
+  helpNote("Sources projected into slice",
+           "Sources are projected into this slice. Relative mode uses power; calibrated mode uses "
+           "current. Height, source view, wave visibility and RF reflection toggles do not "
+           "control this solver. Frequency ratios and physical mode are explicit options.");
+}
+
+void waveAppearanceCard(App& app) {
+  ViewSettings& v = app.viewSettings;
+  ui::Disabled field(v.field);
+  if (!v.architecturalVolume) {
+    toggleSwitch("Wall contacts", &v.contacts);
+    toggleSwitch("Wave legend", &v.legend);
+    toggleSwitch("Continuous bands", &v.bands);
+    if (v.bands && showsScene(app))
+      ui::SliderFloat("Vertical spacing", &v.verticalSpacing, 0.05f, 0.75f, "%.2f m",
+                      ImGuiSliderFlags_AlwaysClamp);
+    if (toggleSwitch("Clean simulation view", &v.clean)) {
+      app.commitEdit();
+      app.canvasDrag = 0;
+      app.wallChainActive = false;
+      app.measureStarted = false;
+      app.tool = 0;
+    }
+  }
+  toggleSwitch("Focus selected emitter", &v.isolate);
+  if (v.isolate)
+    helpNote("Emitter isolation", "Other emitters stay at 45% wave opacity. Coverage is unchanged.");
+  toggleSwitch("Direct fronts", &v.direct);
+  toggleSwitch("Reflected fronts", &v.reflected);
+}
+
+}  // namespace
+
+int32_t fieldTextureBytesPerCell(bool dispersive, int32_t poles, bool tensorUpdate, bool cpml) {
+  int32_t bytes = dispersive ? 32 * std::max(1, poles) + 136 : 120;
+  bytes += 144;
+  if (!tensorUpdate) bytes -= 64;
+  if (!cpml) bytes -= 80;
+  return bytes;
+}
+
+double fieldTextureMiB(int32_t bytesPerCell, int32_t cells) {
+  return double(bytesPerCell) * double(cells) * double(cells) / 1048576.0;
+}
+
+void particleDensityControl(int32_t& density) {
+  static constexpr const char* kLevels[] = {"Low", "Medium", "High"};
+  wrappedText(translate("Density"));
+  ui::IdScope scope("particle_density");
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float width =
+      (ImGui::GetContentRegionAvail().x - 14.0f - 2.0f * style.ItemSpacing.x) / 3.0f - 1.0f;
+  for (int32_t value = 1; value <= 3; ++value) {
+    if (value > 1) ImGui::SameLine();
+    const char* label = kLevels[value - 1];
+    const ImVec2 size = wrappedButtonSize(label, ImVec2(width, 36.0f), 0.0f);
+    bool clicked;
+    {
+      ui::StyleColors colours;
+      colours.push(ImGuiCol_Button,
+                   style.Colors[value == density ? ImGuiCol_HeaderActive : ImGuiCol_Button])
+          .push(ImGuiCol_Text, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+      clicked = ImGui::Button(label, size);
+    }
+    const std::string_view shown = visiblePart(translateLabel(label));
+    recordItem(label, shown);
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const float wrap = std::max(max.x - min.x - 2.0f * style.FramePadding.x, 1.0f);
+    const ImVec2 text = wrappedTextSize(shown, wrap);
+    const ImVec4 clip(min.x, min.y, max.x, max.y);
+    addWrappedText(ImGui::GetWindowDrawList(),
+                   ImVec2(min.x + (max.x - min.x - text.x) / 2.0f,
+                          min.y + (max.y - min.y - text.y) / 2.0f),
+                   ImGui::GetColorU32(ImGuiCol_Text), shown, wrap, &clip);
+    auditLabelWidth(std::min(textWidth(shown), wrap) + 2.0f * style.FramePadding.x);
+    if (clicked) density = value;
+  }
+}
+
+bool particleSizeControl(float& size) {
+  wrappedText(translate("Size"));
+  ui::IdScope scope("particle_size");
+  const float width = std::max(ImGui::GetContentRegionAvail().x - 114.0f, kMinParticleSliderPx);
+  ImGui::SetNextItemWidth(width);
+  // The library's own widgets: the wrappers would widen them to the stacked-label layout.
+  bool changed = ImGui::SliderFloat("##slider", &size, kMinParticleSize, kMaxParticleSize, "",
+                                    ImGuiSliderFlags_AlwaysClamp);
+  recordItem("##slider", "");
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  const float mid = (min.y + max.y) / 2.0f;
+  const float shown = std::isfinite(size) ? std::clamp(size, kMinParticleSize, kMaxParticleSize)
+                                          : kMinParticleSize;
+  const float grab = min.x + 10.0f + (max.x - min.x - 20.0f) * (shown - 0.25f) / 2.75f;
+  drawList->AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_ChildBg));
+  drawList->AddLine(ImVec2(min.x + 10.0f, mid), ImVec2(max.x - 10.0f, mid),
+                    ImGui::GetColorU32(ImGuiCol_FrameBg), 7.0f);
+  drawList->AddLine(ImVec2(min.x + 10.0f, mid), ImVec2(grab, mid),
+                    ImGui::GetColorU32(ImGuiCol_SliderGrab), 7.0f);
+  drawList->AddCircleFilled(ImVec2(grab, mid), 10.0f,
+                            ImGui::GetColorU32(ImGuiCol_SliderGrabActive));
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(kParticleValuePx);
+  changed |= ImGui::InputFloat("##value", &size, 0.0f, 0.0f, "%.2f");
+  recordItem("##value", "");
+  if (changed)
+    size = std::isfinite(size) ? std::clamp(size, kMinParticleSize, kMaxParticleSize) : 0.5f;
+  return changed;
+}
+
+void App::appearanceControls() {
+  ViewSettings& v = viewSettings;
+  RenderingSettings& r = v.rendering;
+  int walls = v.cutaway                                   ? 3
+              : v.revealInterior && r.lowerFrontWalls ? 2
+              : v.revealInterior                          ? 1
+                                                          : 0;
+  if (ui::Combo("Walls##appearance", &walls, kWallModes, 4)) {
+    v.cutaway = walls == 3;
+    v.revealInterior = walls == 1 || walls == 2;
+    r.lowerFrontWalls = walls == 2;
+  }
+  r.style = std::clamp(r.style, 0, 1);
+  ui::Combo("Wave style", &r.style, kWaveStyles, 2);
+  v.scenePalette = std::clamp(v.scenePalette, 0, kMaxScenePalette);
+  ui::Combo("Scene palette", &v.scenePalette, kScenePalettes, 3);
+  toggleSwitch("Detailed materials", &r.materials);
+  toggleSwitch("Ambient depth (SSAO)", &v.ambient);
+  if (v.ambient)
+    ui::SliderFloat("Depth", &r.depth, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+}
+
+void App::displaySettings() {
+  ViewSettings& v = viewSettings;
+  if (cardHeader("Display", 14, true)) displayCard(*this);
+  if (!v.radioMap && !v.architecturalVolume && cardHeader("Particles", 12, true))
+    particlesCard(*this);
+  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls();
+  if (v.architecturalVolume && cardHeader("Architectural field", 15, true))
+    architecturalCard(*this);
+  if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(*this);
+  if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(*this);
+  if (showsScene(*this) && cardHeader("3D appearance", 15, false)) appearanceControls();
+  helpNote("Display layers", "Visibility does not change physics.");
+  endCard();
+}
+
+}  // namespace pelk

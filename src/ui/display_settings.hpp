@@ -1,0 +1,20 @@
+#pragma once
+// The display settings' shared widgets and the texture memory rule of the 2D field.
+#include <cstdint>
+
+namespace pelk {
+
+// "Low", "Medium", "High" (1, 2, 3) as three buttons in a row.
+void particleDensityControl(int32_t& density);
+// A slider drawn as a track with a round grab and a number field beside it; 0.25 .. 3, a value
+// that is not finite becomes 0.5. True when it changed.
+bool particleSizeControl(float& size);
+
+// Bytes the 2D field's textures take per cell: 120, or with dispersive layers 32 per Debye pole
+// (at least one) + 136; then 144 more, less 64 without the rotated-tensor update and less 80
+// without the convolutional absorber.
+int32_t fieldTextureBytesPerCell(bool dispersive, int32_t poles, bool tensorUpdate, bool cpml);
+// MiB for a grid of `cells` per side.
+double fieldTextureMiB(int32_t bytesPerCell, int32_t cells);
+
+}  // namespace pelk

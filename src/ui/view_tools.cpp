@@ -1,0 +1,430 @@
+// The tools that inspect the 3D view beyond orbiting it: the "3D tools" window, the height slice
+// with its toolbar controls and the handle in the view, and the section probe.
+#include "ui/view_tools.hpp"
+
+#include <glm/geometric.hpp>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <source_location>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/scene_pending.hpp"
+#include "files/workspace_limits.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "ui/plan_pending.hpp"
+#include "ui/radio_map_ui.hpp"
+#include "ui/scene_pending.hpp"
+#include "ui/scene_picking.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr int kHeightSliceIcon = 16;
+constexpr float kToolWidgetWidth = 150.0f;
+constexpr float kSliceSliderWidth = 170.0f;
+constexpr float kFloorSliceM = 0.1f;
+constexpr float kDeskSliceM = 1.2f;
+constexpr float kSectionMarginM = 0.03f;
+constexpr float kSectionWideningM = 0.1f;
+constexpr float kHandleGrabSquaredPx = 225.0f;
+constexpr float kTourBarHeightPx = 4.0f;
+constexpr int32_t kFirstAnnotationTool = 6;
+constexpr ImU32 kSliceGuide = IM_COL32(235, 245, 255, 160);
+constexpr ImU32 kSliceHandle = IM_COL32(235, 245, 255, 255);
+constexpr ImU32 kSliceRing = IM_COL32(50, 185, 168, 255);
+constexpr ImU32 kSectionEdge = IM_COL32(93, 223, 211, 180);
+constexpr ImU32 kMeasuredRing = IM_COL32(255, 215, 90, 255);
+constexpr const char* kSectionItems[] = {"Off", "Horizontal", "Vertical X", "Vertical Y"};
+constexpr const char* kFreeSpaceMessage =
+    "Choose a point in free space on the section, at least 10 cm above the floor.";
+constexpr const char* kNoEmitterMessage = "Add an emitter to measure reception.";
+
+bool finite(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
+
+// Scene point (x, height, plan y) on the screen of the image as last rendered.
+ImVec2 onScreen(const App& app, glm::vec3 p, glm::vec2 min, glm::vec2 size) {
+  return worldToScreen(app.renderer.viewProjection, PlanPoint(p.x, p.z), p.y, im(min), im(size));
+}
+
+// Stays on the view's clip rectangle while it lives.
+struct ViewportClip {
+  ImDrawList* drawList;
+  ViewportClip(ImDrawList* list, glm::vec2 min, glm::vec2 size) : drawList(list) {
+    drawList->PushClipRect(im(min), im(min + size), true);
+  }
+  ~ViewportClip() { drawList->PopClipRect(); }
+};
+
+struct ItemWidth {
+  explicit ItemWidth(float width) { ImGui::PushItemWidth(width); }
+  ~ItemWidth() { ImGui::PopItemWidth(); }
+};
+
+float ceilingOf(const Project& project) { return project.surfaceHeight; }
+
+void applyViewpoint(App& app, const Viewpoint& p) {
+  OrbitCamera& camera = app.renderer.camera;
+  camera.yaw = p.yaw;
+  camera.pitch = p.pitch;
+  camera.distance = p.zoom;
+  camera.pan = p.pan;
+}
+
+void inspectFieldSection(App& app) {
+  ViewSettings& view = app.viewSettings;
+  RenderingSettings& r = view.rendering;
+  const bool fieldShown = app.liveFieldDisplay.volumetric || combinedFieldPending(app).switchOn ||
+                          view.field;
+  ui::Disabled refused(fieldShown);
+  int section = r.section;
+  if (ui::Combo("Section plane", &section, kSectionItems, 4)) {
+    r.section = std::clamp(section, 0, 3);
+    app.sectionProbeValid = false;
+    if (r.section != 0) {
+      if (!view.radioMap) view.architecturalVolume = true;
+      view.heightSlice = false;
+      app.fieldDirty = true;
+    }
+  }
+  if (r.section != 0) {
+    float percent = r.sectionPosition * 100.0f;
+    if (ui::SliderFloat("Plane position", &percent, 0.0f, 100.0f, "%.0f %%",
+                        ImGuiSliderFlags_AlwaysClamp)) {
+      r.sectionPosition = std::isfinite(percent) ? std::clamp(percent / 100.0f, 0.0f, 1.0f) : 0.5f;
+      app.sectionProbeValid = false;
+      app.sectionProbeMessage.clear();
+    }
+  }
+  if (view.radioMap) {
+    inspectionProbeSwitch(app);
+    if (app.radioProbe.placed) explainPointButton(app);
+  } else {
+    toggleSwitch("Inspect a point", &app.sectionProbeEnabled);
+  }
+  wrappedText(translate("Click the section to measure reception."));
+  if (view.radioMap) return;
+  if (!app.sectionProbeValid) {
+    if (!app.sectionProbeMessage.empty()) wrappedText(translate(app.sectionProbeMessage.c_str()));
+    return;
+  }
+  const Project& project = app.project;
+  if (project.hasEmitter) wrappedText(project.selectedEmitter().name);
+  textTranslated("Signal: %.1f dBm", double(app.sectionProbeDbm));
+  const glm::vec3 p = app.sectionProbePoint;
+  textTranslated("Position: %.2f / %.2f / %.2f m", double(p.x), double(p.y), double(p.z));
+  wrappedText(translate("RF path solver / active transmitter / current receiver antenna"));
+}
+
+// The context menu of viewpoint row i; true when the row was deleted.
+bool viewpointMenu(App& app, std::size_t i) {
+  if (!ImGui::BeginPopupContextItem("viewpoint_menu")) return false;
+  struct EndPopup {
+    ~EndPopup() { ImGui::EndPopup(); }
+  } end;
+  std::vector<Viewpoint>& list = app.tourViewpoints;
+  if (ImGui::MenuItem(translate("Replace with current view"))) {
+    Viewpoint pose = app.currentViewpoint();
+    pose.name = list[i].name;
+    list[i] = pose;
+  }
+  recordItem("Replace with current view", translate("Replace with current view"));
+  if (ImGui::MenuItem(translate("Move up"), nullptr, false, i > 0)) {
+    std::swap(list[i], list[i - 1]);
+    app.tourPlaying = false;
+  }
+  recordItem("Move up", translate("Move up"));
+  const bool deleted = ImGui::MenuItem(translate("Delete"));
+  recordItem("Delete", translate("Delete"));
+  if (deleted) {
+    list.erase(list.begin() + std::ptrdiff_t(i));
+    app.tourPlaying = false;
+    ImGui::CloseCurrentPopup();
+  }
+  return deleted;
+}
+
+void viewpointsSection(App& app) {
+  wrappedText(translate("View name"));
+  {
+    ItemWidth full(-FLT_MIN);
+    ui::InputText("##view_name", app.viewNameBuffer.data(), app.viewNameBuffer.size());
+  }
+  {
+    ui::Disabled full(app.tourViewpoints.size() >= kMaxViewpoints);
+    if (actionButton("Save viewpoint")) app.saveViewpoint();
+  }
+  for (std::size_t i = 0; i < app.tourViewpoints.size(); ++i) {
+    ui::IdScope row{int(i)};
+    const char* name = translateLabel(app.tourViewpoints[i].name.c_str());
+    if (ImGui::Selectable(name)) {
+      app.tourPlaying = false;
+      applyViewpoint(app, app.tourViewpoints[i]);
+    }
+    recordItem(name, name);
+    if (viewpointMenu(app, i)) break;
+  }
+  ui::SliderFloat("Tour duration / s", &app.tourSeconds, 2.0f, 120.0f, "%.0f",
+                  ImGuiSliderFlags_AlwaysClamp);
+  if (!std::isfinite(app.tourSeconds)) app.tourSeconds = 12.0f;
+  app.tourSeconds = std::clamp(app.tourSeconds, 2.0f, 120.0f);
+  {
+    ui::Disabled tooFew(app.tourViewpoints.size() < 2);
+    if (actionButton(app.tourPlaying ? "Stop tour" : "Play tour")) {
+      app.tourPlaying = !app.tourPlaying;
+      app.tourElapsed = 0.0f;
+      if (app.tourPlaying) applyViewpoint(app, app.tourViewpoints.front());
+    }
+  }
+  if (app.tourPlaying)
+    ImGui::ProgressBar(app.tourElapsed / app.tourSeconds, ImVec2(-FLT_MIN, kTourBarHeightPx), "");
+}
+
+}  // namespace
+
+std::vector<int32_t> displayedPaths(const std::vector<RadioPath>& paths, const ViewSettings& view) {
+  return strongestPathIndices(paths, view.pathLimit, view.minimumPathDbm);
+}
+
+int sectionAxis(int32_t section) { return section == 2 ? 0 : section == 3 ? 2 : 1; }
+
+SectionBox sectionBox(const Project& project, const std::array<float, 4>& bounds) {
+  const float ceiling = ceilingOf(project);
+  SectionBox box;
+  box.low = glm::vec3(bounds[0], kSectionMarginM, bounds[1]);
+  box.high = glm::vec3(bounds[2], ceiling - kSectionMarginM, bounds[3]);
+  if (project.walls.empty()) return box;
+  glm::vec2 low(std::numeric_limits<float>::max());
+  glm::vec2 high(std::numeric_limits<float>::lowest());
+  float top = 0.0f;
+  const auto take = [&](PlanPoint p) {
+    low = glm::min(low, glm::vec2(p));
+    high = glm::max(high, glm::vec2(p));
+  };
+  for (const Wall& wall : project.walls) {
+    take(wall.a);
+    take(wall.b);
+    top = std::max(top, wall.height);
+  }
+  for (int32_t i : transmittingEmitters(project, false)) take(project.emitter(i).pos);
+  box.low = glm::vec3(low.x - kSectionWideningM, kSectionMarginM, low.y - kSectionWideningM);
+  box.high = glm::vec3(high.x + kSectionWideningM, ceiling - kSectionMarginM,
+                       high.y + kSectionWideningM);
+  if (!project.horizontalSurfaces) box.high.y = std::max(box.high.y, top - kSectionMarginM);
+  return box;
+}
+
+void App::saveViewpoint() {
+  if (tourViewpoints.size() >= kMaxViewpoints) return;
+  Viewpoint pose = currentViewpoint();
+  const std::size_t typed = strnlen(viewNameBuffer.data(), kMaxViewpointNameBytes);
+  pose.name = typed > 0 ? std::string(viewNameBuffer.data(), typed)
+                        : translate("View ") + std::to_string(tourViewpoints.size() + 1);
+  tourViewpoints.push_back(std::move(pose));
+  viewNameBuffer.fill('\0');
+}
+
+void App::viewToolsWindow() {
+  if (!viewToolsOpen) return;
+  ImGui::SetNextWindowSize(ImVec2(440.0f, 580.0f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(360.0f, 300.0f), ImVec2(800.0f, 1000.0f));
+  ui::Window window("3D tools", &viewToolsOpen);
+  if (!window) return;
+  ui::Disabled exporting(exportRunning);
+  ItemWidth width(kToolWidgetWidth);
+  if (ui::CollapsingHeader("Appearance", ImGuiTreeNodeFlags_DefaultOpen)) appearanceControls();
+  if (ui::CollapsingHeader("Inspect the field")) inspectFieldSection(*this);
+  if (ui::CollapsingHeader("Viewpoints and tour")) viewpointsSection(*this);
+}
+
+void App::toggleHeightSlice() {
+  fieldDirty = true;
+  viewSettings.heightSlice = !viewSettings.heightSlice;
+  if (!viewSettings.heightSlice) return;
+  viewSettings.architecturalVolume = false;
+  liveFieldDisplay.volumetric = false;
+  stopLiveLocalFieldPending(*this);
+  setCombinedFieldActivePending(*this, false);
+  viewSettings.field = false;
+  showCoverage = true;
+  commitEdit();
+  fieldPlaying = false;
+  fieldTime = 0.0f;
+  receiverPathsOpen = false;
+  if (tool >= kFirstAnnotationTool) tool = 0;
+}
+
+void App::heightSliceControls() {
+  ImGui::SameLine();
+  const bool on = viewSettings.heightSlice;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  bool clicked;
+  {
+    ui::StyleColors colour(ImGuiCol_Button,
+                           style.Colors[on ? ImGuiCol_HeaderActive : ImGuiCol_Button]);
+    clicked = iconButton("Height slice", kHeightSliceIcon);
+  }
+  if (on) {
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(min.x + 7.0f, max.y - 3.0f),
+                                              ImVec2(max.x - 7.0f, max.y - 1.0f),
+                                              ImGui::GetColorU32(ImGuiCol_CheckMark), 1.0f);
+  }
+  if (clicked) toggleHeightSlice();
+  if (!viewSettings.heightSlice) return;
+
+  const float ceiling = ceilingOf(project);
+  const float scale = project.imperial ? kFeetPerMetre : 1.0f;
+  float shown = viewSettings.sliceHeight * scale;
+  ImGui::SetNextItemWidth(kSliceSliderWidth);
+  if (ui::SliderFloat(project.imperial ? "Slice height / ft" : "Slice height / m", &shown,
+                      kFloorSliceM * scale, clampSliceHeight(ceiling, ceiling) * scale, "%.2f",
+                      ImGuiSliderFlags_AlwaysClamp)) {
+    viewSettings.sliceHeight = clampSliceHeight(shown / scale, ceiling);
+    fieldDirty = true;
+  }
+  const struct {
+    const char* label;
+    float height;
+  } presets[] = {{"Floor", kFloorSliceM},
+                 {"Desk", std::min(ceiling, kDeskSliceM)},
+                 {"Ceiling", clampSliceHeight(ceiling - kFloorSliceM, ceiling)}};
+  for (const auto& preset : presets) {
+    ImGui::SameLine();
+    if (smallButton(preset.label)) {
+      viewSettings.sliceHeight = preset.height;
+      fieldDirty = true;
+    }
+  }
+}
+
+bool App::heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive) {
+  const ViewSettings& view = viewSettings;
+  if (!view.heightSlice || !showCoverage || liveFieldDisplay.volumetric ||
+      combinedFieldPending(*this).switchOn || view.architecturalVolume || view.field) {
+    sliceHandleDragging = false;
+    return false;
+  }
+  const std::array<float, 4>& bounds = renderer.coverageBounds;
+  const float cx = (bounds[0] + bounds[2]) / 2.0f;
+  const float cy = (bounds[1] + bounds[3]) / 2.0f;
+  const float ceiling = ceilingOf(project);
+  const ImVec2 bottom = onScreen(*this, {cx, kFloorSliceM, cy}, min, size);
+  const ImVec2 top = onScreen(*this, {cx, ceiling, cy}, min, size);
+  const ImVec2 handle = onScreen(*this, {cx, view.sliceHeight, cy}, min, size);
+  // Before the first render there is no projection to place the handle with.
+  if (!finite(bottom) || !finite(top) || !finite(handle)) {
+    sliceHandleDragging = false;
+    return false;
+  }
+  {
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    ViewportClip clip(drawList, min, size);
+    drawList->AddLine(bottom, top, kSliceGuide, 2.0f);
+    drawList->AddCircleFilled(handle, 10.0f, kSliceHandle);
+    drawList->AddCircle(handle, 13.0f, kSliceRing, 24, 2.0f);
+  }
+  const ImGuiIO& io = ImGui::GetIO();
+  if (interactive && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    const float dx = io.MousePos.x - handle.x;
+    const float dy = io.MousePos.y - handle.y;
+    if (dx * dx + dy * dy < kHandleGrabSquaredPx) sliceHandleDragging = true;
+  }
+  const bool holding = sliceHandleDragging;
+  if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) sliceHandleDragging = false;
+  if (sliceHandleDragging) {
+    const float k = onScreen(*this, {cx, 1.0f, cy}, min, size).y -
+                    onScreen(*this, {cx, 0.0f, cy}, min, size).y;
+    if (std::fabs(k) > 1.0f) {
+      viewSettings.sliceHeight = clampSliceHeight(view.sliceHeight + io.MouseDelta.y / k, ceiling);
+      fieldDirty = true;
+    }
+  }
+  return holding;
+}
+
+bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
+  const RenderingSettings& r = viewSettings.rendering;
+  if (!viewSettings.architecturalVolume || r.section == 0 || liveFieldDisplay.volumetric ||
+      combinedFieldPending(*this).switchOn)
+    return false;
+  const int a = sectionAxis(r.section);
+  const SectionBox box = sectionBox(project, renderer.coverageBounds);
+  const float c = box.low[a] + (box.high[a] - box.low[a]) * r.sectionPosition;
+  const int u = (a + 1) % 3;
+  const int v = (a + 2) % 3;
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  {
+    ViewportClip clip(drawList, min, size);
+    std::array<ImVec2, 4> corners;
+    const float us[] = {box.low[u], box.high[u], box.high[u], box.low[u]};
+    const float vs[] = {box.low[v], box.low[v], box.high[v], box.high[v]};
+    for (std::size_t k = 0; k < 4; ++k) {
+      glm::vec3 p;
+      p[a] = c;
+      p[u] = us[k];
+      p[v] = vs[k];
+      corners[k] = onScreen(*this, p, min, size);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      const ImVec2 from = corners[k];
+      const ImVec2 to = corners[(k + 1) % 4];
+      if (finite(from) && finite(to)) drawList->AddLine(from, to, kSectionEdge, 1.0f);
+    }
+    if (sectionProbeValid && frameProjectJson() != sectionProbeJson) sectionProbeValid = false;
+    if (sectionProbeValid) {
+      const glm::vec3 m = sectionProbePoint;
+      const ImVec2 at = onScreen(*this, {m.x, m.z, m.y}, min, size);
+      if (finite(at)) drawList->AddCircle(at, 7.0f, kMeasuredRing, 24, 2.0f);
+    }
+  }
+
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!sectionProbeEnabled || !interactive || io.KeyAlt || exportRunning) return false;
+  const bool held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+  if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return held;
+  const glm::vec3 nearPoint =
+      unprojectCursor(renderer.viewProjection, io.MousePos, im(min), im(size), 0.0f);
+  const glm::vec3 farPoint =
+      unprojectCursor(renderer.viewProjection, io.MousePos, im(min), im(size), 1.0f);
+  sectionProbeValid = false;
+  sectionProbeMessage = project.hasEmitter ? kFreeSpaceMessage : kNoEmitterMessage;
+  const float extent = farPoint[a] - nearPoint[a];
+  if (!(std::fabs(extent) > 1e-7f)) return held;
+  const float t = (c - nearPoint[a]) / extent;
+  glm::vec3 p = nearPoint + t * (farPoint - nearPoint);
+  p[a] = c;
+  const bool inside = t >= 0.0f && t <= 1.0f && p[u] >= box.low[u] && p[u] <= box.high[u] &&
+                      p[v] >= box.low[v] && p[v] <= box.high[v];
+  if (!inside || !(p.y >= kFloorSliceM) || !project.hasEmitter) return held;
+  sectionProbePoint = glm::vec3(p.x, p.z, p.y);
+  try {
+    const Project single = singleEmitterProject(project, project.activeEmitter);
+    if (!single.primarySource.enabled || !project.isAccessiblePoint(PlanPoint(p.x, p.z), p.y))
+      return true;
+    sectionProbeDbm = receivedPower(single, PlanPoint(p.x, p.z), p.y);
+    sectionProbeValid = std::isfinite(sectionProbeDbm);
+    sectionProbeJson = frameProjectJson();
+    if (sectionProbeValid) sectionProbeMessage.clear();
+  } catch (const std::exception& failure) {
+    status = reportError(failure.what(), std::source_location::current());
+  }
+  return held;
+}
+
+}  // namespace pelk
