@@ -25,6 +25,7 @@
 #include "app/radio_probe.hpp"
 #include "app/workspace_state.hpp"
 #include "field2d/diagnostic_tile.hpp"
+#include "files/sample_catalog.hpp"
 #include "files/tracing_image.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/plan_analysis.hpp"
@@ -691,6 +692,23 @@ struct App {
   void drawStudyMap(const CoverageSnapshot& snapshot, const std::vector<float>& values,
                     const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
                     glm::vec2 size, bool caption);
+
+  // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp): the catalogue read
+  // once, the selected entry, its project as read for the preview, the last failure's text and
+  // the search text. Its window is `samplesOpen`, the activity chooser `activityChooserOpen`.
+  std::vector<SampleInfo> samples;
+  int32_t selectedSample = 0;
+  std::optional<Project> samplePreviewProject;
+  std::string sampleError;
+  std::array<char, 128> sampleSearch{};
+  glm::vec2 openSampleAnchor{0.0f, 0.0f};  // "Open sample", for the validation scripts
+  // Opens sample `index` as an untitled working copy with its recipe; false when refused,
+  // cancelled or failed (the failure is `sampleError`).
+  bool openSample(int32_t index);
+  // Reads the selected sample's project into the preview; a failure drops the preview.
+  void loadSamplePreview();
+  // The "Explore and improve" window's size and position for its next draw (width, height, x, y).
+  std::optional<std::array<float, 4>> explorationPlacement;
 
   // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
   // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the

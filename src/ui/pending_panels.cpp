@@ -39,16 +39,11 @@ void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldO
 void App::convergenceWindow() { emptyWindow("Sampled field convergence", convergenceOpen); }
 void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatteringOpen); }
 void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
-void App::sampleWindow() { emptyWindow("Samples", samplesOpen); }
 void App::commandPalette() { emptyWindow("Command search", paletteOpen); }
-void App::activityChooser() { emptyWindow("Choose an activity", activityChooserOpen); }
 void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
 
 // Tabs of the "Explore and improve" window.
 void App::lessonsPanel() { title("Learn physics"); }
-
-// What the top bar and the view buttons ask of later topics.
-void App::showSamples() { samplesOpen = true; }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
