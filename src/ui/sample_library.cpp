@@ -10,6 +10,7 @@
 #include "ui/sample_library.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
+#include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -45,7 +46,6 @@ constexpr std::array<Activity, 3> kActivities = {{
 void sampleList(App& app, const ImGuiTextFilter& filter) {
   ui::Child list("Sample list", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
   if (!list) return;
-  const float column = ImGui::GetContentRegionAvail().x;
   for (const char* category : kSampleCategories) {
     bool header = false;
     for (size_t i = 0; i < app.samples.size(); ++i) {
@@ -57,17 +57,14 @@ void sampleList(App& app, const ImGuiTextFilter& filter) {
       if (!filter.PassFilter(search.c_str())) continue;
       if (!header) {
         header = true;
-        const char* text = translate(category);
-        if (column < ImGui::CalcTextSize(text).x + 20.0f) {
-          wrappedText(text);
-          ImGui::Separator();
-        } else {
-          ui::SeparatorText(category);
-        }
+        ui::SeparatorText(category);  // wrapped above a rule in a narrow column
       }
       ui::IdScope scope{int(i)};
-      if (ImGui::Selectable(translate(s.title.c_str()), app.selectedSample == int32_t(i), 0,
-                            ImVec2(0.0f, 36.0f))) {
+      const char* title = translate(s.title.c_str());
+      const bool chosen =
+          ImGui::Selectable(title, app.selectedSample == int32_t(i), 0, ImVec2(0.0f, 36.0f));
+      recordItem(s.title.c_str(), title);
+      if (chosen) {
         app.selectedSample = int32_t(i);
         app.loadSamplePreview();
       }
@@ -107,6 +104,7 @@ void samplePreview(App& app, const Project& project) {
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::InvisibleButton("sample_preview", ImVec2(width, 235.0f));
+  recordItem("sample_preview", "");
   const ImVec2 max(min.x + width, min.y + 235.0f);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->AddRectFilled(min, max, IM_COL32(18, 25, 35, 255), 8.0f);
