@@ -693,6 +693,17 @@ struct App {
                     const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
                     glm::vec2 size, bool caption);
 
+  // Lessons and wave experiments (src/app/app_lessons.cpp, src/ui/lessons_panel.cpp). A lesson
+  // runs in `lessonSandbox` while `activeLesson` is set, on step `lessonStep` (0..2).
+  int32_t lessonStep = 0;
+  // Throws "Finish the active study first." while a study runs.
+  void startLesson(int32_t lesson);
+  // Replaces the project by wave scene `scene` (0..6) and sets the views up for it.
+  void loadExperiment(int32_t scene);
+  // Applies a lesson control's change to a copy of the project and keeps it only when the copy
+  // is valid; otherwise the Explore window's status says why and nothing changes.
+  bool applyLessonChange(const std::function<void(Project&)>& change);
+
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp): the catalogue read
   // once, the selected entry, its project as read for the preview, the last failure's text and
   // the search text. Its window is `samplesOpen`, the activity chooser `activityChooserOpen`.

@@ -288,6 +288,8 @@ void App::endLessonSandbox() {
   showStructure = s.showStructure;
   showFurniture = s.showFurniture;
   showRoomLabels = s.showRoomLabels;
+  showFurnitureLabels = s.showFurnitureLabels;
+  resolutionOverlay = s.resolutionOverlay;
   local3DOpen = s.local3DOpen;
   combinedFieldOpen = s.combinedFieldOpen;
   s = LessonSandbox{};

@@ -24,7 +24,6 @@ void emptyWindow(const char* name, bool& open) {
 
 // Inside the main window.
 void App::displaySettings() { title("Display settings"); }
-void App::experimentsPanel() { title("Experiments"); }
 void App::receiverInspector() { title("Receiver inspector"); }
 void App::localVolumePlayback(bool) { title("Volumetric field"); }
 void App::exchangeSliceStatus() { title("Field status and guidance"); }
@@ -41,9 +40,6 @@ void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatte
 void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
 void App::commandPalette() { emptyWindow("Command search", paletteOpen); }
 void App::helpWindow() { emptyWindow("Pelk help", helpWindowOpen); }
-
-// Tabs of the "Explore and improve" window.
-void App::lessonsPanel() { title("Learn physics"); }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}
