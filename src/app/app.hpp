@@ -704,6 +704,11 @@ struct App {
   // is valid; otherwise the Explore window's status says why and nothing changes.
   bool applyLessonChange(const std::function<void(Project&)>& change);
 
+  // The local-volume results as CSV tables (src/app/app_study_csv.cpp); throw the refusal or the
+  // write failure.
+  void saveGridComparisonCsv(const std::filesystem::path& path);
+  void saveFarFieldCsv(const std::filesystem::path& path);
+
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp): the catalogue read
   // once, the selected entry, its project as read for the preview, the last failure's text and
   // the search text. Its window is `samplesOpen`, the activity chooser `activityChooserOpen`.
