@@ -73,6 +73,7 @@ void App::startLesson(int32_t lesson) {
 
 void App::loadExperiment(int32_t scene) {
   resetProject(experimentProject(scene), activeLesson >= 0);
+  workspaceApplied = true;  // the scene's set-up is not a change of the user's
   ViewSettings& view = viewSettings;
   view.fieldSettings = FieldSettings{};
   activeExperiment = scene;

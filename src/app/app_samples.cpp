@@ -104,13 +104,13 @@ bool App::openSample(int32_t index) {
     if (!confirmReplaceProject()) return false;
 
     // No study of the previous project survives.
-    exploration = ExplorationState{};
     savedGuide = nullptr;
     savedLocal = nullptr;
     volumeSettings = VolumeStudySettings{};
     liveFieldDisplay = VolumeFieldDisplay{};
     volumetricOpen = local3DOpen = combinedFieldOpen = false;
     resetProject(std::move(loaded), false);
+    exploration = ExplorationState{};  // after the default workspace, which restores studies
 
     ViewSettings& view = viewSettings;
     view = ViewSettings{};

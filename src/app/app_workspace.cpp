@@ -302,6 +302,7 @@ void App::endLessonSandbox() {
   selectedWall = -1;
   selectedOpening = -1;
   exploration.status = "Original project restored, including its undo history.";
+  workspaceApplied = true;  // the restored view is not a change of the user's
 }
 
 }  // namespace pelk
