@@ -25,6 +25,7 @@
 #include "app/radio_probe.hpp"
 #include "app/workspace_state.hpp"
 #include "field2d/diagnostic_tile.hpp"
+#include "files/sample_catalog.hpp"
 #include "files/tracing_image.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/plan_analysis.hpp"
@@ -738,6 +739,39 @@ struct App {
   void drawStudyMap(const CoverageSnapshot& snapshot, const std::vector<float>& values,
                     const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
                     glm::vec2 size, bool caption);
+
+  // Lessons and wave experiments (src/app/app_lessons.cpp, src/ui/lessons_panel.cpp). A lesson
+  // runs in `lessonSandbox` while `activeLesson` is set, on step `lessonStep` (0..2).
+  int32_t lessonStep = 0;
+  // Throws "Finish the active study first." while a study runs.
+  void startLesson(int32_t lesson);
+  // Replaces the project by wave scene `scene` (0..6) and sets the views up for it.
+  void loadExperiment(int32_t scene);
+  // Applies a lesson control's change to a copy of the project and keeps it only when the copy
+  // is valid; otherwise the Explore window's status says why and nothing changes.
+  bool applyLessonChange(const std::function<void(Project&)>& change);
+
+  // The local-volume results as CSV tables (src/app/app_study_csv.cpp); throw the refusal or the
+  // write failure.
+  void saveGridComparisonCsv(const std::filesystem::path& path);
+  void saveFarFieldCsv(const std::filesystem::path& path);
+
+  // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp): the catalogue read
+  // once, the selected entry, its project as read for the preview, the last failure's text and
+  // the search text. Its window is `samplesOpen`, the activity chooser `activityChooserOpen`.
+  std::vector<SampleInfo> samples;
+  int32_t selectedSample = 0;
+  std::optional<Project> samplePreviewProject;
+  std::string sampleError;
+  std::array<char, 128> sampleSearch{};
+  glm::vec2 openSampleAnchor{0.0f, 0.0f};  // "Open sample", for the validation scripts
+  // Opens sample `index` as an untitled working copy with its recipe; false when refused,
+  // cancelled or failed (the failure is `sampleError`).
+  bool openSample(int32_t index);
+  // Reads the selected sample's project into the preview; a failure drops the preview.
+  void loadSamplePreview();
+  // The "Explore and improve" window's size and position for its next draw (width, height, x, y).
+  std::optional<std::array<float, 4>> explorationPlacement;
 
   // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
   // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the

@@ -288,6 +288,8 @@ void App::endLessonSandbox() {
   showStructure = s.showStructure;
   showFurniture = s.showFurniture;
   showRoomLabels = s.showRoomLabels;
+  showFurnitureLabels = s.showFurnitureLabels;
+  resolutionOverlay = s.resolutionOverlay;
   local3DOpen = s.local3DOpen;
   combinedFieldOpen = s.combinedFieldOpen;
   s = LessonSandbox{};
@@ -300,6 +302,7 @@ void App::endLessonSandbox() {
   selectedWall = -1;
   selectedOpening = -1;
   exploration.status = "Original project restored, including its undo history.";
+  workspaceApplied = true;  // the restored view is not a change of the user's
 }
 
 }  // namespace pelk

@@ -34,6 +34,8 @@ struct LessonSandbox {
   bool showStructure = true;
   bool showFurniture = true;
   bool showRoomLabels = true;
+  bool showFurnitureLabels = true;
+  bool resolutionOverlay = false;
   bool local3DOpen = false;
   bool combinedFieldOpen = false;
 };

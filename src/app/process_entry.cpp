@@ -151,6 +151,7 @@ void applyStartProject(App& app, const StartupOptions& options) {
 int runPelk(const std::vector<std::string>& arguments) {
   ShellSession session;
   session.options = parseStartupOptions(arguments);
+  brochureFrenchNames = session.options.has("--brochure-fr");
   if (const auto language = startupLanguageOverride(session.options))
     interfaceLanguage = *language == "en" ? 1 : 0;
   try {

@@ -19,6 +19,9 @@ constexpr int32_t kMaxAnnotations = 1000;  // notes, and separately dimensions
 //
 // Emitters and receivers follow one slot rule: index 0 is the inline slot (`primarySource`,
 // `currentReceiver`), index i > 0 is entry i - 1 of the list.
+// The process was started with "--brochure-fr".
+extern bool brochureFrenchNames;
+
 struct Project {
   std::vector<std::string> lockedElements;
   bool imperial = false;
@@ -82,6 +85,10 @@ struct Project {
   float combinedReceivedPower(PlanPoint p, float height) const;
 
   void refreshAutomaticNames(TranslateFn translate);
+
+  // With `brochureFrenchNames` set, replaces the names shown in the French brochure captures by
+  // French showcase names; otherwise changes nothing. Outside the edit protocol.
+  void applyBrochureFrenchNames();
 };
 
 // The project of a fresh start: no emitter, no receiver, the placeholder emitter silent.

@@ -131,7 +131,12 @@ void App::explorationWindow() {
     s.walking = s.drawingSearchArea = s.drawingRoute = s.addingTargets = s.markingLocations = false;
     return;
   }
-  if (explorationWindowMoved) {
+  if (explorationPlacement) {
+    const std::array<float, 4>& r = *explorationPlacement;
+    ImGui::SetNextWindowSize(ImVec2(r[0], r[1]), ImGuiCond_Always);
+    ImGui::SetNextWindowPos(ImVec2(r[2], r[3]), ImGuiCond_Always);
+    explorationPlacement.reset();
+  } else if (explorationWindowMoved) {
     ImGui::SetNextWindowSize(ImVec2(650.0f, 620.0f), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(15.0f, 220.0f), ImGuiCond_Always);
     explorationWindowMoved = false;

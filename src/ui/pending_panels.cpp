@@ -23,7 +23,6 @@ void emptyWindow(const char* name, bool& open) {
 }  // namespace
 
 // Inside the main window.
-void App::experimentsPanel() { title("Experiments"); }
 void App::localVolumePlayback(bool) { title("Volumetric field"); }
 void App::exchangeSliceStatus() { title("Field status and guidance"); }
 void App::exchangeSliceWindow() { title("Combined field"); }
@@ -35,14 +34,6 @@ void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldO
 void App::convergenceWindow() { emptyWindow("Sampled field convergence", convergenceOpen); }
 void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatteringOpen); }
 void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
-void App::sampleWindow() { emptyWindow("Samples", samplesOpen); }
-void App::activityChooser() { emptyWindow("Choose an activity", activityChooserOpen); }
-
-// Tabs of the "Explore and improve" window.
-void App::lessonsPanel() { title("Learn physics"); }
-
-// What the top bar and the view buttons ask of later topics.
-void App::showSamples() { samplesOpen = true; }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}

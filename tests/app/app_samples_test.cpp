@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "app_fixtures.hpp"
+#include "files/sample_catalog.hpp"
+#include "temp_folder.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kShowcase = fs::path(PELK_SOURCE_DIR) / "examples" / "showcase";
+
+struct OpenSample : ::testing::Test {
+  App app;
+  int questions = 0;
+  DialogAnswer answer = DialogAnswer::no;
+  void SetUp() override {
+    app.dialogs.yesNoCancel = [this](const std::string&, const std::string&) {
+      ++questions;
+      return answer;
+    };
+    testing::loadTestPlan(app);
+  }
+  // One catalogue entry of its own: the apartment sample with this mode and these options.
+  int32_t add(const std::string& mode, json options) {
+    SampleInfo s = app.samples.empty() ? loadSampleCatalog(kShowcase)[0] : app.samples[0];
+    s.id = "extra" + std::to_string(app.samples.size());
+    s.mode = mode;
+    s.options = std::move(options);
+    app.samples.push_back(std::move(s));
+    return int32_t(app.samples.size()) - 1;
+  }
+};
+
+TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
+  app.samples = loadSampleCatalog(kShowcase);
+  for (int32_t i = 0; i < int32_t(app.samples.size()); ++i) {
+    const SampleInfo& s = app.samples[size_t(i)];
+    SCOPED_TRACE(s.id);
+    app.project.name = "changed";
+    app.modified = true;
+    app.undoStack.push_back(app.project);
+    app.samplesOpen = true;
+    ASSERT_TRUE(app.openSample(i)) << app.sampleError;
+    EXPECT_EQ(app.project.name, s.title);
+    EXPECT_TRUE(app.projectPath.empty());
+    EXPECT_FALSE(app.modified);
+    EXPECT_TRUE(app.undoStack.empty());
+    EXPECT_FALSE(app.samplesOpen);
+    EXPECT_EQ(app.status, s.hint);
+    EXPECT_EQ(app.viewMode, 2);
+    const ViewSettings& v = app.viewSettings;
+    EXPECT_EQ(v.field, s.mode == "wave");
+    EXPECT_EQ(v.heightSlice, s.mode == "height");
+    EXPECT_EQ(v.architecturalVolume, s.mode == "architecture");
+    EXPECT_EQ(v.radioMap, s.mode == "radio-map");
+    EXPECT_EQ(app.volumetricOpen, s.mode == "local-volume");
+    if (s.mode == "height") {
+      EXPECT_EQ(v.sliceHeight, 0.1f);
+    }
+    if (s.mode == "wave") {
+      EXPECT_EQ(v.fieldSettings.wavelength, float(s.options.value("wavelength", 1.5)));
+      EXPECT_TRUE(v.fieldSettings.monochrome);
+      EXPECT_EQ(app.fieldLoop, !s.options.value("pulse", false));
+    }
+    const std::map<std::string, int32_t> tabs = {{"compare", ExplorationTab::compare},
+                                                 {"walk", ExplorationTab::walkthrough},
+                                                 {"uncertainty", ExplorationTab::uncertainty},
+                                                 {"placement", ExplorationTab::placement},
+                                                 {"rooms", ExplorationTab::rooms}};
+    const auto tab = tabs.find(s.mode);
+    EXPECT_EQ(app.exploration.visible, tab != tabs.end());
+    if (tab != tabs.end()) {
+      EXPECT_EQ(app.exploration.tab, tab->second);
+    }
+    if (s.mode == "walk") {
+      EXPECT_GE(app.exploration.route.size(), 2u);
+    }
+    if (s.mode == "placement") {
+      EXPECT_EQ(app.exploration.targets.size(), s.options["targets"].size());
+    }
+    app.explorationPlacement.reset();
+  }
+  EXPECT_EQ(questions, int(app.samples.size()));  // every open found a modified project
+}
+
+TEST_F(OpenSample, RefusalsAndFailuresKeepOrReportTheProject) {
+  const int32_t wide = add("wave", {{"wavelength", 4}});
+  const int32_t tooLong = add("wave", {{"wavelength", 4.1}});
+  const int32_t tooShort = add("wave", {{"wavelength", 0.4}});
+  const int32_t noMap = add("radio-map", json::object());
+  const int32_t far = add("rf", {{"cameraDistance", 200}});
+
+  EXPECT_TRUE(app.openSample(wide));
+  EXPECT_EQ(app.viewSettings.fieldSettings.wavelength, 4.0f);
+  EXPECT_TRUE(app.openSample(far));
+  EXPECT_EQ(app.renderer.camera.distance, 80.0f);
+
+  for (int32_t bad : {tooLong, tooShort}) {
+    testing::loadTestPlan(app);
+    EXPECT_FALSE(app.openSample(bad));
+    EXPECT_EQ(app.sampleError, "Invalid sample wavelength.");
+    EXPECT_EQ(app.project.walls.size(), 3u);  // the current project stays open
+  }
+  EXPECT_FALSE(app.openSample(99));
+  EXPECT_EQ(app.project.walls.size(), 3u);
+
+  // A cancelled save question changes nothing.
+  app.modified = true;
+  answer = DialogAnswer::cancel;
+  app.sampleError = "kept";
+  EXPECT_FALSE(app.openSample(wide));
+  EXPECT_EQ(app.project.walls.size(), 3u);
+  EXPECT_TRUE(app.modified);
+  EXPECT_EQ(app.sampleError, "kept");
+
+  // The radio-map recipe fails after the project was replaced, with the key error reported.
+  answer = DialogAnswer::no;
+  EXPECT_FALSE(app.openSample(noMap));
+  EXPECT_NE(app.project.walls.size(), 3u);
+  EXPECT_FALSE(app.sampleError.empty());
+
+  // A running lesson refuses.
+  testing::loadTestPlan(app);
+  app.activeLesson = 0;
+  EXPECT_FALSE(app.openSample(wide));
+  EXPECT_EQ(app.sampleError, "Finish the active study or lesson first.");
+  EXPECT_EQ(app.project.walls.size(), 3u);
+  app.activeLesson = -1;
+}
+
+}  // namespace
+}  // namespace pelk

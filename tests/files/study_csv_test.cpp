@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "files/study_csv.hpp"
+#include "message_of.hpp"
+#include "temp_folder.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    out.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
+  return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+  return out;
+}
+
+TEST(StudyCsv, GridComparisonHeaderAndNumberFormats) {
+  test::TempFolder scratch;
+  GridComparisonRow row;
+  row.coarseCells = 96;
+  row.fineCells = 192;
+  row.span = 0.4f;
+  row.carrierGHz = 2.4;
+  row.extendedAbsorber = true;
+  row.coarsePowerW = 1.0 / 3.0;
+  row.finePowerW = 1.5e-12;
+  row.sourceMoments = {1e-6f, 2.0f, 0.5f};
+  row.sourcePhases = {0.0f, 1.5f, -3.25f};
+  row.boundaryPadding = true;
+  row.fineTensorFallbackCells = 7;
+  const fs::path path = scratch.path / "comparison.csv";
+  writeGridComparisonCsv(path, row);
+  const std::vector<std::string> l = lines(bytes(path));
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(fields(l[0]).size(), 45u);
+  EXPECT_TRUE(l[0].starts_with("coarse_cells,fine_cells,span_m,"));
+  EXPECT_TRUE(l[0].ends_with(",coarse_tensor_fallback_cells,fine_tensor_fallback_cells"));
+  const std::vector<std::string> f = fields(l[1]);
+  ASSERT_EQ(f.size(), 45u);  // the quoted lists hold no comma
+  EXPECT_EQ(f[0], "96");
+  EXPECT_EQ(f[2], "0.40000000596");  // a 32-bit value widened first
+  EXPECT_EQ(f[5], "2.4");
+  EXPECT_EQ(f[6], "1");
+  EXPECT_EQ(f[7], "0.333333333333");
+  EXPECT_EQ(f[8], "1.5e-12");
+  EXPECT_EQ(f[13], "\"9.99999997475e-07;2;0.5\"");
+  EXPECT_EQ(f[14], "\"0;1.5;-3.25\"");
+  EXPECT_EQ(f[15], "boundary_padding");
+  EXPECT_EQ(f[44], "7");
+
+  row.sourceMoments.clear();
+  row.boundaryPadding = false;
+  writeGridComparisonCsv(path, row);
+  const std::vector<std::string> g = fields(lines(bytes(path))[1]);
+  EXPECT_EQ(g[13], "\"\"");
+  EXPECT_EQ(g[15], "spatial_grid");
+}
+
+TEST(StudyCsv, FarFieldCutsHaveBothCutsAndTheirUnits) {
+  test::TempFolder scratch;
+  FarFieldCuts cuts;
+  cuts.frequencyGHz = 5.0;
+  cuts.phaseCentre = {1.0, 2.0, 1.25};
+  cuts.closedSurfacePowerW = 0.001;
+  cuts.settled = true;
+  cuts.fields.resize(kFarFieldCutDirections);
+  cuts.fields[0][0] = {0.5, -0.25};
+  const fs::path path = scratch.path / "farfield.csv";
+  writeFarFieldCsv(path, cuts);
+  const std::vector<std::string> l = lines(bytes(path));
+  ASSERT_EQ(l.size(), 363u);
+  EXPECT_EQ(fields(l[0]).size(), 25u);
+  for (size_t i = 1; i < l.size(); ++i) {
+    const std::vector<std::string> f = fields(l[i]);
+    ASSERT_EQ(f.size(), 25u);
+    EXPECT_EQ(f[0], i <= 181 ? "XY" : "XZ");
+    EXPECT_EQ(f[1], std::to_string(2 * ((i - 1) % 181)));
+    EXPECT_EQ(f[3], "exp(+i omega t)");
+    EXPECT_EQ(f[12], "V (radius-scaled field)");
+  }
+  const std::vector<std::string> first = fields(l[1]);
+  EXPECT_EQ(first[4], "1");
+  EXPECT_EQ(first[6], "1.25");
+  EXPECT_EQ(first[11], "1");
+  EXPECT_EQ(first[13], "0.5");
+  EXPECT_EQ(first[14], "-0.25");
+  // 0 and 360 degrees of one cut point the same way.
+  const std::vector<std::string> last = fields(l[181]);
+  for (int a = 7; a <= 9; ++a) EXPECT_NEAR(std::stod(first[a]), std::stod(last[a]), 1e-12);
+  const std::vector<std::string> xz90 = fields(l[182 + 45]);
+  EXPECT_NEAR(std::stod(xz90[9]), 1.0, 1e-12);
+}
+
+TEST(StudyCsv, MissingFolderFailsWithEachFilesMessage) {
+  const fs::path nowhere = fs::path("/nonexistent-pelk-folder") / "x.csv";
+  FarFieldCuts cuts;
+  cuts.fields.resize(kFarFieldCutDirections);
+  EXPECT_EQ(messageOf([&] { writeGridComparisonCsv(nowhere, {}); }),
+            "Could not save the grid comparison");
+  EXPECT_EQ(messageOf([&] { writeFarFieldCsv(nowhere, cuts); }), "Could not save far-field cuts");
+}
+
+}  // namespace
+}  // namespace pelk
