@@ -98,6 +98,16 @@ class GpuScenePicking : public GpuUiTest {
                             {ElementKind::receiver, app().project.currentReceiver.id}};
   }
   bool selected(const std::string& id) { return app().isSelected(id); }
+  // Presses at `from`, drags away and presses Escape before the release.
+  void dragThenEscape(ImVec2 from) {
+    ui.moveMouse(from);
+    ui.press();
+    ui.moveMouse(ImVec2(from.x + 60.0f, from.y + 20.0f));
+    ui.moveMouse(ImVec2(from.x + 80.0f, from.y + 30.0f));
+    EXPECT_NE(app().project.primarySource.pos, app().editBefore.primarySource.pos) << "it moved";
+    ui.pressKey(kScancodeEscape);
+    ui.release();
+  }
 };
 
 TEST_F(GpuScenePicking, AClickPicksAWallOrTheEmitterAndAMoveDragMovesTheEmitter) {
@@ -134,14 +144,7 @@ TEST_F(GpuScenePicking, AClickPicksAWallOrTheEmitterAndAMoveDragMovesTheEmitter)
 TEST_F(GpuScenePicking, EscapeDuringADragPutsTheEmitterBack) {
   app().moveObjectsMode = true;
   const Source emitter = app().project.primarySource;
-  const ImVec2 from = pixel(emitter.pos, emitter.height);
-  ui.moveMouse(from);
-  ui.press();
-  ui.moveMouse(ImVec2(from.x + 60.0f, from.y + 20.0f));
-  ui.moveMouse(ImVec2(from.x + 80.0f, from.y + 30.0f));
-  EXPECT_NE(app().project.primarySource.pos, emitter.pos);
-  ui.pressKey(kScancodeEscape);
-  ui.release();
+  dragThenEscape(pixel(emitter.pos, emitter.height));
   ui.frame();
   EXPECT_EQ(app().project.primarySource.pos, emitter.pos);
   EXPECT_FALSE(app().editPending);
@@ -229,13 +232,7 @@ TEST_F(GpuScenePicking, AGroupDragMovesEveryElementByOneOffsetAndEscapeRestores)
   // Escape mid-drag puts the project back as it was.
   selectEmitterAndReceiver();
   const ImVec2 from = pixel(e.pos, e.height);
-  ui.moveMouse(from);
-  ui.press();
-  ui.moveMouse(ImVec2(from.x + 50, from.y + 20));
-  ui.moveMouse(ImVec2(from.x + 80, from.y + 30));
-  EXPECT_NE(app().project.primarySource.pos, e.pos);
-  ui.pressKey(kScancodeEscape);
-  ui.release();
+  dragThenEscape(from);
   EXPECT_EQ(app().project.primarySource.pos, e.pos);
   EXPECT_EQ(app().project.currentReceiver.position, r);
 
@@ -298,6 +295,7 @@ TEST_F(GpuScenePicking, TheOpenDoorIsPickedOnItsLeafAndTheWallBesideTheOpening) 
   ui.click(pixel((leaf.hinge + leaf.tip) * 0.5f, 1.0f));
   ui.frame();
   EXPECT_EQ(app().selectedId, "d1");
+  EXPECT_FALSE(ui.verticesOfColour(IM_COL32(100, 235, 200, 255)).empty()) << "outlined";
 
   // Through the doorway the wall is not picked; just beside it, it is.
   app().clearSelection();
