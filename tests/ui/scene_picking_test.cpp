@@ -192,6 +192,16 @@ TEST_F(GpuScenePicking, ShiftRectangleReplacesCtrlShiftAddsEscapeRestores) {
   }
 }
 
+TEST_F(GpuScenePicking, ARectangleOverTheWholeImageTakesWallsAndTheirOpenings) {
+  const glm::vec2 min = app().sceneViewportMin, size = app().sceneViewportSize;
+  shiftDrag(ImVec2(min.x + 2, min.y + 2), ImVec2(min.x + size.x - 2, min.y + size.y - 2));
+  for (const char* id : {"w1", "w2", "w3", "d1", "d2"}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(selected(id));
+  }
+  EXPECT_FALSE(selected("f1")) << "the furnishings layer is off";
+}
+
 TEST_F(GpuScenePicking, SelectionActionsPopupOnlyWithSeveralElements) {
   const ImVec2 empty(app().sceneViewportMin.x + 30, app().sceneViewportMin.y + 60);
   app().multiSelection = {{ElementKind::emitter, app().project.primarySource.id}};
