@@ -43,6 +43,8 @@ struct ImVec2;
 
 namespace pelk {
 
+struct SceneHit;
+
 // One named window-open flag of `App::windowFlags`; the name is the key of the preferences'
 // "openWindows" object and of a layout's "windows" object.
 struct WindowFlag {
@@ -331,13 +333,29 @@ struct App {
     float planeHeight = 0.0f;           // m
     PlanPoint anchor{0.0f, 0.0f};       // on the plane under the cursor at the start
     PlanPoint start{0.0f, 0.0f};        // the element's plan point at the start
+    bool group = false;                 // the whole multi-selection moves
+    std::optional<Project> groupBase;   // the project at the start of a group drag
   };
   SceneDrag sceneDrag;
+  // A selection rectangle drawn over the scene image with Shift.
+  struct SceneRectSelection {
+    bool active = false;
+    bool additive = false;  // Ctrl was held at the start
+    glm::vec2 start{0.0f, 0.0f};  // screen point
+    std::vector<ElementRef> base;  // the multi-selection at the start
+  };
+  SceneRectSelection sceneRectSelection;
   // Picks, selects and drags in the scene image; true when it used the left button.
   bool sceneInteraction(glm::vec2 imageMin, glm::vec2 imageSize, bool interactive);
   bool sceneDragStep(glm::vec3 near, glm::vec3 dir);
-  // The selected element's label and outline over the scene image.
-  void sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize);
+  // The selection rectangle's start, drawing and release; true while it holds the mouse.
+  bool sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive);
+  // The catalogue object's preview on the floor under the cursor and its placement.
+  bool scenePlacement(glm::vec3 near, glm::vec3 dir, ImVec2 imageMin, ImVec2 imageSize,
+                      bool interactive);
+  // The selection's label and outlines, the note and dimension labels (which offer themselves to
+  // `hit`) and the pivot rings over the scene image.
+  void sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit);
   glm::vec2 sceneViewportMin{0.0f, 0.0f};  // screen rectangle of the scene image, this frame
   glm::vec2 sceneViewportSize{0.0f, 0.0f};
   glm::vec2 sceneViewportCentre{0.0f, 0.0f};

@@ -4,7 +4,5 @@ namespace pelk {
 
 CombinedFieldState combinedFieldPending(const App&) { return {}; }
 
-bool sceneRectSelectionPending(const App&) { return false; }
-
 
 }  // namespace pelk

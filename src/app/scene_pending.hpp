@@ -10,8 +10,7 @@ namespace pelk {
 struct App;
 
 // Stand-ins for what the 3D view and the framing read of topics that have not arrived yet: the
-// combined field of the local volume, the rectangle selection of 3D picking and the receiver
-// walkthrough. Each does the least it honestly can and is replaced when its topic lands.
+// combined field of the local volume and the receiver walkthrough. Each does the least it honestly can and is replaced when its topic lands.
 
 // The combined field as the views read it: no sampled result exists and the "Combined field"
 // switch is off.
@@ -23,9 +22,6 @@ struct CombinedFieldState {
   glm::dvec3 boxHigh{0.0, 0.0, 0.0};
 };
 CombinedFieldState combinedFieldPending(const App& app);
-
-// No rectangle selection is ever under way in the 3D view.
-bool sceneRectSelectionPending(const App& app);
 
 
 }  // namespace pelk

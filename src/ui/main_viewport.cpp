@@ -380,7 +380,7 @@ void App::scene(glm::vec2 size) {
       receptionObstructionOverlay(min, image);
 
       // The tools over the image are asked first; one that uses the mouse owns the left button.
-      const bool rectangleSelection = sceneRectSelectionPending(*this);
+      const bool rectangleSelection = sceneRectSelection.active;
       const float middleDrag = canvasMiddleDrag(kSceneCanvas, hovered && !rectangleSelection);
       const bool captured = middleCaptureOwner == kSceneCanvas;
       const bool interactive = hovered && middleCaptureOwner < 0;

@@ -33,6 +33,10 @@ void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, P
 bool planSelectionGestures(App& app, ImDrawList* drawList, const PlanTransform& transform,
                            PlanPoint cursor, bool editingPermitted, int32_t handle);
 
+// Opens the "Selection actions" popup (duplicate, delete) on a right click that did not drag
+// while `mayOpen` and more than one element is selected, and draws it while it is open.
+void selectionActionsPopup(App& app, bool mayOpen);
+
 // The tracing image's grab and drag and its two-point scale clicks, after the image is drawn;
 // true when it used the mouse.
 bool tracingImageMouse(App& app, ImDrawList* drawList, const PlanTransform& transform,

@@ -217,23 +217,6 @@ void highlight(const App& app, ImDrawList* drawList, const Screen& screen) {
   }
 }
 
-void selectionActions(App& app, bool editingPermitted) {
-  if (editingPermitted && app.multiSelection.size() > 1 &&
-      ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
-      !mouseDragPastThreshold(ImGuiMouseButton_Right))
-    ImGui::OpenPopup(translateLabel(kSelectionPopup));
-  popupWidth(kSelectionPopup);
-  if (!ImGui::BeginPopup(translateLabel(kSelectionPopup))) return;
-  for (const auto& [label, mode] : {std::pair{"Duplicate selection", SelectionEditMode::duplicate},
-                                    {"Delete selection", SelectionEditMode::remove}}) {
-    const char* shown = translateLabel(label);
-    const bool chosen = ImGui::MenuItem(shown);
-    recordItem(label, shown);
-    if (chosen) app.editSelection(mode, {0.0f, 0.0f});
-  }
-  ImGui::EndPopup();
-}
-
 }  // namespace
 
 bool planSelectionGestures(App& app, ImDrawList* drawList, const PlanTransform& transform,
@@ -260,8 +243,25 @@ bool planSelectionGestures(App& app, ImDrawList* drawList, const PlanTransform& 
     drag.start.reset();
   }
   highlight(app, drawList, screen);
-  selectionActions(app, editingPermitted);
+  selectionActionsPopup(app, editingPermitted);
   return used;
+}
+
+void selectionActionsPopup(App& app, bool mayOpen) {
+  if (mayOpen && app.multiSelection.size() > 1 &&
+      ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+      !mouseDragPastThreshold(ImGuiMouseButton_Right))
+    ImGui::OpenPopup(translateLabel(kSelectionPopup));
+  popupWidth(kSelectionPopup);
+  if (!ImGui::BeginPopup(translateLabel(kSelectionPopup))) return;
+  for (const auto& [label, mode] : {std::pair{"Duplicate selection", SelectionEditMode::duplicate},
+                                    {"Delete selection", SelectionEditMode::remove}}) {
+    const char* shown = translateLabel(label);
+    const bool chosen = ImGui::MenuItem(shown);
+    recordItem(label, shown);
+    if (chosen) app.editSelection(mode, {0.0f, 0.0f});
+  }
+  ImGui::EndPopup();
 }
 
 }  // namespace pelk

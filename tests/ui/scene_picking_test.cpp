@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_fixtures.hpp"
+#include "model/furniture_geometry.hpp"
+#include "model/picking.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -74,6 +76,38 @@ class GpuScenePicking : public GpuUiTest {
     return worldToScreen(app().renderer.viewProjection, p, height, ImVec2(min.x, min.y),
                          ImVec2(size.x, size.y));
   }
+  // A drag with Shift (and Ctrl when asked) held from the press to the release.
+  void shiftDrag(ImVec2 from, ImVec2 to, bool ctrl = false) {
+    app().input.shift = true;
+    app().input.ctrl = ctrl;
+    ui.drag(from, to, 4);
+    app().input.shift = app().input.ctrl = false;
+    ui.frame();
+  }
+  // The screen box around the emitter and the receiver, with a margin.
+  std::pair<ImVec2, ImVec2> boxAroundEmitterAndReceiver() {
+    const Source& e = app().project.primarySource;
+    const Receiver& r = app().project.currentReceiver;
+    const ImVec2 a = pixel(e.pos, e.height), b = pixel({r.position.x, r.position.y}, r.position.z);
+    return {ImVec2(std::min(a.x, b.x) - 25, std::min(a.y, b.y) - 25),
+            ImVec2(std::max(a.x, b.x) + 25, std::max(a.y, b.y) + 25)};
+  }
+  void selectEmitterAndReceiver() {
+    app().clearSelection();
+    app().multiSelection = {{ElementKind::emitter, app().project.primarySource.id},
+                            {ElementKind::receiver, app().project.currentReceiver.id}};
+  }
+  bool selected(const std::string& id) { return app().isSelected(id); }
+  // Presses at `from`, drags away and presses Escape before the release.
+  void dragThenEscape(ImVec2 from) {
+    ui.moveMouse(from);
+    ui.press();
+    ui.moveMouse(ImVec2(from.x + 60.0f, from.y + 20.0f));
+    ui.moveMouse(ImVec2(from.x + 80.0f, from.y + 30.0f));
+    EXPECT_NE(app().project.primarySource.pos, app().editBefore.primarySource.pos) << "it moved";
+    ui.pressKey(kScancodeEscape);
+    ui.release();
+  }
 };
 
 TEST_F(GpuScenePicking, AClickPicksAWallOrTheEmitterAndAMoveDragMovesTheEmitter) {
@@ -110,17 +144,227 @@ TEST_F(GpuScenePicking, AClickPicksAWallOrTheEmitterAndAMoveDragMovesTheEmitter)
 TEST_F(GpuScenePicking, EscapeDuringADragPutsTheEmitterBack) {
   app().moveObjectsMode = true;
   const Source emitter = app().project.primarySource;
-  const ImVec2 from = pixel(emitter.pos, emitter.height);
-  ui.moveMouse(from);
-  ui.press();
-  ui.moveMouse(ImVec2(from.x + 60.0f, from.y + 20.0f));
-  ui.moveMouse(ImVec2(from.x + 80.0f, from.y + 30.0f));
-  EXPECT_NE(app().project.primarySource.pos, emitter.pos);
-  ui.pressKey(kScancodeEscape);
-  ui.release();
+  dragThenEscape(pixel(emitter.pos, emitter.height));
   ui.frame();
   EXPECT_EQ(app().project.primarySource.pos, emitter.pos);
   EXPECT_FALSE(app().editPending);
+}
+
+TEST_F(GpuScenePicking, ShiftRectangleReplacesCtrlShiftAddsEscapeRestores) {
+  const std::string emitter = app().project.primarySource.id;
+  const std::string receiver = app().project.currentReceiver.id;
+  const auto [lo, hi] = boxAroundEmitterAndReceiver();
+  struct Case {
+    const char* name;
+    bool ctrl;
+    bool escape;
+    bool tiny;  // a Shift-click that does not move
+    bool keepsW2, hasEmitter, hasReceiver;
+  };
+  const Case cases[] = {
+      {"Shift replaces", false, false, false, false, true, true},
+      {"Ctrl+Shift adds", true, false, false, true, true, true},
+      {"Escape restores", false, true, false, true, false, false},
+      {"Shift-click changes nothing", false, false, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().clearSelection();
+    app().multiSelection = {{ElementKind::wall, "w2"}};
+    const ImVec2 to = c.tiny ? ImVec2(lo.x + 1, lo.y + 1) : hi;
+    if (c.escape) {
+      app().input.shift = true;
+      ui.moveMouse(lo);
+      ui.press();
+      ui.moveMouse(hi);
+      EXPECT_TRUE(app().sceneRectSelection.active);
+      ui.pressKey(kScancodeEscape);
+      ui.release();
+      app().input.shift = false;
+      ui.frame();
+    } else {
+      shiftDrag(lo, to, c.ctrl);
+    }
+    EXPECT_FALSE(app().sceneRectSelection.active);
+    EXPECT_EQ(selected("w2"), c.keepsW2);
+    EXPECT_EQ(selected(emitter), c.hasEmitter);
+    EXPECT_EQ(selected(receiver), c.hasReceiver);
+  }
+}
+
+TEST_F(GpuScenePicking, ARectangleOverTheWholeImageTakesWallsAndTheirOpenings) {
+  const glm::vec2 min = app().sceneViewportMin, size = app().sceneViewportSize;
+  shiftDrag(ImVec2(min.x + 2, min.y + 2), ImVec2(min.x + size.x - 2, min.y + size.y - 2));
+  for (const char* id : {"w1", "w2", "w3", "d1", "d2"}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(selected(id));
+  }
+  EXPECT_FALSE(selected("f1")) << "the furnishings layer is off";
+}
+
+TEST_F(GpuScenePicking, SelectionActionsPopupOnlyWithSeveralElements) {
+  const ImVec2 empty(app().sceneViewportMin.x + 30, app().sceneViewportMin.y + 60);
+  app().multiSelection = {{ElementKind::emitter, app().project.primarySource.id}};
+  ui.click(empty, MouseButton::right);
+  ui.frame();
+  EXPECT_EQ(ui.findItem("Duplicate selection"), nullptr) << "one element: no popup";
+
+  selectEmitterAndReceiver();
+  const int32_t emitters = app().project.emitterCount();
+  const int32_t receivers = app().project.receiverCount();
+  ui.click(empty, MouseButton::right);
+  ui.frame();
+  ui.clickItem("Duplicate selection");
+  ui.frame();
+  EXPECT_EQ(app().project.emitterCount(), emitters + 1);
+  EXPECT_EQ(app().project.receiverCount(), receivers + 1);
+}
+
+TEST_F(GpuScenePicking, AGroupDragMovesEveryElementByOneOffsetAndEscapeRestores) {
+  app().moveObjectsMode = true;
+  const Project before = app().project;
+  const Source& e = before.primarySource;
+  const glm::vec3 r = before.currentReceiver.position;
+  const PlanPoint to{e.pos.x + 1.0f, e.pos.y + 1.0f};
+  const std::size_t steps = app().undoStack.size();
+
+  selectEmitterAndReceiver();
+  ui.drag(pixel(e.pos, e.height), pixel(to, e.height), 6);
+  ui.frames(2);
+  const PlanPoint moved = app().project.primarySource.pos - e.pos;
+  EXPECT_NEAR(moved.x, 1.0f, 0.06f);
+  EXPECT_NEAR(moved.y, 1.0f, 0.06f);
+  EXPECT_FLOAT_EQ(app().project.currentReceiver.position.x - r.x, moved.x);
+  EXPECT_FLOAT_EQ(app().project.currentReceiver.position.y - r.y, moved.y);
+  EXPECT_EQ(app().undoStack.size(), steps + 1);
+  app().undo();
+
+  // Escape mid-drag puts the project back as it was.
+  selectEmitterAndReceiver();
+  const ImVec2 from = pixel(e.pos, e.height);
+  dragThenEscape(from);
+  EXPECT_EQ(app().project.primarySource.pos, e.pos);
+  EXPECT_EQ(app().project.currentReceiver.position, r);
+
+  // A group with a wall is moved in the plan only.
+  app().multiSelection = {{ElementKind::emitter, e.id}, {ElementKind::wall, "w2"}};
+  ui.drag(from, ImVec2(from.x + 60, from.y), 4);
+  EXPECT_EQ(app().status, "Move selected walls in the 2D plan.");
+  EXPECT_EQ(app().project.primarySource.pos, e.pos);
+}
+
+TEST_F(GpuScenePicking, LabelsArePickedFirstAndNotesDimensionsAndOpeningsDrag) {
+  app().moveObjectsMode = true;
+  PlanNote note;
+  note.id = "n1";
+  note.text = "Hall";
+  note.pos = {6.0f, 2.0f};  // on wall w2: the label beats the wall
+  PlanDimension dimension;
+  dimension.id = "m1";
+  dimension.a = {1.0f, 3.0f};
+  dimension.b = {3.0f, 3.0f};
+  app().project.notes = {note};
+  app().project.dimensions = {dimension};
+  app().project.openings[0].open = false;
+  app().discardEdit();
+  ui.frame();
+
+  const auto labelPixel = [&](PlanPoint p) {
+    const ImVec2 at = pixel(p, 0.04f);
+    return ImVec2(at.x + 5, at.y + 5);
+  };
+  ui.click(labelPixel(note.pos));
+  ui.frame();
+  EXPECT_EQ(app().selectedNote, 0);
+
+  // Each drags by about one metre along +x; the opening's centre stays within its wall.
+  const Wall& w1 = app().project.walls[0];
+  const Opening& d1 = app().project.openings[0];
+  const float half = d1.width / (2.0f * 6.0f);
+  ui.drag(labelPixel(note.pos), labelPixel({note.pos.x - 1.0f, note.pos.y}), 6);
+  EXPECT_NEAR(app().project.notes[0].pos.x, 5.0f, 0.06f);
+  EXPECT_NEAR(app().project.notes[0].pos.y, 2.0f, 0.06f);
+
+  const PlanPoint mid{2.0f, 3.0f};
+  ui.drag(labelPixel(mid), labelPixel({3.0f, 3.0f}), 6);
+  EXPECT_NEAR(app().project.dimensions[0].a.x, 2.0f, 0.06f);
+  EXPECT_NEAR(app().project.dimensions[0].b.x, 4.0f, 0.06f);
+  EXPECT_FLOAT_EQ(app().project.dimensions[0].b.x - app().project.dimensions[0].a.x, 2.0f);
+
+  const PlanPoint centre = w1.a + (w1.b - w1.a) * d1.center;
+  ui.drag(pixel(centre, 1.0f), pixel({-3.0f, 0.0f}, 1.0f), 6);
+  EXPECT_EQ(app().selectedOpening, 0);
+  EXPECT_NEAR(app().project.openings[0].center, half, 1e-4f);
+}
+
+TEST_F(GpuScenePicking, TheOpenDoorIsPickedOnItsLeafAndTheWallBesideTheOpening) {
+  const Wall& w1 = app().project.walls[0];
+  const Opening& d1 = app().project.openings[0];
+  ASSERT_TRUE(d1.open && !d1.window);
+  const DoorLeaf leaf = openingLeaf(w1, d1, 0.0f);
+  ui.click(pixel((leaf.hinge + leaf.tip) * 0.5f, 1.0f));
+  ui.frame();
+  EXPECT_EQ(app().selectedId, "d1");
+  EXPECT_FALSE(ui.verticesOfColour(IM_COL32(100, 235, 200, 255)).empty()) << "outlined";
+
+  // Through the doorway the wall is not picked; just beside it, it is.
+  app().clearSelection();
+  const float along = d1.center * 6.0f;
+  ui.click(pixel({along, 0.0f}, 1.0f));
+  ui.frame();
+  EXPECT_NE(app().selectedId, "w1");
+  ui.click(pixel({along + d1.width / 2.0f + 0.1f, 0.0f}, 1.0f));
+  ui.frame();
+  EXPECT_EQ(app().selectedId, "w1");
+}
+
+TEST_F(GpuScenePicking, LoweredWallsArePickedOnlyBelowTheirLoweredTop) {
+  struct Case {
+    const char* name;
+    bool cutaway;
+    float height;
+    bool picksW2;
+  };
+  const Case cases[] = {
+      {"standing wall high up", false, 1.8f, true},
+      {"all walls lowered, high up", true, 1.8f, false},
+      {"all walls lowered, low down", true, 0.3f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().viewSettings.cutaway = c.cutaway;
+    ui.frames(2);
+    app().clearSelection();
+    ui.click(pixel({6.0f, 2.0f}, c.height));
+    ui.frame();
+    EXPECT_EQ(app().selectedId == "w2", c.picksW2);
+  }
+}
+
+TEST_F(GpuScenePicking, ACatalogueObjectIsPreviewedAndPlacedOnTheFloor) {
+  constexpr ImU32 kPreview = IM_COL32(75, 225, 195, 220);
+  const std::size_t objects = app().project.furniture.size();
+  app().armedObjectKind = 1;
+  ui.moveMouse(pixel({3.0f, 2.0f}, 0.0f));
+  ui.frame();
+  EXPECT_FALSE(ui.verticesOfColour(kPreview).empty());
+  ui.click(pixel({3.0f, 2.0f}, 0.0f));
+  ui.frame();
+  ASSERT_EQ(app().project.furniture.size(), objects + 1);
+  const FurnitureObject& placed = app().project.furniture.back();
+  const PlanPoint centre = placed.pos + placed.size * 0.5f;
+  EXPECT_NEAR(centre.x, 3.0f, 0.3f);
+  EXPECT_NEAR(centre.y, 2.0f, 0.3f);
+}
+
+TEST_F(GpuScenePicking, PivotRingsWhileRevealingTheInterior) {
+  constexpr ImU32 kEmitterRing = IM_COL32(100, 235, 200, 210);
+  constexpr ImU32 kReceiverRing = IM_COL32(250, 191, 99, 210);
+  EXPECT_TRUE(ui.verticesOfColour(kEmitterRing).empty());
+  app().viewSettings.revealInterior = true;
+  ui.frames(2);
+  EXPECT_FALSE(ui.verticesOfColour(kEmitterRing).empty());
+  EXPECT_FALSE(ui.verticesOfColour(kReceiverRing).empty());
 }
 
 }  // namespace
