@@ -4,6 +4,7 @@
 #include "app/app_fixtures.hpp"
 #include "files/sample_catalog.hpp"
 #include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
 #include "ui/sample_library.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -92,6 +93,14 @@ TEST(SampleLibrary, SelectionIsClampedAndUnlistedCategoriesStayHidden) {
   app.showSamples();
   EXPECT_FALSE(app.samplePreviewProject);
   EXPECT_FALSE(app.sampleError.empty());
+}
+
+TEST(SampleLibrary, EveryShippedSampleTextHasAFrenchRow) {
+  for (const SampleInfo& s : loadSampleCatalog(kShowcase)) {
+    SCOPED_TRACE(s.id);
+    for (const std::string* text : {&s.title, &s.description, &s.hint, &s.category})
+      EXPECT_EQ(translationTable().count(*text), 1u) << *text;
+  }
 }
 
 TEST(ActivityChooser, StartsFromASampleOrAnActivity) {
