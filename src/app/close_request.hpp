@@ -13,7 +13,5 @@ void cancelExportOnClose(App& app);
 // and the window stays (as cancelExportOnClose); otherwise a pending edit is committed and either the quit is posted or,
 // with unsaved changes, the "Save before closing?" question opens. Clears the request.
 void handleCloseRequest(App& app);
-// Draws the question while it is open: save and close, discard and close, or cancel.
-void closeQuestionPopup(App& app);
 
 }  // namespace pelk

@@ -8,6 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/close_request.hpp"
+#include "ui/close_question.hpp"
 #include "app/error_report.hpp"
 #include "app/shell_pending.hpp"
 #include "app/shell_state.hpp"

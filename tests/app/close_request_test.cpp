@@ -1,4 +1,5 @@
 #include "app/close_request.hpp"
+#include "ui/close_question.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
