@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "coverage_frames.hpp"
 #include "benchmark_plans.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -38,31 +38,14 @@ void run(pelk::Renderer& renderer, const Search& search) {
     jobs.push_back(std::move(moved));
   }
   std::vector<pelk::CoverageSnapshot> maps;
-  double longestFrame = 0.0;
-  int frames = 0;
+  pelk::FrameTally tally;
   const auto start = std::chrono::steady_clock::now();
-  for (const pelk::Project& job : jobs) {
-    bool dispatched = false;
-    for (;;) {
-      const auto frame = std::chrono::steady_clock::now();
-      ++frames;
-      if (!dispatched) {
-        renderer.dispatchCoverage(job, bounds);
-        dispatched = true;
-      }
-      if (renderer.coverageRefining() && !renderer.collectCoverage()) {
-        longestFrame = std::max(longestFrame, pelk::since(frame));
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));  // the rest of a frame
-        continue;
-      }
+  for (const pelk::Project& job : jobs)
+    pelk::coverageFrameByFrame(renderer, job, bounds, tally, [&](std::vector<float> levels) {
       maps.push_back(pelk::makeCoverageSnapshot(base, job, {bounds[0], bounds[1]},
-                                                {bounds[2], bounds[3]},
-                                                renderer.readCoverage(pelk::kSnapshotSide),
+                                                {bounds[2], bounds[3]}, std::move(levels),
                                                 "Candidate"));
-      longestFrame = std::max(longestFrame, pelk::since(frame));
-      break;
-    }
-  }
+    });
   const double mapsMs = pelk::since(start);
   const auto ranked = std::chrono::steady_clock::now();
   const pelk::PlacementRanking ranking = pelk::rankPlacementCandidates(search.rules, maps);
@@ -70,7 +53,8 @@ void run(pelk::Renderer& renderer, const Search& search) {
   fmt::print("{:<24} {:3} maps: search {:8.1f} ms ({:6.1f} ms per map, {:4.1f} frames per map, "
              "longest frame {:5.1f} ms), ranking {:6.1f} ms, {} ranked, best ({:.2f}, {:.2f})\n",
              search.name, maps.size(), mapsMs + rankMs, mapsMs / double(maps.size()),
-             double(frames) / double(maps.size()), longestFrame, rankMs, ranking.ranked.size(),
+             double(tally.frames) / double(maps.size()), tally.longestFrameMs, rankMs,
+             ranking.ranked.size(),
              ranking.ranked.empty() ? 0.0f : ranking.ranked[0].point.x,
              ranking.ranked.empty() ? 0.0f : ranking.ranked[0].point.y);
 }

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "coverage_frames.hpp"
 #include "benchmark_plans.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -26,39 +26,23 @@ constexpr int kMaps = 8;
 void study(pelk::Renderer& renderer, const char* name, const pelk::Project& project, int n) {
   renderer.createCoverageTextures(n);
   const std::array<float, 4> bounds = pelk::coverageBounds(project, std::nullopt);
-  double longestFrame = 0.0;
   std::vector<double> snapshotMs;
-  int frames = 0;
+  pelk::FrameTally tally;
   const auto start = std::chrono::steady_clock::now();
   for (int m = 0; m < kMaps; ++m) {
     pelk::Project variant = project;
     variant.primarySource.pos.x += 0.25f * float(m);
-    bool dispatched = false;
-    for (;;) {
-      const auto frame = std::chrono::steady_clock::now();
-      ++frames;
-      if (!dispatched) {
-        renderer.dispatchCoverage(variant, bounds);
-        dispatched = true;
-      }
-      if (renderer.coverageRefining() && !renderer.collectCoverage()) {
-        longestFrame = std::max(longestFrame, pelk::since(frame));
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));  // the rest of a frame
-        continue;
-      }
-      std::vector<float> levels = renderer.readCoverage(pelk::kSnapshotSide);
+    pelk::coverageFrameByFrame(renderer, variant, bounds, tally, [&](std::vector<float> levels) {
       const auto made = std::chrono::steady_clock::now();
       const pelk::CoverageSnapshot s = pelk::makeCoverageSnapshot(
           project, variant, {bounds[0], bounds[1]}, {bounds[2], bounds[3]}, std::move(levels), "m");
       snapshotMs.push_back(pelk::since(made));
-      longestFrame = std::max(longestFrame, pelk::since(frame));
-      break;
-    }
+    });
   }
   const double total = pelk::since(start);
   fmt::print("{:<22} n = {:4}: {:7.1f} ms per map, {:5.1f} frames per map, longest frame "
              "{:6.1f} ms, snapshot {:5.1f} ms (median)\n",
-             name, n, total / kMaps, double(frames) / kMaps, longestFrame,
+             name, n, total / kMaps, double(tally.frames) / kMaps, tally.longestFrameMs,
              pelk::median(snapshotMs));
 }
 
