@@ -102,39 +102,106 @@ VolumePhasor receiverFieldFromCurrents(const std::vector<CellCurrents>& currents
         "Receiver is too close to surface quadrature; move it farther away or refine the surface");
 
   const double k = 2.0 * std::numbers::pi / wavelength;
-  const Cx minusIk{0.0, -k};
+  const double invK = 1.0 / k;
   Cx3 e{};
   Cx3 h{};
-  for (const CellCurrents& c : currents) {
-    const double d[3] = {receiver.x - c.position[0], receiver.y - c.position[1],
-                         receiver.z - c.position[2]};
+  // With G = exp(-i k R) / (4 pi R): -i k T(V) = G (a V + b (u . V) u) and dG/dR = G c, so each
+  // cell adds G [a J + b (u . J) u - c (u x M)] to E and G [c (u x J) + a M + b (u . M) u] to H.
+  for (const CellCurrents& cell : currents) {
+    const double d[3] = {receiver.x - cell.position[0], receiver.y - cell.position[1],
+                         receiver.z - cell.position[2]};
     const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (r < kCoincidentM) throw std::runtime_error("Receiver coincides with surface");
     const double inv = 1.0 / r;
     const double u[3] = {d[0] * inv, d[1] * inv, d[2] * inv};
     const double kr = k * r;
     const double scale = inv / kFourPi;
-    const Cx g{std::cos(kr) * scale, -std::sin(kr) * scale};  // exp(-i k R) / (4 pi R)
-    const Cx dg = Cx{-inv, -k} * g;                              // dG/dR
-    const double q = 1.0 / kr;
-    const Cx alpha = g * Cx{1.0 - q * q, -q};
-    const Cx beta = g * Cx{3.0 * q * q - 1.0, 3.0 * q};
-    const Cx uj = dot(u, c.j);
-    const Cx um = dot(u, c.m);
-    const Cx3 uxj = cross(u, c.j);
-    const Cx3 uxm = cross(u, c.m);
-    for (int a = 0; a < 3; ++a) {
-      const Cx tj = alpha * c.j.v[a] + u[a] * (beta * uj);
-      const Cx tm = alpha * c.m.v[a] + u[a] * (beta * um);
-      e.v[a] = e.v[a] + (minusIk * tj - dg * uxm.v[a]);
-      h.v[a] = h.v[a] + (dg * uxj.v[a] + minusIk * tm);
+    const Cx g{std::cos(kr) * scale, -std::sin(kr) * scale};
+    const double q = inv * invK;  // 1 / (k R)
+    const Cx a{-k * q, -k * (1.0 - q * q)};   // -i k (1 - i q - q^2)
+    const Cx b{3.0 * k * q, k * (1.0 - 3.0 * q * q)};  // -i k (3 q^2 - 1 + 3 i q)
+    const Cx c{-inv, -k};
+    const Cx buj = b * dot(u, cell.j);
+    const Cx bum = b * dot(u, cell.m);
+    const Cx3 uxj = cross(u, cell.j);
+    const Cx3 uxm = cross(u, cell.m);
+    for (int i = 0; i < 3; ++i) {
+      e.v[i] = e.v[i] + g * (a * cell.j.v[i] + u[i] * buj - c * uxm.v[i]);
+      h.v[i] = h.v[i] + g * (c * uxj.v[i] + a * cell.m.v[i] + u[i] * bum);
     }
   }
   return toPhasor(e, h);
 }
 
-VolumePhasor farFieldFromCurrents(const std::vector<CellCurrents>& currents, double wavelength,
-                                  glm::dvec3 direction, const glm::dvec3& phaseCenter) {
+// The far field reads the surface face by face: on a face the phase k (r' - c) . d splits into
+// a part along each tangential axis, so exp(i phase) = W V_row U_column and a face costs 2n + 1
+// complex exponentials instead of n^2.
+struct FaceCurrents {
+  int axis = 0;         // a; the tangential axes are u = a + 1 and v = a + 2 (mod 3)
+  double level = 0.0;   // the face's coordinate on a
+  std::vector<double> u;  // cell centres along u (columns)
+  std::vector<double> v;  // cell centres along v (rows)
+  // Per cell, row by row: Ju, Jv, Mu, Mv times the area, each as (re, im).
+  std::vector<double> currents;
+};
+
+struct FarFieldSurface {
+  FaceCurrents faces[6];
+  glm::dvec3 low{0.0};
+  glm::dvec3 high{0.0};
+};
+
+FarFieldSurface farFieldSurface(const VolumeSurface& surface,
+                                const std::vector<VolumePhasor>& phasors) {
+  const std::vector<CellCurrents> cells = surfaceCurrents(surface, phasors);
+  const std::size_t n = std::size_t(surface.subdivisions);
+  FarFieldSurface out;
+  out.low = surface.low;
+  out.high = surface.high;
+  for (int f = 0; f < 6; ++f) {
+    FaceCurrents& face = out.faces[f];
+    face.axis = f / 2;
+    const int u = (face.axis + 1) % 3;
+    const int v = (face.axis + 2) % 3;
+    const CellCurrents* first = &cells[f * n * n];
+    face.level = first->position[face.axis];
+    for (std::size_t l = 0; l < n; ++l) face.u.push_back(first[l].position[u]);
+    for (std::size_t k = 0; k < n; ++k) face.v.push_back(first[k * n].position[v]);
+    face.currents.reserve(n * n * 8);
+    for (std::size_t i = 0; i < n * n; ++i)
+      for (const Cx& c : {first[i].j.v[u], first[i].j.v[v], first[i].m.v[u], first[i].m.v[v]}) {
+        face.currents.push_back(c.re);
+        face.currents.push_back(c.im);
+      }
+  }
+  return out;
+}
+
+// Every cell's phase is finite: checked cell by cell only when a bound over the box is not.
+void checkFarFieldPhases(const FarFieldSurface& s, double k, const double d[3],
+                         const glm::dvec3& center) {
+  double reach = 0.0;
+  for (int a = 0; a < 3; ++a)
+    reach += std::max(std::abs(s.low[a] - center[a]), std::abs(s.high[a] - center[a]));
+  if (k * reach < 0.5 * std::numeric_limits<double>::max()) return;
+  for (const FaceCurrents& face : s.faces) {
+    const int a = face.axis, u = (a + 1) % 3, v = (a + 2) % 3;
+    for (double rowV : face.v)
+      for (double colU : face.u) {
+        double r[3];
+        r[a] = face.level;
+        r[u] = colU;
+        r[v] = rowV;
+        const double phase = k * ((r[0] - center.x) * d[0] + (r[1] - center.y) * d[1] +
+                                  (r[2] - center.z) * d[2]);
+        if (!std::isfinite(phase))
+          throw std::invalid_argument("Far-field phase exceeds numerical range");
+      }
+  }
+}
+
+VolumePhasor farFieldFromFaces(const FarFieldSurface& surface, double wavelength,
+                               glm::dvec3 direction, const glm::dvec3& phaseCenter) {
   const double length = std::hypot(direction.x, direction.y, direction.z);
   if (!std::isfinite(length) || length < kMinDirectionLength || !std::isfinite(wavelength) ||
       wavelength <= 0.0)
@@ -147,22 +214,44 @@ VolumePhasor farFieldFromCurrents(const std::vector<CellCurrents>& currents, dou
       throw std::invalid_argument("Invalid far-field phase center");
   }
   const double d[3] = {direction.x, direction.y, direction.z};
+  checkFarFieldPhases(surface, k, d, phaseCenter);
 
   // Sums of exp(i phase) J and exp(i phase) M; the transverse projection and the factor
   // -i k / (4 pi) are linear and applied once.
   Cx3 sj{};
   Cx3 sm{};
-  for (const CellCurrents& c : currents) {
-    const double phase = k * ((c.position[0] - phaseCenter.x) * d[0] +
-                              (c.position[1] - phaseCenter.y) * d[1] +
-                              (c.position[2] - phaseCenter.z) * d[2]);
-    if (!std::isfinite(phase))
-      throw std::invalid_argument("Far-field phase exceeds numerical range");
-    const Cx w{std::cos(phase), std::sin(phase)};
-    for (int a = 0; a < 3; ++a) {
-      sj.v[a] = sj.v[a] + w * c.j.v[a];
-      sm.v[a] = sm.v[a] + w * c.m.v[a];
+  std::vector<double> columns;
+  for (const FaceCurrents& face : surface.faces) {
+    const int a = face.axis, u = (a + 1) % 3, v = (a + 2) % 3;
+    const std::size_t n = face.u.size();
+    columns.resize(2 * n);
+    for (std::size_t l = 0; l < n; ++l) {
+      const double phase = k * (d[u] * (face.u[l] - phaseCenter[u]));
+      columns[2 * l] = std::cos(phase);
+      columns[2 * l + 1] = std::sin(phase);
     }
+    Cx faceSum[4]{};
+    const double* x = face.currents.data();
+    for (std::size_t row = 0; row < n; ++row) {
+      double r[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+      for (std::size_t l = 0; l < n; ++l, x += 8) {
+        const double c = columns[2 * l];
+        const double s = columns[2 * l + 1];
+        for (int q = 0; q < 4; ++q) {
+          r[2 * q] += c * x[2 * q] - s * x[2 * q + 1];
+          r[2 * q + 1] += c * x[2 * q + 1] + s * x[2 * q];
+        }
+      }
+      const double phase = k * (d[v] * (face.v[row] - phaseCenter[v]));
+      const Cx w{std::cos(phase), std::sin(phase)};
+      for (int q = 0; q < 4; ++q) faceSum[q] = faceSum[q] + w * Cx{r[2 * q], r[2 * q + 1]};
+    }
+    const double phase = k * (d[a] * (face.level - phaseCenter[a]));
+    const Cx w{std::cos(phase), std::sin(phase)};
+    sj.v[u] = sj.v[u] + w * faceSum[0];
+    sj.v[v] = sj.v[v] + w * faceSum[1];
+    sm.v[u] = sm.v[u] + w * faceSum[2];
+    sm.v[v] = sm.v[v] + w * faceSum[3];
   }
   const Cx dj = dot(d, sj);
   const Cx3 dxm = cross(d, sm);
@@ -230,8 +319,7 @@ std::vector<VolumePhasor> exteriorReceiverFields(const VolumeSurface& surface,
 
 VolumePhasor projectFarField(const VolumeSurface& surface, const std::vector<VolumePhasor>& phasors,
                              double wavelength, glm::dvec3 direction, glm::dvec3 phaseCenter) {
-  return farFieldFromCurrents(surfaceCurrents(surface, phasors), wavelength, direction,
-                              phaseCenter);
+  return farFieldFromFaces(farFieldSurface(surface, phasors), wavelength, direction, phaseCenter);
 }
 
 std::vector<VolumePhasor> projectFarFields(const VolumeSurface& surface,
@@ -239,9 +327,9 @@ std::vector<VolumePhasor> projectFarFields(const VolumeSurface& surface,
                                            double wavelength,
                                            std::span<const glm::dvec3> directions,
                                            glm::dvec3 phaseCenter, WorkerPool& pool) {
-  const std::vector<CellCurrents> currents = surfaceCurrents(surface, phasors);
+  const FarFieldSurface faces = farFieldSurface(surface, phasors);
   return forEachItem(directions.size(), pool, [&](std::size_t i) {
-    return farFieldFromCurrents(currents, wavelength, directions[i], phaseCenter);
+    return farFieldFromFaces(faces, wavelength, directions[i], phaseCenter);
   });
 }
 
