@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "message_of.hpp"
 #include "studies/dipole_fields.hpp"
 
 namespace pelk {
@@ -40,20 +41,6 @@ GlobalEnergyInput dipoleAudit() {
   in.supportHigh = {0.18, 0.18, 0.18};
   in.sourceWork = kDipole.radiatedPower();
   return in;
-}
-
-// "kind: message" of what the audit throws, "" when it returns.
-std::string refusalOf(const GlobalEnergyInput& in) {
-  try {
-    globalEnergyFromSurfaces(in);
-  } catch (const std::invalid_argument& e) {
-    return std::string("invalid: ") + e.what();
-  } catch (const std::overflow_error& e) {
-    return std::string("overflow: ") + e.what();
-  } catch (const std::exception& e) {
-    return std::string("other: ") + e.what();
-  }
-  return "";
 }
 
 TEST(GlobalEnergy, DipoleFieldBalancesItsSourceWorkOnEverySurface) {
@@ -206,7 +193,7 @@ TEST(GlobalEnergy, RefusesAuditsThatProveNothingInCheckOrder) {
     SCOPED_TRACE(c.name);
     GlobalEnergyInput in = dipoleAudit();
     c.change(in);
-    EXPECT_EQ(refusalOf(in), c.refusal);
+    EXPECT_EQ(refusalOf([&] { globalEnergyFromSurfaces(in); }), c.refusal);
   }
 }
 

@@ -148,21 +148,6 @@ TEST(ExteriorReceiverField, DistanceRuleAndRefusals) {
   }
 }
 
-// "kind: message" of what f throws, "" when it returns.
-template <typename F>
-std::string refusalOf(F&& f) {
-  try {
-    f();
-  } catch (const std::invalid_argument& e) {
-    return std::string("invalid: ") + e.what();
-  } catch (const std::overflow_error& e) {
-    return std::string("overflow: ") + e.what();
-  } catch (const std::runtime_error& e) {
-    return std::string("runtime: ") + e.what();
-  }
-  return "";
-}
-
 TEST(ProjectFarField, RefusalsAndDirectionScaling) {
   const VolumeSurface surface = box(8);
   const std::vector<VolumePhasor> fields = test::sampleOn(surface, kDipole);
