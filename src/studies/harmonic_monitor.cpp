@@ -1,0 +1,166 @@
+#include "studies/harmonic_monitor.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace pelk {
+
+namespace {
+
+constexpr uint32_t kMinFitSamples = 6;
+constexpr double kPivotFloorPerSample = 1e-10;
+constexpr double kMaxCondition = 1e8;
+constexpr double kSilentDeviation = 1e-24;
+
+using Matrix3 = std::array<double, 9>;
+
+void addPhase(Matrix3& normal, double c, double s) {
+  const double row0[3] = {c * c, s * c, c};
+  const double row1[3] = {s * c, s * s, s};
+  const double row2[3] = {c, s, 1.0};
+  for (int j = 0; j < 3; ++j) {
+    normal[j] += row0[j];
+    normal[3 + j] += row1[j];
+    normal[6 + j] += row2[j];
+  }
+}
+
+// Gauss-Jordan with partial pivoting (first largest row on ties). Throws when a pivot falls below
+// the coverage floor.
+Matrix3 invert(const Matrix3& a, uint32_t samples) {
+  double m[3][6];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      m[r][c] = a[3 * r + c];
+      m[r][3 + c] = r == c ? 1.0 : 0.0;
+    }
+  for (int i = 0; i < 3; ++i) {
+    int best = i;
+    for (int r = i + 1; r < 3; ++r)
+      if (std::abs(m[r][i]) > std::abs(m[best][i])) best = r;
+    if (!(std::abs(m[best][i]) >= samples * kPivotFloorPerSample))
+      throw std::runtime_error("Harmonic monitor has insufficient phase coverage");
+    if (best != i)
+      for (int c = 0; c < 6; ++c) std::swap(m[i][c], m[best][c]);
+    const double pivot = m[i][i];
+    for (int c = 0; c < 6; ++c) m[i][c] /= pivot;
+    for (int r = 0; r < 3; ++r) {
+      if (r == i) continue;
+      const double f = m[r][i];
+      for (int c = 0; c < 6; ++c) m[r][c] -= f * m[i][c];
+    }
+  }
+  Matrix3 inverse;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) inverse[3 * r + c] = m[r][3 + c];
+  return inverse;
+}
+
+double largestRowSum(const Matrix3& a) {
+  double largest = 0.0;
+  for (int r = 0; r < 3; ++r)
+    largest = std::max(largest,
+                       std::abs(a[3 * r]) + std::abs(a[3 * r + 1]) + std::abs(a[3 * r + 2]));
+  return largest;
+}
+
+}  // namespace
+
+HarmonicMonitor::HarmonicMonitor(std::size_t pointCount, double frequency) {
+  const double omega = 2.0 * std::numbers::pi * frequency;
+  if (pointCount == 0 || pointCount > kMaxHarmonicMonitorPoints || !std::isfinite(frequency) ||
+      frequency <= 0.0 || !std::isfinite(omega))
+    throw std::runtime_error("Invalid volume harmonic monitor");
+  angularFrequency = omega;
+  projections.assign(pointCount * 18, 0.0);
+  means.assign(pointCount * 6, 0.0);
+  deviations.assign(pointCount * 6, 0.0);
+}
+
+void HarmonicMonitor::addSamples(double electricTime, double magneticTime,
+                                 std::span<const glm::vec3> electric,
+                                 std::span<const glm::vec3> magnetic) {
+  const std::size_t points = means.size() / 6;
+  if (sampleCount >= kMaxHarmonicSamples || electric.size() != points ||
+      magnetic.size() != points || !std::isfinite(electricTime) ||
+      !std::isfinite(magneticTime) || !std::isfinite(angularFrequency * electricTime) ||
+      !std::isfinite(angularFrequency * magneticTime))
+    throw std::runtime_error("Invalid volume monitor sample");
+  for (std::size_t p = 0; p < points; ++p)
+    for (int c = 0; c < 3; ++c)
+      if (!std::isfinite(electric[p][c]) || !std::isfinite(magnetic[p][c]))
+        throw std::runtime_error("Nonfinite volume monitor sample");
+
+  const std::span<const glm::vec3> channels[2] = {electric, magnetic};
+  const double times[2] = {electricTime, magneticTime};
+  Matrix3* normals[2] = {&electricNormal, &magneticNormal};
+  for (int ch = 0; ch < 2; ++ch) {
+    const double c = std::cos(angularFrequency * times[ch]);
+    const double s = std::sin(angularFrequency * times[ch]);
+    addPhase(*normals[ch], c, s);
+    for (std::size_t p = 0; p < points; ++p)
+      for (int k = 0; k < 3; ++k) {
+        const double x = channels[ch][p][k];
+        double* sums = &projections[18 * p + 3 * (3 * ch + k)];
+        sums[0] += x * c;
+        sums[1] += x * s;
+        sums[2] += x;
+      }
+  }
+  const double n = sampleCount;
+  for (std::size_t p = 0; p < points; ++p)
+    for (int k = 0; k < 6; ++k) {
+      const double x = k < 3 ? electric[p][k] : magnetic[p][k - 3];
+      double& mean = means[6 * p + k];
+      const double old = mean;
+      mean += (x - old) / (n + 1.0);
+      deviations[6 * p + k] += (x - mean) * (x - old);
+    }
+  ++sampleCount;
+}
+
+std::vector<VolumePhasor> HarmonicMonitor::fit(HarmonicFitQuality* quality) const {
+  if (sampleCount < kMinFitSamples) throw std::runtime_error("Not enough harmonic samples");
+  const std::size_t points = means.size() / 6;
+  std::vector<VolumePhasor> phasors(points);
+  double condition = 0.0;
+  double residualSum = 0.0;
+  double deviationSum = 0.0;
+  const Matrix3* normals[2] = {&electricNormal, &magneticNormal};
+  for (int ch = 0; ch < 2; ++ch) {
+    const Matrix3& a = *normals[ch];
+    const Matrix3 inverse = invert(a, sampleCount);
+    condition = std::max(condition, largestRowSum(a) * largestRowSum(inverse));
+    if (!std::isfinite(condition) || condition > kMaxCondition)
+      throw std::runtime_error("Harmonic monitor has ill-conditioned phase coverage");
+    const double sumCos = a[2];
+    const double sumSin = a[5];
+    for (std::size_t p = 0; p < points; ++p)
+      for (int k = 0; k < 3; ++k) {
+        const int component = 3 * ch + k;
+        const double* sums = &projections[18 * p + 3 * component];
+        const double ca = inverse[0] * sums[0] + inverse[1] * sums[1] + inverse[2] * sums[2];
+        const double sb = inverse[3] * sums[0] + inverse[4] * sums[1] + inverse[5] * sums[2];
+        if (!std::isfinite(ca) || !std::isfinite(sb))
+          throw std::runtime_error("Nonfinite harmonic monitor fit");
+        ComplexVector& out = ch == 0 ? phasors[p].electric : phasors[p].magnetic;
+        out[k] = {ca, -sb};
+        const double mean = means[6 * p + component];
+        const double deviation = deviations[6 * p + component];
+        residualSum += std::max(
+            0.0, deviation - ca * (sums[0] - mean * sumCos) - sb * (sums[1] - mean * sumSin));
+        deviationSum += deviation;
+      }
+  }
+  if (quality) {
+    quality->relativeResidual =
+        deviationSum <= kSilentDeviation ? 0.0 : std::sqrt(residualSum / deviationSum);
+    quality->residualRms = std::sqrt(residualSum / sampleCount);
+    quality->signalRms = std::sqrt(deviationSum / sampleCount);
+    quality->condition = condition;
+  }
+  return phasors;
+}
+
+}  // namespace pelk

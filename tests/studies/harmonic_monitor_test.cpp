@@ -1,0 +1,232 @@
+#include "studies/harmonic_monitor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <random>
+
+#include "message_of.hpp"
+
+namespace pelk {
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr double kFrequencyGHz = 2.4;
+const double kOmega = 2.0 * std::numbers::pi * kFrequencyGHz;
+
+// x(t) = Re(phasor exp(i omega t)) + offset, plus Gaussian noise.
+struct Signal {
+  Complex phasor;
+  double offset = 0.0;
+
+  double at(double t) const {
+    return (phasor * std::exp(Complex(0.0, kOmega * t))).real() + offset;
+  }
+};
+
+void feed(HarmonicMonitor& m, double t, const glm::vec3& e, const glm::vec3& h) {
+  m.addSamples(t, t, std::span(&e, 1), std::span(&h, 1));
+}
+
+TEST(HarmonicMonitor, RecoversAmplitudeAndPhaseOfNoisyCarriers) {
+  // Two points, six components each with its own amplitude, phase and offset; the magnetic
+  // samples lag half a step as the solver's do. 20 steps a period over 8 periods.
+  const double dt = 1.0 / (20.0 * kFrequencyGHz);
+  const int steps = 160;
+  struct Case {
+    const char* name;
+    double noise;  // standard deviation
+  };
+  const Case cases[] = {{"clean", 0.0}, {"noisy", 0.05}, {"very noisy", 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Signal signals[2][6];
+    for (int p = 0; p < 2; ++p)
+      for (int k = 0; k < 6; ++k)
+        signals[p][k] = {std::polar(0.5 + 0.3 * k + p, -3.0 + 1.1 * k + 0.5 * p), 2.0 - k};
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, c.noise);
+    HarmonicMonitor monitor(2, kFrequencyGHz);
+    for (int step = 0; step < steps; ++step) {
+      const double te = step * dt;
+      const double th = (step - 0.5) * dt;
+      std::vector<glm::vec3> e(2), h(2);
+      for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 3; ++k) {
+          e[p][k] = float(signals[p][k].at(te) + (c.noise > 0.0 ? noise(random) : 0.0));
+          h[p][k] = float(signals[p][k + 3].at(th) + (c.noise > 0.0 ? noise(random) : 0.0));
+        }
+      monitor.addSamples(te, th, e, h);
+    }
+    HarmonicFitQuality quality;
+    const std::vector<VolumePhasor> fit = monitor.fit(&quality);
+    ASSERT_EQ(fit.size(), 2u);
+    // A least-squares amplitude scatters by about sigma sqrt(2 / samples).
+    const double tolerance = 1e-5 + 4.0 * c.noise * std::sqrt(2.0 / steps);
+    double signalPower = 0.0;
+    for (int p = 0; p < 2; ++p)
+      for (int k = 0; k < 6; ++k) {
+        const Complex got = k < 3 ? fit[p].electric[k] : fit[p].magnetic[k - 3];
+        EXPECT_LT(std::abs(got - signals[p][k].phasor), tolerance) << p << " " << k;
+        signalPower += std::norm(signals[p][k].phasor) / 2.0;
+      }
+    // Unexplained over total AC signal: the noise's share.
+    const double noisePower = 12.0 * c.noise * c.noise;
+    const double expected = std::sqrt(noisePower / (noisePower + signalPower));
+    EXPECT_NEAR(quality.relativeResidual, expected, 1e-5 + 0.15 * expected);
+    EXPECT_NEAR(quality.signalRms, std::sqrt(signalPower + noisePower), 0.05 * quality.signalRms);
+    EXPECT_GT(quality.condition, 1.0);
+    EXPECT_LT(quality.condition, 100.0);
+  }
+}
+
+TEST(HarmonicMonitor, CosineSineAndConstantGiveTheirPhasors) {
+  struct Case {
+    const char* name;
+    std::function<double(double)> x;
+    Complex phasor;
+  };
+  const Case cases[] = {
+      {"2 cos + 5", [](double t) { return 2.0 * std::cos(kOmega * t) + 5.0; }, {2.0, 0.0}},
+      {"2 sin", [](double t) { return 2.0 * std::sin(kOmega * t); }, {0.0, -2.0}},
+      {"constant", [](double) { return 3.0; }, {0.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HarmonicMonitor monitor(1, kFrequencyGHz);
+    for (int step = 0; step < 13; ++step) {  // just over a period
+      const double t = step / (12.0 * kFrequencyGHz);
+      const float v = float(c.x(t));
+      feed(monitor, t, {v, 0.0f, 0.0f}, {0.0f, 0.0f, v});
+    }
+    HarmonicFitQuality quality;
+    const VolumePhasor p = monitor.fit(&quality)[0];
+    EXPECT_LT(std::abs(p.electric[0] - c.phasor), 1e-6);
+    EXPECT_LT(std::abs(p.magnetic[2] - c.phasor), 1e-6);
+    EXPECT_LT(std::abs(p.electric[1]), 1e-12);
+    EXPECT_LT(quality.relativeResidual, 1e-6);
+    if (c.phasor == Complex(0.0, 0.0)) {
+      EXPECT_EQ(quality.relativeResidual, 0.0);
+    }
+  }
+}
+
+TEST(HarmonicMonitor, RefusesBadMonitorsSamplesAndPhaseCoverage) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Construction {
+    std::size_t points;
+    double frequency;
+    bool accepted;
+  };
+  const Construction constructions[] = {{0, 1.0, false},      {65536, 1.0, true},
+                                        {65537, 1.0, false},  {1, 0.0, false},
+                                        {1, -2.4, false},     {1, nan, false},
+                                        {1, inf, false},      {1, 1e308, false}};
+  for (const Construction& c : constructions) {
+    SCOPED_TRACE(c.points);
+    SCOPED_TRACE(c.frequency);
+    EXPECT_EQ(messageOf([&] { HarmonicMonitor(c.points, c.frequency); }),
+              c.accepted ? "" : "Invalid volume harmonic monitor");
+  }
+
+  const std::string invalid = "Invalid volume monitor sample";
+  const std::string nonfinite = "Nonfinite volume monitor sample";
+  const glm::vec3 one(1.0f);
+  struct Sample {
+    const char* name;
+    std::function<void(HarmonicMonitor&)> call;
+    std::string message;
+    uint32_t samplesBefore = 1;
+  };
+  const Sample samples[] = {
+      {"good pair", [&](HarmonicMonitor& m) { m.addSamples(0.1, 0.05, std::vector{one, one},
+                                                           std::vector{one, one}); }, ""},
+      {"electric vector short",
+       [&](HarmonicMonitor& m) { m.addSamples(0.1, 0.1, std::vector{one}, std::vector{one, one}); },
+       invalid},
+      {"magnetic vector long",
+       [&](HarmonicMonitor& m) {
+         m.addSamples(0.1, 0.1, std::vector{one, one}, std::vector{one, one, one});
+       },
+       invalid},
+      {"NaN time",
+       [&](HarmonicMonitor& m) { m.addSamples(0.1, nan, std::vector{one, one}, std::vector{one, one}); },
+       invalid},
+      {"phase beyond range",
+       [&](HarmonicMonitor& m) {
+         m.addSamples(1e308, 0.1, std::vector{one, one}, std::vector{one, one});
+       },
+       invalid},
+      {"NaN magnetic sample",
+       [&](HarmonicMonitor& m) {
+         m.addSamples(0.1, 0.1, std::vector{one, one}, std::vector{one, glm::vec3(1.0f, NAN, 1.0f)});
+       },
+       nonfinite},
+      {"infinite electric sample",
+       [&](HarmonicMonitor& m) {
+         m.addSamples(0.1, 0.1, std::vector{glm::vec3(INFINITY), one}, std::vector{one, one});
+       },
+       nonfinite},
+      {"the ten millionth sample",
+       [&](HarmonicMonitor& m) {
+         m.addSamples(0.1, 0.1, std::vector{one, one}, std::vector{one, one});
+       },
+       "", kMaxHarmonicSamples - 1},
+      {"one beyond ten million",
+       [&](HarmonicMonitor& m) {
+         m.addSamples(0.1, 0.1, std::vector{one, one}, std::vector{one, one});
+       },
+       invalid, kMaxHarmonicSamples},
+  };
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.name);
+    HarmonicMonitor monitor(2, kFrequencyGHz);
+    monitor.addSamples(0.0, -0.1, std::vector{glm::vec3(0.5f), one},
+                       std::vector{one, glm::vec3(2.0f)});
+    monitor.sampleCount = s.samplesBefore;
+    HarmonicMonitor before = monitor;
+    EXPECT_EQ(messageOf([&] { s.call(monitor); }), s.message);
+    if (!s.message.empty()) {
+      // A refused call adds nothing to any sum.
+      EXPECT_EQ(monitor.sampleCount, before.sampleCount);
+      EXPECT_EQ(monitor.electricNormal, before.electricNormal);
+      EXPECT_EQ(monitor.magneticNormal, before.magneticNormal);
+      EXPECT_EQ(monitor.projections, before.projections);
+      EXPECT_EQ(monitor.means, before.means);
+      EXPECT_EQ(monitor.deviations, before.deviations);
+    }
+  }
+
+  // Phase coverage: times by their phase omega t.
+  struct Coverage {
+    const char* name;
+    int count;
+    double phaseStep;  // rad between samples
+    std::string message;
+  };
+  const Coverage coverages[] = {
+      {"five samples", 5, 1.0, "Not enough harmonic samples"},
+      {"six samples at different phases", 6, 1.0, ""},
+      {"whole periods apart", 40, 2.0 * std::numbers::pi,
+       "Harmonic monitor has insufficient phase coverage"},
+      {"a 0.03 rad arc", 10, 0.03 / 9.0, "Harmonic monitor has ill-conditioned phase coverage"},
+  };
+  for (const Coverage& c : coverages) {
+    SCOPED_TRACE(c.name);
+    HarmonicMonitor monitor(1, kFrequencyGHz);
+    for (int i = 0; i < c.count; ++i) {
+      const double t = 0.3 + i * c.phaseStep / kOmega;
+      feed(monitor, t, glm::vec3(std::cos(kOmega * t)), glm::vec3(1.0f));
+    }
+    EXPECT_EQ(messageOf([&] { monitor.fit(); }), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace pelk
