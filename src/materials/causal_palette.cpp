@@ -65,7 +65,9 @@ DebyePaletteEntry twoTimeEntry(double x, double lo, double hi, uint32_t lower, u
 }
 
 void checkRequest(double tau, std::span<const float> times) {
-  if (!std::isfinite(tau) || !(tau > 0.0) || times.empty()) invalid("Invalid Debye palette request");
+  if (!std::isfinite(tau) || !(tau > 0.0) || times.empty()) {
+    invalid("Invalid Debye palette request");
+  }
 }
 
 struct PaletteCache {
@@ -200,7 +202,8 @@ bool allocateInterfacePoles(std::span<float> list, uint32_t& count,
   std::fill(indices.begin(), indices.end(), 0u);
   for (size_t i = 0; i < materialTimes.size(); ++i) {
     const float e = singlePrecision(materialTimes[i]);
-    indices[i] = static_cast<uint32_t>(std::find(list.begin(), list.begin() + used, e) - list.begin());
+    const auto match = std::find(list.begin(), list.begin() + used, e);
+    indices[i] = static_cast<uint32_t>(match - list.begin());
   }
   return true;
 }

@@ -8,7 +8,8 @@
 namespace pelk {
 namespace {
 
-constexpr TermMessages kSharedTerms{"Nonpassive shared-Debye residue", "Shared-Debye pole overflow"};
+constexpr TermMessages kSharedTerms{"Nonpassive shared-Debye residue",
+                                    "Shared-Debye pole overflow"};
 constexpr TermMessages kSingleTerms{"Nonpassive dispersive interface realization",
                                     "Dispersive interface pole overflow"};
 
@@ -135,8 +136,8 @@ CompactCausalMaterial singleDebyeConductingInterface(double epsD, double sigmaD,
   addUniaxialTerm(r, n, (1.0 - f) * deltaD, 0.0, tauNs, kSingleTerms);
   if (sigmaD == 0.0) {
     const double slowed = f * deltaD + d2;
-    addUniaxialTerm(r, n, 0.0, epsC * epsC * deltaD * (1.0 - f) / (slowed * d2), d2 * tauNs / slowed,
-                    kSingleTerms);
+    addUniaxialTerm(r, n, 0.0, epsC * epsC * deltaD * (1.0 - f) / (slowed * d2),
+                    d2 * tauNs / slowed, kSingleTerms);
     return r;
   }
   const double x = f * deltaD / (d2 * tauNs), rate = 1.0 / tauNs;

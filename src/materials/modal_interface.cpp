@@ -116,7 +116,8 @@ InterfaceMatrix interfaceEigensystem(InterfaceMatrix& m, int k) {
           continue;
         }
         const double theta = (m[q][q] - m[p][p]) / (2.0 * mpq);
-        const double t = (theta < 0.0 ? -1.0 : 1.0) / (std::abs(theta) + std::sqrt(1.0 + theta * theta));
+        const double t =
+            (theta < 0.0 ? -1.0 : 1.0) / (std::abs(theta) + std::sqrt(1.0 + theta * theta));
         const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
         m[p][p] -= t * mpq;
         m[q][q] += t * mpq;
@@ -136,7 +137,9 @@ InterfaceMatrix interfaceEigensystem(InterfaceMatrix& m, int k) {
       }
     }
     if (!rotated) return v;
-    if (sweep == kMaxSweeps) throw std::runtime_error("Dispersive interface eigensystem did not converge");
+    if (sweep == kMaxSweeps) {
+      throw std::runtime_error("Dispersive interface eigensystem did not converge");
+    }
   }
 }
 

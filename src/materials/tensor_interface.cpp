@@ -235,20 +235,20 @@ CausalMaterial tensorDebyeInterface(const TensorDebyeMedium& mediumA,
     return r;
   }
 
-  const ConductingInterface mix =
-      conductingInterfaceTensor(mediumA.permittivity, mediumA.conductivity, mediumB.permittivity,
-                                mediumB.conductivity, n, a);
+  const ConductingInterface mix = conductingInterfaceTensor(
+      mediumA.permittivity, mediumA.conductivity, mediumB.permittivity, mediumB.conductivity, n, a);
   r.permittivity = mix.permittivity;
   r.conductivity = mix.conductivity;
-  const double w = normalComponent(mixture(mediumA.permittivity, 1.0 - a, mediumB.permittivity, a), n);
-  const glm::dvec3 dEps = apply(difference(mediumA.permittivity, mediumB.permittivity), n);
+  const SymmetricTensor& epsA = mediumA.permittivity;
+  const SymmetricTensor& epsB = mediumB.permittivity;
+  const SymmetricTensor& sigmaA = mediumA.conductivity;
+  const SymmetricTensor& sigmaB = mediumB.conductivity;
+  const double w = normalComponent(mixture(epsA, 1.0 - a, epsB, a), n);
+  const glm::dvec3 dEps = apply(difference(epsA, epsB), n);
   const double h = a * (1.0 - a);
   TensorModes t;
-  addTensorMode(t, 0.0,
-                scaled(mixture(mediumB.conductivity, a, mediumA.conductivity, 1.0 - a),
-                       kInverseEpsilon0PerNs),
-                scaled(difference(mediumA.conductivity, mediumB.conductivity), kInverseEpsilon0PerNs),
-                n, dEps, w);
+  addTensorMode(t, 0.0, scaled(mixture(sigmaB, a, sigmaA, 1.0 - a), kInverseEpsilon0PerNs),
+                scaled(difference(sigmaA, sigmaB), kInverseEpsilon0PerNs), n, dEps, w);
   for (const TensorTime& e : times.used()) {
     const SymmetricTensor x = mixture(e.chiA, 1.0 - a, e.chiB, a);
     const SymmetricTensor dChi = difference(e.chiA, e.chiB);
