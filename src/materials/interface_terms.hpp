@@ -43,7 +43,22 @@ struct TermMessages {
   const char* overflow;
 };
 
-// Adds the uniaxial term U(n; t, m) at tauNs into the slot of that exact time, or a new slot.
+// Adds a susceptibility into the slot of the first term at exactly tauNs, or into a new slot;
+// throws std::runtime_error `overflow` when the record is full.
+template <typename Record>
+void addTermAtTime(Record& record, const SymmetricTensor& chi, double tauNs, const char* overflow) {
+  uint32_t slot = 0;
+  while (slot < record.poleCount && record.tauNs[slot] != tauNs) ++slot;
+  if (slot == record.poleCount) {
+    if (slot == record.tauNs.size()) throw std::runtime_error(overflow);
+    record.tauNs[slot] = tauNs;
+    record.susceptibility[slot] = kZeroTensor;
+    ++record.poleCount;
+  }
+  addScaled(record.susceptibility[slot], chi, 1.0);
+}
+
+// Adds the uniaxial term U(n; t, m) at tauNs, once it is known to be passive.
 template <typename Record>
 void addUniaxialTerm(Record& record, const glm::dvec3& n, double t, double m, double tauNs,
                      const TermMessages& messages) {
@@ -52,15 +67,7 @@ void addUniaxialTerm(Record& record, const glm::dvec3& n, double t, double m, do
       !(tauNs > 0.0)) {
     throw std::runtime_error(messages.nonpassive);
   }
-  uint32_t slot = 0;
-  while (slot < record.poleCount && record.tauNs[slot] != tauNs) ++slot;
-  if (slot == record.poleCount) {
-    if (slot == record.tauNs.size()) throw std::runtime_error(messages.overflow);
-    record.tauNs[slot] = tauNs;
-    record.susceptibility[slot] = kZeroTensor;
-    ++record.poleCount;
-  }
-  addScaled(record.susceptibility[slot], uniaxialTensor(n, t, m), 1.0);
+  addTermAtTime(record, uniaxialTensor(n, t, m), tauNs, messages.overflow);
 }
 
 // The parallel and series mixtures of two isotropic media's permittivity and conductivity, for

@@ -16,6 +16,13 @@ bool isIsotropic(const SymmetricTensor& t) {
   return t.xx == t.yy && t.yy == t.zz && t.xy == 0.0 && t.xz == 0.0 && t.yz == 0.0;
 }
 
+bool equalTensors(const SymmetricTensor& p, const SymmetricTensor& q) {
+  for (auto c : kTensorComponents) {
+    if (!(p.*c == q.*c)) return false;
+  }
+  return true;
+}
+
 bool allFinite(const SymmetricTensor& t) {
   for (auto c : kTensorComponents) {
     if (!std::isfinite(t.*c)) return false;
@@ -33,30 +40,30 @@ void addScaled(SymmetricTensor& sum, const SymmetricTensor& term, double scale) 
   for (auto c : kTensorComponents) sum.*c += scale * (term.*c);
 }
 
-SymmetricTensor scaled(const SymmetricTensor& t, double scale) {
+SymmetricTensor scaledTensor(const SymmetricTensor& t, double scale) {
   SymmetricTensor r = t;
   for (auto c : kTensorComponents) r.*c *= scale;
   return r;
 }
 
-SymmetricTensor difference(const SymmetricTensor& a, const SymmetricTensor& b) {
-  return mixture(a, 1.0, b, -1.0);
+SymmetricTensor tensorDifference(const SymmetricTensor& a, const SymmetricTensor& b) {
+  return tensorMixture(a, 1.0, b, -1.0);
 }
 
-SymmetricTensor mixture(const SymmetricTensor& first, double a, const SymmetricTensor& second,
-                        double b) {
+SymmetricTensor tensorMixture(const SymmetricTensor& first, double a,
+                              const SymmetricTensor& second, double b) {
   SymmetricTensor r;
   for (auto c : kTensorComponents) r.*c = a * (first.*c) + b * (second.*c);
   return r;
 }
 
-glm::dvec3 apply(const SymmetricTensor& t, const glm::dvec3& v) {
+glm::dvec3 tensorTimesVector(const SymmetricTensor& t, const glm::dvec3& v) {
   return {t.xx * v.x + t.xy * v.y + t.xz * v.z, t.xy * v.x + t.yy * v.y + t.yz * v.z,
           t.xz * v.x + t.yz * v.y + t.zz * v.z};
 }
 
 double normalComponent(const SymmetricTensor& t, const glm::dvec3& v) {
-  const glm::dvec3 tv = apply(t, v);
+  const glm::dvec3 tv = tensorTimesVector(t, v);
   return v.x * tv.x + v.y * tv.y + v.z * tv.z;
 }
 

@@ -35,18 +35,20 @@ constexpr SymmetricTensor isotropicTensor(double value) {
 
 // xx = yy = zz and the off-diagonal components exactly zero.
 bool isIsotropic(const SymmetricTensor& t);
+// Component by component (so -0 equals +0 and NaN equals nothing).
+bool equalTensors(const SymmetricTensor& p, const SymmetricTensor& q);
 bool allFinite(const SymmetricTensor& t);
 double largestAbsComponent(const SymmetricTensor& t);
 
 // sum += scale x term, component by component.
 void addScaled(SymmetricTensor& sum, const SymmetricTensor& term, double scale);
-SymmetricTensor scaled(const SymmetricTensor& t, double scale);
-SymmetricTensor difference(const SymmetricTensor& a, const SymmetricTensor& b);
+SymmetricTensor scaledTensor(const SymmetricTensor& t, double scale);
+SymmetricTensor tensorDifference(const SymmetricTensor& a, const SymmetricTensor& b);
 // a x first + b x second.
-SymmetricTensor mixture(const SymmetricTensor& first, double a, const SymmetricTensor& second,
-                        double b);
+SymmetricTensor tensorMixture(const SymmetricTensor& first, double a,
+                              const SymmetricTensor& second, double b);
 
-glm::dvec3 apply(const SymmetricTensor& t, const glm::dvec3& v);
+glm::dvec3 tensorTimesVector(const SymmetricTensor& t, const glm::dvec3& v);
 // v^T T v.
 double normalComponent(const SymmetricTensor& t, const glm::dvec3& v);
 // v v^T.

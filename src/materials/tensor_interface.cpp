@@ -71,13 +71,6 @@ void checkTensorMedium(const TensorDebyeMedium& medium, bool mediumA, TensorTime
   }
 }
 
-bool equalTensors(const SymmetricTensor& p, const SymmetricTensor& q) {
-  for (auto c : kTensorComponents) {
-    if (!(p.*c == q.*c)) return false;
-  }
-  return true;
-}
-
 // sum over eigenvectors v of max(v^T r v, 0) v v^T: the nearest positive semidefinite tensor.
 SymmetricTensor positivePart(const SymmetricTensor& r) {
   InterfaceMatrix m{};
@@ -102,15 +95,7 @@ void addTensorTerm(CausalMaterial& material, SymmetricTensor r, double tauNs, do
   }
   if (!(values[2] > 0.0)) return;
   if (values[0] < 0.0 || r.xx < 0.0 || r.yy < 0.0 || r.zz < 0.0) r = positivePart(r);
-  uint32_t slot = 0;
-  while (slot < material.poleCount && material.tauNs[slot] != tauNs) ++slot;
-  if (slot == material.poleCount) {
-    if (slot == kMaxCausalPoles) throw std::runtime_error("Tensor Debye pole overflow");
-    material.tauNs[slot] = tauNs;
-    material.susceptibility[slot] = kZeroTensor;
-    ++material.poleCount;
-  }
-  addScaled(material.susceptibility[slot], r, 1.0);
+  addTermAtTime(material, r, tauNs, "Tensor Debye pole overflow");
 }
 
 // The processes that the laminate's normal direction couples, with their coupling vectors.
@@ -123,7 +108,7 @@ struct TensorModes {
 void addTensorMode(TensorModes& t, double beta, const SymmetricTensor& p, const SymmetricTensor& q,
                    const glm::dvec3& n, const glm::dvec3& dEps, double w) {
   const double s = normalComponent(p, n);
-  const glm::dvec3 qn = apply(q, n);
+  const glm::dvec3 qn = tensorTimesVector(q, n);
   if (!(s > 0.0)) {
     if (!(s >= -kPassiveTolerance * std::max(largestEigenvalue(p), 1.0)) ||
         !(glm::length(qn) <= kPassiveTolerance * std::max(largestEigenvalue(q), 1.0))) {
@@ -168,10 +153,10 @@ ConductingInterface conductingInterfaceTensor(const SymmetricTensor& epsA,
   if (a == 0.0) return {epsB, sigmaB, kZeroTensor, 0.0};
   if (a == 1.0) return {epsA, sigmaA, kZeroTensor, 0.0};
 
-  const glm::dvec3 dEps = apply(difference(epsA, epsB), n);
-  const glm::dvec3 dSig = apply(difference(sigmaA, sigmaB), n);
-  const double normalEps = normalComponent(mixture(epsB, a, epsA, 1.0 - a), n);
-  double normalSig = normalComponent(mixture(sigmaB, a, sigmaA, 1.0 - a), n);
+  const glm::dvec3 dEps = tensorTimesVector(tensorDifference(epsA, epsB), n);
+  const glm::dvec3 dSig = tensorTimesVector(tensorDifference(sigmaA, sigmaB), n);
+  const double normalEps = normalComponent(tensorMixture(epsB, a, epsA, 1.0 - a), n);
+  double normalSig = normalComponent(tensorMixture(sigmaB, a, sigmaA, 1.0 - a), n);
   const double c = std::max(largestEigenvalue(sigmaA), largestEigenvalue(sigmaB));
   if (normalSig < c * kUnresolvedConductivity) {
     // No conduction across the boundary: the media must then conduct alike along the normal.
@@ -182,13 +167,13 @@ ConductingInterface conductingInterfaceTensor(const SymmetricTensor& epsA,
   }
   const double h = a * (1.0 - a);
   ConductingInterface r;
-  r.permittivity = mixture(epsB, 1.0 - a, epsA, a);
+  r.permittivity = tensorMixture(epsB, 1.0 - a, epsA, a);
   addScaled(r.permittivity, outerProduct(dEps), -h / normalEps);
-  r.conductivity = mixture(sigmaA, a, sigmaB, 1.0 - a);
+  r.conductivity = tensorMixture(sigmaA, a, sigmaB, 1.0 - a);
   if (normalSig > 0.0) {
     addScaled(r.conductivity, outerProduct(dSig), -h / normalSig);
     const glm::dvec3 q = dEps - dSig * (normalEps / normalSig);
-    r.susceptibility = scaled(outerProduct(q), h / normalEps);
+    r.susceptibility = scaledTensor(outerProduct(q), h / normalEps);
   }
   if (!allFinite(r.permittivity) || !allFinite(r.conductivity) || !allFinite(r.susceptibility)) {
     invalid("Conducting-interface tensor exceeds range");
@@ -243,21 +228,23 @@ CausalMaterial tensorDebyeInterface(const TensorDebyeMedium& mediumA,
   const SymmetricTensor& epsB = mediumB.permittivity;
   const SymmetricTensor& sigmaA = mediumA.conductivity;
   const SymmetricTensor& sigmaB = mediumB.conductivity;
-  const double w = normalComponent(mixture(epsA, 1.0 - a, epsB, a), n);
-  const glm::dvec3 dEps = apply(difference(epsA, epsB), n);
+  const double w = normalComponent(tensorMixture(epsA, 1.0 - a, epsB, a), n);
+  const glm::dvec3 dEps = tensorTimesVector(tensorDifference(epsA, epsB), n);
   const double h = a * (1.0 - a);
   TensorModes t;
-  addTensorMode(t, 0.0, scaled(mixture(sigmaB, a, sigmaA, 1.0 - a), kInverseEpsilon0PerNs),
-                scaled(difference(sigmaA, sigmaB), kInverseEpsilon0PerNs), n, dEps, w);
+  const SymmetricTensor conductionWeight =
+      scaledTensor(tensorMixture(sigmaB, a, sigmaA, 1.0 - a), kInverseEpsilon0PerNs);
+  addTensorMode(t, 0.0, conductionWeight,
+                scaledTensor(tensorDifference(sigmaA, sigmaB), kInverseEpsilon0PerNs), n, dEps, w);
   for (const TensorTime& e : times.used()) {
-    const SymmetricTensor x = mixture(e.chiA, 1.0 - a, e.chiB, a);
-    const SymmetricTensor dChi = difference(e.chiA, e.chiB);
+    const SymmetricTensor x = tensorMixture(e.chiA, 1.0 - a, e.chiB, a);
+    const SymmetricTensor dChi = tensorDifference(e.chiA, e.chiB);
     const double s = normalComponent(x, n);
-    SymmetricTensor own = mixture(e.chiA, a, e.chiB, 1.0 - a);
-    if (s > 0.0) addScaled(own, outerProduct(apply(dChi, n)), -h / s);
+    SymmetricTensor own = tensorMixture(e.chiA, a, e.chiB, 1.0 - a);
+    if (s > 0.0) addScaled(own, outerProduct(tensorTimesVector(dChi, n)), -h / s);
     addTensorTerm(r, own, e.tauNs, std::max(largestEigenvalue(e.chiA), largestEigenvalue(e.chiB)));
     const double rate = 1.0 / e.tauNs;
-    addTensorMode(t, rate, scaled(x, rate), scaled(dChi, rate), n, dEps, w);
+    addTensorMode(t, rate, scaledTensor(x, rate), scaledTensor(dChi, rate), n, dEps, w);
   }
   const InterfaceRelaxations relaxations = interfaceRelaxations(t.modes, w);
   for (int j = 0; j < t.modes.count; ++j) {
@@ -267,7 +254,7 @@ CausalMaterial tensorDebyeInterface(const TensorDebyeMedium& mediumA,
     }
     glm::dvec3 g{0.0};
     for (int i = 0; i < t.modes.count; ++i) g += relaxations.vectors[i][j] * t.gamma[i];
-    addTensorTerm(r, scaled(outerProduct(g), h / lambda), 1.0 / lambda, 0.0);
+    addTensorTerm(r, scaledTensor(outerProduct(g), h / lambda), 1.0 / lambda, 0.0);
   }
   return r;
 }

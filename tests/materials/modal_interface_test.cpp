@@ -189,16 +189,10 @@ TEST(ModalInterface, WholeCellsAndIdenticalMediaAreThePureMedium) {
 }
 
 bool sameMaterial(const CausalMaterial& p, const CausalMaterial& q) {
-  bool same = p.poleCount == q.poleCount;
-  auto equal = [](const SymmetricTensor& s, const SymmetricTensor& t) {
-    for (auto c : kTensorComponents) {
-      if (s.*c != t.*c) return false;
-    }
-    return true;
-  };
-  same = same && equal(p.permittivity, q.permittivity) && equal(p.conductivity, q.conductivity);
+  bool same = p.poleCount == q.poleCount && equalTensors(p.permittivity, q.permittivity) &&
+              equalTensors(p.conductivity, q.conductivity);
   for (uint32_t k = 0; same && k < p.poleCount; ++k) {
-    same = p.tauNs[k] == q.tauNs[k] && equal(p.susceptibility[k], q.susceptibility[k]);
+    same = p.tauNs[k] == q.tauNs[k] && equalTensors(p.susceptibility[k], q.susceptibility[k]);
   }
   return same;
 }

@@ -123,13 +123,6 @@ TEST(TensorInterface, IsotropicTensorMediaGiveTheUniaxialResult) {
   }
 }
 
-bool sameTensor(const SymmetricTensor& s, const SymmetricTensor& t) {
-  for (auto c : kTensorComponents) {
-    if (s.*c != t.*c) return false;
-  }
-  return true;
-}
-
 TEST(TensorInterface, WholeCellsKeepTheMediumsFullTensors) {
   const SymmetricTensor chi1{2.0, 1.0, 3.0, 0.2, 0.0, 0.1}, chi2{0.5, 0.8, 0.3, 0.1, -0.05, 0.0};
   const TensorDebyeMedium a{kEpsA, kSigmaA, {{chi1, 0.05}, {chi2, 0.5}}};
@@ -147,18 +140,18 @@ TEST(TensorInterface, WholeCellsKeepTheMediumsFullTensors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CausalMaterial r = tensorDebyeInterface(c.first, c.second, n, c.fraction);
-    EXPECT_TRUE(sameTensor(r.permittivity, c.kept.permittivity));
-    EXPECT_TRUE(sameTensor(r.conductivity, c.kept.conductivity));
+    EXPECT_TRUE(equalTensors(r.permittivity, c.kept.permittivity));
+    EXPECT_TRUE(equalTensors(r.conductivity, c.kept.conductivity));
     ASSERT_EQ(r.poleCount, c.kept.terms.size());
     for (uint32_t k = 0; k < r.poleCount; ++k) {
       EXPECT_EQ(r.tauNs[k], c.kept.terms[k].tauNs);
-      EXPECT_TRUE(sameTensor(r.susceptibility[k], c.kept.terms[k].susceptibility));
+      EXPECT_TRUE(equalTensors(r.susceptibility[k], c.kept.terms[k].susceptibility));
     }
   }
   for (double fraction : {0.0, 1.0}) {
     const ConductingInterface r = conductingInterfaceTensor(kEpsA, kSigmaA, kEpsB, kSigmaB, n, fraction);
-    EXPECT_TRUE(sameTensor(r.permittivity, fraction == 1.0 ? kEpsA : kEpsB));
-    EXPECT_TRUE(sameTensor(r.conductivity, fraction == 1.0 ? kSigmaA : kSigmaB));
+    EXPECT_TRUE(equalTensors(r.permittivity, fraction == 1.0 ? kEpsA : kEpsB));
+    EXPECT_TRUE(equalTensors(r.conductivity, fraction == 1.0 ? kSigmaA : kSigmaB));
     EXPECT_EQ(r.tauNs, 0.0);
   }
 }
