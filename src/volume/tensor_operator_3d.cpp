@@ -41,7 +41,8 @@ RowBases rowBases(const std::array<int32_t, 3>& n, int32_t y, int32_t z) {
 }
 
 // The order in which the two cells on either side of an edge along one axis reach it in the
-// cell-order scatter: the lower cell first, except where it wraps around to the far end.
+// cell-order scatter: the lower cell (shift 1) first, except at coordinate 0, where the lower
+// cell wraps around to the far end and comes last.
 struct SideOrder {
   int first, second;
 };
@@ -49,78 +50,104 @@ inline SideOrder sideOrder(int32_t coordinate) {
   return coordinate == 0 ? SideOrder{0, 1} : SideOrder{1, 0};
 }
 
-struct ApplyView {
-  const Edge* field;
-  const Free* free;
-  const CellTensor* tensors;
-
-  double masked(size_t i, int k) const { return free[i][k] ? field[i][k] : 0.0; }
+// One row of everything the gather reads, row (y + dy, z + dz) at [dz + 1][dy + 1].
+struct RowPointers {
+  const Edge* field[3][3];
+  const Free* free[3][3];
+  const CellTensor* tensors[3][3];
 };
 
-// The three operator rows of the edges of cell (x, y, z), each summed in the order in which the
-// cells and corners reach it in z, y, x cell order: the result is that of the scatter bit for
-// bit. xm and xp are the wrapped neighbours along x.
-inline Edge edgeRows(const ApplyView& v, const RowBases& r, size_t x, size_t xm, size_t xp,
-                     SideOrder ox, SideOrder oy, SideOrder oz) {
-  const size_t e = r.base[1][1] + x;
-  const int ys[2] = {oy.first, oy.second}, zs[2] = {oz.first, oz.second};
-  const int xs[2] = {ox.first, ox.second};
+RowPointers rowPointers(const Edge* field, const Free* free, const CellTensor* tensors,
+                        const RowBases& r) {
+  RowPointers p{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      p.field[i][j] = field + r.base[i][j];
+      p.free[i][j] = free + r.base[i][j];
+      p.tensors[i][j] = tensors + r.base[i][j];
+    }
+  return p;
+}
+
+inline double masked(const RowPointers& p, int dz, int dy, size_t x, int k) {
+  return p.free[dz][dy][x][k] ? p.field[dz][dy][x][k] : 0.0;
+}
+
+// The three operator rows of the edges of cell x of the row, each summed in the order in which
+// the cells and corners reach it in z, y, x cell order, so that the result is the scatter's bit
+// for bit. XF, YF and ZF are the shifts (1 or 0) of the cell reached first along x, y and z; xm
+// and xp are the wrapped neighbours along x.
+template <int XF, int YF, int ZF>
+inline Edge edgeRows(const RowPointers& p, size_t x, size_t xm, size_t xp) {
+  constexpr int ys[2] = {YF, 1 - YF}, zs[2] = {ZF, 1 - ZF}, xs[2] = {XF, 1 - XF};
   const size_t xShift[2] = {x, xm};  // cell x - b0
   const size_t xAhead[2] = {x, xp};  // edge x + b0
 
   double sx = 0.0;
-  const double ex = v.masked(e, 0);
+  const double ex = masked(p, 1, 1, x, 0);
   for (int b2 : zs)
     for (int b1 : ys) {
-      const CellTensor& t = v.tensors[r.base[1 - b2][1 - b1] + x];
+      const CellTensor& t = p.tensors[1 - b2][1 - b1][x];
       for (int b0 = 0; b0 < 2; ++b0) {
-        const double ey = v.masked(r.base[1][1 - b1] + xAhead[b0], 1);
-        const double ez = v.masked(r.base[1 - b2][1] + xAhead[b0], 2);
+        const double ey = masked(p, 1, 1 - b1, xAhead[b0], 1);
+        const double ez = masked(p, 1 - b2, 1, xAhead[b0], 2);
         sx += 0.125 * (t.xx * ex + t.xy * ey + t.xz * ez);
       }
     }
 
   double sy = 0.0;
-  const double ey = v.masked(e, 1);
+  const double ey = masked(p, 1, 1, x, 1);
   for (int b2 : zs)
     for (int b0 : xs) {
-      const CellTensor& t = v.tensors[r.base[1 - b2][1] + xShift[b0]];
+      const CellTensor& t = p.tensors[1 - b2][1][xShift[b0]];
       for (int b1 = 0; b1 < 2; ++b1) {
-        const double exc = v.masked(r.base[1][1 + b1] + xShift[b0], 0);
-        const double ez = v.masked(r.base[1 - b2][1 + b1] + x, 2);
+        const double exc = masked(p, 1, 1 + b1, xShift[b0], 0);
+        const double ez = masked(p, 1 - b2, 1 + b1, x, 2);
         sy += 0.125 * (t.xy * exc + t.yy * ey + t.yz * ez);
       }
     }
 
   double sz = 0.0;
-  const double ez = v.masked(e, 2);
+  const double ez = masked(p, 1, 1, x, 2);
   for (int b1 : ys)
     for (int b0 : xs) {
-      const CellTensor& t = v.tensors[r.base[1][1 - b1] + xShift[b0]];
+      const CellTensor& t = p.tensors[1][1 - b1][xShift[b0]];
       for (int b2 = 0; b2 < 2; ++b2) {
-        const double exc = v.masked(r.base[1 + b2][1] + xShift[b0], 0);
-        const double eyc = v.masked(r.base[1 + b2][1 - b1] + x, 1);
+        const double exc = masked(p, 1 + b2, 1, xShift[b0], 0);
+        const double eyc = masked(p, 1 + b2, 1 - b1, x, 1);
         sz += 0.125 * (t.xz * exc + t.yz * eyc + t.zz * ez);
       }
     }
 
-  const Free& f = v.free[e];
-  const Edge& in = v.field[e];
+  const Free& f = p.free[1][1][x];
+  const Edge& in = p.field[1][1][x];
   return {f[0] ? sx : in[0], f[1] ? sy : in[1], f[2] ? sz : in[2]};
 }
 
-void applyRows(const TensorOperator3D& op, const ApplyView& v, Edge* out, size_t firstRow,
-               size_t lastRow) {
+template <int YF, int ZF>
+void applyRow(const RowPointers& p, Edge* out, size_t nx) {
+  out[0] = edgeRows<0, YF, ZF>(p, 0, nx - 1, 1);
+  for (size_t x = 1; x + 1 < nx; ++x) out[x] = edgeRows<1, YF, ZF>(p, x, x - 1, x + 1);
+  out[nx - 1] = edgeRows<1, YF, ZF>(p, nx - 1, nx - 2, 0);
+}
+
+[[gnu::target_clones("avx2", "default"), gnu::flatten]] void applyRows(
+    const TensorOperator3D& op, const Edge* field, Edge* out, size_t firstRow, size_t lastRow) {
   const auto& n = op.size;
   const size_t nx = size_t(n[0]);
   for (size_t row = firstRow; row < lastRow; ++row) {
     const auto y = int32_t(row % size_t(n[1])), z = int32_t(row / size_t(n[1]));
     const RowBases r = rowBases(n, y, z);
-    const SideOrder oy = sideOrder(y), oz = sideOrder(z);
+    const RowPointers p = rowPointers(field, op.freeEdges.data(), op.tensors.data(), r);
     Edge* o = out + r.base[1][1];
-    o[0] = edgeRows(v, r, 0, nx - 1, 1, sideOrder(0), oy, oz);
-    for (size_t x = 1; x + 1 < nx; ++x) o[x] = edgeRows(v, r, x, x - 1, x + 1, {1, 0}, oy, oz);
-    o[nx - 1] = edgeRows(v, r, nx - 1, nx - 2, 0, {1, 0}, oy, oz);
+    if (y != 0 && z != 0)
+      applyRow<1, 1>(p, o, nx);
+    else if (y != 0)
+      applyRow<1, 0>(p, o, nx);
+    else if (z != 0)
+      applyRow<0, 1>(p, o, nx);
+    else
+      applyRow<0, 0>(p, o, nx);
   }
 }
 
@@ -289,9 +316,8 @@ void TensorOperator3D::applyInto(const EdgeField3D& field, EdgeField3D& out,
   if (field.size() != tensors.size())
     throw std::invalid_argument("3D tensor vector count mismatch");
   out.resize(field.size());
-  const ApplyView view{field.data(), freeEdges.data(), tensors.data()};
   const size_t rows = size_t(size[1]) * size_t(size[2]);
-  auto run = [&](size_t begin, size_t end) { applyRows(*this, view, out.data(), begin, end); };
+  auto run = [&](size_t begin, size_t end) { applyRows(*this, field.data(), out.data(), begin, end); };
   if (pool)
     pool->parallelFor(rows, kRowGrain, run);
   else
