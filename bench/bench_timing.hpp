@@ -17,7 +17,8 @@ inline double median(std::vector<double> values) {
 
 // Milliseconds on the steady clock since `start`.
 inline double since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // Calls per second of `run` after one call to warm up: the best of three rounds of at least half

@@ -317,7 +317,9 @@ void TensorOperator3D::applyInto(const EdgeField3D& field, EdgeField3D& out,
     throw std::invalid_argument("3D tensor vector count mismatch");
   out.resize(field.size());
   const size_t rows = size_t(size[1]) * size_t(size[2]);
-  auto run = [&](size_t begin, size_t end) { applyRows(*this, field.data(), out.data(), begin, end); };
+  auto run = [&](size_t begin, size_t end) {
+    applyRows(*this, field.data(), out.data(), begin, end);
+  };
   if (pool)
     pool->parallelFor(rows, kRowGrain, run);
   else

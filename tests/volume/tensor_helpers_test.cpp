@@ -93,11 +93,23 @@ TEST(RotatePrincipalTensor, RefusesInOrderAxisAngleValues) {
   };
   const Case cases[] = {
       {"zero axis", {2, 3, 4}, {0, 0, 0}, 10.0, "Invalid 3D tensor rotation"},
-      {"short axis before bad value", {-1, 3, 4}, {1e-13, 0, 0}, 10.0, "Invalid 3D tensor rotation"},
+      {"short axis before bad value",
+       {-1, 3, 4},
+       {1e-13, 0, 0},
+       10.0,
+       "Invalid 3D tensor rotation"},
       {"nonfinite axis", {2, 3, 4}, {kNaN, 0, 1}, 10.0, "Invalid 3D tensor rotation"},
       {"nonfinite angle", {2, 3, 4}, {0, 0, 1}, INFINITY, "Invalid 3D tensor rotation"},
-      {"negative value", {2, -0.5, 4}, {0, 0, 1}, 10.0, "Invalid nonnegative principal tensor value"},
-      {"nonfinite value", {2, 3, kNaN}, {0, 0, 1}, 10.0, "Invalid nonnegative principal tensor value"},
+      {"negative value",
+       {2, -0.5, 4},
+       {0, 0, 1},
+       10.0,
+       "Invalid nonnegative principal tensor value"},
+      {"nonfinite value",
+       {2, 3, kNaN},
+       {0, 0, 1},
+       10.0,
+       "Invalid nonnegative principal tensor value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,16 +126,15 @@ TEST(AverageInterfaceTensor, IsTheSeriesAndParallelMixOfALaminate) {
   EXPECT_NEAR(mix.xx, 3.0, 1e-14);
   EXPECT_NEAR(mix.yy, 3.0, 1e-14);
   for (double off : {mix.xy, mix.xz, mix.yz}) EXPECT_NEAR(off, 0.0, 1e-14);
-  // A tilted normal: D . n and E x n agree between the two media for the effective field. Along
-  // n the effective tensor maps n to (harmonic mean) n plus nothing tangential for isotropic media.
+  // A tilted plane between isotropic media: a field along the normal sees the harmonic mean, one
+  // in the plane the arithmetic mean, and neither couples into the other.
   const double f = 0.3, r = 1.0 / std::sqrt(14.0);
   const std::array<double, 3> n{1 * r, 2 * r, 3 * r};
   const CellTensor tilted = averageInterfaceTensor(two, four, {1, 2, 3}, f);
   const auto dn = times(tilted, n);
   const double harmonic = 1.0 / (f / 2.0 + (1.0 - f) / 4.0);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(dn[i], harmonic * n[i], 1e-13);
-  const std::array<double, 3> t{2 * r * std::sqrt(14.0) / std::sqrt(5.0),
-                                -1 * r * std::sqrt(14.0) / std::sqrt(5.0), 0.0};
+  const std::array<double, 3> t{2.0 / std::sqrt(5.0), -1.0 / std::sqrt(5.0), 0.0};  // in the plane
   const auto dt = times(tilted, t);
   const double arithmetic = f * 2.0 + (1.0 - f) * 4.0;
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(dt[i], arithmetic * t[i], 1e-13);
@@ -144,7 +155,11 @@ TEST(AverageInterfaceTensor, EndFractionsReturnTheMediaAndBadInputsAreRefused) {
       {"fraction above one", a, {0, 0, 1}, 1.0000001, "Invalid passive interface average"},
       {"fraction NaN", a, {0, 0, 1}, kNaN, "Invalid passive interface average"},
       {"short normal", a, {1e-13, 0, 0}, 0.5, "Invalid passive interface average"},
-      {"indefinite medium", {1, -1, 1, 0, 0, 0}, {0, 0, 1}, 0.5, "Invalid passive interface average"},
+      {"indefinite medium",
+       {1, -1, 1, 0, 0, 0},
+       {0, 0, 1},
+       0.5,
+       "Invalid passive interface average"},
       {"nonfinite medium", {1, kNaN, 1, 0, 0, 0}, {0, 0, 1}, 0.5, "Nonfinite dielectric tensor"},
   };
   for (const Case& c : cases) {

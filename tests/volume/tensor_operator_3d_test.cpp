@@ -197,7 +197,8 @@ TEST(TensorOperator3D, PeriodicWrapKeepsAUniformMediumTranslationInvariant) {
     for (int z = 0; z < n[2]; ++z)
       for (int y = 0; y < n[1]; ++y)
         for (int x = 0; x < n[0]; ++x) {
-          const size_t to = size_t((((z + 3) % n[2]) * n[1] + (y + 2) % n[1]) * n[0] + (x + 1) % n[0]);
+          const size_t to =
+              size_t((((z + 3) % n[2]) * n[1] + (y + 2) % n[1]) * n[0] + (x + 1) % n[0]);
           s[to] = f[size_t((z * n[1] + y) * n[0] + x)];
         }
     return s;
@@ -253,13 +254,29 @@ TEST(MakeTensorOperator3D, RefusesInOrder) {
   const Case cases[] = {
       {"three cells", {3, 4, 4}, 48, 0, ok, 0, "Invalid tensor volume dimensions"},
       {"2049 cells", {2049, 4, 4}, 0, 0, ok, 0, "Invalid tensor volume dimensions"},
-      {"one cell over the budget", {385, 384, 384}, 0, 0, ok, 0,
+      {"one cell over the budget",
+       {385, 384, 384},
+       0,
+       0,
+       ok,
+       0,
        "Tensor volume exceeds the voxel budget"},
       {"a tensor short", {4, 4, 4}, 63, 0, ok, 0, "3D tensor material count mismatch"},
       {"a mask short", {4, 4, 4}, 64, 63, ok, 0, "3D tensor material count mismatch"},
-      {"indefinite before a bad mask", {4, 4, 4}, 64, 64, {1, -1, 1, 0, 0, 0}, 8,
+      {"indefinite before a bad mask",
+       {4, 4, 4},
+       64,
+       64,
+       {1, -1, 1, 0, 0, 0},
+       8,
        "3D permittivity must be positive definite"},
-      {"singular", {4, 4, 4}, 64, 0, {1, 1, 1, 1, 0, 0}, 0, "3D permittivity must be positive definite"},
+      {"singular",
+       {4, 4, 4},
+       64,
+       0,
+       {1, 1, 1, 1, 0, 0},
+       0,
+       "3D permittivity must be positive definite"},
       {"nonfinite", {4, 4, 4}, 64, 0, {1, 1, kNaN, 0, 0, 0}, 0, "Nonfinite dielectric tensor"},
       {"mask 8", {4, 4, 4}, 64, 64, ok, 8, "Invalid tensor PEC mask"},
   };

@@ -44,7 +44,8 @@ std::array<double, 3> moment(const VolumeGrid& g, const VolumeSource& s, uint64_
   for (int32_t z = 0; z < g.size[2]; ++z)
     for (int32_t y = 0; y < g.size[1]; ++y)
       for (int32_t x = 0; x < g.size[0]; ++x)
-        for (int c = 0; c < 3; ++c) sum[c] += j[c] * g.currentProfileWeight(s, {x, y, z}, c) * volume;
+        for (int c = 0; c < 3; ++c)
+          sum[c] += j[c] * g.currentProfileWeight(s, {x, y, z}, c) * volume;
   return sum;
 }
 
@@ -118,8 +119,9 @@ TEST(SetVolumeSources, RefusesBadSourcesAndKeepsThePreviousOnes) {
     VolumeSource s = gaussian({0.12f, 0.12f, 0.12f}, {0, 0, 1});
     c.change(g, s);
     const std::vector<VolumeSource> list(c.message ? 1 : 9, s);
-    EXPECT_EQ(messageOf([&] { setVolumeSources(g, list); }),
-              c.message ? c.message : "Local volume supports up to eight nonperiodic current sources");
+    EXPECT_EQ(
+        messageOf([&] { setVolumeSources(g, list); }),
+        c.message ? c.message : "Local volume supports up to eight nonperiodic current sources");
     ASSERT_EQ(g.sources.size(), 1u);
     EXPECT_EQ(g.sources[0].orientation, previous.orientation);
   }
@@ -186,7 +188,8 @@ TEST(SourceCurrentAtStep, PulseStepsAverageTheBurstExactly) {
   // Simpson's rule over the burst, independent of the closed form of the step means.
   constexpr int kIntervals = 200000;
   double integral = shape(0.0) + shape(burst);
-  for (int i = 1; i < kIntervals; ++i) integral += (i % 2 ? 4.0 : 2.0) * shape(burst * i / kIntervals);
+  for (int i = 1; i < kIntervals; ++i)
+    integral += (i % 2 ? 4.0 : 2.0) * shape(burst * i / kIntervals);
   integral *= burst / kIntervals / 3.0;
 
   const float cyclesPerStep = g.dt * s.frequency;

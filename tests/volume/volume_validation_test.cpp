@@ -53,7 +53,8 @@ VolumeGrid withTensors(VolumeGrid g, const CellTensor& t = {}) {
   return g;
 }
 
-LocalRelaxationCell localCell(uint64_t index, size_t poles, CellTensor chi = {0.5, 0.5, 0.5, 0, 0, 0}) {
+LocalRelaxationCell localCell(uint64_t index, size_t poles,
+                              CellTensor chi = {0.5, 0.5, 0.5, 0, 0, 0}) {
   LocalRelaxationCell c;
   c.index = index;
   c.poles.assign(poles, {chi, 0.05});
@@ -111,7 +112,8 @@ std::vector<Case> refusals() {
   const std::string interior = "Volume absorber leaves no interior";
   const std::string count = "Invalid volume material count or CFL timestep";
   const std::string local = "Local relaxation cells must be sorted, unique and nonempty";
-  const std::string passive = "Passive cell tensors require cell permittivity and an active Debye pole";
+  const std::string passive =
+      "Passive cell tensors require cell permittivity and an active Debye pole";
   const std::string sources = "Invalid volume source count or periodic drive";
   const std::string drive = "Invalid volumetric drive";
   const std::string unprepared = "Unprepared volumetric source";
@@ -128,7 +130,8 @@ std::vector<Case> refusals() {
       {"CPML on three periodic axes", v6([](auto& g) {
          g.cpml = true;
          g.periodicAxes = 7;
-       }), cpml},
+       }),
+       cpml},
       {"periodic mask 8", v4([](auto& g) { g.periodicAxes = 8; }), cpml},
       {"CPML strength 8.5", v4([](auto& g) { g.cpmlStrength = 8.5f; }), profile},
       {"CPML kappa 0.5", v4([](auto& g) { g.cpmlKappa = 0.5f; }), profile},
@@ -137,7 +140,8 @@ std::vector<Case> refusals() {
       {"a relaxation time with a plain absorber", v6([](auto& g) {
          g.poles = 1;
          g.tau[0] = 0.05f;
-       }), debyeCpml},
+       }),
+       debyeCpml},
       {"relaxation time 0", v4([](auto& g) { g.poles = 1; }), tau},
       {"an unused relaxation time NaN", v4([](auto& g) { g.tau[7] = kNaN; }), tau},
       {"three cells along x", v4([](auto& g) { g.size[0] = 3; }), dimensions},
@@ -147,26 +151,30 @@ std::vector<Case> refusals() {
       {"a periodic x axis does not exempt y", v4([](auto& g) {
          g.pmlCells = 1;
          g.periodicAxes = 1;
-       }), interior},
+       }),
+       interior},
       {"negative absorber", v4([](auto& g) { g.pmlCells = -1; }), interior},
-      {"one cell over the voxel budget", [] {
+      {"one cell over the voxel budget",
+       [] {
          VolumeGrid g;
          g.size = {385, 384, 384};
          g.spacing = {0.01f, 0.01f, 0.01f};
          return g;
-       }, "Volume exceeds the voxel budget"},
-      {"the voxel budget without cell records", [] {
+       },
+       "Volume exceeds the voxel budget"},
+      {"the voxel budget without cell records",
+       [] {
          VolumeGrid g;
          g.size = {384, 384, 384};
          g.spacing = {0.01f, 0.01f, 0.01f};
          g.dt = 0.01f;
          return g;
-       }, count},
+       },
+       count},
       {"a cell record short", v4([](auto& g) { g.cells.pop_back(); }), count},
       {"time step 0", v4([](auto& g) { g.dt = 0.0f; }), count},
-      {"time step past the Courant limit", v4([](auto& g) {
-         g.dt = float(courantLimit(g) * (1.0 + 2e-6));
-       }), count},
+      {"time step past the Courant limit",
+       v4([](auto& g) { g.dt = float(courantLimit(g) * (1.0 + 2e-6)); }), count},
       {"tensors with a plain absorber", v6([](auto& g) { g = withTensors(g); }),
        "Rotated 3D materials require CPML for absorbing boundaries"},
       {"a tensor short", tensors4([](auto& g) { g.tensors.pop_back(); }),
@@ -175,51 +183,63 @@ std::vector<Case> refusals() {
        "3D tensor eigenvalues must be at least one for this CFL bound"},
       {"tensors of 2 over edges of 1", v4([](auto& g) {
          g.tensors.assign(64, {2, 2, 2, 0, 0, 0});
-       }), "3D edge permittivity is inconsistent with cell tensors"},
+       }),
+       "3D edge permittivity is inconsistent with cell tensors"},
       {"a local cell of 18 poles", v4([](auto& g) { g.local = {localCell(0, 18)}; }),
        "Local relaxation state budget exceeded"},
       {"local cells without tensors", v4([](auto& g) { g.local = {localCell(3, 1)}; }),
        "Local relaxation requires cell tensors and CPML absorbing boundaries"},
       {"local cells in descending order", tensors4([](auto& g) {
          g.local = {localCell(5, 1), localCell(4, 1)};
-       }), local},
-      {"a local cell twice", tensors4([](auto& g) { g.local = {localCell(5, 1), localCell(5, 1)}; }),
+       }),
        local},
-      {"a local cell past the grid", tensors4([](auto& g) { g.local = {localCell(64, 1)}; }), local},
+      {"a local cell twice", tensors4([](auto& g) {
+         g.local = {localCell(5, 1), localCell(5, 1)};
+       }),
+       local},
+      {"a local cell past the grid", tensors4([](auto& g) { g.local = {localCell(64, 1)}; }),
+       local},
       {"a local cell without poles", tensors4([](auto& g) { g.local = {localCell(2, 0)}; }), local},
       {"a local relaxation time 0", tensors4([](auto& g) {
          g.local = {localCell(2, 1)};
          g.local[0].poles[0].tauNs = 0.0;
-       }), "Invalid local relaxation time"},
+       }),
+       "Invalid local relaxation time"},
       {"a local susceptibility -1e-10", tensors4([](auto& g) {
          g.local = {localCell(2, 1, {-1e-10, 0.5, 2, 0, 0, 0})};
-       }), "Local susceptibility must be positive semidefinite"},
+       }),
+       "Local susceptibility must be positive semidefinite"},
       {"a local susceptibility -1e-20", tensors4([](auto& g) {
          g.local = {localCell(2, 1, {-1e-20, 0.5, 2, 0, 0, 0})};
-       }), "Local relaxation coefficient exceeds float range"},
-      {"conductivity tensors without permittivity tensors", v4([](auto& g) {
-         g.conductivity.assign(64, kZeroCellTensor);
-       }), passive},
-      {"susceptibility tensors of an inactive time", tensors4([](auto& g) {
-         g.debye[0].assign(64, kZeroCellTensor);
-       }), passive},
+       }),
+       "Local relaxation coefficient exceeds float range"},
+      {"conductivity tensors without permittivity tensors",
+       v4([](auto& g) { g.conductivity.assign(64, kZeroCellTensor); }), passive},
+      {"susceptibility tensors of an inactive time",
+       tensors4([](auto& g) { g.debye[0].assign(64, kZeroCellTensor); }), passive},
       {"an indefinite conductivity tensor", tensors4([](auto& g) {
          g.conductivity.assign(64, kZeroCellTensor);
          g.conductivity[9].yy = -1e-11;
-       }), "Conductivity and susceptibility tensors must be positive semidefinite"},
+       }),
+       "Conductivity and susceptibility tensors must be positive semidefinite"},
       {"conductivity tensors over lossless edges", tensors4([](auto& g) {
          g.conductivity.assign(64, {0.5, 0.5, 0.5, 0, 0, 0});
-       }), "Passive edge coefficients are inconsistent with cell tensors"},
-      {"nine sources", [] {
+       }),
+       "Passive edge coefficients are inconsistent with cell tensors"},
+      {"nine sources",
+       [] {
          VolumeGrid g = driven();
          g.sources.assign(9, g.sources[0]);
          return g;
-       }, sources},
-      {"a source with a periodic x axis", [] {
+       },
+       sources},
+      {"a source with a periodic x axis",
+       [] {
          VolumeGrid g = driven();
          g.periodicAxes = 1;
          return g;
-       }, sources},
+       },
+       sources},
       {"source width 0", source8([](auto& s) { s.width = 0.0f; }), drive},
       {"negative burst", source8([](auto& s) { s.pulseCycles = -1.0f; }), drive},
       {"normalisation 0", source8([](auto& s) { s.normalisation[1] = 0.0f; }), unprepared},
@@ -235,13 +255,15 @@ std::vector<Case> refusals() {
       {"a periodic grid with an absorber cell", v4([](auto& g) {
          g.periodic = true;
          g.pmlCells = 1;
-       }), "Periodic volume cannot have a PML"},
-      {"a composite wave without the primary",
-       v4([](auto& g) { g.compositeWaves.resize(1); }), composite},
+       }),
+       "Periodic volume cannot have a PML"},
+      {"a composite wave without the primary", v4([](auto& g) { g.compositeWaves.resize(1); }),
+       composite},
       {"32 composite waves", v4([](auto& g) {
          g.illuminationEnabled = true;
          g.compositeWaves.resize(32);
-       }), composite},
+       }),
+       composite},
       {"a primary wave", v4([](auto& g) { g.illuminationEnabled = true; }), kIlluminationMissing},
       {"a susceptibility at an unused time", v4([](auto& g) { g.cells[5].debye[0][1] = 0.1f; }),
        susceptibility},
@@ -249,11 +271,13 @@ std::vector<Case> refusals() {
          g.poles = 1;
          g.tau[0] = 0.05f;
          g.cells[5].debye[0][2] = -0.1f;
-       }), susceptibility},
+       }),
+       susceptibility},
       {"conductor mask 8 before permittivity 0", v4([](auto& g) {
          g.cells[63].conductor = 8;
          g.cells[63].epsilon[0] = 0.0f;
-       }), "Invalid conductor edge mask"},
+       }),
+       "Invalid conductor edge mask"},
       {"permittivity 0.5", v4([](auto& g) { g.cells[1].epsilon[2] = 0.5f; }), material},
       {"permittivity NaN", v4([](auto& g) { g.cells[1].epsilon[0] = kNaN; }), material},
       {"conductivity -1", v4([](auto& g) { g.cells[1].sigma[1] = -1.0f; }), material},
@@ -386,25 +410,33 @@ TEST(VolumeGridIsMaterialCell, TellsVacuumFromAnyConstitutiveData) {
       {"conductor", [](VolumeGrid& g) { g.cells[9].conductor = 4; }, true},
       {"susceptibility at an unused time", [](VolumeGrid& g) { g.cells[9].debye[1][0] = 1.0f; },
        false},
-      {"susceptibility at a used time", [](VolumeGrid& g) {
+      {"susceptibility at a used time",
+       [](VolumeGrid& g) {
          g.poles = 2;
          g.cells[9].debye[1][0] = 1.0f;
-       }, true},
-      {"a tensor", [](VolumeGrid& g) {
+       },
+       true},
+      {"a tensor",
+       [](VolumeGrid& g) {
          g.tensors.assign(64, {});
          g.tensors[9].xy = 0.1;
-       }, true},
-      {"zero conductivity tensors", [](VolumeGrid& g) { g.conductivity.assign(64, kZeroCellTensor); },
-       false},
-      {"a conductivity tensor", [](VolumeGrid& g) {
+       },
+       true},
+      {"zero conductivity tensors",
+       [](VolumeGrid& g) { g.conductivity.assign(64, kZeroCellTensor); }, false},
+      {"a conductivity tensor",
+       [](VolumeGrid& g) {
          g.conductivity.assign(64, kZeroCellTensor);
          g.conductivity[9].zz = 1.0;
-       }, true},
-      {"a susceptibility tensor at a used time", [](VolumeGrid& g) {
+       },
+       true},
+      {"a susceptibility tensor at a used time",
+       [](VolumeGrid& g) {
          g.poles = 1;
          g.debye[0].assign(64, kZeroCellTensor);
          g.debye[0][9].xz = 1e-30;
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -438,7 +470,9 @@ TEST(VolumeGridBudget, OversizedGridsAreRefusedBeforeAnythingIsAllocated) {
   over.cells = 385u * 384u * 384u;
   std::vector<std::string> messages;
   const uint64_t growth = peakGrowth([&] {
-    messages.push_back(messageOf([] { makeVolumeGrid({385, 384, 384}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 0); }));
+    messages.push_back(messageOf([] {
+      makeVolumeGrid({385, 384, 384}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 0);
+    }));
     messages.push_back(messageOf([&] { allocateVolumeGrid(over, 64 * kGiB); }));
     messages.push_back(messageOf([&] { allocateVolumeGrid(maximal, 1 * kGiB); }));
   });
@@ -470,7 +504,8 @@ TEST(VolumeGridBudget, ListLengthsAreCheckedAgainstTheCellCountFirst) {
   };
   const Case cases[] = {
       {"three cells", [](auto& c) { c.size[1] = 3; }, "Invalid volume dimensions or spacing"},
-      {"a record short", [](auto& c) { c.cells = 79; }, "Invalid volume material count or CFL timestep"},
+      {"a record short", [](auto& c) { c.cells = 79; },
+       "Invalid volume material count or CFL timestep"},
       {"a tensor short", [](auto& c) { c.tensors = 79; }, "3D tensor material count mismatch"},
       {"a conductivity tensor more", [](auto& c) { c.conductivity = 81; },
        "Passive tensor cell count mismatch"},
