@@ -2,6 +2,9 @@
 // Timing helpers of the benchmarks.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace pelk {
@@ -14,7 +17,36 @@ inline double median(std::vector<double> values) {
 
 // Milliseconds on the steady clock since `start`.
 inline double since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// Calls per second of `run` after one call to warm up: the best of three rounds of at least half
+// a second each, since other work on the machine slows some rounds down.
+inline double callsPerSecond(const std::function<void()>& run) {
+  using Clock = std::chrono::steady_clock;
+  run();
+  double best = 0.0;
+  for (int round = 0; round < 3; ++round) {
+    int64_t calls = 0;
+    const auto start = Clock::now();
+    double seconds = 0.0;
+    while (seconds < 0.5) {
+      run();
+      ++calls;
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    best = std::max(best, double(calls) / seconds);
+  }
+  return best;
+}
+
+// The system's load averages: the machine may be shared, and the figures depend on it.
+inline std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 }  // namespace pelk

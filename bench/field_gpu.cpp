@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "render/field_gpu.hpp"
@@ -20,13 +21,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kBudgetMs = 8.0;
 constexpr double kRunSeconds = 3.0;
 constexpr int kMaxFrames = 600;
-
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
 
 struct Figures {
   double stepsPerSecond = 0.0;
@@ -84,7 +78,7 @@ Figures run(pelk::GlContext& context, pelk::ComputeEngine engine, int32_t n, boo
 
 int main(int argc, char** argv) {
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
-  fmt::print("Adapter: {}\nLoad average before: {}\n", context.info.renderer, loadAverage());
+  fmt::print("Adapter: {}\nLoad average before: {}\n", context.info.renderer, pelk::loadAverage());
   fmt::print("{:<8} {:<7} {:>6} {:>12} {:>14} {:>15} {:>7} {:>7} {:>10}\n", "engine", "solver",
              "N", "steps / s", "mean frame ms", "longest frame", "batch", "frames", "colour ms");
   const bool quick = argc > 1 && std::string(argv[1]) == "--cpu";
@@ -99,6 +93,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  fmt::print("Load average after: {}\n", loadAverage());
+  fmt::print("Load average after: {}\n", pelk::loadAverage());
   return 0;
 }

@@ -16,14 +16,13 @@
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
 #include "files/builtin_projects.hpp"
+#include "bench_timing.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kScalarBytesPerCell = 20.0;
-constexpr int kRounds = 3;
-constexpr double kRoundSeconds = 0.5;
 
 // Bytes read plus bytes written per second by memcpy over buffers far larger than the caches.
 double copyBandwidth(pelk::WorkerPool* pool) {
@@ -54,37 +53,19 @@ double copyBandwidth(pelk::WorkerPool* pool) {
   return best;
 }
 
-// Cell updates per second of `step` (called with the step number): the best of three rounds of
-// at least half a second each, since other work on the machine slows some rounds down.
+// Cell updates per second of `step` (called with the step number), twenty steps per call.
 double cellRate(int32_t cells, const std::function<void(int64_t)>& step) {
   int64_t n = 0;
-  for (; n < 20; ++n) step(n);
-  double best = 0.0;
-  for (int round = 0; round < kRounds; ++round) {
-    int64_t steps = 0;
-    const auto start = Clock::now();
-    double seconds = 0.0;
-    while (seconds < kRoundSeconds) {
-      for (int k = 0; k < 20; ++k, ++n, ++steps) step(n);
-      seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    best = std::max(best, double(cells) * double(cells) * double(steps) / seconds);
-  }
-  return best;
-}
-
-// The system's load averages: the machine may be shared, and the figures depend on it.
-std::string loadAverage() {
-  std::ifstream file("/proc/loadavg");
-  std::string one, five, fifteen;
-  file >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
+  const double calls = pelk::callsPerSecond([&] {
+    for (int k = 0; k < 20; ++k) step(n++);
+  });
+  return double(cells) * double(cells) * 20.0 * calls;
 }
 
 }  // namespace
 
 int main() {
-  fmt::print("load average at start: {}\n", loadAverage());
+  fmt::print("load average at start: {}\n", pelk::loadAverage());
   pelk::WorkerPool& shared = pelk::sharedWorkerPool();
   const pelk::Project project = pelk::apartmentSample();
   const double bandwidth1 = copyBandwidth(nullptr);
@@ -144,6 +125,6 @@ int main() {
                 : "");
     }
   }
-  fmt::print("load average at end: {}\n", loadAverage());
+  fmt::print("load average at end: {}\n", pelk::loadAverage());
   return 0;
 }

@@ -46,6 +46,7 @@ pelk_layer(pelk_core ${core_sources})
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/field2d/scalar_update.cpp
   ${CMAKE_SOURCE_DIR}/src/field2d/electromagnetic_update.cpp
+  ${CMAKE_SOURCE_DIR}/src/volume/tensor_operator_3d.cpp
   PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off;-fno-trapping-math")
 # The ray model tests walls in lanes of four, or eight in its AVX2 versions, with the operations of
 # its scalar tests, and takes logarithms, complex roots and quotients in the runtime's own

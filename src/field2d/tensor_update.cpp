@@ -35,7 +35,7 @@ void solveTensorFaces(const EmFrame& F) {
   const size_t count = size_t(n) * size_t(n);
   const std::vector<glm::vec4>& permittivity = F.study->permittivity;
   auto conductor = [&](size_t k) { return F.scalar[2 * k] <= 0.0f; };
-  std::vector<CellTensor> tensors(count);
+  std::vector<PlanTensor> tensors(count);
   std::vector<EdgeConstraint> mask(count);
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < n; ++i) {

@@ -19,7 +19,7 @@ bool finite(const MixtureEntry& e) {
 
 }  // namespace
 
-CellTensor inPlaneTensor(double a, double b, double thetaDeg) {
+PlanTensor inPlaneTensor(double a, double b, double thetaDeg) {
   if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(thetaDeg) || !(a > 0.0) ||
       !(b > 0.0)) {
     throw std::runtime_error("Invalid principal tensor values or orientation");
@@ -28,7 +28,7 @@ CellTensor inPlaneTensor(double a, double b, double thetaDeg) {
   return {a * c * c + b * s * s, (a - b) * s * c, a * s * s + b * c * c};
 }
 
-CellTensor interfaceMixture(const std::vector<MixtureEntry>& entries, glm::dvec2 normal) {
+PlanTensor interfaceMixture(const std::vector<MixtureEntry>& entries, glm::dvec2 normal) {
   const double length = glm::length(normal);
   if (!std::isfinite(length) || length < kMinNormal || entries.empty()) {
     throw std::invalid_argument("Invalid interface normal or empty mixture");

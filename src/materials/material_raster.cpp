@@ -104,7 +104,7 @@ struct InterfaceRecords {
   }
 };
 
-void record(CellInterface& cell, const CellTensor& t, const CellCover& cover) {
+void record(CellInterface& cell, const PlanTensor& t, const CellCover& cover) {
   auto same = [&](const MixtureEntry& e) { return e.xx == t.xx && e.xy == t.xy && e.yy == t.yy; };
   const auto found = std::find_if(cell.entries.begin(), cell.entries.end(), same);
   if (found != cell.entries.end()) {
@@ -260,7 +260,7 @@ void applyLaminates(MaterialRaster& raster, InterfaceRecords& records) {
       for (MixtureEntry& e : mixture) e.fraction /= sum;
     }
     if (mixture.size() < 2) continue;
-    const CellTensor t = interfaceMixture(mixture, cell.normal);
+    const PlanTensor t = interfaceMixture(mixture, cell.normal);
     raster.tensorXX[k] = t.xx;
     raster.tensorYY[k] = t.yy;
     raster.tensorXY[k] = t.xy;
@@ -320,7 +320,7 @@ MaterialRaster rasterizeMaterials(const Project& project, glm::vec2 origin, floa
       for (const RealPath& outline : outlines) total += coveredFraction(outline, low, width, height);
       if (total > 0.0) slot = relaxationSlot(raster, m.debyeTauNs, capacity);
     }
-    const CellTensor t = inPlaneTensor(principalA(m), principalB(m), m.tensorAngle);
+    const PlanTensor t = inPlaneTensor(principalA(m), principalB(m), m.tensorAngle);
 
     coverage.run(
         outlines, interfaces,

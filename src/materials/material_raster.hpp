@@ -6,7 +6,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "materials/cell_tensor.hpp"
+#include "materials/plan_tensor.hpp"
 #include "model/project.hpp"
 
 namespace pelk {
@@ -46,7 +46,7 @@ MaterialRaster rasterizeSquareMaterials(const Project& project, glm::vec2 origin
                                         float dy, int32_t n, bool interfaces, int32_t capacity);
 
 // In-plane tensor of principal values a, b (along the axes turned by thetaDeg degrees).
-CellTensor inPlaneTensor(double a, double b, double thetaDeg);
+PlanTensor inPlaneTensor(double a, double b, double thetaDeg);
 
 struct MixtureEntry {
   double xx = 1.0;
@@ -58,6 +58,6 @@ struct MixtureEntry {
 // The laminate of the entries stacked along `normal`: series (harmonic) mixing across the layers,
 // parallel (arithmetic) mixing along them. Throws std::invalid_argument on a bad normal, a
 // non-passive entry or fractions that do not sum to one.
-CellTensor interfaceMixture(const std::vector<MixtureEntry>& entries, glm::dvec2 normal);
+PlanTensor interfaceMixture(const std::vector<MixtureEntry>& entries, glm::dvec2 normal);
 
 }  // namespace pelk

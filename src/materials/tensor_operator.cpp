@@ -32,7 +32,7 @@ void divide(const EdgeVector& r, const EdgeVector& m, EdgeVector& z) {
 
 }  // namespace
 
-TensorOperatorGrid makeTensorOperatorGrid(int32_t n, std::vector<CellTensor>&& tensors,
+TensorOperatorGrid makeTensorOperatorGrid(int32_t n, std::vector<PlanTensor>&& tensors,
                                           std::vector<EdgeConstraint>&& mask) {
   TensorOperatorGrid grid;
   grid.n = n;
@@ -47,7 +47,7 @@ TensorOperatorGrid makeTensorOperatorGrid(int32_t n, std::vector<CellTensor>&& t
       grid.tensors.size() != static_cast<size_t>(n) * static_cast<size_t>(n)) {
     throw std::runtime_error("Invalid tensor operator grid");
   }
-  for (const CellTensor& t : grid.tensors) {
+  for (const PlanTensor& t : grid.tensors) {
     if (!std::isfinite(t.xx) || !std::isfinite(t.xy) || !std::isfinite(t.yy) || t.xx <= 0.0 ||
         t.yy <= 0.0 || t.xx * t.yy - t.xy * t.xy <= 0.0) {
       throw std::runtime_error("Material tensor must be finite, symmetric and positive definite");
@@ -66,7 +66,7 @@ EdgeVector TensorOperatorGrid::apply(const EdgeVector& u) const {
     for (int32_t col = 0; col < n; ++col) {
       const int32_t left = (col + n - 1) % n;
       const size_t c = static_cast<size_t>(row) * n + col;
-      const CellTensor& e = tensors[c];
+      const PlanTensor& e = tensors[c];
       const size_t xEdges[2] = {c, static_cast<size_t>(below) * n + col};
       const size_t yEdges[2] = {c, static_cast<size_t>(row) * n + left};
       for (size_t p : xEdges) {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "materials/cell_tensor.hpp"
+#include "materials/plan_tensor.hpp"
 
 namespace pelk {
 
@@ -24,7 +24,7 @@ struct EdgeConstraint {
 // tensor and scatters back. Symmetric, and positive definite on the free components.
 struct TensorOperatorGrid {
   int32_t n = 0;
-  std::vector<CellTensor> tensors;
+  std::vector<PlanTensor> tensors;
   std::vector<EdgeConstraint> mask;  // empty: every component free
 
   EdgeVector apply(const EdgeVector& u) const;
@@ -33,7 +33,7 @@ struct TensorOperatorGrid {
 };
 
 // Takes the tensors and the mask over (the caller's vectors are left empty) and checks them.
-TensorOperatorGrid makeTensorOperatorGrid(int32_t n, std::vector<CellTensor>&& tensors,
+TensorOperatorGrid makeTensorOperatorGrid(int32_t n, std::vector<PlanTensor>&& tensors,
                                           std::vector<EdgeConstraint>&& mask);
 
 struct TensorSolveResult {

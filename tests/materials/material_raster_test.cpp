@@ -336,7 +336,7 @@ TEST(InPlaneTensor, RotatesThePrincipalAxes) {
                         {3, 3, 17, 3, 0, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.theta);
-    const CellTensor t = inPlaneTensor(c.a, c.b, c.theta);
+    const PlanTensor t = inPlaneTensor(c.a, c.b, c.theta);
     EXPECT_NEAR(t.xx, c.xx, 1e-12);
     EXPECT_NEAR(t.xy, c.xy, 1e-12);
     EXPECT_NEAR(t.yy, c.yy, 1e-12);
@@ -349,7 +349,7 @@ TEST(InPlaneTensor, RotatesThePrincipalAxes) {
 
 TEST(InterfaceMixture, ObliqueLaminateIsSeriesAcrossAndParallelAlong) {
   const glm::dvec2 n = glm::normalize(glm::dvec2(1.0, 2.0));
-  const CellTensor t = interfaceMixture({{6, 0, 6, 0.25}, {2, 0, 2, 0.75}}, 3.0 * n);
+  const PlanTensor t = interfaceMixture({{6, 0, 6, 0.25}, {2, 0, 2, 0.75}}, 3.0 * n);
   const double across = n.x * n.x * t.xx + 2 * n.x * n.y * t.xy + n.y * n.y * t.yy;
   const glm::dvec2 s{-n.y, n.x};
   const double along = s.x * s.x * t.xx + 2 * s.x * s.y * t.xy + s.y * s.y * t.yy;

@@ -12,7 +12,7 @@
 namespace pelk {
 namespace {
 
-TensorOperatorGrid grid(int32_t n, std::vector<CellTensor> tensors,
+TensorOperatorGrid grid(int32_t n, std::vector<PlanTensor> tensors,
                         std::vector<EdgeConstraint> mask = {}) {
   return makeTensorOperatorGrid(n, std::move(tensors), std::move(mask));
 }
@@ -24,10 +24,10 @@ double dot(const EdgeVector& a, const EdgeVector& b) {
 }
 
 // A random anisotropic medium: eigenvalues 1..9 at random principal angles.
-std::vector<CellTensor> randomMedium(int32_t n, std::mt19937& rng) {
+std::vector<PlanTensor> randomMedium(int32_t n, std::mt19937& rng) {
   std::uniform_real_distribution<double> value(1.0, 9.0), angle(0.0, 3.14159);
-  std::vector<CellTensor> t(static_cast<size_t>(n) * n);
-  for (CellTensor& e : t) {
+  std::vector<PlanTensor> t(static_cast<size_t>(n) * n);
+  for (PlanTensor& e : t) {
     const double a = value(rng), b = value(rng), th = angle(rng);
     const double c = std::cos(th), s = std::sin(th);
     e = {a * c * c + b * s * s, (a - b) * s * c, a * s * s + b * c * c};
@@ -51,7 +51,7 @@ TEST(TensorOperator, EnergyIsTheCellAverageOfTheTensorForm) {
   double energy = 0.0;
   for (int32_t row = 0; row < n; ++row) {
     for (int32_t col = 0; col < n; ++col) {
-      const CellTensor& e = g.tensors[row * n + col];
+      const PlanTensor& e = g.tensors[row * n + col];
       for (int32_t p : {row * n + col, ((row + n - 1) % n) * n + col}) {
         for (int32_t q : {row * n + col, row * n + (col + n - 1) % n}) {
           const double ex = u[p].x, ey = u[q].y;
@@ -67,7 +67,7 @@ TEST(TensorOperator, EnergyIsTheCellAverageOfTheTensorForm) {
 
 TEST(TensorOperator, IdentityMediumIsTheIdentity) {
   const int32_t n = 4;
-  const TensorOperatorGrid g = grid(n, std::vector<CellTensor>(n * n));
+  const TensorOperatorGrid g = grid(n, std::vector<PlanTensor>(n * n));
   std::mt19937 rng(1);
   const EdgeVector rhs = randomField(n * n, rng);
   const EdgeVector out = g.apply(rhs);
@@ -84,7 +84,7 @@ TEST(TensorOperator, IdentityMediumIsTheIdentity) {
 TEST(TensorOperator, NeighboursWrapAroundTheGrid) {
   // The x edge of the last row lies between the last and the first row.
   const int32_t n = 3;
-  std::vector<CellTensor> t(n * n);
+  std::vector<PlanTensor> t(n * n);
   for (int32_t col = 0; col < n; ++col) t[col] = {3.0, 1.0, 2.0};  // first row only
   const TensorOperatorGrid g = grid(n, std::move(t));
   const EdgeVector m = g.preconditioner();
@@ -106,9 +106,9 @@ TEST(TensorOperator, NeighboursWrapAroundTheGrid) {
 TEST(TensorSolve, UniformFieldInAUniformMediumIsTheLocalConstitutiveInverse) {
   // D = (E + L) e for a uniform e, so a uniform D gives e = (E + L)^-1 D in every cell.
   const int32_t n = 6;
-  const CellTensor e{4.0, 1.5, 2.0};
+  const PlanTensor e{4.0, 1.5, 2.0};
   const double lx = 0.3, ly = 0.7, dx = 1.0, dy = -2.0;
-  const TensorOperatorGrid g = grid(n, std::vector<CellTensor>(n * n, e));
+  const TensorOperatorGrid g = grid(n, std::vector<PlanTensor>(n * n, e));
   const EdgeVector loss(n * n, EdgeValue{lx, ly});
   const EdgeVector rhs(n * n, EdgeValue{dx, dy});
   const TensorSolveResult s = solveTensorConstitutive(g, loss, rhs, 1e-10, 256);
@@ -151,7 +151,7 @@ TEST(TensorSolve, RandomMediumConvergesToItsKnownSolution) {
 }
 
 TEST(TensorSolve, ZeroRightHandSideReturnsAtOnce) {
-  const TensorOperatorGrid g = grid(2, std::vector<CellTensor>(4, CellTensor{2.0, 0.5, 3.0}));
+  const TensorOperatorGrid g = grid(2, std::vector<PlanTensor>(4, PlanTensor{2.0, 0.5, 3.0}));
   const TensorSolveResult s = solveTensorConstitutive(g, EdgeVector(4), EdgeVector(4), 1e-10, 1);
   EXPECT_EQ(s.iterations, 0);
   EXPECT_EQ(s.residual, 0.0);
@@ -172,18 +172,18 @@ TEST(TensorSolve, NeverReportsATrueResidualAboveTwiceTheTolerance) {
 }
 
 TEST(TensorOperator, BadGridsAreRefused) {
-  const CellTensor id{};
+  const PlanTensor id{};
   struct Case {
     const char* name;
     int32_t n;
-    std::vector<CellTensor> tensors;
+    std::vector<PlanTensor> tensors;
     size_t maskSize;
     const char* message;
   };
   const Case cases[] = {
       {"n = 1", 1, {id}, 0, "Invalid tensor operator grid"},
-      {"n = 4097", 4097, std::vector<CellTensor>(4, id), 0, "Invalid tensor operator grid"},
-      {"n x n - 1 tensors", 3, std::vector<CellTensor>(8, id), 0, "Invalid tensor operator grid"},
+      {"n = 4097", 4097, std::vector<PlanTensor>(4, id), 0, "Invalid tensor operator grid"},
+      {"n x n - 1 tensors", 3, std::vector<PlanTensor>(8, id), 0, "Invalid tensor operator grid"},
       {"mask size before grid size", 1, {id}, 2, "Tensor constraint size mismatch"},
       {"singular tensor", 2, {id, id, {2.0, 2.0, 2.0}, id}, 4,
        "Material tensor must be finite, symmetric and positive definite"},
@@ -191,22 +191,22 @@ TEST(TensorOperator, BadGridsAreRefused) {
        "Material tensor must be finite, symmetric and positive definite"},
       {"NaN xy", 2, {id, id, id, {1.0, NAN, 1.0}}, 0,
        "Material tensor must be finite, symmetric and positive definite"},
-      {"valid", 2, std::vector<CellTensor>(4, id), 4, ""},
+      {"valid", 2, std::vector<PlanTensor>(4, id), 4, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<CellTensor> tensors = c.tensors;
+    std::vector<PlanTensor> tensors = c.tensors;
     std::vector<EdgeConstraint> mask(c.maskSize);
     EXPECT_EQ(errorMessage<std::runtime_error>([&] { makeTensorOperatorGrid(c.n, std::move(tensors), std::move(mask)); }),
               c.message);
     EXPECT_TRUE(tensors.empty());
   }
-  const TensorOperatorGrid g = grid(2, std::vector<CellTensor>(4));
+  const TensorOperatorGrid g = grid(2, std::vector<PlanTensor>(4));
   EXPECT_EQ(errorMessage<std::runtime_error>([&] { g.apply(EdgeVector(3)); }), "Tensor vector size mismatch");
 }
 
 TEST(TensorSolve, BadArgumentsAreRefused) {
-  const TensorOperatorGrid g = grid(2, std::vector<CellTensor>(4));
+  const TensorOperatorGrid g = grid(2, std::vector<PlanTensor>(4));
   const EdgeVector four(4, EdgeValue{1.0, 1.0});
   EdgeVector negativeLoss = four;
   negativeLoss[2].y = -1.0;

@@ -1,0 +1,128 @@
+#pragma once
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "volume/cell_tensor.hpp"
+
+namespace pelk {
+
+constexpr int32_t kMinVolumeCellsPerAxis = 4;
+constexpr int32_t kMaxVolumeCellsPerAxis = 2048;
+constexpr uint64_t kVolumeVoxelBudget = 56623104;  // 384^3 cells
+constexpr uint32_t kMaxVolumePoles = 8;
+constexpr size_t kMaxVolumeSources = 8;
+constexpr size_t kMaxCompositeWaves = 31;
+
+// The constitutive record of one cell: its own x, y and z electric edges. 31 four-byte values,
+// the layout the solvers upload.
+struct VolumeCellMaterial {
+  std::array<float, 3> epsilon{1.0f, 1.0f, 1.0f};  // relative permittivity, >= 1
+  std::array<float, 3> sigma{0.0f, 0.0f, 0.0f};    // S/m
+  uint32_t conductor = 0;  // perfect-conductor edges: bit 0 x, bit 1 y, bit 2 z
+  std::array<std::array<float, 3>, kMaxVolumePoles> debye{};  // susceptibility per relaxation time
+
+  bool operator==(const VolumeCellMaterial&) const = default;
+};
+static_assert(sizeof(VolumeCellMaterial) == 31 * 4);
+
+struct LocalRelaxationPole {
+  CellTensor susceptibility = kZeroCellTensor;  // positive semidefinite
+  double tauNs = 1.0;
+};
+
+// A cell with relaxation terms of its own, beyond the grid's shared relaxation times.
+struct LocalRelaxationCell {
+  uint64_t index = 0;  // linear cell index, x fastest
+  std::vector<LocalRelaxationPole> poles;  // 1 to 17
+};
+
+// One incident wave, Re{E0 exp(i(2 pi f t - k . r))}.
+struct VolumeIllumination {
+  int32_t axis = 0;            // sheet wave: the sheet's normal axis; evanescent wave: decay axis
+  double sheetPosition = 0.0;  // cells along axis
+  double frequency = 1.0;      // GHz
+  double rampCycles = 0.0;     // carrier cycles, 0: no ramp
+  std::array<std::complex<double>, 3> wavevector{};    // rad/m; imaginary part: growth rate
+  std::array<std::complex<double>, 3> polarization{};  // E0 at the phase reference
+  bool closed = false;  // injected through the closed box below, else a sheet wave
+  std::array<double, 3> boxLow{};   // cells, whole numbers plus 0.25
+  std::array<double, 3> boxHigh{};
+};
+
+enum class VolumeCurrentProfile : int32_t { Gaussian = 0, FiniteBox = 1 };
+
+// One impressed electric current source, 21 four-byte values.
+struct VolumeSource {
+  std::array<float, 3> position{};       // m, grid frame (cell index i at i x spacing)
+  std::array<float, 3> orientation{};    // unit once installed
+  std::array<float, 3> normalisation{};  // per component, > 0 once installed
+  float width = 0.0f;                    // m, Gaussian standard deviation
+  float amplitude = 0.0f;                // current moment
+  float frequency = 0.0f;                // GHz
+  float phase = 0.0f;                    // rad
+  float pulseCycles = 0.0f;              // carrier cycles of the burst, 0: continuous
+  VolumeCurrentProfile profile = VolumeCurrentProfile::Gaussian;
+  std::array<int32_t, 3> boxLow{};   // finite box: lowest cell per axis
+  std::array<int32_t, 3> boxHigh{};  // finite box: highest cell per axis
+};
+static_assert(sizeof(VolumeSource) == 21 * 4);
+
+// The frozen description of one local volume on a Yee grid. Validate it with
+// validateVolumeGrid; consumers never change it while they run.
+struct VolumeGrid {
+  std::array<int32_t, 3> size{0, 0, 0};
+  std::array<float, 3> spacing{0.0f, 0.0f, 0.0f};  // m
+  float dt = 0.0f;                                 // ns
+  bool periodic = false;                           // all three axes
+  VolumeIllumination illumination;
+  bool illuminationEnabled = false;
+  std::vector<VolumeIllumination> compositeWaves;
+  uint32_t periodicAxes = 0;  // bit a: axis a periodic
+  int32_t pmlCells = 0;
+  bool cpml = false;
+  float cpmlFrequency = 1.0f;  // GHz
+  float cpmlStrength = 0.6f;
+  float cpmlKappa = 1.0f;
+  float cpmlShift = 0.05f;  // of the reference angular frequency
+  float adiabatic = 0.0f;   // 0: off
+  uint32_t poles = 0;
+  std::array<float, kMaxVolumePoles> tau{};  // ns
+  std::vector<VolumeCellMaterial> cells;     // x fastest, then y, then z
+  std::vector<VolumeSource> sources;
+  std::vector<CellTensor> tensors;       // relative permittivity: empty or one per cell
+  std::vector<CellTensor> conductivity;  // S/m: empty or one per cell
+  std::array<std::vector<CellTensor>, kMaxVolumePoles> debye;  // each empty or one per cell
+  std::vector<LocalRelaxationCell> local;  // sorted by index, unique
+
+  // True when cell `index` differs from vacuum anywhere in the constitutive data (exact
+  // comparisons). Throws std::out_of_range for an index beyond the cells.
+  bool isMaterialCell(uint64_t index) const;
+
+  // The profile weight of `source` on the electric edge of component c of `cell`.
+  double currentProfileWeight(const VolumeSource& source, const std::array<int32_t, 3>& cell,
+                              int c) const;
+
+  // Throws std::runtime_error unless the stored `sigma` (pole -1) or `debye`[pole] edge values
+  // are those that the passive tensor list implies. An empty list passes.
+  void checkPassiveEdgeCoefficients(const std::vector<CellTensor>& passive, int pole) const;
+};
+
+// The effective periodic flag of axis a (all three when `periodic` is set).
+bool isPeriodicAxis(const VolumeGrid& grid, int axis);
+std::array<bool, 3> periodicFlags(const VolumeGrid& grid);
+uint64_t volumeCellCount(const VolumeGrid& grid);
+// Every cell's perfect-conductor mask, in cell order.
+std::vector<uint32_t> conductorMasks(const VolumeGrid& grid);
+
+// Throws std::runtime_error with the first violated rule's sentence (std::invalid_argument for
+// the tensor operator's and the local relaxation's own rules). Touches nothing.
+void validateVolumeGrid(const VolumeGrid& grid);
+
+// A validated uniform grid of one background permittivity, time step 0.95 of the Courant limit.
+// The host memory is checked before the cell list is allocated.
+VolumeGrid makeVolumeGrid(const std::array<int32_t, 3>& size, const std::array<float, 3>& spacing,
+                          float background, bool periodic, int32_t pmlCells);
+
+}  // namespace pelk

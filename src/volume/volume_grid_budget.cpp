@@ -1,0 +1,78 @@
+#include "volume/volume_grid_budget.hpp"
+
+#include <stdexcept>
+
+#include "platform/sysinfo.hpp"
+#include "volume/local_relaxation.hpp"
+
+namespace pelk {
+namespace {
+
+// Of the available memory, what a grid may take: the volume build leaves the same margin.
+constexpr double kUsableMemoryShare = 0.8;
+// A tensor operator holds a tensor, three edge flags and three diagonal entries per cell.
+constexpr uint64_t kOperatorBytesPerCell =
+    sizeof(CellTensor) + sizeof(std::array<bool, 3>) + sizeof(std::array<double, 3>);
+
+uint64_t claimedCells(const VolumeGridClaim& claim) {
+  uint64_t cells = 1;
+  for (int32_t n : claim.size) {
+    if (n < kMinVolumeCellsPerAxis || n > kMaxVolumeCellsPerAxis)
+      throw std::runtime_error("Invalid volume dimensions or spacing");
+    cells *= uint64_t(n);
+  }
+  return cells;
+}
+
+bool emptyOrOnePerCell(uint64_t length, uint64_t cells) { return length == 0 || length == cells; }
+
+}  // namespace
+
+uint64_t volumeGridHostBytes(const VolumeGridClaim& claim) {
+  uint64_t tensorLists = claim.tensors + claim.conductivity;
+  for (uint64_t n : claim.debye) tensorLists += n;
+  uint64_t bytes = claim.cells * sizeof(VolumeCellMaterial) + tensorLists * sizeof(CellTensor) +
+                   claim.localCells * sizeof(LocalRelaxationCell) +
+                   claim.localPoles * sizeof(LocalRelaxationPole);
+  // Validation builds the permittivity operator, and one passive operator at a time beside it.
+  if (claim.tensors != 0)
+    bytes += (tensorLists > claim.tensors ? 2 : 1) * claim.tensors * kOperatorBytesPerCell;
+  return bytes;
+}
+
+void checkVolumeGridClaim(const VolumeGridClaim& claim, uint64_t availableBytes) {
+  const uint64_t cells = claimedCells(claim);
+  if (cells > kVolumeVoxelBudget) throw std::runtime_error("Volume exceeds the voxel budget");
+  if (claim.cells != cells)
+    throw std::runtime_error("Invalid volume material count or CFL timestep");
+  if (!emptyOrOnePerCell(claim.tensors, cells))
+    throw std::invalid_argument("3D tensor material count mismatch");
+  if (!emptyOrOnePerCell(claim.conductivity, cells))
+    throw std::runtime_error("Passive tensor cell count mismatch");
+  for (uint64_t n : claim.debye)
+    if (!emptyOrOnePerCell(n, cells))
+      throw std::runtime_error("Passive tensor cell count mismatch");
+  if (claim.localCells > cells)
+    throw std::invalid_argument("Local relaxation cells must be sorted, unique and nonempty");
+  if (claim.localPoles > kMaxLocalRelaxationRecords / kLocalRecordsPerPole)
+    throw std::invalid_argument("Local relaxation state budget exceeded");
+  if (availableBytes != 0 &&
+      double(volumeGridHostBytes(claim)) > kUsableMemoryShare * double(availableBytes))
+    throw std::runtime_error("Volume exceeds the available memory");
+}
+
+VolumeGrid allocateVolumeGrid(const VolumeGridClaim& claim, uint64_t availableBytes) {
+  checkVolumeGridClaim(claim, availableBytes);
+  VolumeGrid grid;
+  grid.size = claim.size;
+  grid.cells.resize(claim.cells);
+  grid.tensors.resize(claim.tensors);
+  grid.conductivity.resize(claim.conductivity);
+  for (size_t k = 0; k < kMaxVolumePoles; ++k) grid.debye[k].resize(claim.debye[k]);
+  grid.local.reserve(claim.localCells);
+  return grid;
+}
+
+uint64_t availableHostBytes() { return systemMemory().availableBytes; }
+
+}  // namespace pelk

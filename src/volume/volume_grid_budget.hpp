@@ -1,0 +1,36 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "volume/volume_grid.hpp"
+
+namespace pelk {
+
+// What a stored grid claims before its lists are read: the cell counts and every list's length.
+struct VolumeGridClaim {
+  std::array<int32_t, 3> size{0, 0, 0};
+  uint64_t cells = 0;
+  uint64_t tensors = 0;
+  uint64_t conductivity = 0;
+  std::array<uint64_t, kMaxVolumePoles> debye{};
+  uint64_t localCells = 0;
+  uint64_t localPoles = 0;  // over all local cells
+};
+
+// Host bytes the claimed grid takes, with the tensor operators its validation builds.
+uint64_t volumeGridHostBytes(const VolumeGridClaim& claim);
+
+// Refuses a claim before anything is allocated, in this order: the cell counts per axis, the
+// voxel budget, the list lengths against the cell count, the local relaxation budget, then the
+// memory (more than 80 % of `availableBytes`; 0 means unknown and skips that test). The sentences
+// are those the grid's validation gives for the same fault.
+void checkVolumeGridClaim(const VolumeGridClaim& claim, uint64_t availableBytes);
+
+// A grid whose lists have the claimed lengths (default records), allocated only after
+// checkVolumeGridClaim passed; the reader fills it and validates it.
+VolumeGrid allocateVolumeGrid(const VolumeGridClaim& claim, uint64_t availableBytes);
+
+// The host memory the platform reports as available now (0 when it cannot tell).
+uint64_t availableHostBytes();
+
+}  // namespace pelk
