@@ -137,11 +137,11 @@ CausalPalette makeCausalPalette(const CausalMaterial& material, std::span<const 
   if (material.poleCount > kMaxCausalPoles || times.size() > kMaxGridRelaxationTimes) {
     invalid("Invalid causal palette size");
   }
-  const double epsMin = symmetricTensorEigenvalues(material.permittivity)[0];
+  const double epsMin = tensorEigenvalues(material.permittivity)[0];
   if (!std::isfinite(epsMin) || !(epsMin > 0.0)) {
     invalid("Causal palette needs positive instantaneous permittivity");
   }
-  if (symmetricTensorEigenvalues(material.conductivity)[0] < -kConductivityTolerance) {
+  if (tensorEigenvalues(material.conductivity)[0] < -kConductivityTolerance) {
     invalid("Causal palette needs passive conductivity");
   }
   CausalPalette palette;
@@ -149,7 +149,7 @@ CausalPalette makeCausalPalette(const CausalMaterial& material, std::span<const 
   palette.conductivity = material.conductivity;
   for (uint32_t i = 0; i < material.poleCount; ++i) {
     const SymmetricTensor& chi = material.susceptibility[i];
-    const std::array<double, 3> values = symmetricTensorEigenvalues(chi);
+    const std::array<double, 3> values = tensorEigenvalues(chi);
     const double chiMax = values[2];
     if (!std::isfinite(chiMax) || chiMax < 0.0 ||
         values[0] < -kSusceptibilityTolerance * std::max(chiMax, 1.0)) {

@@ -83,7 +83,7 @@ SymmetricTensor uniaxialTensor(const glm::dvec3& n, double t, double m) {
           d * n.y * n.z};
 }
 
-std::array<double, 3> symmetricTensorEigenvalues(const SymmetricTensor& t) {
+std::array<double, 3> tensorEigenvalues(const SymmetricTensor& t) {
   if (!allFinite(t)) throw std::invalid_argument("Nonfinite dielectric tensor");
   double a[3][3] = {{t.xx, t.xy, t.xz}, {t.xy, t.yy, t.yz}, {t.xz, t.yz, t.zz}};
   double scale = 0.0;

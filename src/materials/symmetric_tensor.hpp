@@ -13,6 +13,8 @@ struct SymmetricTensor {
   double xy = 0.0;
   double xz = 0.0;
   double yz = 0.0;
+
+  bool operator==(const SymmetricTensor&) const = default;
 };
 
 constexpr SymmetricTensor kZeroTensor{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -60,6 +62,6 @@ SymmetricTensor uniaxialTensor(const glm::dvec3& n, double t, double m);
 // The three eigenvalues in ascending order, by at most 32 Jacobi rotations of the largest
 // off-diagonal entry on the tensor scaled by its largest component. Throws
 // std::invalid_argument "Nonfinite dielectric tensor" for a non-finite component.
-std::array<double, 3> symmetricTensorEigenvalues(const SymmetricTensor& t);
+std::array<double, 3> tensorEigenvalues(const SymmetricTensor& t);
 
 }  // namespace pelk

@@ -22,11 +22,11 @@ constexpr size_t kMaxIntrinsicTimes = 8;
 
 [[noreturn]] void invalid(const char* message) { throw std::invalid_argument(message); }
 
-double largestEigenvalue(const SymmetricTensor& t) { return symmetricTensorEigenvalues(t)[2]; }
+double largestEigenvalue(const SymmetricTensor& t) { return tensorEigenvalues(t)[2]; }
 
 // Eigenvalues in [lower, 1e6], allowing a relative 1e-12 below lower.
 bool passiveWithin(const SymmetricTensor& t, double lower) {
-  const std::array<double, 3> values = symmetricTensorEigenvalues(t);
+  const std::array<double, 3> values = tensorEigenvalues(t);
   return values[0] >= lower - kPassiveTolerance * std::max(values[2], 1.0) &&
          values[2] <= kMaxInterfaceValue;
 }
@@ -87,7 +87,7 @@ SymmetricTensor positivePart(const SymmetricTensor& r) {
 
 // Adds a full-tensor term; z is the scale its rounding is measured against.
 void addTensorTerm(CausalMaterial& material, SymmetricTensor r, double tauNs, double z) {
-  const std::array<double, 3> values = symmetricTensorEigenvalues(r);
+  const std::array<double, 3> values = tensorEigenvalues(r);
   const double scale = std::max(z, largestAbsComponent(r));
   if (!std::isfinite(values[2]) || values[0] < -kResidueRounding * scale || !std::isfinite(tauNs) ||
       !(tauNs > 0.0)) {
@@ -127,7 +127,7 @@ void addTensorMode(TensorModes& t, double beta, const SymmetricTensor& p, const 
 
 void checkConductingTensor(const SymmetricTensor& tensor, double lower) {
   if (!allFinite(tensor)) invalid("Nonfinite conducting-interface tensor");
-  const std::array<double, 3> values = symmetricTensorEigenvalues(tensor);
+  const std::array<double, 3> values = tensorEigenvalues(tensor);
   if (values[0] < lower - kPassiveTolerance * std::max(values[2], 1.0)) {
     invalid("Nonpassive conducting-interface tensor");
   }

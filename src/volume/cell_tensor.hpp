@@ -1,20 +1,11 @@
 #pragma once
+#include "materials/symmetric_tensor.hpp"
 
 namespace pelk {
 
-// A symmetric 3 x 3 material tensor of one cell; the full matrix has the rows (xx, xy, xz),
-// (xy, yy, yz), (xz, yz, zz). The default is the identity.
-struct CellTensor {
-  double xx = 1.0;
-  double yy = 1.0;
-  double zz = 1.0;
-  double xy = 0.0;
-  double xz = 0.0;
-  double yz = 0.0;
+// A cell's symmetric 3 x 3 material tensor is the materials' symmetric tensor (identity default).
+using CellTensor = SymmetricTensor;
 
-  bool operator==(const CellTensor&) const = default;
-};
-
-inline constexpr CellTensor kZeroCellTensor{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+inline constexpr CellTensor kZeroCellTensor = kZeroTensor;
 
 }  // namespace pelk

@@ -11,8 +11,6 @@ namespace {
 using Matrix = std::array<std::array<double, 3>, 3>;
 using Vector = std::array<double, 3>;
 
-constexpr int kMaxJacobiRotations = 32;
-constexpr double kJacobiZero = 1e-15;
 constexpr double kShortestDirection = 1e-12;
 
 Matrix fullMatrix(const CellTensor& t) {
@@ -40,43 +38,6 @@ bool unitVector(const Vector& v, Vector& unit) {
 }
 
 }  // namespace
-
-std::array<double, 3> tensorEigenvalues(const CellTensor& t) {
-  for (double v : {t.xx, t.yy, t.zz, t.xy, t.xz, t.yz})
-    if (!std::isfinite(v)) throw std::invalid_argument("Nonfinite dielectric tensor");
-  Matrix a = fullMatrix(t);
-  double scale = 0.0;
-  for (const auto& row : a)
-    for (double v : row) scale = std::max(scale, std::fabs(v));
-  if (scale == 0.0) return {0.0, 0.0, 0.0};
-  for (auto& row : a)
-    for (double& v : row) v /= scale;
-  constexpr int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
-  for (int rotation = 0; rotation < kMaxJacobiRotations; ++rotation) {
-    int p = 0, q = 1;
-    for (const auto& pair : kPairs) {
-      if (std::fabs(a[pair[0]][pair[1]]) > std::fabs(a[p][q])) {
-        p = pair[0];
-        q = pair[1];
-      }
-    }
-    const double apq = a[p][q];
-    if (std::fabs(apq) < kJacobiZero) break;
-    const double theta = std::atan2(2.0 * apq, a[q][q] - a[p][p]) / 2.0;
-    const double c = std::cos(theta), s = std::sin(theta);
-    const double app = a[p][p], aqq = a[q][q];
-    a[p][p] = c * c * app - 2.0 * s * c * apq + s * s * aqq;
-    a[q][q] = s * s * app + 2.0 * s * c * apq + c * c * aqq;
-    a[p][q] = a[q][p] = 0.0;
-    const int r = 3 - p - q;
-    const double arp = a[r][p], arq = a[r][q];
-    a[r][p] = a[p][r] = c * arp - s * arq;
-    a[r][q] = a[q][r] = s * arp + c * arq;
-  }
-  std::array<double, 3> values{a[0][0] * scale, a[1][1] * scale, a[2][2] * scale};
-  std::sort(values.begin(), values.end());
-  return values;
-}
 
 CellTensor rotatePrincipalTensor(const std::array<double, 3>& values,
                                  const std::array<double, 3>& axis, double angleDeg) {

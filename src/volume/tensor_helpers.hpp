@@ -5,10 +5,6 @@
 
 namespace pelk {
 
-// Eigenvalues in ascending order (Jacobi rotations on the scaled matrix, at most 32). Throws
-// std::invalid_argument "Nonfinite dielectric tensor".
-std::array<double, 3> tensorEigenvalues(const CellTensor& t);
-
 // R diag(values) R^T with R the rotation by `angleDeg` about `axis` (any length).
 CellTensor rotatePrincipalTensor(const std::array<double, 3>& values,
                                  const std::array<double, 3>& axis, double angleDeg);

@@ -157,7 +157,7 @@ TEST(CausalPalette, MovesTermsOntoTheListWithinItsErrorBound) {
     onList.susceptibility[j] = p.susceptibility[j];
     onList.tauNs[j] = times[j];
   }
-  const double epsMin = symmetricTensorEigenvalues(m.permittivity)[0];
+  const double epsMin = tensorEigenvalues(m.permittivity)[0];
   double worst = 0.0;
   for (int k = 0; k <= 2000; ++k) {
     const double w = std::pow(10.0, -2.0 + 5.0 * k / 2000.0);

@@ -38,11 +38,11 @@ TEST(SymmetricTensor, EigenvaluesAscendWhateverTheAxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::array<double, 3> values = symmetricTensorEigenvalues(c.tensor);
+    const std::array<double, 3> values = tensorEigenvalues(c.tensor);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(values[i], c.values[i], 1e-13 * std::abs(c.values[2]));
   }
   EXPECT_EQ(errorMessage<std::invalid_argument>([] {
-              symmetricTensorEigenvalues({1.0, 1.0, 1.0, 0.0, NAN, 0.0});
+              tensorEigenvalues({1.0, 1.0, 1.0, 0.0, NAN, 0.0});
             }),
             "Nonfinite dielectric tensor");
 }

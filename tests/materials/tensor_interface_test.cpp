@@ -184,7 +184,7 @@ TEST(TensorInterface, RoundingSizedNegativeResiduesAreProjected) {
   EXPECT_NEAR(projected.susceptibility[0].xx, 1.0, 1e-15);
   EXPECT_GE(projected.susceptibility[0].zz, 0.0);
   EXPECT_LE(projected.susceptibility[0].zz, 1e-15);
-  EXPECT_GE(symmetricTensorEigenvalues(projected.susceptibility[0])[0], 0.0);
+  EXPECT_GE(tensorEigenvalues(projected.susceptibility[0])[0], 0.0);
   EXPECT_EQ(errorMessage<std::runtime_error>([&] { alone(-1e-13); }),
             "Tensor interface residue lost passivity");
 }
