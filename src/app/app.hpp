@@ -716,6 +716,10 @@ struct App {
   void uncertaintyPanel();
   void placementPanel();
   void roomReportPanel();
+  // "Export PDF": asks for the file and writes the coverage report of the rooms study; the
+  // outcome is the exploration window's status line.
+  void exportCoverageReport();
+  void saveCoverageReport(const std::filesystem::path& target);
   // Selects ranking row `index` and shows its map, computed when none is kept and the plan still
   // matches the search (src/app/app_placement.cpp).
   void previewPlacementCandidate(int32_t index);

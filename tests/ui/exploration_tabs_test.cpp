@@ -9,13 +9,14 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/exploration_fixtures.hpp"
-#include "app/exploration_pending.hpp"
 #include "app/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "i18n/labels.hpp"
+#include "platform/pdf_inspect.hpp"
 #include "radio/room_coverage.hpp"
+#include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk {
@@ -344,8 +345,23 @@ TEST_F(ExplorationTabs, RoomsAreRatedAgainstTheTargetAndSelectedInTheTableOrOnTh
   ui.click(onMap);
   EXPECT_EQ(s().selectedRoom, -1);
 
+  // "Export PDF" asks for a PDF file name and writes the report there.
+  test::TempFolder folder;
+  std::vector<FileDialogRequest> asked;
+  a.dialogs.fileDialog = [&](const FileDialogRequest& request) {
+    asked.push_back(request);
+    return std::optional<std::filesystem::path>(folder.path / "rooms.pdf");
+  };
   ui.clickItem("Export PDF", kTitle);
-  EXPECT_EQ(s().status, kCoverageReportMissing);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].save);
+  EXPECT_EQ(asked[0].proposed, "PELK.pdf");
+  ASSERT_EQ(asked[0].filters.size(), 1u);
+  EXPECT_EQ(asked[0].filters[0].pattern, "*.pdf");
+  EXPECT_EQ(s().status, "PDF report saved.");
+  const PdfDocumentInfo pdf = inspectPdf(folder.path / "rooms.pdf");
+  EXPECT_TRUE(pdf.readable);
+  EXPECT_EQ(pdf.pages.size(), 2u);
   s().status = "Ready";
   EXPECT_FALSE(warned());
   s().roomHeight += 0.01f;  // a new height makes the result stale: no report
@@ -353,6 +369,7 @@ TEST_F(ExplorationTabs, RoomsAreRatedAgainstTheTargetAndSelectedInTheTableOrOnTh
   EXPECT_TRUE(warned());
   ui.clickItem("Export PDF", kTitle);
   EXPECT_EQ(s().status, "Ready");
+  EXPECT_EQ(asked.size(), 1u);
 
   // The height stays between 0.1 m and the ceiling.
   typeInto("Study height / m", "7", true);
