@@ -1,14 +1,12 @@
 #include "export/report_pdf.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "export/run_length.hpp"
+#include "file_size_limit.hpp"
 #include "message_of.hpp"
 #include "platform/pdf_inspect.hpp"
 #include "platform/safe_file.hpp"
@@ -88,16 +86,8 @@ TEST(ReportPdf, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   TempFolder folder;
   const fs::path target = folder.path / "report.pdf";
   replaceFileSafely(target, "previous report");
-  // A file-size limit makes the write itself fail, for root as for anyone.
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const std::string message = messageOf([&] { writeReportPdf({whitePage()}, target); });
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  const std::string message = test::withFileSizeLimit(
+      4096, [&] { return messageOf([&] { writeReportPdf({whitePage()}, target); }); });
   EXPECT_EQ(message, kPdfCannotSave);
   EXPECT_EQ(readFileBytes(target, 100), "previous report");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"report.pdf"});
