@@ -64,6 +64,9 @@ if(TARGET pelk_shader_table)
 endif()
 
 pelk_layer(pelk_ui ${ui_sources})
+# The brochure capture writes into the source tree's brochure folder.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/brochure_capture.cpp PROPERTIES
+  COMPILE_DEFINITIONS PELK_BROCHURE_FOLDER="${CMAKE_SOURCE_DIR}/docs/brochure-1.1-fr")
 target_link_libraries(pelk_ui PUBLIC pelk_gpu pelk_imgui_sdl)
 
 add_executable(pelk ${CMAKE_SOURCE_DIR}/src/app/main.cpp)

@@ -716,6 +716,10 @@ struct App {
   void uncertaintyPanel();
   void placementPanel();
   void roomReportPanel();
+  // "Export PDF": asks for the file and writes the coverage report of the rooms study; the
+  // outcome is the exploration window's status line.
+  void exportCoverageReport();
+  void saveCoverageReport(const std::filesystem::path& target);
   // Selects ranking row `index` and shows its map, computed when none is kept and the plan still
   // matches the search (src/app/app_placement.cpp).
   void previewPlacementCandidate(int32_t index);
@@ -849,6 +853,15 @@ struct App {
   // The "Dimensions & notes" section of the sidebar.
   void dimensionsPanel();
 
+  // The brochure capture run (src/ui/brochure_capture.cpp): before each frame its stage is set
+  // up and the windows placed, `frame` held back while a study or the wave field is not ready;
+  // after the frame, on step 14 of a stage, its screenshot, layout and render files are written
+  // under `brochureFolder` (a file that cannot be written throws).
+  void driveBrochureCapture(int32_t& frame);
+  void captureBrochureFrame(int32_t frame);
+  // The current project as a French showcase scene under that title.
+  void brochureShowcase(const std::string& title);
+
   // The material and furniture editors of the selection panel and the furniture library
   // (src/ui/layer_ui.cpp, obstacle_ui.cpp, furniture_library.cpp, furniture_pictograms.cpp). The
   // library is `furnitureLibrary` above, open while `furnitureLibraryOpen` is set; a tile arms
@@ -881,5 +894,7 @@ bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPo
 
 // Process-wide shell state used on the interface thread only.
 extern bool helpWindowOpen;
+// Where the brochure capture writes: the source tree's "docs/brochure-1.1-fr" of this build.
+extern std::filesystem::path brochureFolder;
 
 }  // namespace pelk

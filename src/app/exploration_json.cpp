@@ -5,7 +5,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/exploration_pending.hpp"
 #include "files/coverage_snapshot_json.hpp"
 #include "files/json_members.hpp"
 #include "files/workspace_limits.hpp"

@@ -14,6 +14,8 @@
 namespace pelk {
 namespace {
 
+constexpr const char* kBrochureCaptureOption = "--ui-test-brochure11";
+
 // Drains the window's events; true when the loop is to quit.
 bool drainWindowEvents(ShellSession& session) {
   App& app = *session.app;
@@ -37,7 +39,12 @@ void drawInterfaceFrame(ShellSession& session) {
   App& app = *session.app;
   startInterfaceFrame(session.context);
   copyInputToInterface(app.input);
-  scriptedStepBeforeFramePending(session.options, app);
+  const bool brochure = session.options.has(kBrochureCaptureOption);
+  if (brochure) {
+    app.driveBrochureCapture(scriptFrame);
+  } else {
+    scriptedStepBeforeFramePending(session.options, app);
+  }
   resetFrameTextCaches();
   registerImGuiLocalization();
   app.applyPendingLayout();
@@ -65,6 +72,7 @@ void drawInterfaceFrame(ShellSession& session) {
     app.renderer.clearBackBuffer();
     renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
   }
+  if (brochure) app.captureBrochureFrame(scriptFrame);
   tickExportPending(app);
   if (session.options.anyExport && scriptFrame == kExportDialogCaptureFrame)
     app.renderer.captureScreenshot(kExportDialogCapture);

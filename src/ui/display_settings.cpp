@@ -468,18 +468,24 @@ bool particleSizeControl(float& size) {
   return changed;
 }
 
+int32_t wallAppearance(const ViewSettings& v) {
+  return v.cutaway                                        ? 3
+         : v.revealInterior && v.rendering.lowerFrontWalls ? 2
+         : v.revealInterior                                 ? 1
+                                                            : 0;
+}
+
+void setWallAppearance(ViewSettings& v, int32_t mode) {
+  v.cutaway = mode == 3;
+  v.revealInterior = mode == 1 || mode == 2;
+  v.rendering.lowerFrontWalls = mode == 2;
+}
+
 void App::appearanceControls() {
   ViewSettings& v = viewSettings;
   RenderingSettings& r = v.rendering;
-  int walls = v.cutaway                                   ? 3
-              : v.revealInterior && r.lowerFrontWalls ? 2
-              : v.revealInterior                          ? 1
-                                                          : 0;
-  if (ui::Combo("Walls##appearance", &walls, kWallModes, 4)) {
-    v.cutaway = walls == 3;
-    v.revealInterior = walls == 1 || walls == 2;
-    r.lowerFrontWalls = walls == 2;
-  }
+  int walls = wallAppearance(v);
+  if (ui::Combo("Walls##appearance", &walls, kWallModes, 4)) setWallAppearance(v, walls);
   r.style = std::clamp(r.style, 0, 1);
   ui::Combo("Wave style", &r.style, kWaveStyles, 2);
   v.scenePalette = std::clamp(v.scenePalette, 0, kMaxScenePalette);

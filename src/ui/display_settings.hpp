@@ -4,6 +4,15 @@
 
 namespace pelk {
 
+struct ViewSettings;
+
+// The "Walls" choice of the 3D appearance: 0 "Full height", 1 "Automatic fade", 2 "Automatic
+// cutaway", 3 "All walls lowered".
+constexpr int32_t kWallsFullHeight = 0;
+constexpr int32_t kWallsAutomaticCutaway = 2;
+int32_t wallAppearance(const ViewSettings& view);
+void setWallAppearance(ViewSettings& view, int32_t mode);
+
 // "Low", "Medium", "High" (1, 2, 3) as three buttons in a row.
 void particleDensityControl(int32_t& density);
 // A slider drawn as a track with a round grab and a number field beside it; 0.25 .. 3, a value

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/exploration_pending.hpp"
 #include "app/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/project_json.hpp"
@@ -154,7 +153,7 @@ void App::roomReportPanel() {
   ImGui::SameLine();
   {
     ui::Disabled disabled(stale);
-    if (iconButton("Export PDF", Icon::Export)) exportCoverageReportPending(*this);
+    if (iconButton("Export PDF", Icon::Export)) exportCoverageReport();
   }
   if (ui::SliderFloat("Signal target / dBm", &s.roomThreshold, -95.0f, -40.0f, "%.0f")) {
     if (s.roomsMap) s.rooms = roomCoverage(*s.roomsMap, s.roomThreshold);

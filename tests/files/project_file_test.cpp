@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "files/project_document.hpp"
 #include "files/project_fixture.hpp"
 #include "files/project_json.hpp"
+#include "file_size_limit.hpp"
 #include "message_of.hpp"
 #include "platform/safe_file.hpp"
 #include "platform/sysinfo.hpp"
@@ -84,16 +83,8 @@ TEST(ProjectFile, FailedSavesLeaveTheTargetAsItWas) {
     chmod(folder.path.c_str(), 0700);
   }
 
-  // A write that fails midway: a file-size limit makes it fail for root as for anyone.
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 512;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const std::string midway = failure(target, "");
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  // A write that fails midway.
+  const std::string midway = test::withFileSizeLimit(512, [&] { return failure(target, ""); });
   EXPECT_EQ(midway, "Project write failed.");
 
   EXPECT_EQ(contentOf(target), before);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <fmt/format.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,13 +11,18 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/exploration_fixtures.hpp"
-#include "app/exploration_pending.hpp"
 #include "app/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
+#include "files/sample_catalog.hpp"
 #include "i18n/labels.hpp"
+#include "platform/image_codec.hpp"
+#include "platform/pdf_inspect.hpp"
+#include "platform/pdf_render.hpp"
+#include "platform/safe_file.hpp"
 #include "radio/room_coverage.hpp"
+#include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk {
@@ -344,8 +351,23 @@ TEST_F(ExplorationTabs, RoomsAreRatedAgainstTheTargetAndSelectedInTheTableOrOnTh
   ui.click(onMap);
   EXPECT_EQ(s().selectedRoom, -1);
 
+  // "Export PDF" asks for a PDF file name and writes the report there.
+  test::TempFolder folder;
+  std::vector<FileDialogRequest> asked;
+  a.dialogs.fileDialog = [&](const FileDialogRequest& request) {
+    asked.push_back(request);
+    return std::optional<std::filesystem::path>(folder.path / "rooms.pdf");
+  };
   ui.clickItem("Export PDF", kTitle);
-  EXPECT_EQ(s().status, kCoverageReportMissing);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].save);
+  EXPECT_EQ(asked[0].proposed, "PELK.pdf");
+  ASSERT_EQ(asked[0].filters.size(), 1u);
+  EXPECT_EQ(asked[0].filters[0].pattern, "*.pdf");
+  EXPECT_EQ(s().status, "PDF report saved.");
+  const PdfDocumentInfo pdf = inspectPdf(folder.path / "rooms.pdf");
+  EXPECT_TRUE(pdf.readable);
+  EXPECT_EQ(pdf.pages.size(), 2u);
   s().status = "Ready";
   EXPECT_FALSE(warned());
   s().roomHeight += 0.01f;  // a new height makes the result stale: no report
@@ -353,6 +375,7 @@ TEST_F(ExplorationTabs, RoomsAreRatedAgainstTheTargetAndSelectedInTheTableOrOnTh
   EXPECT_TRUE(warned());
   ui.clickItem("Export PDF", kTitle);
   EXPECT_EQ(s().status, "Ready");
+  EXPECT_EQ(asked.size(), 1u);
 
   // The height stays between 0.1 m and the ceiling.
   typeInto("Study height / m", "7", true);
@@ -429,6 +452,51 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   app.clearComparisonCaptures();
   ui.frames(2);
   ui.writeScreenshot("explore-rooms-selected");
+}
+
+TEST(GpuExplorationTabs, AnOpenedSamplesRoomReportIsExportedAsAPdf) {
+  testing::InterfaceLanguage english{testing::kEnglish};
+  GpuUiHarness ui(ImVec2(1600, 900));
+  App& app = ui.app();
+  app.samples = loadSampleCatalog(std::filesystem::path(PELK_SOURCE_DIR) / "examples" / "showcase");
+  int32_t apartment = -1;
+  for (std::size_t i = 0; i < app.samples.size(); ++i)
+    if (app.samples[i].id == "01-apartment") apartment = int32_t(i);
+  ASSERT_GE(apartment, 0);
+  ASSERT_TRUE(app.openSample(apartment)) << app.sampleError;
+  ui.draw = [](App& a) {
+    ++a.frameSerial;
+    a.explorationWindow();
+  };
+  app.showExploration(ExplorationTab::rooms);
+  ui.frames(2);
+  ImGui::SetWindowSize(translateLabel(kTitle), ImVec2(1300.0f, 860.0f));
+  ui.clickItem("Refresh room coverage", kTitle);
+  testing::runStudy(app);
+  ASSERT_TRUE(app.exploration.roomsMap) << app.exploration.status;
+  ui.frames(2);
+
+  test::TempFolder folder;
+  app.dialogs.fileDialog = [&](const FileDialogRequest&) {
+    return std::optional<std::filesystem::path>(folder.path / "PELK.pdf");
+  };
+  ui.clickItem("Export PDF", kTitle);
+  ui.frame();
+  EXPECT_EQ(app.exploration.status, "PDF report saved.");
+  ui.writeScreenshot("explore-rooms-report-saved");
+  const PdfDocumentInfo pdf = inspectPdf(folder.path / "PELK.pdf");
+  ASSERT_TRUE(pdf.readable);
+  ASSERT_EQ(pdf.pages.size(), 2u);
+  EXPECT_DOUBLE_EQ(pdf.pages[0].widthPt, 595.0);
+  EXPECT_DOUBLE_EQ(pdf.pages[0].heightPt, 842.0);
+  if (const char* shots = std::getenv("PELK_TEST_SCREENSHOTS")) {
+    for (std::uint32_t page = 0; page < 2; ++page) {
+      const RenderedPdfPage shown = renderPdfPage(folder.path / "PELK.pdf", page, 1556.0f, "no page");
+      const std::vector<std::uint8_t> png = encodePng(shown.rgba, shown.width, shown.height);
+      replaceFileSafely(std::filesystem::path(shots) / fmt::format("apartment-report-{}.png", page + 1),
+                        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    }
+  }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "app/remembered_sections.hpp"
 #include "app/shell_state.hpp"
 #include "app/skin.hpp"
+#include "i18n/labels.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/sections.hpp"
 #include "ui/widgets/wrappers.hpp"
 
 namespace pelk::testing {
@@ -95,6 +97,33 @@ TEST(SectionHeader, TreeNodesAreRememberedLikeHeaders) {
   EXPECT_TRUE(node);
   ASSERT_EQ(rememberedSections.size(), 1u);
   EXPECT_TRUE(rememberedSections.begin()->second);
+}
+
+TEST(SectionHeader, AScriptedRequestHoldsOverTheUserAndTheRememberedState) {
+  UiHarness ui;
+  InterfaceLanguage french(kFrench);
+  bool header = false, node = false;
+  ui.draw = [&](App&) {
+    TestWindow window("Sections");
+    header = ui::CollapsingHeader("Display", ImGuiTreeNodeFlags_DefaultOpen);
+    node = ui::TreeNode("Particles");
+    if (node) ImGui::TreePop();
+  };
+  ui.frame();
+  EXPECT_TRUE(header);
+  EXPECT_FALSE(node);
+  // Requests go by the label as the library gets it, here the French one.
+  sectionStateRequests[translateLabel("Display")] = false;
+  sectionStateRequests[translateLabel("Particles")] = true;
+  ui.frame();
+  EXPECT_FALSE(header);
+  EXPECT_TRUE(node);
+  ui.clickItem("Particles");
+  ui.frame();
+  EXPECT_TRUE(node);  // held while the request stands
+  sectionStateRequests.clear();
+  ui.clickItem("Particles");
+  EXPECT_FALSE(node);
 }
 
 TEST(SectionHeader, PaddingWidthAndWrapFollowTheLayout) {

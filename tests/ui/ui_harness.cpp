@@ -19,6 +19,7 @@
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/sections.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -35,6 +36,7 @@ void resetInterfaceState() {
   rememberedSections.clear();
   appliedSectionKeys.clear();
   sectionsForcedOpen = false;
+  sectionStateRequests.clear();
   accordion = false;
   accordionOpenId = 0;
   currentCard.open = false;

@@ -9,6 +9,8 @@
 
 namespace pelk {
 
+std::map<std::string, bool> sectionStateRequests;
+
 std::string sectionKey(const char* translatedLabel) {
   if (sectionsForcedOpen) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
   std::string key = fmt::format("{}:{}", currentWindowId(), ImGui::GetID(translatedLabel));
@@ -16,6 +18,10 @@ std::string sectionKey(const char* translatedLabel) {
     if (const auto found = rememberedSections.find(key); found != rememberedSections.end())
       ImGui::SetNextItemOpen(found->second, ImGuiCond_Always);
   }
+  // Last, so that the request wins over the remembered state.
+  if (const auto request = sectionStateRequests.find(translatedLabel);
+      request != sectionStateRequests.end())
+    ImGui::SetNextItemOpen(request->second, ImGuiCond_Always);
   return key;
 }
 

@@ -1,0 +1,370 @@
+// The brochure capture run: seventeen staged scenes of the interface in French, sixteen frames
+// each, and on step 14 of each the window screenshot, a JSON description of the window layout
+// and, for the 3D scenes, a large off-screen render, all under the brochure folder.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/remembered_sections.hpp"
+#include "app/scene_view.hpp"
+#include "files/builtin_projects.hpp"
+#include "files/project_file.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "model/identifiers.hpp"
+#include "platform/safe_file.hpp"
+#include "radio/reception.hpp"
+#include "render/frame_pixels.hpp"
+#include "render/scene_render.hpp"
+#include "ui/display_settings.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/sections.hpp"
+
+namespace pelk {
+
+#ifndef PELK_BROCHURE_FOLDER
+#define PELK_BROCHURE_FOLDER "docs/brochure-1.1-fr"
+#endif
+std::filesystem::path brochureFolder = PELK_BROCHURE_FOLDER;
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int32_t kFramesPerStage = 16;
+constexpr int32_t kCaptureStep = 14;
+constexpr int32_t kSectionSteps = 5;  // steps 0..4 set the sections of stages 7 and 8
+constexpr int32_t kRenderWidth = 1800;
+constexpr int32_t kRenderHeight = 1150;
+constexpr float kWaveHoldNs = 40.0f;
+
+// The windows the capture places and describes, by English name (the sidecar's keys).
+constexpr std::array<const char*, 7> kPlacedWindows = {
+    "Scene selector",      "3D tools",    "Explore and improve", "Reception dashboard",
+    "Workspace & accessibility", "Undo history", "Trace a floor plan"};
+
+// The window as the interface library holds it, under its translated title.
+ImGuiWindow* namedWindow(const char* name) { return ImGui::FindWindowByName(translateLabel(name)); }
+
+void installShowcase(App& app, const char* sample, const char* title) {
+  app.resetProject(loadProjectFile(sample), false);
+  app.brochureShowcase(title);
+}
+
+// Every stage starts from the same interface.
+void commonSetUp(App& app) {
+  for (WindowFlag& window : app.windowFlags()) window.open = false;
+  app.paletteOpen = false;
+  app.viewSettings.rendering.section = 0;
+  app.viewSettings.architecturalVolume = false;
+  app.viewMode = 2;
+  app.inspectorTab = 0;
+  app.sidebarWidth = 390.0f;
+  app.showCoverage = true;
+  app.fieldTime = 24.0f;
+  app.viewSettings.visible = true;
+  setWallAppearance(app.viewSettings, kWallsAutomaticCutaway);
+  app.renderer.camera.yaw = 0.75f;
+  app.renderer.camera.pitch = 0.65f;
+  app.renderer.camera.distance = 16.0f;
+  app.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
+  app.clearSelection();
+  app.fitPlanRequested = true;
+  app.textScale = 1.1f;
+  app.textScaleChanged = true;
+  inlineGuidance = false;
+  accordion = true;
+  accordionOpenId = 0;
+}
+
+void threeDOnly(App& app) {
+  app.viewMode = 1;
+  app.showCoverage = false;
+  app.viewSettings.visible = false;
+}
+
+// A placement study of the showcase: the receivers as targets, one of them essential and one
+// protected, six marked router locations.
+void preparePlacement(App& app) {
+  ExplorationState& s = app.exploration;
+  Project& p = app.project;
+  s.targets.clear();
+  s.targetReceiverIds = {p.currentReceiver.id};
+  if (p.extraReceivers.empty()) {
+    app.beginEdit();
+    Receiver phone = p.currentReceiver;
+    phone.id = newUuid();
+    phone.name = "T\xC3\xA9l\xC3\xA9phone du s\xC3\xA9jour";
+    phone.position.x = 3.0f;
+    phone.position.y = 2.0f;
+    p.extraReceivers.push_back(phone);
+    app.changed();
+    app.commitEdit();
+  }
+  s.targetReceiverIds.push_back(p.extraReceivers.front().id);
+  s.receiverPriority[p.currentReceiver.id] = 2;  // "Essential"
+  s.installationPoints = {{2.0f, 2.0f}, {4.0f, 2.0f}, {6.0f, 2.0f},
+                          {6.0f, 5.0f}, {4.0f, 4.0f}, {3.0f, 5.0f}};
+  s.limitRoom = false;
+  s.threshold = -45.0f;
+  s.protectedReceivers = {p.extraReceivers.front().id};
+  s.allowedLoss = 1.5f;
+  app.updateField();
+}
+
+void stageSetUp(App& app, int32_t stage) {
+  if (stage == 0) {
+    installShowcase(app, "examples/showcase/01-apartment.pelk",
+                    "Appartement de d\xC3\xA9monstration");
+    app.renderer.createCoverageTextures(1024);
+    app.updateField();
+  }
+  commonSetUp(app);
+  switch (stage) {
+    case 2:
+      app.inspectorTab = 1;  // "Waves"
+      break;
+    case 3:
+      app.sceneSelectorOpen = true;
+      app.multiSelection = {{ElementKind::emitter, app.project.primarySource.id},
+                            {ElementKind::receiver, app.project.currentReceiver.id}};
+      app.resolveSelection();
+      break;
+    case 4:
+      threeDOnly(app);
+      setWallAppearance(app.viewSettings, kWallsFullHeight);
+      break;
+    case 5:
+      threeDOnly(app);
+      break;
+    case 6:
+      threeDOnly(app);
+      app.viewSettings.visible = true;
+      app.viewSettings.architecturalVolume = true;
+      app.viewSettings.rendering.section = 2;
+      app.viewSettings.architecturalDetail = 3;
+      app.fieldTime = 65.0f;
+      break;
+    case 7: {
+      Viewpoint overview = app.currentViewpoint();
+      overview.name = "Vue d\xE2\x80\x99" "ensemble";
+      Viewpoint living = overview;
+      living.name = "Depuis le s\xC3\xA9jour";
+      living.yaw += 1.2f;
+      app.tourViewpoints = {overview, living};
+      break;
+    }
+    case 8:
+      app.showExploration(ExplorationTab::placement);
+      preparePlacement(app);
+      break;
+    case 9:
+      app.showExploration(ExplorationTab::placement);
+      app.startExploration(ExplorationStudy::routerPlacement);
+      break;
+    case 10:
+      app.receptionOpen = true;
+      app.explainReception = true;
+      break;
+    case 11:
+      app.showExploration(ExplorationTab::rooms);
+      app.startExploration(ExplorationStudy::roomReport);
+      break;
+    case 12:
+      app.workspaceWindowOpen = true;
+      app.workspaceLayouts["Mon espace d\xE2\x80\x99\xC3\xA9tude"] = app.captureLayout();
+      break;
+    case 13: {
+      app.historyWindowOpen = true;
+      const std::vector<ElementRef> receiver = {{ElementKind::receiver, app.project.currentReceiver.id}};
+      app.setElementsLocked(receiver, true);
+      app.setElementsLocked(receiver, false);
+      break;
+    }
+    case 14:
+      app.importTracing(brochureFolder / "assets" / "plan-reference.png", 1);
+      app.viewMode = 0;
+      break;
+    case 15:
+      installShowcase(app, "examples/showcase/34-busy-office.pelk", "Bureaux et espaces de travail");
+      threeDOnly(app);
+      setWallAppearance(app.viewSettings, kWallsAutomaticCutaway);
+      app.renderer.camera.distance = 20.0f;
+      break;
+    case 16:
+      app.resetProject(experimentProject(2), false);
+      app.brochureShowcase("Ondes continues et diffraction");
+      app.viewSettings.architecturalVolume = false;
+      if (app.viewSettings.heightSlice) {
+        app.viewSettings.heightSlice = false;
+        app.fieldDirty = true;
+      }
+      app.commitEdit();
+      app.receiverPathsOpen = false;
+      app.fieldTime = 0.0f;
+      if (app.tool > 5) app.tool = 0;
+      app.viewSettings.visible = true;
+      app.viewSettings.field = true;
+      app.renderer.field.reset();
+      app.fieldPlaying = true;
+      app.viewMode = 0;
+      app.inspectorTab = 1;
+      app.showCoverage = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void placeWindows(int32_t stage) {
+  for (const char* name : kPlacedWindows) {
+    ImGuiWindow* window = namedWindow(name);
+    if (!window) continue;
+    ImVec2 pos(460.0f, 95.0f), size(620.0f, 650.0f);
+    if (std::string_view(name) == "Explore and improve") pos = {475.0f, 95.0f}, size = {990.0f, 760.0f};
+    if (std::string_view(name) == "Reception dashboard") size = {780.0f, 650.0f};
+    if (stage == 14) pos = {930.0f, 100.0f}, size = {530.0f, 525.0f};
+    ImGui::SetWindowPos(window, pos, ImGuiCond_Always);
+    ImGui::SetWindowSize(window, size, ImGuiCond_Always);
+  }
+}
+
+void requestSections(int32_t stage, int32_t step) {
+  sectionStateRequests.clear();
+  if (step >= kSectionSteps) return;
+  if (stage == 7) {
+    sectionStateRequests[translateLabel("Appearance")] = false;
+    sectionStateRequests[translateLabel("Viewpoints and tour")] = true;
+  }
+  if (stage == 8) sectionStateRequests[translateLabel("Practical constraints")] = true;
+}
+
+void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  replaceFileSafely(path, bytes);
+}
+
+json rectangle(glm::vec2 pos, glm::vec2 size) { return json::array({pos.x, pos.y, size.x, size.y}); }
+
+json layoutSidecar(const App& app, int32_t stage) {
+  json windows = json::object();
+  for (const char* name : kPlacedWindows) {
+    const ImGuiWindow* window = namedWindow(name);
+    if (window && window->Active)
+      windows[name] = rectangle({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
+  }
+  return {{"stage", stage},
+          {"project", app.project.name},
+          {"windows", windows},
+          {"scene", rectangle(app.sceneViewportMin, app.sceneViewportSize)}};
+}
+
+json receiverLevels(const Project& project) {
+  json rows = json::array();
+  const Project single = singleEmitterProject(project, project.activeEmitter);
+  for (const ReceiverSignal& r : receiversReception(single, false))
+    rows.push_back({{"name", r.name}, {"dbm", r.powerDbm}, {"valid", r.available}});
+  return rows;
+}
+
+json placementResults(const ExplorationState& s) {
+  const PlanPoint best = s.ranking.front().point;
+  return {{"before", receiverLevels(s.studyProject)},
+          {"after", receiverLevels(s.placementMap->project)},
+          {"position", json::array({best.x, best.y})},
+          {"threshold", s.threshold}};
+}
+
+// The 3D scene with the current camera and view at the live clock, as a top-down BMP.
+std::string sceneRenderBmp(App& app) {
+  SceneRenderInputs in;
+  in.width = kRenderWidth;
+  in.height = kRenderHeight;
+  in.showCoverage = app.showCoverage && app.receptionError.empty();
+  in.showFurniture = app.showFurniture;
+  in.showWalls = app.showStructure;
+  in.pulseTimeNs = app.fieldTime;
+  if (app.selectedPath >= 0 && std::size_t(app.selectedPath) < app.receiverPaths.size())
+    in.selectedPath = app.receiverPaths[std::size_t(app.selectedPath)];
+  in.animateAllPaths = app.allPathTrails;
+  in.view = sceneRenderView(app.viewSettings);
+  if (app.viewSettings.field) in.field = app.mainFieldSurface();
+  in.timelineTime = -1.0;
+  app.renderer.renderScene(app.project, refreshPlanGeometry(app.planGeometry, app.project), in);
+  const GlTexture& image = app.renderer.sceneTexture;
+  if (image.width != kRenderWidth || image.height != kRenderHeight)
+    throw std::runtime_error("The brochure render has the wrong size.");
+  return encodeScreenshotBmp(kRenderWidth, kRenderHeight, app.renderer.readExportFrame(image));
+}
+
+bool rendersScene(int32_t stage) {
+  return stage == 0 || stage == 4 || stage == 5 || stage == 6 || stage == 15;
+}
+
+}  // namespace
+
+void App::brochureShowcase(const std::string& title) {
+  brochureFrenchNames = true;
+  project.applyBrochureFrenchNames();
+  project.name = title;
+  const PlanGeometry& plan = refreshPlanGeometry(planGeometry, project);
+  project.notes.clear();
+  for (std::size_t i = 0; i < plan.rooms.size(); ++i) {
+    PlanNote note;
+    note.id = newUuid();
+    note.text = "Pi\xC3\xA8" "ce " + std::to_string(i + 1);
+    note.pos = plan.rooms[i].label;
+    note.room = true;
+    project.notes.push_back(note);
+  }
+  project.primarySource.name = "Routeur du s\xC3\xA9jour";
+  project.currentReceiver.name = "R\xC3\xA9" "cepteur du bureau";
+}
+
+void App::driveBrochureCapture(int32_t& frame) {
+  interfaceLanguage = 0;
+  const int32_t stage = frame / kFramesPerStage;
+  const int32_t step = frame % kFramesPerStage;
+  if (step == 0) stageSetUp(*this, stage);
+  placeWindows(stage);
+  requestSections(stage, step);
+  if ((stage == 9 || stage == 11) && step == 10 && !exploration.jobs.empty()) --frame;
+  if (stage == 14 && step == 8) {
+    tickTracing();
+    tracingLayer.opacity = 0.62f;
+    tracingLayer.width = 140.0f / 11.0f;
+    tracingLayer.origin = {-10.0f / 11.0f, -10.0f / 11.0f};
+    fitPlanRequested = false;
+    planZoom = 55.0f;
+    planPan = {85.0f, 90.0f};
+  }
+  if (stage == 16) {
+    fieldTime = 42.0f;
+    const double ran = double(renderer.field.stepCount) * double(renderer.field.study.dt);
+    // A field that stopped (its switch goes off) holds nothing.
+    if (step == 10 && viewSettings.field && ran < kWaveHoldNs) --frame;
+  }
+}
+
+void App::captureBrochureFrame(int32_t frame) {
+  if (frame % kFramesPerStage != kCaptureStep) return;
+  const int32_t stage = frame / kFramesPerStage;
+  const std::filesystem::path base = brochureFolder / "qa" / ("capture-" + std::to_string(stage));
+  std::filesystem::create_directories(base.parent_path());
+  renderer.captureScreenshot(base.string() + ".bmp");
+  writeBytes(base.string() + ".json", layoutSidecar(*this, stage).dump(2));
+  if (stage == 9 && exploration.placementMap && !exploration.ranking.empty())
+    writeBytes(brochureFolder / "assets" / "placement-results.json",
+               placementResults(exploration).dump(2));
+  if (rendersScene(stage)) writeBytes(base.string() + "-render.bmp", sceneRenderBmp(*this));
+}
+
+}  // namespace pelk
