@@ -109,6 +109,11 @@ void Renderer::setComputeEngine(ComputeEngine engine) {
   coverage.refinement.reset();
   coverage.cpuField = {};
   resetRadioMap();
+  // The cache kernels or the CPU's records fill the cache again for the new engine.
+  architecturalCacheIdentity.clear();
+  architecturalCacheValid = {};
+  architecturalCpu.generation.advance();
+  architecturalCpu.pending.reset();
 }
 
 void sceneTargetSize(int viewWidth, int viewHeight, int& width, int& height) {
