@@ -83,9 +83,7 @@ float cellParticleSize(const ArchitecturalParameters& p) {
 
 }  // namespace
 
-ArchitecturalParameters architecturalParameters(const Project& project, const SceneRenderView& view,
-                                                const std::array<float, 4>& coverageBounds) {
-  ArchitecturalParameters p;
+ArchitecturalBox architecturalBox(const Project& project, const std::array<float, 4>& coverageBounds) {
   float top = std::max(project.surfaceHeight, kMinTopM);
   glm::vec2 low{coverageBounds[0], coverageBounds[1]};
   glm::vec2 high{coverageBounds[2], coverageBounds[3]};
@@ -104,8 +102,15 @@ ArchitecturalParameters architecturalParameters(const Project& project, const Sc
     low -= kPlanMarginM;
     high += kPlanMarginM;
   }
-  p.boxMin = {low.x, low.y, kFloorClearanceM};
-  p.boxMax = {high.x, high.y, top - kFloorClearanceM};
+  return {{low.x, low.y, kFloorClearanceM}, {high.x, high.y, top - kFloorClearanceM}};
+}
+
+ArchitecturalParameters architecturalParameters(const Project& project, const SceneRenderView& view,
+                                                const std::array<float, 4>& coverageBounds) {
+  ArchitecturalParameters p;
+  const ArchitecturalBox box = architecturalBox(project, coverageBounds);
+  p.boxMin = box.low;
+  p.boxMax = box.high;
 
   const int axis = cutAxis(view.section);
   if (axis >= 0) {

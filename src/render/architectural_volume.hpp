@@ -77,6 +77,16 @@ struct ArchitecturalRecord {
 static_assert(sizeof(ArchitecturalRecord) == 80);
 static_assert(offsetof(ArchitecturalRecord, paths) == 16);
 
+// The box around the plan (plan x, plan y, height): without walls `coverageBounds` (min x,
+// min y, max x, max y), else the walls' ends and the transmitting emitters widened by 0.1 m; from
+// 0.03 m above the floor to 0.03 m under the ceiling, or under the highest wall when the
+// horizontal surfaces are off and a wall is higher.
+struct ArchitecturalBox {
+  std::array<float, 3> low{};
+  std::array<float, 3> high{};
+};
+ArchitecturalBox architecturalBox(const Project& project, const std::array<float, 4>& coverageBounds);
+
 // The box, the cells, the wave spacing and the opacity of the project's volume for the view; the
 // cache base and the time are 0. `coverageBounds` (min x, min y, max x, max y) stand for the plan
 // when it has no walls.

@@ -42,20 +42,19 @@ class GpuArchitecturalVolume : public SceneFixture {
     }
   }
 
-  std::vector<ArchitecturalRecord> cacheOf(int32_t emitter, std::uint32_t cells) const {
-    std::vector<ArchitecturalRecord> records(cells);
-    readGlBuffer(renderer.architecturalCache,
-                 std::size_t(emitter) * kMaxArchitecturalCells * sizeof(ArchitecturalRecord),
-                 cells * sizeof(ArchitecturalRecord), records.data());
+  // The records of emitter e's slot in the cache or the particle storage.
+  template <class Record>
+  std::vector<Record> slotOf(const GlBuffer& buffer, int32_t emitter, std::uint64_t cells) const {
+    std::vector<Record> records(cells);
+    readGlBuffer(buffer, std::size_t(emitter) * kMaxArchitecturalCells * sizeof(Record),
+                 records.size() * sizeof(Record), records.data());
     return records;
   }
-
-  std::vector<ParticleSprite> particlesOf(int32_t emitter, std::uint32_t cells) const {
-    std::vector<ParticleSprite> particles(cells);
-    readGlBuffer(renderer.particleStorage,
-                 std::size_t(emitter) * kMaxArchitecturalCells * sizeof(ParticleSprite),
-                 cells * sizeof(ParticleSprite), particles.data());
-    return particles;
+  std::vector<ArchitecturalRecord> cacheOf(int32_t emitter, std::uint64_t cells) const {
+    return slotOf<ArchitecturalRecord>(renderer.architecturalCache, emitter, cells);
+  }
+  std::vector<ParticleSprite> particlesOf(int32_t emitter, std::uint64_t cells) const {
+    return slotOf<ParticleSprite>(renderer.particleStorage, emitter, cells);
   }
 };
 
@@ -90,8 +89,8 @@ TEST_F(GpuArchitecturalVolume, KernelsFillTheSameCacheAndParticlesAsTheCpu) {
     std::vector<std::vector<ArchitecturalRecord>> gpuCache;
     std::vector<std::vector<ParticleSprite>> gpuParticles;
     for (int32_t e : {0, 1}) {
-      gpuCache.push_back(cacheOf(e, std::uint32_t(cells)));
-      gpuParticles.push_back(particlesOf(e, std::uint32_t(cells)));
+      gpuCache.push_back(cacheOf(e, cells));
+      gpuParticles.push_back(particlesOf(e, cells));
     }
 
     renderer.setComputeEngine(ComputeEngine::cpu);
@@ -104,8 +103,8 @@ TEST_F(GpuArchitecturalVolume, KernelsFillTheSameCacheAndParticlesAsTheCpu) {
     int shown = 0;
     for (int32_t e : {0, 1}) {
       SCOPED_TRACE("emitter " + std::to_string(e));
-      const std::vector<ArchitecturalRecord> cpuCache = cacheOf(e, std::uint32_t(cells));
-      const std::vector<ParticleSprite> cpuParticles = particlesOf(e, std::uint32_t(cells));
+      const std::vector<ArchitecturalRecord> cpuCache = cacheOf(e, cells);
+      const std::vector<ParticleSprite> cpuParticles = particlesOf(e, cells);
       ParticleConstants constants = particleConstants(project, in.view, modes, in.pulseTimeNs, cells);
       setParticleEmitter(constants, project, e, false);
       ArchitecturalParameters animated = p;
@@ -264,7 +263,7 @@ TEST_F(GpuArchitecturalVolume, CpuFramesNeverWaitForTheCache) {
   const std::uint64_t cells = renderer.sceneStatistics.architecturalCells;
   ASSERT_GT(cells, 0u);
   EXPECT_EQ(renderer.sceneStatistics.architecturalCacheBuilds, 2u);  // both emitters
-  const std::vector<ParticleSprite> before = particlesOf(1, std::uint32_t(cells));
+  const std::vector<ParticleSprite> before = particlesOf(1, cells);
   const std::string identity = renderer.architecturalCpu.identity;
   {
     BusyPool busy;
@@ -274,7 +273,7 @@ TEST_F(GpuArchitecturalVolume, CpuFramesNeverWaitForTheCache) {
     EXPECT_EQ(renderer.architecturalCpu.identity, identity);
     EXPECT_NE(renderer.architecturalCacheIdentity, identity);
     // Still the last cache's particles.
-    const std::vector<ParticleSprite> during = particlesOf(1, std::uint32_t(cells));
+    const std::vector<ParticleSprite> during = particlesOf(1, cells);
     EXPECT_EQ(std::memcmp(during.data(), before.data(), during.size() * sizeof(ParticleSprite)), 0);
   }
   renderer.waitForArchitecturalCache();
