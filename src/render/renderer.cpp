@@ -193,6 +193,12 @@ void Renderer::resetProjectResources() {
   timelineFades.clear();
   resetRadioMap();
   releaseRadioMapVolume();
+  // The CPU engine's records belong to the old project: its volume is not shown over the new one.
+  architecturalCpu.generation.advance();
+  architecturalCpu.pending.reset();
+  architecturalCpu.records = {};
+  architecturalCpu.cells = 0;
+  architecturalCpu.identity.clear();
   if (!adaptiveBudgets()) return;
   clearGlVertexBuffer(sceneInput);
   sceneVertices = {};

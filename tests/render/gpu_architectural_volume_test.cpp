@@ -246,8 +246,8 @@ struct BusyPool {
   }
 };
 
-// On the CPU engine a frame never waits for the cache: until the first one is ready nothing is
-// shown, and while a changed one is computed the frames animate the last one.
+// On the CPU engine a frame never waits for the cache: until the project's first one is ready
+// nothing is shown, and while a changed one is computed the frames animate the last one.
 TEST_F(GpuArchitecturalVolume, CpuFramesNeverWaitForTheCache) {
   Project project = twoEmitterRoom();
   renderer.setComputeEngine(ComputeEngine::cpu);
@@ -280,6 +280,13 @@ TEST_F(GpuArchitecturalVolume, CpuFramesNeverWaitForTheCache) {
   render(project, in);
   EXPECT_EQ(renderer.architecturalCpu.identity, renderer.architecturalCacheIdentity);
   EXPECT_EQ(renderer.sceneStatistics.architecturalCacheBuilds, 4u);
+  // Another project shows nothing of the last one's field while its own cache is computed.
+  renderer.resetProjectResources();
+  {
+    BusyPool busy;
+    render(project, in);
+    EXPECT_EQ(renderer.sceneStatistics.architecturalCells, 0u);
+  }
   EXPECT_EQ(takeGlError(), 0u);
 }
 
