@@ -5,32 +5,12 @@
 // "SpriteVS" and "SpritePS" draw records of the storage as screen-facing discs or vertical
 // ribbons, six vertices per instance and one instance per record.
 // Bindings: uniform block 0 PropagationConstants and storage 0, 1, 3, 4, 5 (Generate, see
-// propagation_bindings.glsl); uniform block 1 ParticleConstants (Generate, SpriteVS); uniform
-// block 2 SceneConstants (SpriteVS, SpritePS); storage 2 the particle storage.
-
-// 48 bytes, the twin of ParticleSprite: position (plan x, height, plan y), size, colour, alpha,
-// ribbon half-width vector and half height.
-struct ParticleSprite {
-  float px, py, pz, size;
-  float r, g, b, alpha;
-  float sx, sy, sz, halfHeight;
-};
+// propagation_bindings.glsl); uniform block 1 ParticleConstants (Generate, SpriteVS; with the
+// storage record in particle_records.glsl); uniform block 2 SceneConstants (SpriteVS, SpritePS);
+// storage 2 the particle storage.
 
 #if defined(ENTRY_Generate) || defined(ENTRY_SpriteVS)
-layout(std140, binding = 1) uniform ParticleConstants {
-  float age;
-  int directCount;
-  int perReflectorCount;
-  int particleCount;
-  int reflections;
-  float bands;
-  int firstSlot;
-  int emitterColour;
-  int directOn;
-  float emitterWeight;
-  float verticalSpacing;
-  float particleSize;
-} particle;
+#include "particle_records.glsl"
 #endif
 
 #ifdef ENTRY_Generate
@@ -50,9 +30,6 @@ const float kOpenBandHeightM = 2.94;
 const float kBandFloorM = 0.03;
 const float kFloorDbm = -95.0;
 
-const vec3 kPalette[8] = vec3[8](vec3(0.35, 0.9, 0.72), vec3(0.4, 0.7, 1.0), vec3(1.0, 0.55, 0.35),
-                                 vec3(0.85, 0.45, 1.0), vec3(1.0, 0.8, 0.3), vec3(0.95, 0.4, 0.65),
-                                 vec3(0.55, 0.9, 1.0), vec3(0.75, 0.9, 0.35));
 const vec3 kDiffractedColour = vec3(0.72, 0.42, 1.0);
 const vec3 kReflectedColour = vec3(0.22, 0.72, 1.0);
 const vec3 kDirectColour = vec3(1.0, 0.69, 0.22);

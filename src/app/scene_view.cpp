@@ -15,6 +15,9 @@ SceneRenderView sceneRenderView(const ViewSettings& view) {
   s.mesh.secondProbe = view.secondProbe;
   s.mesh.probePoints = view.probePoints;
   s.architecturalVolume = view.architecturalVolume;
+  s.volumeWaveSpacing = view.volumeWaveSpacing;
+  s.architecturalOpacity = view.architecturalOpacity;
+  s.architecturalDetail = view.architecturalDetail;
   s.radioMap = view.radioMap;
   s.radioMapSettings = view.radioMapSettings;
   s.fieldRaised = view.fieldSettings.raised;

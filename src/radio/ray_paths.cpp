@@ -417,9 +417,10 @@ std::vector<RadioPath> tracePaths(const Project& project, PlanPoint point, float
   return paths;
 }
 
-float directPathPower(const Project& project, PlanPoint point, float height) {
+float directPathPower(const Project& project, PlanPoint point, float height,
+                      const RayModelIndex* index) {
   if (!project.hasEmitter) return -300.0f;
-  return directPath(project, point, height, nullptr).power;
+  return directPath(project, point, height, index).power;
 }
 
 float receivedPower(const Project& project, PlanPoint point, float height,

@@ -44,7 +44,8 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wall, Pl
                                         float height, const RayModelIndex* index = nullptr);
 
 // dBm; -300 without an emitter.
-float directPathPower(const Project& project, PlanPoint point, float height);
+float directPathPower(const Project& project, PlanPoint point, float height,
+                      const RayModelIndex* index = nullptr);
 float receivedPower(const Project& project, PlanPoint point, float height,
                     const RayModelIndex* index = nullptr);
 

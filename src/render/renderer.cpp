@@ -109,6 +109,11 @@ void Renderer::setComputeEngine(ComputeEngine engine) {
   coverage.refinement.reset();
   coverage.cpuField = {};
   resetRadioMap();
+  // The cache kernels or the CPU's records fill the cache again for the new engine.
+  architecturalCacheIdentity.clear();
+  architecturalCacheValid = {};
+  architecturalCpu.generation.advance();
+  architecturalCpu.pending.reset();
 }
 
 void sceneTargetSize(int viewWidth, int viewHeight, int& width, int& height) {
@@ -188,6 +193,12 @@ void Renderer::resetProjectResources() {
   timelineFades.clear();
   resetRadioMap();
   releaseRadioMapVolume();
+  // The CPU engine's records belong to the old project: its volume is not shown over the new one.
+  architecturalCpu.generation.advance();
+  architecturalCpu.pending.reset();
+  architecturalCpu.records = {};
+  architecturalCpu.cells = 0;
+  architecturalCpu.identity.clear();
   if (!adaptiveBudgets()) return;
   clearGlVertexBuffer(sceneInput);
   sceneVertices = {};

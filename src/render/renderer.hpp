@@ -10,6 +10,7 @@
 #include "model/project.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
+#include "render/architectural_volume.hpp"
 #include "render/compute_engine.hpp"
 #include "render/coverage_slice.hpp"
 #include "render/field_gpu.hpp"
@@ -157,9 +158,24 @@ struct Renderer {
   const WallFadeTracker& advanceWallFades(const Project& project, bool fadeAllowed,
                                           double timelineTime, double steadySeconds);
 
+  // The architectural volume (architectural_volume_pass.cpp): its parameters, the three kernels
+  // and the parameter block, made by the first frame that shows the volume on the GPU engine; the
+  // path cache with its identity and one valid flag per emitter index; on the CPU engine the
+  // records themselves, which a worker computes and the frames copy into the cache.
+  ArchitecturalParameters architecturalParameters;
+  GlProgram architecturalCacheProgram;
+  GlProgram architecturalSecondaryProgram;
+  GlProgram architecturalAnimationProgram;
+  GlBuffer architecturalConstants;
   GlBuffer architecturalCache;
   std::array<bool, 8> architecturalCacheValid{};
   std::string architecturalCacheIdentity;
+  ArchitecturalCpuCache architecturalCpu;
+  // The box, cells and cache of the frame; returns the cells per emitter that the frame's
+  // particles hold (on the CPU engine those of the last finished cache, 0 before the first).
+  std::uint64_t prepareArchitecturalVolume(const Project& project, const SceneRenderView& view);
+  // Waits for the CPU engine's cache build, when one is running, and takes its records.
+  void waitForArchitecturalCache();
 
   GlVertexArray emptyInput;  // for vertex-less draws
 

@@ -19,12 +19,6 @@ uint64_t hashFlag(uint64_t hash, bool flag) { return hashFloat(hash, flag ? 1.0f
 
 uint64_t hashInteger(uint64_t hash, int64_t value) { return hashFloat(hash, float(value)); }
 
-// Stands for the architectural volume's preparation, which is not part of the program yet: no
-// cells are prepared and nothing is drawn for them.
-std::uint64_t prepareArchitecturalVolume(Renderer&, const Project&, const SceneRenderView&) {
-  return 0;
-}
-
 RadioMapView radioMapView(const SceneRenderView& view) {
   RadioMapView v;
   v.settings = view.radioMapSettings;
@@ -214,7 +208,7 @@ void Renderer::renderScene(const Project& project, const PlanGeometry& plan,
 
   if (modes.architectural) {
     releaseUnderMemoryPressure(modes.radioMap, true, false);
-    sceneStatistics.architecturalCells = prepareArchitecturalVolume(*this, project, view);
+    sceneStatistics.architecturalCells = prepareArchitecturalVolume(project, view);
   } else {
     releaseUnderMemoryPressure(modes.radioMap, false, false);
     sceneStatistics.architecturalCells = 0;

@@ -23,6 +23,9 @@ namespace pelk {
 struct SceneRenderView {
   SceneMeshView mesh;  // wall appearance, field display, probes
   bool architecturalVolume = false;
+  float volumeWaveSpacing = 2.0f;  // m
+  float architecturalOpacity = 0.6f;
+  int32_t architecturalDetail = 1;  // 0 low .. 3 very high
   bool radioMap = false;
   RadioMapSettings radioMapSettings;
   bool fieldRaised = false;  // the field settings' raised surface and its relief

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/architectural_volume_pass.hpp"
 #include "render/embedded_shaders.hpp"
 
 // Bindings in render/wave_particles.hpp. Barriers: the sprite vertex shader reads as a storage
@@ -46,32 +47,16 @@ void uploadParticleConstants(Renderer& r, const ParticleConstants& c) {
   updateGlBuffer(r.particleConstants, 0, sizeof c, &c);
 }
 
-// The constants of age number i and emitter e.
-ParticleConstants dispatchConstants(const WaveParticleFrame& frame, const Project& project,
-                                    std::size_t ageNumber, int32_t emitter) {
-  ParticleConstants c = frame.constants;
-  c.age = frame.layout.ages[ageNumber];
-  c.firstSlot = particleSlot(emitter, int32_t(ageNumber), frame.layout.architectural);
-  setParticleEmitter(c, project, emitter, frame.isolate);
-  return c;
-}
-
 void dispatchFrontParticles(Renderer& r, const Project& project, const WaveParticleFrame& frame) {
   useGlProgram(r.particleProgram);
-  bindGlUniformBuffer(0, r.propagationConstants);
-  bindGlUniformBuffer(kParticleConstantsBinding, r.particleConstants);
-  bindGlStorageBuffer(0, r.sceneRecords[0]);
-  bindGlStorageBuffer(1, r.sceneRecords[1]);
-  bindGlStorageBuffer(3, r.sceneRecords[2]);
-  bindGlStorageBuffer(4, r.sceneRecords[3]);
-  bindGlStorageBuffer(kParticleStorageBinding, r.particleStorage);
+  bindParticleKernelInputs(r);
   const unsigned groups =
       (unsigned(frame.constants.particleCount) + kParticleGroupSize - 1) / kParticleGroupSize;
   for (std::size_t i = 0; i < frame.layout.ages.size(); ++i) {
     for (int32_t e : frame.layout.emitters) {
       const PropagationConstants block = particlePropagationConstants(r, project, e);
       updateGlBuffer(r.propagationConstants, 0, sizeof block, &block);
-      uploadParticleConstants(r, dispatchConstants(frame, project, i, e));
+      uploadParticleConstants(r, particleDispatchConstants(frame, project, i, e));
       // Dispatches write separate slots, so they need no barrier among themselves.
       dispatchGlCompute(groups, 1, 1);
     }
@@ -87,7 +72,7 @@ void computeFrontParticles(Renderer& r, const Project& project, const WavePartic
   for (int32_t e : frame.layout.emitters) {
     const Project single = singleEmitterProject(project, e);
     for (std::size_t i = 0; i < frame.layout.ages.size(); ++i) {
-      const ParticleConstants c = dispatchConstants(frame, project, i, e);
+      const ParticleConstants c = particleDispatchConstants(frame, project, i, e);
       generateFrontParticles(single, r.coverageBounds, c, r.particleRecords);
       updateGlBuffer(r.particleStorage, std::size_t(c.firstSlot) * sizeof(ParticleSprite),
                      count * sizeof(ParticleSprite), r.particleRecords.data());
@@ -96,6 +81,25 @@ void computeFrontParticles(Renderer& r, const Project& project, const WavePartic
 }
 
 }  // namespace
+
+ParticleConstants particleDispatchConstants(const WaveParticleFrame& frame, const Project& project,
+                                            std::size_t ageNumber, int32_t emitter) {
+  ParticleConstants c = frame.constants;
+  c.age = frame.layout.ages[ageNumber];
+  c.firstSlot = particleSlot(emitter, int32_t(ageNumber), frame.layout.architectural);
+  setParticleEmitter(c, project, emitter, frame.isolate);
+  return c;
+}
+
+void bindParticleKernelInputs(Renderer& r) {
+  bindGlUniformBuffer(0, r.propagationConstants);
+  bindGlUniformBuffer(kParticleConstantsBinding, r.particleConstants);
+  bindGlStorageBuffer(0, r.sceneRecords[0]);
+  bindGlStorageBuffer(1, r.sceneRecords[1]);
+  bindGlStorageBuffer(3, r.sceneRecords[2]);
+  bindGlStorageBuffer(4, r.sceneRecords[3]);
+  bindGlStorageBuffer(kParticleStorageBinding, r.particleStorage);
+}
 
 void startWaveParticleKernel(Renderer& r) {
   if (r.particleProgram) return;
@@ -142,11 +146,11 @@ void generateWaveParticles(Renderer& r, const Project& project, WaveParticleFram
   const bool fronts = frame.constants.particleCount > 0 && !frame.layout.emitters.empty() &&
                       !frame.layout.ages.empty();
   if (fronts || !frame.sprites.empty()) createSpritePrograms(r);
-  const bool onCpu = r.computeEngine == ComputeEngine::cpu || !waveParticleKernelReady(r);
-  // The architectural volume's kernels take the place of the particle kernel in its mode; it
-  // prepares no cells yet, so its particle count is 0 and nothing runs here for it.
-  if (fronts && !frame.layout.architectural) {
-    if (onCpu) {
+  // The architectural volume's kernels take the place of the particle kernel in its mode.
+  if (fronts && frame.layout.architectural) {
+    generateArchitecturalParticles(r, project, frame);
+  } else if (fronts) {
+    if (r.computeEngine == ComputeEngine::cpu || !waveParticleKernelReady(r)) {
       computeFrontParticles(r, project, frame);
     } else {
       dispatchFrontParticles(r, project, frame);

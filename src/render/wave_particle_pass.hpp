@@ -27,6 +27,13 @@ WaveParticleFrame prepareWaveParticles(Renderer& renderer, const Project& projec
 // CPU; then the CPU sprites after them.
 void generateWaveParticles(Renderer& renderer, const Project& project, WaveParticleFrame& frame);
 
+// The constants of age number i and emitter e of the frame.
+ParticleConstants particleDispatchConstants(const WaveParticleFrame& frame, const Project& project,
+                                            std::size_t ageNumber, int32_t emitter);
+// Binds the propagation and particle constants, the scene records and the particle storage as the
+// particle kernels read them.
+void bindParticleKernelInputs(Renderer& renderer);
+
 // Starts building the particle kernel, where the driver may build it on its own threads; finishing
 // waits for it and reports a failed build.
 void startWaveParticleKernel(Renderer& renderer);

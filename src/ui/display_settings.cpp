@@ -38,8 +38,6 @@ constexpr const char* kWallModes[] = {"Full height", "Automatic fade", "Automati
                                       "All walls lowered"};
 constexpr const char* kWaveStyles[] = {"Clarity", "Presentation"};
 constexpr const char* kScenePalettes[] = {"Neutral", "Warm", "Cool"};
-constexpr const char* kNotInBuildArchitectural =
-    "The architectural field is not available in this build.";
 constexpr const char* kNotInBuildMeasurements =
     "The 2D field measurements are not available in this build.";
 constexpr float kNarrowFieldPx = 110.0f;
@@ -118,15 +116,14 @@ void particlesCard(App& app) {
 void architecturalCard(App& app) {
   ViewSettings& v = app.viewSettings;
   {
-    ui::Disabled unavailable;
+    ui::Disabled caption;
     wrappedText(translate("Path approximation / visual waves"));
-    ui::SliderFloat("Visual spacing", &v.volumeWaveSpacing, kMinWaveSpacingM, kMaxWaveSpacingM,
-                    "%.1f m", ImGuiSliderFlags_AlwaysClamp);
-    ui::SliderFloat("Volume opacity", &v.architecturalOpacity, 0.0f, 1.0f, "%.2f",
-                    ImGuiSliderFlags_AlwaysClamp);
-    ui::Combo("Volume detail", &v.architecturalDetail, kVolumeDetails, 4);
   }
-  notInBuildTooltip(kNotInBuildArchitectural);
+  ui::SliderFloat("Visual spacing", &v.volumeWaveSpacing, kMinWaveSpacingM, kMaxWaveSpacingM,
+                  "%.1f m", ImGuiSliderFlags_AlwaysClamp);
+  ui::SliderFloat("Volume opacity", &v.architecturalOpacity, 0.0f, 1.0f, "%.2f",
+                  ImGuiSliderFlags_AlwaysClamp);
+  ui::Combo("Volume detail", &v.architecturalDetail, kVolumeDetails, 4);
 }
 
 // An edit of the active emitter in one frame of a drag; the gesture's end commits it.

@@ -20,6 +20,7 @@
 #include "files/workspace_limits.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "render/architectural_volume.hpp"
 #include "ui/plan_pending.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/scene_pending.hpp"
@@ -37,8 +38,6 @@ constexpr float kToolWidgetWidth = 150.0f;
 constexpr float kSliceSliderWidth = 170.0f;
 constexpr float kFloorSliceM = 0.1f;
 constexpr float kDeskSliceM = 1.2f;
-constexpr float kSectionMarginM = 0.03f;
-constexpr float kSectionWideningM = 0.1f;
 constexpr float kHandleGrabSquaredPx = 225.0f;
 constexpr float kTourBarHeightPx = 4.0f;
 constexpr int32_t kFirstAnnotationTool = 6;
@@ -203,29 +202,9 @@ std::vector<int32_t> displayedPaths(const std::vector<RadioPath>& paths, const V
 int sectionAxis(int32_t section) { return section == 2 ? 0 : section == 3 ? 2 : 1; }
 
 SectionBox sectionBox(const Project& project, const std::array<float, 4>& bounds) {
-  const float ceiling = ceilingOf(project);
-  SectionBox box;
-  box.low = glm::vec3(bounds[0], kSectionMarginM, bounds[1]);
-  box.high = glm::vec3(bounds[2], ceiling - kSectionMarginM, bounds[3]);
-  if (project.walls.empty()) return box;
-  glm::vec2 low(std::numeric_limits<float>::max());
-  glm::vec2 high(std::numeric_limits<float>::lowest());
-  float top = 0.0f;
-  const auto take = [&](PlanPoint p) {
-    low = glm::min(low, glm::vec2(p));
-    high = glm::max(high, glm::vec2(p));
-  };
-  for (const Wall& wall : project.walls) {
-    take(wall.a);
-    take(wall.b);
-    top = std::max(top, wall.height);
-  }
-  for (int32_t i : transmittingEmitters(project, false)) take(project.emitter(i).pos);
-  box.low = glm::vec3(low.x - kSectionWideningM, kSectionMarginM, low.y - kSectionWideningM);
-  box.high = glm::vec3(high.x + kSectionWideningM, ceiling - kSectionMarginM,
-                       high.y + kSectionWideningM);
-  if (!project.horizontalSurfaces) box.high.y = std::max(box.high.y, top - kSectionMarginM);
-  return box;
+  // The architectural field's box, in scene axes.
+  const ArchitecturalBox box = architecturalBox(project, bounds);
+  return {{box.low[0], box.low[2], box.low[1]}, {box.high[0], box.high[2], box.high[1]}};
 }
 
 void App::saveViewpoint() {

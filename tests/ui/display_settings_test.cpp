@@ -150,6 +150,29 @@ TEST_F(DisplaySettings, SwitchesAndCombosWriteTheirMembers) {
   }
 }
 
+// The architectural field's card sets its spacing, opacity and detail.
+TEST_F(DisplaySettings, TheArchitecturalCardSetsTheVolumeLook) {
+  chooseDisplay("Architectural field");
+  ui.frame();
+  ASSERT_TRUE(shows("Visual spacing"));
+  // Dragged past their ends, the sliders stop at their limits.
+  const auto dragBy = [&](const char* slider, float dx) {
+    const RecordedItem& r = ui.item(slider);
+    const ImVec2 from = UiHarness::centre(r);
+    ui.drag(from, ImVec2(from.x + dx, from.y));
+    ui.frame();
+  };
+  dragBy("Visual spacing", 600.0f);
+  EXPECT_FLOAT_EQ(view().volumeWaveSpacing, 6.0f);
+  dragBy("Volume opacity", -600.0f);
+  EXPECT_FLOAT_EQ(view().architecturalOpacity, 0.0f);
+  ui.clickItem("Volume detail");
+  ui.frame();
+  ui.clickItem("Very high");
+  EXPECT_EQ(view().architecturalDetail, 3);
+  EXPECT_TRUE(says("Path approximation / visual waves"));
+}
+
 TEST_F(DisplaySettings, TheWallsComboSetsTheCutawayMembers) {
   struct Case {
     const char* item;

@@ -329,7 +329,10 @@ TEST_F(GpuViewTools, ClicksThatHitNoUsablePointLeaveGuidance) {
             "Choose a point in free space on the section, at least 10 cm above the floor.");
 
   view().rendering.sectionPosition = 0.5f;
+  // Without an emitter, as removing the last one leaves the project.
   app().project.hasEmitter = false;
+  app().project.primarySource.enabled = false;
+  app().project.primarySource.visible = false;
   app().discardEdit();
   ui.frame();
   ui.click(onScreen({2.0f, planeHeight(), 1.5f}));
