@@ -65,7 +65,7 @@ void drawInterfaceFrame(ShellSession& session) {
     app.renderer.clearBackBuffer();
     renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
   }
-  tickExportPending(app);
+  app.tickExport();
   if (session.options.anyExport && scriptFrame == kExportDialogCaptureFrame)
     app.renderer.captureScreenshot(kExportDialogCapture);
   if (shown) {
@@ -99,7 +99,7 @@ void runMainLoop(ShellSession& session) {
     }
     if (quit) return;
     if (mainWindowOutOfSight(session.context) && !app.closeRequested) {
-      tickExportPending(app);
+      app.tickExport();
       // Any event (a restore, a close, an activation) ends the pause early.
       waitForWindowEvents(kMinimisedPauseMs);
       continue;
