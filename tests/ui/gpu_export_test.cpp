@@ -127,6 +127,21 @@ TEST_F(GpuExport, RenderedFramesDecodeAsTheyWereRendered) {
   for (std::size_t i = 3; i < first.size(); i += 4) ASSERT_EQ(first[i], 255);
 }
 
+TEST_F(GpuExport, EditsDuringAnExportLeaveItsFramesAsTheyStarted) {
+  freezeJob();
+  const VideoExportSettings settings{640, 360, 30, 2, 1'000'000};
+  const std::vector<std::uint8_t> before =
+      renderExportFrame(app.renderer, app.exportJob, &app.exportCoverage, settings, 1);
+  // The router moves and the live coverage is recomputed in another colour range.
+  app.project.primarySource.pos = {8.0f, 6.0f};
+  app.viewSettings.coverageHighDbm = -60.0f;
+  app.fieldDirty = true;
+  ASSERT_TRUE(app.updateField());
+  const std::vector<std::uint8_t> after =
+      renderExportFrame(app.renderer, app.exportJob, &app.exportCoverage, settings, 1);
+  EXPECT_TRUE(before == after);
+}
+
 TEST_F(GpuExport, ThreeDFramesHaveTheVideoSizeAndGiveTheCameraBack) {
   app.exportView = 1;
   freezeJob();
