@@ -106,6 +106,9 @@ int main() {
     app->discardEdit();
     app->updateField();
     run(*app, "apartment, pulse fronts over the coverage", folder.path);
+    app->exportView = 1;
+    run(*app, "apartment, 3D view", folder.path);
+    app->exportView = 0;
     app->viewSettings.field = true;
     app->exportStartNs = 0.0f;
     app->exportEndNs = 30.0f;
