@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/dialog_services.hpp"
+#include "app/export_job.hpp"
 #include "app/exploration_state.hpp"
 #include "app/file_browser.hpp"
 #include "app/lesson_sandbox.hpp"
@@ -24,6 +25,7 @@
 #include "app/radio_map_status.hpp"
 #include "app/radio_probe.hpp"
 #include "app/workspace_state.hpp"
+#include "export/video_exporter.hpp"
 #include "field2d/diagnostic_tile.hpp"
 #include "files/sample_catalog.hpp"
 #include "files/tracing_image.hpp"
@@ -181,11 +183,34 @@ struct App {
   float sidebarWidth = 380.0f;  // px
 
   int32_t guidedFieldStage = 0;  // 0: the guided field is idle
+  // The animation export of the 2D plan or the 3D view: the "Export animation" window and the
+  // frame pump (src/ui/export_ui.cpp), the start (src/app/app_export.cpp), the frames
+  // (src/ui/export_frame.cpp). `exportRunning` is set from a successful start until the pump
+  // has seen the export end.
   bool exportRunning = false;
   bool exportWindowOpen = false;
-  bool exportCancelRequested = false;
-  std::string exportStatus;
-  std::string exportDestination;
+  std::string exportStatus;  // the window's status line, in English
+  VideoExporter videoExporter;
+  VideoExportJob exportJob;
+  VideoExportSettings exportSettings;
+  GlTexture exportCoverage;  // the coverage preview as the export started
+  bool resumeFieldClockAfterExport = false;
+  bool closeAfterExport = false;  // the window was asked to close during the export
+  int32_t exportView = 0;         // 0 2D, 1 3D, 2 split (combined field only)
+  int32_t exportResolution = 0;   // 0 1280 x 720, 1 1920 x 1080
+  int32_t exportFrameRate = 0;    // 0 30 fps, 1 60 fps
+  int32_t exportSeconds = 4;      // 1..30
+  float exportStartNs = 0.0f;
+  float exportEndNs = 60.0f;
+  float exportPhaseSpeed = 1.0f;  // 0..10, combined field only
+  bool exportFitPlan = true;
+  bool exportCameraTour = false;
+  // Refuses while another activity would interfere, freezes the job and starts the exporter;
+  // throws the refusal's sentence and then changes nothing that the next start reads.
+  void beginExport(const std::filesystem::path& destination);
+  // Once per main-loop iteration, also while the window is minimised: renders and submits the
+  // next frame when the exporter has room, and reports the end. Never throws.
+  void tickExport();
   bool furnitureLibraryOpen = false;
   int32_t armedObjectKind = -1;
   int32_t activeLesson = -1;  // -1: no lesson runs

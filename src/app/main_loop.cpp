@@ -73,7 +73,7 @@ void drawInterfaceFrame(ShellSession& session) {
     renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
   }
   if (brochure) app.captureBrochureFrame(scriptFrame);
-  tickExportPending(app);
+  app.tickExport();
   if (session.options.anyExport && scriptFrame == kExportDialogCaptureFrame)
     app.renderer.captureScreenshot(kExportDialogCapture);
   if (shown) {
@@ -107,7 +107,7 @@ void runMainLoop(ShellSession& session) {
     }
     if (quit) return;
     if (mainWindowOutOfSight(session.context) && !app.closeRequested) {
-      tickExportPending(app);
+      app.tickExport();
       // Any event (a restore, a close, an activation) ends the pause early.
       waitForWindowEvents(kMinimisedPauseMs);
       continue;

@@ -59,13 +59,6 @@ bool copyAll(int from, int to) {
   }
 }
 
-void syncFolder(const std::filesystem::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the rename already happened; a folder that cannot be opened is not fatal
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // The file that `path` names once its symbolic links are followed; a dangling link names the
 // file it would create, as writing through the link would.
 std::filesystem::path followLinks(std::filesystem::path path) {
@@ -199,6 +192,13 @@ void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode
 }
 
 }  // namespace
+
+void syncFolder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the rename already happened; a folder that cannot be opened is not fatal
+  ::fsync(fd);
+  ::close(fd);
+}
 
 std::filesystem::path temporarySibling(const std::filesystem::path& target, std::string_view id) {
   const std::string suffix = kTemporaryMark + std::string(id);

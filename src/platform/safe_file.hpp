@@ -24,6 +24,10 @@ struct SafeWriteOptions {
 void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
                        const SafeWriteOptions& options = {});
 
+// Flushes a folder's entries (a rename into it) to the disk; a folder that cannot be opened is
+// left as it is.
+void syncFolder(const std::filesystem::path& folder);
+
 // The temporary sibling's name for `target`: target + ".tmp-" + `id`, with the file name cut (at
 // a character boundary) so that the whole name stays within the 255-byte limit of a name.
 std::filesystem::path temporarySibling(const std::filesystem::path& target, std::string_view id);

@@ -27,6 +27,9 @@ struct ImguiRenderer {
 
 // Needs a current ImGui context and GL context; builds the font atlas texture.
 void initializeImguiRenderer(ImguiRenderer& renderer);
+// The program, buffers and sampler only: a second renderer of draw lists that use the atlas
+// the interface's renderer uploaded.
+void initializeImguiPipeline(ImguiRenderer& renderer);
 void shutdownImguiRenderer(ImguiRenderer& renderer);
 // Uploads the atlas as it is now into a new texture.
 void uploadImguiFontAtlas(ImguiRenderer& renderer);

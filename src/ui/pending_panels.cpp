@@ -33,7 +33,6 @@ void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); 
 void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldOpen); }
 void App::convergenceWindow() { emptyWindow("Sampled field convergence", convergenceOpen); }
 void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatteringOpen); }
-void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}

@@ -248,7 +248,7 @@ TEST_F(MainWindow, TheCloseButtonAsksTheWindowToCloseAndTheFrameDecides) {
   EXPECT_FALSE(pollWindowEvents().closeRequested);
   app().closeRequested = true;
   ui.frame();
-  EXPECT_TRUE(app().exportCancelRequested);
+  EXPECT_TRUE(app().closeAfterExport);
   EXPECT_FALSE(app().closeRequested);
   EXPECT_FALSE(pollWindowEvents().quitRequested);
 }
