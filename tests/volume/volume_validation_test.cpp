@@ -7,7 +7,6 @@
 
 #include "message_of.hpp"
 #include "platform/sysinfo.hpp"
-#include "volume/illumination_pending.hpp"
 #include "volume/local_relaxation.hpp"
 #include "volume/tensor_operator_3d.hpp"
 #include "volume/volume_grid.hpp"
@@ -264,7 +263,8 @@ std::vector<Case> refusals() {
          g.compositeWaves.resize(32);
        }),
        composite},
-      {"a primary wave", v4([](auto& g) { g.illuminationEnabled = true; }), kIlluminationMissing},
+      {"a default primary wave, a sheet at the grid's edge",
+       v4([](auto& g) { g.illuminationEnabled = true; }), "Invalid plane-wave sheet"},
       {"a susceptibility at an unused time", v4([](auto& g) { g.cells[5].debye[0][1] = 0.1f; }),
        susceptibility},
       {"a negative susceptibility", v4([](auto& g) {
