@@ -19,6 +19,25 @@ double yeeOffset(bool electric, int component, int axis) {
   return (axis == component) == electric ? 0.5 : 0.0;
 }
 
+// K_a = (2 / d_a) sin(k_a d_a / 2).
+std::complex<double> discreteWavenumber(const VolumeGrid& grid, const VolumeIllumination& wave,
+                                        int axis) {
+  const double d = grid.spacing[axis];
+  const std::complex<double> q = wave.wavevector[axis];
+  // The real sine of a propagating component costs a fraction of the complex one.
+  return q.imag() == 0.0 ? std::complex<double>((2.0 / d) * std::sin(q.real() * (0.5 * d)))
+                         : (2.0 / d) * std::sin(q * (0.5 * d));
+}
+
+// Component c of (K x E0) / F, which needs only the two other components of K.
+std::complex<double> magneticPhasorComponent(const VolumeGrid& grid,
+                                             const VolumeIllumination& wave, int c) {
+  const int b = (c + 1) % 3, d = (c + 2) % 3;
+  const ComplexVector3& e = wave.polarization;
+  return (discreteWavenumber(grid, wave, b) * e[d] - discreteWavenumber(grid, wave, d) * e[b]) /
+         discreteFrequency(grid, wave.frequency);
+}
+
 }  // namespace
 
 double VolumeIllumination::ramp(double timeNs) const {
@@ -33,20 +52,13 @@ double discreteFrequency(const VolumeGrid& grid, double frequencyGHz) {
 }
 
 ComplexVector3 discreteWavevector(const VolumeGrid& grid, const VolumeIllumination& wave) {
-  ComplexVector3 k{};
-  for (int a = 0; a < 3; ++a) {
-    const double d = grid.spacing[a];
-    k[a] = (2.0 / d) * std::sin(wave.wavevector[a] * (0.5 * d));
-  }
-  return k;
+  return {discreteWavenumber(grid, wave, 0), discreteWavenumber(grid, wave, 1),
+          discreteWavenumber(grid, wave, 2)};
 }
 
 ComplexVector3 illuminationMagneticPhasor(const VolumeGrid& grid, const VolumeIllumination& wave) {
-  const ComplexVector3 k = discreteWavevector(grid, wave);
-  const ComplexVector3& e = wave.polarization;
-  const double f = discreteFrequency(grid, wave.frequency);
-  return {(k[1] * e[2] - k[2] * e[1]) / f, (k[2] * e[0] - k[0] * e[2]) / f,
-          (k[0] * e[1] - k[1] * e[0]) / f};
+  return {magneticPhasorComponent(grid, wave, 0), magneticPhasorComponent(grid, wave, 1),
+          magneticPhasorComponent(grid, wave, 2)};
 }
 
 ComplexVector3 gridIlluminationMagneticPhasor(const VolumeGrid& grid) {
@@ -65,11 +77,10 @@ double illuminationField(const VolumeGrid& grid, const VolumeIllumination& wave,
     phase += wave.wavevector[a] * p;
   }
   const std::complex<double> phasor =
-      electric ? wave.polarization[component]
-               : illuminationMagneticPhasor(grid, wave)[component];
+      electric ? wave.polarization[component] : magneticPhasorComponent(grid, wave, component);
   // exp(i (2 pi f t - k . p)) with a complex k: the imaginary part of k . p is a growth.
   const double angle = 2.0 * pi * wave.frequency * timeNs - phase.real();
-  const double growth = std::exp(phase.imag());
+  const double growth = phase.imag() == 0.0 ? 1.0 : std::exp(phase.imag());
   return growth * (phasor.real() * std::cos(angle) - phasor.imag() * std::sin(angle)) *
          wave.ramp(timeNs);
 }
@@ -103,7 +114,22 @@ double tfsfCorrection(const VolumeGrid& grid, const VolumeCellIndex& cell, bool 
   if (!isAxis(component) || !isAxis(axis) || !isAxis(otherComponent))
     throw std::invalid_argument("Invalid incident field component");
   if (!grid.illuminationEnabled) return 0.0;
-  if (!grid.illumination.closed && axis != grid.illumination.axis) return 0.0;
+  const VolumeIllumination& wave = grid.illumination;
+  if (!wave.closed && axis != wave.axis) return 0.0;
+  // Every sample involved lies within [cell - 1, cell + 1.5] on each axis: most cells of a grid
+  // see no face within that span and need no look at the samples.
+  if (wave.closed) {
+    bool inside = true;
+    for (int b = 0; b < 3; ++b) {
+      const double low = double(cell[b]) - 1.0, high = double(cell[b]) + 1.5;
+      if (high < wave.boxLow[b] || low > wave.boxHigh[b]) return 0.0;
+      inside = inside && low > wave.boxLow[b] && high < wave.boxHigh[b];
+    }
+    if (inside) return 0.0;
+  } else {
+    const double at = double(cell[axis]);
+    if (at + 1.5 < wave.sheetPosition || at - 1.0 > wave.sheetPosition) return 0.0;
+  }
   // An electric curl differences the magnetic samples at the cell and one cell below; a magnetic
   // curl the electric samples one cell above and at the cell.
   VolumeCellIndex shifted = cell;

@@ -138,16 +138,20 @@ void addLocalRelaxationCurrent(const VolumeGrid& grid, const LocalRelaxationStat
   const CornerWalk w = cornerWalk(grid);
   const double dt = grid.dt;
   size_t r = 0;
+  std::array<double, kMaxLocalPolesPerCell> weight{};
   for (const LocalRelaxationCell& cell : grid.local) {
+    const size_t poles = cell.poles.size();
+    for (size_t m = 0; m < poles; ++m) weight[m] = 0.25 * dt / (2.0 * cell.poles[m].tauNs + dt);
     const std::array<int64_t, 3> at = cellCoordinates(w, cell.index);
     for (uint32_t corner = 0; corner < kCorners; ++corner) {
       const std::array<uint64_t, 3> e = cornerEdges(w, at, corner, active);
-      for (const LocalRelaxationPole& pole : cell.poles) {
-        const double k = 0.25 * dt / (2.0 * pole.tauNs + dt);
-        const std::array<double, 3>& p = state[r++];
-        for (int c = 0; c < 3; ++c)
-          if (e[c] < w.cells) edges[e[c]][c] += k * p[c];
+      for (int c = 0; c < 3; ++c) {
+        if (e[c] == w.cells) continue;
+        // The poles' terms in their state order, summed into the edge one by one.
+        double& edge = edges[e[c]][c];
+        for (size_t m = 0; m < poles; ++m) edge += weight[m] * state[r + m][c];
       }
+      r += poles;
     }
   }
 }
@@ -159,24 +163,33 @@ void advanceLocalRelaxation(const VolumeGrid& grid, LocalRelaxationState& state,
   const CornerWalk w = cornerWalk(grid);
   const double dt = grid.dt;
   size_t r = 0;
+  std::array<double, kMaxLocalPolesPerCell> decay{}, gain{};
   for (const LocalRelaxationCell& cell : grid.local) {
+    const size_t poles = cell.poles.size();
+    for (size_t m = 0; m < poles; ++m) {
+      const double tau = cell.poles[m].tauNs;
+      decay[m] = (2.0 * tau - dt) / (2.0 * tau + dt);
+      gain[m] = dt / (2.0 * tau + dt);
+    }
     const std::array<int64_t, 3> at = cellCoordinates(w, cell.index);
     for (uint32_t corner = 0; corner < kCorners; ++corner) {
       const std::array<uint64_t, 3> e = cornerEdges(w, at, corner, active);
       std::array<double, 3> field{};
-      for (int c = 0; c < 3; ++c)
-        if (e[c] < w.cells) field[c] = oldField[e[c]][c] + newField[e[c]][c];
-      for (const LocalRelaxationPole& pole : cell.poles) {
-        const CellTensor& chi = pole.susceptibility;
-        const double denominator = 2.0 * pole.tauNs + dt;
-        const double decay = (2.0 * pole.tauNs - dt) / denominator, gain = dt / denominator;
+      std::array<bool, 3> present{};
+      for (int c = 0; c < 3; ++c) {
+        present[c] = e[c] < w.cells;
+        if (present[c]) field[c] = oldField[e[c]][c] + newField[e[c]][c];
+      }
+      for (size_t m = 0; m < poles; ++m) {
+        const CellTensor& chi = cell.poles[m].susceptibility;
         const std::array<double, 3> driven{
             chi.xx * field[0] + chi.xy * field[1] + chi.xz * field[2],
             chi.xy * field[0] + chi.yy * field[1] + chi.yz * field[2],
             chi.xz * field[0] + chi.yz * field[1] + chi.zz * field[2]};
-        std::array<double, 3>& p = state[r++];
-        for (int c = 0; c < 3; ++c) p[c] = e[c] < w.cells ? decay * p[c] + gain * driven[c] : 0.0;
+        std::array<double, 3>& p = state[r + m];
+        for (int c = 0; c < 3; ++c) p[c] = present[c] ? decay[m] * p[c] + gain[m] * driven[c] : 0.0;
       }
+      r += poles;
     }
   }
 }
