@@ -10,6 +10,7 @@
 #include "volume/illumination.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_sources.hpp"
+#include "volume_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -402,15 +403,7 @@ TEST(ValidateIllumination, RefusesEachRuleOfAWave) {
   auto driven = [](int32_t lo, int32_t hi) {
     return [lo, hi] {
       VolumeGrid g = cube16();
-      VolumeSource s;
-      s.profile = VolumeCurrentProfile::FiniteBox;
-      s.boxLow = {lo, lo, lo};
-      s.boxHigh = {hi, hi, hi};
-      s.orientation = {0.0f, 0.0f, 1.0f};
-      s.width = 0.01f;
-      s.amplitude = 1e-6f;
-      s.frequency = 1.5f;
-      setVolumeSources(g, {s});
+      setVolumeSources(g, {finiteBoxSource(lo, hi)});
       g.illumination = closedLit().illumination;
       g.illuminationEnabled = true;
       return g;
@@ -534,18 +527,8 @@ TEST(ValidateIllumination, AcceptsWavesAtTheEdgesOfItsRules) {
   VolumeGrid sheetScatterer = sheetLit();
   sheetScatterer.cells[8 + 64 * 2].sigma[0] = 0.1f;
   VolumeGrid oneCurrent = cube16();
-  {
-    VolumeSource s;
-    s.profile = VolumeCurrentProfile::FiniteBox;
-    s.boxLow = {7, 7, 7};
-    s.boxHigh = {8, 8, 8};
-    s.orientation = {1.0f, 0.0f, 0.0f};
-    s.width = 0.01f;
-    s.amplitude = 1e-6f;
-    s.frequency = 1.5f;
-    setVolumeSources(oneCurrent, {s});
-    oneCurrent = lit(oneCurrent, closedLit().illumination);
-  }
+  setVolumeSources(oneCurrent, {finiteBoxSource(7, 8, {1.0f, 0.0f, 0.0f})});
+  oneCurrent = lit(oneCurrent, closedLit().illumination);
   VolumeGrid composite = closedLit();
   composite.compositeWaves = {
       makeEllipticalIllumination(composite, {0, -1, 0.2}, {1, 0, 0}, kCarrierGHz, 30, 2, 40),

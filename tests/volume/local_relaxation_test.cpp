@@ -8,6 +8,7 @@
 #include "volume/passive_tensors.hpp"
 #include "volume/tensor_helpers.hpp"
 #include "volume/volume_grid.hpp"
+#include "volume_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -137,9 +138,7 @@ TEST(LocalRelaxation, AStaticFieldPolarizesEveryCornerAndStaysStatic) {
   const VolumeGrid& g = r.grid;
   const size_t n = g.cells.size();
   std::mt19937 rng(8);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  EdgeField3D field(n);
-  for (auto& e : field) e = {u(rng), u(rng), u(rng)};
+  const EdgeField3D field = randomEdgeField(n, rng);
   LocalRelaxationState state(localRelaxationStateRecords(g), {0.0, 0.0, 0.0});
   ASSERT_EQ(state.size(), 4u * 8u);
   for (int step = 0; step < 3000; ++step)
@@ -204,7 +203,8 @@ TEST(LocalRelaxation, PolarizationRelaxesWithItsOwnTime) {
     const auto& before = settled[8 + corner * 2 + 1];
     const auto& after = state[8 + corner * 2 + 1];
     for (int c = 0; c < 3; ++c) {
-      if (before[c] != 0.0) EXPECT_NEAR(after[c] / before[c], std::exp(-elapsed / 0.3), 1e-3);
+      if (before[c] == 0.0) continue;
+      EXPECT_NEAR(after[c] / before[c], std::exp(-elapsed / 0.3), 1e-3);
     }
   }
   // The 0.02 ns pole of the same cell is long gone.

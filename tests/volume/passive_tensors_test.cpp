@@ -11,6 +11,7 @@
 #include "volume/tensor_helpers.hpp"
 #include "volume/volume_constants.hpp"
 #include "volume/volume_grid.hpp"
+#include "volume_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -37,13 +38,6 @@ std::vector<CellTensor> randomPassive(size_t count, std::mt19937& rng, double sc
     list[i] = rotatePrincipalTensor({value(rng), i % 7 == 0 ? 0.0 : value(rng), value(rng)},
                                     {u(rng), u(rng), u(rng) + 1e-3}, 180.0 * u(rng));
   return list;
-}
-
-EdgeField3D randomField(size_t count, std::mt19937& rng) {
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  EdgeField3D f(count);
-  for (auto& e : f) e = {u(rng), u(rng), u(rng)};
-  return f;
 }
 
 TEST(SetPermittivityTensors, DerivesTheEdgesAndTurnsAPlainAbsorberIntoCpml) {
@@ -244,7 +238,7 @@ TEST(ApplyPassiveTensors, IsTheOperatorOfOnePlusTLessTheField) {
   g.setPermittivityTensors(std::vector<CellTensor>(g.cells.size(), isotropicTensor(3.0)));
   const size_t n = g.cells.size();
   std::mt19937 rng(11);
-  const EdgeField3D field = randomField(n, rng);
+  const EdgeField3D field = randomEdgeField(n, rng);
   const TensorOperator3D edges = gridEdges(g);
 
   // A scalar list multiplies every free edge by the scalar.

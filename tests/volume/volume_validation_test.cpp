@@ -12,6 +12,7 @@
 #include "volume/volume_grid.hpp"
 #include "volume/volume_grid_budget.hpp"
 #include "volume/volume_sources.hpp"
+#include "volume_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -26,15 +27,7 @@ VolumeGrid vacuum(int32_t n, int32_t pmlCells = 0) {
 // An 8-cell grid driven by a two-cell box of current, the smallest that keeps two cells of air.
 VolumeGrid driven() {
   VolumeGrid g = vacuum(8);
-  VolumeSource s;
-  s.profile = VolumeCurrentProfile::FiniteBox;
-  s.boxLow = {3, 3, 3};
-  s.boxHigh = {4, 4, 4};
-  s.orientation = {0.0f, 0.0f, 1.0f};
-  s.width = 0.01f;
-  s.amplitude = 1e-6f;
-  s.frequency = 2.4f;
-  setVolumeSources(g, {s});
+  setVolumeSources(g, {finiteBoxSource(3, 4)});
   return g;
 }
 
