@@ -50,7 +50,8 @@ int main() {
     const size_t cells = g.cells.size();
     const double steps = callsPerSecond([&] { correctionsOfOneStep(g); });
     const double calls = 12.0 * double(cells);
-    fmt::print("{}^3 TF/SF corrections of one step: {:.1f} ms ({:.1f} ns per call, {:.0f} Mcall/s)\n",
+    fmt::print("{}^3 TF/SF corrections of one step: {:.1f} ms ({:.1f} ns per call, {:.0f} "
+               "Mcall/s)\n",
                n, 1e3 / steps, 1e9 / (steps * calls), steps * calls / 1e6);
     for (bool electric : {true, false}) {
       const double incident = callsPerSecond([&] {

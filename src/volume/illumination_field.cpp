@@ -30,8 +30,8 @@ std::complex<double> discreteWavenumber(const VolumeGrid& grid, const VolumeIllu
 }
 
 // Component c of (K x E0) / F, which needs only the two other components of K.
-std::complex<double> magneticPhasorComponent(const VolumeGrid& grid,
-                                             const VolumeIllumination& wave, int c) {
+std::complex<double> magneticPhasorComponent(const VolumeGrid& grid, const VolumeIllumination& wave,
+                                             int c) {
   const int b = (c + 1) % 3, d = (c + 2) % 3;
   const ComplexVector3& e = wave.polarization;
   return (discreteWavenumber(grid, wave, b) * e[d] - discreteWavenumber(grid, wave, d) * e[b]) /
@@ -72,8 +72,8 @@ double illuminationField(const VolumeGrid& grid, const VolumeIllumination& wave,
   std::complex<double> phase = 0.0;
   for (int a = 0; a < 3; ++a) {
     const double reference = !wave.closed && a == wave.axis ? wave.sheetPosition : 0.0;
-    const double p = (double(cell[a]) + yeeOffset(electric, component, a) - reference) *
-                     double(grid.spacing[a]);
+    const double p =
+        (double(cell[a]) + yeeOffset(electric, component, a) - reference) * double(grid.spacing[a]);
     phase += wave.wavevector[a] * p;
   }
   const std::complex<double> phasor =
@@ -99,8 +99,7 @@ bool isTotalFieldPosition(const VolumeGrid& grid, const VolumeCellIndex& cell, b
   const VolumeIllumination& wave = grid.illumination;
   if (!wave.closed) {
     if (!isAxis(wave.axis)) return false;
-    return double(cell[wave.axis]) + yeeOffset(electric, component, wave.axis) >
-           wave.sheetPosition;
+    return double(cell[wave.axis]) + yeeOffset(electric, component, wave.axis) > wave.sheetPosition;
   }
   for (int a = 0; a < 3; ++a) {
     const double p = double(cell[a]) + yeeOffset(electric, component, a);

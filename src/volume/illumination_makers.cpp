@@ -30,7 +30,9 @@ bool anyPeriodicAxis(const VolumeGrid& grid) { return grid.periodic || grid.peri
 
 bool finite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
-double norm2(const ComplexVector3& v) { return std::norm(v[0]) + std::norm(v[1]) + std::norm(v[2]); }
+double norm2(const ComplexVector3& v) {
+  return std::norm(v[0]) + std::norm(v[1]) + std::norm(v[2]);
+}
 
 // Bilinear, no conjugate: the product the dispersion relation and transversality use.
 Complex bilinear(const ComplexVector3& a, const ComplexVector3& b) {
@@ -60,8 +62,8 @@ VolumeIllumination makeClosedIllumination(const VolumeGrid& grid,
         d[a] <= 0.0)
       throw std::invalid_argument("Invalid illumination direction or polarization");
   }
-  const double u2 = direction[0] * direction[0] + direction[1] * direction[1] +
-                    direction[2] * direction[2];
+  const double u2 =
+      direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2];
   const double p2 = norm2(polarization);
   if (!(std::isfinite(u2) && u2 >= kShortestDirection2) ||
       !(std::isfinite(p2) && p2 > 0.0 && p2 <= kLargestPolarization2))
@@ -82,7 +84,8 @@ VolumeIllumination makeClosedIllumination(const VolumeGrid& grid,
     return s;
   };
   const double F = discreteFrequency(grid, f);
-  if (F * F >= discrete2(kmax)) throw std::invalid_argument("Illumination is unresolved on this grid");
+  if (F * F >= discrete2(kmax))
+    throw std::invalid_argument("Illumination is unresolved on this grid");
   double low = 0.0, high = kmax;
   for (int i = 0; i < kBisectionHalvings; ++i) {
     const double m = 0.5 * (low + high);
@@ -133,9 +136,8 @@ VolumeIllumination makeEvanescentIllumination(const VolumeGrid& grid, int32_t de
   double transverse2 = 0.0;
   for (int a = 0; a < 3; ++a) {
     const double d = grid.spacing[a], q = wavevector[a], c = centreM[a];
-    if (!std::isfinite(q) || !std::isfinite(c) || c < 0.0 ||
-        c > double(grid.size[a] - 1) * d || !finite(polarization[a]) ||
-        !(std::fabs(q * d) < pi))
+    if (!std::isfinite(q) || !std::isfinite(c) || c < 0.0 || c > double(grid.size[a] - 1) * d ||
+        !finite(polarization[a]) || !(std::fabs(q * d) < pi))
       throw std::invalid_argument("Invalid evanescent wavevector, center or polarization");
     wave.wavevector[a] = q;
     const double k = 2.0 / d * std::sin(q * d / 2.0);
@@ -186,8 +188,7 @@ VolumeIllumination makeEllipticalIllumination(const VolumeGrid& grid,
                                  wave.polarization[2].real()};
   const ComplexVector3 K = discreteWavevector(grid, wave);
   const double length = std::hypot(K[0].real(), K[1].real(), K[2].real());
-  const std::array<double, 3> u{K[0].real() / length, K[1].real() / length,
-                                K[2].real() / length};
+  const std::array<double, 3> u{K[0].real() / length, K[1].real() / length, K[2].real() / length};
   const std::array<double, 3> e2{u[1] * e1[2] - u[2] * e1[1], u[2] * e1[0] - u[0] * e1[2],
                                  u[0] * e1[1] - u[1] * e1[0]};
   const double chi = ellipticityDeg * pi / 180.0;

@@ -30,11 +30,13 @@ constexpr double kScattererMargin = 2.0;  // cells
 bool finite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
 bool onQuarterCell(double face) {
-  return std::isfinite(face) && std::fabs(face - (std::floor(face) + kQuarterCell)) <= kFaceTolerance;
+  return std::isfinite(face) &&
+         std::fabs(face - (std::floor(face) + kQuarterCell)) <= kFaceTolerance;
 }
 
 void checkClosedSurface(const VolumeGrid& g, const VolumeIllumination& w) {
-  if (g.periodic || g.periodicAxes != 0) refuse("Closed illumination requires nonperiodic boundaries");
+  if (g.periodic || g.periodicAxes != 0)
+    refuse("Closed illumination requires nonperiodic boundaries");
   const double A = g.pmlCells;
   for (int a = 0; a < 3; ++a) {
     const double low = w.boxLow[a], high = w.boxHigh[a];
@@ -91,12 +93,13 @@ void checkScatterers(const VolumeGrid& g, const VolumeIllumination& w) {
       if (w.closed)
         clear[a][i] = w.boxLow[a] + kScattererMargin < i && i < w.boxHigh[a] - kScattererMargin;
       else if (a == w.axis)
-        clear[a][i] = w.sheetPosition + kScattererMargin < i &&
-                      i < double(g.size[a]) - g.pmlCells - 3.0;
+        clear[a][i] =
+            w.sheetPosition + kScattererMargin < i && i < double(g.size[a]) - g.pmlCells - 3.0;
     }
   }
-  const char* sentence = w.closed ? "Scatterer reaches the illumination surface; enlarge the closed box"
-                                  : "Sheet scatterer needs clear source and absorber margins";
+  const char* sentence = w.closed
+                             ? "Scatterer reaches the illumination surface; enlarge the closed box"
+                             : "Sheet scatterer needs clear source and absorber margins";
   uint64_t index = 0;
   for (int32_t z = 0; z < g.size[2]; ++z)
     for (int32_t y = 0; y < g.size[1]; ++y)
@@ -153,10 +156,10 @@ void VolumeGrid::validateCompositeIllumination() const {
   const VolumeIllumination& primary = illumination;
   validateIllumination(primary, true);
   for (const VolumeIllumination& w : compositeWaves) {
-    const bool sameSurface = w.frequency == primary.frequency && w.closed == primary.closed &&
-                             w.boxLow == primary.boxLow && w.boxHigh == primary.boxHigh &&
-                             (w.closed || (w.axis == primary.axis &&
-                                           w.sheetPosition == primary.sheetPosition));
+    const bool sameSurface =
+        w.frequency == primary.frequency && w.closed == primary.closed &&
+        w.boxLow == primary.boxLow && w.boxHigh == primary.boxHigh &&
+        (w.closed || (w.axis == primary.axis && w.sheetPosition == primary.sheetPosition));
     if (!sameSurface) refuse("Composite waves must share one frequency and TF/SF surface");
     validateIllumination(w, false);
   }

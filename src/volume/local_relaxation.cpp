@@ -51,8 +51,8 @@ std::array<uint64_t, 3> cornerEdges(const CornerWalk& w, const std::array<int64_
   return edges;
 }
 
-void checkSizes(const VolumeGrid& grid, const LocalRelaxationState& state, const EdgeFlags3D& active,
-                std::initializer_list<const EdgeField3D*> fields) {
+void checkSizes(const VolumeGrid& grid, const LocalRelaxationState& state,
+                const EdgeFlags3D& active, std::initializer_list<const EdgeField3D*> fields) {
   const uint64_t cells = volumeCellCount(grid);
   bool fits = state.size() == localRelaxationStateRecords(grid) && active.size() == cells;
   for (const EdgeField3D* f : fields) fits = fits && f->size() == cells;
@@ -114,8 +114,8 @@ void VolumeGrid::setLocalRelaxation(std::vector<LocalRelaxationCell> list) {
   }
 }
 
-std::array<uint64_t, 3> localRelaxationEdges(const VolumeGrid& grid, uint64_t cell,
-                                             uint32_t corner, const EdgeFlags3D& active) {
+std::array<uint64_t, 3> localRelaxationEdges(const VolumeGrid& grid, uint64_t cell, uint32_t corner,
+                                             const EdgeFlags3D& active) {
   const CornerWalk w = cornerWalk(grid);
   if (corner >= kCorners || active.size() != w.cells)
     throw std::invalid_argument("Invalid local relaxation cell or corner");

@@ -27,8 +27,8 @@ void validateLocalRelaxation(const VolumeGrid& grid);
 
 // The cells whose x, y and z edges corner `corner` (bit 0 +x, bit 1 +y, bit 2 +z) of `cell`
 // designates; the cell count for an edge outside a non-periodic grid or not active.
-std::array<uint64_t, 3> localRelaxationEdges(const VolumeGrid& grid, uint64_t cell,
-                                             uint32_t corner, const EdgeFlags3D& active);
+std::array<uint64_t, 3> localRelaxationEdges(const VolumeGrid& grid, uint64_t cell, uint32_t corner,
+                                             const EdgeFlags3D& active);
 
 // Adds dt / (2 tau + dt) times every local susceptibility to its cell's tensor. Throws
 // std::out_of_range for a cell beyond the list.

@@ -325,7 +325,8 @@ TEST(EllipticalIllumination, BuildsLinearAndBothCircularPolarizations) {
   // A phase of 450 degrees turns the phasor by a quarter.
   const ComplexVector3 turned = wave(20.0, 3.0, 450.0).polarization;
   const ComplexVector3 plain = wave(20.0, 3.0, 0.0).polarization;
-  for (int a = 0; a < 3; ++a) EXPECT_NEAR(std::abs(turned[a] - Complex(0.0, 1.0) * plain[a]), 0.0, 1e-12);
+  for (int a = 0; a < 3; ++a)
+    EXPECT_NEAR(std::abs(turned[a] - Complex(0.0, 1.0) * plain[a]), 0.0, 1e-12);
   EXPECT_EQ(messageOf([&] { validateVolumeGrid(lit(g, wave(30.0, 3.0, 10.0))); }), "");
 
   struct Case {
@@ -410,7 +411,8 @@ TEST(ValidateIllumination, RefusesEachRuleOfAWave) {
     };
   };
   const std::string study = "Invalid plane-wave study";
-  const std::string box = "Closed illumination needs quarter-cell faces and a clear absorber margin";
+  const std::string box =
+      "Closed illumination needs quarter-cell faces and a clear absorber margin";
   const std::string sheetRule = "Invalid plane-wave sheet";
   const std::string away = "Plane wave must propagate or decay away from the source sheet";
   const std::string periods = "Plane wave does not match transverse periods";
