@@ -70,6 +70,9 @@ void App::convergenceWindow() {
   ConvergenceState& c = convergence;
   if (!c.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(570.0f, 480.0f), ImGuiCond_FirstUseEver);
+  // Over the views, clear of the sidebar's buttons that start the measurements.
+  ImGui::SetNextWindowPos(ImVec2(std::max(ImGui::GetIO().DisplaySize.x - 570.0f - 20.0f, 400.0f), 80.0f),
+                          ImGuiCond_FirstUseEver);
   {
     ui::Window window("Sampled field convergence", &c.windowOpen);
     if (window) {

@@ -111,6 +111,9 @@ void App::scatteringWindow() {
   FieldScatteringState& s = fieldScattering;
   if (!s.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(520.0f, 420.0f), ImGuiCond_FirstUseEver);
+  // Over the views, clear of the sidebar's buttons that start the measurements.
+  ImGui::SetNextWindowPos(ImVec2(std::max(ImGui::GetIO().DisplaySize.x - 520.0f - 20.0f, 400.0f), 80.0f),
+                          ImGuiCond_FirstUseEver);
   if (s.enlargeWindow) {
     ImGui::SetNextWindowSize(ImVec2(580.0f, 690.0f));
     s.enlargeWindow = false;
