@@ -2,6 +2,8 @@
 // Timing helpers of the benchmarks.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace pelk {
@@ -15,6 +17,15 @@ inline double median(std::vector<double> values) {
 // Milliseconds on the steady clock since `start`.
 inline double since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The system's load averages over 1, 5 and 15 minutes: the machine may be shared, and the
+// figures depend on it.
+inline std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 }  // namespace pelk

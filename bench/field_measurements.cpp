@@ -4,9 +4,10 @@
 // interface's own drawing comes on top of these seconds, a few milliseconds a frame.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <string>
+
+#include "bench_timing.hpp"
 
 #include "app/app.hpp"
 #include "files/builtin_projects.hpp"
@@ -17,13 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMaxFrames = 100000;
-
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
 
 template <typename Tick, typename Running>
 void measure(const char* name, Tick tick, Running running) {
@@ -43,7 +37,7 @@ void measure(const char* name, Tick tick, Running running) {
 int main() {
   pelk::GlContext context = pelk::createHeadlessGlContext(640, 480);
   pelk::makeGlContextCurrent(context);
-  fmt::print("load average at start: {}\n", loadAverage());
+  fmt::print("load average at start: {}\n", pelk::loadAverage());
   pelk::App app;
   app.renderer.initialize(context);
   fmt::print("compute engine: {}\n", pelk::computeEngineName(app.renderer.computeEngine));
@@ -70,6 +64,6 @@ int main() {
   const pelk::WallFluxRatios& r = s.wallRatios[1];
   fmt::print("  {} | R {:.4f} T {:.4f} A {:.4f} lateral {:.4f} | settled {}\n", s.status,
              r.reflected, r.transmitted, r.absorbed, r.lateral, s.settled);
-  fmt::print("load average at end: {}\n", loadAverage());
+  fmt::print("load average at end: {}\n", pelk::loadAverage());
   return 0;
 }
