@@ -678,6 +678,8 @@ struct App {
   ConvergenceState convergence;
   FieldScatteringState fieldScattering;
   int32_t settlingPeriods = kMinSettlingPeriods;
+  // Cells per side of the comparison's coarse and fine runs.
+  std::array<int32_t, 2> comparisonCells = {kCoarseComparisonCells, kFineComparisonCells};
   // A 2D measurement or another long activity runs: no 2D measurement may start.
   bool fieldMeasurementBlocked() const;
   void beginConvergence();

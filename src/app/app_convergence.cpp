@@ -28,7 +28,7 @@ void App::beginConvergence() {
     c.planMin = {renderer.coverageBounds[0], renderer.coverageBounds[1]};
     c.planMax = {renderer.coverageBounds[2], renderer.coverageBounds[3]};
     c.probePoints = viewSettings.probePoints;
-    c.settings.resolution = kCoarseComparisonCells;
+    c.settings.resolution = comparisonCells[0];
     if (!viewSettings.field || !c.settings.electromagnetic) {
       c.status = "Enable the electromagnetic field first.";
       return;
@@ -87,7 +87,7 @@ void App::tickConvergence() {
     if (c.runIndex == 0) {
       // The fine run starts from time 0 on the next frame.
       c.runIndex = 1;
-      c.settings.resolution = kFineComparisonCells;
+      c.settings.resolution = comparisonCells[1];
       field.configure(c.project, c.planMin, c.planMax, c.settings);
       field.reset();
       return;

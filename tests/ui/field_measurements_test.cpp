@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
 
 #include "files/builtin_projects.hpp"
 #include "platform/safe_file.hpp"
@@ -96,10 +94,12 @@ TEST(GpuFieldMeasurements, TheWallMeasurementRunsFromItsButtonToItsPattern) {
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 181);
 }
 
-// The grid comparison from its button: the coarse and the fine grid, then the comparison.
+// The grid comparison from its button: the coarse and the fine grid, then the comparison; on
+// grids of 64 and 192 cells, since the full-size comparison takes seconds of work.
 TEST(GpuFieldMeasurements, TheGridComparisonRunsFromItsButton) {
   GpuUiHarness ui(kDisplay);
   App& app = ui.app();
+  app.comparisonCells = {64, 192};
   showApartmentField(ui, 96);
   clickSidebarButton(ui, "Compare sampled field: 256 / 768");
   const ConvergenceState& c = app.convergence;
@@ -111,11 +111,9 @@ TEST(GpuFieldMeasurements, TheGridComparisonRunsFromItsButton) {
   clickSidebarButton(ui, "Measure all structures / closed flux");
   EXPECT_EQ(app.status, "Another study is running.");
   EXPECT_FALSE(app.fieldScattering.windowOpen);
-  const auto start = std::chrono::steady_clock::now();
   const int frames = framesWhile(ui, [&] { return c.running; });
-  std::printf("grid comparison: %d frames, %.1f s\n", frames,
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  ASSERT_TRUE(c.complete) << c.status;
+  ASSERT_TRUE(c.complete) << c.status << " after " << frames << " frames";
+  EXPECT_EQ(c.settings.resolution, 192);
   EXPECT_TRUE(c.overallChange.valid);
   ui.frames(2);
   ui.writeScreenshot("grid-comparison-complete");
