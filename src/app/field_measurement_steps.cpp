@@ -1,6 +1,7 @@
 #include "app/field_measurement_steps.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace pelk {
@@ -13,7 +14,11 @@ constexpr double kMeasurementBudgetMs = 20.0;
 
 int32_t measurementStepsPerFrame(FieldGpu& field, int32_t maximum) {
   if (field.engine == ComputeEngine::gpu) return maximum;
-  return std::min(maximum, field.gpuStepsPerFrame(kMeasurementBudgetMs));
+  // Reads the batches timed so far; the live view's cap of 128 steps does not apply here.
+  const int32_t untimed = field.gpuStepsPerFrame(kMeasurementBudgetMs);
+  if (!(field.averageStepMs > 0.0)) return std::min(maximum, untimed);
+  return int32_t(std::clamp(std::floor(kMeasurementBudgetMs / field.averageStepMs), 1.0,
+                            double(maximum)));
 }
 
 void requireFieldDevice(const FieldGpu& field) {
