@@ -4,7 +4,6 @@
 
 #include "files/builtin_projects.hpp"
 #include "platform/safe_file.hpp"
-#include "render/gpu_context.hpp"
 #include "temp_folder.hpp"
 #include "ui_harness.hpp"
 
