@@ -26,7 +26,9 @@
 #include "app/radio_probe.hpp"
 #include "app/workspace_state.hpp"
 #include "export/video_exporter.hpp"
+#include "field2d/convergence_study.hpp"
 #include "field2d/diagnostic_tile.hpp"
+#include "field2d/scattering_study.hpp"
 #include "files/sample_catalog.hpp"
 #include "files/tracing_image.hpp"
 #include "model/furniture_catalogue.hpp"
@@ -257,8 +259,6 @@ struct App {
   bool radioPointOpen = false;
   bool guidedFieldOpen = false;
   bool energyDiagnosticsOpen = false;
-  bool convergenceOpen = false;
-  bool scatteringOpen = false;
   bool local3DOpen = false;
   bool volumetricOpen = false;
   bool combinedFieldOpen = false;
@@ -695,6 +695,31 @@ struct App {
   FieldStepCallback fieldStepCallback();
   // Draws the main field as the 3D scene's surface with the view's display settings.
   SceneFieldSurface mainFieldSurface();
+
+  // The 2D field's measurements on the renderer's comparison field (src/app/app_convergence.cpp,
+  // app_scattering.cpp), with their windows (src/ui/convergence_ui.cpp, scattering_ui.cpp): the
+  // grid comparison at 256 and 768 cells and the wall scattering measurement with its outgoing
+  // pattern. Each runs a frozen copy of the project over many frames.
+  ConvergenceState convergence;
+  FieldScatteringState fieldScattering;
+  int32_t settlingPeriods = kMinSettlingPeriods;
+  // Cells per side of the comparison's coarse and fine runs.
+  std::array<int32_t, 2> comparisonCells = {kCoarseComparisonCells, kFineComparisonCells};
+  // A 2D measurement or another long activity runs: no 2D measurement may start.
+  bool fieldMeasurementBlocked() const;
+  void beginConvergence();
+  // One frame of a running comparison: advances the comparison field, then the fine run, then
+  // the fits.
+  void tickConvergence();
+  FieldStepCallback convergenceProbeSampler();
+  void beginScattering(bool allEmitters, bool wholeScene);
+  void tickScattering();
+  FieldStepCallback scatteringMonitorSampler();
+  void projectScatteringPattern();
+  // Throws std::runtime_error; a failed write keeps the previous file.
+  void saveScatteredFieldCsv(const std::filesystem::path& path);
+  // The save dialog of the pattern's CSV; failures become the pattern status.
+  void exportScatteredFieldDialog();
 
   // Commands of the frame and the top bar (src/app).
   // Escape: the armed placement, a group drag, a furniture drag and the current tool end.

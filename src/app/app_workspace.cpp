@@ -165,6 +165,8 @@ void App::applyWorkspace(WorkspaceState& state) {
 
 void App::resetProject(Project replacement, bool keepWorkspace) {
   if (renderer.context != nullptr) renderer.resetProjectResources();
+  // The 2D measurements lose their field with the project's resources.
+  convergence.running = fieldScattering.running = false;
   if (!keepWorkspace) tracingLayer = TracingLayer{};
   if (recoveryStore) recoveryStore->removeMarker();  // the next copy writes it again
   if (!keepWorkspace) {

@@ -33,8 +33,8 @@ struct PlanFieldProducts {
   std::vector<std::array<float, 8>> fluxSegments;
 };
 
-// The main field's products as the plan draws them this frame; the wall scattering measurement's
-// records stay empty until that study exists.
+// The main field's products as the plan draws them this frame, with the wall scattering
+// measurement's contour.
 PlanFieldProducts planFieldProducts(const App& app);
 
 struct PlanLayerInputs {
