@@ -49,13 +49,4 @@ inline std::string loadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
-// The system's load averages over 1, 5 and 15 minutes: the machine may be shared, and the
-// figures depend on it.
-inline std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 }  // namespace pelk
