@@ -73,6 +73,7 @@ void drawInterfaceFrame(ShellSession& session) {
   } else {
     app.renderer.present();
   }
+  releaseFrameGlTextures();
   session.shownFrame = signature;
 }
 
@@ -81,6 +82,7 @@ void releaseInterfaceAndWindow(ShellSession& session) {
   shutdownInterface(session.context, session.interfaceBackend);
   // The App's renderer draws with the window's GL context, so the App goes first.
   session.app.reset();
+  releaseFrameGlTextures();
   mainWindow = nullptr;
   fullscreenActive = false;
   session.context = GlContext{};
