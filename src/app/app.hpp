@@ -255,6 +255,7 @@ struct App {
   nlohmann::json savedLocal;
   LessonSandbox lessonSandbox;
   DialogServices dialogs = desktopDialogServices();
+  SaveQuestion saveQuestion;
 
   // The reception dashboard with its "Why this signal?" explanation, and the obstacle search at
   // the inspection probe: incremental studies that restart when their key text changes.
@@ -461,8 +462,11 @@ struct App {
   void tickRecovery(bool force);
   void refreshRecoveryList();
   void recoveryWindow();
-  // Opens a copy as an unsaved project; throws what opening it throws.
+  // Opens a copy as an unsaved project once the save question allows; a copy that cannot be
+  // opened gives kRecoveryCopyUnopenable.
   void restoreRecovery(const std::filesystem::path& copy);
+  // Throws what opening the copy throws.
+  void openRecoveryCopy(const std::filesystem::path& copy);
   // The copy written for the last-resort handler; throws when none could be written.
   std::filesystem::path emergencyRecoverySave();
 
@@ -610,7 +614,16 @@ struct App {
   void applyWorkspace(WorkspaceState& state);
 
   void resetProject(Project replacement, bool keepWorkspace);
-  bool confirmReplaceProject();
+  // Runs `replace` when no unsaved change would be lost, else asks "Save your current project
+  // before starting another?" and runs it after a successful save or Don't save. The answer
+  // comes from `dialogs.yesNoCancel` when set, else from the question drawn in the window in a
+  // later frame (a failure of `replace` then goes to the status line). True when `replace` ran
+  // now.
+  bool confirmReplaceProject(std::function<void()> replace);
+  // The same with any question: the common part of the replacing commands.
+  bool askToSaveThen(const char* question, std::function<void()> then);
+  // The window's answer to the pending save question.
+  void answerSaveQuestion(DialogAnswer answer);
   void chooseActivity(int32_t activity);
   void endLessonSandbox();
 
@@ -784,8 +797,11 @@ struct App {
   std::array<char, 128> sampleSearch{};
   glm::vec2 openSampleAnchor{0.0f, 0.0f};  // "Open sample", for the validation scripts
   // Opens sample `index` as an untitled working copy with its recipe; false when refused,
-  // cancelled or failed (the failure is `sampleError`).
+  // cancelled, waiting for the save question or failed (the failure is `sampleError`).
   bool openSample(int32_t index);
+  // The second half of openSample, once the current project may go; false when it failed.
+  bool installSample(const SampleInfo& sample, Project loaded, const FieldSettings& waveSettings,
+                     std::vector<PlanPoint> route, std::vector<PlanPoint> targets);
   // Reads the selected sample's project into the preview; a failure drops the preview.
   void loadSamplePreview();
   // The "Explore and improve" window's size and position for its next draw (width, height, x, y).

@@ -77,8 +77,8 @@ void App::projectRow() {
     changed();
   }
   ImGui::SameLine(0.0f, style.ItemSpacing.x);
-  if (squareIconButton("##new_project", 7) && confirmReplaceProject())
-    resetProject(blankProject(), false);
+  if (squareIconButton("##new_project", 7))
+    confirmReplaceProject([this] { resetProject(blankProject(), false); });
   ImGui::SameLine();
   if (squareIconButton("##open_project", 8)) loadFile();
   ImGui::SameLine();

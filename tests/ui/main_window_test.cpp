@@ -7,6 +7,8 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -251,6 +253,45 @@ TEST_F(MainWindow, TheCloseButtonAsksTheWindowToCloseAndTheFrameDecides) {
   EXPECT_TRUE(app().exportCancelRequested);
   EXPECT_FALSE(app().closeRequested);
   EXPECT_FALSE(pollWindowEvents().quitRequested);
+}
+
+// New and Open with unsaved changes ask in the window and act on the answer.
+TEST_F(MainWindow, UnsavedChangesAreAskedAboutBeforeNewOrOpen) {
+  std::vector<FileDialogRequest> dialogs;
+  app().dialogs.fileDialog = [&](const FileDialogRequest& request) {
+    dialogs.push_back(request);
+    return std::optional<std::filesystem::path>(std::filesystem::path());  // cancelled
+  };
+  ui.frames(2);
+  addWall(app());
+  ui.frame();
+  ASSERT_TRUE(app().modified);
+  const std::size_t walls = app().project.walls.size();
+
+  ui.clickItem("##new_project");
+  ui.frame();
+  ASSERT_NE(ui.findItem("Don't save"), nullptr);
+  EXPECT_NE(ui.findItem("Save"), nullptr);
+  ui.clickItem("Cancel");
+  ui.frame();
+  EXPECT_EQ(ui.findItem("Don't save"), nullptr);
+  EXPECT_EQ(app().project.walls.size(), walls);
+  EXPECT_TRUE(app().modified);
+
+  ui.clickItem("##new_project");
+  ui.frame();
+  ui.clickItem("Don't save");
+  EXPECT_TRUE(app().project.walls.empty());
+  EXPECT_FALSE(app().modified);
+
+  addWall(app());
+  ui.frame();
+  ui.clickItem("##open_project");
+  ui.frame();
+  EXPECT_TRUE(dialogs.empty());  // the question comes first
+  ui.clickItem("Don't save");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_FALSE(dialogs[0].save);
 }
 
 TEST_F(MainWindow, AboutOpensAndClosesByItsButtonAndByEscape) {
