@@ -18,7 +18,7 @@ namespace {
 bool drainWindowEvents(ShellSession& session) {
   App& app = *session.app;
   const WindowEvents events = pollWindowEvents();
-  applyWindowInput(app.input, events);
+  applyWindowInput(app.input, session.inputQueue, events);
   for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
   try {
     if (events.fullscreenToggled) setFullscreen(!fullscreenActive);
