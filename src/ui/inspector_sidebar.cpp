@@ -85,9 +85,9 @@ void App::projectRow() {
   if (squareIconButton("##save_project", 9)) saveFile(false);
   ImGui::SameLine();
   if (squareIconButton("##more_project", 10)) ImGui::OpenPopup(translateLabel("Project actions"));
-  if (modified) {
+  {
     ui::Disabled dim(true);
-    wrappedText(translate("Unsaved changes"));
+    reservedWrappedText(translate("Unsaved changes"), modified);
   }
   popupWidth("Project actions");
   if (!ImGui::BeginPopup(translateLabel("Project actions"))) return;

@@ -255,6 +255,18 @@ TEST_F(MainWindow, TheCloseButtonAsksTheWindowToCloseAndTheFrameDecides) {
   EXPECT_FALSE(pollWindowEvents().quitRequested);
 }
 
+// The line that says so appears without moving the sidebar's controls under the mouse.
+TEST_F(MainWindow, UnsavedChangesMoveNothingInTheSidebar) {
+  ui.frames(2);
+  const ImVec2 before = ui.item("##new_project").min;
+  const float tools = ui.item("Build").min.y;
+  addWall(app());
+  ui.frames(2);
+  ASSERT_TRUE(app().modified);
+  EXPECT_EQ(ui.item("##new_project").min.y, before.y);
+  EXPECT_EQ(ui.item("Build").min.y, tools);
+}
+
 // New and Open with unsaved changes ask in the window and act on the answer.
 TEST_F(MainWindow, UnsavedChangesAreAskedAboutBeforeNewOrOpen) {
   std::vector<FileDialogRequest> dialogs;
