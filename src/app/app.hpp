@@ -379,6 +379,7 @@ struct App {
   // `radioPointOpen`.
   bool radioAreaDrawing = false;   // the plan draws the study area of the map
   bool radioAreaDragging = false;  // that area is being dragged
+  PlanPoint radioAreaStart{0.0f, 0.0f};
   RadioMapProgressClock radioMapProgress;
   // The map's settings, study area, contrast and the probe's controls, in the current window.
   void radioMapControls();
@@ -528,6 +529,10 @@ struct App {
   void receptionDashboard();
   void receiverInspector();
   void planObstructionHighlights(ImDrawList* drawList, const PlanTransform& transform);
+  // The radio map's focus rectangle and probe marker on the plan, and the drag of "Draw area in
+  // 2D" (plan_radio_map_area.cpp); true when it took the mouse in this frame.
+  bool planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+                        bool interactive);
   void receptionObstructionOverlay(glm::vec2 min, glm::vec2 size);
   // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
   // framing could not be done.
