@@ -765,6 +765,9 @@ struct App {
   void tickExploration(float dt);
   void cancelExploration();
   bool explorationBusy() const;
+  // A text that names the GPU engine, or its twin naming the CPU while the CPU engine computes
+  // the coverage and the field (app_exploration.cpp).
+  const char* engineText(const char* gpuText) const;
   void showExploration(int32_t tab);
   void clearComparisonCaptures();
   void explorationWindow();

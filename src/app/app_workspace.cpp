@@ -148,8 +148,13 @@ void App::applyWorkspace(WorkspaceState& state) {
   exploration = std::move(state.explore);
   exploration.roomHeight = clampSliceHeight(exploration.roomHeight, project.surfaceHeight);
   clearComparisonCaptures();
+  // Only a workspace that brings results restores studies; a new project has none to speak of.
+  const ExplorationState& e = exploration;
+  const bool results = e.before || e.after || e.walk || e.placementMap || e.roomsMap ||
+                       !e.uncertainty.empty() || !e.candidateMaps.empty();
   exploration.status =
-      "Restored saved studies. Historical results are retained; rerun after edits.";
+      results ? "Restored saved studies. Historical results are retained; rerun after edits."
+              : kExplorationIdleStatus;
   volumeSettings = state.volumeSettings;
   savedGuide = std::move(state.guide);
   savedLocal = std::move(state.local);

@@ -185,8 +185,9 @@ void App::drawingToolsCard() {
     double area = 0.0;
     for (const PlanRoom& room : plan.rooms) area += room.area;
     if (project.imperial) area *= kSquareFeetPerSquareMetre;
-    wrappedText(formatTranslated("%zu rooms  /  %.2f %s", plan.rooms.size(), area,
-                                 translate(project.imperial ? "ft2" : "m2")));
+    wrappedText(formatTranslated(
+        plan.rooms.size() == 1 ? "%zu room  /  %.2f %s" : "%zu rooms  /  %.2f %s",
+        plan.rooms.size(), area, translate(project.imperial ? "ft2" : "m2")));
   } catch (const std::exception&) {
     // A plan that cannot be analysed has no rooms to count; the edit that made it says why.
   }

@@ -140,7 +140,9 @@ void obstructionList(App& app) {
     if (!searching) wrappedText(translate("No significant direct-path obstruction."));
     return;
   }
-  wrappedTranslated("%zu obstructions affect the direct path", found.size());
+  wrappedTranslated(found.size() == 1 ? "%zu obstruction affects the direct path"
+                                      : "%zu obstructions affect the direct path",
+                    found.size());
   // Copies: a click selects the element, which may change what the list holds.
   const std::vector<ReceiverObstacle> shown(
       found.begin(), found.begin() + std::ptrdiff_t(std::min(found.size(), kShownObstructions)));

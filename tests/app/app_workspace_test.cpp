@@ -163,6 +163,7 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   app.viewSettings.probes = true;
   app.resetProject(blankProject(), false);
   EXPECT_EQ(app.status, "New project ready.");
+  EXPECT_EQ(app.exploration.status, kExplorationIdleStatus);  // no saved studies to restore
   EXPECT_TRUE(app.undoStack.empty());
   EXPECT_TRUE(app.redoStack.empty());
   EXPECT_FALSE(app.editPending);

@@ -20,6 +20,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"
+#include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -253,6 +254,26 @@ TEST_F(MainWindow, TheCloseButtonAsksTheWindowToCloseAndTheFrameDecides) {
   EXPECT_TRUE(app().exportCancelRequested);
   EXPECT_FALSE(app().closeRequested);
   EXPECT_FALSE(pollWindowEvents().quitRequested);
+}
+
+TEST_F(MainWindow, OneRoomIsCountedInTheSingular) {
+  struct Case {
+    std::int32_t language;
+    const char* shown;
+  };
+  Project p = blankProject();
+  p.walls = {testWall("n", {0, 0}, {4, 0}), testWall("e", {4, 0}, {4, 3}),
+             testWall("s", {4, 3}, {0, 3}), testWall("w", {0, 3}, {0, 0})};
+  app().project = p;
+  app().discardEdit();
+  for (const Case& c : {Case{kEnglish, "1 room  /  "}, Case{kFrench, "1 pièce / "}}) {
+    SCOPED_TRACE(c.shown);
+    InterfaceLanguage language(c.language);
+    std::string text;
+    ui.draw = [&](App& a) { text = loggedText([&] { a.frame(); }); };
+    ui.frames(2);
+    EXPECT_TRUE(has(text, c.shown)) << text.substr(0, 2000);
+  }
 }
 
 // The line that says so appears without moving the sidebar's controls under the mouse.

@@ -343,7 +343,7 @@ TEST_F(ReceptionDashboard, DistanceAndWallLossesAddUpToThePathsLoss) {
   EXPECT_FLOAT_EQ(effect, 0.0f);
 
   // Only "mid" stands in the way; its bar is the whole obstruction loss.
-  EXPECT_TRUE(has(text, "1 obstructions affect the direct path")) << text;
+  EXPECT_TRUE(has(text, "1 obstruction affects the direct path")) << text;
   ASSERT_TRUE(ui.findItem("Wall 1", kWindow));
   EXPECT_FALSE(ui.findItem("Wall 2", kWindow));
   const float wallLoss = numberAfter(text, "Wall 1");
