@@ -38,8 +38,6 @@ constexpr const char* kWallModes[] = {"Full height", "Automatic fade", "Automati
                                       "All walls lowered"};
 constexpr const char* kWaveStyles[] = {"Clarity", "Presentation"};
 constexpr const char* kScenePalettes[] = {"Neutral", "Warm", "Cool"};
-constexpr const char* kNotInBuildArchitectural =
-    "The architectural field is not available in this build.";
 constexpr const char* kNotInBuildMeasurements =
     "The 2D field measurements are not available in this build.";
 constexpr float kNarrowFieldPx = 110.0f;
@@ -69,6 +67,10 @@ int waveDisplayOf(const App& app) {
 void chooseWaveDisplay(App& app, int b) {
   if (b == 2 && !localFieldAvailablePending(app)) {
     app.status = kNotInBuildLocalVolume;
+    return;
+  }
+  if (b == 3) {
+    app.status = kNotInBuildArchitectural;
     return;
   }
   ViewSettings& v = app.viewSettings;

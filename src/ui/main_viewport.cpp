@@ -249,8 +249,13 @@ void App::scene(glm::vec2 size) {
     tickLocalVolumePending(*this);
 
     ImGui::SameLine();
-    if (segmentButton("Architectural field", viewSettings.architecturalVolume))
-      toggleArchitecturalField();
+    {
+      // Not built yet: the button only turns off a view that a sample or a file turned on.
+      ui::Disabled unavailable(!viewSettings.architecturalVolume);
+      if (segmentButton("Architectural field", viewSettings.architecturalVolume))
+        toggleArchitecturalField();
+    }
+    if (!viewSettings.architecturalVolume) notInBuildTooltip(kNotInBuildArchitectural);
     ImGui::SameLine();
     {
       ui::Disabled unavailable(!localFieldAvailablePending(*this));

@@ -75,7 +75,6 @@ TEST_F(DisplaySettings, TheWaveDisplayChoosesOneViewAndItsCards) {
   };
   const Case cases[] = {
       {"Continuous field", 2, 2, true, false, false, true, true, false, false, true},
-      {"Architectural field", 0, 1, false, true, false, true, false, false, true, false},
       {"Progressive 3D radio map", 0, 2, false, false, true, false, false, true, false, false},
       {"Wave fronts", 2, 2, false, false, false, false, true, false, false, false},
   };
@@ -97,12 +96,24 @@ TEST_F(DisplaySettings, TheWaveDisplayChoosesOneViewAndItsCards) {
     EXPECT_EQ(shows("Architectural field"), c.architecturalCard);
     EXPECT_EQ(shows("Field settings"), c.fieldCard);
   }
-  // The local volume cannot be built here: choosing it changes nothing but the status line.
-  const std::string before = viewSettingsToJson(view()).dump();
-  chooseDisplay("Local volumetric field");
-  EXPECT_FALSE(app().liveFieldDisplay.volumetric);
-  EXPECT_EQ(viewSettingsToJson(view()).dump(), before);
-  EXPECT_EQ(app().status, "The local volume is not available in this build.");
+  // The local volume and the architectural field cannot be built here: choosing either changes
+  // nothing but the status line.
+  struct Refusal {
+    const char* item;
+    const char* status;
+  };
+  for (const Refusal& r : {Refusal{"Local volumetric field",
+                                   "The local volume is not available in this build."},
+                           Refusal{"Architectural field",
+                                   "The architectural field is not available in this build."}}) {
+    SCOPED_TRACE(r.item);
+    const std::string before = viewSettingsToJson(view()).dump();
+    chooseDisplay(r.item);
+    EXPECT_FALSE(app().liveFieldDisplay.volumetric);
+    EXPECT_FALSE(view().architecturalVolume);
+    EXPECT_EQ(viewSettingsToJson(view()).dump(), before);
+    EXPECT_EQ(app().status, r.status);
+  }
 }
 
 TEST_F(DisplaySettings, SwitchesAndCombosWriteTheirMembers) {

@@ -70,6 +70,14 @@ TEST(HelpDocuments, ShippedDocumentsLoadInBothLanguages) {
                                                    : "Interprétation de la réception");
     EXPECT_NE(std::find(documents.lines.begin(), documents.lines.end(), topic),
               documents.lines.end());
+    // The project actions list the video export with the word that it is not built yet.
+    const std::string unavailable = language == kEnglish
+                                        ? "The video export is not available yet"
+                                        : "L'export vidéo n'est pas encore disponible";
+    EXPECT_TRUE(std::any_of(documents.lines.begin(), documents.lines.end(),
+                            [&](const std::string& line) {
+                              return line.find(unavailable) != std::string::npos;
+                            }));
     for (const char* file : {"interface-reference", "rendering-1.1", "features-1.2"}) {
       const std::string name = std::string(file) +
                                (std::string(file) == "interface-reference"

@@ -307,7 +307,12 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
   a.viewSettings.radioMap = true;
   a.viewSettings.field = true;
   a.volumetricOpen = true;
+  // The architectural field is not built: its button does nothing until its own command (a
+  // sample) turns the view on, and then only turns it off.
   ui.clickItem("Architectural field");
+  EXPECT_FALSE(a.viewSettings.architecturalVolume);
+  EXPECT_TRUE(a.viewSettings.radioMap);
+  a.toggleArchitecturalField();
   EXPECT_TRUE(a.viewSettings.architecturalVolume);
   EXPECT_FALSE(a.viewSettings.radioMap);
   EXPECT_FALSE(a.viewSettings.heightSlice);
@@ -317,6 +322,10 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
   EXPECT_EQ(a.tool, 0);
   EXPECT_EQ(a.fieldTime, 0.0f);
   EXPECT_TRUE(a.fieldPlaying);  // the architectural waves start at once
+  ui.frame();
+  ui.clickItem("Architectural field");  // now it turns the view off
+  EXPECT_FALSE(a.viewSettings.architecturalVolume);
+  a.toggleArchitecturalField();
 
   ui.clickItem("3D radio map");
   EXPECT_TRUE(a.viewSettings.radioMap);
