@@ -280,6 +280,7 @@ struct App {
   nlohmann::json savedLocal;
   LessonSandbox lessonSandbox;
   DialogServices dialogs = desktopDialogServices();
+  SaveQuestion saveQuestion;
 
   // The reception dashboard with its "Why this signal?" explanation, and the obstacle search at
   // the inspection probe: incremental studies that restart when their key text changes.
@@ -403,6 +404,7 @@ struct App {
   // `radioPointOpen`.
   bool radioAreaDrawing = false;   // the plan draws the study area of the map
   bool radioAreaDragging = false;  // that area is being dragged
+  PlanPoint radioAreaStart{0.0f, 0.0f};
   RadioMapProgressClock radioMapProgress;
   // The map's settings, study area, contrast and the probe's controls, in the current window.
   void radioMapControls();
@@ -486,8 +488,11 @@ struct App {
   void tickRecovery(bool force);
   void refreshRecoveryList();
   void recoveryWindow();
-  // Opens a copy as an unsaved project; throws what opening it throws.
+  // Opens a copy as an unsaved project once the save question allows; a copy that cannot be
+  // opened gives kRecoveryCopyUnopenable.
   void restoreRecovery(const std::filesystem::path& copy);
+  // Throws what opening the copy throws.
+  void openRecoveryCopy(const std::filesystem::path& copy);
   // The copy written for the last-resort handler; throws when none could be written.
   std::filesystem::path emergencyRecoverySave();
 
@@ -549,6 +554,10 @@ struct App {
   void receptionDashboard();
   void receiverInspector();
   void planObstructionHighlights(ImDrawList* drawList, const PlanTransform& transform);
+  // The radio map's focus rectangle and probe marker on the plan, and the drag of "Draw area in
+  // 2D" (plan_radio_map_area.cpp); true when it took the mouse in this frame.
+  bool planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+                        bool interactive);
   void receptionObstructionOverlay(glm::vec2 min, glm::vec2 size);
   // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
   // framing could not be done.
@@ -635,7 +644,16 @@ struct App {
   void applyWorkspace(WorkspaceState& state);
 
   void resetProject(Project replacement, bool keepWorkspace);
-  bool confirmReplaceProject();
+  // Runs `replace` when no unsaved change would be lost, else asks "Save your current project
+  // before starting another?" and runs it after a successful save or Don't save. The answer
+  // comes from `dialogs.yesNoCancel` when set, else from the question drawn in the window in a
+  // later frame (a failure of `replace` then goes to the status line). True when `replace` ran
+  // now.
+  bool confirmReplaceProject(std::function<void()> replace);
+  // The same with any question: the common part of the replacing commands.
+  bool askToSaveThen(const char* question, std::function<void()> then);
+  // The window's answer to the pending save question.
+  void answerSaveQuestion(DialogAnswer answer);
   void chooseActivity(int32_t activity);
   void endLessonSandbox();
 
@@ -801,6 +819,9 @@ struct App {
   void tickExploration(float dt);
   void cancelExploration();
   bool explorationBusy() const;
+  // A text that names the GPU engine, or its twin naming the CPU while the CPU engine computes
+  // the coverage and the field (app_exploration.cpp).
+  const char* engineText(const char* gpuText) const;
   void showExploration(int32_t tab);
   void clearComparisonCaptures();
   void explorationWindow();
@@ -838,8 +859,11 @@ struct App {
   std::array<char, 128> sampleSearch{};
   glm::vec2 openSampleAnchor{0.0f, 0.0f};  // "Open sample", for the validation scripts
   // Opens sample `index` as an untitled working copy with its recipe; false when refused,
-  // cancelled or failed (the failure is `sampleError`).
+  // cancelled, waiting for the save question or failed (the failure is `sampleError`).
   bool openSample(int32_t index);
+  // The second half of openSample, once the current project may go; false when it failed.
+  bool installSample(const SampleInfo& sample, Project loaded, const FieldSettings& waveSettings,
+                     std::vector<PlanPoint> route, std::vector<PlanPoint> targets);
   // Reads the selected sample's project into the preview; a failure drops the preview.
   void loadSamplePreview();
   // The "Explore and improve" window's size and position for its next draw (width, height, x, y).

@@ -71,24 +71,17 @@ void App::openWorkspace(const std::filesystem::path& path) {
 }
 
 void App::loadFile() {
-  commitEdit();
-  if (modified) {
-    const DialogAnswer answer =
-        dialogs.yesNoCancel ? dialogs.yesNoCancel(
-                                  "Pelk", translate("Save your current project before opening another?"))
-                            : DialogAnswer::cancel;
-    if (answer == DialogAnswer::cancel) return;
-    if (answer == DialogAnswer::yes && !saveFile(false)) return;
-  }
-  const auto open = [this](const std::filesystem::path& path) {
-    try {
-      openWorkspace(path);
-    } catch (const std::exception& e) {
-      status = reportError(e.what(), std::source_location::current());
-    }
-  };
-  if (const auto path = chooseFile(projectFileRequest(false), open); path && !path->empty())
-    open(*path);
+  askToSaveThen("Save your current project before opening another?", [this] {
+    const auto open = [this](const std::filesystem::path& path) {
+      try {
+        openWorkspace(path);
+      } catch (const std::exception& e) {
+        status = reportError(e.what(), std::source_location::current());
+      }
+    };
+    if (const auto path = chooseFile(projectFileRequest(false), open); path && !path->empty())
+      open(*path);
+  });
 }
 
 bool App::saveFile(bool saveAs, std::function<void()> thenSaved) {

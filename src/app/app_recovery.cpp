@@ -123,7 +123,16 @@ void App::refreshRecoveryList() {
 }
 
 void App::restoreRecovery(const fs::path& copy) {
-  if (!confirmReplaceProject()) return;
+  confirmReplaceProject([this, copy] {
+    try {
+      openRecoveryCopy(copy);
+    } catch (const std::exception&) {
+      recoveryMessage = kRecoveryCopyUnopenable;
+    }
+  });
+}
+
+void App::openRecoveryCopy(const fs::path& copy) {
   openWorkspace(copy);
   projectPath.clear();  // the next save asks where
   modified = true;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <source_location>
 #include <stdexcept>
 
@@ -95,14 +96,31 @@ bool App::openSample(int32_t index) {
     return false;
   }
   try {
-    const SampleInfo& sample = samples.at(size_t(index));
+    const SampleInfo sample = samples.at(size_t(index));
     const nlohmann::json& options = sample.options;
     Project loaded = loadProjectFile(sample.file);
     const FieldSettings waveSettings = sampleFieldSettings(options);
     std::vector<PlanPoint> route = planPoints(sample, "route");
     std::vector<PlanPoint> targets = planPoints(sample, "targets");
-    if (!confirmReplaceProject()) return false;
+    // Everything the sample needs is read: what follows waits for the save question.
+    const auto installed = std::make_shared<bool>(false);
+    confirmReplaceProject([this, sample, loaded = std::move(loaded), waveSettings,
+                           route = std::move(route), targets = std::move(targets),
+                           installed]() mutable {
+      *installed = installSample(sample, std::move(loaded), waveSettings, std::move(route),
+                                 std::move(targets));
+    });
+    return *installed;
+  } catch (const std::exception& failure) {
+    sampleError = reportError(failure.what(), std::source_location::current());
+    return false;
+  }
+}
 
+bool App::installSample(const SampleInfo& sample, Project loaded, const FieldSettings& waveSettings,
+                        std::vector<PlanPoint> route, std::vector<PlanPoint> targets) {
+  try {
+    const nlohmann::json& options = sample.options;
     // No study of the previous project survives.
     savedGuide = nullptr;
     savedLocal = nullptr;

@@ -20,7 +20,7 @@ constexpr const char* kBrochureCaptureOption = "--ui-test-brochure11";
 bool drainWindowEvents(ShellSession& session) {
   App& app = *session.app;
   const WindowEvents events = pollWindowEvents();
-  applyWindowInput(app.input, events);
+  applyWindowInput(app.input, session.inputQueue, events);
   for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
   try {
     if (events.fullscreenToggled) setFullscreen(!fullscreenActive);
@@ -81,6 +81,7 @@ void drawInterfaceFrame(ShellSession& session) {
   } else {
     app.renderer.present();
   }
+  releaseFrameGlTextures();
   session.shownFrame = signature;
 }
 
@@ -89,6 +90,7 @@ void releaseInterfaceAndWindow(ShellSession& session) {
   shutdownInterface(session.context, session.interfaceBackend);
   // The App's renderer draws with the window's GL context, so the App goes first.
   session.app.reset();
+  releaseFrameGlTextures();
   mainWindow = nullptr;
   fullscreenActive = false;
   session.context = GlContext{};

@@ -126,6 +126,7 @@ void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data) {
 }
 
 ImTextureID imguiTextureId(const GlTexture& texture) {
+  holdGlTextureForFrame(texture.handle.name);
   return reinterpret_cast<ImTextureID>(std::uintptr_t(texture.handle.name));
 }
 

@@ -46,7 +46,8 @@ std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawDat
 // Sets the backend's pipeline state again; what ImDrawCallback_ResetRenderState asks for.
 void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data);
 
-// The id under which a draw list draws the texture.
+// The id under which a draw list draws the texture; the texture is held until the frame is
+// rendered (holdGlTextureForFrame).
 ImTextureID imguiTextureId(const GlTexture& texture);
 // A draw-list callback (`ImDrawList::AddCallback`): the draws after it sample their texture
 // through the GlSampler its user data points to, until ImDrawCallback_ResetRenderState. The

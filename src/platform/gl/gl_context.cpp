@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -58,6 +59,13 @@ void APIENTRY printGlMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsiz
   std::fprintf(stderr, "GL %s: %s\n", type == GL_DEBUG_TYPE_ERROR ? "error" : "note", message);
 }
 #endif
+
+std::vector<std::string>* debugErrorSink = nullptr;
+
+void APIENTRY keepGlError(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message,
+                          const void*) {
+  if (type == GL_DEBUG_TYPE_ERROR && debugErrorSink) debugErrorSink->emplace_back(message);
+}
 
 bool hasExtension(std::string_view name) {
   GLint count = 0;
@@ -141,6 +149,23 @@ void* eglProc(const char* name) { return reinterpret_cast<void*>(eglGetProcAddre
 void* sdlProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 }  // namespace
+
+void captureGlDebugErrors(std::vector<std::string>* sink) {
+  debugErrorSink = sink;
+  if (sink) {
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(keepGlError, nullptr);
+    return;
+  }
+  glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+#ifndef NDEBUG
+  glDebugMessageCallback(printGlMessage, nullptr);
+#else
+  glDebugMessageCallback(nullptr, nullptr);
+  glDisable(GL_DEBUG_OUTPUT);
+#endif
+}
 
 GlContext createHeadlessGlContext(int width, int height) {
   GlContext context;

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pelk {
 
@@ -56,6 +57,10 @@ struct WindowRect {
 // `wanted` when it lies inside `area`; otherwise, per axis, no larger than the area and moved
 // just far enough to lie inside it.
 WindowRect fitWindowRect(const WindowRect& wanted, const WindowRect& area);
+
+// While `sink` is set, every error the current context's driver reports through its debug
+// output is appended to it as the driver's message, during the call that failed; nullptr stops.
+void captureGlDebugErrors(std::vector<std::string>* sink);
 
 // Throws std::runtime_error with a clear sentence when the driver lacks OpenGL 4.5, SPIR-V shaders
 // or one of the limits above.
