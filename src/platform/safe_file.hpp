@@ -16,9 +16,11 @@ struct SafeWriteOptions {
 // removed and std::runtime_error says what failed, its message starting with the step: "Cannot
 // create", "Cannot write", "Cannot flush", "Cannot close" or "Cannot replace".
 //
-// A symbolic link is written through: its final target is replaced and the link stays. Only a
+// A symbolic link is written through: its final target is replaced and the link stays; a link
+// owned neither by the user nor by the owner of its folder is refused as "Cannot create". Only a
 // regular file is replaced (anything else is refused as "Cannot create"), and the new file and the
-// backup take the previous file's permissions. Temporary siblings of the same target that an
+// backup take the previous file's permissions. The backup replaces whatever entry has its name
+// (a link there is replaced, never followed); a folder of that name is refused as "Cannot back up". Temporary siblings of the same target that an
 // earlier run of this program left behind (our name pattern, our user, older than this process)
 // are removed first.
 void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
