@@ -39,6 +39,12 @@ std::filesystem::path userConfigFolder() {
                                           : homeFolder() / ".config";
 }
 
+std::filesystem::path userCacheFolder() {
+  const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+  return cacheHome && *cacheHome == '/' ? std::filesystem::path(cacheHome)
+                                        : homeFolder() / ".cache";
+}
+
 std::optional<std::filesystem::path> userRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || *runtime != '/') return std::nullopt;
@@ -49,8 +55,9 @@ std::optional<std::filesystem::path> userRuntimeFolder() {
 }
 
 std::filesystem::path emergencyRecoveryFolder() {
-  if (const auto runtime = userRuntimeFolder()) return *runtime / "PELK-1.2-Recovery";
-  return temporaryFolder() / ("PELK-1.2-Recovery-" + std::to_string(::getuid()));
+  constexpr const char* kEmergencyFolderName = "PELK-1.2-Recovery";
+  if (const auto runtime = userRuntimeFolder()) return *runtime / kEmergencyFolderName;
+  return userCacheFolder() / kEmergencyFolderName;
 }
 
 int openPrivateFolder(const std::filesystem::path& folder, const char* failure) {
