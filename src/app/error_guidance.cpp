@@ -25,6 +25,9 @@ constexpr std::string_view kLocalGridGuidance =
 constexpr std::string_view kAntennaFileGuidance =
     "The antenna file is not in a supported form. Correct the file or choose another antenna "
     "file.";
+constexpr std::string_view kUnreadableFileGuidance =
+    "The file could not be read because its contents are incomplete or incorrectly formatted. "
+    "Choose a valid file or an earlier backup.";
 constexpr std::string_view kOutOfMemoryGuidance =
     "PELK ran out of memory. Reduce Grid resolution or use a smaller study, then rebuild.";
 
@@ -246,15 +249,16 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Export frame size changed.",
      "The frame size changed during the export. Keep the window size unchanged and export "
      "again."},
-    {"[json.exception.parse_error",
-     "The file could not be read because its contents are incomplete or incorrectly formatted. "
-     "Choose a valid file or an earlier backup."},
+    {"[json.exception.parse_error", kUnreadableFileGuidance},
     {"[json.exception.type_error",
      "The file contains values in an unsupported format. Choose a compatible file or an earlier "
      "backup."},
     {"[json.exception.out_of_range",
      "The file is missing required data or contains an out-of-range value. Choose a compatible "
      "file or an earlier backup."},
+    // What the file system says of a path that names no readable file (missing, a folder, a
+    // FIFO, a link loop): the file cannot be read, as when it reads as empty input.
+    {"filesystem error: cannot get file size", kUnreadableFileGuidance},
     {"bad allocation", kOutOfMemoryGuidance},
     {"bad_alloc", kOutOfMemoryGuidance},
     {"std::bad_alloc", kOutOfMemoryGuidance},  // the text of this C++ library's bad_alloc
@@ -262,7 +266,7 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "The graphics card could not complete the local field operation. Try a lower Grid "
      "resolution and rebuild. If it repeats, report pelk-diagnostics.txt."},
 };
-static_assert(std::size(kGuidanceTable) == 91);
+static_assert(std::size(kGuidanceTable) == 92);
 
 constexpr uint32_t kMaxGridResolution = 512;
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,21 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
   { std::ofstream("bad.pelk", std::ios::binary) << "/* plan */" << projectToJson(testing::testPlan()); }
   EXPECT_THROW(app.openWorkspace("bad.pelk"), json::parse_error);
   EXPECT_THROW(app.openWorkspace("missing.pelk"), std::exception);
+}
+
+TEST_F(ProjectCommands, APathThatNamesNoReadableFileGetsTheUnreadableFileGuidance) {
+  ASSERT_EQ(mkfifo("fifo.pelk", 0600), 0);
+  fs::create_directory("folder.pelk");
+  fs::create_symlink("loop-b.pelk", "loop-a.pelk");
+  fs::create_symlink("loop-a.pelk", "loop-b.pelk");
+  const std::string project0 = projectToJson(app.project);
+  for (const char* path : {"fifo.pelk", "folder.pelk", "missing.pelk", "loop-a.pelk"}) {
+    SCOPED_TRACE(path);
+    openPath = path;
+    app.loadFile();
+    EXPECT_EQ(app.status, explainError("[json.exception.parse_error.101] unexpected end of input"));
+    EXPECT_EQ(projectToJson(app.project), project0);
+  }
 }
 
 TEST_F(ProjectCommands, TextAfterTheDocumentIsNotExaminedByAnyReader) {
