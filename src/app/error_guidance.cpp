@@ -216,6 +216,9 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Antenna file exceeds 16 MiB or cannot be read",
      "The antenna file is too large or unreadable. Choose a readable antenna file smaller than 16 "
      "MiB."},
+    {"Antenna file holds more data than fits in memory.",
+     "The antenna file holds more data than PELK can read within its memory limit. Choose an "
+     "antenna file that holds only its pattern grid."},
     {"Unsupported antenna format, units or angular coordinates",
      "The antenna file format is not supported. Choose a PELK antenna pattern file with supported "
      "units and angles."},
@@ -266,7 +269,7 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "The graphics card could not complete the local field operation. Try a lower Grid "
      "resolution and rebuild. If it repeats, report pelk-diagnostics.txt."},
 };
-static_assert(std::size(kGuidanceTable) == 92);
+static_assert(std::size(kGuidanceTable) == 93);
 
 constexpr uint32_t kMaxGridResolution = 512;
 

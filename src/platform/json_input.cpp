@@ -116,6 +116,21 @@ class BoundedBuilder {
     return member_;
   }
 
+  void refund(std::uint64_t bytes) { spent_ -= bytes; }
+
+  // An array's elements live in one block that doubles when full, and the old block is freed
+  // only once the new one holds them: both count while it grows.
+  bool roomForElement() {
+    if (built_.empty() || !built_.back()->is_array()) return true;
+    auto& elements = built_.back()->get_ref<json::array_t&>();
+    if (elements.size() < elements.capacity()) return true;
+    const std::size_t capacity = elements.capacity();
+    if (!spend(std::max<std::size_t>(1, 2 * capacity) * kSlotBytes)) return false;
+    elements.reserve(std::max<std::size_t>(1, 2 * capacity));
+    refund(capacity * kSlotBytes);
+    return true;
+  }
+
   template <typename Value>
   bool scalar(Value&& value, std::uint64_t bytes) {
     if (!depthAllowed()) return false;
@@ -123,7 +138,7 @@ class BoundedBuilder {
       endSkipAt(depth_);
       return true;
     }
-    if (!spend(bytes + (built_.empty() || built_.back()->is_array() ? kSlotBytes : 0))) return false;
+    if (!spend(bytes + (built_.empty() ? kSlotBytes : 0)) || !roomForElement()) return false;
     place(json(std::forward<Value>(value)));
     return true;
   }
@@ -132,7 +147,7 @@ class BoundedBuilder {
     if (!depthAllowed()) return false;
     ++depth_;
     if (skipping()) return true;
-    if (!spend(bytes + (built_.empty() || built_.back()->is_array() ? kSlotBytes : 0))) return false;
+    if (!spend(bytes + (built_.empty() ? kSlotBytes : 0)) || !roomForElement()) return false;
     built_.push_back(place(json(kind)));
     return true;
   }
@@ -143,8 +158,16 @@ class BoundedBuilder {
       endSkipAt(depth_);
       return true;
     }
-    // A grown array keeps up to twice the room it needs; give it back.
-    if (built_.back()->is_array()) built_.back()->get_ref<json::array_t&>().shrink_to_fit();
+    // A grown array keeps up to twice the room it needs; give it back, which copies it once more.
+    if (built_.back()->is_array()) {
+      auto& elements = built_.back()->get_ref<json::array_t&>();
+      const std::size_t capacity = elements.capacity();
+      if (capacity > elements.size()) {
+        if (!spend(elements.size() * kSlotBytes)) return false;
+        elements.shrink_to_fit();
+        refund(capacity * kSlotBytes);
+      }
+    }
     built_.pop_back();
     return true;
   }

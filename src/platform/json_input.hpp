@@ -16,8 +16,9 @@ struct JsonInputRules {
   // std::runtime_error(depthMessage).
   int maxDepth = 64;
   const char* depthMessage = "JSON nesting is too deep";
-  // The memory the parsed value may take, as estimated while it is built; more stops the parse
-  // with std::runtime_error(memoryMessage).
+  // The memory the parsed value may take at its peak, as estimated while it is built (growing
+  // arrays count their spare room and the block they grow out of); more stops the parse with
+  // std::runtime_error(memoryMessage).
   std::uint64_t maxValueBytes = UINT64_MAX;
   const char* memoryMessage = "JSON text holds more than fits in memory";
   // Whether text after the first value is left unread; otherwise it is the library's parse error.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 
 #include "message_of.hpp"
+#include "platform/sysinfo.hpp"
 
 namespace pelk {
 namespace {
@@ -91,6 +93,27 @@ TEST(JsonInput, MemoryBeyondTheBudgetIsRefused) {
   rules.maxValueBytes = 1 << 20;
   EXPECT_EQ(messageOf([&] { parseJsonInput("\"" + std::string(2 << 20, 'x') + "\"", rules); }),
             "Too large here");
+}
+
+TEST(JsonInput, GrowingArraysCountTheirSpareRoomAndTheBlockTheyLeave) {
+  constexpr std::size_t kValues = 1'000'000;
+  std::string text = "[";
+  for (std::size_t i = 0; i < kValues; ++i) text += "0,";
+  text.back() = ']';
+  const std::uint64_t valueBytes = kValues * sizeof(json);
+  JsonInputRules rules;
+  rules.memoryMessage = "Too large here";
+  // The values alone fit; the doubling block they grow in, with the one it leaves, does not.
+  rules.maxValueBytes = valueBytes * 5 / 4;
+  EXPECT_EQ(messageOf([&] { parseJsonInput(text, rules); }), "Too large here");
+  // Given room for that, the real peak stays within the budget.
+  rules.maxValueBytes = valueBytes * 3;
+  std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak at the present size
+  [[maybe_unused]] const std::uint64_t before = processMemory().residentBytes;
+  EXPECT_EQ(parseJsonInput(text, rules).size(), kValues);
+#if !defined(__SANITIZE_ADDRESS__)  // the address sanitizer keeps freed memory
+  EXPECT_LE(processMemory().peakResidentBytes - before, rules.maxValueBytes);
+#endif
 }
 
 TEST(JsonInput, TrailingTextAndSyntaxErrors) {
