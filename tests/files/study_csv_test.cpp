@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -120,6 +123,33 @@ TEST(StudyCsv, MissingFolderFailsWithEachFilesMessage) {
   EXPECT_EQ(messageOf([&] { writeGridComparisonCsv(nowhere, {}); }),
             "Could not save the grid comparison");
   EXPECT_EQ(messageOf([&] { writeFarFieldCsv(nowhere, cuts); }), "Could not save far-field cuts");
+}
+
+TEST(StudyCsv, AFailedSaveLeavesThePreviousFileWholeAndAFifoAlone) {
+  test::TempFolder scratch;
+  FarFieldCuts cuts;
+  cuts.fields.resize(kFarFieldCutDirections);
+  const fs::path file = scratch.write("farfield.csv", std::string_view("previous"));
+  // A file-size limit makes the write fail part-way, for root as for anyone.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const std::string message = messageOf([&] { writeFarFieldCsv(file, cuts); });
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(message, "Could not save far-field cuts");
+  EXPECT_EQ(bytes(file), "previous");
+
+  // Opened for writing, a FIFO would wait for a reader for ever.
+  const fs::path fifo = scratch.path / "grid.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(messageOf([&] { writeGridComparisonCsv(fifo, {}); }),
+            "Could not save the grid comparison");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"farfield.csv", "grid.csv"}));
 }
 
 }  // namespace
