@@ -11,6 +11,7 @@
 #include "app/shell_state.hpp"
 #include "app/skin.hpp"
 #include "i18n/translation.hpp"
+#include "platform/folders.hpp"
 #include "platform/json_input.hpp"
 #include "platform/safe_file.hpp"
 
@@ -24,16 +25,41 @@ constexpr std::size_t kMaxPreferencesFileBytes = 64u << 20;
 constexpr std::size_t kMaxRememberedSectionKeyBytes = 80;  // shorter keys only
 constexpr std::size_t kMaxLayoutNameBytes = 96;            // shorter names only
 
+json parsePreferences(const std::string& bytes) {
+  JsonInputRules rules;
+  rules.maxDepth = 64;
+  rules.depthMessage = "Preferences nesting is too deep.";
+  rules.maxValueBytes = (64u << 20) + 4 * std::uint64_t(bytes.size());
+  rules.memoryMessage = "Preferences are too large.";
+  return parseJsonInput(bytes, rules);
+}
+
 // The file's value; throws when it cannot be read or parsed.
 json readPreferencesFile(const fs::path& path) {
   const FileBytes file = readRegularFile(path, kMaxPreferencesFileBytes);
   if (file.failure != ReadFailure::none) throw std::runtime_error("Preferences cannot be read.");
-  JsonInputRules rules;
-  rules.maxDepth = 64;
-  rules.depthMessage = "Preferences nesting is too deep.";
-  rules.maxValueBytes = (64u << 20) + 4 * std::uint64_t(file.bytes.size());
-  rules.memoryMessage = "Preferences are too large.";
-  return parseJsonInput(file.bytes, rules);
+  return parsePreferences(file.bytes);
+}
+
+// What a save starts from: the file's object, whose members the program does not know stay in
+// the file. A file there that gives none (one bad token is enough) must not be lost to the save.
+struct PreviousPreferences {
+  json value = json::object();
+  bool unreadable = false;
+};
+
+PreviousPreferences previousPreferences(const fs::path& path) {
+  const FileBytes file = readRegularFile(path, kMaxPreferencesFileBytes);
+  if (file.failure == ReadFailure::cannotOpen) return {};
+  try {
+    if (file.failure == ReadFailure::none) {
+      json value = parsePreferences(file.bytes);
+      if (value.is_object()) return {std::move(value), false};
+    }
+  } catch (const std::exception&) {
+    // Kept aside below.
+  }
+  return {json::object(), true};
 }
 
 const json* member(const json& value, const char* key) {
@@ -138,13 +164,8 @@ void App::readPreferenceValues(const json& value) {
 bool App::savePreferences() {
   if (preferencesPath.empty()) return true;
   try {
-    json file = json::object();
-    try {
-      json current = readPreferencesFile(preferencesPath);
-      if (current.is_object()) file = std::move(current);
-    } catch (const std::exception&) {
-      // Nothing readable to keep: the file is written anew.
-    }
+    PreviousPreferences previous = previousPreferences(preferencesPath);
+    json& file = previous.value;
     file["language"] = interfaceLanguage == 1 ? "en" : "fr";
     file["skin"] = skinPreferenceName(currentSkin);
     file["sceneInteractionMode"] = moveObjectsMode ? "move" : "camera";
@@ -160,8 +181,10 @@ bool App::savePreferences() {
     file["openWindows"] = windowFlagsJson(*this);
     // A stray byte in a window title must not make every later save fail.
     const std::string text = file.dump(2, ' ', false, json::error_handler_t::replace);
-    if (preferencesPath.has_parent_path()) fs::create_directories(preferencesPath.parent_path());
-    replaceFileSafely(preferencesPath, text);
+    if (preferencesPath.has_parent_path()) createPrivateFolders(preferencesPath.parent_path());
+    replaceFileSafely(preferencesPath, text,
+                      {.keepBackup = previous.unreadable, .newFileMode = 0600});
+    if (previous.unreadable) status = kPreferencesKeptAside;
     return true;
   } catch (const std::exception&) {
     return false;

@@ -20,6 +20,10 @@ nlohmann::json rememberedSectionsJson();
 nlohmann::json windowFlagsJson(App& app);
 void readWindowFlags(App& app, const nlohmann::json& windows);
 
+// The status once a save found a preferences file it could not read and kept it beside.
+inline constexpr const char* kPreferencesKeptAside =
+    "The preferences file could not be read. It was kept as preferences.json.bak.";
+
 inline constexpr const char* kLayoutTooLarge =
     "This window layout is too large to be saved. Reset the window layout, then save it again.";
 

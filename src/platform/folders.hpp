@@ -28,6 +28,10 @@ std::filesystem::path executableFolder();
 // another user may write, where they could take the name first. Not created here.
 std::filesystem::path emergencyRecoveryFolder();
 
+// Creates `folder` and its missing parents, each new one with mode 0700; folders that exist stay
+// as they are. Throws std::filesystem::filesystem_error when one cannot be made.
+void createPrivateFolders(const std::filesystem::path& folder);
+
 // Opens `folder` (created with mode 0700, and its missing parents, when absent) and returns its
 // descriptor, or throws std::runtime_error(failure) unless it is a folder of this user's, not a
 // link, that no one else may enter.

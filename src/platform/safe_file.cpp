@@ -184,6 +184,7 @@ void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode
                  const SafeWriteOptions& options, Fill&& fill, bool entry) {
   const std::optional<mode_t> previous = entry ? std::nullopt : previousMode(target);
   if (!mode) mode = previous;
+  if (!mode && options.newFileMode) mode = mode_t(*options.newFileMode);
   removeStaleTemporaries(target);
 
   std::filesystem::path temporary;

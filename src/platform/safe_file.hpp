@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@ struct SafeWriteOptions {
   // Keep the previous file as target + backupSuffix before it is replaced.
   bool keepBackup = false;
   std::string_view backupSuffix = ".bak";
+  // The permissions of a file that did not exist before; none: those the creation mask leaves.
+  std::optional<unsigned> newFileMode = std::nullopt;
 };
 
 // Writes bytes to a sibling created exclusively, flushes it to disk, renames it over the target
