@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr std::size_t kMaxPreferencesFileBytes = 64u << 20;
-constexpr std::size_t kMaxRememberedSectionKeyBytes = 80;  // shorter keys only
 constexpr std::size_t kMaxLayoutNameBytes = 96;            // shorter names only
 
 json parsePreferences(const std::string& bytes) {

@@ -10,6 +10,7 @@ struct App;
 
 // Limits of what the preferences and a workspace layout hold.
 inline constexpr std::size_t kMaxRememberedSections = 4096;
+inline constexpr std::size_t kMaxRememberedSectionKeyBytes = 80;  // shorter keys only
 inline constexpr std::size_t kMaxLayoutTextBytes = 1048576;  // the library's window settings
 inline constexpr std::size_t kMaxWorkspaceLayouts = 8;
 inline constexpr float kDefaultSidebarWidth = 380.0f;
