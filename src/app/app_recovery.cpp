@@ -15,6 +15,7 @@
 #include "platform/folders.hpp"
 #include "platform/json_input.hpp"
 #include "platform/safe_file.hpp"
+#include "platform/utf8.hpp"
 
 namespace pelk {
 namespace {
@@ -48,7 +49,8 @@ std::optional<std::string> recoveryLabel(const fs::path& copy, fs::file_time_typ
     std::string name = "PELK";
     if (const auto found = value.find("name"); found != value.end()) {
       if (!found->is_string()) return std::nullopt;
-      name = found->get<std::string>();
+      // A copy may come from anywhere; no name the program writes is longer.
+      name = cutUtf8(found->get_ref<const std::string&>(), kMaxProjectNameBytes);
     }
     const std::time_t seconds = std::chrono::system_clock::to_time_t(
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(

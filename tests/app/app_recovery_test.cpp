@@ -31,6 +31,12 @@ using testing::UiHarness;
 
 constexpr const char* kEndedPid = "4194321";  // above the kernel's largest process id
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // An App with a recovery folder of its own, frames of one second of interface time, and the
 // recovery check drawn every frame.
 struct RecoveryTest : ::testing::Test {
@@ -205,6 +211,35 @@ TEST_F(RecoveryTest, CancellingTheQuestionKeepsTheWindowAndTheProject) {
   EXPECT_TRUE(fs::exists(folder / "ended.active"));
 }
 
+TEST_F(RecoveryTest, TheListDrawsOnlyTheRowsInView) {
+  for (int i = 0; i < 40; ++i) {
+    const fs::path copy = folder / ("recovery-x-" + std::to_string(i + 1) + ".pelk");
+    app.recoveryCopies.push_back(copy);
+    app.recoveryLabels[copy] = "Copy " + std::to_string(i + 1);
+  }
+  app.recoveryWindowOpen = true;
+  ui.draw = [](App& a) { a.recoveryWindow(); };
+  ui.frames(2);
+  auto drawnRows = [&] {
+    std::vector<std::string> rows;
+    for (const RecordedItem& item : ui.items())
+      if (item.label == "##restore") rows.push_back(item.shown);
+    return rows;
+  };
+  const std::vector<std::string> first = drawnRows();
+  ASSERT_FALSE(first.empty());
+  EXPECT_LT(first.size(), 20u);
+  EXPECT_EQ(first.front(), "Copy 1");
+  // Scrolled to its end, the list draws its last rows.
+  const ImVec2 inList = ui.item("##restore").min;
+  ui.wheel(ImVec2(inList.x + 10.0f, inList.y + 10.0f), -100.0f);
+  ui.frames(2);
+  const std::vector<std::string> last = drawnRows();
+  ASSERT_FALSE(last.empty());
+  EXPECT_LT(last.size(), 20u);
+  EXPECT_EQ(last.back(), "Copy 40");
+}
+
 TEST_F(RecoveryTest, AnUnreadableCopyIsLabelledAndRefusedAndNotNowEndsTheOffer) {
   InterfaceLanguage french(kFrench);
   temp.write("Recovery/recovery-ended-1.pelk", "not a project");
@@ -250,6 +285,9 @@ TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
       {"recovery-b-1.pelk", R"({"walls": []} trailing text is not read)", "PELK | 2026-03-05 14:03:07"},
       {"recovery-c-1.pelk", R"({"name": 12})", "Unreadable recovery copy"},
       {"recovery-d-1.pelk", "[1, 2]", "Unreadable recovery copy"},
+      // Names are 120 bytes elsewhere; a longer one is cut whole characters short of that.
+      {"recovery-e-1.pelk", "{\"name\": \"a" + repeated("\u00e9", 100000) + "\"}",
+       "a" + repeated("\xc3\xa9", 59) + " | 2026-03-05 14:03:07"},
   };
   for (const Case& c : cases) fs::last_write_time(temp.write("Recovery/" + std::string(c.file), c.text), written);
   app.refreshRecoveryList();
