@@ -1,6 +1,7 @@
 #include "platform/json_input.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -21,11 +22,38 @@ const std::uint64_t kObjectBytes = blockBytes(sizeof(json::object_t));
 const std::uint64_t kArrayBytes = blockBytes(sizeof(json::array_t)) + 16;
 const std::uint64_t kStringBytes = blockBytes(sizeof(json::string_t));
 
+// The text read one character at a time, telling how far the parser has read: a member taken as
+// text runs from its opening bracket (the last character read when the parser reports it) to
+// its closing one (likewise).
+struct TrackedChars {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  const char* at = nullptr;
+  const char** reached = nullptr;
+
+  reference operator*() const { return *at; }
+  TrackedChars& operator++() {
+    *reached = ++at;
+    return *this;
+  }
+  TrackedChars operator++(int) {
+    TrackedChars before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const TrackedChars& other) const { return at == other.at; }
+};
+
 // Builds the value like the library's own handler, but counts nesting and memory on the way and
 // leaves out the top-level members nobody reads.
 class BoundedBuilder {
  public:
-  explicit BoundedBuilder(const JsonInputRules& rules) : rules_(rules) {}
+  BoundedBuilder(const JsonInputRules& rules, const char* const* reached, JsonTexts* captured)
+      : rules_(rules), reached_(reached), captured_(captured) {}
 
   json result;
   const char* failure = nullptr;
@@ -36,6 +64,7 @@ class BoundedBuilder {
   bool number_unsigned(json::number_unsigned_t value) { return scalar(value, 0); }
   bool number_float(json::number_float_t value, const json::string_t&) { return scalar(value, 0); }
   bool string(json::string_t& value) {
+    if (!textAllowed(value.size())) return false;
     const std::uint64_t bytes = kStringBytes + textBytes(value.size());
     return scalar(std::move(value), bytes);
   }
@@ -50,12 +79,17 @@ class BoundedBuilder {
   bool end_array() { return close(); }
 
   bool key(json::string_t& name) {
-    if (!depthAllowed()) return false;
+    if (!depthAllowed() || !textAllowed(name.size())) return false;
     if (skipping()) return true;
-    if (depth_ == 1 && !kept(name)) {
-      skipFrom_ = depth_;
-      return true;
+    if (depth_ == 1) {
+      if (!kept(name)) {
+        skipFrom_ = depth_;
+        return true;
+      }
+      if (captured_) inCapturedParent_ = name == rules_.capturedIn;
     }
+    if (depth_ == 2 && captured_ && inCapturedParent_ && listed(rules_.capturedMembers, name))
+      armedCapture_ = name;
     if (!spend(kMemberBytes + textBytes(name.size()))) return false;
     member_ = &built_.back()->get_ref<json::object_t&>()[std::move(name)];
     return true;
@@ -74,21 +108,33 @@ class BoundedBuilder {
 
  private:
   const JsonInputRules& rules_;
+  const char* const* reached_;      // how far the parser has read
+  JsonTexts* captured_;             // none: nothing is taken as text
   int depth_ = 0;                   // arrays and objects open around the next event
   int skipFrom_ = -1;               // depth at which the member being left out started
   std::vector<json*> built_;        // the open arrays and objects being built
   json* member_ = nullptr;          // the object member the next value fills
   std::uint64_t spent_ = 0;
+  bool inCapturedParent_ = false;   // within the top-level member `capturedIn`
+  std::string armedCapture_;        // the member whose value, when it is a container, is text
+  std::string capturing_;           // the member being taken as text
+  const char* captureStart_ = nullptr;
 
   bool skipping() const { return skipFrom_ >= 0; }
+  static bool listed(const std::vector<std::string_view>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
   bool kept(const std::string& name) const {
-    return rules_.keptMembers.empty() ||
-           std::find(rules_.keptMembers.begin(), rules_.keptMembers.end(), name) !=
-               rules_.keptMembers.end();
+    return rules_.keptMembers.empty() || listed(rules_.keptMembers, name);
   }
   bool depthAllowed() {
     if (depth_ <= rules_.maxDepth) return true;
     failure = rules_.depthMessage;
+    return false;
+  }
+  bool textAllowed(std::size_t bytes) {
+    if (bytes <= rules_.maxTextBytes) return true;
+    failure = rules_.textMessage;
     return false;
   }
   bool spend(std::uint64_t bytes) {
@@ -97,8 +143,22 @@ class BoundedBuilder {
     failure = rules_.memoryMessage;
     return false;
   }
-  void endSkipAt(int depth) {
-    if (skipFrom_ == depth) skipFrom_ = -1;
+  bool endSkipAt(int depth) {
+    if (skipFrom_ != depth) return true;
+    skipFrom_ = -1;
+    return capturing_.empty() || endCapture();
+  }
+
+  // The captured value's text, from its opening bracket to the closing one just read; the
+  // member slot its key made goes.
+  bool endCapture() {
+    const std::size_t length = std::size_t(*reached_ - captureStart_);
+    std::string text = compactJsonText(std::string_view(captureStart_, length));
+    if (!spend(kStringBytes + textBytes(text.size()))) return false;
+    built_.back()->erase(capturing_);
+    (*captured_)[std::move(capturing_)] = std::move(text);
+    capturing_.clear();
+    return true;
   }
 
   json* place(json&& value) {
@@ -134,30 +194,40 @@ class BoundedBuilder {
   template <typename Value>
   bool scalar(Value&& value, std::uint64_t bytes) {
     if (!depthAllowed()) return false;
-    if (skipping()) {
-      endSkipAt(depth_);
-      return true;
-    }
-    if (!spend(bytes + (built_.empty() ? kSlotBytes : 0)) || !roomForElement()) return false;
-    place(json(std::forward<Value>(value)));
-    return true;
+    if (skipping()) return endSkipAt(depth_);
+    armedCapture_.clear();  // only an array or an object is taken as text
+    return build(json(std::forward<Value>(value)), bytes) != nullptr;
+  }
+
+  json* build(json&& value, std::uint64_t bytes) {
+    if (!spend(bytes + (built_.empty() ? kSlotBytes : 0)) || !roomForElement()) return nullptr;
+    return place(std::move(value));
   }
 
   bool open(json::value_t kind, std::uint64_t bytes) {
     if (!depthAllowed()) return false;
-    ++depth_;
+    const int depth = depth_++;
     if (skipping()) return true;
-    if (!spend(bytes + (built_.empty() ? kSlotBytes : 0)) || !roomForElement()) return false;
-    built_.push_back(place(json(kind)));
+    if (!armedCapture_.empty()) {
+      capturing_ = std::move(armedCapture_);
+      armedCapture_.clear();
+      captureStart_ = *reached_ - 1;
+      skipFrom_ = depth;
+      return true;
+    }
+    if (depth > rules_.maxBuiltDepth) {
+      skipFrom_ = depth;
+      return build(json(nullptr), 0) != nullptr;
+    }
+    json* opened = build(json(kind), bytes);
+    if (!opened) return false;
+    built_.push_back(opened);
     return true;
   }
 
   bool close() {
     --depth_;
-    if (skipping()) {
-      endSkipAt(depth_);
-      return true;
-    }
+    if (skipping()) return endSkipAt(depth_);
     // A grown array keeps up to twice the room it needs; give it back, which copies it once more.
     if (built_.back()->is_array()) {
       auto& elements = built_.back()->get_ref<json::array_t&>();
@@ -175,12 +245,39 @@ class BoundedBuilder {
 
 }  // namespace
 
-json parseJsonInput(std::string_view text, const JsonInputRules& rules) {
-  BoundedBuilder builder(rules);
-  const bool complete = json::sax_parse(text, &builder, json::input_format_t::json,
+json parseJsonInput(std::string_view text, const JsonInputRules& rules, JsonTexts* captured) {
+  const char* reached = text.data();
+  BoundedBuilder builder(rules, &reached, captured);
+  const TrackedChars first{text.data(), &reached};
+  const TrackedChars last{text.data() + text.size(), &reached};
+  const bool complete = json::sax_parse(first, last, &builder, json::input_format_t::json,
                                         !rules.ignoreTrailingText, false);
   if (!complete) throw std::runtime_error(builder.failure ? builder.failure : "JSON text is incomplete");
   return std::move(builder.result);
+}
+
+std::string compactJsonText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      out += c;
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == '"') inString = true;
+    out += c;
+  }
+  return out;
 }
 
 }  // namespace pelk

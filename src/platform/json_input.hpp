@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,10 +29,28 @@ struct JsonInputRules {
   // The members of a top-level object that are kept; the others are parsed (their syntax and
   // depth checked) but never built. Empty keeps them all.
   std::vector<std::string_view> keptMembers;
+  // Arrays and objects deeper than this are not built: a null stands for each, and their syntax,
+  // depth and texts are still checked.
+  int maxBuiltDepth = INT32_MAX;
+  // The longest text or member name; a longer one stops the parse with
+  // std::runtime_error(textMessage), also where nothing is built.
+  std::size_t maxTextBytes = SIZE_MAX;
+  const char* textMessage = "JSON text is too long";
+  // Members of the top-level member `capturedIn` whose value, an array or an object, is taken as
+  // its compact text instead of being built (the member is then left out of the value).
+  std::string_view capturedIn;
+  std::vector<std::string_view> capturedMembers;
 };
 
+// Member name to compact text, as capturedMembers takes them.
+using JsonTexts = std::map<std::string, std::string, std::less<>>;
+
 // The value of `text`. Malformed text raises the JSON library's parse error, as its own parser
-// does; comments are not allowed.
-nlohmann::json parseJsonInput(std::string_view text, const JsonInputRules& rules);
+// does; comments are not allowed. Captured members go to `captured`.
+nlohmann::json parseJsonInput(std::string_view text, const JsonInputRules& rules,
+                              JsonTexts* captured = nullptr);
+
+// Valid JSON text without the white space between its tokens.
+std::string compactJsonText(std::string_view text);
 
 }  // namespace pelk

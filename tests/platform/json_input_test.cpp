@@ -116,6 +116,48 @@ TEST(JsonInput, GrowingArraysCountTheirSpareRoomAndTheBlockTheyLeave) {
 #endif
 }
 
+TEST(JsonInput, CapturedMembersAreTakenAsTheirTextAndNeverBuilt) {
+  JsonInputRules rules;
+  rules.capturedIn = "workspace";
+  rules.capturedMembers = {"guide", "local", "flat", "nested"};
+  const std::string text = R"({"a":1, "workspace": {"guide" : { "x" : [1e5, "a b\"  c"] ,)"
+                           R"( "y":{}}, "local":[ 1 ,2 ], "kept":{"nested":{"z":true}},)"
+                           R"( "flat":5, "nested": {"n":12}}, "other":{"guide":{}}})";
+  JsonTexts captured;
+  const json value = parseJsonInput(text, rules, &captured);
+  EXPECT_EQ(value, json::parse(R"({"a":1,"workspace":{"kept":{"nested":{"z":true}},"flat":5},)"
+                               R"("other":{"guide":{}}})"));
+  // As written, spelling and order kept, without the blanks between tokens.
+  const JsonTexts expected = {{"guide", R"({"x":[1e5,"a b\"  c"],"y":{}})"},
+                              {"local", "[1,2]"},
+                              {"nested", R"({"n":12})"}};
+  EXPECT_EQ(captured, expected);
+  const json whole = json::parse(text);
+  for (const auto& [name, member] : captured) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(json::parse(member), whole["workspace"][name]);
+  }
+  // Without a place for them, they are built like any member.
+  EXPECT_EQ(parseJsonInput(text, rules), whole);
+}
+
+TEST(JsonInput, DeepContainersAreLeftNullAndLongTextsAreRefusedEverywhere) {
+  JsonInputRules rules;
+  rules.maxBuiltDepth = 1;
+  EXPECT_EQ(parseJsonInput(R"({"a":[1,[2],{"b":3}],"c":{"d":[]},"e":"f"})", rules),
+            json::parse(R"({"a":[1,null,null],"c":{"d":null},"e":"f"})"));
+  rules.maxTextBytes = 3;
+  rules.textMessage = "Too long here";
+  rules.keptMembers = {"kept"};
+  for (const char* text : {R"({"kept":"abcd"})", R"({"abcd":1})", R"({"other":[[{"x":"abcd"}]]})",
+                           R"({"kept":{"abcd":1}})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(messageOf([&] { parseJsonInput(text, rules); }), "Too long here");
+  }
+  rules.maxTextBytes = 4;
+  EXPECT_EQ(parseJsonInput(R"({"kept":"abcd","no":"abcd"})", rules), json::parse(R"({"kept":"abcd"})"));
+}
+
 TEST(JsonInput, TrailingTextAndSyntaxErrors) {
   JsonInputRules rules;
   EXPECT_THROW(parseJsonInput(R"({"a":1} trailing)", rules), json::parse_error);
