@@ -19,6 +19,7 @@
 #include "app/file_browser.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/plan_editing.hpp"
+#include "app/recovery_copy.hpp"
 #include "app/recovery_store.hpp"
 #include "app/plan_transform.hpp"
 #include "app/radio_map_status.hpp"
@@ -251,8 +252,8 @@ struct App {
   float loopEnd = 55.0f;
   VolumeFieldDisplay liveFieldDisplay;
   VolumeStudySettings volumeSettings;
-  nlohmann::json savedGuide;
-  nlohmann::json savedLocal;
+  KeptJson savedGuide;
+  KeptJson savedLocal;
   LessonSandbox lessonSandbox;
   DialogServices dialogs = desktopDialogServices();
 
@@ -445,7 +446,7 @@ struct App {
   std::optional<RecoveryStore> recoveryStore;  // none: no copies are written
   bool recoveryWindowOpen = false;
   double lastRecoveryCheck = 0.0;   // interface time, s
-  std::string recoveryFingerprint;  // project then workspace text of the last automatic copy
+  std::string recoveryFingerprint;  // digests of the project and workspace texts of the last copy
   std::string recoveryMessage;      // while not empty, it overrides the status every frame
   std::vector<std::filesystem::path> recoveryCopies;  // newest first
   std::map<std::filesystem::path, std::string> recoveryLabels;
@@ -457,8 +458,14 @@ struct App {
   };
   std::map<std::filesystem::path, RecoveryLabelSource> recoveryLabelSources;
 
+  // The automatic copy its worker writes; the interface thread collects it without waiting.
+  std::optional<PendingRecoveryCopy> pendingRecoveryCopy;
+
   void setRecoveryDirectory(const std::filesystem::path& folder);
+  // Forced, it checks at once and waits for the copy.
   void tickRecovery(bool force);
+  // Takes over a copy its worker finished (waiting for it when asked).
+  void collectRecoveryCopy(bool wait);
   void refreshRecoveryList();
   void recoveryWindow();
   // Opens a copy as an unsaved project; throws what opening it throws.
@@ -601,8 +608,10 @@ struct App {
   bool duplicateRoom(int32_t room);
   bool deleteSelectedRoom();
 
-  // The workspace document, its compact snapshot for change detection, and the live view.
+  // The workspace document, its compact text as saved, its compact snapshot for change
+  // detection, and the live view.
   nlohmann::json workspaceToJson() const;
+  WorkspaceText workspaceText() const;
   std::string workspaceSnapshot() const;
   WorkspaceView currentView() const;
   Viewpoint currentViewpoint() const;

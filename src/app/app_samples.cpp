@@ -156,8 +156,8 @@ bool App::openSample(int32_t index) {
     if (!confirmReplaceProject()) return false;
 
     // No study of the previous project survives.
-    savedGuide = nullptr;
-    savedLocal = nullptr;
+    savedGuide = KeptJson{};
+    savedLocal = KeptJson{};
     volumeSettings = VolumeStudySettings{};
     liveFieldDisplay = VolumeFieldDisplay{};
     volumetricOpen = local3DOpen = combinedFieldOpen = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -49,36 +50,52 @@ struct TrackedChars {
 };
 
 // Builds the value like the library's own handler, but counts nesting and memory on the way and
-// leaves out the top-level members nobody reads.
+// leaves out the top-level members nobody reads. A captured member's events go to a builder of
+// its own, which reads it under its rules, while its text is marked out.
 class BoundedBuilder {
  public:
-  BoundedBuilder(const JsonInputRules& rules, const char* const* reached, JsonTexts* captured)
+  BoundedBuilder(const JsonInputRules& rules, const char* const* reached, JsonCaptures* captured)
       : rules_(rules), reached_(reached), captured_(captured) {}
 
   json result;
   const char* failure = nullptr;
 
-  bool null() { return scalar(nullptr, 0); }
-  bool boolean(bool value) { return scalar(value, 0); }
-  bool number_integer(json::number_integer_t value) { return scalar(value, 0); }
-  bool number_unsigned(json::number_unsigned_t value) { return scalar(value, 0); }
-  bool number_float(json::number_float_t value, const json::string_t&) { return scalar(value, 0); }
+  bool null() { return sub_ ? inner(sub_->null()) : scalar(nullptr, 0); }
+  bool boolean(bool value) { return sub_ ? inner(sub_->boolean(value)) : scalar(value, 0); }
+  bool number_integer(json::number_integer_t value) {
+    return sub_ ? inner(sub_->number_integer(value)) : scalar(value, 0);
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    return sub_ ? inner(sub_->number_unsigned(value)) : scalar(value, 0);
+  }
+  bool number_float(json::number_float_t value, const json::string_t& text) {
+    return sub_ ? inner(sub_->number_float(value, text)) : scalar(value, 0);
+  }
   bool string(json::string_t& value) {
+    if (sub_) return inner(sub_->string(value));
     if (!textAllowed(value.size())) return false;
     const std::uint64_t bytes = kStringBytes + textBytes(value.size());
     return scalar(std::move(value), bytes);
   }
   bool binary(json::binary_t& value) {  // never in JSON text; part of the handler's interface
+    if (sub_) return inner(sub_->binary(value));
     const std::uint64_t bytes = value.size();
     return scalar(json::binary(std::move(value)), bytes);
   }
 
-  bool start_object(std::size_t) { return open(json::value_t::object, kObjectBytes); }
-  bool start_array(std::size_t) { return open(json::value_t::array, kArrayBytes); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
+  bool start_object(std::size_t size) {
+    if (sub_) return innerOpen(sub_->start_object(size));
+    return open(json::value_t::object, kObjectBytes);
+  }
+  bool start_array(std::size_t size) {
+    if (sub_) return innerOpen(sub_->start_array(size));
+    return open(json::value_t::array, kArrayBytes);
+  }
+  bool end_object() { return sub_ ? innerClose(sub_->end_object()) : close(); }
+  bool end_array() { return sub_ ? innerClose(sub_->end_array()) : close(); }
 
   bool key(json::string_t& name) {
+    if (sub_) return inner(sub_->key(name));
     if (!depthAllowed() || !textAllowed(name.size())) return false;
     if (skipping()) return true;
     if (depth_ == 1) {
@@ -88,8 +105,13 @@ class BoundedBuilder {
       }
       if (captured_) inCapturedParent_ = name == rules_.capturedIn;
     }
-    if (depth_ == 2 && captured_ && inCapturedParent_ && listed(rules_.capturedMembers, name))
-      armedCapture_ = name;
+    if (depth_ == 2 && captured_ && inCapturedParent_) {
+      for (const auto& [member, rules] : rules_.capturedMembers)
+        if (member == name) {
+          armedCapture_ = name;
+          armedRules_ = rules;
+        }
+    }
     if (!spend(kMemberBytes + textBytes(name.size()))) return false;
     member_ = &built_.back()->get_ref<json::object_t&>()[std::move(name)];
     return true;
@@ -109,7 +131,7 @@ class BoundedBuilder {
  private:
   const JsonInputRules& rules_;
   const char* const* reached_;      // how far the parser has read
-  JsonTexts* captured_;             // none: nothing is taken as text
+  JsonCaptures* captured_;          // none: nothing is taken as text
   int depth_ = 0;                   // arrays and objects open around the next event
   int skipFrom_ = -1;               // depth at which the member being left out started
   std::vector<json*> built_;        // the open arrays and objects being built
@@ -117,8 +139,29 @@ class BoundedBuilder {
   std::uint64_t spent_ = 0;
   bool inCapturedParent_ = false;   // within the top-level member `capturedIn`
   std::string armedCapture_;        // the member whose value, when it is a container, is text
+  const JsonInputRules* armedRules_ = nullptr;
   std::string capturing_;           // the member being taken as text
   const char* captureStart_ = nullptr;
+  std::unique_ptr<BoundedBuilder> sub_;  // reads the member being taken as text
+  int subDepth_ = 0;                     // its arrays and objects still open
+
+  // An event of the captured member, which the whole text's depth limit also bounds.
+  bool inner(bool accepted) {
+    if (accepted) return depthAllowed();
+    failure = sub_->failure;
+    return false;
+  }
+  bool innerOpen(bool accepted) {
+    ++subDepth_;
+    if (!inner(accepted)) return false;
+    ++depth_;
+    return true;
+  }
+  bool innerClose(bool accepted) {
+    --depth_;
+    if (!inner(accepted)) return false;
+    return --subDepth_ > 0 || endCapture();
+  }
 
   bool skipping() const { return skipFrom_ >= 0; }
   static bool listed(const std::vector<std::string_view>& names, std::string_view name) {
@@ -144,19 +187,20 @@ class BoundedBuilder {
     return false;
   }
   bool endSkipAt(int depth) {
-    if (skipFrom_ != depth) return true;
-    skipFrom_ = -1;
-    return capturing_.empty() || endCapture();
+    if (skipFrom_ == depth) skipFrom_ = -1;
+    return true;
   }
 
-  // The captured value's text, from its opening bracket to the closing one just read; the
-  // member slot its key made goes.
+  // The captured value's text, from its opening bracket to the closing one just read, and its
+  // value as its own rules read it; the member slot its key made goes.
   bool endCapture() {
     const std::size_t length = std::size_t(*reached_ - captureStart_);
-    std::string text = compactJsonText(std::string_view(captureStart_, length));
-    if (!spend(kStringBytes + textBytes(text.size()))) return false;
+    JsonCapture capture{compactJsonText(std::string_view(captureStart_, length)),
+                        std::move(sub_->result)};
+    sub_.reset();
+    if (!spend(kStringBytes + textBytes(capture.text.size()))) return false;
     built_.back()->erase(capturing_);
-    (*captured_)[std::move(capturing_)] = std::move(text);
+    (*captured_)[std::move(capturing_)] = std::move(capture);
     capturing_.clear();
     return true;
   }
@@ -212,8 +256,10 @@ class BoundedBuilder {
       capturing_ = std::move(armedCapture_);
       armedCapture_.clear();
       captureStart_ = *reached_ - 1;
-      skipFrom_ = depth;
-      return true;
+      sub_ = std::make_unique<BoundedBuilder>(*armedRules_, reached_, nullptr);
+      subDepth_ = 1;
+      return inner(kind == json::value_t::object ? sub_->start_object(std::size_t(-1))
+                                                 : sub_->start_array(std::size_t(-1)));
     }
     if (depth > rules_.maxBuiltDepth) {
       skipFrom_ = depth;
@@ -245,7 +291,7 @@ class BoundedBuilder {
 
 }  // namespace
 
-json parseJsonInput(std::string_view text, const JsonInputRules& rules, JsonTexts* captured) {
+json parseJsonInput(std::string_view text, const JsonInputRules& rules, JsonCaptures* captured) {
   const char* reached = text.data();
   BoundedBuilder builder(rules, &reached, captured);
   const TrackedChars first{text.data(), &reached};

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelk {
@@ -37,18 +38,24 @@ struct JsonInputRules {
   std::size_t maxTextBytes = SIZE_MAX;
   const char* textMessage = "JSON text is too long";
   // Members of the top-level member `capturedIn` whose value, an array or an object, is taken as
-  // its compact text instead of being built (the member is then left out of the value).
+  // its compact text instead of being built into the value (the member is then left out of it),
+  // and read in the same pass under its own rules, as if it were a text of its own.
   std::string_view capturedIn;
-  std::vector<std::string_view> capturedMembers;
+  std::vector<std::pair<std::string_view, const JsonInputRules*>> capturedMembers;
 };
 
-// Member name to compact text, as capturedMembers takes them.
-using JsonTexts = std::map<std::string, std::string, std::less<>>;
+// A captured member: its compact text and its value as read under its own rules.
+struct JsonCapture {
+  std::string text;
+  nlohmann::json value;
+};
+using JsonCaptures = std::map<std::string, JsonCapture, std::less<>>;
 
 // The value of `text`. Malformed text raises the JSON library's parse error, as its own parser
-// does; comments are not allowed. Captured members go to `captured`.
+// does; comments are not allowed. Captured members go to `captured`; without it they are built
+// like any other.
 nlohmann::json parseJsonInput(std::string_view text, const JsonInputRules& rules,
-                              JsonTexts* captured = nullptr);
+                              JsonCaptures* captured = nullptr);
 
 // Valid JSON text without the white space between its tokens.
 std::string compactJsonText(std::string_view text);

@@ -142,7 +142,8 @@ std::optional<mode_t> previousMode(const std::filesystem::path& path) {
 
 // The backup replaces whatever entry has its name, never what a link there points to; only a
 // folder cannot be replaced by a file.
-void requireReplaceableBackup(const std::filesystem::path& target, const std::filesystem::path& backup) {
+void requireReplaceableBackup(const std::filesystem::path& target,
+                              const std::filesystem::path& backup) {
   struct stat info {};
   if (::lstat(backup.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     throw std::runtime_error(fmt::format("Cannot back up {}: a folder named {} is in the way.",
@@ -237,6 +238,35 @@ void replaceFileSafely(const std::filesystem::path& target, std::string_view byt
                        const SafeWriteOptions& options) {
   replaceWith(followLinks(target), std::nullopt, options,
               [&](int fd) { return writeAll(fd, bytes); });
+}
+
+void replaceFileSafely(const std::filesystem::path& target,
+                       std::span<const std::string_view> pieces, const SafeWriteOptions& options) {
+  replaceWith(followLinks(target), std::nullopt, options, [&](int fd) {
+    for (const std::string_view piece : pieces)
+      if (!writeAll(fd, piece)) return false;
+    return true;
+  });
+}
+
+void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target,
+                    std::uintmax_t maxBytes) {
+  const int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (from < 0) throw fileError("Cannot copy", source, errno);
+  struct stat info {};
+  const bool regular = ::fstat(from, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular || std::uintmax_t(info.st_size) > maxBytes) {
+    ::close(from);
+    throw std::runtime_error(fmt::format("Cannot copy {} ({})", source.string(),
+                                         regular ? "too large" : "not a regular file"));
+  }
+  try {
+    replaceWith(followLinks(target), std::nullopt, {}, [&](int fd) { return copyAll(from, fd); });
+  } catch (...) {
+    ::close(from);
+    throw;
+  }
+  ::close(from);
 }
 
 FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {

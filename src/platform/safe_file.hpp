@@ -1,6 +1,8 @@
 #pragma once
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,11 +25,22 @@ struct SafeWriteOptions {
 // owned neither by the user nor by the owner of its folder is refused as "Cannot create". Only a
 // regular file is replaced (anything else is refused as "Cannot create"), and the new file and the
 // backup take the previous file's permissions. The backup replaces whatever entry has its name
-// (a link there is replaced, never followed); a folder of that name is refused as "Cannot back up". Temporary siblings of the same target that an
-// earlier run of this program left behind (our name pattern, our user, older than this process)
-// are removed first.
+// (a link there is replaced, never followed); a folder of that name is refused as "Cannot back
+// up". Temporary siblings of the same target that an earlier run of this program left behind
+// (our name pattern, our user, older than this process) are removed first.
 void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
                        const SafeWriteOptions& options = {});
+
+// replaceFileSafely of the pieces written one after the other, never joined in memory.
+void replaceFileSafely(const std::filesystem::path& target,
+                       std::span<const std::string_view> pieces,
+                       const SafeWriteOptions& options = {});
+
+// replaceFileSafely of target with the bytes of the regular file `source` (at most maxBytes),
+// copied without holding them all in memory. A source that cannot be copied is refused as
+// "Cannot copy".
+void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target,
+                    std::uintmax_t maxBytes);
 
 // The temporary sibling's name for `target`: target + ".tmp-" + `id`, with the file name cut (at
 // a character boundary) so that the whole name stays within the 255-byte limit of a name.

@@ -37,6 +37,13 @@ std::string repeated(const std::string& text, int times) {
   return out;
 }
 
+// The frame's recovery check, then a wait for the copy it handed to its worker, so that each
+// frame ends with its copy written.
+void checkAndWait(App& app) {
+  app.tickRecovery(false);
+  app.collectRecoveryCopy(true);
+}
+
 // An App with a recovery folder of its own, frames of one second of interface time, and the
 // recovery check drawn every frame.
 struct RecoveryTest : ::testing::Test {
@@ -47,7 +54,7 @@ struct RecoveryTest : ::testing::Test {
 
   RecoveryTest() {
     ui.setFrameSeconds(1.0f);
-    ui.draw = [](App& a) { a.tickRecovery(false); };
+    ui.draw = checkAndWait;
     app.setRecoveryDirectory(folder);
     testing::loadTestPlan(app);
   }
@@ -84,7 +91,24 @@ TEST_F(RecoveryTest, AModifiedProjectIsCopiedAfterAMinuteAndAgainOnlyWhenItChang
   EXPECT_EQ(copies(), 3u);
   const ProjectDocument newest = readProjectDocument(listRecoveryCopies(folder)[0]);
   EXPECT_EQ(newest.project.name, "Renamed");
-  EXPECT_EQ(newest.workspace, app.workspaceToJson());
+  EXPECT_EQ(wholeWorkspace(newest), app.workspaceToJson());
+}
+
+TEST_F(RecoveryTest, TheFrameTakesASnapshotAndAWorkerWritesTheCopy) {
+  ui.draw = [](App& a) { a.tickRecovery(false); };
+  app.modified = true;
+  ui.frames(60);  // the check at 60 s
+  ASSERT_TRUE(app.pendingRecoveryCopy);
+  const std::string name = app.project.name;
+  app.project.name = "Changed after the snapshot";
+  app.pendingRecoveryCopy->result.wait();
+  EXPECT_EQ(copies(), 1u);
+  EXPECT_TRUE(app.recoveryCopies.empty());  // the interface has not taken it over yet
+  ui.frame();
+  EXPECT_FALSE(app.pendingRecoveryCopy);
+  ASSERT_EQ(app.recoveryCopies.size(), 1u);
+  EXPECT_EQ(loadProjectFile(app.recoveryCopies[0]).name, name);
+  EXPECT_TRUE(app.recoveryLabels.at(app.recoveryCopies[0]).starts_with(name + " | "));
 }
 
 // A busy or unmodified project is skipped, and the next check comes a minute later, not when
@@ -113,7 +137,7 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
     UiHarness ui;
     App& app = ui.app();
     ui.setFrameSeconds(1.0f);
-    ui.draw = [](App& a) { a.tickRecovery(false); };
+    ui.draw = checkAndWait;
     app.setRecoveryDirectory(temp.path);
     testing::loadTestPlan(app);
     app.modified = true;
@@ -179,7 +203,7 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
   EXPECT_FALSE(hasStaleRecoverySession(folder));
 
   // Left untouched, the restored project still gets a copy of its own at the next check.
-  ui.draw = [](App& a) { a.tickRecovery(false); };
+  ui.draw = checkAndWait;
   ui.frames(60);
   ASSERT_EQ(copies(), 2u);
   const fs::path own = listRecoveryCopies(folder)[0];
@@ -315,7 +339,7 @@ TEST_F(RecoveryTest, EmergencyCopiesOpenAgain) {
   EXPECT_EQ(saved.parent_path(), folder);
   ProjectDocument document = readProjectDocument(saved);
   EXPECT_EQ(projectToJson(document.project), projectToJson(app.project));
-  EXPECT_EQ(document.workspace, app.workspaceToJson());
+  EXPECT_EQ(wholeWorkspace(document), app.workspaceToJson());
 
   // An edit that broke a project rule: the state before it is saved.
   app.beginEdit();

@@ -78,8 +78,9 @@ TEST_F(SampleCatalog, RefusesBadCataloguesAndEntries) {
 
 TEST_F(SampleCatalog, ReadsOnlyABoundedRegularFile) {
   // Options nested far deeper than any recipe: refused before anything copies them.
-  std::string deep = R"({"version":1,"samples":[{"id":"a","title":"A","category":"","description":"",)"
-                     R"("hint":"","mode":"rf","file":"a.pelk","options":)";
+  std::string deep =
+      R"({"version":1,"samples":[{"id":"a","title":"A","category":"","description":"",)"
+      R"("hint":"","mode":"rf","file":"a.pelk","options":)";
   deep += std::string(100000, '[') + std::string(100000, ']') + "}]}";
   struct Case {
     const char* name;

@@ -116,29 +116,51 @@ TEST(JsonInput, GrowingArraysCountTheirSpareRoomAndTheBlockTheyLeave) {
 #endif
 }
 
-TEST(JsonInput, CapturedMembersAreTakenAsTheirTextAndNeverBuilt) {
+TEST(JsonInput, CapturedMembersAreTakenAsTheirTextAndReadUnderTheirOwnRules) {
+  JsonInputRules whole;
+  JsonInputRules shallow;
+  shallow.keptMembers = {"x"};
+  shallow.maxBuiltDepth = 1;
   JsonInputRules rules;
   rules.capturedIn = "workspace";
-  rules.capturedMembers = {"guide", "local", "flat", "nested"};
-  const std::string text = R"({"a":1, "workspace": {"guide" : { "x" : [1e5, "a b\"  c"] ,)"
+  rules.capturedMembers = {
+      {"guide", &shallow}, {"local", &whole}, {"flat", &whole}, {"nested", &whole}};
+  const std::string text = R"({"a":1, "workspace": {"guide" : { "x" : [1e5, "a b\"  c", [2]] ,)"
                            R"( "y":{}}, "local":[ 1 ,2 ], "kept":{"nested":{"z":true}},)"
                            R"( "flat":5, "nested": {"n":12}}, "other":{"guide":{}}})";
-  JsonTexts captured;
+  JsonCaptures captured;
   const json value = parseJsonInput(text, rules, &captured);
   EXPECT_EQ(value, json::parse(R"({"a":1,"workspace":{"kept":{"nested":{"z":true}},"flat":5},)"
                                R"("other":{"guide":{}}})"));
-  // As written, spelling and order kept, without the blanks between tokens.
-  const JsonTexts expected = {{"guide", R"({"x":[1e5,"a b\"  c"],"y":{}})"},
-                              {"local", "[1,2]"},
-                              {"nested", R"({"n":12})"}};
-  EXPECT_EQ(captured, expected);
-  const json whole = json::parse(text);
-  for (const auto& [name, member] : captured) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(json::parse(member), whole["workspace"][name]);
+  struct Expected {
+    const char* name;
+    const char* text;   // as written, spelling and order kept, without the blanks between tokens
+    const char* value;  // as its rules read it
+  };
+  const Expected expected[] = {
+      {"guide", R"({"x":[1e5,"a b\"  c",[2]],"y":{}})", R"({"x":[1e5,"a b\"  c",null]})"},
+      {"local", "[1,2]", "[1,2]"},
+      {"nested", R"({"n":12})", R"({"n":12})"}};
+  ASSERT_EQ(captured.size(), std::size(expected));
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(captured.count(e.name));
+    EXPECT_EQ(captured.at(e.name).text, e.text);
+    EXPECT_EQ(captured.at(e.name).value, json::parse(e.value));
   }
+  // Each one's own limits hold within it, and the whole text's around it.
+  shallow.maxDepth = 2;
+  shallow.depthMessage = "Too deep in the guide";
+  const std::string deepGuide = R"({"workspace":{"guide":{"x":[[[1]]]}}})";
+  EXPECT_EQ(messageOf([&] { parseJsonInput(deepGuide, rules, &captured); }),
+            "Too deep in the guide");
+  rules.maxDepth = 3;
+  rules.depthMessage = "Too deep here";
+  const std::string deepLocal = R"({"workspace":{"local":[[1]]}})";
+  EXPECT_EQ(messageOf([&] { parseJsonInput(deepLocal, rules, &captured); }), "Too deep here");
   // Without a place for them, they are built like any member.
-  EXPECT_EQ(parseJsonInput(text, rules), whole);
+  rules.maxDepth = 64;
+  EXPECT_EQ(parseJsonInput(text, rules), json::parse(text));
 }
 
 TEST(JsonInput, DeepContainersAreLeftNullAndLongTextsAreRefusedEverywhere) {
@@ -155,7 +177,8 @@ TEST(JsonInput, DeepContainersAreLeftNullAndLongTextsAreRefusedEverywhere) {
     EXPECT_EQ(messageOf([&] { parseJsonInput(text, rules); }), "Too long here");
   }
   rules.maxTextBytes = 4;
-  EXPECT_EQ(parseJsonInput(R"({"kept":"abcd","no":"abcd"})", rules), json::parse(R"({"kept":"abcd"})"));
+  EXPECT_EQ(parseJsonInput(R"({"kept":"abcd","no":"abcd"})", rules),
+            json::parse(R"({"kept":"abcd"})"));
 }
 
 TEST(JsonInput, TrailingTextAndSyntaxErrors) {

@@ -158,8 +158,10 @@ TEST(SafeFile, TheBackupReplacesWhateverHasItsNameAndNeverFollowsIt) {
     void (*plant)(const fs::path& backup, const fs::path& victim);
   };
   const Case cases[] = {
-      {"link to another file", [](const fs::path& b, const fs::path& v) { fs::create_symlink(v, b); }},
-      {"dangling link", [](const fs::path& b, const fs::path& v) { fs::create_symlink(v.string() + "-new", b); }},
+      {"link to another file",
+       [](const fs::path& b, const fs::path& v) { fs::create_symlink(v, b); }},
+      {"dangling link",
+       [](const fs::path& b, const fs::path& v) { fs::create_symlink(v.string() + "-new", b); }},
       {"fifo", [](const fs::path& b, const fs::path&) { ASSERT_EQ(mkfifo(b.c_str(), 0600), 0); }},
   };
   for (const Case& c : cases) {
@@ -213,7 +215,8 @@ TEST(SafeFile, ALinkOfAnotherUserIsFollowedOnlyInThatUsersFolder) {
   const Case cases[] = {
       {"planted in our folder", linkOf(folder.path / "planted.pelk", victim, kOther), false},
       {"planted behind our own link",
-       linkOf(folder.path / "ours.pelk", linkOf(folder.path / "hop.pelk", victim, kOther), 0), false},
+       linkOf(folder.path / "ours.pelk", linkOf(folder.path / "hop.pelk", victim, kOther), 0),
+       false},
       {"owned by the folder's owner", linkOf(theirs / "plan.pelk", victim, kOther), true},
   };
   for (const Case& c : cases) {
