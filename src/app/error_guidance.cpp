@@ -179,6 +179,9 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Project write failed.",
      "Saving did not finish. Check free disk space and folder permissions, then try Save As in "
      "another folder."},
+    {"Cannot back up",
+     "PELK could not keep the previous file as its backup (.bak) beside it. Move or rename what "
+     "bears that name, or save under another name."},
     {"Could not replace project file",
      "PELK could not replace the saved file; the previous file was preserved. Close any app using "
      "it or choose another filename with Save As."},
@@ -269,7 +272,7 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "The graphics card could not complete the local field operation. Try a lower Grid "
      "resolution and rebuild. If it repeats, report pelk-diagnostics.txt."},
 };
-static_assert(std::size(kGuidanceTable) == 93);
+static_assert(std::size(kGuidanceTable) == 94);
 
 constexpr uint32_t kMaxGridResolution = 512;
 
