@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "files/project_document.hpp"
+#include "file_size_limit.hpp"
 #include "files/project_fixture.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
@@ -85,15 +84,11 @@ TEST(ProjectFile, FailedSavesLeaveTheTargetAsItWas) {
   }
 
   // A write that fails midway: a file-size limit makes it fail for root as for anyone.
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 512;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const std::string midway = failure(target, "");
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  std::string midway;
+  {
+    const test::FileSizeLimit limit(512);
+    midway = failure(target, "");
+  }
   EXPECT_EQ(midway, "Project write failed.");
 
   EXPECT_EQ(contentOf(target), before);

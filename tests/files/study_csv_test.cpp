@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <sstream>
 
+#include "file_size_limit.hpp"
 #include "files/study_csv.hpp"
 #include "message_of.hpp"
 #include "temp_folder.hpp"
@@ -130,17 +129,10 @@ TEST(StudyCsv, AFailedSaveLeavesThePreviousFileWholeAndAFifoAlone) {
   FarFieldCuts cuts;
   cuts.fields.resize(kFarFieldCutDirections);
   const fs::path file = scratch.write("farfield.csv", std::string_view("previous"));
-  // A file-size limit makes the write fail part-way, for root as for anyone.
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const std::string message = messageOf([&] { writeFarFieldCsv(file, cuts); });
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(message, "Could not save far-field cuts");
+  {
+    const test::FileSizeLimit limit(4096);  // the write fails part-way
+    EXPECT_EQ(messageOf([&] { writeFarFieldCsv(file, cuts); }), "Could not save far-field cuts");
+  }
   EXPECT_EQ(bytes(file), "previous");
 
   // Opened for writing, a FIFO would wait for a reader for ever.

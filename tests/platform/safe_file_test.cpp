@@ -1,9 +1,7 @@
 #include "platform/safe_file.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.hpp"
 #include "message_of.hpp"
 #include "platform/utf8.hpp"
 #include "temp_folder.hpp"
@@ -41,16 +40,11 @@ TEST(SafeFile, FailedWriteLeavesOldFileAndNoTemporary) {
   TempFolder folder;
   const fs::path target = folder.path / "plan.pelk";
   replaceFileSafely(target, "precious bytes");
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  EXPECT_THROW(replaceFileSafely(target, std::string(100000, 'x'), {.keepBackup = true}),
-               std::runtime_error);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  {
+    const test::FileSizeLimit limit(4096);
+    EXPECT_THROW(replaceFileSafely(target, std::string(100000, 'x'), {.keepBackup = true}),
+                 std::runtime_error);
+  }
   EXPECT_EQ(readFileBytes(target, 100), "precious bytes");
   EXPECT_EQ(folder.names().size(), 1u);  // neither a temporary nor a backup
 }
