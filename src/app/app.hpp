@@ -109,6 +109,7 @@ struct App {
   App& operator=(const App&) = delete;
 
   std::filesystem::path preferencesPath;  // empty: preferences are neither read nor written
+  bool preferencesKeptAside = false;  // an unreadable preferences file was kept as ".bak"
   std::string layoutText;                 // the interface library's window settings
   TopBarAnchors topBarAnchors;
   float sidebarContentWidth = 0.0f;  // widest content the inspector needed, px

@@ -56,10 +56,12 @@ PreviousPreferences previousPreferences(const fs::path& path) {
       if (value.is_object()) return {std::move(value), false};
     }
   } catch (const std::exception&) {
-    // Kept aside below.
+    // Kept aside by the caller.
   }
   return {json::object(), true};
 }
+
+fs::path asideName(const fs::path& path) { return path.string() + ".bak"; }
 
 const json* member(const json& value, const char* key) {
   if (!value.is_object()) return nullptr;
@@ -108,6 +110,17 @@ void App::loadPreferences(const fs::path& path) {
   appliedSectionKeys.clear();
   preferencesSaveRequested = false;
   interfaceLanguage = 0;
+  preferencesKeptAside = false;
+  // A file that is there but gives no settings is kept before anything writes a new one.
+  if (previousPreferences(path).unreadable) {
+    try {
+      copyFileSafely(path, asideName(path), kMaxPreferencesFileBytes);
+      preferencesKeptAside = true;
+      status = kPreferencesKeptAside;
+    } catch (const std::exception&) {
+      // The next save tries again before it writes.
+    }
+  }
   try {
     const json value = readPreferencesFile(path);
     if (const json* windows = member(value, "openWindows"); windows && windows->is_object())
@@ -181,9 +194,12 @@ bool App::savePreferences() {
     // A stray byte in a window title must not make every later save fail.
     const std::string text = file.dump(2, ' ', false, json::error_handler_t::replace);
     if (preferencesPath.has_parent_path()) createPrivateFolders(preferencesPath.parent_path());
-    replaceFileSafely(preferencesPath, text,
-                      {.keepBackup = previous.unreadable, .newFileMode = 0600});
-    if (previous.unreadable) status = kPreferencesKeptAside;
+    const bool keepAside = previous.unreadable && !preferencesKeptAside;
+    replaceFileSafely(preferencesPath, text, {.keepBackup = keepAside, .newFileMode = 0600});
+    if (keepAside) {
+      preferencesKeptAside = true;
+      status = kPreferencesKeptAside;
+    }
     return true;
   } catch (const std::exception&) {
     return false;

@@ -21,7 +21,8 @@ nlohmann::json rememberedSectionsJson();
 nlohmann::json windowFlagsJson(App& app);
 void readWindowFlags(App& app, const nlohmann::json& windows);
 
-// The status once a save found a preferences file it could not read and kept it beside.
+// The status once a preferences file that could not be read was kept beside, before a new one is
+// written.
 inline constexpr const char* kPreferencesKeptAside =
     "The preferences file could not be read. It was kept as preferences.json.bak.";
 

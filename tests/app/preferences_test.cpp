@@ -266,15 +266,18 @@ TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsideOnceBeforeANewOneIsWritten) {
     App app;
     app.loadPreferences(file);
     EXPECT_TRUE(app.workspaceLayouts.empty());
-    ASSERT_TRUE(app.savePreferences());
     EXPECT_EQ(readFileBytes(backup, 1u << 20), c.text);
-    EXPECT_TRUE(json::parse(readFile()).is_object());
     EXPECT_EQ(app.status, kPreferencesKeptAside);
-    // Said once: the file now reads, and the backup stays as it was.
+    // Said once: the save writes a new file, and the backup stays as it was.
     app.status = "Later.";
+    ASSERT_TRUE(app.savePreferences());
+    EXPECT_TRUE(json::parse(readFile()).is_object());
     ASSERT_TRUE(app.savePreferences());
     EXPECT_EQ(app.status, "Later.");
     EXPECT_EQ(readFileBytes(backup, 1u << 20), c.text);
+    App next;
+    next.loadPreferences(file);
+    EXPECT_EQ(next.status, "Ready");
   }
 }
 
