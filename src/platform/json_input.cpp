@@ -186,9 +186,8 @@ class BoundedBuilder {
     failure = rules_.memoryMessage;
     return false;
   }
-  bool endSkipAt(int depth) {
+  void endSkipAt(int depth) {
     if (skipFrom_ == depth) skipFrom_ = -1;
-    return true;
   }
 
   // The captured value's text, from its opening bracket to the closing one just read, and its
@@ -238,7 +237,10 @@ class BoundedBuilder {
   template <typename Value>
   bool scalar(Value&& value, std::uint64_t bytes) {
     if (!depthAllowed()) return false;
-    if (skipping()) return endSkipAt(depth_);
+    if (skipping()) {
+      endSkipAt(depth_);
+      return true;
+    }
     armedCapture_.clear();  // only an array or an object is taken as text
     return build(json(std::forward<Value>(value)), bytes) != nullptr;
   }
@@ -273,7 +275,10 @@ class BoundedBuilder {
 
   bool close() {
     --depth_;
-    if (skipping()) return endSkipAt(depth_);
+    if (skipping()) {
+      endSkipAt(depth_);
+      return true;
+    }
     // A grown array keeps up to twice the room it needs; give it back, which copies it once more.
     if (built_.back()->is_array()) {
       auto& elements = built_.back()->get_ref<json::array_t&>();
