@@ -20,7 +20,9 @@
 #include "app/file_browser.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/plan_editing.hpp"
+#include "app/recovery_copy.hpp"
 #include "app/recovery_store.hpp"
+#include "app/sample_recipe.hpp"
 #include "app/plan_transform.hpp"
 #include "app/radio_map_status.hpp"
 #include "app/radio_probe.hpp"
@@ -112,6 +114,7 @@ struct App {
   App& operator=(const App&) = delete;
 
   std::filesystem::path preferencesPath;  // empty: preferences are neither read nor written
+  bool preferencesKeptAside = false;  // an unreadable preferences file was kept as ".bak"
   std::string layoutText;                 // the interface library's window settings
   TopBarAnchors topBarAnchors;
   float sidebarContentWidth = 0.0f;  // widest content the inspector needed, px
@@ -276,8 +279,8 @@ struct App {
   float loopEnd = 55.0f;
   VolumeFieldDisplay liveFieldDisplay;
   VolumeStudySettings volumeSettings;
-  nlohmann::json savedGuide;
-  nlohmann::json savedLocal;
+  KeptJson savedGuide;
+  KeptJson savedLocal;
   LessonSandbox lessonSandbox;
   DialogServices dialogs = desktopDialogServices();
   SaveQuestion saveQuestion;
@@ -472,7 +475,7 @@ struct App {
   std::optional<RecoveryStore> recoveryStore;  // none: no copies are written
   bool recoveryWindowOpen = false;
   double lastRecoveryCheck = 0.0;   // interface time, s
-  std::string recoveryFingerprint;  // project then workspace text of the last automatic copy
+  std::string recoveryFingerprint;  // digests of the project and workspace texts of the last copy
   std::string recoveryMessage;      // while not empty, it overrides the status every frame
   std::vector<std::filesystem::path> recoveryCopies;  // newest first
   std::map<std::filesystem::path, std::string> recoveryLabels;
@@ -484,8 +487,14 @@ struct App {
   };
   std::map<std::filesystem::path, RecoveryLabelSource> recoveryLabelSources;
 
+  // The automatic copy its worker writes; the interface thread collects it without waiting.
+  std::optional<PendingRecoveryCopy> pendingRecoveryCopy;
+
   void setRecoveryDirectory(const std::filesystem::path& folder);
+  // Forced, it checks at once and waits for the copy.
   void tickRecovery(bool force);
+  // Takes over a copy its worker finished (waiting for it when asked).
+  void collectRecoveryCopy(bool wait);
   void refreshRecoveryList();
   void recoveryWindow();
   // Opens a copy as an unsaved project once the save question allows; a copy that cannot be
@@ -635,8 +644,10 @@ struct App {
   bool duplicateRoom(int32_t room);
   bool deleteSelectedRoom();
 
-  // The workspace document, its compact snapshot for change detection, and the live view.
+  // The workspace document, its compact text as saved, its compact snapshot for change
+  // detection, and the live view.
   nlohmann::json workspaceToJson() const;
+  WorkspaceText workspaceText() const;
   std::string workspaceSnapshot() const;
   WorkspaceView currentView() const;
   Viewpoint currentViewpoint() const;
@@ -862,8 +873,7 @@ struct App {
   // cancelled, waiting for the save question or failed (the failure is `sampleError`).
   bool openSample(int32_t index);
   // The second half of openSample, once the current project may go; false when it failed.
-  bool installSample(const SampleInfo& sample, Project loaded, const FieldSettings& waveSettings,
-                     std::vector<PlanPoint> route, std::vector<PlanPoint> targets);
+  bool installSample(const SampleInfo& sample, Project loaded, SampleRecipe recipe);
   // Reads the selected sample's project into the preview; a failure drops the preview.
   void loadSamplePreview();
   // The "Explore and improve" window's size and position for its next draw (width, height, x, y).

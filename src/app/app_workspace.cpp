@@ -15,16 +15,6 @@ namespace pelk {
 
 using nlohmann::json;
 
-namespace {
-
-const json& keptOr(const json& kept, json& fallback, json (*makeDefault)()) {
-  if (!kept.is_null()) return kept;
-  fallback = makeDefault();
-  return fallback;
-}
-
-}  // namespace
-
 WorkspaceView App::currentView() const {
   WorkspaceView v;
   v.viewpoints = tourViewpoints;
@@ -71,19 +61,27 @@ Viewpoint App::currentViewpoint() const {
 }
 
 json App::workspaceToJson() const {
-  json guideFallback, localFallback;
   return {{"version", kWorkspaceVersion},
           {"view", viewStateToJson(currentView())},
           {"explore", exploreWorkspaceJson(exploration)},
           {"volumeSettings", volumeStudySettingsToJson(volumeSettings)},
           {"tracing", tracingLayerToJson(tracingLayer)},
-          {"guide", keptOr(savedGuide, guideFallback, defaultGuideJson)},
-          {"local", keptOr(savedLocal, localFallback, defaultLocalJson)}};
+          {"guide", keptValue(savedGuide, defaultGuideJson)},
+          {"local", keptValue(savedLocal, defaultLocalJson)}};
+}
+
+WorkspaceText App::workspaceText() const {
+  return pelk::workspaceText(currentView(), exploration, volumeSettings, tracingLayer, savedGuide,
+                             savedLocal);
 }
 
 std::string App::workspaceSnapshot() const {
-  const json guide = savedGuide.is_null() ? defaultGuideJson() : savedGuide;
-  auto member = [&](const char* key) { return guide.value(key, json()); };
+  // The guide's read members only: the frame never copies what it keeps.
+  const json fallback = savedGuide.text ? json() : defaultGuideJson();
+  const json& guide = savedGuide.text ? savedGuide.members : fallback;
+  auto member = [&](const char* key) {
+    return guide.is_object() ? guide.value(key, json()) : json();
+  };
   const json snapshot = {
       {"view", viewStateToJson(currentView())},
       {"study", explorationToJson(exploration)},
@@ -159,8 +157,8 @@ void App::applyWorkspace(WorkspaceState& state) {
   savedGuide = std::move(state.guide);
   savedLocal = std::move(state.local);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
-  if (savedGuide.empty()) savedGuide = nullptr;
-  if (savedLocal.empty()) savedLocal = nullptr;
+  for (KeptJson* kept : {&savedGuide, &savedLocal})
+    if (kept->text && *kept->text == "{}") *kept = KeptJson{};
 
   workspaceApplied = true;
   tool = 0;

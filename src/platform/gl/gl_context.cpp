@@ -210,11 +210,16 @@ GlContext createHeadlessGlContext(int width, int height) {
   return context;
 }
 
+// The video driver SDL runs shows windows on a display; its offscreen, dummy or direct-to-screen
+// drivers do not.
+bool windowDriverRunning() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
 bool windowSystemAvailable() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool real = driver && std::strcmp(driver, "dummy") != 0 &&
-                    std::strcmp(driver, "offscreen") != 0;
+  const bool real = windowDriverRunning();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return real;
 }
@@ -233,6 +238,11 @@ WindowRect fitWindowRect(const WindowRect& wanted, const WindowRect& area) {
 GlContext createWindowGlContext(const GlWindowOptions& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(fmt::format("No window system: {}", SDL_GetError()));
+  }
+  // A window nobody can see would run the loop for nothing and keep the single-instance lock.
+  if (!windowDriverRunning()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error(kNoWindowSystemMessage);
   }
   GlContext context;
   context.state = std::make_unique<GlContextState>();
