@@ -1,10 +1,10 @@
 #include "volume/structural_sampling.hpp"
 
 #include <fmt/format.h>
-#include <glm/vec3.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <glm/vec3.hpp>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -38,9 +38,9 @@ void addStructuralFeature(FeatureSampler& s, double length, double factor) {
   const double cells = length / (factor * s.spacing);
   s.minCellsAcross = std::min(s.minCellsAcross, cells);
   if (cells < kResolvedCells) ++s.report.unresolvedCount;
-  const double needed = std::min(
-      std::ceil(kMinCellsAcross * s.span * factor / length * kRequirementSlack) + 1.0,
-      double(kMaxStructuralResolution));
+  const double needed =
+      std::min(std::ceil(kMinCellsAcross * s.span * factor / length * kRequirementSlack) + 1.0,
+               double(kMaxStructuralResolution));
   s.report.requiredResolution = std::max(s.report.requiredResolution, int32_t(needed));
 }
 

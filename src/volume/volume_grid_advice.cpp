@@ -50,9 +50,9 @@ std::string volumeGridAdvice(const VolumeStudySettings& settings, const VolumeSc
   limit = std::floor(limit * 1000.0) / 1000.0;  // whole millimetres, never above the limit
   const bool suggestRegion = limit >= kMinAdvisedRegionM;
 
-  std::string text = translate(scene.wavelengthResolved
-                                   ? "The grid is too coarse around the emitter. "
-                                   : "The grid is too coarse to simulate these waves. ");
+  std::string text =
+      translate(scene.wavelengthResolved ? "The grid is too coarse around the emitter. "
+                                         : "The grid is too coarse to simulate these waves. ");
   if (needed <= kMaxVolumeResolution && plannableAt(settings, needed)) {
     text += translated("Set Grid resolution to at least {:.0f}", needed);
     text += suggestRegion ? translated(", or reduce Region size to {:.3f} m or less.", limit) : ".";
@@ -62,7 +62,8 @@ std::string volumeGridAdvice(const VolumeStudySettings& settings, const VolumeSc
                         ? "This region needs a Grid resolution above the maximum of 512. "
                         : "This region exceeds the supported grid capacity. ");
   if (suggestRegion)
-    text += translated("At the current resolution, reduce Region size to {:.3f} m or less. ", limit);
+    text +=
+        translated("At the current resolution, reduce Region size to {:.3f} m or less. ", limit);
   text += translate("For larger regions, use Architectural field.");
   return text;
 }

@@ -104,12 +104,14 @@ MaterialScan scanMaterials(const VolumeGrid& grid) {
   MaterialScan scan;
   scan.anisotropic = tensors || flags.anisotropicCell;
   scan.scalarLossWithoutTensors = tensors && flags.untrackedLoss;
-  // The smallest permittivity is the largest of the negated smallest values.
-  scan.smallestPermittivity = -largestOverCells(
-      grid.cells.size(), -std::numeric_limits<double>::infinity(), [&](size_t i) {
+  scan.smallestPermittivity = reduceCells(
+      grid.cells.size(), std::numeric_limits<double>::infinity(),
+      [&](size_t i, double& m) {
         const std::array<float, 3>& e = grid.cells[i].epsilon;
-        return -(tensors ? smallestEigenvalue(grid.tensors[i]) : std::min({e[0], e[1], e[2]}));
-      });
+        m = std::min(m, tensors ? smallestEigenvalue(grid.tensors[i])
+                                : double(std::min({e[0], e[1], e[2]})));
+      },
+      [](double& m, double p) { m = std::min(m, p); });
   return scan;
 }
 

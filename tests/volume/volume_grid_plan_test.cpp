@@ -189,7 +189,8 @@ TEST(VolumeGridVariations, RefusalsNameTheLimit) {
   const std::string boundary =
       "runtime: Boundary clearance needs 32 more cells per axis; the limit is 512. Reduce the "
       "initial grid or study a smaller region.";
-  const std::string enlargeAbsorber = "runtime: Invalid absorber settings for boundary enlargement.";
+  const std::string enlargeAbsorber =
+      "runtime: Invalid absorber settings for boundary enlargement.";
   const std::string thickenAbsorber = "runtime: Invalid absorber settings for thickening.";
   const std::string factor = "invalid: Invalid region expansion factor";
   const Case cases[] = {
