@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <stop_token>
+
+#include "volume/volume_scene_build.hpp"
+
+namespace pelk {
+namespace {
+
+// 17 cells of 0.125 m per axis around (1, 1, 0.75): cell 0 starts at (0, 0, -0.25), and the
+// 3-cell absorber leaves the emitter at (1, 0.75, 0.75) in the interior.
+VolumeStudySettings cubeSettings() {
+  VolumeStudySettings s;
+  s.resolution = 17;
+  s.span = 2.0f;
+  s.radius = 0.02f;
+  s.customCenter = true;
+  s.center = {1.0f, 1.0f, 0.75f};
+  return s;
+}
+
+Project emitterPlan() {
+  Project p;
+  p.primarySource.pos = {1.0f, 0.75f};
+  p.primarySource.height = 0.75f;
+  return p;
+}
+
+// A concrete wall along x through the box, its faces on the cell planes y = 1 and 1.375.
+Wall crossingWall() {
+  Wall w;
+  w.id = "w";
+  w.a = {-1.0f, 1.1875f};
+  w.b = {3.0f, 1.1875f};
+  w.thickness = 0.375f;
+  w.height = 1.5f;
+  w.material = 2;
+  return w;
+}
+
+size_t cellIndex(const VolumeGrid& g, int32_t i, int32_t j, int32_t k) {
+  return size_t(i) + size_t(g.size[0]) * (size_t(j) + size_t(g.size[1]) * size_t(k));
+}
+
+std::string refusal(const std::function<void()>& build) {
+  try {
+    build();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+uint64_t noMemoryFigure() { return 0; }
+uint64_t littleMemory() { return uint64_t(200) << 20; }
+
+TEST(VolumeSceneBuild, RefusesWithTheSentenceForTheStatusLine) {
+  const std::string memory =
+      "This region needs more working memory than is currently available. Reduce Grid "
+      "resolution or shorten one region dimension.";
+  struct Case {
+    const char* name;
+    std::function<void(Project&, VolumeStudySettings&, VolumeBuildOptions&)> change;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"resolution below 16", [](Project&, VolumeStudySettings& s, auto&) { s.resolution = 15; },
+       "Invalid volumetric study settings"},
+      {"no emitter width", [](Project&, VolumeStudySettings& s, auto&) { s.radius = 0.0f; },
+       "Invalid volumetric study settings"},
+      {"extended absorber at 95",
+       [](Project&, VolumeStudySettings& s, auto&) {
+         s.resolution = 95;
+         s.extendedAbsorber = true;
+       },
+       "Extended absorber requires at least 96 cells per axis; increase resolution before "
+       "rebuilding."},
+      {"fixed absorber too wide",
+       [](Project&, VolumeStudySettings& s, auto&) { s.fixedAbsorberCells = 49; },
+       "Invalid fixed absorber width"},
+      {"fixed absorber narrower than the extended one",
+       [](Project&, VolumeStudySettings& s, auto&) {
+         s.resolution = 96;
+         s.extendedAbsorber = true;
+         s.fixedAbsorberCells = 12;
+       },
+       "Invalid fixed absorber width"},
+      {"more than 80 % of the memory",
+       [](Project&, VolumeStudySettings& s, VolumeBuildOptions& o) {
+         s.resolution = 64;  // 768 bytes per point: 201 MB of 200 MiB
+         o.availableMemory = littleMemory;
+       },
+       memory},
+      {"centre not finite, even unused",
+       [](Project&, VolumeStudySettings& s, auto&) {
+         s.customCenter = false;
+         s.center.z = NAN;
+       },
+       "Invalid volume centre"},
+      {"the only emitter outside the box",
+       [](Project& p, VolumeStudySettings&, auto&) { p.primarySource.pos.x = 4.0f; },
+       "Enable a current source within the local volume"},
+      {"the only emitter disabled",
+       [](Project& p, VolumeStudySettings&, auto&) { p.primarySource.enabled = false; },
+       "Enable a current source within the local volume"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project project = emitterPlan();
+    VolumeStudySettings settings = cubeSettings();
+    VolumeBuildOptions options;
+    options.availableMemory = noMemoryFigure;
+    c.change(project, settings, options);
+    EXPECT_EQ(refusal([&] { buildVolumeScene(project, settings, {}, options); }), c.sentence);
+  }
+  // A stop already requested ends the build after its memory test.
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(refusal([&] { buildVolumeScene(emitterPlan(), cubeSettings(), stop.get_token()); }),
+            "Field construction cancelled.");
+}
+
+TEST(VolumeSceneBuild, MemoryTestIsSkippedWhenTheFigureCannotBeRead) {
+  VolumeStudySettings settings = cubeSettings();
+  settings.resolution = 64;
+  settings.span = 0.6f;
+  VolumeBuildOptions options;
+  options.availableMemory = noMemoryFigure;
+  Project project = emitterPlan();
+  project.primarySource.pos = {1.0f, 1.0f};
+  const VolumeScene scene = buildVolumeScene(project, settings, {}, options);
+  EXPECT_EQ(scene.grid.size[0], 64);
+}
+
+TEST(VolumeSceneBuild, AirBoxIsVacuumWithPlainAbsorbingFaces) {
+  const VolumeScene scene = buildVolumeScene(emitterPlan(), cubeSettings());
+  const VolumeGrid& g = scene.grid;
+  EXPECT_EQ(g.size, (std::array<int32_t, 3>{17, 17, 17}));
+  EXPECT_EQ(g.pmlCells, 3);
+  EXPECT_FALSE(g.cpml);
+  for (size_t i = 0; i < g.cells.size(); ++i) ASSERT_FALSE(g.isMaterialCell(i)) << i;
+  for (const VolumeBoundaryFace& face : scene.boundaryFaces)
+    EXPECT_EQ(face, (VolumeBoundaryFace{1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(scene.origin, (std::array<float, 3>{0.0f, 0.0f, -0.25f}));
+  ASSERT_EQ(g.sources.size(), 1u);
+  EXPECT_EQ(scene.sourceIds, std::vector<std::string>{"primary"});
+  // A vertical antenna, 1 m, 0.75 m and 1 m into the box.
+  EXPECT_NEAR(g.sources[0].orientation[2], 1.0f, 1e-6f);
+  EXPECT_NEAR(g.sources[0].position[1], 0.75f, 1e-6f);
+  EXPECT_EQ(g.cpmlFrequency, 2.4f);
+}
+
+TEST(VolumeSceneBuild, EdgesOnAWallFaceTakeTheMeanOfBothSides) {
+  Project project = emitterPlan();
+  project.walls = {crossingWall()};
+  const VolumeScene scene = buildVolumeScene(project, cubeSettings());
+  const VolumeGrid& g = scene.grid;
+  const double concrete = 5.3;
+  // Cell (6, 8, 6) lies in the wall just above its low face y = 1: its x and z edges run along
+  // that face, its y edge across it.
+  const VolumeCellMaterial& face = g.cells[cellIndex(g, 6, 8, 6)];
+  EXPECT_NEAR(face.epsilon[0], (1.0 + concrete) / 2.0, 1e-5);
+  EXPECT_NEAR(face.epsilon[2], (1.0 + concrete) / 2.0, 1e-5);
+  EXPECT_NEAR(face.epsilon[1], concrete, 1e-5);
+  EXPECT_NEAR(g.cells[cellIndex(g, 6, 9, 6)].epsilon[0], concrete, 1e-5);
+  // The wall runs unchanged through both x faces, where its surface cells are directional; it
+  // starts on the floor plane inside the low z absorber and ends inside the high one, so both
+  // z absorbers change along the way; the y faces see air only.
+  struct Face {
+    int index;
+    VolumeBoundaryFace expected;
+  };
+  for (const Face& f : {Face{0, {1, 1, 0, 1, 0, 0}}, Face{1, {1, 1, 0, 1, 0, 0}},
+                        Face{2, {1, 0, 0, 0, 0, 0}}, Face{3, {1, 0, 0, 0, 0, 0}},
+                        Face{4, {1, 1, 1, 1, 0, 0}}, Face{5, {1, 1, 1, 1, 0, 0}}}) {
+    SCOPED_TRACE(f.index);
+    EXPECT_EQ(scene.boundaryFaces[size_t(f.index)], f.expected);
+  }
+}
+
+TEST(VolumeSceneBuild, PulsesWidenTheResolvedBandAndOutsideEmittersAreCounted) {
+  struct Case {
+    const char* name;
+    float pulseCycles;
+    uint32_t neededResolution;  // 12 cells per wavelength of the highest carrier over 2 m
+  };
+  const Case cases[] = {{"continuous 2.4 GHz", 0.0f, 194}, {"two-cycle pulse: 7.2 GHz", 2.0f, 578}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project project = emitterPlan();
+    project.primarySource.fieldPulseCycles = c.pulseCycles;
+    Source far = project.primarySource;
+    far.id = "far";
+    far.pos = {9.0f, 9.0f};
+    project.extraSources = {far};
+    const VolumeScene scene = buildVolumeScene(project, cubeSettings());
+    EXPECT_EQ(scene.neededResolution, c.neededResolution);
+    EXPECT_EQ(scene.pulsed, c.pulseCycles > 0.0f);
+    EXPECT_EQ(scene.outsideEmitters, 1);
+    EXPECT_EQ(scene.sourceIds, std::vector<std::string>{"primary"});
+    EXPECT_FALSE(scene.emitterResolved);  // 0.02 m is 0.16 cells
+  }
+}
+
+TEST(VolumeSceneBuild, EmitterDirectionAndPulseSampling) {
+  struct Direction {
+    float azimuth, elevation;
+    std::array<float, 3> unit;
+  };
+  for (const Direction& d : {Direction{0.0f, 90.0f, {0.0f, 0.0f, 1.0f}},
+                             Direction{0.0f, 0.0f, {1.0f, 0.0f, 0.0f}},
+                             Direction{90.0f, 0.0f, {0.0f, 1.0f, 0.0f}},
+                             Direction{180.0f, -45.0f, {-0.70710678f, 0.0f, -0.70710678f}}}) {
+    const std::array<float, 3> u = emitterDirection(d.azimuth, d.elevation);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(u[a], d.unit[a], 1e-6f) << d.azimuth << d.elevation;
+  }
+  EXPECT_EQ(pulseSamplingFactor(0.0), 1.0);
+  EXPECT_EQ(pulseSamplingFactor(2.0), 3.0);
+  EXPECT_EQ(pulseSamplingFactor(8.0), 1.5);
+  EXPECT_THROW(pulseSamplingFactor(-1.0), std::invalid_argument);
+  EXPECT_THROW(pulseSamplingFactor(NAN), std::invalid_argument);
+  EXPECT_THROW(pulseSamplingFactor(1e-320), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace pelk
