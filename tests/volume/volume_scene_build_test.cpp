@@ -180,6 +180,81 @@ TEST(VolumeSceneBuild, EdgesOnAWallFaceTakeTheMeanOfBothSides) {
   }
 }
 
+TEST(VolumeSceneBuild, AbsorberAndTensorListsFollowWhatTheVolumeHolds) {
+  WallLayer dispersive;
+  dispersive.thickness = 0.375f;
+  dispersive.epsilon = 4.0f;
+  dispersive.debyeDelta = 2.0f;
+  dispersive.debyeTauNs = 0.03f;
+  WallLayer turned = dispersive;
+  turned.debyeDelta = 0.0f;
+  turned.epsilonX = 4.0f;
+  turned.epsilonY = 2.0f;
+  turned.tensorAngle = 30.0f;
+  struct Case {
+    const char* name;
+    std::function<void(Project&, VolumeStudySettings&)> change;
+    int32_t pmlCells;  // -1: whatever the plan chose
+    bool cpml, tensors, resolved;
+    uint32_t poles;
+    float strength;
+  };
+  const float plainStrength = VolumeGrid{}.cpmlStrength;
+  const Case cases[] = {
+      {"plain concrete wall", [](Project& p, VolumeStudySettings&) { p.walls = {crossingWall()}; },
+       3, false, false, false, 0, plainStrength},
+      {"dispersive wall",
+       [&](Project& p, VolumeStudySettings&) {
+         p.walls = {crossingWall()};
+         p.walls[0].layers = {dispersive};
+       },
+       3, true, false, false, 1, plainStrength},
+      {"in-plane anisotropic wall",
+       [&](Project& p, VolumeStudySettings&) {
+         p.walls = {crossingWall()};
+         p.walls[0].layers = {turned};
+       },
+       3, true, true, false, 0, plainStrength},
+      {"extended absorber at 96 cells",
+       [](Project&, VolumeStudySettings& s) {
+         s.resolution = 96;
+         s.extendedAbsorber = true;
+       },
+       24, true, false, false, 0, 8.0f},
+      {"finite dipole",
+       [](Project&, VolumeStudySettings& s) {
+         s.resolution = 48;
+         s.finiteDipoles = true;
+         s.dipoleLength = 0.5f;
+         s.dipoleWidth = 0.15f;
+         s.dipoleGap = 0.15f;
+       },
+       -1, true, false, true, 0, plainStrength},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project project = emitterPlan();
+    VolumeStudySettings settings = cubeSettings();
+    c.change(project, settings);
+    const VolumeScene scene = buildVolumeScene(project, settings);
+    const VolumeGrid& g = scene.grid;
+    if (c.pmlCells >= 0) EXPECT_EQ(g.pmlCells, c.pmlCells);
+    EXPECT_EQ(g.cpml, c.cpml);
+    EXPECT_EQ(g.poles, c.poles);
+    EXPECT_EQ(g.cpmlStrength, c.strength);
+    if (c.strength != plainStrength) EXPECT_EQ(g.cpmlShift, 0.0f);
+    EXPECT_EQ(scene.emitterResolved, c.resolved);
+    EXPECT_EQ(scene.finiteDipoles.size(), settings.finiteDipoles ? 1u : 0u);
+    ASSERT_EQ(g.tensors.size(), c.tensors ? g.cells.size() : 0u);
+    if (c.tensors) {
+      // Inside the wall the tensor keeps the turned layer's in-plane coupling.
+      const CellTensor& inside = g.tensors[cellIndex(g, 6, 9, 6)];
+      EXPECT_GT(std::fabs(inside.xy), 0.5);
+      EXPECT_EQ(g.tensors[cellIndex(g, 6, 3, 6)], (CellTensor{1, 1, 1, 0, 0, 0}));
+    }
+  }
+}
+
 TEST(VolumeSceneBuild, PulsesWidenTheResolvedBandAndOutsideEmittersAreCounted) {
   struct Case {
     const char* name;
