@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "volume/material_signature.hpp"
+#include "volume/scene_fixtures.hpp"
 #include "volume/volume_scene_build.hpp"
 
 namespace pelk {
@@ -10,30 +11,17 @@ namespace {
 
 // A built scene: a layered, lossy wall with one relaxation time in a 17-cell box.
 VolumeScene wallScene() {
-  Project p;
-  p.primarySource.pos = {1.0f, 0.75f};
-  p.primarySource.height = 0.75f;
-  Wall w;
-  w.id = "w";
-  w.a = {-1.0f, 1.2f};
-  w.b = {3.0f, 1.2f};
-  w.thickness = 0.3f;
-  w.height = 1.4f;
+  Project p = boxEmitterPlan();
+  Wall w = crossingWall(1.4f);
   WallLayer wet;
-  wet.thickness = 0.3f;
+  wet.thickness = w.thickness;
   wet.epsilon = 4.0f;
   wet.sigma = 0.02f;
   wet.debyeDelta = 2.0f;
   wet.debyeTauNs = 0.03f;
   w.layers = {wet};
   p.walls = {w};
-  VolumeStudySettings s;
-  s.resolution = 17;
-  s.span = 2.0f;
-  s.radius = 0.02f;
-  s.customCenter = true;
-  s.center = {1.0f, 1.0f, 0.75f};
-  return buildVolumeScene(p, s);
+  return buildVolumeScene(p, boxSettings());
 }
 
 TEST(VolumeMaterialSignature, FollowsTheMaterialAndNothingElse) {

@@ -3,6 +3,7 @@
 #include <stop_token>
 
 #include "materials/wall_materials.hpp"
+#include "volume/scene_fixtures.hpp"
 #include "volume/structure_raster.hpp"
 
 namespace pelk {
@@ -32,18 +33,6 @@ WallLayer layer(float thickness, float epsilon, float sigma, float debyeDelta = 
   l.debyeDelta = debyeDelta;
   l.debyeTauNs = tauNs;
   return l;
-}
-
-// A wall along +x across the whole box, its faces on the cell planes y = 1 and y = 1.375.
-Wall crossingWall(float height) {
-  Wall w;
-  w.id = "w";
-  w.a = {-1.0f, 1.1875f};
-  w.b = {3.0f, 1.1875f};
-  w.thickness = 0.375f;
-  w.height = height;
-  w.material = 2;
-  return w;
 }
 
 TEST(StructureRaster, LayeredWallFillsTheCellsOfItsBandInLayerOrder) {

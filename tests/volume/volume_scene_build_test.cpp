@@ -4,41 +4,11 @@
 #include <functional>
 #include <stop_token>
 
+#include "volume/scene_fixtures.hpp"
 #include "volume/volume_scene_build.hpp"
 
 namespace pelk {
 namespace {
-
-// 17 cells of 0.125 m per axis around (1, 1, 0.75): cell 0 starts at (0, 0, -0.25), and the
-// 3-cell absorber leaves the emitter at (1, 0.75, 0.75) in the interior.
-VolumeStudySettings cubeSettings() {
-  VolumeStudySettings s;
-  s.resolution = 17;
-  s.span = 2.0f;
-  s.radius = 0.02f;
-  s.customCenter = true;
-  s.center = {1.0f, 1.0f, 0.75f};
-  return s;
-}
-
-Project emitterPlan() {
-  Project p;
-  p.primarySource.pos = {1.0f, 0.75f};
-  p.primarySource.height = 0.75f;
-  return p;
-}
-
-// A concrete wall along x through the box, its faces on the cell planes y = 1 and 1.375.
-Wall crossingWall() {
-  Wall w;
-  w.id = "w";
-  w.a = {-1.0f, 1.1875f};
-  w.b = {3.0f, 1.1875f};
-  w.thickness = 0.375f;
-  w.height = 1.5f;
-  w.material = 2;
-  return w;
-}
 
 size_t cellIndex(const VolumeGrid& g, int32_t i, int32_t j, int32_t k) {
   return size_t(i) + size_t(g.size[0]) * (size_t(j) + size_t(g.size[1]) * size_t(k));
@@ -108,8 +78,8 @@ TEST(VolumeSceneBuild, RefusesWithTheSentenceForTheStatusLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Project project = emitterPlan();
-    VolumeStudySettings settings = cubeSettings();
+    Project project = boxEmitterPlan();
+    VolumeStudySettings settings = boxSettings();
     VolumeBuildOptions options;
     options.availableMemory = noMemoryFigure;
     c.change(project, settings, options);
@@ -118,24 +88,24 @@ TEST(VolumeSceneBuild, RefusesWithTheSentenceForTheStatusLine) {
   // A stop already requested ends the build after its memory test.
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_EQ(refusal([&] { buildVolumeScene(emitterPlan(), cubeSettings(), stop.get_token()); }),
+  EXPECT_EQ(refusal([&] { buildVolumeScene(boxEmitterPlan(), boxSettings(), stop.get_token()); }),
             "Field construction cancelled.");
 }
 
 TEST(VolumeSceneBuild, MemoryTestIsSkippedWhenTheFigureCannotBeRead) {
-  VolumeStudySettings settings = cubeSettings();
+  VolumeStudySettings settings = boxSettings();
   settings.resolution = 64;
   settings.span = 0.6f;
   VolumeBuildOptions options;
   options.availableMemory = noMemoryFigure;
-  Project project = emitterPlan();
+  Project project = boxEmitterPlan();
   project.primarySource.pos = {1.0f, 1.0f};
   const VolumeScene scene = buildVolumeScene(project, settings, {}, options);
   EXPECT_EQ(scene.grid.size[0], 64);
 }
 
 TEST(VolumeSceneBuild, AirBoxIsVacuumWithPlainAbsorbingFaces) {
-  const VolumeScene scene = buildVolumeScene(emitterPlan(), cubeSettings());
+  const VolumeScene scene = buildVolumeScene(boxEmitterPlan(), boxSettings());
   const VolumeGrid& g = scene.grid;
   EXPECT_EQ(g.size, (std::array<int32_t, 3>{17, 17, 17}));
   EXPECT_EQ(g.pmlCells, 3);
@@ -153,9 +123,9 @@ TEST(VolumeSceneBuild, AirBoxIsVacuumWithPlainAbsorbingFaces) {
 }
 
 TEST(VolumeSceneBuild, EdgesOnAWallFaceTakeTheMeanOfBothSides) {
-  Project project = emitterPlan();
+  Project project = boxEmitterPlan();
   project.walls = {crossingWall()};
-  const VolumeScene scene = buildVolumeScene(project, cubeSettings());
+  const VolumeScene scene = buildVolumeScene(project, boxSettings());
   const VolumeGrid& g = scene.grid;
   const double concrete = 5.3;
   // Cell (6, 8, 6) lies in the wall just above its low face y = 1: its x and z edges run along
@@ -233,8 +203,8 @@ TEST(VolumeSceneBuild, AbsorberAndTensorListsFollowWhatTheVolumeHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Project project = emitterPlan();
-    VolumeStudySettings settings = cubeSettings();
+    Project project = boxEmitterPlan();
+    VolumeStudySettings settings = boxSettings();
     c.change(project, settings);
     const VolumeScene scene = buildVolumeScene(project, settings);
     const VolumeGrid& g = scene.grid;
@@ -264,13 +234,13 @@ TEST(VolumeSceneBuild, PulsesWidenTheResolvedBandAndOutsideEmittersAreCounted) {
   const Case cases[] = {{"continuous 2.4 GHz", 0.0f, 194}, {"two-cycle pulse: 7.2 GHz", 2.0f, 578}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Project project = emitterPlan();
+    Project project = boxEmitterPlan();
     project.primarySource.fieldPulseCycles = c.pulseCycles;
     Source far = project.primarySource;
     far.id = "far";
     far.pos = {9.0f, 9.0f};
     project.extraSources = {far};
-    const VolumeScene scene = buildVolumeScene(project, cubeSettings());
+    const VolumeScene scene = buildVolumeScene(project, boxSettings());
     EXPECT_EQ(scene.neededResolution, c.neededResolution);
     EXPECT_EQ(scene.pulsed, c.pulseCycles > 0.0f);
     EXPECT_EQ(scene.outsideEmitters, 1);
