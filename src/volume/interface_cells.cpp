@@ -15,7 +15,8 @@ constexpr double kSameSusceptibility = 1e-6;
 constexpr double kFacePositionM = 2e-7;
 constexpr double kMixRelative = 1e-6;
 constexpr double kMixSigmaFloor = 1e-6;
-constexpr double kSampleReach = 2.0;  // oblique faces: cells from the cut cell to each sample
+constexpr double kSampleReach = 2.0;
+constexpr double kLaminateMatch = 1e-5;  // oblique faces: cells from the cut cell to each sample
 
 struct Grid {
   const VolumeStructureCells& s;
@@ -138,6 +139,20 @@ std::optional<CausalMaterial> faceMedium(const Grid& g, const Samples& s,
   return conductingInterfaceMedium(low, g.s.inPlane[s.low], high, g.s.inPlane[s.high], n, w);
 }
 
+// Whether the plan raster already gave the cut cell the laminate of its two lossless sides.
+bool rasterLaminate(const Grid& g, const Samples& s, size_t e, const std::array<double, 3>& n,
+                    double w) {
+  if (g.hasSusceptibility(s.low) || g.hasSusceptibility(s.high)) return false;
+  const CausalMaterial m = *faceMedium(g, s, n, w);
+  if (m.poleCount != 0 || m.conductivity != kZeroCellTensor) return false;
+  const VolumeCellMaterial& c = g.cell(e);
+  const auto near = [](double held, double laminate) {
+    return std::fabs(held - laminate) <= kLaminateMatch * std::max(1.0, std::fabs(laminate));
+  };
+  return near(c.epsilon[0], m.permittivity.xx) && near(c.epsilon[1], m.permittivity.yy) &&
+         near(c.epsilon[2], m.permittivity.zz) && near(g.s.inPlane[e], m.permittivity.xy);
+}
+
 }  // namespace
 
 std::vector<InterfaceCellRecord> buildInterfaceCells(const Project& project, VolumeScene& scene,
@@ -155,16 +170,20 @@ std::vector<InterfaceCellRecord> buildInterfaceCells(const Project& project, Vol
     const Grid g{structure, grid, grid.size, grid.poles, grid.spacing[0]};
     const size_t e = size_t(index);
     const Samples s = sampleCells(g, cut);
-    if (cut.conflict || !g.plain(e) || !g.plain(s.low) || !g.plain(s.high) ||
-        !cleanFace(g, cut, s, e)) {
-      fallback(e);
-      continue;
-    }
     std::array<double, 3> n{0.0, 0.0, 0.0};
     if (cut.axis >= 0)
       n[size_t(cut.axis)] = 1.0;
     else
       n = {cut.normal[0], cut.normal[1], 0.0};
+    if (cut.conflict || !g.plain(e) || !g.plain(s.low) || !g.plain(s.high)) {
+      fallback(e);
+      continue;
+    }
+    if (!cleanFace(g, cut, s, e)) {
+      // The raster counted the cells it laminated itself.
+      if (structure.fallback[e] != 0 || !rasterLaminate(g, s, e, n, cut.fraction)) fallback(e);
+      continue;
+    }
     const std::optional<CausalMaterial> medium = faceMedium(g, s, n, cut.fraction);
     if (!medium) {
       fallback(e);
