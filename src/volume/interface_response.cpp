@@ -70,15 +70,7 @@ CausalMaterial conductingInterfaceMedium(const VolumeCellMaterial& p, double pIn
   const ConductingInterface r = conductingInterfaceTensor(
       cellPermittivity(p, pInPlane), diagonalTensor(p.sigma), cellPermittivity(q, qInPlane),
       diagonalTensor(q.sigma), {normal[0], normal[1], normal[2]}, fraction);
-  CausalMaterial m;
-  m.permittivity = r.permittivity;
-  m.conductivity = r.conductivity;
-  if (r.tauNs > 0.0) {
-    m.susceptibility[0] = r.susceptibility;
-    m.tauNs[0] = r.tauNs;
-    m.poleCount = 1;
-  }
-  return m;
+  return widenInterfaceTensor(compactFrom(r));
 }
 
 InterfaceResponse interfaceResponseFromTensor(const CausalMaterial& medium) {

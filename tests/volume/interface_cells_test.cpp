@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "radio/test_walls.hpp"
 #include "volume/interface_cells.hpp"
 #include "volume/scene_fixtures.hpp"
 #include "volume/structure_raster.hpp"
@@ -22,15 +23,9 @@ VolumeScene gridScene(std::array<int32_t, 3> cells, std::array<float, 3> origin 
   return scene;
 }
 
+// Concrete is lossy, so the plan raster leaves its faces averaged.
 Wall wall(PlanPoint a, PlanPoint b, float thickness, float height) {
-  Wall w;
-  w.id = "w";
-  w.a = a;
-  w.b = b;
-  w.thickness = thickness;
-  w.height = height;
-  w.material = 2;  // concrete: lossy, so the plan raster leaves its faces averaged
-  return w;
+  return test::concreteWall("w", a, b, height, thickness);
 }
 
 TEST(InterfaceCuts, WallFacesCutTheirCellsAwayFromTheEndsBottomAndTop) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/picking.hpp"
+#include "radio/test_walls.hpp"
 #include "volume/structure_raster.hpp"
 #include "volume/tensor_objects.hpp"
 
@@ -95,12 +96,7 @@ TEST(TensorObjects, PlacementRulesRefuseWithTheirSentence) {
     std::vector<Wall> walls;
     std::string message;
   };
-  Wall wall;
-  wall.id = "w";
-  wall.a = {0.55f, -1.0f};
-  wall.b = {0.55f, 2.0f};
-  wall.thickness = 0.05f;
-  wall.height = 2.0f;
+  const Wall wall = test::concreteWall("w", {0.55f, -1.0f}, {0.55f, 2.0f}, 2.0f, 0.05f);
   // Two 0.1 m squares turned by 30 degrees, the second shifted by its width along the first's x.
   const PlanPoint turnedPos{0.5f, 0.5f};
   const PlanPoint shift = rotateVector({0.1f, 0.0f}, 30.0f);
@@ -238,12 +234,7 @@ TEST(TensorObjects, OverlapAreaOfTurnedFootprints) {
 }
 
 TEST(TensorObjects, OverlapWithSolidsIsFoundBandByBand) {
-  Wall wall;
-  wall.id = "w";
-  wall.a = {0.0f, 1.0f};
-  wall.b = {3.0f, 1.0f};
-  wall.thickness = 0.2f;
-  wall.height = 1.0f;
+  const Wall wall = test::concreteWall("w", {0.0f, 1.0f}, {3.0f, 1.0f}, 1.0f);
   FurnitureObject cabinet;
   cabinet.id = "cab";
   cabinet.pos = {2.0f, 2.0f};
