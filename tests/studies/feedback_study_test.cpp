@@ -185,7 +185,9 @@ TEST(FeedbackStudy, ConvergesWithALinearLocalResponseAfterTheHandCountedSolves) 
       ASSERT_EQ(record.appliedReturns.size(), 1u);
       for (int a = 0; a < 3; ++a)
         EXPECT_NEAR(std::abs(fake->incident[k][a] - record.appliedReturns[0][a]), 0.0, 1e-12);
-      if (k > 0) EXPECT_EQ(record.appliedReturns, study.iterations[k - 1].newReturns);
+      if (k > 0) {
+        EXPECT_EQ(record.appliedReturns, study.iterations[k - 1].newReturns);
+      }
       EXPECT_EQ(record.localOutgoingW, 1e-9);
     }
   }
