@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -32,10 +34,6 @@ constexpr double kSameDirectionSquared = 1e-12;
 constexpr double kSameLengthM = 1e-6;
 constexpr double kFlatAxis = 1e-15;
 
-bool finite(const glm::dvec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 glm::dvec2 planA(const Wall& wall) { return {wall.a.x, wall.a.y}; }
 glm::dvec2 planSpan(const Wall& wall) { return glm::dvec2(wall.b.x, wall.b.y) - planA(wall); }
 
@@ -45,15 +43,14 @@ glm::dvec3 planNormal(const Wall& wall) {
   return glm::dvec3(-e.y, e.x, 0.0) / glm::length(e);
 }
 
-// Where the plan projection of p falls along the wall, 0 at a and 1 at b (unclamped).
-double projectionFraction(const Wall& wall, const glm::dvec3& p) {
+// Where the plan projection of p falls along the wall, 0 at a and 1 at b; none beyond either end
+// or for a wall without length.
+std::optional<double> footFraction(const Wall& wall, const glm::dvec3& p) {
   const glm::dvec2 e = planSpan(wall);
-  return glm::dot(glm::dvec2(p) - planA(wall), e) / glm::dot(e, e);
-}
-
-bool degenerate(const Wall& wall) {
-  const glm::dvec2 e = planSpan(wall);
-  return glm::dot(e, e) <= kMinWallLengthSquaredM2;
+  if (glm::dot(e, e) <= kMinWallLengthSquaredM2) return std::nullopt;
+  const double s = glm::dot(glm::dvec2(p) - planA(wall), e) / glm::dot(e, e);
+  if (s < 0.0 || s > 1.0) return std::nullopt;
+  return s;
 }
 
 bool ownsFurniture(const HybridRegion& region, const FurnitureObject& object) {
@@ -133,6 +130,20 @@ struct ReturnSearch {
     return exteriorSegmentTransmission(project, region, field, from, to, skippedWall, frequencyGHz);
   }
 
+  // The transfer out along `departure` to `point` and back, `turn` making the field that arrives
+  // there the field that leaves; both ways skip the wall `skippedWall`.
+  ComplexMatrix3 roundTrip(const glm::dvec3& departure, const glm::dvec3& point,
+                           int32_t skippedWall,
+                           const std::function<ComplexVector3(const ComplexVector3&)>& turn) const {
+    ComplexMatrix3 transfer{};
+    for (int j = 0; j < 3; ++j) {
+      const ComplexVector3 out = carry(transverseAxis(departure, j), centre, point, skippedWall);
+      const ComplexVector3 back = carry(turn(out), point, centre, skippedWall);
+      for (int r = 0; r < 3; ++r) transfer[r][j] = back[r];
+    }
+    return transfer;
+  }
+
   // Appends a path that returns anything, refusing a second copy of one already found.
   void append(ExteriorReturnPath path, const char* overlapping) {
     if (isZero(path.transfer)) return;
@@ -157,12 +168,10 @@ void addReflectionReturn(ReturnSearch& search, const glm::dvec3& point, Complex 
   const Complex bounce =
       reflection * std::exp(Complex(0.0, -feedbackWavenumber(search.frequencyGHz) * 2.0 * d)) /
       (2.0 * d);
-  for (int j = 0; j < 3; ++j) {
-    ComplexVector3 w = search.carry(transverseAxis(path.departure, j), c, point, reflector);
+  path.transfer = search.roundTrip(path.departure, point, reflector, [bounce](ComplexVector3 w) {
     for (Complex& v : w) v *= bounce;
-    const ComplexVector3 column = search.carry(w, point, c, reflector);
-    for (int r = 0; r < 3; ++r) path.transfer[r][j] = column[r];
-  }
+    return w;
+  });
   search.append(std::move(path),
                 "Overlapping exterior reflectors produce the same return; resolve their "
                 "ownership before feedback");
@@ -172,15 +181,14 @@ void addTopEdgeReturn(ReturnSearch& search, int32_t index) {
   const Project& project = search.project;
   const Wall& wall = project.walls[std::size_t(index)];
   const glm::dvec3& c = search.centre;
-  if (degenerate(wall)) return;
-  const double s = projectionFraction(wall, c);
-  if (s < 0.0 || s > 1.0) return;
+  const std::optional<double> s = footFraction(wall, c);
+  if (!s) return;
   const double top = wall.height;
   if (c.z == top)
     throw std::runtime_error(
         "PEC top-edge feedback excludes the grazing screen-top height; include the screen "
         "locally for this geometry");
-  if (wallCrossingStack(project, wall, s, top - kTopEdgeInsetM).open) return;
+  if (wallCrossingStack(project, wall, *s, top - kTopEdgeInsetM).open) return;
   const std::optional<ExteriorReturnPath> edge =
       edgeReturnPath(c, {wall.a.x, wall.a.y, top}, {wall.b.x, wall.b.y, top}, search.frequencyGHz,
                      wall.id + ":top-edge");
@@ -189,12 +197,9 @@ void addTopEdgeReturn(ReturnSearch& search, int32_t index) {
         "PEC top-edge return is too close, on-plane, or below kL=3; include the screen in the "
         "local field region");
   ExteriorReturnPath path = *edge;
-  const glm::dvec3 point = c + edge->firstLeg * edge->departure;
-  for (int j = 0; j < 3; ++j) {
-    const ComplexVector3 w = search.carry(transverseAxis(edge->departure, j), c, point, index);
-    const ComplexVector3 column = search.carry(applyReturnTransfer(*edge, w), point, c, index);
-    for (int r = 0; r < 3; ++r) path.transfer[r][j] = column[r];
-  }
+  path.transfer =
+      search.roundTrip(edge->departure, c + edge->firstLeg * edge->departure, index,
+                       [&edge](const ComplexVector3& w) { return applyReturnTransfer(*edge, w); });
   search.append(std::move(path),
                 "Overlapping exterior edges produce the same return; resolve their ownership "
                 "before feedback");
@@ -204,10 +209,9 @@ void addWallReflection(ReturnSearch& search, int32_t index) {
   const Project& project = search.project;
   const Wall& wall = project.walls[std::size_t(index)];
   const glm::dvec3& c = search.centre;
-  if (degenerate(wall)) return;
-  const double s = projectionFraction(wall, c);
-  if (s < 0.0 || s > 1.0) return;
-  const WallCrossingStack stack = wallCrossingStack(project, wall, s, c.z);
+  const std::optional<double> s = footFraction(wall, c);
+  if (!s) return;
+  const WallCrossingStack stack = wallCrossingStack(project, wall, *s, c.z);
   if (stack.open) return;
   const glm::dvec3 n = planNormal(wall);
   const double side = glm::dot(c - glm::dvec3(planA(wall), 0.0), n);
@@ -350,7 +354,7 @@ std::vector<ExteriorReturnPath> exteriorReturnPaths(const Project& project,
   if (!std::isfinite(frequencyGHz) || !(frequencyGHz > 0.0))
     throw std::invalid_argument("Invalid building feedback carrier");
   for (int k = 0; k < 3; ++k)
-    if (!finite(centre) || !(region.low[k] < centre[k] && centre[k] < region.high[k]))
+    if (!std::isfinite(centre[k]) || !(region.low[k] < centre[k] && centre[k] < region.high[k]))
       throw std::invalid_argument("Feedback center must be inside its local region");
   if (!project.reflections) return {};
 
