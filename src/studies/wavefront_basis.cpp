@@ -19,14 +19,23 @@ struct Cx {
   double im = 0.0;
 };
 
-// <x, y> = sum conj(x_i) y_i over n complex entries.
+// <x, y> = sum conj(x_i) y_i over n complex entries, in four interleaved partial sums (a fixed
+// order, so the result does not depend on the machine) that keep the multipliers busy.
 Cx innerProduct(const double* x, const double* y, std::size_t n) {
-  double re = 0.0, im = 0.0;
-  for (std::size_t i = 0; i < 2 * n; i += 2) {
-    re += x[i] * y[i] + x[i + 1] * y[i + 1];
-    im += x[i] * y[i + 1] - x[i + 1] * y[i];
+  double re[4] = {0.0, 0.0, 0.0, 0.0}, im[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (std::size_t l = 0; l < 4; ++l) {
+      const double* a = x + 2 * (i + l);
+      const double* b = y + 2 * (i + l);
+      re[l] += a[0] * b[0] + a[1] * b[1];
+      im[l] += a[0] * b[1] - a[1] * b[0];
+    }
+  for (; i < n; ++i) {
+    re[0] += x[2 * i] * y[2 * i] + x[2 * i + 1] * y[2 * i + 1];
+    im[0] += x[2 * i] * y[2 * i + 1] - x[2 * i + 1] * y[2 * i];
   }
-  return {re, im};
+  return {(re[0] + re[1]) + (re[2] + re[3]), (im[0] + im[1]) + (im[2] + im[3])};
 }
 
 // y -= r x.
@@ -38,9 +47,12 @@ void subtractMultiple(double* y, const double* x, Cx r, std::size_t n) {
 }
 
 double squaredNorm(const double* x, std::size_t n) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < 2 * n; ++i) s += x[i] * x[i];
-  return s;
+  double s[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2)
+    for (std::size_t l = 0; l < 4; ++l) s[l] += x[2 * i + l] * x[2 * i + l];
+  for (; i < n; ++i) s[0] += x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1];
+  return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
 [[noreturn]] void rankDeficient() { throw std::runtime_error("Wavefront basis is rank deficient"); }
