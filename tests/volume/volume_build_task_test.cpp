@@ -1,11 +1,11 @@
+#include "volume/volume_build_task.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <stop_token>
 #include <thread>
-
-#include "volume/volume_build_task.hpp"
 
 namespace pelk {
 namespace {
