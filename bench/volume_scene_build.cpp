@@ -2,6 +2,8 @@
 // (its outer walls with the window, the table, and with the floor and ceiling slabs), plain and
 // with interface smoothing, on all processors and then, in a child run of this program, on one
 // processor.
+#include "volume/volume_scene_build.hpp"
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -13,7 +15,6 @@
 #include "platform/process.hpp"
 #include "platform/sysinfo.hpp"
 #include "platform/worker_pool.hpp"
-#include "volume/volume_scene_build.hpp"
 
 namespace {
 
@@ -69,8 +70,8 @@ int main(int argc, char** argv) {
   }
   pelk::Project project = pelk::apartmentSample();
   fmt::print("apartment router at ({}, {}, {}) m, box {} m, floor and ceiling on\n",
-             project.primarySource.pos.x, project.primarySource.pos.y,
-             project.primarySource.height, kSpanM);
+             project.primarySource.pos.x, project.primarySource.pos.y, project.primarySource.height,
+             kSpanM);
   measure(fmt::format("{} threads", pelk::sharedWorkerPool().concurrency()).c_str());
   std::fflush(stdout);
   const pelk::ChildResult one = pelk::runChildProcess({"/proc/self/exe", kOneProcessor}, 900.0);

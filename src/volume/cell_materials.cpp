@@ -10,7 +10,8 @@ constexpr double kRelativeTolerance = 1e-6;
 
 const std::vector<LocalRelaxationPole> kNoLocalPoles;
 
-bool samePoles(const std::vector<LocalRelaxationPole>& p, const std::vector<LocalRelaxationPole>& q) {
+bool samePoles(const std::vector<LocalRelaxationPole>& p,
+               const std::vector<LocalRelaxationPole>& q) {
   if (p.size() != q.size()) return false;
   for (size_t i = 0; i < p.size(); ++i)
     if (!relativelyEqual(p[i].tauNs, q[i].tauNs) ||
@@ -50,14 +51,15 @@ bool relativelyEqual(const CellTensor& a, const CellTensor& b) {
 }
 
 bool relativelyIsotropic(const CellTensor& t) {
-  return relativelyEqual(t.xx, t.yy) && relativelyEqual(t.yy, t.zz) && relativelyEqual(t.xx, t.zz) &&
-         relativelyEqual(t.xy, 0.0) && relativelyEqual(t.xz, 0.0) && relativelyEqual(t.yz, 0.0);
+  return relativelyEqual(t.xx, t.yy) && relativelyEqual(t.yy, t.zz) &&
+         relativelyEqual(t.xx, t.zz) && relativelyEqual(t.xy, 0.0) && relativelyEqual(t.xz, 0.0) &&
+         relativelyEqual(t.yz, 0.0);
 }
 
 const std::vector<LocalRelaxationPole>& VolumeGrid::localPolesOf(uint64_t index) const {
-  const auto found = std::lower_bound(
-      local.begin(), local.end(), index,
-      [](const LocalRelaxationCell& cell, uint64_t i) { return cell.index < i; });
+  const auto found =
+      std::lower_bound(local.begin(), local.end(), index,
+                       [](const LocalRelaxationCell& cell, uint64_t i) { return cell.index < i; });
   return found != local.end() && found->index == index ? found->poles : kNoLocalPoles;
 }
 
@@ -73,7 +75,8 @@ bool VolumeGrid::sameCellMaterial(uint64_t a, uint64_t b) const {
       !relativelyEqual(conductivityOf(*this, a), conductivityOf(*this, b)))
     return false;
   for (uint32_t k = 0; k < active; ++k)
-    if (!relativelyEqual(susceptibilityOf(*this, k, a), susceptibilityOf(*this, k, b))) return false;
+    if (!relativelyEqual(susceptibilityOf(*this, k, a), susceptibilityOf(*this, k, b)))
+      return false;
   return local.empty() || samePoles(localPolesOf(a), localPolesOf(b));
 }
 

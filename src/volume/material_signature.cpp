@@ -19,10 +19,14 @@ class SignatureStream {
  public:
   SignatureStream() : buffer_(std::make_unique<uint8_t[]>(kBufferBytes)) {
     switch (hash_.failed) {
-      case Sha256Step::open: throw std::runtime_error("Material signature unavailable");
-      case Sha256Step::size: throw std::runtime_error("Material signature size unavailable");
-      case Sha256Step::create: throw std::runtime_error("Material signature creation failed");
-      default: break;
+      case Sha256Step::open:
+        throw std::runtime_error("Material signature unavailable");
+      case Sha256Step::size:
+        throw std::runtime_error("Material signature size unavailable");
+      case Sha256Step::create:
+        throw std::runtime_error("Material signature creation failed");
+      default:
+        break;
     }
   }
 
@@ -84,8 +88,8 @@ std::array<uint8_t, 32> volumeMaterialSignature(const VolumeGrid& grid) {
   s.u32(grid.periodic ? kAllAxes : grid.periodicAxes);
   s.i32(grid.pmlCells);
   s.u8(grid.cpml ? 1 : 0);
-  for (float v : {grid.cpmlFrequency, grid.cpmlStrength, grid.cpmlKappa, grid.cpmlShift,
-                  grid.adiabatic})
+  for (float v :
+       {grid.cpmlFrequency, grid.cpmlStrength, grid.cpmlKappa, grid.cpmlShift, grid.adiabatic})
     s.f32(v);
   s.u32(grid.poles);
   for (uint32_t k = 0; k < grid.poles; ++k) s.f32(grid.tau[k]);

@@ -66,8 +66,8 @@ SlabMaterial slabMaterial(int32_t material) {
 
 // Which band raster every sub-band of every cell layer reads; each distinct band (with and
 // without planar averaging) is rasterised once.
-RasterPlan planBands(const std::vector<float>& marks, const Project& project, const VolumeGrid& grid,
-                     float z0, bool smoothInterfaces) {
+RasterPlan planBands(const std::vector<float>& marks, const Project& project,
+                     const VolumeGrid& grid, float z0, bool smoothInterfaces) {
   const double d = grid.spacing[2];
   const bool surfaces = project.horizontalSurfaces;
   const double ceiling = project.surfaceHeight;
@@ -89,7 +89,8 @@ RasterPlan planBands(const std::vector<float>& marks, const Project& project, co
       if (surfaces && middle < 0.0) band.slab = Slab::floor;
       if (surfaces && middle >= ceiling) band.slab = Slab::ceiling;
       if (middle >= 0.0) {
-        const size_t p = size_t(std::upper_bound(marks.begin(), marks.end(), middle) - marks.begin());
+        const size_t p =
+            size_t(std::upper_bound(marks.begin(), marks.end(), middle) - marks.begin());
         const bool planar = smoothInterfaces && layer.single && !(surfaces && middle >= ceiling);
         const auto [entry, added] = cache.try_emplace({p, planar}, int32_t(plan.rasters.size()));
         if (added) {
@@ -125,7 +126,8 @@ void assignRelaxationSlots(BandRaster& band, VolumeGrid& grid) {
       continue;
     }
     if (grid.poles >= kMaxVolumePoles)
-      throw std::runtime_error("Local 3D study supports at most eight distinct Debye relaxation times");
+      throw std::runtime_error(
+          "Local 3D study supports at most eight distinct Debye relaxation times");
     grid.tau[grid.poles] = tau;
     band.slot[s] = int32_t(grid.poles++);
   }
@@ -142,9 +144,11 @@ std::vector<double> slabCoverage(const Project& project, const VolumeGrid& grid,
     return std::max(0.0, std::min(low + d, max) - std::max(low, min));
   };
   for (int32_t j = 0; j < ny; ++j) {
-    const double wy = overlap(double(origin[1]) + j * d, project.surfaceMin.y, project.surfaceMax.y);
+    const double wy =
+        overlap(double(origin[1]) + j * d, project.surfaceMin.y, project.surfaceMax.y);
     for (int32_t i = 0; i < nx; ++i) {
-      const double wx = overlap(double(origin[0]) + i * d, project.surfaceMin.x, project.surfaceMax.x);
+      const double wx =
+          overlap(double(origin[0]) + i * d, project.surfaceMin.x, project.surfaceMax.x);
       coverage[size_t(j) * nx + i] = std::clamp(wx * wy / (d * d), 0.0, 1.0);
     }
   }
@@ -270,7 +274,8 @@ VolumeStructureCells rasterizeVolumeStructures(const Project& project, VolumeSce
             for (int32_t t = 0; t < r->relaxationCount; ++t) {
               const float weight = r->debyeWeights[c][size_t(t)];
               material = material || weight > 0.0f;
-              if (raster->slot[size_t(t)] >= 0) chi[size_t(raster->slot[size_t(t)])] += weight * h * q;
+              if (raster->slot[size_t(t)] >= 0)
+                chi[size_t(raster->slot[size_t(t)])] += weight * h * q;
             }
             if (layer.single && !r->averagedMask.empty()) out.fallback[index] = r->averagedMask[c];
           }

@@ -69,9 +69,8 @@ void averageEdges(const VolumeStructureCells& structure, VolumeGrid& grid, Worke
         const size_t index = row * nx + i, dx = i > 0 ? 1 : 0;
         // Per axis, the offsets of the cells that share its edge: -1 along the next axis, the
         // one after it, and both.
-        const std::array<std::array<size_t, 3>, 3> offsets{{{dy, dz, dy + dz},
-                                                            {dz, dx, dz + dx},
-                                                            {dx, dy, dx + dy}}};
+        const std::array<std::array<size_t, 3>, 3> offsets{
+            {{dy, dz, dy + dz}, {dz, dx, dz + dx}, {dx, dy, dx + dy}}};
         VolumeCellMaterial& cell = grid.cells[index];
         cell.conductor = 0;
         for (size_t a = 0; a < 3; ++a) {
@@ -127,17 +126,20 @@ PlacedSources placeEmitters(const Project& project, const VolumeStudySettings& s
     scene.sourceIds.push_back(emitter.id);
     placed.carriers.push_back(emitter.frequency);
     if (source.pulseCycles > 0.0f) {
-      placed.carriers.push_back(double(emitter.frequency) * pulseSamplingFactor(source.pulseCycles));
+      placed.carriers.push_back(double(emitter.frequency) *
+                                pulseSamplingFactor(source.pulseCycles));
       scene.pulsed = true;
     }
   }
-  if (placed.sources.empty()) throw std::runtime_error("Enable a current source within the local volume");
+  if (placed.sources.empty())
+    throw std::runtime_error("Enable a current source within the local volume");
   return placed;
 }
 
 bool hasTensorLists(const VolumeGrid& grid) {
   return !grid.tensors.empty() || !grid.conductivity.empty() ||
-         std::any_of(grid.debye.begin(), grid.debye.end(), [](const auto& l) { return !l.empty(); });
+         std::any_of(grid.debye.begin(), grid.debye.end(),
+                     [](const auto& l) { return !l.empty(); });
 }
 
 // What one cell of a face's layers adds to the face record.
@@ -246,9 +248,9 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
   VolumeScene scene;
   const Source& active = project.emitter(project.activeEmitter);
   const std::array<float, 3> centre =
-      settings.customCenter ? std::array<float, 3>{settings.center.x, settings.center.y,
-                                                   settings.center.z}
-                            : std::array<float, 3>{active.pos.x, active.pos.y, active.height};
+      settings.customCenter
+          ? std::array<float, 3>{settings.center.x, settings.center.y, settings.center.z}
+          : std::array<float, 3>{active.pos.x, active.pos.y, active.height};
   for (int a = 0; a < 3; ++a) scene.origin[a] = centre[a] - plan.extents[a] / 2.0f;
 
   scene.thinStructures = sampleStructuralFeatures(project, settings);
@@ -258,9 +260,9 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
         "sampled layer, or explicitly reduce the study span.",
         scene.thinStructures.requiredResolution));
 
-  scene.grid = makeVolumeGrid({plan.cells[0], plan.cells[1], plan.cells[2]},
-                              {plan.spacing, plan.spacing, plan.spacing}, 1.0f, false,
-                              plan.absorberCells);
+  scene.grid =
+      makeVolumeGrid({plan.cells[0], plan.cells[1], plan.cells[2]},
+                     {plan.spacing, plan.spacing, plan.spacing}, 1.0f, false, plan.absorberCells);
   VolumeGrid& grid = scene.grid;
   VolumeStructureCells structure =
       rasterizeVolumeStructures(structures, scene, settings.smoothInterfaces, stop, pool);
@@ -292,7 +294,8 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
   grid.cpmlFrequency = std::max_element(placed.sources.begin(), placed.sources.end(),
                                         [](const VolumeSource& p, const VolumeSource& q) {
                                           return p.frequency < q.frequency;
-                                        })->frequency;
+                                        })
+                           ->frequency;
   if (settings.finiteDipoles) {
     grid.cpml = true;
     for (VolumeSource& source : placed.sources) {
@@ -309,9 +312,9 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
   const VolumeWavelengthAssessment assessment = assessVolumeWavelength(grid, placed.carriers);
   scene.cellsPerWavelength = float(assessment.cellsPerWavelength);
   const float span12 = settings.span * 12.0f;
-  scene.neededResolution = uint32_t(std::min(
-      std::ceil(double(span12) * assessment.maxIndexFrequency / kLightMPerNs) + 1.0,
-      kMaxNeededResolution));
+  scene.neededResolution = uint32_t(
+      std::min(std::ceil(double(span12) * assessment.maxIndexFrequency / kLightMPerNs) + 1.0,
+               kMaxNeededResolution));
   scene.wavelengthResolved = scene.cellsPerWavelength >= kResolvedCellsPerWavelength;
   scene.emitterRadiusCells = settings.radius / grid.spacing[0];
   scene.emitterResolved =

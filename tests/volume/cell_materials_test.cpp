@@ -52,12 +52,19 @@ TEST(SameCellMaterial, ComparesEveryConstitutiveTermWithinOnePartInAMillion) {
        },
        true},
       {"own relaxation term only on one cell",
-       [](VolumeGrid& g) { g.local = {{1, {{CellTensor{}, 0.2}}}}; }, false},
+       [](VolumeGrid& g) {
+         g.local = {{1, {{CellTensor{}, 0.2}}}};
+       },
+       false},
       {"own relaxation terms with other times",
-       [](VolumeGrid& g) { g.local = {{0, {{CellTensor{}, 0.2}}}, {1, {{CellTensor{}, 0.3}}}}; },
+       [](VolumeGrid& g) {
+         g.local = {{0, {{CellTensor{}, 0.2}}}, {1, {{CellTensor{}, 0.3}}}};
+       },
        false},
       {"equal own relaxation terms",
-       [](VolumeGrid& g) { g.local = {{0, {{CellTensor{}, 0.2}}}, {1, {{CellTensor{}, 0.2}}}}; },
+       [](VolumeGrid& g) {
+         g.local = {{0, {{CellTensor{}, 0.2}}}, {1, {{CellTensor{}, 0.2}}}};
+       },
        true},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,9 @@
+#include "volume/material_signature.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "volume/material_signature.hpp"
 #include "volume/scene_fixtures.hpp"
 #include "volume/volume_scene_build.hpp"
 
@@ -37,10 +38,13 @@ TEST(VolumeMaterialSignature, FollowsTheMaterialAndNothingElse) {
   const Case cases[] = {
       {"other sources", [](VolumeGrid& g) { g.sources[0].amplitude *= 2.0f; }, true},
       {"one cell's permittivity",
-       [](VolumeGrid& g) { g.cells[1000].epsilon[1] = std::nextafter(g.cells[1000].epsilon[1], 9.0f); },
+       [](VolumeGrid& g) {
+         g.cells[1000].epsilon[1] = std::nextafter(g.cells[1000].epsilon[1], 9.0f);
+       },
        false},
       {"one cell's conductor mask", [](VolumeGrid& g) { g.cells[1000].conductor = 1; }, false},
-      {"one cell's susceptibility", [](VolumeGrid& g) { g.cells[2500].debye[0][2] += 0.25f; }, false},
+      {"one cell's susceptibility", [](VolumeGrid& g) { g.cells[2500].debye[0][2] += 0.25f; },
+       false},
       {"the time step", [](VolumeGrid& g) { g.dt *= 0.99f; }, false},
       {"the absorber kind", [](VolumeGrid& g) { g.cpmlStrength = 1.0f; }, false},
       {"a relaxation time", [](VolumeGrid& g) { g.tau[0] = 0.04f; }, false},

@@ -1,10 +1,12 @@
+#include "volume/structure_raster.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stop_token>
+#include <string>
 
 #include "materials/wall_materials.hpp"
 #include "volume/scene_fixtures.hpp"
-#include "volume/structure_raster.hpp"
 
 namespace pelk {
 namespace {
@@ -44,7 +46,8 @@ TEST(StructureRaster, LayeredWallFillsTheCellsOfItsBandInLayerOrder) {
     float height;
     double topShare;  // of the top wall layer 13, [1.375, 1.5] m
   };
-  const Case cases[] = {{"top on a cell plane", 1.5f, 1.0}, {"top half a cell lower", 1.4375f, 0.5}};
+  const Case cases[] = {{"top on a cell plane", 1.5f, 1.0},
+                        {"top half a cell lower", 1.4375f, 0.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Project plan;
@@ -178,6 +181,50 @@ TEST(StructureRaster, EqualRelaxationTimesShareOneGridSlot) {
   EXPECT_NEAR(s.cells[inA].debye[size_t(slotA)][0], 2.0, 1e-6);
   EXPECT_EQ(s.cells[inA].debye[size_t(1 - slotA)][0], 0.0f);
   EXPECT_NEAR(s.cells[inC].debye[size_t(1 - slotA)][2], 1.0, 1e-6);
+}
+
+TEST(StructureRaster, NinthRelaxationTimeOfTheVolumeIsRefused) {
+  // Five short walls fill the lowest band, four taller ones are open below 1 m: no band holds
+  // more than five times, the volume needs nine.
+  Project plan;
+  for (int n = 0; n < 9; ++n) {
+    Wall w = crossingWall(n < 5 ? 0.5f : 1.5f);
+    w.id = "w" + std::to_string(n);
+    w.a = {0.1f + 0.2f * float(n), 0.2f};
+    w.b = {0.1f + 0.2f * float(n), 1.8f};
+    w.thickness = 0.1f;
+    w.layers = {layer(0.1f, 3.0f, 0.0f, 1.0f, 0.01f * float(n + 1))};
+    plan.walls.push_back(w);
+    if (n < 5) continue;
+    Opening gap;
+    gap.id = "gap" + std::to_string(n);
+    gap.wall = w.id;
+    gap.width = 1.6f;
+    gap.height = 1.0f;
+    plan.openings.push_back(gap);
+  }
+  struct Case {
+    size_t walls;
+    const char* sentence;  // empty: the raster succeeds
+  };
+  for (const Case& c :
+       {Case{8, ""},
+        Case{9, "Local 3D study supports at most eight distinct Debye relaxation times"}}) {
+    SCOPED_TRACE(c.walls);
+    Project p = plan;
+    p.walls.resize(c.walls);
+    std::erase_if(p.openings,
+                  [&](const Opening& o) { return o.id == "gap" + std::to_string(c.walls); });
+    VolumeScene scene = cubeScene();
+    std::string refusal;
+    try {
+      rasterizeVolumeStructures(p, scene, false, {}, nullptr);
+    } catch (const std::runtime_error& e) {
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, c.sentence);
+    if (refusal.empty()) EXPECT_EQ(scene.grid.poles, 8u);
+  }
 }
 
 TEST(StructureRaster, StopRequestEndsTheRaster) {

@@ -1,11 +1,11 @@
+#include "volume/volume_build_task.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <stop_token>
 #include <thread>
-
-#include "volume/volume_build_task.hpp"
 
 namespace pelk {
 namespace {
@@ -88,8 +88,12 @@ VolumeStudySettings roomSettings() {
 TEST(VolumeBuildTask, StopEndsTheBuildQuicklyAndLeavesNoScene) {
   buildMayGo = true;
   std::stop_source stop;
+  // Large enough that an idle machine is still rasterising when the stop comes, small enough
+  // that the grid is allocated by then.
+  VolumeStudySettings settings = roomSettings();
+  settings.resolution = 96;
   std::future<VolumeScene> build =
-      launchVolumeBuild(furnishedRoom(), roomSettings(), stop.get_token(), watchedBuild());
+      launchVolumeBuild(furnishedRoom(), settings, stop.get_token(), watchedBuild());
   waitForStart(build);
   // Well into the raster of the bands.
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -98,7 +102,8 @@ TEST(VolumeBuildTask, StopEndsTheBuildQuicklyAndLeavesNoScene) {
   stop.request_stop();
   build.wait();
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
-  EXPECT_LE(ms, 50.0);
+  // About 20 ms on an idle machine; the bound leaves room for a fully loaded parallel test run.
+  EXPECT_LE(ms, 150.0);
   try {
     build.get();
     FAIL() << "a stopped build gave a scene";

@@ -1,3 +1,5 @@
+#include "volume/volume_scene_build.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <stop_token>
 
 #include "volume/scene_fixtures.hpp"
-#include "volume/volume_scene_build.hpp"
 
 namespace pelk {
 namespace {
@@ -142,9 +143,9 @@ TEST(VolumeSceneBuild, EdgesOnAWallFaceTakeTheMeanOfBothSides) {
     int index;
     VolumeBoundaryFace expected;
   };
-  for (const Face& f : {Face{0, {1, 1, 0, 1, 0, 0}}, Face{1, {1, 1, 0, 1, 0, 0}},
-                        Face{2, {1, 0, 0, 0, 0, 0}}, Face{3, {1, 0, 0, 0, 0, 0}},
-                        Face{4, {1, 1, 1, 1, 0, 0}}, Face{5, {1, 1, 1, 1, 0, 0}}}) {
+  for (const Face& f :
+       {Face{0, {1, 1, 0, 1, 0, 0}}, Face{1, {1, 1, 0, 1, 0, 0}}, Face{2, {1, 0, 0, 0, 0, 0}},
+        Face{3, {1, 0, 0, 0, 0, 0}}, Face{4, {1, 1, 1, 1, 0, 0}}, Face{5, {1, 1, 1, 1, 0, 0}}}) {
     SCOPED_TRACE(f.index);
     EXPECT_EQ(scene.boundaryFaces[size_t(f.index)], f.expected);
   }
@@ -254,10 +255,10 @@ TEST(VolumeSceneBuild, EmitterDirectionAndPulseSampling) {
     float azimuth, elevation;
     std::array<float, 3> unit;
   };
-  for (const Direction& d : {Direction{0.0f, 90.0f, {0.0f, 0.0f, 1.0f}},
-                             Direction{0.0f, 0.0f, {1.0f, 0.0f, 0.0f}},
-                             Direction{90.0f, 0.0f, {0.0f, 1.0f, 0.0f}},
-                             Direction{180.0f, -45.0f, {-0.70710678f, 0.0f, -0.70710678f}}}) {
+  for (const Direction& d :
+       {Direction{0.0f, 90.0f, {0.0f, 0.0f, 1.0f}}, Direction{0.0f, 0.0f, {1.0f, 0.0f, 0.0f}},
+        Direction{90.0f, 0.0f, {0.0f, 1.0f, 0.0f}},
+        Direction{180.0f, -45.0f, {-0.70710678f, 0.0f, -0.70710678f}}}) {
     const std::array<float, 3> u = emitterDirection(d.azimuth, d.elevation);
     for (int a = 0; a < 3; ++a) EXPECT_NEAR(u[a], d.unit[a], 1e-6f) << d.azimuth << d.elevation;
   }
