@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,14 @@ void measure(const char* processors) {
   pelk::Project project = pelk::apartmentSample();
   project.horizontalSurfaces = true;
   for (const bool smooth : {false, true})
-    for (int32_t resolution : {128, 256}) measureOne(project, smooth, resolution, processors);
+    for (int32_t resolution : {128, 256}) {
+      try {
+        measureOne(project, smooth, resolution, processors);
+      } catch (const std::exception& e) {
+        // A loaded machine may not have the memory for the large box just now.
+        fmt::print("{}^3{} on {}: {}\n", resolution, smooth ? " smoothed" : "", processors, e.what());
+      }
+    }
 }
 
 }  // namespace
