@@ -23,7 +23,7 @@ TEST(VolumeCpuEngine, EveryFeatureFollowsTheReferenceStep) {
     EXPECT_EQ(unequalCells(readVolumeCpuEngine(engine), start), 0u);
     stepVolumeCpuEngine(engine, g, 1, kSteps);
     const StateDifference d =
-        stateDifference(referenceSteps(g, start, 1, kSteps), readVolumeCpuEngine(engine), true);
+        stateDifference(referenceSteps(g, start, 1, kSteps), readVolumeCpuEngine(engine), c.parts);
     EXPECT_LT(d.electric, kTolerance);
     EXPECT_LT(d.magnetic, kTolerance);
   }

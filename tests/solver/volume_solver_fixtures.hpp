@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "solver/volume_cpu_reference.hpp"
+#include "volume/tensor_operator_3d.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_sources.hpp"
 #include "volume/volume_value.hpp"
@@ -64,6 +65,15 @@ inline void addConductorPlate(VolumeGrid& g, int32_t z, int32_t low, int32_t hig
   forBox(g, {low, low, z}, {high, high, z}, [](VolumeCellMaterial& m) { m.conductor = 3; });
   const int32_t mid = (low + high) / 2;
   forBox(g, {low, mid, z}, {high, mid, z}, [](VolumeCellMaterial& m) { m.conductor = 2; });
+}
+
+// Every cell with permittivity tensor `t`, and the edge permittivities the tensors imply.
+inline void setUniformTensors(VolumeGrid& g, const CellTensor& t) {
+  g.tensors.assign(g.cells.size(), t);
+  const TensorOperator3D op = makeTensorOperator3D(g.size, std::vector<CellTensor>(g.tensors),
+                                                   periodicFlags(g), conductorMasks(g));
+  for (size_t i = 0; i < g.cells.size(); ++i)
+    for (int c = 0; c < 3; ++c) g.cells[i].epsilon[c] = float(op.edgeDiagonal[i][c]);
 }
 
 inline VolumeSource gaussianSource(std::array<float, 3> positionM,
@@ -163,6 +173,10 @@ inline std::vector<VolumeValue> referenceSteps(const VolumeGrid& g, std::vector<
 struct VolumeCase {
   const char* name;
   std::function<VolumeGrid()> grid;
+  // The engines agree bit for bit, unless a Gaussian current takes the device's exponential.
+  bool exact = true;
+  // The reference keeps the engines' parts, unless its tensor solve merges them.
+  bool parts = true;
 };
 
 inline VolumeGrid withSources(VolumeGrid g, std::vector<VolumeSource> sources) {
@@ -227,7 +241,22 @@ inline std::vector<VolumeCase> volumeFeatureCases() {
          VolumeGrid g = cubeGrid(22, 4);
          return withSources(g, {gaussianSource({0.11f, 0.105f, 0.112f}, {0.3f, -0.2f, 1.0f}),
                                 boxSource({8, 8, 9}, {13, 12, 14}, {0.0f, 1.0f, 0.0f})});
+       },
+       false},
+      {"finite-box current",
+       [] {
+         VolumeGrid g = cubeGrid(22, 4);
+         return withSources(g, {boxSource({8, 8, 9}, {13, 12, 14}, {0.6f, 0.8f, 0.0f})});
        }},
+      {"diagonal permittivity tensors in CPML",
+       [] {
+         VolumeGrid g = cubeGrid(18, 4);
+         g.cpml = true;
+         setUniformTensors(g, {2.5, 3.0, 3.5, 0.0, 0.0, 0.0});
+         forBox(g, {0, 0, 0}, {17, 17, 17}, [](VolumeCellMaterial& m) { m.sigma = {0.03f, 0.0f, 0.01f}; });
+         return g;
+       },
+       true, false},
       {"every feature together",
        [] {
          VolumeGrid g = cubeGrid(22, 4);
@@ -237,7 +266,8 @@ inline std::vector<VolumeCase> volumeFeatureCases() {
          addConductorPlate(g, 16, 6, 15);
          return withSources(g, {gaussianSource({0.11f, 0.105f, 0.112f}, {0.0f, 0.0f, 1.0f}),
                                 boxSource({8, 8, 9}, {13, 12, 14}, {1.0f, 0.0f, 0.0f})});
-       }},
+       },
+       false},
   };
 }
 
