@@ -4,6 +4,7 @@
 // dispersive grid), the absorbers and the corrections are template choices. Currents, Debye
 // poles and conductors are loops of their own over the cells they touch. Every value is that of
 // the update kernels: the arithmetic is theirs (volume_formulas.hpp), in their order.
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -55,6 +56,17 @@ struct AdiabaticRow {
   float z = 0.0f;
 };
 
+// The constants of one piece of a row: per part its spacing, signed c dt and, for a part along
+// y or z, its absorber; the material; the adiabatic absorber's y and z rates.
+struct PieceScalars {
+  float spacingA = 1.0f, spacingB = 1.0f;
+  float signedCdtA = 0.0f, signedCdtB = 0.0f;
+  float gradeA = 0.0f, gradeB = 0.0f;
+  std::array<float, 3> cpmlA{0.0f, 1.0f, 1.0f}, cpmlB{0.0f, 1.0f, 1.0f};  // a, b, 1 / kappa
+  float lossRate = 0.0f, epsilon = 1.0f, dt = 0.0f;
+  float adiabaticY = 0.0f, adiabaticZ = 0.0f;
+};
+
 template <bool kX>
 [[gnu::always_inline]] inline float pick(const float* __restrict perCell, float row, int32_t i) {
   if constexpr (kX) {
@@ -66,56 +78,66 @@ template <bool kX>
   }
 }
 
-template <bool kX>
-[[gnu::always_inline]] inline float stretch(const PartRow& p, float d, float& psi, int32_t i) {
-  return cpmlStretch(d, pick<kX>(p.cpmlA, p.rowA, i), pick<kX>(p.cpmlB, p.rowB, i),
-                     pick<kX>(p.cpmlK, p.rowK, i), psi);
-}
-
-// kC is the component: its part A differences along x for z (2), its part B for y (1).
-template <int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB, bool kCorrected>
-[[gnu::always_inline]] inline void electricCells(const PartRow& pa, const PartRow& pb,
-                                                 const CellRow& cells, float lossRate,
-                                                 float epsilon, float dt, int32_t i0, int32_t i1) {
+// One component of one half over cells [i0, i1) of a row. kC is the component (its part A
+// differences along x for z, its part B for y); the x part's absorber is read per cell. Every
+// array is a parameter of its own so that the compiler knows none overlaps another and the loop
+// vectorises. Split storage reads and writes both parts and writes their total; merged storage
+// updates the total as part A of a vacuum cell whose part B stays zero; the single electric part
+// reads the total as part A and writes the updated parts and their sum to row buffers.
+template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB,
+          bool kCorrected, bool kAdiabatic>
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void updateCells(
+    const float* __restrict hiA, const float* __restrict loA, const float* __restrict hiB,
+    const float* __restrict loB, const float* __restrict gradeX, const float* __restrict cpmlAX,
+    const float* __restrict cpmlBX, const float* __restrict cpmlKX,
+    const float* __restrict adiabaticX, float* __restrict psiA, float* __restrict psiB,
+    const float* __restrict corrA, const float* __restrict corrB, float* __restrict total,
+    float* __restrict partA, float* __restrict partB, float* __restrict outA,
+    float* __restrict outB, float* __restrict outSum, const PieceScalars& scalars, int32_t i0,
+    int32_t i1) {
   constexpr bool kXA = kC == 2, kXB = kC == 1;
-  const float* __restrict hiA = pa.hi;
-  const float* __restrict loA = pa.lo;
-  const float* __restrict hiB = pb.hi;
-  const float* __restrict loB = pb.lo;
-  const float* __restrict gradeA = pa.grade;
-  const float* __restrict gradeB = pb.grade;
-  const float* __restrict corrA = pa.correction;
-  const float* __restrict corrB = pb.correction;
-  float* __restrict psiA = pa.psi;
-  float* __restrict psiB = pb.psi;
-  float* __restrict total = cells.total;
-  float* __restrict partA = cells.partA;
-  float* __restrict partB = cells.partB;
-  float* __restrict outA = cells.outA;
-  float* __restrict outB = cells.outB;
-  float* __restrict outSum = cells.outSum;
-  const float dA = pa.spacing, dB = pb.spacing, sA = pa.signedCdt, sB = pb.signedCdt;
-  const float rowGradeA = pa.rowGrade, rowGradeB = pb.rowGrade;
-  const float lr = kVacuum ? 0.0f : lossRate;
-  const float eps = kVacuum ? 1.0f : epsilon;
+  const PieceScalars s = scalars;
+  const float lr = kVacuum ? 0.0f : s.lossRate;
+  const float eps = kVacuum ? 1.0f : s.epsilon;
+  const float dt = s.dt;
   for (int32_t i = i0; i < i1; ++i) {
-    float diffA = (hiA[i] - loA[i]) / dA;
-    float diffB = (hiB[i] - loB[i]) / dB;
+    float diffA = (hiA[i] - loA[i]) / s.spacingA;
+    float diffB = (hiB[i] - loB[i]) / s.spacingB;
     if constexpr (kCorrected) {
       diffA = diffA + corrA[i];
       diffB = diffB + corrB[i];
     }
-    if constexpr (kCpmlA) diffA = stretch<kXA>(pa, diffA, psiA[i], i);
-    if constexpr (kCpmlB) diffB = stretch<kXB>(pb, diffB, psiB[i], i);
+    if constexpr (kCpmlA)
+      diffA = cpmlStretch(diffA, pick<kXA>(cpmlAX, s.cpmlA[0], i), pick<kXA>(cpmlBX, s.cpmlA[1], i),
+                          pick<kXA>(cpmlKX, s.cpmlA[2], i), psiA[i]);
+    if constexpr (kCpmlB)
+      diffB = cpmlStretch(diffB, pick<kXB>(cpmlAX, s.cpmlB[0], i), pick<kXB>(cpmlBX, s.cpmlB[1], i),
+                          pick<kXB>(cpmlKX, s.cpmlB[2], i), psiB[i]);
     float alphaA = 0.0f, alphaB = 0.0f;
-    if constexpr (kMode != Mode::merged) {
-      alphaA = electricAlpha(pick<kXA>(gradeA, rowGradeA, i), lr, dt);
-      alphaB = electricAlpha(pick<kXB>(gradeB, rowGradeB, i), lr, dt);
+    const float gradeA = pick<kXA>(gradeX, s.gradeA, i), gradeB = pick<kXB>(gradeX, s.gradeB, i);
+    if constexpr (kMode == Mode::merged) {
+      // Interior vacuum: no absorber and no loss.
+    } else if constexpr (kElectric) {
+      alphaA = electricAlpha(gradeA, lr, dt);
+      alphaB = electricAlpha(gradeB, lr, dt);
+    } else if constexpr (kAdiabatic) {
+      const float rate = adiabaticX[i] + s.adiabaticY + s.adiabaticZ;
+      alphaA = adiabaticAlpha(gradeA, rate, dt);
+      alphaB = adiabaticAlpha(gradeB, rate, dt);
+    } else {
+      alphaA = magneticAlpha(gradeA, dt);
+      alphaB = magneticAlpha(gradeB, dt);
     }
     const float oldA = kMode == Mode::split ? partA[i] : total[i];
     const float oldB = kMode == Mode::split ? partB[i] : 0.0f;
-    const float a = electricPart(oldA, alphaA, sA, diffA, eps);
-    const float b = electricPart(oldB, alphaB, sB, diffB, eps);
+    float a, b;
+    if constexpr (kElectric) {
+      a = electricPart(oldA, alphaA, s.signedCdtA, diffA, eps);
+      b = electricPart(oldB, alphaB, s.signedCdtB, diffB, eps);
+    } else {
+      a = magneticPart(oldA, alphaA, s.signedCdtA, diffA);
+      b = magneticPart(oldB, alphaB, s.signedCdtB, diffB);
+    }
     if constexpr (kMode == Mode::split) {
       partA[i] = a;
       partB[i] = b;
@@ -126,59 +148,6 @@ template <int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB, bool kCorr
       outA[i] = a;
       outB[i] = b;
       outSum[i] = a + b;
-    }
-  }
-}
-
-template <int kC, Mode kMode, bool kCpmlA, bool kCpmlB, bool kCorrected, bool kAdiabatic>
-[[gnu::always_inline]] inline void magneticCells(const PartRow& pa, const PartRow& pb,
-                                                 const CellRow& cells, const AdiabaticRow& ad,
-                                                 float dt, int32_t i0, int32_t i1) {
-  constexpr bool kXA = kC == 2, kXB = kC == 1;
-  const float* __restrict hiA = pa.hi;
-  const float* __restrict loA = pa.lo;
-  const float* __restrict hiB = pb.hi;
-  const float* __restrict loB = pb.lo;
-  const float* __restrict gradeA = pa.grade;
-  const float* __restrict gradeB = pb.grade;
-  const float* __restrict corrA = pa.correction;
-  const float* __restrict corrB = pb.correction;
-  const float* __restrict adX = ad.x;
-  float* __restrict psiA = pa.psi;
-  float* __restrict psiB = pb.psi;
-  float* __restrict total = cells.total;
-  float* __restrict partA = cells.partA;
-  float* __restrict partB = cells.partB;
-  const float dA = pa.spacing, dB = pb.spacing, sA = pa.signedCdt, sB = pb.signedCdt;
-  const float rowGradeA = pa.rowGrade, rowGradeB = pb.rowGrade, adY = ad.y, adZ = ad.z;
-  for (int32_t i = i0; i < i1; ++i) {
-    float diffA = (hiA[i] - loA[i]) / dA;
-    float diffB = (hiB[i] - loB[i]) / dB;
-    if constexpr (kCorrected) {
-      diffA = diffA + corrA[i];
-      diffB = diffB + corrB[i];
-    }
-    if constexpr (kCpmlA) diffA = stretch<kXA>(pa, diffA, psiA[i], i);
-    if constexpr (kCpmlB) diffB = stretch<kXB>(pb, diffB, psiB[i], i);
-    float alphaA = 0.0f, alphaB = 0.0f;
-    if constexpr (kAdiabatic) {
-      const float rate = adX[i] + adY + adZ;
-      alphaA = adiabaticAlpha(pick<kXA>(gradeA, rowGradeA, i), rate, dt);
-      alphaB = adiabaticAlpha(pick<kXB>(gradeB, rowGradeB, i), rate, dt);
-    } else if constexpr (kMode != Mode::merged) {
-      alphaA = magneticAlpha(pick<kXA>(gradeA, rowGradeA, i), dt);
-      alphaB = magneticAlpha(pick<kXB>(gradeB, rowGradeB, i), dt);
-    }
-    const float oldA = kMode == Mode::split ? partA[i] : total[i];
-    const float oldB = kMode == Mode::split ? partB[i] : 0.0f;
-    const float a = magneticPart(oldA, alphaA, sA, diffA);
-    const float b = magneticPart(oldB, alphaB, sB, diffB);
-    if constexpr (kMode == Mode::split) {
-      partA[i] = a;
-      partB[i] = b;
-      total[i] = a + b;
-    } else {
-      total[i] = a + b;
     }
   }
 }
@@ -199,6 +168,40 @@ struct Piece {
   bool xAbsorbing = false;
 };
 
+// The arrays and constants a piece's loop reads and writes.
+struct PieceArrays {
+  const PartRow* a = nullptr;
+  const PartRow* b = nullptr;
+  const CellRow* cells = nullptr;
+  const float* adiabaticX = nullptr;
+  PieceScalars scalars;
+};
+
+template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB,
+          bool kCorrected, bool kAdiabatic>
+void runPiece(const PieceArrays& p, int32_t i0, int32_t i1) {
+  const PartRow& x = kC == 2 ? *p.a : *p.b;
+  const CellRow& c = *p.cells;
+  updateCells<kElectric, kC, kMode, kVacuum, kCpmlA, kCpmlB, kCorrected, kAdiabatic>(
+      p.a->hi, p.a->lo, p.b->hi, p.b->lo, x.grade, x.cpmlA, x.cpmlB, x.cpmlK, p.adiabaticX,
+      p.a->psi, p.b->psi, p.a->correction, p.b->correction, c.total, c.partA, c.partB, c.outA,
+      c.outB, c.outSum, p.scalars, i0, i1);
+}
+
+PieceScalars pieceScalars(const VolumeCpuEngine& e, const PartRow& pa, const PartRow& pb) {
+  PieceScalars s;
+  s.spacingA = pa.spacing;
+  s.spacingB = pb.spacing;
+  s.signedCdtA = pa.signedCdt;
+  s.signedCdtB = pb.signedCdt;
+  s.gradeA = pa.rowGrade;
+  s.gradeB = pb.rowGrade;
+  s.cpmlA = {pa.rowA, pa.rowB, pa.rowK};
+  s.cpmlB = {pb.rowA, pb.rowB, pb.rowK};
+  s.dt = e.dt;
+  return s;
+}
+
 template <int kC>
 [[gnu::always_inline]] inline void electricPiece(const VolumeCpuEngine& e, const PartRow& pa,
                                                  const PartRow& pb, const CellRow& cells,
@@ -206,10 +209,11 @@ template <int kC>
   const VolumeCpuMaterial& m = *p.material;
   const bool absA = pa.alongX ? p.xAbsorbing : pa.absorbing;
   const bool absB = pb.alongX ? p.xAbsorbing : pb.absorbing;
-  const float lr = m.lossRate[kC], eps = m.epsilon[kC], dt = e.dt;
+  PieceArrays args{&pa, &pb, &cells, nullptr, pieceScalars(e, pa, pb)};
+  args.scalars.lossRate = m.lossRate[kC];
+  args.scalars.epsilon = m.epsilon[kC];
   if (e.merge && m.vacuum && !absA && !absB && !corrected) {
-    electricCells<kC, Mode::merged, true, false, false, false>(pa, pb, cells, lr, eps, dt,
-                                                               p.begin, p.end);
+    runPiece<true, kC, Mode::merged, true, false, false, false, false>(args, p.begin, p.end);
     return;
   }
   const bool cpmlA = e.cpml && absA, cpmlB = e.cpml && absB;
@@ -218,9 +222,8 @@ template <int kC>
       withBool(cpmlA, [&](auto ca) {
         withBool(cpmlB, [&](auto cb) {
           withBool(corrected, [&](auto corr) {
-            electricCells<kC, kMode, decltype(vac)::value, decltype(ca)::value,
-                          decltype(cb)::value, decltype(corr)::value>(pa, pb, cells, lr, eps, dt,
-                                                                      p.begin, p.end);
+            runPiece<true, kC, kMode, decltype(vac)::value, decltype(ca)::value,
+                     decltype(cb)::value, decltype(corr)::value, false>(args, p.begin, p.end);
           });
         });
       });
@@ -239,9 +242,11 @@ template <int kC>
                                                  const Piece& p) {
   const bool absA = pa.alongX ? p.xAbsorbing : pa.absorbing;
   const bool absB = pb.alongX ? p.xAbsorbing : pb.absorbing;
+  PieceArrays args{&pa, &pb, &cells, ad.x, pieceScalars(e, pa, pb)};
+  args.scalars.adiabaticY = ad.y;
+  args.scalars.adiabaticZ = ad.z;
   if (e.merge && p.material->vacuum && !absA && !absB && !corrected) {
-    magneticCells<kC, Mode::merged, false, false, false, false>(pa, pb, cells, ad, e.dt, p.begin,
-                                                                p.end);
+    runPiece<false, kC, Mode::merged, true, false, false, false, false>(args, p.begin, p.end);
     return;
   }
   const bool cpmlA = e.cpml && absA, cpmlB = e.cpml && absB;
@@ -249,9 +254,8 @@ template <int kC>
     withBool(cpmlB, [&](auto cb) {
       withBool(corrected, [&](auto corr) {
         withBool(e.adiabatic, [&](auto adiabatic) {
-          magneticCells<kC, Mode::split, decltype(ca)::value, decltype(cb)::value,
-                        decltype(corr)::value, decltype(adiabatic)::value>(pa, pb, cells, ad, e.dt,
-                                                                           p.begin, p.end);
+          runPiece<false, kC, Mode::split, false, decltype(ca)::value, decltype(cb)::value,
+                   decltype(corr)::value, decltype(adiabatic)::value>(args, p.begin, p.end);
         });
       });
     });
@@ -421,34 +425,43 @@ void applyCurrents(const VolumeCpuEngine& e, size_t row, int c, const PartRow& p
             });
 }
 
+// The loops of the Debye update, each over cells [i0, i1) of a row.
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void addReleased(
+    float* __restrict released, const float* __restrict polarization, float release, int32_t i0,
+    int32_t i1) {
+  for (int32_t i = i0; i < i1; ++i) released[i] = released[i] + release * polarization[i];
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void poleFields(
+    float* __restrict next, const float* __restrict updated, const float* __restrict old,
+    const float* __restrict released, float w, float sumDrive, int32_t i0, int32_t i1) {
+  for (int32_t i = i0; i < i1; ++i) next[i] = debyeField(w, updated[i], old[i], sumDrive, released[i]);
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void advancePoles(
+    float* __restrict polarization, const float* __restrict old, const float* __restrict next,
+    float kappa, float drive, int32_t i0, int32_t i1) {
+  for (int32_t i = i0; i < i1; ++i)
+    polarization[i] = debyePolarization(kappa, polarization[i], drive, old[i], next[i]);
+}
+
 // The Debye update of component c along the row: the field from its curl update (the row
 // buffers) and the polarizations, which advance.
 void applyPoles(const VolumeCpuEngine& e, size_t row, int c, const CellRow& cells,
                 const RowSpan& span, VolumeCpuScratch& s) {
-  const uint32_t poles = e.poles;
   const size_t base = row * size_t(e.size[0]);
-  float* __restrict total = cells.total;
-  const float* __restrict e1 = cells.outSum;
-  float* __restrict released = s.released.data();
-  float* __restrict next = s.next.data();
   forPieces(e, row, 0, false, span.begin, span.end, [&](const Piece& p) {
     const VolumeCpuMaterial& m = *p.material;
-    for (int32_t i = p.begin; i < p.end; ++i) released[i] = 0.0f;
-    for (uint32_t k = 0; k < poles; ++k) {
-      const float release = 1.0f - e.kappa[k];
-      const float* __restrict pol = e.polarization[k * 3 + size_t(c)].data() + base;
-      for (int32_t i = p.begin; i < p.end; ++i) released[i] = released[i] + release * pol[i];
-    }
-    const float w = m.weight[size_t(c)], sumDrive = m.sumDrive[size_t(c)];
-    for (int32_t i = p.begin; i < p.end; ++i)
-      next[i] = debyeField(w, e1[i], total[i], sumDrive, released[i]);
-    for (uint32_t k = 0; k < poles; ++k) {
-      const float kappa = e.kappa[k], drive = m.drive[k][size_t(c)];
-      float* __restrict pol = e.polarization[k * 3 + size_t(c)].data() + base;
-      for (int32_t i = p.begin; i < p.end; ++i)
-        pol[i] = debyePolarization(kappa, pol[i], drive, total[i], next[i]);
-    }
-    for (int32_t i = p.begin; i < p.end; ++i) total[i] = next[i];
+    std::fill(s.released.begin() + p.begin, s.released.begin() + p.end, 0.0f);
+    for (uint32_t k = 0; k < e.poles; ++k)
+      addReleased(s.released.data(), e.polarization[k * 3 + size_t(c)].data() + base,
+                  1.0f - e.kappa[k], p.begin, p.end);
+    poleFields(s.next.data(), cells.outSum, cells.total, s.released.data(), m.weight[size_t(c)],
+               m.sumDrive[size_t(c)], p.begin, p.end);
+    for (uint32_t k = 0; k < e.poles; ++k)
+      advancePoles(e.polarization[k * 3 + size_t(c)].data() + base, cells.total, s.next.data(),
+                   e.kappa[k], m.drive[k][size_t(c)], p.begin, p.end);
+    std::copy(s.next.begin() + p.begin, s.next.begin() + p.end, cells.total + p.begin);
   });
 }
 
@@ -551,7 +564,7 @@ VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step) {
   return in;
 }
 
-[[gnu::target_clones("avx2", "default"), gnu::flatten]] void magneticRows(
+void magneticRows(
     const VolumeCpuEngine& e, const VolumeCpuStepInputs&, int32_t k, int32_t j0, int32_t j1,
     VolumeCpuScratch&) {
   for (int32_t j = j0; j < j1; ++j) {
@@ -561,7 +574,7 @@ VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step) {
   }
 }
 
-[[gnu::target_clones("avx2", "default"), gnu::flatten]] void electricRows(
+void electricRows(
     const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k, int32_t j0, int32_t j1,
     VolumeCpuScratch& s) {
   for (int32_t j = j0; j < j1; ++j) {

@@ -29,5 +29,40 @@ TEST(VolumeCpuEngine, EveryFeatureFollowsTheReferenceStep) {
   }
 }
 
+// Steps in flight and bands of rows on several threads give the fields of one step at a time on
+// one thread, bit for bit, whatever the batch.
+TEST(VolumeCpuEngine, StepsInFlightOnThePoolGiveTheFieldsOfOneThread) {
+  struct Case {
+    const char* name;
+    bool periodicY;
+  };
+  WorkerPool pool(4);
+  for (const Case& c : {Case{"closed", false}, Case{"periodic along y", true}}) {
+    SCOPED_TRACE(c.name);
+    VolumeGrid g = cubeGrid(34, 4);
+    if (c.periodicY) {
+      g.periodicAxes = 2;
+    } else {
+      setVolumeSources(g, {gaussianSource({0.17f, 0.16f, 0.15f}, {1.0f, 0.0f, 1.0f})});
+    }
+    g.cpml = true;
+    addDebyeBlock(g, {6, 6, 6}, {27, 20, 25});
+    addConductorPlate(g, 20, 8, 24);
+    const std::vector<VolumeValue> start = randomVolumeState(g, 9);
+    VolumeCpuEngine serial = makeVolumeCpuEngine(g, nullptr);
+    VolumeCpuEngine shared = makeVolumeCpuEngine(g, &pool);
+    loadVolumeCpuEngine(serial, start, nullptr);
+    loadVolumeCpuEngine(shared, start, nullptr);
+    uint64_t step = 1;
+    for (uint32_t batch : {1u, 2u, 7u, 3u}) {
+      SCOPED_TRACE(batch);
+      stepVolumeCpuEngine(serial, g, step, batch);
+      stepVolumeCpuEngine(shared, g, step, batch);
+      step += batch;
+      EXPECT_EQ(unequalCells(readVolumeCpuEngine(serial), readVolumeCpuEngine(shared)), 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelk
