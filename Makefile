@@ -11,7 +11,10 @@ INPUT_TESTS := ^(JsonInput|SampleCatalog|SamplePoints|SafeFile|ProjectFuzz|Proje
 
 .PHONY: run test test-sanitized deps build
 
-run: build
+# Only the program and what it runs with (its help documents; the samples are linked when the build
+# folder is configured): the tests are built by `make test`.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target pelk pelk_docs -j $(JOBS)
 	cd $(BUILD) && ./pelk
 
 # The window tests need a display: without one, the tests run under a private virtual X server.

@@ -15,16 +15,22 @@
 #include <vector>
 
 #include "app/dialog_services.hpp"
+#include "app/export_job.hpp"
 #include "app/exploration_state.hpp"
 #include "app/file_browser.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/plan_editing.hpp"
+#include "app/recovery_copy.hpp"
 #include "app/recovery_store.hpp"
+#include "app/sample_recipe.hpp"
 #include "app/plan_transform.hpp"
 #include "app/radio_map_status.hpp"
 #include "app/radio_probe.hpp"
 #include "app/workspace_state.hpp"
+#include "export/video_exporter.hpp"
+#include "field2d/convergence_study.hpp"
 #include "field2d/diagnostic_tile.hpp"
+#include "field2d/scattering_study.hpp"
 #include "files/sample_catalog.hpp"
 #include "files/tracing_image.hpp"
 #include "model/furniture_catalogue.hpp"
@@ -108,6 +114,7 @@ struct App {
   App& operator=(const App&) = delete;
 
   std::filesystem::path preferencesPath;  // empty: preferences are neither read nor written
+  bool preferencesKeptAside = false;  // an unreadable preferences file was kept as ".bak"
   std::string layoutText;                 // the interface library's window settings
   TopBarAnchors topBarAnchors;
   float sidebarContentWidth = 0.0f;  // widest content the inspector needed, px
@@ -181,11 +188,34 @@ struct App {
   float sidebarWidth = 380.0f;  // px
 
   int32_t guidedFieldStage = 0;  // 0: the guided field is idle
+  // The animation export of the 2D plan or the 3D view: the "Export animation" window and the
+  // frame pump (src/ui/export_ui.cpp), the start (src/app/app_export.cpp), the frames
+  // (src/ui/export_frame.cpp). `exportRunning` is set from a successful start until the pump
+  // has seen the export end.
   bool exportRunning = false;
   bool exportWindowOpen = false;
-  bool exportCancelRequested = false;
-  std::string exportStatus;
-  std::string exportDestination;
+  std::string exportStatus;  // the window's status line, in English
+  VideoExporter videoExporter;
+  VideoExportJob exportJob;
+  VideoExportSettings exportSettings;
+  GlTexture exportCoverage;  // the coverage preview as the export started
+  bool resumeFieldClockAfterExport = false;
+  bool closeAfterExport = false;  // the window was asked to close during the export
+  int32_t exportView = 0;         // 0 2D, 1 3D, 2 split (combined field only)
+  int32_t exportResolution = 0;   // 0 1280 x 720, 1 1920 x 1080
+  int32_t exportFrameRate = 0;    // 0 30 fps, 1 60 fps
+  int32_t exportSeconds = 4;      // 1..30
+  float exportStartNs = 0.0f;
+  float exportEndNs = 60.0f;
+  float exportPhaseSpeed = 1.0f;  // 0..10, combined field only
+  bool exportFitPlan = true;
+  bool exportCameraTour = false;
+  // Refuses while another activity would interfere, freezes the job and starts the exporter;
+  // throws the refusal's sentence and then changes nothing that the next start reads.
+  void beginExport(const std::filesystem::path& destination);
+  // Once per main-loop iteration, also while the window is minimised: renders and submits the
+  // next frame when the exporter has room, and reports the end. Never throws.
+  void tickExport();
   bool furnitureLibraryOpen = false;
   int32_t armedObjectKind = -1;
   int32_t activeLesson = -1;  // -1: no lesson runs
@@ -232,8 +262,6 @@ struct App {
   bool radioPointOpen = false;
   bool guidedFieldOpen = false;
   bool energyDiagnosticsOpen = false;
-  bool convergenceOpen = false;
-  bool scatteringOpen = false;
   bool local3DOpen = false;
   bool volumetricOpen = false;
   bool combinedFieldOpen = false;
@@ -251,10 +279,11 @@ struct App {
   float loopEnd = 55.0f;
   VolumeFieldDisplay liveFieldDisplay;
   VolumeStudySettings volumeSettings;
-  nlohmann::json savedGuide;
-  nlohmann::json savedLocal;
+  KeptJson savedGuide;
+  KeptJson savedLocal;
   LessonSandbox lessonSandbox;
   DialogServices dialogs = desktopDialogServices();
+  SaveQuestion saveQuestion;
 
   // The reception dashboard with its "Why this signal?" explanation, and the obstacle search at
   // the inspection probe: incremental studies that restart when their key text changes.
@@ -378,6 +407,7 @@ struct App {
   // `radioPointOpen`.
   bool radioAreaDrawing = false;   // the plan draws the study area of the map
   bool radioAreaDragging = false;  // that area is being dragged
+  PlanPoint radioAreaStart{0.0f, 0.0f};
   RadioMapProgressClock radioMapProgress;
   // The map's settings, study area, contrast and the probe's controls, in the current window.
   void radioMapControls();
@@ -445,7 +475,7 @@ struct App {
   std::optional<RecoveryStore> recoveryStore;  // none: no copies are written
   bool recoveryWindowOpen = false;
   double lastRecoveryCheck = 0.0;   // interface time, s
-  std::string recoveryFingerprint;  // project then workspace text of the last automatic copy
+  std::string recoveryFingerprint;  // digests of the project and workspace texts of the last copy
   std::string recoveryMessage;      // while not empty, it overrides the status every frame
   std::vector<std::filesystem::path> recoveryCopies;  // newest first
   std::map<std::filesystem::path, std::string> recoveryLabels;
@@ -457,12 +487,21 @@ struct App {
   };
   std::map<std::filesystem::path, RecoveryLabelSource> recoveryLabelSources;
 
+  // The automatic copy its worker writes; the interface thread collects it without waiting.
+  std::optional<PendingRecoveryCopy> pendingRecoveryCopy;
+
   void setRecoveryDirectory(const std::filesystem::path& folder);
+  // Forced, it checks at once and waits for the copy.
   void tickRecovery(bool force);
+  // Takes over a copy its worker finished (waiting for it when asked).
+  void collectRecoveryCopy(bool wait);
   void refreshRecoveryList();
   void recoveryWindow();
-  // Opens a copy as an unsaved project; throws what opening it throws.
+  // Opens a copy as an unsaved project once the save question allows; a copy that cannot be
+  // opened gives kRecoveryCopyUnopenable.
   void restoreRecovery(const std::filesystem::path& copy);
+  // Throws what opening the copy throws.
+  void openRecoveryCopy(const std::filesystem::path& copy);
   // The copy written for the last-resort handler; throws when none could be written.
   std::filesystem::path emergencyRecoverySave();
 
@@ -524,6 +563,10 @@ struct App {
   void receptionDashboard();
   void receiverInspector();
   void planObstructionHighlights(ImDrawList* drawList, const PlanTransform& transform);
+  // The radio map's focus rectangle and probe marker on the plan, and the drag of "Draw area in
+  // 2D" (plan_radio_map_area.cpp); true when it took the mouse in this frame.
+  bool planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+                        bool interactive);
   void receptionObstructionOverlay(glm::vec2 min, glm::vec2 size);
   // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
   // framing could not be done.
@@ -601,8 +644,10 @@ struct App {
   bool duplicateRoom(int32_t room);
   bool deleteSelectedRoom();
 
-  // The workspace document, its compact snapshot for change detection, and the live view.
+  // The workspace document, its compact text as saved, its compact snapshot for change
+  // detection, and the live view.
   nlohmann::json workspaceToJson() const;
+  WorkspaceText workspaceText() const;
   std::string workspaceSnapshot() const;
   WorkspaceView currentView() const;
   Viewpoint currentViewpoint() const;
@@ -610,7 +655,16 @@ struct App {
   void applyWorkspace(WorkspaceState& state);
 
   void resetProject(Project replacement, bool keepWorkspace);
-  bool confirmReplaceProject();
+  // Runs `replace` when no unsaved change would be lost, else asks "Save your current project
+  // before starting another?" and runs it after a successful save or Don't save. The answer
+  // comes from `dialogs.yesNoCancel` when set, else from the question drawn in the window in a
+  // later frame (a failure of `replace` then goes to the status line). True when `replace` ran
+  // now.
+  bool confirmReplaceProject(std::function<void()> replace);
+  // The same with any question: the common part of the replacing commands.
+  bool askToSaveThen(const char* question, std::function<void()> then);
+  // The window's answer to the pending save question.
+  void answerSaveQuestion(DialogAnswer answer);
   void chooseActivity(int32_t activity);
   void endLessonSandbox();
 
@@ -670,6 +724,31 @@ struct App {
   FieldStepCallback fieldStepCallback();
   // Draws the main field as the 3D scene's surface with the view's display settings.
   SceneFieldSurface mainFieldSurface();
+
+  // The 2D field's measurements on the renderer's comparison field (src/app/app_convergence.cpp,
+  // app_scattering.cpp), with their windows (src/ui/convergence_ui.cpp, scattering_ui.cpp): the
+  // grid comparison at 256 and 768 cells and the wall scattering measurement with its outgoing
+  // pattern. Each runs a frozen copy of the project over many frames.
+  ConvergenceState convergence;
+  FieldScatteringState fieldScattering;
+  int32_t settlingPeriods = kMinSettlingPeriods;
+  // Cells per side of the comparison's coarse and fine runs.
+  std::array<int32_t, 2> comparisonCells = {kCoarseComparisonCells, kFineComparisonCells};
+  // A 2D measurement or another long activity runs: no 2D measurement may start.
+  bool fieldMeasurementBlocked() const;
+  void beginConvergence();
+  // One frame of a running comparison: advances the comparison field, then the fine run, then
+  // the fits.
+  void tickConvergence();
+  FieldStepCallback convergenceProbeSampler();
+  void beginScattering(bool allEmitters, bool wholeScene);
+  void tickScattering();
+  FieldStepCallback scatteringMonitorSampler();
+  void projectScatteringPattern();
+  // Throws std::runtime_error; a failed write keeps the previous file.
+  void saveScatteredFieldCsv(const std::filesystem::path& path);
+  // The save dialog of the pattern's CSV; failures become the pattern status.
+  void exportScatteredFieldDialog();
 
   // Commands of the frame and the top bar (src/app).
   // Escape: the armed placement, a group drag, a furniture drag and the current tool end.
@@ -751,6 +830,9 @@ struct App {
   void tickExploration(float dt);
   void cancelExploration();
   bool explorationBusy() const;
+  // A text that names the GPU engine, or its twin naming the CPU while the CPU engine computes
+  // the coverage and the field (app_exploration.cpp).
+  const char* engineText(const char* gpuText) const;
   void showExploration(int32_t tab);
   void clearComparisonCaptures();
   void explorationWindow();
@@ -788,8 +870,10 @@ struct App {
   std::array<char, 128> sampleSearch{};
   glm::vec2 openSampleAnchor{0.0f, 0.0f};  // "Open sample", for the validation scripts
   // Opens sample `index` as an untitled working copy with its recipe; false when refused,
-  // cancelled or failed (the failure is `sampleError`).
+  // cancelled, waiting for the save question or failed (the failure is `sampleError`).
   bool openSample(int32_t index);
+  // The second half of openSample, once the current project may go; false when it failed.
+  bool installSample(const SampleInfo& sample, Project loaded, SampleRecipe recipe);
   // Reads the selected sample's project into the preview; a failure drops the preview.
   void loadSamplePreview();
   // The "Explore and improve" window's size and position for its next draw (width, height, x, y).

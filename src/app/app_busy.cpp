@@ -9,9 +9,12 @@ bool App::explorationRunning() const { return !exploration.jobs.empty(); }
 bool App::exchangeBusy() const { return false; }
 bool App::sliceJobPending() const { return false; }
 
-// The local-volume studies and the 2D convergence and scattering runs join this test when they
-// arrive; the 2D/3D video export is already an App member.
-bool App::anyStudyRunning() const { return exportRunning; }
+// The local-volume studies join this test when they arrive.
+bool App::anyStudyRunning() const {
+  return exportRunning || convergence.running || fieldScattering.running;
+}
+
+bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }
 
 bool App::activityRefused() const {
   return explorationRunning() || guidedFieldStage != 0 || anyStudyRunning() || exchangeBusy();

@@ -3,11 +3,13 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <optional>
 #include <source_location>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "app/app.hpp"
@@ -26,6 +28,15 @@ constexpr float kMinRouteLengthM = 0.01f;
 constexpr float kMaxPlaybackStepS = 0.1f;
 
 constexpr const char* kStudyRunning = "GPU study running. The project remains unchanged.";
+
+// The texts that name the engine, and their twins for the CPU engine.
+constexpr std::array<std::array<const char*, 2>, 3> kEngineTexts{{
+    {kStudyRunning, "CPU study running. The project remains unchanged."},
+    {"GPU RF coverage | selected transmitter | dBm",
+     "CPU RF coverage | selected transmitter | dBm"},
+    {"GPU wave lessons | enlarged teaching wavelength",
+     "CPU wave lessons | enlarged teaching wavelength"},
+}};
 constexpr const char* kStudyCompleted =
     "Completed. Frozen result; rerun after edits. Save the project to keep this result.";
 constexpr const char* kStudyCancelled = "Study cancelled. Previous completed results are retained.";
@@ -268,7 +279,7 @@ void App::startExploration(int32_t kind) {
   s.jobs = std::move(jobs);
   s.studyMaps.clear();
   s.jobsDone = 0;
-  s.status = kStudyRunning;
+  s.status = engineText(kStudyRunning);
 }
 
 void App::explorationAction(int32_t kind) {
@@ -343,6 +354,13 @@ void App::showExploration(int32_t tab) {
 
 void App::clearComparisonCaptures() {
   for (GlTexture& texture : studyMapTextures) texture = GlTexture{};
+}
+
+const char* App::engineText(const char* gpuText) const {
+  if (renderer.computeEngine != ComputeEngine::cpu) return gpuText;
+  for (const auto& [gpu, cpu] : kEngineTexts)
+    if (std::string_view(gpu) == gpuText) return cpu;
+  return gpuText;
 }
 
 }  // namespace pelk

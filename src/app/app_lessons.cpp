@@ -48,7 +48,7 @@ void App::startLesson(int32_t lesson) {
   s.loopStart = loopStart;
   s.loopEnd = loopEnd;
   s.local = std::move(savedLocal);
-  savedLocal = nullptr;
+  savedLocal = KeptJson{};
   s.cameraYaw = renderer.camera.yaw;
   s.cameraPitch = renderer.camera.pitch;
   s.cameraZoom = renderer.camera.distance;

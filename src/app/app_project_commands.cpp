@@ -16,8 +16,9 @@ namespace {
 
 constexpr std::size_t kMaxDialogPathBytes = 32767;
 
-// The previous version of a project file goes to the recovery store before it is overwritten.
-// A failure only leaves a notice: the save itself goes on.
+// The previous version of a project file goes to the recovery store before it is overwritten,
+// its bytes as they are: nothing of it is parsed. A failure only leaves a notice: the save
+// itself goes on.
 void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
   std::error_code error;
   const auto status = std::filesystem::status(target, error);
@@ -26,12 +27,7 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
     throw std::filesystem::filesystem_error("Cannot read the project file", target, error);
   if (!std::filesystem::is_regular_file(status)) return;
   try {
-    const ProjectDocument previous = readProjectDocument(target);
-    app.recoveryStore->write(previous.project,
-                             previous.workspace.is_null()
-                                 ? std::string()
-                                 : previous.workspace.dump(-1, ' ', false,
-                                                           nlohmann::json::error_handler_t::strict));
+    app.recoveryStore->writeCopyOf(target);
   } catch (const std::exception&) {
     app.recoveryMessage = kBackupFailed;
   }
@@ -61,7 +57,8 @@ std::optional<std::filesystem::path> App::chooseFile(
 void App::openWorkspace(const std::filesystem::path& path) {
   ProjectDocument document = readProjectDocument(path);
   const bool hasWorkspace = !document.workspace.is_null();
-  WorkspaceState state = workspaceFromJson(document.workspace);
+  WorkspaceState state = workspaceFromJson(document.workspace, std::move(document.keptWorkspace));
+  document.workspace = nullptr;
   // Everything is read and checked: only now does the App change.
   resetProject(std::move(document.project), false);
   applyWorkspace(state);
@@ -71,24 +68,17 @@ void App::openWorkspace(const std::filesystem::path& path) {
 }
 
 void App::loadFile() {
-  commitEdit();
-  if (modified) {
-    const DialogAnswer answer =
-        dialogs.yesNoCancel ? dialogs.yesNoCancel(
-                                  "Pelk", translate("Save your current project before opening another?"))
-                            : DialogAnswer::cancel;
-    if (answer == DialogAnswer::cancel) return;
-    if (answer == DialogAnswer::yes && !saveFile(false)) return;
-  }
-  const auto open = [this](const std::filesystem::path& path) {
-    try {
-      openWorkspace(path);
-    } catch (const std::exception& e) {
-      status = reportError(e.what(), std::source_location::current());
-    }
-  };
-  if (const auto path = chooseFile(projectFileRequest(false), open); path && !path->empty())
-    open(*path);
+  askToSaveThen("Save your current project before opening another?", [this] {
+    const auto open = [this](const std::filesystem::path& path) {
+      try {
+        openWorkspace(path);
+      } catch (const std::exception& e) {
+        status = reportError(e.what(), std::source_location::current());
+      }
+    };
+    if (const auto path = chooseFile(projectFileRequest(false), open); path && !path->empty())
+      open(*path);
+  });
 }
 
 bool App::saveFile(bool saveAs, std::function<void()> thenSaved) {

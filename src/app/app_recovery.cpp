@@ -1,8 +1,7 @@
-#include <fmt/chrono.h>
-#include <fmt/format.h>
 #include <imgui.h>
 
 #include <chrono>
+#include <future>
 #include <stdexcept>
 
 #include "app/app.hpp"
@@ -27,16 +26,8 @@ constexpr double kRecoveryIntervalSeconds = 60.0;
 // The sum of the interface frames' durations: it stands still while no frame runs.
 double interfaceTime() { return ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0; }
 
-// The compact workspace text, refused when the workspace reader would refuse it, so that every
-// copy opens again.
-std::string checkedWorkspaceText(const App& app) {
-  const json workspace = app.workspaceToJson();
-  validateWorkspaceJson(workspace);
-  return workspace.dump(-1, ' ', false, json::error_handler_t::strict);
-}
-
-// "name | 2026-03-05 14:03:07" for a copy written then; nothing when it cannot be read. Only
-// out-of-memory failures escape.
+// The label of a copy written then; nothing when it cannot be read. Only out-of-memory failures
+// escape.
 std::optional<std::string> recoveryLabel(const fs::path& copy, fs::file_time_type written) {
   try {
     JsonInputRules rules;
@@ -45,15 +36,12 @@ std::optional<std::string> recoveryLabel(const fs::path& copy, fs::file_time_typ
     rules.keptMembers = {"name"};
     const json value = parseJsonInput(readFileBytes(copy, kMaxProjectFileBytes), rules);
     if (!value.is_object()) return std::nullopt;
-    std::string name = "PELK";
+    std::string_view name = "PELK";
     if (const auto found = value.find("name"); found != value.end()) {
       if (!found->is_string()) return std::nullopt;
-      name = found->get<std::string>();
+      name = found->get_ref<const std::string&>();
     }
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-            std::chrono::file_clock::to_sys(written)));
-    return fmt::format("{} | {:%Y-%m-%d %H:%M:%S}", name, fmt::localtime(seconds));
+    return recoveryLabelText(name, written);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
@@ -76,21 +64,55 @@ void App::setRecoveryDirectory(const fs::path& folder) {
 
 void App::tickRecovery(bool force) {
   if (!recoveryStore) return;
+  collectRecoveryCopy(false);
   const double now = interfaceTime();
   if (!force && now - lastRecoveryCheck < kRecoveryIntervalSeconds) return;
   lastRecoveryCheck = now;  // a check that stops below still waits a full minute for the next
   if (!modified || recoveryCopyRefused()) return;
+  // One copy at a time; a forced check wants the state of this moment.
+  if (pendingRecoveryCopy) {
+    if (!force) return;
+    collectRecoveryCopy(true);
+  }
   try {
-    const std::string workspaceText = checkedWorkspaceText(*this);
-    std::string fingerprint = projectToJson(project) + workspaceText;
-    if (fingerprint == recoveryFingerprint) return;
-    recoveryStore->write(project, workspaceText);
-    recoveryFingerprint = std::move(fingerprint);
-    refreshRecoveryList();
-    recoveryMessage.clear();
+    // The frame only takes the snapshot; serialising and writing a large project is the worker's.
+    RecoverySnapshot snapshot{project,       currentView(), exploration, volumeSettings,
+                              tracingLayer,  savedGuide,    savedLocal};
+    const RecoveryCopyPlace place = recoveryStore->nextCopy();
+    pendingRecoveryCopy = PendingRecoveryCopy{
+        std::async(std::launch::async,
+                   [snapshot = std::move(snapshot), place, last = recoveryFingerprint] {
+                     return writeRecoverySnapshot(snapshot, place, last);
+                   }),
+        place.number};
   } catch (const std::exception&) {
     recoveryMessage = kRecoveryFailed;
+    return;
   }
+  if (force) collectRecoveryCopy(true);
+}
+
+void App::collectRecoveryCopy(bool wait) {
+  if (!pendingRecoveryCopy) return;
+  std::future<RecoveryCopyResult>& pending = pendingRecoveryCopy->result;
+  if (!wait && pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  RecoveryCopyResult result = pending.get();
+  const std::int32_t number = pendingRecoveryCopy->number;
+  pendingRecoveryCopy.reset();
+  if (result.failed) {
+    recoveryMessage = kRecoveryFailed;  // the fingerprint stays: the next check tries again
+    return;
+  }
+  if (!result.copy) {
+    // Nothing changed: the number goes back unless another copy took one since.
+    if (recoveryStore && recoveryStore->copyCount == number) --recoveryStore->copyCount;
+    return;
+  }
+  recoveryFingerprint = std::move(result.fingerprint);
+  // The new copy's label is known: the list does not read the copy back to find it.
+  recoveryLabelSources[*result.copy] = {result.written, std::move(result.label)};
+  refreshRecoveryList();
+  recoveryMessage.clear();
 }
 
 void App::refreshRecoveryList() {
@@ -123,7 +145,16 @@ void App::refreshRecoveryList() {
 }
 
 void App::restoreRecovery(const fs::path& copy) {
-  if (!confirmReplaceProject()) return;
+  confirmReplaceProject([this, copy] {
+    try {
+      openRecoveryCopy(copy);
+    } catch (const std::exception&) {
+      recoveryMessage = kRecoveryCopyUnopenable;
+    }
+  });
+}
+
+void App::openRecoveryCopy(const fs::path& copy) {
   openWorkspace(copy);
   projectPath.clear();  // the next save asks where
   modified = true;
@@ -148,21 +179,21 @@ fs::path App::emergencyRecoverySave() {
     validateProject(editBefore);  // the state before the edit that broke the project
     chosen = &editBefore;
   }
-  std::string workspaceText;
+  WorkspaceText workspace;
   try {
-    workspaceText = checkedWorkspaceText(*this);
+    workspace = workspaceText();
   } catch (const std::exception&) {
-    workspaceText.clear();  // the copy goes without its workspace
+    workspace = WorkspaceText{};  // the copy goes without its workspace
   }
   if (recoveryStore) {
     try {
-      return recoveryStore->write(*chosen, workspaceText);
+      return recoveryStore->write(*chosen, workspace);
     } catch (const std::exception&) {
       // Falls back on the private emergency folder.
     }
   }
   RecoveryStore fallback(emergencyRecoveryFolder());
-  return fallback.write(*chosen, workspaceText);
+  return fallback.write(*chosen, workspace);
 }
 
 }  // namespace pelk

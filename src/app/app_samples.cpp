@@ -1,16 +1,19 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <source_location>
 #include <stdexcept>
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/pending_services.hpp"
+#include "app/sample_recipe.hpp"
 #include "files/json_numbers.hpp"
 #include "files/project_file.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "radio/radio_map_settings.hpp"
 #include "volume/volume_study_settings.hpp"
 
 namespace pelk {
@@ -64,6 +67,38 @@ FieldSettings sampleFieldSettings(const nlohmann::json& options) {
   return s;
 }
 
+SampleRecipe readSampleRecipe(const SampleInfo& sample) {
+  const nlohmann::json& options = sample.options;
+  const std::string& mode = sample.mode;
+  SampleRecipe r;
+  r.waveSettings = sampleFieldSettings(options);
+  r.route = planPoints(sample, "route");
+  r.targets = planPoints(sample, "targets");
+  r.cutaway = option(options, "cutaway", false);
+  r.lowDbm = option(options, "lowDbm", -95.0f);
+  r.highDbm = option(options, "highDbm", -30.0f);
+  r.cameraDistance = std::clamp(option(options, "cameraDistance", 20.0f), 0.25f, 80.0f);
+  if (mode == "wave") {
+    r.pulse = option(options, "pulse", false);
+  } else if (mode == "height") {
+    r.height = option(options, "height", 1.2f);
+  } else if (mode == "uncertainty") {
+    r.wall = option(options, "wall", int32_t(0));
+  } else if (mode == "placement") {
+    r.searchLow = corner(options, "searchLow");
+    r.searchHigh = corner(options, "searchHigh");
+  } else if (mode == "guide") {
+    r.studyLow = corner(options, "studyLow");
+    r.studyHigh = corner(options, "studyHigh");
+  } else if (mode == "radio-map") {
+    r.radioMap = radioMapSettingsFromJson(options.at("radioMapSettings"));
+  } else if (mode == "local-volume") {
+    r.volume = volumeStudySettingsFromJson(options.at("volume"));
+    r.volumeGrid = planVolumeGrid(r.volume);
+  }
+  return r;
+}
+
 }  // namespace
 
 void App::loadSamplePreview() {
@@ -95,17 +130,27 @@ bool App::openSample(int32_t index) {
     return false;
   }
   try {
-    const SampleInfo& sample = samples.at(size_t(index));
-    const nlohmann::json& options = sample.options;
+    const SampleInfo sample = samples.at(size_t(index));
     Project loaded = loadProjectFile(sample.file);
-    const FieldSettings waveSettings = sampleFieldSettings(options);
-    std::vector<PlanPoint> route = planPoints(sample, "route");
-    std::vector<PlanPoint> targets = planPoints(sample, "targets");
-    if (!confirmReplaceProject()) return false;
+    SampleRecipe recipe = readSampleRecipe(sample);
+    // Everything the sample needs is read and checked: what follows waits for the save question.
+    const auto installed = std::make_shared<bool>(false);
+    confirmReplaceProject([this, sample, loaded = std::move(loaded), recipe = std::move(recipe),
+                           installed]() mutable {
+      *installed = installSample(sample, std::move(loaded), std::move(recipe));
+    });
+    return *installed;
+  } catch (const std::exception& failure) {
+    sampleError = reportError(failure.what(), std::source_location::current());
+    return false;
+  }
+}
 
+bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe recipe) {
+  try {
     // No study of the previous project survives.
-    savedGuide = nullptr;
-    savedLocal = nullptr;
+    savedGuide = KeptJson{};
+    savedLocal = KeptJson{};
     volumeSettings = VolumeStudySettings{};
     liveFieldDisplay = VolumeFieldDisplay{};
     volumetricOpen = local3DOpen = combinedFieldOpen = false;
@@ -114,17 +159,17 @@ bool App::openSample(int32_t index) {
 
     ViewSettings& view = viewSettings;
     view = ViewSettings{};
-    view.cutaway = option(options, "cutaway", false);
+    view.cutaway = recipe.cutaway;
     view.repeat = true;
     view.pathLimit = 0;
-    view.coverageLowDbm = option(options, "lowDbm", -95.0f);
-    view.coverageHighDbm = option(options, "highDbm", -30.0f);
+    view.coverageLowDbm = recipe.lowDbm;
+    view.coverageHighDbm = recipe.highDbm;
     showStructure = showFurniture = showCoverage = showGrid = showRoomLabels = true;
     resolutionOverlay = false;
     viewMode = 2;
     renderer.camera.yaw = 0.75f;
     renderer.camera.pitch = 0.8f;
-    renderer.camera.distance = std::clamp(option(options, "cameraDistance", 20.0f), 0.25f, 80.0f);
+    renderer.camera.distance = recipe.cameraDistance;
     playbackSpeed = 10.0f;
     fieldTime = 15.0f;
     fieldPlaying = false;
@@ -134,18 +179,18 @@ bool App::openSample(int32_t index) {
 
     const std::string& mode = sample.mode;
     if (mode == "wave") {
-      view.fieldSettings = waveSettings;
+      view.fieldSettings = recipe.waveSettings;
       showCoverage = showRoomLabels = false;
       playbackSpeed = 6.0f;
       loopStart = 0.0f;
       loopEnd = 70.0f;
-      fieldLoop = !option(options, "pulse", false);
+      fieldLoop = !recipe.pulse;
       setContinuousField(true);
     } else if (mode == "rooms") {
       showExploration(ExplorationTab::rooms);
     } else if (mode == "height") {
       view.heightSlice = true;
-      view.sliceHeight = clampSliceHeight(option(options, "height", 1.2f), project.surfaceHeight);
+      view.sliceHeight = clampSliceHeight(recipe.height, project.surfaceHeight);
     } else if (mode == "architecture") {
       view.architecturalVolume = true;
       view.architecturalDetail = 2;
@@ -154,22 +199,22 @@ bool App::openSample(int32_t index) {
     } else if (mode == "compare") {
       showExploration(ExplorationTab::compare);
     } else if (mode == "walk") {
-      exploration.route = std::move(route);
+      exploration.route = std::move(recipe.route);
       showExploration(ExplorationTab::walkthrough);
     } else if (mode == "uncertainty") {
-      exploration.wall = option(options, "wall", int32_t(0));
+      exploration.wall = recipe.wall;
       showExploration(ExplorationTab::uncertainty);
     } else if (mode == "placement") {
-      exploration.targets = std::move(targets);
-      exploration.searchLow = corner(options, "searchLow");
-      exploration.searchHigh = corner(options, "searchHigh");
+      exploration.targets = std::move(recipe.targets);
+      exploration.searchLow = recipe.searchLow;
+      exploration.searchHigh = recipe.searchHigh;
       showExploration(ExplorationTab::placement);
     }
     if (exploration.visible) explorationPlacement = std::array<float, 4>{1030.0f, 740.0f, 280.0f, 90.0f};
 
     if (mode == "guide") {
-      const PlanPoint low = corner(options, "studyLow");
-      const PlanPoint high = corner(options, "studyHigh");
+      const PlanPoint low = recipe.studyLow;
+      const PlanPoint high = recipe.studyHigh;
       openGuidePending(*this);
       planFitBox = {low.x - 0.1f, low.y - 0.1f, high.x + 0.1f, high.y + 0.1f};
       planFitBoxPending = true;
@@ -177,10 +222,10 @@ bool App::openSample(int32_t index) {
     } else if (mode == "radio-map") {
       view.radioMap = true;
       view.visible = false;
-      view.radioMapSettings = radioMapSettingsFromJson(options.at("radioMapSettings"));
+      view.radioMapSettings = recipe.radioMap;
       inspectorTab = 1;
     } else if (mode == "local-volume") {
-      volumeSettings = volumeStudySettingsFromJson(options.at("volume"));
+      volumeSettings = recipe.volume;
       liveFieldDisplay.volumetric = true;
       liveFieldDisplay.status = "Build the local field to begin.";
       volumetricOpen = true;
@@ -189,7 +234,7 @@ bool App::openSample(int32_t index) {
       const glm::vec2 c = volumeSettings.customCenter
                               ? glm::vec2(volumeSettings.center.x, volumeSettings.center.y)
                               : emitter.pos;
-      const VolumeGridPlan grid = planVolumeGrid(volumeSettings);
+      const VolumeGridPlan& grid = recipe.volumeGrid;
       const glm::vec2 half{0.65f * grid.extents[0], 0.8f * grid.extents[1]};
       planFitBox = {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y};
       planFitBoxPending = true;

@@ -189,12 +189,7 @@ void App::refine2DFieldStructures() {
 }
 
 SceneFieldSurface App::mainFieldSurface() {
-  return [this](const GlBuffer& camera, const GlSampler& sampler, float height) {
-    // Translucent: it takes the depth of what stands in front and hides nothing behind it.
-    applyGlDepth(renderer.particleDepth);
-    applyGlRaster({});
-    renderer.field.drawSurface(camera, sampler, viewSettings.fieldSettings, height);
-  };
+  return fieldSurfaceOf(renderer, viewSettings.fieldSettings);
 }
 
 }  // namespace pelk

@@ -1,7 +1,9 @@
+#include <source_location>
 #include <stdexcept>
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
 #include "app/pending_services.hpp"
 #include "app/workspace_json.hpp"
@@ -12,16 +14,6 @@
 namespace pelk {
 
 using nlohmann::json;
-
-namespace {
-
-const json& keptOr(const json& kept, json& fallback, json (*makeDefault)()) {
-  if (!kept.is_null()) return kept;
-  fallback = makeDefault();
-  return fallback;
-}
-
-}  // namespace
 
 WorkspaceView App::currentView() const {
   WorkspaceView v;
@@ -69,19 +61,27 @@ Viewpoint App::currentViewpoint() const {
 }
 
 json App::workspaceToJson() const {
-  json guideFallback, localFallback;
   return {{"version", kWorkspaceVersion},
           {"view", viewStateToJson(currentView())},
           {"explore", exploreWorkspaceJson(exploration)},
           {"volumeSettings", volumeStudySettingsToJson(volumeSettings)},
           {"tracing", tracingLayerToJson(tracingLayer)},
-          {"guide", keptOr(savedGuide, guideFallback, defaultGuideJson)},
-          {"local", keptOr(savedLocal, localFallback, defaultLocalJson)}};
+          {"guide", keptValue(savedGuide, defaultGuideJson)},
+          {"local", keptValue(savedLocal, defaultLocalJson)}};
+}
+
+WorkspaceText App::workspaceText() const {
+  return pelk::workspaceText(currentView(), exploration, volumeSettings, tracingLayer, savedGuide,
+                             savedLocal);
 }
 
 std::string App::workspaceSnapshot() const {
-  const json guide = savedGuide.is_null() ? defaultGuideJson() : savedGuide;
-  auto member = [&](const char* key) { return guide.value(key, json()); };
+  // The guide's read members only: the frame never copies what it keeps.
+  const json fallback = savedGuide.text ? json() : defaultGuideJson();
+  const json& guide = savedGuide.text ? savedGuide.members : fallback;
+  auto member = [&](const char* key) {
+    return guide.is_object() ? guide.value(key, json()) : json();
+  };
   const json snapshot = {
       {"view", viewStateToJson(currentView())},
       {"study", explorationToJson(exploration)},
@@ -146,14 +146,19 @@ void App::applyWorkspace(WorkspaceState& state) {
   exploration = std::move(state.explore);
   exploration.roomHeight = clampSliceHeight(exploration.roomHeight, project.surfaceHeight);
   clearComparisonCaptures();
+  // Only a workspace that brings results restores studies; a new project has none to speak of.
+  const ExplorationState& e = exploration;
+  const bool results = e.before || e.after || e.walk || e.placementMap || e.roomsMap ||
+                       !e.uncertainty.empty() || !e.candidateMaps.empty();
   exploration.status =
-      "Restored saved studies. Historical results are retained; rerun after edits.";
+      results ? "Restored saved studies. Historical results are retained; rerun after edits."
+              : kExplorationIdleStatus;
   volumeSettings = state.volumeSettings;
   savedGuide = std::move(state.guide);
   savedLocal = std::move(state.local);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
-  if (savedGuide.empty()) savedGuide = nullptr;
-  if (savedLocal.empty()) savedLocal = nullptr;
+  for (KeptJson* kept : {&savedGuide, &savedLocal})
+    if (kept->text && *kept->text == "{}") *kept = KeptJson{};
 
   workspaceApplied = true;
   tool = 0;
@@ -165,6 +170,8 @@ void App::applyWorkspace(WorkspaceState& state) {
 
 void App::resetProject(Project replacement, bool keepWorkspace) {
   if (renderer.context != nullptr) renderer.resetProjectResources();
+  // The 2D measurements lose their field with the project's resources.
+  convergence.running = fieldScattering.running = false;
   if (!keepWorkspace) tracingLayer = TracingLayer{};
   if (recoveryStore) recoveryStore->removeMarker();  // the next copy writes it again
   if (!keepWorkspace) {
@@ -202,22 +209,45 @@ void App::resetProject(Project replacement, bool keepWorkspace) {
   status = "New project ready.";
 }
 
-bool App::confirmReplaceProject() {
+bool App::confirmReplaceProject(std::function<void()> replace) {
+  return askToSaveThen("Save your current project before starting another?", std::move(replace));
+}
+
+bool App::askToSaveThen(const char* question, std::function<void()> then) {
   commitEdit();
-  if (!modified) return true;
-  const DialogAnswer answer =
-      dialogs.yesNoCancel
-          ? dialogs.yesNoCancel("Pelk", translate("Save your current project before starting another?"))
-          : DialogAnswer::cancel;
-  switch (answer) {
-    case DialogAnswer::cancel:
-      return false;
-    case DialogAnswer::yes:
-      return saveFile(false);
-    case DialogAnswer::no:
-      return true;
+  if (!modified) {
+    then();
+    return true;
   }
-  return false;
+  if (!dialogs.yesNoCancel) {
+    saveQuestion = {true, question, std::move(then)};
+    return false;
+  }
+  switch (dialogs.yesNoCancel("Pelk", translate(question))) {
+    case DialogAnswer::cancel: return false;
+    case DialogAnswer::yes:
+      if (!saveFile(false)) return false;
+      break;
+    case DialogAnswer::no: break;
+  }
+  then();
+  return true;
+}
+
+void App::answerSaveQuestion(DialogAnswer answer) {
+  std::function<void()> then = std::move(saveQuestion.then);
+  saveQuestion = {};
+  if (answer == DialogAnswer::cancel || !then) return;
+  const auto run = [this, then] {
+    try {
+      then();
+    } catch (const std::exception& e) {
+      status = reportError(e.what(), std::source_location::current());
+    }
+  };
+  // Without the desktop's dialog the name is asked in PELK's own window, which goes on after.
+  if (answer == DialogAnswer::yes && !saveFile(false, run)) return;
+  run();
 }
 
 void App::chooseActivity(int32_t activity) {

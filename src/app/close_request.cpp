@@ -11,8 +11,10 @@ namespace pelk {
 
 void cancelExportOnClose(App& app) {
   if (!app.closeRequested || !app.exportRunning) return;
-  // Closing mid-export would leave a broken video.
-  app.exportCancelRequested = true;
+  // Closing mid-export would leave a broken video: the export is cancelled, and the pump asks
+  // to close again once its worker has ended and removed the temporary file.
+  app.videoExporter.cancel();
+  app.closeAfterExport = true;
   app.closeRequested = false;
 }
 

@@ -6,8 +6,8 @@ struct App;
 
 inline constexpr const char* kCloseQuestionPopup = "Save before closing?";
 
-// A close asked for during a video export cancels the export and keeps the window; the user
-// closes again once it has ended. Clears the request.
+// A close asked for during a video export cancels the export and keeps the window until the
+// export has ended; then the request comes again. Clears the request.
 void cancelExportOnClose(App& app);
 // The end of the App's frame when the window was asked to close: a running export is cancelled
 // and the window stays (as cancelExportOnClose); otherwise a pending edit is committed and either the quit is posted or,

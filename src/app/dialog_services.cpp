@@ -5,8 +5,7 @@
 namespace pelk {
 
 DialogServices desktopDialogServices() {
-  return {desktopFileDialog,
-          [](const std::string&, const std::string&) { return DialogAnswer::cancel; }};
+  return {desktopFileDialog, {}};
 }
 
 }  // namespace pelk

@@ -15,12 +15,19 @@ struct DialogServices {
   // A file dialog for the request -> the chosen path, empty when the user cancelled, nothing
   // when no dialog could be shown (the App then asks with its own file browser).
   std::function<std::optional<std::filesystem::path>(const FileDialogRequest&)> fileDialog;
-  // (title, question) -> the user's answer.
+  // (title, question) -> the user's answer; when empty the question is asked in the window.
   std::function<DialogAnswer(const std::string&, const std::string&)> yesNoCancel;
 };
 
-// The desktop's file dialog. The question answers Cancel, which keeps everything as it was,
-// until the window provides its message box.
+// A command that waits for the answer to "save first?" asked in the window: Save runs it once
+// the project is saved, Don't save runs it at once, Cancel drops it.
+struct SaveQuestion {
+  bool asked = false;      // to be opened by the interface in this frame
+  const char* question = "";  // English, translated when shown
+  std::function<void()> then;
+};
+
+// The desktop's file dialog; the save question is asked in the window.
 DialogServices desktopDialogServices();
 
 }  // namespace pelk

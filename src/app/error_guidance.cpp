@@ -25,6 +25,9 @@ constexpr std::string_view kLocalGridGuidance =
 constexpr std::string_view kAntennaFileGuidance =
     "The antenna file is not in a supported form. Correct the file or choose another antenna "
     "file.";
+constexpr std::string_view kUnreadableFileGuidance =
+    "The file could not be read because its contents are incomplete or incorrectly formatted. "
+    "Choose a valid file or an earlier backup.";
 constexpr std::string_view kOutOfMemoryGuidance =
     "PELK ran out of memory. Reduce Grid resolution or use a smaller study, then rebuild.";
 
@@ -176,6 +179,9 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Project write failed.",
      "Saving did not finish. Check free disk space and folder permissions, then try Save As in "
      "another folder."},
+    {"Cannot back up",
+     "PELK could not keep the previous file as its backup (.bak) beside it. Move or rename what "
+     "bears that name, or save under another name."},
     {"Could not replace project file",
      "PELK could not replace the saved file; the previous file was preserved. Close any app using "
      "it or choose another filename with Save As."},
@@ -213,6 +219,9 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Antenna file exceeds 16 MiB or cannot be read",
      "The antenna file is too large or unreadable. Choose a readable antenna file smaller than 16 "
      "MiB."},
+    {"Antenna file holds more data than fits in memory.",
+     "The antenna file holds more data than PELK can read within its memory limit. Choose an "
+     "antenna file that holds only its pattern grid."},
     {"Unsupported antenna format, units or angular coordinates",
      "The antenna file format is not supported. Choose a PELK antenna pattern file with supported "
      "units and angles."},
@@ -246,15 +255,16 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Export frame size changed.",
      "The frame size changed during the export. Keep the window size unchanged and export "
      "again."},
-    {"[json.exception.parse_error",
-     "The file could not be read because its contents are incomplete or incorrectly formatted. "
-     "Choose a valid file or an earlier backup."},
+    {"[json.exception.parse_error", kUnreadableFileGuidance},
     {"[json.exception.type_error",
      "The file contains values in an unsupported format. Choose a compatible file or an earlier "
      "backup."},
     {"[json.exception.out_of_range",
      "The file is missing required data or contains an out-of-range value. Choose a compatible "
      "file or an earlier backup."},
+    // What the file system says of a path that names no readable file (missing, a folder, a
+    // FIFO, a link loop): the file cannot be read, as when it reads as empty input.
+    {"filesystem error: cannot get file size", kUnreadableFileGuidance},
     {"bad allocation", kOutOfMemoryGuidance},
     {"bad_alloc", kOutOfMemoryGuidance},
     {"std::bad_alloc", kOutOfMemoryGuidance},  // the text of this C++ library's bad_alloc
@@ -262,7 +272,7 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "The graphics card could not complete the local field operation. Try a lower Grid "
      "resolution and rebuild. If it repeats, report pelk-diagnostics.txt."},
 };
-static_assert(std::size(kGuidanceTable) == 91);
+static_assert(std::size(kGuidanceTable) == 94);
 
 constexpr uint32_t kMaxGridResolution = 512;
 

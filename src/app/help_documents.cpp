@@ -1,8 +1,8 @@
 #include "app/help_documents.hpp"
 
 #include <array>
-#include <fstream>
-#include <iterator>
+
+#include "platform/safe_file.hpp"
 
 namespace pelk {
 
@@ -23,11 +23,15 @@ const HelpFiles& filesOf(std::int32_t language) {
   return language == 1 ? kEnglishFiles : kFrenchFiles;
 }
 
-// Appends the file's lines; true when it gave at least one.
+// Far beyond any help document; a larger file is not one of ours.
+constexpr std::size_t kMaxDocumentBytes = 8u << 20;
+
+// Appends the file's lines; true when it gave at least one. Only a regular file is read, so a
+// FIFO or a device in the documents' place is passed over, never waited on.
 bool appendLines(std::vector<std::string>& lines, const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const FileBytes read = readRegularFile(file, kMaxDocumentBytes);
+  if (read.failure != ReadFailure::none) return false;
+  const std::string& bytes = read.bytes;
   if (bytes.empty()) return false;
   std::size_t start = 0;
   while (start < bytes.size()) {

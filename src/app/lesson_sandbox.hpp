@@ -7,6 +7,7 @@
 
 #include "model/project.hpp"
 #include "app/view_settings.hpp"
+#include "app/workspace_state.hpp"
 
 namespace pelk {
 
@@ -26,7 +27,7 @@ struct LessonSandbox {
   bool fieldLoop = false;
   float loopStart = 15.0f;
   float loopEnd = 55.0f;
-  nlohmann::json local;  // the combined-field slice and its view flags
+  KeptJson local;  // the combined-field slice and its view flags
   float cameraYaw = 0.75f;
   float cameraPitch = 0.8f;
   float cameraZoom = 20.0f;

@@ -20,7 +20,7 @@ constexpr const char* kBrochureCaptureOption = "--ui-test-brochure11";
 bool drainWindowEvents(ShellSession& session) {
   App& app = *session.app;
   const WindowEvents events = pollWindowEvents();
-  applyWindowInput(app.input, events);
+  applyWindowInput(app.input, session.inputQueue, events);
   for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
   try {
     if (events.fullscreenToggled) setFullscreen(!fullscreenActive);
@@ -73,7 +73,7 @@ void drawInterfaceFrame(ShellSession& session) {
     renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
   }
   if (brochure) app.captureBrochureFrame(scriptFrame);
-  tickExportPending(app);
+  app.tickExport();
   if (session.options.anyExport && scriptFrame == kExportDialogCaptureFrame)
     app.renderer.captureScreenshot(kExportDialogCapture);
   if (shown) {
@@ -81,6 +81,7 @@ void drawInterfaceFrame(ShellSession& session) {
   } else {
     app.renderer.present();
   }
+  releaseFrameGlTextures();
   session.shownFrame = signature;
 }
 
@@ -89,6 +90,7 @@ void releaseInterfaceAndWindow(ShellSession& session) {
   shutdownInterface(session.context, session.interfaceBackend);
   // The App's renderer draws with the window's GL context, so the App goes first.
   session.app.reset();
+  releaseFrameGlTextures();
   mainWindow = nullptr;
   fullscreenActive = false;
   session.context = GlContext{};
@@ -107,7 +109,7 @@ void runMainLoop(ShellSession& session) {
     }
     if (quit) return;
     if (mainWindowOutOfSight(session.context) && !app.closeRequested) {
-      tickExportPending(app);
+      app.tickExport();
       // Any event (a restore, a close, an activation) ends the pause early.
       waitForWindowEvents(kMinimisedPauseMs);
       continue;

@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/window_input.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/instance.hpp"
 #include "render/imgui_renderer.hpp"
@@ -19,6 +20,7 @@ struct ShellSession {
   GlContext context;
   std::unique_ptr<App> app;
   ImguiRenderer interfaceBackend;
+  InputQueue inputQueue;
   // imguiFrameSignature of the picture the window shows; 0 when unknown.
   std::uint64_t shownFrame = 0;
 };

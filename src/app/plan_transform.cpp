@@ -30,6 +30,9 @@ PlanPoint PlanTransform::screenToPlan(glm::vec2 screen) const {
   return (screen - origin - app.planPan) / app.planZoom;
 }
 
+PlanScreen::PlanScreen(const PlanTransform& transform)
+    : origin(transform.origin + transform.app.planPan), scale(transform.app.planZoom) {}
+
 PlanView planViewOf(const App& app) { return {app.planZoom, app.planPan}; }
 
 bool applyPlanView(App& app, const PlanView& view) {

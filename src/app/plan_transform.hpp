@@ -36,6 +36,17 @@ struct PlanTransform {
   PlanPoint screenToPlan(glm::vec2 screen) const;
 };
 
+// A plan-to-screen mapping fixed for one drawing: screen = origin + scale x plan point. From a
+// PlanTransform it takes the App's zoom and pan as they stand.
+struct PlanScreen {
+  glm::vec2 origin{0.0f, 0.0f};
+  float scale = 1.0f;  // px per m
+  PlanScreen() = default;
+  PlanScreen(glm::vec2 origin, float scale) : origin(origin), scale(scale) {}
+  PlanScreen(const PlanTransform& transform);  // implicit: drawings take either
+  glm::vec2 planToScreen(PlanPoint p) const { return origin + scale * p; }
+};
+
 inline constexpr float kPlanMinCanvasPx = 50.0f;
 inline constexpr float kPlanFitMarginPx = 50.0f;  // 25 px on each side
 inline constexpr float kPlanMinFitScale = 8.0f;

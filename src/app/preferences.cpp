@@ -11,6 +11,7 @@
 #include "app/shell_state.hpp"
 #include "app/skin.hpp"
 #include "i18n/translation.hpp"
+#include "platform/folders.hpp"
 #include "platform/json_input.hpp"
 #include "platform/safe_file.hpp"
 
@@ -21,20 +22,46 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr std::size_t kMaxPreferencesFileBytes = 64u << 20;
-constexpr std::size_t kMaxRememberedSectionKeyBytes = 80;  // shorter keys only
 constexpr std::size_t kMaxLayoutNameBytes = 96;            // shorter names only
+
+json parsePreferences(const std::string& bytes) {
+  JsonInputRules rules;
+  rules.maxDepth = 64;
+  rules.depthMessage = "Preferences nesting is too deep.";
+  rules.maxValueBytes = (64u << 20) + 4 * std::uint64_t(bytes.size());
+  rules.memoryMessage = "Preferences are too large.";
+  return parseJsonInput(bytes, rules);
+}
 
 // The file's value; throws when it cannot be read or parsed.
 json readPreferencesFile(const fs::path& path) {
   const FileBytes file = readRegularFile(path, kMaxPreferencesFileBytes);
   if (file.failure != ReadFailure::none) throw std::runtime_error("Preferences cannot be read.");
-  JsonInputRules rules;
-  rules.maxDepth = 64;
-  rules.depthMessage = "Preferences nesting is too deep.";
-  rules.maxValueBytes = (64u << 20) + 4 * std::uint64_t(file.bytes.size());
-  rules.memoryMessage = "Preferences are too large.";
-  return parseJsonInput(file.bytes, rules);
+  return parsePreferences(file.bytes);
 }
+
+// What a save starts from: the file's object, whose members the program does not know stay in
+// the file. A file there that gives none (one bad token is enough) must not be lost to the save.
+struct PreviousPreferences {
+  json value = json::object();
+  bool unreadable = false;
+};
+
+PreviousPreferences previousPreferences(const fs::path& path) {
+  const FileBytes file = readRegularFile(path, kMaxPreferencesFileBytes);
+  if (file.failure == ReadFailure::cannotOpen) return {};
+  try {
+    if (file.failure == ReadFailure::none) {
+      json value = parsePreferences(file.bytes);
+      if (value.is_object()) return {std::move(value), false};
+    }
+  } catch (const std::exception&) {
+    // Kept aside by the caller.
+  }
+  return {json::object(), true};
+}
+
+fs::path asideName(const fs::path& path) { return path.string() + ".bak"; }
 
 const json* member(const json& value, const char* key) {
   if (!value.is_object()) return nullptr;
@@ -83,6 +110,17 @@ void App::loadPreferences(const fs::path& path) {
   appliedSectionKeys.clear();
   preferencesSaveRequested = false;
   interfaceLanguage = 0;
+  preferencesKeptAside = false;
+  // A file that is there but gives no settings is kept before anything writes a new one.
+  if (previousPreferences(path).unreadable) {
+    try {
+      copyFileSafely(path, asideName(path), kMaxPreferencesFileBytes);
+      preferencesKeptAside = true;
+      status = kPreferencesKeptAside;
+    } catch (const std::exception&) {
+      // The next save tries again before it writes.
+    }
+  }
   try {
     const json value = readPreferencesFile(path);
     if (const json* windows = member(value, "openWindows"); windows && windows->is_object())
@@ -138,13 +176,8 @@ void App::readPreferenceValues(const json& value) {
 bool App::savePreferences() {
   if (preferencesPath.empty()) return true;
   try {
-    json file = json::object();
-    try {
-      json current = readPreferencesFile(preferencesPath);
-      if (current.is_object()) file = std::move(current);
-    } catch (const std::exception&) {
-      // Nothing readable to keep: the file is written anew.
-    }
+    PreviousPreferences previous = previousPreferences(preferencesPath);
+    json& file = previous.value;
     file["language"] = interfaceLanguage == 1 ? "en" : "fr";
     file["skin"] = skinPreferenceName(currentSkin);
     file["sceneInteractionMode"] = moveObjectsMode ? "move" : "camera";
@@ -160,8 +193,13 @@ bool App::savePreferences() {
     file["openWindows"] = windowFlagsJson(*this);
     // A stray byte in a window title must not make every later save fail.
     const std::string text = file.dump(2, ' ', false, json::error_handler_t::replace);
-    if (preferencesPath.has_parent_path()) fs::create_directories(preferencesPath.parent_path());
-    replaceFileSafely(preferencesPath, text);
+    if (preferencesPath.has_parent_path()) createPrivateFolders(preferencesPath.parent_path());
+    const bool keepAside = previous.unreadable && !preferencesKeptAside;
+    replaceFileSafely(preferencesPath, text, {.keepBackup = keepAside, .newFileMode = 0600});
+    if (keepAside) {
+      preferencesKeptAside = true;
+      status = kPreferencesKeptAside;
+    }
     return true;
   } catch (const std::exception&) {
     return false;

@@ -10,6 +10,7 @@ struct App;
 
 // Limits of what the preferences and a workspace layout hold.
 inline constexpr std::size_t kMaxRememberedSections = 4096;
+inline constexpr std::size_t kMaxRememberedSectionKeyBytes = 80;  // shorter keys only
 inline constexpr std::size_t kMaxLayoutTextBytes = 1048576;  // the library's window settings
 inline constexpr std::size_t kMaxWorkspaceLayouts = 8;
 inline constexpr float kDefaultSidebarWidth = 380.0f;
@@ -19,6 +20,11 @@ inline constexpr float kDefaultSidebarWidth = 380.0f;
 nlohmann::json rememberedSectionsJson();
 nlohmann::json windowFlagsJson(App& app);
 void readWindowFlags(App& app, const nlohmann::json& windows);
+
+// The status once a preferences file that could not be read was kept beside, before a new one is
+// written.
+inline constexpr const char* kPreferencesKeptAside =
+    "The preferences file could not be read. It was kept as preferences.json.bak.";
 
 inline constexpr const char* kLayoutTooLarge =
     "This window layout is too large to be saved. Reset the window layout, then save it again.";

@@ -4,6 +4,7 @@
 
 #include "app/top_level_failure.hpp"
 #include "model/project.hpp"
+#include "platform/gl/gl_context.hpp"
 
 namespace pelk {
 
@@ -13,8 +14,7 @@ struct StartupOptions;
 inline constexpr const char* kStartupProjectNotBlank = "Startup project must be blank";
 inline constexpr const char* kWindowTitle = "Pelk";
 inline constexpr int kStartCoverageResolution = 1024;
-inline constexpr const char* kNoDisplayMessage =
-    "No display: PELK needs a window system to show its window.";
+inline constexpr const char* kNoDisplayMessage = kNoWindowSystemMessage;
 inline constexpr const char* kPerUserFolderName = "PELK-1.2";
 
 // Normal mode: the preferences from the user's settings folder and the recovery copies in the

@@ -72,25 +72,53 @@ std::string markerText() {
 
 // Five own copies, then thirty in all; beyond the thirty newest, the copies of another store
 // stay while its process runs.
-void pruneCopies(const RecoveryStore& store) {
-  const std::string own = std::string(kCopyPrefix) + store.instanceId + "-";
+void pruneCopies(const fs::path& folder, const std::string& instanceId) {
+  const std::string own = std::string(kCopyPrefix) + instanceId + "-";
   int ownSeen = 0;
   std::error_code ignored;
-  for (const fs::path& copy : listRecoveryCopies(store.folder))
+  for (const fs::path& copy : listRecoveryCopies(folder))
     if (copy.filename().string().starts_with(own) && ++ownSeen > kOwnCopiesKept)
       fs::remove(copy, ignored);
 
-  const std::vector<fs::path> copies = listRecoveryCopies(store.folder);
+  const std::vector<fs::path> copies = listRecoveryCopies(folder);
   for (std::size_t i = kCopiesKept; i < copies.size(); ++i) {
     const std::string owner = recoveryCopyOwner(copies[i]);
-    if (owner != store.instanceId &&
-        recoveryOwnerRunning(readRecoveryMarker(store.folder / (owner + kMarkerExtension))))
+    if (owner != instanceId &&
+        recoveryOwnerRunning(readRecoveryMarker(folder / (owner + kMarkerExtension))))
       continue;
     fs::remove(copies[i], ignored);
   }
 }
 
+// The marker first, then the copy that `save` writes at the place's path, then the pruning.
+template <typename Save>
+fs::path writeCopyAt(const RecoveryCopyPlace& place, Save&& save) {
+  const fs::path target = place.folder / fmt::format("{}{}-{}{}", kCopyPrefix, place.instanceId,
+                                                     place.number, kCopyExtension);
+  // Replaced in one step: a half-written marker would read as an ended copy, and another copy
+  // of the program could then prune ours.
+  try {
+    replaceFileSafely(place.folder / (place.instanceId + kMarkerExtension), markerText());
+  } catch (const std::exception&) {
+    throw std::runtime_error(kRecoveryMarkerFailed);
+  }
+  save(target);
+  try {
+    pruneCopies(place.folder, place.instanceId);
+  } catch (const std::exception& failure) {
+    // The copy exists: reporting a failed copy would only bring another one at the next check.
+    recordDiagnostics(fmt::format("Recovery copies could not be pruned: {}\n", failure.what()));
+  }
+  return target;
+}
+
 }  // namespace
+
+fs::path writeRecoveryCopy(const RecoveryCopyPlace& place, const Project& project,
+                           const WorkspaceText& workspace) {
+  return writeCopyAt(place,
+                     [&](const fs::path& target) { saveProjectFile(project, target, workspace); });
+}
 
 RecoveryStore::RecoveryStore(fs::path folderPath)
     : folder(std::move(folderPath)), instanceId(newUuid()) {
@@ -99,25 +127,21 @@ RecoveryStore::RecoveryStore(fs::path folderPath)
 
 fs::path RecoveryStore::markerPath() const { return folder / (instanceId + kMarkerExtension); }
 
+RecoveryCopyPlace RecoveryStore::nextCopy() { return {folder, instanceId, ++copyCount}; }
+
 fs::path RecoveryStore::write(const Project& project, const std::string& workspaceText) {
-  const std::int32_t number = ++copyCount;
-  const fs::path target =
-      folder / fmt::format("{}{}-{}{}", kCopyPrefix, instanceId, number, kCopyExtension);
-  // Replaced in one step: a half-written marker would read as an ended copy, and another copy
-  // of the program could then prune ours.
-  try {
-    replaceFileSafely(markerPath(), markerText());
-  } catch (const std::exception&) {
-    throw std::runtime_error(kRecoveryMarkerFailed);
-  }
-  saveProjectFile(project, target, workspaceText);
-  try {
-    pruneCopies(*this);
-  } catch (const std::exception& failure) {
-    // The copy exists: reporting a failed copy would only bring another one at the next check.
-    recordDiagnostics(fmt::format("Recovery copies could not be pruned: {}\n", failure.what()));
-  }
-  return target;
+  const RecoveryCopyPlace place = nextCopy();
+  return writeRecoveryCopy(place, project, checkedWorkspaceText(workspaceText));
+}
+
+fs::path RecoveryStore::write(const Project& project, const WorkspaceText& workspace) {
+  return writeRecoveryCopy(nextCopy(), project, workspace);
+}
+
+fs::path RecoveryStore::writeCopyOf(const fs::path& file) {
+  return writeCopyAt(nextCopy(), [&](const fs::path& target) {
+    copyFileSafely(file, target, kMaxProjectFileBytes);
+  });
 }
 
 void RecoveryStore::removeMarker() const {

@@ -5,9 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "files/project_file.hpp"
 #include "model/project.hpp"
 
 namespace pelk {
+
+// Where one recovery copy goes: its store's folder and identifier, and its number.
+struct RecoveryCopyPlace {
+  std::filesystem::path folder;
+  std::string instanceId;
+  std::int32_t number = 0;
+};
+
+// Writes the store's marker, then the copy "recovery-<id>-<n>.pelk" (without a "workspace"
+// member when the text is empty), then prunes: five own copies, thirty in all, never the copies
+// of a copy that still runs. Returns the copy's path; throws when the marker or the copy cannot
+// be written. A failed pruning leaves the copy written and is only logged. It touches nothing but
+// the folder, so a worker thread may write while the interface goes on.
+std::filesystem::path writeRecoveryCopy(const RecoveryCopyPlace& place, const Project& project,
+                                        const WorkspaceText& workspace);
 
 // Automatic copies of the open project in one folder that every running copy of the program
 // shares. Each store has its own identifier; its marker "<id>.active" names the owning process,
@@ -23,11 +39,14 @@ struct RecoveryStore {
   explicit RecoveryStore(std::filesystem::path folder);
 
   std::filesystem::path markerPath() const;
-  // Writes the marker, then the copy "recovery-<id>-<n>.pelk" (without a "workspace" member when
-  // the text is empty), then prunes: five own copies, thirty in all, never the copies of a copy
-  // that still runs. Returns the copy's path; throws when the marker or the copy cannot be
-  // written. A failed pruning leaves the copy written and is only logged.
+  // The place of the next copy; its number is used up even when that copy is never written.
+  RecoveryCopyPlace nextCopy();
+  // writeRecoveryCopy at the next place.
   std::filesystem::path write(const Project& project, const std::string& workspaceText);
+  std::filesystem::path write(const Project& project, const WorkspaceText& workspace);
+  // A copy holding the file's bytes as they are, as written by writeRecoveryCopy; a file that
+  // is not a regular one of at most the project size limit is refused.
+  std::filesystem::path writeCopyOf(const std::filesystem::path& file);
   // Deletes this store's marker; failures are ignored.
   void removeMarker() const;
   // Deletes every marker of the folder whose process no longer runs.

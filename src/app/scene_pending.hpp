@@ -23,5 +23,9 @@ struct CombinedFieldState {
 };
 CombinedFieldState combinedFieldPending(const App& app);
 
+// In place of the combined-field branch of `App::beginExport` (the slice frozen into the job and
+// its frames): refuses with "Combined-field video export is not available in this build."
+[[noreturn]] void beginCombinedFieldExportPending(App& app);
+
 
 }  // namespace pelk

@@ -8,8 +8,6 @@
 
 namespace pelk {
 
-void tickExportPending(App&) {}
-
 void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {
   const char* option = "";
   switch (run) {

@@ -8,9 +8,6 @@ struct App;
 // Stand-ins for the services the process shell calls whose topics have not arrived yet. Each
 // does the least it honestly can and is replaced by the real call when its topic lands.
 
-// In place of `App::tickExport`: nothing to do until that topic exists.
-void tickExportPending(App& app);
-
 // In place of the one-shot validation runs and the scripted topics' per-frame steps: a test
 // mode refuses with a clear message instead of reporting checks that did not run.
 [[noreturn]] void runOneShotPending(OneShotRun run, App& app, const StartupOptions& options);

@@ -1,6 +1,8 @@
 #include "app/workspace_json.hpp"
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -131,6 +133,25 @@ void checkGuideAndLocal(const json& guide, const json& local) {
           "Invalid local view settings.");
 }
 
+// The kept member `name`: as the project reader captured it, else from its value in the tree;
+// nothing when neither holds it.
+std::optional<KeptJson> keptMember(const json& workspace, JsonCaptures& kept,
+                                   const std::string& name) {
+  KeptJson member;
+  if (const auto captured = kept.find(name); captured != kept.end()) {
+    member.members = std::move(captured->second.value);
+    member.text = std::make_shared<const std::string>(std::move(captured->second.text));
+    return member;
+  }
+  if (!workspace.is_object()) return std::nullopt;
+  const auto value = workspace.find(name);
+  if (value == workspace.end()) return std::nullopt;
+  std::string text = value->dump(-1, ' ', false, json::error_handler_t::strict);
+  member.members = parseJsonInput(text, keptWorkspaceRules(name));
+  member.text = std::make_shared<const std::string>(std::move(text));
+  return member;
+}
+
 void checkSavedRegions(const json& local) {
   const json& domains = json_numbers::requireArray(local.at("domains"));
   require(domains.size() <= kMaxSavedLocalRegions, "Too many saved local regions.");
@@ -252,10 +273,12 @@ WorkspaceView viewStateFromJson(const json& value) {
   return v;
 }
 
-WorkspaceState workspaceFromJson(const json& value) {
+WorkspaceState workspaceFromJson(const json& value, JsonCaptures kept) {
   WorkspaceState state;
   if (value.is_null()) return state;
   validateWorkspaceJson(value);
+  std::optional<KeptJson> guide = keptMember(value, kept, "guide");
+  std::optional<KeptJson> local = keptMember(value, kept, "local");
   requireObject(value);
   const auto version = value.find("version");
   require(version != value.end() && isVersionOne(*version),
@@ -272,16 +295,44 @@ WorkspaceState workspaceFromJson(const json& value) {
   state.volumeSettings = volumeStudySettingsFromJson(value.at("volumeSettings"));
   checkVolumeSettings(state.volumeSettings);
 
-  const json& guide = value.at("guide");
-  const json& local = value.at("local");
-  requireObject(local);
-  checkSavedRegions(local);
-  checkGuideAndLocal(guide, local);
+  // A missing member fails as the library's own error for it.
+  if (!guide) value.at("guide");
+  if (!local) value.at("local");
+  requireObject(local->members);
+  checkSavedRegions(local->members);
+  checkGuideAndLocal(guide->members, local->members);
 
   state.explore = std::move(explore);
-  state.guide = guide;
-  state.local = local;
+  state.guide = std::move(*guide);
+  state.local = std::move(*local);
   return state;
+}
+
+json keptValue(const KeptJson& kept, json (*makeDefault)()) {
+  return kept.text ? json::parse(*kept.text) : makeDefault();
+}
+
+WorkspaceText workspaceText(const WorkspaceView& view, const ExplorationState& explore,
+                            const VolumeStudySettings& volumeSettings, const TracingLayer& tracing,
+                            const KeptJson& guide, const KeptJson& local) {
+  using Text = std::shared_ptr<const std::string>;
+  // Refused before anything is written: a value that is not finite would be written as null,
+  // a text over the limit would make the file impossible to open.
+  auto dumped = [](const json& member) -> Text {
+    validateWorkspaceJson(member, 1);
+    return std::make_shared<const std::string>(
+        member.dump(-1, ' ', false, json::error_handler_t::strict));
+  };
+  auto keptText = [&](const KeptJson& kept, json (*makeDefault)()) -> Text {
+    return kept.text ? kept.text : dumped(makeDefault());
+  };
+  return jsonObjectText({{"version", dumped(kWorkspaceVersion)},
+                         {"view", dumped(viewStateToJson(view))},
+                         {"explore", dumped(exploreWorkspaceJson(explore))},
+                         {"volumeSettings", dumped(volumeStudySettingsToJson(volumeSettings))},
+                         {"tracing", dumped(tracingLayerToJson(tracing))},
+                         {"guide", keptText(guide, defaultGuideJson)},
+                         {"local", keptText(local, defaultLocalJson)}});
 }
 
 json defaultGuideJson() {

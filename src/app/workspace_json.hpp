@@ -2,6 +2,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/workspace_state.hpp"
+#include "files/project_file.hpp"
+#include "platform/json_input.hpp"
 
 namespace pelk {
 
@@ -11,10 +13,21 @@ Viewpoint viewpointFromJson(const nlohmann::json& value);
 nlohmann::json viewStateToJson(const WorkspaceView& view);
 WorkspaceView viewStateFromJson(const nlohmann::json& value);
 
-// The state of a project file's "workspace" member (null: the file has none, the default state).
-// Builds a new record only; throws std::runtime_error with the sentence of the first rule the
-// value breaks, or the JSON library's error for a missing required member or a wrong type.
-WorkspaceState workspaceFromJson(const nlohmann::json& value);
+// The state of a project file's "workspace" member (null: the file has none, the default state),
+// whose members kept as read may come as their texts instead (`kept`, as the project reader
+// takes them). Builds a new record only; throws std::runtime_error with the sentence of the
+// first rule the value breaks, or the JSON library's error for a missing required member or a
+// wrong type.
+WorkspaceState workspaceFromJson(const nlohmann::json& value, JsonCaptures kept = {});
+
+// The compact text of the workspace of these records, as App::workspaceToJson would dump it:
+// the kept members go in as read (their defaults when nothing was read). Refuses with the
+// workspace reader's sentence what that reader would refuse, so that every file opens again.
+WorkspaceText workspaceText(const WorkspaceView& view, const ExplorationState& explore,
+                            const VolumeStudySettings& volumeSettings, const TracingLayer& tracing,
+                            const KeptJson& guide, const KeptJson& local);
+// The kept member's value: its text parsed, or the default when nothing was read.
+nlohmann::json keptValue(const KeptJson& kept, nlohmann::json (*makeDefault)());
 
 // The tour and cutaway rules that both the reader and applying a workspace check.
 bool tourAndCutawayValid(const WorkspaceView& view);

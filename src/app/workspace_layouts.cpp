@@ -61,7 +61,11 @@ bool App::isValidLayout(const json& value) {
   if (sections == value.end() || !sections->is_object() ||
       sections->size() > kMaxRememberedSections)
     return false;
-  return allBooleans(*windows) && allBooleans(*sections);
+  if (!allBooleans(*windows) || !allBooleans(*sections)) return false;
+  // Restored, a longer key would be remembered, saved, and dropped by the next load.
+  for (const auto& [key, open] : sections->items())
+    if (key.size() >= kMaxRememberedSectionKeyBytes) return false;
+  return true;
 }
 
 }  // namespace pelk

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ struct WorkspaceView {
   ViewSettings style;
 };
 
+// A workspace member kept as read (the guide, the saved local regions): its compact text,
+// shared, never copied and written back unchanged, and its top-level members with their small
+// values (arrays and objects within them stand as null) for what the App reads of it.
+struct KeptJson {
+  std::shared_ptr<const std::string> text;  // none: nothing read
+  nlohmann::json members;
+};
+
 // What a project file's "workspace" member holds. The guided field and the saved local regions
 // keep their JSON as read, so opening and saving never drops them.
 struct WorkspaceState {
@@ -59,8 +68,8 @@ struct WorkspaceState {
   WorkspaceView view;
   ExplorationState explore;
   VolumeStudySettings volumeSettings;
-  nlohmann::json guide = nlohmann::json::object();
-  nlohmann::json local = nlohmann::json::object();
+  KeptJson guide;
+  KeptJson local;
 };
 
 // The live local-field display that the workspace view carries.

@@ -11,6 +11,9 @@ constexpr float kMaxAbsorberFraction = 0.4f;
 constexpr float kLnDesignReflection = 23.02585f;  // ln 1e10
 constexpr float kGradedStrength = 6.9029765f;     // c ln 1e10
 constexpr float kTwoPi = 6.2831855f;
+constexpr double kScalarAbsorberFraction = 0.15;  // of the cells per side
+constexpr double kScalarAbsorberEdgeLoss = 0.25;  // per step, for a layer of up to 24 cells
+constexpr double kScalarAbsorberNarrowCells = 24.0;
 
 // Depth into the absorber of width w cells at position s (cells) of an axis of n cells: 1 at the
 // outer edge, 0 from w cells inwards.
@@ -21,6 +24,14 @@ float depth(float s, int32_t n, float w) {
 bool finitePositive(float v) { return std::isfinite(v) && v > 0.0f; }
 
 }  // namespace
+
+double scalarAbsorberLoss(int32_t edgeCells, int32_t cells) {
+  const double width = kScalarAbsorberFraction * double(cells);
+  const double c = std::max(0.0, 1.0 - double(edgeCells) / width);
+  const double edgeLoss =
+      kScalarAbsorberEdgeLoss * std::min(1.0, std::pow(kScalarAbsorberNarrowCells / width, 0.25));
+  return edgeLoss * c * c * c;
+}
 
 std::vector<glm::vec4> pmlDampingProfile(const FieldStudy& study, bool electromagnetic,
                                          float fraction) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/vec4.hpp>
 
+#include <cstdint>
 #include <vector>
 
 #include "field2d/field_study.hpp"
@@ -12,6 +13,12 @@ namespace pelk {
 // convolutional absorber.
 std::vector<glm::vec4> pmlDampingProfile(const FieldStudy& study, bool electromagnetic,
                                          float fraction);
+
+// The scalar wave's own absorber, a sponge: the loss per step of a cell `edgeCells` from the
+// nearest edge of a grid of `cells` per side. It grows as the cube of the depth into the outer
+// 0.15 N cells, to 1/4 at the edge for a layer of up to 24 cells; a wider layer is weaker at its
+// edge (as the fourth root of 24 / width), which keeps its gradient from reflecting.
+double scalarAbsorberLoss(int32_t edgeCells, int32_t cells);
 
 // The convolutional absorber coefficients of every cell.
 std::vector<CpmlCoefficients> cpmlProfile(const FieldStudy& study, float kappaMax, float alphaScale,

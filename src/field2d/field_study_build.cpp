@@ -191,8 +191,6 @@ FieldStudy buildFieldStudy(const Project& project, glm::vec2 regionMin, glm::vec
   study.permittivity.resize(cells);
   study.debyeStrength.resize(cells);
   const double dt = study.dt;
-  // The scalar wave's own absorber: a cubic loss over the outermost min(0.15 N, 24) cells.
-  const double absorberCells = std::min(0.15 * n, 24.0);
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < n; ++i) {
       const size_t k = size_t(j) * n + i;
@@ -200,12 +198,10 @@ FieldStudy buildFieldStudy(const Project& project, glm::vec2 regionMin, glm::vec
       const double eyy = std::max(raster.tensorYY[k], 1.0);
       const double epsilon = std::max(raster.epsilon[k], 1.0);
       const double s = std::max(raster.sigma[k], 0.0) * kInverseEpsilon0Double;
-      double absorber = 0.0;
-      if (!settings.electromagnetic) {
-        const int32_t edge = std::min({i, j, n - 1 - i, n - 1 - j});
-        const double c = std::max(0.0, 1.0 - double(edge) / absorberCells);
-        absorber = 0.25 * c * c * c;
-      }
+      const double absorber =
+          settings.electromagnetic
+              ? 0.0
+              : scalarAbsorberLoss(std::min({i, j, n - 1 - i, n - 1 - j}), n);
       study.permittivity[k] = {float(exx), float(raster.tensorXY[k]), float(eyy), float(s * dt)};
       study.electricCoefficients[k] = {float(1.0 / exx), float(s * dt / exx), float(1.0 / eyy),
                                        float(s * dt / eyy)};

@@ -30,19 +30,13 @@ void forEachThinStructure(const Project& project, const ThinStructureGrid& grid,
     const WallOpeningLayout layout = wallOpeningLayout(project, wall);
     const glm::dvec2 u = layout.direction;
     if (z >= 0.0 && z <= wall.height) {
-      const std::vector<double>& cuts = layout.cutsAlong;
-      auto kindOf = [&](std::size_t i) {
-        return openingKindAt(layout, (cuts[i] + cuts[i + 1]) / 2.0, z);
-      };
-      for (std::size_t start = 0; start + 1 < cuts.size();) {
-        const int kind = kindOf(start);
-        std::size_t end = start + 1;
-        while (end + 1 < cuts.size() && kindOf(end) == kind) ++end;
-        const double t0 = cuts[start], t1 = cuts[end];
-        if (t0 < t1 && (!region || wallSpanOverlapsBox(layout, t0, t1, lowX, lowY, highX, highY)))
-          visit(t1 - t0, std::fabs(u.x) * dx + std::fabs(u.y) * dy);
-        start = end;
-      }
+      forEachOpeningRun(
+          layout.cutsAlong, [&](double along) { return openingKindAt(layout, along, z); },
+          [&](double t0, double t1) {
+            if (t0 < t1 &&
+                (!region || wallSpanOverlapsBox(layout, t0, t1, lowX, lowY, highX, highY)))
+              visit(t1 - t0, std::fabs(u.x) * dx + std::fabs(u.y) * dy);
+          });
     }
     const double normalSpacing = wall.normalSpacing(dx, dy);
     for (const MaterialPolygon& quad : wallMaterialPolygons(project, wall, static_cast<float>(z))) {

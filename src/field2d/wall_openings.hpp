@@ -2,6 +2,7 @@
 #include <glm/vec2.hpp>
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "model/project.hpp"
@@ -32,6 +33,21 @@ WallOpeningLayout wallOpeningLayout(const Project& project, const Wall& wall);
 // The kind at `along` m from end a and `height` m; the first opening that holds the point
 // decides (sill inclusive, top and side edges exclusive).
 int openingKindAt(const WallOpeningLayout& layout, double along, double height);
+
+// Calls visit(first, last) for every run of consecutive intervals of the sorted `cuts` over which
+// kindAt(midpoint of the interval) keeps the kind of the run's first interval; each run starts
+// where the previous one ended.
+template <typename KindAt, typename Visit>
+void forEachOpeningRun(const std::vector<double>& cuts, const KindAt& kindAt, const Visit& visit) {
+  auto kindOf = [&](std::size_t i) { return kindAt((cuts[i] + cuts[i + 1]) / 2.0); };
+  for (std::size_t start = 0; start + 1 < cuts.size();) {
+    const int kind = kindOf(start);
+    std::size_t end = start + 1;
+    while (end + 1 < cuts.size() && kindOf(end) == kind) ++end;
+    visit(cuts[start], cuts[end]);
+    start = end;
+  }
+}
 
 // Whether the wall section between two positions along it, at its full thickness, overlaps the
 // plan rectangle with positive area.

@@ -5,15 +5,10 @@
 
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
+#include "files/workspace_limits.hpp"
 #include "platform/safe_file.hpp"
 
 namespace pelk {
-
-namespace {
-
-constexpr std::string_view kWorkspaceMember = R"(,"workspace":)";
-
-}  // namespace
 
 ProjectDocument readProjectDocument(const std::filesystem::path& path) {
   return readProjectDocument(path, true);
@@ -22,15 +17,18 @@ ProjectDocument readProjectDocument(const std::filesystem::path& path) {
 ProjectDocument readProjectDocument(const std::filesystem::path& path, bool withWorkspace) {
   if (std::filesystem::file_size(path) > kMaxProjectFileBytes)
     throw std::runtime_error("Project file is too large.");
+  ProjectDocument document;
   nlohmann::json doc;
   {
     const FileBytes file = readRegularFile(path, kMaxProjectFileBytes);
     if (file.failure == ReadFailure::tooLarge) throw std::runtime_error("Project file is too large.");
     JsonInputRules rules = projectInputRules(file.bytes.size(), withWorkspace);
     rules.ignoreTrailingText = true;
-    doc = parseJsonInput(file.bytes, rules);
+    rules.capturedIn = "workspace";
+    for (const std::string_view member : kKeptWorkspaceMembers)
+      rules.capturedMembers.emplace_back(member, &keptWorkspaceRules(member));
+    doc = parseJsonInput(file.bytes, rules, withWorkspace ? &document.keptWorkspace : nullptr);
   }
-  ProjectDocument document;
   if (withWorkspace && doc.is_object()) {
     if (const auto it = doc.find("workspace"); it != doc.end()) {
       document.workspace = std::move(*it);
@@ -39,14 +37,26 @@ ProjectDocument readProjectDocument(const std::filesystem::path& path, bool with
   }
   document.project = projectFromJson(doc);
   doc = nullptr;
-  if (rewrittenProjectBytes(document.project, document.workspace) > kMaxProjectFileBytes)
+  if (rewrittenProjectBytes(document.project, document.workspace, document.keptWorkspace) >
+      kMaxProjectFileBytes)
     throw std::runtime_error("Project exceeds the 256 MB save limit.");
   return document;
 }
 
-std::uintmax_t rewrittenProjectBytes(const Project& project, const nlohmann::json& workspace) {
+nlohmann::json wholeWorkspace(const ProjectDocument& document) {
+  nlohmann::json workspace = document.workspace;
+  for (const auto& [name, kept] : document.keptWorkspace)
+    workspace[name] = nlohmann::json::parse(kept.text);
+  return workspace;
+}
+
+std::uintmax_t rewrittenProjectBytes(const Project& project, const nlohmann::json& workspace,
+                                     const JsonCaptures& keptWorkspace) {
   std::uintmax_t bytes = projectToJson(project).size() + kWorkspaceRecordsBytes;
-  if (!workspace.is_null()) bytes += kWorkspaceMember.size() + workspace.dump().size();
+  if (workspace.is_null()) return bytes;
+  bytes += kWorkspaceMemberText.size() + workspace.dump().size();
+  // Each kept member: a comma, its quoted name, a colon and its text as read.
+  for (const auto& [name, kept] : keptWorkspace) bytes += name.size() + 4 + kept.text.size();
   return bytes;
 }
 

@@ -5,14 +5,17 @@
 #include <filesystem>
 
 #include "model/project.hpp"
+#include "platform/json_input.hpp"
 
 namespace pelk {
 
-// A project file read and parsed once: the checked project and its "workspace" member (null when
-// the file has none).
+// A project file read and parsed once: the checked project, its "workspace" member (null when
+// the file has none) without the members kept as read, and those members as captured (their
+// compact texts and what keptWorkspaceRules reads of them).
 struct ProjectDocument {
   Project project;
   nlohmann::json workspace;
+  JsonCaptures keptWorkspace;
 };
 
 // The one reader of project files (loadProjectFile is this without the workspace): the size
@@ -22,10 +25,15 @@ struct ProjectDocument {
 ProjectDocument readProjectDocument(const std::filesystem::path& path);
 ProjectDocument readProjectDocument(const std::filesystem::path& path, bool withWorkspace);
 
-// The size of the file that saving this project with this workspace value would write, with room
-// for the workspace records the application rewrites beside the values it keeps as read. A file
-// that opens must stay within the save limit by this measure.
-std::uintmax_t rewrittenProjectBytes(const Project& project, const nlohmann::json& workspace);
+// The document's "workspace" member whole, its kept members parsed back in; null without one.
+nlohmann::json wholeWorkspace(const ProjectDocument& document);
+
+// The size of the file that saving this project with this workspace value (and these members
+// kept as text) would write, with room for the workspace records the application rewrites
+// beside the values it keeps as read. A file that opens must stay within the save limit by this
+// measure.
+std::uintmax_t rewrittenProjectBytes(const Project& project, const nlohmann::json& workspace,
+                                     const JsonCaptures& keptWorkspace = {});
 inline constexpr std::uintmax_t kWorkspaceRecordsBytes = 65536;
 
 }  // namespace pelk

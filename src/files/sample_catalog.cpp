@@ -2,11 +2,12 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
 #include "files/json_numbers.hpp"
+#include "platform/json_input.hpp"
+#include "platform/safe_file.hpp"
 
 namespace pelk {
 
@@ -19,6 +20,8 @@ constexpr std::array<std::string_view, 12> kSampleModes = {
     "uncertainty", "rooms",     "height", "architecture", "radio-map", "local-volume"};
 
 constexpr size_t kMaxSamples = 200;
+constexpr std::size_t kMaxCatalogueBytes = 16u << 20;
+constexpr int kMaxCatalogueDepth = 64;
 constexpr size_t kMaxSamplePoints = 64;
 constexpr double kMaxSampleCoordinate = 100.0;
 
@@ -26,6 +29,29 @@ bool validFileName(const std::string& name) {
   const std::filesystem::path path(name);
   return !name.empty() && name.find('/') == std::string::npos && path.filename() == path &&
          path.extension() == ".pelk";
+}
+
+// The catalogue's value: a regular file within the size limit (a FIFO is refused, never waited
+// on), parsed within the depth limit, so that copying its entries cannot recurse without end.
+json readCatalogue(const std::filesystem::path& path) {
+  const FileBytes file = readRegularFile(path, kMaxCatalogueBytes);
+  switch (file.failure) {
+    case ReadFailure::none:
+      break;
+    case ReadFailure::tooLarge:
+      throw std::runtime_error("Sample catalogue is too large.");
+    case ReadFailure::cannotRead:
+      throw std::runtime_error("Sample catalogue cannot be read.");
+    case ReadFailure::cannotOpen:
+    case ReadFailure::notRegularFile:
+      throw std::runtime_error("Sample catalogue not found.");
+  }
+  JsonInputRules rules;
+  rules.maxDepth = kMaxCatalogueDepth;
+  rules.depthMessage = "Sample catalogue nesting is too deep.";
+  rules.maxValueBytes = (64u << 20) + 4 * std::uint64_t(file.bytes.size());
+  rules.memoryMessage = "Sample catalogue is too large.";
+  return parseJsonInput(file.bytes, rules);
 }
 
 }  // namespace
@@ -37,9 +63,7 @@ bool isSampleMode(std::string_view mode) {
 }
 
 std::vector<SampleInfo> loadSampleCatalog(const std::filesystem::path& folder) {
-  std::ifstream in(folder / "catalog.json", std::ios::binary);
-  if (!in) throw std::runtime_error("Sample catalogue not found.");
-  const json doc = json::parse(in);
+  const json doc = readCatalogue(folder / "catalog.json");
   if (json_numbers::readInt32(doc.at("version")) != 1)
     throw std::runtime_error("Unsupported sample catalogue.");
 

@@ -2,9 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "platform/safe_file.hpp"
 
 namespace pelk {
 
@@ -59,13 +60,17 @@ struct Line {
   }
 };
 
+// Replaced in one step: a failed save leaves the previous file whole, and a FIFO in the file's
+// place is refused, never waited on.
 void writeLines(const std::filesystem::path& path, const char* header,
                 const std::vector<std::string>& lines, const char* failure) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << header << kLineEnd;
-  for (const std::string& line : lines) out << line << kLineEnd;
-  out.flush();
-  if (!out) throw std::runtime_error(failure);
+  std::string text = std::string(header) + kLineEnd;
+  for (const std::string& line : lines) text += line + kLineEnd;
+  try {
+    replaceFileSafely(path, text);
+  } catch (const std::exception&) {
+    throw std::runtime_error(failure);
+  }
 }
 
 }  // namespace

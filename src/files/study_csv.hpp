@@ -73,8 +73,8 @@ struct FarFieldCuts {
   std::vector<std::array<std::complex<double>, 6>> fields;  // one per direction
 };
 
-// The CSV files, written in place with CR LF line ends; throw "Could not save ..." when the
-// stream fails.
+// The CSV files, with CR LF line ends, replacing the target in one step; throw "Could not
+// save ..." when they cannot be written, and then the target is as it was.
 void writeGridComparisonCsv(const std::filesystem::path& path, const GridComparisonRow& row);
 void writeFarFieldCsv(const std::filesystem::path& path, const FarFieldCuts& cuts);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 namespace pelk {
@@ -21,6 +22,36 @@ void validateWorkspaceJson(const nlohmann::json& value, int depth) {
   } else if (value.is_array()) {
     for (const auto& element : value) validateWorkspaceJson(element, depth + 1);
   }
+}
+
+namespace {
+
+constexpr std::string_view kGuideMembers[] = {"hasArea", "saved",      "low",  "high", "emitter",
+                                              "quality", "resultView", "base", "depth"};
+constexpr std::string_view kLocalMembers[] = {
+    "domains", "regions", "sourceId", "sourceState", "mode",    "component", "side",   "height",
+    "width",   "center",  "layers",   "depth",       "animate", "active",    "visible"};
+
+JsonInputRules keptRules(std::span<const std::string_view> read) {
+  JsonInputRules rules;
+  rules.maxDepth = kMaxWorkspaceDepth - 1;
+  rules.depthMessage = "Workspace nesting exceeds limit.";
+  rules.maxTextBytes = kMaxWorkspaceTextBytes;
+  rules.textMessage = "Workspace text exceeds limit.";
+  // What is built is small: a hostile member of many values is refused like a large file.
+  rules.maxValueBytes = 64ull << 20;
+  rules.memoryMessage = "Project file is too large.";
+  rules.keptMembers.assign(read.begin(), read.end());
+  rules.maxBuiltDepth = 1;
+  return rules;
+}
+
+}  // namespace
+
+const JsonInputRules& keptWorkspaceRules(std::string_view member) {
+  static const JsonInputRules guide = keptRules(kGuideMembers);
+  static const JsonInputRules local = keptRules(kLocalMembers);
+  return member == "guide" ? guide : local;
 }
 
 float clampSliceHeight(float height, float top) {

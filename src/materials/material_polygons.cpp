@@ -207,4 +207,19 @@ std::vector<MaterialPolygon> wallMaterialPolygons(const Project& project, const 
   return polygons;
 }
 
+std::vector<double> wallSectionBreaks(const Project& project, double low, double high) {
+  std::vector<double> breaks{low, high};
+  auto addInside = [&](double z) {
+    if (z > low && z < high) breaks.push_back(z);
+  };
+  for (const Wall& wall : project.walls) addInside(wall.height);
+  for (const Opening& opening : project.openings) {
+    addInside(opening.bottom);
+    addInside(double(opening.bottom) + double(opening.height));
+  }
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  return breaks;
+}
+
 }  // namespace pelk

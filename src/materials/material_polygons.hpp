@@ -30,6 +30,10 @@ struct MaterialPolygon {
 std::vector<MaterialPolygon> wallMaterialPolygons(const Project& project, const Wall& wall,
                                                   float sliceHeight);
 
+// `low`, `high` and every height strictly between them where some wall ends or some opening begins
+// or ends: the heights where the cross-sections of the walls can change. Sorted and distinct.
+std::vector<double> wallSectionBreaks(const Project& project, double low, double high);
+
 // The footprint of a field-enabled object whose vertical span holds `sliceHeight`, with its
 // epsilon and sigma; nothing otherwise. Whether it is a perfect conductor is the caller's to read.
 std::optional<MaterialPolygon> objectMaterialPolygon(const FurnitureObject& object,

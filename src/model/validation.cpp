@@ -20,7 +20,6 @@ constexpr float kOpeningFitTolerance = 1e-4f;
 constexpr size_t kMaxIdBytes = 128;
 constexpr size_t kMaxNoteTextBytes = 240;
 constexpr size_t kMaxReceiverNameBytes = 240;
-constexpr size_t kMaxProjectNameBytes = 120;
 constexpr size_t kMaxLayerReferenceBytes = 160;
 constexpr size_t kMaxWallLayers = 8;
 

@@ -7,6 +7,7 @@ namespace pelk {
 inline constexpr float kCoordinateLimitM = 100.0f;
 inline constexpr float kMinWallLengthM = 0.05f;
 inline constexpr size_t kMaxEmitterNameBytes = 80;
+inline constexpr size_t kMaxProjectNameBytes = 120;
 inline constexpr size_t kMaxElementNameBytes = 240;  // receivers, notes and other named elements
 
 // The single statement of what a valid project is. Checks the rules in a fixed order and throws

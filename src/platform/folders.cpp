@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace pelk {
 std::filesystem::path homeFolder() {
@@ -39,6 +40,12 @@ std::filesystem::path userConfigFolder() {
                                           : homeFolder() / ".config";
 }
 
+std::filesystem::path userCacheFolder() {
+  const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+  return cacheHome && *cacheHome == '/' ? std::filesystem::path(cacheHome)
+                                        : homeFolder() / ".cache";
+}
+
 std::optional<std::filesystem::path> userRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || *runtime != '/') return std::nullopt;
@@ -49,8 +56,20 @@ std::optional<std::filesystem::path> userRuntimeFolder() {
 }
 
 std::filesystem::path emergencyRecoveryFolder() {
-  if (const auto runtime = userRuntimeFolder()) return *runtime / "PELK-1.2-Recovery";
-  return temporaryFolder() / ("PELK-1.2-Recovery-" + std::to_string(::getuid()));
+  constexpr const char* kEmergencyFolderName = "PELK-1.2-Recovery";
+  if (const auto runtime = userRuntimeFolder()) return *runtime / kEmergencyFolderName;
+  return userCacheFolder() / kEmergencyFolderName;
+}
+
+void createPrivateFolders(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) return;
+  if (folder.has_parent_path() && folder.parent_path() != folder)
+    createPrivateFolders(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::filesystem::filesystem_error("cannot create the folder", folder,
+                                            std::error_code(errno, std::generic_category()));
 }
 
 int openPrivateFolder(const std::filesystem::path& folder, const char* failure) {

@@ -13,6 +13,8 @@ std::filesystem::path perUserFolder();
 std::filesystem::path userStateFolder();
 // ${XDG_CONFIG_HOME:-$HOME/.config}: per-user settings.
 std::filesystem::path userConfigFolder();
+// ${XDG_CACHE_HOME:-$HOME/.cache}: per-user files that may be lost.
+std::filesystem::path userCacheFolder();
 // $XDG_RUNTIME_DIR when it names a folder of this user's; nothing otherwise.
 std::optional<std::filesystem::path> userRuntimeFolder();
 // ${TMPDIR:-/tmp}.
@@ -22,9 +24,13 @@ std::filesystem::path executablePath();
 std::filesystem::path executableFolder();
 
 // Where an emergency recovery copy goes when the user's recovery folder cannot take it:
-// "PELK-1.2-Recovery" in the runtime folder, else "PELK-1.2-Recovery-UID" in the temporary
-// folder; never a name another user could take first. Not created here.
+// "PELK-1.2-Recovery" in the runtime folder, else in the cache folder; never in a folder that
+// another user may write, where they could take the name first. Not created here.
 std::filesystem::path emergencyRecoveryFolder();
+
+// Creates `folder` and its missing parents, each new one with mode 0700; folders that exist stay
+// as they are. Throws std::filesystem::filesystem_error when one cannot be made.
+void createPrivateFolders(const std::filesystem::path& folder);
 
 // Opens `folder` (created with mode 0700, and its missing parents, when absent) and returns its
 // descriptor, or throws std::runtime_error(failure) unless it is a folder of this user's, not a

@@ -59,19 +59,26 @@ bool copyAll(int from, int to) {
   }
 }
 
-void syncFolder(const std::filesystem::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the rename already happened; a folder that cannot be opened is not fatal
-  ::fsync(fd);
-  ::close(fd);
+// A link is followed only when its owner is the user or the owner of the folder holding it, as
+// the kernel's protected-links rule has it for shared folders: a link another user planted in a
+// folder they do not own must not turn a save into a write of some other file.
+bool mayFollow(const std::filesystem::path& link, uid_t linkOwner) {
+  if (linkOwner == ::geteuid()) return true;
+  const std::filesystem::path folder = link.parent_path().empty() ? "." : link.parent_path();
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && info.st_uid == linkOwner;
 }
 
 // The file that `path` names once its symbolic links are followed; a dangling link names the
 // file it would create, as writing through the link would.
 std::filesystem::path followLinks(std::filesystem::path path) {
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (!mayFollow(path, info.st_uid))
+      throw std::runtime_error(
+          fmt::format("Cannot create {} (the link belongs to another user)", path.string()));
     std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
     const std::filesystem::path link = std::filesystem::read_symlink(path, error);
     if (error) throw fileError("Cannot create", path, error.value());
     path = link.is_absolute() ? link : path.parent_path() / link;
@@ -126,11 +133,22 @@ std::optional<mode_t> previousMode(const std::filesystem::path& path) {
   return info.st_mode & 07777;
 }
 
+// The backup replaces whatever entry has its name, never what a link there points to; only a
+// folder cannot be replaced by a file.
+void requireReplaceableBackup(const std::filesystem::path& target,
+                              const std::filesystem::path& backup) {
+  struct stat info {};
+  if (::lstat(backup.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    throw std::runtime_error(fmt::format("Cannot back up {}: a folder named {} is in the way.",
+                                         target.string(), backup.filename().string()));
+}
+
 // The safe replacement of `target` (links already followed) with what `fill` writes into the new
-// file, which gets `mode` when one is given.
+// file, which gets `mode` when one is given. An `entry` is replaced whatever file it is (a link
+// stays unfollowed), and then `mode` must be given.
 template <typename Fill>
 void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode,
-                 const SafeWriteOptions& options, Fill&& fill);
+                 const SafeWriteOptions& options, Fill&& fill, bool entry = false);
 
 // The backup holds the previous file's bytes, copied without holding them all in memory, under
 // the previous file's permissions.
@@ -145,8 +163,9 @@ void writeBackup(const std::filesystem::path& target, std::string_view suffix) {
   std::filesystem::path backup = target;
   backup += std::string(suffix);
   try {
-    replaceWith(followLinks(backup), info.st_mode & 07777, {},
-                [&](int fd) { return copyAll(source, fd); });
+    requireReplaceableBackup(target, backup);
+    replaceWith(backup, info.st_mode & 07777, {}, [&](int fd) { return copyAll(source, fd); },
+                true);
   } catch (...) {
     ::close(source);
     throw;
@@ -156,9 +175,10 @@ void writeBackup(const std::filesystem::path& target, std::string_view suffix) {
 
 template <typename Fill>
 void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode,
-                 const SafeWriteOptions& options, Fill&& fill) {
-  const std::optional<mode_t> previous = previousMode(target);
+                 const SafeWriteOptions& options, Fill&& fill, bool entry) {
+  const std::optional<mode_t> previous = entry ? std::nullopt : previousMode(target);
   if (!mode) mode = previous;
+  if (!mode && options.newFileMode) mode = mode_t(*options.newFileMode);
   removeStaleTemporaries(target);
 
   std::filesystem::path temporary;
@@ -200,6 +220,13 @@ void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode
 
 }  // namespace
 
+void syncFolder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the rename already happened; a folder that cannot be opened is not fatal
+  ::fsync(fd);
+  ::close(fd);
+}
+
 std::filesystem::path temporarySibling(const std::filesystem::path& target, std::string_view id) {
   const std::string suffix = kTemporaryMark + std::string(id);
   std::string name = target.filename().string();
@@ -211,6 +238,35 @@ void replaceFileSafely(const std::filesystem::path& target, std::string_view byt
                        const SafeWriteOptions& options) {
   replaceWith(followLinks(target), std::nullopt, options,
               [&](int fd) { return writeAll(fd, bytes); });
+}
+
+void replaceFileSafely(const std::filesystem::path& target,
+                       std::span<const std::string_view> pieces, const SafeWriteOptions& options) {
+  replaceWith(followLinks(target), std::nullopt, options, [&](int fd) {
+    for (const std::string_view piece : pieces)
+      if (!writeAll(fd, piece)) return false;
+    return true;
+  });
+}
+
+void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target,
+                    std::uintmax_t maxBytes) {
+  const int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (from < 0) throw fileError("Cannot copy", source, errno);
+  struct stat info {};
+  const bool regular = ::fstat(from, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular || std::uintmax_t(info.st_size) > maxBytes) {
+    ::close(from);
+    throw std::runtime_error(fmt::format("Cannot copy {} ({})", source.string(),
+                                         regular ? "too large" : "not a regular file"));
+  }
+  try {
+    replaceWith(followLinks(target), std::nullopt, {}, [&](int fd) { return copyAll(from, fd); });
+  } catch (...) {
+    ::close(from);
+    throw;
+  }
+  ::close(from);
 }
 
 FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -1,5 +1,8 @@
 #pragma once
 #include <filesystem>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +12,8 @@ struct SafeWriteOptions {
   // Keep the previous file as target + backupSuffix before it is replaced.
   bool keepBackup = false;
   std::string_view backupSuffix = ".bak";
+  // The permissions of a file that did not exist before; none: those the creation mask leaves.
+  std::optional<unsigned> newFileMode = std::nullopt;
 };
 
 // Writes bytes to a sibling created exclusively, flushes it to disk, renames it over the target
@@ -16,13 +21,30 @@ struct SafeWriteOptions {
 // removed and std::runtime_error says what failed, its message starting with the step: "Cannot
 // create", "Cannot write", "Cannot flush", "Cannot close" or "Cannot replace".
 //
-// A symbolic link is written through: its final target is replaced and the link stays. Only a
+// A symbolic link is written through: its final target is replaced and the link stays; a link
+// owned neither by the user nor by the owner of its folder is refused as "Cannot create". Only a
 // regular file is replaced (anything else is refused as "Cannot create"), and the new file and the
-// backup take the previous file's permissions. Temporary siblings of the same target that an
-// earlier run of this program left behind (our name pattern, our user, older than this process)
-// are removed first.
+// backup take the previous file's permissions. The backup replaces whatever entry has its name
+// (a link there is replaced, never followed); a folder of that name is refused as "Cannot back
+// up". Temporary siblings of the same target that an earlier run of this program left behind
+// (our name pattern, our user, older than this process) are removed first.
 void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
                        const SafeWriteOptions& options = {});
+
+// Flushes a folder's entries (a rename into it) to the disk; a folder that cannot be opened is
+// left as it is.
+void syncFolder(const std::filesystem::path& folder);
+
+// replaceFileSafely of the pieces written one after the other, never joined in memory.
+void replaceFileSafely(const std::filesystem::path& target,
+                       std::span<const std::string_view> pieces,
+                       const SafeWriteOptions& options = {});
+
+// replaceFileSafely of target with the bytes of the regular file `source` (at most maxBytes),
+// copied without holding them all in memory. A source that cannot be copied is refused as
+// "Cannot copy".
+void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target,
+                    std::uintmax_t maxBytes);
 
 // The temporary sibling's name for `target`: target + ".tmp-" + `id`, with the file name cut (at
 // a character boundary) so that the whole name stays within the 255-byte limit of a name.

@@ -33,7 +33,8 @@ json readBounded(const std::filesystem::path& path) {
   rules.maxDepth = kMaxAntennaJsonDepth;
   rules.depthMessage = "Antenna JSON nesting is too deep";
   rules.maxValueBytes = kMaxValueBytes + 4 * file.bytes.size();
-  rules.memoryMessage = "Antenna file exceeds 16 MiB or cannot be read";
+  // Within the size limit, only values far beyond a pattern's take this much.
+  rules.memoryMessage = "Antenna file holds more data than fits in memory.";
   rules.keptMembers.assign(std::begin(kReadMembers), std::end(kReadMembers));
   return parseJsonInput(file.bytes, rules);
 }

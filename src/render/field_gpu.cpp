@@ -98,26 +98,35 @@ bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 pl
   const FieldRegion region = fieldStudyRegion(project, planMin, planMax, settings);
   const uint64_t hash = fieldStudyHash(project, region.min, region.max, settings);
   if (configured && hash == configurationHash) return false;
-  createShaders();
-  study = buildFieldStudy(project, region.min, region.max, settings);
-  const int32_t n = study.cells;
-  if (!scalarField[0] || scalarField[0].width != n) {
-    scalarField = {};
-    scalarCoefficients = {};
-    colour = {};
-    electromagneticState = {};
-    gradedAbsorber = {};
-    tensorWork = {};
-    diagnostics = {};
-    scalarField = {fieldTexture(n, GlFormat::rg32f), fieldTexture(n, GlFormat::rg32f)};
-    scalarCoefficients = fieldTexture(n, GlFormat::rg32f);
-    colour = fieldTexture(n, GlFormat::rgba32f);
-    clearGlTexture(colour);
+  try {
+    createShaders();
+    study = buildFieldStudy(project, region.min, region.max, settings);
+    const int32_t n = study.cells;
+    if (!scalarField[0] || scalarField[0].width != n) {
+      scalarField = {};
+      scalarCoefficients = {};
+      colour = {};
+      electromagneticState = {};
+      gradedAbsorber = {};
+      tensorWork = {};
+      diagnostics = {};
+      scalarField = {fieldTexture(n, GlFormat::rg32f), fieldTexture(n, GlFormat::rg32f)};
+      scalarCoefficients = fieldTexture(n, GlFormat::rg32f);
+      colour = fieldTexture(n, GlFormat::rgba32f);
+      clearGlTexture(colour);
+    }
+    uploadGlTexture(scalarCoefficients, study.scalarCoefficients.data());
+    checkFieldGpu(takeGlError());
+    electromagnetic = settings.electromagnetic;
+    if (electromagnetic) configureElectromagnetic();
+  } catch (...) {
+    // Part of the state may belong to the new study: nothing may run on it, and the next call
+    // rebuilds whatever it is given.
+    configured = false;
+    configurationHash = 0;
+    coloured.reset();
+    throw;
   }
-  uploadGlTexture(scalarCoefficients, study.scalarCoefficients.data());
-  checkFieldGpu(takeGlError());
-  electromagnetic = settings.electromagnetic;
-  if (electromagnetic) configureElectromagnetic();
   configurationHash = hash;
   configured = true;
   reset();

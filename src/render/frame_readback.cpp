@@ -40,6 +40,12 @@ std::vector<std::uint8_t> Renderer::readExportFrame(const GlTexture& texture) {
   return bgraFromRgba(rgba);
 }
 
+void Renderer::drawExportOverlay(const ImDrawData& data, const GlFramebuffer& target) {
+  if (!exportOverlay.program) initializeImguiPipeline(exportOverlay);
+  renderImguiDrawData(exportOverlay, data, target);
+  check("Draw export captions");
+}
+
 void Renderer::ensureExportTarget(int width, int height) {
   if (exportTexture && exportTexture.width == width && exportTexture.height == height) return;
   createColourTarget(*this, width, height, exportTexture, exportTarget, "Create export texture",

@@ -57,7 +57,11 @@ void initializeImguiRenderer(ImguiRenderer& renderer) {
   ImGuiIO& io = ImGui::GetIO();
   io.BackendRendererName = "pelk_gl";
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  initializeImguiPipeline(renderer);
+  uploadImguiFontAtlas(renderer);
+}
 
+void initializeImguiPipeline(ImguiRenderer& renderer) {
   const std::vector<std::uint8_t> vs = loadEmbeddedShader("shaders/imgui.glsl", "VS", "vs_4_0");
   const std::vector<std::uint8_t> ps = loadEmbeddedShader("shaders/imgui.glsl", "PS", "ps_4_0");
   const GlShaderCode stages[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
@@ -65,8 +69,6 @@ void initializeImguiRenderer(ImguiRenderer& renderer) {
   renderer.input = createGlVertexArray(kImguiAttributes);
   renderer.projection = createGlBuffer(sizeof(float) * 16);
   renderer.sampler = createGlLinearClampSampler();
-
-  uploadImguiFontAtlas(renderer);
 }
 
 void uploadImguiFontAtlas(ImguiRenderer& renderer) {
@@ -124,6 +126,7 @@ void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data) {
 }
 
 ImTextureID imguiTextureId(const GlTexture& texture) {
+  holdGlTextureForFrame(texture.handle.name);
   return reinterpret_cast<ImTextureID>(std::uintptr_t(texture.handle.name));
 }
 

@@ -27,6 +27,9 @@ struct ImguiRenderer {
 
 // Needs a current ImGui context and GL context; builds the font atlas texture.
 void initializeImguiRenderer(ImguiRenderer& renderer);
+// The program, buffers and sampler only: a second renderer of draw lists that use the atlas
+// the interface's renderer uploaded.
+void initializeImguiPipeline(ImguiRenderer& renderer);
 void shutdownImguiRenderer(ImguiRenderer& renderer);
 // Uploads the atlas as it is now into a new texture.
 void uploadImguiFontAtlas(ImguiRenderer& renderer);
@@ -43,7 +46,8 @@ std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawDat
 // Sets the backend's pipeline state again; what ImDrawCallback_ResetRenderState asks for.
 void setupImguiRenderState(ImguiRenderer& renderer, const ImDrawData& data);
 
-// The id under which a draw list draws the texture.
+// The id under which a draw list draws the texture; the texture is held until the frame is
+// rendered (holdGlTextureForFrame).
 ImTextureID imguiTextureId(const GlTexture& texture);
 // A draw-list callback (`ImDrawList::AddCallback`): the draws after it sample their texture
 // through the GlSampler its user data points to, until ImDrawCallback_ResetRenderState. The

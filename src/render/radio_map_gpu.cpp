@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <stdexcept>
 
 #include "platform/sysinfo.hpp"
@@ -446,6 +448,22 @@ void stepRadioMapOnGpu(Renderer& r, const Project& project, const RadioMapSettin
 }
 
 }  // namespace
+
+uint64_t radioMapRestingVersion(const RadioMapState& m, const Project& project,
+                                const RadioMapSettings& settings) {
+  const bool failed = !m.status.empty() && !m.preparing;
+  if (m.batchSubmitted || m.preparing || !(m.complete || settings.paused || failed)) return 0;
+  if (projectRadioMapKey(project, settings) != m.buildKey) return 0;
+  uint64_t version = 0xcbf29ce484222325ull;
+  const auto add = [&version](uint64_t value) { version = (version ^ value) * 0x100000001b3ull; };
+  for (const GlTexture* t : {&m.fine.value, &m.fine.flags, &m.coarse.value, &m.coarse.flags})
+    add(glTextureContentVersion(t->handle.name));
+  add(m.resetCount);
+  add(uint64_t(m.cellsDone));
+  add(m.complete);
+  add(std::hash<std::string>{}(m.status));
+  return version != 0 ? version : 1;
+}
 
 void Renderer::startRadioMapKernels() {
   RadioMapState& m = radioMap;

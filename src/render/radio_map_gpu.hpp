@@ -204,6 +204,12 @@ struct RadioMapState {
   std::shared_ptr<RadioMapCpuBuild> cpuBuild;
 };
 
+// A number that changes with everything the map shows of this project and settings (every write
+// of its volumes, a reset, its status), or 0 while the map changes by itself: set up for other
+// contents, building, waiting for a batch or for its kernel.
+uint64_t radioMapRestingVersion(const RadioMapState& map, const Project& project,
+                                const RadioMapSettings& settings);
+
 // The formats of a build: packed when render stage 1 is on (RGBA8 images are core in GL 4.5).
 GlFormat radioMapValueFormat(bool packed);
 bool radioMapTextureMatches(const GlTexture& texture, const RadioMapGrid& grid, GlFormat format);

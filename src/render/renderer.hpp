@@ -15,6 +15,7 @@
 #include "render/coverage_slice.hpp"
 #include "render/field_gpu.hpp"
 #include "render/gpu_profiler.hpp"
+#include "render/imgui_renderer.hpp"
 #include "render/orbit_camera.hpp"
 #include "render/radio_map_gpu.hpp"
 #include "render/scene_render.hpp"
@@ -85,6 +86,8 @@ struct Renderer {
 
   GlTexture exportTexture;
   GlFramebuffer exportTarget;
+  // Draws the captions of video frames: the interface's atlas, a pipeline of its own.
+  ImguiRenderer exportOverlay;
 
   std::uint32_t vertexCapacity = 0;
   std::uint32_t particleCapacity = 0;
@@ -273,7 +276,13 @@ struct Renderer {
   // BGRA pixels with alpha 255, rows from the top.
   std::vector<std::uint8_t> readExportFrame(const GlTexture& texture);
   void ensureExportTarget(int width, int height);
+  // Draws `data` over `target` (no depth) with the export's own interface pipeline.
+  void drawExportOverlay(const ImDrawData& data, const GlFramebuffer& target);
 };
+
+// Draws the renderer's main 2D field as the scene's translucent surface with `display` (which
+// must outlive the scene frame).
+SceneFieldSurface fieldSurfaceOf(Renderer& renderer, const FieldSettings& display);
 
 // Scene target size of a view: at most 2560 x 1440 with the aspect ratio kept, at least 1 x 1.
 void sceneTargetSize(int viewWidth, int viewHeight, int& width, int& height);

@@ -329,4 +329,13 @@ void Renderer::renderScene(const Project& project, const PlanGeometry& plan,
   check("Scene draw passes");
 }
 
+SceneFieldSurface fieldSurfaceOf(Renderer& renderer, const FieldSettings& display) {
+  return [&renderer, &display](const GlBuffer& camera, const GlSampler& sampler, float height) {
+    // Translucent: it takes the depth of what stands in front and hides nothing behind it.
+    applyGlDepth(renderer.particleDepth);
+    applyGlRaster({});
+    renderer.field.drawSurface(camera, sampler, display, height);
+  };
+}
+
 }  // namespace pelk

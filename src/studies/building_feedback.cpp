@@ -90,26 +90,10 @@ json objectElement(const FurnitureObject& object) {
   return element;
 }
 
-// Heights where the cross-section of a wall of height `top` can change.
-std::vector<double> heightBreakpoints(const Project& project, double top) {
-  std::vector<double> heights{0.0, top};
-  auto addInside = [&](double z) {
-    if (z > 0.0 && z < top) heights.push_back(z);
-  };
-  for (const Wall& other : project.walls) addInside(other.height);
-  for (const Opening& o : project.openings) {
-    addInside(o.bottom);
-    addInside(double(o.bottom) + double(o.height));
-  }
-  std::sort(heights.begin(), heights.end());
-  heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
-  return heights;
-}
-
 // Whether the wall overlaps the box; an overlapping wall must lie strictly inside it.
 bool wallInRegion(const Project& project, const Wall& wall, const glm::dvec3& low,
                   const glm::dvec3& high) {
-  const std::vector<double> heights = heightBreakpoints(project, wall.height);
+  const std::vector<double> heights = wallSectionBreaks(project, 0.0, wall.height);
   Extent extent;
   bool overlaps = false;
   for (std::size_t i = 0; i + 1 < heights.size(); ++i) {

@@ -256,6 +256,7 @@ void App::frame() {
   handleCloseRequest(*this);
   popupWidth(kCloseQuestionPopup);
   closeQuestionPopup(*this);
+  saveQuestionPopup(*this);
 }
 
 }  // namespace pelk

@@ -2,11 +2,14 @@
 
 #include <imgui.h>
 
+#include <optional>
+
 #include "app/app.hpp"
 #include "app/close_request.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"
+#include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
 namespace pelk {
@@ -29,6 +32,27 @@ void closeQuestionPopup(App& app) {
   ImGui::SameLine();
   if (ui::Button(translateLabel("Cancel"))) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
+}
+
+void saveQuestionPopup(App& app) {
+  if (app.saveQuestion.asked) {
+    app.saveQuestion.asked = false;
+    ImGui::OpenPopup(kSaveQuestionPopup);
+  }
+  popupWidth(app.saveQuestion.question);
+  if (!ImGui::BeginPopupModal(kSaveQuestionPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+    return;
+  ImGui::TextUnformatted(translate(app.saveQuestion.question));
+  std::optional<DialogAnswer> answer;
+  if (ui::Button(translateLabel("Save"))) answer = DialogAnswer::yes;
+  ImGui::SameLine();
+  if (ui::Button(translateLabel("Don't save"))) answer = DialogAnswer::no;
+  ImGui::SameLine();
+  if (ui::Button(translateLabel("Cancel"))) answer = DialogAnswer::cancel;
+  if (answer) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+  // After the popup has ended: the answer may open the file browser or replace the project.
+  if (answer) app.answerSaveQuestion(*answer);
 }
 
 }  // namespace pelk

@@ -8,4 +8,10 @@ struct App;
 // close, or cancel.
 void closeQuestionPopup(App& app);
 
+inline constexpr const char* kSaveQuestionPopup = "Pelk##save_question";
+
+// Opens the App's pending save question (App::saveQuestion) and draws it until it is answered:
+// Save, Don't save or Cancel.
+void saveQuestionPopup(App& app);
+
 }  // namespace pelk

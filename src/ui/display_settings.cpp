@@ -38,8 +38,6 @@ constexpr const char* kWallModes[] = {"Full height", "Automatic fade", "Automati
                                       "All walls lowered"};
 constexpr const char* kWaveStyles[] = {"Clarity", "Presentation"};
 constexpr const char* kScenePalettes[] = {"Neutral", "Warm", "Cool"};
-constexpr const char* kNotInBuildMeasurements =
-    "The 2D field measurements are not available in this build.";
 constexpr float kNarrowFieldPx = 110.0f;
 constexpr float kMinParticleSliderPx = 80.0f;
 constexpr float kParticleValuePx = 86.0f;
@@ -269,14 +267,12 @@ void fieldSettingsCard(App& app) {
   if (field.configured && s.sourceRadius < 2.0f * std::max(study.dx, study.dy))
     wrappedText(translate("Source is poorly resolved. Increase quality or radius."));
 
-  {
-    ui::Disabled unavailable;
-    for (const char* label :
-         {"Measure selected wall R / T / A", "Measure coherent emitters / closed flux",
-          "Measure all structures / closed flux", "Compare sampled field: 256 / 768"})
-      actionButton(label, ImVec2(-1.0f, 0.0f));
-  }
-  notInBuildTooltip(kNotInBuildMeasurements);
+  const ImVec2 fullWidth(-1.0f, 0.0f);
+  if (actionButton("Measure selected wall R / T / A", fullWidth)) app.beginScattering(false, false);
+  if (actionButton("Measure coherent emitters / closed flux", fullWidth))
+    app.beginScattering(true, false);
+  if (actionButton("Measure all structures / closed flux", fullWidth)) app.beginScattering(true, true);
+  if (actionButton("Compare sampled field: 256 / 768", fullWidth)) app.beginConvergence();
   toggleSwitch("Independent frequency ratios", &s.independentFrequencies);
 
   const bool emitter = app.project.hasEmitter;

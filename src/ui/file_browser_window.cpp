@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPopupId = "###file_browser";
 constexpr std::size_t kNameBufferBytes = 4096;  // a whole path may be typed
-constexpr float kFooterLines = 5.5f;
+constexpr float kFooterLines = 5.5f;  // until the footer has been measured
+constexpr const char* kFooterId = "##entries_footer";
 
 void replaceQuestion(FileBrowser& browser) {
   const std::string name = replaceInvalidUtf8(browser.replaceTarget.filename().string());
@@ -66,11 +67,12 @@ void folderButtons(FileBrowser& browser) {
 // The entries; a click on a folder enters it, on a file puts its name in the field, and a
 // double click on a file accepts it.
 void entryList(FileBrowser& browser) {
-  const float footer = kFooterLines * ImGui::GetFrameHeightWithSpacing();
+  const float height =
+      heightAboveFooter(kFooterId, kFooterLines * ImGui::GetFrameHeightWithSpacing());
   std::optional<fs::path> enter;
   bool accept = false;
   {
-    ui::Child list("##entries", ImVec2(0.0f, -footer), true);
+    ui::Child list("##entries", ImVec2(0.0f, std::max(height, ImGui::GetFrameHeight())), true);
     for (std::size_t i = 0; i < browser.entries.size(); ++i) {
       const FileBrowserEntry& entry = browser.entries[i];
       const ui::IdScope scope{int(i)};
@@ -129,6 +131,7 @@ void App::fileBrowserWindow() {
   } else {
     folderButtons(browser);
     entryList(browser);
+    const float footer = footerStart();
     nameField(browser);
     if (!browser.message.empty()) {
       const char* message = translate(browser.message.c_str());
@@ -143,6 +146,7 @@ void App::fileBrowserWindow() {
     if (actionButton("Cancel") ||
         (!ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(kScancodeEscape, false)))
       cancelFileBrowser(browser);
+    recordFooter(kFooterId, footer);
   }
   if (!browser.open) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();

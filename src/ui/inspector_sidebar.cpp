@@ -77,17 +77,17 @@ void App::projectRow() {
     changed();
   }
   ImGui::SameLine(0.0f, style.ItemSpacing.x);
-  if (squareIconButton("##new_project", 7) && confirmReplaceProject())
-    resetProject(blankProject(), false);
+  if (squareIconButton("##new_project", 7))
+    confirmReplaceProject([this] { resetProject(blankProject(), false); });
   ImGui::SameLine();
   if (squareIconButton("##open_project", 8)) loadFile();
   ImGui::SameLine();
   if (squareIconButton("##save_project", 9)) saveFile(false);
   ImGui::SameLine();
   if (squareIconButton("##more_project", 10)) ImGui::OpenPopup(translateLabel("Project actions"));
-  if (modified) {
+  {
     ui::Disabled dim(true);
-    wrappedText(translate("Unsaved changes"));
+    reservedWrappedText(translate("Unsaved changes"), modified);
   }
   popupWidth("Project actions");
   if (!ImGui::BeginPopup(translateLabel("Project actions"))) return;
@@ -185,8 +185,9 @@ void App::drawingToolsCard() {
     double area = 0.0;
     for (const PlanRoom& room : plan.rooms) area += room.area;
     if (project.imperial) area *= kSquareFeetPerSquareMetre;
-    wrappedText(formatTranslated("%zu rooms  /  %.2f %s", plan.rooms.size(), area,
-                                 translate(project.imperial ? "ft2" : "m2")));
+    wrappedText(formatTranslated(
+        plan.rooms.size() == 1 ? "%zu room  /  %.2f %s" : "%zu rooms  /  %.2f %s",
+        plan.rooms.size(), area, translate(project.imperial ? "ft2" : "m2")));
   } catch (const std::exception&) {
     // A plan that cannot be analysed has no rooms to count; the edit that made it says why.
   }

@@ -202,7 +202,7 @@ void App::experimentsPanel() {
       const bool chosen = ImGui::Selectable(translate(kScenes[i]), activeExperiment == int32_t(i));
       recordItem(kScenes[i], translate(kScenes[i]));
       if (!chosen) continue;
-      if (confirmReplaceProject()) loadExperiment(int32_t(i));
+      confirmReplaceProject([this, i] { loadExperiment(int32_t(i)); });
     }
     ImGui::EndCombo();
   }

@@ -132,12 +132,15 @@ struct ImageKey {
 
 // A digest of everything the scene image shows, or 0 while the image changes by itself (a radio
 // map being built, a field surface, a slice, the live volume, walls fading). A project change
-// shows through its static geometry and through the coverage it updates.
+// shows through its static geometry, through the coverage it updates and through the radio map's
+// key.
 uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRenderInputs& in) {
   const Renderer& r = app.renderer;
-  if (in.view.radioMap || in.field || in.slice || in.liveVolumeView ||
-      wallFadesMoving(r.liveFades))
-    return 0;
+  if (in.field || in.slice || in.liveVolumeView || wallFadesMoving(r.liveFades)) return 0;
+  const uint64_t radioMap =
+      in.view.radioMap ? radioMapRestingVersion(r.radioMap, app.project, in.view.radioMapSettings)
+                       : 0;
+  if (in.view.radioMap && radioMap == 0) return 0;
   SceneFrame frame;
   frame.bounds = r.coverageBounds;
   frame.yaw = r.camera.yaw;
@@ -154,6 +157,7 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
   key.add(r.camera.pan);
   key.add(r.coverageBounds);
   key.add(glTextureContentVersion(r.coverage.powerField.handle.name));
+  key.add(radioMap);
   key.add(in.width);
   key.add(in.height);
   key.add(std::array<bool, 4>{in.showCoverage, in.waveVisualsAllowed, in.animateAllPaths,

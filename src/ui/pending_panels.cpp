@@ -31,9 +31,6 @@ void App::exchangeSliceWindow() { title("Combined field"); }
 void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
 void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); }
 void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldOpen); }
-void App::convergenceWindow() { emptyWindow("Sampled field convergence", convergenceOpen); }
-void App::scatteringWindow() { emptyWindow("Wall scattering measurement", scatteringOpen); }
-void App::exportDialog() { emptyWindow("Export animation", exportWindowOpen); }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}

@@ -297,8 +297,10 @@ void App::placementPanel() {
     if (edited) discardRanking(*this);
     const int candidates = s.installationPoints.empty() ? s.candidateSide * s.candidateSide
                                                         : int(s.installationPoints.size());
-    textTranslated("%u target points | at most %d candidates + current location",
-                   unsigned(s.targetReceiverIds.size() + s.targets.size()), candidates);
+    const std::size_t targets = s.targetReceiverIds.size() + s.targets.size();
+    textTranslated(targets == 1 ? "%u target point | at most %d candidates + current location"
+                                : "%u target points | at most %d candidates + current location",
+                   unsigned(targets), candidates);
     if (iconButton("Find router locations", actionIcon("Find router locations")))
       explorationAction(ExplorationStudy::routerPlacement);
   }

@@ -170,7 +170,7 @@ void App::planView(glm::vec2 size) {
   drawFurnitureHandles(*this, drawList, transform);
 
   const PlanPoint snapped = snapPoint(cursor, tool == kToolWalls);
-  if (planRadioMapAreaPending(*this, drawList, transform, cursor, interactive)) interactive = false;
+  if (planRadioMapArea(drawList, transform, cursor, interactive)) interactive = false;
   planLocalVolumeRegionPending(*this, drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(drawList, transform, cursor, interactive && !exportRunning);

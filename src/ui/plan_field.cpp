@@ -1,5 +1,5 @@
 // What the plan draws of the main 2D field: its grid, its colour image and the averaged energy
-// flow of its diagnostics.
+// flow of its diagnostics, and the contour of the wall scattering measurement.
 #include "app/app.hpp"
 #include "ui/plan_layers.hpp"
 
@@ -7,7 +7,11 @@ namespace pelk {
 
 PlanFieldProducts planFieldProducts(const App& app) {
   PlanFieldProducts products;
-  products.scatteringOpen = app.scatteringOpen;
+  const FieldScatteringState& scattering = app.fieldScattering;
+  products.scatteringOpen = scattering.windowOpen;
+  products.scatteringCoherent = scattering.allEmitters;
+  products.measuredWall = scattering.measuredWall;
+  products.fluxSegments = scattering.fluxSegments;
   const FieldGpu& field = app.renderer.field;
   if (!field.configured) return products;
   const FieldStudy& s = field.study;

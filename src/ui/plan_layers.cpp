@@ -55,7 +55,7 @@ constexpr float kWindowPaneM = 0.012f;
 constexpr float kDoorLeafM = 0.04f;
 
 struct Screen {
-  const PlanTransform& transform;
+  PlanScreen transform;
   ImVec2 operator()(PlanPoint p) const { return toImVec2(transform.planToScreen(p)); }
 };
 
@@ -124,20 +124,12 @@ void grid(const App& app, ImDrawList* drawList, const PlanTransform& transform,
 
 void furniture(const App& app, ImDrawList* drawList, const Screen& screen, LabelLayer& labels,
                const std::string& selectedId) {
-  const std::vector<FurnitureObject>& objects = app.project.furniture;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    const FurnitureObject& object = objects[i];
-    const std::array<PlanPoint, 4> corners = footprint(object);
-    ImVec2 points[4];
-    for (int k = 0; k < 4; ++k) points[k] = screen(corners[k]);
-    drawList->AddConvexPolyFilled(points, 4, kFurnitureFill);
-    const bool selected = int32_t(i) == app.selectedFurniture && !app.viewSettings.clean;
-    drawList->AddPolyline(points, 4, selected ? kSelectedFurniture : kFurnitureOutline,
-                          ImDrawFlags_Closed, selected ? 3.0f : 1.0f);
-    if (app.showFurnitureLabels) {
-      labels.add(offset(screen(object.pos), 5.0f, 5.0f), kFurnitureLabel, object.name,
-                 object.id == selectedId ? kLabelPrioritySelected : kLabelPriorityPlain);
-    }
+  drawFurnitureFootprints(drawList, app.project, screen.transform,
+                          app.viewSettings.clean ? -1 : app.selectedFurniture);
+  if (!app.showFurnitureLabels) return;
+  for (const FurnitureObject& object : app.project.furniture) {
+    labels.add(furnitureLabelPoint(object, screen.transform), kFurnitureLabel, object.name,
+               object.id == selectedId ? kLabelPrioritySelected : kLabelPriorityPlain);
   }
 }
 
@@ -182,15 +174,6 @@ void energyFlowArrows(const App& app, ImDrawList* drawList, const Screen& screen
   }
 }
 
-void junctionPatches(const App& app, ImDrawList* drawList, const Screen& screen) {
-  std::vector<ImVec2> points;
-  for (const PlanJunction& junction : app.planGeometry.geometry.junctions) {
-    points.clear();
-    for (const PlanPoint& p : junction.polygon) points.push_back(screen(p));
-    drawList->AddConvexPolyFilled(points.data(), int(points.size()), kWallColour);
-  }
-}
-
 std::vector<const Opening*> openingsByCentre(const Project& project, const Wall& wall) {
   std::vector<const Opening*> hosted;
   for (const Opening& o : project.openings)
@@ -198,47 +181,6 @@ std::vector<const Opening*> openingsByCentre(const Project& project, const Wall&
   std::stable_sort(hosted.begin(), hosted.end(),
                    [](const Opening* a, const Opening* b) { return a->center < b->center; });
   return hosted;
-}
-
-void walls(const App& app, ImDrawList* drawList, const Screen& screen) {
-  const Project& project = app.project;
-  for (std::size_t i = 0; i < project.walls.size(); ++i) {
-    const Wall& wall = project.walls[i];
-    const glm::vec2 along = wall.b - wall.a;
-    const float length = length2D(along);
-    const bool selected = int32_t(i) == app.selectedWall && !app.viewSettings.clean;
-    const ImU32 colour = selected ? kSelectedWall : kWallColour;
-    const float thickness = std::max(app.planZoom * wall.thickness, kMinWallPx);
-    auto piece = [&](float from, float to, ImU32 c, float px) {
-      drawList->AddLine(screen(wall.a + along * from), screen(wall.a + along * to), c, px);
-    };
-    float t = 0.0f;
-    for (const Opening* o : openingsByCentre(project, wall)) {
-      const float half = o->width / (2.0f * length);
-      const float s0 = o->center - half;
-      const float s1 = o->center + half;
-      piece(t, s0, colour, thickness);
-      piece(s0, s1, o->window ? kWindowColour : kDoorColour,
-            o->open ? kOpenOpeningPx : kClosedOpeningPx);
-      if (!o->window && o->open && length >= kMinWallLengthM) {
-        const glm::vec2 u = along / length;
-        const float h = std::max(o->width / 2.0f, 0.0f);
-        const glm::vec2 hinge = wall.a + along * o->center + u * (o->flip ? h : -h);
-        const float side = o->reverseSwing ? -1.0f : 1.0f;
-        const glm::vec2 leafEnd = hinge + side * glm::vec2(-u.y, u.x) * (2.0f * h);
-        drawList->AddLine(screen(hinge), screen(leafEnd), kDoorColour, 2.0f);
-      }
-      t = s1;
-    }
-    piece(t, 1.0f, colour, thickness);
-    if (selected) {
-      drawList->AddCircleFilled(screen(wall.a), 6.0f, colour);
-      drawList->AddCircleFilled(screen(wall.b), 6.0f, colour);
-      // Always metres: the drawn wall is measured, not the unit setting.
-      drawText(drawList, offset(screen(wall.a + along * 0.5f), 8.0f, -20.0f), colour,
-               fmt::sprintf(translate("%.2f m"), length));
-    }
-  }
 }
 
 bool unresolved(const Project& project, const Wall& wall, const ThinStructureGrid& grid,
@@ -341,6 +283,72 @@ void roomLabels(const App& app, const Screen& screen, LabelLayer& labels) {
 
 }  // namespace
 
+void drawFurnitureFootprints(ImDrawList* drawList, const Project& project,
+                             const PlanScreen& transform, int32_t selected) {
+  const Screen screen{transform};
+  for (std::size_t i = 0; i < project.furniture.size(); ++i) {
+    const std::array<PlanPoint, 4> corners = footprint(project.furniture[i]);
+    ImVec2 points[4];
+    for (int k = 0; k < 4; ++k) points[k] = screen(corners[k]);
+    drawList->AddConvexPolyFilled(points, 4, kFurnitureFill);
+    const bool highlighted = int32_t(i) == selected;
+    drawList->AddPolyline(points, 4, highlighted ? kSelectedFurniture : kFurnitureOutline,
+                          ImDrawFlags_Closed, highlighted ? 3.0f : 1.0f);
+  }
+}
+
+ImVec2 furnitureLabelPoint(const FurnitureObject& object, const PlanScreen& transform) {
+  return offset(toImVec2(transform.planToScreen(object.pos)), 5.0f, 5.0f);
+}
+
+void drawPlanStructure(ImDrawList* drawList, const Project& project, const PlanGeometry& plan,
+                       const PlanScreen& transform, int32_t selectedWall) {
+  const Screen screen{transform};
+  std::vector<ImVec2> points;
+  for (const PlanJunction& junction : plan.junctions) {
+    points.clear();
+    for (const PlanPoint& p : junction.polygon) points.push_back(screen(p));
+    drawList->AddConvexPolyFilled(points.data(), int(points.size()), kWallColour);
+  }
+  for (std::size_t i = 0; i < project.walls.size(); ++i) {
+    const Wall& wall = project.walls[i];
+    const glm::vec2 along = wall.b - wall.a;
+    const float length = length2D(along);
+    const bool selected = int32_t(i) == selectedWall;
+    const ImU32 colour = selected ? kSelectedWall : kWallColour;
+    const float thickness = std::max(transform.scale * wall.thickness, kMinWallPx);
+    auto piece = [&](float from, float to, ImU32 c, float px) {
+      drawList->AddLine(screen(wall.a + along * from), screen(wall.a + along * to), c, px);
+    };
+    float t = 0.0f;
+    for (const Opening* o : openingsByCentre(project, wall)) {
+      const float half = o->width / (2.0f * length);
+      const float s0 = o->center - half;
+      const float s1 = o->center + half;
+      piece(t, s0, colour, thickness);
+      piece(s0, s1, o->window ? kWindowColour : kDoorColour,
+            o->open ? kOpenOpeningPx : kClosedOpeningPx);
+      if (!o->window && o->open && length >= kMinWallLengthM) {
+        const glm::vec2 u = along / length;
+        const float h = std::max(o->width / 2.0f, 0.0f);
+        const glm::vec2 hinge = wall.a + along * o->center + u * (o->flip ? h : -h);
+        const float side = o->reverseSwing ? -1.0f : 1.0f;
+        const glm::vec2 leafEnd = hinge + side * glm::vec2(-u.y, u.x) * (2.0f * h);
+        drawList->AddLine(screen(hinge), screen(leafEnd), kDoorColour, 2.0f);
+      }
+      t = s1;
+    }
+    piece(t, 1.0f, colour, thickness);
+    if (selected) {
+      drawList->AddCircleFilled(screen(wall.a), 6.0f, colour);
+      drawList->AddCircleFilled(screen(wall.b), 6.0f, colour);
+      // Always metres: the drawn wall is measured, not the unit setting.
+      drawText(drawList, offset(screen(wall.a + along * 0.5f), 8.0f, -20.0f), colour,
+               fmt::sprintf(translate("%.2f m"), length));
+    }
+  }
+}
+
 void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transform,
                     LabelLayer& labels, const PlanLayerInputs& inputs) {
   const Screen screen{transform};
@@ -353,8 +361,8 @@ void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transfo
   if (app.showFurniture) furniture(app, drawList, screen, labels, selectedId);
   energyFlowArrows(app, drawList, screen, inputs.field);
   if (app.showStructure) {
-    junctionPatches(app, drawList, screen);
-    walls(app, drawList, screen);
+    drawPlanStructure(drawList, app.project, app.planGeometry.geometry, transform,
+                      app.viewSettings.clean ? -1 : app.selectedWall);
   }
   resolutionOverlay(app, drawList, transform, inputs.field);
   scatteringFlux(app, drawList, screen, inputs.field);

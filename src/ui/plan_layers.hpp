@@ -7,6 +7,8 @@
 
 #include "app/plan_transform.hpp"
 #include "field2d/thin_structures.hpp"
+#include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "platform/gl/gl_objects.hpp"
 
 namespace pelk {
@@ -31,8 +33,8 @@ struct PlanFieldProducts {
   std::vector<std::array<float, 8>> fluxSegments;
 };
 
-// The main field's products as the plan draws them this frame; the wall scattering measurement's
-// records stay empty until that study exists.
+// The main field's products as the plan draws them this frame, with the wall scattering
+// measurement's contour.
 PlanFieldProducts planFieldProducts(const App& app);
 
 struct PlanLayerInputs {
@@ -50,6 +52,16 @@ inline glm::vec2 toVec2(ImVec2 v) { return {v.x, v.y}; }
 // into the frame's label layer.
 void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transform,
                     LabelLayer& labels, const PlanLayerInputs& inputs);
+// The furniture footprints, filled and outlined; `selected` (-1: none) outlined in the
+// selection colour.
+void drawFurnitureFootprints(ImDrawList* drawList, const Project& project,
+                             const PlanScreen& transform, int32_t selected);
+// Where a furniture object's name is written: beside its unturned corner.
+ImVec2 furnitureLabelPoint(const FurnitureObject& object, const PlanScreen& transform);
+// The junction patches, then every wall with its windows, doors and open door leaves;
+// `selectedWall` (-1: none) in the selection colour with its end points and length.
+void drawPlanStructure(ImDrawList* drawList, const Project& project, const PlanGeometry& plan,
+                       const PlanScreen& transform, int32_t selectedWall);
 // The resize handles of the selected furniture object, drawn above the labels.
 void drawFurnitureHandles(const App& app, ImDrawList* drawList, const PlanTransform& transform);
 // The tracing image's height on the plan, m: its pixels stay square.

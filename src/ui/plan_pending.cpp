@@ -13,9 +13,6 @@ void drawPlanCombinedFieldPending(App&, ImDrawList*, const PlanTransform&) {}
 
 std::optional<PlanRect> liveLocalGridExtentPending(const App&) { return std::nullopt; }
 
-bool planRadioMapAreaPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool) {
-  return false;
-}
 void planLocalVolumeRegionPending(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool&) {}
 bool guidedAreaGesturePending(const App&) { return false; }
 void planStudyAreaPending(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}

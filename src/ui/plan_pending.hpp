@@ -33,8 +33,6 @@ void drawPlanCombinedFieldPending(App& app, ImDrawList* drawList, const PlanTran
 std::optional<PlanRect> liveLocalGridExtentPending(const App& app);
 
 // The overlays, in the canvas's call order; each draws nothing and takes no mouse.
-bool planRadioMapAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                             PlanPoint cursor, bool interactive);
 void planLocalVolumeRegionPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
                                   PlanPoint cursor, bool& interactive);
 // The guided field's study area being drawn or dragged: never, there is no guided field.

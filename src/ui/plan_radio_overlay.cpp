@@ -69,7 +69,7 @@ bool insideRect(const std::array<float, 4>& rect, PlanPoint p) {
   return p.x >= rect[0] && p.x <= rect[2] && p.y >= rect[1] && p.y <= rect[3];
 }
 
-ImVec2 screenOf(const PlanTransform& transform, PlanPoint p) {
+ImVec2 screenOf(const PlanScreen& transform, PlanPoint p) {
   return toImVec2(transform.planToScreen(p));
 }
 
@@ -103,7 +103,7 @@ WallFrame wallFrame(const Wall& wall, PlanPoint emitter) {
   return f;
 }
 
-void strokeFront(ImDrawList* drawList, const PlanTransform& transform, const Front& front,
+void strokeFront(ImDrawList* drawList, const PlanScreen& transform, const Front& front,
                  int n, const std::array<float, 4>& coverage, float fade, Rgb8 fixed,
                  std::optional<float> freeSpaceDbm) {
   std::optional<ImVec2> previous;
@@ -139,7 +139,7 @@ std::optional<PlanPoint> circlePoint(PlanPoint centre, float radius, float theta
 
 void drawDirectRing(ImDrawList* drawList, const Project& single,
                     const std::array<float, 4>& coverage, float age, const ViewSettings& view,
-                    const PlanTransform& transform) {
+                    const PlanScreen& transform) {
   const Source& source = single.primarySource;
   const float receiverZ = single.currentReceiver.position.z;
   const float r = age * kLightMetresPerNs;
@@ -160,7 +160,7 @@ void drawDirectRing(ImDrawList* drawList, const Project& single,
 }
 
 void drawWallContacts(ImDrawList* drawList, const Project& single, float age, float fade,
-                      const PlanTransform& transform) {
+                      const PlanScreen& transform) {
   for (const WallFrontContact& contact : wallFrontContacts(single, age, false)) {
     const float b = levelBrightness(contact.incidentDbm) * fade * contact.weight;
     const PlanPoint point(contact.x, contact.y);
@@ -173,11 +173,11 @@ void drawWallContacts(ImDrawList* drawList, const Project& single, float age, fl
 }
 
 // The paths from the active emitter to the current receiver, with their rings.
-void drawReceiverPaths(const App& app, ImDrawList* drawList, const Project& single,
+void drawReceiverPaths(const PlanWaveScene& scene, ImDrawList* drawList, const Project& single,
                        const ViewSettings& copy, const std::vector<float>& ages,
-                       const PlanTransform& transform) {
-  const ViewSettings& view = app.viewSettings;
-  const std::vector<RadioPath>& paths = app.receiverPaths;
+                       const PlanScreen& transform) {
+  const ViewSettings& view = scene.view;
+  const std::vector<RadioPath>& paths = scene.paths;
   std::vector<int32_t> listed;
   if (view.inspect) {
     listed = displayedPaths(paths, view);
@@ -194,7 +194,7 @@ void drawReceiverPaths(const App& app, ImDrawList* drawList, const Project& sing
     const RadioPath& path = paths[std::size_t(k)];
     const bool direct = path.index < 0;
     if ((direct && !view.direct) || (!direct && !view.reflected)) continue;
-    const bool selected = k == app.selectedPath;
+    const bool selected = k == scene.selectedPath;
     const ImU32 c = colour(pathColour, selected ? 245 : 70);
     const float width = selected ? 2.5f : 1.0f;
     const ImVec2 from = screenOf(transform, source.pos);
@@ -214,12 +214,12 @@ void drawReceiverPaths(const App& app, ImDrawList* drawList, const Project& sing
       const std::string text = std::to_string(number + 1);
       drawList->AddText(ImVec2(at.x - 3.0f, at.y - 6.0f), kPathNumberText, text.c_str());
     }
-    if (app.allPathTrails || selected) animated.push_back(path);
+    if (scene.allPathTrails || selected) animated.push_back(path);
   }
   if (!copy.visible) return;
-  const bool highlight = view.inspect && app.selectedPath >= 0 &&
-                         std::size_t(app.selectedPath) < paths.size();
-  const int32_t wall = highlight ? paths[std::size_t(app.selectedPath)].index : kNoHighlight;
+  const bool highlight = view.inspect && scene.selectedPath >= 0 &&
+                         std::size_t(scene.selectedPath) < paths.size();
+  const int32_t wall = highlight ? paths[std::size_t(scene.selectedPath)].index : kNoHighlight;
   for (float age : ages) {
     drawPlanPulseRings(drawList, single, animated, age, transform, view.trailNs, copy.colorIndex,
                        view.direct, view.reflected, wall);
@@ -235,10 +235,10 @@ void addName(ImDrawList* drawList, LabelLayer* labels, ImVec2 at, ImU32 c,
   }
 }
 
-void drawMarkers(const App& app, ImDrawList* drawList, const PlanTransform& transform,
+void drawMarkers(const PlanWaveScene& scene, ImDrawList* drawList, const PlanScreen& transform,
                  LabelLayer* labels) {
-  const Project& project = app.project;
-  const ViewSettings& view = app.viewSettings;
+  const Project& project = scene.project;
+  const ViewSettings& view = scene.view;
   for (int32_t i = 0; i < project.emitterCount(); ++i) {
     const Source& e = project.emitter(i);
     const bool active = i == project.activeEmitter;
@@ -281,7 +281,7 @@ float levelBrightness(float dbm) {
 
 void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
                          const std::array<float, 4>& coverage, float ageNs,
-                         const ViewSettings& view, const PlanTransform& transform) {
+                         const ViewSettings& view, const PlanScreen& transform) {
   if (!view.visible || !(ageNs > 0.0f)) return;
   const Source& source = single.primarySource;
   const PlanPoint emitter = source.pos;
@@ -294,7 +294,7 @@ void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
   const int32_t wallCount = int32_t(single.walls.size());
   const int density = std::clamp(view.density, 1, 3);
   const int perCircumference =
-      int(std::min(100000.0f, transform.app.planZoom * kTwoPi * e / 3.0f));
+      int(std::min(100000.0f, transform.scale * kTwoPi * e / 3.0f));
   const int budget = std::min(std::max(12000 / std::max(1, wallCount), 180), 720 * density);
   const int n = std::clamp(perCircumference, 180, budget);
   const int32_t reflectors = view.reflected && single.reflections
@@ -376,7 +376,7 @@ void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
   }
 }
 
-void drawPulseRingMarkers(ImDrawList* drawList, const PlanTransform& transform,
+void drawPulseRingMarkers(ImDrawList* drawList, const PlanScreen& transform,
                           const std::vector<PulseRingMarker>& rings, int32_t colourIndex,
                           bool showDirect, bool showReflected, int32_t highlightedWall) {
   for (auto ring = rings.rbegin(); ring != rings.rend(); ++ring) {
@@ -393,7 +393,7 @@ void drawPulseRingMarkers(ImDrawList* drawList, const PlanTransform& transform,
   }
 }
 
-void drawRayParticles(ImDrawList* drawList, const PlanTransform& transform,
+void drawRayParticles(ImDrawList* drawList, const PlanScreen& transform,
                       const std::vector<RayParticle>& particles, int32_t colourIndex,
                       float fade) {
   for (const RayParticle& particle : particles) {
@@ -409,7 +409,7 @@ void drawRayParticles(ImDrawList* drawList, const PlanTransform& transform,
 
 void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
                         const std::vector<RadioPath>& paths, float ageNs,
-                        const PlanTransform& transform, float trailNs, int32_t colourIndex,
+                        const PlanScreen& transform, float trailNs, int32_t colourIndex,
                         bool showDirect, bool showReflected, int32_t highlightedWall) {
   drawPulseRingMarkers(drawList, transform, pulseRings(single, paths, ageNs, trailNs),
                        colourIndex, showDirect, showReflected, highlightedWall);
@@ -417,10 +417,18 @@ void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
 
 void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransform& transform,
                           LabelLayer* labels) {
-  const Project& project = app.project;
-  const ViewSettings& view = app.viewSettings;
-  const std::array<float, 4>& coverage = app.renderer.coverageBounds;
-  const std::vector<float> ages = pulseAges(app.fieldTime, view.pulseIntervalNs);
+  drawPlanWaves(drawList,
+                {app.project, app.viewSettings, app.receiverPaths, app.selectedPath,
+                 app.allPathTrails, app.renderer.coverageBounds, app.fieldTime},
+                transform, labels);
+}
+
+void drawPlanWaves(ImDrawList* drawList, const PlanWaveScene& scene, const PlanScreen& transform,
+                   LabelLayer* labels) {
+  const Project& project = scene.project;
+  const ViewSettings& view = scene.view;
+  const std::array<float, 4>& coverage = scene.bounds;
+  const std::vector<float> ages = pulseAges(scene.timeNs, view.pulseIntervalNs);
   for (int32_t i : transmittingEmitters(project, false)) {
     const Project single = singleEmitterProject(project, i);
     ViewSettings copy = view;
@@ -448,9 +456,9 @@ void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransf
         drawWallContacts(drawList, single, age, copy.fade, transform);
     }
     if (i == project.activeEmitter && project.hasReceiver && !view.clean && !view.field)
-      drawReceiverPaths(app, drawList, single, copy, ages, transform);
+      drawReceiverPaths(scene, drawList, single, copy, ages, transform);
   }
-  drawMarkers(app, drawList, transform, labels);
+  drawMarkers(scene, drawList, transform, labels);
 }
 
 }  // namespace pelk

@@ -20,10 +20,24 @@ struct LabelLayer;
 // that is not a number is no signal.
 float levelBrightness(float dbm);
 
+// What the radio layer of a plan shows: the project and display at one time of the pulses.
+struct PlanWaveScene {
+  const Project& project;
+  const ViewSettings& view;
+  const std::vector<RadioPath>& paths;  // of the active emitter to the current receiver
+  int32_t selectedPath = -1;
+  bool allPathTrails = true;
+  std::array<float, 4> bounds{};  // plan rectangle (min x, min y, max x, max y): the waves' area
+  float timeNs = 0.0f;
+};
+
 // The radio layer of the plan: each shown emitter's pulse (fronts, or particles and the direct
 // ring), the wall contacts, the paths from the active emitter to the receiver with their rings,
 // then the markers of emitters, wave probes and receivers. Names go into the label layer when
 // one is given, else they are drawn directly.
+void drawPlanWaves(ImDrawList* drawList, const PlanWaveScene& scene, const PlanScreen& transform,
+                   LabelLayer* labels);
+// The same for the App's plan canvas at its wave time.
 void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransform& transform,
                           LabelLayer* labels);
 
@@ -33,21 +47,21 @@ void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransf
 // display copy (its fade and colour number).
 void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
                          const std::array<float, 4>& coverage, float ageNs,
-                         const ViewSettings& view, const PlanTransform& transform);
+                         const ViewSettings& view, const PlanScreen& transform);
 
 // The rings trailing a pulse along the animated paths.
 void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
                         const std::vector<RadioPath>& paths, float ageNs,
-                        const PlanTransform& transform, float trailNs, int32_t colourIndex,
+                        const PlanScreen& transform, float trailNs, int32_t colourIndex,
                         bool showDirect, bool showReflected, int32_t highlightedWall);
 
 // How the overlay draws ring markers and particles: rings last to first, a ring of a hidden
 // path type skipped, the others at 0.3 strength while another wall (-2: none) is highlighted;
 // particles as a halo and a core, at `fade` strength. A negative colour number colours by type.
-void drawPulseRingMarkers(ImDrawList* drawList, const PlanTransform& transform,
+void drawPulseRingMarkers(ImDrawList* drawList, const PlanScreen& transform,
                           const std::vector<PulseRingMarker>& rings, int32_t colourIndex,
                           bool showDirect, bool showReflected, int32_t highlightedWall);
-void drawRayParticles(ImDrawList* drawList, const PlanTransform& transform,
+void drawRayParticles(ImDrawList* drawList, const PlanScreen& transform,
                       const std::vector<RayParticle>& particles, int32_t colourIndex,
                       float fade);
 

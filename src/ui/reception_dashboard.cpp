@@ -24,7 +24,8 @@ namespace {
 
 constexpr float kRowHeightPx = 54.0f;
 constexpr float kTableHeaderPx = 30.0f;
-constexpr float kTableMaxHeightPx = 210.0f;
+constexpr float kTableMaxHeightPx = 210.0f;  // unless the window has room for more
+constexpr const char* kRowsFooterId = "##reception_rows_footer";
 constexpr float kMeterHeightPx = 43.0f;
 constexpr float kThinBarPx = 4.0f;
 constexpr float kLossBarPx = 18.0f;
@@ -77,10 +78,12 @@ void receiverCell(App& app, const Receiver& receiver) {
   if (!room.empty()) ImGui::TextDisabled("%s", room.c_str());
 }
 
+// As tall as its rows, at least up to 210 px and further down to the buttons below it.
 void receptionRows(App& app) {
   const int32_t receivers = app.project.receiverCount();
-  const float height =
-      std::min(float(receivers) * kRowHeightPx + kTableHeaderPx, kTableMaxHeightPx);
+  const float room = heightAboveFooter(kRowsFooterId, ImGui::GetFrameHeightWithSpacing());
+  const float height = std::min(float(receivers) * kRowHeightPx + kTableHeaderPx,
+                                std::max(kTableMaxHeightPx, room));
   constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY;
   if (!ImGui::BeginTable("reception_rows", 3, kFlags, ImVec2(0.0f, height))) return;
   ImGui::TableSetupScrollFreeze(0, 1);
@@ -137,7 +140,9 @@ void obstructionList(App& app) {
     if (!searching) wrappedText(translate("No significant direct-path obstruction."));
     return;
   }
-  wrappedTranslated("%zu obstructions affect the direct path", found.size());
+  wrappedTranslated(found.size() == 1 ? "%zu obstruction affects the direct path"
+                                      : "%zu obstructions affect the direct path",
+                    found.size());
   // Copies: a click selects the element, which may change what the list holds.
   const std::vector<ReceiverObstacle> shown(
       found.begin(), found.begin() + std::ptrdiff_t(std::min(found.size(), kShownObstructions)));
@@ -225,12 +230,15 @@ void App::receptionDashboard() {
   const int32_t receivers = project.receiverCount();
   if (int32_t(receptionNext) < receivers) thinProgress(float(receptionNext) / float(receivers));
   receptionRows(*this);
+  const float footer = footerStart();
   if (actionButton("Walk with this receiver")) {
     showExploration(1);
     receptionOpen = false;
   }
   ImGui::SameLine();
   toggleSwitch("Why this signal?", &explainReception);
+  // The explanation below scrolls: the table keeps its place when it opens.
+  recordFooter(kRowsFooterId, footer);
   // An explanation made for another state of the project is being remade.
   if (!explainReception || !explanationCurrent()) return;
   ImGui::Separator();

@@ -37,9 +37,14 @@ void App::recoveryWindow() {
           const auto found = recoveryLabels.find(copy);
           const std::string label = found == recoveryLabels.end() ? std::string() : found->second;
           const ImVec2 labelSize = wrappedTextSize(label, wrap);
+          const ImVec2 rowSize(ImGui::GetContentRegionAvail().x, labelSize.y + 8.0f);
+          // Rows scrolled out of the list only take their room.
+          if (!ImGui::IsRectVisible(rowSize)) {
+            ImGui::Dummy(rowSize);
+            continue;
+          }
           const ImVec2 corner = ImGui::GetCursorScreenPos();
-          const bool clicked =
-              ImGui::Selectable("##restore", false, 0, ImVec2(0.0f, labelSize.y + 8.0f));
+          const bool clicked = ImGui::Selectable("##restore", false, 0, ImVec2(0.0f, rowSize.y));
           recordItem("##restore", label);
           addWrappedText(ImGui::GetWindowDrawList(), ImVec2(corner.x + 4.0f, corner.y + 4.0f),
                          ImGui::GetColorU32(ImGuiCol_Text), label, wrap);

@@ -102,7 +102,10 @@ double mismatchLossDb(const ImpedancePort& port) {
   if (!port.enabled) return 0.0;
   const double ra = port.antennaResistance, rr = port.radioResistance;
   const double xa = port.antennaReactance, xr = port.radioReactance;
-  return -10.0 * std::log10(4.0 * ra * rr / ((ra + rr) * (ra + rr) + (xa + xr) * (xa + xr)));
+  const double loss =
+      -10.0 * std::log10(4.0 * ra * rr / ((ra + rr) * (ra + rr) + (xa + xr) * (xa + xr)));
+  // Never below zero: a matched port reads "0.00 dB", not the rounding's "-0.00 dB".
+  return std::max(0.0, loss);
 }
 
 void App::wallLengthField(const Wall& wall) {

@@ -85,8 +85,9 @@ void routeEditing(App& app) {
   }
   if (iconButton("Sample route", actionIcon("Sample route")))
     app.explorationAction(ExplorationStudy::routeWalk);
-  textTranslated("%u waypoints | %.2f m | real walking seconds", unsigned(s.route.size()),
-                 polylineLength(s.route));
+  textTranslated(s.route.size() == 1 ? "%u waypoint | %.2f m | real walking seconds"
+                                     : "%u waypoints | %.2f m | real walking seconds",
+                 unsigned(s.route.size()), polylineLength(s.route));
 }
 
 // The strongest emitter's name in a box as high as the longest name needs, so that the layout

@@ -77,7 +77,7 @@ inline double masked(const RowPointers& p, int dz, int dy, size_t x, int k) {
 // the cells and corners reach it in z, y, x cell order, so that the result is the scatter's bit
 // for bit. XF, YF and ZF are the shifts (1 or 0) of the cell reached first along x, y and z; xm
 // and xp are the wrapped neighbours along x.
-template <int XF, int YF, int ZF>
+template <bool Identity, int XF, int YF, int ZF>
 inline Edge edgeRows(const RowPointers& p, size_t x, size_t xm, size_t xp) {
   constexpr int ys[2] = {YF, 1 - YF}, zs[2] = {ZF, 1 - ZF}, xs[2] = {XF, 1 - XF};
   const size_t xShift[2] = {x, xm};  // cell x - b0
@@ -119,36 +119,67 @@ inline Edge edgeRows(const RowPointers& p, size_t x, size_t xm, size_t xp) {
       }
     }
 
+  // A constitutive operator keeps constrained edges as identity rows; a loss or dispersion term
+  // has nothing there.
   const Free& f = p.free[1][1][x];
   const Edge& in = p.field[1][1][x];
-  return {f[0] ? sx : in[0], f[1] ? sy : in[1], f[2] ? sz : in[2]};
+  if constexpr (Identity) return {f[0] ? sx : in[0], f[1] ? sy : in[1], f[2] ? sz : in[2]};
+  return {f[0] ? sx : 0.0, f[1] ? sy : 0.0, f[2] ? sz : 0.0};
 }
 
-template <int YF, int ZF>
+template <bool Identity, int YF, int ZF>
 void applyRow(const RowPointers& p, Edge* out, size_t nx) {
-  out[0] = edgeRows<0, YF, ZF>(p, 0, nx - 1, 1);
-  for (size_t x = 1; x + 1 < nx; ++x) out[x] = edgeRows<1, YF, ZF>(p, x, x - 1, x + 1);
-  out[nx - 1] = edgeRows<1, YF, ZF>(p, nx - 1, nx - 2, 0);
+  out[0] = edgeRows<Identity, 0, YF, ZF>(p, 0, nx - 1, 1);
+  for (size_t x = 1; x + 1 < nx; ++x)
+    out[x] = edgeRows<Identity, 1, YF, ZF>(p, x, x - 1, x + 1);
+  out[nx - 1] = edgeRows<Identity, 1, YF, ZF>(p, nx - 1, nx - 2, 0);
 }
 
-[[gnu::target_clones("avx2", "default"), gnu::flatten]] void applyRows(
-    const TensorOperator3D& op, const Edge* field, Edge* out, size_t firstRow, size_t lastRow) {
+template <bool Identity>
+void applyRowsOf(const TensorOperator3D& op, const CellTensor* tensors, const Edge* field,
+                 Edge* out, size_t firstRow, size_t lastRow) {
   const auto& n = op.size;
   const size_t nx = size_t(n[0]);
   for (size_t row = firstRow; row < lastRow; ++row) {
     const auto y = int32_t(row % size_t(n[1])), z = int32_t(row / size_t(n[1]));
     const RowBases r = rowBases(n, y, z);
-    const RowPointers p = rowPointers(field, op.freeEdges.data(), op.tensors.data(), r);
+    const RowPointers p = rowPointers(field, op.freeEdges.data(), tensors, r);
     Edge* o = out + r.base[1][1];
     if (y != 0 && z != 0)
-      applyRow<1, 1>(p, o, nx);
+      applyRow<Identity, 1, 1>(p, o, nx);
     else if (y != 0)
-      applyRow<1, 0>(p, o, nx);
+      applyRow<Identity, 1, 0>(p, o, nx);
     else if (z != 0)
-      applyRow<0, 1>(p, o, nx);
+      applyRow<Identity, 0, 1>(p, o, nx);
     else
-      applyRow<0, 0>(p, o, nx);
+      applyRow<Identity, 0, 0>(p, o, nx);
   }
+}
+
+// `tensors` on the edges of `op`; `identity`: constrained edges copy the field, else they are 0.
+[[gnu::target_clones("avx2", "default"), gnu::flatten]] void applyRows(
+    const TensorOperator3D& op, const CellTensor* tensors, bool identity, const Edge* field,
+    Edge* out, size_t firstRow, size_t lastRow) {
+  if (identity)
+    applyRowsOf<true>(op, tensors, field, out, firstRow, lastRow);
+  else
+    applyRowsOf<false>(op, tensors, field, out, firstRow, lastRow);
+}
+
+// Runs the rows of `op` in blocks over `pool` when one is given.
+void applyAllRows(const TensorOperator3D& op, const std::vector<CellTensor>& tensors,
+                  bool identity, const EdgeField3D& field, EdgeField3D& out, WorkerPool* pool) {
+  if (field.size() != op.tensors.size())
+    throw std::invalid_argument("3D tensor vector count mismatch");
+  out.resize(field.size());
+  const size_t rows = size_t(op.size[1]) * size_t(op.size[2]);
+  auto run = [&](size_t begin, size_t end) {
+    applyRows(op, tensors.data(), identity, field.data(), out.data(), begin, end);
+  };
+  if (pool)
+    pool->parallelFor(rows, kRowGrain, run);
+  else
+    run(0, rows);
 }
 
 // The diagonal of edge rows: the same cells in the same order, each corner adding T_cc / 8.
@@ -313,17 +344,15 @@ TensorOperator3D makeTensorOperator3D(const std::array<int32_t, 3>& size,
 
 void TensorOperator3D::applyInto(const EdgeField3D& field, EdgeField3D& out,
                                  WorkerPool* pool) const {
-  if (field.size() != tensors.size())
-    throw std::invalid_argument("3D tensor vector count mismatch");
-  out.resize(field.size());
-  const size_t rows = size_t(size[1]) * size_t(size[2]);
-  auto run = [&](size_t begin, size_t end) {
-    applyRows(*this, field.data(), out.data(), begin, end);
-  };
-  if (pool)
-    pool->parallelFor(rows, kRowGrain, run);
-  else
-    run(0, rows);
+  applyAllRows(*this, tensors, true, field, out, pool);
+}
+
+void TensorOperator3D::applyTensorsInto(const std::vector<CellTensor>& other,
+                                        const EdgeField3D& field, EdgeField3D& out,
+                                        WorkerPool* pool) const {
+  if (other.size() != tensors.size())
+    throw std::invalid_argument("3D tensor material count mismatch");
+  applyAllRows(*this, other, false, field, out, pool);
 }
 
 EdgeField3D TensorOperator3D::apply(const EdgeField3D& field, WorkerPool* pool) const {

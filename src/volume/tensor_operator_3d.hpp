@@ -36,6 +36,11 @@ struct TensorOperator3D {
   EdgeField3D apply(const EdgeField3D& field, WorkerPool* pool = nullptr) const;
   // The same into `out`, which is resized to the cell count.
   void applyInto(const EdgeField3D& field, EdgeField3D& out, WorkerPool* pool = nullptr) const;
+  // The same corner stencil with another list of per-cell tensors (a loss or dispersion term) on
+  // this operator's free edges, and 0 on its constrained ones. Allocates nothing once `out` has
+  // the cell count.
+  void applyTensorsInto(const std::vector<CellTensor>& other, const EdgeField3D& field,
+                        EdgeField3D& out, WorkerPool* pool = nullptr) const;
 };
 
 // Takes the tensors and the masks over. Throws std::invalid_argument.

@@ -14,6 +14,8 @@ constexpr uint64_t kVolumeVoxelBudget = 56623104;  // 384^3 cells
 constexpr uint32_t kMaxVolumePoles = 8;
 constexpr size_t kMaxVolumeSources = 8;
 constexpr size_t kMaxCompositeWaves = 31;
+// Permittivity tensors below 1 by rounding of a rotation are still accepted.
+constexpr double kMinPermittivityEigenvalue = 0.999999;
 
 // The constitutive record of one cell: its own x, y and z electric edges. 31 four-byte values,
 // the layout the solvers upload.
@@ -49,6 +51,9 @@ struct VolumeIllumination {
   bool closed = false;  // injected through the closed box below, else a sheet wave
   std::array<double, 3> boxLow{};   // cells, whole numbers plus 0.25
   std::array<double, 3> boxHigh{};
+
+  // The smooth turn-on factor at `timeNs`: 0 to 1 over rampCycles carrier cycles.
+  double ramp(double timeNs) const;
 };
 
 enum class VolumeCurrentProfile : int32_t { Gaussian = 0, FiniteBox = 1 };
@@ -107,6 +112,22 @@ struct VolumeGrid {
   // Throws std::runtime_error unless the stored `sigma` (pole -1) or `debye`[pole] edge values
   // are those that the passive tensor list implies. An empty list passes.
   void checkPassiveEdgeCoefficients(const std::vector<CellTensor>& passive, int pole) const;
+
+  // Every rule of one incident wave against this grid; std::runtime_error on the first one
+  // broken. With `checkScatterers`, every material cell must keep clear of the wave's surface.
+  void validateIllumination(const VolumeIllumination& wave, bool checkScatterers) const;
+  // The primary wave with its scatterer check, then every further wave against it.
+  void validateCompositeIllumination() const;
+
+  // Installs per-cell permittivity tensors and derives every edge permittivity from them (and
+  // turns a plain absorber into CPML). The grid is unchanged on a throw.
+  void setPermittivityTensors(std::vector<CellTensor> permittivity);
+  // Installs the conductivity and susceptibility tensor lists (each empty or one per cell) and
+  // derives the edge conductivities and susceptibilities. The grid is unchanged on a throw.
+  void setPassiveTensors(std::vector<CellTensor> conductivityTensors,
+                         std::array<std::vector<CellTensor>, kMaxVolumePoles> susceptibility);
+  // Replaces the local relaxation list; an invalid list leaves the previous one in place.
+  void setLocalRelaxation(std::vector<LocalRelaxationCell> list);
 };
 
 // The effective periodic flag of axis a (all three when `periodic` is set).

@@ -49,4 +49,12 @@ struct VolumeGridPlan {
 // tells the user what to change.
 VolumeGridPlan planVolumeGrid(const VolumeStudySettings& settings);
 
+// The three standard variations of a study box; each returns new settings and leaves the given
+// ones alone. Each side gains 16 cells at the same spacing and absorber width.
+VolumeStudySettings enlargeVolumeBoundary(const VolumeStudySettings& settings);
+// Each face gains 8 absorber cells (16 more cells per axis); interior and spacing stay.
+VolumeStudySettings thickenVolumeAbsorber(const VolumeStudySettings& settings);
+// A box larger by `factor` in (1, 2] at the same spacing and absorber width.
+VolumeStudySettings expandVolumeRegion(const VolumeStudySettings& settings, float factor);
+
 }  // namespace pelk

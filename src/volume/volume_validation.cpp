@@ -1,7 +1,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "volume/illumination_pending.hpp"
 #include "volume/local_relaxation.hpp"
 #include "volume/tensor_operator_3d.hpp"
 #include "volume/volume_constants.hpp"
@@ -15,7 +14,6 @@ constexpr float kMaxAbsorberStrength = 8.0f;
 constexpr float kMaxCpmlKappa = 20.0f;
 constexpr float kMaxCpmlShift = 2.0f;
 constexpr double kCourantSlack = 1.000001;
-constexpr double kTensorEigenvalueFloor = 0.999999;
 constexpr double kEdgePermittivityTolerance = 1e-6;
 constexpr double kOrientationTolerance = 1e-5;
 constexpr uint32_t kAllAxes = 7;
@@ -77,7 +75,7 @@ void validatePermittivityTensors(const VolumeGrid& g) {
     refuse("Rotated 3D materials require CPML for absorbing boundaries");
   const TensorOperator3D op = makeTensorOperator3D(
       g.size, std::vector<CellTensor>(g.tensors), periodicFlags(g), conductorMasks(g));
-  if (op.minEigenvalue < kTensorEigenvalueFloor)
+  if (op.minEigenvalue < kMinPermittivityEigenvalue)
     refuse("3D tensor eigenvalues must be at least one for this CFL bound");
   for (size_t i = 0; i < g.cells.size(); ++i)
     for (int a = 0; a < 3; ++a) {
@@ -108,13 +106,6 @@ void validateSources(const VolumeGrid& g) {
   }
 }
 
-void validateIllumination(const VolumeGrid& g) {
-  if (g.compositeWaves.size() > kMaxCompositeWaves ||
-      (!g.compositeWaves.empty() && !g.illuminationEnabled))
-    refuse("Composite illumination requires one primary wave and at most 31 additional waves");
-  if (g.illuminationEnabled) validateIlluminationPending(g, g.illumination, true);
-}
-
 void validateCells(const VolumeGrid& g) {
   for (const VolumeCellMaterial& cell : g.cells) {
     for (uint32_t k = 0; k < kMaxVolumePoles; ++k)
@@ -143,7 +134,7 @@ void validateVolumeGrid(const VolumeGrid& grid) {
   validateSources(grid);
   if ((grid.periodic || grid.periodicAxes == kAllAxes) && grid.pmlCells != 0)
     refuse("Periodic volume cannot have a PML");
-  validateIllumination(grid);
+  grid.validateCompositeIllumination();
   validateCells(grid);
 }
 

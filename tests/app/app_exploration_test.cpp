@@ -23,6 +23,7 @@ namespace pelk {
 namespace {
 
 constexpr const char* kRunning = "GPU study running. The project remains unchanged.";
+constexpr const char* kRunningOnCpu = "CPU study running. The project remains unchanged.";
 constexpr const char* kCompleted =
     "Completed. Frozen result; rerun after edits. Save the project to keep this result.";
 constexpr const char* kCancelled = "Study cancelled. Previous completed results are retained.";
@@ -345,7 +346,8 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
   EXPECT_EQ(s.studyMaps.size(), 1u);
   EXPECT_EQ(s.studyMaps[0].label, "Living room");
   EXPECT_TRUE(app.fieldDirty);  // the main coverage is computed again from the real project
-  EXPECT_EQ(s.status, kRunning);
+  // The status names the engine that computes the maps.
+  EXPECT_EQ(s.status, app.renderer.computeEngine == ComputeEngine::cpu ? kRunningOnCpu : kRunning);
   EXPECT_FALSE(app.modified);
 
   testing::runStudy(app);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "platform/sysinfo.hpp"
 
 namespace pelk {
 namespace {
@@ -139,6 +141,16 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
        "Invalid camera pan or coverage resolution"},
       {"tracing width", withWorkspace([](json& w) { w["tracing"]["width"] = 0; }),
        "The saved tracing image is invalid."},
+      {"64 levels in a member of the kept guide",
+       withWorkspace([](json& w) {
+         json deep = json::array();
+         for (int i = 1; i < 64; ++i) deep = json::array({deep});
+         w["guide"]["deep"] = deep;
+       }),
+       "Workspace nesting exceeds limit."},
+      {"a kept text over the limit",
+       withWorkspace([](json& w) { w["local"]["note"] = std::string(16777217, 'x'); }),
+       "Workspace text exceeds limit."},
   };
   edit();
   app.projectPath = "mine.pelk";
@@ -162,6 +174,93 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
   { std::ofstream("bad.pelk", std::ios::binary) << "/* plan */" << projectToJson(testing::testPlan()); }
   EXPECT_THROW(app.openWorkspace("bad.pelk"), json::parse_error);
   EXPECT_THROW(app.openWorkspace("missing.pelk"), std::exception);
+}
+
+TEST_F(ProjectCommands, APathThatNamesNoReadableFileGetsTheUnreadableFileGuidance) {
+  ASSERT_EQ(mkfifo("fifo.pelk", 0600), 0);
+  fs::create_directory("folder.pelk");
+  fs::create_symlink("loop-b.pelk", "loop-a.pelk");
+  fs::create_symlink("loop-a.pelk", "loop-b.pelk");
+  const std::string project0 = projectToJson(app.project);
+  for (const char* path : {"fifo.pelk", "folder.pelk", "missing.pelk", "loop-a.pelk"}) {
+    SCOPED_TRACE(path);
+    openPath = path;
+    app.loadFile();
+    EXPECT_EQ(app.status, explainError("[json.exception.parse_error.101] unexpected end of input"));
+    EXPECT_EQ(projectToJson(app.project), project0);
+  }
+}
+
+// What the workspace keeps as read goes back into the file as it was read; the version a save
+// replaces goes to the recovery store as its bytes, whatever they hold.
+TEST_F(ProjectCommands, KeptMembersAndReplacedVersionsAreWrittenAsTheyWere) {
+  app.setRecoveryDirectory("Recovery");
+  json doc = json::parse(projectToJson(testing::testPlan()));
+  doc["workspace"] = App().workspaceToJson();
+  std::string text = doc.dump(1);
+  // Spellings and an order the writer would not give, in both kept members.
+  const std::string guide =
+      R"({"quality":0,"low":[0,0],"high":[0,0],"emitter":0,"resultView":2,"base":0.1,)"
+      R"("depth":0.2,"hasArea":false,"saved":false,"later":[1e5,2E2]})";
+  const std::string local =
+      R"({"zeta":1.50,"domains":[],"regions":[],"sourceId":"","sourceState":"","mode":0,)"
+      R"("component":2,"side":32,"height":1,"width":1,"center":[0,0],"layers":1,"depth":0.4,)"
+      R"("animate":true,"active":false,"visible":false})";
+  text = json::parse(text).dump();
+  for (const auto& [name, value] : {std::pair{"guide", guide}, std::pair{"local", local}}) {
+    const std::string member = std::string("\"") + name + "\":" + doc["workspace"][name].dump();
+    text.replace(text.find(member), member.size(), std::string("\"") + name + "\": " + value);
+  }
+  { std::ofstream("plan.pelk", std::ios::binary) << text; }
+  app.openWorkspace("plan.pelk");
+  edit();
+  ASSERT_TRUE(app.saveFile(false)) << app.status;
+  const std::string saved = fileText("plan.pelk");
+  EXPECT_NE(saved.find("\"guide\":" + guide), std::string::npos);
+  EXPECT_NE(saved.find("\"local\":" + local), std::string::npos);
+  std::vector<fs::path> copies = listRecoveryCopies("Recovery");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(fileText(copies[0]), text);
+
+  // A previous version no reader takes is kept too, without a notice.
+  { std::ofstream("plan.pelk", std::ios::binary) << "not a project"; }
+  edit();
+  ASSERT_TRUE(app.saveFile(false)) << app.status;
+  EXPECT_TRUE(app.recoveryMessage.empty());
+  copies = listRecoveryCopies("Recovery");
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(fileText(copies[0]), "not a project");
+}
+
+// A large value kept as read is held once, as its text: opening, saving and an automatic copy
+// take a few times the file's size at most (the allocator keeps some of what was freed), not
+// the many times a tree of its values and the copies of that tree took.
+TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
+  constexpr std::size_t kFileBytes = 8u << 20;
+  json doc = json::parse(projectToJson(testing::testPlan()));
+  doc["workspace"] = App().workspaceToJson();
+  std::string values = "[";
+  while (values.size() < kFileBytes) values += "0.5,1.5,";
+  values.back() = ']';
+  doc["workspace"]["guide"]["history"] = "@";
+  std::string text = doc.dump();
+  text.replace(text.find("\"@\""), 3, values);
+  { std::ofstream("large.pelk", std::ios::binary) << text; }
+  std::string().swap(values);
+  App large;
+  large.setRecoveryDirectory("Recovery");
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const std::uint64_t before = processMemory().residentBytes;
+  large.openWorkspace("large.pelk");
+  ASSERT_TRUE(large.saveProjectAs("large.pelk")) << large.status;
+  large.modified = true;
+  large.tickRecovery(true);
+  ASSERT_EQ(listRecoveryCopies("Recovery").size(), 2u);  // the replaced version, the automatic copy
+  const std::uint64_t peak = processMemory().peakResidentBytes;
+  EXPECT_LT(peak - before, 4 * text.size()) << (peak - before) / 1048576 << " MiB";
 }
 
 TEST_F(ProjectCommands, TextAfterTheDocumentIsNotExaminedByAnyReader) {

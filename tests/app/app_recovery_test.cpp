@@ -31,6 +31,19 @@ using testing::UiHarness;
 
 constexpr const char* kEndedPid = "4194321";  // above the kernel's largest process id
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The frame's recovery check, then a wait for the copy it handed to its worker, so that each
+// frame ends with its copy written.
+void checkAndWait(App& app) {
+  app.tickRecovery(false);
+  app.collectRecoveryCopy(true);
+}
+
 // An App with a recovery folder of its own, frames of one second of interface time, and the
 // recovery check drawn every frame.
 struct RecoveryTest : ::testing::Test {
@@ -41,7 +54,7 @@ struct RecoveryTest : ::testing::Test {
 
   RecoveryTest() {
     ui.setFrameSeconds(1.0f);
-    ui.draw = [](App& a) { a.tickRecovery(false); };
+    ui.draw = checkAndWait;
     app.setRecoveryDirectory(folder);
     testing::loadTestPlan(app);
   }
@@ -78,7 +91,24 @@ TEST_F(RecoveryTest, AModifiedProjectIsCopiedAfterAMinuteAndAgainOnlyWhenItChang
   EXPECT_EQ(copies(), 3u);
   const ProjectDocument newest = readProjectDocument(listRecoveryCopies(folder)[0]);
   EXPECT_EQ(newest.project.name, "Renamed");
-  EXPECT_EQ(newest.workspace, app.workspaceToJson());
+  EXPECT_EQ(wholeWorkspace(newest), app.workspaceToJson());
+}
+
+TEST_F(RecoveryTest, TheFrameTakesASnapshotAndAWorkerWritesTheCopy) {
+  ui.draw = [](App& a) { a.tickRecovery(false); };
+  app.modified = true;
+  ui.frames(60);  // the check at 60 s
+  ASSERT_TRUE(app.pendingRecoveryCopy);
+  const std::string name = app.project.name;
+  app.project.name = "Changed after the snapshot";
+  app.pendingRecoveryCopy->result.wait();
+  EXPECT_EQ(copies(), 1u);
+  EXPECT_TRUE(app.recoveryCopies.empty());  // the interface has not taken it over yet
+  ui.frame();
+  EXPECT_FALSE(app.pendingRecoveryCopy);
+  ASSERT_EQ(app.recoveryCopies.size(), 1u);
+  EXPECT_EQ(loadProjectFile(app.recoveryCopies[0]).name, name);
+  EXPECT_TRUE(app.recoveryLabels.at(app.recoveryCopies[0]).starts_with(name + " | "));
 }
 
 // A busy or unmodified project is skipped, and the next check comes a minute later, not when
@@ -107,7 +137,7 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
     UiHarness ui;
     App& app = ui.app();
     ui.setFrameSeconds(1.0f);
-    ui.draw = [](App& a) { a.tickRecovery(false); };
+    ui.draw = checkAndWait;
     app.setRecoveryDirectory(temp.path);
     testing::loadTestPlan(app);
     app.modified = true;
@@ -173,7 +203,7 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
   EXPECT_FALSE(hasStaleRecoverySession(folder));
 
   // Left untouched, the restored project still gets a copy of its own at the next check.
-  ui.draw = [](App& a) { a.tickRecovery(false); };
+  ui.draw = checkAndWait;
   ui.frames(60);
   ASSERT_EQ(copies(), 2u);
   const fs::path own = listRecoveryCopies(folder)[0];
@@ -203,6 +233,35 @@ TEST_F(RecoveryTest, CancellingTheQuestionKeepsTheWindowAndTheProject) {
   EXPECT_TRUE(app.recoveryWindowOpen);
   EXPECT_EQ(app.project.name, "Unsaved");
   EXPECT_TRUE(fs::exists(folder / "ended.active"));
+}
+
+TEST_F(RecoveryTest, TheListDrawsOnlyTheRowsInView) {
+  for (int i = 0; i < 40; ++i) {
+    const fs::path copy = folder / ("recovery-x-" + std::to_string(i + 1) + ".pelk");
+    app.recoveryCopies.push_back(copy);
+    app.recoveryLabels[copy] = "Copy " + std::to_string(i + 1);
+  }
+  app.recoveryWindowOpen = true;
+  ui.draw = [](App& a) { a.recoveryWindow(); };
+  ui.frames(2);
+  auto drawnRows = [&] {
+    std::vector<std::string> rows;
+    for (const RecordedItem& item : ui.items())
+      if (item.label == "##restore") rows.push_back(item.shown);
+    return rows;
+  };
+  const std::vector<std::string> first = drawnRows();
+  ASSERT_FALSE(first.empty());
+  EXPECT_LT(first.size(), 20u);
+  EXPECT_EQ(first.front(), "Copy 1");
+  // Scrolled to its end, the list draws its last rows.
+  const ImVec2 inList = ui.item("##restore").min;
+  ui.wheel(ImVec2(inList.x + 10.0f, inList.y + 10.0f), -100.0f);
+  ui.frames(2);
+  const std::vector<std::string> last = drawnRows();
+  ASSERT_FALSE(last.empty());
+  EXPECT_LT(last.size(), 20u);
+  EXPECT_EQ(last.back(), "Copy 40");
 }
 
 TEST_F(RecoveryTest, AnUnreadableCopyIsLabelledAndRefusedAndNotNowEndsTheOffer) {
@@ -250,6 +309,9 @@ TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
       {"recovery-b-1.pelk", R"({"walls": []} trailing text is not read)", "PELK | 2026-03-05 14:03:07"},
       {"recovery-c-1.pelk", R"({"name": 12})", "Unreadable recovery copy"},
       {"recovery-d-1.pelk", "[1, 2]", "Unreadable recovery copy"},
+      // Names are 120 bytes elsewhere; a longer one is cut whole characters short of that.
+      {"recovery-e-1.pelk", "{\"name\": \"a" + repeated("\u00e9", 100000) + "\"}",
+       "a" + repeated("\xc3\xa9", 59) + " | 2026-03-05 14:03:07"},
   };
   for (const Case& c : cases) fs::last_write_time(temp.write("Recovery/" + std::string(c.file), c.text), written);
   app.refreshRecoveryList();
@@ -277,7 +339,7 @@ TEST_F(RecoveryTest, EmergencyCopiesOpenAgain) {
   EXPECT_EQ(saved.parent_path(), folder);
   ProjectDocument document = readProjectDocument(saved);
   EXPECT_EQ(projectToJson(document.project), projectToJson(app.project));
-  EXPECT_EQ(document.workspace, app.workspaceToJson());
+  EXPECT_EQ(wholeWorkspace(document), app.workspaceToJson());
 
   // An edit that broke a project rule: the state before it is saved.
   app.beginEdit();

@@ -117,11 +117,26 @@ TEST_F(OpenSample, RefusalsAndFailuresKeepOrReportTheProject) {
   EXPECT_TRUE(app.modified);
   EXPECT_EQ(app.sampleError, "kept");
 
-  // The radio-map recipe fails after the project was replaced, with the key error reported.
+  // A recipe that cannot be applied is refused before the question and the reset: the current
+  // project stays, with the reader's error reported.
   answer = DialogAnswer::no;
-  EXPECT_FALSE(app.openSample(noMap));
-  EXPECT_NE(app.project.walls.size(), 3u);
-  EXPECT_FALSE(app.sampleError.empty());
+  const int32_t recipes[] = {
+      noMap,
+      add("placement", {{"searchLow", {1, 2}}}),
+      add("guide", {{"studyLow", {1, 2}}, {"studyHigh", {1, 2, 3}}}),
+      add("local-volume", {{"volume", "none"}}),
+      add("rf", {{"cutaway", "yes"}}),
+  };
+  questions = 0;
+  for (int32_t bad : recipes) {
+    SCOPED_TRACE(app.samples[size_t(bad)].mode);
+    app.sampleError.clear();
+    EXPECT_FALSE(app.openSample(bad));
+    EXPECT_EQ(app.project.walls.size(), 3u);
+    EXPECT_TRUE(app.modified);
+    EXPECT_FALSE(app.sampleError.empty());
+  }
+  EXPECT_EQ(questions, 0);
 
   // A running lesson refuses.
   testing::loadTestPlan(app);

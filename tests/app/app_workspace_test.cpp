@@ -163,6 +163,7 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   app.viewSettings.probes = true;
   app.resetProject(blankProject(), false);
   EXPECT_EQ(app.status, "New project ready.");
+  EXPECT_EQ(app.exploration.status, kExplorationIdleStatus);  // no saved studies to restore
   EXPECT_TRUE(app.undoStack.empty());
   EXPECT_TRUE(app.redoStack.empty());
   EXPECT_FALSE(app.editPending);
@@ -187,25 +188,67 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
 }
 
 TEST_F(ReplacingTheProject, TheQuestionIsAskedOnlyForUnsavedChanges) {
-  EXPECT_TRUE(app.confirmReplaceProject());
+  int replaced = 0;
+  const auto replace = [&] { ++replaced; };
+  EXPECT_TRUE(app.confirmReplaceProject(replace));
   EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(replaced, 1);
 
   editOnce();  // a gesture in progress counts as a change
   answer = DialogAnswer::cancel;
-  EXPECT_FALSE(app.confirmReplaceProject());
+  EXPECT_FALSE(app.confirmReplaceProject(replace));
   EXPECT_EQ(asked, "Pelk: Save your current project before starting another?");
   EXPECT_TRUE(app.modified);
+  EXPECT_EQ(replaced, 1);
 
   answer = DialogAnswer::no;
-  EXPECT_TRUE(app.confirmReplaceProject());
+  EXPECT_TRUE(app.confirmReplaceProject(replace));
+  EXPECT_EQ(replaced, 2);
 
   answer = DialogAnswer::yes;
   savePath.clear();  // the save dialog is cancelled: the save fails
-  EXPECT_FALSE(app.confirmReplaceProject());
+  EXPECT_FALSE(app.confirmReplaceProject(replace));
+  EXPECT_EQ(replaced, 2);
   savePath = folder_ / "kept.pelk";
-  EXPECT_TRUE(app.confirmReplaceProject());
+  EXPECT_TRUE(app.confirmReplaceProject(replace));
+  EXPECT_EQ(replaced, 3);
   EXPECT_FALSE(app.modified);
   EXPECT_TRUE(std::filesystem::exists(savePath));
+}
+
+// Without an answering service the question waits for the window: nothing is replaced until the
+// answer, and each answer does what its button says.
+TEST_F(ReplacingTheProject, TheWindowsAnswerDecidesLater) {
+  app.dialogs.yesNoCancel = {};
+  struct Case {
+    DialogAnswer answer;
+    bool saveDialogAnswers;
+    int replaced;
+    bool saved;
+  };
+  const Case cases[] = {
+      {DialogAnswer::cancel, true, 0, false},
+      {DialogAnswer::no, true, 1, false},
+      {DialogAnswer::yes, false, 0, false},  // the save dialog was cancelled
+      {DialogAnswer::yes, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    std::filesystem::remove(folder_ / "kept.pelk");
+    app.projectPath.clear();
+    savePath = c.saveDialogAnswers ? folder_ / "kept.pelk" : std::filesystem::path();
+    editOnce();
+    int replaced = 0;
+    EXPECT_FALSE(app.confirmReplaceProject([&] { ++replaced; }));
+    EXPECT_TRUE(app.saveQuestion.asked);
+    EXPECT_STREQ(app.saveQuestion.question,
+                 "Save your current project before starting another?");
+    EXPECT_EQ(replaced, 0);
+    app.answerSaveQuestion(c.answer);
+    EXPECT_EQ(replaced, c.replaced);
+    EXPECT_EQ(std::filesystem::exists(folder_ / "kept.pelk"), c.saved);
+    EXPECT_FALSE(app.saveQuestion.then);
+  }
 }
 
 TEST(ChooseActivity, SetsTheViewsMarksTheProjectAndClosesTheChooser) {

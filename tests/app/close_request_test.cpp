@@ -87,7 +87,7 @@ TEST_F(InterfaceFrame, ClosingDuringAnExportCancelsTheExportAndKeepsTheWindow) {
   app.exportRunning = true;
   app.closeRequested = true;
   EXPECT_FALSE(frame());
-  EXPECT_TRUE(app.exportCancelRequested);
+  EXPECT_TRUE(app.closeAfterExport);
   EXPECT_FALSE(app.closeRequested);
   EXPECT_FALSE(questionOpen);
 }

@@ -54,6 +54,15 @@ TEST(ExplainError, KnownMessagesBecomeGuidance) {
       {"[json.exception.parse_error.101] parse error at line 1, column 1",
        "The file could not be read because its contents are incomplete or incorrectly formatted. "
        "Choose a valid file or an earlier backup."},
+      {"filesystem error: cannot get file size: Operation not supported [fifo.pelk]",
+       "The file could not be read because its contents are incomplete or incorrectly formatted. "
+       "Choose a valid file or an earlier backup."},
+      {"Cannot back up /plans/plan.pelk: a folder named plan.pelk.bak is in the way.",
+       "PELK could not keep the previous file as its backup (.bak) beside it. Move or rename what "
+       "bears that name, or save under another name."},
+      {"Antenna file holds more data than fits in memory.",
+       "The antenna file holds more data than PELK can read within its memory limit. Choose an "
+       "antenna file that holds only its pattern grid."},
       {"std::bad_alloc",
        "PELK ran out of memory. Reduce Grid resolution or use a smaller study, then rebuild."},
       {"Wall layers must sum to wall thickness.",

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -243,6 +244,57 @@ TEST_F(PreferencesTest, UnreadableFilesGiveTheDefaultsAndNeverFail) {
   app.loadPreferences(file);
   ASSERT_TRUE(app.savePreferences());
   EXPECT_TRUE(json::parse(readFile()).is_object());
+}
+
+TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsideOnceBeforeANewOneIsWritten) {
+  const std::string layouts = R"("workspaceLayouts": {"Evening": )" + validLayout().dump() + "}";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"number beyond double range", "{\"textScale\": 1e400, " + layouts + "}"},
+      {"one byte of bad UTF-8", "{\"windowLayout\": \"\xff\", " + layouts + "}"},
+      {"not an object", "[" + layouts.substr(layouts.find(':') + 2) + "]"},
+  };
+  const fs::path backup = file.string() + ".bak";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(backup, ignored);
+    writeFile(c.text);
+    App app;
+    app.loadPreferences(file);
+    EXPECT_TRUE(app.workspaceLayouts.empty());
+    EXPECT_EQ(readFileBytes(backup, 1u << 20), c.text);
+    EXPECT_EQ(app.status, kPreferencesKeptAside);
+    // Said once: the save writes a new file, and the backup stays as it was.
+    app.status = "Later.";
+    ASSERT_TRUE(app.savePreferences());
+    EXPECT_TRUE(json::parse(readFile()).is_object());
+    ASSERT_TRUE(app.savePreferences());
+    EXPECT_EQ(app.status, "Later.");
+    EXPECT_EQ(readFileBytes(backup, 1u << 20), c.text);
+    App next;
+    next.loadPreferences(file);
+    EXPECT_EQ(next.status, "Ready");
+  }
+}
+
+TEST_F(PreferencesTest, ANewFileAndItsFoldersArePrivateToTheUser) {
+  const mode_t oldMask = umask(022);
+  file = temp.path / "config" / "PELK-1.2" / "preferences.json";
+  App app;
+  app.loadPreferences(file);
+  ASSERT_TRUE(app.savePreferences());
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status(file.parent_path()).permissions(), fs::perms(0700));
+  EXPECT_EQ(fs::status(temp.path / "config").permissions(), fs::perms(0700));
+  // Permissions the user gave an existing file stay.
+  fs::permissions(file, fs::perms(0640));
+  ASSERT_TRUE(app.savePreferences());
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+  umask(oldMask);
 }
 
 TEST_F(PreferencesTest, AFailedSaveReportsFalseAndNoPathWritesNothing) {

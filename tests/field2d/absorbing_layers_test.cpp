@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "field2d/field_fixtures.hpp"
 #include "materials/error_message.hpp"
@@ -159,6 +161,69 @@ TEST(AbsorbingLayers, AbsorbersReflectLittleAtNormalIncidence) {
       ASSERT_GT(bare, 0.0f);
       EXPECT_LT(reflected / bare, 2e-4f);
     }
+  }
+}
+
+// A vacuum grid of n cells whose edges carry the scalar sponge of a `layerOf`-cell grid, with a
+// source at cell (centre, centre) and the field recorded at (x, y) after every step.
+std::vector<float> spongeRecord(int32_t n, int32_t layerOf, float centre, float cellsPerWavelength,
+                                float cycles, int32_t x, int32_t y, int32_t steps) {
+  FieldStudy s = vacuumStudy(n, 0.03f);
+  s.wavelength = cellsPerWavelength * 0.03f;
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i)
+      s.scalarCoefficients[size_t(j) * n + i].y =
+          float(scalarAbsorberLoss(std::min({i, j, n - 1 - i, n - 1 - j}), layerOf));
+  addSource(s, centre, centre, 4.0f, 4.0f, cycles);
+  ScalarFieldState state = zeroScalarField(n);
+  std::vector<float> record;
+  for (int32_t k = 0; k < steps; ++k) {
+    stepScalarFieldCpu(s, state, k);
+    record.push_back(state.u[size_t(y) * n + x]);
+  }
+  return record;
+}
+
+TEST(AbsorbingLayers, TheScalarSpongeGrowsTowardsTheEdgesOfItsLayer) {
+  for (int32_t n : {64, 384, 1024}) {
+    SCOPED_TRACE(n);
+    const int32_t width = int32_t(std::ceil(0.15 * n));
+    EXPECT_GT(scalarAbsorberLoss(0, n), 0.0);
+    EXPECT_LE(scalarAbsorberLoss(0, n), 0.25);
+    for (int32_t d = 0; d + 1 < width; ++d)
+      EXPECT_GT(scalarAbsorberLoss(d, n), scalarAbsorberLoss(d + 1, n)) << d;
+    EXPECT_EQ(scalarAbsorberLoss(width, n), 0.0);
+  }
+  EXPECT_DOUBLE_EQ(scalarAbsorberLoss(0, 160), 0.25);  // a layer of 24 cells
+}
+
+// What comes back to a probe just inside the sponge of the default 384-cell grid, against a grid
+// three times larger whose edges are too far to answer in time: the echo of the default teaching
+// carrier (40 cells per wavelength) and of pulses of 8 and 10 cycles (their assessed wavelengths
+// at 384 cells) stays below -30 dB of the wave that passed.
+TEST(AbsorbingLayers, TheScalarSpongeEchoesTheTeachingWavesBelowMinus30Db) {
+  constexpr int32_t kGrid = 384;
+  const int32_t layer = int32_t(std::ceil(0.15 * kGrid));
+  const int32_t n = 2 * layer + 120;
+  const int32_t steps = int32_t(1.8f * float(n) / 0.42f);
+  struct Case {
+    float cellsPerWavelength;
+    float cycles;
+  };
+  for (const Case& c : {Case{40.0f, 0.0f}, Case{45.0f, 8.0f}, Case{42.0f, 10.0f}}) {
+    SCOPED_TRACE(c.cycles);
+    const int32_t x = layer + 4, y = n / 2;
+    const std::vector<float> small =
+        spongeRecord(n, kGrid, float(n) / 2.0f, c.cellsPerWavelength, c.cycles, x, y, steps);
+    const std::vector<float> large = spongeRecord(3 * n, kGrid, 1.5f * float(n),
+                                                  c.cellsPerWavelength, c.cycles, x + n, y + n, steps);
+    float echo = 0.0f, wave = 0.0f;
+    for (int32_t k = 0; k < steps; ++k) {
+      echo = std::max(echo, std::fabs(small[k] - large[k]));
+      wave = std::max(wave, std::fabs(large[k]));
+    }
+    ASSERT_GT(wave, 0.0f);
+    EXPECT_LT(20.0f * std::log10(echo / wave), -30.0f);
   }
 }
 

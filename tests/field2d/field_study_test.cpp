@@ -7,6 +7,7 @@
 #include <functional>
 #include <numbers>
 
+#include "field2d/absorbing_layers.hpp"
 #include "materials/error_message.hpp"
 
 namespace pelk {
@@ -332,11 +333,13 @@ TEST(FieldStudy, MaterialCoefficientsPerCell) {
   EXPECT_EQ(s.debyeStrength[lossy], glm::vec4(0.0f));
   EXPECT_FALSE(s.tensorCoupling);
 
-  // The scalar wave carries its own absorber in the loss: 1/4 at the grid edge, none inside.
+  // The scalar wave carries its own absorber in the loss of the outer 0.15 N cells.
   project.walls.pop_back();
   const FieldStudy scalar = build(project, FieldSettings{});
-  EXPECT_FLOAT_EQ(scalar.scalarCoefficients[size_t(200) * scalar.cells].y, 0.25f);
-  EXPECT_EQ(scalar.scalarCoefficients[size_t(200) * scalar.cells + 30].y, 0.0f);
+  const size_t row = size_t(200) * scalar.cells;
+  EXPECT_FLOAT_EQ(scalar.scalarCoefficients[row].y, float(scalarAbsorberLoss(0, 384)));
+  EXPECT_GT(scalar.scalarCoefficients[row + 30].y, 0.0f);
+  EXPECT_EQ(scalar.scalarCoefficients[row + 58].y, 0.0f);
 
   // An in-plane anisotropic layer couples the TE faces.
   WallLayer turned = layer(0.4f, 3.0f, 0.0f);

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "files/project_document.hpp"
+#include "file_size_limit.hpp"
 #include "files/project_fixture.hpp"
 #include "files/project_json.hpp"
 #include "file_size_limit.hpp"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <set>
@@ -73,6 +74,36 @@ TEST_F(SampleCatalog, RefusesBadCataloguesAndEntries) {
   EXPECT_NE(load(with([](json& c) { c["samples"][0].erase("hint"); })), "");
   fs::remove(scratch.path / "catalog.json");
   EXPECT_EQ(messageOf([&] { loadSampleCatalog(scratch.path); }), "Sample catalogue not found.");
+}
+
+TEST_F(SampleCatalog, ReadsOnlyABoundedRegularFile) {
+  // Options nested far deeper than any recipe: refused before anything copies them.
+  std::string deep =
+      R"({"version":1,"samples":[{"id":"a","title":"A","category":"","description":"",)"
+      R"("hint":"","mode":"rf","file":"a.pelk","options":)";
+  deep += std::string(100000, '[') + std::string(100000, ']') + "}]}";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"deep options", [&](const fs::path& p) { scratch.write(p.filename(), deep); },
+       "Sample catalogue nesting is too deep."},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "Sample catalogue not found."},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Sample catalogue not found."},
+      {"too large",
+       [&](const fs::path& p) { scratch.write(p.filename(), std::string((16u << 20) + 1, ' ')); },
+       "Sample catalogue is too large."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path catalogue = scratch.path / "catalog.json";
+    fs::remove_all(catalogue);
+    c.make(catalogue);
+    EXPECT_EQ(messageOf([&] { loadSampleCatalog(scratch.path); }), c.message);
+  }
 }
 
 TEST(SamplePoints, ReadsListsWithinTheirLimits) {

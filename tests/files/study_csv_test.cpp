@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "file_size_limit.hpp"
 #include "files/study_csv.hpp"
 #include "message_of.hpp"
 #include "temp_folder.hpp"
@@ -120,6 +122,26 @@ TEST(StudyCsv, MissingFolderFailsWithEachFilesMessage) {
   EXPECT_EQ(messageOf([&] { writeGridComparisonCsv(nowhere, {}); }),
             "Could not save the grid comparison");
   EXPECT_EQ(messageOf([&] { writeFarFieldCsv(nowhere, cuts); }), "Could not save far-field cuts");
+}
+
+TEST(StudyCsv, AFailedSaveLeavesThePreviousFileWholeAndAFifoAlone) {
+  test::TempFolder scratch;
+  FarFieldCuts cuts;
+  cuts.fields.resize(kFarFieldCutDirections);
+  const fs::path file = scratch.write("farfield.csv", std::string_view("previous"));
+  // The write fails part-way.
+  test::withFileSizeLimit(4096, [&] {
+    EXPECT_EQ(messageOf([&] { writeFarFieldCsv(file, cuts); }), "Could not save far-field cuts");
+  });
+  EXPECT_EQ(bytes(file), "previous");
+
+  // Opened for writing, a FIFO would wait for a reader for ever.
+  const fs::path fifo = scratch.path / "grid.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(messageOf([&] { writeGridComparisonCsv(fifo, {}); }),
+            "Could not save the grid comparison");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"farfield.csv", "grid.csv"}));
 }
 
 }  // namespace

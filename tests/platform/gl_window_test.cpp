@@ -1,8 +1,11 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "platform/window/window_events.hpp"
+#include "message_of.hpp"
+#include "scoped_environment.hpp"
 
 namespace pelk {
 namespace {
@@ -38,6 +41,18 @@ TEST(GpuWindow, WindowContextPresentsTheBackBufferAndCloses) {
       swapGlWindow(context);
     }
     EXPECT_EQ(takeGlError(), 0u);
+  }
+}
+
+// SDL falls back on its offscreen driver when the display does not answer; the window context
+// is then refused instead of running without a window.
+TEST(WindowContext, IsRefusedOnADriverThatShowsNoWindow) {
+  for (const char* driver : {"offscreen", "dummy"}) {
+    SCOPED_TRACE(driver);
+    test::ScopedEnvironment video("SDL_VIDEODRIVER", driver);
+    EXPECT_FALSE(windowSystemAvailable());
+    EXPECT_EQ(messageOf([] { createWindowGlContext({}); }), kNoWindowSystemMessage);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
   }
 }
 

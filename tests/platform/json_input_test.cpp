@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 
 #include "message_of.hpp"
+#include "platform/sysinfo.hpp"
 
 namespace pelk {
 namespace {
@@ -91,6 +93,92 @@ TEST(JsonInput, MemoryBeyondTheBudgetIsRefused) {
   rules.maxValueBytes = 1 << 20;
   EXPECT_EQ(messageOf([&] { parseJsonInput("\"" + std::string(2 << 20, 'x') + "\"", rules); }),
             "Too large here");
+}
+
+TEST(JsonInput, GrowingArraysCountTheirSpareRoomAndTheBlockTheyLeave) {
+  constexpr std::size_t kValues = 1'000'000;
+  std::string text = "[";
+  for (std::size_t i = 0; i < kValues; ++i) text += "0,";
+  text.back() = ']';
+  const std::uint64_t valueBytes = kValues * sizeof(json);
+  JsonInputRules rules;
+  rules.memoryMessage = "Too large here";
+  // The values alone fit; the doubling block they grow in, with the one it leaves, does not.
+  rules.maxValueBytes = valueBytes * 5 / 4;
+  EXPECT_EQ(messageOf([&] { parseJsonInput(text, rules); }), "Too large here");
+  // Given room for that, the real peak stays within the budget.
+  rules.maxValueBytes = valueBytes * 3;
+  std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak at the present size
+  [[maybe_unused]] const std::uint64_t before = processMemory().residentBytes;
+  EXPECT_EQ(parseJsonInput(text, rules).size(), kValues);
+#if !defined(__SANITIZE_ADDRESS__)  // the address sanitizer keeps freed memory
+  EXPECT_LE(processMemory().peakResidentBytes - before, rules.maxValueBytes);
+#endif
+}
+
+TEST(JsonInput, CapturedMembersAreTakenAsTheirTextAndReadUnderTheirOwnRules) {
+  JsonInputRules whole;
+  JsonInputRules shallow;
+  shallow.keptMembers = {"x"};
+  shallow.maxBuiltDepth = 1;
+  JsonInputRules rules;
+  rules.capturedIn = "workspace";
+  rules.capturedMembers = {
+      {"guide", &shallow}, {"local", &whole}, {"flat", &whole}, {"nested", &whole}};
+  const std::string text = R"({"a":1, "workspace": {"guide" : { "x" : [1e5, "a b\"  c", [2]] ,)"
+                           R"( "y":{}}, "local":[ 1 ,2 ], "kept":{"nested":{"z":true}},)"
+                           R"( "flat":5, "nested": {"n":12}}, "other":{"guide":{}}})";
+  JsonCaptures captured;
+  const json value = parseJsonInput(text, rules, &captured);
+  EXPECT_EQ(value, json::parse(R"({"a":1,"workspace":{"kept":{"nested":{"z":true}},"flat":5},)"
+                               R"("other":{"guide":{}}})"));
+  struct Expected {
+    const char* name;
+    const char* text;   // as written, spelling and order kept, without the blanks between tokens
+    const char* value;  // as its rules read it
+  };
+  const Expected expected[] = {
+      {"guide", R"({"x":[1e5,"a b\"  c",[2]],"y":{}})", R"({"x":[1e5,"a b\"  c",null]})"},
+      {"local", "[1,2]", "[1,2]"},
+      {"nested", R"({"n":12})", R"({"n":12})"}};
+  ASSERT_EQ(captured.size(), std::size(expected));
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(captured.count(e.name));
+    EXPECT_EQ(captured.at(e.name).text, e.text);
+    EXPECT_EQ(captured.at(e.name).value, json::parse(e.value));
+  }
+  // Each one's own limits hold within it, and the whole text's around it.
+  shallow.maxDepth = 2;
+  shallow.depthMessage = "Too deep in the guide";
+  const std::string deepGuide = R"({"workspace":{"guide":{"x":[[[1]]]}}})";
+  EXPECT_EQ(messageOf([&] { parseJsonInput(deepGuide, rules, &captured); }),
+            "Too deep in the guide");
+  rules.maxDepth = 3;
+  rules.depthMessage = "Too deep here";
+  const std::string deepLocal = R"({"workspace":{"local":[[1]]}})";
+  EXPECT_EQ(messageOf([&] { parseJsonInput(deepLocal, rules, &captured); }), "Too deep here");
+  // Without a place for them, they are built like any member.
+  rules.maxDepth = 64;
+  EXPECT_EQ(parseJsonInput(text, rules), json::parse(text));
+}
+
+TEST(JsonInput, DeepContainersAreLeftNullAndLongTextsAreRefusedEverywhere) {
+  JsonInputRules rules;
+  rules.maxBuiltDepth = 1;
+  EXPECT_EQ(parseJsonInput(R"({"a":[1,[2],{"b":3}],"c":{"d":[]},"e":"f"})", rules),
+            json::parse(R"({"a":[1,null,null],"c":{"d":null},"e":"f"})"));
+  rules.maxTextBytes = 3;
+  rules.textMessage = "Too long here";
+  rules.keptMembers = {"kept"};
+  for (const char* text : {R"({"kept":"abcd"})", R"({"abcd":1})", R"({"other":[[{"x":"abcd"}]]})",
+                           R"({"kept":{"abcd":1}})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(messageOf([&] { parseJsonInput(text, rules); }), "Too long here");
+  }
+  rules.maxTextBytes = 4;
+  EXPECT_EQ(parseJsonInput(R"({"kept":"abcd","no":"abcd"})", rules),
+            json::parse(R"({"kept":"abcd"})"));
 }
 
 TEST(JsonInput, TrailingTextAndSyntaxErrors) {

@@ -145,6 +145,84 @@ TEST(SafeFile, SymbolicLinksAreWrittenThrough) {
                          "Cannot create"));
 }
 
+TEST(SafeFile, TheBackupReplacesWhateverHasItsNameAndNeverFollowsIt) {
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& backup, const fs::path& victim);
+  };
+  const Case cases[] = {
+      {"link to another file",
+       [](const fs::path& b, const fs::path& v) { fs::create_symlink(v, b); }},
+      {"dangling link",
+       [](const fs::path& b, const fs::path& v) { fs::create_symlink(v.string() + "-new", b); }},
+      {"fifo", [](const fs::path& b, const fs::path&) { ASSERT_EQ(mkfifo(b.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path target = folder.path / "plan.pelk";
+    const fs::path backup = folder.path / "plan.pelk.bak";
+    const fs::path victim = folder.write("victim", std::string_view("not yours"));
+    replaceFileSafely(target, "old");
+    c.plant(backup, victim);
+    replaceFileSafely(target, "new", {.keepBackup = true});
+    EXPECT_EQ(readFileBytes(target, 100), "new");
+    EXPECT_FALSE(fs::is_symlink(backup));
+    EXPECT_EQ(readFileBytes(backup, 100), "old");
+    EXPECT_EQ(readFileBytes(victim, 100), "not yours");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"plan.pelk", "plan.pelk.bak", "victim"}));
+  }
+
+  // A folder cannot be replaced by the backup: the save is refused and says why.
+  TempFolder folder;
+  const fs::path target = folder.path / "plan.pelk";
+  replaceFileSafely(target, "old");
+  fs::create_directory(folder.path / "plan.pelk.bak");
+  EXPECT_EQ(messageOf([&] { replaceFileSafely(target, "new", {.keepBackup = true}); }),
+            "Cannot back up " + target.string() + ": a folder named plan.pelk.bak is in the way.");
+  EXPECT_EQ(readFileBytes(target, 100), "old");
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"plan.pelk", "plan.pelk.bak"}));
+}
+
+TEST(SafeFile, ALinkOfAnotherUserIsFollowedOnlyInThatUsersFolder) {
+  // Only root can give a link to another user; the other cases run for anyone.
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to make links owned by another user";
+  }
+  constexpr uid_t kOther = 65534;
+  TempFolder folder;
+  const fs::path victim = folder.write("victim", std::string_view("not yours"));
+  const fs::path theirs = folder.path / "theirs";
+  fs::create_directory(theirs);
+  ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+  auto linkOf = [&](const fs::path& link, const fs::path& to, uid_t owner) {
+    fs::create_symlink(to, link);
+    EXPECT_EQ(lchown(link.c_str(), owner, owner), 0);
+    return link;
+  };
+  struct Case {
+    const char* name;
+    fs::path link;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"planted in our folder", linkOf(folder.path / "planted.pelk", victim, kOther), false},
+      {"planted behind our own link",
+       linkOf(folder.path / "ours.pelk", linkOf(folder.path / "hop.pelk", victim, kOther), 0),
+       false},
+      {"owned by the folder's owner", linkOf(theirs / "plan.pelk", victim, kOther), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = messageOf([&] { replaceFileSafely(c.link, c.name); });
+    EXPECT_EQ(readFileBytes(victim, 100), c.followed ? c.name : "not yours");
+    if (!c.followed) {
+      EXPECT_TRUE(startsWith(message, "Cannot create")) << message;
+    }
+    EXPECT_TRUE(fs::is_symlink(c.link));
+  }
+}
+
 TEST(SafeFile, LeftoverTemporariesOfEarlierRunsGoAtTheNextSave) {
   TempFolder folder;
   const fs::path target = folder.path / "plan.pelk";

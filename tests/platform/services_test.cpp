@@ -119,7 +119,8 @@ TEST(Folders, EmergencyRecoveryFolderIsNeverASharedName) {
   const fs::path runtime = temp.path / "runtime";
   fs::create_directory(runtime);
   test::ScopedEnvironment tmp("TMPDIR", (temp.path / "tmp").string());
-  const fs::path fallback = temp.path / "tmp" / ("PELK-1.2-Recovery-" + std::to_string(getuid()));
+  test::ScopedEnvironment cache("XDG_CACHE_HOME", (temp.path / "cache").string());
+  const fs::path fallback = temp.path / "cache" / "PELK-1.2-Recovery";
   struct Case {
     const char* name;
     std::string runtimeFolder;

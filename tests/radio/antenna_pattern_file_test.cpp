@@ -150,7 +150,7 @@ TEST(AntennaPatternFile, HostileFilesNearTheSizeLimitAreReadWithinSeconds) {
     const char* message;  // nullptr: the pattern is read
   };
   const Case cases[] = {{"ignored member", "notes", nullptr},
-                        {"rows", "fields", "Antenna file exceeds 16 MiB or cannot be read"}};
+                        {"rows", "fields", "Antenna file holds more data than fits in memory."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     json file = patternFile();

@@ -420,5 +420,32 @@ TEST_F(GpuFieldGpu, ConfigureRebuildsOnlyWhatChanged) {
   EXPECT_TRUE(field.advance(2.25 * double(field.study.dt), settings, 16));
   EXPECT_EQ(takeGlError(), 0u);
 }
+
+// A configuration that fails half-way leaves a field that does not run, and the next
+// configuration, even of the settings it had before, builds everything again.
+TEST_F(GpuFieldGpu, AFailedConfigurationIsNeverRunAndIsRebuiltNextTime) {
+  const FieldSettings before = caseSettings(kSolverCases[1], 32);
+  const Project project = fieldProject(FieldWall::plain);
+  FieldGpu field = make(ComputeEngine::gpu);
+  ASSERT_TRUE(field.configure(project, kFieldPlanMin, kFieldPlanMax, before));
+  field.advance(3.25 * double(field.study.dt), before, 16);
+
+  // A device error surfaces once the new study and its first textures are in place.
+  const std::vector<glm::vec2> texels(4);
+  uploadGlTexture(GlTexture{}, texels.data());
+  FieldSettings larger = before;
+  larger.resolution = 40;
+  EXPECT_THROW(field.configure(project, kFieldPlanMin, kFieldPlanMax, larger), std::runtime_error);
+  EXPECT_FALSE(field.configured);
+  EXPECT_EQ(field.configurationHash, 0u);
+  EXPECT_THROW(field.advance(1.0, larger, 16), std::runtime_error);
+
+  ASSERT_TRUE(field.configure(project, kFieldPlanMin, kFieldPlanMax, before));
+  EXPECT_EQ(field.study.cells, 32);
+  EXPECT_EQ(field.stepCount, 0u);
+  EXPECT_TRUE(field.advance(2.25 * double(field.study.dt), before, 16));
+  EXPECT_EQ(field.readElectromagneticState().size(), size_t(32 * 32));
+  EXPECT_EQ(takeGlError(), 0u);
+}
 }  // namespace
 }  // namespace pelk

@@ -75,8 +75,8 @@ TEST_F(DisplaySettings, TheWaveDisplayChoosesOneViewAndItsCards) {
   };
   const Case cases[] = {
       {"Continuous field", 2, 2, true, false, false, true, true, false, false, true},
-      {"Architectural field", 0, 1, false, true, false, true, false, false, true, false},
       {"Progressive 3D radio map", 0, 2, false, false, true, false, false, true, false, false},
+      {"Architectural field", 0, 1, false, true, false, true, false, false, true, false},
       {"Wave fronts", 2, 2, false, false, false, false, true, false, false, false},
   };
   for (const Case& c : cases) {

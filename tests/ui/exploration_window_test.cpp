@@ -14,6 +14,7 @@
 #include "files/builtin_projects.hpp"
 #include "i18n/labels.hpp"
 #include "temp_folder.hpp"
+#include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk {
@@ -92,6 +93,66 @@ TEST_F(ExplorationWindow, ToolsAreAComboInANarrowWindowAndARowOfTabsInAWideOne) 
   EXPECT_TRUE(s.markingLocations);  // choosing a tool leaves the location marking alone
   ui.frame();
   EXPECT_EQ(ui.findItem("Capture Before / A", kTitle), nullptr);  // the Compare tab is gone
+}
+
+// The window says which engine computes its maps, in both languages.
+TEST_F(ExplorationWindow, TheHeaderAndTheRunningStudyNameTheEngineInUse) {
+  struct Case {
+    ComputeEngine engine;
+    std::int32_t language;
+    const char* header;
+    const char* running;
+  };
+  const Case cases[] = {
+      {ComputeEngine::gpu, testing::kEnglish, "GPU RF coverage | selected transmitter | dBm",
+       "GPU study running. The project remains unchanged."},
+      {ComputeEngine::cpu, testing::kEnglish, "CPU RF coverage | selected transmitter | dBm",
+       "CPU study running. The project remains unchanged."},
+      {ComputeEngine::cpu, testing::kFrench, "Couverture RF sur CPU | émetteur sélectionné | dBm",
+       "Étude CPU en cours. Le projet reste inchangé."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    testing::InterfaceLanguage language{c.language};
+    ui.app().renderer.computeEngine = c.engine;
+    ui.app().cancelExploration();
+    std::string text;
+    ui.draw = [&](App& app) { text = testing::loggedText([&] { app.explorationWindow(); }); };
+    ui.frames(2);
+    EXPECT_TRUE(testing::has(text, c.header)) << text;
+    ui.app().startExploration(ExplorationStudy::captureBefore);
+    ui.frame();
+    EXPECT_TRUE(testing::has(text, c.running)) << text;
+  }
+}
+
+TEST_F(ExplorationWindow, ACountOfOneIsSingular) {
+  struct Case {
+    int32_t tab;
+    std::size_t points;
+    std::int32_t language;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {ExplorationTab::walkthrough, 1, testing::kEnglish, "1 waypoint | 0.00 m"},
+      {ExplorationTab::walkthrough, 2, testing::kEnglish, "2 waypoints |"},
+      {ExplorationTab::walkthrough, 1, testing::kFrench, "1 point de passage |"},
+      {ExplorationTab::placement, 1, testing::kEnglish, "1 target point |"},
+      {ExplorationTab::placement, 2, testing::kEnglish, "2 target points |"},
+      {ExplorationTab::placement, 1, testing::kFrench, "1 point cible |"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    testing::InterfaceLanguage language{c.language};
+    ExplorationState& s = state();
+    s.tab = c.tab;
+    s.route.assign(c.points, PlanPoint{1.0f, 1.0f});
+    s.targets.assign(c.points, PlanPoint{1.0f, 1.0f});
+    std::string text;
+    ui.draw = [&](App& app) { text = testing::loggedText([&] { app.explorationWindow(); }); };
+    ui.frames(2);
+    EXPECT_TRUE(testing::has(text, c.shown)) << text;
+  }
 }
 
 TEST_F(ExplorationWindow, ACaptureRunsWithItsProgressAndCanBeCancelled) {

@@ -2,6 +2,7 @@
 // mouse and keys through whole App frames.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kScancodeA = 4;
+constexpr const char* kBrowserWindow = "###file_browser";
 const char* const kHouse = "Maison \xC3\xA9t\xC3\xA9.pelk";  // "Maison été.pelk"
 
 std::string fileText(const fs::path& path) {
@@ -87,6 +89,20 @@ TEST_F(FileBrowserWindow, OpensAProjectFromAFolderAndStartsThereNextTime) {
   ui.frame();
   EXPECT_FALSE(browserShown());
   EXPECT_EQ(app().project.name, "House");
+}
+
+// The list takes the window's height: the name field and the buttons end at its bottom.
+TEST_F(FileBrowserWindow, TheListFillsTheWindowAboveTheNameField) {
+  ui.frame();
+  app().loadFile();
+  ui.frames(3);
+  ASSERT_TRUE(browserShown());
+  const ImGuiWindow* window = ImGui::FindWindowByName(kBrowserWindow);
+  ASSERT_NE(window, nullptr);
+  const float bottom = ui.item("Cancel", "file_browser").max.y;
+  EXPECT_LE(bottom, window->InnerRect.Max.y);
+  EXPECT_GT(bottom, window->InnerRect.Max.y - ImGui::GetFrameHeightWithSpacing());
+  EXPECT_EQ(window->ScrollMax.y, 0.0f);
 }
 
 TEST_F(FileBrowserWindow, TheFilterChoosesWhichFilesAreListed) {

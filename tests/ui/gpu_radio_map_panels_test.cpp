@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -89,6 +90,44 @@ TEST_F(GpuRadioMapPanels, ABuildStartedFromTheViewPausesResumesAndCompletes) {
   EXPECT_TRUE(has("Radio map ready")) << text;
   EXPECT_FALSE(ui.findItem("Pause"));
   EXPECT_FALSE(ui.findItem("Resume"));
+}
+
+// A finished map is a still picture: the view rests until the map or the scene changes.
+TEST_F(GpuRadioMapPanels, ACompleteMapIsRenderedAgainOnlyWhenSomethingChanges) {
+  const auto version = [&] {
+    return glTextureContentVersion(app().renderer.sceneTexture.handle.name);
+  };
+  ui.clickItem("3D radio map");
+  ASSERT_TRUE(framesUntil([&] { return map().complete || !map().status.empty(); }));
+  ASSERT_TRUE(map().status.empty()) << map().status;
+  ui.frame();
+  std::uint64_t shown = version();
+  ui.frames(3);
+  EXPECT_EQ(version(), shown);
+
+  struct Case {
+    const char* name;
+    std::function<void(App&)> change;
+    bool restarts;
+  };
+  const Case cases[] = {
+      {"camera", [](App& a) { a.renderer.camera.yaw += 0.1f; }, false},
+      {"map threshold", [](App& a) { a.viewSettings.radioMapSettings.thresholdDbm -= 5.0f; },
+       false},
+      {"moved router", [](App& a) { a.project.primarySource.pos.x += 0.5f; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(app());
+    ui.frame();
+    EXPECT_NE(version(), shown);
+    EXPECT_EQ(!map().complete, c.restarts);
+    ASSERT_TRUE(framesUntil([&] { return map().complete || !map().status.empty(); }));
+    ui.frame();
+    shown = version();
+    ui.frames(2);
+    EXPECT_EQ(version(), shown);
+  }
 }
 
 TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEditRestarts) {

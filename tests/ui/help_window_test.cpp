@@ -2,6 +2,7 @@
 #include "ui/help_window.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -52,6 +53,17 @@ TEST(HelpDocuments, ReadsTheThreeDocumentsOfTheLanguageLineByLine) {
   const HelpDocuments none = loadHelpDocuments(kEnglish, folder.temp.path / "elsewhere");
   EXPECT_EQ(none.lines, (std::vector<std::string>{"", ""}));
   EXPECT_FALSE(none.referenceLoaded);
+}
+
+TEST(HelpDocuments, OnlyRegularFilesAreRead) {
+  // A FIFO in a document's place would wait for a writer for ever; a folder reads as nothing.
+  HelpFolder folder(
+      {{"features-1.2.en.md", "# Features\n"}, {"interface-reference.fr.md", "# Référence\n"}});
+  ASSERT_EQ(mkfifo((folder.temp.path / "docs/interface-reference.md").c_str(), 0600), 0);
+  fs::create_directory(folder.temp.path / "docs/rendering-1.1.en.md");
+  const HelpDocuments documents = loadHelpDocuments(kEnglish, folder.temp.path);
+  EXPECT_EQ(documents.lines, (std::vector<std::string>{"", "", "# Features"}));
+  EXPECT_FALSE(documents.referenceLoaded);
 }
 
 // The shipped documents: every one is there in both languages, with titles.

@@ -7,6 +7,8 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"
+#include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -248,9 +251,80 @@ TEST_F(MainWindow, TheCloseButtonAsksTheWindowToCloseAndTheFrameDecides) {
   EXPECT_FALSE(pollWindowEvents().closeRequested);
   app().closeRequested = true;
   ui.frame();
-  EXPECT_TRUE(app().exportCancelRequested);
+  EXPECT_TRUE(app().closeAfterExport);
   EXPECT_FALSE(app().closeRequested);
   EXPECT_FALSE(pollWindowEvents().quitRequested);
+}
+
+TEST_F(MainWindow, OneRoomIsCountedInTheSingular) {
+  struct Case {
+    std::int32_t language;
+    const char* shown;
+  };
+  Project p = blankProject();
+  p.walls = {testWall("n", {0, 0}, {4, 0}), testWall("e", {4, 0}, {4, 3}),
+             testWall("s", {4, 3}, {0, 3}), testWall("w", {0, 3}, {0, 0})};
+  app().project = p;
+  app().discardEdit();
+  for (const Case& c : {Case{kEnglish, "1 room  /  "}, Case{kFrench, "1 pièce / "}}) {
+    SCOPED_TRACE(c.shown);
+    InterfaceLanguage language(c.language);
+    std::string text;
+    ui.draw = [&](App& a) { text = loggedText([&] { a.frame(); }); };
+    ui.frames(2);
+    EXPECT_TRUE(has(text, c.shown)) << text.substr(0, 2000);
+  }
+}
+
+// The line that says so appears without moving the sidebar's controls under the mouse.
+TEST_F(MainWindow, UnsavedChangesMoveNothingInTheSidebar) {
+  ui.frames(2);
+  const ImVec2 before = ui.item("##new_project").min;
+  const float tools = ui.item("Build").min.y;
+  addWall(app());
+  ui.frames(2);
+  ASSERT_TRUE(app().modified);
+  EXPECT_EQ(ui.item("##new_project").min.y, before.y);
+  EXPECT_EQ(ui.item("Build").min.y, tools);
+}
+
+// New and Open with unsaved changes ask in the window and act on the answer.
+TEST_F(MainWindow, UnsavedChangesAreAskedAboutBeforeNewOrOpen) {
+  std::vector<FileDialogRequest> dialogs;
+  app().dialogs.fileDialog = [&](const FileDialogRequest& request) {
+    dialogs.push_back(request);
+    return std::optional<std::filesystem::path>(std::filesystem::path());  // cancelled
+  };
+  ui.frames(2);
+  addWall(app());
+  ui.frame();
+  ASSERT_TRUE(app().modified);
+  const std::size_t walls = app().project.walls.size();
+
+  ui.clickItem("##new_project");
+  ui.frame();
+  ASSERT_NE(ui.findItem("Don't save"), nullptr);
+  EXPECT_NE(ui.findItem("Save"), nullptr);
+  ui.clickItem("Cancel");
+  ui.frame();
+  EXPECT_EQ(ui.findItem("Don't save"), nullptr);
+  EXPECT_EQ(app().project.walls.size(), walls);
+  EXPECT_TRUE(app().modified);
+
+  ui.clickItem("##new_project");
+  ui.frame();
+  ui.clickItem("Don't save");
+  EXPECT_TRUE(app().project.walls.empty());
+  EXPECT_FALSE(app().modified);
+
+  addWall(app());
+  ui.frame();
+  ui.clickItem("##open_project");
+  ui.frame();
+  EXPECT_TRUE(dialogs.empty());  // the question comes first
+  ui.clickItem("Don't save");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_FALSE(dialogs[0].save);
 }
 
 TEST_F(MainWindow, AboutOpensAndClosesByItsButtonAndByEscape) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "render/gpu_context.hpp"
 #include "ui/plan_editing_fixture.hpp"
 
 namespace pelk::testing {
@@ -93,6 +96,44 @@ TEST_F(GpuPlanTracing, EscapeEndsTheScaleCapture) {
   escape();
   EXPECT_EQ(app().tracingCalibration, 0);
   EXPECT_TRUE(ui.verticesOfColour(kCalibrationLine).empty());
+}
+
+// The plan has queued the image for the frame when a window later in the same frame removes it,
+// or replaces the project and with it the background: the frame must still render cleanly, and
+// the texture goes once it has.
+TEST_F(GpuPlanTracing, ABackgroundReleasedWhileTheFrameDrawsItLeavesNoGlError) {
+  GlErrorWatch watch;
+  struct Case {
+    const char* name;
+    std::function<void(GpuPlanTracing&)> release;
+  };
+  const Case cases[] = {
+      {"Remove background", [](GpuPlanTracing& t) { t.ui.clickItem("Remove background"); }},
+      {"a new project replaces it",
+       [](GpuPlanTracing& t) {
+         t.ui.draw = [](App& a) {
+           a.frame();
+           a.resetProject(blankProject(), false);
+         };
+         t.ui.frame();
+         t.ui.draw = [](App& a) { a.frame(); };
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    watch.errors.clear();
+    app().tracingTexture = createGlTexture2d(4, 2, GlFormat::rgba8);
+    app().tracingLayer.encoded = "89504e47";
+    app().tracingLayer.windowOpen = true;
+    ui.frames(2);
+    const unsigned shown = app().tracingTexture.handle.name;
+    ASSERT_NE(glTextureContentVersion(shown), 0u);
+    c.release(*this);
+    ui.frame();
+    EXPECT_FALSE(app().tracingTexture);
+    EXPECT_EQ(glTextureContentVersion(shown), 0u);
+    EXPECT_EQ(watch.errors, std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -46,11 +46,12 @@ class ReceptionDashboard : public UiTest {
       if (tick) a.tickReceiverReception();
       // Tall enough that nothing of the explanation is clipped.
       if (ImGuiWindow* window = ui::FindWindowByName(kWindow))
-        ImGui::SetWindowSize(window->Name, ImVec2(670, 1350));
+        ImGui::SetWindowSize(window->Name, ImVec2(670, windowHeight));
       text = loggedText([&] { a.receptionDashboard(); });
     };
   }
   App& app() { return ui.app(); }
+  float windowHeight = 1350.0f;
   void load(Project p) {
     app().project = std::move(p);
     app().discardEdit();
@@ -140,24 +141,37 @@ TEST_F(ReceptionDashboard, RowsNameTheRoomAndMarkReceiversNoEmitterReaches) {
   EXPECT_TRUE(has(text, "Unavailable")) << text;
 }
 
-TEST_F(ReceptionDashboard, TheTableGrowsWithTheReceiversUpTo210Pixels) {
+// The table shows every row it can: at least 210 px of them, and down to the buttons below it
+// in a taller window, which then keep their place at the window's bottom.
+TEST_F(ReceptionDashboard, TheTableGrowsWithTheReceiversAndTheWindow) {
   struct Case {
     int32_t receivers;
-    float height;
+    float windowHeight;
+    float height;  // 0: down to the buttons, which end at the window's bottom
   };
-  for (const Case c : {Case{1, 84.0f}, Case{2, 138.0f}, Case{4, 210.0f}}) {
+  for (const Case c : {Case{1, 1350, 84.0f}, Case{2, 1350, 138.0f}, Case{4, 1350, 246.0f},
+                       Case{4, 300, 210.0f}, Case{40, 700, 0.0f}}) {
     SCOPED_TRACE(c.receivers);
+    windowHeight = c.windowHeight;
     Project p;
     for (int32_t i = 1; i < c.receivers; ++i)
       p.extraReceivers.push_back(
           testReceiver(("r" + std::to_string(i)).c_str(), {1.0f + float(i), 6.0f, 1.2f}));
     load(p);
-    ui.frame();
+    ui.frames(3);
     ImGuiWindow* window = ui::FindWindowByName(kWindow);
     ASSERT_TRUE(window);
     const ImGuiTable* table = ImGui::TableFindByID(window->GetID("reception_rows"));
     ASSERT_TRUE(table);
-    EXPECT_FLOAT_EQ(table->OuterRect.GetHeight(), c.height);
+    if (c.height > 0.0f) {
+      EXPECT_FLOAT_EQ(table->OuterRect.GetHeight(), c.height);
+      continue;
+    }
+    EXPECT_GT(table->OuterRect.GetHeight(), 210.0f);
+    const float buttonsBottom = ui.item("Walk with this receiver").max.y;
+    EXPECT_LE(buttonsBottom, window->InnerRect.Max.y);
+    EXPECT_GT(buttonsBottom, window->InnerRect.Max.y - 2.0f * ImGui::GetFrameHeightWithSpacing());
+    EXPECT_EQ(window->ScrollMax.y, 0.0f);
   }
 }
 
@@ -329,7 +343,7 @@ TEST_F(ReceptionDashboard, DistanceAndWallLossesAddUpToThePathsLoss) {
   EXPECT_FLOAT_EQ(effect, 0.0f);
 
   // Only "mid" stands in the way; its bar is the whole obstruction loss.
-  EXPECT_TRUE(has(text, "1 obstructions affect the direct path")) << text;
+  EXPECT_TRUE(has(text, "1 obstruction affects the direct path")) << text;
   ASSERT_TRUE(ui.findItem("Wall 1", kWindow));
   EXPECT_FALSE(ui.findItem("Wall 2", kWindow));
   const float wallLoss = numberAfter(text, "Wall 1");

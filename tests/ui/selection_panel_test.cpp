@@ -8,6 +8,8 @@
 #include "app/app_fixtures.hpp"
 #include "i18n/translation.hpp"
 #include "temp_folder.hpp"
+#include "ui/logged_text.hpp"
+#include "ui/selection_fields.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -171,6 +173,39 @@ TEST_F(SelectionPanel, TheTabsToolsAndRoomSummaryFollowTheProject) {
   EXPECT_EQ(app().inspectorTab, 0);
   ui.clickItem("Walls");
   EXPECT_EQ(app().tool, 1);
+}
+
+// The loss of a port's mismatch: none for a matched port (never "-0.00"), 0.18 dB for 50 ohm on
+// 75 ohm (a reflection of 0.2: -10 log10(1 - 0.04)), and half the power, 3.01 dB, when 100 ohm of
+// reactance joins a 50 ohm pair (4 x 50 x 50 / (100^2 + 100^2) = 1/2).
+TEST(AntennaPortEditor, TheMismatchLossReadsAsThePortsReflection) {
+  struct Case {
+    float antenna, radio, reactance;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {50.0f, 50.0f, 0.0f, "Mismatch loss 0.00 dB"},
+      {75.0f, 75.0f, 0.0f, "Mismatch loss 0.00 dB"},
+      {50.0f, 75.0f, 0.0f, "Mismatch loss 0.18 dB"},
+      {50.0f, 50.0f, 100.0f, "Mismatch loss 3.01 dB"},
+  };
+  UiHarness ui;
+  InterfaceLanguage english(kEnglish);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ImpedancePort port;
+    port.enabled = true;
+    port.antennaResistance = c.antenna;
+    port.radioResistance = c.radio;
+    port.antennaReactance = c.reactance;
+    std::string text;
+    ui.draw = [&](App&) {
+      TestWindow window("Port");
+      text = loggedText([&] { antennaPortEditor("Transmitter", port); });
+    };
+    ui.frame();
+    EXPECT_TRUE(has(text, c.shown)) << text;
+  }
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ void UiHarness::frame() {
   }
   ImGui::Render();
   afterRender();
+  releaseFrameGlTextures();
   items_ = recordedItems();
   startInputFrame(app_->input);
   ++frameCount_;

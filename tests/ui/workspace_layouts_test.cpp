@@ -139,6 +139,8 @@ TEST(WorkspaceLayout, OnlyCompleteLayoutsWithinTheirLimitsAreValid) {
       {"sections not an object", with("sections", json::array()), false},
       {"a section that is not boolean", with("sections", {{"1:2", "open"}}), false},
       {"too many sections", with("sections", manySections), false},
+      {"a section key of 79 bytes", with("sections", {{std::string(79, 'k'), true}}), true},
+      {"a section key of 80 bytes", with("sections", {{std::string(80, 'k'), true}}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

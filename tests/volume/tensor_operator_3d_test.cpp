@@ -9,6 +9,7 @@
 #include "platform/worker_pool.hpp"
 #include "volume/tensor_helpers.hpp"
 #include "volume/tensor_operator_3d.hpp"
+#include "volume_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -29,13 +30,6 @@ std::vector<CellTensor> randomTensors(const Size& n, std::mt19937& rng, double s
   std::vector<CellTensor> t(cellCount(n));
   for (CellTensor& c : t) c = randomTensor(rng, spread);
   return t;
-}
-
-EdgeField3D randomField(size_t cells, std::mt19937& rng) {
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  EdgeField3D f(cells);
-  for (auto& e : f) e = {u(rng), u(rng), u(rng)};
-  return f;
 }
 
 // The operator exactly as written: every cell in z, y, x order scatters one eighth of its tensor
@@ -119,7 +113,7 @@ TEST(TensorOperator3D, ApplyIsTheCornerScatterBitForBitOnEveryBoundary) {
     for (uint32_t& m : masks) m = mask(rng) < 8 ? uint32_t(mask(rng) % 8) : 0u;
     const TensorOperator3D op =
         makeTensorOperator3D(n, randomTensors(n, rng, 3.0), periodic, std::move(masks));
-    const EdgeField3D in = randomField(cellCount(n), rng);
+    const EdgeField3D in = randomEdgeField(cellCount(n), rng);
     const EdgeField3D expected = scatterReference(n, periodic, op.tensors, op.freeEdges, in);
     EXPECT_TRUE(sameBits(op.apply(in), expected));
     EXPECT_TRUE(sameBits(op.apply(in, &three), expected));
@@ -132,7 +126,7 @@ TEST(TensorOperator3D, IdentityTensorsGiveTheIdentityAndFixedEdgesAreDecoupled) 
   std::mt19937 rng(5);
   const TensorOperator3D identity =
       makeTensorOperator3D(n, std::vector<CellTensor>(cellCount(n)), {false, true, false}, {});
-  const EdgeField3D in = randomField(cellCount(n), rng);
+  const EdgeField3D in = randomEdgeField(cellCount(n), rng);
   const EdgeField3D same = identity.apply(in);  // eight eighths, summed with rounding
   for (size_t i = 0; i < in.size(); ++i)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(same[i][k], in[i][k], 1e-15);
@@ -190,7 +184,7 @@ TEST(TensorOperator3D, PeriodicWrapKeepsAUniformMediumTranslationInvariant) {
   const CellTensor t = randomTensor(rng, 4.0);
   const TensorOperator3D op = makeTensorOperator3D(n, std::vector<CellTensor>(cellCount(n), t),
                                                    {true, true, true}, {});
-  const EdgeField3D in = randomField(cellCount(n), rng);
+  const EdgeField3D in = randomEdgeField(cellCount(n), rng);
   // Shift every entry by (+1, +2, +3) cells, wrapping on all axes.
   auto shifted = [&](const EdgeField3D& f) {
     EdgeField3D s(f.size());
@@ -332,7 +326,7 @@ TEST(SolveTensorConstitutive3D, SolvesARandomPositiveDefiniteFieldToTheTolerance
         makeTensorOperator3D(n, randomTensors(n, rng, 9.0), periodic, std::move(masks));
     EdgeField3D loss(cellCount(n));
     for (auto& e : loss) e = {lossValue(rng), lossValue(rng), 0.0};
-    const EdgeField3D forcing = randomField(cellCount(n), rng);
+    const EdgeField3D forcing = randomEdgeField(cellCount(n), rng);
     const TensorSolveResult3D result = solveTensorConstitutive3D(op, loss, forcing, 1e-10, 512);
     EXPECT_GT(result.iterations, 10);
     EXPECT_LE(result.relativeResidual, 2e-10);
@@ -366,7 +360,7 @@ TEST(SolveTensorConstitutive3D, ZeroForcingAndRefusals) {
   EXPECT_TRUE(sameBits(none.solution, zero));
 
   std::mt19937 rng(9);
-  const EdgeField3D forcing = randomField(64, rng);
+  const EdgeField3D forcing = randomEdgeField(64, rng);
   auto with = [](EdgeField3D f, double v) {
     f[17][1] = v;
     return f;
@@ -412,7 +406,7 @@ TEST(SolveTensorConstitutive3D, RestartsFromTheTrueResidualNearDoublePrecision) 
       makeTensorOperator3D({4, 4, 4}, std::vector<CellTensor>(64, {2, 3, 4, 0.5, 0, 0}),
                            {false, false, false}, {});
   std::mt19937 rng(9);
-  const EdgeField3D forcing = randomField(64, rng);
+  const EdgeField3D forcing = randomEdgeField(64, rng);
   const EdgeField3D zero(64, {0.0, 0.0, 0.0});
   const TensorSolveResult3D result = solveTensorConstitutive3D(op, zero, forcing, 5e-17, 64);
   EXPECT_LE(result.relativeResidual, 1e-16);

@@ -7,12 +7,12 @@
 
 #include "message_of.hpp"
 #include "platform/sysinfo.hpp"
-#include "volume/illumination_pending.hpp"
 #include "volume/local_relaxation.hpp"
 #include "volume/tensor_operator_3d.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_grid_budget.hpp"
 #include "volume/volume_sources.hpp"
+#include "volume_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -27,15 +27,7 @@ VolumeGrid vacuum(int32_t n, int32_t pmlCells = 0) {
 // An 8-cell grid driven by a two-cell box of current, the smallest that keeps two cells of air.
 VolumeGrid driven() {
   VolumeGrid g = vacuum(8);
-  VolumeSource s;
-  s.profile = VolumeCurrentProfile::FiniteBox;
-  s.boxLow = {3, 3, 3};
-  s.boxHigh = {4, 4, 4};
-  s.orientation = {0.0f, 0.0f, 1.0f};
-  s.width = 0.01f;
-  s.amplitude = 1e-6f;
-  s.frequency = 2.4f;
-  setVolumeSources(g, {s});
+  setVolumeSources(g, {finiteBoxSource(3, 4)});
   return g;
 }
 
@@ -264,7 +256,8 @@ std::vector<Case> refusals() {
          g.compositeWaves.resize(32);
        }),
        composite},
-      {"a primary wave", v4([](auto& g) { g.illuminationEnabled = true; }), kIlluminationMissing},
+      {"a default primary wave, a sheet at the grid's edge",
+       v4([](auto& g) { g.illuminationEnabled = true; }), "Invalid plane-wave sheet"},
       {"a susceptibility at an unused time", v4([](auto& g) { g.cells[5].debye[0][1] = 0.1f; }),
        susceptibility},
       {"a negative susceptibility", v4([](auto& g) {

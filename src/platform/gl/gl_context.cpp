@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -58,6 +59,13 @@ void APIENTRY printGlMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsiz
   std::fprintf(stderr, "GL %s: %s\n", type == GL_DEBUG_TYPE_ERROR ? "error" : "note", message);
 }
 #endif
+
+std::vector<std::string>* debugErrorSink = nullptr;
+
+void APIENTRY keepGlError(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message,
+                          const void*) {
+  if (type == GL_DEBUG_TYPE_ERROR && debugErrorSink) debugErrorSink->emplace_back(message);
+}
 
 bool hasExtension(std::string_view name) {
   GLint count = 0;
@@ -142,6 +150,23 @@ void* sdlProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 }  // namespace
 
+void captureGlDebugErrors(std::vector<std::string>* sink) {
+  debugErrorSink = sink;
+  if (sink) {
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(keepGlError, nullptr);
+    return;
+  }
+  glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+#ifndef NDEBUG
+  glDebugMessageCallback(printGlMessage, nullptr);
+#else
+  glDebugMessageCallback(nullptr, nullptr);
+  glDisable(GL_DEBUG_OUTPUT);
+#endif
+}
+
 GlContext createHeadlessGlContext(int width, int height) {
   GlContext context;
   context.state = std::make_unique<GlContextState>();
@@ -185,11 +210,16 @@ GlContext createHeadlessGlContext(int width, int height) {
   return context;
 }
 
+// The video driver SDL runs shows windows on a display; its offscreen, dummy or direct-to-screen
+// drivers do not.
+bool windowDriverRunning() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
 bool windowSystemAvailable() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool real = driver && std::strcmp(driver, "dummy") != 0 &&
-                    std::strcmp(driver, "offscreen") != 0;
+  const bool real = windowDriverRunning();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return real;
 }
@@ -208,6 +238,11 @@ WindowRect fitWindowRect(const WindowRect& wanted, const WindowRect& area) {
 GlContext createWindowGlContext(const GlWindowOptions& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(fmt::format("No window system: {}", SDL_GetError()));
+  }
+  // A window nobody can see would run the loop for nothing and keep the single-instance lock.
+  if (!windowDriverRunning()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error(kNoWindowSystemMessage);
   }
   GlContext context;
   context.state = std::make_unique<GlContextState>();

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pelk {
 
@@ -57,12 +58,22 @@ struct WindowRect {
 // just far enough to lie inside it.
 WindowRect fitWindowRect(const WindowRect& wanted, const WindowRect& area);
 
+// While `sink` is set, every error the current context's driver reports through its debug
+// output is appended to it as the driver's message, during the call that failed; nullptr stops.
+void captureGlDebugErrors(std::vector<std::string>* sink);
+
 // Throws std::runtime_error with a clear sentence when the driver lacks OpenGL 4.5, SPIR-V shaders
 // or one of the limits above.
 GlContext createHeadlessGlContext(int width, int height);
+// Refuses with kNoWindowSystemMessage when the video driver SDL starts for the window is not one
+// that shows windows on a display (it may fall back on its offscreen driver when the display
+// does not answer).
 GlContext createWindowGlContext(const GlWindowOptions& options);
 
-// True when an SDL video driver other than the dummy one can open a window here.
+inline constexpr const char* kNoWindowSystemMessage =
+    "No display: PELK needs a window system to show its window.";
+
+// True when an SDL video driver that shows windows on a display can start here.
 bool windowSystemAvailable();
 
 bool hasGlWindow(const GlContext& context);

@@ -4,6 +4,7 @@
 #include <array>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,23 @@ TextureWrites& textureWrites() {
   return writes;
 }
 
+// Textures named by the interface frame being built, and those of them deleted since: a draw list
+// carries only the name, so the texture must outlive the frame's rendering.
+struct FrameTextures {
+  std::unordered_set<unsigned> held;
+  std::vector<unsigned> released;
+};
+
+FrameTextures& frameTextures() {
+  static FrameTextures textures;
+  return textures;
+}
+
+void deleteTexture(unsigned name) {
+  glDeleteTextures(1, &name);
+  textureWrites().versions.erase(name);
+}
+
 void markTextureWritten(unsigned name) {
   if (name != 0) textureWrites().versions[name] = textureWrites().next++;
 }
@@ -54,8 +72,11 @@ void deleteGlObject(GlObjectKind kind, unsigned name) {
   switch (kind) {
     case GlObjectKind::buffer: glDeleteBuffers(1, &name); break;
     case GlObjectKind::texture:
-      glDeleteTextures(1, &name);
-      textureWrites().versions.erase(name);
+      if (frameTextures().held.contains(name)) {
+        frameTextures().released.push_back(name);
+      } else {
+        deleteTexture(name);
+      }
       break;
     case GlObjectKind::framebuffer:
       glDeleteFramebuffers(1, &name);
@@ -67,6 +88,17 @@ void deleteGlObject(GlObjectKind kind, unsigned name) {
     case GlObjectKind::sampler: glDeleteSamplers(1, &name); break;
     case GlObjectKind::query: glDeleteQueries(1, &name); break;
   }
+}
+
+void holdGlTextureForFrame(unsigned name) {
+  if (name != 0) frameTextures().held.insert(name);
+}
+
+void releaseFrameGlTextures() {
+  FrameTextures& frame = frameTextures();
+  frame.held.clear();
+  for (unsigned name : frame.released) deleteTexture(name);
+  frame.released.clear();
 }
 
 std::uint32_t takeGlError() {

@@ -100,6 +100,13 @@ void bindGlImage(unsigned unit, const GlTexture& texture, GlAccess access);
 std::uint64_t glTextureContentVersion(unsigned name);
 void unbindGlImage(unsigned unit);
 
+// A frame's draw lists name the textures they show, and the code that builds the frame may
+// replace or remove one of them before the frame is rendered. A texture held for the frame is
+// therefore deleted, when its handle lets go of it, only by releaseFrameGlTextures, which the
+// frame's owner calls once the frame is rendered (or dropped); that also ends every hold.
+void holdGlTextureForFrame(unsigned name);
+void releaseFrameGlTextures();
+
 // ---- Samplers ----
 
 struct GlSampler {

@@ -74,6 +74,26 @@ void wrappedText(std::string_view text) {
   ImGui::PopTextWrapPos();
 }
 
+float heightAboveFooter(const char* id, float estimate) {
+  const float footer = ImGui::GetStateStorage()->GetFloat(ImGui::GetID(id), estimate);
+  return ImGui::GetContentRegionAvail().y - footer;
+}
+
+float footerStart() { return ImGui::GetCursorPosY(); }
+
+void recordFooter(const char* id, float start) {
+  ImGui::GetStateStorage()->SetFloat(ImGui::GetID(id), ImGui::GetCursorPosY() - start);
+}
+
+void reservedWrappedText(std::string_view text, bool shown) {
+  if (shown) {
+    wrappedText(text);
+    return;
+  }
+  const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  ImGui::Dummy(ImVec2(1.0f, wrappedTextSize(text, wrap).y));
+}
+
 std::string compactLabel(const char* label) {
   if (!label) label = "";
   const std::string_view shown = translateLabel(label);

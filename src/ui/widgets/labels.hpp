@@ -36,6 +36,14 @@ void popupWidth(const char* text);
 void drawTranslatedText(ImDrawList* drawList, ImVec2 position, ImU32 colour, const char* text,
                         const char* textEnd = nullptr);
 
+// A region that fills the current window down to the content drawn after it (its footer): the
+// height the region may take now is what is left below the cursor minus the footer's height in
+// the last frame, `estimate` before that. Call footerStart right after the region and
+// recordFooter after the footer, under the same identifier.
+float heightAboveFooter(const char* id, float estimate);
+float footerStart();
+void recordFooter(const char* id, float start);
+
 // A line of text whose format is a key of the translation table, shown in the interface language
 // with the arguments (the table keeps the placeholders of each key).
 void textTranslated(const char* format, ...) IM_FMTARGS(1);
@@ -43,6 +51,9 @@ void textTranslated(const char* format, ...) IM_FMTARGS(1);
 std::string formatTranslated(const char* format, ...) IM_FMTARGS(1);
 // Text wrapped at the window's right edge, on the current line.
 void wrappedText(std::string_view text);
+// The same text, or while `shown` is false the empty space it would take, so that what follows
+// stays in place when it appears.
+void reservedWrappedText(std::string_view text, bool shown);
 // Single-line width, and size wrapped at `wrap` px, in the current font.
 float textWidth(std::string_view text);
 ImVec2 wrappedTextSize(std::string_view text, float wrap);
