@@ -175,7 +175,7 @@ VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool) {
   e.cdt = kVolumeLightF * g.dt;
   e.cpml = g.cpml;
   e.adiabatic = g.adiabatic != 0.0f;
-  e.injection = g.illuminationEnabled;
+  e.injection = volumeInjection(g);
   e.poles = g.tensors.empty() ? g.poles : 0;
   e.singleElectric = e.poles > 0;
   e.merge = !g.cpml && g.sources.empty() && g.poles == 0 && g.tensors.empty() &&

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "solver/volume_injection.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
 
@@ -92,7 +93,7 @@ struct VolumeCpuEngine {
   bool singleElectric = false;  // Debye grid: the electric field has part A only
   bool cpml = false;
   bool adiabatic = false;
-  bool injection = false;
+  VolumeInjection injection;
   uint32_t poles = 0;
   std::array<float, kMaxVolumePoles> kappa{};
   VolumeCpuField electric;

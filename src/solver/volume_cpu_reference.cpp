@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "volume/absorber_profiles.hpp"
+#include "volume/illumination.hpp"
 #include "volume/local_relaxation.hpp"
+#include "volume/passive_tensors.hpp"
 #include "volume/tensor_operator_3d.hpp"
 #include "volume/volume_constants.hpp"
 #include "volume/volume_sources.hpp"
@@ -19,16 +21,6 @@ constexpr double kTensorTolerance = 1e-10;
 constexpr uint32_t kTensorIterations = 512;
 
 using Cell = std::array<int32_t, 3>;
-
-// In place of the incident-wave correction and of the passive tensor and local relaxation terms,
-// whose topic has not arrived: the grid's validation refuses illumination, so the correction is
-// never reached; grids that need the other terms are refused.
-constexpr const char* kTensorTermsMissing =
-    "Passive tensors and local relaxation of the local volume are not available yet.";
-[[noreturn]] void passiveTensorTermsPending() { throw std::runtime_error(kTensorTermsMissing); }
-double incidentCorrectionPending() {
-  throw std::runtime_error("Incident illumination of the local volume is not available yet.");
-}
 
 struct Layout {
   Cell n{};
@@ -138,6 +130,7 @@ void magneticHalf(const StepContext& s, const std::vector<VolumeValue>& in,
   const VolumeGrid& g = s.grid;
   const Layout& L = s.layout;
   const float cdt = s.dt * kLightF;
+  const double time = double(step) * double(g.dt);
   Cell q{};
   for (q[2] = 0; q[2] < L.n[2]; ++q[2])
     for (q[1] = 0; q[1] < L.n[1]; ++q[1])
@@ -152,7 +145,7 @@ void magneticHalf(const StepContext& s, const std::vector<VolumeValue>& in,
             const int64_t next = L.neighbour(q, u, +1);
             const float ahead = next < 0 ? 0.0f : electricSum(in[size_t(next)], w);
             float d = (ahead - electricSum(in[i], w)) / g.spacing[u];
-            if (g.illuminationEnabled) d = float(d + incidentCorrectionPending());
+            if (g.illuminationEnabled) d = float(d + tfsfCorrection(g, q, false, c, u, w, time));
             float m = 0.0f;
             if (g.cpml) {
               const auto& k = s.tables.cpml[u][1][size_t(q[u])];
@@ -179,7 +172,6 @@ void magneticHalf(const StepContext& s, const std::vector<VolumeValue>& in,
           }
         }
       }
-  (void)step;
 }
 
 void electricHalf(const StepContext& s, const std::vector<VolumeValue>& in,
@@ -197,6 +189,7 @@ void electricHalf(const StepContext& s, const std::vector<VolumeValue>& in,
   }
   const bool debye = g.poles > 0 && g.tensors.empty();
   const auto terms = poleTerms(g);
+  const double time = (double(step) + 0.5) * dt;
   Cell q{};
   for (q[2] = 0; q[2] < L.n[2]; ++q[2])
     for (q[1] = 0; q[1] < L.n[1]; ++q[1])
@@ -218,7 +211,7 @@ void electricHalf(const StepContext& s, const std::vector<VolumeValue>& in,
             const int64_t before = L.neighbour(q, u, -1);
             const float behind = before < 0 ? 0.0f : magneticSum(out[size_t(before)], w);
             float d = (magneticSum(out[i], w) - behind) / g.spacing[u];
-            if (g.illuminationEnabled) d = float(d + incidentCorrectionPending());
+            if (g.illuminationEnabled) d = float(d + tfsfCorrection(g, q, true, c, u, w, time));
             float grade = 0.0f;
             if (g.cpml) {
               const auto& k = s.tables.cpml[u][0][size_t(q[u])];
@@ -269,9 +262,8 @@ void electricHalf(const StepContext& s, const std::vector<VolumeValue>& in,
 void tensorStage(const VolumeGrid& g, const std::vector<VolumeValue>& in,
                  std::vector<VolumeValue>& out, VolumeDebyeMemory* debye) {
   const size_t n = g.cells.size();
-  bool perPoleTensors = false;
-  for (uint32_t m = 0; m < g.poles; ++m) perPoleTensors = perPoleTensors || !g.debye[m].empty();
-  if (!g.conductivity.empty() || !g.local.empty() || perPoleTensors) passiveTensorTermsPending();
+  bool poleTensors = false;
+  for (const std::vector<CellTensor>& list : g.debye) poleTensors = poleTensors || !list.empty();
   const TensorOperator3D t = makeTensorOperator3D(g.size, std::vector<CellTensor>(g.tensors),
                                                   periodicFlags(g), conductorMasks(g));
   EdgeField3D old(n);
@@ -279,7 +271,16 @@ void tensorStage(const VolumeGrid& g, const std::vector<VolumeValue>& in,
     for (int c = 0; c < 3; ++c)
       old[i][c] = double(in[i].electricA[c]) + double(in[i].electricB[c]);
   EdgeField3D loss(n, {0.0, 0.0, 0.0});
-  EdgeField3D rhs = t.apply(old);
+  const EdgeField3D tOld = t.apply(old);
+  EdgeField3D rhs = tOld;
+  // Passive tensors and local terms update with their own operator.
+  TensorOperator3D u;
+  EdgeField3D uOld;
+  const bool update = !g.conductivity.empty() || !g.local.empty() || poleTensors;
+  if (update) {
+    u = makeTensorOperator3D(g.size, effectiveUpdateTensors(g), periodicFlags(g), conductorMasks(g));
+    uOld = u.apply(old);
+  }
   const auto terms = poleTerms(g);
   const double dt = g.dt;
   for (size_t i = 0; i < n; ++i) {
@@ -293,16 +294,34 @@ void tensorStage(const VolumeGrid& g, const std::vector<VolumeValue>& in,
       const double s = dt * kHalfDtOverEpsilon0PerNs * double(mat.sigma[c]);
       rhs[i][c] += (double(out[i].electricA[c]) + double(out[i].electricB[c])) * (eps + s) -
                    eps * old[i][c];
-      loss[i][c] = s;
+      if (update) rhs[i][c] -= uOld[i][c] - tOld[i][c];
+      if (!g.conductivity.empty()) {
+        rhs[i][c] += s * old[i][c];
+      } else {
+        loss[i][c] = s;
+      }
       for (uint32_t m = 0; m < g.poles; ++m) {
+        rhs[i][c] += (1.0 - terms[m].decay) * debye->polarization[i][m][c];
+        if (!g.debye[m].empty()) continue;
         const double drive = terms[m].drive * double(mat.debye[m][c]);
-        rhs[i][c] += (1.0 - terms[m].decay) * debye->polarization[i][m][c] - drive * old[i][c];
+        rhs[i][c] -= drive * old[i][c];
         loss[i][c] += drive;
       }
     }
   }
+  if (!g.local.empty()) addLocalRelaxationCurrent(g, debye->localRelaxation, t.freeEdges, rhs);
   const TensorSolveResult3D sol =
-      solveTensorConstitutive3D(t, loss, rhs, kTensorTolerance, kTensorIterations);
+      solveTensorConstitutive3D(update ? u : t, loss, rhs, kTensorTolerance, kTensorIterations);
+  if (!g.local.empty())
+    advanceLocalRelaxation(g, debye->localRelaxation, old, sol.solution, t.freeEdges);
+  std::array<EdgeField3D, kMaxVolumePoles> passive;
+  if (poleTensors) {
+    EdgeField3D both = old;
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) both[i][c] += sol.solution[i][c];
+    for (uint32_t m = 0; m < g.poles; ++m)
+      if (!g.debye[m].empty()) passive[m] = applyPassiveTensors(g, g.debye[m], both);
+  }
   for (size_t i = 0; i < n; ++i) {
     const VolumeCellMaterial& mat = g.cells[i];
     for (int c = 0; c < 3; ++c) {
@@ -311,8 +330,10 @@ void tensorStage(const VolumeGrid& g, const std::vector<VolumeValue>& in,
       out[i].electricB[c] = 0.0f;
       for (uint32_t m = 0; m < g.poles; ++m) {
         double& p = debye->polarization[i][m][c];
-        const double drive = terms[m].drive * double(mat.debye[m][c]);
-        p = t.freeEdges[i][c] ? terms[m].decay * p + (e + old[i][c]) * drive : 0.0;
+        const double increment = g.debye[m].empty()
+                                     ? (e + old[i][c]) * terms[m].drive * double(mat.debye[m][c])
+                                     : terms[m].drive * passive[m][i][c];
+        p = t.freeEdges[i][c] ? terms[m].decay * p + increment : 0.0;
       }
     }
   }

@@ -8,10 +8,13 @@
 
 namespace pelk {
 
-// What one time step needs beyond the engine: its index and its source currents.
+// What one time step needs beyond the engine: its index, its source currents and the time
+// factors of the incident waves at each half.
 struct VolumeCpuStepInputs {
   uint64_t step = 0;
   std::array<std::array<float, 3>, kMaxVolumeSources> currents{};
+  WaveTimeFactors magneticWaves;
+  WaveTimeFactors electricWaves;
 };
 
 VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step);
@@ -20,6 +23,7 @@ VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step);
 struct VolumeCpuScratch {
   std::vector<float> partA, partB, field, next, released;
   std::array<std::vector<float>, 3> current;
+  std::array<std::vector<float>, 6> correction;  // component x 2 + part; zero between rows
 
   explicit VolumeCpuScratch(int32_t nx);
 };

@@ -5,11 +5,13 @@
 // poles and conductors are loops of their own over the cells they touch. Every value is that of
 // the update kernels: the arithmetic is theirs (volume_formulas.hpp), in their order.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #include "solver/volume_cpu_rows.hpp"
 #include "solver/volume_formulas.hpp"
+#include "solver/volume_injection.hpp"
 #include "volume/volume_sources.hpp"
 
 namespace pelk {
@@ -484,11 +486,82 @@ void applyConductors(const VolumeCpuEngine& e, size_t row) {
   }
 }
 
+// The cells of a row whose differences can cross the injection surface: the whole span near a
+// face across y or z (or a sheet across y or z), else the cells near the x faces (or an x
+// sheet). Empty ranges where the row is clear of the surface.
+struct CellRange {
+  int32_t begin = 0;
+  int32_t end = 0;
+};
+
+std::array<CellRange, 2> injectionRanges(const VolumeCpuEngine& e, int32_t j, int32_t k) {
+  const VolumeInjection& in = e.injection;
+  const int32_t nx = e.size[0];
+  auto around = [&](float at, float reach) {
+    return CellRange{std::max(0, int32_t(std::floor(at - reach))),
+                     std::min(nx, int32_t(std::ceil(at + reach)) + 1)};
+  };
+  constexpr float kReach = 2.0f;  // every sample involved lies within 1.5 cells of the cell
+  if (in.mode == 1) {
+    if (in.axis == 0) return {around(in.sheet, kReach), CellRange{}};
+    const int32_t at = in.axis == 1 ? j : k;
+    if (std::fabs(float(at) - in.sheet) > kReach) return {};
+    return {CellRange{0, nx}, CellRange{}};
+  }
+  const std::array<int32_t, 3> q{0, j, k};
+  bool nearFace = false;
+  for (int a = 1; a < 3; ++a) {
+    const float p = float(q[size_t(a)]);
+    if (p < in.low[size_t(a)] - kReach || p > in.high[size_t(a)] + kReach) return {};
+    nearFace = nearFace || std::fabs(p - in.low[size_t(a)]) <= kReach ||
+               std::fabs(p - in.high[size_t(a)]) <= kReach;
+  }
+  if (nearFace) {
+    const CellRange r = around(0.5f * (in.low[0] + in.high[0]),
+                               0.5f * (in.high[0] - in.low[0]) + kReach);
+    return {r, CellRange{}};
+  }
+  return {around(in.low[0], kReach), around(in.high[0], kReach)};
+}
+
+// Fills the correction buffers of the row's parts that cross the surface; true per component
+// that has any. The buffers are zero elsewhere and are cleared again by clearCorrections.
+std::array<bool, 3> rowCorrections(const VolumeCpuEngine& e, const WaveTimeFactors& time,
+                                   bool electric, int32_t j, int32_t k, VolumeCpuScratch& s,
+                                   std::array<CellRange, 2>& ranges) {
+  std::array<bool, 3> corrected{};
+  ranges = injectionRanges(e, j, k);
+  for (int c = 0; c < 3; ++c)
+    for (int part = 0; part < 2; ++part) {
+      const int axis = part == 0 ? (c + 1) % 3 : (c + 2) % 3;
+      const int other = part == 0 ? (c + 2) % 3 : (c + 1) % 3;
+      float* buffer = s.correction[size_t(c * 2 + part)].data();
+      for (const CellRange& r : ranges)
+        for (int32_t i = r.begin; i < r.end; ++i) {
+          const std::array<int32_t, 3> q{i, j, k};
+          std::array<int32_t, 3> shifted = q;
+          shifted[size_t(axis)] += electric ? -1 : 1;
+          bool crossed = false;
+          buffer[i] = injection(e.injection, time, e.spacing, q, electric, c, axis, other,
+                                electric ? q : shifted, electric ? shifted : q, crossed);
+          corrected[size_t(c)] = corrected[size_t(c)] || crossed;
+        }
+    }
+  return corrected;
+}
+
+void clearCorrections(VolumeCpuScratch& s, const std::array<CellRange, 2>& ranges) {
+  for (std::vector<float>& buffer : s.correction)
+    for (const CellRange& r : ranges) std::fill(buffer.begin() + r.begin, buffer.begin() + r.end, 0.0f);
+}
+
 template <int kC>
 void electricComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, VolumeCpuScratch& s,
-                       bool currents, int32_t first, int32_t last) {
+                       bool currents, int32_t first, int32_t last, bool corrected) {
   const size_t row = size_t(k) * size_t(e.size[1]) + size_t(j), base = row * size_t(e.size[0]);
   PartRow pa = partRow(e, true, kC, 0, j, k), pb = partRow(e, true, kC, 1, j, k);
+  pa.correction = s.correction[kC * 2].data();
+  pb.correction = s.correction[kC * 2 + 1].data();
   CellRow cells;
   cells.total = e.electric.total[kC].data() + base;
   if (e.singleElectric) {
@@ -502,7 +575,7 @@ void electricComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, VolumeCpu
   const RowSpan span = componentSpan(e, true, kC);
   auto pieces = [&](int32_t begin, int32_t end, const PartRow& a, const PartRow& b) {
     forPieces(e, row, 0, kC != 0, begin, end,
-              [&](const Piece& p) { electricPiece<kC>(e, a, b, cells, false, p); });
+              [&](const Piece& p) { electricPiece<kC>(e, a, b, cells, corrected, p); });
   };
   if (span.wrap) {
     // The first cell differences the last one of the row along x.
@@ -519,9 +592,12 @@ void electricComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, VolumeCpu
 }
 
 template <int kC>
-void magneticComponent(const VolumeCpuEngine& e, int32_t j, int32_t k) {
+void magneticComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, VolumeCpuScratch& s,
+                       bool corrected) {
   const size_t row = size_t(k) * size_t(e.size[1]) + size_t(j), base = row * size_t(e.size[0]);
   PartRow pa = partRow(e, false, kC, 0, j, k), pb = partRow(e, false, kC, 1, j, k);
+  pa.correction = s.correction[kC * 2].data();
+  pb.correction = s.correction[kC * 2 + 1].data();
   CellRow cells;
   cells.total = e.magnetic.total[kC].data() + base;
   cells.partA = e.magnetic.partA[kC].data() + base;
@@ -534,7 +610,7 @@ void magneticComponent(const VolumeCpuEngine& e, int32_t j, int32_t k) {
   const RowSpan span = componentSpan(e, false, kC);
   auto pieces = [&](int32_t begin, int32_t end, const PartRow& a, const PartRow& b) {
     forPieces(e, row, 1, kC != 0, begin, end,
-              [&](const Piece& p) { magneticPiece<kC>(e, a, b, cells, ad, false, p); });
+              [&](const Piece& p) { magneticPiece<kC>(e, a, b, cells, ad, corrected, p); });
   };
   if (span.wrap) {
     // The last cell differences the first one of the row along x.
@@ -554,6 +630,7 @@ VolumeCpuScratch::VolumeCpuScratch(int32_t nx)
     : partA(size_t(nx)), partB(size_t(nx)), field(size_t(nx)), next(size_t(nx)),
       released(size_t(nx)) {
   for (auto& row : current) row.assign(size_t(nx), 0.0f);
+  for (auto& row : correction) row.assign(size_t(nx), 0.0f);
 }
 
 VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step) {
@@ -561,28 +638,40 @@ VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step) {
   in.step = step;
   for (size_t s = 0; s < grid.sources.size(); ++s)
     in.currents[s] = sourceCurrentAtStep(grid, grid.sources[s], step);
+  const double dt = grid.dt;
+  in.magneticWaves = waveTimeFactors(grid, double(step) * dt);
+  in.electricWaves = waveTimeFactors(grid, (double(step) + 0.5) * dt);
   return in;
 }
 
-void magneticRows(
-    const VolumeCpuEngine& e, const VolumeCpuStepInputs&, int32_t k, int32_t j0, int32_t j1,
-    VolumeCpuScratch&) {
+void magneticRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k, int32_t j0,
+                  int32_t j1, VolumeCpuScratch& s) {
   for (int32_t j = j0; j < j1; ++j) {
-    if (!magneticRowZero(e, 0, j, k)) magneticComponent<0>(e, j, k);
-    if (!magneticRowZero(e, 1, j, k)) magneticComponent<1>(e, j, k);
-    if (!magneticRowZero(e, 2, j, k)) magneticComponent<2>(e, j, k);
+    std::array<CellRange, 2> ranges{};
+    std::array<bool, 3> corrected{};
+    if (e.injection.mode != 0) corrected = rowCorrections(e, in.magneticWaves, false, j, k, s, ranges);
+    if (!magneticRowZero(e, 0, j, k)) magneticComponent<0>(e, j, k, s, corrected[0]);
+    if (!magneticRowZero(e, 1, j, k)) magneticComponent<1>(e, j, k, s, corrected[1]);
+    if (!magneticRowZero(e, 2, j, k)) magneticComponent<2>(e, j, k, s, corrected[2]);
+    if (e.injection.mode != 0) clearCorrections(s, ranges);
   }
 }
 
-void electricRows(
-    const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k, int32_t j0, int32_t j1,
-    VolumeCpuScratch& s) {
+void electricRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k, int32_t j0,
+                  int32_t j1, VolumeCpuScratch& s) {
   for (int32_t j = j0; j < j1; ++j) {
     int32_t first = 0, last = -1;
     const bool currents = !e.sources.empty() && rowCurrents(e, in, j, k, s, first, last);
-    if (!electricRowZero(e, 0, j, k)) electricComponent<0>(e, j, k, s, currents, first, last);
-    if (!electricRowZero(e, 1, j, k)) electricComponent<1>(e, j, k, s, currents, first, last);
-    if (!electricRowZero(e, 2, j, k)) electricComponent<2>(e, j, k, s, currents, first, last);
+    std::array<CellRange, 2> ranges{};
+    std::array<bool, 3> corrected{};
+    if (e.injection.mode != 0) corrected = rowCorrections(e, in.electricWaves, true, j, k, s, ranges);
+    if (!electricRowZero(e, 0, j, k))
+      electricComponent<0>(e, j, k, s, currents, first, last, corrected[0]);
+    if (!electricRowZero(e, 1, j, k))
+      electricComponent<1>(e, j, k, s, currents, first, last, corrected[1]);
+    if (!electricRowZero(e, 2, j, k))
+      electricComponent<2>(e, j, k, s, currents, first, last, corrected[2]);
+    if (e.injection.mode != 0) clearCorrections(s, ranges);
     applyConductors(e, size_t(k) * size_t(e.size[1]) + size_t(j));
   }
 }

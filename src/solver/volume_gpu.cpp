@@ -152,6 +152,7 @@ void VolumeGpu::configure(const VolumeGrid& g) {
   grid = g;
   atlas = plannedAtlas;
   sourceRecords = volumeSourceRecords(grid);
+  injection = volumeInjection(grid);
   stepCount = 0;
   if (engine == ComputeEngine::cpu) {
     cpu = VolumeCpuEngine{};

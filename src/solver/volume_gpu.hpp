@@ -22,6 +22,7 @@
 #include "platform/gl/gl_objects.hpp"
 #include "render/compute_engine.hpp"
 #include "solver/volume_cpu_engine.hpp"
+#include "solver/volume_injection.hpp"
 #include "solver/volume_source_record.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
@@ -164,6 +165,7 @@ struct VolumeGpu {
   VolumeTensorGpu tensor;
   uint64_t stepCount = 0;
   PoleAtlas atlas;
+  VolumeInjection injection;  // the incident waves as the constant registers hold them
   VolumeCpuEngine cpu;
   bool cpuConfigured = false;
 
@@ -196,6 +198,7 @@ struct VolumeGpu {
   void createTextures();
   void buildMaterialCache();
   VolumeConstants stepConstants() const;
+  void setWaveTimes(VolumeConstants& constants, double timeNs) const;
   void dispatchHalf(bool electric);
 };
 

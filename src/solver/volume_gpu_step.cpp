@@ -44,7 +44,34 @@ VolumeConstants VolumeGpu::stepConstants() const {
   c.poles = grid.poles;
   c.tensors = grid.tensors.empty() ? 0u : 1u;
   c.atlasAxis = atlas.axis;
+  if (injection.mode == 0) return c;
+  c.waveMode = injection.mode;
+  c.waveAxis = injection.axis;
+  c.sheetPosition = injection.sheet;
+  c.compositeWaves = uint32_t(injection.waves.size() - 1);
+  auto reg = [](const std::array<float, 3>& v) { return VolumeRegister{v[0], v[1], v[2], 0.0f}; };
+  for (size_t j = 0; j < injection.waves.size(); ++j) {
+    const VolumeWaveRecord& w = injection.waves[j];
+    VolumeRegister* r = j == 0 ? c.primary.data() : c.composite.data() + 6 * (j - 1);
+    r[0] = reg(w.kReal);
+    r[1] = reg(w.kImag);
+    r[2] = reg(w.eReal);
+    r[3] = reg(w.eImag);
+    r[4] = reg(w.hReal);
+    r[5] = reg(w.hImag);
+  }
+  c.primary[6] = reg(injection.low);
+  c.primary[7] = reg(injection.high);
   return c;
+}
+
+void VolumeGpu::setWaveTimes(VolumeConstants& c, double timeNs) const {
+  const WaveTimeFactors factors = waveTimeFactors(grid, timeNs);
+  for (size_t j = 0; j < factors.size(); ++j) {
+    VolumeRegister* r = j == 0 ? c.primary.data() : c.composite.data() + 6 * (j - 1);
+    r[0][3] = factors[j][0];
+    r[1][3] = factors[j][1];
+  }
 }
 
 void VolumeGpu::dispatchHalf(bool electric) {
@@ -105,8 +132,16 @@ void VolumeGpu::step(uint32_t count) {
       const std::array<float, 3> v = sourceCurrentAtStep(grid, grid.sources[s], stepCount);
       c.sources[s].registers[3] = {v[0], v[1], v[2], 0.0f};
     }
+    const bool waves = injection.mode != 0;
+    const double dt = grid.dt;
+    if (waves) setWaveTimes(c, double(stepCount) * dt);
     updateGlBuffer(constants, 0, sizeof c, &c);
     dispatchHalf(false);
+    // The electric half reuses the magnetic half's constants unless a wave moved on.
+    if (waves) {
+      setWaveTimes(c, (double(stepCount) + 0.5) * dt);
+      updateGlBuffer(constants, 0, sizeof c, &c);
+    }
     dispatchHalf(true);
     ++stepCount;
   }

@@ -144,21 +144,56 @@ TEST(StepVolumeCpu, BoundariesAndConductorsHoldZeroWithTheirPolarization) {
       }
 }
 
-// With isotropic permittivity tensors the semi-implicit tensor step is the per-edge update.
+// Isotropic tensors (permittivity, conductivity, a pole's susceptibility) make the semi-implicit
+// tensor step the per-edge update of the edge values they imply.
 TEST(StepVolumeCpu, IsotropicTensorsStepAsTheirEdgeMaterial) {
-  VolumeGrid plain = cubeGrid(12, 3);
-  plain.cpml = true;
-  VolumeGrid tensors = plain;
-  setUniformTensors(tensors, isotropicTensor(2.5));
-  for (size_t i = 0; i < plain.cells.size(); ++i) {
-    for (VolumeGrid* g : {&plain, &tensors}) g->cells[i].sigma = {0.04f, 0.02f, 0.0f};
-    plain.cells[i].epsilon = tensors.cells[i].epsilon;
+  struct Case {
+    const char* name;
+    bool conductivity;
+    bool pole;
+    bool local;  // the pole as a local relaxation term of every cell
+  };
+  const Case cases[] = {
+      {"permittivity", false, false, false},
+      {"permittivity and conductivity", true, false, false},
+      {"permittivity, conductivity and a susceptibility", true, true, false},
+      {"permittivity and local relaxation", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VolumeGrid tensors = cubeGrid(12, 3);
+    tensors.cpml = true;
+    if (c.pole) {
+      tensors.poles = 1;
+      tensors.tau[0] = 0.15f;
+    }
+    tensors.setPermittivityTensors(std::vector<CellTensor>(tensors.cells.size(), isotropicTensor(2.5)));
+    std::array<std::vector<CellTensor>, kMaxVolumePoles> chi;
+    if (c.pole) chi[0].assign(tensors.cells.size(), isotropicTensor(1.5));
+    std::vector<CellTensor> sigma;
+    if (c.conductivity) sigma.assign(tensors.cells.size(), isotropicTensor(0.04));
+    tensors.setPassiveTensors(sigma, chi);
+    if (!c.conductivity)
+      for (VolumeCellMaterial& m : tensors.cells) m.sigma = {0.04f, 0.02f, 0.0f};
+    VolumeGrid plain = tensors;
+    plain.tensors.clear();
+    plain.conductivity.clear();
+    plain.debye = {};
+    if (c.local) {
+      LocalRelaxationPole pole;
+      pole.susceptibility = isotropicTensor(1.5);
+      pole.tauNs = 0.15;
+      for (uint64_t i = 0; i < tensors.cells.size(); ++i) tensors.local.push_back({i, {pole}});
+      plain.poles = 1;
+      plain.tau[0] = 0.15f;
+      for (VolumeCellMaterial& m : plain.cells) m.debye[0] = {1.5f, 1.5f, 1.5f};
+    }
+    const std::vector<VolumeValue> start = randomVolumeState(plain, 6);
+    const StateDifference d = stateDifference(referenceSteps(plain, start, 1, 6),
+                                              referenceSteps(tensors, start, 1, 6), false);
+    EXPECT_LT(d.electric, 1e-6);
+    EXPECT_LT(d.magnetic, 1e-6);
   }
-  const std::vector<VolumeValue> start = randomVolumeState(plain, 6);
-  const StateDifference d =
-      stateDifference(referenceSteps(plain, start, 1, 6), referenceSteps(tensors, start, 1, 6), false);
-  EXPECT_LT(d.electric, 1e-6);
-  EXPECT_LT(d.magnetic, 1e-6);
 }
 
 // A failed tensor solve repeats from the same memories: the absorber's recursion values are

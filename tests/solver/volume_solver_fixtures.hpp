@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "solver/volume_cpu_reference.hpp"
+#include "volume/illumination.hpp"
+#include "volume/local_relaxation.hpp"
 #include "volume/tensor_operator_3d.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_sources.hpp"
@@ -165,6 +167,7 @@ inline std::vector<VolumeValue> referenceSteps(const VolumeGrid& g, std::vector<
   std::vector<VolumeCpmlMemory> cpml;
   VolumeDebyeMemory debye;
   if (g.poles > 0) debye.polarization.resize(g.cells.size());
+  debye.localRelaxation.resize(size_t(localRelaxationStateRecords(g)));
   for (uint32_t s = 0; s < steps; ++s) state = stepVolumeCpu(g, state, first + s, &cpml, &debye);
   return state;
 }
@@ -181,6 +184,29 @@ struct VolumeCase {
 
 inline VolumeGrid withSources(VolumeGrid g, std::vector<VolumeSource> sources) {
   setVolumeSources(g, std::move(sources));
+  return g;
+}
+
+constexpr double kTestCarrierGHz = 2.4;
+
+// A plane wave at normal incidence through a sheet across `axis`, on a grid periodic across it
+// with CPML at its two ends.
+inline VolumeGrid sheetLit(std::array<int32_t, 3> size, int axis, double sheet) {
+  VolumeGrid g = makeVolumeGrid(size, {kTestSpacingM, kTestSpacingM, kTestSpacingM}, 1.0f, false, 0);
+  g.periodicAxes = 7u & ~(1u << axis);
+  g.pmlCells = 4;
+  g.cpml = true;
+  VolumeIllumination wave;
+  wave.axis = axis;
+  wave.sheetPosition = sheet;
+  wave.frequency = kTestCarrierGHz;
+  wave.rampCycles = 1.0;
+  const double cdt = 0.299792458 * double(g.dt);
+  const double F = 2.0 * std::sin(M_PI * kTestCarrierGHz * double(g.dt)) / cdt;
+  wave.wavevector[axis] = 2.0 / kTestSpacingM * std::asin(F * kTestSpacingM / 2.0);
+  wave.polarization[(axis + 1) % 3] = 1.0;
+  g.illumination = wave;
+  g.illuminationEnabled = true;
   return g;
 }
 
@@ -257,6 +283,37 @@ inline std::vector<VolumeCase> volumeFeatureCases() {
          return g;
        },
        true, false},
+      {"adiabatic absorber",
+       [] {
+         VolumeGrid g = cubeGrid(18, 4);
+         g.cpml = true;
+         setUniformTensors(g, CellTensor{});
+         g.conductivity.assign(g.cells.size(), kZeroCellTensor);
+         g.adiabatic = 1.0f;
+         return g;
+       },
+       true, false},
+      {"closed plane-wave box with a scatterer and a second wave",
+       [] {
+         VolumeGrid g = cubeGrid(26, 4);
+         g.cpml = true;
+         addLossyBlock(g, {11, 11, 11}, {14, 14, 14});
+         g.illumination = makeClosedIllumination(g, {1.0, 0.6, 0.3}, {0.0, 0.0, 1.0}, kTestCarrierGHz);
+         g.illumination.rampCycles = 1.0;
+         g.illuminationEnabled = true;
+         g.compositeWaves = {
+             makeClosedIllumination(g, {-0.4, 1.0, 0.2}, {1.0, 0.0, 0.0}, kTestCarrierGHz)};
+         return g;
+       },
+       false},
+      {"plane-wave sheet across z over a dielectric slab",
+       [] {
+         VolumeGrid g = sheetLit({8, 8, 30}, 2, 6.5);
+         addLossyBlock(g, {0, 0, 10}, {7, 7, 14});
+         return g;
+       },
+       false},
+      {"plane-wave sheet across x", [] { return sheetLit({30, 6, 6}, 0, 6.25); }, false},
       {"every feature together",
        [] {
          VolumeGrid g = cubeGrid(22, 4);
