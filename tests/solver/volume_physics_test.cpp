@@ -7,6 +7,7 @@
 #include <complex>
 #include <numbers>
 
+#include "materials/layer_stack.hpp"
 #include "platform/worker_pool.hpp"
 #include "solver/volume_cpu_engine.hpp"
 #include "volume_solver_fixtures.hpp"
@@ -146,6 +147,55 @@ TEST(VolumePhysics, TheConvolutionalAbsorberReflectsLessThanFortyDecibelsAtNorma
   }
   ASSERT_GT(incident, 0.0);
   EXPECT_LT(20.0 * std::log10(reflected / incident), -40.0);
+}
+
+// A plane wave at normal incidence on a slab, behind which the field is the incident one times
+// the slab's transmission: the ratio of the field behind the slab to the field without it is the
+// layer stack's transmission.
+TEST(VolumePhysics, ADielectricSlabTransmitsAsItsLayerStack) {
+  struct Case {
+    const char* name;
+    WallLayer layer;
+  };
+  const Case cases[] = {
+      {"lossy dielectric", WallLayer{0.03f, 4.0f, 0.05f, "", 0.0f, 0.05f}},
+      {"Debye medium", WallLayer{0.02f, 3.0f, 0.01f, "", 2.0f, 0.1f}},
+  };
+  const float d = 0.0025f;  // 50 cells per free-space wavelength at 2.4 GHz
+  const int32_t nz = 64, sheetAt = 12, slabAt = 24, probeAt = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t cells = int32_t(std::lround(c.layer.thickness / d));
+    std::array<double, 2> amplitude{};
+    for (int withSlab = 0; withSlab < 2; ++withSlab) {
+      VolumeGrid g = sheetLit({4, 4, nz}, 2, sheetAt + 0.5, d, 8);
+      if (c.layer.debyeDelta > 0.0f) {
+        g.poles = 1;
+        g.tau[0] = c.layer.debyeTauNs;
+      }
+      if (withSlab)
+        forBox(g, {0, 0, slabAt}, {3, 3, slabAt + cells - 1}, [&](VolumeCellMaterial& m) {
+          m.epsilon = {c.layer.epsilon, c.layer.epsilon, c.layer.epsilon};
+          m.sigma = {c.layer.sigma, c.layer.sigma, c.layer.sigma};
+          m.debye[0] = {c.layer.debyeDelta, c.layer.debyeDelta, c.layer.debyeDelta};
+        });
+      validateVolumeGrid(g);
+      VolumeCpuEngine e = makeVolumeCpuEngine(g, &testPool());
+      const double w = 2.0 * pi * kTestCarrierGHz, dt = g.dt;
+      const uint32_t period = uint32_t(std::lround(1.0 / (kTestCarrierGHz * dt)));
+      stepVolumeCpuEngine(e, g, 0, 10 * period);
+      std::vector<double> times, samples;
+      for (uint32_t s = 10 * period; s < 12 * period; ++s) {
+        stepVolumeCpuEngine(e, g, s, 1);
+        times.push_back(double(s + 1) * dt);
+        samples.push_back(e.electric.total[0].data()[cellIndex(g, 1, 2, probeAt)]);
+      }
+      amplitude[size_t(withSlab)] = std::abs(harmonicPhasor(times, samples, w));
+    }
+    const double stack = std::abs(
+        layerStackTransmission({c.layer}, float(kTestCarrierGHz), 1.0f, false).transmissionTE);
+    EXPECT_NEAR(20.0 * std::log10(amplitude[1] / amplitude[0]), 20.0 * std::log10(stack), 0.3);
+  }
 }
 
 // Standing waves of the periodic lattice oscillate at the frequency of the Yee dispersion

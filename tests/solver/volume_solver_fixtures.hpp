@@ -191,10 +191,11 @@ constexpr double kTestCarrierGHz = 2.4;
 
 // A plane wave at normal incidence through a sheet across `axis`, on a grid periodic across it
 // with CPML at its two ends.
-inline VolumeGrid sheetLit(std::array<int32_t, 3> size, int axis, double sheet) {
-  VolumeGrid g = makeVolumeGrid(size, {kTestSpacingM, kTestSpacingM, kTestSpacingM}, 1.0f, false, 0);
+inline VolumeGrid sheetLit(std::array<int32_t, 3> size, int axis, double sheet,
+                           float spacing = kTestSpacingM, int32_t pmlCells = 4) {
+  VolumeGrid g = makeVolumeGrid(size, {spacing, spacing, spacing}, 1.0f, false, 0);
   g.periodicAxes = 7u & ~(1u << axis);
-  g.pmlCells = 4;
+  g.pmlCells = pmlCells;
   g.cpml = true;
   VolumeIllumination wave;
   wave.axis = axis;
@@ -203,7 +204,7 @@ inline VolumeGrid sheetLit(std::array<int32_t, 3> size, int axis, double sheet) 
   wave.rampCycles = 1.0;
   const double cdt = 0.299792458 * double(g.dt);
   const double F = 2.0 * std::sin(M_PI * kTestCarrierGHz * double(g.dt)) / cdt;
-  wave.wavevector[axis] = 2.0 / kTestSpacingM * std::asin(F * kTestSpacingM / 2.0);
+  wave.wavevector[axis] = 2.0 / spacing * std::asin(F * spacing / 2.0);
   wave.polarization[(axis + 1) % 3] = 1.0;
   g.illumination = wave;
   g.illuminationEnabled = true;
