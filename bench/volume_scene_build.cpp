@@ -59,7 +59,8 @@ void measure(const char* processors) {
         measureOne(project, smooth, resolution, processors);
       } catch (const std::exception& e) {
         // A loaded machine may not have the memory for the large box just now.
-        fmt::print("{}^3{} on {}: {}\n", resolution, smooth ? " smoothed" : "", processors, e.what());
+        fmt::print("{}^3{} on {}: {}\n", resolution, smooth ? " smoothed" : "", processors,
+                   e.what());
       }
     }
 }

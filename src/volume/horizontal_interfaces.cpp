@@ -164,13 +164,14 @@ std::vector<InterfaceCellRecord> smoothHorizontalInterfaces(const Project& proje
           ++scene.planarInterfaceCells;
           continue;
         }
-        if (pair == Pair::conducting && !memo.medium) memo.medium = conductingInterfaceMedium(cells.at(b), structure.inPlane[b], cells.at(a),
+        if (pair == Pair::conducting && !memo.medium)
+          memo.medium = conductingInterfaceMedium(cells.at(b), structure.inPlane[b], cells.at(a),
                                                   structure.inPlane[a], kUp, f);
-        const InterfaceFit fit = fitInterfaceResponse(grid, *memo.medium, settings.boundedPoleSharing,
-                                                      settings.localInterfacePoles);
+        const InterfaceFit fit = fitInterfaceResponse(
+            grid, *memo.medium, settings.boundedPoleSharing, settings.localInterfacePoles);
         if (!fit.accepted) {
-          if (fit.status == kInterfaceTimesFull) ++scene.relaxationCapacityFallbacks;
-          if (fit.status == kInterfaceTimeOutOfRange) ++scene.relaxationRangeFallbacks;
+          if (fit.status == kPoleListFull) ++scene.relaxationCapacityFallbacks;
+          if (fit.status == kPoleNotRepresentable) ++scene.relaxationRangeFallbacks;
           fallback();
           continue;
         }

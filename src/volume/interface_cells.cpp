@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-
 namespace pelk {
 namespace {
 
@@ -135,7 +134,8 @@ std::optional<CausalMaterial> faceMedium(const Grid& g, const Samples& s,
                                          const std::array<double, 3>& n, double w) {
   const VolumeCellMaterial &low = g.cell(s.low), &high = g.cell(s.high);
   if (g.hasSusceptibility(s.low) || g.hasSusceptibility(s.high))
-    return dispersiveInterfaceTensor(g.grid, low, g.s.inPlane[s.low], high, g.s.inPlane[s.high], n, w);
+    return dispersiveInterfaceTensor(g.grid, low, g.s.inPlane[s.low], high, g.s.inPlane[s.high], n,
+                                     w);
   return conductingInterfaceMedium(low, g.s.inPlane[s.low], high, g.s.inPlane[s.high], n, w);
 }
 
@@ -192,8 +192,8 @@ std::vector<InterfaceCellRecord> buildInterfaceCells(const Project& project, Vol
     const InterfaceFit fit =
         fitInterfaceResponse(grid, *medium, boundedPoleSharing, localInterfacePoles);
     if (!fit.accepted) {
-      if (fit.status == kInterfaceTimesFull) ++scene.relaxationCapacityFallbacks;
-      if (fit.status == kInterfaceTimeOutOfRange) ++scene.relaxationRangeFallbacks;
+      if (fit.status == kPoleListFull) ++scene.relaxationCapacityFallbacks;
+      if (fit.status == kPoleNotRepresentable) ++scene.relaxationRangeFallbacks;
       fallback(e);
       continue;
     }

@@ -14,9 +14,9 @@ namespace pelk {
 // A cell that one vertical face of a wall, a wall layer or an object cuts.
 struct PlanarCellCut {
   std::array<int32_t, 3> cell{};
-  int32_t axis = 0;       // 0: face normal to x, 1: normal to y, -1: oblique
-  double fraction = 0.0;  // of the cell on the face's low side, in (0, 1)
-  bool conflict = false;  // another face cuts the cell differently
+  int32_t axis = 0;                // 0: face normal to x, 1: normal to y, -1: oblique
+  double fraction = 0.0;           // of the cell on the face's low side, in (0, 1)
+  bool conflict = false;           // another face cuts the cell differently
   std::array<double, 2> normal{};  // oblique faces: unit plan normal
   double offset = 0.0;             // oblique faces: the plane's offset in cells
 };
@@ -25,7 +25,7 @@ struct PlanarCellCut {
 struct CutMap {
   std::array<int32_t, 3> size{};
   double spacing = 0.0;
-  std::array<double, 3> origin{};  // m, world position of cell 0's low corner
+  std::array<double, 3> origin{};                        // m, world position of cell 0's low corner
   std::vector<std::pair<uint64_t, PlanarCellCut>> cuts;  // appended, then ordered by `finishCutMap`
 };
 

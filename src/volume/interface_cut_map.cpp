@@ -37,7 +37,8 @@ uint64_t linearIndex(const CutMap& map, int32_t x, int32_t y, int32_t z) {
 bool sameCut(const PlanarCellCut& kept, const PlanarCellCut& other) {
   if (kept.axis != other.axis) return false;
   if (kept.axis >= 0) return std::fabs(kept.fraction - other.fraction) <= kCutTolerance;
-  return std::fabs(kept.normal[0] - other.normal[0]) + std::fabs(kept.normal[1] - other.normal[1]) <=
+  return std::fabs(kept.normal[0] - other.normal[0]) +
+                 std::fabs(kept.normal[1] - other.normal[1]) <=
              kNormalTolerance &&
          std::fabs(kept.offset - other.offset) <= kCutTolerance;
 }
@@ -120,8 +121,7 @@ void addObliqueFaceCuts(CutMap& map, std::array<double, 2> a, std::array<double,
   if (!(length > 0.0)) return;
   const std::array<double, 2> tau{(b[0] - a[0]) / length, (b[1] - a[1]) / length};
   const std::array<double, 2> nu{-tau[1], tau[0]};
-  const double f =
-      (nu[0] * (a[0] - map.origin[0]) + nu[1] * (a[1] - map.origin[1]) + offset) / d;
+  const double f = (nu[0] * (a[0] - map.origin[0]) + nu[1] * (a[1] - map.origin[1]) + offset) / d;
   const double margin = (std::fabs(nu[0]) + std::fabs(nu[1])) * kObliqueEndMargin * d;
   const auto [zFirst, zEnd] = layerRange(map, bottom, top);
   PlanarCellCut cut;

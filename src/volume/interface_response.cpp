@@ -1,9 +1,8 @@
 #include "volume/interface_response.hpp"
 
-#include <glm/vec3.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/vec3.hpp>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -91,17 +90,17 @@ InterfaceFit fitInterfaceResponse(VolumeGrid& grid, const CausalMaterial& medium
   const auto allLocal = [&] {
     fit.response = interfaceResponseFromTensor(medium);
     fit.accepted = true;
-    fit.status = kInterfaceFitted;
+    fit.status = kPolesPlaced;
     return fit;
   };
   if (std::any_of(times.begin(), times.end(),
                   [](double t) { return !std::isfinite(t) || t <= 0.0; })) {
-    fit.status = kInterfaceTimeOutOfRange;
+    fit.status = kPoleNotRepresentable;
     return fit;
   }
   if (!std::all_of(times.begin(), times.end(), singlePrecisionTime)) {
     if (localInterfacePoles) return allLocal();
-    fit.status = kInterfaceTimeOutOfRange;
+    fit.status = kPoleNotRepresentable;
     return fit;
   }
   InterfaceResponse& r = fit.response;
@@ -140,16 +139,17 @@ InterfaceFit fitInterfaceResponse(VolumeGrid& grid, const CausalMaterial& medium
   }
   r.used = int32_t(grid.poles);
   r.responseBound = palette.error;
-  fit.status = kInterfaceFitted;
+  fit.status = kPolesPlaced;
   fit.accepted = true;
   return fit;
 }
 
 InterfaceCellRecord interfaceCellRecord(uint64_t index, const InterfaceResponse& response) {
-  InterfaceCellRecord record{index, response.permittivity, response.conductivity, {},
-                             response.local};
+  InterfaceCellRecord record{
+      index, response.permittivity, response.conductivity, {}, response.local};
   for (int32_t u = 0; u < response.used; ++u)
-    record.shared.push_back({response.susceptibility[size_t(u)], uint32_t(response.slot[size_t(u)])});
+    record.shared.push_back(
+        {response.susceptibility[size_t(u)], uint32_t(response.slot[size_t(u)])});
   return record;
 }
 
@@ -169,11 +169,10 @@ void applyInterfaceRecord(const InterfaceCellRecord& record, VolumeCellMaterial&
   inPlane = record.permittivity.xy;
 }
 
-std::optional<CausalMaterial> dispersiveInterfaceTensor(const VolumeGrid& grid,
-                                                        const VolumeCellMaterial& p, double pInPlane,
-                                                        const VolumeCellMaterial& q, double qInPlane,
-                                                        const std::array<double, 3>& normal,
-                                                        double fraction) {
+std::optional<CausalMaterial> dispersiveInterfaceTensor(
+    const VolumeGrid& grid, const VolumeCellMaterial& p, double pInPlane,
+    const VolumeCellMaterial& q, double qInPlane, const std::array<double, 3>& normal,
+    double fraction) {
   if (grid.poles > kMaxVolumePoles) throw std::invalid_argument("Invalid volume pole count");
   if (p.conductor != 0 || q.conductor != 0) return std::nullopt;
   const glm::dvec3 n(normal[0], normal[1], normal[2]);
@@ -191,8 +190,9 @@ std::optional<CausalMaterial> dispersiveInterfaceTensor(const VolumeGrid& grid,
       return twoTimeDebyeInterface(singleMedium(*sp, t), singleMedium(*sq, t), n, fraction);
     const ScalarMedium& d = pActive ? *sp : *sq;
     const ScalarMedium& c = pActive ? *sq : *sp;
-    return widenInterfaceTensor(singleDebyeConductingInterface(
-        d.epsilon, d.sigma, d.terms[0].delta, t, c.epsilon, n, pActive ? 1.0 - fraction : fraction));
+    return widenInterfaceTensor(
+        singleDebyeConductingInterface(d.epsilon, d.sigma, d.terms[0].delta, t, c.epsilon, n,
+                                       pActive ? 1.0 - fraction : fraction));
   }
   const TensorDebyeMedium tp = tensorMedium(p, pInPlane, grid);
   const TensorDebyeMedium tq = tensorMedium(q, qInPlane, grid);

@@ -11,11 +11,6 @@
 
 namespace pelk {
 
-// Outcomes of fitting an interface onto the grid's relaxation times.
-constexpr int32_t kInterfaceFitted = 0;
-constexpr int32_t kInterfaceTimesFull = 1;
-constexpr int32_t kInterfaceTimeOutOfRange = 2;
-
 // Largest relative response error of a refit onto the grid's existing times.
 constexpr double kMaxInterfaceRefitError = 0.005;
 
@@ -24,7 +19,7 @@ struct InterfaceResponse {
   CellTensor permittivity{};
   CellTensor conductivity = kZeroCellTensor;  // S/m
   std::array<CellTensor, kMaxVolumePoles> susceptibility = zeroTensors<kMaxVolumePoles>();
-  std::array<int32_t, kMaxVolumePoles> slot{};     // grid time of each used term
+  std::array<int32_t, kMaxVolumePoles> slot{};  // grid time of each used term
   std::array<double, kMaxVolumePoles> tauNs{};
   int32_t used = 0;
   double responseBound = 0.0;  // relative response error of a refit, 0 otherwise
@@ -34,7 +29,8 @@ struct InterfaceResponse {
 struct InterfaceFit {
   InterfaceResponse response;
   bool accepted = false;
-  int32_t status = kInterfaceFitted;
+  // kPoleListFull: the grid has no time left; kPoleNotRepresentable: a time beyond float range.
+  int32_t status = kPolesPlaced;
 };
 
 // One shared relaxation term of an interface cell.
@@ -68,11 +64,10 @@ InterfaceCellRecord interfaceCellRecord(uint64_t index, const InterfaceResponse&
 // cell holding p; none when the two need no dispersive treatment (no relaxation terms, or a
 // perfect conductor). Throws std::invalid_argument "Invalid volume pole count" for a grid with
 // more than eight times, and the interface builders' own refusals.
-std::optional<CausalMaterial> dispersiveInterfaceTensor(const VolumeGrid& grid,
-                                                        const VolumeCellMaterial& p, double pInPlane,
-                                                        const VolumeCellMaterial& q, double qInPlane,
-                                                        const std::array<double, 3>& normal,
-                                                        double fraction);
+std::optional<CausalMaterial> dispersiveInterfaceTensor(
+    const VolumeGrid& grid, const VolumeCellMaterial& p, double pInPlane,
+    const VolumeCellMaterial& q, double qInPlane, const std::array<double, 3>& normal,
+    double fraction);
 
 // The passive medium of a plane between two non-dispersive cell media (their diagonal
 // conductivities), with its one interfacial relaxation term when it has one.

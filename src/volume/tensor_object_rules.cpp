@@ -22,8 +22,8 @@ PlanPoint turnAbout(PlanPoint p, PlanPoint centre, float degrees) {
 
 // Whether the one-cell raster of the object's rectangle finds any material.
 bool holdsSolid(const MaterialRaster& r) {
-  return r.conductor[0] > 0.0 || r.sigma[0] > 0.0 || r.epsilon[0] != 1.0 ||
-         r.tensorXX[0] != 1.0 || r.tensorYY[0] != 1.0 ||
+  return r.conductor[0] > 0.0 || r.sigma[0] > 0.0 || r.epsilon[0] != 1.0 || r.tensorXX[0] != 1.0 ||
+         r.tensorYY[0] != 1.0 ||
          std::any_of(r.debyeWeights[0].begin(), r.debyeWeights[0].end(),
                      [](float w) { return w > 0.0f; });
 }
@@ -54,7 +54,8 @@ bool tensorObjectOverlapsSolid(const Project& project, const FurnitureObject& ob
       return true;
   }
   Project copy = project;
-  std::erase_if(copy.furniture, [](const FurnitureObject& o) { return o.volumeMaterial.has_value(); });
+  std::erase_if(copy.furniture,
+                [](const FurnitureObject& o) { return o.volumeMaterial.has_value(); });
   if (object.yaw != 0.0f) {
     // Into the object's own frame, where its footprint is the rectangle [pos, pos + size].
     const PlanPoint centre = footprintCentre(object);

@@ -32,7 +32,8 @@ struct TensorObject {
 };
 
 Box relativeBox(const FurnitureObject& o, const std::array<float, 3>& origin) {
-  std::array<double, 2> lo{o.pos.x, o.pos.y}, hi{double(o.pos.x) + o.size.x, double(o.pos.y) + o.size.y};
+  std::array<double, 2> lo{o.pos.x, o.pos.y},
+      hi{double(o.pos.x) + o.size.x, double(o.pos.y) + o.size.y};
   if (o.yaw != 0.0f) {
     const FootprintBounds b = bounds(o);
     lo = {b.minX, b.minY};
@@ -57,7 +58,8 @@ bool objectsOverlap(const FurnitureObject& mine, const FurnitureObject& other) {
   const PlanPoint centre = mine.pos + mine.size * 0.5f;
   carried.pos = otherCentre + rotateVector(centre - otherCentre, -other.yaw) - mine.size * 0.5f;
   carried.yaw = std::fmod(mine.yaw - other.yaw, 360.0f);
-  return overlapArea(carried, other.pos.x, other.pos.y, other.size.x, other.size.y) > kTouchingAreaM2;
+  return overlapArea(carried, other.pos.x, other.pos.y, other.size.x, other.size.y) >
+         kTouchingAreaM2;
 }
 
 std::array<double, 3> values(const glm::vec3& v) { return {v.x, v.y, v.z}; }
@@ -66,7 +68,9 @@ CellTensor principalTensor(const PrincipalTensor& t) {
   return rotatePrincipalTensor(values(t.values), values(t.axis), t.angle);
 }
 
-double largestValue(const PrincipalTensor& t) { return std::max({t.values.x, t.values.y, t.values.z}); }
+double largestValue(const PrincipalTensor& t) {
+  return std::max({t.values.x, t.values.y, t.values.z});
+}
 
 // Whether the cell [lo, hi] meets metal that the structure raster put there as a perfect
 // conductor: an enabled metal object, or a metal floor or ceiling slab.
@@ -117,8 +121,8 @@ std::vector<TensorObject> acceptedObjects(const VolumeScene& scene, const Projec
 }
 
 // The grid's relaxation times followed by the objects' new ones.
-void mergeObjectTimes(const std::vector<TensorObject>& objects, std::array<float, kMaxVolumePoles>& tau,
-                      uint32_t& count) {
+void mergeObjectTimes(const std::vector<TensorObject>& objects,
+                      std::array<float, kMaxVolumePoles>& tau, uint32_t& count) {
   std::vector<float> times;
   for (const TensorObject& r : objects)
     if (largestValue(r.object->volumeMaterial->susceptibility) > 0.0f)
@@ -176,15 +180,16 @@ void placeTensorObjects(VolumeScene& scene, const Project& project,
       if (grid.isMaterialCell(i))
         throw std::runtime_error("Mixed tensor reconstruction requires original background cells");
 
-  std::stable_sort(objects.begin(), objects.end(), [](const TensorObject& p, const TensorObject& q) {
-    return p.object->id < q.object->id;
-  });
+  std::stable_sort(
+      objects.begin(), objects.end(),
+      [](const TensorObject& p, const TensorObject& q) { return p.object->id < q.object->id; });
   std::array<float, kMaxVolumePoles> tau = grid.tau;
   uint32_t poles = grid.poles;
   mergeObjectTimes(objects, tau, poles);
 
-  std::vector<CellTensor> epsilon = workingList(grid.tensors, cells, background, CellTensor{},
-                                                [](const VolumeCellMaterial& c) { return c.epsilon; });
+  std::vector<CellTensor> epsilon =
+      workingList(grid.tensors, cells, background, CellTensor{},
+                  [](const VolumeCellMaterial& c) { return c.epsilon; });
   std::vector<CellTensor> sigma = workingList(grid.conductivity, cells, background, kZeroCellTensor,
                                               [](const VolumeCellMaterial& c) { return c.sigma; });
   std::array<std::vector<CellTensor>, kMaxVolumePoles> debye;
@@ -200,7 +205,8 @@ void placeTensorObjects(VolumeScene& scene, const Project& project,
     bool occupied = epsilon[i] != CellTensor{} || sigma[i] != kZeroCellTensor;
     if (!structure.material.empty()) occupied = occupied || structure.material[i] != 0;
     if (!background.empty()) occupied = occupied || background[i].conductor != 0;
-    for (uint32_t k = 0; k < grid.poles && !occupied; ++k) occupied = debye[k][i] != kZeroCellTensor;
+    for (uint32_t k = 0; k < grid.poles && !occupied; ++k)
+      occupied = debye[k][i] != kZeroCellTensor;
     occupancy[i] = occupied ? kStructure : kFree;
   }
   for (const LocalRelaxationCell& c : grid.local) occupancy[c.index] = kOwnTerms;
@@ -215,8 +221,8 @@ void placeTensorObjects(VolumeScene& scene, const Project& project,
         int32_t(std::min(std::ceil(box.max[a] / d[a]), double(grid.size[a])))};
   };
   const auto fill = [&](const Box& box, size_t a, int32_t i) {
-    return std::clamp((std::min(box.max[a], (i + 1) * d[a]) - std::max(box.min[a], i * d[a])) / d[a],
-                      0.0, 1.0);
+    return std::clamp(
+        (std::min(box.max[a], (i + 1) * d[a]) - std::max(box.min[a], i * d[a])) / d[a], 0.0, 1.0);
   };
   // The cell's plan rectangle in world coordinates, and the object's share of its area.
   const auto planShare = [&](const FurnitureObject& o, int32_t i, int32_t j) {
@@ -239,7 +245,8 @@ void placeTensorObjects(VolumeScene& scene, const Project& project,
     local = grid.local;
     for (const TensorObject& r : objects)
       forEachCell(r, [&](int32_t i, int32_t j, int32_t l) {
-        bool reaches = fill(r.box, 0, i) > 0.0 && fill(r.box, 1, j) > 0.0 && fill(r.box, 2, l) > 0.0;
+        bool reaches =
+            fill(r.box, 0, i) > 0.0 && fill(r.box, 1, j) > 0.0 && fill(r.box, 2, l) > 0.0;
         if (reaches && r.object->yaw != 0.0f) reaches = planShare(*r.object, i, j) > 0.0;
         uint8_t& c = coverage[index(i, j, l)];
         if (reaches && c < 2) ++c;
@@ -249,8 +256,11 @@ void placeTensorObjects(VolumeScene& scene, const Project& project,
   for (const TensorObject& r : objects) {
     const FurnitureObject& o = *r.object;
     const VolumeMaterial& m = *o.volumeMaterial;
-    ObjectMedium medium{principalTensor(m.epsilon), principalTensor(m.conductivity),
-                        principalTensor(m.susceptibility), largestValue(m.susceptibility) > 0.0f, 0,
+    ObjectMedium medium{principalTensor(m.epsilon),
+                        principalTensor(m.conductivity),
+                        principalTensor(m.susceptibility),
+                        largestValue(m.susceptibility) > 0.0f,
+                        0,
                         m.tauNs};
     if (medium.dispersive)
       medium.pole = uint32_t(std::find(tau.begin(), tau.begin() + poles, m.tauNs) - tau.begin());
@@ -318,7 +328,9 @@ void placeTensorObjects(VolumeScene& scene, const Project& project,
   grid.setPassiveTensors(std::move(sigma), std::move(debye));
   if (tensorObjectInterfaces && !local.empty()) {
     std::sort(local.begin(), local.end(),
-              [](const LocalRelaxationCell& p, const LocalRelaxationCell& q) { return p.index < q.index; });
+              [](const LocalRelaxationCell& p, const LocalRelaxationCell& q) {
+                return p.index < q.index;
+              });
     grid.setLocalRelaxation(std::move(local));
   }
   scene.tensorObjectCount = int32_t(objects.size());

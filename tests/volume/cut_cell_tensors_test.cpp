@@ -25,7 +25,12 @@ TEST(CutCellTensors, InterfaceCellsReachTheGridsTensorListsWhenTheyNeedThem) {
   const Case cases[] = {
       {"along x", {-1.0f, 1.23f}, {3.0f, 1.23f}, 0.3f, false, false, false},
       {"turned", {-1.0f, -0.6f}, {3.0f, 2.4f}, 0.8f, false, true, false},
-      {"turned, own terms beyond the grid's times", {-1.0f, -0.6f}, {3.0f, 2.4f}, 0.8f, true, true,
+      {"turned, own terms beyond the grid's times",
+       {-1.0f, -0.6f},
+       {3.0f, 2.4f},
+       0.8f,
+       true,
+       true,
        true},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,9 @@
+#include "volume/horizontal_interfaces.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "volume/horizontal_interfaces.hpp"
 #include "volume/interface_response.hpp"
 #include "volume/structure_raster.hpp"
 
@@ -53,7 +54,8 @@ TEST(HorizontalInterfaces, SlabTopInsideALayerGivesItsInteriorCellsTheLaminate) 
       {"dielectric", 0.0f, top, 2.0f, 0.0f, false, false, 100, 0, 0, 0, 1.3, 1.0 / 0.85, 0.0},
       {"lossy", 0.0f, top, 4.0f, 0.05f, false, false, 100, 0, 0, 0, 1.9, 4.0 / 3.1, 0.015},
       {"lossy, grid times full", 0.0f, top, 4.0f, 0.05f, true, false, 0, 100, 100, 0, 0, 0, 0},
-      {"lossy, own terms", 0.0f, top, 4.0f, 0.05f, true, true, 100, 0, 0, 100, 1.9, 4.0 / 3.1, 0.015},
+      {"lossy, own terms", 0.0f, top, 4.0f, 0.05f, true, true, 100, 0, 0, 100, 1.9, 4.0 / 3.1,
+       0.015},
       {"slab thinner than a cell", 0.51f, top, 2.0f, 0.0f, false, false, 0, 0, 0, 0, 0, 0, 0},
       {"bottom in the layer below", 0.45f, top, 2.0f, 0.0f, false, false, 0, 0, 0, 0, 0, 0, 0},
   };
@@ -81,7 +83,8 @@ TEST(HorizontalInterfaces, SlabTopInsideALayerGivesItsInteriorCellsTheLaminate) 
       for (int32_t j = 0; j < kCells; ++j)
         for (int32_t i = 0; i < kCells; ++i) {
           const size_t e = cellIndex(i, j, k);
-          const bool interior = k == kCutLayer && i > 0 && j > 0 && i + 1 < kCells && j + 1 < kCells;
+          const bool interior =
+              k == kCutLayer && i > 0 && j > 0 && i + 1 < kCells && j + 1 < kCells;
           if (!interior || c.xx == 0.0) {
             EXPECT_EQ(cells.cells[e], raster.cells[e]) << i << " " << j << " " << k;
             continue;
@@ -157,10 +160,13 @@ TEST(InterfaceFit, TermsJoinTheGridTimesOrStayWithTheCell) {
       {"two terms of one time", twoAtOneTime, 0, false, false, true, 0, 1, 1, 0, false},
       {"grid full", oneTerm(0.05), 8, false, false, false, 1, 8, 0, 0, false},
       {"grid full, own terms", oneTerm(0.05), 8, false, true, true, 0, 8, 0, 1, false},
-      {"grid full, refit near a grid time", oneTerm(3.0005, 0.01), 8, true, false, true, 0, 8, 8, 0, true},
-      {"grid full, refit far from the times", oneTerm(0.001, 5.0), 8, true, false, false, 1, 8, 0, 0, false},
+      {"grid full, refit near a grid time", oneTerm(3.0005, 0.01), 8, true, false, true, 0, 8, 8, 0,
+       true},
+      {"grid full, refit far from the times", oneTerm(0.001, 5.0), 8, true, false, false, 1, 8, 0,
+       0, false},
       {"time beyond single precision", oneTerm(1e-50), 0, false, false, false, 2, 0, 0, 0, false},
-      {"time beyond single precision, own terms", oneTerm(1e-50), 0, false, true, true, 0, 0, 0, 1, false},
+      {"time beyond single precision, own terms", oneTerm(1e-50), 0, false, true, true, 0, 0, 0, 1,
+       false},
       {"negative time", oneTerm(-1.0), 0, false, true, false, 2, 0, 0, 0, false},
   };
   for (const Case& c : cases) {

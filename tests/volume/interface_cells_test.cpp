@@ -1,3 +1,5 @@
+#include "volume/interface_cells.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <stdexcept>
 
 #include "radio/test_walls.hpp"
-#include "volume/interface_cells.hpp"
 #include "volume/scene_fixtures.hpp"
 #include "volume/structure_raster.hpp"
 #include "volume/volume_scene_build.hpp"
@@ -52,7 +53,8 @@ TEST(InterfaceCuts, WallFacesCutTheirCellsAwayFromTheEndsBottomAndTop) {
       EXPECT_EQ(cut.axis, c.axis);
       EXPECT_FALSE(cut.conflict);
       EXPECT_NEAR(cut.fraction, 0.6, 1e-5);
-      EXPECT_EQ(index, uint64_t(cut.cell[0] + c.cells[0] * (cut.cell[1] + c.cells[1] * cut.cell[2])));
+      EXPECT_EQ(index,
+                uint64_t(cut.cell[0] + c.cells[0] * (cut.cell[1] + c.cells[1] * cut.cell[2])));
       across.insert(cut.cell[size_t(c.axis)]);
       lengthwise.insert(cut.cell[size_t(along)]);
       layers.insert(cut.cell[2]);
@@ -114,8 +116,9 @@ TEST(InterfaceCuts, CellCutFractionIsTheAreaOnTheLowSide) {
     SCOPED_TRACE(c.name);
     EXPECT_NEAR(cellCutFraction(c.normal, c.offset, c.j, c.i), c.fraction, 1e-12);
   }
-  for (const auto& [normal, offset] :
-       {std::pair<std::array<double, 2>, double>{{0, 0}, 1.0}, {{NAN, 1}, 1.0}, {{1, 0}, INFINITY}}) {
+  for (const auto& [normal, offset] : {std::pair<std::array<double, 2>, double>{{0, 0}, 1.0},
+                                       {{NAN, 1}, 1.0},
+                                       {{1, 0}, INFINITY}}) {
     try {
       cellCutFraction(normal, offset, 0, 0);
       ADD_FAILURE() << "no refusal";
@@ -156,7 +159,8 @@ TEST(InterfaceCells, FaceCellsGetTheLaminateAlongTheWallNormal) {
   const Case cases[] = {
       {"along x", wall({-1, 0.803f}, {3, 0.803f}, 0.17f, 1.0f)},
       {"along y", wall({0.777f, -1}, {0.777f, 3}, 0.17f, 1.0f)},
-      {"turned by 30 degrees", wall({0.8f - 2 * c, 0.8f - 2 * s}, {0.8f + 2 * c, 0.8f + 2 * s}, 0.17f, 1.0f)},
+      {"turned by 30 degrees",
+       wall({0.8f - 2 * c, 0.8f - 2 * s}, {0.8f + 2 * c, 0.8f + 2 * s}, 0.17f, 1.0f)},
   };
   const Medium air{1.0, 0.0}, concrete{5.3, 0.08};
   for (const Case& k : cases) {
@@ -166,7 +170,8 @@ TEST(InterfaceCells, FaceCellsGetTheLaminateAlongTheWallNormal) {
     VolumeScene scene = gridScene({32, 32, 24}, {0, 0, -0.1f});
     VolumeStructureCells cells = rasterizeVolumeStructures(plan, scene, true, {}, nullptr);
     const CutMap map = collectInterfaceCuts(plan, scene);
-    const std::vector<InterfaceCellRecord> records = buildInterfaceCells(plan, scene, cells, false, false);
+    const std::vector<InterfaceCellRecord> records =
+        buildInterfaceCells(plan, scene, cells, false, false);
     ASSERT_GT(records.size(), 100u);
     EXPECT_EQ(scene.planarInterfaceCells, records.size());
     EXPECT_EQ(scene.causalConductingCells, records.size());
@@ -213,7 +218,8 @@ TEST(InterfaceCells, BoundaryBetweenEqualLayersLeavesTheirMedium) {
   plan.walls = {w};
   VolumeScene scene = gridScene({32, 32, 24}, {0, 0, -0.1f});
   VolumeStructureCells cells = rasterizeVolumeStructures(plan, scene, true, {}, nullptr);
-  const std::vector<InterfaceCellRecord> records = buildInterfaceCells(plan, scene, cells, false, false);
+  const std::vector<InterfaceCellRecord> records =
+      buildInterfaceCells(plan, scene, cells, false, false);
   ASSERT_FALSE(records.empty());
   for (const InterfaceCellRecord& r : records) {
     expectTensorNear(r.permittivity, isotropicTensor(4.0), 1e-6);
@@ -248,10 +254,12 @@ TEST(InterfaceCells, CellsTheRasterAlreadyTreatedAreCountedOnce) {
     const uint64_t rasterFallback = scene.fallbackInterfaceCells;
     EXPECT_EQ(rasterPlanar > 0, c.rasterLaminates);
     EXPECT_EQ(rasterFallback > 0, !c.rasterLaminates);
-    const std::vector<InterfaceCellRecord> records = buildInterfaceCells(plan, scene, cells, false, false);
+    const std::vector<InterfaceCellRecord> records =
+        buildInterfaceCells(plan, scene, cells, false, false);
     EXPECT_EQ(records.empty(), c.rasterLaminates);
     // Every cut the raster left is taken over: its fallback count turns into planar cells.
-    EXPECT_EQ(scene.fallbackInterfaceCells, c.rasterLaminates ? 0u : rasterFallback - records.size());
+    EXPECT_EQ(scene.fallbackInterfaceCells,
+              c.rasterLaminates ? 0u : rasterFallback - records.size());
     EXPECT_EQ(scene.planarInterfaceCells, rasterPlanar + records.size());
   }
 }
@@ -265,7 +273,8 @@ TEST(InterfaceCells, ConflictingCornerCellsFallBack) {
   VolumeScene scene = gridScene({32, 32, 24}, {0, 0, -0.1f});
   VolumeStructureCells cells = rasterizeVolumeStructures(plan, scene, true, {}, nullptr);
   const CutMap map = collectInterfaceCuts(plan, scene);
-  const std::vector<InterfaceCellRecord> records = buildInterfaceCells(plan, scene, cells, false, false);
+  const std::vector<InterfaceCellRecord> records =
+      buildInterfaceCells(plan, scene, cells, false, false);
   size_t conflicts = 0;
   for (const auto& [index, cut] : map.cuts) {
     if (!cut.conflict) continue;

@@ -1,3 +1,5 @@
+#include "volume/tensor_objects.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "model/picking.hpp"
 #include "radio/test_walls.hpp"
 #include "volume/structure_raster.hpp"
-#include "volume/tensor_objects.hpp"
 
 namespace pelk {
 namespace {
@@ -70,7 +71,8 @@ std::string refusal(const Project& plan, bool dielectricContact = true, uint32_t
 const std::string kEnclose =
     "Enclose the entire tensor object with six air cells before the absorber; enlarge the local "
     "study";
-const std::string kOverlap = "Full tensor objects must not overlap; face and edge contact are supported";
+const std::string kOverlap =
+    "Full tensor objects must not overlap; face and edge contact are supported";
 const std::string kSolid =
     "Tensor object overlaps a wall or another solid; move it outside the solid volume";
 const std::string kShared =
@@ -101,19 +103,46 @@ TEST(TensorObjects, PlacementRulesRefuseWithTheirSentence) {
   const PlanPoint turnedPos{0.5f, 0.5f};
   const PlanPoint shift = rotateVector({0.1f, 0.0f}, 30.0f);
   const Case cases[] = {
-      {"six air cells on the low side", {tensorObject("a", {0.4f, 0.4f}, {0.1f, 0.1f}, 0.4f, 0.1f)}, {}, ""},
-      {"one cell closer", {tensorObject("a", {0.35f, 0.4f}, {0.1f, 0.1f}, 0.4f, 0.1f)}, {}, kEnclose},
-      {"seven air cells on the high side", {tensorObject("a", {0.5f, 0.5f}, {0.1f, 0.25f}, 0.4f, 0.35f)}, {}, ""},
-      {"one cell closer on top", {tensorObject("a", {0.5f, 0.5f}, {0.1f, 0.1f}, 0.4f, 0.4f)}, {}, kEnclose},
-      {"sharing a face", {tensorObject("a", {0.45f, 0.45f}, {0.1f, 0.1f}, 0.45f, 0.1f),
-                          tensorObject("b", {0.55f, 0.45f}, {0.1f, 0.1f}, 0.45f, 0.1f)}, {}, ""},
-      {"overlapping", {tensorObject("a", {0.45f, 0.45f}, {0.1f, 0.1f}, 0.45f, 0.1f),
-                       tensorObject("b", {0.54f, 0.45f}, {0.1f, 0.1f}, 0.45f, 0.1f)}, {}, kOverlap},
-      {"turned, sharing an edge", {tensorObject("a", turnedPos, {0.1f, 0.1f}, 0.45f, 0.1f, 30.0f),
-                                   tensorObject("b", turnedPos + shift, {0.1f, 0.1f}, 0.45f, 0.1f, 30.0f)}, {}, ""},
-      {"turned, overlapping", {tensorObject("a", turnedPos, {0.1f, 0.1f}, 0.45f, 0.1f, 30.0f),
-                               tensorObject("b", turnedPos + shift * 0.8f, {0.1f, 0.1f}, 0.45f, 0.1f, 30.0f)}, {}, kOverlap},
-      {"through a wall", {tensorObject("a", {0.5f, 0.5f}, {0.1f, 0.1f}, 0.45f, 0.1f)}, {wall}, kSolid},
+      {"six air cells on the low side",
+       {tensorObject("a", {0.4f, 0.4f}, {0.1f, 0.1f}, 0.4f, 0.1f)},
+       {},
+       ""},
+      {"one cell closer",
+       {tensorObject("a", {0.35f, 0.4f}, {0.1f, 0.1f}, 0.4f, 0.1f)},
+       {},
+       kEnclose},
+      {"seven air cells on the high side",
+       {tensorObject("a", {0.5f, 0.5f}, {0.1f, 0.25f}, 0.4f, 0.35f)},
+       {},
+       ""},
+      {"one cell closer on top",
+       {tensorObject("a", {0.5f, 0.5f}, {0.1f, 0.1f}, 0.4f, 0.4f)},
+       {},
+       kEnclose},
+      {"sharing a face",
+       {tensorObject("a", {0.45f, 0.45f}, {0.1f, 0.1f}, 0.45f, 0.1f),
+        tensorObject("b", {0.55f, 0.45f}, {0.1f, 0.1f}, 0.45f, 0.1f)},
+       {},
+       ""},
+      {"overlapping",
+       {tensorObject("a", {0.45f, 0.45f}, {0.1f, 0.1f}, 0.45f, 0.1f),
+        tensorObject("b", {0.54f, 0.45f}, {0.1f, 0.1f}, 0.45f, 0.1f)},
+       {},
+       kOverlap},
+      {"turned, sharing an edge",
+       {tensorObject("a", turnedPos, {0.1f, 0.1f}, 0.45f, 0.1f, 30.0f),
+        tensorObject("b", turnedPos + shift, {0.1f, 0.1f}, 0.45f, 0.1f, 30.0f)},
+       {},
+       ""},
+      {"turned, overlapping",
+       {tensorObject("a", turnedPos, {0.1f, 0.1f}, 0.45f, 0.1f, 30.0f),
+        tensorObject("b", turnedPos + shift * 0.8f, {0.1f, 0.1f}, 0.45f, 0.1f, 30.0f)},
+       {},
+       kOverlap},
+      {"through a wall",
+       {tensorObject("a", {0.5f, 0.5f}, {0.1f, 0.1f}, 0.45f, 0.1f)},
+       {wall},
+       kSolid},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -251,10 +280,13 @@ TEST(TensorObjects, OverlapWithSolidsIsFoundBandByBand) {
       {"above the wall", tensorObject("t", {1.0f, 0.8f}, {0.4f, 0.4f}, 1.2f, 0.5f), false, false},
       {"beside the wall", tensorObject("t", {1.0f, 1.2f}, {0.4f, 0.4f}, 0.2f, 0.5f), false, false},
       // By the wall's end: its bounding box reaches into the wall, its turned footprint does not.
-      {"turned by the wall's end", tensorObject("t", {3.0f, 1.1f}, {0.2f, 0.2f}, 0.2f, 0.5f, 45.0f), false, false},
-      {"turned into the wall's end", tensorObject("t", {2.9f, 1.0f}, {0.2f, 0.2f}, 0.2f, 0.5f, 45.0f), false, true},
+      {"turned by the wall's end", tensorObject("t", {3.0f, 1.1f}, {0.2f, 0.2f}, 0.2f, 0.5f, 45.0f),
+       false, false},
+      {"turned into the wall's end",
+       tensorObject("t", {2.9f, 1.0f}, {0.2f, 0.2f}, 0.2f, 0.5f, 45.0f), false, true},
       {"in the cabinet", tensorObject("t", {2.2f, 2.2f}, {0.1f, 0.1f}, 0.5f, 0.2f), false, true},
-      {"through the ceiling", tensorObject("t", {5.0f, 5.0f}, {0.4f, 0.4f}, 2.5f, 0.5f), true, true},
+      {"through the ceiling", tensorObject("t", {5.0f, 5.0f}, {0.4f, 0.4f}, 2.5f, 0.5f), true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
