@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "volume/construction_stop.hpp"
+
 namespace pelk {
 namespace {
 
@@ -158,15 +160,21 @@ bool rasterLaminate(const Grid& g, const Samples& s, size_t e, const std::array<
 std::vector<InterfaceCellRecord> buildInterfaceCells(const Project& project, VolumeScene& scene,
                                                      VolumeStructureCells& structure,
                                                      bool boundedPoleSharing,
-                                                     bool localInterfacePoles) {
-  const CutMap map = collectInterfaceCuts(project, scene);
+                                                     bool localInterfacePoles,
+                                                     std::stop_token stop) {
+  const CutMap map = collectInterfaceCuts(project, scene, stop);
   VolumeGrid& grid = scene.grid;
   std::vector<InterfaceCellRecord> records;
   const auto fallback = [&](size_t e) {
     if (structure.fallback[e] == 0) ++scene.fallbackInterfaceCells;
     structure.fallback[e] = 1;
   };
+  int32_t layer = -1;
   for (const auto& [index, cut] : map.cuts) {
+    if (cut.cell[2] != layer) {
+      layer = cut.cell[2];
+      pollConstructionStop(stop);
+    }
     const Grid g{structure, grid, grid.size, grid.poles, grid.spacing[0]};
     const size_t e = size_t(index);
     const Samples s = sampleCells(g, cut);

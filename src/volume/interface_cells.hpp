@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "model/project.hpp"
@@ -42,8 +43,9 @@ void addObliqueFaceCuts(CutMap& map, std::array<double, 2> a, std::array<double,
 void finishCutMap(CutMap& map);
 
 // The cuts of every wall face and wall layer boundary and of every field-enabled dielectric
-// object's sides in `project`.
-CutMap collectInterfaceCuts(const Project& project, const VolumeScene& scene);
+// object's sides in `project`. Throws "Field construction cancelled." when `stop` is requested.
+CutMap collectInterfaceCuts(const Project& project, const VolumeScene& scene,
+                            std::stop_token stop = {});
 
 // The fraction of the plan cell [j, j + 1] x [i, i + 1] (cells) on the side nx x + ny y <= f.
 // Throws std::invalid_argument "Invalid planar cell cut" for a non-finite value or a zero normal.
@@ -52,10 +54,11 @@ double cellCutFraction(std::array<double, 2> normal, double f, int32_t j, int32_
 // Gives the cells that one clean vertical planar face cuts the passive effective tensor of the
 // two media on its sides, rewriting them in `structure` and counting them in `scene`. Cells whose
 // neighbourhood does not show a clean face keep their average and are marked as fallback.
-// Returns the rewritten cells in ascending order.
+// Returns the rewritten cells in ascending order. Polls `stop` per wall, object and cell layer.
 std::vector<InterfaceCellRecord> buildInterfaceCells(const Project& project, VolumeScene& scene,
                                                      VolumeStructureCells& structure,
                                                      bool boundedPoleSharing,
-                                                     bool localInterfacePoles);
+                                                     bool localInterfacePoles,
+                                                     std::stop_token stop = {});
 
 }  // namespace pelk

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "model/furniture_geometry.hpp"
+#include "volume/construction_stop.hpp"
 #include "volume/interface_cells.hpp"
 
 namespace pelk {
@@ -161,12 +162,14 @@ void finishCutMap(CutMap& map) {
   map.cuts.resize(kept);
 }
 
-CutMap collectInterfaceCuts(const Project& project, const VolumeScene& scene) {
+CutMap collectInterfaceCuts(const Project& project, const VolumeScene& scene,
+                            std::stop_token stop) {
   CutMap map;
   map.size = scene.grid.size;
   map.spacing = scene.grid.spacing[0];
   for (size_t a = 0; a < 3; ++a) map.origin[a] = scene.origin[a];
   for (const Wall& wall : project.walls) {
+    pollConstructionStop(stop);
     const std::vector<double> offsets = wallFaceOffsets(wall);
     const double ax = wall.a.x, ay = wall.a.y, bx = wall.b.x, by = wall.b.y;
     for (double offset : offsets) {
@@ -185,6 +188,7 @@ CutMap collectInterfaceCuts(const Project& project, const VolumeScene& scene) {
   }
   for (const FurnitureObject& object : project.furniture) {
     if (!object.fieldEnabled || object.perfectConductor) continue;
+    pollConstructionStop(stop);
     // A raised object's sides span its own height range, not the floor up to its height.
     const double bottom = object.elevation, top = double(object.elevation) + object.height;
     if (object.yaw == 0.0f) {

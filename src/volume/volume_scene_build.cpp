@@ -270,7 +270,8 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
   if (settings.smoothInterfaces) {
     cutCells = smoothHorizontalInterfaces(structures, scene, structure, settings, stop);
     std::vector<InterfaceCellRecord> faces = buildInterfaceCells(
-        structures, scene, structure, settings.boundedPoleSharing, settings.localInterfacePoles);
+        structures, scene, structure, settings.boundedPoleSharing, settings.localInterfacePoles,
+        stop);
     cutCells.insert(cutCells.end(), std::make_move_iterator(faces.begin()),
                     std::make_move_iterator(faces.end()));
     std::stable_sort(cutCells.begin(), cutCells.end(),

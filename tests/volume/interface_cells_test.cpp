@@ -298,5 +298,20 @@ TEST(InterfaceCells, WallOnCellPlanesLeavesNoInterfaceCells) {
   EXPECT_EQ(smoothed.grid.cells, plain.grid.cells);
 }
 
+TEST(InterfaceCells, AStopRequestEndsThePass) {
+  Project plan;
+  plan.walls = {wall({-1, 0.803f}, {3, 0.803f}, 0.17f, 1.0f)};
+  VolumeScene scene = gridScene({32, 32, 24}, {0, 0, -0.1f});
+  VolumeStructureCells cells = rasterizeVolumeStructures(plan, scene, true, {}, nullptr);
+  std::stop_source stop;
+  stop.request_stop();
+  try {
+    buildInterfaceCells(plan, scene, cells, false, false, stop.get_token());
+    ADD_FAILURE() << "the pass ran to its end";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Field construction cancelled.");
+  }
+}
+
 }  // namespace
 }  // namespace pelk
