@@ -1,22 +1,30 @@
-// The CPU steppers of the 2D field on the apartment sample at N = 512 and 1024, on one thread and
-// on the shared worker pool, against this machine's copy bandwidth. The scalar step moves 20 bytes
-// per cell (field and previous field read, the new field written over the previous one, two
-// coefficients read), so the copy bandwidth / 20 bytes is its memory bound.
+// The CPU steppers of the 2D field on the apartment sample at N = 384, 512 (the default sizes) and
+// 1024, on one thread and on the shared worker pool (PELK_THREADS sets its size), against this
+// machine's copy bandwidth. The scalar step moves 20 bytes per cell (field and previous field
+// read, the new field written over the previous one, two coefficients read), so the copy
+// bandwidth / 20 bytes is its memory bound.
+// Then the in-frame rate at the default sizes: the field advanced as the interface advances it,
+// each frame asking for the steps its 8 ms budget allows and advancing them on the CPU engine
+// (the colour pass and its upload included), frames back to back; beside it the stepper's own
+// rate on the same threads.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_setup.hpp"
 #include "field2d/absorbing_layers.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
+#include "field2d/field_stepping.hpp"
 #include "files/builtin_projects.hpp"
+#include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
+#include "render/field_gpu.hpp"
 
 namespace {
 
@@ -73,18 +81,69 @@ double cellRate(int32_t cells, const std::function<void(int64_t)>& step) {
   return best;
 }
 
-// The system's load averages: the machine may be shared, and the figures depend on it.
-std::string loadAverage() {
-  std::ifstream file("/proc/loadavg");
-  std::string one, five, fifteen;
-  file >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
+struct Solver {
+  const char* name;
+  bool electromagnetic, transverseElectric, convolutionPml;
+};
+
+pelk::FieldSettings settingsOf(const Solver& solver, int32_t n) {
+  pelk::FieldSettings settings;
+  settings.resolution = n;
+  settings.electromagnetic = solver.electromagnetic;
+  settings.transverseElectric = solver.transverseElectric;
+  settings.convolutionPml = solver.convolutionPml;
+  return settings;
+}
+
+// The stepper alone: cell updates per second on `pool` (one thread without one).
+double stepperRate(const pelk::FieldStudy& study, bool electromagnetic, pelk::WorkerPool* pool) {
+  const int32_t n = study.cells;
+  if (!electromagnetic) {
+    pelk::ScalarFieldState state = pelk::zeroScalarField(n);
+    return cellRate(n, [&](int64_t k) { pelk::stepScalarFieldCpu(study, state, k, pool); });
+  }
+  const auto profile = pelk::pmlDampingProfile(study, true, study.pmlFraction);
+  pelk::ElectromagneticField state = pelk::zeroElectromagneticField(n);
+  pelk::PolarizationState polarization;
+  pelk::ElectromagneticField auxiliary =
+      study.convolutionPml ? pelk::zeroElectromagneticField(n) : pelk::ElectromagneticField{};
+  return cellRate(n, [&](int64_t k) {
+    pelk::stepElectromagneticCpu(study, profile, state, k, polarization, auxiliary, pool);
+  });
+}
+
+// Cell updates per second of frames that each advance the field by the steps the frame's budget
+// allows, colour it and upload it, back to back for the best of three rounds of a second.
+double inFrameRate(pelk::GlContext& context, const pelk::Project& project,
+                   const pelk::FieldSettings& settings, pelk::WorkerPool& pool) {
+  pelk::FieldGpu field;
+  field.attach(&context, pelk::ComputeEngine::cpu);
+  field.workers = &pool;
+  field.configure(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
+  const double cells = double(field.study.cells) * double(field.study.cells);
+  auto frame = [&] {
+    const int32_t steps = field.gpuStepsPerFrame(pelk::kDefaultStepBudgetMs);
+    field.advance(pelk::kMaxFieldTimeNs, settings, steps);
+  };
+  for (int i = 0; i < 10; ++i) frame();
+  double best = 0.0;
+  for (int round = 0; round < kRounds; ++round) {
+    const uint64_t first = field.stepCount;
+    const auto start = Clock::now();
+    double seconds = 0.0;
+    while (seconds < 2.0 * kRoundSeconds) {
+      frame();
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    best = std::max(best, cells * double(field.stepCount - first) / seconds);
+  }
+  return best;
 }
 
 }  // namespace
 
 int main() {
-  fmt::print("load average at start: {}\n", loadAverage());
+  fmt::print("load average at start: {}\n", pelk::loadAverage());
   pelk::WorkerPool& shared = pelk::sharedWorkerPool();
   const pelk::Project project = pelk::apartmentSample();
   const double bandwidth1 = copyBandwidth(nullptr);
@@ -95,45 +154,22 @@ int main() {
              kScalarBytesPerCell, bandwidth1 / kScalarBytesPerCell / 1e6,
              bandwidthAll / kScalarBytesPerCell / 1e6);
 
-  struct Solver {
-    const char* name;
-    bool electromagnetic, transverseElectric, convolutionPml;
-  };
   const Solver solvers[] = {{"scalar", false, false, false},
                             {"EM TM", true, false, false},
                             {"EM TE", true, true, false},
                             {"EM TM CPML", true, false, true}};
   fmt::print("{:>12} {:>6} {:>16} {:>16} {:>10} {:>12} {:>12}\n", "stepper", "N",
              "1 thread Mcell/s", "all Mcell/s", "speed-up", "1T / bound", "all / bound");
-  for (int32_t n : {512, 1024}) {
+  for (int32_t n : {384, 512, 1024}) {
     for (const Solver& solver : solvers) {
-      pelk::FieldSettings settings;
-      settings.resolution = n;
-      settings.electromagnetic = solver.electromagnetic;
-      settings.transverseElectric = solver.transverseElectric;
-      settings.convolutionPml = solver.convolutionPml;
+      const pelk::FieldSettings settings = settingsOf(solver, n);
       const pelk::FieldRegion region =
           pelk::fieldStudyRegion(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
       const pelk::FieldStudy study =
           pelk::buildFieldStudy(project, region.min, region.max, settings);
       double rates[2] = {};
       for (int t = 0; t < 2; ++t) {
-        pelk::WorkerPool* pool = t == 0 ? nullptr : &shared;
-        if (!solver.electromagnetic) {
-          pelk::ScalarFieldState state = pelk::zeroScalarField(n);
-          rates[t] =
-              cellRate(n, [&](int64_t k) { pelk::stepScalarFieldCpu(study, state, k, pool); });
-        } else {
-          const auto profile = pelk::pmlDampingProfile(study, true, study.pmlFraction);
-          pelk::ElectromagneticField state = pelk::zeroElectromagneticField(n);
-          pelk::PolarizationState polarization;
-          pelk::ElectromagneticField auxiliary = study.convolutionPml
-                                                     ? pelk::zeroElectromagneticField(n)
-                                                     : pelk::ElectromagneticField{};
-          rates[t] = cellRate(n, [&](int64_t k) {
-            pelk::stepElectromagneticCpu(study, profile, state, k, polarization, auxiliary, pool);
-          });
-        }
+        rates[t] = stepperRate(study, solver.electromagnetic, t == 0 ? nullptr : &shared);
       }
       const bool bound = !solver.electromagnetic;
       fmt::print(
@@ -144,6 +180,30 @@ int main() {
                 : "");
     }
   }
-  fmt::print("load average at end: {}\n", loadAverage());
+
+  pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
+  pelk::WorkerPool alone(0);
+  fmt::print("\nin the frame, {} ms of steps per frame, frames back to back (Mcell/s)\n",
+             pelk::kDefaultStepBudgetMs);
+  fmt::print("{:>12} {:>6} {:>10} {:>10} {:>10} {:>10} {:>10} {:>12}\n", "stepper", "N",
+             "own 1T", "frame 1T", fmt::format("own {}T", shared.concurrency()),
+             fmt::format("frame {}T", shared.concurrency()), "frame/1T", "frame / own");
+  for (int32_t n : {384, 512}) {
+    for (const Solver& solver : {solvers[0], solvers[1]}) {
+      const pelk::FieldSettings settings = settingsOf(solver, n);
+      const pelk::FieldRegion region =
+          pelk::fieldStudyRegion(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
+      const pelk::FieldStudy study =
+          pelk::buildFieldStudy(project, region.min, region.max, settings);
+      const double own1 = stepperRate(study, solver.electromagnetic, &alone);
+      const double frame1 = inFrameRate(context, project, settings, alone);
+      const double ownAll = stepperRate(study, solver.electromagnetic, &shared);
+      const double frameAll = inFrameRate(context, project, settings, shared);
+      fmt::print("{:>12} {:>6} {:>10.0f} {:>10.0f} {:>10.0f} {:>10.0f} {:>10.2f} {:>11.0f} %\n",
+                 solver.name, n, own1 / 1e6, frame1 / 1e6, ownAll / 1e6, frameAll / 1e6,
+                 frameAll / frame1, 100.0 * frameAll / ownAll);
+    }
+  }
+  fmt::print("load average at end: {}\n", pelk::loadAverage());
   return 0;
 }

@@ -1,5 +1,6 @@
-// A router placement search as the exploration engine runs it, on the CPU compute engine: the
-// router's current position and every candidate are one frozen map each, computed frame by frame
+// A router placement search as the exploration engine runs it, on the compute engine the device
+// chooses (or PELK_COMPUTE names): the router's current position and every candidate are one
+// frozen map each, computed frame by frame
 // (dispatch, collect the refined slice, read it at 256 x 256, make the snapshot), then the maps
 // are ranked (target points read from the maps, target receivers by the ray model, the
 // protection test of a receiver and the sort). The apartment searches its 7 x 7 grid; the plan of
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench_setup.hpp"
 #include "bench_timing.hpp"
 #include "coverage_frames.hpp"
 #include "benchmark_plans.hpp"
@@ -74,9 +76,8 @@ int main() {
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::Renderer renderer;
   renderer.initialize(context);
-  renderer.setComputeEngine(pelk::ComputeEngine::cpu);
   renderer.createCoverageTextures(256);
-  fmt::print("CPU engine, {} threads\n", pelk::sharedWorkerPool().concurrency());
+  pelk::printBenchmarkSetup(renderer);
 
   Search apartment{"apartment, 7 x 7 grid", pelk::apartmentSample(), {}, {}};
   apartment.candidates = pelk::placementCandidates(apartment.project, {0.0f, 0.0f}, {10.0f, 8.0f}, 7);

@@ -1,6 +1,7 @@
 // Frame time of the 3D scene render at 1600 x 900 on this machine's GL: the whole frame on the
 // CPU clock (render and finish) and each pass from the GPU timestamps, for the apartment sample
-// and a 128-wall plan.
+// and a 128-wall plan; then the frames per second of the view playing the pulses (the wave
+// particles move on every frame), on the renderer's compute engine.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -60,6 +61,33 @@ void run(pelk::Renderer& r, const char* label, const pelk::Project& project,
   }
 }
 
+// The pulses advance by 0.4 ns per frame, as the field clock moves them at its default speed.
+void playPulses(pelk::Renderer& r, const char* label, const pelk::Project& project,
+                const pelk::SceneRenderInputs& base) {
+  r.resetProjectResources();
+  r.camera = {};
+  r.uploadPropagationConstants(project, std::nullopt);
+  const pelk::PlanGeometry plan = pelk::analyzePlan(project);
+  pelk::SceneRenderInputs in = base;
+  int frame = 0;
+  auto next = [&] {
+    in.pulseTimeNs = 2.0f + 0.4f * float(frame++ % 150);
+    r.renderScene(project, plan, in);
+  };
+  for (int i = 0; i < 5; ++i) next();
+  pelk::finishGl();
+  std::vector<double> frames;
+  for (int i = 0; i < 2 * kFrames; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    next();
+    pelk::finishGl();
+    frames.push_back(since(start));
+  }
+  const double ms = median(frames);
+  fmt::print("  {:<16} {:6.1f} ms per frame, {:5.1f} frames per second\n", label, ms,
+             1000.0 / ms);
+}
+
 }  // namespace
 
 int main() {
@@ -79,5 +107,12 @@ int main() {
   fading.view.mesh.revealInterior = true;
   fading.timelineTime = 0.0;
   run(renderer, "128-wall plan, front walls faded", plan, fading);
+
+  pelk::profileCounters().enabled = false;
+  fmt::print("\nplaying pulses at {} x {}, {} compute engine, {} CPU threads, median of {} frames\n",
+             kWidth, kHeight, pelk::computeEngineName(renderer.computeEngine),
+             pelk::sharedWorkerPool().concurrency(), 2 * kFrames);
+  playPulses(renderer, "apartment sample", pelk::apartmentSample(), in);
+  playPulses(renderer, "128-wall plan", plan, in);
   return 0;
 }

@@ -1,6 +1,7 @@
-// The frozen coverage maps of an exploration study on the CPU compute engine, frame by frame as
-// the study's engine computes them: dispatch, then on later frames collect the full slice the
-// workers refine, read it at 256 x 256 and make the snapshot (free-space mask included). For the
+// The frozen coverage maps of an exploration study on the compute engine the device chooses (or
+// PELK_COMPUTE names), frame by frame as the study's engine computes them: dispatch, then on
+// later frames collect the full slice the workers refine, read it at 256 x 256 and make the
+// snapshot (free-space mask included). For the
 // apartment and a plan of 128 walls, at coverage resolutions 256 and 1024, eight maps with the
 // router moved each time: the time per map, the longest frame the interface thread is held and
 // the time of the snapshot alone.
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench_setup.hpp"
 #include "bench_timing.hpp"
 #include "coverage_frames.hpp"
 #include "benchmark_plans.hpp"
@@ -52,8 +54,7 @@ int main() {
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::Renderer renderer;
   renderer.initialize(context);
-  renderer.setComputeEngine(pelk::ComputeEngine::cpu);
-  fmt::print("CPU engine, {} threads\n", pelk::sharedWorkerPool().concurrency());
+  pelk::printBenchmarkSetup(renderer);
   const pelk::Project apartment = pelk::apartmentSample();
   const pelk::Project grid = pelk::benchmarkPlan(40);
   for (int n : {256, 1024}) {

@@ -66,7 +66,7 @@ int startAndRun(ShellSession& session) {
 
   app.renderer.initialize(session.context);
   recordDiagnostics(computeEngineReport(app.renderer.adapterName, app.renderer.computeEngine,
-                                        app.renderer.computeEngineReason) +
+                                        app.renderer.computeEngineReason, sharedWorkerPoolSize()) +
                     "\n");
   if (normalOrBlankStartup(options)) app.renderer.createCoverageTextures(kStartCoverageResolution);
   activeRenderer = &app.renderer;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <exception>
 #include <memory>
+
+#include "platform/sysinfo.hpp"
 
 namespace pelk {
 
@@ -62,10 +65,6 @@ struct ForJob {
 }  // namespace
 
 WorkerPool::WorkerPool(unsigned count) {
-  if (count == 0) {
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    count = hw > 1 ? hw - 1 : 0;
-  }
   threads.reserve(count);
   for (unsigned i = 0; i < count; ++i) threads.emplace_back([this] { workerLoop(*this); });
 }
@@ -112,15 +111,55 @@ void WorkerPool::parallelFor(std::size_t count, std::size_t grain,
 }
 
 void WorkerPool::submit(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex);
-    queue.push_back(std::move(task));
+  std::unique_lock lock(mutex);
+  queue.push_back(std::move(task));
+  if (!threads.empty()) {
+    lock.unlock();
+    wake.notify_one();
+    return;
   }
-  wake.notify_one();
+  // No thread would ever take it: the caller runs the queue, and a task that submits its
+  // successor only queues it for this loop.
+  if (draining) return;
+  draining = true;
+  while (!queue.empty()) {
+    std::function<void()> next = std::move(queue.front());
+    queue.pop_front();
+    lock.unlock();
+    try {
+      next();
+    } catch (...) {
+    }
+    lock.lock();
+  }
+  draining = false;
+}
+
+WorkerPoolSize chooseWorkerPoolSize(unsigned hardware, const std::optional<std::string>& setting) {
+  constexpr unsigned kMostThreads = 1024;
+  WorkerPoolSize size{std::max(1u, hardware), "all cores"};
+  if (!setting) return size;
+  unsigned value = 0;
+  const char* end = setting->data() + setting->size();
+  const auto [at, error] = std::from_chars(setting->data(), end, value);
+  if (error == std::errc{} && at == end && value >= 1 && value <= kMostThreads) {
+    size.threads = value;
+    size.reason = "PELK_THREADS=" + *setting;
+  } else {
+    size.reason += "; PELK_THREADS=" + *setting + " is not a number from 1 to 1024 and was ignored";
+  }
+  return size;
+}
+
+const WorkerPoolSize& sharedWorkerPoolSize() {
+  static const WorkerPoolSize size =
+      chooseWorkerPoolSize(std::thread::hardware_concurrency(), environmentValue("PELK_THREADS"));
+  return size;
 }
 
 WorkerPool& sharedWorkerPool() {
-  static WorkerPool pool;
+  // The caller of a parallelFor works on it too.
+  static WorkerPool pool(sharedWorkerPoolSize().threads - 1);
   return pool;
 }
 

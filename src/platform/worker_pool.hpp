@@ -4,6 +4,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -11,9 +13,11 @@ namespace pelk {
 
 // A fixed set of threads for the CPU compute engines (radio maps, 2D field, local volume).
 // parallelFor blocks its caller, which works on the blocks too, so it is safe to call from a pool
-// task; submit queues background work and returns at once.
+// task; submit queues background work and returns at once. A pool without workers (one CPU, or
+// PELK_THREADS=1) runs everything on the caller: submit runs the task, and the tasks it submits,
+// before it returns.
 struct WorkerPool {
-  explicit WorkerPool(unsigned threads = 0);  // 0: one per hardware thread, less the caller's
+  explicit WorkerPool(unsigned workers);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -36,7 +40,21 @@ struct WorkerPool {
   std::mutex mutex;
   std::condition_variable wake;
   bool stopping = false;
+  bool draining = false;  // without workers: the caller is running the queue
 };
+
+// The threads of the shared pool, the caller included, and why (English, for the diagnostics).
+struct WorkerPoolSize {
+  unsigned threads = 1;
+  std::string reason;
+};
+
+// All `hardware` threads (at least one), or the setting of PELK_THREADS when it is a whole number
+// from 1 to 1024; any other setting is ignored, and the reason says so.
+WorkerPoolSize chooseWorkerPoolSize(unsigned hardware, const std::optional<std::string>& setting);
+
+// The size of the process-wide pool; its first use reads PELK_THREADS.
+const WorkerPoolSize& sharedWorkerPoolSize();
 
 // The process-wide pool, started on first use.
 WorkerPool& sharedWorkerPool();

@@ -37,9 +37,10 @@ const char* computeEngineName(ComputeEngine engine) {
 }
 
 std::string computeEngineReport(std::string_view adapter, ComputeEngine engine,
-                                std::string_view reason) {
+                                std::string_view reason, const WorkerPoolSize& threads) {
   return "Adapter: " + std::string(adapter) + "\nCompute engine: " + computeEngineName(engine) +
-         " (" + std::string(reason) + ")\n";
+         " (" + std::string(reason) + ")\nCPU threads: " + std::to_string(threads.threads) +
+         " (" + threads.reason + ")\n";
 }
 
 }  // namespace pelk

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/worker_pool.hpp"
+
 namespace pelk {
 
 enum class ComputeEngine { gpu, cpu };
@@ -30,10 +32,10 @@ ComputeEngineChoice chooseComputeEngine(std::string_view renderer,
 // "GPU" or "CPU".
 const char* computeEngineName(ComputeEngine engine);
 
-// "Adapter: <adapter>" and "Compute engine: CPU (<reason>)" on two lines, where the adapter is
-// named (the benchmarks, the diagnostics).
+// "Adapter: <adapter>", "Compute engine: CPU (<reason>)" and "CPU threads: <n> (<reason>)" on
+// three lines, where the adapter is named (the benchmarks, the diagnostics).
 std::string computeEngineReport(std::string_view adapter, ComputeEngine engine,
-                                std::string_view reason);
+                                std::string_view reason, const WorkerPoolSize& threads);
 
 // The generation of one kind of CPU work in the worker pool. Work remembers the generation it was
 // started with and stops at its next check once the counter has moved on; its results are then

@@ -126,7 +126,7 @@ void Renderer::dispatchCoverageOnCpu(const Project& project,
   auto model = std::make_shared<const CoverageModel>(pelk::coverageModel(project, coverageBounds));
   const int n = coverageResolution;
   const int first = std::min(n, coverage.coarseResolution);
-  WorkerPool& pool = sharedWorkerPool();
+  WorkerPool& pool = workerPool();
   const auto start = std::chrono::steady_clock::now();
   std::optional<CpuCoverageField> coarse = computeCoverageOnCpu(*model, first, pool, nullptr);
   coverage.coarseResolution = nextCoarseCoverageResolution(
@@ -137,11 +137,11 @@ void Renderer::dispatchCoverageOnCpu(const Project& project,
 
   auto refinement = std::make_shared<CpuCoverageRefinement>();
   coverage.refinement = refinement;
-  pool.submit([refinement, model, n, counter = coverage.cpuGeneration.counter, generation] {
+  pool.submit([&pool, refinement, model, n, counter = coverage.cpuGeneration.counter, generation] {
     std::optional<CpuCoverageField> field;
     std::string error;
     try {
-      field = computeCoverageOnCpu(*model, n, sharedWorkerPool(),
+      field = computeCoverageOnCpu(*model, n, pool,
                                    [&] { return counter->load() != generation; });
     } catch (const std::exception& e) {
       error = e.what();

@@ -240,6 +240,8 @@ struct FieldGpu {
   GlVertexArray emptyInput;
   FieldCpuState cpu;
   std::optional<FieldColourKey> coloured;  // what the colour texture holds, when known
+  WorkerPool* workers = nullptr;  // the CPU engine's threads: the shared pool unless set
+  WorkerPool& workerPool() const { return workers ? *workers : sharedWorkerPool(); }
 
   FieldGpu();
 

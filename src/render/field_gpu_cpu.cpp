@@ -42,7 +42,7 @@ void FieldGpu::resetOnCpu() {
 void FieldGpu::stepOnCpu(bool snapshot) {
   const int64_t n = int64_t(stepCount);
   if (!electromagnetic) {
-    stepScalarFieldCpu(study, cpu.scalar, n);
+    stepScalarFieldCpu(study, cpu.scalar, n, &workerPool());
     return;
   }
   if (snapshot) {
@@ -61,13 +61,14 @@ void FieldGpu::stepOnCpu(bool snapshot) {
       }
     }
   }
-  stepElectromagneticCpu(study, cpu.graded, cpu.state, n, cpu.polarization, cpu.auxiliary);
+  stepElectromagneticCpu(study, cpu.graded, cpu.state, n, cpu.polarization, cpu.auxiliary,
+                         &workerPool());
 }
 
 void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {
   const int32_t n = study.cells;
   const bool em = electromagnetic;
-  sharedWorkerPool().parallelFor(size_t(n), kColourRowsPerBlock, [&](size_t first, size_t last) {
+  workerPool().parallelFor(size_t(n), kColourRowsPerBlock, [&](size_t first, size_t last) {
     for (size_t k = first * size_t(n); k < last * size_t(n); ++k) {
       const glm::vec2 texel = em ? glm::vec2(cpu.state.a[k] + cpu.state.b[k], 0.0f)
                                  : glm::vec2(cpu.scalar.u[k], cpu.scalar.v[k]);

@@ -16,6 +16,7 @@
 
 #include "model/project.hpp"
 #include "radio/radio_map_settings.hpp"
+#include "platform/worker_pool.hpp"
 #include "radio/ray_index.hpp"
 
 namespace pelk {
@@ -78,6 +79,7 @@ struct RadioMapCpuBatch {
 // coarse cells (each batch its own rows) and hand their batches over under the mutex; the frame
 // step alone uploads and counts the uploaded cells.
 struct RadioMapCpuBuild {
+  WorkerPool* pool = nullptr;
   uint64_t generation = 0;
   std::shared_ptr<std::atomic<uint64_t>> counter;
   RadioMapCpuModel model;

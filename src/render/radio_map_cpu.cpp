@@ -132,7 +132,7 @@ void workOnBuild(const std::shared_ptr<RadioMapCpuBuild>& build) {
       }
       // After the batch is queued, so that no fine batch is queued before the last coarse one.
       if (coarse) build->coarseComputed.fetch_add(claim.count, std::memory_order_release);
-      sharedWorkerPool().submit([build] { workOnBuild(build); });
+      build->pool->submit([build] { workOnBuild(build); });
       return;
     }
   }
@@ -154,10 +154,10 @@ bool claimable(RadioMapCpuBuild& b) {
 
 // Starts workers up to one per pool thread; each keeps going while there is work it may claim.
 void startWorkers(const std::shared_ptr<RadioMapCpuBuild>& build) {
-  const int threads = int(sharedWorkerPool().concurrency());
+  const int threads = int(build->pool->concurrency());
   while (build->running.load() < threads && claimable(*build)) {
     build->running.fetch_add(1);
-    sharedWorkerPool().submit([build] { workOnBuild(build); });
+    build->pool->submit([build] { workOnBuild(build); });
   }
 }
 
@@ -166,6 +166,7 @@ void startWorkers(const std::shared_ptr<RadioMapCpuBuild>& build) {
 void Renderer::setUpRadioMapOnCpu(const Project& project, const RadioMapSettings& settings) {
   RadioMapState& m = radioMap;
   auto build = std::make_shared<RadioMapCpuBuild>();
+  build->pool = &workerPool();
   build->counter = m.cpuGeneration.counter;
   build->generation = m.cpuGeneration.advance();
   build->model = radioMapCpuModel(project, settings, m.fineGrid, m.coarseGrid);

@@ -100,6 +100,7 @@ void Renderer::resetFields() {
   comparisonField = FieldGpu{};
   field.attach(context, computeEngine);
   comparisonField.attach(context, computeEngine);
+  field.workers = comparisonField.workers = workers;
 }
 
 void Renderer::setComputeEngine(ComputeEngine engine) {

@@ -66,6 +66,9 @@ struct Renderer {
   // The engine of the coverage slice and the 3D radio map, chosen at initialize.
   ComputeEngine computeEngine = ComputeEngine::gpu;
   std::string computeEngineReason;
+  // The CPU engine's threads: the shared pool unless set (tests and benchmarks choose one).
+  WorkerPool* workers = nullptr;
+  WorkerPool& workerPool() const { return workers ? *workers : sharedWorkerPool(); }
   std::array<float, 4> coverageBounds = {-1.0f, -1.0f, 11.0f, 9.0f};
   std::array<float, 16> viewProjection{};
   int coverageResolution = 256;
