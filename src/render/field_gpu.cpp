@@ -111,7 +111,7 @@ bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 pl
     diagnostics = {};
     scalarField = {fieldTexture(n, GlFormat::rg32f), fieldTexture(n, GlFormat::rg32f)};
     scalarCoefficients = fieldTexture(n, GlFormat::rg32f);
-    colour = fieldTexture(n, GlFormat::rgba32f);
+    colour = fieldTexture(n, GlFormat::rgba8);
     clearGlTexture(colour);
   }
   uploadGlTexture(scalarCoefficients, study.scalarCoefficients.data());

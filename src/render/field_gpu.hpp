@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "field2d/field_diagnostics.hpp"
+#include "field2d/field_readout.hpp"
 #include "field2d/field_settings.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
@@ -178,7 +179,8 @@ struct FieldCpuState {
   std::vector<float> previousOutOfPlane;
   PolarizationState previousPolarization;
   std::vector<glm::vec2> scalarTexels;  // upload buffers
-  std::vector<glm::vec4> colourTexels;
+  std::vector<std::uint32_t> colourTexels;
+  FieldColourRamp ramp;
   bool scalarTextureStale = false;  // the scalar texture lags the state (uploaded when drawn)
 };
 
@@ -189,7 +191,7 @@ struct FieldGpu {
   ComputeEngine engine = ComputeEngine::gpu;
   std::array<GlTexture, 2> scalarField;  // rg32f pair
   GlTexture scalarCoefficients;          // rg32f
-  GlTexture colour;                      // rgba32f, the colour pass's image
+  GlTexture colour;                      // rgba8, the colour pass's image
   GlTexture probeStaging;                // 8 x 1 rg32f
   GlProgram stepKernel;
   GlProgram colorizeKernel;

@@ -35,7 +35,7 @@ void FieldGpu::resetOnCpu() {
     if (study.convolutionPml) cpu.auxiliary = zeroElectromagneticField(n);
   }
   cpu.scalarTexels.assign(cells, glm::vec2(0.0f));
-  cpu.colourTexels.assign(cells, glm::vec4(0.0f));
+  cpu.colourTexels.assign(cells, 0u);
   cpu.scalarTextureStale = false;  // reset cleared the texture
 }
 
@@ -68,13 +68,19 @@ void FieldGpu::stepOnCpu(bool snapshot) {
 void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {
   const int32_t n = study.cells;
   const bool em = electromagnetic;
+  FieldColourRamp& ramp = cpu.ramp;
+  if (ramp.level.empty() || ramp.contrast != settings.contrast ||
+      ramp.bandWidth != settings.bandWidth || ramp.saturation != settings.saturation ||
+      ramp.monochrome != settings.monochrome) {
+    ramp = fieldColourRamp(settings.contrast, settings.bandWidth, settings.saturation,
+                           settings.monochrome);
+  }
   workerPool().parallelFor(size_t(n), kColourRowsPerBlock, [&](size_t first, size_t last) {
     for (size_t k = first * size_t(n); k < last * size_t(n); ++k) {
       const glm::vec2 texel = em ? glm::vec2(cpu.state.a[k] + cpu.state.b[k], 0.0f)
                                  : glm::vec2(cpu.scalar.u[k], cpu.scalar.v[k]);
       cpu.scalarTexels[k] = texel;
-      cpu.colourTexels[k] = fieldColour(texel.x, settings.contrast, settings.bandWidth,
-                                        settings.saturation, settings.monochrome);
+      cpu.colourTexels[k] = packedFieldColour(ramp, texel.x);
     }
   });
   uploadGlTexture(colour, cpu.colourTexels.data());
