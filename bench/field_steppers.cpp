@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -103,12 +104,15 @@ double stepperRate(const pelk::FieldStudy& study, bool electromagnetic, pelk::Wo
     return cellRate(n, [&](int64_t k) { pelk::stepScalarFieldCpu(study, state, k, pool); });
   }
   const auto profile = pelk::pmlDampingProfile(study, true, study.pmlFraction);
+  const std::vector<glm::vec4> factors =
+      study.transverseElectric ? std::vector<glm::vec4>{} : pelk::tmUpdateFactors(study, profile);
   pelk::ElectromagneticField state = pelk::zeroElectromagneticField(n);
   pelk::PolarizationState polarization;
   pelk::ElectromagneticField auxiliary =
       study.convolutionPml ? pelk::zeroElectromagneticField(n) : pelk::ElectromagneticField{};
   return cellRate(n, [&](int64_t k) {
-    pelk::stepElectromagneticCpu(study, profile, state, k, polarization, auxiliary, pool);
+    pelk::stepElectromagneticCpu(study, profile, state, k, polarization, auxiliary, pool,
+                                 study.transverseElectric ? nullptr : &factors);
   });
 }
 
@@ -140,12 +144,9 @@ double inFrameRate(pelk::GlContext& context, const pelk::Project& project,
   return best;
 }
 
-}  // namespace
-
-int main() {
-  fmt::print("load average at start: {}\n", pelk::loadAverage());
-  pelk::WorkerPool& shared = pelk::sharedWorkerPool();
-  const pelk::Project project = pelk::apartmentSample();
+// The steppers alone at every size, on one thread and on the pool.
+void steppers(pelk::WorkerPool& shared, const pelk::Project& project,
+              std::span<const Solver> solvers) {
   const double bandwidth1 = copyBandwidth(nullptr);
   const double bandwidthAll = copyBandwidth(&shared);
   fmt::print("copy bandwidth (read + write): {:.1f} GB/s on 1 thread, {:.1f} GB/s on {} threads\n",
@@ -153,11 +154,6 @@ int main() {
   fmt::print("scalar memory bound ({} bytes per cell): {:.0f} / {:.0f} Mcell/s\n\n",
              kScalarBytesPerCell, bandwidth1 / kScalarBytesPerCell / 1e6,
              bandwidthAll / kScalarBytesPerCell / 1e6);
-
-  const Solver solvers[] = {{"scalar", false, false, false},
-                            {"EM TM", true, false, false},
-                            {"EM TE", true, true, false},
-                            {"EM TM CPML", true, false, true}};
   fmt::print("{:>12} {:>6} {:>16} {:>16} {:>10} {:>12} {:>12}\n", "stepper", "N",
              "1 thread Mcell/s", "all Mcell/s", "speed-up", "1T / bound", "all / bound");
   for (int32_t n : {384, 512, 1024}) {
@@ -180,6 +176,21 @@ int main() {
                 : "");
     }
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Argument "frame": the in-frame table alone.
+  const bool frameOnly = argc > 1 && std::string(argv[1]) == "frame";
+  fmt::print("load average at start: {}\n", pelk::loadAverage());
+  pelk::WorkerPool& shared = pelk::sharedWorkerPool();
+  const pelk::Project project = pelk::apartmentSample();
+  const Solver solvers[] = {{"scalar", false, false, false},
+                            {"EM TM", true, false, false},
+                            {"EM TE", true, true, false},
+                            {"EM TM CPML", true, false, true}};
+  if (!frameOnly) steppers(shared, project, solvers);
 
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::WorkerPool alone(0);

@@ -179,7 +179,15 @@ void FieldGpu::configureElectromagnetic() {
   const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, study.pmlFraction);
   uploadGlTexture(gradedAbsorber, profile.data());
   checkFieldGpu(takeGlError());
-  if (engine == ComputeEngine::cpu) cpu.graded = profile;
+  std::vector<glm::vec4> factors;
+  if (!study.transverseElectric) factors = tmUpdateFactors(study, profile);
+  tmFactors = {};
+  if (engine == ComputeEngine::gpu && !factors.empty())
+    tmFactors = recordBuffer(cells * kRecordBytes, factors.data());
+  if (engine == ComputeEngine::cpu) {
+    cpu.graded = profile;
+    cpu.tmFactors = std::move(factors);
+  }
 }
 
 void FieldGpu::configureTensorCoupling() {

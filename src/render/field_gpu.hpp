@@ -9,7 +9,8 @@
 //   images 0 state in, 1 scalar coefficients, 2 graded absorber, 3 state out,
 //          4 scalar field out, 5 scalar field in, 6 colour out, 7 second state in
 //   storage: electromagnetic kernels 0 Debye strengths, 1 polarization in, 2 polarization out,
-//            3 CPML profile, 4 auxiliary in, 5 auxiliary out, 6 electric coefficients;
+//            3 CPML profile, 4 auxiliary in, 5 auxiliary out, 6 electric coefficients,
+//            7 TM update factors;
 //            tensor solve 2 right-hand sides, 4 and 5 the iteration pair, 7 permittivity;
 //            Gather 0 points, 1 samples; Diagnose 0 strengths, 1 and 2 polarizations,
 //            5 tiles, 6 electric coefficients, 7 permittivity
@@ -72,6 +73,7 @@ constexpr unsigned kTensorWork = 2;
 constexpr unsigned kIterationIn = 4;
 constexpr unsigned kIterationOut = 5;
 constexpr unsigned kPermittivity = 7;
+constexpr unsigned kTmFactors = 7;  // the electric and magnetic kernels
 constexpr unsigned kSamplePoints = 0;
 constexpr unsigned kSamples = 1;
 constexpr unsigned kTiles = 5;
@@ -176,6 +178,7 @@ struct FieldCpuState {
   PolarizationState polarization;
   ElectromagneticField auxiliary;
   std::vector<glm::vec4> graded;
+  std::vector<glm::vec4> tmFactors;  // a TM study's, made from `graded` once
   std::vector<float> previousOutOfPlane;
   PolarizationState previousPolarization;
   std::vector<glm::vec2> scalarTexels;  // upload buffers
@@ -211,6 +214,7 @@ struct FieldGpu {
   GlBuffer cpmlProfile;
   std::array<GlBuffer, 2> cpmlAuxiliary;
   GlBuffer electricCoefficients;
+  GlBuffer tmFactors;  // a TM study's update factors, one record per cell
   std::array<FieldTimingSlot, kFieldTimingSlots> timing;
   bool timingEnabled = false;
   int32_t timingSlot = -1;  // the slot of the batch being measured, -1 none

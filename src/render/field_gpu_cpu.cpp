@@ -62,7 +62,7 @@ void FieldGpu::stepOnCpu(bool snapshot) {
     }
   }
   stepElectromagneticCpu(study, cpu.graded, cpu.state, n, cpu.polarization, cpu.auxiliary,
-                         &workerPool());
+                         &workerPool(), study.transverseElectric ? nullptr : &cpu.tmFactors);
 }
 
 void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {
