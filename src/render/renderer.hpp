@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -183,19 +184,27 @@ struct Renderer {
       const Project& project, const std::optional<std::array<float, 4>>& fixedBounds);
   // Binds the emitter's pattern samples (cached per pattern object) and returns its block.
   PatternBlock antennaPatternBuffer(const Source& source, int32_t slot);
+  // On the CPU engine the workers compute the slice and the textures keep the previous one until
+  // collectCoverage takes it; `preview` asks for a coarse slice first.
   void dispatchCoverage(const Project& project,
-                        const std::optional<std::array<float, 4>>& fixedBounds);
+                        const std::optional<std::array<float, 4>>& fixedBounds,
+                        bool preview = true);
   // m x m dBm values, rows along y; m divides the resolution. On the CPU engine it waits for the
   // full resolution when a worker is still computing it.
   std::vector<float> readCoverage(int m);
-  // The same of the slice the textures hold now: the coarse one while the full resolution is
-  // still being computed.
+  // The same of the slice the textures hold now: the previous or the coarse one while the full
+  // resolution is still being computed.
   std::vector<float> currentCoverage(int m);
   std::vector<float> readCoverageTexture(int m);
-  // CPU engine (coverage_slice_cpu.cpp). collectCoverage uploads the full resolution once a
-  // worker has it and returns true then; it never waits.
+  // What readCoverage(m) returns, as a function that any thread may call later: the CPU engine's
+  // field is copied and averaged by the caller, the GPU engine's texture read back now.
+  std::function<std::vector<float>()> laterCoverage(int m);
+  // CPU engine (coverage_slice_cpu.cpp). collectCoverage uploads the coarse slice and then the
+  // full resolution once a worker has them and returns true then; it never waits.
   void dispatchCoverageOnCpu(const Project& project,
-                             const std::optional<std::array<float, 4>>& fixedBounds);
+                             const std::optional<std::array<float, 4>>& fixedBounds,
+                             bool preview);
+  // A slice is being computed for the textures.
   bool coverageRefining() const;
   // A refinement still computing stops at its next row and never uploads.
   void stopCoverageRefinement();
