@@ -29,10 +29,7 @@ inline std::vector<ComputeEngine> benchmarkEngines(const Renderer& renderer) {
 
 // The device, the engine the renderer chose, the pool's threads and the load.
 inline void printBenchmarkSetup(const Renderer& renderer) {
-  fmt::print("{}load average: {}\n",
-             computeEngineReport(renderer.adapterName, renderer.computeEngine,
-                                 renderer.computeEngineReason, sharedWorkerPoolSize()),
-             loadAverage());
+  fmt::print("{}load average: {}\n", renderer.deviceReport(), loadAverage());
 }
 
 }  // namespace pelk

@@ -10,6 +10,7 @@
 #include "app/error_report.hpp"
 #include "app/skin.hpp"
 #include "files/workspace_limits.hpp"
+#include "render/mip_chain.hpp"
 
 namespace pelk {
 namespace {
@@ -118,19 +119,20 @@ bool App::uploadCoveragePreview() {
     if (!renderer.coverageRefining()) fieldDirty = true;
     return false;
   }
+  // Up to a million texels on the interface thread: coloured by the pool, the mip chain made
+  // here rather than by the driver.
   std::vector<std::uint32_t> texels(coveragePowers.size());
-  for (std::size_t i = 0; i < texels.size(); ++i) {
-    texels[i] = colorRamp(coveragePowers[i], 255, viewSettings.coverageLowDbm,
-                          viewSettings.coverageHighDbm);
-  }
+  const float low = viewSettings.coverageLowDbm, high = viewSettings.coverageHighDbm;
+  renderer.workerPool().parallelFor(texels.size(), 16384, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) texels[i] = colorRamp(coveragePowers[i], 255, low, high);
+  });
   if (!coveragePreview || coveragePreview.width != n) {
     coveragePreview = {};
     coveragePreview = createGlTexture2dMipmapped(n, n, GlFormat::rgba8);
     renderer.check("Create coverage preview");
     renderer.check("Create coverage view");
   }
-  uploadGlTexture(coveragePreview, texels.data());
-  generateGlMipmaps(coveragePreview);
+  uploadMipChain(coveragePreview, texels, meanMipLevels(texels, n));
   renderer.check("Upload coverage preview");
   return true;
 }

@@ -32,6 +32,30 @@ ComputeEngineChoice chooseComputeEngine(std::string_view renderer,
   return choice;
 }
 
+ScenePassChoice chooseScenePasses(std::string_view renderer,
+                                  const std::optional<std::string>& setting) {
+  ScenePassChoice choice;
+  const bool software = isSoftwareRasterizer(renderer);
+  choice.passes = software ? ScenePasses::reduced : ScenePasses::full;
+  choice.reason = software ? "the OpenGL device is a software rasterizer"
+                           : "the OpenGL device is a hardware GPU";
+  if (setting && (*setting == "full" || *setting == "reduced")) {
+    choice.passes = *setting == "full" ? ScenePasses::full : ScenePasses::reduced;
+    choice.reason = "PELK_RENDER=" + *setting;
+  } else if (setting) {
+    choice.reason += "; PELK_RENDER=" + *setting + " is neither full nor reduced and was ignored";
+  }
+  return choice;
+}
+
+std::string scenePassReport(const ScenePassChoice& choice) {
+  if (choice.passes == ScenePasses::full) {
+    return "Scene passes: full (" + choice.reason + ")\n";
+  }
+  return "Scene passes: reduced (" + choice.reason +
+         "; ambient shading from 8 depth samples per pixel instead of 32)\n";
+}
+
 const char* computeEngineName(ComputeEngine engine) {
   return engine == ComputeEngine::gpu ? "GPU" : "CPU";
 }

@@ -206,6 +206,7 @@ struct CpuCoverageField {
   int n = 0;
   std::vector<float> dbm;
   std::vector<float> phasors;
+  std::vector<std::vector<float>> mips;  // of dbm, as the texture has them (made for upload)
 };
 
 // The slice at n x n texel points, the ray model summed in power over the emitters, rows spread

@@ -13,6 +13,7 @@
 
 #include "model/validation.hpp"
 #include "radio/ray_paths.hpp"
+#include "render/mip_chain.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {
@@ -122,17 +123,24 @@ CpuCoverageField resizedCoverage(const CpuCoverageField& field, int n) {
 
 namespace {
 
-// The field into the power field (dBm, then its mipmaps as the kernels' slice has them) and, with
+// The field into the power field (dBm with its mip chain, as the kernels' slice has it) and, with
 // coherent paths, the coherent field.
 void uploadCpuField(Renderer& r, CpuCoverageField field, const std::array<float, 4>& bounds) {
   CoverageSlice& s = r.coverage;
-  uploadGlTexture(s.powerField, field.dbm.data());
+  if (field.mips.empty()) field.mips = meanMipLevels(field.dbm, field.n);
+  uploadMipChain(s.powerField, field.dbm, field.mips);
   if (!field.phasors.empty()) uploadGlTexture(s.coherentField, field.phasors.data());
   r.check("Upload field");
-  generateGlMipmaps(s.powerField);
   r.check("Generate field mipmaps");
+  field.mips.clear();
   s.cpuField = std::move(field);
   s.fieldBounds = bounds;
+}
+
+// A field as the worker hands it over, with its mip chain made.
+std::optional<CpuCoverageField> withMips(std::optional<CpuCoverageField> field) {
+  if (field) field->mips = meanMipLevels(field->dbm, field->n);
+  return field;
 }
 
 // The worker's part of a slice: the model, the coarse slice when asked for (`first` below `n`)
@@ -150,13 +158,14 @@ void computeSliceJob(WorkerPool& pool, CpuCoverageRefinement& job, const Project
                             std::chrono::steady_clock::now() - start).count();
       if (coarse) {
         CpuCoverageField shown = upsampleCoverage(*coarse, n);
+        shown.mips = meanMipLevels(shown.dbm, n);
         std::lock_guard lock(job.mutex);
         job.coarse = std::move(shown);
         job.coarseSide = first;
         job.coarseMs = ms;
       }
     }
-    if (!stopped()) field = computeCoverageOnCpu(model, n, pool, stopped);
+    if (!stopped()) field = withMips(computeCoverageOnCpu(model, n, pool, stopped));
   } catch (const std::exception& e) {
     error = e.what();
   }

@@ -83,7 +83,8 @@ struct RadioMapCpuBuild {
   uint64_t generation = 0;
   std::shared_ptr<std::atomic<uint64_t>> counter;
   RadioMapCpuModel model;
-  RadioMapCells coarse;
+  RadioMapCells coarse;  // its cells allocated by the first coarse batch done
+  std::once_flag coarseAllocated;
   std::atomic<uint64_t> coarseComputed{0};  // cells
   std::atomic<int> running{0};              // workers on the build
   std::atomic<bool> paused{false};          // the settings pause the build

@@ -123,6 +123,11 @@ void workOnBuild(const std::shared_ptr<RadioMapCpuBuild>& build) {
     if (done && build->current()) {
       const bool coarse = !claim.finePass && batch.error.empty();
       if (coarse) {
+        // Tens of megabytes at the finer qualities: filled by the workers, not the frame.
+        std::call_once(build->coarseAllocated, [&] {
+          build->coarse.cells.assign(std::size_t(radioMapCellCount(build->coarse.grid)),
+                                     RadioMapCell{});
+        });
         std::copy(batch.cells.begin(), batch.cells.end(),
                   build->coarse.cells.begin() + std::ptrdiff_t(claim.first));
       }
@@ -171,10 +176,8 @@ void Renderer::setUpRadioMapOnCpu(const Project& project, const RadioMapSettings
   build->generation = m.cpuGeneration.advance();
   build->model = radioMapCpuModel(project, settings, m.fineGrid, m.coarseGrid);
   build->coarse.grid = m.coarseGrid;
-  build->coarse.cells.assign(std::size_t(radioMapCellCount(m.coarseGrid)), RadioMapCell{});
   m.cpuBuild = std::move(build);
   m.cellsTotal = int32_t(radioMapCellCount(m.coarseGrid) + radioMapCellCount(m.fineGrid));
-  m.setUp = true;
 }
 
 void Renderer::stepRadioMapOnCpu() {
@@ -185,7 +188,8 @@ void Renderer::stepRadioMapOnCpu() {
   uint32_t uploads = 0;
   const uint64_t coarseCells = radioMapCellCount(m.coarseGrid);
   const uint64_t fineCells = radioMapCellCount(m.fineGrid);
-  while (millisecondsSince(start) < kRadioMapCpuBudgetMs) {
+  // Until its volumes are in place the build only computes.
+  while (m.setUp && millisecondsSince(start) < kRadioMapCpuBudgetMs) {
     RadioMapCpuBatch batch;
     {
       std::lock_guard lock(build->mutex);

@@ -67,6 +67,11 @@ struct Renderer {
   // The engine of the coverage slice and the 3D radio map, chosen at initialize.
   ComputeEngine computeEngine = ComputeEngine::gpu;
   std::string computeEngineReason;
+  // The scene's full-screen passes, chosen at initialize.
+  ScenePassChoice scenePassChoice;
+  // The adapter, the compute engine, the pool's threads and the scene passes, for the
+  // diagnostics and the benchmarks.
+  std::string deviceReport() const;
   // The CPU engine's threads: the shared pool unless set (tests and benchmarks choose one).
   WorkerPool* workers = nullptr;
   WorkerPool& workerPool() const { return workers ? *workers : sharedWorkerPool(); }
@@ -102,8 +107,11 @@ struct Renderer {
 
   GlTexture baseSceneTexture;
   GlFramebuffer baseSceneTarget;  // with the scene depth
+  // The antialias pass's output, and the same with the scene depth: the pass swaps them with the
+  // scene texture and its targets, so that its result is the scene texture without a copy.
   GlTexture antialiasTexture;
   GlFramebuffer antialiasTarget;
+  GlFramebuffer antialiasDepthTarget;
 
   GlBlendState particleBlend;
   GlBlendState wallFadeBlend;
@@ -224,6 +232,9 @@ struct Renderer {
   void releaseRadioMapVolume();
   void uploadRadioMapBounds(const Project& project);
   void ensureRadioMapVolume(const RadioMapGrid& grid, GlFormat format, GlTexture& texture);
+  // Makes and clears the build's volumes still missing, in order, at least one and more while
+  // `budgetMs` lasts (all without a budget); true once all are in place.
+  bool prepareRadioMapVolumes(double budgetMs);
   std::uint64_t radioMapTextureBytes() const;
   void setPropagationStage(std::int32_t stage);
   void setMapWorkMode(std::int32_t mode);

@@ -296,7 +296,8 @@ TEST(GpuProjectReplacement, ReplacingTheProjectDropsTheOldRadioMap) {
     Renderer& renderer = app.renderer;
     const RadioMapState& map = renderer.radioMap;
     loadTestPlan(app);
-    renderer.updateRadioMap(app.project, settings);  // set-up and the first batch
+    // The set-up, the volumes (a few per frame on the CPU engine) and the first batches.
+    for (int frame = 0; frame < 8 && !map.setUp; ++frame) renderer.updateRadioMap(app.project, settings);
     ASSERT_TRUE(map.setUp) << map.status;
     ASSERT_FALSE(map.complete);
     renderer.probeRadioMapAsync(3.0f, 2.0f, 1.2f);
