@@ -322,14 +322,14 @@ void step(const EmFrame& F, WorkerPool* pool, bool tensor) {
   constexpr int kFacePoles = kTE ? kPoles : 0;
   constexpr int kCellPoles = kTE ? 0 : kPoles;
   const int32_t minimumRows = std::max(2, kBlockCells / F.n);
-  const std::vector<int32_t> bounds = rowBlocks(0, F.n, minimumRows, pool);
+  const RowBlocks blocks = rowBlocks(0, F.n, minimumRows, F.n, pool);
   if (tensor) {
     solveTensorFaces(F);
   } else {
-    forEachRowBlock(pool, bounds,
+    forEachRowBlock(pool, blocks,
                     [&](int32_t, int32_t r1) { lastRowFaces<kTE, kCpml, kFacePoles>(F, r1 - 1); });
   }
-  forEachRowBlock(pool, bounds, [&](int32_t r0, int32_t r1) {
+  forEachRowBlock(pool, blocks, [&](int32_t r0, int32_t r1) {
     blockRows<kTE, kCpml, kFacePoles, kCellPoles>(F, r0, r1, !tensor);
   });
 }

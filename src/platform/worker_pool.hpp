@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -25,20 +27,28 @@ struct WorkerPool {
   // Threads that can work on a parallelFor at once, the caller included.
   unsigned concurrency() const { return unsigned(threads.size()) + 1; }
 
-  // Calls fn(begin, end) over [0, count) in blocks of at least `grain` items and returns when
-  // every block is done. The first exception thrown by a block is rethrown here after the others
-  // finished.
+  // Calls fn(begin, end) over [0, count) in blocks of at least `grain` items, on at most
+  // `maxThreads` threads (the caller included; 0: all), and returns when every block is done. The
+  // first exception thrown by a block is rethrown here after the others finished.
   void parallelFor(std::size_t count, std::size_t grain,
-                   const std::function<void(std::size_t, std::size_t)>& fn);
+                   const std::function<void(std::size_t, std::size_t)>& fn,
+                   unsigned maxThreads = 0);
 
   // Runs task on a pool thread later. An exception thrown by it is dropped: background tasks hand
   // their results and failures back through their own records.
   void submit(std::function<void()> task);
 
+  // How long a worker stays awake after a task, and a parallelFor's caller waits awake for its
+  // helpers, before they sleep.
+  std::chrono::microseconds spin{100};
+
   std::vector<std::thread> threads;
   std::deque<std::function<void()>> queue;
+  std::atomic<std::size_t> queued{0};  // the queue's length, read without the mutex
   std::mutex mutex;
   std::condition_variable wake;
+  std::size_t sleeping = 0;       // workers waiting for `wake`
+  std::atomic<int> spinning{0};  // workers awake after a task
   bool stopping = false;
   bool draining = false;  // without workers: the caller is running the queue
 };
