@@ -256,18 +256,20 @@ void Renderer::uploadRadioMapBounds(const Project& project) {
   updateGlBuffer(m.geometryConfiguration, 0, sizeof configuration, configuration);
 }
 
-void Renderer::ensureRadioMapVolume(const RadioMapGrid& grid, GlFormat format,
-                                    GlTexture& texture) {
+void Renderer::makeRadioMapVolume(const RadioMapGrid& grid, GlFormat format, GlTexture& texture) {
   if (renderStages[2] && radioMapTextureMatches(texture, grid, format)) {
     ++radioMap.statistics.volumeReuses;
-  } else {
-    texture = {};
-    texture = createGlTexture3d(int(grid.cellsX), int(grid.cellsY), int(grid.cellsZ), format);
-    check("Radio map volume");
-    check("Radio map volume view");
-    check("Radio map volume output");
-    ++radioMap.statistics.volumeCreations;
+    return;
   }
+  texture = {};
+  texture = createGlTexture3d(int(grid.cellsX), int(grid.cellsY), int(grid.cellsZ), format);
+  check("Radio map volume");
+  check("Radio map volume view");
+  check("Radio map volume output");
+  ++radioMap.statistics.volumeCreations;
+}
+
+void Renderer::clearRadioMapVolume(const GlTexture& texture) {
   // Cleared cells read as incomplete.
   clearGlTexture(texture);
   check("Radio map volume output");
@@ -286,18 +288,28 @@ bool Renderer::prepareRadioMapVolumes(double budgetMs) {
                              {&m.coarseGrid, GlFormat::rgba8, &m.coarse.flags},
                              {&m.fineGrid, valueFormat, &m.fine.value},
                              {&m.fineGrid, GlFormat::rgba8, &m.fine.flags}};
-  const int count = m.packed ? 4 : 2;
+  // Two steps per volume, each a frame's work on its own for the finest maps: making it, which
+  // takes the driver about 0.5 ms per megabyte, and clearing it.
+  const int steps = m.packed ? 8 : 4;
   const auto start = std::chrono::steady_clock::now();
-  while (m.volumesPrepared < count) {
+  for (bool first = true; m.volumesPrepared < steps; first = false) {
     // Without flags the value volumes are the first and the third.
-    const Volume& v = volumes[m.packed ? m.volumesPrepared : 2 * m.volumesPrepared];
-    ensureRadioMapVolume(*v.grid, v.format, *v.texture);
+    const int k = m.volumesPrepared / 2;
+    const Volume& v = volumes[m.packed ? k : 2 * k];
+    if (m.volumesPrepared % 2 == 0) {
+      // A volume to make starts a frame of its own.
+      const bool reused = renderStages[2] && radioMapTextureMatches(*v.texture, *v.grid, v.format);
+      if (!first && budgetMs > 0.0 && !reused) break;
+      makeRadioMapVolume(*v.grid, v.format, *v.texture);
+    } else {
+      clearRadioMapVolume(*v.texture);
+    }
     ++m.volumesPrepared;
     const double ms = std::chrono::duration<double, std::milli>(
                           std::chrono::steady_clock::now() - start).count();
     if (budgetMs > 0.0 && ms >= budgetMs) break;
   }
-  return m.volumesPrepared == count;
+  return m.volumesPrepared == steps;
 }
 
 std::uint64_t Renderer::radioMapTextureBytes() const {
@@ -388,7 +400,9 @@ bool setUpRadioMapVolumes(Renderer& r, const Project& project, const RadioMapSet
       radioMapTextureMatches(m.coarse.value, m.coarseGrid, valueFormat) &&
       (!m.packed || (radioMapTextureMatches(m.fine.flags, m.fineGrid, GlFormat::rgba8) &&
                      radioMapTextureMatches(m.coarse.flags, m.coarseGrid, GlFormat::rgba8)));
-  if (!matches) r.releaseRadioMapVolume();
+  // Made over several frames, each volume replaces its old one in its own step: releasing a
+  // large one takes the driver milliseconds too.
+  if (!matches && allocate) r.releaseRadioMapVolume();
   if (!m.packed) {
     m.fine.flags = {};
     m.coarse.flags = {};

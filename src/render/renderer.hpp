@@ -231,9 +231,10 @@ struct Renderer {
   void resetRadioMap();
   void releaseRadioMapVolume();
   void uploadRadioMapBounds(const Project& project);
-  void ensureRadioMapVolume(const RadioMapGrid& grid, GlFormat format, GlTexture& texture);
-  // Makes and clears the build's volumes still missing, in order, at least one and more while
-  // `budgetMs` lasts (all without a budget); true once all are in place.
+  void makeRadioMapVolume(const RadioMapGrid& grid, GlFormat format, GlTexture& texture);
+  void clearRadioMapVolume(const GlTexture& texture);
+  // Makes and clears the build's volumes, in order, one step (a making or a clearing) and more
+  // while `budgetMs` lasts (all without a budget); true once all are in place.
   bool prepareRadioMapVolumes(double budgetMs);
   std::uint64_t radioMapTextureBytes() const;
   void setPropagationStage(std::int32_t stage);

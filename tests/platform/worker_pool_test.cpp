@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +31,31 @@ TEST(WorkerPool, ParallelForCoversEveryItemOnce) {
       });
       for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(hits[i].load(), 1) << i;
     }
+  }
+}
+
+TEST(WorkerPool, ParallelForKeepsToTheThreadsItIsGiven) {
+  // A short step is spread over as many threads as it is worth, not over the whole pool.
+  WorkerPool pool(7);
+  for (unsigned most : {1u, 2u, 5u, 0u}) {
+    SCOPED_TRACE(most);
+    std::vector<std::atomic<int>> hits(4000);
+    std::size_t widest = 0;
+    for (int round = 0; round < 20; ++round) {
+      std::mutex m;
+      std::set<std::thread::id> seen;
+      pool.parallelFor(hits.size(), 1, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) hits[i].fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::lock_guard lock(m);
+        seen.insert(std::this_thread::get_id());
+      }, most);
+      EXPECT_LE(seen.size(), most == 0 ? 8u : most);
+      EXPECT_TRUE(seen.count(std::this_thread::get_id()));  // the caller works too
+      widest = std::max(widest, seen.size());
+    }
+    for (const auto& h : hits) ASSERT_EQ(h.load(), 20);
+    if (most != 1) EXPECT_GT(widest, 1u);
   }
 }
 

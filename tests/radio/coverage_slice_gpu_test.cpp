@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/validation.hpp"
@@ -129,17 +130,24 @@ TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
   }
 }
 
-// Until the workers have the new slice the textures keep the previous one; then the frame's
-// collect shows the coarse slice (at most 256 x 256, upsampled) and the full one, or the full one
-// alone when it came first. A newer slice replaces one still being computed, whose texels never
-// show, and a caller that reads the slice waits for the full resolution.
-TEST_F(GpuCoverageSlice, CpuSliceKeepsThePreviousUntilReadyAndANewerSliceWins) {
+// The CPU engine at 512 x 512, and a walled room without reflections with its router at two
+// places.
+std::pair<Project, Project> roomWithTwoRouters(Renderer& renderer) {
   renderer.setComputeEngine(ComputeEngine::cpu);
   renderer.createCoverageTextures(512);
   Project first = walledRoom();
   first.reflections = false;
   Project second = first;
   second.primarySource.pos = {7.0f, 6.0f};
+  return {first, second};
+}
+
+// Until the workers have the new slice the textures keep the previous one; then the frame's
+// collect shows the coarse slice (at most 256 x 256, upsampled) and the full one, or the full one
+// alone when it came first. A newer slice replaces one still being computed, whose texels never
+// show, and a caller that reads the slice waits for the full resolution.
+TEST_F(GpuCoverageSlice, CpuSliceKeepsThePreviousUntilReadyAndANewerSliceWins) {
+  const auto [first, second] = roomWithTwoRouters(renderer);
   renderer.dispatchCoverage(first, std::nullopt);
   const std::array<float, 4> bounds = renderer.coverageBounds;
   const std::vector<float> firstFull = cpuSlice(first, bounds, 512);
@@ -188,12 +196,7 @@ TEST_F(GpuCoverageSlice, CpuSliceKeepsThePreviousUntilReadyAndANewerSliceWins) {
 // New textures of another side show the previous slice, upsampled or averaged down, until the
 // new one arrives.
 TEST_F(GpuCoverageSlice, AResolutionChangeKeepsShowingThePreviousSlice) {
-  renderer.setComputeEngine(ComputeEngine::cpu);
-  renderer.createCoverageTextures(512);
-  Project project = walledRoom();
-  project.reflections = false;
-  Project moved = project;
-  moved.primarySource.pos = {7.0f, 6.0f};
+  const auto [project, moved] = roomWithTwoRouters(renderer);
   renderer.dispatchCoverage(project, std::nullopt);
   const std::vector<float> at512 = renderer.readCoverage(512);
 
@@ -215,10 +218,7 @@ TEST_F(GpuCoverageSlice, AResolutionChangeKeepsShowingThePreviousSlice) {
 TEST_F(GpuCoverageSlice, APoolWithoutWorkersFinishesTheCpuSliceAndRadioMap) {
   WorkerPool alone(0);
   renderer.workers = &alone;
-  renderer.setComputeEngine(ComputeEngine::cpu);
-  renderer.createCoverageTextures(512);
-  Project project = walledRoom();
-  project.reflections = false;
+  const Project project = roomWithTwoRouters(renderer).first;
   renderer.dispatchCoverage(project, std::nullopt);
   const std::vector<float> full = cpuSlice(project, renderer.coverageBounds, 512);
   EXPECT_EQ(renderer.readCoverage(512), full);
