@@ -297,7 +297,11 @@ TEST(GpuProjectReplacement, ReplacingTheProjectDropsTheOldRadioMap) {
     const RadioMapState& map = renderer.radioMap;
     loadTestPlan(app);
     // The set-up, the volumes (a few per frame on the CPU engine) and the first batches.
-    for (int frame = 0; frame < 8 && !map.setUp; ++frame) renderer.updateRadioMap(app.project, settings);
+    const auto setUp = [&] {
+      for (int frame = 0; frame < 16 && !map.setUp; ++frame)
+        renderer.updateRadioMap(app.project, settings);
+    };
+    setUp();
     ASSERT_TRUE(map.setUp) << map.status;
     ASSERT_FALSE(map.complete);
     renderer.probeRadioMapAsync(3.0f, 2.0f, 1.2f);
@@ -314,7 +318,8 @@ TEST(GpuProjectReplacement, ReplacingTheProjectDropsTheOldRadioMap) {
     // The same plan opened again builds from the start; the old copy is never read as its own.
     loadTestPlan(app);
     finishGl();
-    renderer.updateRadioMap(app.project, settings);
+    setUp();
+    ASSERT_TRUE(map.setUp) << map.status;
     finishGl();
     const std::uint64_t discards = map.probe.discards;
     const std::uint64_t completions = map.probe.completions;
