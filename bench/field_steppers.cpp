@@ -6,7 +6,7 @@
 // Then the in-frame rate at the default sizes: the field advanced as the interface advances it,
 // each frame asking for the steps its 8 ms budget allows and advancing them on the CPU engine
 // (the colour pass and its upload included), frames back to back; beside it the stepper's own
-// rate on the same threads.
+// rate on the same threads. Last the colour pass alone at 512 and 1024.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "field2d/absorbing_layers.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
+#include "field2d/field_readout.hpp"
 #include "field2d/field_stepping.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -178,6 +179,41 @@ void steppers(pelk::WorkerPool& shared, const pelk::Project& project,
   }
 }
 
+// The colour pass of an N x N field on the interface thread, median of 20: as the CPU engine
+// runs it (the ramp from a table, RGBA8 texels), and as it ran before, the formula per texel
+// (exp and pow) into an RGBA32F texture, both on the pool.
+void colourPass(pelk::GlContext& context, const pelk::Project& project, int32_t n) {
+  pelk::FieldSettings settings = settingsOf({"scalar", false, false, false}, n);
+  pelk::FieldGpu field;
+  field.attach(&context, pelk::ComputeEngine::cpu);
+  field.configure(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
+  field.advance(200.0 * double(field.study.dt), settings, 128);
+  std::vector<double> table, formula;
+  const size_t cells = size_t(n) * size_t(n);
+  std::vector<glm::vec4> colours(cells);
+  const pelk::GlTexture wide = pelk::createGlTexture2d(n, n, pelk::GlFormat::rgba32f);
+  for (int k = 0; k < 20; ++k) {
+    settings.contrast = 24.0f + 0.01f * float(k);  // a new colouring every time
+    auto start = Clock::now();
+    field.colorize(settings);
+    pelk::finishGl();
+    table.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    start = Clock::now();
+    pelk::sharedWorkerPool().parallelFor(cells, 8 * size_t(n), [&](size_t first, size_t last) {
+      for (size_t i = first; i < last; ++i)
+        colours[i] = pelk::fieldColour(field.cpu.scalar.u[i], settings.contrast,
+                                       settings.bandWidth, settings.saturation, false);
+    });
+    pelk::uploadGlTexture(wide, colours.data());
+    pelk::finishGl();
+    formula.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(table.begin(), table.end());
+  std::sort(formula.begin(), formula.end());
+  fmt::print("colour pass at {} x {}: {:.2f} ms (formula and RGBA32F upload: {:.2f} ms)\n", n, n,
+             table[table.size() / 2], formula[formula.size() / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +251,8 @@ int main(int argc, char** argv) {
                  frameAll / frame1, 100.0 * frameAll / ownAll);
     }
   }
+  fmt::print("\n");
+  for (int32_t n : {512, 1024}) colourPass(context, project, n);
   fmt::print("load average at end: {}\n", pelk::loadAverage());
   return 0;
 }

@@ -40,10 +40,11 @@ void workerLoop(WorkerPool& pool) {
       } catch (...) {
       }
       task = nullptr;
-      // The steps of a field or a volume come in quick succession: a worker that stays awake for
-      // a moment takes the next one without the cost of a wake-up.
-      pool.spinning.fetch_add(1);
-      spinFor(pool.spin, [&] { return pool.queued.load(std::memory_order_acquire) > 0; });
+      // The steps of a field or a volume come in quick succession: as many workers as the last
+      // parallelFor had helpers stay awake for a moment and take the next one without the cost
+      // of a wake-up; the others would only keep cores from the work.
+      if (pool.spinning.fetch_add(1) < pool.spinners.load(std::memory_order_relaxed))
+        spinFor(pool.spin, [&] { return pool.queued.load(std::memory_order_acquire) > 0; });
       pool.spinning.fetch_sub(1);
       lock.lock();
       continue;
@@ -128,6 +129,7 @@ void WorkerPool::parallelFor(std::size_t count, std::size_t grain,
     fn(0, count);
     return;
   }
+  spinners.store(int(helpers), std::memory_order_relaxed);
   std::size_t asleep = 0;
   {
     std::lock_guard lock(mutex);

@@ -49,6 +49,7 @@ struct WorkerPool {
   std::condition_variable wake;
   std::size_t sleeping = 0;       // workers waiting for `wake`
   std::atomic<int> spinning{0};  // workers awake after a task
+  std::atomic<int> spinners{0};  // how many may be: the helpers of the last parallelFor
   bool stopping = false;
   bool draining = false;  // without workers: the caller is running the queue
 };

@@ -51,7 +51,8 @@ TEST(WorkerPool, ParallelForKeepsToTheThreadsItIsGiven) {
         seen.insert(std::this_thread::get_id());
       }, most);
       EXPECT_LE(seen.size(), most == 0 ? 8u : most);
-      EXPECT_TRUE(seen.count(std::this_thread::get_id()));  // the caller works too
+      // One thread is the caller alone; with more, helpers may take every block first.
+      if (most == 1) EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
       widest = std::max(widest, seen.size());
     }
     for (const auto& h : hits) ASSERT_EQ(h.load(), 20);
