@@ -12,7 +12,7 @@ constexpr int32_t kBlockCells = 4096;
 // The fewest cells of a step worth a thread of their own: a step at the default sizes is over in
 // tens of microseconds, and every thread more that has to be woken, or that the system holds back
 // for other work, makes the whole step wait.
-constexpr int64_t kThreadCells = 32768;
+constexpr int64_t kThreadCells = 65536;
 
 // The threads of `pool` (the caller included) that a pass over `cells` cells is worth.
 unsigned stepThreads(int64_t cells, const WorkerPool& pool);
