@@ -1,0 +1,216 @@
+#pragma once
+// A settled harmonic measurement of an illuminated grid on the CPU engine, for the scattering
+// tests: it steps a fixed number of carrier periods, then fits the phasors of the last two
+// periods at the surfaces, probes and loss edges the scattering study asks for.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <numbers>
+
+#include "platform/worker_pool.hpp"
+#include "solver/volume_cpu_engine.hpp"
+#include "studies/scattering_study.hpp"
+#include "studies/surface_projection.hpp"
+
+namespace pelk::test {
+
+struct CpuChannelRun {
+  VolumeGrid grid;
+  RadiationSettings settings;
+  std::vector<glm::dvec3> probes;
+  std::unique_ptr<VolumeCpuEngine> engine;
+  uint64_t step = 0;
+  uint64_t steps = 0;        // in all
+  uint64_t windowStart = 0;  // the fit runs over the steps after this one
+  double omega = 0.0;        // rad/ns
+  VolumeSurface surface;
+  std::array<VolumeSurface, 3> exterior{};
+  MaterialLossModel loss;
+  // Sample points, in the order the readout takes them, and their running sums.
+  std::vector<glm::dvec3> points;
+  // Per point and component the sums of v, v cos(w t) and v sin(w t) over the window, E then H.
+  std::vector<std::array<std::array<double, 3>, 6>> sums;
+  std::vector<std::array<double, 3>> lossSums;
+  std::array<std::array<std::array<double, 3>, 3>, 2> normal{};  // of the E and the H times
+};
+
+// The phasor a - i b of the fit c + a cos + b sin (time factor exp(+i w t)) from the sums of the
+// samples against (1, cos, sin) and the normal matrix of those functions.
+inline std::complex<double> fittedPhasor(const std::array<std::array<double, 3>, 3>& normal,
+                                         const std::array<double, 3>& sums) {
+  double m[3][4];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) m[r][c] = normal[r][c];
+    m[r][3] = sums[r];
+  }
+  for (int p = 0; p < 3; ++p)
+    for (int r = 0; r < 3; ++r) {
+      if (r == p) continue;
+      const double f = m[r][p] / m[p][p];
+      for (int c = 0; c < 4; ++c) m[r][c] -= f * m[p][c];
+    }
+  return {m[1][3] / m[1][1], -m[2][3] / m[2][2]};
+}
+
+// The trilinear value of field component c (Yee lattice) at p (m).
+inline double yeeValue(const VolumeCpuEngine& e, const VolumeGrid& g, bool electric, int c,
+                       const glm::dvec3& p) {
+  const float* v = (electric ? e.electric.total[c] : e.magnetic.total[c]).data();
+  std::array<int64_t, 3> base{};
+  std::array<double, 3> frac{};
+  for (int a = 0; a < 3; ++a) {
+    const double offset = ((a == c) == electric) ? 0.5 : 0.0;
+    const double u = p[a] / double(g.spacing[a]) - offset;
+    base[a] = int64_t(std::floor(u));
+    frac[a] = u - double(base[a]);
+  }
+  double sum = 0.0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double w = 1.0;
+    std::array<int64_t, 3> q{};
+    for (int a = 0; a < 3; ++a) {
+      const int bit = (corner >> a) & 1;
+      q[a] = base[a] + bit;
+      w *= bit ? frac[a] : 1.0 - frac[a];
+    }
+    sum += w * v[q[0] + g.size[0] * (q[1] + int64_t(g.size[1]) * q[2])];
+  }
+  return sum;
+}
+
+inline WorkerPool& measurementPool() {
+  static WorkerPool pool(3);
+  return pool;
+}
+
+// Hooks that run `run` through a turn-on of at most `rampCycles`, `settlePeriods` more and a
+// two-period fit window.
+inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannelRun> run,
+                                                      double rampCycles, double settlePeriods) {
+  ScatteringMeasurement m;
+  m.begin = [run, rampCycles, settlePeriods](const VolumeGrid& grid, const RadiationSettings& settings,
+                                 const std::vector<std::array<float, 3>>& probes) {
+    // A small scatterer settles within a few periods; a shorter turn-on keeps the test quick.
+    run->grid = grid;
+    run->grid.illumination.rampCycles = std::min(grid.illumination.rampCycles, rampCycles);
+    run->settings = settings;
+    run->engine =
+        std::make_unique<VolumeCpuEngine>(makeVolumeCpuEngine(run->grid, &measurementPool()));
+    run->step = 0;
+    const double f = grid.illumination.frequency;
+    run->omega = 2.0 * std::numbers::pi * f;
+    const double period = 1.0 / (f * double(grid.dt));
+    const uint64_t window = uint64_t(std::lround(2.0 * period));
+    run->windowStart =
+        uint64_t(std::lround((run->grid.illumination.rampCycles + settlePeriods) * period));
+    run->steps = run->windowStart + window;
+    const int32_t n = grid.pmlCells;
+    glm::dvec3 low, high;
+    for (int a = 0; a < 3; ++a) {
+      low[a] = double(n + 3) * grid.spacing[a];
+      high[a] = double(grid.size[a] - n - 4) * grid.spacing[a];
+    }
+    run->surface = {low, high, settings.surfaceSubdivisions};
+    const glm::dvec3 cell{grid.spacing[0], grid.spacing[1], grid.spacing[2]};
+    run->exterior = {run->surface, VolumeSurface{low, high, 2 * settings.surfaceSubdivisions},
+                     VolumeSurface{low + cell, high - cell, 2 * settings.surfaceSubdivisions}};
+    run->loss = makeMaterialLossModel(grid, f, 0);
+    run->points.clear();
+    for (const VolumeSurface& s : run->exterior)
+      for (const SurfaceCell& c : s.quadrature()) run->points.push_back(c.position);
+    for (const auto& p : probes) run->points.push_back({p[0], p[1], p[2]});
+    run->sums.assign(run->points.size(), {});
+    run->lossSums.assign(run->loss.sampleEdges.size(), {});
+    run->normal = {};
+  };
+  m.tick = [run](uint32_t budget) {
+    const VolumeGrid& g = run->grid;
+    VolumeCpuEngine& e = *run->engine;
+    if (run->step < run->windowStart) {
+      const uint32_t batch = uint32_t(std::min<uint64_t>(budget, run->windowStart - run->step));
+      stepVolumeCpuEngine(e, g, run->step, batch);
+      run->step += batch;
+      budget -= batch;
+    }
+    for (uint32_t i = 0; i < budget && run->step < run->steps; ++i, ++run->step) {
+      stepVolumeCpuEngine(e, g, run->step, 1);
+      // After step s the electric field holds time (s + 1) dt, the magnetic (s + 1/2) dt.
+      const double te = double(run->step + 1) * g.dt, th = te - 0.5 * g.dt;
+      const std::array<double, 3> be{1.0, std::cos(run->omega * te), std::sin(run->omega * te)};
+      const std::array<double, 3> bh{1.0, std::cos(run->omega * th), std::sin(run->omega * th)};
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+          run->normal[0][r][c] += be[r] * be[c];
+          run->normal[1][r][c] += bh[r] * bh[c];
+        }
+      measurementPool().parallelFor(run->points.size(), 256, [&](size_t b, size_t end) {
+        for (size_t p = b; p < end; ++p)
+          for (int c = 0; c < 3; ++c) {
+            const double ve = yeeValue(e, g, true, c, run->points[p]);
+            const double vh = yeeValue(e, g, false, c, run->points[p]);
+            for (int r = 0; r < 3; ++r) {
+              run->sums[p][c][r] += ve * be[r];
+              run->sums[p][3 + c][r] += vh * bh[r];
+            }
+          }
+      });
+      for (size_t k = 0; k < run->loss.sampleEdges.size(); ++k) {
+        const SampleEdge& s = run->loss.sampleEdges[k];
+        const double v = e.electric.total[s.axis].data()[s.cell];
+        for (int r = 0; r < 3; ++r) run->lossSums[k][r] += v * be[r];
+      }
+    }
+  };
+  m.done = [run] { return run->step >= run->steps; };
+  m.readout = [run] {
+    std::vector<VolumePhasor> all(run->points.size());
+    for (size_t p = 0; p < all.size(); ++p)
+      for (int c = 0; c < 3; ++c) {
+        all[p].electric[c] = fittedPhasor(run->normal[0], run->sums[p][c]);
+        all[p].magnetic[c] = fittedPhasor(run->normal[1], run->sums[p][3 + c]);
+      }
+    ScatteringChannelReadout r;
+    r.converged = r.surfaceChecked = r.lossAudited = true;
+    r.surface = run->surface;
+    r.exteriorSurfaces = run->exterior;
+    size_t at = 0;
+    for (int s = 0; s < 3; ++s) {
+      const size_t count = run->exterior[s].quadrature().size();
+      r.exteriorPhasors[s].assign(all.begin() + at, all.begin() + at + count);
+      at += count;
+    }
+    r.surfacePhasors = r.exteriorPhasors[0];
+    r.probePhasors.assign(all.begin() + at, all.end());
+    for (const std::array<double, 3>& v : run->lossSums)
+      r.lossSamples.push_back(fittedPhasor(run->normal[0], v));
+    std::array<double, 3> power{};
+    for (int s = 0; s < 3; ++s) power[s] = surfacePower(run->exterior[s], r.exteriorPhasors[s]);
+    r.quality.outwardPower = power[0];
+    r.quality.absorbedPower = materialAbsorption(run->loss, r.lossSamples);
+    r.quality.surfacePowerSpread =
+        std::max(std::fabs(power[1] - power[0]), std::fabs(power[2] - power[1])) / power[1];
+    // Far fields of the nested surfaces in a few directions.
+    const std::vector<glm::dvec3> dirs{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    const double wavelength = 0.299792458 / run->grid.illumination.frequency;
+    const glm::dvec3 centre = 0.5 * (run->surface.low + run->surface.high);
+    std::array<std::vector<VolumePhasor>, 3> far;
+    for (int s = 0; s < 3; ++s)
+      far[s] = projectFarFields(run->exterior[s], r.exteriorPhasors[s], wavelength, dirs, centre);
+    for (int pair = 0; pair < 2; ++pair) {
+      double diff = 0.0, ref = 0.0;
+      for (size_t d = 0; d < dirs.size(); ++d)
+        for (int c = 0; c < 3; ++c) {
+          diff += std::norm(far[pair + 1][d].electric[c] - far[pair][d].electric[c]);
+          ref += std::norm(far[1][d].electric[c]);
+        }
+      r.quality.surfaceFarFieldSpread =
+          std::max(r.quality.surfaceFarFieldSpread, std::sqrt(diff / ref));
+    }
+    return r;
+  };
+  m.stop = [] {};
+  return m;
+}
+
+}  // namespace pelk::test
