@@ -1,7 +1,7 @@
 #pragma once
 // A settled harmonic measurement of an illuminated grid on the CPU engine, for the scattering
-// tests: it steps a fixed number of carrier periods, then fits the phasors of the last two
-// periods at the surfaces, probes and loss edges the scattering study asks for.
+// tests: it steps a fixed number of carrier periods, fits the phasors of every Yee sample over
+// the last two, and interpolates them at the surfaces, probes and loss edges the study asks for.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -27,11 +27,9 @@ struct CpuChannelRun {
   VolumeSurface surface;
   std::array<VolumeSurface, 3> exterior{};
   MaterialLossModel loss;
-  // Sample points, in the order the readout takes them, and their running sums.
-  std::vector<glm::dvec3> points;
-  // Per point and component the sums of v, v cos(w t) and v sin(w t) over the window, E then H.
-  std::vector<std::array<std::array<double, 3>, 6>> sums;
-  std::vector<std::array<double, 3>> lossSums;
+  std::vector<glm::dvec3> points;  // in the order the readout takes them
+  // Per component (E then H) and Yee sample the sums of v, v cos(w t) and v sin(w t).
+  std::array<std::array<std::vector<double>, 3>, 6> sums;
   std::array<std::array<std::array<double, 3>, 3>, 2> normal{};  // of the E and the H times
 };
 
@@ -53,10 +51,10 @@ inline std::complex<double> fittedPhasor(const std::array<std::array<double, 3>,
   return {m[1][3] / m[1][1], -m[2][3] / m[2][2]};
 }
 
-// The trilinear value of field component c (Yee lattice) at p (m).
-inline double yeeValue(const VolumeCpuEngine& e, const VolumeGrid& g, bool electric, int c,
-                       const glm::dvec3& p) {
-  const float* v = (electric ? e.electric.total[c] : e.magnetic.total[c]).data();
+// The trilinear value at p (m) of the samples v of field component c on the Yee lattice.
+template <typename T>
+T yeeValue(const std::vector<T>& v, const VolumeGrid& g, bool electric, int c,
+           const glm::dvec3& p) {
   std::array<int64_t, 3> base{};
   std::array<double, 3> frac{};
   for (int a = 0; a < 3; ++a) {
@@ -65,7 +63,7 @@ inline double yeeValue(const VolumeCpuEngine& e, const VolumeGrid& g, bool elect
     base[a] = int64_t(std::floor(u));
     frac[a] = u - double(base[a]);
   }
-  double sum = 0.0;
+  T sum{};
   for (int corner = 0; corner < 8; ++corner) {
     double w = 1.0;
     std::array<int64_t, 3> q{};
@@ -120,8 +118,8 @@ inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannel
     for (const VolumeSurface& s : run->exterior)
       for (const SurfaceCell& c : s.quadrature()) run->points.push_back(c.position);
     for (const auto& p : probes) run->points.push_back({p[0], p[1], p[2]});
-    run->sums.assign(run->points.size(), {});
-    run->lossSums.assign(run->loss.sampleEdges.size(), {});
+    for (auto& component : run->sums)
+      for (std::vector<double>& basis : component) basis.assign(volumeCellCount(grid), 0.0);
     run->normal = {};
   };
   m.tick = [run](uint32_t budget) {
@@ -144,31 +142,32 @@ inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannel
           run->normal[0][r][c] += be[r] * be[c];
           run->normal[1][r][c] += bh[r] * bh[c];
         }
-      measurementPool().parallelFor(run->points.size(), 256, [&](size_t b, size_t end) {
-        for (size_t p = b; p < end; ++p)
-          for (int c = 0; c < 3; ++c) {
-            const double ve = yeeValue(e, g, true, c, run->points[p]);
-            const double vh = yeeValue(e, g, false, c, run->points[p]);
-            for (int r = 0; r < 3; ++r) {
-              run->sums[p][c][r] += ve * be[r];
-              run->sums[p][3 + c][r] += vh * bh[r];
-            }
+      measurementPool().parallelFor(e.cells(), 4096, [&](size_t b, size_t end) {
+        for (int c = 0; c < 6; ++c) {
+          const float* v = (c < 3 ? e.electric.total[c] : e.magnetic.total[c - 3]).data();
+          const std::array<double, 3>& basis = c < 3 ? be : bh;
+          for (int r = 0; r < 3; ++r) {
+            double* out = run->sums[c][r].data();
+            for (size_t i = b; i < end; ++i) out[i] += double(v[i]) * basis[r];
           }
+        }
       });
-      for (size_t k = 0; k < run->loss.sampleEdges.size(); ++k) {
-        const SampleEdge& s = run->loss.sampleEdges[k];
-        const double v = e.electric.total[s.axis].data()[s.cell];
-        for (int r = 0; r < 3; ++r) run->lossSums[k][r] += v * be[r];
-      }
     }
   };
   m.done = [run] { return run->step >= run->steps; };
   m.readout = [run] {
+    std::array<std::vector<std::complex<double>>, 6> phasors;
+    for (int c = 0; c < 6; ++c) {
+      phasors[c].resize(run->sums[c][0].size());
+      for (size_t i = 0; i < phasors[c].size(); ++i)
+        phasors[c][i] = fittedPhasor(run->normal[c < 3 ? 0 : 1],
+                                     {run->sums[c][0][i], run->sums[c][1][i], run->sums[c][2][i]});
+    }
     std::vector<VolumePhasor> all(run->points.size());
     for (size_t p = 0; p < all.size(); ++p)
       for (int c = 0; c < 3; ++c) {
-        all[p].electric[c] = fittedPhasor(run->normal[0], run->sums[p][c]);
-        all[p].magnetic[c] = fittedPhasor(run->normal[1], run->sums[p][3 + c]);
+        all[p].electric[c] = yeeValue(phasors[c], run->grid, true, c, run->points[p]);
+        all[p].magnetic[c] = yeeValue(phasors[3 + c], run->grid, false, c, run->points[p]);
       }
     ScatteringChannelReadout r;
     r.converged = r.surfaceChecked = r.lossAudited = true;
@@ -182,8 +181,8 @@ inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannel
     }
     r.surfacePhasors = r.exteriorPhasors[0];
     r.probePhasors.assign(all.begin() + at, all.end());
-    for (const std::array<double, 3>& v : run->lossSums)
-      r.lossSamples.push_back(fittedPhasor(run->normal[0], v));
+    for (const SampleEdge& edge : run->loss.sampleEdges)
+      r.lossSamples.push_back(phasors[edge.axis][edge.cell]);
     std::array<double, 3> power{};
     for (int s = 0; s < 3; ++s) power[s] = surfacePower(run->exterior[s], r.exteriorPhasors[s]);
     r.quality.outwardPower = power[0];

@@ -39,8 +39,9 @@ double mieCrossSection(double k, double a, double m, int terms) {
 }
 
 TEST(ScatteringPhysics, SmallDielectricSphereMatchesMieAndConservesEnergy) {
-  // A sphere of four cells' radius, permittivity 4, at ka = 0.5: 50 cells per wavelength.
-  const int32_t n = 57, pml = 6, centre = 28, radius = 4;
+  // A sphere of four cells' radius, permittivity 4, at ka = 0.5: 50 cells per wavelength; the
+  // Mie series of the sphere of equal volume. The staircase scatters about 11 % more.
+  const int32_t n = 53, pml = 4, centre = 26, radius = 4;
   const float d = 0.005f;
   VolumeGrid g = makeVolumeGrid({n, n, n}, {d, d, d}, 1.0f, false, pml);
   g.cpml = true;
@@ -63,7 +64,7 @@ TEST(ScatteringPhysics, SmallDielectricSphereMatchesMieAndConservesEnergy) {
   auto run = std::make_shared<test::CpuChannelRun>();
   ScatteringStudy study;
   const glm::dvec3 phaseCentre(centre * double(d));
-  study.begin(test::cpuScatteringMeasurement(run, 3.0, 2.0), g, frequency, phaseCentre,
+  study.begin(test::cpuScatteringMeasurement(run, 2.0, 1.5), g, frequency, phaseCentre,
               {1.0, 0.2, 0.1}, {{1.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, {-1.0, 1.0, 0.0}},
               RadiationSettings{});
   while (study.active()) study.tick(4096);
