@@ -7,6 +7,7 @@
 #include "message_of.hpp"
 #include "studies/scattering_fixtures.hpp"
 #include "studies/transmitter_field.hpp"
+#include "volume/material_signature.hpp"
 
 namespace pelk {
 namespace {
@@ -179,13 +180,16 @@ struct Pair {
   }
 };
 
-TEST(ScatteringNetwork, TwoBodiesMatchTheAnalyticExchange) {
-  const Pair pair;
-  const glm::dvec3 receiver(4.0, 5.0, 1.0);
-  ASSERT_GT(glm::length(pair.centres[1] - pair.centres[0]), 4.0);
-  const ScatteringNetworkResult net = scatteringNetwork(pair.project, 0, pair.objects, receiver, 0);
-
+// The analytic waves W0, W1 of the pair: each object's share of the emitter plus what the other
+// radiates towards it, iterated to the fixed point.
+struct PairWaves {
   std::array<ComplexVector, 2> own{}, w{};
+};
+
+PairWaves pairWaves(const Pair& pair) {
+  PairWaves out;
+  std::array<ComplexVector, 2>& own = out.own;
+  std::array<ComplexVector, 2>& w = out.w;
   for (int k = 0; k < 2; ++k) {
     const glm::dvec3 d = glm::normalize(pair.centres[k] - emitterAt(pair.project));
     own[k] = transverse(transmitterField(pair.project.primarySource, pair.centres[k]).electric, d);
@@ -196,6 +200,15 @@ TEST(ScatteringNetwork, TwoBodiesMatchTheAnalyticExchange) {
     for (int k = 0; k < 2; ++k)
       w[k] = sum(own[k], radiated(pair.centres[1 - k], before[1 - k], pair.centres[k]));
   }
+  return out;
+}
+
+TEST(ScatteringNetwork, TwoBodiesMatchTheAnalyticExchange) {
+  const Pair pair;
+  const glm::dvec3 receiver(4.0, 5.0, 1.0);
+  ASSERT_GT(glm::length(pair.centres[1] - pair.centres[0]), 4.0);
+  const ScatteringNetworkResult net = scatteringNetwork(pair.project, 0, pair.objects, receiver, 0);
+  const auto [own, w] = pairWaves(pair);
   ComplexVector scattered{};
   for (int k = 0; k < 2; ++k) {
     const ComplexVector f = radiated(pair.centres[k], w[k], receiver);
@@ -220,6 +233,115 @@ TEST(ScatteringNetwork, TwoBodiesMatchTheAnalyticExchange) {
   const VolumePhasor direct = transmitterField(pair.project.primarySource, receiver);
   for (int a = 0; a < 3; ++a)
     EXPECT_EQ(net.total.electric[a], direct.electric[a] + net.scattered.electric[a]);
+}
+
+// A lossy cell in each object's captures: the coherent loss adds the channel samples of both of
+// its illuminations before squaring, the incoherent one squares each alone.
+struct LossyPair : Pair {
+  MaterialLossModel model;
+  LossyPair() {
+    VolumeGrid g = makeVolumeGrid({6, 6, 6}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 0);
+    g.cells[2 + 6 * (2 + 6 * 2)].sigma = {0.2f, 0.4f, 0.1f};
+    model = makeMaterialLossModel(g, kScatterGHz, 0);
+    const std::size_t n = model.sampleEdges.size();
+    for (ScatteringObject& o : objects)
+      for (const ScatteringResponse& r : o.responses) {
+        ScatteringCapture c;
+        c.lossModel = model;
+        for (std::size_t e = 0; e < n; ++e) {
+          c.lossSamples[0].push_back(Complex(1.0 + 0.1 * double(e), 0.2));
+          c.lossSamples[1].push_back(Complex(-0.3, 0.5 * double(e)));
+        }
+        c.phaseCenter = r.phaseCenter;
+        c.direction = r.incidence;
+        c.polarizations = r.polarizations;
+        c.frequency = r.frequency;
+        c.timeStep = g.dt;
+        c.materialSignature = volumeMaterialSignature(g);
+        o.captures.push_back(std::move(c));
+      }
+  }
+};
+
+TEST(ScatteringNetwork, CoherentLossOfEveryIllumination) {
+  const LossyPair pair;
+  const ScatteringNetworkResult net =
+      scatteringNetwork(pair.project, 0, pair.objects, {4.0, 5.0, 1.0}, 0);
+  ASSERT_TRUE(net.coherentLoss.has_value());
+  ASSERT_EQ(net.coherentLoss->size(), 2u);
+  EXPECT_TRUE(net.audits.empty());
+  const PairWaves waves = pairWaves(pair);
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const ScatteringObject& o = pair.objects[k];
+    const ScatteringIncidence lit = transmitterIncidence(pair.project.primarySource, o.responses[0], nullptr);
+    const ScatteringIncidence across{kScatterGHz, o.responses[1].incidence, pair.centres[k],
+                                     radiated(pair.centres[1 - k], waves.w[1 - k], pair.centres[k]),
+                                     0.0, true};
+    std::vector<Complex> coherent(pair.model.sampleEdges.size());
+    double incoherent = 0.0;
+    for (int i = 0; i < 2; ++i) {
+      const ChannelCoefficients c = o.responses[i].incidentCoefficients(i == 0 ? lit : across);
+      std::vector<Complex> combined;
+      for (std::size_t e = 0; e < coherent.size(); ++e) {
+        combined.push_back(c.coefficients[0] * o.captures[i].lossSamples[0][e] +
+                           c.coefficients[1] * o.captures[i].lossSamples[1][e]);
+        coherent[e] += combined.back();
+      }
+      incoherent += materialAbsorption(pair.model, combined);
+    }
+    const double want = materialAbsorption(pair.model, coherent);
+    EXPECT_NEAR((*net.coherentLoss)[k], want, 1e-3 * want);
+    EXPECT_NEAR(net.interference[k], want - incoherent, 1e-3 * want);
+  }
+}
+
+TEST(ScatteringNetwork, LossAndAuditRefusals) {
+  const LossyPair pair;
+  struct Case {
+    const char* name;
+    std::vector<ScatteringObject> objects;
+    const char* refusal;
+  };
+  std::vector<Case> cases;
+  const auto add = [&](const char* name, const char* refusal) -> std::vector<ScatteringObject>& {
+    cases.push_back({name, pair.objects, refusal});
+    return cases.back().objects;
+  };
+  add("frame", "invalid: Scattering loss captures have incompatible frames or quadrature")[1]
+      .captures[1]
+      .phaseCenter.y += 1e-12;
+  add("model", "invalid: Scattering loss captures have incompatible frames or quadrature")[0]
+      .captures[1]
+      .lossModel.halfCellVolume *= 2.0;
+  add("samples", "invalid: Scattering loss sample count mismatch")[0].captures[1].lossSamples[1].pop_back();
+  // Channels on every capture: equal surfaces and field counts, else refused.
+  const VolumeSurface s{{0.0, 0.0, 0.0}, {0.1, 0.1, 0.1}, 4};
+  const VolumeSurface big{{0.0, 0.0, 0.0}, {0.1, 0.1, 0.1}, 8};
+  const std::size_t cells = s.quadrature().size(), energy = cells + 2 * big.quadrature().size();
+  ScatteringChannels channels{s, {s, big, big},
+                              {std::vector<VolumePhasor>(cells), std::vector<VolumePhasor>(cells)},
+                              {std::vector<VolumePhasor>(energy), std::vector<VolumePhasor>(energy)}};
+  std::vector<ScatteringObject> audited = pair.objects;
+  for (ScatteringObject& o : audited)
+    for (ScatteringCapture& c : o.captures) c.channels = channels;
+  cases.push_back({"surface", audited, "invalid: Scattering audit surfaces differ"});
+  cases.back().objects[1].captures[1].channels->surface.subdivisions = 5;
+  cases.push_back({"energy surface", audited, "invalid: Total-energy audit surfaces differ"});
+  cases.back().objects[0].captures[1].channels->energySurfaces[2].high.z = 0.2;
+  cases.push_back({"field count", audited, "invalid: Scattering audit field count mismatch"});
+  cases.back().objects[0].captures[1].channels->energyPhasors[1].pop_back();
+  for (const Case& c : cases)
+    EXPECT_EQ(refusalOf([&] { scatteringNetwork(pair.project, 0, c.objects, {4.0, 5.0, 1.0}, 0); }),
+              c.refusal)
+        << c.name;
+  // Dark channel fields: nothing scattered, so the loss alone fails the closure.
+  const ScatteringNetworkResult net = scatteringNetwork(pair.project, 0, audited, {4.0, 5.0, 1.0}, 0);
+  ASSERT_EQ(net.audits.size(), 2u);
+  EXPECT_EQ(net.audits[0].scatteredPower, 0.0);
+  EXPECT_EQ(net.audits[0].lossPower, (*net.coherentLoss)[0]);
+  EXPECT_DOUBLE_EQ(net.audits[0].closure, 1.0);
+  EXPECT_FALSE(net.audits[0].passed);
 }
 
 // With the emitter off every excitation is zero: one sweep, an error bound of zero.
