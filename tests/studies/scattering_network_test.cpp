@@ -137,6 +137,32 @@ TEST(ScatteringLink, Refusals) {
             "Coincident scattering centers");
 }
 
+// Over the project's walls a wall between emitter and receiver weakens the direct field and
+// leaves the scattered one, whose paths it does not cross; in free space it is refused.
+TEST(ScatteringLink, WallsCarriedByTransmissionOverTheProject) {
+  Project open = scatterProject(kEmitter);
+  const FurnitureObject object = cubeAlong("box", {1.0, 0.35, -0.1}, 3.0);
+  open.furniture.push_back(object);
+  const ScatteringResponse r =
+      scattererResponse(open, object, cubeCentre(object) - emitterAt(open), kA);
+  const glm::dvec3 receiver(5.0, 3.5, 1.2);
+  Project walled = open;
+  Wall wall;
+  wall.id = "between";
+  wall.a = {2.2f, 2.5f};
+  wall.b = {2.4f, 1.95f};
+  walled.walls.push_back(wall);
+  EXPECT_EQ(refusalOf([&] { scatteringLink(walled, 0, r, receiver, 0); }),
+            "invalid: Scattering link has an exterior wall requiring transport/coupling");
+  const ScatteringLinkResult free = scatteringLink(open, 0, r, receiver, 0);
+  const ScatteringLinkResult through = scatteringLink(walled, 0, r, receiver, 1);
+  EXPECT_EQ(through.background, 1);
+  EXPECT_LT(norm(through.direct.electric), 0.9 * norm(free.direct.electric));
+  for (int a = 0; a < 3; ++a)
+    EXPECT_NEAR(std::abs(through.scattered.electric[a] - free.scattered.electric[a]), 0.0,
+                1e-6 * norm(free.scattered.electric));
+}
+
 // A disabled emitter lights nothing: a plane incidence of planarity 0 and no field at all.
 TEST(ScatteringLink, DisabledEmitterGivesNothing) {
   Project project = scatterProject(kEmitter);
