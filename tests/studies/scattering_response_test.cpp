@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "message_of.hpp"
+#include "studies/dipole_fields.hpp"
 #include "studies/scattering_fixtures.hpp"
 
 namespace pelk {
@@ -213,6 +214,85 @@ TEST(ScatteringResponse, MakingRefusals) {
                                      kIncidence, 10.0, nullptr);
             }),
             "runtime: A structure crosses the local radiation region; enlarge the study or move it");
+}
+
+// Exterior modes holding the exact field of one dipole per channel around the cube.
+VolumeScatteringExteriorModes dipoleModes(const Fixture& f, const ScatteringResponse& r,
+                                          const std::array<test::Dipole, 2>& dipoles) {
+  VolumeScatteringExteriorModes m;
+  m.fields.surfaces = {VolumeSurface{f.centre - 0.05, f.centre + 0.05, 12},
+                       VolumeSurface{f.centre - 0.05, f.centre + 0.05, 24},
+                       VolumeSurface{f.centre - 0.045, f.centre + 0.045, 24}};
+  for (int s = 0; s < 3; ++s)
+    for (const SurfaceCell& cell : m.fields.surfaces[s].quadrature()) {
+      m.fields.channel0[s].push_back(dipoles[0].at(cell.position));
+      m.fields.channel1[s].push_back(dipoles[1].at(cell.position));
+    }
+  m.phaseCenter = r.phaseCenter;
+  m.incidence = r.incidence;
+  m.polarizations = r.polarizations;
+  m.frequency = r.frequency;
+  return m;
+}
+
+ScatteringResponse withModes(const Fixture& f, const VolumeScatteringExteriorModes& m) {
+  const std::array<ComplexVector, 2> p = channelPolarizations(glm::normalize(kIncidence));
+  const std::array<PatternCapture, 2> captures{scattererPattern(f.centre, kA, p[0]),
+                                               scattererPattern(f.centre, kA, p[1])};
+  const ScatteringPatternSet set = makeScatteringPatternSet(captures, {1.0, 1.0, 0.0, 0.0});
+  return makeScatteringResponse(f.project, f.centre - kRegionHalfM, f.centre + kRegionHalfM,
+                                captures, set.patternPower, p, kIncidence, kIncidence, kFarLimitM,
+                                std::make_shared<const VolumeScatteringExteriorModes>(m));
+}
+
+// The exterior evaluation weighs the channels' stored fields by the wave's coefficients.
+TEST(ScatteringResponse, ExteriorFieldOfTheRetainedChannels) {
+  const Fixture f;
+  const ScatteringResponse plain = f.response();
+  const std::array<test::Dipole, 2> dipoles{
+      test::Dipole{{0.0, Complex(0.0, 2e-3), 1e-3}, f.centre, kScatterK},
+      test::Dipole{{Complex(1e-3, 1e-3), 0.0, -2e-3}, f.centre, kScatterK}};
+  const ScatteringResponse r = withModes(f, dipoleModes(f, plain, dipoles));
+  const Complex c0(0.6, -0.2), c1(0.1, 0.9);
+  ComplexVector e{};
+  for (int i = 0; i < 3; ++i) e[i] = c0 * r.polarizations[0][i] + c1 * r.polarizations[1][i];
+  const glm::dvec3 receiver = f.centre + glm::dvec3(0.3, 0.2, 0.1);
+  const ScatteredReceiverField out = r.exteriorReceiverField(f.project, f.wave(e), receiver);
+  EXPECT_TRUE(out.fromExteriorFields);
+  EXPECT_TRUE(out.resolved);
+  EXPECT_EQ(out.power, r.patterns.assess(c0, c1).power);
+  const VolumePhasor a = dipoles[0].at(receiver), b = dipoles[1].at(receiver);
+  ComplexVector want{};
+  for (int i = 0; i < 3; ++i) want[i] = c0 * a.electric[i] + c1 * b.electric[i];
+  EXPECT_LT(test::vectorDistance(out.field.electric, want), 5e-3 * test::vectorNorm(want));
+}
+
+TEST(ScatteringResponse, ExteriorModesMustBelongToTheCapture) {
+  const Fixture f;
+  const ScatteringResponse plain = f.response();
+  const std::array<test::Dipole, 2> none{test::Dipole{{1.0, 0.0, 0.0}, f.centre, kScatterK},
+                                         test::Dipole{{0.0, 1.0, 0.0}, f.centre, kScatterK}};
+  const VolumeScatteringExteriorModes good = dipoleModes(f, plain, none);
+  VolumeScatteringExteriorModes nearly = good, tilted = good, moved = good, carrier = good,
+                                outside = good, tight = good;
+  nearly.incidence += glm::dvec3(4e-13, 4e-13, 0.0);
+  tilted.incidence += glm::dvec3(8e-13, 8e-13, 0.0);
+  moved.phaseCenter.z += 1e-12;
+  carrier.frequency *= 1.0 + 1e-15;
+  outside.fields.surfaces[0].high.x = f.centre.x + kRegionHalfM + 1e-3;
+  tight.fields.surfaces[2].low.y = f.centre.y - 0.02;
+  EXPECT_NO_THROW(withModes(f, nearly));
+  const char* kFrame = "invalid: Exterior capture does not match the scattering frame";
+  const char* kEnclose = "invalid: Exterior surface must enclose the owned material inside its region";
+  const struct {
+    const char* name;
+    const VolumeScatteringExteriorModes* modes;
+    const char* refusal;
+  } cases[] = {{"incidence", &tilted, kFrame}, {"centre", &moved, kFrame},
+               {"carrier", &carrier, kFrame}, {"outside", &outside, kEnclose},
+               {"tight", &tight, kEnclose}};
+  for (const auto& c : cases)
+    EXPECT_EQ(refusalOf([&] { withModes(f, *c.modes); }), c.refusal) << c.name;
 }
 
 TEST(ScatteringResponse, StaleAfterAChangeInItsRegion) {
