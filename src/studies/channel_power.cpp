@@ -53,7 +53,8 @@ double coherentEnergyBound(const ChannelPowerForm& q, const ChannelPowerForm& r)
   if (!(g > 0.0)) throw std::invalid_argument("No interacting power to normalize energy closure");
   const double r0 = r.q0 / g, r1 = r.q1 / g;
   const std::complex<double> rc(r.cr / g, r.ci / g);
-  if (r0 <= 0.0 || r1 <= 0.0 || (r0 + r1) * (r0 + r1) * kDarkChannelRatio >= r0 * r1 - std::norm(rc))
+  if (r0 <= 0.0 || r1 <= 0.0 ||
+      (r0 + r1) * (r0 + r1) * kDarkChannelRatio >= r0 * r1 - std::norm(rc))
     throw std::invalid_argument("Energy reference has an unresolved dark or nonpassive channel");
   // R = L L^H with L = [[l00, 0], [l10, l11]].
   const double l00 = std::sqrt(r0);

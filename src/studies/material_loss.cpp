@@ -43,7 +43,8 @@ struct LossSum {
 
 int64_t MaterialLossModel::edgeIndex(uint64_t cell, uint32_t bits, int32_t axis) const {
   const uint64_t nx = uint64_t(size[0]), ny = uint64_t(size[1]);
-  std::array<int64_t, 3> c{int64_t(cell % nx), int64_t((cell / nx) % ny), int64_t(cell / (nx * ny))};
+  std::array<int64_t, 3> c{int64_t(cell % nx), int64_t((cell / nx) % ny),
+                           int64_t(cell / (nx * ny))};
   for (int i = 0; i < 3; ++i)
     if (i != axis) c[i] += (bits >> i) & 1u;
   for (int i = 0; i < 3; ++i)
@@ -155,10 +156,10 @@ double materialAbsorption(const MaterialLossModel& model, const std::complex<dou
       const std::complex<double> ex = field(model.edgeIndex(c.cell, corner, 0));
       const std::complex<double> ey = field(model.edgeIndex(c.cell, corner, 1));
       const std::complex<double> ez = field(model.edgeIndex(c.cell, corner, 2));
-      total.add(0.125 * (t[0] * std::norm(ex) + t[1] * std::norm(ey) + t[2] * std::norm(ez) +
-                         2.0 * (t[3] * (ex * std::conj(ey)).real() +
-                                t[4] * (ex * std::conj(ez)).real() +
-                                t[5] * (ey * std::conj(ez)).real())));
+      total.add(0.125 *
+                (t[0] * std::norm(ex) + t[1] * std::norm(ey) + t[2] * std::norm(ez) +
+                 2.0 * (t[3] * (ex * std::conj(ey)).real() + t[4] * (ex * std::conj(ez)).real() +
+                        t[5] * (ey * std::conj(ez)).real())));
     }
   }
   if (!std::isfinite(total.sum) || !std::isfinite(total.magnitude) ||

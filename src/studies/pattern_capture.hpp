@@ -1,7 +1,6 @@
 #pragma once
-#include <glm/vec3.hpp>
-
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <vector>
 
 #include "radio/antenna_pattern.hpp"

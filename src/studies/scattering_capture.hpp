@@ -1,8 +1,7 @@
 #pragma once
-#include <glm/vec3.hpp>
-
 #include <array>
 #include <complex>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
 

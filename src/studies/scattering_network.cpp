@@ -1,10 +1,10 @@
 #include "studies/scattering_network.hpp"
 
 #include <fmt/format.h>
-#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <numbers>
 #include <set>
 #include <stdexcept>
@@ -61,9 +61,7 @@ void addTo(VolumePhasor& a, const VolumePhasor& b) {
   }
 }
 
-bool isZero(const ComplexVector& v) {
-  return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
-}
+bool isZero(const ComplexVector& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
 
 // The 27 points of a box at the fractions 0, 1/2 and 1 of its extent on each axis.
 std::vector<glm::dvec3> boxLattice(const glm::dvec3& low, const glm::dvec3& high) {
@@ -154,8 +152,8 @@ struct Network {
     VolumePhasor f = networkField(project, *direct[k], emitterIncidence[k], point, hybrid);
     for (std::size_t l = 0; l < links.size(); ++l)
       if (links[l].to == k)
-        addTo(f, networkField(project, selectResponse(objects[k], links[l].direction),
-                              converged[l], point, hybrid));
+        addTo(f, networkField(project, selectResponse(objects[k], links[l].direction), converged[l],
+                              point, hybrid));
     return f;
   }
 };
@@ -218,8 +216,7 @@ void auditLosses(const Network& net, ScatteringNetworkResult& result) {
       for (int a = 0; a < 3; ++a)
         same = same && std::fabs(c.direction[a] - r.incidence[a]) <= kDirectionTolerance;
       for (int ch = 0; ch < 2; ++ch)
-        for (int a = 0; a < 3; ++a)
-          same = same && c.polarizations[ch][a] == r.polarizations[ch][a];
+        for (int a = 0; a < 3; ++a) same = same && c.polarizations[ch][a] == r.polarizations[ch][a];
       if (!same) refuseArgument("Scattering loss captures have incompatible frames or quadrature");
     }
     // Channel coefficients per response under every wave that reaches the object.
@@ -243,8 +240,8 @@ void auditLosses(const Network& net, ScatteringNetworkResult& result) {
         refuseArgument("Scattering loss sample count mismatch");
       std::vector<Complex> combined(edges);
       for (std::size_t e = 0; e < edges; ++e)
-        combined[e] = coefficients[i][0] * c.lossSamples[0][e] +
-                      coefficients[i][1] * c.lossSamples[1][e];
+        combined[e] =
+            coefficients[i][0] * c.lossSamples[0][e] + coefficients[i][1] * c.lossSamples[1][e];
       incoherent += materialAbsorption(first.lossModel, combined);
       for (std::size_t e = 0; e < edges; ++e) summed[e] += combined[e];
     }
@@ -261,7 +258,8 @@ void auditLosses(const Network& net, ScatteringNetworkResult& result) {
       const auto sameSurface = [](const VolumeSurface& a, const VolumeSurface& b) {
         return a.low == b.low && a.high == b.high && a.subdivisions == b.subdivisions;
       };
-      if (!sameSurface(ch.surface, base.surface)) refuseArgument("Scattering audit surfaces differ");
+      if (!sameSurface(ch.surface, base.surface))
+        refuseArgument("Scattering audit surfaces differ");
       for (int m = 0; m < 3; ++m)
         if (!sameSurface(ch.energySurfaces[m], base.energySurfaces[m]))
           refuseArgument("Total-energy audit surfaces differ");
@@ -365,24 +363,23 @@ ScatteringIncidence transmitterIncidence(const Source& source, const ScatteringR
     incidence.planar = true;
     return incidence;
   }
-  incidence.planarity =
-      planeDeviation(fieldAt, incidence.field, c, incidence.direction,
-                     wavenumber(incidence.frequency),
-                     boxLattice(response.supportLow, response.supportHigh), kDarkIncidencePower);
+  incidence.planarity = planeDeviation(
+      fieldAt, incidence.field, c, incidence.direction, wavenumber(incidence.frequency),
+      boxLattice(response.supportLow, response.supportHigh), kDarkIncidencePower);
   incidence.planar = incidence.planarity <= kPlanarityTolerance;
   return incidence;
 }
 
 ScatteringLinkResult scatteringLink(const Project& project, int32_t emitter,
-                                    const ScatteringResponse& response,
-                                    const glm::dvec3& receiver, int32_t background) {
+                                    const ScatteringResponse& response, const glm::dvec3& receiver,
+                                    int32_t background) {
   if (background != 0 && background != 1) refuseArgument("Unknown scattering background");
   validateProject(project);
   if (emitter < 0 || emitter >= project.emitterCount())
     throw std::out_of_range("Unknown scattering transmitter");
   response.checkFresh(project);
-  requireVacuumTransport(project,
-                         "Scattering link requires explicit exterior transport for floors or clutter");
+  requireVacuumTransport(
+      project, "Scattering link requires explicit exterior transport for floors or clutter");
   if (background == 0)
     for (const Wall& w : project.walls)
       if (!contains(response.region.walls, w.id))
@@ -400,8 +397,9 @@ ScatteringLinkResult scatteringLink(const Project& project, int32_t emitter,
   result.background = background;
   result.incidence = transmitterIncidence(source, response, transport);
   if (!result.incidence.planar)
-    refuseArgument("Transmitter wavefront is not sufficiently planar across the region; requires "
-                   "spatially varying incident capture");
+    refuseArgument(
+        "Transmitter wavefront is not sufficiently planar across the region; requires "
+        "spatially varying incident capture");
   result.receiverField = response.farReceiverField(project, result.incidence, receiver);
   result.direct = transmitterField(source, receiver);
   result.scattered = result.receiverField.field;
@@ -463,10 +461,10 @@ ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitte
   std::vector<std::vector<Complex>> t(n, std::vector<Complex>(n));
   for (std::size_t l = 0; l < net.links.size(); ++l) {
     const NetworkLink& link = net.links[l];
-    const ComplexVector e = networkField(project, *net.direct[link.from],
-                                         net.emitterIncidence[link.from], centres[link.to],
-                                         net.hybrid)
-                                .electric;
+    const ComplexVector e =
+        networkField(project, *net.direct[link.from], net.emitterIncidence[link.from],
+                     centres[link.to], net.hybrid)
+            .electric;
     b[2 * l] = dotReal(e, link.p1);
     b[2 * l + 1] = dotReal(e, link.p2);
     for (std::size_t w = 0; w < net.links.size(); ++w) {
@@ -474,8 +472,12 @@ ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitte
       const ScatteringResponse& rq = selectResponse(objects[link.from], net.links[w].direction);
       for (int q = 0; q < 2; ++q) {
         const glm::dvec3& basis = q == 0 ? net.links[w].p1 : net.links[w].p2;
-        const ScatteringIncidence unit{rq.frequency, net.links[w].direction, centres[link.from],
-                                       {basis.x, basis.y, basis.z}, 0.0, false};
+        const ScatteringIncidence unit{rq.frequency,
+                                       net.links[w].direction,
+                                       centres[link.from],
+                                       {basis.x, basis.y, basis.z},
+                                       0.0,
+                                       false};
         const ComplexVector f =
             networkField(project, rq, unit, centres[link.to], net.hybrid).electric;
         t[2 * l][2 * w + q] = dotReal(f, link.p1);
@@ -500,7 +502,8 @@ ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitte
     for (std::size_t i = 0; i < n; ++i) {
       Complex v = b[i];
       for (std::size_t j = 0; j < n; ++j) v += t[i][j] * x[j];
-      if (!std::isfinite(std::abs(v))) throw std::overflow_error("Scattering network field overflow");
+      if (!std::isfinite(std::abs(v)))
+        throw std::overflow_error("Scattering network field overflow");
       next[i] = v;
       change = std::max(change, std::abs(v - x[i]));
       largest = std::max(largest, std::abs(v));
@@ -517,8 +520,8 @@ ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitte
   for (std::size_t l = 0; l < net.links.size(); ++l) {
     const NetworkLink& link = net.links[l];
     net.converged.push_back({objects[link.to].responses.front().frequency, link.direction,
-                             centres[link.to], along(link.p1, link.p2, x[2 * l], x[2 * l + 1]),
-                             0.0, false});
+                             centres[link.to], along(link.p1, link.p2, x[2 * l], x[2 * l + 1]), 0.0,
+                             false});
   }
   for (std::size_t l = 0; l < net.links.size(); ++l) {
     const NetworkLink& link = net.links[l];
@@ -543,7 +546,8 @@ ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitte
   }
   addTo(result.total, result.scattered);
   for (const Complex& e : result.total.electric)
-    if (!std::isfinite(std::abs(e))) throw std::overflow_error("Scattering receiver field overflow");
+    if (!std::isfinite(std::abs(e)))
+      throw std::overflow_error("Scattering receiver field overflow");
   return result;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-#include <glm/vec3.hpp>
-
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
 
@@ -57,8 +56,8 @@ ScatteringIncidence transmitterIncidence(const Source& source, const ScatteringR
                                          const Project* hybrid);
 
 ScatteringLinkResult scatteringLink(const Project& project, int32_t emitter,
-                                    const ScatteringResponse& response,
-                                    const glm::dvec3& receiver, int32_t background);
+                                    const ScatteringResponse& response, const glm::dvec3& receiver,
+                                    int32_t background);
 
 ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitter,
                                           const std::vector<ScatteringObject>& objects,

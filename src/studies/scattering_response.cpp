@@ -1,9 +1,8 @@
 #include "studies/scattering_response.hpp"
 
-#include <glm/geometric.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <numbers>
 #include <stdexcept>
 
@@ -106,7 +105,8 @@ ScatteringAssessment ScatteringPatternSet::assess(std::complex<double> c0,
   out.power = t * s * s;
   if (!(out.power > 0.0) || !std::isfinite(out.power))
     throw std::overflow_error("Scattering preview power outside representable range");
-  out.resolved = out.angularError <= kResolvedPatternError && out.fluxError <= kResolvedPatternError;
+  out.resolved =
+      out.angularError <= kResolvedPatternError && out.fluxError <= kResolvedPatternError;
   return out;
 }
 
@@ -147,9 +147,8 @@ ScatteringPatternSet makeScatteringPatternSet(const std::array<PatternCapture, 2
     refuseArgument("Scattering pattern channels have different frames or carriers");
   const double q0 = AntennaPattern::integratePower(a);
   const double q1 = AntennaPattern::integratePower(b);
-  set.patternPower =
-      channelPowerForm(q0, q1, AntennaPattern::integratePower(set.combine(1.0, 1.0)),
-                       AntennaPattern::integratePower(set.combine(1.0, {0.0, 1.0})));
+  set.patternPower = channelPowerForm(q0, q1, AntennaPattern::integratePower(set.combine(1.0, 1.0)),
+                                      AntennaPattern::integratePower(set.combine(1.0, {0.0, 1.0})));
   ChannelPowerForm& g = set.gramForm;
   for (std::size_t i = 0; i < a.fields.size(); ++i) {
     const double w =
@@ -212,7 +211,8 @@ ScatteringResponse makeScatteringResponse(
   double reach = 0.0, diagonal = 0.0;
   for (int a = 0; a < 3; ++a) {
     const double c = r.phaseCenter[a];
-    if (!(low[a] < c && c < high[a])) refuseArgument("Scattering phase center must be inside its region");
+    if (!(low[a] < c && c < high[a]))
+      refuseArgument("Scattering phase center must be inside its region");
     reach += std::pow(std::max(high[a] - c, c - low[a]), 2);
     diagonal += std::pow(high[a] - low[a], 2);
   }
@@ -258,7 +258,8 @@ void ScatteringResponse::checkFresh(const Project& project) const {
 }
 
 ChannelCoefficients ScatteringResponse::incidentCoefficients(const ScatteringIncidence& in) const {
-  if (!std::isfinite(in.frequency) || !(std::fabs(in.frequency - frequency) <= frequency * kCarrierTolerance))
+  if (!std::isfinite(in.frequency) ||
+      !(std::fabs(in.frequency - frequency) <= frequency * kCarrierTolerance))
     refuseArgument("Scattering carrier does not match capture");
   const glm::dvec3 d = unitDirection(in.direction);
   for (int a = 0; a < 3; ++a)
@@ -306,11 +307,11 @@ ScatteredReceiverField ScatteringResponse::farReceiverField(const Project& proje
   const ScatteringAssessment a = patterns.assess(c.coefficients[0], c.coefficients[1]);
   const glm::dvec3 unit = r / distance;
   const ComplexVector far = patterns.sample(c.coefficients[0], c.coefficients[1], unit);
-  const std::complex<double> spread =
-      std::polar(1.0, -wavenumber(frequency) * distance) / distance;
+  const std::complex<double> spread = std::polar(1.0, -wavenumber(frequency) * distance) / distance;
   for (int i = 0; i < 3; ++i) {
     out.field.electric[i] = far[i] * spread;
-    if (!finite(out.field.electric[i])) throw std::overflow_error("Scattered receiver field overflow");
+    if (!finite(out.field.electric[i]))
+      throw std::overflow_error("Scattered receiver field overflow");
   }
   out.field.magnetic = crossReal(unit, out.field.electric);
   out.power = a.power;

@@ -1,8 +1,7 @@
 #pragma once
-#include <glm/vec3.hpp>
-
 #include <array>
 #include <complex>
+#include <glm/vec3.hpp>
 #include <memory>
 
 #include "model/project.hpp"
@@ -31,9 +30,9 @@ struct ScatteringPreview {
 
 struct ScatteringPatternSet {
   std::array<PatternCapture, 2> channels;  // one frame and carrier
-  ChannelPowerForm gramForm;       // sin-weighted sample sums
-  ChannelPowerForm patternPower;   // integrated pattern power, W
-  ChannelPowerForm measuredPower;  // scattered power measured on the study's surface, W
+  ChannelPowerForm gramForm;               // sin-weighted sample sums
+  ChannelPowerForm patternPower;           // integrated pattern power, W
+  ChannelPowerForm measuredPower;          // scattered power measured on the study's surface, W
 
   // The pattern of c0 E0 + c1 E1.
   AntennaPatternData combine(std::complex<double> c0, std::complex<double> c1) const;
@@ -51,10 +50,10 @@ ScatteringPatternSet makeScatteringPatternSet(const std::array<PatternCapture, 2
 
 // One incident plane wave: `field` holds at `position` (world m).
 struct ScatteringIncidence {
-  double frequency = 0.0;                 // GHz
-  glm::dvec3 direction{0.0, 0.0, 0.0};    // unit
+  double frequency = 0.0;               // GHz
+  glm::dvec3 direction{0.0, 0.0, 0.0};  // unit
   glm::dvec3 position{0.0, 0.0, 0.0};
-  ComplexVector field{};                  // V/m
+  ComplexVector field{};  // V/m
   double planarity = 0.0;
   bool planar = false;
 };

@@ -281,8 +281,9 @@ void ScatteringStudy::takeChannel(const ScatteringChannelReadout& m) {
                q.lossConventionSpread <= kSpreadTolerance;
   running = false;
   complete = true;
-  status = resolved ? "Two-channel scattering response captured; sampling checks passed"
-                    : "Response captured; refine spatial, surface or time-step resolution before use";
+  status = resolved
+               ? "Two-channel scattering response captured; sampling checks passed"
+               : "Response captured; refine spatial, surface or time-step resolution before use";
 }
 
 void ScatteringStudy::auditEnergy() {
@@ -297,7 +298,8 @@ void ScatteringStudy::auditEnergy() {
     const auto power = [&](const std::vector<VolumePhasor>& f) {
       return surfacePower(energySurfaces[s], f);
     };
-    energyForms[s] = superposedPowerForm(slice[0], slice[1], power(slice[0]), power(slice[1]), power);
+    energyForms[s] =
+        superposedPowerForm(slice[0], slice[1], power(slice[0]), power(slice[1]), power);
   }
   const ChannelPowerForm interacting = difference(scatteredPower, absorbedPower, 1.0);
   try {
@@ -363,8 +365,8 @@ ScatteringCapture ScatteringStudy::lossModes(const glm::dvec3& origin) const {
     throw std::logic_error("Loss modes require a resolved complete study");
   requireFiniteOrigin(origin, "Nonfinite loss frame");
   ScatteringCapture capture;
-  capture.lossModel = makeMaterialLossModel(grid, illuminations[0].frequency,
-                                            uint32_t(LossConvention::Continuous));
+  capture.lossModel =
+      makeMaterialLossModel(grid, illuminations[0].frequency, uint32_t(LossConvention::Continuous));
   capture.lossSamples = lossSamples;
   capture.phaseCenter = phaseCenter + origin;
   capture.direction = direction;

@@ -1,10 +1,9 @@
 #pragma once
-#include <glm/vec3.hpp>
-
 #include <array>
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +41,7 @@ struct ScatteringChannelReadout {
   std::vector<VolumePhasor> surfacePhasors;  // scattered field, one per quadrature cell
   std::array<VolumeSurface, 3> exteriorSurfaces{};
   std::array<std::vector<VolumePhasor>, 3> exteriorPhasors;
-  std::vector<VolumePhasor> probePhasors;  // total field at the extra probes, in probe order
+  std::vector<VolumePhasor> probePhasors;         // total field at the extra probes, in probe order
   std::vector<std::complex<double>> lossSamples;  // continuous-convention sample edges
   ChannelQuality quality;
 };

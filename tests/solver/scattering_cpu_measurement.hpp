@@ -87,8 +87,9 @@ inline WorkerPool& measurementPool() {
 inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannelRun> run,
                                                       double rampCycles, double settlePeriods) {
   ScatteringMeasurement m;
-  m.begin = [run, rampCycles, settlePeriods](const VolumeGrid& grid, const RadiationSettings& settings,
-                                 const std::vector<std::array<float, 3>>& probes) {
+  m.begin = [run, rampCycles, settlePeriods](const VolumeGrid& grid,
+                                             const RadiationSettings& settings,
+                                             const std::vector<std::array<float, 3>>& probes) {
     // A small scatterer settles within a few periods; a shorter turn-on keeps the test quick.
     run->grid = grid;
     run->grid.illumination.rampCycles = std::min(grid.illumination.rampCycles, rampCycles);

@@ -32,8 +32,10 @@ TEST(ChannelPower, SuperposedFormReproducesEveryMix) {
   const std::vector<VolumePhasor> ch0 = randomFields(n, rng), ch1 = randomFields(n, rng);
   const auto power = [&](const std::vector<VolumePhasor>& f) { return surfacePower(surface, f); };
   const ChannelPowerForm form = superposedPowerForm(ch0, ch1, power(ch0), power(ch1), power);
-  const Complex mixes[][2] = {{{1.0, 0.0}, {0.0, 0.0}}, {{0.3, -0.8}, {1.2, 0.4}},
-                              {{0.0, 0.0}, {-2.0, 0.5}}, {{0.5, 0.5}, {0.0, -1.0}}};
+  const Complex mixes[][2] = {{{1.0, 0.0}, {0.0, 0.0}},
+                              {{0.3, -0.8}, {1.2, 0.4}},
+                              {{0.0, 0.0}, {-2.0, 0.5}},
+                              {{0.5, 0.5}, {0.0, -1.0}}};
   for (const auto& a : mixes) {
     std::vector<VolumePhasor> mixed = superpose(ch0, ch1, a[1] / a[0]);
     double direct = 0.0;
@@ -46,7 +48,9 @@ TEST(ChannelPower, SuperposedFormReproducesEveryMix) {
   }
   EXPECT_EQ(refusalOf([&] { form.value(Complex(std::nan(""), 0.0), 1.0); }),
             "invalid: Non-finite scattering power coefficient");
-  EXPECT_EQ(refusalOf([] { ChannelPowerForm{1e308, 1e308, 0.0, 0.0}.value(10.0, 10.0); }),
+  EXPECT_EQ(refusalOf([] {
+              ChannelPowerForm{1e308, 1e308, 0.0, 0.0}.value(10.0, 10.0);
+            }),
             "overflow: Scattering power overflow");
 }
 
@@ -78,14 +82,25 @@ TEST(ChannelPower, CoherentBoundRefusals) {
     ChannelPowerForm q, r;
     const char* refusal;
   } cases[] = {
-      {{std::nan(""), 0.0, 0.0, 0.0}, {1.0, 1.0, 0.0, 0.0}, "invalid: Non-finite coherent energy quadratic"},
+      {{std::nan(""), 0.0, 0.0, 0.0},
+       {1.0, 1.0, 0.0, 0.0},
+       "invalid: Non-finite coherent energy quadratic"},
       {q, {0.0, 0.0, 0.0, 0.0}, "invalid: No interacting power to normalize energy closure"},
-      {q, {1.0, 0.0, 0.0, 0.0}, "invalid: Energy reference has an unresolved dark or nonpassive channel"},
-      {q, {1.0, -1.0, 0.0, 0.0}, "invalid: Energy reference has an unresolved dark or nonpassive channel"},
-      {q, {1.0, 1.0, 1.0, 0.0}, "invalid: Energy reference has an unresolved dark or nonpassive channel"},
-      {{1e300, 0.0, 0.0, 0.0}, {1e-300, 1e-300, 0.0, 0.0}, "overflow: Coherent energy bound overflow"},
+      {q,
+       {1.0, 0.0, 0.0, 0.0},
+       "invalid: Energy reference has an unresolved dark or nonpassive channel"},
+      {q,
+       {1.0, -1.0, 0.0, 0.0},
+       "invalid: Energy reference has an unresolved dark or nonpassive channel"},
+      {q,
+       {1.0, 1.0, 1.0, 0.0},
+       "invalid: Energy reference has an unresolved dark or nonpassive channel"},
+      {{1e300, 0.0, 0.0, 0.0},
+       {1e-300, 1e-300, 0.0, 0.0},
+       "overflow: Coherent energy bound overflow"},
   };
-  for (const auto& c : cases) EXPECT_EQ(refusalOf([&] { coherentEnergyBound(c.q, c.r); }), c.refusal);
+  for (const auto& c : cases)
+    EXPECT_EQ(refusalOf([&] { coherentEnergyBound(c.q, c.r); }), c.refusal);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ uint64_t cellIndex(const VolumeGrid& g, int32_t x, int32_t y, int32_t z) {
 void conductingBlock(VolumeGrid& g, int32_t lo, int32_t hi, float sigma) {
   for (int32_t z = lo; z <= hi; ++z)
     for (int32_t y = lo; y <= hi; ++y)
-      for (int32_t x = lo; x <= hi; ++x) g.cells[cellIndex(g, x, y, z)].sigma = {sigma, sigma, sigma};
+      for (int32_t x = lo; x <= hi; ++x)
+        g.cells[cellIndex(g, x, y, z)].sigma = {sigma, sigma, sigma};
 }
 
 // Conductivity tensors `sigma` on the cells [lo, hi] per axis.

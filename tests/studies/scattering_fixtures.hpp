@@ -2,10 +2,9 @@
 // A small scatterer whose far field is known in closed form, for the response, link and network
 // tests: under a unit plane wave E0 at its centre it radiates F(r) = A (E0 - r (r . E0)), so at
 // distance R the field is F exp(-i k R) / R. A 5 cm cube of furniture is the structure it owns.
-#include <glm/geometric.hpp>
-
 #include <cmath>
 #include <complex>
+#include <glm/geometric.hpp>
 #include <numbers>
 #include <string>
 

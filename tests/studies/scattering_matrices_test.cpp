@@ -56,7 +56,8 @@ TEST(ScatteringMatrices, ConditionAndZeroField) {
 }
 
 TEST(ScatteringMatrices, Refusals) {
-  const std::array<ComplexVector, 2> good{ComplexVector{1.0, 0.0, 0.0}, ComplexVector{0.0, 1.0, 0.0}};
+  const std::array<ComplexVector, 2> good{ComplexVector{1.0, 0.0, 0.0},
+                                          ComplexVector{0.0, 1.0, 0.0}};
   const std::vector<glm::dvec3> one{{1.0, 0.0, 0.0}};
   const std::array<std::vector<VolumePhasor>, 2> zero{std::vector<VolumePhasor>(1),
                                                       std::vector<VolumePhasor>(1)};
@@ -75,45 +76,114 @@ TEST(ScatteringMatrices, Refusals) {
     const char* refusal;
   };
   const Case cases[] = {
-      {"zero incidence", 0.1, {}, {0.0, 0.0, 0.0}, good, one, zero, "invalid: Invalid scattering direction"},
-      {"wavelength", 0.0, {}, {0.0, 0.0, 1.0}, good, one, zero, "invalid: Invalid scattering wavelength"},
-      {"centre", 0.1, {std::nan(""), 0.0, 0.0}, {0.0, 0.0, 1.0}, good, one, zero,
-       "invalid: Invalid scattering phase center"},
-      {"no directions", 0.1, {}, {0.0, 0.0, 1.0}, good, {}, {}, 
-       "invalid: Scattering observation count mismatch or budget exceeded"},
-      {"record count", 0.1, {}, {0.0, 0.0, 1.0}, good, {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}}, zero,
-       "invalid: Scattering observation count mismatch or budget exceeded"},
-      {"tiny amplitude", 0.1, {}, {0.0, 0.0, 1.0},
-       {ComplexVector{1e-151, 0.0, 0.0}, good[1]}, one, zero, "invalid: Invalid incident channel amplitude"},
-      {"longitudinal", 0.1, {}, {0.0, 0.0, 1.0}, {ComplexVector{1.0, 0.0, 1e-7}, good[1]}, one, zero,
-       "invalid: Scattering field is not transverse to its declared direction"},
-      {"parallel", 0.1, {}, {0.0, 0.0, 1.0}, {good[0], ComplexVector{kI, 0.0, 0.0}}, one, zero,
-       "invalid: Incident scattering channels are singular or ill-conditioned"},
-      {"zero direction", 0.1, {}, {0.0, 0.0, 1.0}, good, {{0.0, 0.0, 0.0}}, zero,
+      {"zero incidence",
+       0.1,
+       {},
+       {0.0, 0.0, 0.0},
+       good,
+       one,
+       zero,
        "invalid: Invalid scattering direction"},
-      {"radial far field", 0.1, {}, {0.0, 0.0, 1.0}, good, one, radial,
+      {"wavelength",
+       0.0,
+       {},
+       {0.0, 0.0, 1.0},
+       good,
+       one,
+       zero,
+       "invalid: Invalid scattering wavelength"},
+      {"centre",
+       0.1,
+       {std::nan(""), 0.0, 0.0},
+       {0.0, 0.0, 1.0},
+       good,
+       one,
+       zero,
+       "invalid: Invalid scattering phase center"},
+      {"no directions",
+       0.1,
+       {},
+       {0.0, 0.0, 1.0},
+       good,
+       {},
+       {},
+       "invalid: Scattering observation count mismatch or budget exceeded"},
+      {"record count",
+       0.1,
+       {},
+       {0.0, 0.0, 1.0},
+       good,
+       {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}},
+       zero,
+       "invalid: Scattering observation count mismatch or budget exceeded"},
+      {"tiny amplitude",
+       0.1,
+       {},
+       {0.0, 0.0, 1.0},
+       {ComplexVector{1e-151, 0.0, 0.0}, good[1]},
+       one,
+       zero,
+       "invalid: Invalid incident channel amplitude"},
+      {"longitudinal",
+       0.1,
+       {},
+       {0.0, 0.0, 1.0},
+       {ComplexVector{1.0, 0.0, 1e-7}, good[1]},
+       one,
+       zero,
        "invalid: Scattering field is not transverse to its declared direction"},
-      {"nonfinite magnetic", 0.1, {}, {0.0, 0.0, 1.0}, good, one, nanMagnetic,
+      {"parallel",
+       0.1,
+       {},
+       {0.0, 0.0, 1.0},
+       {good[0], ComplexVector{kI, 0.0, 0.0}},
+       one,
+       zero,
+       "invalid: Incident scattering channels are singular or ill-conditioned"},
+      {"zero direction",
+       0.1,
+       {},
+       {0.0, 0.0, 1.0},
+       good,
+       {{0.0, 0.0, 0.0}},
+       zero,
+       "invalid: Invalid scattering direction"},
+      {"radial far field",
+       0.1,
+       {},
+       {0.0, 0.0, 1.0},
+       good,
+       one,
+       radial,
+       "invalid: Scattering field is not transverse to its declared direction"},
+      {"nonfinite magnetic",
+       0.1,
+       {},
+       {0.0, 0.0, 1.0},
+       good,
+       one,
+       nanMagnetic,
        "invalid: Nonfinite scattering field"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(refusalOf([&] {
-                solveScatteringMatrices(c.wavelength, c.centre, c.incident, c.pol, c.dirs, c.fields);
+                solveScatteringMatrices(c.wavelength, c.centre, c.incident, c.pol, c.dirs,
+                                        c.fields);
               }),
               c.refusal)
         << c.name;
   EXPECT_EQ(refusalOf([&] {
-              solveScatteringMatrices(0.1, {}, {0.0, 0.0, 1.0}, good,
-                                      std::vector<glm::dvec3>(4097, {1.0, 0.0, 0.0}),
-                                      {std::vector<VolumePhasor>(4097), std::vector<VolumePhasor>(4097)});
+              solveScatteringMatrices(
+                  0.1, {}, {0.0, 0.0, 1.0}, good, std::vector<glm::dvec3>(4097, {1.0, 0.0, 0.0}),
+                  {std::vector<VolumePhasor>(4097), std::vector<VolumePhasor>(4097)});
             }),
             "invalid: Scattering observation count mismatch or budget exceeded");
   std::array<std::vector<VolumePhasor>, 2> huge = zero;
   huge[0][0].electric = {0.0, 1e300, 0.0};
   EXPECT_EQ(refusalOf([&] {
-              solveScatteringMatrices(0.1, {}, {0.0, 0.0, 1.0},
-                                      {ComplexVector{1e-10, 0.0, 0.0}, ComplexVector{0.0, 1e-10, 0.0}},
-                                      one, huge);
+              solveScatteringMatrices(
+                  0.1, {}, {0.0, 0.0, 1.0},
+                  {ComplexVector{1e-10, 0.0, 0.0}, ComplexVector{0.0, 1e-10, 0.0}}, one, huge);
             }),
             "runtime: Scattering response overflows numerical range");
 }
@@ -124,7 +194,9 @@ TEST(ScatteringMatrices, TransverseCheckOnTheBorder) {
   EXPECT_NEAR(checkTransverse({1.0, 0.0, Complex(0.0, 0.9e-8)}, z), 0.9e-8, 1e-20);
   EXPECT_THROW(checkTransverse({1.0, 0.0, Complex(0.0, 1.1e-8)}, z), std::invalid_argument);
   EXPECT_DOUBLE_EQ(fieldMagnitude({Complex(3.0, 4.0), 0.0, Complex(0.0, 12.0)}), 13.0);
-  EXPECT_EQ(messageOf([] { fieldMagnitude({1.5e308, 1.5e308, 0.0}); }),
+  EXPECT_EQ(messageOf([] {
+              fieldMagnitude({1.5e308, 1.5e308, 0.0});
+            }),
             "Scattering field magnitude exceeds numerical range");
 }
 

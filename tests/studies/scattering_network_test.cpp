@@ -54,8 +54,7 @@ TEST(ScatteringLink, AResponseAtTwoPositionsFollowsTheGeometry) {
     const FurnitureObject object = cubeAlong("box", {1.0, 0.35, -0.1}, distance);
     project.furniture.push_back(object);
     const glm::dvec3 c = cubeCentre(object);
-    const ScatteringResponse r =
-        scattererResponse(project, object, c - emitterAt(project), kA);
+    const ScatteringResponse r = scattererResponse(project, object, c - emitterAt(project), kA);
     const ScatteringLinkResult link = scatteringLink(project, 0, r, receiver, 0);
     EXPECT_TRUE(link.incidence.planar);
     EXPECT_LT(link.incidence.planarity, 0.02);
@@ -133,7 +132,9 @@ TEST(ScatteringLink, Refusals) {
               }),
               k.refusal)
         << k.name;
-  EXPECT_EQ(messageOf([] { unitBetween({1.0, 2.0, 3.0}, {1.0, 2.0, 3.0 + 5e-7}); }),
+  EXPECT_EQ(messageOf([] {
+              unitBetween({1.0, 2.0, 3.0}, {1.0, 2.0, 3.0 + 5e-7});
+            }),
             "Coincident scattering centers");
 }
 
@@ -199,8 +200,7 @@ struct Pair {
       ScatteringObject o;
       o.responses.push_back(
           scattererResponse(project, cubes[k], centres[k] - emitterAt(project), a));
-      o.responses.push_back(
-          scattererResponse(project, cubes[k], centres[k] - centres[1 - k], a));
+      o.responses.push_back(scattererResponse(project, cubes[k], centres[k] - centres[1 - k], a));
       objects.push_back(o);
     }
   }
@@ -300,10 +300,14 @@ TEST(ScatteringNetwork, CoherentLossOfEveryIllumination) {
   for (std::size_t k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
     const ScatteringObject& o = pair.objects[k];
-    const ScatteringIncidence lit = transmitterIncidence(pair.project.primarySource, o.responses[0], nullptr);
-    const ScatteringIncidence across{kScatterGHz, o.responses[1].incidence, pair.centres[k],
+    const ScatteringIncidence lit =
+        transmitterIncidence(pair.project.primarySource, o.responses[0], nullptr);
+    const ScatteringIncidence across{kScatterGHz,
+                                     o.responses[1].incidence,
+                                     pair.centres[k],
                                      radiated(pair.centres[1 - k], waves.w[1 - k], pair.centres[k]),
-                                     0.0, true};
+                                     0.0,
+                                     true};
     std::vector<Complex> coherent(pair.model.sampleEdges.size());
     double incoherent = 0.0;
     for (int i = 0; i < 2; ++i) {
@@ -340,14 +344,19 @@ TEST(ScatteringNetwork, LossAndAuditRefusals) {
   add("model", "invalid: Scattering loss captures have incompatible frames or quadrature")[0]
       .captures[1]
       .lossModel.halfCellVolume *= 2.0;
-  add("samples", "invalid: Scattering loss sample count mismatch")[0].captures[1].lossSamples[1].pop_back();
+  add("samples", "invalid: Scattering loss sample count mismatch")[0]
+      .captures[1]
+      .lossSamples[1]
+      .pop_back();
   // Channels on every capture: equal surfaces and field counts, else refused.
   const VolumeSurface s{{0.0, 0.0, 0.0}, {0.1, 0.1, 0.1}, 4};
   const VolumeSurface big{{0.0, 0.0, 0.0}, {0.1, 0.1, 0.1}, 8};
   const std::size_t cells = s.quadrature().size(), energy = cells + 2 * big.quadrature().size();
-  ScatteringChannels channels{s, {s, big, big},
-                              {std::vector<VolumePhasor>(cells), std::vector<VolumePhasor>(cells)},
-                              {std::vector<VolumePhasor>(energy), std::vector<VolumePhasor>(energy)}};
+  ScatteringChannels channels{
+      s,
+      {s, big, big},
+      {std::vector<VolumePhasor>(cells), std::vector<VolumePhasor>(cells)},
+      {std::vector<VolumePhasor>(energy), std::vector<VolumePhasor>(energy)}};
   std::vector<ScatteringObject> audited = pair.objects;
   for (ScatteringObject& o : audited)
     for (ScatteringCapture& c : o.captures) c.channels = channels;
@@ -358,11 +367,14 @@ TEST(ScatteringNetwork, LossAndAuditRefusals) {
   cases.push_back({"field count", audited, "invalid: Scattering audit field count mismatch"});
   cases.back().objects[0].captures[1].channels->energyPhasors[1].pop_back();
   for (const Case& c : cases)
-    EXPECT_EQ(refusalOf([&] { scatteringNetwork(pair.project, 0, c.objects, {4.0, 5.0, 1.0}, 0); }),
+    EXPECT_EQ(refusalOf([&] {
+                scatteringNetwork(pair.project, 0, c.objects, {4.0, 5.0, 1.0}, 0);
+              }),
               c.refusal)
         << c.name;
   // Dark channel fields: nothing scattered, so the loss alone fails the closure.
-  const ScatteringNetworkResult net = scatteringNetwork(pair.project, 0, audited, {4.0, 5.0, 1.0}, 0);
+  const ScatteringNetworkResult net =
+      scatteringNetwork(pair.project, 0, audited, {4.0, 5.0, 1.0}, 0);
   ASSERT_EQ(net.audits.size(), 2u);
   EXPECT_EQ(net.audits[0].scatteredPower, 0.0);
   EXPECT_EQ(net.audits[0].lossPower, (*net.coherentLoss)[0]);
@@ -405,15 +417,20 @@ TEST(ScatteringNetwork, Refusals) {
       .project.horizontalSurfaces = true;
   add("no captures", "invalid: Scattering body has no captures").objects[1].responses.clear();
   add("carrier", "invalid: Scattering bodies must share one capture carrier")
-      .objects[1].responses[0].frequency = 1.5;
+      .objects[1]
+      .responses[0]
+      .frequency = 1.5;
   {
     Case& c = add("duplicate", "invalid: Duplicate scattering incidence capture");
     c.objects[0].responses.push_back(c.objects[0].responses[0]);
   }
   add("geometry", "invalid: Scattering body captures have incompatible geometry or carrier")
-      .objects[0].responses[1].phaseCenter.x += 1e-9;
+      .objects[0]
+      .responses[1]
+      .phaseCenter.x += 1e-9;
   add("stale", "invalid: Scattering response is stale after a local geometry/material change")
-      .project.furniture[1].epsilon = 3.0f;
+      .project.furniture[1]
+      .epsilon = 3.0f;
   add("overlap", "invalid: Overlapping scattering ownership").objects[1] = pair.objects[0];
   {
     Case& c = add("wall", "invalid: Uncaptured exterior wall in scattering network");
@@ -426,7 +443,8 @@ TEST(ScatteringNetwork, Refusals) {
   add("object", "invalid: Uncaptured exterior object in scattering network")
       .project.furniture.push_back(cube("loose", {8.0, 6.0, 0.5}));
   add("missing direction", "invalid: Missing incoming-direction capture for scattering body")
-      .objects[1].responses.pop_back();
+      .objects[1]
+      .responses.pop_back();
   {
     Case& c = add("loss set", "invalid: Incomplete scattering loss capture set");
     c.objects[0].captures.resize(1);

@@ -155,7 +155,8 @@ TEST(ScatteringResponse, IncidenceRefusals) {
       {"no direction", &r, zero, "invalid: Invalid scattering direction"},
       {"field", &r, nan, "invalid: Nonfinite incident field"},
       {"position", &r, far, "invalid: Nonfinite scattering world position"},
-      {"longitudinal", &r, f.wave(longitudinal), "invalid: Incident field is not continuum-transverse"},
+      {"longitudinal", &r, f.wave(longitudinal),
+       "invalid: Incident field is not continuum-transverse"},
       {"mapping", &tilted, f.wave(alongSide),
        "invalid: Incident polarization mapping needs a finer capture grid"},
   };
@@ -192,13 +193,25 @@ TEST(ScatteringResponse, MakingRefusals) {
        "invalid: Scattering pattern channels have different frames or carriers"},
       {"angular error", &f.project, lo, hi, negative, measured, p,
        "invalid: Invalid scattering angular error"},
-      {"dark measured", &f.project, lo, hi, captures, {1.0, 0.0, 0.0, 0.0}, p,
+      {"dark measured",
+       &f.project,
+       lo,
+       hi,
+       captures,
+       {1.0, 0.0, 0.0, 0.0},
+       p,
        "invalid: Energy reference has an unresolved dark or nonpassive channel"},
       {"nothing owned", &empty, lo, hi, captures, measured, p,
        "invalid: Scattering response must own a complete structure"},
       {"centre outside", &f.project, lo, hi, outside, measured, p,
        "invalid: Scattering phase center must be inside its region"},
-      {"parallel channels", &f.project, lo, hi, captures, measured, {p[0], p[0]},
+      {"parallel channels",
+       &f.project,
+       lo,
+       hi,
+       captures,
+       measured,
+       {p[0], p[0]},
        "invalid: Incident scattering channels are singular or ill-conditioned"},
   };
   for (const Case& c : cases)
@@ -209,11 +222,12 @@ TEST(ScatteringResponse, MakingRefusals) {
               c.refusal)
         << c.name;
   // A structure crossing the region is refused before anything else.
-  EXPECT_EQ(refusalOf([&] {
-              makeScatteringResponse(f.project, lo + 0.04, hi, captures, measured, p, kIncidence,
-                                     kIncidence, 10.0, nullptr);
-            }),
-            "runtime: A structure crosses the local radiation region; enlarge the study or move it");
+  EXPECT_EQ(
+      refusalOf([&] {
+        makeScatteringResponse(f.project, lo + 0.04, hi, captures, measured, p, kIncidence,
+                               kIncidence, 10.0, nullptr);
+      }),
+      "runtime: A structure crosses the local radiation region; enlarge the study or move it");
 }
 
 // Exterior modes holding the exact field of one dipole per channel around the cube.
@@ -283,13 +297,16 @@ TEST(ScatteringResponse, ExteriorModesMustBelongToTheCapture) {
   tight.fields.surfaces[2].low.y = f.centre.y - 0.02;
   EXPECT_NO_THROW(withModes(f, nearly));
   const char* kFrame = "invalid: Exterior capture does not match the scattering frame";
-  const char* kEnclose = "invalid: Exterior surface must enclose the owned material inside its region";
+  const char* kEnclose =
+      "invalid: Exterior surface must enclose the owned material inside its region";
   const struct {
     const char* name;
     const VolumeScatteringExteriorModes* modes;
     const char* refusal;
-  } cases[] = {{"incidence", &tilted, kFrame}, {"centre", &moved, kFrame},
-               {"carrier", &carrier, kFrame}, {"outside", &outside, kEnclose},
+  } cases[] = {{"incidence", &tilted, kFrame},
+               {"centre", &moved, kFrame},
+               {"carrier", &carrier, kFrame},
+               {"outside", &outside, kEnclose},
                {"tight", &tight, kEnclose}};
   for (const auto& c : cases)
     EXPECT_EQ(refusalOf([&] { withModes(f, *c.modes); }), c.refusal) << c.name;

@@ -159,35 +159,76 @@ TEST(VolumeScatteringStudy, BeginRefusals) {
     RadiationSettings settings;
     const char* refusal;
   };
-  const char* kGrid = "invalid: Scattering study requires a source-free nonperiodic CPML material grid";
+  const char* kGrid =
+      "invalid: Scattering study requires a source-free nonperiodic CPML material grid";
   const Case cases[] = {
       {"sources", &sourced, kCentre, {1, 0, 0}, one, {}, kGrid},
       {"illuminated", &lit, kCentre, {1, 0, 0}, one, {}, kGrid},
       {"split absorber", &split, kCentre, {1, 0, 0}, one, {}, kGrid},
       {"thin absorber", &thin, kCentre, {1, 0, 0}, one, {}, kGrid},
-      {"work audit", &plain, kCentre, {1, 0, 0}, one, audit,
+      {"work audit",
+       &plain,
+       kCentre,
+       {1, 0, 0},
+       one,
+       audit,
        "invalid: Source-free scattering has no prescribed-current work audit"},
-      {"no directions", &plain, kCentre, {1, 0, 0}, {}, {},
+      {"no directions",
+       &plain,
+       kCentre,
+       {1, 0, 0},
+       {},
+       {},
        "invalid: Scattering observation budget exceeded"},
-      {"4097 directions", &plain, kCentre, {1, 0, 0}, std::vector<glm::dvec3>(4097, {1, 0, 0}), {},
+      {"4097 directions",
+       &plain,
+       kCentre,
+       {1, 0, 0},
+       std::vector<glm::dvec3>(4097, {1, 0, 0}),
+       {},
        "invalid: Scattering observation budget exceeded"},
-      {"no incidence", &plain, kCentre, {0, 0, 0}, one, {},
+      {"no incidence",
+       &plain,
+       kCentre,
+       {0, 0, 0},
+       one,
+       {},
        "invalid: Invalid scattering illumination direction"},
-      {"centre", &plain, {std::nan(""), 0.1, 0.1}, {1, 0, 0}, one, {},
+      {"centre",
+       &plain,
+       {std::nan(""), 0.1, 0.1},
+       {1, 0, 0},
+       one,
+       {},
        "invalid: Invalid scattering phase center"},
-      {"centre on the box", &plain, onBound, {1, 0, 0}, one, {},
+      {"centre on the box",
+       &plain,
+       onBound,
+       {1, 0, 0},
+       one,
+       {},
        "invalid: Scattering phase center must lie inside the illumination box"},
-      {"zero observation", &plain, kCentre, {1, 0, 0}, {{0, 0, 0}}, {},
+      {"zero observation",
+       &plain,
+       kCentre,
+       {1, 0, 0},
+       {{0, 0, 0}},
+       {},
        "invalid: Invalid scattering direction"},
-      {"crowded material", &crowded, kCentre, {1, 0, 0}, one, {},
+      {"crowded material",
+       &crowded,
+       kCentre,
+       {1, 0, 0},
+       one,
+       {},
        "invalid: Total-energy surfaces need a larger vacuum margin inside illumination"},
   };
   for (const Case& c : cases) {
     FakeMeasurement fake;
     ScatteringStudy study;
     EXPECT_EQ(refusalOf([&] {
-                study.begin(fake.hooks(), *c.grid, kCarrierGHz, c.centre, c.direction,
-                            c.directions, c.settings);
+                study.begin(fake.hooks(), *c.grid, kCarrierGHz, c.centre, c.direction, c.directions,
+                            c.settings);
               }),
               c.refusal)
         << c.name;
@@ -200,8 +241,8 @@ TEST(VolumeScatteringStudy, BeginRefusals) {
               study.begin(ScatteringMeasurement{}, plain, kCarrierGHz, kCentre, {1, 0, 0}, one, {});
             }),
             "invalid: Scattering study requires a GPU device and context");
-  EXPECT_NO_THROW(beginStudy(study, fake, plain, {1, 0, 0},
-                             std::vector<glm::dvec3>(4096, {0.0, 1.0, 0.0})));
+  EXPECT_NO_THROW(
+      beginStudy(study, fake, plain, {1, 0, 0}, std::vector<glm::dvec3>(4096, {0.0, 1.0, 0.0})));
   // The build's own measurement refuses at the start, and the study stays idle.
   ScatteringStudy pending;
   EXPECT_EQ(messageOf([&] {
