@@ -8,6 +8,7 @@
 #include <memory>
 #include <numbers>
 
+#include "field2d/harmonic_fit.hpp"
 #include "platform/worker_pool.hpp"
 #include "solver/volume_cpu_engine.hpp"
 #include "studies/scattering_study.hpp"
@@ -23,33 +24,13 @@ struct CpuChannelRun {
   uint64_t step = 0;
   uint64_t steps = 0;        // in all
   uint64_t windowStart = 0;  // the fit runs over the steps after this one
-  double omega = 0.0;        // rad/ns
   VolumeSurface surface;
   std::array<VolumeSurface, 3> exterior{};
   MaterialLossModel loss;
   std::vector<glm::dvec3> points;  // in the order the readout takes them
-  // Per component (E then H) and Yee sample the sums of v, v cos(w t) and v sin(w t).
-  std::array<std::array<std::vector<double>, 3>, 6> sums;
-  std::array<std::array<std::array<double, 3>, 3>, 2> normal{};  // of the E and the H times
+  // Per component (E then H) the fits of consecutive runs of Yee samples.
+  std::array<std::vector<HarmonicFit>, 6> fits;
 };
-
-// The phasor a - i b of the fit c + a cos + b sin (time factor exp(+i w t)) from the sums of the
-// samples against (1, cos, sin) and the normal matrix of those functions.
-inline std::complex<double> fittedPhasor(const std::array<std::array<double, 3>, 3>& normal,
-                                         const std::array<double, 3>& sums) {
-  double m[3][4];
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) m[r][c] = normal[r][c];
-    m[r][3] = sums[r];
-  }
-  for (int p = 0; p < 3; ++p)
-    for (int r = 0; r < 3; ++r) {
-      if (r == p) continue;
-      const double f = m[r][p] / m[p][p];
-      for (int c = 0; c < 4; ++c) m[r][c] -= f * m[p][c];
-    }
-  return {m[1][3] / m[1][1], -m[2][3] / m[2][2]};
-}
 
 // The trilinear value at p (m) of the samples v of field component c on the Yee lattice.
 template <typename T>
@@ -98,7 +79,6 @@ inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannel
         std::make_unique<VolumeCpuEngine>(makeVolumeCpuEngine(run->grid, &measurementPool()));
     run->step = 0;
     const double f = grid.illumination.frequency;
-    run->omega = 2.0 * std::numbers::pi * f;
     const double period = 1.0 / (f * double(grid.dt));
     const uint64_t window = uint64_t(std::lround(2.0 * period));
     run->windowStart =
@@ -119,9 +99,13 @@ inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannel
     for (const VolumeSurface& s : run->exterior)
       for (const SurfaceCell& c : s.quadrature()) run->points.push_back(c.position);
     for (const auto& p : probes) run->points.push_back({p[0], p[1], p[2]});
-    for (auto& component : run->sums)
-      for (std::vector<double>& basis : component) basis.assign(volumeCellCount(grid), 0.0);
-    run->normal = {};
+    const uint64_t cells = volumeCellCount(grid);
+    for (std::vector<HarmonicFit>& component : run->fits) {
+      component.clear();
+      for (uint64_t at = 0; at < cells; at += kMaxHarmonicLocations)
+        component.emplace_back(std::min<uint64_t>(kMaxHarmonicLocations, cells - at),
+                               std::vector<double>{f});
+    }
   };
   m.tick = [run](uint32_t budget) {
     const VolumeGrid& g = run->grid;
@@ -136,21 +120,13 @@ inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannel
       stepVolumeCpuEngine(e, g, run->step, 1);
       // After step s the electric field holds time (s + 1) dt, the magnetic (s + 1/2) dt.
       const double te = double(run->step + 1) * g.dt, th = te - 0.5 * g.dt;
-      const std::array<double, 3> be{1.0, std::cos(run->omega * te), std::sin(run->omega * te)};
-      const std::array<double, 3> bh{1.0, std::cos(run->omega * th), std::sin(run->omega * th)};
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-          run->normal[0][r][c] += be[r] * be[c];
-          run->normal[1][r][c] += bh[r] * bh[c];
-        }
-      measurementPool().parallelFor(e.cells(), 4096, [&](size_t b, size_t end) {
-        for (int c = 0; c < 6; ++c) {
+      measurementPool().parallelFor(run->fits[0].size() * 6, 1, [&](size_t b, size_t end) {
+        for (size_t job = b; job < end; ++job) {
+          const size_t c = job % 6, chunk = job / 6;
           const float* v = (c < 3 ? e.electric.total[c] : e.magnetic.total[c - 3]).data();
-          const std::array<double, 3>& basis = c < 3 ? be : bh;
-          for (int r = 0; r < 3; ++r) {
-            double* out = run->sums[c][r].data();
-            for (size_t i = b; i < end; ++i) out[i] += double(v[i]) * basis[r];
-          }
+          HarmonicFit& fit = run->fits[c][chunk];
+          fit.addSample(c < 3 ? te : th,
+                        {v + chunk * kMaxHarmonicLocations, size_t(fit.locationCount)});
         }
       });
     }
@@ -158,12 +134,11 @@ inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannel
   m.done = [run] { return run->step >= run->steps; };
   m.readout = [run] {
     std::array<std::vector<std::complex<double>>, 6> phasors;
-    for (int c = 0; c < 6; ++c) {
-      phasors[c].resize(run->sums[c][0].size());
-      for (size_t i = 0; i < phasors[c].size(); ++i)
-        phasors[c][i] = fittedPhasor(run->normal[c < 3 ? 0 : 1],
-                                     {run->sums[c][0][i], run->sums[c][1][i], run->sums[c][2][i]});
-    }
+    for (int c = 0; c < 6; ++c)
+      for (const HarmonicFit& fit : run->fits[c]) {
+        const std::vector<std::complex<double>> part = fitCarrierHarmonics(fit);
+        phasors[c].insert(phasors[c].end(), part.begin(), part.end());
+      }
     std::vector<VolumePhasor> all(run->points.size());
     for (size_t p = 0; p < all.size(); ++p)
       for (int c = 0; c < 3; ++c) {
