@@ -15,12 +15,6 @@ constexpr double kGreatestChannelCondition = 1e6;
 
 [[noreturn]] void refuseArgument(const char* sentence) { throw std::invalid_argument(sentence); }
 
-glm::dvec3 unitDirection(const glm::dvec3& d) {
-  const double n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (!std::isfinite(n) || n < kLeastDirectionNorm) refuseArgument("Invalid scattering direction");
-  return d / n;
-}
-
 bool finiteVector(const ComplexVector& v) {
   for (const std::complex<double>& c : v)
     if (!std::isfinite(c.real()) || !std::isfinite(c.imag())) return false;
@@ -28,6 +22,20 @@ bool finiteVector(const ComplexVector& v) {
 }
 
 }  // namespace
+
+ComplexVector crossReal(const glm::dvec3& a, const ComplexVector& b) {
+  return {a.y * b[2] - a.z * b[1], a.z * b[0] - a.x * b[2], a.x * b[1] - a.y * b[0]};
+}
+
+std::complex<double> dotReal(const glm::dvec3& d, const ComplexVector& v) {
+  return d.x * v[0] + d.y * v[1] + d.z * v[2];
+}
+
+glm::dvec3 unitScatteringDirection(const glm::dvec3& d) {
+  const double n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (!std::isfinite(n) || n < kLeastDirectionNorm) refuseArgument("Invalid scattering direction");
+  return d / n;
+}
 
 double fieldMagnitude(const ComplexVector& v) {
   if (!finiteVector(v)) refuseArgument("Nonfinite scattering field");
@@ -55,7 +63,7 @@ ScatteringMatrices solveScatteringMatrices(double wavelength, const glm::dvec3& 
                                            std::vector<glm::dvec3> directions,
                                            const std::array<std::vector<VolumePhasor>, 2>& fields) {
   ScatteringMatrices result;
-  result.direction = unitDirection(direction);
+  result.direction = unitScatteringDirection(direction);
   result.phaseCenter = phaseCenter;
   result.wavelength = wavelength;
   result.directions = std::move(directions);
@@ -99,7 +107,7 @@ ScatteringMatrices solveScatteringMatrices(double wavelength, const glm::dvec3& 
   result.matrices.assign(count, ComplexMatrix3{});
   for (std::size_t d = 0; d < count; ++d) {
     glm::dvec3& r = result.directions[d];
-    r = unitDirection(r);
+    r = unitScatteringDirection(r);
     for (int j = 0; j < 2; ++j) {
       checkTransverse(fields[j][d].electric, r);
       fieldMagnitude(fields[j][d].magnetic);

@@ -25,6 +25,13 @@ struct ScatteringMatrices {
   std::vector<ComplexMatrix3> matrices;
 };
 
+// a x b and d . v for a real vector and a complex one.
+ComplexVector crossReal(const glm::dvec3& a, const ComplexVector& b);
+std::complex<double> dotReal(const glm::dvec3& d, const ComplexVector& v);
+// d / |d|; throws std::invalid_argument "Invalid scattering direction" for a norm below 1e-12 or
+// not finite.
+glm::dvec3 unitScatteringDirection(const glm::dvec3& d);
+
 // The Euclidean norm. Throws std::invalid_argument for a non-finite input or norm.
 double fieldMagnitude(const ComplexVector& v);
 // |v . d| for a unit d; throws std::invalid_argument when it exceeds 1e-8 |v|.

@@ -11,6 +11,7 @@
 
 #include "model/validation.hpp"
 #include "radio/hybrid_links.hpp"
+#include "studies/scattering_matrices.hpp"
 #include "studies/transmitter_field.hpp"
 #include "volume/volume_constants.hpp"
 
@@ -40,14 +41,6 @@ glm::dvec3 emitterPosition(const Source& s) { return {s.pos.x, s.pos.y, s.height
 
 double wavenumber(double frequencyGHz) {
   return 2.0 * std::numbers::pi * frequencyGHz / kVolumeLightMPerNs;
-}
-
-ComplexVector crossReal(const glm::dvec3& a, const ComplexVector& b) {
-  return {a.y * b[2] - a.z * b[1], a.z * b[0] - a.x * b[2], a.x * b[1] - a.y * b[0]};
-}
-
-Complex dotReal(const ComplexVector& v, const glm::dvec3& d) {
-  return v[0] * d.x + v[1] * d.y + v[2] * d.z;
 }
 
 double norm(const ComplexVector& v) {
@@ -465,8 +458,8 @@ ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitte
         networkField(project, *net.direct[link.from], net.emitterIncidence[link.from],
                      centres[link.to], net.hybrid)
             .electric;
-    b[2 * l] = dotReal(e, link.p1);
-    b[2 * l + 1] = dotReal(e, link.p2);
+    b[2 * l] = dotReal(link.p1, e);
+    b[2 * l + 1] = dotReal(link.p2, e);
     for (std::size_t w = 0; w < net.links.size(); ++w) {
       if (net.links[w].to != link.from) continue;
       const ScatteringResponse& rq = selectResponse(objects[link.from], net.links[w].direction);
@@ -480,8 +473,8 @@ ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitte
                                        false};
         const ComplexVector f =
             networkField(project, rq, unit, centres[link.to], net.hybrid).electric;
-        t[2 * l][2 * w + q] = dotReal(f, link.p1);
-        t[2 * l + 1][2 * w + q] = dotReal(f, link.p2);
+        t[2 * l][2 * w + q] = dotReal(link.p1, f);
+        t[2 * l + 1][2 * w + q] = dotReal(link.p2, f);
       }
     }
   }

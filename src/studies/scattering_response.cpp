@@ -15,7 +15,6 @@ namespace pelk {
 
 namespace {
 
-constexpr double kLeastDirectionNorm = 1e-12;
 constexpr double kResolvedPatternError = 0.005;
 constexpr double kCarrierTolerance = 1e-10;
 constexpr double kIncidenceTolerance = 1e-10;
@@ -29,22 +28,8 @@ constexpr double kSupportPaddingM = 1e-6;
 
 bool finite(std::complex<double> c) { return std::isfinite(c.real()) && std::isfinite(c.imag()); }
 
-glm::dvec3 unitDirection(const glm::dvec3& d) {
-  const double n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (!std::isfinite(n) || n < kLeastDirectionNorm) refuseArgument("Invalid scattering direction");
-  return d / n;
-}
-
 double wavenumber(double frequencyGHz) {
   return 2.0 * std::numbers::pi * frequencyGHz / kVolumeLightMPerNs;
-}
-
-ComplexVector crossReal(const glm::dvec3& a, const ComplexVector& b) {
-  return {a.y * b[2] - a.z * b[1], a.z * b[0] - a.x * b[2], a.x * b[1] - a.y * b[0]};
-}
-
-std::complex<double> dotReal(const glm::dvec3& d, const ComplexVector& v) {
-  return d.x * v[0] + d.y * v[1] + d.z * v[2];
 }
 
 bool ownsStructure(const Project& project, const glm::dvec3& low, const glm::dvec3& high,
@@ -177,8 +162,8 @@ ScatteringResponse makeScatteringResponse(
   r.region = describeLocalRegion(project, low, high);
   r.patterns = makeScatteringPatternSet(captures, measuredPower);
   r.phaseCenter = captures[0].pattern.phaseCenter;
-  r.incidence = unitDirection(incidence);
-  r.gridIncidence = unitDirection(gridIncidence);
+  r.incidence = unitScatteringDirection(incidence);
+  r.gridIncidence = unitScatteringDirection(gridIncidence);
   r.supportLow = low;
   r.supportHigh = high;
   r.polarizations = polarizations;
@@ -261,7 +246,7 @@ ChannelCoefficients ScatteringResponse::incidentCoefficients(const ScatteringInc
   if (!std::isfinite(in.frequency) ||
       !(std::fabs(in.frequency - frequency) <= frequency * kCarrierTolerance))
     refuseArgument("Scattering carrier does not match capture");
-  const glm::dvec3 d = unitDirection(in.direction);
+  const glm::dvec3 d = unitScatteringDirection(in.direction);
   for (int a = 0; a < 3; ++a)
     if (!(std::fabs(d[a] - incidence[a]) <= kIncidenceTolerance))
       refuseArgument("Scattering incidence does not match capture");

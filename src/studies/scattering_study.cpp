@@ -39,10 +39,6 @@ glm::dvec3 unitOrRefuse(const glm::dvec3& v) {
   return v / n;
 }
 
-ComplexVector crossReal(const glm::dvec3& a, const ComplexVector& b) {
-  return {a.y * b[2] - a.z * b[1], a.z * b[0] - a.x * b[2], a.x * b[1] - a.y * b[0]};
-}
-
 void requireFiniteOrigin(const glm::dvec3& origin, const char* sentence) {
   for (int i = 0; i < 3; ++i)
     if (!std::isfinite(origin[i])) refuseArgument(sentence);
