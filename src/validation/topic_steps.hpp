@@ -1,0 +1,25 @@
+#pragma once
+// The steps of the topics in the registry (topics.cpp), one source file each.
+#include <cstdint>
+
+namespace pelk {
+
+struct App;
+struct StartupOptions;
+
+// "--ui-test-render11": the render-experience frames (0 to 15), then the multi-selection frames.
+void renderSelectionStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void renderSelectionAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--smoke-test", at frame 5.
+void smokeTestAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--blank-startup-test", frames 0 to 19.
+void blankStartupStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void blankStartupAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// The checks the topics call.
+void runSceneEditIntegrityChecks(App& app);
+void checkGroupGridSnapping(App& app);
+
+}  // namespace pelk
