@@ -68,8 +68,6 @@ void drawInterfaceFrame(ShellSession& session) {
   }
   session.hooks.afterFrame(app, session.options, scriptFrame);
   app.tickExport();
-  if (session.options.anyExport && scriptFrame == kExportDialogCaptureFrame)
-    app.renderer.captureScreenshot(kExportDialogCapture);
   if (shown) {
     waitForNextGlFrame(session.context);
   } else {

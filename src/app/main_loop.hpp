@@ -30,8 +30,6 @@ struct ShellSession {
 };
 
 inline constexpr int kMinimisedPauseMs = 20;
-inline constexpr const char* kExportDialogCapture = "validation/export-dialog.bmp";
-inline constexpr int kExportDialogCaptureFrame = 12;
 
 // One frame per display refresh until the quit request or a scripted topic's end; failures are
 // not caught here.

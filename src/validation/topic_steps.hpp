@@ -14,6 +14,9 @@ void renderSelectionAfterFrame(App& app, const StartupOptions& options, std::int
 // "--smoke-test", at frame 5.
 void smokeTestAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// Any export-test option, from frame 5 until both videos are written.
+void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--blank-startup-test", frames 0 to 19.
 void blankStartupStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void blankStartupAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);

@@ -35,6 +35,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-render11", renderSelectionStep, renderSelectionAfterFrame},
       {"--blank-startup-test", blankStartupStep, blankStartupAfterFrame},
       {"--smoke-test", nullptr, smokeTestAfterFrame},
+      {"--export-test", nullptr, exportChecksAfterFrame},
   };
   return topics;
 }

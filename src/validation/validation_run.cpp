@@ -82,7 +82,7 @@ void expect(bool condition, std::string_view message) {
 }
 
 bool isSummaryLine(std::string_view line) {
-  return line.starts_with("PASS") || line.ends_with("passed.");
+  return line.starts_with("PASS") || line.starts_with("Passed: ") || line.ends_with("passed.");
 }
 
 void printSummaryLine(std::string_view line) {

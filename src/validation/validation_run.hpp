@@ -44,8 +44,8 @@ void prepareValidationFolder(const std::filesystem::path& errorFile);
 
 void expect(bool condition, std::string_view message);
 
-// Text results under the validation folder. A line that begins "PASS" or ends in "passed." is a
-// summary line and is echoed to the standard output, where CI looks for it.
+// Text results under the validation folder. A line that begins "PASS" or "Passed: " or ends in
+// "passed." is a summary line and is echoed to the standard output, where CI looks for it.
 void writeResultFile(std::string_view name, std::string_view text);
 void appendResultLine(std::string_view name, std::string_view line);
 bool isSummaryLine(std::string_view line);
