@@ -65,7 +65,7 @@ void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_
     if (status.state != VideoExportState::Done) throw std::runtime_error(app.exportStatus);
   }
   if (stage == 2) {
-    writeResultFile("export-test.txt", "Passed: 720p30 2D and 1080p60 3D exports.\n");
+    writeSummaryFile("export-test.txt", "Passed: 720p30 2D and 1080p60 3D exports.\n");
     loopQuitRequested = true;
     return;
   }

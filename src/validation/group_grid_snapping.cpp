@@ -223,7 +223,7 @@ void checkGroupGridSnapping(App& app) {
     selectedOpening(app, fixture, g);
     collapseAndCopy(app, fixture, g);
     roomCopy(app, fixture, g);
-    appendResultLine("group-grid-snapping.txt",
+    appendSummaryLine("group-grid-snapping.txt",
                      fmt::format("PASS grid {:g}: rigid group steps, shared/adjoining corners, "
                                  "content/opening attachments, locks, invalid stretch rollback, "
                                  "duplication, closed room, original isolation and atomic "

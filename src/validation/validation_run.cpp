@@ -29,17 +29,6 @@ void writeText(std::string_view name, std::string_view text, std::ios::openmode 
   if (!file) throw std::runtime_error(fmt::format("Cannot write {}", path.string()));
 }
 
-void echoSummaryLines(std::string_view text) {
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    if (isSummaryLine(line)) std::printf("%.*s\n", int(line.size()), line.data());
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 ValidationSettings validationSettingsFrom(const StartupOptions& options,
@@ -81,23 +70,28 @@ void expect(bool condition, std::string_view message) {
   if (!condition) throw std::runtime_error(std::string(message));
 }
 
-bool isSummaryLine(std::string_view line) {
-  return line.starts_with("PASS") || line.starts_with("Passed: ") || line.ends_with("passed.");
-}
-
 void printSummaryLine(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
   std::printf("%.*s\n", int(line.size()), line.data());
   std::fflush(stdout);
 }
 
 void writeResultFile(std::string_view name, std::string_view text) {
   writeText(name, text, std::ios::out | std::ios::trunc);
-  echoSummaryLines(text);
 }
 
 void appendResultLine(std::string_view name, std::string_view line) {
   writeText(name, line, std::ios::out | std::ios::app);
-  echoSummaryLines(line);
+}
+
+void writeSummaryFile(std::string_view name, std::string_view line) {
+  writeResultFile(name, line);
+  printSummaryLine(line);
+}
+
+void appendSummaryLine(std::string_view name, std::string_view line) {
+  appendResultLine(name, line);
+  printSummaryLine(line);
 }
 
 bool holdFrame(FrameHold& hold, int32_t& frame, bool waiting, double limitSeconds,

@@ -3,8 +3,9 @@
 // and how it reports.
 //
 //   expect(planZoom > 0, "Plan zoom lost");           // throws the message when false
-//   writeResultFile("smoke.txt", "PASS: ...\n");      // under the validation folder, truncating
-//   appendResultLine("group.txt", "PASS grid 1: ..."); // appending; summary lines also go to stdout
+//   writeResultFile("gpu-test.txt", text);            // under the validation folder, truncating
+//   appendResultLine("log.txt", "case 3 ...\n");      // appending
+//   appendSummaryLine("group.txt", "PASS grid 1: ...\n");  // appending, and on stdout for CI
 //   if (holdFrame(hold, frame, waiting, 120.0, "Live field failed ...")) return;  // bounded wait
 //
 // A run fails by throwing a standard exception; the entry point's one handler writes the message
@@ -44,12 +45,13 @@ void prepareValidationFolder(const std::filesystem::path& errorFile);
 
 void expect(bool condition, std::string_view message);
 
-// Text results under the validation folder. A line that begins "PASS" or "Passed: " or ends in
-// "passed." is a summary line and is echoed to the standard output, where CI looks for it.
+// Text results under the validation folder. A summary line ("PASS...", "Passed: ..." or a
+// sentence ending in "passed.") is written only once its checks have passed and also goes to the
+// standard output, where CI looks for it; checks without a file of their own only print it.
 void writeResultFile(std::string_view name, std::string_view text);
 void appendResultLine(std::string_view name, std::string_view line);
-bool isSummaryLine(std::string_view line);
-// A summary of checks that write no file of their own: the standard output only.
+void writeSummaryFile(std::string_view name, std::string_view line);
+void appendSummaryLine(std::string_view name, std::string_view line);
 void printSummaryLine(std::string_view line);
 
 // A frame that must wait holds the counter (the same frame comes again) until `waiting` is
