@@ -17,6 +17,14 @@ void smokeTestAfterFrame(App& app, const StartupOptions& options, std::int32_t f
 // Any export-test option, from frame 5 until both videos are written.
 void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-skins", frames 0 to 241.
+void skinsStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void skinsAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-furniture-library", frames 0 to 105.
+void furnitureLibraryStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void furnitureLibraryAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--blank-startup-test", frames 0 to 19.
 void blankStartupStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void blankStartupAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);

@@ -31,6 +31,8 @@ void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
 
 const std::vector<ValidationTopic>& validationTopics() {
   static const std::vector<ValidationTopic> topics = {
+      {"--ui-test-skins", skinsStep, skinsAfterFrame},
+      {"--ui-test-furniture-library", furnitureLibraryStep, furnitureLibraryAfterFrame},
       {"--ui-test-brochure11", brochureStep, brochureAfterFrame},
       {"--ui-test-render11", renderSelectionStep, renderSelectionAfterFrame},
       {"--blank-startup-test", blankStartupStep, blankStartupAfterFrame},
