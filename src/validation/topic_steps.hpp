@@ -25,6 +25,10 @@ void skinsAfterFrame(App& app, const StartupOptions& options, std::int32_t frame
 void furnitureLibraryStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void furnitureLibraryAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-sidebar", frames 0 to 49.
+void sidebarStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void sidebarAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--blank-startup-test", frames 0 to 19.
 void blankStartupStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void blankStartupAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);

@@ -33,6 +33,7 @@ const std::vector<ValidationTopic>& validationTopics() {
   static const std::vector<ValidationTopic> topics = {
       {"--ui-test-skins", skinsStep, skinsAfterFrame},
       {"--ui-test-furniture-library", furnitureLibraryStep, furnitureLibraryAfterFrame},
+      {"--ui-test-sidebar", sidebarStep, sidebarAfterFrame},
       {"--ui-test-brochure11", brochureStep, brochureAfterFrame},
       {"--ui-test-render11", renderSelectionStep, renderSelectionAfterFrame},
       {"--blank-startup-test", blankStartupStep, blankStartupAfterFrame},
