@@ -29,6 +29,10 @@ void furnitureLibraryAfterFrame(App& app, const StartupOptions& options, std::in
 void sidebarStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void sidebarAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-furniture-catalog", "--ui-test-material-finishes", "--ui-test-furniture-expanded".
+void furnitureCapturesStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void furnitureCapturesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--blank-startup-test", frames 0 to 19.
 void blankStartupStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void blankStartupAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
