@@ -17,6 +17,10 @@ void smokeTestAfterFrame(App& app, const StartupOptions& options, std::int32_t f
 // Any export-test option, from frame 5 until both videos are written.
 void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-video-scenes", five frames per showcase scene.
+void videoScenesStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void videoScenesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--ui-test-skins", frames 0 to 241.
 void skinsStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void skinsAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);

@@ -31,6 +31,7 @@ void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
 
 const std::vector<ValidationTopic>& validationTopics() {
   static const std::vector<ValidationTopic> topics = {
+      {"--ui-test-video-scenes", videoScenesStep, videoScenesAfterFrame},
       {"--ui-test-skins", skinsStep, skinsAfterFrame},
       {"--ui-test-furniture-library", furnitureLibraryStep, furnitureLibraryAfterFrame},
       {"--ui-test-sidebar", sidebarStep, sidebarAfterFrame},
