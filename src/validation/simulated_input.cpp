@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
+#include "ui/scene_picking.hpp"
 
 namespace pelk {
 
@@ -44,13 +45,12 @@ glm::vec2 planToScreen(const App& app, PlanPoint p) {
 }
 
 glm::vec2 worldToScreen(const App& app, PlanPoint p, float height) {
-  const auto& m = app.renderer.viewProjection;
-  float clip[4];
-  for (int c = 0; c < 4; ++c) clip[c] = p.x * m[c] + height * m[4 + c] + p.y * m[8 + c] + m[12 + c];
-  const float ndcX = clip[0] / clip[3];
-  const float ndcY = clip[1] / clip[3];
-  return {(ndcX + 1.0f) * app.sceneViewportSize.x * 0.5f + app.sceneViewportMin.x,
-          (1.0f - ndcY) * app.sceneViewportSize.y * 0.5f + app.sceneViewportMin.y};
+  // The projection the 3D viewport draws its overlays with.
+  const ImVec2 screen = pelk::worldToScreen(
+      app.renderer.viewProjection, p, height,
+      ImVec2(app.sceneViewportMin.x, app.sceneViewportMin.y),
+      ImVec2(app.sceneViewportSize.x, app.sceneViewportSize.y));
+  return {screen.x, screen.y};
 }
 
 }  // namespace pelk

@@ -11,6 +11,7 @@
 #include "app/scene_view.hpp"
 #include "files/project_file.hpp"
 #include "radio/ray_paths.hpp"
+#include "validation/smoke_renders.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
 #include "validation/validation_run.hpp"
@@ -220,9 +221,11 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   editorTransactions(app);
 
   float worst = appCoverageError(app);
+  checkAmbientShading(app);
   const int scenarios = coverageScenarios(app, worst);
   const double denseMs = denseLayoutBenchmark(app, worst);
   eightEmitters(app, worst);
+  writeSmokePreviews(app);
 
   writeResultFile(
       "gpu-test.txt",
@@ -236,12 +239,13 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
                   denseMs, scenarios, app.renderer.adapterName, worst));
   expect(worst <= kMaximumErrorDb, "GPU/reference mismatch.");
   printSummaryLine(fmt::format(
-      "PASS: scene cache invalidation, editor transactions and the coverage slice against the "
-      "CPU ray model ({} scenarios, 32-wall layout, eight emitters); maximum error {:g} dB.",
+      "PASS: scene cache invalidation, editor transactions, ambient shading and the coverage "
+      "slice against the CPU ray model ({} scenarios, 32-wall layout, eight emitters); maximum "
+      "error {:g} dB.",
       scenarios, worst));
   endTopicEarly(
-      "Smoke test: the ambient shading, wave-front particle, polarized transmission, antenna "
-      "pattern, coherent path, RF clutter, screen and preview checks are not built yet.");
+      "Smoke test: the wave-front particle, polarized transmission, antenna pattern, coherent "
+      "path, RF clutter and screen parity checks are not built yet.");
 }
 
 }  // namespace pelk
