@@ -14,9 +14,9 @@ ValidationHooks pendingValidationHooks() {
     std::filesystem::create_directories("validation");
     return std::filesystem::path("pelk-error.txt");
   };
-  hooks.oneShot = [](OneShotRun, App&, const StartupOptions& options) {
-    throw std::runtime_error(fmt::format("The validation run {} is not available in this build.",
-                                         testModeArgument(options)));
+  hooks.oneShot = [](OneShotRun run, App&, const StartupOptions&) {
+    throw std::runtime_error(
+        fmt::format("The validation run {} is not available in this build.", oneShotOption(run)));
   };
   hooks.beforeFrame = [](App&, const StartupOptions& options, std::int32_t&) {
     if (!options.testMode) return;

@@ -72,7 +72,9 @@ ValidationHooks validationHooks() {
     prepareValidationFolder(errorFile);
     return errorFile;
   };
-  hooks.oneShot = [](OneShotRun, App&, const StartupOptions& options) { refuseUnbuilt(options); };
+  // The one-shot runs arrive with their own issues; until then they refuse as the shell's
+  // stand-in does.
+  hooks.oneShot = pendingValidationHooks().oneShot;
   hooks.beforeFrame = [](App& app, const StartupOptions& options, std::int32_t& frame) {
     if (!options.testMode) return;
     validationSettings().softwareDevice = isSoftwareRasterizer(app.renderer.adapterName);
