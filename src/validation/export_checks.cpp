@@ -7,7 +7,7 @@
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/shell_state.hpp"
-#include "model/identifiers.hpp"
+#include "validation/fixture_project.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
 #include "validation/validation_run.hpp"
@@ -26,10 +26,7 @@ void refuseUnbuiltVariant(const StartupOptions& options) {
 }
 
 void prepareProject(App& app) {
-  Source second = app.project.primarySource;
-  second.id = newUuid();
-  second.name = "Access point 2";
-  second.pos = {8.0f, 4.0f};
+  Source second = accessPoint2(app.project);
   second.frequency = 5.0f;
   app.project.extraSources.push_back(second);
   app.project.emitterView = 2;

@@ -1,8 +1,17 @@
 #include "validation/fixture_project.hpp"
 
 #include "files/builtin_projects.hpp"
+#include "model/identifiers.hpp"
 
 namespace pelk {
+
+Source accessPoint2(const Project& project) {
+  Source source = project.primarySource;
+  source.id = newUuid();
+  source.name = "Access point 2";
+  source.pos = {8.0f, 4.0f};
+  return source;
+}
 
 Project validationFixtureProject() {
   Project p = apartmentSample();

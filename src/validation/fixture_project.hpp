@@ -11,6 +11,10 @@ namespace pelk {
 // copies of the primary ones appended after them.
 Project validationFixtureProject();
 
+// A copy of the primary emitter named "Access point 2" at (8, 4) with a new identifier: the
+// second router of the export checks and the smoke test's previews.
+Source accessPoint2(const Project& project);
+
 // Cell (i, j, k) of a cubic grid of n points per side: i + n (j + n k), in 64 bits.
 inline std::int64_t cubicCellIndex(std::int64_t i, std::int64_t j, std::int64_t k, std::int64_t n) {
   return i + n * (j + n * k);

@@ -8,9 +8,9 @@
 #include "app/scene_view.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
-#include "model/identifiers.hpp"
 #include "radio/ray_paths.hpp"
 #include "validation/failure_capture.hpp"
+#include "validation/fixture_project.hpp"
 #include "validation/smoke_renders.hpp"
 #include "validation/validation_run.hpp"
 
@@ -119,11 +119,7 @@ void writeSmokePreviews(App& app) {
   }
 
   Project focus = apartmentSample();
-  Source second = focus.primarySource;
-  second.id = newUuid();
-  second.name = "Access point 2";
-  second.pos = {8.0f, 4.0f};
-  focus.extraSources.push_back(second);
+  focus.extraSources.push_back(accessPoint2(focus));
   renderPreview(app, focus, view, 15.0f, "source-focus.bmp");
 
   Project polarized = apartmentSample();
