@@ -18,7 +18,7 @@ namespace pelk {
 // the GL context is released before the context (the window) itself.
 struct ShellSession {
   StartupOptions options;
-  ValidationHooks hooks;
+  ValidationHooks hooks = pendingValidationHooks();
   std::filesystem::path errorFile = "pelk-error.txt";
   std::optional<SingleInstanceGuard> guard;  // normal mode only
   GlContext context;
