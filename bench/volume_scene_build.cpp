@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <exception>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_timing.hpp"
@@ -16,6 +18,7 @@
 #include "platform/process.hpp"
 #include "platform/sysinfo.hpp"
 #include "platform/worker_pool.hpp"
+#include "volume/volume_build_task.hpp"
 
 namespace {
 
@@ -48,6 +51,26 @@ void measureOne(const pelk::Project& project, bool smooth, int32_t resolution,
     fmt::print("  interface cells {} planar, {} fallback, {} capacity fallbacks, {} times\n",
                scene.planarInterfaceCells, scene.fallbackInterfaceCells,
                scene.relaxationCapacityFallbacks, scene.grid.poles);
+
+  // A stop request at a third, then at two thirds of the build: the time until it has ended.
+  for (double share : {1.0 / 3.0, 2.0 / 3.0}) {
+    std::stop_source stop;
+    std::future<pelk::VolumeScene> build =
+        pelk::launchVolumeBuild(project, settings, stop.get_token());
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(share * pelk::median(ms)));
+    const auto asked = std::chrono::steady_clock::now();
+    stop.request_stop();
+    build.wait();
+    const double latency = pelk::since(asked);
+    bool stopped = false;
+    try {
+      build.get();
+    } catch (const std::exception&) {
+      stopped = true;
+    }
+    fmt::print("  stop at {:.0f} % of the build: ended after {:.1f} ms{}\n", share * 100.0,
+               latency, stopped ? "" : " (it had finished)");
+  }
 }
 
 void measure(const char* processors) {

@@ -8,26 +8,23 @@
 
 namespace pelk {
 
-void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {
-  const char* option = "";
-  switch (run) {
-    case OneShotRun::SessionReliability: option = "--ui-test-session-reliability"; break;
-    case OneShotRun::RadioProfile: option = "--ui-test-profile-radio"; break;
-    case OneShotRun::RenderPassProfile: option = "--ui-test-render-pass-profile"; break;
-    case OneShotRun::PropagationComparison:
-    case OneShotRun::RenderMemoryChecks: option = "--ui-test-render-memory"; break;
-    case OneShotRun::RadioDetailChecks: option = "--ui-test-radio-detail"; break;
-    case OneShotRun::DemoScenes: option = "--ui-test-demos12"; break;
-    case OneShotRun::Upgrade12Checks: option = "--ui-test-upgrade12"; break;
-  }
-  throw std::runtime_error(
-      fmt::format("The validation run {} is not available in this build.", option));
-}
-
-void scriptedStepBeforeFramePending(const StartupOptions& options, App&) {
-  if (!options.testMode) return;
-  throw std::runtime_error(fmt::format("The validation run {} is not available in this build.",
-                                       testModeArgument(options)));
+ValidationHooks pendingValidationHooks() {
+  ValidationHooks hooks;
+  hooks.start = [](const StartupOptions&, const std::filesystem::path&) {
+    std::filesystem::create_directories("validation");
+    return std::filesystem::path("pelk-error.txt");
+  };
+  hooks.oneShot = [](OneShotRun run, App&, const StartupOptions&) {
+    throw std::runtime_error(
+        fmt::format("The validation run {} is not available in this build.", oneShotOption(run)));
+  };
+  hooks.beforeFrame = [](App&, const StartupOptions& options, std::int32_t&) {
+    if (!options.testMode) return;
+    throw std::runtime_error(fmt::format("The validation run {} is not available in this build.",
+                                         testModeArgument(options)));
+  };
+  hooks.afterFrame = [](App&, const StartupOptions&, std::int32_t) {};
+  return hooks;
 }
 
 }  // namespace pelk
