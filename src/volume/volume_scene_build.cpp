@@ -289,9 +289,11 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
     grid.cpmlShift = kExtendedCpmlShift;
   }
   if (tensorsNeeded) installCutCellTensors(grid, structure, cutCells, scene.localRelaxationCells);
+  pollConstructionStop(stop);
 
   placeTensorObjects(scene, project, structure, !settings.smoothInterfaces,
-                            settings.tensorObjectInterfaces);
+                     settings.tensorObjectInterfaces);
+  pollConstructionStop(stop);
   grid.cpmlFrequency = std::max_element(placed.sources.begin(), placed.sources.end(),
                                         [](const VolumeSource& p, const VolumeSource& q) {
                                           return p.frequency < q.frequency;
@@ -309,6 +311,7 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
 
   pollConstructionStop(stop);
   setVolumeSources(grid, std::move(placed.sources));
+  pollConstructionStop(stop);
 
   const VolumeWavelengthAssessment assessment = assessVolumeWavelength(grid, placed.carriers);
   scene.cellsPerWavelength = float(assessment.cellsPerWavelength);
@@ -320,7 +323,10 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
   scene.emitterRadiusCells = settings.radius / grid.spacing[0];
   scene.emitterResolved =
       settings.finiteDipoles || scene.emitterRadiusCells >= kResolvedEmitterRadiusCells;
+  pollConstructionStop(stop);
   scene.boundaryFaces = volumeBoundaryFaces(grid, pool);
+  // A stop that came during the last steps still means nobody wants this scene.
+  pollConstructionStop(stop);
   return scene;
 }
 
