@@ -98,6 +98,36 @@ float injection(ivec3 q, bool electric, int comp, int axis, int other, ivec3 hi,
 }
 #endif
 
+// The stretched difference of a part: the other field's totals at hi and lo along `axis`, the
+// incident wave across the injection surface, and the CPML at the part's position (half flag h,
+// its recursion in s).
+float partDifference(ivec3 q, bool electric, int c, int axis, int other, ivec3 hi, ivec3 lo,
+                     int h, inout float s) {
+  EXACT float d = (inputTotal(hi, other) - inputTotal(lo, other)) / c1[axis];
+#ifdef INJECTION
+  d = d + injection(q, electric, c, axis, other, hi, lo);
+#endif
+  if (cpmlOn()) {
+    const vec4 k = texelFetch(cpmlProfile, ivec3(q[axis], axis, h), 0);
+    d = cpmlStretch(d, k.x, k.y, k.z, s);
+  }
+  return d;
+}
+
+#ifndef ADIABATIC
+// Interior vacuum outside the split absorber at the component's position (offset 0.5 for the
+// magnetic field) keeps its whole value in part A.
+void mergeVacuumParts(inout vec4 parts[2], ivec3 q, int c, vec4 matA, vec4 matB, float offset) {
+  const int a1 = (c + 1) % 3, a2 = (c + 2) % 3;
+  if (mergesVacuum(matA, matB) && splitGrade(a1, float(q[a1]) + offset) == 0.0 &&
+      splitGrade(a2, float(q[a2]) + offset) == 0.0) {
+    EXACT float merged = parts[0][c] + parts[1][c];
+    parts[0][c] = merged;
+    parts[1][c] = 0.0;
+  }
+}
+#endif
+
 #ifndef ELECTRIC
 bool magneticZero(ivec3 q, int c) { return lastIndex(q, (c + 1) % 3) || lastIndex(q, (c + 2) % 3); }
 
@@ -125,16 +155,9 @@ void main() {
       const int other = part == 0 ? (c + 2) % 3 : (c + 1) % 3;
       ivec3 up = q;
       up[axis] += 1;
-      EXACT float d = (inputTotal(up, other) - inputTotal(q, other)) / c1[axis];
-#ifdef INJECTION
-      d = d + injection(q, false, c, axis, other, up, q);
-#endif
-      if (cpmlOn()) {
-        const vec4 k = texelFetch(cpmlProfile, ivec3(q[axis], axis, 1), 0);
-        float s = psi[part][c];
-        d = cpmlStretch(d, k.x, k.y, k.z, s);
-        psi[part][c] = s;
-      }
+      float s = psi[part][c];
+      const float d = partDifference(q, false, c, axis, other, up, q, 1, s);
+      psi[part][c] = s;
       const float grade = splitGrade(axis, float(q[axis]) + 0.5);
 #ifdef ADIABATIC
       const float alpha = adiabaticAlpha(grade, adiabaticRate(q, c), dt);
@@ -148,13 +171,7 @@ void main() {
       parts[1][c] = 0.0;
     }
 #ifndef ADIABATIC
-    const int a1 = (c + 1) % 3, a2 = (c + 2) % 3;
-    if (mergesVacuum(matA, matB) && splitGrade(a1, float(q[a1]) + 0.5) == 0.0 &&
-        splitGrade(a2, float(q[a2]) + 0.5) == 0.0) {
-      EXACT float merged = parts[0][c] + parts[1][c];
-      parts[0][c] = merged;
-      parts[1][c] = 0.0;
-    }
+    mergeVacuumParts(parts, q, c, matA, matB, 0.5);
 #endif
   }
   imageStore(fieldOutA, q, parts[0]);
@@ -213,16 +230,9 @@ void main() {
       const int other = part == 0 ? (c + 2) % 3 : (c + 1) % 3;
       ivec3 down = q;
       down[axis] -= 1;
-      EXACT float d = (inputTotal(q, other) - inputTotal(down, other)) / c1[axis];
-#ifdef INJECTION
-      d = d + injection(q, true, c, axis, other, q, down);
-#endif
-      if (cpmlOn()) {
-        const vec4 k = texelFetch(cpmlProfile, ivec3(q[axis], axis, 0), 0);
-        float s = psi[part][c];
-        d = cpmlStretch(d, k.x, k.y, k.z, s);
-        psi[part][c] = s;
-      }
+      float s = psi[part][c];
+      const float d = partDifference(q, true, c, axis, other, q, down, 0, s);
+      psi[part][c] = s;
       const float alpha = electricAlpha(splitGrade(axis, float(q[axis])), lossRate, dt);
       EXACT float updated = electricPart(parts[part][c], alpha, part == 0 ? cdt : -cdt, d, eps);
       if (c2.y > 0) updated = updated - currentTerm(current, dt, eps) / (1.0 + alpha);
@@ -234,13 +244,7 @@ void main() {
       parts[1][c] = 0.0;
     }
 #ifndef ADIABATIC
-    const int a1 = (c + 1) % 3, a2 = (c + 2) % 3;
-    if (mergesVacuum(matA, matB) && splitGrade(a1, float(q[a1])) == 0.0 &&
-        splitGrade(a2, float(q[a2])) == 0.0) {
-      EXACT float merged = parts[0][c] + parts[1][c];
-      parts[0][c] = merged;
-      parts[1][c] = 0.0;
-    }
+    mergeVacuumParts(parts, q, c, matA, matB, 0.0);
 #endif
   }
   if (c37.x > 0u && c37.y == 0u) {

@@ -153,6 +153,22 @@ bool merged(const VolumeCpuEngine& e, const VolumeCpuMaterial& m, const std::arr
   return true;
 }
 
+// fn(cell index, material, coordinates) for every cell, in cell order.
+template <typename F>
+void forEachStoredCell(const VolumeCpuEngine& e, F&& fn) {
+  const int32_t nx = e.size[0];
+  for (int32_t k = 0; k < e.size[2]; ++k)
+    for (int32_t j = 0; j < e.size[1]; ++j) {
+      const size_t row = size_t(k) * size_t(e.size[1]) + size_t(j);
+      for (uint32_t r = e.rowRuns[row]; r < e.rowRuns[row + 1]; ++r) {
+        const VolumeCpuRun& run = e.runs[r];
+        for (int32_t i = run.begin; i < run.end; ++i)
+          fn(row * size_t(nx) + size_t(i), e.materials[run.material],
+             std::array<int32_t, 3>{i, j, k});
+      }
+    }
+}
+
 size_t electricPartArrays(const VolumeGrid& g) { return g.poles > 0 ? 0 : 6; }
 
 }  // namespace
@@ -213,66 +229,44 @@ void clearVolumeCpuEngine(VolumeCpuEngine& e) {
 
 std::vector<VolumeValue> readVolumeCpuEngine(const VolumeCpuEngine& e) {
   std::vector<VolumeValue> out(e.cells());
-  const int32_t nx = e.size[0];
-  for (int32_t k = 0; k < e.size[2]; ++k)
-    for (int32_t j = 0; j < e.size[1]; ++j) {
-      const size_t row = size_t(k) * size_t(e.size[1]) + size_t(j);
-      for (uint32_t r = e.rowRuns[row]; r < e.rowRuns[row + 1]; ++r) {
-        const VolumeCpuRun& run = e.runs[r];
-        const VolumeCpuMaterial& m = e.materials[run.material];
-        for (int32_t i = run.begin; i < run.end; ++i) {
-          const size_t n = row * size_t(nx) + size_t(i);
-          const std::array<int32_t, 3> q{i, j, k};
-          VolumeValue& v = out[n];
-          for (int c = 0; c < 3; ++c) {
-            if (e.singleElectric || merged(e, m, q, c, 0)) {
-              v.electricA[c] = e.electric.total[c].data()[n];
-            } else {
-              v.electricA[c] = e.electric.partA[c].data()[n];
-              v.electricB[c] = e.electric.partB[c].data()[n];
-            }
-            if (merged(e, m, q, c, 1)) {
-              v.magneticA[c] = e.magnetic.total[c].data()[n];
-            } else {
-              v.magneticA[c] = e.magnetic.partA[c].data()[n];
-              v.magneticB[c] = e.magnetic.partB[c].data()[n];
-            }
-          }
-        }
+  forEachStoredCell(e, [&](size_t n, const VolumeCpuMaterial& m, const std::array<int32_t, 3>& q) {
+    VolumeValue& v = out[n];
+    for (int c = 0; c < 3; ++c) {
+      if (e.singleElectric || merged(e, m, q, c, 0)) {
+        v.electricA[c] = e.electric.total[c].data()[n];
+      } else {
+        v.electricA[c] = e.electric.partA[c].data()[n];
+        v.electricB[c] = e.electric.partB[c].data()[n];
+      }
+      if (merged(e, m, q, c, 1)) {
+        v.magneticA[c] = e.magnetic.total[c].data()[n];
+      } else {
+        v.magneticA[c] = e.magnetic.partA[c].data()[n];
+        v.magneticB[c] = e.magnetic.partB[c].data()[n];
       }
     }
+  });
   return out;
 }
 
 void loadVolumeCpuEngine(VolumeCpuEngine& e, const std::vector<VolumeValue>& state,
                          const std::vector<VolumeValue>* cpmlState) {
   clearVolumeCpuEngine(e);
-  const int32_t nx = e.size[0];
-  for (int32_t k = 0; k < e.size[2]; ++k)
-    for (int32_t j = 0; j < e.size[1]; ++j) {
-      const size_t row = size_t(k) * size_t(e.size[1]) + size_t(j);
-      for (uint32_t r = e.rowRuns[row]; r < e.rowRuns[row + 1]; ++r) {
-        const VolumeCpuRun& run = e.runs[r];
-        const VolumeCpuMaterial& m = e.materials[run.material];
-        for (int32_t i = run.begin; i < run.end; ++i) {
-          const size_t n = row * size_t(nx) + size_t(i);
-          const std::array<int32_t, 3> q{i, j, k};
-          const VolumeValue& v = state[n];
-          for (size_t c = 0; c < 3; ++c) {
-            e.electric.total[c].data()[n] = v.electricA[c] + v.electricB[c];
-            if (!e.singleElectric && !merged(e, m, q, int(c), 0)) {
-              e.electric.partA[c].data()[n] = v.electricA[c];
-              e.electric.partB[c].data()[n] = v.electricB[c];
-            }
-            e.magnetic.total[c].data()[n] = v.magneticA[c] + v.magneticB[c];
-            if (!merged(e, m, q, int(c), 1)) {
-              e.magnetic.partA[c].data()[n] = v.magneticA[c];
-              e.magnetic.partB[c].data()[n] = v.magneticB[c];
-            }
-          }
-        }
+  forEachStoredCell(e, [&](size_t n, const VolumeCpuMaterial& m, const std::array<int32_t, 3>& q) {
+    const VolumeValue& v = state[n];
+    for (int c = 0; c < 3; ++c) {
+      e.electric.total[c].data()[n] = v.electricA[c] + v.electricB[c];
+      if (!e.singleElectric && !merged(e, m, q, c, 0)) {
+        e.electric.partA[c].data()[n] = v.electricA[c];
+        e.electric.partB[c].data()[n] = v.electricB[c];
+      }
+      e.magnetic.total[c].data()[n] = v.magneticA[c] + v.magneticB[c];
+      if (!merged(e, m, q, c, 1)) {
+        e.magnetic.partA[c].data()[n] = v.magneticA[c];
+        e.magnetic.partB[c].data()[n] = v.magneticB[c];
       }
     }
+  });
   if (!cpmlState || !e.cpml) return;
   for (size_t n = 0; n < cpmlState->size(); ++n) {
     const VolumeValue& v = (*cpmlState)[n];
