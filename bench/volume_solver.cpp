@@ -3,6 +3,7 @@
 // in CPML and one Debye pole, and of the GPU engine at 64^3. The bandwidth reference is a plain
 // float Yee loop (six arrays, no absorber) on the same pool: it moves 72 bytes per cell and step,
 // and the engine's figure is also shown against that rate scaled by the bytes its storage moves.
+// Rotated permittivity tensors at 64^3 and 128^3 on every core show the cost of the tensor solve.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -187,6 +188,28 @@ int main(int argc, char** argv) {
                    "{:.0f} bytes per cell; load {})\n",
                    c.name, r, 100.0 * r / scaled, c.bytesPerCell, pelk::loadAverage());
       }
+    }
+  }
+
+  // Rotated permittivity tensors everywhere: every step adds the Chebyshev solve.
+  {
+    pelk::WorkerPool& pool = pelk::sharedWorkerPool();
+    fmt::print("\nTensor materials, CPU engine on {} threads:\n", pool.concurrency());
+    for (int32_t n : {64, 128}) {
+      pelk::VolumeGrid g = pelk::makeVolumeGrid({n, n, n}, {kSpacingM, kSpacingM, kSpacingM}, 1.0f,
+                                                false, kAbsorberCells);
+      g.cpml = true;
+      g.setPermittivityTensors(
+          std::vector<pelk::CellTensor>(g.cells.size(), {3.0, 2.5, 2.0, 0.4, 0.2, -0.3}));
+      pelk::VolumeCpuEngine e = pelk::makeVolumeCpuEngine(g, &pool);
+      const uint64_t cells = uint64_t(n) * n * n;
+      uint64_t first = 0;
+      const double r = rate(cells, n == 64 ? 20 : 6, [&](uint32_t count) {
+        pelk::stepVolumeCpuEngine(e, g, first, count);
+        first += count;
+      });
+      fmt::print("  {}^3: {:.1f} Mcell/s, {} Chebyshev passes per step (load {})\n", n, r,
+                 e.tensor.plan.coefficients.size(), pelk::loadAverage());
     }
   }
 

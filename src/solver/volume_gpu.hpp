@@ -131,6 +131,25 @@ struct VolumeFieldSamples {
   std::vector<VolumePoint> magnetic;
 };
 
+// What the field image shows: the stored field, the total field (the incident wave added where
+// the stored field is the scattered one) or the scattered field.
+enum class VolumeFieldView : uint32_t { stored = 0, total = 1, scattered = 2 };
+
+// Where a placed field image goes: the scene camera (row-vector view-projection, depth 0..1),
+// the position of cell 0 in plan coordinates (x, y, height; m) and the scene's framebuffer.
+struct VolumePlacement {
+  std::array<float, 16> viewProjection{};
+  std::array<float, 3> origin{};
+  const GlFramebuffer* target = nullptr;  // colour and depth
+  float opacity = 1.0f;                   // clamped to [0, 1]
+  int32_t spritesPerAxis = 32;            // clamped to 16 .. 48
+};
+
+// In place of the drawing of the field image, which has not arrived yet: the settings are
+// checked, then the image is refused with this sentence.
+inline constexpr const char* kVolumeFieldImageMissing =
+    "The field image of the local volume is not available yet.";
+
 // The kernels in table order: the plain, plane-wave and mixed pairs, then the adiabatic pair.
 enum class VolumeKernel {
   stepE, stepH, planeStepE, planeStepH, mixedStepE, mixedStepH, adiabaticStepE, adiabaticStepH
@@ -203,8 +222,17 @@ struct VolumeGpu {
   std::vector<VolumePoint> sampleElectric(const std::vector<VolumePoint>& points);
   // Both fields, both queued before the first wait.
   VolumeFieldSamples sampleFields(const std::vector<VolumePoint>& points);
-  // Per source, the electric field projected on its normalised current distribution (V m).
+  // Per source, the electric field projected on its normalised current distribution (V/m).
   std::vector<double> sampleSourceFields();
+
+  // The field image, standalone (an orbiting view of yaw and pitch, radians) or placed in the
+  // scene; colour scale s > 0, component 0..2 or 3 for the magnitude. Throws
+  // std::runtime_error (volume_view.cpp).
+  const GlTexture* render(int32_t width, int32_t height, float yaw, float pitch, float scale,
+                          int32_t component, VolumeFieldView view,
+                          const VolumePlacement* placement);
+  // The last standalone image, rows top to bottom, each pixel B, G, R, 255.
+  std::vector<uint8_t> imageBgra() const;
   // Throws the solver's GPU error when GL reports one.
   void check(std::source_location where = std::source_location::current()) const;
 
