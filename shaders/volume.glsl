@@ -10,6 +10,9 @@
     defined(ENTRY_PlaneStepH)
 #define PERIODIC
 #endif
+#if defined(ENTRY_GatherE) || defined(ENTRY_CurrentWork)
+#define PERIODIC
+#endif
 #if defined(ENTRY_PlaneStepE) || defined(ENTRY_PlaneStepH)
 #define INJECTION
 #endif

@@ -7,19 +7,6 @@
 #include "volume_formulas.glsl"
 #include "volume_current.glsl"
 
-// The total of component c at node q: 0 outside a non-periodic grid.
-float nodeTotal(ivec3 q, int c) {
-  const ivec3 n = gridSize();
-  for (int a = 0; a < 3; ++a) {
-    if (q[a] < 0 || q[a] >= n[a]) {
-      if (!periodicAxis(a)) return 0.0;
-      q[a] = (q[a] + n[a]) % n[a];
-    }
-  }
-  EXACT float t = texelFetch(fieldInA, q, 0)[c] + texelFetch(fieldInB, q, 0)[c];
-  return t;
-}
-
 #ifdef ENTRY_GatherE
 layout(local_size_x = 64) in;
 layout(std430, binding = 4) readonly buffer Points { vec4 points[]; };
@@ -39,7 +26,7 @@ float gatherComponent(vec3 u, bool magnetic, int c) {
     const ivec3 b = ivec3(corner & 1, (corner >> 1) & 1, corner >> 2);
     EXACT float w = (b.x == 1 ? f.x : 1.0 - f.x) * (b.y == 1 ? f.y : 1.0 - f.y) *
                     (b.z == 1 ? f.z : 1.0 - f.z);
-    v = v + w * nodeTotal(node + b, c);
+    v = v + w * inputTotal(node + b, c);
   }
   return v;
 }

@@ -12,19 +12,6 @@ layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
 layout(std430, binding = 7) readonly buffer MaterialCache { vec4 cache[]; };
 #endif
 
-// The total of a component of the differenced field at cell q: 0 outside a non-periodic grid.
-float inputTotal(ivec3 q, int comp) {
-  const ivec3 n = gridSize();
-  for (int a = 0; a < 3; ++a) {
-    if (q[a] < 0 || q[a] >= n[a]) {
-      if (!periodicAxis(a)) return 0.0;
-      q[a] = (q[a] + n[a]) % n[a];
-    }
-  }
-  EXACT float t = texelFetch(fieldInA, q, 0)[comp] + texelFetch(fieldInB, q, 0)[comp];
-  return t;
-}
-
 // The plain split absorber's rate at position p (cells) along axis a.
 float splitGrade(int a, float p) {
   if (cpmlOn() || c2.x <= 0 || periodicAxis(a)) return 0.0;
