@@ -148,6 +148,9 @@ void VolumeGpu::configure(const VolumeGrid& g) {
     if (engine == ComputeEngine::cpu) {
       cpu = VolumeCpuEngine{};
       cpuConfigured = false;
+      // The drawing's copies of the field are made again for the new grid.
+      for (GlTexture& t : fieldTextures) t = {};
+      for (GlTexture& t : materialTextures) t = {};
       cpu = makeVolumeCpuEngine(grid, pool ? pool : &sharedWorkerPool());
       cpuConfigured = true;
       return;
@@ -263,6 +266,11 @@ VolumeGpuMemory VolumeGpu::memoryUsage() const {
   m.tensor = tensor.memoryUsage();
   addBuffer(m.buffers, constants);
   addBuffer(m.buffers, materialCache);
+  addBuffer(m.buffers, samplePoints);
+  for (const GlBuffer& b : sampleSlots) addBuffer(m.readback, b);
+  addBuffer(m.buffers, workBuffer);
+  addBuffer(m.buffers, viewConstants);
+  addTexture(m.buffers, image);
   return m;
 }
 

@@ -145,11 +145,6 @@ struct VolumePlacement {
   int32_t spritesPerAxis = 32;            // clamped to 16 .. 48
 };
 
-// In place of the drawing of the field image, which has not arrived yet: the settings are
-// checked, then the image is refused with this sentence.
-inline constexpr const char* kVolumeFieldImageMissing =
-    "The field image of the local volume is not available yet.";
-
 // The kernels in table order: the plain, plane-wave and mixed pairs, then the adiabatic pair.
 enum class VolumeKernel {
   stepE, stepH, planeStepE, planeStepH, mixedStepE, mixedStepH, adiabaticStepE, adiabaticStepH
@@ -192,6 +187,16 @@ struct VolumeGpu {
   GlProgram workKernel;
   GlBuffer workBuffer;
   uint64_t workRecords = 0;
+  // The field image (volume_view.cpp); the framebuffer stands for the render-target view.
+  GlTexture image;
+  GlFramebuffer imageTarget;
+  GlProgram viewShaders;
+  GlProgram viewportShaders;
+  GlBuffer viewConstants;
+  GlSampler sampler;
+  GlVertexArray noVertices;
+  int32_t imageWidth = 0;
+  int32_t imageHeight = 0;
 
   VolumeGpu() = default;
   VolumeGpu(VolumeGpu&&) noexcept = default;
@@ -233,6 +238,8 @@ struct VolumeGpu {
                           const VolumePlacement* placement);
   // The last standalone image, rows top to bottom, each pixel B, G, R, 255.
   std::vector<uint8_t> imageBgra() const;
+  // The CPU engine's electric field and materials into the textures the drawing reads.
+  void uploadCpuFieldTextures();
   // Throws the solver's GPU error when GL reports one.
   void check(std::source_location where = std::source_location::current()) const;
 

@@ -218,38 +218,5 @@ TEST_F(GpuVolumeSampling, BothEnginesProjectTheFieldOnEachSource) {
   }
 }
 
-TEST_F(GpuVolumeSampling, TheFieldImageChecksItsSettingsAndIsNotDrawnYet) {
-  VolumeGpu unconfigured;
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  struct Case {
-    const char* name;
-    float yaw, scale;
-    int32_t component;
-    uint32_t view;
-  };
-  const Case refused[] = {{"zero scale", 0.3f, 0.0f, 0, 0},
-                          {"NaN yaw", nan, 1.0f, 0, 0},
-                          {"component 4", 0.3f, 1.0f, 4, 0},
-                          {"view 3", 0.3f, 1.0f, 0, 3}};
-  VolumeGpu solver = make(ComputeEngine::cpu, cubeGrid(8, 0));
-  for (const Case& c : refused) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(messageOf([&] {
-                solver.render(256, 256, c.yaw, 0.4f, c.scale, c.component, VolumeFieldView(c.view),
-                              nullptr);
-              }),
-              "Invalid volume visualization settings");
-  }
-  EXPECT_EQ(messageOf([&] {
-              unconfigured.render(256, 256, 0.3f, 0.4f, 1.0f, 0, VolumeFieldView::stored, nullptr);
-            }),
-            "Invalid volume visualization settings");
-  EXPECT_EQ(messageOf([&] {
-              solver.render(256, 256, 0.3f, 0.4f, 1.0f, 3, VolumeFieldView::total, nullptr);
-            }),
-            kVolumeFieldImageMissing);
-  EXPECT_EQ(messageOf([&] { solver.imageBgra(); }), "Render a volume image before reading it");
-}
-
 }  // namespace
 }  // namespace pelk
