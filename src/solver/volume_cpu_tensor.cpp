@@ -15,36 +15,56 @@ using Cell = std::array<int32_t, 3>;
 
 struct Lattice {
   Cell n{};
+  // Per axis and coordinate, the linear offsets of the wrapped neighbours one cell down and up:
+  // a wrapped neighbour across a closed face only reaches edges that are not free.
+  std::array<std::vector<int64_t>, 3> down, up;
 
+  explicit Lattice(const Cell& size) : n(size) {
+    const int64_t stride[3] = {1, int64_t(n[0]), int64_t(n[0]) * int64_t(n[1])};
+    for (int a = 0; a < 3; ++a)
+      for (int32_t i = 0; i < n[a]; ++i) {
+        down[a].push_back(i == 0 ? (n[a] - 1) * stride[a] : -stride[a]);
+        up[a].push_back(i == n[a] - 1 ? -(n[a] - 1) * stride[a] : stride[a]);
+      }
+  }
   size_t index(const Cell& q) const {
     return (size_t(q[2]) * size_t(n[1]) + size_t(q[1])) * size_t(n[0]) + size_t(q[0]);
   }
-  // One cell along `axis`, wrapped: a wrapped neighbour across a closed face only reaches edges
-  // that are not free.
   Cell step(Cell q, int axis, int delta) const {
     q[axis] = (q[axis] + delta + n[axis]) % n[axis];
     return q;
   }
 };
 
-// The 1/8 corner stencil of the off-diagonal tensors `m` on the c edge of cell q: every corner
-// around the edge adds its tensor's row c times the corner's two other edges.
-template <typename Value>
-float stencil(const Lattice& L, const VolumeTexel* m, const Cell& q, int c, Value&& value) {
-  const int a1 = (c + 1) % 3, a2 = (c + 2) % 3;
+// The 1/8 corner stencil of the off-diagonal tensors `m` on the c edge of cell q (index i):
+// every corner around the edge adds its tensor's row c times the corner's two other edges of
+// `v`, which holds 0 on edges that are not free.
+template <int c>
+[[gnu::always_inline]] inline float stencilOf(const Lattice& L, const VolumeTexel* m,
+                                              const VolumeVec3* v, const Cell& q, size_t i) {
+  constexpr int a1 = (c + 1) % 3, a2 = (c + 2) % 3;
+  const int64_t down1 = L.down[a1][size_t(q[a1])], down2 = L.down[a2][size_t(q[a2])];
+  const int64_t up = L.up[c][size_t(q[c])];
   float sum = 0.0f;
   for (int s2 = 0; s2 < 2; ++s2)
     for (int s1 = 0; s1 < 2; ++s1) {
-      const Cell p = L.step(L.step(q, a1, -s1), a2, -s2);
-      const VolumeTexel& t = m[L.index(p)];
+      const int64_t o1 = s1 ? down1 : 0, o2 = s2 ? down2 : 0;
+      const VolumeTexel& t = m[size_t(int64_t(i) + o1 + o2)];
       const float m1 = t[size_t(c + a1 - 1)], m2 = t[size_t(c + a2 - 1)];
       for (int bc = 0; bc < 2; ++bc) {
-        const float v1 = value(L.step(L.step(q, a1, -s1), c, bc), a1);
-        const float v2 = value(L.step(L.step(q, a2, -s2), c, bc), a2);
+        const int64_t ob = bc ? up : 0;
+        const float v1 = v[size_t(int64_t(i) + o1 + ob)][size_t(a1)];
+        const float v2 = v[size_t(int64_t(i) + o2 + ob)][size_t(a2)];
         sum = sum + 0.125f * (m1 * v1 + m2 * v2);
       }
     }
   return sum;
+}
+
+inline float stencil(const Lattice& L, const VolumeTexel* m, const VolumeVec3* v, const Cell& q,
+                     size_t i, int c) {
+  return c == 0 ? stencilOf<0>(L, m, v, q, i)
+                : c == 1 ? stencilOf<1>(L, m, v, q, i) : stencilOf<2>(L, m, v, q, i);
 }
 
 // fn(slot) for every local slot whose corner touches the c edge of cell q.
@@ -118,7 +138,7 @@ void clearVolumeCpuTensor(VolumeCpuTensor& t) {
 void captureVolumeCpuTensor(VolumeCpuTensor& t, const std::array<const float*, 3>& electric) {
   if (!t.plan.active) return;
   for (size_t i = 0; i < t.previous.size(); ++i)
-    for (size_t c = 0; c < 3; ++c) t.previous[i][c] = electric[c][i];
+    for (size_t c = 0; c < 3; ++c) t.previous[i][c] = isFree(t.plan, i, int(c)) ? electric[c][i] : 0.0f;
 }
 
 void stepVolumeCpuTensor(VolumeCpuTensor& t, const VolumeGrid& grid,
@@ -126,17 +146,13 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const VolumeGrid& grid,
                          const std::array<float*, 3>& partB, WorkerPool* pool) {
   const VolumeTensorPlan& p = t.plan;
   if (!p.active) return;
-  const Lattice L{p.size};
+  const Lattice L(p.size);
   if (grid.cells.size() < kSerialCells) pool = nullptr;
   const float dt = p.dt;
   std::array<float, kMaxVolumePoles> kappa{};
   for (uint32_t k = 0; k < p.poles; ++k) kappa[k] = debyeKappa(p.tau[k], dt);
   const std::vector<VolumeTexel>& rhsOff = p.rhsOffDiagonal.empty() ? p.offDiagonal : p.rhsOffDiagonal;
   const bool local = !p.localSlots.empty();
-  auto old = [&](const Cell& q, int c) {
-    const size_t i = L.index(q);
-    return isFree(p, i, c) ? t.previous[i][size_t(c)] : 0.0f;
-  };
 
   if (local)
     for (size_t s = 0; s < p.localSlots.size(); ++s) {
@@ -178,7 +194,7 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const VolumeGrid& grid,
       }
       const float w = debyeWeight(m.epsilon[size_t(c)], m.sigma[size_t(c)], dt);
       const float e0 = t.previous[i][size_t(c)];
-      float b = w * total[size_t(c)][i] + stencil(L, rhsOff.data(), q, c, old);
+      float b = w * total[size_t(c)][i] + stencil(L, rhsOff.data(), t.previous.data(), q, i, c);
       for (uint32_t k = 0; k < p.poles; ++k)
         b = b + ((1.0f - kappa[k]) * t.polarization[k][i][size_t(c)] -
                  debyeBeta(m.debye[k][size_t(c)], p.tau[k], dt) * e0);
@@ -194,7 +210,6 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const VolumeGrid& grid,
     const std::vector<VolumeVec3>& x = *rot[0];
     const std::vector<VolumeVec3>& prev = *rot[1];
     std::vector<VolumeVec3>& next = *rot[2];
-    auto current = [&](const Cell& q, int c) { return x[L.index(q)][size_t(c)]; };
     forRows(L, pool, [&](const Cell& q, size_t i) {
       for (int c = 0; c < 3; ++c) {
         if (!isFree(p, i, c)) {
@@ -202,7 +217,7 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const VolumeGrid& grid,
           continue;
         }
         const float xe = x[i][size_t(c)], d = t.diagonal[i][size_t(c)];
-        const float r = t.rhs[i][size_t(c)] - d * xe - stencil(L, p.offDiagonal.data(), q, c, current);
+        const float r = t.rhs[i][size_t(c)] - d * xe - stencil(L, p.offDiagonal.data(), x.data(), q, i, c);
         next[i][size_t(c)] = xe + alpha * r / d + beta * (xe - prev[i][size_t(c)]);
       }
     });
@@ -221,16 +236,14 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const VolumeGrid& grid,
         pk = free ? debyePolarization(kappa[k], pk, debyeBeta(m.debye[k][c], p.tau[k], dt), e0, e)
                   : 0.0f;
       }
+      // The right-hand side is spent: it keeps E(n+1) + E(n) for the full-tensor poles.
+      t.rhs[i][c] = e + e0;
       total[c][i] = e;
       partA[c][i] = e;
       partB[c][i] = 0.0f;
     }
   });
 
-  auto both = [&](const Cell& q, int c) {
-    const size_t i = L.index(q);
-    return isFree(p, i, c) ? solution[i][size_t(c)] + t.previous[i][size_t(c)] : 0.0f;
-  };
   for (uint32_t k = 0; k < p.poles; ++k) {
     if (((p.tensorPoles >> k) & 1u) == 0) continue;
     const float beta = debyeBeta(1.0f, p.tau[k], dt);
@@ -238,7 +251,7 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const VolumeGrid& grid,
       for (int c = 0; c < 3; ++c)
         if (isFree(p, i, c))
           t.polarization[k][i][size_t(c)] =
-              t.polarization[k][i][size_t(c)] + beta * stencil(L, p.poleTensors[k].data(), q, c, both);
+              t.polarization[k][i][size_t(c)] + beta * stencil(L, p.poleTensors[k].data(), t.rhs.data(), q, i, c);
     });
   }
 
