@@ -60,6 +60,10 @@ set_source_files_properties(
 # vectors does not apply.
 file(GLOB radio_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/radio/*.cpp)
 set_source_files_properties(${radio_sources} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi")
+# The least-squares solve of the wavefront fits runs up to 34 times a fit: vectorised, in the
+# written order.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/studies/wavefront_basis.cpp PROPERTIES
+  COMPILE_OPTIONS "-O3;-ffp-contract=off;-fno-trapping-math")
 target_link_libraries(pelk_core PUBLIC pelk_platform)
 
 pelk_layer(pelk_gpu ${gpu_sources} ${core_gpu_sources})

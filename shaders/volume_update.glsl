@@ -101,6 +101,16 @@ float partDifference(ivec3 q, bool electric, int c, int axis, int other, ivec3 h
   return d;
 }
 
+// The updated parts of a cell and their CPML recursion.
+void storeHalf(ivec3 q, vec4 parts[2], vec4 psi[2]) {
+  imageStore(fieldOutA, q, parts[0]);
+  imageStore(fieldOutB, q, parts[1]);
+  if (cpmlOn()) {
+    imageStore(cpmlOutA, q, psi[0]);
+    imageStore(cpmlOutB, q, psi[1]);
+  }
+}
+
 #ifndef ADIABATIC
 // Interior vacuum outside the split absorber at the component's position (offset 0.5 for the
 // magnetic field) keeps its whole value in part A.
@@ -161,12 +171,7 @@ void main() {
     mergeVacuumParts(parts, q, c, matA, matB, 0.5);
 #endif
   }
-  imageStore(fieldOutA, q, parts[0]);
-  imageStore(fieldOutB, q, parts[1]);
-  if (cpmlOn()) {
-    imageStore(cpmlOutA, q, psi[0]);
-    imageStore(cpmlOutB, q, psi[1]);
-  }
+  storeHalf(q, parts, psi);
 }
 #endif
 
@@ -278,11 +283,6 @@ void main() {
     parts[0] = vec4(e, parts[0].w);
     parts[1] = vec4(0.0, 0.0, 0.0, parts[1].w);
   }
-  imageStore(fieldOutA, q, parts[0]);
-  imageStore(fieldOutB, q, parts[1]);
-  if (cpmlOn()) {
-    imageStore(cpmlOutA, q, psi[0]);
-    imageStore(cpmlOutB, q, psi[1]);
-  }
+  storeHalf(q, parts, psi);
 }
 #endif

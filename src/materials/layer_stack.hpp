@@ -17,6 +17,13 @@ struct LayerStackResponse {
 
 constexpr int kMaxStackLayers = 8;
 
+// An in-plane permittivity is set and differs from the layer's own: the stack's plane-wave
+// coefficients do not hold for it.
+inline bool isDirectionalLayer(const WallLayer& layer) {
+  return (layer.epsilonX != 0.0f && layer.epsilonX != layer.epsilon) ||
+         (layer.epsilonY != 0.0f && layer.epsilonY != layer.epsilon);
+}
+
 // Reflection and transmission of at most eight isotropic, possibly lossy and Debye-dispersive
 // layers at `frequencyGHz` and the incidence cosine (0..1, measured from the wall normal).
 // `reverse` makes the wave enter through the last layer. Throws std::runtime_error on bad input.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "materials/layer_stack.hpp"
 #include "materials/material_polygons.hpp"
 #include "model/validation.hpp"
 #include "radio/link_budget.hpp"
@@ -19,11 +20,6 @@ constexpr double kMaxCoordinateM = 1000.0;
 constexpr double kMinSegmentM = 1e-6;
 constexpr double kTransverseTolerance = 1e-7;
 constexpr double kEndpointHalfSideM = 1e-9;
-
-bool directional(const WallLayer& layer) {
-  return (layer.epsilonX != 0.0f && layer.epsilonX != layer.epsilon) ||
-         (layer.epsilonY != 0.0f && layer.epsilonY != layer.epsilon);
-}
 
 bool finite(std::complex<double> z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
@@ -75,7 +71,7 @@ Project makeHybridProject(const Project& project, double carrierGHz,
     if (std::find(region->walls.begin(), region->walls.end(), wall.id) != region->walls.end()) {
       continue;
     }
-    if (std::any_of(wall.layers.begin(), wall.layers.end(), directional)) {
+    if (std::any_of(wall.layers.begin(), wall.layers.end(), isDirectionalLayer)) {
       throw std::invalid_argument("Directional exterior walls require tensor transmission");
     }
   }

@@ -298,6 +298,15 @@ TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
                           "(Main menu bar)", "(Popup)", "(Untitled)", "Open '%s'",
                           "Copy Link###CopyLink", kAboutCreditLine, kAboutLegalNotice})
     EXPECT_EQ(translationTable().count(std::string_view(key)), 1u) << key;
+  // The curved-illumination note is keyed with the space its English text needs.
+  const std::string note =
+      "Bounded wave fit with up to 32 directions: checked at sampled material points. Very close "
+      "sources may be refused. Receiver values contain only this local object's scattered field; "
+      "direct waves, exterior reflections and object feedback are excluded.";
+  EXPECT_EQ(translationTable().count(note), 1u);
+  std::string typo = note;
+  typo.replace(typo.find("up to 32"), 8, "up to32");
+  EXPECT_EQ(translationTable().count(typo), 0u);
 }
 
 TEST(TranslationTable, LinterCatchesEachKindOfFault) {

@@ -1,0 +1,117 @@
+#pragma once
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <string>
+#include <vector>
+
+#include "studies/radiation_settings.hpp"
+#include "studies/surface_projection.hpp"
+#include "studies/wavefront_fit.hpp"
+
+// The frozen material of a local volume under the curved near field of an emitter outside it:
+// the field is replaced by a fitted set of plane waves injected into a source-free copy of the
+// grid, solved to a settled harmonic state, and checked for its energy balance on three nested
+// surfaces around the material. Its scattered field then serves exterior receivers and the
+// field exchange between regions.
+namespace pelk {
+
+struct GlContext;
+
+// What a solved region leaves for the others: the scattered field of its material on three
+// exterior surfaces in region coordinates (channel 1 all zero), read with these weights.
+struct VolumeExchangeCapture {
+  ExteriorFieldSet fields;
+  glm::dvec3 origin{0.0, 0.0, 0.0};  // world position of the region's first grid node
+  double frequency = 0.0;            // GHz
+  std::array<std::complex<double>, 2> channelWeights{std::complex<double>(1.0, 0.0),
+                                                     std::complex<double>(0.0, 0.0)};
+};
+
+struct CurvedEnergyAudit {
+  double absorbed = 0.0;           // W, the material's loss
+  double scattered = 0.0;          // W, outward through the measurement surface
+  std::array<double, 3> powers{};  // W, net outward through energy surfaces 0, 1, 2
+  double energyResidual = 0.0;     // |P1 + absorbed| / (absorbed + scattered)
+  double quadratureSpread = 0.0;   // |P0 - P1| / (absorbed + scattered)
+  double placementSpread = 0.0;    // |P2 - P1| / (absorbed + scattered)
+  double lossDrift = 0.0;
+  double surfaceFieldChange = 0.0;
+};
+
+// What the settled harmonic solve of the illuminated grid hands to the study when it completes.
+struct CurvedMeasurementReadout {
+  bool settled = false;           // two consecutive settling checks passed
+  bool surfacesCompared = false;  // the surface check ran
+  bool lossAudited = false;
+  double materialLoss = 0.0;  // W
+  double outwardPower = 0.0;  // W through the measurement surface
+  double lossChange = 0.0;    // relative, between the last two windows
+  // Measurement surface against the doubled one, and the doubled one against the inward one.
+  std::array<double, 2> surfacePowerDifferences{};
+  std::array<double, 2> surfaceFieldDifferences{};
+  std::vector<VolumePhasor> probeFields;            // at the study's probes, in probe order
+  std::array<VolumeSurface, 3> exteriorSurfaces{};  // measurement surface, doubled, inward
+  std::array<std::vector<VolumePhasor>, 3> exteriorFields;
+};
+
+constexpr int32_t kCurvedEnergySubdivisions = 20;
+constexpr int32_t kMaxCurvedEnergySubdivisions = 40;
+constexpr int32_t kCurvedMeasurementSubdivisions = 52;
+constexpr double kCurvedEnergyTolerance = 0.02;
+constexpr double kCurvedSpreadTolerance = 0.005;
+constexpr double kCurvedFieldChangeTolerance = 0.02;
+inline constexpr const char* kCurvedMeasuringStatus =
+    "Measuring material response to fitted curved illumination";
+
+// The source-free grid with the fit installed, the three energy surfaces around its material
+// (0 and 1 one box, 2 one cell larger; 1 and 2 with twice the subdivisions) and their quadrature
+// centres as probes.
+struct CurvedIlluminationSetup {
+  VolumeGrid grid;
+  std::array<VolumeSurface, 3> energySurfaces{};
+  std::vector<std::array<float, 3>> probes;
+  std::array<uint64_t, 4> probeOffsets{};
+  double frequency = 0.0;  // GHz
+};
+
+// Throws std::invalid_argument, and the refusals of installing the fit.
+CurvedIlluminationSetup prepareCurvedIllumination(const VolumeGrid& grid,
+                                                  const VolumeWavefrontFit& fit);
+
+struct CurvedIllumination {
+  VolumeWavefrontFit fit;
+  CurvedEnergyAudit energy;
+  std::array<VolumeSurface, 3> energySurfaces{};
+  std::array<uint64_t, 4> probeOffsets{};  // where each surface's probes begin, then the total
+  double frequency = 0.0;                  // GHz
+  bool running = false;
+  bool complete = false;
+  bool resolved = false;
+  std::string status;
+  // The settled scattered field on the measurement's exterior surfaces.
+  ExteriorFieldSet exterior;
+
+  // Starts a solve of `grid` under `fit`; the settings get the study's own audits and
+  // subdivisions. A refusal leaves the study idle. Throws.
+  void begin(GlContext* device, const VolumeGrid& grid, const VolumeWavefrontFit& fit,
+             RadiationSettings& settings);
+  // Advances a running study by a budget of solver steps.
+  void tick(uint32_t steps);
+  // The energy checks of a completed solve; ends the study complete, resolved or not. A failure
+  // sets the status to its message, clears the study and is passed on.
+  void settle(const CurvedMeasurementReadout& readout);
+  // Stops and empties the study; the status and the energy surfaces stay.
+  void clear();
+  bool active() const { return running; }
+
+  // The scattered field at a grid-local point outside the exterior surfaces, with its
+  // self-checks. Throws std::logic_error unless complete and resolved.
+  ExteriorPlacementAudit receiverField(const glm::dvec3& point) const;
+  // Throws std::logic_error unless complete and resolved, std::invalid_argument for a
+  // non-finite origin.
+  VolumeExchangeCapture exchangeCapture(const glm::dvec3& origin) const;
+};
+
+}  // namespace pelk
