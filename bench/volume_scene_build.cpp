@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <stop_token>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/process.hpp"
 #include "platform/sysinfo.hpp"
 #include "platform/worker_pool.hpp"
+#include "volume/volume_build_task.hpp"
 
 namespace {
 
@@ -42,6 +45,26 @@ void measure(const char* processors) {
     }
     fmt::print("{}^3 on {}: {:8.1f} ms median of {} ({} material cells; load {})\n", resolution,
                processors, pelk::median(ms), runs, material, load);
+
+    // A stop request at a third, then at two thirds of the build: the time until it has ended.
+    for (double share : {1.0 / 3.0, 2.0 / 3.0}) {
+      std::stop_source stop;
+      std::future<pelk::VolumeScene> build =
+          pelk::launchVolumeBuild(project, settings, stop.get_token());
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(share * pelk::median(ms)));
+      const auto asked = std::chrono::steady_clock::now();
+      stop.request_stop();
+      build.wait();
+      const double latency = pelk::since(asked);
+      bool stopped = false;
+      try {
+        build.get();
+      } catch (const std::exception&) {
+        stopped = true;
+      }
+      fmt::print("  stop at {:.0f} % of the build: ended after {:.1f} ms{}\n", share * 100.0,
+                 latency, stopped ? "" : " (it had finished)");
+    }
   }
 }
 

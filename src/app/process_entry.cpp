@@ -65,9 +65,7 @@ int startAndRun(ShellSession& session) {
   if (app.preferencesPath.empty()) app.activityChooserOpen = false;
 
   app.renderer.initialize(session.context);
-  recordDiagnostics(computeEngineReport(app.renderer.adapterName, app.renderer.computeEngine,
-                                        app.renderer.computeEngineReason) +
-                    "\n");
+  recordDiagnostics(app.renderer.deviceReport() + "\n");
   if (normalOrBlankStartup(options)) app.renderer.createCoverageTextures(kStartCoverageResolution);
   activeRenderer = &app.renderer;
 

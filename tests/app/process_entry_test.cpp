@@ -120,6 +120,8 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   const std::string diagnostics = readText(pelk.folder / "pelk-diagnostics.txt");
   EXPECT_NE(diagnostics.find("Adapter: "), std::string::npos);
   EXPECT_NE(diagnostics.find("\nCompute engine: "), std::string::npos) << diagnostics;
+  EXPECT_NE(diagnostics.find("\nCPU threads: "), std::string::npos) << diagnostics;
+  EXPECT_NE(diagnostics.find("\nScene passes: "), std::string::npos) << diagnostics;
   // Test modes skip the single-instance guard entirely.
   EXPECT_FALSE(fs::exists(pelk.instanceFolder()));
 }

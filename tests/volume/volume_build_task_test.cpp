@@ -102,8 +102,9 @@ TEST(VolumeBuildTask, StopEndsTheBuildQuicklyAndLeavesNoScene) {
   stop.request_stop();
   build.wait();
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
-  // About 20 ms on an idle machine; the bound leaves room for a fully loaded parallel test run.
-  EXPECT_LE(ms, 150.0);
+  // About 20 ms on an idle machine (bench_volume_scene_build measures it); the bound only
+  // catches a stop that the build does not look at, whatever else the machine runs.
+  EXPECT_LE(ms, 1000.0);
   try {
     build.get();
     FAIL() << "a stopped build gave a scene";
