@@ -198,6 +198,47 @@ TEST_F(GpuVolumeView, SettingsAreCheckedAndTheImageSizeIsBounded) {
   for (size_t i = 3; i < bgra.size(); i += 4) ASSERT_EQ(bgra[i], 255);
 }
 
+// With the stored field of a plane wave through a sheet, the total-field view shows the wave on
+// both sides of the sheet, the stored view only where the grid keeps the total field, and the
+// scattered view next to nothing; without a wave the three views are one picture.
+TEST_F(GpuVolumeView, TheTotalAndScatteredViewsAddAndRemoveTheIncidentWave) {
+  auto litPixels = [](const std::vector<uint8_t>& bgra) {
+    size_t lit = 0;
+    for (size_t i = 0; i < bgra.size(); i += 4)
+      lit += std::abs(int(bgra[i + 1]) - int(255.0f * kBackground[1] + 0.5f)) > 2 ? 1 : 0;
+    return lit;
+  };
+  struct Case {
+    const char* name;
+    VolumeGrid grid;
+  };
+  const Case cases[] = {{"a sheet wave", sheetLit({40, 8, 8}, 0, 20.25)}, {"no wave", cubeGrid(12, 2)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VolumeGpu solver = make(ComputeEngine::gpu, c.grid);
+    if (c.grid.illuminationEnabled) {
+      solver.step(60);
+    } else {
+      solver.reset(randomVolumeState(c.grid, 4), nullptr);
+    }
+    std::array<size_t, 3> lit{};
+    std::array<std::vector<uint8_t>, 3> images;
+    for (uint32_t view = 0; view < 3; ++view) {
+      solver.render(256, 256, 1.2f, 0.3f, 1.0f, 3, VolumeFieldView(view), nullptr);
+      images[view] = solver.imageBgra();
+      lit[view] = litPixels(images[view]);
+    }
+    if (c.grid.illuminationEnabled) {
+      EXPECT_GT(lit[0], 100u);
+      EXPECT_GT(double(lit[1]), 1.5 * double(lit[0]));
+      EXPECT_LT(double(lit[2]), 0.1 * double(lit[0]));
+    } else {
+      EXPECT_EQ(images[1], images[0]);
+      EXPECT_EQ(images[2], images[0]);
+    }
+  }
+}
+
 // A known field and a dielectric block in the standalone image, against the image kept in
 // tests/solver/data (looked at once). PELK_WRITE_GOLDEN=1 writes it anew.
 TEST_F(GpuVolumeView, AKnownFieldDrawsTheKeptImage) {
