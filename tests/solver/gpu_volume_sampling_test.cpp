@@ -7,6 +7,7 @@
 #include "../render/gpu_context.hpp"
 #include "message_of.hpp"
 #include "solver/volume_gpu.hpp"
+#include "volume_gpu_fixture.hpp"
 #include "volume_solver_fixtures.hpp"
 
 namespace pelk {
@@ -14,15 +15,7 @@ namespace {
 
 constexpr std::array<ComputeEngine, 2> kEngines{ComputeEngine::gpu, ComputeEngine::cpu};
 
-class GpuVolumeSampling : public GpuTest {
- protected:
-  VolumeGpu make(ComputeEngine engine, const VolumeGrid& g) {
-    VolumeGpu solver;
-    solver.attach(&sharedHeadlessGlContext(), engine);
-    solver.configure(g);
-    return solver;
-  }
-};
+class GpuVolumeSampling : public GpuTest {};
 
 // A field linear in position, each component with a slope of its own, which trilinear
 // interpolation reproduces exactly wherever the Yee positions are placed right.
@@ -54,7 +47,7 @@ TEST_F(GpuVolumeSampling, SamplesInterpolateTheFieldOnItsYeeLattice) {
   for (const auto& u : cells) points.push_back({u[0] * kTestSpacingM, u[1] * kTestSpacingM, u[2] * kTestSpacingM});
   for (ComputeEngine engine : kEngines) {
     SCOPED_TRACE(computeEngineName(engine));
-    VolumeGpu solver = make(engine, g);
+    VolumeGpu solver = configuredVolumeGpu(engine, g);
     solver.reset(state, nullptr);
     const VolumeFieldSamples s = solver.sampleFields(points);
     EXPECT_EQ(s.step, 0u);
@@ -93,7 +86,7 @@ TEST_F(GpuVolumeSampling, RequestsAreBoundedToTheInterior) {
     EXPECT_EQ(messageOf([&] { unconfigured.sampleElectric({{low, low, low}}); }),
               "Invalid volume sample request");
     EXPECT_EQ(messageOf([&] { unconfigured.sampleSourceFields(); }), "Volume GPU not configured");
-    VolumeGpu solver = make(engine, g);
+    VolumeGpu solver = configuredVolumeGpu(engine, g);
     EXPECT_TRUE(solver.sampleSourceFields().empty());
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -101,7 +94,7 @@ TEST_F(GpuVolumeSampling, RequestsAreBoundedToTheInterior) {
     }
   }
   // The device's buffers grow in powers of two from 64 records and never shrink.
-  VolumeGpu solver = make(ComputeEngine::gpu, g);
+  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, g);
   const std::pair<size_t, uint64_t> growth[] = {{65, 128}, {100, 128}, {129, 256}, {3, 256}};
   for (const auto& [count, capacity] : growth) {
     solver.sampleElectric(std::vector<VolumePoint>(count, {0.05f, 0.05f, 0.05f}));
@@ -130,7 +123,7 @@ TEST_F(GpuVolumeSampling, SourceWorkOfADipoleIsItsRadiatedPower) {
   const uint32_t warmUp = 180, measured = 130;
   {
     // The device's kernel is held to this engine's sums below.
-    VolumeGpu solver = make(ComputeEngine::cpu, g);
+    VolumeGpu solver = configuredVolumeGpu(ComputeEngine::cpu, g);
     solver.step(warmUp);
     double previous = solver.sampleSourceFields()[0];
     // Least squares of the work per step on (1, cos 2 omega t, sin 2 omega t).
@@ -188,7 +181,7 @@ TEST_F(GpuVolumeSampling, ResetRefusesStatesThatDoNotFitTheGrid) {
     SCOPED_TRACE(computeEngineName(engine));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      VolumeGpu solver = make(engine, *c.grid);
+      VolumeGpu solver = configuredVolumeGpu(engine, *c.grid);
       const std::vector<VolumeValue> before = randomVolumeState(*c.grid, 2);
       solver.reset(before, nullptr);
       std::vector<VolumeValue> state = before, absorber(before.size());
@@ -207,7 +200,7 @@ TEST_F(GpuVolumeSampling, BothEnginesProjectTheFieldOnEachSource) {
                                     boxSource({8, 8, 9}, {13, 12, 14}, {0.6f, 0.8f, 0.0f})});
   std::array<std::vector<double>, 2> work;
   for (size_t e = 0; e < 2; ++e) {
-    VolumeGpu solver = make(kEngines[e], g);
+    VolumeGpu solver = configuredVolumeGpu(kEngines[e], g);
     solver.step(25);
     work[e] = solver.sampleSourceFields();
     ASSERT_EQ(work[e].size(), 2u);

@@ -14,6 +14,7 @@
 #include "render/orbit_camera.hpp"
 #include "solver/volume_gpu.hpp"
 #include "solver/volume_view.hpp"
+#include "volume_gpu_fixture.hpp"
 #include "volume_solver_fixtures.hpp"
 
 namespace pelk {
@@ -23,15 +24,7 @@ constexpr std::array<float, 3> kBackground{0.055f, 0.07f, 0.09f};
 constexpr std::array<float, 3> kPositive{0.27f, 0.94f, 0.79f};
 constexpr int32_t kLattice = 32;
 
-class GpuVolumeView : public GpuTest {
- protected:
-  VolumeGpu make(ComputeEngine engine, const VolumeGrid& g) {
-    VolumeGpu solver;
-    solver.attach(&sharedHeadlessGlContext(), engine);
-    solver.configure(g);
-    return solver;
-  }
-};
+class GpuVolumeView : public GpuTest {};
 
 // A 64^3 vacuum whose only field is Ez = 1 on four texels of the footprint of sprite
 // (16, 16, 16) of the 32-point lattice: the two along x and y, and along z the upper one only,
@@ -101,7 +94,7 @@ TEST_F(GpuVolumeView, TheStandaloneImageDrawsTheSpriteOfTheFieldWhereTheCameraPu
   for (size_t e = 0; e < 2; ++e) {
     const ComputeEngine engine = e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu;
     SCOPED_TRACE(computeEngineName(engine));
-    VolumeGpu solver = make(engine, g);
+    VolumeGpu solver = configuredVolumeGpu(engine, g);
     solver.reset(singleSpriteState(g), nullptr);
     ASSERT_NE(solver.render(size, size, yaw, pitch, scale, 2, VolumeFieldView::stored, nullptr),
               nullptr);
@@ -132,7 +125,7 @@ TEST_F(GpuVolumeView, APlacedImageDrawsIntoTheSceneBehindItsDepth) {
       projectToScreen(volumePlacedMatrix(g, placement.viewProjection, placement.origin),
                       middleSprite(g), width, height);
   const std::array<float, 3> under{0.2f, 0.3f, 0.4f};
-  VolumeGpu solver = make(ComputeEngine::gpu, g);
+  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, g);
   solver.reset(singleSpriteState(g), nullptr);
   struct Case {
     const char* name;
@@ -176,7 +169,7 @@ TEST_F(GpuVolumeView, SettingsAreCheckedAndTheImageSizeIsBounded) {
               unconfigured.render(256, 256, 0.3f, 0.4f, 1.0f, 0, VolumeFieldView::stored, nullptr);
             }),
             "Invalid volume visualization settings");
-  VolumeGpu solver = make(ComputeEngine::gpu, cubeGrid(8, 0));
+  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, cubeGrid(8, 0));
   EXPECT_EQ(messageOf([&] { solver.imageBgra(); }), "Render a volume image before reading it");
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
@@ -215,7 +208,7 @@ TEST_F(GpuVolumeView, TheTotalAndScatteredViewsAddAndRemoveTheIncidentWave) {
   const Case cases[] = {{"a sheet wave", sheetLit({40, 8, 8}, 0, 20.25)}, {"no wave", cubeGrid(12, 2)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VolumeGpu solver = make(ComputeEngine::gpu, c.grid);
+    VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, c.grid);
     if (c.grid.illuminationEnabled) {
       solver.step(60);
     } else {
@@ -252,7 +245,7 @@ TEST_F(GpuVolumeView, AKnownFieldDrawsTheKeptImage) {
         state[cellIndex(g, x, y, z)].electricA[2] =
             std::cos(0.9f * r) * std::exp(-0.1f * r) * std::sin(3.1416f * float(z) / 23.0f);
       }
-  VolumeGpu solver = make(ComputeEngine::gpu, g);
+  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, g);
   solver.reset(state, nullptr);
   solver.render(256, 256, 0.7f, 0.45f, 4.0f, 2, VolumeFieldView::stored, nullptr);
   const std::vector<uint8_t> bgra = solver.imageBgra();
