@@ -41,6 +41,10 @@ void furnitureCapturesAfterFrame(App& app, const StartupOptions& options, std::i
 void blankStartupStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void blankStartupAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-id-audit", frames 0 to 90.
+void idAuditStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void idAuditAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);

@@ -43,6 +43,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--blank-startup-test", blankStartupStep, blankStartupAfterFrame},
       {"--smoke-test", nullptr, smokeTestAfterFrame},
       {"--export-test", nullptr, exportChecksAfterFrame},
+      {"--ui-test-id-audit", idAuditStep, idAuditAfterFrame},
   };
   return topics;
 }
