@@ -40,6 +40,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-furniture-expanded", furnitureCapturesStep, furnitureCapturesAfterFrame},
       {"--ui-test-brochure11", brochureStep, brochureAfterFrame},
       {"--ui-test-render11", renderSelectionStep, renderSelectionAfterFrame},
+      {"--ui-test-close-camera", closeCameraStep, closeCameraAfterFrame},
       {"--blank-startup-test", blankStartupStep, blankStartupAfterFrame},
       {"--smoke-test", nullptr, smokeTestAfterFrame},
       {"--export-test", nullptr, exportChecksAfterFrame},
