@@ -8,5 +8,7 @@ struct StartupOptions;
 
 // "--ui-test-render-memory" with "--propagation-step=".
 void runPropagationComparison(App& app, const StartupOptions& options);
+// "--ui-test-render-pass-profile".
+void runRenderPassProfile(App& app, const StartupOptions& options);
 
 }  // namespace pelk

@@ -77,6 +77,7 @@ ValidationHooks validationHooks() {
   hooks.oneShot = [](OneShotRun run, App& app, const StartupOptions& options) {
     switch (run) {
       case OneShotRun::PropagationComparison: return runPropagationComparison(app, options);
+      case OneShotRun::RenderPassProfile: return runRenderPassProfile(app, options);
       default: return pendingValidationHooks().oneShot(run, app, options);
     }
   };
