@@ -9,6 +9,7 @@
 #include "app/command_line.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
+#include "validation/one_shot_runs.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -74,9 +75,14 @@ ValidationHooks validationHooks() {
     prepareValidationFolder(errorFile);
     return errorFile;
   };
-  // The one-shot runs arrive with their own issues; until then they refuse as the shell's
-  // stand-in does.
-  hooks.oneShot = pendingValidationHooks().oneShot;
+  // The one-shot runs not built yet refuse as the shell's stand-in does.
+  hooks.oneShot = [](OneShotRun run, App& app, const StartupOptions& options) {
+    switch (run) {
+      case OneShotRun::PropagationComparison: return runPropagationComparison(app, options);
+      case OneShotRun::RenderPassProfile: return runRenderPassProfile(app, options);
+      default: return pendingValidationHooks().oneShot(run, app, options);
+    }
+  };
   hooks.beforeFrame = [](App& app, const StartupOptions& options, std::int32_t& frame) {
     if (!options.testMode) return;
     validationSettings().softwareDevice = isSoftwareRasterizer(app.renderer.adapterName);
