@@ -374,15 +374,17 @@ ScatteringCapture ScatteringStudy::lossModes(const glm::dvec3& origin) const {
   return capture;
 }
 
-std::array<PatternCapture, 2> ScatteringStudy::patterns(const glm::dvec3& origin,
+std::array<PatternCapture, 2> ScatteringStudy::patterns(const FarFieldProjector& projector,
+                                                        const glm::dvec3& origin,
                                                         int32_t polarIntervals) const {
   if (!complete || !resolved)
     throw std::logic_error("Scattering patterns require a complete resolved study");
   requireFiniteOrigin(origin, "Invalid scattering world origin");
   std::array<PatternCapture, 2> out;
   for (int c = 0; c < 2; ++c)
-    capturePatternPending(surface, surfacePhasors[c], illuminations[0].frequency, phaseCenter,
-                          origin, polarIntervals);
+    out[size_t(c)] = capturePattern(projector, surface, surfacePhasors[c],
+                                    illuminations[0].frequency, phaseCenter, origin,
+                                    polarIntervals);
   return out;
 }
 

@@ -112,10 +112,12 @@ struct ScatteringStudy {
   // Scattered power followed by absorbed power. Throws std::logic_error unless complete.
   std::array<ChannelPowerForm, 2> power() const;
   // Throw std::logic_error unless complete and resolved, std::invalid_argument for a non-finite
-  // origin (the world position of the grid's first node).
+  // origin (the world position of the grid's first node); the patterns are projected through
+  // `projector`.
   VolumeScatteringExteriorModes exteriorModes(const glm::dvec3& origin) const;
   ScatteringCapture lossModes(const glm::dvec3& origin) const;
-  std::array<PatternCapture, 2> patterns(const glm::dvec3& origin, int32_t polarIntervals) const;
+  std::array<PatternCapture, 2> patterns(const FarFieldProjector& projector, const glm::dvec3& origin,
+                                        int32_t polarIntervals) const;
 
   void beginChannel();
   void planEnergySurfaces();

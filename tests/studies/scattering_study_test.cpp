@@ -280,7 +280,7 @@ TEST(VolumeScatteringStudy, DarkCaptureCompletesUnresolved) {
             "Exterior modes require a resolved complete study");
   EXPECT_EQ(messageOf([&] { study.lossModes(origin); }),
             "Loss modes require a resolved complete study");
-  EXPECT_EQ(messageOf([&] { study.patterns(origin, 48); }),
+  EXPECT_EQ(messageOf([&] { study.patterns({}, origin, 48); }),
             "Scattering patterns require a complete resolved study");
 }
 

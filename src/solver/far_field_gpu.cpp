@@ -1,0 +1,177 @@
+// The far-field projector on the device or on the worker pool.
+#include "solver/far_field_gpu.hpp"
+
+#include <glm/geometric.hpp>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include "render/embedded_shaders.hpp"
+#include "render/gpu_error.hpp"
+#include "studies/surface_projection.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kFarFieldGpuFailed = "GPU far-field operation failed";
+
+struct FarFieldConstants {
+  uint32_t cellCount = 0;
+  uint32_t directionCount = 0;
+  float wavenumber = 0.0f;
+  uint32_t padding = 0;
+};
+static_assert(sizeof(FarFieldConstants) == 16);
+
+using Register = std::array<float, 4>;
+
+void checkGl() {
+  const uint32_t code = takeGlError();
+  if (code != kGlNoError) throw makeGpuError(code, glResetStatus(), kFarFieldGpuFailed);
+}
+
+float toFloat(double v) {
+  const float f = float(v);
+  if (!std::isfinite(f)) throw std::invalid_argument("Far-field input exceeds GPU precision range");
+  return f;
+}
+
+Register vectorRegister(const glm::dvec3& v) { return {toFloat(v.x), toFloat(v.y), toFloat(v.z), 0}; }
+
+glm::dvec3 part(const ComplexVector& v, bool imaginary) {
+  return imaginary ? glm::dvec3(v[0].imag(), v[1].imag(), v[2].imag())
+                   : glm::dvec3(v[0].real(), v[1].real(), v[2].real());
+}
+
+// The inputs both engines refuse alike, with the normalised directions.
+struct FarFieldInput {
+  std::vector<SurfaceCell> cells;
+  std::vector<glm::dvec3> directions;
+  float wavenumber = 0.0f;
+};
+
+FarFieldInput checkedInput(const VolumeSurface& surface, const std::vector<VolumePhasor>& fields,
+                           double wavelength, std::span<const glm::dvec3> directions,
+                           const glm::dvec3& phaseCenter) {
+  FarFieldInput in;
+  in.cells = surface.quadrature();
+  if (fields.size() != in.cells.size() || directions.empty() ||
+      directions.size() > kMaxFarFieldDirections || !std::isfinite(wavelength) ||
+      !(wavelength > 0.0))
+    throw std::invalid_argument("Invalid GPU far-field dimensions or wavelength");
+  in.wavenumber = toFloat(2.0 * M_PI / wavelength);
+  for (int a = 0; a < 3; ++a)
+    if (!std::isfinite(phaseCenter[a])) throw std::invalid_argument("Invalid far-field phase center");
+  for (const SurfaceCell& c : in.cells)
+    for (int a = 0; a < 3; ++a) {
+      const double p = c.position[a] - phaseCenter[a];
+      toFloat(p);
+      toFloat(std::fabs(p) * double(in.wavenumber) * 3.0);
+    }
+  in.directions.reserve(directions.size());
+  for (const glm::dvec3& d : directions) {
+    const double length = glm::length(d);
+    if (!std::isfinite(length) || length < 1e-12)
+      throw std::invalid_argument("Invalid GPU far-field direction");
+    in.directions.push_back(d / length);
+  }
+  return in;
+}
+
+std::vector<Register> cellRecords(const FarFieldInput& in, const std::vector<VolumePhasor>& fields,
+                                  const glm::dvec3& phaseCenter) {
+  std::vector<Register> records;
+  records.reserve(in.cells.size() * 5);
+  for (size_t i = 0; i < in.cells.size(); ++i) {
+    const SurfaceCell& c = in.cells[i];
+    const glm::dvec3 p = c.position - phaseCenter;
+    records.push_back({toFloat(p.x), toFloat(p.y), toFloat(p.z), toFloat(c.area)});
+    for (bool imaginary : {false, true})
+      records.push_back(vectorRegister(glm::cross(c.normal, part(fields[i].magnetic, imaginary))));
+    for (bool imaginary : {false, true})
+      records.push_back(vectorRegister(-glm::cross(c.normal, part(fields[i].electric, imaginary))));
+  }
+  return records;
+}
+
+}  // namespace
+
+void FarFieldGpu::attach(GlContext* d, ComputeEngine e) {
+  if (!d) throw std::invalid_argument("Far-field GPU requires a device/context");
+  if (d == device && e == engine && (e == ComputeEngine::cpu || (kernel && constants))) return;
+  device = d;
+  engine = e;
+  kernel = {};
+  constants = {};
+  if (e == ComputeEngine::cpu) return;
+  const std::vector<uint8_t> spirv =
+      loadEmbeddedShader("shaders/volume_farfield.glsl", "Project", "cs_5_0");
+  const GlShaderCode code[] = {{GlStage::compute, spirv}};
+  kernel = createGlProgram(code);
+  constants = createGlBuffer(sizeof(FarFieldConstants));
+  checkGl();
+}
+
+bool FarFieldGpu::attached() const {
+  return device && (engine == ComputeEngine::cpu || (kernel && constants));
+}
+
+std::vector<VolumePhasor> FarFieldGpu::project(const VolumeSurface& surface,
+                                               const std::vector<VolumePhasor>& fields,
+                                               double wavelength,
+                                               std::span<const glm::dvec3> directions,
+                                               const glm::dvec3& phaseCenter) {
+  if (!attached()) throw std::runtime_error("Attach the far-field GPU first");
+  const FarFieldInput in = checkedInput(surface, fields, wavelength, directions, phaseCenter);
+  if (engine == ComputeEngine::cpu)
+    return projectFarFields(surface, fields, wavelength, in.directions, phaseCenter);
+
+  const std::vector<Register> cells = cellRecords(in, fields, phaseCenter);
+  std::vector<Register> dirs;
+  dirs.reserve(in.directions.size());
+  for (const glm::dvec3& r : in.directions) dirs.push_back(vectorRegister(r));
+  const FarFieldConstants k{uint32_t(in.cells.size()), uint32_t(dirs.size()), in.wavenumber, 0};
+  const GlBuffer cellBuffer = createGlBuffer(cells.size() * sizeof(Register), cells.data());
+  const GlBuffer directionBuffer = createGlBuffer(dirs.size() * sizeof(Register), dirs.data());
+  const GlBuffer output = createGlBuffer(dirs.size() * 2 * sizeof(Register));
+  checkGl();
+  updateGlBuffer(constants, 0, sizeof k, &k);
+  glBarrier(gl_barrier::kUniform | gl_barrier::kStorageBuffer);
+  bindGlUniformBuffer(0, constants);
+  bindGlStorageBuffer(0, cellBuffer);
+  bindGlStorageBuffer(1, directionBuffer);
+  bindGlStorageBuffer(2, output);
+  useGlProgram(kernel);
+  dispatchGlCompute(unsigned(dirs.size()), 1, 1);
+  glBarrier(gl_barrier::kBufferUpdate);
+  for (unsigned binding : {0u, 1u, 2u}) bindGlStorageBuffer(binding, GlBuffer{});
+  std::vector<Register> read(dirs.size() * 2);
+  readGlBuffer(output, 0, read.size() * sizeof(Register), read.data());
+  checkGl();
+
+  std::vector<VolumePhasor> out(dirs.size());
+  for (size_t d = 0; d < dirs.size(); ++d) {
+    const Register& re = read[2 * d];
+    const Register& im = read[2 * d + 1];
+    for (int c = 0; c < 3; ++c) {
+      if (!std::isfinite(re[size_t(c)]) || !std::isfinite(im[size_t(c)]))
+        throw std::runtime_error("Nonfinite GPU far field");
+      out[d].electric[size_t(c)] = {double(re[size_t(c)]), double(im[size_t(c)])};
+    }
+    const glm::dvec3& r = in.directions[d];
+    const ComplexVector& e = out[d].electric;
+    out[d].magnetic = {r.y * e[2] - r.z * e[1], r.z * e[0] - r.x * e[2], r.x * e[1] - r.y * e[0]};
+  }
+  return out;
+}
+
+FarFieldProjector farFieldProjector(FarFieldGpu& gpu) {
+  return [&gpu](const VolumeSurface& surface, const std::vector<VolumePhasor>& fields,
+                double wavelength, std::span<const glm::dvec3> directions,
+                const glm::dvec3& phaseCenter) {
+    return gpu.project(surface, fields, wavelength, directions, phaseCenter);
+  };
+}
+
+}  // namespace pelk
