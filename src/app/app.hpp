@@ -41,7 +41,7 @@
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 #include "app/wave_probes.hpp"
 
 struct ImDrawList;

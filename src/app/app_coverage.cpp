@@ -8,7 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "files/workspace_limits.hpp"
 
 namespace pelk {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "ui/plan_pending.hpp"
 #include "ui/widgets/labels.hpp"

@@ -6,7 +6,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "materials/wall_materials.hpp"
 #include "ui/scene_pending.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/path_delay.hpp"

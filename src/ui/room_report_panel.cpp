@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"

@@ -8,7 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/coverage_contrast.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "field2d/pulse_time.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"

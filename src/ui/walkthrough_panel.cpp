@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "ui/exploration_panels.hpp"
 #include "ui/widgets/controls.hpp"

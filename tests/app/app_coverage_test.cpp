@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "render/gpu_context.hpp"
 
 namespace pelk {

@@ -9,7 +9,7 @@
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_fixtures.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/builtin_projects.hpp"
 #include "i18n/labels.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "files/builtin_projects.hpp"
 #include "radio/path_delay.hpp"
 #include "ui/ui_harness.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 #include "radio/radio_map_key.hpp"
 #include "radio/ray_paths.hpp"
 #include "ui/logged_text.hpp"

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/window_input.hpp"
+#include "shell/window_input.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/instance.hpp"
 #include "render/imgui_renderer.hpp"

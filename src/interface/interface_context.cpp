@@ -1,21 +1,19 @@
-#include "app/interface_setup.hpp"
+#include "interface/interface_context.hpp"
 
 #include <imgui.h>
-#include <imgui_impl_sdl.h>
 
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
-#include "app/shell_state.hpp"
-#include "app/skin.hpp"
-#include "platform/gl/gl_context.hpp"
+#include "interface/skin.hpp"
 #include "platform/safe_file.hpp"
-#include "render/imgui_renderer.hpp"
 
 namespace pelk {
 
 float separatorTextPaddingY = 10.0f;
+ImFont* titleFont = nullptr;
+ImFont* smallFont = nullptr;
+ImFont* monoFont = nullptr;
 
 namespace {
 
@@ -45,8 +43,6 @@ ImFont* addFont(const std::string& bytes, float pixels) {
   return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, int(bytes.size()), pixels, &config,
                                                      kGlyphRanges);
 }
-
-std::chrono::steady_clock::time_point lastHeadlessFrame{};
 
 // The font files as read at start, so the atlas can be rebuilt at another text size.
 struct FontBytes {
@@ -132,36 +128,6 @@ bool rebuildInterfaceFonts(float scale) {
   return true;
 }
 
-void setupInterface(const std::string& layoutText, const GlContext& context,
-                    ImguiRenderer& backend, const InterfaceFonts& fonts) {
-  createInterfaceContext(layoutText, fonts);
-  if (hasGlWindow(context)) {
-    ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(glWindowHandle(context)),
-                                 glNativeContext(context));
-  }
-  initializeImguiRenderer(backend);
-}
-
-void startInterfaceFrame(const GlContext& context) {
-  if (hasGlWindow(context)) {
-    ImGui_ImplSDL2_NewFrame();
-    return;
-  }
-  ImGuiIO& io = ImGui::GetIO();
-  int width = 0;
-  int height = 0;
-  glDrawableSize(context, width, height);
-  io.DisplaySize = ImVec2(float(width), float(height));
-  io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
-  const auto now = std::chrono::steady_clock::now();
-  const float seconds =
-      lastHeadlessFrame.time_since_epoch().count() == 0
-          ? 1.0f / 60.0f
-          : std::chrono::duration<float>(now - lastHeadlessFrame).count();
-  io.DeltaTime = seconds > 0.0f ? seconds : 1.0f / 60.0f;
-  lastHeadlessFrame = now;
-}
-
 void copyInputToInterface(const InputFrame& input) {
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = ImVec2(input.mousePos.x, input.mousePos.y);
@@ -178,16 +144,6 @@ void copyInputToInterface(const InputFrame& input) {
   io.KeyAlt = input.alt;
   io.KeySuper = input.super;
   if (!input.text.empty()) io.AddInputCharactersUTF8(input.text.c_str());
-}
-
-void shutdownInterface(const GlContext& context, ImguiRenderer& backend) {
-  if (!ImGui::GetCurrentContext()) return;
-  shutdownImguiRenderer(backend);
-  if (hasGlWindow(context)) ImGui_ImplSDL2_Shutdown();
-  ImGui::DestroyContext();
-  titleFont = nullptr;
-  smallFont = nullptr;
-  monoFont = nullptr;
 }
 
 }  // namespace pelk

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "platform/window/window_events.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 
 namespace pelk {
 

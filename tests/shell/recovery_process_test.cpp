@@ -12,7 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/process_entry.hpp"
+#include "shell/process_entry.hpp"
 #include "app/recovery_texts.hpp"
 #include "child_modes.hpp"
 #include "platform/folders.hpp"

@@ -1,4 +1,4 @@
-#include "app/window_input.hpp"
+#include "shell/window_input.hpp"
 
 #include <gtest/gtest.h>
 

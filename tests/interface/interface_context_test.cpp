@@ -1,4 +1,4 @@
-#include "app/interface_setup.hpp"
+#include "interface/interface_context.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

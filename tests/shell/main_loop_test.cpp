@@ -1,4 +1,4 @@
-#include "app/main_loop.hpp"
+#include "shell/main_loop.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/interface_setup.hpp"
+#include "shell/interface_setup.hpp"
 #include "app/shell_state.hpp"
 #include "platform/window/window_events.hpp"
 

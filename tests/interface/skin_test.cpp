@@ -1,4 +1,4 @@
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 
 #include <gtest/gtest.h>
 

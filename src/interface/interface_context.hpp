@@ -2,12 +2,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
+
+struct ImFont;
 
 namespace pelk {
-
-struct GlContext;
-struct ImguiRenderer;
 
 // Open Sans stands for the interface font the program was drawn with (close metrics); DejaVu Sans
 // Mono is the fixed-width font. Both come from the distribution's font packages.
@@ -21,6 +20,11 @@ inline constexpr float kTitleFontPixels = 30.0f;
 inline constexpr float kSmallFontPixels = 12.0f;
 inline constexpr float kMonoFontPixels = 15.0f;
 
+// The interface fonts beside the default one; empty before the interface is set up.
+extern ImFont* titleFont;
+extern ImFont* smallFont;
+extern ImFont* monoFont;  // fixed width
+
 // Vertical padding of our separator text (the library version has no style value for it).
 extern float separatorTextPaddingY;
 
@@ -29,20 +33,13 @@ extern float separatorTextPaddingY;
 // skin. Needs no window and no GL context. Throws, creating nothing, when a font file cannot be
 // read.
 void createInterfaceContext(const std::string& layoutText, const InterfaceFonts& fonts = {});
-// The same, then attached to the window (when there is one) and to the renderer backend.
-void setupInterface(const std::string& layoutText, const GlContext& context,
-                    ImguiRenderer& backend, const InterfaceFonts& fonts = {});
 // Between frames: the fonts again at `scale` times their sizes, in a new atlas that the renderer
 // uploads when it next refreshes it. False, changing nothing, without a context or fonts.
 bool rebuildInterfaceFonts(float scale);
 // The program's spacing and rounding; the colours are the skin's.
 void applyInterfaceStyle();
-// Starts an interface frame of the window's platform backend, or, headless, of the back
-// buffer's size and the elapsed time.
-void startInterfaceFrame(const GlContext& context);
-// The frame's input record becomes the interface library's input; called after
-// `startInterfaceFrame`, so the record is the only input the library sees in either form.
+// The frame's input record becomes the interface library's input; called after the frame
+// start, so the record is the only input the library sees in either form.
 void copyInputToInterface(const InputFrame& input);
-void shutdownInterface(const GlContext& context, ImguiRenderer& backend);
 
 }  // namespace pelk

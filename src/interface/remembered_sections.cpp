@@ -1,4 +1,4 @@
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 
 namespace pelk {
 

@@ -1,4 +1,4 @@
-#include "app/shell_pending.hpp"
+#include "shell/shell_pending.hpp"
 
 #include <fmt/format.h>
 

@@ -1,12 +1,12 @@
-#include "app/main_loop.hpp"
+#include "shell/main_loop.hpp"
 
 #include <imgui.h>
 
-#include "app/interface_setup.hpp"
-#include "app/shell_pending.hpp"
+#include "shell/interface_setup.hpp"
+#include "shell/shell_pending.hpp"
 #include "app/shell_state.hpp"
-#include "app/skin.hpp"
-#include "app/window_input.hpp"
+#include "interface/skin.hpp"
+#include "shell/window_input.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"

@@ -1,11 +1,11 @@
-#include "app/process_entry.hpp"
+#include "shell/process_entry.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/shell_pending.hpp"
+#include "shell/shell_pending.hpp"
 #include "platform/instance.hpp"
 #include "shell_process.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/process_entry.hpp"
+#include "shell/process_entry.hpp"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/error_report.hpp"
-#include "app/interface_setup.hpp"
-#include "app/main_loop.hpp"
-#include "app/shell_pending.hpp"
+#include "shell/interface_setup.hpp"
+#include "shell/main_loop.hpp"
+#include "shell/shell_pending.hpp"
 #include "app/shell_state.hpp"
 #include "app/top_level_failure.hpp"
 #include "files/builtin_projects.hpp"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_entry.hpp"
+#include "shell/process_entry.hpp"
 #include "files/tracing_image.hpp"
 
 int main(int argc, char** argv) {
