@@ -11,6 +11,7 @@
 #include "coverage_frames.hpp"
 #include "export/coverage_report.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
 #include "platform/folders.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "radio/room_coverage.hpp"
@@ -45,7 +46,7 @@ int main() {
   pelk::FrameTally tally;
   std::vector<pelk::CoverageSnapshot> maps;
   pelk::coverageFrameByFrame(renderer, apartment, bounds, tally, [&](std::vector<float> levels) {
-    maps.push_back(pelk::makeCoverageSnapshot(apartment, apartment, {bounds[0], bounds[1]},
+    maps.push_back(pelk::makeCoverageSnapshot(pelk::projectToJson(apartment), apartment, {bounds[0], bounds[1]},
                                               {bounds[2], bounds[3]}, std::move(levels), "map"));
   });
   const pelk::CoverageSnapshot rooms = pelk::bestEmitterMap(maps);

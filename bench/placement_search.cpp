@@ -13,6 +13,7 @@
 #include "coverage_frames.hpp"
 #include "benchmark_plans.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
 #include "radio/placement_search.hpp"
@@ -42,7 +43,7 @@ void run(pelk::Renderer& renderer, const Search& search) {
   const auto start = std::chrono::steady_clock::now();
   for (const pelk::Project& job : jobs)
     pelk::coverageFrameByFrame(renderer, job, bounds, tally, [&](std::vector<float> levels) {
-      maps.push_back(pelk::makeCoverageSnapshot(base, job, {bounds[0], bounds[1]},
+      maps.push_back(pelk::makeCoverageSnapshot(pelk::projectToJson(base), job, {bounds[0], bounds[1]},
                                                 {bounds[2], bounds[3]}, std::move(levels),
                                                 "Candidate"));
     });

@@ -14,6 +14,7 @@
 #include "coverage_frames.hpp"
 #include "benchmark_plans.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
 #include "radio/coverage_snapshot.hpp"
@@ -34,8 +35,7 @@ void study(pelk::Renderer& renderer, const char* name, const pelk::Project& proj
     variant.primarySource.pos.x += 0.25f * float(m);
     pelk::coverageFrameByFrame(renderer, variant, bounds, tally, [&](std::vector<float> levels) {
       const auto made = std::chrono::steady_clock::now();
-      const pelk::CoverageSnapshot s = pelk::makeCoverageSnapshot(
-          project, variant, {bounds[0], bounds[1]}, {bounds[2], bounds[3]}, std::move(levels), "m");
+      const pelk::CoverageSnapshot s = pelk::makeCoverageSnapshot(pelk::projectToJson(project), variant, {bounds[0], bounds[1]}, {bounds[2], bounds[3]}, std::move(levels), "m");
       snapshotMs.push_back(pelk::since(made));
     });
   }

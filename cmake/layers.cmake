@@ -58,8 +58,10 @@ set_source_files_properties(
 # operations: never with contracted multiply-adds, so that every lane and every inlined operation
 # keeps the scalar result. The eight-lane helpers are always inlined, so the ABI note on AVX
 # vectors does not apply.
+# The antenna patterns that the project holds are sampled by the ray model with the same rules.
 file(GLOB radio_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/radio/*.cpp)
-set_source_files_properties(${radio_sources} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi")
+set_source_files_properties(${radio_sources} ${CMAKE_SOURCE_DIR}/src/model/antenna_pattern.cpp
+  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi")
 # The least-squares solve of the wavefront fits runs up to 34 times a fit: vectorised, in the
 # written order.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/studies/wavefront_basis.cpp PROPERTIES

@@ -764,7 +764,7 @@ struct App {
   void setCoverageResolution(int n);
 
   // Panels, windows and ticks of later topics. Until they arrive each is a placeholder
-  // (src/ui/pending_panels.cpp) that draws a plain area or window with its title, or does nothing.
+  // (src/ui/panel_stand_ins.cpp) that draws a plain area or window with its title, or does nothing.
   void inspectorPanel();
   void displaySettings();
   void experimentsPanel();

@@ -10,13 +10,13 @@
 #include "app/error_report.hpp"
 #include "interface/skin.hpp"
 #include "files/workspace_limits.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
 
 constexpr float kMinPulseDurationNs = 60.0f;
 constexpr float kPulseMarginNs = 5.0f;
-constexpr float kLightSpeedMPerNs = 0.29979247f;
 
 std::vector<RadioPath> pathsAtReceiver(const Project& project, int32_t emitter) {
   const glm::vec3& at = project.currentReceiver.position;
@@ -29,7 +29,7 @@ std::vector<RadioPath> pathsAtReceiver(const Project& project, int32_t emitter) 
 }
 
 float spanOf(const std::vector<RadioPath>& paths, float span) {
-  for (const RadioPath& p : paths) span = std::max(span, p.length / kLightSpeedMPerNs + kPulseMarginNs);
+  for (const RadioPath& p : paths) span = std::max(span, p.length / kSpeedOfLightMPerNsF + kPulseMarginNs);
   return span;
 }
 

@@ -24,7 +24,6 @@ namespace {
 
 constexpr float kStudyMarginM = 0.2f;     // around route and target points
 constexpr float kSameRouterM = 0.001f;    // candidates closer than this share one job
-constexpr float kMinRouteLengthM = 0.01f;
 constexpr float kMaxPlaybackStepS = 0.1f;
 
 constexpr const char* kStudyRunning = "GPU study running. The project remains unchanged.";
@@ -311,7 +310,7 @@ void App::tickExploration(float dt) {
     std::optional<std::vector<float>> levels = studyMapLevels(*this, job);
     if (!levels) return;
     const std::array<float, 4>& b = s.studyBounds;
-    s.studyMaps.push_back(makeCoverageSnapshot(s.studyProject, job.project, {b[0], b[1]},
+    s.studyMaps.push_back(makeCoverageSnapshot(projectToJson(s.studyProject), job.project, {b[0], b[1]},
                                                {b[2], b[3]}, std::move(*levels), job.label));
     // The map went through the renderer's coverage textures: the main view is computed again.
     fieldDirty = true;

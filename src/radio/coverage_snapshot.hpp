@@ -9,6 +9,8 @@ namespace pelk {
 
 // Cells per side of every frozen coverage map.
 constexpr int32_t kSnapshotSide = 256;
+// A route shorter than this has no samples.
+inline constexpr float kMinRouteLengthM = 0.01f;
 constexpr std::size_t kSnapshotCells = std::size_t(kSnapshotSide) * std::size_t(kSnapshotSide);
 
 // A coverage map that no longer follows the project: the levels of one project state over a
@@ -64,10 +66,11 @@ float snapshotHeight(const CoverageSnapshot& snapshot);
 // The centre of cell (column k, row j).
 PlanPoint snapshotCellCentre(const CoverageSnapshot& snapshot, int32_t k, int32_t j);
 
-// `identity` is the JSON of `identityProject`; a cell is valid where its level is finite and a
-// receiver of `evaluated` could stand at its centre. Throws std::invalid_argument "Invalid
-// coverage snapshot" unless there are 65536 levels and high exceeds low on both axes.
-CoverageSnapshot makeCoverageSnapshot(const Project& identityProject, const Project& evaluated,
+// `identity` is the project-file JSON of the project the map identifies; a cell is valid where
+// its level is finite and a receiver of `evaluated` could stand at its centre. Throws
+// std::invalid_argument "Invalid coverage snapshot" unless there are 65536 levels and high
+// exceeds low on both axes.
+CoverageSnapshot makeCoverageSnapshot(std::string identity, const Project& evaluated,
                                       PlanPoint low, PlanPoint high, std::vector<float> dbm,
                                       std::string label);
 

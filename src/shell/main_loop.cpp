@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "shell/interface_setup.hpp"
-#include "shell/shell_pending.hpp"
+#include "shell/shell_stand_ins.hpp"
 #include "app/shell_state.hpp"
 #include "interface/skin.hpp"
 #include "shell/window_input.hpp"
@@ -43,7 +43,7 @@ void drawInterfaceFrame(ShellSession& session) {
   if (brochure) {
     app.driveBrochureCapture(scriptFrame);
   } else {
-    scriptedStepBeforeFramePending(session.options, app);
+    scriptedStepBeforeFrameStandIn(session.options, app);
   }
   resetFrameTextCaches();
   registerImGuiLocalization();

@@ -12,7 +12,7 @@
 #include "app/error_report.hpp"
 #include "shell/interface_setup.hpp"
 #include "shell/main_loop.hpp"
-#include "shell/shell_pending.hpp"
+#include "shell/shell_stand_ins.hpp"
 #include "app/shell_state.hpp"
 #include "app/top_level_failure.hpp"
 #include "files/builtin_projects.hpp"
@@ -79,7 +79,7 @@ int startAndRun(ShellSession& session) {
   }
 
   if (const auto run = selectOneShotRun(options)) {
-    runOneShotPending(*run, app, options);
+    runOneShotStandIn(*run, app, options);
     tearDownAfterOneShot(session);
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "volume/volume_constants.hpp"
 #include "volume/volume_grid_budget.hpp"
 
@@ -76,7 +77,7 @@ VolumeGrid makeVolumeGrid(const std::array<int32_t, 3>& size, const std::array<f
   claim.size = size;
   claim.cells = cells;
   checkVolumeGridClaim(claim, availableHostBytes());
-  grid.dt = float(kCourantShare / (std::sqrt(inverseSquares) * kVolumeLightMPerNs));
+  grid.dt = float(kCourantShare / (std::sqrt(inverseSquares) * kSpeedOfLightMPerNs));
   VolumeCellMaterial uniform;
   uniform.epsilon = {background, background, background};
   grid.cells.assign(cells, uniform);

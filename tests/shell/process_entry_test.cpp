@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "shell/shell_pending.hpp"
+#include "shell/shell_stand_ins.hpp"
 #include "platform/instance.hpp"
 #include "shell_process.hpp"
 

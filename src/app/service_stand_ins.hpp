@@ -8,7 +8,7 @@ struct App;
 // and is replaced by the real call when its topic lands.
 
 // In place of `App::openGuide`: refuses in the status line.
-void openGuidePending(App& app);
+void openGuideStandIn(App& app);
 
 inline constexpr const char* kGuideMissing = "The guided field study is not available yet.";
 

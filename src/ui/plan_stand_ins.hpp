@@ -20,24 +20,24 @@ struct PlanCombinedField {
   CombinedFieldView view;
   PlanRect sliceExtent;  // the held slice's extent in its plane
 };
-PlanCombinedField planCombinedFieldPending(const App& app);
+PlanCombinedField planCombinedFieldStandIn(const App& app);
 // In place of the "Combined field" switch's flags, the "Field controls" window,
 // `App::tickExchangeSlice` and `drawPlanCombinedField`: nothing to switch, poll or draw.
-void setCombinedFieldActivePending(App& app, bool active);
-void openFieldControlsPending(App& app);
-void tickExchangeSlicePending(App& app);
-void drawPlanCombinedFieldPending(App& app, ImDrawList* drawList, const PlanTransform& transform);
+void setCombinedFieldActiveStandIn(App& app, bool active);
+void openFieldControlsStandIn(App& app);
+void tickExchangeSliceStandIn(App& app);
+void drawPlanCombinedFieldStandIn(App& app, ImDrawList* drawList, const PlanTransform& transform);
 
 // The horizontal extent of the built live local field while the finite-wall experiment runs:
 // none, no live local field is ever built.
-std::optional<PlanRect> liveLocalGridExtentPending(const App& app);
+std::optional<PlanRect> liveLocalGridExtentStandIn(const App& app);
 
 // The overlays, in the canvas's call order; each draws nothing and takes no mouse.
-void planLocalVolumeRegionPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
+void planLocalVolumeRegionStandIn(App& app, ImDrawList* drawList, const PlanTransform& transform,
                                   PlanPoint cursor, bool& interactive);
 // The guided field's study area being drawn or dragged: never, there is no guided field.
-bool guidedAreaGesturePending(const App& app);
-void planStudyAreaPending(App& app, ImDrawList* drawList, const PlanTransform& transform,
+bool guidedAreaGestureStandIn(const App& app);
+void planStudyAreaStandIn(App& app, ImDrawList* drawList, const PlanTransform& transform,
                           bool interactive, PlanPoint cursor);
 
 }  // namespace pelk

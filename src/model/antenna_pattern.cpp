@@ -1,5 +1,6 @@
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -7,7 +8,6 @@
 namespace pelk {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kMaxLabelBytes = 256;
 constexpr std::size_t kMaxReferenceBytes = 2048;
 constexpr double kPatternTolerance = 2e-5;  // of the largest field component

@@ -1,12 +1,12 @@
-#include "app/scene_pending.hpp"
+#include "app/scene_stand_ins.hpp"
 
 #include <stdexcept>
 
 namespace pelk {
 
-CombinedFieldState combinedFieldPending(const App&) { return {}; }
+CombinedFieldState combinedFieldStandIn(const App&) { return {}; }
 
-void beginCombinedFieldExportPending(App&) {
+void beginCombinedFieldExportStandIn(App&) {
   throw std::runtime_error("Combined-field video export is not available in this build.");
 }
 

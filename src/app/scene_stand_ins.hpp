@@ -21,11 +21,11 @@ struct CombinedFieldState {
   glm::dvec3 boxLow{0.0, 0.0, 0.0};  // its sampling box, m (x, plan y, height)
   glm::dvec3 boxHigh{0.0, 0.0, 0.0};
 };
-CombinedFieldState combinedFieldPending(const App& app);
+CombinedFieldState combinedFieldStandIn(const App& app);
 
 // In place of the combined-field branch of `App::beginExport` (the slice frozen into the job and
 // its frames): refuses with "Combined-field video export is not available in this build."
-[[noreturn]] void beginCombinedFieldExportPending(App& app);
+[[noreturn]] void beginCombinedFieldExportStandIn(App& app);
 
 
 }  // namespace pelk

@@ -1,4 +1,4 @@
-#include "shell/shell_pending.hpp"
+#include "shell/shell_stand_ins.hpp"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 namespace pelk {
 
-void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {
+void runOneShotStandIn(OneShotRun run, App&, const StartupOptions&) {
   const char* option = "";
   switch (run) {
     case OneShotRun::SessionReliability: option = "--ui-test-session-reliability"; break;
@@ -24,7 +24,7 @@ void runOneShotPending(OneShotRun run, App&, const StartupOptions&) {
       fmt::format("The validation run {} is not available in this build.", option));
 }
 
-void scriptedStepBeforeFramePending(const StartupOptions& options, App&) {
+void scriptedStepBeforeFrameStandIn(const StartupOptions& options, App&) {
   if (!options.testMode) return;
   throw std::runtime_error(fmt::format("The validation run {} is not available in this build.",
                                        testModeArgument(options)));

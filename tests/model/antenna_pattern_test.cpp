@@ -1,4 +1,4 @@
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 #include <gtest/gtest.h>
 

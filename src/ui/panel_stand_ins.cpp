@@ -1,4 +1,4 @@
-// Placeholders of the panels, windows and per-frame ticks that later topics build. A panel draws
+// Stand-ins for the panels, windows and per-frame ticks that later topics build. A panel draws
 // a plain area with its title and no controls; a floating window opens as an empty window with
 // its title while its flag is set; a tick does nothing, because nothing it would advance can
 // exist yet. Each is replaced, by name, when its topic lands.

@@ -15,9 +15,9 @@ inline constexpr const char* kNotInBuildRadiationMeasurement =
 
 // Stand in for starting and advancing the settled harmonic measurement of a driven grid with
 // extra probes: both refuse with the sentence above.
-[[noreturn]] void beginRadiationMeasurementPending(GlContext* device, const VolumeGrid& grid,
+[[noreturn]] void beginRadiationMeasurementStandIn(GlContext* device, const VolumeGrid& grid,
                                                    const RadiationSettings& settings,
                                                    const std::vector<std::array<float, 3>>& probes);
-[[noreturn]] void tickRadiationMeasurementPending(uint32_t steps);
+[[noreturn]] void tickRadiationMeasurementStandIn(uint32_t steps);
 
 }  // namespace pelk

@@ -10,7 +10,7 @@ struct App;
 
 // In place of the one-shot validation runs and the scripted topics' per-frame steps: a test
 // mode refuses with a clear message instead of reporting checks that did not run.
-[[noreturn]] void runOneShotPending(OneShotRun run, App& app, const StartupOptions& options);
-void scriptedStepBeforeFramePending(const StartupOptions& options, App& app);
+[[noreturn]] void runOneShotStandIn(OneShotRun run, App& app, const StartupOptions& options);
+void scriptedStepBeforeFrameStandIn(const StartupOptions& options, App& app);
 
 }  // namespace pelk

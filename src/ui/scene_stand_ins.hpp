@@ -13,11 +13,11 @@ struct App;
 
 // The local volumetric field: it cannot be built in this build, so its view cannot be chosen,
 // there is no live run to stop or resume, nothing to step and nothing to draw.
-bool localFieldAvailablePending(const App& app);
-void stopLiveLocalFieldPending(App& app);
-void resumeLiveLocalFieldPending(App& app);
-void tickLocalVolumePending(App& app);
-void renderLocalVolumePending(App& app);
-void localVolumeOverlayPending(App& app, ImDrawList* drawList, ImVec2 imageMin, ImVec2 imageSize);
+bool localFieldAvailableStandIn(const App& app);
+void stopLiveLocalFieldStandIn(App& app);
+void resumeLiveLocalFieldStandIn(App& app);
+void tickLocalVolumeStandIn(App& app);
+void renderLocalVolumeStandIn(App& app);
+void localVolumeOverlayStandIn(App& app, ImDrawList* drawList, ImVec2 imageMin, ImVec2 imageSize);
 
 }  // namespace pelk
