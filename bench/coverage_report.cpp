@@ -45,10 +45,7 @@ int main() {
   const std::array<float, 4> bounds = pelk::coverageBounds(apartment, std::nullopt);
   pelk::FrameTally tally;
   std::vector<pelk::CoverageSnapshot> maps;
-  pelk::coverageFrameByFrame(renderer, apartment, bounds, tally, [&](std::vector<float> levels) {
-    maps.push_back(pelk::makeCoverageSnapshot(pelk::projectToJson(apartment), apartment, {bounds[0], bounds[1]},
-                                              {bounds[2], bounds[3]}, std::move(levels), "map"));
-  });
+  maps.push_back(pelk::coverageFrameByFrame(renderer, apartment, apartment, bounds, "map", tally));
   const pelk::CoverageSnapshot rooms = pelk::bestEmitterMap(maps);
   const std::vector<pelk::RoomCoverage> rows = pelk::roomCoverage(rooms, -67.0f);
   const std::vector<pelk::ReceiverSignal> receivers = pelk::receiversReception(apartment, true);

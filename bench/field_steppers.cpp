@@ -1,28 +1,39 @@
-// The CPU steppers of the 2D field on the apartment sample at N = 512 and 1024, on one thread and
-// on the shared worker pool, against this machine's copy bandwidth. The scalar step moves 20 bytes
-// per cell (field and previous field read, the new field written over the previous one, two
-// coefficients read), so the copy bandwidth / 20 bytes is its memory bound.
+// The CPU steppers of the 2D field on the apartment sample at N = 384, 512 (the default sizes) and
+// 1024, on one thread and on the shared worker pool (PELK_THREADS sets its size), against this
+// machine's copy bandwidth. The scalar step moves 20 bytes per cell (field and previous field
+// read, the new field written over the previous one, two coefficients read), so the copy
+// bandwidth / 20 bytes is its memory bound.
+// Then the in-frame rate at the default sizes: the field advanced as the interface advances it,
+// each frame asking for the steps its 8 ms budget allows and advancing them on the CPU engine
+// (the colour pass and its upload included), frames back to back; beside it the stepper's own
+// rate on the same threads. Last the colour pass alone at 512 and 1024.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "bench_setup.hpp"
 #include "field2d/absorbing_layers.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
+#include "field2d/field_readout.hpp"
+#include "field2d/field_stepping.hpp"
 #include "files/builtin_projects.hpp"
-#include "bench_timing.hpp"
+#include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
+#include "render/field_gpu.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kScalarBytesPerCell = 20.0;
+constexpr int kRounds = 3;
+constexpr double kRoundSeconds = 0.5;
 
 // Bytes read plus bytes written per second by memcpy over buffers far larger than the caches.
 double copyBandwidth(pelk::WorkerPool* pool) {
@@ -53,21 +64,90 @@ double copyBandwidth(pelk::WorkerPool* pool) {
   return best;
 }
 
-// Cell updates per second of `step` (called with the step number), twenty steps per call.
+// Cell updates per second of `step` (called with the step number): the best of three rounds of
+// at least half a second each, since other work on the machine slows some rounds down.
 double cellRate(int32_t cells, const std::function<void(int64_t)>& step) {
   int64_t n = 0;
-  const double calls = pelk::callsPerSecond([&] {
-    for (int k = 0; k < 20; ++k) step(n++);
-  });
-  return double(cells) * double(cells) * 20.0 * calls;
+  for (; n < 20; ++n) step(n);
+  double best = 0.0;
+  for (int round = 0; round < kRounds; ++round) {
+    int64_t steps = 0;
+    const auto start = Clock::now();
+    double seconds = 0.0;
+    while (seconds < kRoundSeconds) {
+      for (int k = 0; k < 20; ++k, ++n, ++steps) step(n);
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    best = std::max(best, double(cells) * double(cells) * double(steps) / seconds);
+  }
+  return best;
 }
 
-}  // namespace
+struct Solver {
+  const char* name;
+  bool electromagnetic, transverseElectric, convolutionPml;
+};
 
-int main() {
-  fmt::print("load average at start: {}\n", pelk::loadAverage());
-  pelk::WorkerPool& shared = pelk::sharedWorkerPool();
-  const pelk::Project project = pelk::apartmentSample();
+pelk::FieldSettings settingsOf(const Solver& solver, int32_t n) {
+  pelk::FieldSettings settings;
+  settings.resolution = n;
+  settings.electromagnetic = solver.electromagnetic;
+  settings.transverseElectric = solver.transverseElectric;
+  settings.convolutionPml = solver.convolutionPml;
+  return settings;
+}
+
+// The stepper alone: cell updates per second on `pool` (one thread without one).
+double stepperRate(const pelk::FieldStudy& study, bool electromagnetic, pelk::WorkerPool* pool) {
+  const int32_t n = study.cells;
+  if (!electromagnetic) {
+    pelk::ScalarFieldState state = pelk::zeroScalarField(n);
+    return cellRate(n, [&](int64_t k) { pelk::stepScalarFieldCpu(study, state, k, pool); });
+  }
+  const auto profile = pelk::pmlDampingProfile(study, true, study.pmlFraction);
+  const std::vector<glm::vec4> factors =
+      study.transverseElectric ? std::vector<glm::vec4>{} : pelk::tmUpdateFactors(study, profile);
+  pelk::ElectromagneticField state = pelk::zeroElectromagneticField(n);
+  pelk::PolarizationState polarization;
+  pelk::ElectromagneticField auxiliary =
+      study.convolutionPml ? pelk::zeroElectromagneticField(n) : pelk::ElectromagneticField{};
+  return cellRate(n, [&](int64_t k) {
+    pelk::stepElectromagneticCpu(study, profile, state, k, polarization, auxiliary, pool,
+                                 study.transverseElectric ? nullptr : &factors);
+  });
+}
+
+// Cell updates per second of frames that each advance the field by the steps the frame's budget
+// allows, colour it and upload it, back to back for the best of three rounds of a second.
+double inFrameRate(pelk::GlContext& context, const pelk::Project& project,
+                   const pelk::FieldSettings& settings, pelk::WorkerPool& pool) {
+  pelk::FieldGpu field;
+  field.attach(&context, pelk::ComputeEngine::cpu);
+  field.workers = &pool;
+  field.configure(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
+  const double cells = double(field.study.cells) * double(field.study.cells);
+  auto frame = [&] {
+    const int32_t steps = field.gpuStepsPerFrame(pelk::kDefaultStepBudgetMs);
+    field.advance(pelk::kMaxFieldTimeNs, settings, steps);
+  };
+  for (int i = 0; i < 10; ++i) frame();
+  double best = 0.0;
+  for (int round = 0; round < kRounds; ++round) {
+    const uint64_t first = field.stepCount;
+    const auto start = Clock::now();
+    double seconds = 0.0;
+    while (seconds < 2.0 * kRoundSeconds) {
+      frame();
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    best = std::max(best, cells * double(field.stepCount - first) / seconds);
+  }
+  return best;
+}
+
+// The steppers alone at every size, on one thread and on the pool.
+void steppers(pelk::WorkerPool& shared, const pelk::Project& project,
+              std::span<const Solver> solvers) {
   const double bandwidth1 = copyBandwidth(nullptr);
   const double bandwidthAll = copyBandwidth(&shared);
   fmt::print("copy bandwidth (read + write): {:.1f} GB/s on 1 thread, {:.1f} GB/s on {} threads\n",
@@ -75,46 +155,18 @@ int main() {
   fmt::print("scalar memory bound ({} bytes per cell): {:.0f} / {:.0f} Mcell/s\n\n",
              kScalarBytesPerCell, bandwidth1 / kScalarBytesPerCell / 1e6,
              bandwidthAll / kScalarBytesPerCell / 1e6);
-
-  struct Solver {
-    const char* name;
-    bool electromagnetic, transverseElectric, convolutionPml;
-  };
-  const Solver solvers[] = {{"scalar", false, false, false},
-                            {"EM TM", true, false, false},
-                            {"EM TE", true, true, false},
-                            {"EM TM CPML", true, false, true}};
   fmt::print("{:>12} {:>6} {:>16} {:>16} {:>10} {:>12} {:>12}\n", "stepper", "N",
              "1 thread Mcell/s", "all Mcell/s", "speed-up", "1T / bound", "all / bound");
-  for (int32_t n : {512, 1024}) {
+  for (int32_t n : {384, 512, 1024}) {
     for (const Solver& solver : solvers) {
-      pelk::FieldSettings settings;
-      settings.resolution = n;
-      settings.electromagnetic = solver.electromagnetic;
-      settings.transverseElectric = solver.transverseElectric;
-      settings.convolutionPml = solver.convolutionPml;
+      const pelk::FieldSettings settings = settingsOf(solver, n);
       const pelk::FieldRegion region =
           pelk::fieldStudyRegion(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
       const pelk::FieldStudy study =
           pelk::buildFieldStudy(project, region.min, region.max, settings);
       double rates[2] = {};
       for (int t = 0; t < 2; ++t) {
-        pelk::WorkerPool* pool = t == 0 ? nullptr : &shared;
-        if (!solver.electromagnetic) {
-          pelk::ScalarFieldState state = pelk::zeroScalarField(n);
-          rates[t] =
-              cellRate(n, [&](int64_t k) { pelk::stepScalarFieldCpu(study, state, k, pool); });
-        } else {
-          const auto profile = pelk::pmlDampingProfile(study, true, study.pmlFraction);
-          pelk::ElectromagneticField state = pelk::zeroElectromagneticField(n);
-          pelk::PolarizationState polarization;
-          pelk::ElectromagneticField auxiliary = study.convolutionPml
-                                                     ? pelk::zeroElectromagneticField(n)
-                                                     : pelk::ElectromagneticField{};
-          rates[t] = cellRate(n, [&](int64_t k) {
-            pelk::stepElectromagneticCpu(study, profile, state, k, polarization, auxiliary, pool);
-          });
-        }
+        rates[t] = stepperRate(study, solver.electromagnetic, t == 0 ? nullptr : &shared);
       }
       const bool bound = !solver.electromagnetic;
       fmt::print(
@@ -125,6 +177,82 @@ int main() {
                 : "");
     }
   }
+}
+
+// The colour pass of an N x N field on the interface thread, median of 20: as the CPU engine
+// runs it (the ramp from a table, RGBA8 texels), and as it ran before, the formula per texel
+// (exp and pow) into an RGBA32F texture, both on the pool.
+void colourPass(pelk::GlContext& context, const pelk::Project& project, int32_t n) {
+  pelk::FieldSettings settings = settingsOf({"scalar", false, false, false}, n);
+  pelk::FieldGpu field;
+  field.attach(&context, pelk::ComputeEngine::cpu);
+  field.configure(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
+  field.advance(200.0 * double(field.study.dt), settings, 128);
+  std::vector<double> table, formula;
+  const size_t cells = size_t(n) * size_t(n);
+  std::vector<glm::vec4> colours(cells);
+  const pelk::GlTexture wide = pelk::createGlTexture2d(n, n, pelk::GlFormat::rgba32f);
+  for (int k = 0; k < 20; ++k) {
+    settings.contrast = 24.0f + 0.01f * float(k);  // a new colouring every time
+    auto start = Clock::now();
+    field.colorize(settings);
+    pelk::finishGl();
+    table.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    start = Clock::now();
+    pelk::sharedWorkerPool().parallelFor(cells, 8 * size_t(n), [&](size_t first, size_t last) {
+      for (size_t i = first; i < last; ++i)
+        colours[i] = pelk::fieldColour(field.cpu.scalar.u[i], settings.contrast,
+                                       settings.bandWidth, settings.saturation, false);
+    });
+    pelk::uploadGlTexture(wide, colours.data());
+    pelk::finishGl();
+    formula.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(table.begin(), table.end());
+  std::sort(formula.begin(), formula.end());
+  fmt::print("colour pass at {} x {}: {:.2f} ms (formula and RGBA32F upload: {:.2f} ms)\n", n, n,
+             table[table.size() / 2], formula[formula.size() / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Argument "frame": the in-frame table alone.
+  const bool frameOnly = argc > 1 && std::string(argv[1]) == "frame";
+  fmt::print("load average at start: {}\n", pelk::loadAverage());
+  pelk::WorkerPool& shared = pelk::sharedWorkerPool();
+  const pelk::Project project = pelk::apartmentSample();
+  const Solver solvers[] = {{"scalar", false, false, false},
+                            {"EM TM", true, false, false},
+                            {"EM TE", true, true, false},
+                            {"EM TM CPML", true, false, true}};
+  if (!frameOnly) steppers(shared, project, solvers);
+
+  pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
+  pelk::WorkerPool alone(0);
+  fmt::print("\nin the frame, {} ms of steps per frame, frames back to back (Mcell/s)\n",
+             pelk::kDefaultStepBudgetMs);
+  fmt::print("{:>12} {:>6} {:>10} {:>10} {:>10} {:>10} {:>10} {:>12}\n", "stepper", "N",
+             "own 1T", "frame 1T", fmt::format("own {}T", shared.concurrency()),
+             fmt::format("frame {}T", shared.concurrency()), "frame/1T", "frame / own");
+  for (int32_t n : {384, 512}) {
+    for (const Solver& solver : {solvers[0], solvers[1]}) {
+      const pelk::FieldSettings settings = settingsOf(solver, n);
+      const pelk::FieldRegion region =
+          pelk::fieldStudyRegion(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
+      const pelk::FieldStudy study =
+          pelk::buildFieldStudy(project, region.min, region.max, settings);
+      const double own1 = stepperRate(study, solver.electromagnetic, &alone);
+      const double frame1 = inFrameRate(context, project, settings, alone);
+      const double ownAll = stepperRate(study, solver.electromagnetic, &shared);
+      const double frameAll = inFrameRate(context, project, settings, shared);
+      fmt::print("{:>12} {:>6} {:>10.0f} {:>10.0f} {:>10.0f} {:>10.0f} {:>10.2f} {:>11.0f} %\n",
+                 solver.name, n, own1 / 1e6, frame1 / 1e6, ownAll / 1e6, frameAll / 1e6,
+                 frameAll / frame1, 100.0 * frameAll / ownAll);
+    }
+  }
+  fmt::print("\n");
+  for (int32_t n : {512, 1024}) colourPass(context, project, n);
   fmt::print("load average at end: {}\n", pelk::loadAverage());
   return 0;
 }

@@ -1,6 +1,7 @@
-// A router placement search as the exploration engine runs it, on the CPU compute engine: the
-// router's current position and every candidate are one frozen map each, computed frame by frame
-// (dispatch, collect the refined slice, read it at 256 x 256, make the snapshot), then the maps
+// A router placement search as the exploration engine runs it, on the compute engine the device
+// chooses (or PELK_COMPUTE names): the router's current position and every candidate are one
+// frozen map each, computed frame by frame (dispatch, collect the slice, a worker reads it at
+// 256 x 256 and makes the snapshot), then the maps
 // are ranked (target points read from the maps, target receivers by the ray model, the
 // protection test of a receiver and the sort). The apartment searches its 7 x 7 grid; the plan of
 // 128 walls searches 64 marked locations. Coverage resolution 256.
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench_setup.hpp"
 #include "bench_timing.hpp"
 #include "coverage_frames.hpp"
 #include "benchmark_plans.hpp"
@@ -42,11 +44,7 @@ void run(pelk::Renderer& renderer, const Search& search) {
   pelk::FrameTally tally;
   const auto start = std::chrono::steady_clock::now();
   for (const pelk::Project& job : jobs)
-    pelk::coverageFrameByFrame(renderer, job, bounds, tally, [&](std::vector<float> levels) {
-      maps.push_back(pelk::makeCoverageSnapshot(pelk::projectToJson(base), job, {bounds[0], bounds[1]},
-                                                {bounds[2], bounds[3]}, std::move(levels),
-                                                "Candidate"));
-    });
+    maps.push_back(pelk::coverageFrameByFrame(renderer, base, job, bounds, "Candidate", tally));
   const double mapsMs = pelk::since(start);
   const auto ranked = std::chrono::steady_clock::now();
   const pelk::PlacementRanking ranking = pelk::rankPlacementCandidates(search.rules, maps);
@@ -75,9 +73,8 @@ int main() {
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::Renderer renderer;
   renderer.initialize(context);
-  renderer.setComputeEngine(pelk::ComputeEngine::cpu);
   renderer.createCoverageTextures(256);
-  fmt::print("CPU engine, {} threads\n", pelk::sharedWorkerPool().concurrency());
+  pelk::printBenchmarkSetup(renderer);
 
   Search apartment{"apartment, 7 x 7 grid", pelk::apartmentSample(), {}, {}};
   apartment.candidates = pelk::placementCandidates(apartment.project, {0.0f, 0.0f}, {10.0f, 8.0f}, 7);

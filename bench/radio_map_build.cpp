@@ -1,8 +1,8 @@
 // The progressive 3D radio map of the apartment sample at each quality on both compute engines,
-// side by side: the GPU kernels on this machine's GL (llvmpipe where there is none) and the CPU
+// side by side (or on the one PELK_COMPUTE names): the GPU kernels on this machine's GL (llvmpipe where there is none) and the CPU
 // ray model on the worker pool. The build is stepped as a 60 Hz interface steps it, one call every
-// 16.7 ms; for each: the time to finish, cells per second, the longest interface tick after the
-// first (which sets the build up) and the longest batch of the map's own timing, and the ratio of
+// 16.7 ms; for each: the time to finish, cells per second, the longest interface tick, the first
+// tick (which sets the build up) and the longest batch of the map's own timing, and the ratio of
 // the rates. A build that does not finish within the time limit reports its rate so far.
 // Argument: the time limit per quality and engine (s, default 300).
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include <fmt/core.h>
 
+#include "bench_setup.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
@@ -75,8 +76,8 @@ std::string columns(const Build& b) {
     return fmt::format("stopped: {}", b.status);
   }
   return fmt::format("{:>8} {:>9.2f} {:>10.0f} {:>8.1f} {:>8.1f} {:>8.2f}",
-                     b.complete ? "complete" : "limit", b.seconds, b.rate(), b.firstTickMs,
-                     b.longestTickMs, b.longestBatchMs);
+                     b.complete ? "complete" : "limit", b.seconds, b.rate(),
+                     std::max(b.firstTickMs, b.longestTickMs), b.firstTickMs, b.longestBatchMs);
 }
 
 }  // namespace
@@ -88,24 +89,31 @@ int main(int argc, char** argv) {
   pelk::Renderer renderer;
   renderer.initialize(context);
   const pelk::Project project = pelk::apartmentSample();
-  fmt::print("{}CPU threads: {}\n",
-             pelk::computeEngineReport(renderer.adapterName, renderer.computeEngine,
-                                       renderer.computeEngineReason),
-             pelk::sharedWorkerPool().concurrency());
+  pelk::printBenchmarkSetup(renderer);
   fmt::print("radio map build, apartment sample, {} walls, {} objects, {:.0f} s limit\n",
              project.walls.size(), project.furniture.size(), limitSeconds);
-  fmt::print("columns per engine: state, s, cells/s, first tick ms, longest later tick ms, longest "
+  fmt::print("columns per engine: state, s, cells/s, longest tick ms, first tick ms, longest "
              "batch ms\n");
   for (int quality = 0; quality <= 3; ++quality) {
-    renderer.setComputeEngine(pelk::ComputeEngine::gpu);
-    const Build gpu = build(renderer, project, quality, limitSeconds);
-    const pelk::RadioMapGrid grid = renderer.radioMap.fineGrid;
-    renderer.setComputeEngine(pelk::ComputeEngine::cpu);
-    const Build cpu = build(renderer, project, quality, limitSeconds);
-    fmt::print("quality {} ({} cells, fine {} x {} x {}):\n  GPU {}  ({} cells done)\n  CPU {}  "
-               "({} cells done)\n  CPU/GPU cells/s {:.1f}\n",
-               quality, cpu.total, grid.cellsX, grid.cellsY, grid.cellsZ, columns(gpu), gpu.cells,
-               columns(cpu), cpu.cells, gpu.rate() > 0.0 ? cpu.rate() / gpu.rate() : 0.0);
+    Build runs[2];
+    int total = 0;
+    pelk::RadioMapGrid grid;
+    for (pelk::ComputeEngine engine : pelk::benchmarkEngines(renderer)) {
+      renderer.setComputeEngine(engine);
+      Build& b = runs[engine == pelk::ComputeEngine::gpu ? 0 : 1];
+      b = build(renderer, project, quality, limitSeconds);
+      total = b.total;
+      grid = renderer.radioMap.fineGrid;
+    }
+    fmt::print("quality {} ({} cells, fine {} x {} x {}):\n", quality, total, grid.cellsX,
+               grid.cellsY, grid.cellsZ);
+    for (pelk::ComputeEngine engine : pelk::benchmarkEngines(renderer)) {
+      const Build& b = runs[engine == pelk::ComputeEngine::gpu ? 0 : 1];
+      fmt::print("  {} {}  ({} cells done)\n", pelk::computeEngineName(engine), columns(b),
+                 b.cells);
+    }
+    if (runs[0].rate() > 0.0 && runs[1].rate() > 0.0)
+      fmt::print("  CPU/GPU cells/s {:.1f}\n", runs[1].rate() / runs[0].rate());
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 // Frame time of the 3D scene render at 1600 x 900 on this machine's GL: the whole frame on the
 // CPU clock (render and finish) and each pass from the GPU timestamps, for the apartment sample
-// and a 128-wall plan.
+// and a 128-wall plan; then the frames per second of the view playing the pulses (the wave
+// particles move on every frame), on the renderer's compute engine, with the full and the reduced
+// scene passes.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -60,6 +62,42 @@ void run(pelk::Renderer& r, const char* label, const pelk::Project& project,
   }
 }
 
+// The pulses advance by 0.4 ns per frame, as the field clock moves them at its default speed.
+void playPulses(pelk::Renderer& r, const char* label, const pelk::Project& project,
+                const pelk::SceneRenderInputs& base) {
+  r.resetProjectResources();
+  r.camera = {};
+  r.uploadPropagationConstants(project, std::nullopt);
+  const pelk::PlanGeometry plan = pelk::analyzePlan(project);
+  pelk::SceneRenderInputs in = base;
+  int frame = 0;
+  auto next = [&] {
+    in.pulseTimeNs = 2.0f + 0.4f * float(frame++ % 150);
+    r.renderScene(project, plan, in);
+  };
+  for (int i = 0; i < 5; ++i) next();
+  pelk::finishGl();
+  pelk::collectTimestampQueries(r.profiler);
+  r.profiler.clearSamples();
+  std::vector<double> frames, calls;
+  for (int i = 0; i < 2 * kFrames; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    next();
+    calls.push_back(since(start));
+    pelk::finishGl();
+    frames.push_back(since(start));
+  }
+  pelk::collectTimestampQueries(r.profiler);
+  const double ms = median(frames);
+  fmt::print("  {:<16} {:6.1f} ms per frame, {:5.1f} frames per second (the render call {:.1f} ms;",
+             label, ms, 1000.0 / ms, median(calls));
+  for (int pass : {pelk::kOpaqueArchitecturePass, pelk::kAmbientShadingPass,
+                   pelk::kWaveVisualsPass, pelk::kAntialiasingPass}) {
+    fmt::print(" {} {:.1f}", pelk::kScenePassNames[pass], median(r.profiler.passSamples[pass]));
+  }
+  fmt::print(")\n");
+}
+
 }  // namespace
 
 int main() {
@@ -67,8 +105,8 @@ int main() {
   pelk::Renderer renderer;
   renderer.initialize(context);
   pelk::profileCounters().enabled = true;
-  fmt::print("scene render at {} x {} on {}, median of {} frames\n", kWidth, kHeight,
-             context.info.renderer, kFrames);
+  fmt::print("{}scene render at {} x {}, median of {} frames\n", renderer.deviceReport(), kWidth,
+             kHeight, kFrames);
   pelk::SceneRenderInputs in;
   in.width = kWidth;
   in.height = kHeight;
@@ -79,5 +117,17 @@ int main() {
   fading.view.mesh.revealInterior = true;
   fading.timelineTime = 0.0;
   run(renderer, "128-wall plan, front walls faded", plan, fading);
+
+  fmt::print("\nplaying pulses at {} x {}, {} compute engine, {} CPU threads, median of {} frames\n",
+             kWidth, kHeight, pelk::computeEngineName(renderer.computeEngine),
+             pelk::sharedWorkerPool().concurrency(), 2 * kFrames);
+  const pelk::ScenePassChoice chosen = renderer.scenePassChoice;
+  for (pelk::ScenePasses passes : {pelk::ScenePasses::full, pelk::ScenePasses::reduced}) {
+    renderer.scenePassChoice.passes = passes;
+    fmt::print("{} scene passes{}\n", passes == pelk::ScenePasses::full ? "full" : "reduced",
+               passes == chosen.passes ? " (this device's choice)" : "");
+    playPulses(renderer, "apartment sample", pelk::apartmentSample(), in);
+    playPulses(renderer, "128-wall plan", plan, in);
+  }
   return 0;
 }

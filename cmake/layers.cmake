@@ -52,6 +52,10 @@ set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/field2d/scalar_update.cpp
   ${CMAKE_SOURCE_DIR}/src/field2d/electromagnetic_update.cpp
   ${CMAKE_SOURCE_DIR}/src/volume/tensor_operator_3d.cpp
+  ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_update.cpp
+  ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_engine.cpp
+  ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_reference.cpp
+  ${CMAKE_SOURCE_DIR}/src/solver/volume_source_record.cpp
   PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off;-fno-trapping-math")
 # The ray model tests walls in lanes of four, or eight in its AVX2 versions, with the operations of
 # its scalar tests, and takes logarithms, complex roots and quotients in the runtime's own

@@ -15,13 +15,12 @@ layout(location = 0) out vec4 outColour;
 
 layout(std140, binding = 0) uniform PassConstants {
   vec4 target;  // width, height, camera distance, ambient strength
-  vec4 depth;   // span of the depth range in metres, 0, 0, 0
+  vec4 depth;   // span of the depth range in metres, depth samples per pixel (1 to 32), 0, 0
 };
 
 layout(binding = 0) uniform sampler2D baseColour;
 layout(binding = 1) uniform sampler2D sceneDepth;
 
-const int kSamples = 32;
 const float kGoldenAngle = 2.39996323;  // pi (3 - sqrt 5)
 const float kEmpty = 0.9999;
 
@@ -45,11 +44,13 @@ void main() {
     outColour = c;
     return;
   }
-  // 0.32 m on screen.
+  // 0.32 m on screen, sampled on a spiral; fewer samples weigh more.
   const float radius = clamp(0.32 * target.y / target.z, 2.0, 40.0);
+  const int samples = clamp(int(depth.y), 1, 32);
+  const float n = float(samples);
   float occlusion = 0.0;
-  for (int k = 0; k < kSamples; ++k) {
-    const float r = radius * sqrt((float(k) + 0.5) / float(kSamples));
+  for (int k = 0; k < samples; ++k) {
+    const float r = radius * sqrt((float(k) + 0.5) / n);
     const float angle = float(k) * kGoldenAngle;
     const ivec2 offset = ivec2(floor(r * vec2(cos(angle), sin(angle)) + 0.5));
     const ivec2 at = clamp(pixel + offset, ivec2(0), size - 1);
@@ -57,10 +58,11 @@ void main() {
     if (dk >= kEmpty) continue;
     const float gap = z - dk * depth.x;  // > 0: the sample is nearer the camera
     const float expected = abs(dot(g, vec2(at - pixel))) + 0.018;
-    const float weight = 1.0 - (float(k) + 0.5) / 64.0;
+    const float weight = 1.0 - (float(k) + 0.5) / (2.0 * n);
     occlusion += weight * smoothUnit(clamp(10.0 * (gap - expected), 0.0, 1.0)) *
                  (1.0 - smoothUnit(clamp(2.0 * (abs(gap) - 0.25), 0.0, 1.0)));
   }
-  outColour = vec4(c.rgb * (1.0 - occlusion * (0.3 * strength + 0.25) / 24.0), c.a);
+  // The weights sum to 0.75 n.
+  outColour = vec4(c.rgb * (1.0 - occlusion * (0.3 * strength + 0.25) / (0.75 * n)), c.a);
 }
 #endif

@@ -36,7 +36,7 @@ void main() {
 #endif
 
 #ifdef ENTRY_Colorize
-layout(rgba32f, binding = 6) writeonly uniform image2D colour;
+layout(rgba8, binding = 6) writeonly uniform image2D colour;
 
 void main() {
   const ivec2 c = ivec2(gl_GlobalInvocationID.xy);

@@ -2,7 +2,7 @@
 //   uniform block 0 FieldConstants (304 bytes), 1 ElectromagneticConstants (64), 2 Iteration (16)
 //   image 0 state in (rgba32f), 1 scalar coefficients (rg32f), 2 graded absorber (rgba32f),
 //   3 state out (rgba32f), 4 scalar field out (rg32f), 5 scalar field in (rg32f),
-//   6 colour out (rgba32f), 7 second state in (rgba32f)
+//   6 colour out (rgba8), 7 second state in (rgba32f)
 //   storage buffers per kernel family, listed in each file; all below binding 8.
 
 layout(std140, binding = 0) uniform FieldConstants {

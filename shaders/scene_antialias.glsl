@@ -18,14 +18,19 @@ float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
 vec3 colourAt(vec2 p) { return textureLod(sceneColour, p, 0.0).rgb; }
 
+// A texel and its diagonal neighbours lie on texel centres, where the filtered read is the texel
+// itself: fetched without the filter, which a software rasterizer pays for per read.
+vec3 texelAt(ivec2 c) { return texelFetch(sceneColour, clamp(c, ivec2(0), ivec2(target.xy) - 1), 0).rgb; }
+
 void main() {
   const vec2 texel = 1.0 / target.xy;
   const vec2 p = gl_FragCoord.xy * texel;
-  const vec4 m = textureLod(sceneColour, p, 0.0);
-  const float nw = luma(colourAt(p + vec2(-1.0, -1.0) * texel));
-  const float ne = luma(colourAt(p + vec2(1.0, -1.0) * texel));
-  const float sw = luma(colourAt(p + vec2(-1.0, 1.0) * texel));
-  const float se = luma(colourAt(p + vec2(1.0, 1.0) * texel));
+  const ivec2 c = ivec2(gl_FragCoord.xy);
+  const vec4 m = texelFetch(sceneColour, c, 0);
+  const float nw = luma(texelAt(c + ivec2(-1, -1)));
+  const float ne = luma(texelAt(c + ivec2(1, -1)));
+  const float sw = luma(texelAt(c + ivec2(-1, 1)));
+  const float se = luma(texelAt(c + ivec2(1, 1)));
   const float lm = luma(m.rgb);
   const float lmin = min(lm, min(min(nw, ne), min(sw, se)));
   const float lmax = max(lm, max(max(nw, ne), max(sw, se)));

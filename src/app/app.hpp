@@ -820,7 +820,9 @@ struct App {
   // The images of study maps, slots 0..2, held here so that copies of the state share no GPU
   // object; emptied whenever what a slot shows changes.
   std::array<GlTexture, 3> studyMapTextures;
-  bool studyMapDispatched = false;  // the renderer computes the current job's map
+  // The renderer computes the current job's map, and then a worker its snapshot.
+  bool studyMapDispatched = false;
+  std::shared_ptr<PendingCoverageSnapshot> studySnapshot;
   bool explorationWindowMoved = false;  // the next draw places the window for the walkthrough
   // Validates and queues a study (an ExplorationStudy kind); throws the refusal's sentence.
   void startExploration(int32_t kind);

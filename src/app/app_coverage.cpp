@@ -11,6 +11,7 @@
 #include "interface/skin.hpp"
 #include "files/workspace_limits.hpp"
 #include "model/physical_constants.hpp"
+#include "render/mip_chain.hpp"
 
 namespace pelk {
 namespace {
@@ -59,14 +60,14 @@ bool App::updateField() {
       slice.currentReceiver.position.z = viewSettings.sliceHeight;
     }
     renderer.dispatchCoverage(slice, std::nullopt);
-    // While the CPU engine's workers refine the slice the App keeps the coarse one, so that an
-    // edit never waits for them; collectCoverage takes the full one.
-    coveragePowers = renderer.coverageRefining()
-                         ? renderer.currentCoverage(renderer.coverageResolution)
-                         : renderer.readCoverage(renderer.coverageResolution);
-    // A later dispatch with a study's own bounds must not move the preview on the plan.
-    coveragePreviewBounds = renderer.coverageBounds;
-    if (!uploadCoveragePreview()) return false;
+    // While the CPU engine's workers compute the slice the App keeps the previous one, so that
+    // an edit never waits for them; collectCoverage takes the coarse and then the full one.
+    if (!renderer.coverageRefining()) {
+      coveragePowers = renderer.readCoverage(renderer.coverageResolution);
+      // A later dispatch with a study's own bounds must not move the preview on the plan.
+      coveragePreviewBounds = renderer.coverage.fieldBounds;
+      if (!uploadCoveragePreview()) return false;
+    }
     coverageMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     fieldDirty = false;
@@ -92,6 +93,7 @@ bool App::collectCoverage() {
   try {
     if (!renderer.collectCoverage()) return false;
     coveragePowers = renderer.currentCoverage(renderer.coverageResolution);
+    coveragePreviewBounds = renderer.coverage.fieldBounds;
     return uploadCoveragePreview();
   } catch (const std::exception& e) {
     receptionError = reportError(e.what(), std::source_location::current());
@@ -113,22 +115,24 @@ void App::setCoverageResolution(int n) {
 bool App::uploadCoveragePreview() {
   const int n = renderer.coverageResolution;
   if (coveragePowers.size() != std::size_t(n) * std::size_t(n)) {
-    fieldDirty = true;
+    // A slice of the new size is on its way when the workers compute one.
+    if (!renderer.coverageRefining()) fieldDirty = true;
     return false;
   }
+  // Up to a million texels on the interface thread: coloured by the pool, the mip chain made
+  // here rather than by the driver.
   std::vector<std::uint32_t> texels(coveragePowers.size());
-  for (std::size_t i = 0; i < texels.size(); ++i) {
-    texels[i] = colorRamp(coveragePowers[i], 255, viewSettings.coverageLowDbm,
-                          viewSettings.coverageHighDbm);
-  }
+  const float low = viewSettings.coverageLowDbm, high = viewSettings.coverageHighDbm;
+  renderer.workerPool().parallelFor(texels.size(), 16384, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) texels[i] = colorRamp(coveragePowers[i], 255, low, high);
+  });
   if (!coveragePreview || coveragePreview.width != n) {
     coveragePreview = {};
     coveragePreview = createGlTexture2dMipmapped(n, n, GlFormat::rgba8);
     renderer.check("Create coverage preview");
     renderer.check("Create coverage view");
   }
-  uploadGlTexture(coveragePreview, texels.data());
-  generateGlMipmaps(coveragePreview);
+  uploadMipChain(coveragePreview, texels, meanMipLevels(texels, n));
   renderer.check("Upload coverage preview");
   return true;
 }

@@ -109,23 +109,35 @@ std::vector<ExplorationJob> placementJobs(App& app, const Project& base,
   return jobs;
 }
 
-// The levels of the job's map, or nothing while the renderer's workers still compute it: the CPU
-// engine first shows a coarse slice, and a study keeps only the full one. Waiting for it takes
-// frames, not a stall of the interface.
-std::optional<std::vector<float>> studyMapLevels(App& app, const ExplorationJob& job) {
+// The job's map, or nothing while the renderer's workers still compute its slice (a study keeps
+// only the full resolution) or a worker makes its snapshot. Waiting for them takes frames, not a
+// stall of the interface.
+std::optional<CoverageSnapshot> studyMap(App& app, const ExplorationJob& job) {
   Renderer& renderer = app.renderer;
   if (!renderer.context) return std::nullopt;  // without a graphics device the study waits
+  ExplorationState& s = app.exploration;
+  if (app.studySnapshot) {
+    std::optional<CoverageSnapshot> map = takeCoverageSnapshot(*app.studySnapshot);
+    if (!map) return std::nullopt;
+    app.studySnapshot.reset();
+    app.studyMapDispatched = false;
+    return map;
+  }
   if (!app.studyMapDispatched) {
-    renderer.dispatchCoverage(job.project, app.exploration.studyBounds);
+    renderer.dispatchCoverage(job.project, s.studyBounds, false);
     app.studyMapDispatched = true;
   }
   if (renderer.coverageRefining() && !renderer.collectCoverage()) {
-    // A refinement that could not be kept (its textures changed size) is dispatched again.
+    // A slice that could not be kept (its textures changed size) is dispatched again.
     if (!renderer.coverageRefining()) app.studyMapDispatched = false;
     return std::nullopt;
   }
-  app.studyMapDispatched = false;
-  return renderer.readCoverage(kSnapshotSide);
+  const std::array<float, 4>& b = s.studyBounds;
+  app.studySnapshot = startCoverageSnapshot(renderer.workerPool(),
+                                            [p = s.studyProject] { return projectToJson(p); },
+                                            job.project, {b[0], b[1]}, {b[2], b[3]},
+                                            renderer.laterCoverage(kSnapshotSide), job.label);
+  return std::nullopt;
 }
 
 std::vector<ReceiverSignal> selectedEmitterLevels(const Project& project) {
@@ -306,12 +318,9 @@ void App::tickExploration(float dt) {
     if (s.jobs.empty()) return;
     if (frameProjectJson() != s.studyIdentity) refuse(kProjectChanged);
 
-    const ExplorationJob& job = s.jobs[s.jobsDone];
-    std::optional<std::vector<float>> levels = studyMapLevels(*this, job);
-    if (!levels) return;
-    const std::array<float, 4>& b = s.studyBounds;
-    s.studyMaps.push_back(makeCoverageSnapshot(projectToJson(s.studyProject), job.project, {b[0], b[1]},
-                                               {b[2], b[3]}, std::move(*levels), job.label));
+    std::optional<CoverageSnapshot> map = studyMap(*this, s.jobs[s.jobsDone]);
+    if (!map) return;
+    s.studyMaps.push_back(std::move(*map));
     // The map went through the renderer's coverage textures: the main view is computed again.
     fieldDirty = true;
     if (++s.jobsDone < s.jobs.size()) return;
@@ -338,6 +347,7 @@ void App::cancelExploration() {
   s.studyKind = 0;
   s.jobsDone = 0;
   s.status = kStudyCancelled;
+  studySnapshot.reset();  // a worker still making it drops it
   if (studyMapDispatched) {
     renderer.stopCoverageRefinement();
     studyMapDispatched = false;

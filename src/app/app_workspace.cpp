@@ -143,6 +143,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   // A study still computing belongs to the state being replaced.
   if (studyMapDispatched) renderer.stopCoverageRefinement();
   studyMapDispatched = false;
+  studySnapshot.reset();
   exploration = std::move(state.explore);
   exploration.roomHeight = clampSliceHeight(exploration.roomHeight, project.surfaceHeight);
   clearComparisonCaptures();

@@ -201,6 +201,20 @@ std::optional<OneShotRun> selectOneShotRun(const StartupOptions& options) {
   return std::nullopt;
 }
 
+const char* oneShotOption(OneShotRun run) {
+  switch (run) {
+    case OneShotRun::SessionReliability: return "--ui-test-session-reliability";
+    case OneShotRun::RadioProfile: return "--ui-test-profile-radio";
+    case OneShotRun::RenderPassProfile: return "--ui-test-render-pass-profile";
+    case OneShotRun::PropagationComparison:
+    case OneShotRun::RenderMemoryChecks: return "--ui-test-render-memory";
+    case OneShotRun::RadioDetailChecks: return "--ui-test-radio-detail";
+    case OneShotRun::DemoScenes: return "--ui-test-demos12";
+    case OneShotRun::Upgrade12Checks: return "--ui-test-upgrade12";
+  }
+  return "";
+}
+
 int scriptStartFrame(const StartupOptions& options) {
   for (const TopicRow& row : kTopics)
     if (row.start > 0 && rowApplies(options, row)) return row.start;

@@ -46,6 +46,8 @@ enum class OneShotRun {
   Upgrade12Checks,
 };
 std::optional<OneShotRun> selectOneShotRun(const StartupOptions& options);
+// The option that selects the run.
+const char* oneShotOption(OneShotRun run);
 
 // The scripted topic's first frame (0 when none), and whether the loop quits after frame.
 int scriptStartFrame(const StartupOptions& options);

@@ -56,6 +56,21 @@ std::vector<glm::vec4> pmlDampingProfile(const FieldStudy& study, bool electroma
   return profile;
 }
 
+std::vector<glm::vec4> tmUpdateFactors(const FieldStudy& study,
+                                       const std::vector<glm::vec4>& profile) {
+  const size_t cells = profile.size();
+  if (study.scalarCoefficients.size() != cells)
+    throw std::runtime_error("EM grid size mismatch");
+  std::vector<glm::vec4> factors(cells);
+  for (size_t k = 0; k < cells; ++k) {
+    const glm::vec4 g = profile[k];
+    const float loss = study.scalarCoefficients[k].y;
+    factors[k] = {1.0f / (1.0f + (g.x + loss) / 2.0f), 1.0f / (1.0f + (g.y + loss) / 2.0f),
+                  1.0f / (1.0f + g.z / 2.0f), 1.0f / (1.0f + g.w / 2.0f)};
+  }
+  return factors;
+}
+
 std::vector<CpmlCoefficients> cpmlProfile(const FieldStudy& study, float kappaMax, float alphaScale,
                                           float sigmaScale) {
   const int32_t n = study.cells;

@@ -22,6 +22,7 @@ struct EmFrame {
   const float* scalar = nullptr;    // 2 per cell: inverse permittivity (<= 0: conductor), loss
   const float* electric = nullptr;  // 4 per cell: 1/exx, s dt/exx, 1/eyy, s dt/eyy
   const float* graded = nullptr;    // 4 per cell: damping of a, b, p, q
+  const float* tm = nullptr;        // TM: 4 per cell, the update factors of a, b, p, q
   const float* strength = nullptr;  // 4 per cell: Debye steps of the poles
   const CpmlCoefficients* cpml = nullptr;
   float* auxiliary[4] = {};  // absorber state of the differences for a, b, p, q

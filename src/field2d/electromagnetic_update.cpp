@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "field2d/absorbing_layers.hpp"
 #include "field2d/electromagnetic_frame.hpp"
 #include "field2d/field_update.hpp"
 #include "field2d/row_blocks.hpp"
@@ -164,10 +165,11 @@ template <bool kTE, bool kCpml, int kPoles>
                                          const CpmlRow& cpml, size_t k, size_t i) {
   const size_t up = k + size_t(F.n);
   const float d = stretchInRow<kCpml>(F, cpml, (F.a[up] + F.b[up]) - (F.a[k] + F.b[k]), 2, k, i);
-  const float damping = F.graded[4 * k + 2];
   if constexpr (!kTE) {
-    F.p[k] = ((1.0f - damping / 2.0f) * F.p[k] - F.cy * d) / (1.0f + damping / 2.0f);
+    const float f = F.tm[4 * k + 2];
+    F.p[k] = (2.0f * f - 1.0f) * F.p[k] - f * (F.cy * d);
   } else {
+    const float damping = F.graded[4 * k + 2];
     F.p[k] = electricFace<kPoles>(F, poles, poles.first, F.p[k], -F.cy, d, damping, k, up, 0);
   }
 }
@@ -179,10 +181,11 @@ template <bool kTE, bool kCpml, int kPoles>
   const size_t right = k + 1;
   const float d =
       stretchInRow<kCpml>(F, cpml, (F.a[right] + F.b[right]) - (F.a[k] + F.b[k]), 3, k, i);
-  const float damping = F.graded[4 * k + 3];
   if constexpr (!kTE) {
-    F.q[k] = ((1.0f - damping / 2.0f) * F.q[k] + F.cx * d) / (1.0f + damping / 2.0f);
+    const float f = F.tm[4 * k + 3];
+    F.q[k] = (2.0f * f - 1.0f) * F.q[k] + f * (F.cx * d);
   } else {
+    const float damping = F.graded[4 * k + 3];
     F.q[k] = electricFace<kPoles>(F, poles, poles.second, F.q[k], F.cx, d, damping, k, right, 2);
   }
 }
@@ -219,7 +222,6 @@ template <bool kTE, bool kCpml, int kPoles, bool kSource>
                                          const CpmlRow& cpml, size_t k, size_t i, float source) {
   const float dx = stretchInRow<kCpml>(F, cpml, F.q[k] - F.q[k - 1], 0, k, i);
   const float dy = stretchInRow<kCpml>(F, cpml, F.p[k] - F.p[k - size_t(F.n)], 1, k, i);
-  const float dampA = F.graded[4 * k], dampB = F.graded[4 * k + 1];
   const float inverse = F.scalar[2 * k];
   const bool fixed = inverse <= 0.0f;
   float driveA = F.cx * dx, driveB = -(F.cy * dy);
@@ -228,11 +230,17 @@ template <bool kTE, bool kCpml, int kPoles, bool kSource>
     driveB = source / 2.0f - F.cy * dy;
   }
   if constexpr (kTE) {
+    const float dampA = F.graded[4 * k], dampB = F.graded[4 * k + 1];
     const float a = ((1.0f - dampA / 2.0f) * F.a[k] + driveA) / (1.0f + dampA / 2.0f);
     const float b = ((1.0f - dampB / 2.0f) * F.b[k] + driveB) / (1.0f + dampB / 2.0f);
     F.a[k] = heldAtZero(a, fixed);
     F.b[k] = heldAtZero(b, fixed);
+  } else if constexpr (kPoles == 0) {
+    const float fa = F.tm[4 * k], fb = F.tm[4 * k + 1];
+    F.a[k] = heldAtZero((2.0f * fa - 1.0f) * F.a[k] + fa * (inverse * driveA), fixed);
+    F.b[k] = heldAtZero((2.0f * fb - 1.0f) * F.b[k] + fb * (inverse * driveB), fixed);
   } else {
+    const float dampA = F.graded[4 * k], dampB = F.graded[4 * k + 1];
     const float loss = F.scalar[2 * k + 1];
     float strength[RowPoles<kPoles>::kSlots] = {};
     forPoles<kPoles>([&](int l) { strength[l] = F.strength[4 * k + l]; });
@@ -315,14 +323,14 @@ void step(const EmFrame& F, WorkerPool* pool, bool tensor) {
   constexpr int kFacePoles = kTE ? kPoles : 0;
   constexpr int kCellPoles = kTE ? 0 : kPoles;
   const int32_t minimumRows = std::max(2, kBlockCells / F.n);
-  const std::vector<int32_t> bounds = rowBlocks(0, F.n, minimumRows, pool);
+  const RowBlocks blocks = rowBlocks(0, F.n, minimumRows, F.n, pool);
   if (tensor) {
     solveTensorFaces(F);
   } else {
-    forEachRowBlock(pool, bounds,
+    forEachRowBlock(pool, blocks,
                     [&](int32_t, int32_t r1) { lastRowFaces<kTE, kCpml, kFacePoles>(F, r1 - 1); });
   }
-  forEachRowBlock(pool, bounds, [&](int32_t r0, int32_t r1) {
+  forEachRowBlock(pool, blocks, [&](int32_t r0, int32_t r1) {
     blockRows<kTE, kCpml, kFacePoles, kCellPoles>(F, r0, r1, !tensor);
   });
 }
@@ -352,7 +360,8 @@ ElectromagneticField zeroElectromagneticField(int32_t cells) {
 
 void stepElectromagneticCpu(const FieldStudy& study, const std::vector<glm::vec4>& profile,
                             ElectromagneticField& state, int64_t n, PolarizationState& polarization,
-                            ElectromagneticField& auxiliary, WorkerPool* pool) {
+                            ElectromagneticField& auxiliary, WorkerPool* pool,
+                            const std::vector<glm::vec4>* tmFactors) {
   const int32_t cells = study.cells;
   const size_t count = size_t(std::max(cells, 0)) * size_t(std::max(cells, 0));
   if (cells < 3 || !sized(state, count) || profile.size() != count ||
@@ -387,6 +396,15 @@ void stepElectromagneticCpu(const FieldStudy& study, const std::vector<glm::vec4
   F.scalar = floats(study.scalarCoefficients);
   F.electric = floats(study.electricCoefficients);
   F.graded = floats(profile);
+  std::vector<glm::vec4> ownFactors;
+  if (!study.transverseElectric) {
+    if (!tmFactors) {
+      ownFactors = tmUpdateFactors(study, profile);
+      tmFactors = &ownFactors;
+    }
+    if (tmFactors->size() != count) throw std::runtime_error("EM grid size mismatch");
+    F.tm = floats(*tmFactors);
+  }
   F.poles = poles;
   if (poles > 0) {
     F.strength = floats(study.debyeStrength);

@@ -20,20 +20,62 @@ float cellCoordinate(float x, float low, float size) { return (x - low) / size -
 
 }  // namespace
 
+namespace {
+
+// The ramp's level at x = |v| contrast.
+float rampLevel(float x, float bandWidth) {
+  const float m = std::max(0.0f, 1.0f - std::exp(-x));
+  const float s = m * m * (3.0f - 2.0f * m);
+  return std::pow(s, 1.0f / std::max(bandWidth, kMinBandWidth));
+}
+
+glm::vec3 saturated(glm::vec3 base, float saturation) {
+  const float y = kLumaWeights.x * base.x + kLumaWeights.y * base.y + kLumaWeights.z * base.z;
+  return y + saturation * (base - y);
+}
+
+std::uint32_t unorm8(float c) { return std::uint32_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+}  // namespace
+
 glm::vec4 fieldColour(float v, float contrast, float bandWidth, float saturation,
                       bool monochrome) {
-  const float m = std::max(0.0f, 1.0f - std::exp(-std::fabs(v) * contrast));
-  const float s = m * m * (3.0f - 2.0f * m);
-  const float k = std::pow(s, 1.0f / std::max(bandWidth, kMinBandWidth));
+  const float k = rampLevel(std::fabs(v) * contrast, bandWidth);
   if (monochrome) {
     const float grey = v >= 0.0f ? 0.3f + 0.62f * k : 0.3f - 0.25f * k;
     return {grey, grey, grey, 1.0f};
   }
-  const glm::vec3 base = v >= 0.0f ? kPositiveColour : kNegativeColour;
-  const float y = kLumaWeights.x * base.x + kLumaWeights.y * base.y + kLumaWeights.z * base.z;
-  const glm::vec3 c = y + saturation * (base - y);
+  const glm::vec3 c = saturated(v >= 0.0f ? kPositiveColour : kNegativeColour, saturation);
   const glm::vec3 out = kBackground + k * (c - kBackground);
   return {out, 1.0f};
+}
+
+FieldColourRamp fieldColourRamp(float contrast, float bandWidth, float saturation,
+                                bool monochrome) {
+  FieldColourRamp r{contrast, bandWidth, saturation, monochrome, {}, {}, {}};
+  r.level.resize(size_t(kFieldRampSteps) + 1);
+  for (int32_t i = 0; i <= kFieldRampSteps; ++i)
+    r.level[size_t(i)] = rampLevel(kFieldRampEnd * float(i) / float(kFieldRampSteps), bandWidth);
+  if (monochrome) {
+    r.zero = glm::vec3(0.3f);
+    r.span = {glm::vec3(0.62f), glm::vec3(-0.25f)};
+  } else {
+    r.zero = kBackground;
+    r.span = {saturated(kPositiveColour, saturation) - kBackground,
+              saturated(kNegativeColour, saturation) - kBackground};
+  }
+  return r;
+}
+
+std::uint32_t packedFieldColour(const FieldColourRamp& ramp, float v) {
+  float x = std::fabs(v) * ramp.contrast * (float(kFieldRampSteps) / kFieldRampEnd);
+  if (!(x >= 0.0f)) x = 0.0f;  // no number: no field, as fieldColour has it
+  x = std::min(x, float(kFieldRampSteps));
+  const int32_t i = std::min(int32_t(x), kFieldRampSteps - 1);
+  const float f = x - float(i);
+  const float k = ramp.level[size_t(i)] + f * (ramp.level[size_t(i) + 1] - ramp.level[size_t(i)]);
+  const glm::vec3 c = ramp.zero + k * ramp.span[v >= 0.0f ? 0 : 1];
+  return unorm8(c.x) | unorm8(c.y) << 8 | unorm8(c.z) << 16 | 0xff000000u;
 }
 
 ProbeTexels probeTexels(const FieldStudy& study, glm::vec2 point) {

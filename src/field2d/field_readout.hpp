@@ -19,6 +19,24 @@ constexpr size_t kMaxFieldSamplePoints = 65536;
 // The colour pass of one cell whose out-of-plane (or scalar) field is v.
 glm::vec4 fieldColour(float v, float contrast, float bandWidth, float saturation, bool monochrome);
 
+// The colour pass as the CPU engine runs it: the ramp's level tabulated over |v| contrast from 0
+// to kFieldRampEnd (where it is flat to 1e-7) and interpolated, the colour packed as RGBA8 (red
+// in the low byte), as the display shows it. Within 1/255 of fieldColour.
+constexpr int32_t kFieldRampSteps = 4096;
+constexpr float kFieldRampEnd = 16.0f;
+struct FieldColourRamp {
+  float contrast = 0.0f;
+  float bandWidth = 0.0f;
+  float saturation = 0.0f;
+  bool monochrome = false;
+  std::vector<float> level;         // kFieldRampSteps + 1 entries
+  glm::vec3 zero{0.0f};             // the colour of no field
+  std::array<glm::vec3, 2> span{};  // full level minus zero, for v >= 0 and v < 0
+};
+FieldColourRamp fieldColourRamp(float contrast, float bandWidth, float saturation,
+                                bool monochrome);
+std::uint32_t packedFieldColour(const FieldColourRamp& ramp, float v);
+
 // The four cells a probe interpolates, row-major indices, with their bilinear weights; `inside`
 // is false (and the rest unused) outside [regionMin, regionMax).
 struct ProbeTexels {

@@ -42,10 +42,12 @@ void stepScalarFieldCpu(const FieldStudy& study, ScalarFieldState& state, int64_
 
 // Advances the electromagnetic field by one step, step n, with the graded absorber `profile`
 // (damping of a, b, p, q per cell), and updates the polarizations of the poles in use and, with
-// the convolutional absorber, its auxiliary state.
+// the convolutional absorber, its auxiliary state. A TM step reads `tmFactors`, the study's
+// tmUpdateFactors of `profile`, made here for the one step when not given.
 void stepElectromagneticCpu(const FieldStudy& study, const std::vector<glm::vec4>& profile,
                             ElectromagneticField& state, int64_t n, PolarizationState& polarization,
                             ElectromagneticField& auxiliary,
-                            WorkerPool* pool = &sharedWorkerPool());
+                            WorkerPool* pool = &sharedWorkerPool(),
+                            const std::vector<glm::vec4>* tmFactors = nullptr);
 
 }  // namespace pelk

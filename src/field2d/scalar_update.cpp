@@ -128,10 +128,11 @@ void stepScalarFieldCpu(const FieldStudy& study, ScalarFieldState& state, int64_
 
   std::vector<uint8_t> conductorRows(size_t(cells), 0);
   const int32_t minimumRows = std::max(2, kBlockCells / cells);
-  const std::vector<int32_t> bounds = rowBlocks(1, cells - 1, minimumRows, pool);
+  const RowBlocks blocks = rowBlocks(1, cells - 1, minimumRows, cells, pool);
+  const std::vector<int32_t>& bounds = blocks.bounds;
   float* u = state.u.data();
   const float* coefficients = f.coefficients;
-  forEachRowBlock(pool, bounds, [&](int32_t r0, int32_t r1) {
+  forEachRowBlock(pool, blocks, [&](int32_t r0, int32_t r1) {
     scalarRows(f, study, footprints, conductorRows, r0, r1);
   });
   for (size_t b = 0; b + 1 < bounds.size(); ++b) {

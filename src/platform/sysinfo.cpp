@@ -1,5 +1,7 @@
 #include "platform/sysinfo.hpp"
 
+#include <sched.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -44,6 +46,20 @@ ProcessMemory processMemory() {
     if (auto v = kibibyteField(line, "VmHWM")) memory.peakResidentBytes = v;
   });
   return memory;
+}
+
+bool keepToOneProcessor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return false;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof(one), &one) == 0;
+  }
+  return false;
 }
 
 std::optional<std::string> environmentValue(const char* name) {

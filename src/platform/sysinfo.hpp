@@ -19,6 +19,10 @@ struct ProcessMemory {
 SystemMemory systemMemory();
 ProcessMemory processMemory();
 
+// Keeps the calling thread, and every thread it starts afterwards, on one of the processors it
+// may use; false when the system refuses. For one-processor measurements, before any thread starts.
+bool keepToOneProcessor();
+
 // The value of an environment variable, or nothing when it is not set.
 std::optional<std::string> environmentValue(const char* name);
 

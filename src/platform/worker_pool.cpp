@@ -2,27 +2,57 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <chrono>
 #include <exception>
 #include <memory>
+
+#include "platform/sysinfo.hpp"
 
 namespace pelk {
 
 namespace {
 
+// Busy-waits up to `limit` for `ready`; false when the time ran out.
+template <class Ready>
+bool spinFor(std::chrono::microseconds limit, Ready&& ready) {
+  if (limit.count() <= 0) return ready();
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (unsigned k = 1;; ++k) {
+    if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
+
 void workerLoop(WorkerPool& pool) {
+  std::unique_lock lock(pool.mutex);
   for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(pool.mutex);
-      pool.wake.wait(lock, [&] { return pool.stopping || !pool.queue.empty(); });
-      if (pool.queue.empty()) return;  // stopping with nothing left
-      task = std::move(pool.queue.front());
+    if (!pool.queue.empty()) {
+      std::function<void()> task = std::move(pool.queue.front());
       pool.queue.pop_front();
+      pool.queued.store(pool.queue.size(), std::memory_order_relaxed);
+      lock.unlock();
+      try {
+        task();
+      } catch (...) {
+      }
+      task = nullptr;
+      // The steps of a field or a volume come in quick succession: as many workers as the last
+      // parallelFor had helpers stay awake for a moment and take the next one without the cost
+      // of a wake-up; the others would only keep cores from the work.
+      if (pool.spinning.fetch_add(1) < pool.spinners.load(std::memory_order_relaxed))
+        spinFor(pool.spin, [&] { return pool.queued.load(std::memory_order_acquire) > 0; });
+      pool.spinning.fetch_sub(1);
+      lock.lock();
+      continue;
     }
-    try {
-      task();
-    } catch (...) {
-    }
+    if (pool.stopping) return;  // with nothing left
+    ++pool.sleeping;
+    pool.wake.wait(lock);
+    --pool.sleeping;
   }
 }
 
@@ -62,10 +92,6 @@ struct ForJob {
 }  // namespace
 
 WorkerPool::WorkerPool(unsigned count) {
-  if (count == 0) {
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    count = hw > 1 ? hw - 1 : 0;
-  }
   threads.reserve(count);
   for (unsigned i = 0; i < count; ++i) threads.emplace_back([this] { workerLoop(*this); });
 }
@@ -80,10 +106,11 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::parallelFor(std::size_t count, std::size_t grain,
-                             const std::function<void(std::size_t, std::size_t)>& fn) {
+                             const std::function<void(std::size_t, std::size_t)>& fn,
+                             unsigned maxThreads) {
   if (count == 0) return;
   grain = std::max<std::size_t>(1, grain);
-  const std::size_t workers = concurrency();
+  const std::size_t workers = maxThreads > 0 ? std::min(maxThreads, concurrency()) : concurrency();
   // A few blocks per thread evens out rows of unequal cost.
   std::size_t block = std::max(grain, (count + workers * 4 - 1) / (workers * 4));
   const std::size_t blocks = (count + block - 1) / block;
@@ -96,31 +123,84 @@ void WorkerPool::parallelFor(std::size_t count, std::size_t grain,
   job->count = count;
   job->block = block;
   job->blocks = blocks;
-  const std::size_t helpers = std::min<std::size_t>(threads.size(), blocks - 1);
+  std::size_t helpers = std::min<std::size_t>(threads.size(), blocks - 1);
+  if (maxThreads > 0) helpers = std::min<std::size_t>(helpers, maxThreads - 1);
+  if (helpers == 0) {
+    fn(0, count);
+    return;
+  }
+  spinners.store(int(helpers), std::memory_order_relaxed);
+  std::size_t asleep = 0;
   {
     std::lock_guard lock(mutex);
     for (std::size_t i = 0; i < helpers; ++i) queue.emplace_back([job] { job->work(); });
+    queued.store(queue.size(), std::memory_order_release);
+    asleep = sleeping;
   }
-  if (helpers == 1)
-    wake.notify_one();
-  else
-    wake.notify_all();
+  // Workers still spinning from an earlier task take theirs without a wake-up.
+  const std::size_t awake = std::size_t(std::max(0, spinning.load()));
+  const std::size_t wakeUps = helpers > awake ? std::min(helpers - awake, asleep) : 0;
+  for (std::size_t i = 0; i < wakeUps; ++i) wake.notify_one();
   job->work();
+  spinFor(spin, [&] { return job->finished.load(std::memory_order_acquire) == job->blocks; });
   std::unique_lock lock(job->mutex);
   job->done.wait(lock, [&] { return job->finished.load() == job->blocks; });
   if (job->failure) std::rethrow_exception(job->failure);
 }
 
 void WorkerPool::submit(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex);
-    queue.push_back(std::move(task));
+  std::unique_lock lock(mutex);
+  queue.push_back(std::move(task));
+  queued.store(queue.size(), std::memory_order_release);
+  if (!threads.empty()) {
+    const bool asleep = sleeping > 0;
+    lock.unlock();
+    if (asleep && spinning.load() == 0) wake.notify_one();
+    return;
   }
-  wake.notify_one();
+  // No thread would ever take it: the caller runs the queue, and a task that submits its
+  // successor only queues it for this loop.
+  if (draining) return;
+  draining = true;
+  while (!queue.empty()) {
+    std::function<void()> next = std::move(queue.front());
+    queue.pop_front();
+    queued.store(queue.size(), std::memory_order_relaxed);
+    lock.unlock();
+    try {
+      next();
+    } catch (...) {
+    }
+    lock.lock();
+  }
+  draining = false;
+}
+
+WorkerPoolSize chooseWorkerPoolSize(unsigned hardware, const std::optional<std::string>& setting) {
+  constexpr unsigned kMostThreads = 1024;
+  WorkerPoolSize size{std::max(1u, hardware), "all cores"};
+  if (!setting) return size;
+  unsigned value = 0;
+  const char* end = setting->data() + setting->size();
+  const auto [at, error] = std::from_chars(setting->data(), end, value);
+  if (error == std::errc{} && at == end && value >= 1 && value <= kMostThreads) {
+    size.threads = value;
+    size.reason = "PELK_THREADS=" + *setting;
+  } else {
+    size.reason += "; PELK_THREADS=" + *setting + " is not a number from 1 to 1024 and was ignored";
+  }
+  return size;
+}
+
+const WorkerPoolSize& sharedWorkerPoolSize() {
+  static const WorkerPoolSize size =
+      chooseWorkerPoolSize(std::thread::hardware_concurrency(), environmentValue("PELK_THREADS"));
+  return size;
 }
 
 WorkerPool& sharedWorkerPool() {
-  static WorkerPool pool;
+  // The caller of a parallelFor works on it too.
+  static WorkerPool pool(sharedWorkerPoolSize().threads - 1);
   return pool;
 }
 

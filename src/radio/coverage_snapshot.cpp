@@ -69,6 +69,34 @@ CoverageSnapshot makeCoverageSnapshot(std::string identity, const Project& evalu
   return s;
 }
 
+std::shared_ptr<PendingCoverageSnapshot> startCoverageSnapshot(
+    WorkerPool& pool, std::function<std::string()> identity, Project evaluated, PlanPoint low,
+    PlanPoint high, std::function<std::vector<float>()> levels, std::string label) {
+  auto pending = std::make_shared<PendingCoverageSnapshot>();
+  pool.submit([pending, identity = std::move(identity), evaluated = std::move(evaluated),
+               low, high, levels = std::move(levels), label = std::move(label)]() mutable {
+    std::optional<CoverageSnapshot> snapshot;
+    std::exception_ptr failure;
+    try {
+      snapshot = makeCoverageSnapshot(identity(), evaluated, low, high, levels(), std::move(label));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard lock(pending->mutex);
+    pending->snapshot = std::move(snapshot);
+    pending->failure = failure;
+    pending->done = true;
+  });
+  return pending;
+}
+
+std::optional<CoverageSnapshot> takeCoverageSnapshot(PendingCoverageSnapshot& pending) {
+  std::lock_guard lock(pending.mutex);
+  if (!pending.done) return std::nullopt;
+  if (pending.failure) std::rethrow_exception(pending.failure);
+  return std::move(pending.snapshot);
+}
+
 CoverageSnapshot::Level CoverageSnapshot::valueAt(PlanPoint p) const {
   if (!holdsGrid(*this) || !std::isfinite(p.x) || !std::isfinite(p.y) || p.x < low.x ||
       p.x >= high.x || p.y < low.y || p.y >= high.y)

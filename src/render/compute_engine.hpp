@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/worker_pool.hpp"
+
 namespace pelk {
 
 enum class ComputeEngine { gpu, cpu };
@@ -30,10 +32,28 @@ ComputeEngineChoice chooseComputeEngine(std::string_view renderer,
 // "GPU" or "CPU".
 const char* computeEngineName(ComputeEngine engine);
 
-// "Adapter: <adapter>" and "Compute engine: CPU (<reason>)" on two lines, where the adapter is
-// named (the benchmarks, the diagnostics).
+// "Adapter: <adapter>", "Compute engine: CPU (<reason>)" and "CPU threads: <n> (<reason>)" on
+// three lines, where the adapter is named (the benchmarks, the diagnostics).
 std::string computeEngineReport(std::string_view adapter, ComputeEngine engine,
-                                std::string_view reason);
+                                std::string_view reason, const WorkerPoolSize& threads);
+
+// The fixed full-screen passes of the 3D scene (ambient shading and antialiasing): in full, or
+// reduced where a software rasterizer runs them on the CPU.
+enum class ScenePasses { full, reduced };
+
+struct ScenePassChoice {
+  ScenePasses passes = ScenePasses::full;
+  std::string reason;  // English, for the diagnostics
+};
+
+// Reduced on a software rasterizer, full on any other device; `setting` is the value of
+// PELK_RENDER when it is set, "full" or "reduced" overriding the choice (any other value is
+// ignored, and the reason says so).
+ScenePassChoice chooseScenePasses(std::string_view renderer,
+                                  const std::optional<std::string>& setting);
+
+// "Scene passes: reduced (<reason>; ...what they do...)" on one line.
+std::string scenePassReport(const ScenePassChoice& choice);
 
 // The generation of one kind of CPU work in the worker pool. Work remembers the generation it was
 // started with and stops at its next check once the counter has moved on; its results are then

@@ -280,9 +280,10 @@ PatternBlock Renderer::antennaPatternBuffer(const Source& source, int32_t slot) 
 }
 
 void Renderer::dispatchCoverage(const Project& project,
-                                const std::optional<std::array<float, 4>>& fixedBounds) {
+                                const std::optional<std::array<float, 4>>& fixedBounds,
+                                bool preview) {
   if (computeEngine == ComputeEngine::cpu) {
-    dispatchCoverageOnCpu(project, fixedBounds);
+    dispatchCoverageOnCpu(project, fixedBounds, preview);
     return;
   }
   architecturalCacheIdentity.clear();
@@ -335,6 +336,7 @@ void Renderer::dispatchCoverage(const Project& project,
   glBarrier(gl_barrier::kTextureFetch | gl_barrier::kTextureUpdate | gl_barrier::kFramebuffer);
   generateGlMipmaps(coverage.powerField);
   check("Generate field mipmaps");
+  coverage.fieldBounds = coverageBounds;
 }
 
 std::vector<float> Renderer::readCoverageTexture(int m) {

@@ -179,9 +179,9 @@ std::vector<float> averageCoverage(const std::vector<float>& field, int n, int m
 
 // ---- The slice on the CPU engine ----
 
-// The resolution the CPU computes within the frame at first; a finer slice follows from the
-// workers. A plan whose coarse slice takes longer than the frame time gets a coarser one next
-// time, down to 64 x 64, and a quick one a finer one again.
+// The resolution of the CPU engine's quick first slice, shown while the workers compute the full
+// one. A plan whose coarse slice takes longer than two frames gets a coarser one next time, down
+// to 64 x 64, and a quick one a finer one again.
 constexpr int kCoarseCoverageResolution = 256;
 constexpr int kCoarsestCoverageResolution = 64;
 constexpr double kCoarseCoverageTargetMs = 16.0;
@@ -206,6 +206,7 @@ struct CpuCoverageField {
   int n = 0;
   std::vector<float> dbm;
   std::vector<float> phasors;
+  std::vector<std::vector<float>> mips;  // of dbm, as the texture has them (made for upload)
 };
 
 // The slice at n x n texel points, the ray model summed in power over the emitters, rows spread
@@ -217,10 +218,19 @@ std::optional<CpuCoverageField> computeCoverageOnCpu(const CoverageModel& model,
 // An n x n field from a coarser one: each texel takes the coarse texel it lies in.
 CpuCoverageField upsampleCoverage(const CpuCoverageField& coarse, int n);
 
-// The full-resolution slice a worker computes while the coarse one is shown.
+// The field at another side that divides or is divided by its own: upsampled, or averaged (dBm in
+// linear power, phasors as they are).
+CpuCoverageField resizedCoverage(const CpuCoverageField& field, int n);
+
+// The slice a worker computes while the textures keep showing the previous one: a coarse slice
+// first, unless the caller waits for the full resolution anyway, then the full resolution.
 struct CpuCoverageRefinement {
+  std::array<float, 4> bounds{};
   std::mutex mutex;
   std::condition_variable finished;
+  std::optional<CpuCoverageField> coarse;  // upsampled to the full side, until collected
+  int coarseSide = 0;                      // with its time, once computed
+  double coarseMs = 0.0;
   bool done = false;
   std::optional<CpuCoverageField> field;  // nothing when it was stopped
   std::string error;
@@ -241,7 +251,9 @@ struct CoverageSlice {
   bool programsChecked = false;  // built and their link status read
   std::vector<CachedPatternBuffer> patternBuffers;  // oldest first
 
-  // CPU engine: the field the textures hold, and the full resolution still being computed.
+  // The bounds of the slice the textures hold.
+  std::array<float, 4> fieldBounds{};
+  // CPU engine: the field the textures hold, and the slice still being computed.
   CpuWorkGeneration cpuGeneration;
   int coarseResolution = kCoarseCoverageResolution;
   CpuCoverageField cpuField;

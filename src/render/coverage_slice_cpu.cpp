@@ -1,8 +1,8 @@
 // The coverage slice on the CPU engine: the ray model at every texel point on the worker pool,
-// uploaded into the same textures as the kernels fill. The slice is first computed at a coarse
-// resolution (256 x 256, less for plans that take longer) within the call and shown upsampled, and
-// a worker computes the full resolution, which replaces it when it is done; a newer slice stops
-// it.
+// uploaded into the same textures as the kernels fill. A worker first computes a coarse slice
+// (256 x 256, less for plans that take longer) and then the full resolution; the textures keep
+// the previous slice until the frame's collect uploads the coarse one, upsampled, and then the
+// full one. A newer slice stops an older one.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +13,7 @@
 
 #include "model/validation.hpp"
 #include "radio/ray_paths.hpp"
+#include "render/mip_chain.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {
@@ -98,59 +99,109 @@ CpuCoverageField upsampleCoverage(const CpuCoverageField& coarse, int n) {
   return out;
 }
 
+CpuCoverageField resizedCoverage(const CpuCoverageField& field, int n) {
+  if (field.n <= 0 || n <= 0) throw std::runtime_error("Invalid coverage readback size");
+  if (n % field.n == 0) return upsampleCoverage(field, n);
+  if (field.n % n != 0) throw std::runtime_error("Invalid coverage readback size");
+  CpuCoverageField out;
+  out.n = n;
+  out.dbm = averageCoverage(field.dbm, field.n, n);
+  if (!field.phasors.empty()) {
+    const int f = field.n / n;
+    out.phasors.assign(2 * out.dbm.size(), 0.0f);
+    for (int r = 0; r < field.n; ++r) {
+      for (int c = 0; c < field.n; ++c) {
+        const std::size_t from = std::size_t(r) * std::size_t(field.n) + std::size_t(c);
+        const std::size_t to = std::size_t(r / f) * std::size_t(n) + std::size_t(c / f);
+        for (int k = 0; k < 2; ++k)
+          out.phasors[2 * to + k] += field.phasors[2 * from + k] / float(f * f);
+      }
+    }
+  }
+  return out;
+}
+
 namespace {
 
-// The field into the power field (dBm, then its mipmaps as the kernels' slice has them) and, with
+// The field into the power field (dBm with its mip chain, as the kernels' slice has it) and, with
 // coherent paths, the coherent field.
-void uploadCpuField(Renderer& r, CpuCoverageField field) {
+void uploadCpuField(Renderer& r, CpuCoverageField field, const std::array<float, 4>& bounds) {
   CoverageSlice& s = r.coverage;
-  uploadGlTexture(s.powerField, field.dbm.data());
+  if (field.mips.empty()) field.mips = meanMipLevels(field.dbm, field.n);
+  uploadMipChain(s.powerField, field.dbm, field.mips);
   if (!field.phasors.empty()) uploadGlTexture(s.coherentField, field.phasors.data());
   r.check("Upload field");
-  generateGlMipmaps(s.powerField);
   r.check("Generate field mipmaps");
+  field.mips.clear();
   s.cpuField = std::move(field);
+  s.fieldBounds = bounds;
+}
+
+// A field as the worker hands it over, with its mip chain made.
+std::optional<CpuCoverageField> withMips(std::optional<CpuCoverageField> field) {
+  if (field) field->mips = meanMipLevels(field->dbm, field->n);
+  return field;
+}
+
+// The worker's part of a slice: the model, the coarse slice when asked for (`first` below `n`)
+// and the full one, each handed to `job` as it is done.
+void computeSliceJob(WorkerPool& pool, CpuCoverageRefinement& job, const Project& project, int n,
+                     int first, const std::function<bool()>& stopped) {
+  std::optional<CpuCoverageField> field;
+  std::string error;
+  try {
+    const CoverageModel model = coverageModel(project, job.bounds);
+    if (first < n) {
+      const auto start = std::chrono::steady_clock::now();
+      std::optional<CpuCoverageField> coarse = computeCoverageOnCpu(model, first, pool, stopped);
+      const double ms = std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - start).count();
+      if (coarse) {
+        CpuCoverageField shown = upsampleCoverage(*coarse, n);
+        shown.mips = meanMipLevels(shown.dbm, n);
+        std::lock_guard lock(job.mutex);
+        job.coarse = std::move(shown);
+        job.coarseSide = first;
+        job.coarseMs = ms;
+      }
+    }
+    if (!stopped()) field = withMips(computeCoverageOnCpu(model, n, pool, stopped));
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  std::lock_guard lock(job.mutex);
+  job.field = std::move(field);
+  job.error = std::move(error);
+  job.done = true;
+  job.finished.notify_all();
 }
 
 }  // namespace
 
 void Renderer::dispatchCoverageOnCpu(const Project& project,
-                                     const std::optional<std::array<float, 4>>& fixedBounds) {
-  // A refinement of an earlier slice stops at its next row, whether or not this one succeeds.
+                                     const std::optional<std::array<float, 4>>& fixedBounds,
+                                     bool preview) {
+  // The slice of an earlier dispatch stops at its next row, whether or not this one succeeds.
   const std::uint64_t generation = coverage.cpuGeneration.advance();
   coverage.refinement.reset();
   architecturalCacheIdentity.clear();
   validateProject(project);
   coverageBounds = pelk::coverageBounds(project, fixedBounds);
   createCoverageTextures(coverageResolution);
-  auto model = std::make_shared<const CoverageModel>(pelk::coverageModel(project, coverageBounds));
   const int n = coverageResolution;
-  const int first = std::min(n, coverage.coarseResolution);
-  WorkerPool& pool = sharedWorkerPool();
-  const auto start = std::chrono::steady_clock::now();
-  std::optional<CpuCoverageField> coarse = computeCoverageOnCpu(*model, first, pool, nullptr);
-  coverage.coarseResolution = nextCoarseCoverageResolution(
-      first, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                 .count());
-  uploadCpuField(*this, first == n ? std::move(*coarse) : upsampleCoverage(*coarse, n));
-  if (first == n) return;
+  // New textures of another side keep showing the previous slice.
+  if (coverage.cpuField.n > 0 && coverage.cpuField.n != n)
+    uploadCpuField(*this, resizedCoverage(coverage.cpuField, n), coverage.fieldBounds);
 
-  auto refinement = std::make_shared<CpuCoverageRefinement>();
-  coverage.refinement = refinement;
-  pool.submit([refinement, model, n, counter = coverage.cpuGeneration.counter, generation] {
-    std::optional<CpuCoverageField> field;
-    std::string error;
-    try {
-      field = computeCoverageOnCpu(*model, n, sharedWorkerPool(),
-                                   [&] { return counter->load() != generation; });
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    std::lock_guard lock(refinement->mutex);
-    refinement->field = std::move(field);
-    refinement->error = std::move(error);
-    refinement->done = true;
-    refinement->finished.notify_all();
+  auto job = std::make_shared<CpuCoverageRefinement>();
+  job->bounds = coverageBounds;
+  coverage.refinement = job;
+  const int first = preview ? std::min(n, coverage.coarseResolution) : n;
+  WorkerPool& pool = workerPool();
+  pool.submit([&pool, job, project, n, first, counter = coverage.cpuGeneration.counter,
+               generation] {
+    computeSliceJob(pool, *job, project, n, first,
+                    [&] { return counter->load() != generation; });
   });
 }
 
@@ -162,23 +213,33 @@ void Renderer::stopCoverageRefinement() {
 }
 
 bool Renderer::collectCoverage() {
-  const std::shared_ptr<CpuCoverageRefinement> refinement = coverage.refinement;
-  if (!refinement) return false;
+  const std::shared_ptr<CpuCoverageRefinement> job = coverage.refinement;
+  if (!job) return false;
   std::optional<CpuCoverageField> field;
   std::string error;
+  bool done = false;
   {
-    std::lock_guard lock(refinement->mutex);
-    if (!refinement->done) return false;
-    field = std::move(refinement->field);
-    error = std::move(refinement->error);
+    std::lock_guard lock(job->mutex);
+    done = job->done;
+    if (done) {
+      field = std::move(job->field);
+      error = std::move(job->error);
+    } else {
+      field = std::move(job->coarse);
+    }
+    job->coarse.reset();
+    if (job->coarseSide > 0) {
+      coverage.coarseResolution = nextCoarseCoverageResolution(job->coarseSide, job->coarseMs);
+      job->coarseSide = 0;
+    }
   }
-  coverage.refinement.reset();
+  if (done) coverage.refinement.reset();
   if (!error.empty()) throw std::runtime_error(error);
-  // A resolution change since the slice started leaves the refinement without a place.
+  // A resolution change since the slice started leaves it without a place.
   if (!field || field->n != coverageResolution || coverage.powerField.width != field->n) {
     return false;
   }
-  uploadCpuField(*this, std::move(*field));
+  uploadCpuField(*this, std::move(*field), job->bounds);
   return true;
 }
 
@@ -193,11 +254,22 @@ std::vector<float> Renderer::currentCoverage(int m) {
   return readCoverageTexture(m);
 }
 
+std::function<std::vector<float>()> Renderer::laterCoverage(int m) {
+  const int n = coverageResolution;
+  if (computeEngine == ComputeEngine::cpu && !coverage.refinement && coverage.cpuField.n == n &&
+      coverage.powerField.width == n) {
+    if (m <= 0 || m > n || n % m != 0) throw std::runtime_error("Invalid coverage readback size");
+    check("Create field readback");
+    return [field = coverage.cpuField.dbm, n, m] { return averageCoverage(field, n, m); };
+  }
+  return [levels = readCoverage(m)] { return levels; };
+}
+
 std::vector<float> Renderer::readCoverage(int m) {
-  if (const std::shared_ptr<CpuCoverageRefinement> refinement = coverage.refinement) {
+  if (const std::shared_ptr<CpuCoverageRefinement> job = coverage.refinement) {
     // The caller needs the full resolution: the one wait on a worker, and one the caller asks for.
-    std::unique_lock lock(refinement->mutex);
-    refinement->finished.wait(lock, [&] { return refinement->done; });
+    std::unique_lock lock(job->mutex);
+    job->finished.wait(lock, [&] { return job->done; });
     lock.unlock();
     collectCoverage();
   }

@@ -113,7 +113,7 @@ bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 pl
       diagnostics = {};
       scalarField = {fieldTexture(n, GlFormat::rg32f), fieldTexture(n, GlFormat::rg32f)};
       scalarCoefficients = fieldTexture(n, GlFormat::rg32f);
-      colour = fieldTexture(n, GlFormat::rgba32f);
+      colour = fieldTexture(n, GlFormat::rgba8);
       clearGlTexture(colour);
     }
     uploadGlTexture(scalarCoefficients, study.scalarCoefficients.data());
@@ -189,7 +189,15 @@ void FieldGpu::configureElectromagnetic() {
   const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, study.pmlFraction);
   uploadGlTexture(gradedAbsorber, profile.data());
   checkFieldGpu(takeGlError());
-  if (engine == ComputeEngine::cpu) cpu.graded = profile;
+  std::vector<glm::vec4> factors;
+  if (!study.transverseElectric) factors = tmUpdateFactors(study, profile);
+  tmFactors = {};
+  if (engine == ComputeEngine::gpu && !factors.empty())
+    tmFactors = recordBuffer(cells * kRecordBytes, factors.data());
+  if (engine == ComputeEngine::cpu) {
+    cpu.graded = profile;
+    cpu.tmFactors = std::move(factors);
+  }
 }
 
 void FieldGpu::configureTensorCoupling() {

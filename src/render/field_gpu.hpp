@@ -9,7 +9,8 @@
 //   images 0 state in, 1 scalar coefficients, 2 graded absorber, 3 state out,
 //          4 scalar field out, 5 scalar field in, 6 colour out, 7 second state in
 //   storage: electromagnetic kernels 0 Debye strengths, 1 polarization in, 2 polarization out,
-//            3 CPML profile, 4 auxiliary in, 5 auxiliary out, 6 electric coefficients;
+//            3 CPML profile, 4 auxiliary in, 5 auxiliary out, 6 electric coefficients,
+//            7 TM update factors;
 //            tensor solve 2 right-hand sides, 4 and 5 the iteration pair, 7 permittivity;
 //            Gather 0 points, 1 samples; Diagnose 0 strengths, 1 and 2 polarizations,
 //            5 tiles, 6 electric coefficients, 7 permittivity
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "field2d/field_diagnostics.hpp"
+#include "field2d/field_readout.hpp"
 #include "field2d/field_settings.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
@@ -71,6 +73,7 @@ constexpr unsigned kTensorWork = 2;
 constexpr unsigned kIterationIn = 4;
 constexpr unsigned kIterationOut = 5;
 constexpr unsigned kPermittivity = 7;
+constexpr unsigned kTmFactors = 7;  // the electric and magnetic kernels
 constexpr unsigned kSamplePoints = 0;
 constexpr unsigned kSamples = 1;
 constexpr unsigned kTiles = 5;
@@ -175,10 +178,12 @@ struct FieldCpuState {
   PolarizationState polarization;
   ElectromagneticField auxiliary;
   std::vector<glm::vec4> graded;
+  std::vector<glm::vec4> tmFactors;  // a TM study's, made from `graded` once
   std::vector<float> previousOutOfPlane;
   PolarizationState previousPolarization;
   std::vector<glm::vec2> scalarTexels;  // upload buffers
-  std::vector<glm::vec4> colourTexels;
+  std::vector<std::uint32_t> colourTexels;
+  FieldColourRamp ramp;
   bool scalarTextureStale = false;  // the scalar texture lags the state (uploaded when drawn)
 };
 
@@ -189,7 +194,7 @@ struct FieldGpu {
   ComputeEngine engine = ComputeEngine::gpu;
   std::array<GlTexture, 2> scalarField;  // rg32f pair
   GlTexture scalarCoefficients;          // rg32f
-  GlTexture colour;                      // rgba32f, the colour pass's image
+  GlTexture colour;                      // rgba8, the colour pass's image
   GlTexture probeStaging;                // 8 x 1 rg32f
   GlProgram stepKernel;
   GlProgram colorizeKernel;
@@ -209,6 +214,7 @@ struct FieldGpu {
   GlBuffer cpmlProfile;
   std::array<GlBuffer, 2> cpmlAuxiliary;
   GlBuffer electricCoefficients;
+  GlBuffer tmFactors;  // a TM study's update factors, one record per cell
   std::array<FieldTimingSlot, kFieldTimingSlots> timing;
   bool timingEnabled = false;
   int32_t timingSlot = -1;  // the slot of the batch being measured, -1 none
@@ -240,6 +246,8 @@ struct FieldGpu {
   GlVertexArray emptyInput;
   FieldCpuState cpu;
   std::optional<FieldColourKey> coloured;  // what the colour texture holds, when known
+  WorkerPool* workers = nullptr;  // the CPU engine's threads: the shared pool unless set
+  WorkerPool& workerPool() const { return workers ? *workers : sharedWorkerPool(); }
 
   FieldGpu();
 

@@ -109,6 +109,7 @@ void FieldGpu::stepElectromagnetic() {
                         orPlaceholder(polarization[size_t(1 - polarizationIndex)], placeholder));
     bindGlStorageBuffer(kCpmlProfile, orPlaceholder(cpmlProfile, placeholder));
     bindGlStorageBuffer(kElectricCoefficients, orPlaceholder(electricCoefficients, placeholder));
+    bindGlStorageBuffer(kTmFactors, orPlaceholder(tmFactors, placeholder));
   };
   const GlTexture& a = electromagneticState[0];
   const GlTexture& b = electromagneticState[1];

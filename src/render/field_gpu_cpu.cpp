@@ -5,12 +5,14 @@
 #include <limits>
 
 #include "field2d/field_readout.hpp"
+#include "field2d/row_blocks.hpp"
 #include "render/field_gpu.hpp"
 
 namespace pelk {
 namespace {
 
 constexpr size_t kColourRowsPerBlock = 8;
+constexpr size_t kSnapshotCellsPerBlock = 16384;
 
 }  // namespace
 
@@ -35,47 +37,58 @@ void FieldGpu::resetOnCpu() {
     if (study.convolutionPml) cpu.auxiliary = zeroElectromagneticField(n);
   }
   cpu.scalarTexels.assign(cells, glm::vec2(0.0f));
-  cpu.colourTexels.assign(cells, glm::vec4(0.0f));
+  cpu.colourTexels.assign(cells, 0u);
   cpu.scalarTextureStale = false;  // reset cleared the texture
 }
 
 void FieldGpu::stepOnCpu(bool snapshot) {
   const int64_t n = int64_t(stepCount);
   if (!electromagnetic) {
-    stepScalarFieldCpu(study, cpu.scalar, n);
+    stepScalarFieldCpu(study, cpu.scalar, n, &workerPool());
     return;
   }
   if (snapshot) {
-    const size_t cells = cpu.state.a.size();
-    for (size_t k = 0; k < cells; ++k) cpu.previousOutOfPlane[k] = cpu.state.a[k] + cpu.state.b[k];
-    // Only the components that carry the poles: a and b in TM, p and q in TE.
-    for (int32_t l = 0; l < study.debyePoles; ++l) {
-      const ElectromagneticField& now = cpu.polarization[size_t(l)];
-      ElectromagneticField& before = cpu.previousPolarization[size_t(l)];
-      if (study.transverseElectric) {
-        before.p = now.p;
-        before.q = now.q;
-      } else {
-        before.a = now.a;
-        before.b = now.b;
+    // Every few steps at the default sizes: in blocks over the pool, as the steps themselves.
+    workerPool().parallelFor(cpu.state.a.size(), kSnapshotCellsPerBlock, [&](size_t first,
+                                                                             size_t last) {
+      for (size_t k = first; k < last; ++k)
+        cpu.previousOutOfPlane[k] = cpu.state.a[k] + cpu.state.b[k];
+      // Only the components that carry the poles: a and b in TM, p and q in TE.
+      for (int32_t l = 0; l < study.debyePoles; ++l) {
+        const ElectromagneticField& now = cpu.polarization[size_t(l)];
+        ElectromagneticField& before = cpu.previousPolarization[size_t(l)];
+        const std::vector<float>& x = study.transverseElectric ? now.p : now.a;
+        const std::vector<float>& y = study.transverseElectric ? now.q : now.b;
+        std::vector<float>& bx = study.transverseElectric ? before.p : before.a;
+        std::vector<float>& by = study.transverseElectric ? before.q : before.b;
+        std::copy(x.begin() + ptrdiff_t(first), x.begin() + ptrdiff_t(last), bx.begin() + ptrdiff_t(first));
+        std::copy(y.begin() + ptrdiff_t(first), y.begin() + ptrdiff_t(last), by.begin() + ptrdiff_t(first));
       }
-    }
+    }, stepThreads(int64_t(cpu.state.a.size()), workerPool()));
   }
-  stepElectromagneticCpu(study, cpu.graded, cpu.state, n, cpu.polarization, cpu.auxiliary);
+  stepElectromagneticCpu(study, cpu.graded, cpu.state, n, cpu.polarization, cpu.auxiliary,
+                         &workerPool(), study.transverseElectric ? nullptr : &cpu.tmFactors);
 }
 
 void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {
   const int32_t n = study.cells;
   const bool em = electromagnetic;
-  sharedWorkerPool().parallelFor(size_t(n), kColourRowsPerBlock, [&](size_t first, size_t last) {
+  FieldColourRamp& ramp = cpu.ramp;
+  if (ramp.level.empty() || ramp.contrast != settings.contrast ||
+      ramp.bandWidth != settings.bandWidth || ramp.saturation != settings.saturation ||
+      ramp.monochrome != settings.monochrome) {
+    ramp = fieldColourRamp(settings.contrast, settings.bandWidth, settings.saturation,
+                           settings.monochrome);
+  }
+  const unsigned threads = stepThreads(int64_t(n) * n, workerPool());
+  workerPool().parallelFor(size_t(n), kColourRowsPerBlock, [&](size_t first, size_t last) {
     for (size_t k = first * size_t(n); k < last * size_t(n); ++k) {
       const glm::vec2 texel = em ? glm::vec2(cpu.state.a[k] + cpu.state.b[k], 0.0f)
                                  : glm::vec2(cpu.scalar.u[k], cpu.scalar.v[k]);
       cpu.scalarTexels[k] = texel;
-      cpu.colourTexels[k] = fieldColour(texel.x, settings.contrast, settings.bandWidth,
-                                        settings.saturation, settings.monochrome);
+      cpu.colourTexels[k] = packedFieldColour(ramp, texel.x);
     }
-  });
+  }, threads);
   uploadGlTexture(colour, cpu.colourTexels.data());
   checkFieldGpu(takeGlError());
   cpu.scalarTextureStale = true;

@@ -16,6 +16,7 @@
 
 #include "model/project.hpp"
 #include "radio/radio_map_settings.hpp"
+#include "platform/worker_pool.hpp"
 #include "radio/ray_index.hpp"
 
 namespace pelk {
@@ -78,10 +79,12 @@ struct RadioMapCpuBatch {
 // coarse cells (each batch its own rows) and hand their batches over under the mutex; the frame
 // step alone uploads and counts the uploaded cells.
 struct RadioMapCpuBuild {
+  WorkerPool* pool = nullptr;
   uint64_t generation = 0;
   std::shared_ptr<std::atomic<uint64_t>> counter;
   RadioMapCpuModel model;
-  RadioMapCells coarse;
+  RadioMapCells coarse;  // its cells allocated by the first coarse batch done
+  std::once_flag coarseAllocated;
   std::atomic<uint64_t> coarseComputed{0};  // cells
   std::atomic<int> running{0};              // workers on the build
   std::atomic<bool> paused{false};          // the settings pause the build

@@ -123,6 +123,11 @@ void workOnBuild(const std::shared_ptr<RadioMapCpuBuild>& build) {
     if (done && build->current()) {
       const bool coarse = !claim.finePass && batch.error.empty();
       if (coarse) {
+        // Tens of megabytes at the finer qualities: filled by the workers, not the frame.
+        std::call_once(build->coarseAllocated, [&] {
+          build->coarse.cells.assign(std::size_t(radioMapCellCount(build->coarse.grid)),
+                                     RadioMapCell{});
+        });
         std::copy(batch.cells.begin(), batch.cells.end(),
                   build->coarse.cells.begin() + std::ptrdiff_t(claim.first));
       }
@@ -132,7 +137,7 @@ void workOnBuild(const std::shared_ptr<RadioMapCpuBuild>& build) {
       }
       // After the batch is queued, so that no fine batch is queued before the last coarse one.
       if (coarse) build->coarseComputed.fetch_add(claim.count, std::memory_order_release);
-      sharedWorkerPool().submit([build] { workOnBuild(build); });
+      build->pool->submit([build] { workOnBuild(build); });
       return;
     }
   }
@@ -154,10 +159,10 @@ bool claimable(RadioMapCpuBuild& b) {
 
 // Starts workers up to one per pool thread; each keeps going while there is work it may claim.
 void startWorkers(const std::shared_ptr<RadioMapCpuBuild>& build) {
-  const int threads = int(sharedWorkerPool().concurrency());
+  const int threads = int(build->pool->concurrency());
   while (build->running.load() < threads && claimable(*build)) {
     build->running.fetch_add(1);
-    sharedWorkerPool().submit([build] { workOnBuild(build); });
+    build->pool->submit([build] { workOnBuild(build); });
   }
 }
 
@@ -166,14 +171,13 @@ void startWorkers(const std::shared_ptr<RadioMapCpuBuild>& build) {
 void Renderer::setUpRadioMapOnCpu(const Project& project, const RadioMapSettings& settings) {
   RadioMapState& m = radioMap;
   auto build = std::make_shared<RadioMapCpuBuild>();
+  build->pool = &workerPool();
   build->counter = m.cpuGeneration.counter;
   build->generation = m.cpuGeneration.advance();
   build->model = radioMapCpuModel(project, settings, m.fineGrid, m.coarseGrid);
   build->coarse.grid = m.coarseGrid;
-  build->coarse.cells.assign(std::size_t(radioMapCellCount(m.coarseGrid)), RadioMapCell{});
   m.cpuBuild = std::move(build);
   m.cellsTotal = int32_t(radioMapCellCount(m.coarseGrid) + radioMapCellCount(m.fineGrid));
-  m.setUp = true;
 }
 
 void Renderer::stepRadioMapOnCpu() {
@@ -184,7 +188,8 @@ void Renderer::stepRadioMapOnCpu() {
   uint32_t uploads = 0;
   const uint64_t coarseCells = radioMapCellCount(m.coarseGrid);
   const uint64_t fineCells = radioMapCellCount(m.fineGrid);
-  while (millisecondsSince(start) < kRadioMapCpuBudgetMs) {
+  // Until its volumes are in place the build only computes.
+  while (m.setUp && millisecondsSince(start) < kRadioMapCpuBudgetMs) {
     RadioMapCpuBatch batch;
     {
       std::lock_guard lock(build->mutex);

@@ -259,21 +259,60 @@ void Renderer::uploadRadioMapBounds(const Project& project) {
   updateGlBuffer(m.geometryConfiguration, 0, sizeof configuration, configuration);
 }
 
-void Renderer::ensureRadioMapVolume(const RadioMapGrid& grid, GlFormat format,
-                                    GlTexture& texture) {
+void Renderer::makeRadioMapVolume(const RadioMapGrid& grid, GlFormat format, GlTexture& texture) {
   if (renderStages[2] && radioMapTextureMatches(texture, grid, format)) {
     ++radioMap.statistics.volumeReuses;
-  } else {
-    texture = {};
-    texture = createGlTexture3d(int(grid.cellsX), int(grid.cellsY), int(grid.cellsZ), format);
-    check("Radio map volume");
-    check("Radio map volume view");
-    check("Radio map volume output");
-    ++radioMap.statistics.volumeCreations;
+    return;
   }
+  texture = {};
+  texture = createGlTexture3d(int(grid.cellsX), int(grid.cellsY), int(grid.cellsZ), format);
+  check("Radio map volume");
+  check("Radio map volume view");
+  check("Radio map volume output");
+  ++radioMap.statistics.volumeCreations;
+}
+
+void Renderer::clearRadioMapVolume(const GlTexture& texture) {
   // Cleared cells read as incomplete.
   clearGlTexture(texture);
   check("Radio map volume output");
+}
+
+bool Renderer::prepareRadioMapVolumes(double budgetMs) {
+  RadioMapState& m = radioMap;
+  const GlFormat valueFormat = radioMapValueFormat(m.packed);
+  struct Volume {
+    const RadioMapGrid* grid;
+    GlFormat format;
+    GlTexture* texture;
+  };
+  // The coarse pass's first: its batches are uploaded first.
+  const Volume volumes[4] = {{&m.coarseGrid, valueFormat, &m.coarse.value},
+                             {&m.coarseGrid, GlFormat::rgba8, &m.coarse.flags},
+                             {&m.fineGrid, valueFormat, &m.fine.value},
+                             {&m.fineGrid, GlFormat::rgba8, &m.fine.flags}};
+  // Two steps per volume, each a frame's work on its own for the finest maps: making it, which
+  // takes the driver about 0.5 ms per megabyte, and clearing it.
+  const int steps = m.packed ? 8 : 4;
+  const auto start = std::chrono::steady_clock::now();
+  for (bool first = true; m.volumesPrepared < steps; first = false) {
+    // Without flags the value volumes are the first and the third.
+    const int k = m.volumesPrepared / 2;
+    const Volume& v = volumes[m.packed ? k : 2 * k];
+    if (m.volumesPrepared % 2 == 0) {
+      // A volume to make starts a frame of its own.
+      const bool reused = renderStages[2] && radioMapTextureMatches(*v.texture, *v.grid, v.format);
+      if (!first && budgetMs > 0.0 && !reused) break;
+      makeRadioMapVolume(*v.grid, v.format, *v.texture);
+    } else {
+      clearRadioMapVolume(*v.texture);
+    }
+    ++m.volumesPrepared;
+    const double ms = std::chrono::duration<double, std::milli>(
+                          std::chrono::steady_clock::now() - start).count();
+    if (budgetMs > 0.0 && ms >= budgetMs) break;
+  }
+  return m.volumesPrepared == steps;
 }
 
 std::uint64_t Renderer::radioMapTextureBytes() const {
@@ -342,9 +381,10 @@ GlProgram startBuildKernel(Renderer& r, const char* file, const char* entry) {
 }
 
 // The setup that both engines share: the grids, the emitters and the volumes of a build for
-// `key`; false when it stopped with a status text.
+// `key` (made and cleared at once with `allocate`, else by prepareRadioMapVolumes); false when it
+// stopped with a status text.
 bool setUpRadioMapVolumes(Renderer& r, const Project& project, const RadioMapSettings& settings,
-                          const std::string& key) {
+                          const std::string& key, bool allocate) {
   RadioMapState& m = r.radioMap;
   r.resetRadioMap();
   m.buildKey = key;
@@ -363,16 +403,15 @@ bool setUpRadioMapVolumes(Renderer& r, const Project& project, const RadioMapSet
       radioMapTextureMatches(m.coarse.value, m.coarseGrid, valueFormat) &&
       (!m.packed || (radioMapTextureMatches(m.fine.flags, m.fineGrid, GlFormat::rgba8) &&
                      radioMapTextureMatches(m.coarse.flags, m.coarseGrid, GlFormat::rgba8)));
-  if (!matches) r.releaseRadioMapVolume();
-  r.ensureRadioMapVolume(m.fineGrid, valueFormat, m.fine.value);
-  r.ensureRadioMapVolume(m.coarseGrid, valueFormat, m.coarse.value);
-  if (m.packed) {
-    r.ensureRadioMapVolume(m.fineGrid, GlFormat::rgba8, m.fine.flags);
-    r.ensureRadioMapVolume(m.coarseGrid, GlFormat::rgba8, m.coarse.flags);
-  } else {
+  // Made over several frames, each volume replaces its old one in its own step: releasing a
+  // large one takes the driver milliseconds too.
+  if (!matches && allocate) r.releaseRadioMapVolume();
+  if (!m.packed) {
     m.fine.flags = {};
     m.coarse.flags = {};
   }
+  m.volumesPrepared = 0;
+  if (allocate) r.prepareRadioMapVolumes(0.0);
   return true;
 }
 
@@ -381,7 +420,7 @@ bool setUpRadioMapVolumes(Renderer& r, const Project& project, const RadioMapSet
 bool setUpRadioMap(Renderer& r, const Project& project, const RadioMapSettings& settings,
                    const std::string& key) {
   RadioMapState& m = r.radioMap;
-  if (!setUpRadioMapVolumes(r, project, settings, key)) return false;
+  if (!setUpRadioMapVolumes(r, project, settings, key, true)) return false;
   const bool culled = useBuildRadioMapKernel(project, m.propagationStage);
   r.startRadioMapKernels();
   GlProgram& kernel = culled ? m.buildProgram : m.referenceProgram;
@@ -497,11 +536,15 @@ void Renderer::updateRadioMap(const Project& project, const RadioMapSettings& se
     }
     if (!settings.isValid()) throw std::runtime_error("Invalid saved radio map settings");
     if (key != m.buildKey) {
-      if (!setUpRadioMapVolumes(*this, project, settings, key)) return;
+      if (!setUpRadioMapVolumes(*this, project, settings, key, false)) return;
       setUpRadioMapOnCpu(project, settings);
     }
     if (m.cpuBuild) m.cpuBuild->paused = settings.paused;
-    if (!m.status.empty() || m.complete || settings.paused) return;
+    if (!m.status.empty() || m.complete) return;
+    // A large volume takes the driver tens of milliseconds to allocate: one or a few per frame,
+    // while the workers compute the first batches; the map shows once all are in place.
+    if (!m.setUp) m.setUp = prepareRadioMapVolumes(kRadioMapCpuBudgetMs);
+    if (settings.paused) return;
     stepRadioMapOnCpu();
   } catch (const std::exception& e) {
     m.status = e.what();

@@ -171,6 +171,7 @@ struct RadioMapState {
   int32_t propagationStage = kDefaultPropagationStage;
   int32_t workMode = kDefaultMapWorkMode;
   bool packed = false;
+  int volumesPrepared = 0;  // steps of prepareRadioMapVolumes done for the build
 
   RadioMapVolume fine;
   RadioMapVolume coarse;

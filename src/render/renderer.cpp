@@ -45,6 +45,7 @@ void Renderer::initialize(GlContext& device) {
       chooseComputeEngine(adapterName, environmentValue("PELK_COMPUTE"));
   computeEngine = choice.engine;
   computeEngineReason = choice.reason;
+  scenePassChoice = chooseScenePasses(adapterName, environmentValue("PELK_RENDER"));
   resizeBackBuffer();
 
   sceneInput = createGlVertexArray(kSceneVertexAttributes);
@@ -95,11 +96,18 @@ void Renderer::initialize(GlContext& device) {
   }
 }
 
+std::string Renderer::deviceReport() const {
+  return computeEngineReport(adapterName, computeEngine, computeEngineReason,
+                             sharedWorkerPoolSize()) +
+         scenePassReport(scenePassChoice);
+}
+
 void Renderer::resetFields() {
   field = FieldGpu{};
   comparisonField = FieldGpu{};
   field.attach(context, computeEngine);
   comparisonField.attach(context, computeEngine);
+  field.workers = comparisonField.workers = workers;
 }
 
 void Renderer::setComputeEngine(ComputeEngine engine) {
@@ -130,7 +138,8 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
   int h = 0;
   sceneTargetSize(viewWidth, viewHeight, w, h);
   if (w == sceneTargetWidth && h == sceneTargetHeight && sceneTexture && sceneTarget &&
-      sceneDepth && baseSceneTexture && baseSceneTarget && antialiasTarget && sceneColourTarget) {
+      sceneDepth && baseSceneTexture && baseSceneTarget && antialiasTarget &&
+      antialiasDepthTarget && sceneColourTarget) {
     return;
   }
   // A failure part-way leaves the size at zero, so the next call rebuilds every target.
@@ -140,6 +149,7 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
   sceneTarget = {};
   sceneColourTarget = {};
   baseSceneTarget = {};
+  antialiasDepthTarget = {};
   sceneDepth = {};
   sceneDepth = createGlTexture2d(w, h, GlFormat::depth32f);
   check("Create scene depth");
@@ -149,6 +159,8 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
                      &sceneDepth);
   createColourTarget(*this, w, h, antialiasTexture, antialiasTarget, "Antialias scene",
                      "Antialias target");
+  antialiasDepthTarget = createGlFramebuffer(&antialiasTexture, &sceneDepth);
+  check("Antialias target");
   // The full-screen passes draw into the scene texture while they read the depth.
   sceneColourTarget = createGlFramebuffer(&sceneTexture, nullptr);
   check("Create scene RTV");

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,14 @@ struct Renderer {
   // The engine of the coverage slice and the 3D radio map, chosen at initialize.
   ComputeEngine computeEngine = ComputeEngine::gpu;
   std::string computeEngineReason;
+  // The scene's full-screen passes, chosen at initialize.
+  ScenePassChoice scenePassChoice;
+  // The adapter, the compute engine, the pool's threads and the scene passes, for the
+  // diagnostics and the benchmarks.
+  std::string deviceReport() const;
+  // The CPU engine's threads: the shared pool unless set (tests and benchmarks choose one).
+  WorkerPool* workers = nullptr;
+  WorkerPool& workerPool() const { return workers ? *workers : sharedWorkerPool(); }
   std::array<float, 4> coverageBounds = {-1.0f, -1.0f, 11.0f, 9.0f};
   std::array<float, 16> viewProjection{};
   int coverageResolution = 256;
@@ -102,8 +111,11 @@ struct Renderer {
 
   GlTexture baseSceneTexture;
   GlFramebuffer baseSceneTarget;  // with the scene depth
+  // The antialias pass's output, and the same with the scene depth: the pass swaps them with the
+  // scene texture and its targets, so that its result is the scene texture without a copy.
   GlTexture antialiasTexture;
   GlFramebuffer antialiasTarget;
+  GlFramebuffer antialiasDepthTarget;
 
   GlBlendState particleBlend;
   GlBlendState wallFadeBlend;
@@ -199,19 +211,27 @@ struct Renderer {
       const Project& project, const std::optional<std::array<float, 4>>& fixedBounds);
   // Binds the emitter's pattern samples (cached per pattern object) and returns its block.
   PatternBlock antennaPatternBuffer(const Source& source, int32_t slot);
+  // On the CPU engine the workers compute the slice and the textures keep the previous one until
+  // collectCoverage takes it; `preview` asks for a coarse slice first.
   void dispatchCoverage(const Project& project,
-                        const std::optional<std::array<float, 4>>& fixedBounds);
+                        const std::optional<std::array<float, 4>>& fixedBounds,
+                        bool preview = true);
   // m x m dBm values, rows along y; m divides the resolution. On the CPU engine it waits for the
   // full resolution when a worker is still computing it.
   std::vector<float> readCoverage(int m);
-  // The same of the slice the textures hold now: the coarse one while the full resolution is
-  // still being computed.
+  // The same of the slice the textures hold now: the previous or the coarse one while the full
+  // resolution is still being computed.
   std::vector<float> currentCoverage(int m);
   std::vector<float> readCoverageTexture(int m);
-  // CPU engine (coverage_slice_cpu.cpp). collectCoverage uploads the full resolution once a
-  // worker has it and returns true then; it never waits.
+  // What readCoverage(m) returns, as a function that any thread may call later: the CPU engine's
+  // field is copied and averaged by the caller, the GPU engine's texture read back now.
+  std::function<std::vector<float>()> laterCoverage(int m);
+  // CPU engine (coverage_slice_cpu.cpp). collectCoverage uploads the coarse slice and then the
+  // full resolution once a worker has them and returns true then; it never waits.
   void dispatchCoverageOnCpu(const Project& project,
-                             const std::optional<std::array<float, 4>>& fixedBounds);
+                             const std::optional<std::array<float, 4>>& fixedBounds,
+                             bool preview);
+  // A slice is being computed for the textures.
   bool coverageRefining() const;
   // A refinement still computing stops at its next row and never uploads.
   void stopCoverageRefinement();
@@ -230,7 +250,11 @@ struct Renderer {
   void resetRadioMap();
   void releaseRadioMapVolume();
   void uploadRadioMapBounds(const Project& project);
-  void ensureRadioMapVolume(const RadioMapGrid& grid, GlFormat format, GlTexture& texture);
+  void makeRadioMapVolume(const RadioMapGrid& grid, GlFormat format, GlTexture& texture);
+  void clearRadioMapVolume(const GlTexture& texture);
+  // Makes and clears the build's volumes, in order, one step (a making or a clearing) and more
+  // while `budgetMs` lasts (all without a budget); true once all are in place.
+  bool prepareRadioMapVolumes(double budgetMs);
   std::uint64_t radioMapTextureBytes() const;
   void setPropagationStage(std::int32_t stage);
   void setMapWorkMode(std::int32_t mode);

@@ -42,6 +42,10 @@ static_assert(offsetof(SceneConstants, viewDirection) == 96);
 static_assert(offsetof(SceneConstants, style) == 112);
 static_assert(offsetof(SceneConstants, coveragePalette) == 124);
 
+// Depth samples per pixel of the ambient pass: all of them, and the reduced passes' estimate.
+constexpr int kFullAmbientSamples = 32;
+constexpr int kReducedAmbientSamples = 8;
+
 // std140 twin of PassConstants in shaders/ambient.glsl and shaders/scene_antialias.glsl.
 struct PassConstants {
   float targetWidth = 0.0f;
@@ -49,10 +53,12 @@ struct PassConstants {
   float cameraDistance = 0.0f;
   float ambientStrength = 0.0f;
   float depthSpan = 0.0f;  // m from the near to the far plane
-  std::array<float, 3> zeros{};
+  float ambientSamples = float(kFullAmbientSamples);
+  std::array<float, 2> zeros{};
 };
 static_assert(sizeof(PassConstants) == 32);
 static_assert(offsetof(PassConstants, depthSpan) == 16);
+static_assert(offsetof(PassConstants, ambientSamples) == 20);
 
 constexpr float kOrbitTargetHeightM = 0.4f;
 constexpr float kSceneFloorDepthM = -0.2f;

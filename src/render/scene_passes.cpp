@@ -1,5 +1,6 @@
 #include "render/scene_passes.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "render/embedded_shaders.hpp"
@@ -159,7 +160,10 @@ void drawAntialiasing(Renderer& r, const PassConstants& pass) {
   drawFullScreenTriangle(r, r.antialiasProgram, pass);
   unbindGlTexture(kColourUnit);
   unbindGlFramebuffer();
-  copyGlTexture(r.antialiasTexture, r.sceneTexture);
+  // The filtered image becomes the scene texture; the old one takes the next frame's filter.
+  std::swap(r.sceneTexture, r.antialiasTexture);
+  std::swap(r.sceneTarget, r.antialiasDepthTarget);
+  std::swap(r.sceneColourTarget, r.antialiasTarget);
 }
 
 void drawScenePasses(Renderer& r, const SceneFrameDraw& frame) {

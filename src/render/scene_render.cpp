@@ -319,6 +319,8 @@ void Renderer::renderScene(const Project& project, const PlanGeometry& plan,
   draw.constants = pelk::sceneConstants(viewProjection, camera, sceneTargetWidth, sceneTargetHeight, look);
   draw.pass = pelk::passConstants(sceneTargetWidth, sceneTargetHeight, camera.distance, view.ambient,
                             view.depth, depth.span);
+  if (scenePassChoice.passes == ScenePasses::reduced)
+    draw.pass.ambientSamples = float(kReducedAmbientSamples);
   draw.radioMap = modes.radioMap;
   draw.radioMapView = radioMapView(view);
   draw.field = modes.fieldSurface ? &in.field : nullptr;

@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "shell/interface_setup.hpp"
-#include "shell/shell_stand_ins.hpp"
+#include "app/validation_hooks.hpp"
 #include "app/shell_state.hpp"
 #include "interface/skin.hpp"
 #include "shell/window_input.hpp"
@@ -14,13 +14,12 @@
 namespace pelk {
 namespace {
 
-constexpr const char* kBrochureCaptureOption = "--ui-test-brochure11";
-
 // Drains the window's events; true when the loop is to quit.
 bool drainWindowEvents(ShellSession& session) {
   App& app = *session.app;
   const WindowEvents events = pollWindowEvents();
-  applyWindowInput(app.input, session.inputQueue, events);
+  // A validation run gives all the input itself.
+  if (!session.options.testMode) applyWindowInput(app.input, session.inputQueue, events);
   for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
   try {
     if (events.fullscreenToggled) setFullscreen(!fullscreenActive);
@@ -38,13 +37,8 @@ bool drainWindowEvents(ShellSession& session) {
 void drawInterfaceFrame(ShellSession& session) {
   App& app = *session.app;
   startInterfaceFrame(session.context);
+  session.hooks.beforeFrame(app, session.options, scriptFrame);
   copyInputToInterface(app.input);
-  const bool brochure = session.options.has(kBrochureCaptureOption);
-  if (brochure) {
-    app.driveBrochureCapture(scriptFrame);
-  } else {
-    scriptedStepBeforeFrameStandIn(session.options, app);
-  }
   resetFrameTextCaches();
   registerImGuiLocalization();
   app.applyPendingLayout();
@@ -72,10 +66,8 @@ void drawInterfaceFrame(ShellSession& session) {
     app.renderer.clearBackBuffer();
     renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
   }
-  if (brochure) app.captureBrochureFrame(scriptFrame);
+  session.hooks.afterFrame(app, session.options, scriptFrame);
   app.tickExport();
-  if (session.options.anyExport && scriptFrame == kExportDialogCaptureFrame)
-    app.renderer.captureScreenshot(kExportDialogCapture);
   if (shown) {
     waitForNextGlFrame(session.context);
   } else {

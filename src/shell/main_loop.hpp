@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/validation_hooks.hpp"
 #include "shell/window_input.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/instance.hpp"
@@ -16,6 +18,8 @@ namespace pelk {
 // the GL context is released before the context (the window) itself.
 struct ShellSession {
   StartupOptions options;
+  ValidationHooks hooks = validationHooksStandIn();
+  std::filesystem::path errorFile = "pelk-error.txt";
   std::optional<SingleInstanceGuard> guard;  // normal mode only
   GlContext context;
   std::unique_ptr<App> app;
@@ -26,8 +30,6 @@ struct ShellSession {
 };
 
 inline constexpr int kMinimisedPauseMs = 20;
-inline constexpr const char* kExportDialogCapture = "validation/export-dialog.bmp";
-inline constexpr int kExportDialogCaptureFrame = 12;
 
 // One frame per display refresh until the quit request or a scripted topic's end; failures are
 // not caught here.

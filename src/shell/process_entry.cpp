@@ -12,7 +12,7 @@
 #include "app/error_report.hpp"
 #include "shell/interface_setup.hpp"
 #include "shell/main_loop.hpp"
-#include "shell/shell_stand_ins.hpp"
+#include "app/validation_hooks.hpp"
 #include "app/shell_state.hpp"
 #include "app/top_level_failure.hpp"
 #include "files/builtin_projects.hpp"
@@ -51,8 +51,9 @@ int startAndRun(ShellSession& session) {
       return 0;
     }
   }
+  const fs::path startFolder = fs::current_path();
   fs::current_path(executableFolder());
-  if (options.testMode) fs::create_directories("validation");
+  if (options.testMode) session.errorFile = session.hooks.start(options, startFolder);
 
   session.context = createMainContext(options);
   if (hasGlWindow(session.context)) mainWindow = &session.context;
@@ -65,9 +66,7 @@ int startAndRun(ShellSession& session) {
   if (app.preferencesPath.empty()) app.activityChooserOpen = false;
 
   app.renderer.initialize(session.context);
-  recordDiagnostics(computeEngineReport(app.renderer.adapterName, app.renderer.computeEngine,
-                                        app.renderer.computeEngineReason) +
-                    "\n");
+  recordDiagnostics(app.renderer.deviceReport() + "\n");
   if (normalOrBlankStartup(options)) app.renderer.createCoverageTextures(kStartCoverageResolution);
   activeRenderer = &app.renderer;
 
@@ -79,7 +78,7 @@ int startAndRun(ShellSession& session) {
   }
 
   if (const auto run = selectOneShotRun(options)) {
-    runOneShotStandIn(*run, app, options);
+    session.hooks.oneShot(*run, app, options);
     tearDownAfterOneShot(session);
     return 0;
   }
@@ -148,17 +147,19 @@ void applyStartProject(App& app, const StartupOptions& options) {
   app.discardEdit();
 }
 
-int runPelk(const std::vector<std::string>& arguments) {
+int runPelk(const std::vector<std::string>& arguments, ValidationHooks hooks) {
   ShellSession session;
   session.options = parseStartupOptions(arguments);
+  session.hooks = std::move(hooks);
   brochureFrenchNames = session.options.has("--brochure-fr");
   if (const auto language = startupLanguageOverride(session.options))
     interfaceLanguage = *language == "en" ? 1 : 0;
   try {
     return startAndRun(session);
   } catch (const std::exception& failure) {
-    const int code = handleTopLevelFailure(
-        failure, topLevelFailureServices(session.options, session.app.get()));
+    TopLevelFailureServices services = topLevelFailureServices(session.options, session.app.get());
+    services.errorFile = session.errorFile;
+    const int code = handleTopLevelFailure(failure, services);
     session.app.reset();
     if (session.guard) releaseSingleInstance(*session.guard);
     return code;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/validation_hooks.hpp"
 #include "app/top_level_failure.hpp"
 #include "model/project.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -34,7 +35,9 @@ void applyStartProject(App& app, const StartupOptions& options);
 TopLevelFailureServices topLevelFailureServices(const StartupOptions& options, App* app);
 
 // Everything after the PDF child mode: modes, the single instance, the window, the App, the
-// interface and the main loop. Returns the process exit code.
-int runPelk(const std::vector<std::string>& arguments);
+// interface and the main loop, with the validation runs the executable brings. Returns the
+// process exit code.
+int runPelk(const std::vector<std::string>& arguments,
+            ValidationHooks hooks = validationHooksStandIn());
 
 }  // namespace pelk

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "model/physical_constants.hpp"
+#include "platform/memory_pages.hpp"
 #include "volume/volume_constants.hpp"
 #include "volume/volume_grid_budget.hpp"
 
@@ -80,7 +81,7 @@ VolumeGrid makeVolumeGrid(const std::array<int32_t, 3>& size, const std::array<f
   grid.dt = float(kCourantShare / (std::sqrt(inverseSquares) * kSpeedOfLightMPerNs));
   VolumeCellMaterial uniform;
   uniform.epsilon = {background, background, background};
-  grid.cells.assign(cells, uniform);
+  assignLargeList(grid.cells, cells, uniform);
   validateVolumeGrid(grid);
   return grid;
 }

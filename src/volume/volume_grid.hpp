@@ -104,6 +104,12 @@ struct VolumeGrid {
   // True when cell `index` differs from vacuum anywhere in the constitutive data (exact
   // comparisons). Throws std::out_of_range for an index beyond the cells.
   bool isMaterialCell(uint64_t index) const;
+  // True when cells a and b have the same conductor mask and, within a relative 1e-6, the same
+  // permittivity, conductivity, active susceptibilities (tensors where the grid lists them) and
+  // local relaxation terms.
+  bool sameCellMaterial(uint64_t a, uint64_t b) const;
+  // The cell's own relaxation terms, or an empty list.
+  const std::vector<LocalRelaxationPole>& localPolesOf(uint64_t index) const;
 
   // The profile weight of `source` on the electric edge of component c of `cell`.
   double currentProfileWeight(const VolumeSource& source, const std::array<int32_t, 3>& cell,
@@ -136,6 +142,20 @@ std::array<bool, 3> periodicFlags(const VolumeGrid& grid);
 uint64_t volumeCellCount(const VolumeGrid& grid);
 // Every cell's perfect-conductor mask, in cell order.
 std::vector<uint32_t> conductorMasks(const VolumeGrid& grid);
+uint32_t activePoles(const VolumeGrid& grid);
+
+// A cell's material tensors: from the grid's lists where it has them, else the diagonal of the
+// cell record.
+CellTensor permittivityOf(const VolumeGrid& grid, size_t cell);
+CellTensor conductivityOf(const VolumeGrid& grid, size_t cell);
+CellTensor susceptibilityOf(const VolumeGrid& grid, uint32_t pole, size_t cell);
+CellTensor diagonalTensor(const std::array<float, 3>& values);
+
+// |a - b| <= 1e-6 max(1, |a|, |b|), for every component of two tensors.
+bool relativelyEqual(double a, double b);
+bool relativelyEqual(const CellTensor& a, const CellTensor& b);
+// Diagonal entries pairwise equal and off-diagonal entries zero, by relative equality.
+bool relativelyIsotropic(const CellTensor& t);
 
 // Throws std::runtime_error with the first violated rule's sentence (std::invalid_argument for
 // the tensor operator's and the local relaxation's own rules). Touches nothing.

@@ -19,6 +19,8 @@ struct VolumeBoundaryFace {
   uint8_t directional = 0;  // anisotropic permittivity, conductivity or susceptibility
   uint8_t dispersive = 0;   // a susceptibility or a cell's own relaxation term
   uint8_t metal = 0;        // a conductor edge
+
+  bool operator==(const VolumeBoundaryFace&) const = default;
 };
 static_assert(sizeof(VolumeBoundaryFace) == 6);
 

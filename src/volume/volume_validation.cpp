@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
+
+#include "platform/worker_pool.hpp"
 
 #include "model/physical_constants.hpp"
 #include "volume/local_relaxation.hpp"
@@ -18,6 +22,7 @@ constexpr double kCourantSlack = 1.000001;
 constexpr double kEdgePermittivityTolerance = 1e-6;
 constexpr double kOrientationTolerance = 1e-5;
 constexpr uint32_t kAllAxes = 7;
+constexpr size_t kCellBlock = 65536;
 
 [[noreturn]] void refuse(const char* sentence) { throw std::runtime_error(sentence); }
 
@@ -107,18 +112,40 @@ void validateSources(const VolumeGrid& g) {
   }
 }
 
+// The sentence of the first rule a cell breaks, or nothing.
+const char* cellRefusal(const VolumeCellMaterial& cell, uint32_t poles) {
+  for (uint32_t k = 0; k < kMaxVolumePoles; ++k)
+    for (float chi : cell.debye[k])
+      if (!finite(chi) || chi < 0.0f || (k >= poles && chi != 0.0f))
+        return "Invalid passive Debye susceptibility";
+  if (cell.conductor > kAllAxes) return "Invalid conductor edge mask";
+  for (int a = 0; a < 3; ++a)
+    if (!finite(cell.epsilon[a]) || cell.epsilon[a] < 1.0f || !finite(cell.sigma[a]) ||
+        cell.sigma[a] < 0.0f)
+      return "Invalid passive volume material";
+  return nullptr;
+}
+
+// Large grids are checked in blocks over the shared pool; the first block that finds a fault
+// holds the first faulty cell, so the sentence is the one a scan in cell order gives.
 void validateCells(const VolumeGrid& g) {
-  for (const VolumeCellMaterial& cell : g.cells) {
-    for (uint32_t k = 0; k < kMaxVolumePoles; ++k)
-      for (float chi : cell.debye[k])
-        if (!finite(chi) || chi < 0.0f || (k >= g.poles && chi != 0.0f))
-          refuse("Invalid passive Debye susceptibility");
-    if (cell.conductor > kAllAxes) refuse("Invalid conductor edge mask");
-    for (int a = 0; a < 3; ++a)
-      if (!finite(cell.epsilon[a]) || cell.epsilon[a] < 1.0f || !finite(cell.sigma[a]) ||
-          cell.sigma[a] < 0.0f)
-        refuse("Invalid passive volume material");
-  }
+  const size_t count = g.cells.size();
+  const size_t blocks = (count + kCellBlock - 1) / kCellBlock;
+  std::vector<const char*> refusals(blocks, nullptr);
+  const auto scan = [&](size_t first, size_t last) {
+    for (size_t b = first; b < last; ++b)
+      for (size_t i = b * kCellBlock, end = std::min(count, i + kCellBlock); i < end; ++i)
+        if (const char* sentence = cellRefusal(g.cells[i], g.poles)) {
+          refusals[b] = sentence;
+          break;
+        }
+  };
+  if (blocks > 1)
+    sharedWorkerPool().parallelFor(blocks, 1, scan);
+  else
+    scan(0, blocks);
+  for (const char* sentence : refusals)
+    if (sentence) refuse(sentence);
 }
 
 }  // namespace

@@ -55,22 +55,7 @@ double largestEigenvalue(const CellTensor& t) {
   return isDiagonal(t) ? std::max({t.xx, t.yy, t.zz}) : tensorEigenvalues(t)[2];
 }
 
-CellTensor diagonal(const std::array<float, 3>& v) { return {v[0], v[1], v[2], 0.0, 0.0, 0.0}; }
-
 bool equalTriple(const std::array<float, 3>& v) { return v[0] == v[1] && v[1] == v[2]; }
-
-uint32_t activePoles(const VolumeGrid& grid) { return std::min(grid.poles, kMaxVolumePoles); }
-
-// The cell's tensors, from the lists where the grid has them, else its diagonal record.
-CellTensor permittivityOf(const VolumeGrid& g, size_t i) {
-  return g.tensors.empty() ? diagonal(g.cells[i].epsilon) : g.tensors[i];
-}
-CellTensor conductivityOf(const VolumeGrid& g, size_t i) {
-  return g.conductivity.empty() ? diagonal(g.cells[i].sigma) : g.conductivity[i];
-}
-CellTensor susceptibilityOf(const VolumeGrid& g, uint32_t k, size_t i) {
-  return g.debye[k].empty() ? diagonal(g.cells[i].debye[k]) : g.debye[k][i];
-}
 
 struct MaterialScan {
   bool anisotropic = false;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/app_fixtures.hpp"
 #include "interface/skin.hpp"
 #include "render/gpu_context.hpp"
 
@@ -31,6 +32,7 @@ class GpuAppCoverage : public GpuTest {
 TEST_F(GpuAppCoverage, UpdateFillsPathsValuesAndPreview) {
   app.selectedPath = 7;
   ASSERT_TRUE(app.updateField());
+  testing::finishCoverage(app);
   EXPECT_FALSE(app.fieldDirty);
   EXPECT_EQ(app.coveragePowers.size(), 256u * 256u);
   ASSERT_FALSE(app.receiverPaths.empty());
@@ -42,6 +44,7 @@ TEST_F(GpuAppCoverage, UpdateFillsPathsValuesAndPreview) {
   // The preview lies over the rectangle its values were computed for.
   app.project.walls[0].b = {14.0f, 8.0f};
   ASSERT_TRUE(app.updateField());
+  testing::finishCoverage(app);
   EXPECT_EQ(app.coveragePreviewBounds, (std::array<float, 4>{-1.0f, -1.0f, 15.0f, 9.0f}));
 
   // The slice height of the view replaces the receiver height, clamped to the ceiling.
@@ -72,26 +75,36 @@ TEST_F(GpuAppCoverage, FailureLeavesNoCoverageAndTellsTheUser) {
   EXPECT_TRUE(app.receptionError.empty());
 }
 
-// On the CPU engine an update above 256 x 256 returns at once with the coarse slice; the frame's
-// collect brings the full one into the values and the preview.
-TEST_F(GpuAppCoverage, CpuEngineTakesTheFullSliceWhenItArrives) {
+// On the CPU engine an update returns at once and keeps the previous values and preview, over
+// the rectangle they were computed for; the frame's collect brings the coarse slice (at 512 x 512
+// in blocks of 2 x 2) and then the full one.
+TEST_F(GpuAppCoverage, CpuEngineKeepsThePreviousSliceUntilTheNewOneArrives) {
   app.renderer.setComputeEngine(ComputeEngine::cpu);
   app.renderer.createCoverageTextures(512);
   ASSERT_TRUE(app.updateField());
+  testing::finishCoverage(app);
   ASSERT_EQ(app.coveragePowers.size(), 512u * 512u);
-  // Texels come in blocks of 2 x 2 while the full resolution is still being computed.
-  const std::vector<float> first = app.coveragePowers;
-  const bool coarse = app.renderer.coverageRefining();
-  if (coarse) {
-    EXPECT_EQ(first[0], first[1]);
-  }
+  const std::vector<float> before = app.coveragePowers;
+  const std::array<float, 4> beforeBounds = app.coveragePreviewBounds;
+
+  app.project.walls[0].b = {14.0f, 8.0f};
+  ASSERT_TRUE(app.updateField());
+  EXPECT_FALSE(app.fieldDirty);
+  ASSERT_TRUE(app.renderer.coverageRefining());
+  EXPECT_EQ(app.coveragePowers, before);
+  EXPECT_EQ(app.coveragePreviewBounds, beforeBounds);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool collected = !coarse;
+  bool collected = false;
   while (!collected && std::chrono::steady_clock::now() < deadline) {
     collected = app.collectCoverage();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(collected);
+  EXPECT_EQ(app.coveragePreviewBounds, (std::array<float, 4>{-1.0f, -1.0f, 15.0f, 9.0f}));
+  if (app.renderer.coverageRefining()) {
+    EXPECT_EQ(app.coveragePowers[0], app.coveragePowers[1]);  // the coarse slice
+    testing::finishCoverage(app);
+  }
   EXPECT_EQ(app.coveragePowers, app.renderer.readCoverage(512));
   EXPECT_NE(app.coveragePowers[0], app.coveragePowers[1]);
   EXPECT_EQ(app.coveragePreview.width, 512);

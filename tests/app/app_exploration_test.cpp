@@ -424,7 +424,7 @@ TEST_F(GpuExploration, RemovingAWallOfTheApartmentGainsWhereItsShadowWas) {
 }
 
 TEST_F(GpuExploration, OnTheCpuEngineAMapIsTheFullResolutionAndTheInterfaceNeverWaits) {
-  app.renderer.createCoverageTextures(512);  // a coarse slice first, the full one from workers
+  app.renderer.createCoverageTextures(512);  // the full slice from the workers
   install(apartmentSample());
   ExplorationState& s = app.exploration;
   app.startExploration(ExplorationStudy::captureBefore);
@@ -447,7 +447,7 @@ TEST_F(GpuExploration, OnTheCpuEngineAMapIsTheFullResolutionAndTheInterfaceNever
       computeCoverageOnCpu(model, 512, sharedWorkerPool(), nullptr);
   ASSERT_TRUE(full);
   EXPECT_EQ(s.before->dbm, averageCoverage(full->dbm, 512, 256));
-  // The first frame computed the coarse slice only: far less than the whole map's work.
+  // The first frame only handed the slice to the workers.
   EXPECT_LT(firstTickMs, 5000.0);
 }
 
@@ -468,7 +468,7 @@ TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_FALSE(app.studyMapDispatched);
   EXPECT_FALSE(app.renderer.coverageRefining());
-  EXPECT_TRUE(app.fieldDirty);  // the textures hold the study's coarse slice
+  EXPECT_TRUE(app.fieldDirty);  // the textures may hold the study's slice
   // The worker stops at its next row and hands nothing back.
   {
     std::unique_lock lock(held->mutex);
@@ -489,7 +489,7 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   app.startExploration(ExplorationStudy::captureBefore);
   app.renderer.testFailureLabel = "Upload field";
   app.fieldDirty = false;
-  EXPECT_NO_THROW(testing::tickStudy(app));
+  EXPECT_NO_THROW(testing::runStudy(app));
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_EQ(s.studyKind, 0);
   EXPECT_EQ(s.status, explainError("GPU memory allocation failed."));
@@ -712,7 +712,7 @@ TEST_F(GpuExploration, TheGpuEngineGivesTheSameMap) {
 
   app.renderer.setComputeEngine(ComputeEngine::gpu);
   app.startExploration(ExplorationStudy::captureBefore);
-  testing::tickStudy(app);  // synchronous on the GPU engine
+  testing::runStudy(app);  // the slice in the first frame, the snapshot from a worker
   ASSERT_TRUE(s.jobs.empty()) << s.status;
   ASSERT_TRUE(s.before);
   EXPECT_EQ(s.before->valid, cpu.valid);

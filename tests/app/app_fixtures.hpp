@@ -1,14 +1,26 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
 
 namespace pelk::testing {
+
+// Frames of the main view's coverage until the slice the renderer's workers compute is in the
+// values and the preview (at once on the GPU engine).
+inline void finishCoverage(App& app) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (app.renderer.coverageRefining() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app.collectCoverage();
+  }
+}
 
 inline Wall testWall(const std::string& id, PlanPoint a, PlanPoint b) {
   Wall w;

@@ -339,7 +339,12 @@ TEST(GpuProjectReplacement, ReplacingTheProjectDropsTheOldRadioMap) {
     Renderer& renderer = app.renderer;
     const RadioMapState& map = renderer.radioMap;
     loadTestPlan(app);
-    renderer.updateRadioMap(app.project, settings);  // set-up and the first batch
+    // The set-up, the volumes (a few per frame on the CPU engine) and the first batches.
+    const auto setUp = [&] {
+      for (int frame = 0; frame < 16 && !map.setUp; ++frame)
+        renderer.updateRadioMap(app.project, settings);
+    };
+    setUp();
     ASSERT_TRUE(map.setUp) << map.status;
     ASSERT_FALSE(map.complete);
     renderer.probeRadioMapAsync(3.0f, 2.0f, 1.2f);
@@ -356,7 +361,8 @@ TEST(GpuProjectReplacement, ReplacingTheProjectDropsTheOldRadioMap) {
     // The same plan opened again builds from the start; the old copy is never read as its own.
     loadTestPlan(app);
     finishGl();
-    renderer.updateRadioMap(app.project, settings);
+    setUp();
+    ASSERT_TRUE(map.setUp) << map.status;
     finishGl();
     const std::uint64_t discards = map.probe.discards;
     const std::uint64_t completions = map.probe.completions;

@@ -34,6 +34,8 @@ TEST(StartupOptions, ModesAndDerivedFlags) {
       {"normal start", {}, false, false, false, false, false, false},
       {"path containing an option", {"/home/me/--smoke-test.pelk"}, false, false, false, false,
        false, false},
+      {"folder named like the interface test", {"/data/--ui-test/plan.pelk"}, false, false, false,
+       false, false, false},
       {"smoke test", {"--smoke-test"}, true, false, false, false, false, false},
       {"tensor export", {"--tensor-export-test"}, true, true, true, true, false, false},
       {"coherent screen export", {"--coherent-screen-export-test"}, true, true, false, false, true,

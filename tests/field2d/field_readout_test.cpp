@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "field_fixtures.hpp"
 
@@ -40,6 +42,38 @@ TEST(FieldReadout, ColourRunsFromTheBackgroundToTheSignColours) {
   const float v = std::log(2.0f) / 24.0f;
   const float k = std::pow(0.5f, 1.0f / 0.2f);
   EXPECT_NEAR(fieldColour(v, 24.0f, 0.05f, 1.0f, false).y, 0.095f + k * (0.95f - 0.095f), 1e-6f);
+}
+
+TEST(FieldReadout, TheColourTableKeepsTheRampWithinOneDisplayStep) {
+  // The CPU engine's colour pass reads the ramp from a table and packs eight bits per channel;
+  // over the whole range of fields, the sign change and values that are no numbers, it must show
+  // what the formula gives.
+  struct Case {
+    float contrast, bandWidth, saturation;
+    bool monochrome;
+  };
+  const Case cases[] = {{24.0f, 0.65f, 0.65f, false}, {24.0f, 0.05f, 1.0f, false},
+                        {200.0f, 2.0f, 0.0f, false}, {1.5f, 0.65f, 0.65f, true},
+                        {24.0f, 0.2f, 0.65f, true}};
+  std::vector<float> values = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1e-30f, -1e-30f};
+  for (int i = -20000; i <= 20000; ++i) values.push_back(float(i) * 5e-5f);
+  for (int i = 0; i < 200; ++i) values.push_back(std::pow(1.2f, float(i - 100)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "contrast " << c.contrast << ", band " << c.bandWidth
+                                    << (c.monochrome ? ", monochrome" : ""));
+    const FieldColourRamp ramp =
+        fieldColourRamp(c.contrast, c.bandWidth, c.saturation, c.monochrome);
+    float worst = 0.0f;
+    for (float v : values) {
+      const std::uint32_t packed = packedFieldColour(ramp, v);
+      const glm::vec4 exact = fieldColour(v, c.contrast, c.bandWidth, c.saturation, c.monochrome);
+      for (int ch = 0; ch < 4; ++ch) {
+        const float shown = float((packed >> (8 * ch)) & 0xffu) / 255.0f;
+        worst = std::max(worst, std::fabs(shown - exact[ch]));
+      }
+    }
+    EXPECT_LE(worst, 1.0f / 255.0f);
+  }
 }
 
 TEST(FieldReadout, ProbesInterpolateTheFourCellsAroundThem) {

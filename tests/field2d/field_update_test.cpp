@@ -237,6 +237,10 @@ void plainScalarStep(const FieldStudy& s, ScalarFieldState& state, int64_t step)
   }
 }
 
+// A TM component without poles: ((1 - c / 2) x + h) / (1 + c / 2) with the factor
+// f = 1 / (1 + c / 2) made beforehand.
+float tmAdvance(float f, float x, float h) { return (2.0f * f - 1.0f) * x + f * h; }
+
 // The electromagnetic step cell by cell as written, each half from a copy of its inputs.
 void plainElectromagneticStep(const FieldStudy& s, const std::vector<glm::vec4>& g,
                               ElectromagneticRun& r, int64_t step) {
@@ -299,7 +303,7 @@ void plainElectromagneticStep(const FieldStudy& s, const std::vector<glm::vec4>&
         r.state.p[c] =
             s.transverseElectric
                 ? face(c + n, -cy, old.p[c], d, damping, 0, &ElectromagneticField::p)
-                : ((1.0f - damping / 2.0f) * old.p[c] - cy * d) / (1.0f + damping / 2.0f);
+                : tmAdvance(1.0f / (1.0f + damping / 2.0f), old.p[c], -(cy * d));
       } else {
         r.state.p[c] = 0.0f;
       }
@@ -309,7 +313,7 @@ void plainElectromagneticStep(const FieldStudy& s, const std::vector<glm::vec4>&
         r.state.q[c] =
             s.transverseElectric
                 ? face(c + 1, cx, old.q[c], d, damping, 2, &ElectromagneticField::q)
-                : ((1.0f - damping / 2.0f) * old.q[c] + cx * d) / (1.0f + damping / 2.0f);
+                : tmAdvance(1.0f / (1.0f + damping / 2.0f), old.q[c], cx * d);
       } else {
         r.state.q[c] = 0.0f;
       }
@@ -336,6 +340,11 @@ void plainElectromagneticStep(const FieldStudy& s, const std::vector<glm::vec4>&
         const float ha = cx * dx + source / 2.0f, hb = source / 2.0f - cy * dy;
         r.state.a[c] = fixed ? 0.0f : ((1.0f - sa / 2.0f) * old.a[c] + ha) / (1.0f + sa / 2.0f);
         r.state.b[c] = fixed ? 0.0f : ((1.0f - sb / 2.0f) * old.b[c] + hb) / (1.0f + sb / 2.0f);
+      } else if (s.debyePoles == 0) {
+        const float f = s.scalarCoefficients[c].x, gamma = s.scalarCoefficients[c].y;
+        const float ha = f * (cx * dx + source / 2.0f), hb = f * (source / 2.0f - cy * dy);
+        r.state.a[c] = fixed ? 0.0f : tmAdvance(1.0f / (1.0f + (sa + gamma) / 2.0f), old.a[c], ha);
+        r.state.b[c] = fixed ? 0.0f : tmAdvance(1.0f / (1.0f + (sb + gamma) / 2.0f), old.b[c], hb);
       } else {
         const float f = s.scalarCoefficients[c].x, gamma = s.scalarCoefficients[c].y;
         const float* strength = &s.debyeStrength[c].x;
@@ -427,11 +436,18 @@ TEST(FieldUpdate, TransverseElectricIsTheDualOfTransverseMagneticInVacuum) {
     stepElectromagneticCpu(tm, profile, a.state, step, a.polarization, a.auxiliary);
     stepElectromagneticCpu(te, profile, b.state, step, b.polarization, b.auxiliary);
   }
-  // Ez, Hx, Hy of the one are Hz, -Ex, -Ey of the other.
-  expectSame(a.state, b.state, "TE against TM");
+  // Ez, Hx, Hy of the one are Hz, -Ex, -Ey of the other, up to the rounding of their different
+  // but equal update formulas.
   float largest = 0.0f;
   for (float v : a.state.a) largest = std::max(largest, std::fabs(v));
   EXPECT_GT(largest, 1e-4f);
+  float worst = 0.0f;
+  for (auto c : {&ElectromagneticField::a, &ElectromagneticField::b, &ElectromagneticField::p,
+                 &ElectromagneticField::q}) {
+    for (size_t k = 0; k < (a.state.*c).size(); ++k)
+      worst = std::max(worst, std::fabs((a.state.*c)[k] - (b.state.*c)[k]));
+  }
+  EXPECT_LT(worst, 1e-5f * largest) << worst << " of " << largest;
 }
 
 TEST(FieldUpdate, SourceFieldIsSymmetricAboutItsCell) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -34,6 +35,18 @@ TEST(Sha256, MatchesStandardVectors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input.substr(0, 10));
     EXPECT_EQ(sha256Hex(c.input), c.digest);
+    // The same bytes handed to the incremental hash in uneven pieces, an empty one among them.
+    Sha256Stream stream;
+    size_t at = 0;
+    for (size_t piece = 0; at < c.input.size() || piece == 0; ++piece) {
+      const size_t n = std::min(c.input.size() - at, piece % 3 == 0 ? 0 : 7 + 65536 * (piece % 2));
+      ASSERT_TRUE(stream.update(c.input.data() + at, n));
+      at += n;
+    }
+    Sha256Digest digest{};
+    ASSERT_TRUE(stream.finish(digest));
+    EXPECT_EQ(digest, sha256(c.input));
+    EXPECT_EQ(stream.failed, Sha256Step::none);
   }
 }
 

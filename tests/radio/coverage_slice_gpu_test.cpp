@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/validation.hpp"
@@ -129,46 +130,110 @@ TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
   }
 }
 
-// Above its coarse resolution (at most 256 x 256) the CPU engine shows the coarse slice at once and
-// the full one when a worker has it; a newer slice replaces one still being computed, whose texels
-// never show.
-TEST_F(GpuCoverageSlice, CpuSliceRefinesAndANewerSliceWins) {
+// The CPU engine at 512 x 512, and a walled room without reflections with its router at two
+// places.
+std::pair<Project, Project> roomWithTwoRouters(Renderer& renderer) {
   renderer.setComputeEngine(ComputeEngine::cpu);
   renderer.createCoverageTextures(512);
   Project first = walledRoom();
   first.reflections = false;
   Project second = first;
   second.primarySource.pos = {7.0f, 6.0f};
+  return {first, second};
+}
+
+// Until the workers have the new slice the textures keep the previous one; then the frame's
+// collect shows the coarse slice (at most 256 x 256, upsampled) and the full one, or the full one
+// alone when it came first. A newer slice replaces one still being computed, whose texels never
+// show, and a caller that reads the slice waits for the full resolution.
+TEST_F(GpuCoverageSlice, CpuSliceKeepsThePreviousUntilReadyAndANewerSliceWins) {
+  const auto [first, second] = roomWithTwoRouters(renderer);
   renderer.dispatchCoverage(first, std::nullopt);
+  const std::array<float, 4> bounds = renderer.coverageBounds;
+  const std::vector<float> firstFull = cpuSlice(first, bounds, 512);
+  EXPECT_EQ(renderer.readCoverage(512), firstFull);
+
   const int m = renderer.coverage.coarseResolution;
   renderer.dispatchCoverage(second, std::nullopt);
   ASSERT_TRUE(renderer.coverageRefining());
-  const std::array<float, 4> bounds = renderer.coverageBounds;
-  const std::vector<float> coarse = cpuSlice(second, bounds, m);
-  const std::vector<float> shown = renderer.currentCoverage(512);
-  ASSERT_EQ(shown.size(), 512u * 512u);
-  const int f = 512 / m;
-  for (int r = 0; r < 512; r += 37) {
-    for (int c = 0; c < 512; c += 41) {
-      ASSERT_EQ(shown[std::size_t(r) * 512 + std::size_t(c)],
-                coarse[std::size_t(r / f) * std::size_t(m) + std::size_t(c / f)]);
-    }
-  }
-  // The full resolution, waited for: the second project's, texel for texel.
-  const std::vector<float> full = renderer.readCoverage(512);
-  EXPECT_FALSE(renderer.coverageRefining());
-  EXPECT_EQ(full, cpuSlice(second, bounds, 512));
-  EXPECT_EQ(renderer.readCoverageTexture(512), full);
-  EXPECT_FALSE(renderer.collectCoverage());  // nothing more arrives
-
-  // Without a reader the full resolution arrives through the frame's collect.
-  renderer.dispatchCoverage(first, std::nullopt);
+  EXPECT_EQ(renderer.currentCoverage(512), firstFull);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!renderer.collectCoverage() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  const std::vector<float> secondFull = cpuSlice(second, bounds, 512);
+  const std::vector<float> shown = renderer.currentCoverage(512);
+  ASSERT_EQ(shown.size(), 512u * 512u);
+  if (renderer.coverageRefining()) {
+    const std::vector<float> coarse = cpuSlice(second, bounds, m);
+    const int f = 512 / m;
+    for (int r = 0; r < 512; r += 37) {
+      for (int c = 0; c < 512; c += 41) {
+        ASSERT_EQ(shown[std::size_t(r) * 512 + std::size_t(c)],
+                  coarse[std::size_t(r / f) * std::size_t(m) + std::size_t(c / f)]);
+      }
+    }
+  } else {
+    EXPECT_EQ(shown, secondFull);
+  }
+  // The full resolution, waited for: the second project's, texel for texel.
+  EXPECT_EQ(renderer.readCoverage(512), secondFull);
   EXPECT_FALSE(renderer.coverageRefining());
-  EXPECT_EQ(renderer.currentCoverage(512), cpuSlice(first, bounds, 512));
+  EXPECT_EQ(renderer.readCoverageTexture(512), secondFull);
+  EXPECT_FALSE(renderer.collectCoverage());  // nothing more arrives
+
+  // The first project's slice, replaced before it was done, never shows.
+  renderer.dispatchCoverage(first, std::nullopt);
+  renderer.dispatchCoverage(second, std::nullopt, false);
+  for (int frame = 0; renderer.coverageRefining() && frame < 60000; ++frame) {
+    if (renderer.collectCoverage()) EXPECT_EQ(renderer.currentCoverage(512), secondFull);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(renderer.coverageRefining());
+  EXPECT_EQ(renderer.currentCoverage(512), secondFull);
+}
+
+// New textures of another side show the previous slice, upsampled or averaged down, until the
+// new one arrives.
+TEST_F(GpuCoverageSlice, AResolutionChangeKeepsShowingThePreviousSlice) {
+  const auto [project, moved] = roomWithTwoRouters(renderer);
+  renderer.dispatchCoverage(project, std::nullopt);
+  const std::vector<float> at512 = renderer.readCoverage(512);
+
+  renderer.createCoverageTextures(1024);
+  renderer.dispatchCoverage(moved, std::nullopt);
+  ASSERT_TRUE(renderer.coverageRefining());
+  EXPECT_EQ(renderer.readCoverageTexture(1024), upsampleCoverage({512, at512, {}}, 1024).dbm);
+  const std::vector<float> at1024 = renderer.readCoverage(1024);
+
+  renderer.createCoverageTextures(256);
+  renderer.dispatchCoverage(project, std::nullopt);
+  ASSERT_TRUE(renderer.coverageRefining());
+  EXPECT_EQ(renderer.readCoverageTexture(256), averageCoverage(at1024, 1024, 256));
+  EXPECT_EQ(renderer.readCoverage(256), cpuSlice(project, renderer.coverageBounds, 256));
+}
+
+// A pool without workers (a one-CPU machine) still finishes a slice and a radio map: the caller
+// runs the work itself.
+TEST_F(GpuCoverageSlice, APoolWithoutWorkersFinishesTheCpuSliceAndRadioMap) {
+  WorkerPool alone(0);
+  renderer.workers = &alone;
+  const Project project = roomWithTwoRouters(renderer).first;
+  renderer.dispatchCoverage(project, std::nullopt);
+  const std::vector<float> full = cpuSlice(project, renderer.coverageBounds, 512);
+  EXPECT_EQ(renderer.readCoverage(512), full);
+  EXPECT_FALSE(renderer.coverageRefining());
+
+  RadioMapSettings settings;
+  settings.quality = 0;
+  renderer.resetRadioMap();
+  for (int frame = 0; frame < 10000 && !renderer.radioMap.complete; ++frame) {
+    renderer.updateRadioMap(project, settings);
+    ASSERT_EQ(renderer.radioMap.status, "");
+  }
+  EXPECT_TRUE(renderer.radioMap.complete);
+  renderer.workers = nullptr;
+  renderer.setComputeEngine(ComputeEngine::cpu);
 }
 
 // The screen fixture is only a test of the edge paths where it reaches them: both screens, each

@@ -42,5 +42,35 @@ TEST(ComputeEngine, SoftwareDevicesComputeOnTheCpuUnlessPelkComputeSaysOtherwise
   }
 }
 
+TEST(ComputeEngine, SoftwareDevicesReduceTheScenePassesUnlessPelkRenderSaysOtherwise) {
+  struct Case {
+    const char* name;
+    const char* renderer;
+    std::optional<std::string> setting;
+    ScenePasses passes;
+    const char* reportHolds;
+  };
+  const Case cases[] = {
+      {"llvmpipe", "llvmpipe (LLVM 15.0.6, 256 bits)", std::nullopt, ScenePasses::reduced,
+       "Scene passes: reduced (the OpenGL device is a software rasterizer; ambient shading from 8"},
+      {"a hardware device", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", std::nullopt,
+       ScenePasses::full, "Scene passes: full (the OpenGL device is a hardware GPU)"},
+      {"full kept on llvmpipe", "llvmpipe", "full", ScenePasses::full,
+       "Scene passes: full (PELK_RENDER=full)"},
+      {"reduced asked on hardware", "NVIDIA GeForce RTX 3060/PCIe/SSE2", "reduced",
+       ScenePasses::reduced, "(PELK_RENDER=reduced;"},
+      {"an unknown setting is ignored", "softpipe", "FULL", ScenePasses::reduced,
+       "PELK_RENDER=FULL is neither full nor reduced and was ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScenePassChoice choice = chooseScenePasses(c.renderer, c.setting);
+    EXPECT_EQ(choice.passes, c.passes);
+    const std::string report = scenePassReport(choice);
+    EXPECT_NE(report.find(c.reportHolds), std::string::npos) << report;
+    EXPECT_EQ(report.back(), '\n');
+  }
+}
+
 }  // namespace
 }  // namespace pelk

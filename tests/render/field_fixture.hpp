@@ -2,6 +2,7 @@
 // A small plan for the 2D field tests: an emitter, a wall whose layer the case chooses, and a
 // perfectly conducting post, on a grid of a few dozen cells.
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -94,6 +95,16 @@ std::vector<T> texelsOf(const GlTexture& texture) {
   const std::vector<std::uint8_t> bytes = readGlTexture(texture);
   std::vector<T> out(bytes.size() / sizeof(T));
   std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+  return out;
+}
+
+// An RGBA8 texture's level 0 as colours from 0 to 1.
+inline std::vector<glm::vec4> colourTexelsOf(const GlTexture& texture) {
+  const std::vector<std::uint8_t> bytes = readGlTexture(texture);
+  std::vector<glm::vec4> out(bytes.size() / 4);
+  for (size_t k = 0; k < out.size(); ++k) {
+    for (int c = 0; c < 4; ++c) out[k][c] = float(bytes[4 * k + size_t(c)]) / 255.0f;
+  }
   return out;
 }
 

@@ -189,20 +189,20 @@ TEST_F(GpuFieldGpu, ProbesSamplesColoursAndDiagnosticsMatchTheCpuFormulas) {
         for (int v = 0; v < 4; ++v) EXPECT_NEAR(gathered[i][v], ref[v], 1e-6f) << i << " " << v;
       }
 
-      // Colours of the field in both display modes, from the texture the views sample.
+      // Colours of the field in both display modes, from the texture the views sample: eight
+      // bits per channel, as the display shows them.
       for (bool monochrome : {false, true}) {
         settings.monochrome = monochrome;
         field.colorize(settings);
-        const std::vector<std::uint8_t> bytes = readGlTexture(field.colour);
-        ASSERT_EQ(bytes.size(), scalar.size() * sizeof(glm::vec4));
-        const glm::vec4* colours = reinterpret_cast<const glm::vec4*>(bytes.data());
+        const std::vector<glm::vec4> colours = colourTexelsOf(field.colour);
+        ASSERT_EQ(colours.size(), scalar.size());
         float worst = 0.0f;
         for (size_t k = 0; k < scalar.size(); ++k) {
           const glm::vec4 ref = fieldColour(scalar[k].x, settings.contrast, settings.bandWidth,
                                             settings.saturation, monochrome);
           for (int v = 0; v < 4; ++v) worst = std::max(worst, std::fabs(colours[k][v] - ref[v]));
         }
-        EXPECT_LT(worst, 2e-5f) << (monochrome ? "monochrome" : "colour");
+        EXPECT_LE(worst, 1.0f / 255.0f) << (monochrome ? "monochrome" : "colour");
       }
       // The surface samples the scalar texture, uploaded on the CPU engine before it draws.
       field.uploadScalarField();

@@ -48,7 +48,7 @@ TEST_F(GpuFieldSurface, ColourAndAlphaOverAirAndCutAwayNearWalls) {
     field.uploadScalarField();  // what the draw samples on the CPU engine
     const std::vector<glm::vec2> coefficients = texelsOf<glm::vec2>(field.scalarCoefficients);
     const std::vector<glm::vec2> scalar = texelsOf<glm::vec2>(field.scalarField[size_t(field.scalarIndex)]);
-    const std::vector<glm::vec4> colours = texelsOf<glm::vec4>(field.colour);
+    const std::vector<glm::vec4> colours = colourTexelsOf(field.colour);
     for (float opacity : {0.7f, 0.0f}) {
       SCOPED_TRACE(opacity);
       settings.opacity = opacity;

@@ -141,9 +141,11 @@ glm::vec4 ambientShaded(const Image& base, const std::vector<float>& depth, int 
   const glm::vec2 g{span * (d(qx + 1, qy) - d(qx, qy)), span * (d(qx, qy + 1) - d(qx, qy))};
   const float z = here * span;
   const float radius = std::clamp(0.32f * pass.targetHeight / pass.cameraDistance, 2.0f, 40.0f);
+  const int samples = int(pass.ambientSamples);
+  const float n = float(samples);
   float occlusion = 0.0f;
-  for (int k = 0; k < 32; ++k) {
-    const float r = radius * std::sqrt((float(k) + 0.5f) / 32.0f);
+  for (int k = 0; k < samples; ++k) {
+    const float r = radius * std::sqrt((float(k) + 0.5f) / n);
     const float angle = float(k) * 2.39996323f;
     const int sx = std::clamp(x + int(std::floor(r * std::cos(angle) + 0.5f)), 0, w - 1);
     const int sy = std::clamp(y + int(std::floor(r * std::sin(angle) + 0.5f)), 0, h - 1);
@@ -151,11 +153,12 @@ glm::vec4 ambientShaded(const Image& base, const std::vector<float>& depth, int 
     if (dk >= 0.9999f) continue;
     const float gap = z - dk * span;
     const float expected = std::abs(g.x * float(sx - x) + g.y * float(sy - y)) + 0.018f;
-    occlusion += (1.0f - (float(k) + 0.5f) / 64.0f) *
+    occlusion += (1.0f - (float(k) + 0.5f) / (2.0f * n)) *
                  smoothUnit(std::clamp(10.0f * (gap - expected), 0.0f, 1.0f)) *
                  (1.0f - smoothUnit(std::clamp(2.0f * (std::abs(gap) - 0.25f), 0.0f, 1.0f)));
   }
-  return {glm::vec3(c) * (1.0f - occlusion * (0.3f * pass.ambientStrength + 0.25f) / 24.0f), c.a};
+  return {glm::vec3(c) * (1.0f - occlusion * (0.3f * pass.ambientStrength + 0.25f) / (0.75f * n)),
+          c.a};
 }
 
 Project bareProject() {
@@ -396,29 +399,34 @@ TEST_F(GpuSceneShading, AmbientShadingDarkensBehindNearerSurfacesAsTheCpuDoes) {
   }
   uploadGlTexture(renderer.baseSceneTexture, base.texels.data());
   uploadGlTexture(renderer.sceneDepth, depth.data());
-  PassConstants pass = passConstants(w, h, 3.0f, true, 0.65f, span + kNearPlaneM);
-  drawAmbientShading(renderer, pass);
-  const std::vector<std::uint8_t> shaded = readGlTexture(renderer.sceneTexture);
-  EXPECT_EQ(takeGlError(), 0u);
+  // The full estimate and the reduced one of a software device.
+  for (int samples : {kFullAmbientSamples, kReducedAmbientSamples}) {
+    SCOPED_TRACE(samples);
+    PassConstants pass = passConstants(w, h, 3.0f, true, 0.65f, span + kNearPlaneM);
+    pass.ambientSamples = float(samples);
+    drawAmbientShading(renderer, pass);
+    const std::vector<std::uint8_t> shaded = readGlTexture(renderer.sceneTexture);
+    EXPECT_EQ(takeGlError(), 0u);
 
-  int compared = 0, darkened = 0, different = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      // Only quads within one surface: elsewhere the quad's depth gradient is the driver's choice.
-      const int qx = x & ~1, qy = y & ~1;
-      const int r = region(qx, qy);
-      if (region(qx + 1, qy) != r || region(qx, qy + 1) != r || region(qx + 1, qy + 1) != r) continue;
-      const glm::vec4 expected = ambientShaded(base, depth, x, y, pass);
-      const std::uint8_t* got = &shaded[4 * (std::size_t(y) * w + x)];
-      ++compared;
-      darkened += r == 1 && expected.r < base.at(x, y).r - 2.0f / 255.0f;
-      for (int c = 0; c < 3; ++c) different += std::abs(float(got[c]) / 255.0f - expected[c]) > 1.5f / 255.0f;
+    int compared = 0, darkened = 0, different = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        // Only quads within one surface: elsewhere the quad's depth gradient is the driver's choice.
+        const int qx = x & ~1, qy = y & ~1;
+        const int r = region(qx, qy);
+        if (region(qx + 1, qy) != r || region(qx, qy + 1) != r || region(qx + 1, qy + 1) != r) continue;
+        const glm::vec4 expected = ambientShaded(base, depth, x, y, pass);
+        const std::uint8_t* got = &shaded[4 * (std::size_t(y) * w + x)];
+        ++compared;
+        darkened += r == 1 && expected.r < base.at(x, y).r - 2.0f / 255.0f;
+        for (int c = 0; c < 3; ++c) different += std::abs(float(got[c]) / 255.0f - expected[c]) > 1.5f / 255.0f;
+      }
     }
+    EXPECT_GT(compared, 2000);
+    EXPECT_GT(darkened, 50);  // the plane around the block is occluded
+    // A sample offset that rounds the other way from the driver's cosine may move a few pixels.
+    EXPECT_LE(different, compared / 100);
   }
-  EXPECT_GT(compared, 2000);
-  EXPECT_GT(darkened, 50);  // the plane around the block is occluded
-  // A sample offset that rounds the other way from the driver's cosine may move a few pixels.
-  EXPECT_LE(different, compared / 100);
 }
 
 TEST_F(GpuSceneShading, AntialiasingBlendsAlongEdgesAsTheCpuFilterDoes) {

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "shell/shell_stand_ins.hpp"
+#include "app/validation_hooks.hpp"
 #include "platform/instance.hpp"
 #include "shell_process.hpp"
 
@@ -109,9 +109,9 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   PelkCopy pelk;
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
   Process run;
-  ASSERT_TRUE(pelk.start(run, {"--smoke-test"}, "", "output.txt"));
+  ASSERT_TRUE(pelk.start(run, {"--ui-test-id-audit"}, "", "output.txt"));
   ASSERT_EQ(run.wait(60), 1);
-  const std::string message = "The validation run --smoke-test is not available in this build.";
+  const std::string message = "The validation run --ui-test-id-audit is not available in this build.";
   EXPECT_EQ(readText(pelk.errorFile()), message);
   // Validation runs also write the message to standard error; they show no dialog.
   EXPECT_NE(readText(pelk.folder / "output.txt").find(message + "\n"), std::string::npos);
@@ -120,6 +120,8 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   const std::string diagnostics = readText(pelk.folder / "pelk-diagnostics.txt");
   EXPECT_NE(diagnostics.find("Adapter: "), std::string::npos);
   EXPECT_NE(diagnostics.find("\nCompute engine: "), std::string::npos) << diagnostics;
+  EXPECT_NE(diagnostics.find("\nCPU threads: "), std::string::npos) << diagnostics;
+  EXPECT_NE(diagnostics.find("\nScene passes: "), std::string::npos) << diagnostics;
   // Test modes skip the single-instance guard entirely.
   EXPECT_FALSE(fs::exists(pelk.instanceFolder()));
 }
@@ -141,7 +143,7 @@ TEST(ShellProcess, SecondCopyHandsOverToTheRunningCopyAndExitsZero) {
   EXPECT_FALSE(fs::exists(pelk.errorFile()));
   // A validation run beside the interactive copy never asks it to come forward.
   Process validation;
-  ASSERT_TRUE(pelk.start(validation, {"--smoke-test"}, "", "validation.txt"));
+  ASSERT_TRUE(pelk.start(validation, {"--ui-test-id-audit"}, "", "validation.txt"));
   EXPECT_EQ(validation.wait(60), 1);
   EXPECT_FALSE(pollActivationRequest(running));
 }

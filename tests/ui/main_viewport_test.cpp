@@ -265,11 +265,13 @@ TEST_F(GpuMainViewport, TheImageIsRenderedAgainOnlyWhenWhatItShowsChanges) {
        [](App& a) {
          a.project.primarySource.power += 6.0f;
          a.updateField();
+         testing::finishCoverage(a);
        }},
       {"moved wall and its coverage",
        [](App& a) {
          a.project.walls[4].b.y -= 0.5f;
          a.updateField();
+         testing::finishCoverage(a);
        }},
   };
   for (const Case& c : cases) {

@@ -47,19 +47,6 @@ void resetInterfaceState() {
   preferencesSaveRequested = false;
 }
 
-// The identifier part of a label: after "###", else after "##", else nothing.
-std::string_view identifierPart(std::string_view label) {
-  if (const std::size_t at = label.find("###"); at != std::string_view::npos)
-    return label.substr(at + 3);
-  if (const std::size_t at = label.find("##"); at != std::string_view::npos)
-    return label.substr(at + 2);
-  return {};
-}
-
-bool labelMatches(std::string_view name, std::string_view key) {
-  return name == key || visiblePart(name) == key || (!key.empty() && identifierPart(name) == key);
-}
-
 ImVec2 between(ImVec2 a, ImVec2 b, float f) {
   return ImVec2(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f);
 }
@@ -178,11 +165,7 @@ void UiHarness::typeText(std::string_view utf8) {
 }
 
 const RecordedItem* UiHarness::findItem(std::string_view key, std::string_view window) const {
-  for (const RecordedItem& item : items_) {
-    if (!window.empty() && !labelMatches(item.window, window)) continue;
-    if (labelMatches(item.label, key) || item.shown == key) return &item;
-  }
-  return nullptr;
+  return findRecordedItem(items_, key, window);
 }
 
 const RecordedItem& UiHarness::item(std::string_view key, std::string_view window) const {

@@ -220,7 +220,7 @@ TEST(GpuWaveField, TheSceneShowsTheFieldAsASurfaceOverAir) {
 
     field.uploadScalarField();
     const std::vector<glm::vec2> scalar = texelsOf<glm::vec2>(field.scalarField[0]);
-    const std::vector<glm::vec4> colours = texelsOf<glm::vec4>(field.colour);
+    const std::vector<glm::vec4> colours = colourTexelsOf(field.colour);
     const float height = app.project.currentReceiver.position.z;
     auto pixelOf = [&](glm::vec2 p) {
       const glm::vec3 s =

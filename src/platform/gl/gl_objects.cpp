@@ -257,6 +257,15 @@ void uploadGlTexture(const GlTexture& texture, const void* texels) {
   }
 }
 
+void uploadGlTextureLevel(const GlTexture& texture, int level, const void* texels) {
+  markTextureWritten(texture.handle.name);
+  const FormatInfo f = formatInfo(texture.format);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTextureSubImage2D(texture.handle.name, level, 0, 0, std::max(1, texture.width >> level),
+                      std::max(1, texture.height >> level), f.pixelFormat, f.pixelType, texels);
+}
+
 void uploadGlTextureBox(const GlTexture& texture, const GlTextureBox& box, const void* texels) {
   markTextureWritten(texture.handle.name);
   const FormatInfo f = formatInfo(texture.format);

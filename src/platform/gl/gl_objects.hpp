@@ -84,6 +84,8 @@ void clearGlTexture(const GlTexture& texture);
 GlTexture createGlTexture3d(int width, int height, int depth, GlFormat format);
 // Texels of the whole level 0 in the texture's own format, rows from the top.
 void uploadGlTexture(const GlTexture& texture, const void* texels);
+// The same of mip level `level` of a 2D texture (its side halved `level` times, at least 1).
+void uploadGlTextureLevel(const GlTexture& texture, int level, const void* texels);
 std::vector<std::uint8_t> readGlTexture(const GlTexture& texture);
 // Level 0 into `pixels` (a buffer of at least the texture's byte size), for readbacks that keep
 // one buffer across frames.

@@ -32,7 +32,29 @@ FrameRecord& frameRecord() {
   return record;
 }
 
+// The identifier part of a label: after "###", else after "##", else nothing.
+std::string_view identifierPart(std::string_view label) {
+  if (const std::size_t at = label.find("###"); at != std::string_view::npos)
+    return label.substr(at + 3);
+  if (const std::size_t at = label.find("##"); at != std::string_view::npos)
+    return label.substr(at + 2);
+  return {};
+}
+
+bool labelMatches(std::string_view name, std::string_view key) {
+  return name == key || visiblePart(name) == key || (!key.empty() && identifierPart(name) == key);
+}
+
 }  // namespace
+
+const RecordedItem* findRecordedItem(const std::vector<RecordedItem>& items, std::string_view key,
+                                     std::string_view window) {
+  for (const RecordedItem& item : items) {
+    if (!window.empty() && !labelMatches(item.window, window)) continue;
+    if (labelMatches(item.label, key) || item.shown == key) return &item;
+  }
+  return nullptr;
+}
 
 const std::vector<RecordedItem>& recordedItems() { return frameRecord().items; }
 

@@ -24,6 +24,11 @@ const std::vector<RecordedItem>& recordedItems();
 // Identifiers recorded more than once in the frame: two controls the library cannot tell apart.
 std::uint64_t recordedIdConflicts();
 
+// The first item whose label (with or without its "##" part), shown text or identifier part
+// after "##"/"###" is `key`; a non-empty `window` narrows it to the window of that title.
+const RecordedItem* findRecordedItem(const std::vector<RecordedItem>& items, std::string_view key,
+                                     std::string_view window = {});
+
 // Records the last item; `shown` is the label as handed to the library. Nothing is recorded
 // while the window draws nothing.
 void recordItem(const char* label, std::string_view shown);

@@ -1,0 +1,207 @@
+// Cell updates per second of the local volume's CPU engine at 100^3 and 200^3 on 1 and 8 threads
+// (or the thread counts given on the command line) for vacuum, a lossy dielectric, a dielectric
+// in CPML and one Debye pole, and of the GPU engine at 64^3. The bandwidth reference is a plain
+// float Yee loop (six arrays, no absorber) on the same pool: it moves 72 bytes per cell and step,
+// and the engine's figure is also shown against that rate scaled by the bytes its storage moves.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_timing.hpp"
+#include "platform/gl/gl_context.hpp"
+#include "platform/worker_pool.hpp"
+#include "render/compute_engine.hpp"
+#include "solver/volume_gpu.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int32_t kAbsorberCells = 8;
+constexpr float kSpacingM = 0.01f;
+constexpr double kPlainBytesPerCell = 72.0;
+
+// Bytes per cell and step each kind of storage moves: the plain loop reads the other field's
+// three totals and reads and writes its own three; split parts read and write two parts and
+// write the total (a written line is read first), the dispersive electric field has one part
+// and its poles.
+struct Case {
+  const char* name;
+  std::function<void(pelk::VolumeGrid&)> material;
+  double bytesPerCell;
+};
+
+const Case kCases[] = {
+    {"vacuum", [](pelk::VolumeGrid&) {}, 72.0},
+    {"lossy dielectric",
+     [](pelk::VolumeGrid& g) {
+       for (auto& c : g.cells) {
+         c.epsilon = {4.0f, 4.0f, 4.0f};
+         c.sigma = {0.01f, 0.01f, 0.01f};
+       }
+     },
+     168.0},
+    {"dielectric + CPML",
+     [](pelk::VolumeGrid& g) {
+       g.cpml = true;
+       for (auto& c : g.cells) c.epsilon = {4.0f, 4.0f, 4.0f};
+     },
+     168.0},
+    {"1 Debye pole",
+     [](pelk::VolumeGrid& g) {
+       g.cpml = true;
+       g.poles = 1;
+       g.tau[0] = 0.1f;
+       for (auto& c : g.cells) {
+         c.epsilon = {3.0f, 3.0f, 3.0f};
+         c.sigma = {0.01f, 0.01f, 0.01f};
+         c.debye[0] = {2.0f, 2.0f, 2.0f};
+       }
+     },
+     // Magnetic parts as the split case; the electric total read and written, the pole twice.
+     84.0 + 12.0 + 24.0 + 24.0},
+};
+
+pelk::VolumeGrid grid(const Case& c, int32_t n) {
+  pelk::VolumeGrid g = pelk::makeVolumeGrid({n, n, n}, {kSpacingM, kSpacingM, kSpacingM}, 1.0f,
+                                            false, kAbsorberCells);
+  c.material(g);
+  pelk::validateVolumeGrid(g);
+  return g;
+}
+
+// Mcell updates per second of `step(count)` over `cells`: the best of three rounds.
+double rate(uint64_t cells, uint32_t steps, const std::function<void(uint32_t)>& step) {
+  step(2);
+  double best = 0.0;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = Clock::now();
+    step(steps);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    best = std::max(best, double(cells) * steps / seconds / 1e6);
+  }
+  return best;
+}
+
+uint32_t stepsFor(uint64_t cells) { return uint32_t(std::max<uint64_t>(8, 400000000 / cells)); }
+
+// The plain float Yee loop in vacuum with closed faces, rows of planes on the pool.
+struct PlainYee {
+  int32_t n = 0;
+  std::vector<std::vector<float>> e, h;
+  float c = 0.5f;
+
+  explicit PlainYee(int32_t size) : n(size), e(3), h(3) {
+    for (auto* f : {&e, &h})
+      for (auto& v : *f) v.assign(size_t(n) * n * n, 1e-3f);
+  }
+
+  template <typename F>
+  void planes(pelk::WorkerPool* pool, F&& fn) {
+    auto block = [&](size_t k0, size_t k1) {
+      for (size_t k = k0; k < k1; ++k) fn(int32_t(k));
+    };
+    if (pool)
+      pool->parallelFor(size_t(n), 1, block);
+    else
+      block(0, size_t(n));
+  }
+
+  void step(pelk::WorkerPool* pool) {
+    const size_t sy = size_t(n), sz = size_t(n) * n;
+    planes(pool, [&](int32_t k) {
+      if (k == n - 1) return;
+      for (int32_t j = 0; j < n - 1; ++j) {
+        const size_t b = size_t(k) * sz + size_t(j) * sy;
+        float* __restrict hx = h[0].data() + b;
+        float* __restrict hy = h[1].data() + b;
+        float* __restrict hz = h[2].data() + b;
+        const float* __restrict ex = e[0].data() + b;
+        const float* __restrict ey = e[1].data() + b;
+        const float* __restrict ez = e[2].data() + b;
+        for (int32_t i = 0; i < n - 1; ++i) {
+          hx[i] += c * ((ey[i + sz] - ey[i]) - (ez[i + sy] - ez[i]));
+          hy[i] += c * ((ez[i + 1] - ez[i]) - (ex[i + sz] - ex[i]));
+          hz[i] += c * ((ex[i + sy] - ex[i]) - (ey[i + 1] - ey[i]));
+        }
+      }
+    });
+    planes(pool, [&](int32_t k) {
+      if (k == 0) return;
+      for (int32_t j = 1; j < n; ++j) {
+        const size_t b = size_t(k) * sz + size_t(j) * sy;
+        float* __restrict ex = e[0].data() + b;
+        float* __restrict ey = e[1].data() + b;
+        float* __restrict ez = e[2].data() + b;
+        const float* __restrict hx = h[0].data() + b;
+        const float* __restrict hy = h[1].data() + b;
+        const float* __restrict hz = h[2].data() + b;
+        for (int32_t i = 1; i < n; ++i) {
+          ex[i] += c * ((hz[i] - hz[i - sy]) - (hy[i] - hy[i - sz]));
+          ey[i] += c * ((hx[i] - hx[i - sz]) - (hz[i] - hz[i - 1]));
+          ez[i] += c * ((hy[i] - hy[i - 1]) - (hx[i] - hx[i - sy]));
+        }
+      }
+    });
+  }
+};
+
+std::vector<unsigned> threadCounts(int argc, char** argv) {
+  std::vector<unsigned> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(unsigned(std::max(1, std::atoi(argv[i]))));
+  if (counts.empty()) counts = {1, 8};
+  return counts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fmt::print("load average at start: {}\n", pelk::loadAverage());
+  for (unsigned threads : threadCounts(argc, argv)) {
+    // One thread is the caller alone: a pool of no workers would take one per core.
+    std::unique_ptr<pelk::WorkerPool> owned;
+    if (threads > 1) owned = std::make_unique<pelk::WorkerPool>(threads - 1);
+    pelk::WorkerPool* pool = owned.get();
+    for (int32_t n : {100, 200}) {
+      const uint64_t cells = uint64_t(n) * n * n;
+      PlainYee plain(n);
+      const double plainRate = rate(cells, stepsFor(cells), [&](uint32_t count) {
+        for (uint32_t s = 0; s < count; ++s) plain.step(pool);
+      });
+      fmt::print("\n{} threads, {}^3: plain float Yee loop {:.0f} Mcell/s (load {})\n", threads, n,
+                 plainRate, pelk::loadAverage());
+      for (const Case& c : kCases) {
+        const pelk::VolumeGrid g = grid(c, n);
+        pelk::VolumeCpuEngine e = pelk::makeVolumeCpuEngine(g, pool);
+        uint64_t first = 0;
+        const double r = rate(cells, stepsFor(cells), [&](uint32_t count) {
+          pelk::stepVolumeCpuEngine(e, g, first, count);
+          first += count;
+        });
+        const double scaled = plainRate * kPlainBytesPerCell / c.bytesPerCell;
+        fmt::print("  CPU engine {:<18} {:6.0f} Mcell/s  ({:.0f} % of the plain loop scaled by "
+                   "{:.0f} bytes per cell; load {})\n",
+                   c.name, r, 100.0 * r / scaled, c.bytesPerCell, pelk::loadAverage());
+      }
+    }
+  }
+
+  pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
+  fmt::print("\nGPU engine on {} at 64^3:\n", context.info.renderer);
+  for (const Case& c : kCases) {
+    const pelk::VolumeGrid g = grid(c, 64);
+    pelk::VolumeGpu solver;
+    solver.attach(&context, pelk::ComputeEngine::gpu);
+    solver.configure(g);
+    const double r = rate(uint64_t(64) * 64 * 64, 20, [&](uint32_t count) {
+      solver.step(count);
+      pelk::finishGl();
+    });
+    fmt::print("  {:<18} {:6.0f} Mcell/s (load {})\n", c.name, r, pelk::loadAverage());
+  }
+  return 0;
+}

@@ -1,0 +1,323 @@
+// One half step of the split-field Yee update, one thread per cell: ELECTRIC selects the electric
+// half (else the magnetic one), PERIODIC the periodic wrap, INJECTION the total-field /
+// scattered-field plane wave, CACHE the per-class coefficients of the material cache, ADIABATIC
+// the experimental absorber (without the vacuum merge).
+layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
+
+#include "volume_common.glsl"
+#include "volume_formulas.glsl"
+
+#ifdef CACHE
+layout(std430, binding = 7) readonly buffer MaterialCache { vec4 cache[]; };
+#endif
+
+// The total of a component of the differenced field at cell q: 0 outside a non-periodic grid.
+float inputTotal(ivec3 q, int comp) {
+  const ivec3 n = gridSize();
+  for (int a = 0; a < 3; ++a) {
+    if (q[a] < 0 || q[a] >= n[a]) {
+      if (!periodicAxis(a)) return 0.0;
+      q[a] = (q[a] + n[a]) % n[a];
+    }
+  }
+  EXACT float t = texelFetch(fieldInA, q, 0)[comp] + texelFetch(fieldInB, q, 0)[comp];
+  return t;
+}
+
+// The plain split absorber's rate at position p (cells) along axis a.
+float splitGrade(int a, float p) {
+  if (cpmlOn() || c2.x <= 0 || periodicAxis(a)) return 0.0;
+  return splitAbsorberRate(float(c2.x), p, float(gridSize()[a]), c1[a]);
+}
+
+bool lastIndex(ivec3 q, int a) { return !periodicAxis(a) && q[a] == gridSize()[a] - 1; }
+bool faceIndex(ivec3 q, int a) {
+  return !periodicAxis(a) && (q[a] == 0 || q[a] == gridSize()[a] - 1);
+}
+
+// Interior vacuum of a grid without CPML, currents, poles, tensors or waves keeps one part.
+bool mergesVacuum(vec4 matA, vec4 matB) {
+  return c2.z == 0 && c2.y == 0 && c37.x == 0u && c37.y == 0u && c38.x == 0u &&
+         matA.xyz == vec3(1.0) && matB.xyz == vec3(0.0);
+}
+
+#ifdef INJECTION
+vec3 yeePosition(ivec3 q, bool electric, int comp) {
+  vec3 p = vec3(q);
+  for (int a = 0; a < 3; ++a)
+    if ((a == comp) == electric) p[a] += 0.5;
+  return p;
+}
+
+bool totalFieldRegion(vec3 p) {
+  if (c38.x == 2u)
+    return all(greaterThan(p, waveRegisters[6].xyz)) && all(lessThan(p, waveRegisters[7].xyz));
+  return p[int(c38.y)] > uintBitsToFloat(c38.z);
+}
+
+// One wave of registers base .. base + 5 at x (m from its phase reference).
+float waveComponent(int base, vec3 x, bool electric, int comp) {
+  const vec4 kr = waveRegisters[base], ki = waveRegisters[base + 1];
+  const vec4 vr = waveRegisters[base + (electric ? 2 : 4)];
+  const vec4 vi = waveRegisters[base + (electric ? 3 : 5)];
+  EXACT float phi = kr.x * x.x + kr.y * x.y + kr.z * x.z;
+  EXACT float v = kr.w * cos(phi) + ki.w * sin(phi);
+  EXACT float w = ki.w * cos(phi) - kr.w * sin(phi);
+  EXACT float growth = ki.x * x.x + ki.y * x.y + ki.z * x.z;
+  EXACT float r = (vr[comp] * v - vi[comp] * w) * exp(growth);
+  return r;
+}
+
+float incidentField(vec3 p, bool electric, int comp) {
+  vec3 offset = p;
+  if (c38.x == 1u) offset[int(c38.y)] -= uintBitsToFloat(c38.z);
+  EXACT vec3 x = offset * c1.xyz;
+  EXACT float f = waveComponent(0, x, electric, comp);
+  for (uint j = 0u; j < c38.w; ++j) f = f + waveComponent(8 + 6 * int(j), x, electric, comp);
+  return f;
+}
+
+// What a difference along `axis` across the injection surface gains: the incident field of each
+// neighbour on the other side of the surface than the updated position.
+float injection(ivec3 q, bool electric, int comp, int axis, int other, ivec3 hi, ivec3 lo) {
+  if (c38.x == 1u && axis != int(c38.y)) return 0.0;
+  const bool inside = totalFieldRegion(yeePosition(q, electric, comp));
+  const vec3 pHi = yeePosition(hi, !electric, other), pLo = yeePosition(lo, !electric, other);
+  float fromHi = 0.0, fromLo = 0.0;
+  if (totalFieldRegion(pHi) != inside) {
+    const float f = incidentField(pHi, !electric, other);
+    fromHi = inside ? f : -f;
+  }
+  if (totalFieldRegion(pLo) != inside) {
+    const float f = incidentField(pLo, !electric, other);
+    fromLo = inside ? f : -f;
+  }
+  EXACT float r = (fromHi - fromLo) / c1[axis];
+  return r;
+}
+#endif
+
+// The stretched difference of a part: the other field's totals at hi and lo along `axis`, the
+// incident wave across the injection surface, and the CPML at the part's position (half flag h,
+// its recursion in s).
+float partDifference(ivec3 q, bool electric, int c, int axis, int other, ivec3 hi, ivec3 lo,
+                     int h, inout float s) {
+  EXACT float d = (inputTotal(hi, other) - inputTotal(lo, other)) / c1[axis];
+#ifdef INJECTION
+  d = d + injection(q, electric, c, axis, other, hi, lo);
+#endif
+  if (cpmlOn()) {
+    const vec4 k = texelFetch(cpmlProfile, ivec3(q[axis], axis, h), 0);
+    d = cpmlStretch(d, k.x, k.y, k.z, s);
+  }
+  return d;
+}
+
+// The updated parts of a cell and their CPML recursion.
+void storeHalf(ivec3 q, vec4 parts[2], vec4 psi[2]) {
+  imageStore(fieldOutA, q, parts[0]);
+  imageStore(fieldOutB, q, parts[1]);
+  if (cpmlOn()) {
+    imageStore(cpmlOutA, q, psi[0]);
+    imageStore(cpmlOutB, q, psi[1]);
+  }
+}
+
+#ifndef ADIABATIC
+// Interior vacuum outside the split absorber at the component's position (offset 0.5 for the
+// magnetic field) keeps its whole value in part A.
+void mergeVacuumParts(inout vec4 parts[2], ivec3 q, int c, vec4 matA, vec4 matB, float offset) {
+  const int a1 = (c + 1) % 3, a2 = (c + 2) % 3;
+  if (mergesVacuum(matA, matB) && splitGrade(a1, float(q[a1]) + offset) == 0.0 &&
+      splitGrade(a2, float(q[a2]) + offset) == 0.0) {
+    EXACT float merged = parts[0][c] + parts[1][c];
+    parts[0][c] = merged;
+    parts[1][c] = 0.0;
+  }
+}
+#endif
+
+#ifndef ELECTRIC
+bool magneticZero(ivec3 q, int c) { return lastIndex(q, (c + 1) % 3) || lastIndex(q, (c + 2) % 3); }
+
+#ifdef ADIABATIC
+// The adiabatic absorber at the component's position: integer along its own axis.
+float adiabaticRate(ivec3 q, int c) {
+  EXACT float sum = 0.0;
+  for (int a = 0; a < 3; ++a) sum = sum + texelFetch(cpmlProfile, ivec3(q[a], a, a == c ? 0 : 1), 0).w;
+  return sum;
+}
+#endif
+
+void main() {
+  const ivec3 q = ivec3(gl_GlobalInvocationID);
+  if (any(greaterThanEqual(q, gridSize()))) return;
+  const float dt = timeStep();
+  EXACT float cdt = kVolumeLight * dt;
+  vec4 parts[2] = vec4[2](imageLoad(fieldOutA, q), imageLoad(fieldOutB, q));
+  vec4 psi[2] = vec4[2](vec4(0.0), vec4(0.0));
+  if (cpmlOn()) psi = vec4[2](imageLoad(cpmlOutA, q), imageLoad(cpmlOutB, q));
+  const vec4 matA = texelFetch(materialA, q, 0), matB = texelFetch(materialB, q, 0);
+  for (int c = 0; c < 3; ++c) {
+    for (int part = 0; part < 2; ++part) {
+      const int axis = part == 0 ? (c + 1) % 3 : (c + 2) % 3;
+      const int other = part == 0 ? (c + 2) % 3 : (c + 1) % 3;
+      ivec3 up = q;
+      up[axis] += 1;
+      float s = psi[part][c];
+      const float d = partDifference(q, false, c, axis, other, up, q, 1, s);
+      psi[part][c] = s;
+      const float grade = splitGrade(axis, float(q[axis]) + 0.5);
+#ifdef ADIABATIC
+      const float alpha = adiabaticAlpha(grade, adiabaticRate(q, c), dt);
+#else
+      const float alpha = magneticAlpha(grade, dt);
+#endif
+      parts[part][c] = magneticPart(parts[part][c], alpha, part == 0 ? -cdt : cdt, d);
+    }
+    if (magneticZero(q, c)) {
+      parts[0][c] = 0.0;
+      parts[1][c] = 0.0;
+    }
+#ifndef ADIABATIC
+    mergeVacuumParts(parts, q, c, matA, matB, 0.5);
+#endif
+  }
+  storeHalf(q, parts, psi);
+}
+#endif
+
+#ifdef ELECTRIC
+bool electricZero(ivec3 q, int c) {
+  return lastIndex(q, c) || faceIndex(q, (c + 1) % 3) || faceIndex(q, (c + 2) % 3);
+}
+
+// The finite box's weight on the c edge of cell q: 0 outside or leaving the box along c, halved
+// on each face of the two other axes.
+float boxWeight(ivec3 q, int c, ivec3 low, ivec3 high) {
+  if (any(lessThan(q, low)) || any(greaterThan(q, high)) || q[c] == high[c]) return 0.0;
+  float w = 1.0;
+  for (int a = 0; a < 3; ++a)
+    if (a != c && (q[a] == low[a] || q[a] == high[a])) w *= 0.5;
+  return w;
+}
+
+float currentDensity(ivec3 q, int c) {
+  EXACT float j = 0.0;
+  for (int s = 0; s < c2.y; ++s) {
+    const vec4 r0 = sourceRegisters[4 * s], r1 = sourceRegisters[4 * s + 1];
+    const vec4 r2 = sourceRegisters[4 * s + 2], r3 = sourceRegisters[4 * s + 3];
+    float w = 0.0;
+    if (r0.w > 0.0) {
+      w = boxWeight(q, c, ivec3(r0.xyz), ivec3(r1.xyz));
+    } else {
+      vec3 p = vec3(q);
+      p[c] += 0.5;
+      w = gaussianWeight(gaussianOffset(p.x, r0.x, r1.x, r2.x), gaussianOffset(p.y, r0.y, r1.y, r2.y),
+                         gaussianOffset(p.z, r0.z, r1.z, r2.z));
+    }
+    j = j + w * r3[c];
+  }
+  return j;
+}
+
+ivec3 atlasCoordinate(ivec3 q, int pole) {
+  ivec3 at = q;
+  const int axis = int(c37.z);
+  at[axis] += pole * gridSize()[axis];
+  return at;
+}
+
+void main() {
+  const ivec3 q = ivec3(gl_GlobalInvocationID);
+  if (any(greaterThanEqual(q, gridSize()))) return;
+  const float dt = timeStep();
+  EXACT float cdt = kVolumeLight * dt;
+  vec4 parts[2] = vec4[2](imageLoad(fieldOutA, q), imageLoad(fieldOutB, q));
+  EXACT vec3 e0 = parts[0].xyz + parts[1].xyz;
+  vec4 psi[2] = vec4[2](vec4(0.0), vec4(0.0));
+  if (cpmlOn()) psi = vec4[2](imageLoad(cpmlOutA, q), imageLoad(cpmlOutB, q));
+  const vec4 matA = texelFetch(materialA, q, 0), matB = texelFetch(materialB, q, 0);
+  const uint conductor = uint(matA.w);
+#ifdef CACHE
+  const int base = int(matB.w) * int(c37.x + 2u);
+  const vec4 lossRates = cache[base];
+#endif
+  bvec3 masked = bvec3(false);
+  for (int c = 0; c < 3; ++c) {
+    const float eps = matA[c];
+#ifdef CACHE
+    const float lossRate = lossRates[c];
+#else
+    const float lossRate = materialLossRate(matB[c], eps);
+#endif
+    const float current = c2.y > 0 ? currentDensity(q, c) : 0.0;
+    for (int part = 0; part < 2; ++part) {
+      const int axis = part == 0 ? (c + 1) % 3 : (c + 2) % 3;
+      const int other = part == 0 ? (c + 2) % 3 : (c + 1) % 3;
+      ivec3 down = q;
+      down[axis] -= 1;
+      float s = psi[part][c];
+      const float d = partDifference(q, true, c, axis, other, q, down, 0, s);
+      psi[part][c] = s;
+      const float alpha = electricAlpha(splitGrade(axis, float(q[axis])), lossRate, dt);
+      EXACT float updated = electricPart(parts[part][c], alpha, part == 0 ? cdt : -cdt, d, eps);
+      if (c2.y > 0) updated = updated - currentTerm(current, dt, eps) / (1.0 + alpha);
+      parts[part][c] = updated;
+    }
+    masked[c] = electricZero(q, c) || ((conductor >> uint(c)) & 1u) != 0u;
+    if (masked[c]) {
+      parts[0][c] = 0.0;
+      parts[1][c] = 0.0;
+    }
+#ifndef ADIABATIC
+    mergeVacuumParts(parts, q, c, matA, matB, 0.0);
+#endif
+  }
+  if (c37.x > 0u && c37.y == 0u) {
+    // Semi-implicit Debye update: the field and every pole's polarization at once.
+    const int poles = int(c37.x);
+    EXACT vec3 sumBeta = vec3(0.0);
+    EXACT vec3 released = vec3(0.0);
+    vec4 p[8];
+    vec3 beta[8];
+    float kappa[8];
+    for (int k = 0; k < poles; ++k) {
+      const ivec3 at = atlasCoordinate(q, k);
+      p[k] = imageLoad(poleState, at);
+#ifdef CACHE
+      const vec4 record = cache[base + 2 + k];
+      beta[k] = record.xyz;
+      kappa[k] = record.w;
+#else
+      kappa[k] = debyeKappa(tau(k), dt);
+      const vec4 chi = texelFetch(poleSusceptibility, at, 0);
+      for (int c = 0; c < 3; ++c) beta[k][c] = debyeBeta(chi[c], tau(k), dt);
+#endif
+      for (int c = 0; c < 3; ++c) {
+        sumBeta[c] = sumBeta[c] + beta[k][c];
+        released[c] = released[c] + (1.0 - kappa[k]) * p[k][c];
+      }
+    }
+    vec3 e = vec3(0.0);
+    for (int c = 0; c < 3; ++c) {
+#ifdef CACHE
+      const float w = cache[base + 1][c];
+#else
+      const float w = debyeWeight(matA[c], matB[c], dt);
+#endif
+      EXACT float e1 = parts[0][c] + parts[1][c];
+      e[c] = masked[c] ? 0.0 : debyeField(w, e1, e0[c], sumBeta[c], released[c]);
+    }
+    for (int k = 0; k < poles; ++k) {
+      vec4 next = vec4(0.0);
+      for (int c = 0; c < 3; ++c)
+        next[c] = masked[c] ? 0.0 : debyePolarization(kappa[k], p[k][c], beta[k][c], e0[c], e[c]);
+      imageStore(poleState, atlasCoordinate(q, k), next);
+    }
+    parts[0] = vec4(e, parts[0].w);
+    parts[1] = vec4(0.0, 0.0, 0.0, parts[1].w);
+  }
+  storeHalf(q, parts, psi);
+}
+#endif

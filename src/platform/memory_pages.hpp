@@ -1,0 +1,21 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+namespace pelk {
+
+// Faults in the pages of [data, data + bytes) from every thread of the shared worker pool. The
+// pages of a fresh large allocation are otherwise faulted in one by one by the single thread that
+// first writes them, which takes longer than filling them.
+void touchPagesInParallel(void* data, std::size_t bytes);
+
+// `list` becomes `count` copies of `value`, its storage faulted in by the pool first.
+template <typename T>
+void assignLargeList(std::vector<T>& list, std::size_t count, const T& value) {
+  list.clear();
+  list.reserve(count);
+  touchPagesInParallel(list.data(), count * sizeof(T));
+  list.assign(count, value);
+}
+
+}  // namespace pelk

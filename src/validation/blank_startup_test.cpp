@@ -1,0 +1,144 @@
+// "--blank-startup-test", frames 0 to 19: what a user sees at the first start. The blank
+// project with the normal display defaults, its save and reopen, an emitter and a receiver
+// placed with the mouse on the plan, undo and redo, and the sidebar that widens for a long name.
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "app/app.hpp"
+#include "app/shell_state.hpp"
+#include "i18n/translation.hpp"
+#include "radio/ray_paths.hpp"
+#include "validation/simulated_input.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/topics.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr PlanPoint kPlacement{3.0f, 3.0f};
+constexpr const char* kLongName = "Armoire de rangement et equipements de communication";
+
+// Coverage on, the wave animation on, and the two rendering defaults.
+bool displayDefaults(const App& app) {
+  const ViewSettings defaults;
+  return app.showCoverage && app.viewSettings.visible &&
+         app.viewSettings.rendering.materials == defaults.rendering.materials &&
+         app.viewSettings.rendering.sectionPosition == 0.5f;
+}
+
+bool emptyProject(const Project& p) {
+  return p.walls.empty() && p.openings.empty() && p.furniture.empty() && !p.hasEmitter &&
+         !p.hasReceiver && p.emitterCount() == 0;
+}
+
+void saveAndReopen(App& app, const char* name) {
+  const std::filesystem::path path = validationPath(name);
+  app.saveProjectTo(path);
+  app.openWorkspace(path);
+}
+
+void checkEmptyStart(App& app) {
+  expect(emptyProject(app.project) && app.project.name == "Untitled project" &&
+             !app.activityChooserOpen && app.viewMode == 2 && displayDefaults(app),
+         "Blank startup regression");
+  app.renderer.captureScreenshot(validationPath("blank-startup.bmp"));
+  saveAndReopen(app, "empty-project.pelk");
+  expect(!app.project.hasEmitter && !app.project.hasReceiver &&
+             tracePaths(app.project, kPlacement, app.project.currentReceiver.position.z).empty(),
+         "Empty project did not round-trip");
+  app.renderer.dispatchCoverage(app.project, std::nullopt);
+  const std::vector<float> coverage = app.renderer.readCoverage(256);
+  expect(std::all_of(coverage.begin(), coverage.end(), [](float dbm) { return dbm <= -200.0f; }),
+         "Empty project emits RF energy");
+  app.viewMode = 0;
+}
+
+void checkPlacedDevices(App& app) {
+  expect(app.project.hasReceiver && app.project.emitterCount() == 1, "Receiver placement failed");
+  saveAndReopen(app, "placed-devices.pelk");
+  expect(app.project.hasReceiver && app.project.emitterCount() == 1, "Placed devices not saved");
+  app.resetProject(blankProject(), false);
+  app.viewMode = 1;
+  expect(displayDefaults(app), "New project display defaults regression");
+}
+
+void addLongNamedObject(App& app) {
+  app.viewMode = 0;
+  FurnitureObject object;
+  object.id = "long-label";
+  object.name = kLongName;
+  object.pos = {2.0f, 2.0f};
+  object.size = {1.0f, 0.6f};
+  app.project.furniture.push_back(object);
+  app.discardEdit();
+  app.select(ElementKind::furniture, int32_t(app.project.furniture.size()) - 1, object.id);
+  app.textScale = 1.25f;
+  app.textScaleChanged = true;
+}
+
+void checkAdaptiveSidebar(App& app) {
+  const float nameWidth = ImGui::CalcTextSize(translate(kLongName)).x;
+  const float display = ImGui::GetIO().DisplaySize.x;
+  expect(app.sidebarContentWidth >= nameWidth + 70.0f && app.sidebarContentWidth <= display - 300.0f,
+         fmt::format("Adaptive sidebar width regression (sidebar {:g} px, name {:g} px, display {:g} px)",
+                     app.sidebarContentWidth, nameWidth, display));
+  app.renderer.captureScreenshot(validationPath("adaptive-sidebar.bmp"));
+}
+
+}  // namespace
+
+void blankStartupStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  beginInputStep(app);
+  switch (frame) {
+    case 6:
+    case 10:
+      app.tool = frame == 6 ? kToolEmitter : kToolReceiver;
+      pressMouseAt(app, planToScreen(app, kPlacement));
+      break;
+    case 7:
+    case 11:
+      releaseMouse(app);
+      break;
+    default:
+      break;
+  }
+  endInputStep(app);
+}
+
+void blankStartupAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  switch (frame) {
+    case 5:
+      checkEmptyStart(app);
+      break;
+    case 9:
+      expect(app.project.emitterCount() == 1 && !app.project.hasReceiver, "Emitter placement failed");
+      app.undo();
+      expect(app.project.emitterCount() == 0, "Emitter placement undo failed");
+      app.redo();
+      break;
+    case 13:
+      checkPlacedDevices(app);
+      break;
+    case 15:
+      app.renderer.captureScreenshot(validationPath("empty-3d.bmp"));
+      addLongNamedObject(app);
+      break;
+    case 19:
+      checkAdaptiveSidebar(app);
+      printSummaryLine(
+          "PASS: blank start, empty project round trip without RF energy, emitter and receiver "
+          "placed on the plan with undo and redo, saved and reopened, new-project display defaults "
+          "and the adaptive sidebar.");
+      endTopicEarly(
+          "Blank start-up: the window icons and the full-screen checks need a window; the headless "
+          "run does not make them.");
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pelk

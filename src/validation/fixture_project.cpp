@@ -1,0 +1,61 @@
+#include "validation/fixture_project.hpp"
+
+#include "files/builtin_projects.hpp"
+#include "model/identifiers.hpp"
+
+namespace pelk {
+
+Source accessPoint2(const Project& project) {
+  Source source = project.primarySource;
+  source.id = newUuid();
+  source.name = "Access point 2";
+  source.pos = {8.0f, 4.0f};
+  return source;
+}
+
+Project validationFixtureProject() {
+  Project p = apartmentSample();
+  Wall& first = p.walls.at(0);
+  first.layers.assign(2, WallLayer{});
+  first.layers[0].thickness = 0.05f;
+  first.layers[1].thickness = first.thickness - 0.05f;
+  if (p.furniture.empty()) {
+    FurnitureObject object;
+    object.id = "test-furniture";
+    object.name = "Meuble";
+    object.pos = {3.0f, 3.0f};
+    object.size = {1.0f, 1.0f};
+    object.height = 1.0f;
+    object.epsilon = 2.0f;
+    object.sigma = 0.008f;
+    object.fieldEnabled = true;
+    object.perfectConductor = false;
+    object.appearance = 0;
+    object.yaw = 0.0f;
+    p.furniture.push_back(object);
+  }
+  if (p.openings.empty()) {
+    Opening door;
+    door.id = "test-door";
+    door.wall = first.id;
+    door.center = 0.5f;
+    door.width = 0.8f;
+    door.bottom = 0.0f;
+    door.height = 2.0f;
+    door.window = false;
+    door.open = true;
+    p.openings.push_back(door);
+  }
+  Source source = p.primarySource;
+  source.id = "test-source";
+  source.pos = {8.0f, 2.0f};
+  p.extraSources.push_back(source);
+  Receiver receiver = p.currentReceiver;
+  receiver.id = "test-receiver";
+  receiver.position.x = 8.0f;
+  receiver.position.y = 4.0f;
+  p.extraReceivers.push_back(receiver);
+  return p;
+}
+
+}  // namespace pelk

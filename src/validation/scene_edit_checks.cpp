@@ -1,0 +1,273 @@
+// Scene-edit integrity: renames, duplicates and deletions keep the editor's invariants. Refused
+// edits change nothing, each accepted edit is one undo step, undo and redo restore the whole
+// project exactly, and every edited project survives a JSON round trip.
+#include <string>
+
+#include "app/app.hpp"
+#include "files/project_json.hpp"
+#include "i18n/translation.hpp"
+#include "model/identifiers.hpp"
+#include "model/validation.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+std::string json(const App& app) { return projectToJson(app.project); }
+size_t undoCount(const App& app) { return app.undoStack.size(); }
+
+bool persists(const std::string& text) { return projectToJson(projectFromJson(text)) == text; }
+
+const PlanGeometry& planGeometry(App& app) {
+  return refreshPlanGeometry(app.planGeometry, app.project);
+}
+
+std::string firstRoomLabel(App& app) {
+  const PlanGeometry& geometry = planGeometry(app);
+  expect(!geometry.rooms.empty(), "Room rename fixture has no rooms");
+  return roomLabel(app.project, geometry.rooms[0], 0, translate);
+}
+
+// Undo must give `before`, redo `after`.
+void expectUndoRedo(App& app, const std::string& before, const std::string& after,
+                    const char* undoMessage, const char* redoMessage) {
+  app.undo();
+  expect(json(app) == before, undoMessage);
+  app.redo();
+  expect(json(app) == after, redoMessage);
+}
+
+void roomRename(App& app) {
+  expect(!planGeometry(app).rooms.empty(), "Room rename fixture has no rooms");
+  const std::string j0 = json(app);
+  expect(!app.renameRoom(0, "   "), "Blank room name accepted");
+  expect(json(app) == j0, "Rejected rename changed project");
+  expect(app.renameRoom(0, "Salon"), "Room rename failed");
+  expect(firstRoomLabel(app).starts_with("Salon\n"), "Floorplan name not updated");
+  const std::string j1 = json(app);
+  const size_t notes = app.project.notes.size();
+  expect(app.renameRoom(0, "Living room"), "Second rename failed");
+  expect(app.project.notes.size() == notes, "Room rename duplicated annotation");
+  app.undo();
+  expect(json(app) == j1, "Room rename undo failed");
+  app.redo();
+  expect(firstRoomLabel(app).starts_with("Living room\n"), "Room rename redo failed");
+  expect(persists(json(app)), "Room rename serialization failed");
+}
+
+std::string firstFurnitureId(const App& app) { return app.project.furniture.at(0).id; }
+
+void elementRename(App& app) {
+  const std::string ids[] = {firstFurnitureId(app), app.project.emitter(0).id,
+                             app.project.receiver(0).id};
+  const ElementKind kinds[] = {ElementKind::furniture, ElementKind::emitter, ElementKind::receiver};
+  for (int i = 0; i < 3; ++i) {
+    const ElementKind kind = kinds[i];
+    const std::string& id = ids[i];
+    const std::string jb = json(app);
+    const size_t u0 = undoCount(app);
+    expect(!app.renameElement(kind, id, " "), "Blank entity name accepted");
+    expect(!app.renameElement(kind, "missing-id", "Name"), "Missing entity renamed");
+    expect(!app.renameElement(kind, id, std::string(241, 'a')), "Overlong entity name accepted");
+    expect(json(app) == jb && undoCount(app) == u0, "Rejected rename changed state");
+    expect(app.renameElement(kind, id, "  Salon  "), "Entity rename failed");
+    const std::string* name = app.findElementName(kind, id);
+    expect(name && *name == "Salon", "Entity name not updated or trimmed");
+    expect(undoCount(app) == u0 + 1, "Rename must be one undo action");
+    const std::string je = json(app);
+    expectUndoRedo(app, jb, je, "Entity rename undo failed", "Entity rename redo failed");
+    expect(persists(je), "Entity name not saved");
+  }
+}
+
+void receiverIdentity(App& app) {
+  Project& project = app.project;
+  if (project.receiverCount() == 1) {
+    Receiver other = project.currentReceiver;
+    other.id = newUuid();
+    other.name = "Other receiver";
+    project.extraReceivers.push_back(other);
+    app.discardEdit();
+  }
+  const std::string id = project.receiver(1).id;
+  project.activateReceiver(1);
+  app.discardEdit();
+  expect(app.renameElement(ElementKind::receiver, id, "Moved receiver"),
+         "Receiver rename lost identity after activation");
+  expect(app.project.currentReceiver.id == id && app.project.currentReceiver.name == "Moved receiver",
+         "Wrong receiver renamed");
+}
+
+// The identity the App selected: the single selection's element, else the selected identifier.
+std::string selectedIdentity(const App& app) {
+  const Project& p = app.project;
+  if (app.selectedWall >= 0 && size_t(app.selectedWall) < p.walls.size())
+    return p.walls[size_t(app.selectedWall)].id;
+  if (app.selectedOpening >= 0 && size_t(app.selectedOpening) < p.openings.size())
+    return p.openings[size_t(app.selectedOpening)].id;
+  if (app.selectedFurniture >= 0 && size_t(app.selectedFurniture) < p.furniture.size())
+    return p.furniture[size_t(app.selectedFurniture)].id;
+  if (app.selectedNote >= 0 && size_t(app.selectedNote) < p.notes.size())
+    return p.notes[size_t(app.selectedNote)].id;
+  return app.selectedId;
+}
+
+void elementDuplication(App& app) {
+  const std::string ids[] = {firstFurnitureId(app), app.project.emitter(0).id,
+                             app.project.currentReceiver.id};
+  const ElementKind kinds[] = {ElementKind::furniture, ElementKind::emitter, ElementKind::receiver};
+  for (int i = 0; i < 3; ++i) {
+    const std::string jb = json(app);
+    const size_t u0 = undoCount(app);
+    expect(app.duplicateElement(kinds[i], ids[i]), "Duplicate failed");
+    const std::string copy = selectedIdentity(app);
+    expect(copy != ids[i] && app.findElementName(kinds[i], copy),
+           "Duplicate has no unique selected identity");
+    expect(undoCount(app) == u0 + 1, "Duplicate must be one undo step");
+    validateProject(app.project);
+    const std::string je = json(app);
+    expectUndoRedo(app, jb, je, "Duplicate undo failed", "Duplicate redo failed");
+    expect(persists(je), "Duplicate persistence failed");
+    app.undo();
+  }
+}
+
+void structuralDuplication(App& app) {
+  const Project kept = app.project;
+  Project fixture;
+  fixture.hasEmitter = false;
+  fixture.hasReceiver = false;
+  fixture.primarySource.enabled = false;
+  fixture.primarySource.visible = false;
+  Wall wall;
+  wall.id = newUuid();
+  wall.a = {0.0f, 0.0f};
+  wall.b = {8.0f, 0.0f};
+  wall.thickness = 0.2f;
+  wall.height = 3.0f;
+  fixture.walls.push_back(wall);
+  Opening door;
+  door.id = newUuid();
+  door.wall = wall.id;
+  door.center = 0.2f;
+  door.width = 0.9f;
+  door.bottom = 0.0f;
+  door.height = 2.05f;
+  door.window = false;
+  door.open = true;
+  Opening window = door;
+  window.id = newUuid();
+  window.window = true;
+  window.center = 0.7f;
+  window.bottom = 1.0f;
+  window.height = 1.0f;
+  fixture.openings = {door, window};
+  app.project = fixture;
+  app.discardEdit();
+
+  const std::pair<ElementKind, std::string> copies[] = {
+      {ElementKind::wall, wall.id}, {ElementKind::opening, door.id}, {ElementKind::opening, window.id}};
+  for (const auto& [kind, id] : copies) {
+    const std::string jb = json(app);
+    const size_t u0 = undoCount(app);
+    expect(app.duplicateElement(kind, id), "Structural duplicate failed");
+    validateProject(app.project);
+    expect(undoCount(app) == u0 + 1, "Structural duplicate must be one undo step");
+    const Project& p = app.project;
+    if (kind == ElementKind::wall) {
+      expect(p.walls.size() == 2 && p.openings.size() == 4, "Wall copy lost attached openings");
+      expect(p.openings.back().wall == p.walls.back().id, "Copied opening has wrong host");
+    } else {
+      expect(p.openings.size() == 3 && p.openings.back().wall == wall.id,
+             "Opening copy has wrong host");
+    }
+    const std::string je = json(app);
+    expect(persists(je), "Structural duplicate persistence failed");
+    expectUndoRedo(app, jb, je, "Structural duplicate undo failed",
+                   "Structural duplicate redo failed");
+    app.undo();
+  }
+
+  Opening full = door;
+  full.width = 8.0f;
+  full.center = 0.5f;
+  app.project.openings = {full};
+  app.discardEdit();
+  const std::string jb = json(app);
+  const size_t u0 = undoCount(app);
+  expect(!app.duplicateElement(ElementKind::opening, full.id), "Full wall accepted overlapping copy");
+  expect(json(app) == jb && undoCount(app) == u0, "Failed duplicate changed history");
+  app.project = kept;
+  app.discardEdit();
+}
+
+void structureDeletion(App& app) {
+  for (const ElementKind kind : {ElementKind::wall, ElementKind::opening}) {
+    expect(!app.project.openings.empty(), "Structural deletion fixture needs openings");
+    const Opening& first = app.project.openings.front();
+    const std::string id = kind == ElementKind::wall ? first.wall : first.id;
+    const std::string jb = json(app);
+    const size_t u0 = undoCount(app);
+    expect(app.deleteElement(kind, id), "Structure deletion failed");
+    for (const Opening& opening : app.project.openings)
+      expect((kind == ElementKind::wall ? opening.wall : opening.id) != id, "Opening was not deleted");
+    expect(undoCount(app) == u0 + 1, "Structure deletion must be one undo step");
+    validateProject(app.project);
+    const std::string je = json(app);
+    expectUndoRedo(app, jb, je, "Structure undo failed to restore openings", "Structure redo failed");
+    app.undo();
+  }
+}
+
+void elementDeletion(App& app) {
+  const std::string ids[] = {firstFurnitureId(app), app.project.emitter(0).id,
+                             app.project.receiver(1).id};
+  const ElementKind kinds[] = {ElementKind::furniture, ElementKind::emitter, ElementKind::receiver};
+  for (int i = 0; i < 3; ++i) {
+    const std::string jb = json(app);
+    const size_t u0 = undoCount(app);
+    expect(!app.deleteElement(kinds[i], "missing-id"), "Deleting missing entity succeeded");
+    expect(app.deleteElement(kinds[i], ids[i]), "Scene deletion failed");
+    expect(!app.findElementName(kinds[i], ids[i]), "Deleted entity remains in project");
+    expect(undoCount(app) == u0 + 1, "Delete must be one undo action");
+    const std::string je = json(app);
+    validateProject(app.project);
+    expectUndoRedo(app, jb, je, "Delete undo did not restore full project", "Delete redo failed");
+    expect(persists(je), "Deletion persistence failed");
+    app.undo();
+  }
+}
+
+void lastDevices(App& app) {
+  for (const ElementKind kind : {ElementKind::emitter, ElementKind::receiver}) {
+    auto count = [&] {
+      return kind == ElementKind::emitter ? app.project.emitterCount() : app.project.receiverCount();
+    };
+    while (count() > 0) {
+      const std::string id = kind == ElementKind::emitter ? app.project.primarySource.id
+                                                          : app.project.currentReceiver.id;
+      const std::string jb = json(app);
+      expect(app.deleteElement(kind, id), "Delete last device failed");
+      validateProject(app.project);
+      const std::string je = json(app);
+      expectUndoRedo(app, jb, je, "Undo last-device deletion failed",
+                     "Redo last-device deletion failed");
+    }
+  }
+}
+
+}  // namespace
+
+void runSceneEditIntegrityChecks(App& app) {
+  roomRename(app);
+  elementRename(app);
+  receiverIdentity(app);
+  elementDuplication(app);
+  structuralDuplication(app);
+  structureDeletion(app);
+  elementDeletion(app);
+  lastDevices(app);
+}
+
+}  // namespace pelk

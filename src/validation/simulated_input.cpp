@@ -1,0 +1,56 @@
+#include "validation/simulated_input.hpp"
+
+#include <imgui.h>
+
+#include "app/app.hpp"
+#include "ui/scene_picking.hpp"
+
+namespace pelk {
+
+glm::vec2 simulatedCursor{1.0f, 1.0f};
+
+void beginInputStep(App& app) {
+  app.input.focusLost = false;
+  if (ImGui::GetCurrentContext()) ImGui::GetIO().AddFocusEvent(true);
+}
+
+void endInputStep(App& app) { moveMouse(app.input, simulatedCursor); }
+
+void pressMouseAt(App& app, glm::vec2 screen) {
+  simulatedCursor = screen;
+  setMouseButton(app.input, MouseButton::left, true);
+}
+
+void releaseMouse(App& app) { setMouseButton(app.input, MouseButton::left, false); }
+
+void clickPlanPoint(App& app, PlanPoint p, bool down) {
+  moveMouse(app.input, planToScreen(app, p));
+  setMouseButton(app.input, MouseButton::left, down);
+}
+
+void pressPlanPoint(App& app, PlanPoint p) { clickPlanPoint(app, p, true); }
+
+void pressScreenPoint(App& app, glm::vec2 screen) {
+  moveMouse(app.input, screen);
+  setMouseButton(app.input, MouseButton::left, true);
+}
+
+void sendCtrlKey(App& app, int32_t scancode, bool down) {
+  app.input.ctrl = down;
+  setKey(app.input, scancode, down);
+}
+
+glm::vec2 planToScreen(const App& app, PlanPoint p) {
+  return app.planCanvasPos + app.planPan + app.planZoom * glm::vec2(p.x, p.y);
+}
+
+glm::vec2 worldToScreen(const App& app, PlanPoint p, float height) {
+  // The projection the 3D viewport draws its overlays with.
+  const ImVec2 screen = pelk::worldToScreen(
+      app.renderer.viewProjection, p, height,
+      ImVec2(app.sceneViewportMin.x, app.sceneViewportMin.y),
+      ImVec2(app.sceneViewportSize.x, app.sceneViewportSize.y));
+  return {screen.x, screen.y};
+}
+
+}  // namespace pelk

@@ -1,0 +1,101 @@
+// "--ui-test-skins", frames 0 to 241: each of the six skins is set, saved to and read back from
+// a preferences file, chosen again through the palette menu with the mouse and captured, in
+// French and then in English; an unknown skin name falls back to "color-accents".
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/shell_state.hpp"
+#include "interface/skin.hpp"
+#include "i18n/translation.hpp"
+#include "validation/simulated_input.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/topics.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr std::int32_t kCycle = 20;
+constexpr std::int32_t kLastCycleFrame = 240;
+constexpr std::int32_t kFallbackFrame = 241;
+
+void openWindows(App& app, bool open) {
+  app.furnitureLibraryOpen = open;
+  app.sceneSelectorOpen = open;
+}
+
+// Writes the skin into a preferences file of the run and reads it back.
+void preferenceRoundTrip(App& app, Skin skin) {
+  app.preferencesPath = validationPath("skins-preferences.json");
+  expect(app.savePreferences(), "Skin preference write failed");
+  setSkinByName("color-accents");
+  app.loadPreferences(app.preferencesPath);
+  expect(currentSkin == skin, "Skin preference did not round trip");
+  app.clearPreferencesPath();
+}
+
+Skin menuSkin(std::int32_t frame) { return Skin((frame / kCycle + 1) % kSkinCount); }
+
+}  // namespace
+
+void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  beginInputStep(app);
+  if (frame == 0) {
+    app.viewMode = 2;
+    if (!app.project.furniture.empty())
+      app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
+    openWindows(app, true);
+  }
+  if (frame < kLastCycleFrame) {
+    const Skin skin = Skin((frame / kCycle) % kSkinCount);
+    if (frame % kCycle == 0) {
+      openWindows(app, true);
+      currentSkin = skin;
+      interfaceLanguage = frame >= 120 ? 1 : 0;
+      preferenceRoundTrip(app, skin);
+    }
+    switch (frame % kCycle) {
+      case 8:
+        pressMouseAt(app, app.topBarAnchors.skinButton);
+        break;
+      case 9:
+      case 12:
+        releaseMouse(app);
+        break;
+      case 11:
+        pressMouseAt(app, app.topBarAnchors.skinEntries[size_t(menuSkin(frame))]);
+        break;
+      case 13:
+        expect(currentSkin == menuSkin(frame), "Palette menu click failed");
+        break;
+      case 14:
+        currentSkin = skin;
+        break;
+      case 17:
+        openWindows(app, false);
+        break;
+      default:
+        break;
+    }
+  }
+  if (frame == kFallbackFrame) {
+    setSkinByName("future-unknown-skin");
+    expect(currentSkin == Skin::colorAccents, "Unknown skin fallback failed");
+  }
+  endInputStep(app);
+}
+
+void skinsAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  const std::int32_t step = frame % kCycle;
+  if (frame < kLastCycleFrame && (step == 10 || step == 15 || step == 19))
+    app.renderer.captureScreenshot(
+        validationPath(fmt::format("skin-{}-{}.bmp", frame / kCycle, step)));
+  if (frame == kFallbackFrame) {
+    printSummaryLine(
+        "PASS: six skins in French and English, their preference round trip, the palette menu "
+        "by mouse and the unknown-skin fallback.");
+    loopQuitRequested = true;
+  }
+}
+
+}  // namespace pelk

@@ -1,0 +1,138 @@
+// The smoke test's rendered checks: the ambient shading pass darkens contacts and never
+// brightens a flat interior, and the preview stills of a few characteristic scenes.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/scene_view.hpp"
+#include "files/builtin_projects.hpp"
+#include "files/project_file.hpp"
+#include "radio/ray_paths.hpp"
+#include "validation/failure_capture.hpp"
+#include "validation/fixture_project.hpp"
+#include "validation/smoke_renders.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr int kAmbientWidth = 640;
+constexpr int kAmbientHeight = 480;
+constexpr int kFlatRadius = 7;  // a 15 x 15 neighbourhood
+
+SceneRenderInputs sceneInputs(const ViewSettings& view, int width, int height, float waveNs) {
+  SceneRenderInputs inputs;
+  inputs.width = width;
+  inputs.height = height;
+  inputs.pulseTimeNs = waveNs;
+  inputs.view = sceneRenderView(view);
+  return inputs;
+}
+
+std::vector<std::uint8_t> renderPixels(App& app, const Project& project, const ViewSettings& view) {
+  app.renderer.renderScene(project, analyzePlan(project),
+                           sceneInputs(view, kAmbientWidth, kAmbientHeight, 0.0f));
+  return app.renderer.readExportFrame(app.renderer.sceneTexture);
+}
+
+// Each colour byte of the neighbourhood within 1 of the centre pixel's.
+bool flatAround(const std::vector<std::uint8_t>& bgra, int x, int y) {
+  const std::uint8_t* centre = &bgra[(size_t(y) * kAmbientWidth + size_t(x)) * 4];
+  for (int dy = -kFlatRadius; dy <= kFlatRadius; ++dy)
+    for (int dx = -kFlatRadius; dx <= kFlatRadius; ++dx) {
+      const std::uint8_t* p = &bgra[(size_t(y + dy) * kAmbientWidth + size_t(x + dx)) * 4];
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int(centre[c])) > 1) return false;
+    }
+  return true;
+}
+
+void renderPreview(App& app, const Project& project, const ViewSettings& view, float waveNs,
+                   const char* name, std::optional<RadioPath> path = std::nullopt) {
+  SceneRenderInputs inputs = sceneInputs(view, 1280, 720, waveNs);
+  inputs.selectedPath = std::move(path);
+  app.renderer.renderScene(project, analyzePlan(project), inputs);
+  saveExportFrameBmp(app, validationPath(name));
+}
+
+Project oneWallWithDoor(bool open) {
+  Project p;
+  Wall wall;
+  wall.id = "preview-wall";
+  wall.a = {2.0f, 4.0f};
+  wall.b = {8.0f, 4.0f};
+  p.walls = {wall};
+  Opening door;
+  door.id = "preview-door";
+  door.wall = wall.id;
+  door.open = open;
+  p.openings = {door};
+  return p;
+}
+
+}  // namespace
+
+void checkAmbientShading(App& app) {
+  ViewSettings view;
+  view.visible = false;
+  view.cutaway = true;
+  view.ambient = false;
+  const std::vector<std::uint8_t> plain = renderPixels(app, app.project, view);
+  view.ambient = true;
+  const std::vector<std::uint8_t> shaded = renderPixels(app, app.project, view);
+  int darkened = 0, flat = 0;
+  long long plainSum = 0, shadedSum = 0;
+  for (int y = 0; y < kAmbientHeight; ++y)
+    for (int x = 0; x < kAmbientWidth; ++x) {
+      const size_t i = (size_t(y) * kAmbientWidth + size_t(x)) * 4;
+      plainSum += plain[i];
+      shadedSum += shaded[i];
+      if (int(shaded[i]) + 1 < int(plain[i])) ++darkened;
+      if (x < kFlatRadius || y < kFlatRadius || x >= kAmbientWidth - kFlatRadius ||
+          y >= kAmbientHeight - kFlatRadius || !flatAround(plain, x, y))
+        continue;
+      ++flat;
+      expect(int(shaded[i]) <= int(plain[i]) + 1, "Ambient shading brightened a flat interior");
+    }
+  expect(darkened >= 100 && flat >= 100 && shadedSum < plainSum,
+         "Ambient pass produced no contact shading");
+}
+
+void writeSmokePreviews(App& app) {
+  const ViewSettings view;
+  const Project experiment = experimentProject(4);
+  renderPreview(app, experiment, view, 30.0f, "screen-front-3d.bmp");
+  saveProjectFile(experiment, validationPath("top-diffraction.pelk"), std::string());
+
+  Project clutter;
+  FurnitureObject cabinet;
+  cabinet.id = "preview-cabinet";
+  cabinet.name = "Cabinet";
+  cabinet.pos = {4.0f, 3.0f};
+  cabinet.size = {1.2f, 0.6f};
+  cabinet.height = 1.8f;
+  clutter.furniture = {cabinet};
+  for (const bool on : {false, true}) {
+    clutter.rfClutter = on;
+    renderPreview(app, clutter, view, 15.0f, on ? "rf-clutter-on.bmp" : "rf-clutter-off.bmp");
+  }
+
+  Project focus = apartmentSample();
+  focus.extraSources.push_back(accessPoint2(focus));
+  renderPreview(app, focus, view, 15.0f, "source-focus.bmp");
+
+  Project polarized = apartmentSample();
+  polarized.polarizedAntennas = true;
+  polarized.coherentPaths = true;
+  const glm::vec3 at = polarized.currentReceiver.position;
+  std::vector<RadioPath> paths = tracePaths(polarized, {at.x, at.y}, at.z);
+  std::optional<RadioPath> highlighted;
+  if (!paths.empty()) highlighted = paths.front();
+  renderPreview(app, polarized, view, 15.0f, "horizontal-polarized.bmp", highlighted);
+
+  renderPreview(app, oneWallWithDoor(false), view, 15.0f, "wall-closed.bmp");
+  renderPreview(app, oneWallWithDoor(true), view, 15.0f, "wall-open.bmp");
+}
+
+}  // namespace pelk

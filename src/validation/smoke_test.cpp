@@ -1,0 +1,252 @@
+// "--smoke-test", at frame 5: the scene cache, the editor's transactions and the coverage slice
+// against the CPU ray model, with result files under the validation folder.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/scene_view.hpp"
+#include "files/project_file.hpp"
+#include "radio/ray_paths.hpp"
+#include "radio/reception.hpp"
+#include "validation/smoke_renders.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/topics.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr std::int32_t kSmokeFrame = 5;
+constexpr int kSlice = 256;
+constexpr float kMaximumErrorDb = 0.05f;
+
+// Rows and columns of the slice that a comparison samples.
+struct Sampling {
+  int firstRow, rowStep, firstColumn, columnStep;
+};
+
+PlanPoint cellCentre(const std::array<float, 4>& bounds, int column, int row) {
+  return {bounds[0] + (float(column) + 0.5f) / float(kSlice) * (bounds[2] - bounds[0]),
+          bounds[1] + (float(row) + 0.5f) / float(kSlice) * (bounds[3] - bounds[1])};
+}
+
+// The largest |slice - model| over the sampled cells; a value that is not finite fails with
+// `nonFinite`.
+template <typename Model>
+float sliceError(const std::vector<float>& slice, const std::array<float, 4>& bounds,
+                 Sampling s, Model model, const char* nonFinite) {
+  expect(slice.size() == size_t(kSlice) * kSlice, nonFinite);
+  float worst = 0.0f;
+  for (int r = s.firstRow; r < kSlice; r += s.rowStep)
+    for (int c = s.firstColumn; c < kSlice; c += s.columnStep) {
+      const float value = slice[size_t(r) * kSlice + size_t(c)];
+      expect(std::isfinite(value), nonFinite);
+      worst = std::max(worst, std::abs(value - model(cellCentre(bounds, c, r))));
+    }
+  return worst;
+}
+
+// Dispatches the slice of `project` and compares it with the CPU model.
+template <typename Model>
+float dispatchedError(App& app, const Project& project, Sampling s, Model model,
+                      const char* nonFinite) {
+  app.renderer.dispatchCoverage(project, std::nullopt);
+  const std::vector<float> slice = app.renderer.readCoverage(kSlice);
+  return sliceError(slice, app.renderer.coverageBounds, s, model, nonFinite);
+}
+
+std::uint64_t renderCount(App& app, const Project& project, const ViewSettings& view,
+                          float waveTimeNs) {
+  SceneRenderInputs inputs;
+  inputs.width = 640;
+  inputs.height = 480;
+  inputs.pulseTimeNs = waveTimeNs;
+  inputs.view = sceneRenderView(view);
+  app.renderer.renderScene(project, analyzePlan(project), inputs);
+  return app.renderer.sceneStatistics.rebuilds;
+}
+
+void sceneCache(App& app) {
+  const std::uint64_t first = app.renderer.sceneStatistics.rebuilds;
+  expect(first == 1, "Unchanged geometry was rebuilt.");
+  Project closed = app.project;
+  if (!closed.openings.empty()) closed.openings[0].open = false;
+  expect(renderCount(app, closed, ViewSettings{}, 0.0f) == first + 1,
+         "Opening edit failed to invalidate scene cache.");
+  renderCount(app, app.project, ViewSettings{}, 0.0f);
+  ViewSettings cutaway;
+  cutaway.cutaway = true;
+  const std::uint64_t before = app.renderer.sceneStatistics.rebuilds;
+  const std::uint64_t after = renderCount(app, app.project, cutaway, 12.0f);
+  expect(after == before + 1, "Cutaway cache did not invalidate");
+  expect(renderCount(app, app.project, cutaway, 15.0f) == after,
+         "Wave animation rebuilt static geometry");
+}
+
+float distance(PlanPoint a, PlanPoint b) { return glm::length(a - b); }
+
+void editorTransactions(App& app) {
+  const Project kept = app.project;
+  const size_t undoBefore = app.undoStack.size();
+  const PlanPoint start = app.project.primarySource.pos;
+  app.beginEdit();
+  app.project.primarySource.pos = {3.0f, 3.0f};
+  app.changed();
+  app.project.primarySource.pos = {4.0f, 3.0f};
+  app.changed();
+  app.commitEdit();
+  expect(app.undoStack.size() == undoBefore + 1, "Drag was not one undo transaction.");
+  app.undo();
+  expect(distance(app.project.primarySource.pos, start) < 0.001f, "Undo failed.");
+  app.redo();
+  expect(distance(app.project.primarySource.pos, {4.0f, 3.0f}) < 0.001f, "Redo failed.");
+  app.undo();
+
+  const size_t walls = app.project.walls.size();
+  const size_t openings = app.project.openings.size();
+  expect(walls > 4, "Host deletion failed.");
+  app.select(ElementKind::wall, 4, app.project.walls[4].id);
+  app.deleteSelection();
+  expect(app.project.walls.size() == walls - 1 && app.project.openings.size() == openings - 1,
+         "Host deletion failed.");
+  app.undo();
+  expect(app.project.walls.size() == walls && app.project.openings.size() == openings,
+         "Host restoration failed.");
+
+  app.beginEdit();
+  app.project.walls[0].b = app.project.walls[0].a;
+  app.changed();
+  app.commitEdit();
+  const Wall& wall = app.project.walls[0];
+  expect(distance(wall.a, wall.b) >= 0.05f, "Invalid edit was not rolled back.");
+  app.project = kept;
+  app.discardEdit();
+}
+
+float appCoverageError(App& app) {
+  const float height = app.viewSettings.heightSlice ? app.viewSettings.sliceHeight
+                                                    : app.project.currentReceiver.position.z;
+  const Project& project = app.project;
+  return sliceError(app.coveragePowers, app.coveragePreviewBounds, {3, 13, 5, 11},
+                    [&](PlanPoint p) { return receivedPower(project, p, height); },
+                    "Non-finite GPU output.");
+}
+
+int coverageScenarios(App& app, float& worst) {
+  int count = 0;
+  for (const bool reflections : {false, true})
+    for (const float frequency : {0.7f, 2.4f, 5.0f, 6.0f, 7.0f})
+      for (const float height : {0.5f, 1.2f, 3.5f})
+        for (const bool open : {false, true}) {
+          Project p = app.project;
+          p.reflections = reflections;
+          p.primarySource.frequency = frequency;
+          p.currentReceiver.position.z = height;
+          for (Opening& opening : p.openings) opening.open = open;
+          worst = std::max(worst, dispatchedError(app, p, {3, 13, 5, 11}, [&](PlanPoint q) {
+            return receivedPower(p, q, height);
+          }, "Non-finite GPU output."));
+          ++count;
+        }
+  return count;
+}
+
+// A default project with the emitter in a corner and 32 walls: four rows of eight staggered
+// segments.
+Project denseLayout() {
+  Project p;
+  p.primarySource.pos = {0.5f, 0.5f};
+  for (int i = 0; i < 32; ++i) {
+    Wall wall;
+    wall.id = fmt::format("dense-{}", i);
+    const float x = 1.0f + float(i % 8) * 1.1f + (i / 8 % 2 ? 0.5f : 0.0f);
+    const float y = 1.5f + float(i / 8) * 1.6f;
+    wall.a = {x, y};
+    wall.b = {x + 0.8f, y + (i % 3 == 0 ? 0.6f : 0.0f)};
+    p.walls.push_back(wall);
+  }
+  return p;
+}
+
+double denseLayoutBenchmark(App& app, float& worst) {
+  const Project p = denseLayout();
+  const float height = p.currentReceiver.position.z;
+  const auto start = std::chrono::steady_clock::now();
+  app.renderer.dispatchCoverage(p, std::nullopt);
+  const std::vector<float> slice = app.renderer.readCoverage(kSlice);
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  worst = std::max(worst, sliceError(slice, app.renderer.coverageBounds, {5, 41, 7, 39},
+                                     [&](PlanPoint q) { return receivedPower(p, q, height); },
+                                     "Dense GPU layout produced invalid output."));
+  return ms;
+}
+
+void eightEmitters(App& app, float& worst) {
+  Project base = app.project;
+  for (int i = 1; i <= 7; ++i) {
+    Source source = base.primarySource;
+    source.id = fmt::format("smoke-emitter-{}", i + 1);
+    source.name = fmt::format("Emitter {}", i + 1);
+    source.pos = {2.0f + 0.65f * float(i), 2.0f + 0.4f * float(i)};
+    source.height = i % 2 == 0 ? 2.4f : 5.0f;
+    base.extraSources.push_back(source);
+  }
+  for (const int32_t view : {0, 1, 2})
+    for (int combination = 0; combination < 3; ++combination) {
+      Project p = base;
+      p.emitterView = view;
+      for (int32_t e = 1; e < p.emitterCount(); ++e) {
+        Source& source = p.emitter(e);
+        source.enabled = combination != 1 || e % 2 == 0;
+        source.visible = combination != 2 || e % 3 != 0;
+      }
+      const float height = p.currentReceiver.position.z;
+      worst = std::max(worst, dispatchedError(app, p, {15, 47, 13, 43}, [&](PlanPoint q) {
+        return combinedReceivedPower(p, q, height);
+      }, "Non-finite GPU output."));
+    }
+}
+
+}  // namespace
+
+void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  if (frame != kSmokeFrame) return;
+  sceneCache(app);
+  app.renderer.captureScreenshot(validationPath("smoke.bmp"));
+  saveProjectFile(app.project, validationPath("apartment.pelk"), std::string());
+  editorTransactions(app);
+
+  float worst = appCoverageError(app);
+  checkAmbientShading(app);
+  const int scenarios = coverageScenarios(app, worst);
+  const double denseMs = denseLayoutBenchmark(app, worst);
+  eightEmitters(app, worst);
+  writeSmokePreviews(app);
+
+  writeResultFile(
+      "gpu-test.txt",
+      fmt::format("Eight emitters: 9 visibility/power/view coverage cases passed.\n"
+                  "32-wall reflection benchmark incl. readback: {:g} ms\n"
+                  "Editor transactions: passed (coalesced drag, undo, redo, host "
+                  "deletion/restoration, invalid rollback)\n"
+                  "Scenarios: {} (direct/reflected modes x 5 frequencies x 3 slice heights x "
+                  "open/closed openings)\n"
+                  "Adapter: {}\nGPU/CPU maximum error: {:g} dB\n",
+                  denseMs, scenarios, app.renderer.adapterName, worst));
+  expect(worst <= kMaximumErrorDb, "GPU/reference mismatch.");
+  printSummaryLine(fmt::format(
+      "PASS: scene cache invalidation, editor transactions, ambient shading and the coverage "
+      "slice against the CPU ray model ({} scenarios, 32-wall layout, eight emitters); maximum "
+      "error {:g} dB.",
+      scenarios, worst));
+  endTopicEarly(
+      "Smoke test: the wave-front particle, polarized transmission, antenna pattern, coherent "
+      "path, RF clutter and screen parity checks are not built yet.");
+}
+
+}  // namespace pelk

@@ -1,0 +1,48 @@
+#pragma once
+// The steps of the topics in the registry (topics.cpp), one source file each.
+#include <cstdint>
+
+namespace pelk {
+
+struct App;
+struct StartupOptions;
+
+// "--ui-test-render11": the render-experience frames (0 to 15), then the multi-selection frames.
+void renderSelectionStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void renderSelectionAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--smoke-test", at frame 5.
+void smokeTestAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// Any export-test option, from frame 5 until both videos are written.
+void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-video-scenes", five frames per showcase scene.
+void videoScenesStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void videoScenesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-skins", frames 0 to 241.
+void skinsStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void skinsAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-furniture-library", frames 0 to 105.
+void furnitureLibraryStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void furnitureLibraryAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-sidebar", frames 0 to 49.
+void sidebarStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void sidebarAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-furniture-catalog", "--ui-test-material-finishes", "--ui-test-furniture-expanded".
+void furnitureCapturesStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void furnitureCapturesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--blank-startup-test", frames 0 to 19.
+void blankStartupStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void blankStartupAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// The checks the topics call.
+void runSceneEditIntegrityChecks(App& app);
+void checkGroupGridSnapping(App& app);
+
+}  // namespace pelk

@@ -1,0 +1,93 @@
+#include "validation/topics.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "app/shell_state.hpp"
+#include "render/compute_engine.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+void brochureStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  app.driveBrochureCapture(frame);
+}
+void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  app.captureBrochureFrame(frame);
+}
+
+[[noreturn]] void refuseUnbuilt(const StartupOptions& options) {
+  throw std::runtime_error(fmt::format("The validation run {} is not available in this build.",
+                                       testModeArgument(options)));
+}
+
+}  // namespace
+
+const std::vector<ValidationTopic>& validationTopics() {
+  static const std::vector<ValidationTopic> topics = {
+      {"--ui-test-video-scenes", videoScenesStep, videoScenesAfterFrame},
+      {"--ui-test-skins", skinsStep, skinsAfterFrame},
+      {"--ui-test-furniture-library", furnitureLibraryStep, furnitureLibraryAfterFrame},
+      {"--ui-test-sidebar", sidebarStep, sidebarAfterFrame},
+      {"--ui-test-furniture-catalog", furnitureCapturesStep, furnitureCapturesAfterFrame},
+      {"--ui-test-material-finishes", furnitureCapturesStep, furnitureCapturesAfterFrame},
+      {"--ui-test-furniture-expanded", furnitureCapturesStep, furnitureCapturesAfterFrame},
+      {"--ui-test-brochure11", brochureStep, brochureAfterFrame},
+      {"--ui-test-render11", renderSelectionStep, renderSelectionAfterFrame},
+      {"--blank-startup-test", blankStartupStep, blankStartupAfterFrame},
+      {"--smoke-test", nullptr, smokeTestAfterFrame},
+      {"--export-test", nullptr, exportChecksAfterFrame},
+  };
+  return topics;
+}
+
+const ValidationTopic* selectValidationTopic(const StartupOptions& options) {
+  for (const ValidationTopic& topic : validationTopics())
+    if (options.has(topic.option)) return &topic;
+  return nullptr;
+}
+
+void endTopicEarly(std::string_view note) {
+  std::printf("%.*s\n", int(note.size()), note.data());
+  std::fflush(stdout);
+  loopQuitRequested = true;
+}
+
+ValidationHooks validationHooks() {
+  ValidationHooks hooks;
+  hooks.start = [](const StartupOptions& options, const std::filesystem::path& started) {
+    validationSettings() = validationSettingsFrom(options, started);
+    // With a folder of its own, a run keeps its error file there too, so that runs side by
+    // side never remove or overwrite each other's.
+    const std::filesystem::path errorFile =
+        optionValue(options.arguments, "--validation-dir=")
+            ? validationSettings().folder / "pelk-error.txt"
+            : std::filesystem::path("pelk-error.txt");
+    prepareValidationFolder(errorFile);
+    return errorFile;
+  };
+  // The one-shot runs arrive with their own issues; until then they refuse as the shell's
+  // stand-in does.
+  hooks.oneShot = validationHooksStandIn().oneShot;
+  hooks.beforeFrame = [](App& app, const StartupOptions& options, std::int32_t& frame) {
+    if (!options.testMode) return;
+    validationSettings().softwareDevice = isSoftwareRasterizer(app.renderer.adapterName);
+    const ValidationTopic* topic = selectValidationTopic(options);
+    if (!topic) refuseUnbuilt(options);
+    if (topic->before) topic->before(app, options, frame);
+  };
+  hooks.afterFrame = [](App& app, const StartupOptions& options, std::int32_t frame) {
+    if (!options.testMode) return;
+    const ValidationTopic* topic = selectValidationTopic(options);
+    if (topic && topic->after) topic->after(app, options, frame);
+  };
+  return hooks;
+}
+
+}  // namespace pelk

@@ -1,0 +1,125 @@
+#include "validation/validation_run.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "app/command_line.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string>& limitMisses() {
+  static std::vector<std::string> misses;
+  return misses;
+}
+
+void writeText(std::string_view name, std::string_view text, std::ios::openmode mode) {
+  const fs::path path = validationPath(name);
+  std::ofstream file(path, mode | std::ios::binary);
+  if (!file) throw std::runtime_error(fmt::format("Cannot write {}", path.string()));
+  file.write(text.data(), std::streamsize(text.size()));
+  file.close();
+  if (!file) throw std::runtime_error(fmt::format("Cannot write {}", path.string()));
+}
+
+}  // namespace
+
+ValidationSettings validationSettingsFrom(const StartupOptions& options,
+                                          const fs::path& startFolder) {
+  ValidationSettings settings;
+  if (const auto folder = optionValue(options.arguments, "--validation-dir=")) {
+    if (folder->empty()) throw std::invalid_argument("--validation-dir= needs a folder");
+    settings.folder = fs::path(*folder).is_absolute() ? fs::path(*folder) : startFolder / *folder;
+  }
+  if (const auto limit = optionValue(options.arguments, "--validation-hold-limit=")) {
+    double seconds = 0.0;
+    const char* end = limit->data() + limit->size();
+    const auto parsed = std::from_chars(limit->data(), end, seconds);
+    if (parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(seconds) || seconds <= 0.0)
+      throw std::invalid_argument(
+          fmt::format("--validation-hold-limit= needs a positive number of seconds, not \"{}\"",
+                      *limit));
+    settings.holdLimitSeconds = seconds;
+  }
+  return settings;
+}
+
+ValidationSettings& validationSettings() {
+  static ValidationSettings settings;
+  return settings;
+}
+
+fs::path validationPath(std::string_view name) {
+  return validationSettings().folder / fs::path(std::string(name));
+}
+
+void prepareValidationFolder(const fs::path& errorFile) {
+  fs::create_directories(validationSettings().folder);
+  std::error_code ignored;
+  fs::remove(errorFile, ignored);
+}
+
+void expect(bool condition, std::string_view message) {
+  if (!condition) throw std::runtime_error(std::string(message));
+}
+
+void printSummaryLine(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  std::printf("%.*s\n", int(line.size()), line.data());
+  std::fflush(stdout);
+}
+
+void writeResultFile(std::string_view name, std::string_view text) {
+  writeText(name, text, std::ios::out | std::ios::trunc);
+}
+
+void appendResultLine(std::string_view name, std::string_view line) {
+  writeText(name, line, std::ios::out | std::ios::app);
+}
+
+void writeSummaryFile(std::string_view name, std::string_view line) {
+  writeResultFile(name, line);
+  printSummaryLine(line);
+}
+
+void appendSummaryLine(std::string_view name, std::string_view line) {
+  appendResultLine(name, line);
+  printSummaryLine(line);
+}
+
+bool holdFrame(FrameHold& hold, int32_t& frame, bool waiting, double limitSeconds,
+               std::string_view message, std::chrono::steady_clock::time_point now) {
+  if (!waiting) return false;
+  if (hold.frame != frame) {
+    hold.frame = frame;
+    hold.since = now;
+  }
+  const double limit = std::min(limitSeconds, validationSettings().holdLimitSeconds);
+  const double held = std::chrono::duration<double>(now - hold.since).count();
+  if (held >= limit)
+    throw std::runtime_error(fmt::format("Frame {}: {} (held {:g} s, limit {:g} s)", frame,
+                                         message, held, limit));
+  --frame;
+  return true;
+}
+
+std::string checkTimeLimit(std::string_view label, double seconds, double limitSeconds) {
+  const std::string text = fmt::format("{} {:.3g} s (limit {:g} s)", label, seconds, limitSeconds);
+  if (seconds <= limitSeconds) return text;
+  if (!validationSettings().softwareDevice)
+    throw std::runtime_error(fmt::format("{} exceeded its time limit: {}", label, text));
+  limitMisses().push_back(
+      fmt::format("{} missed by {:.3g} s ({})", label, seconds - limitSeconds, text));
+  return text;
+}
+
+const std::vector<std::string>& missedTimeLimits() { return limitMisses(); }
+
+}  // namespace pelk

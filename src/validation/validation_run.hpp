@@ -1,0 +1,73 @@
+#pragma once
+// The ground every validation run stands on: where its outputs go, how it checks, how it waits
+// and how it reports.
+//
+//   expect(planZoom > 0, "Plan zoom lost");           // throws the message when false
+//   writeResultFile("gpu-test.txt", text);            // under the validation folder, truncating
+//   appendResultLine("log.txt", "case 3 ...\n");      // appending
+//   appendSummaryLine("group.txt", "PASS grid 1: ...\n");  // appending, and on stdout for CI
+//   if (holdFrame(hold, frame, waiting, 120.0, "Live field failed ...")) return;  // bounded wait
+//
+// A run fails by throwing a standard exception; the entry point's one handler writes the message
+// to "pelk-error.txt", prints it and exits with code 1. Nothing here retries.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelk {
+
+struct StartupOptions;
+
+inline constexpr double kDefaultHoldLimitSeconds = 300.0;
+
+// The settings of this process's validation run, fixed at its start.
+struct ValidationSettings {
+  std::filesystem::path folder = "validation";  // every output lies under it
+  double holdLimitSeconds = kDefaultHoldLimitSeconds;
+  bool softwareDevice = false;  // GPU time limits are reported, not enforced
+};
+
+// "--validation-dir=" (relative to the folder the program was started from) and
+// "--validation-hold-limit=" (seconds, positive); throws std::invalid_argument for a malformed
+// value.
+ValidationSettings validationSettingsFrom(const StartupOptions& options,
+                                          const std::filesystem::path& startFolder);
+
+ValidationSettings& validationSettings();
+std::filesystem::path validationPath(std::string_view name);
+
+// Test-mode start: the output folder exists (created with its parents) and a left-over error
+// file of an earlier run is gone, so what a failure leaves is always this run's.
+void prepareValidationFolder(const std::filesystem::path& errorFile);
+
+void expect(bool condition, std::string_view message);
+
+// Text results under the validation folder. A summary line ("PASS...", "Passed: ..." or a
+// sentence ending in "passed.") is written only once its checks have passed and also goes to the
+// standard output, where CI looks for it; checks without a file of their own only print it.
+void writeResultFile(std::string_view name, std::string_view text);
+void appendResultLine(std::string_view name, std::string_view line);
+void writeSummaryFile(std::string_view name, std::string_view line);
+void appendSummaryLine(std::string_view name, std::string_view line);
+void printSummaryLine(std::string_view line);
+
+// A frame that must wait holds the counter (the same frame comes again) until `waiting` is
+// false. The hold is bounded by the smaller of `limitSeconds` and the run's hold limit; past it
+// the run fails with "Frame N: " + message.
+struct FrameHold {
+  int32_t frame = -1;
+  std::chrono::steady_clock::time_point since{};
+};
+bool holdFrame(FrameHold& hold, int32_t& frame, bool waiting, double limitSeconds,
+               std::string_view message,
+               std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
+// A time limit written for a hardware GPU. On a hardware device a miss fails the run; on a
+// software device the miss is kept for the run's note. Returns "label 3.2 s (limit 60 s)".
+std::string checkTimeLimit(std::string_view label, double seconds, double limitSeconds);
+const std::vector<std::string>& missedTimeLimits();
+
+}  // namespace pelk

@@ -1,0 +1,56 @@
+// "--ui-test-video-scenes": every showcase scene of the sample catalogue in turn, five frames
+// each, opened in French in the split view and captured on its fifth frame.
+#include <fmt/format.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/shell_state.hpp"
+#include "files/sample_catalog.hpp"
+#include "i18n/translation.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr std::int32_t kFramesPerScene = 5;
+
+std::vector<std::filesystem::path>& scenes() {
+  static std::vector<std::filesystem::path> files;
+  return files;
+}
+
+}  // namespace
+
+void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  if (frame == 0) {
+    scenes().clear();
+    for (const SampleInfo& sample : loadSampleCatalog("examples/showcase"))
+      scenes().push_back(sample.file);
+    if (scenes().empty()) throw std::runtime_error("No showcase scenes available for rendering");
+  }
+  const size_t index = size_t(frame / kFramesPerScene);
+  if (index >= scenes().size()) {
+    loopQuitRequested = true;
+    return;
+  }
+  if (frame % kFramesPerScene != 0) return;
+  interfaceLanguage = 0;
+  app.openWorkspace(scenes()[index]);
+  app.viewMode = 2;
+  app.fitPlanRequested = true;
+  app.fieldPlaying = false;
+  app.fieldTime = 18.0f;
+}
+
+void videoScenesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  if (frame % kFramesPerScene != kFramesPerScene - 1) return;
+  const std::int32_t scene = frame / kFramesPerScene + 1;
+  app.renderer.captureScreenshot(validationPath(fmt::format("video-scene-{}.bmp", scene)));
+  if (size_t(scene) == scenes().size())
+    printSummaryLine(fmt::format("PASS: {} showcase scenes opened and captured.", scene));
+}
+
+}  // namespace pelk

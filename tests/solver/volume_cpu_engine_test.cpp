@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "platform/worker_pool.hpp"
+#include "solver/volume_cpu_engine.hpp"
+#include "volume_solver_fixtures.hpp"
+
+namespace pelk {
+namespace {
+
+// Single-precision rounding over a few steps stays near 1e-6 of the field; a wrong coefficient
+// in one slab or one material gives far more.
+constexpr double kTolerance = 1e-5;
+constexpr uint32_t kSteps = 12;
+
+TEST(VolumeCpuEngine, EveryFeatureFollowsTheReferenceStep) {
+  WorkerPool pool(3);
+  for (const VolumeCase& c : volumeFeatureCases()) {
+    SCOPED_TRACE(c.name);
+    const VolumeGrid g = c.grid();
+    const std::vector<VolumeValue> start = randomVolumeState(g, 7);
+    VolumeCpuEngine engine = makeVolumeCpuEngine(g, &pool);
+    loadVolumeCpuEngine(engine, start, nullptr);
+    EXPECT_EQ(unequalCells(readVolumeCpuEngine(engine), start), 0u);
+    stepVolumeCpuEngine(engine, g, 1, kSteps);
+    const StateDifference d =
+        stateDifference(referenceSteps(g, start, 1, kSteps), readVolumeCpuEngine(engine), c.parts);
+    EXPECT_LT(d.electric, kTolerance);
+    EXPECT_LT(d.magnetic, kTolerance);
+  }
+}
+
+// Steps in flight and bands of rows on several threads give the fields of one step at a time on
+// one thread, bit for bit, whatever the batch.
+TEST(VolumeCpuEngine, StepsInFlightOnThePoolGiveTheFieldsOfOneThread) {
+  struct Case {
+    const char* name;
+    bool periodicY;
+  };
+  WorkerPool pool(4);
+  for (const Case& c : {Case{"closed", false}, Case{"periodic along y", true}}) {
+    SCOPED_TRACE(c.name);
+    VolumeGrid g = cubeGrid(34, 4);
+    if (c.periodicY) {
+      g.periodicAxes = 2;
+    } else {
+      setVolumeSources(g, {gaussianSource({0.17f, 0.16f, 0.15f}, {1.0f, 0.0f, 1.0f})});
+    }
+    g.cpml = true;
+    addDebyeBlock(g, {6, 6, 6}, {27, 20, 25});
+    addConductorPlate(g, 20, 8, 24);
+    const std::vector<VolumeValue> start = randomVolumeState(g, 9);
+    VolumeCpuEngine serial = makeVolumeCpuEngine(g, nullptr);
+    VolumeCpuEngine shared = makeVolumeCpuEngine(g, &pool);
+    loadVolumeCpuEngine(serial, start, nullptr);
+    loadVolumeCpuEngine(shared, start, nullptr);
+    uint64_t step = 1;
+    for (uint32_t batch : {1u, 2u, 7u, 3u}) {
+      SCOPED_TRACE(batch);
+      stepVolumeCpuEngine(serial, g, step, batch);
+      stepVolumeCpuEngine(shared, g, step, batch);
+      step += batch;
+      EXPECT_EQ(unequalCells(readVolumeCpuEngine(serial), readVolumeCpuEngine(shared)), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelk

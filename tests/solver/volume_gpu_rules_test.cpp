@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "message_of.hpp"
+#include "solver/volume_gpu.hpp"
+#include "volume_solver_fixtures.hpp"
+
+namespace pelk {
+namespace {
+
+TEST(PlanPoleAtlas, PolesStackOnTheSmallestAxisWithinTheTextureLimit) {
+  struct Case {
+    std::array<int32_t, 3> size;
+    uint32_t poles;
+    std::array<int32_t, 3> atlas;
+    uint32_t axis;
+    const char* refusal;
+  };
+  constexpr const char* kCapacity =
+      "invalid: This dispersive field exceeds the texture capacity. Shorten the smallest region "
+      "dimension or reduce Grid resolution.";
+  const Case cases[] = {
+      {{100, 40, 60}, 8, {100, 320, 60}, 1, ""},
+      {{300, 400, 256}, 8, {300, 400, 2048}, 2, ""},
+      {{300, 400, 260}, 8, {}, 0, kCapacity},
+      {{50, 50, 50}, 3, {150, 50, 50}, 0, ""},  // equal sizes: the first of them
+      {{70, 50, 50}, 2, {70, 100, 50}, 1, ""},
+      {{20, 30, 40}, 0, {20, 30, 40}, 0, ""},
+      {{20, 30, 40}, 9, {}, 0, "invalid: Invalid volume pole atlas"},
+      {{20, 0, 40}, 1, {}, 0, "invalid: Invalid volume pole atlas"},
+      {{20, 2049, 40}, 1, {}, 0, "invalid: Invalid volume pole atlas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.size) + " " + std::to_string(c.poles));
+    PoleAtlas a;
+    EXPECT_EQ(refusalOf([&] { a = planPoleAtlas(c.size, c.poles); }), c.refusal);
+    if (*c.refusal != '\0') continue;
+    EXPECT_EQ(a.atlas, c.atlas);
+    EXPECT_EQ(a.axis, c.axis);
+    EXPECT_EQ(a.size, c.size);
+  }
+}
+
+TEST(VolumeGpuBudget, TheFootprintFollowsTheTexturesAGridNeeds) {
+  struct Case {
+    const char* name;
+    std::function<void(VolumeGrid&)> change;
+    uint64_t perCell;
+    uint64_t localBytes;
+  };
+  const Case cases[] = {
+      {"plain", [](VolumeGrid&) {}, 96, 0},
+      {"CPML", [](VolumeGrid& g) { g.cpml = true; }, 160, 0},
+      {"two poles", [](VolumeGrid& g) {
+         g.cpml = true;
+         addDebyeBlock(g, {4, 4, 4}, {6, 6, 6});
+       }, 160 + 64, 0},
+      {"tensors and a local term", [](VolumeGrid& g) {
+         g.cpml = true;
+         g.poles = 1;
+         g.tau[0] = 0.1f;
+         g.tensors.assign(g.cells.size(), CellTensor{});
+         g.local = {LocalRelaxationCell{100, {LocalRelaxationPole{}, LocalRelaxationPole{}}}};
+       }, 160 + 32 + 96 + 320, 2 * 768},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VolumeGrid g = cubeGrid(12, 3);
+    c.change(g);
+    EXPECT_EQ(volumeGpuNeededBytes(g), 12 * 12 * 12 * c.perCell + c.localBytes + 33554432);
+  }
+}
+
+TEST(VolumeGpuBudget, RefusesBeyondEightyPercentOfWhatIsFreeAndHeld) {
+  struct Case {
+    uint64_t needed, budget, usage, held;
+    bool refused;
+  };
+  const Case cases[] = {
+      {800, 1000, 0, 0, false},
+      {801, 1000, 0, 0, true},
+      {800, 1500, 500, 0, false},
+      {800, 500, 500, 1000, false},  // the solver's own textures are given back
+      {1, 500, 900, 0, true},        // usage above the budget leaves nothing
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(exceedsVolumeMemory(c.needed, c.budget, c.usage, c.held), c.refused)
+        << c.needed << " " << c.budget << " " << c.usage << " " << c.held;
+  }
+}
+
+TEST(VolumeGpuBudget, OnlyTheSolversFormatsAreAccounted) {
+  EXPECT_EQ(texelBytes(GlFormat::rgba32f), 16u);
+  EXPECT_EQ(texelBytes(GlFormat::rgba8), 4u);
+  EXPECT_EQ(messageOf([] { (void)texelBytes(GlFormat::depth32f); }),
+            "Unaccounted volume texture format");
+}
+
+}  // namespace
+}  // namespace pelk

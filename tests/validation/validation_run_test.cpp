@@ -1,0 +1,98 @@
+#include "validation/validation_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/command_line.hpp"
+#include "message_of.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    fs::path folder;
+    double holdLimit;
+  };
+  const Case cases[] = {
+      {"defaults", {"--smoke-test"}, "validation", kDefaultHoldLimitSeconds},
+      {"relative folder from the start folder", {"--validation-dir=runs/a"}, "/start/runs/a", 300.0},
+      {"absolute folder", {"--validation-dir=/tmp/out"}, "/tmp/out", 300.0},
+      {"hold limit", {"--validation-hold-limit=2.5"}, "validation", 2.5},
+      // A path that merely contains the option's text is no option.
+      {"path containing the option", {"/x/--validation-dir=y"}, "validation", 300.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ValidationSettings s = validationSettingsFrom(parseStartupOptions(c.args), "/start");
+    EXPECT_EQ(s.folder, c.folder);
+    EXPECT_EQ(s.holdLimitSeconds, c.holdLimit);
+  }
+  for (const char* bad : {"--validation-hold-limit=0", "--validation-hold-limit=-3",
+                          "--validation-hold-limit=5s", "--validation-hold-limit=",
+                          "--validation-hold-limit=nan", "--validation-dir="}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(validationSettingsFrom(parseStartupOptions({bad}), "/start"),
+                 std::invalid_argument);
+  }
+}
+
+class ValidationRun : public ::testing::Test {
+ protected:
+  void SetUp() override { saved = validationSettings(); }
+  void TearDown() override { validationSettings() = saved; }
+  ValidationSettings saved;
+  std::chrono::steady_clock::time_point t0{};
+};
+
+TEST_F(ValidationRun, HoldsTheSameFrameUntilReadyOrTheBound) {
+  FrameHold hold;
+  int32_t frame = 120;
+  // Waiting: the counter goes back by one, so the loop's increment brings frame 120 again.
+  EXPECT_TRUE(holdFrame(hold, frame, true, 120.0, "Live field failed", t0));
+  EXPECT_EQ(frame, 119);
+  frame = 120;
+  EXPECT_TRUE(holdFrame(hold, frame, true, 120.0, "Live field failed", t0 + seconds(119)));
+  frame = 120;
+  // Ready: the frame runs its actions in the same call.
+  EXPECT_FALSE(holdFrame(hold, frame, false, 120.0, "Live field failed", t0 + seconds(500)));
+  EXPECT_EQ(frame, 120);
+  // Still waiting at the bound: the run fails naming the frame; the clock started at the first
+  // hold of this frame.
+  EXPECT_EQ(messageOf([&] { holdFrame(hold, frame, true, 120.0, "Live field failed", t0 + seconds(120)); }),
+            "Frame 120: Live field failed (held 120 s, limit 120 s)");
+}
+
+TEST_F(ValidationRun, AnotherFrameRestartsTheClockAndTheRunLimitCapsEveryHold) {
+  validationSettings().holdLimitSeconds = 10.0;
+  FrameHold hold;
+  int32_t frame = 640;
+  holdFrame(hold, frame, true, 30.0, "Scattering failed", t0);
+  frame = 820;
+  EXPECT_TRUE(holdFrame(hold, frame, true, 30.0, "Scattering failed", t0 + seconds(9)));
+  frame = 820;
+  EXPECT_TRUE(holdFrame(hold, frame, true, 30.0, "Scattering failed", t0 + seconds(18)));
+  frame = 820;
+  EXPECT_EQ(messageOf([&] { holdFrame(hold, frame, true, 30.0, "Scattering failed", t0 + seconds(19)); }),
+            "Frame 820: Scattering failed (held 10 s, limit 10 s)");
+}
+
+TEST_F(ValidationRun, TimeLimitsFailOnHardwareAndAreNotedOnSoftware) {
+  validationSettings().softwareDevice = false;
+  EXPECT_EQ(checkTimeLimit("Radio map", 42.0, 100.0), "Radio map 42 s (limit 100 s)");
+  EXPECT_THROW(checkTimeLimit("Radio map", 130.0, 100.0), std::runtime_error);
+  validationSettings().softwareDevice = true;
+  const size_t before = missedTimeLimits().size();
+  EXPECT_EQ(checkTimeLimit("Construction", 75.0, 60.0), "Construction 75 s (limit 60 s)");
+  ASSERT_EQ(missedTimeLimits().size(), before + 1);
+  EXPECT_EQ(missedTimeLimits().back(), "Construction missed by 15 s (Construction 75 s (limit 60 s))");
+}
+
+}  // namespace
+}  // namespace pelk
