@@ -3,6 +3,9 @@
 // in CPML and one Debye pole, and of the GPU engine at 64^3. The bandwidth reference is a plain
 // float Yee loop (six arrays, no absorber) on the same pool: it moves 72 bytes per cell and step,
 // and the engine's figure is also shown against that rate scaled by the bytes its storage moves.
+// Rotated permittivity tensors at 64^3 and 128^3 on every core show the cost of the tensor solve,
+// and a 256 x 256 image of a 128^3 field the cost of drawing it. "--tensor-and-image" runs only
+// those two.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -17,6 +20,7 @@
 #include "platform/worker_pool.hpp"
 #include "render/compute_engine.hpp"
 #include "solver/volume_gpu.hpp"
+#include "volume/volume_sources.hpp"
 
 namespace {
 
@@ -159,8 +163,69 @@ std::vector<unsigned> threadCounts(int argc, char** argv) {
 
 }  // namespace
 
+// Rotated permittivity tensors everywhere: every step adds the Chebyshev solve.
+void benchTensorSolve() {
+    pelk::WorkerPool& pool = pelk::sharedWorkerPool();
+    fmt::print("\nTensor materials, CPU engine on {} threads:\n", pool.concurrency());
+    for (int32_t n : {64, 128}) {
+      pelk::VolumeGrid g = pelk::makeVolumeGrid({n, n, n}, {kSpacingM, kSpacingM, kSpacingM}, 1.0f,
+                                                false, kAbsorberCells);
+      g.cpml = true;
+      g.setPermittivityTensors(
+          std::vector<pelk::CellTensor>(g.cells.size(), {3.0, 2.5, 2.0, 0.4, 0.2, -0.3}));
+      pelk::VolumeCpuEngine e = pelk::makeVolumeCpuEngine(g, &pool);
+      const uint64_t cells = uint64_t(n) * n * n;
+      uint64_t first = 0;
+      const double r = rate(cells, n == 64 ? 20 : 6, [&](uint32_t count) {
+        pelk::stepVolumeCpuEngine(e, g, first, count);
+        first += count;
+      });
+      fmt::print("  {}^3: {:.1f} Mcell/s, {} Chebyshev passes per step (load {})\n", n, r,
+                 e.tensor.plan.coefficients.size(), pelk::loadAverage());
+    }
+}
+
+// The standalone 256 x 256 image of a 128^3 field on each engine: the CPU engine uploads its
+// field first.
+void benchFieldImage(pelk::GlContext& context) {
+  const int32_t n = 128;
+  pelk::VolumeGrid g = pelk::makeVolumeGrid({n, n, n}, {kSpacingM, kSpacingM, kSpacingM}, 1.0f,
+                                            false, kAbsorberCells);
+  pelk::setVolumeSources(g, {[&] {
+                           pelk::VolumeSource s;
+                           s.position = {0.64f, 0.64f, 0.64f};
+                           s.orientation = {0.0f, 0.0f, 1.0f};
+                           s.width = 0.02f;
+                           s.amplitude = 1e-3f;
+                           s.frequency = 2.4f;
+                           return s;
+                         }()});
+  fmt::print("\nField image of a 128^3 volume, 256 x 256 on {}:\n", context.info.renderer);
+  for (pelk::ComputeEngine engine : {pelk::ComputeEngine::gpu, pelk::ComputeEngine::cpu}) {
+    pelk::VolumeGpu solver;
+    solver.attach(&context, engine);
+    solver.configure(g);
+    solver.step(40);
+    double best = 1e30;
+    for (int round = 0; round < 4; ++round) {
+      const auto start = Clock::now();
+      solver.render(256, 256, 0.6f, 0.4f, 50.0f, 3, pelk::VolumeFieldView::stored, nullptr);
+      pelk::finishGl();
+      best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    fmt::print("  {} engine: {:.1f} ms per image (load {})\n", pelk::computeEngineName(engine),
+               best * 1e3, pelk::loadAverage());
+  }
+}
+
 int main(int argc, char** argv) {
   fmt::print("load average at start: {}\n", pelk::loadAverage());
+  if (argc > 1 && std::string(argv[1]) == "--tensor-and-image") {
+    benchTensorSolve();
+    pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
+    benchFieldImage(context);
+    return 0;
+  }
   for (unsigned threads : threadCounts(argc, argv)) {
     // One thread is the caller alone: a pool of no workers would take one per core.
     std::unique_ptr<pelk::WorkerPool> owned;
@@ -190,7 +255,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  benchTensorSolve();
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
+  benchFieldImage(context);
   fmt::print("\nGPU engine on {} at 64^3:\n", context.info.renderer);
   for (const Case& c : kCases) {
     const pelk::VolumeGrid g = grid(c, 64);

@@ -54,6 +54,7 @@ set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/volume/tensor_operator_3d.cpp
   ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_update.cpp
   ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_engine.cpp
+  ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_tensor.cpp
   ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_reference.cpp
   ${CMAKE_SOURCE_DIR}/src/solver/volume_source_record.cpp
   PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off;-fno-trapping-math")

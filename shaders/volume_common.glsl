@@ -38,3 +38,20 @@ bool periodicAxis(int a) { return ((c0.w >> uint(a)) & 1u) != 0u; }
 #else
 bool periodicAxis(int a) { return false; }
 #endif
+
+#ifndef EXACT
+#define EXACT precise
+#endif
+
+// The total of a component of the differenced field at cell q: 0 outside a non-periodic grid.
+float inputTotal(ivec3 q, int comp) {
+  const ivec3 n = gridSize();
+  for (int a = 0; a < 3; ++a) {
+    if (q[a] < 0 || q[a] >= n[a]) {
+      if (!periodicAxis(a)) return 0.0;
+      q[a] = (q[a] + n[a]) % n[a];
+    }
+  }
+  EXACT float t = texelFetch(fieldInA, q, 0)[comp] + texelFetch(fieldInB, q, 0)[comp];
+  return t;
+}

@@ -6,23 +6,11 @@ layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
 
 #include "volume_common.glsl"
 #include "volume_formulas.glsl"
+#include "volume_current.glsl"
 
 #ifdef CACHE
 layout(std430, binding = 7) readonly buffer MaterialCache { vec4 cache[]; };
 #endif
-
-// The total of a component of the differenced field at cell q: 0 outside a non-periodic grid.
-float inputTotal(ivec3 q, int comp) {
-  const ivec3 n = gridSize();
-  for (int a = 0; a < 3; ++a) {
-    if (q[a] < 0 || q[a] >= n[a]) {
-      if (!periodicAxis(a)) return 0.0;
-      q[a] = (q[a] + n[a]) % n[a];
-    }
-  }
-  EXACT float t = texelFetch(fieldInA, q, 0)[comp] + texelFetch(fieldInB, q, 0)[comp];
-  return t;
-}
 
 // The plain split absorber's rate at position p (cells) along axis a.
 float splitGrade(int a, float p) {
@@ -192,32 +180,9 @@ bool electricZero(ivec3 q, int c) {
   return lastIndex(q, c) || faceIndex(q, (c + 1) % 3) || faceIndex(q, (c + 2) % 3);
 }
 
-// The finite box's weight on the c edge of cell q: 0 outside or leaving the box along c, halved
-// on each face of the two other axes.
-float boxWeight(ivec3 q, int c, ivec3 low, ivec3 high) {
-  if (any(lessThan(q, low)) || any(greaterThan(q, high)) || q[c] == high[c]) return 0.0;
-  float w = 1.0;
-  for (int a = 0; a < 3; ++a)
-    if (a != c && (q[a] == low[a] || q[a] == high[a])) w *= 0.5;
-  return w;
-}
-
 float currentDensity(ivec3 q, int c) {
   EXACT float j = 0.0;
-  for (int s = 0; s < c2.y; ++s) {
-    const vec4 r0 = sourceRegisters[4 * s], r1 = sourceRegisters[4 * s + 1];
-    const vec4 r2 = sourceRegisters[4 * s + 2], r3 = sourceRegisters[4 * s + 3];
-    float w = 0.0;
-    if (r0.w > 0.0) {
-      w = boxWeight(q, c, ivec3(r0.xyz), ivec3(r1.xyz));
-    } else {
-      vec3 p = vec3(q);
-      p[c] += 0.5;
-      w = gaussianWeight(gaussianOffset(p.x, r0.x, r1.x, r2.x), gaussianOffset(p.y, r0.y, r1.y, r2.y),
-                         gaussianOffset(p.z, r0.z, r1.z, r2.z));
-    }
-    j = j + w * r3[c];
-  }
+  for (int s = 0; s < c2.y; ++s) j = j + sourceWeight(q, c, s) * sourceRegisters[4 * s + 3][c];
   return j;
 }
 

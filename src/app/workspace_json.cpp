@@ -159,13 +159,13 @@ void checkSavedRegions(const json& local) {
   require(regions.size() == domains.size(), "Saved region metadata mismatch.");
 }
 
+}  // namespace
+
 bool viewpointValid(const Viewpoint& p) {
   return p.name.size() <= kMaxViewpointNameBytes && std::isfinite(p.yaw) &&
          std::fabs(p.yaw) < 100000.0f && finiteWithin(p.pitch, 0.12f, 1.5f) &&
          finiteWithin(p.zoom, 0.04f, 10000.0f) && panValid(p.pan);
 }
-
-}  // namespace
 
 bool tourAndCutawayValid(const WorkspaceView& v) {
   if (v.viewpoints.size() > kMaxViewpoints) return false;

@@ -9,6 +9,8 @@ namespace pelk {
 
 nlohmann::json viewpointToJson(const Viewpoint& viewpoint);
 Viewpoint viewpointFromJson(const nlohmann::json& value);
+// A viewpoint a saved workspace may hold: finite, pitch and zoom within the camera's ranges.
+bool viewpointValid(const Viewpoint& viewpoint);
 // Every member, always: the same view gives the same text.
 nlohmann::json viewStateToJson(const WorkspaceView& view);
 WorkspaceView viewStateFromJson(const nlohmann::json& value);

@@ -15,7 +15,9 @@ constexpr TermMessages kSingleTerms{"Nonpassive dispersive interface realization
 
 [[noreturn]] void invalid(const char* message) { throw std::invalid_argument(message); }
 
-// The permittivity, conductivity and interfacial term (when it has one) of a conducting mix.
+
+}  // namespace
+
 CompactCausalMaterial compactFrom(const ConductingInterface& c) {
   CompactCausalMaterial r;
   r.permittivity = c.permittivity;
@@ -27,8 +29,6 @@ CompactCausalMaterial compactFrom(const ConductingInterface& c) {
   }
   return r;
 }
-
-}  // namespace
 
 void initInterfaceTensor(CausalMaterial& material) { material = CausalMaterial{}; }
 

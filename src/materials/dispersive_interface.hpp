@@ -34,6 +34,9 @@ struct ConductingInterface {
 // Vacuum: identity permittivity, no conductivity, no terms.
 void initInterfaceTensor(CausalMaterial& material);
 
+// The permittivity, conductivity and interfacial term (when it has one) of a conducting mix.
+CompactCausalMaterial compactFrom(const ConductingInterface& c);
+
 // Throws std::invalid_argument "Invalid interface pole count" for more than three terms.
 CausalMaterial widenInterfaceTensor(const CompactCausalMaterial& compact);
 

@@ -201,6 +201,7 @@ VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool) {
   buildMaterials(g, e);
   buildAxes(g, e);
   for (const VolumeSource& s : g.sources) e.sources.push_back(cpuSource(g, s));
+  e.tensor = makeVolumeCpuTensor(g);
   clearVolumeCpuEngine(e);
   return e;
 }
@@ -223,6 +224,7 @@ void clearVolumeCpuEngine(VolumeCpuEngine& e) {
   }
   e.polarization.clear();
   for (uint32_t k = 0; k < 3 * e.poles; ++k) e.polarization.push_back(zeroVolumeFloats(n));
+  clearVolumeCpuTensor(e.tensor);
 }
 
 std::vector<VolumeValue> readVolumeCpuEngine(const VolumeCpuEngine& e) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "solver/volume_cpu_tensor.hpp"
 #include "solver/volume_injection.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
@@ -108,13 +109,14 @@ struct VolumeCpuEngine {
   std::vector<uint32_t> rowConductors;
   std::array<VolumeCpuAxis, 3> axes;
   std::vector<VolumeCpuSource> sources;
+  VolumeCpuTensor tensor;  // the semi-implicit update of a grid with material tensors
   WorkerPool* pool = nullptr;
 
   size_t cells() const { return size_t(size[0]) * size_t(size[1]) * size_t(size[2]); }
 };
 
-// Builds the engine for a validated grid; the field starts at zero. Grids whose permittivity
-// tensors need the tensor solver are refused by the caller.
+// Builds the engine for a validated grid; the field starts at zero. Throws the tensor solve's
+// refusals.
 VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& grid, WorkerPool* pool);
 // Back to a zero field.
 void clearVolumeCpuEngine(VolumeCpuEngine& engine);

@@ -180,6 +180,20 @@ void sweepPlanes(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* p
 void stepVolumeCpuEngine(VolumeCpuEngine& e, const VolumeGrid& grid, uint64_t first,
                          uint32_t count) {
   WorkerPool* pool = e.cells() < kSerialCells ? nullptr : e.pool;
+  if (e.tensor.plan.active) {
+    // The tensor solve couples the whole grid: one step at a time.
+    auto arrays = [](const std::array<VolumeFloats, 3>& part) {
+      return std::array<float*, 3>{part[0].data(), part[1].data(), part[2].data()};
+    };
+    for (uint32_t s = 0; s < count; ++s) {
+      const std::array<float*, 3> total = arrays(e.electric.total);
+      captureVolumeCpuTensor(e.tensor, {total[0], total[1], total[2]});
+      halfStepsOverAllRows(e, grid, pool, first + s, 1);
+      stepVolumeCpuTensor(e.tensor, grid, total, arrays(e.electric.partA),
+                          arrays(e.electric.partB), e.pool);
+    }
+    return;
+  }
   if (e.periodic[2])
     halfStepsOverAllRows(e, grid, pool, first, count);
   else

@@ -92,16 +92,6 @@ bool exceedsVolumeMemory(uint64_t needed, uint64_t budget, uint64_t usage, uint6
   return double(needed) > kBudgetShare * (double(free) + double(held));
 }
 
-void VolumeTensorGpu::configure(const VolumeGrid& grid) {
-  if (grid.tensors.empty()) return;
-  // Diagonal tensors without poles or local terms leave the per-edge update exact.
-  bool offDiagonal = false;
-  for (const auto* list : {&grid.tensors, &grid.conductivity})
-    for (const CellTensor& t : *list) offDiagonal = offDiagonal || t.xy != 0.0 || t.xz != 0.0 || t.yz != 0.0;
-  if (grid.poles > 0 || !grid.local.empty() || offDiagonal)
-    throw std::runtime_error(kTensorSolverMissing);
-}
-
 std::array<VolumeSourceRecord, kMaxVolumeSources> volumeSourceRecords(const VolumeGrid& grid) {
   std::array<VolumeSourceRecord, kMaxVolumeSources> records{};
   for (size_t s = 0; s < grid.sources.size() && s < records.size(); ++s)
@@ -133,7 +123,6 @@ void VolumeGpu::check(std::source_location where) const {
 void VolumeGpu::configure(const VolumeGrid& g) {
   validateVolumeGrid(g);
   if (!device) throw std::runtime_error("Volume GPU is not attached");
-  tensor.configure(g);
   uint64_t budget = 0, usage = 0;
   memoryFigures(device, budget, usage);
   if (budget > 0) {
@@ -149,28 +138,42 @@ void VolumeGpu::configure(const VolumeGrid& g) {
   const PoleAtlas plannedAtlas =
       engine == ComputeEngine::gpu && g.poles > 0 ? planPoleAtlas(g.size, g.poles) : PoleAtlas{};
 
-  grid = g;
-  atlas = plannedAtlas;
-  sourceRecords = volumeSourceRecords(grid);
-  injection = volumeInjection(grid);
-  stepCount = 0;
-  if (engine == ComputeEngine::cpu) {
+  // From here on a failure leaves the solver unconfigured rather than half rebuilt.
+  try {
+    grid = g;
+    atlas = plannedAtlas;
+    sourceRecords = volumeSourceRecords(grid);
+    injection = volumeInjection(grid);
+    stepCount = 0;
+    if (engine == ComputeEngine::cpu) {
+      cpu = VolumeCpuEngine{};
+      cpuConfigured = false;
+      // The drawing's copies of the field are made again for the new grid.
+      for (GlTexture& t : fieldTextures) t = {};
+      for (GlTexture& t : materialTextures) t = {};
+      cpu = makeVolumeCpuEngine(grid, pool ? pool : &sharedWorkerPool());
+      cpuConfigured = true;
+      return;
+    }
+    tensor.configure(device, grid);
+    materialCache = {};
+    buildMaterialClasses();
+    loadKernels();
+    if (!constants) {
+      constants = createGlBuffer(kVolumeConstantBytes);
+      check();
+    }
+    createTextures();
+    buildMaterialCache();
+    if (configured()) clear();
+  } catch (...) {
+    for (GlTexture& t : fieldTextures) t = {};
+    tensor = VolumeTensorGpu{};
     cpu = VolumeCpuEngine{};
     cpuConfigured = false;
-    cpu = makeVolumeCpuEngine(grid, pool ? pool : &sharedWorkerPool());
-    cpuConfigured = true;
-    return;
+    stepCount = 0;
+    throw;
   }
-  materialCache = {};
-  buildMaterialClasses();
-  loadKernels();
-  if (!constants) {
-    constants = createGlBuffer(kVolumeConstantBytes);
-    check();
-  }
-  createTextures();
-  buildMaterialCache();
-  if (configured()) clear();
 }
 
 void VolumeGpu::clear() {
@@ -180,6 +183,7 @@ void VolumeGpu::clear() {
     clearVolumeCpuEngine(cpu);
     return;
   }
+  tensor.reset();
   if (poleState) clearGlTexture(poleState);
   for (const GlTexture& t : fieldTextures) clearGlTexture(t);
   for (const GlTexture& t : cpmlTextures)
@@ -218,11 +222,17 @@ void VolumeGpu::reset(const std::vector<VolumeValue>& state,
   }
   if (!configured() || state.size() != grid.cells.size())
     throw std::runtime_error("Invalid volume reset state");
+  // A non-finite value would spread over the whole field within a few steps.
+  for (const VolumeValue& v : state)
+    for (const auto* part : {&v.electricA, &v.electricB, &v.magneticA, &v.magneticB})
+      for (float x : *part)
+        if (!std::isfinite(x)) throw std::runtime_error("Nonfinite initial volume state");
   stepCount = 0;
   if (engine == ComputeEngine::cpu) {
     loadVolumeCpuEngine(cpu, state, cpmlState);
     return;
   }
+  tensor.reset();
   if (poleState) clearGlTexture(poleState);
   for (const GlTexture& t : cpmlTextures)
     if (t) clearGlTexture(t);
@@ -256,6 +266,11 @@ VolumeGpuMemory VolumeGpu::memoryUsage() const {
   m.tensor = tensor.memoryUsage();
   addBuffer(m.buffers, constants);
   addBuffer(m.buffers, materialCache);
+  addBuffer(m.buffers, samplePoints);
+  for (const GlBuffer& b : sampleSlots) addBuffer(m.readback, b);
+  addBuffer(m.buffers, workBuffer);
+  addBuffer(m.buffers, viewConstants);
+  addTexture(m.buffers, image);
   return m;
 }
 

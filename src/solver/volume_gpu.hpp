@@ -24,6 +24,7 @@
 #include "solver/volume_cpu_engine.hpp"
 #include "solver/volume_injection.hpp"
 #include "solver/volume_source_record.hpp"
+#include "solver/volume_tensor_gpu.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
 
@@ -90,13 +91,6 @@ static_assert(offsetof(VolumeConstants, waveMode) == 38 * 16);
 static_assert(offsetof(VolumeConstants, primary) == 39 * 16);
 static_assert(offsetof(VolumeConstants, composite) == 47 * 16);
 
-// Bytes, textures and buffers of one group of a solver's GPU objects.
-struct VolumeMemoryGroup {
-  uint64_t bytes = 0;
-  uint32_t textures = 0;
-  uint32_t buffers = 0;
-};
-
 // Field and material textures; the tensor solver; buffers; readback resources.
 struct VolumeGpuMemory {
   VolumeMemoryGroup textures;
@@ -126,16 +120,30 @@ uint64_t volumeGpuNeededBytes(const VolumeGrid& grid);
 // what the solver already holds.
 bool exceedsVolumeMemory(uint64_t needed, uint64_t budget, uint64_t usage, uint64_t held);
 
-// In place of the semi-implicit tensor solver, whose topic has not arrived yet: grids whose
-// tensors the per-edge update cannot complete are refused with its message; the others need no
-// tensor solve and step as the Part's per-edge update.
-struct VolumeTensorGpu {
-  // Throws std::runtime_error(kTensorSolverMissing) when the grid needs the solver.
-  void configure(const VolumeGrid& grid);
-  VolumeMemoryGroup memoryUsage() const { return {}; }
+constexpr size_t kMaxVolumeSamplePoints = 65536;
+using VolumePoint = std::array<float, 3>;
+
+// Field samples at points: the electric ones belong to time step x dt, the magnetic ones to
+// (step - 1/2) x dt.
+struct VolumeFieldSamples {
+  uint64_t step = 0;
+  std::vector<VolumePoint> electric;
+  std::vector<VolumePoint> magnetic;
 };
-inline constexpr const char* kTensorSolverMissing =
-    "The tensor-material solver of the local volume is not available yet.";
+
+// What the field image shows: the stored field, the total field (the incident wave added where
+// the stored field is the scattered one) or the scattered field.
+enum class VolumeFieldView : uint32_t { stored = 0, total = 1, scattered = 2 };
+
+// Where a placed field image goes: the scene camera (row-vector view-projection, depth 0..1),
+// the position of cell 0 in plan coordinates (x, y, height; m) and the scene's framebuffer.
+struct VolumePlacement {
+  std::array<float, 16> viewProjection{};
+  std::array<float, 3> origin{};
+  const GlFramebuffer* target = nullptr;  // colour and depth
+  float opacity = 1.0f;                   // clamped to [0, 1]
+  int32_t spritesPerAxis = 32;            // clamped to 16 .. 48
+};
 
 // The kernels in table order: the plain, plane-wave and mixed pairs, then the adiabatic pair.
 enum class VolumeKernel {
@@ -168,6 +176,27 @@ struct VolumeGpu {
   VolumeInjection injection;  // the incident waves as the constant registers hold them
   VolumeCpuEngine cpu;
   bool cpuConfigured = false;
+  // Sampling and source work (volume_sampling.cpp). GL reads a buffer back directly, so each
+  // readback slot is a result buffer of its own.
+  GlProgram gatherKernel;
+  GlBuffer samplePoints;
+  std::array<GlBuffer, 2> sampleSlots;
+  uint64_t sampleCapacity = 0;  // records
+  std::vector<VolumePoint> uploadedPoints;
+  std::array<std::vector<VolumePoint>, 2> cpuSamples;  // the CPU engine's slots
+  GlProgram workKernel;
+  GlBuffer workBuffer;
+  uint64_t workRecords = 0;
+  // The field image (volume_view.cpp); the framebuffer stands for the render-target view.
+  GlTexture image;
+  GlFramebuffer imageTarget;
+  GlProgram viewShaders;
+  GlProgram viewportShaders;
+  GlBuffer viewConstants;
+  GlSampler sampler;
+  GlVertexArray noVertices;
+  int32_t imageWidth = 0;
+  int32_t imageHeight = 0;
 
   VolumeGpu() = default;
   VolumeGpu(VolumeGpu&&) noexcept = default;
@@ -189,6 +218,28 @@ struct VolumeGpu {
   void reset(const std::vector<VolumeValue>& state, const std::vector<VolumeValue>* cpmlState);
   VolumeGpuMemory memoryUsage() const;
   bool configured() const;
+
+  // Queues the interpolation of the electric (or magnetic) field at up to 65,536 points (m, grid
+  // frame) into readback slot 0 or 1. Throws std::runtime_error.
+  void submitField(const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot);
+  // Waits for the slot and returns its first `count` samples.
+  std::vector<VolumePoint> collectField(size_t count, uint32_t slot);
+  std::vector<VolumePoint> sampleElectric(const std::vector<VolumePoint>& points);
+  // Both fields, both queued before the first wait.
+  VolumeFieldSamples sampleFields(const std::vector<VolumePoint>& points);
+  // Per source, the electric field projected on its normalised current distribution (V/m).
+  std::vector<double> sampleSourceFields();
+
+  // The field image, standalone (an orbiting view of yaw and pitch, radians) or placed in the
+  // scene; colour scale s > 0, component 0..2 or 3 for the magnitude. Throws
+  // std::runtime_error (volume_view.cpp).
+  const GlTexture* render(int32_t width, int32_t height, float yaw, float pitch, float scale,
+                          int32_t component, VolumeFieldView view,
+                          const VolumePlacement* placement);
+  // The last standalone image, rows top to bottom, each pixel B, G, R, 255.
+  std::vector<uint8_t> imageBgra() const;
+  // The CPU engine's electric field and materials into the textures the drawing reads.
+  void uploadCpuFieldTextures();
   // Throws the solver's GPU error when GL reports one.
   void check(std::source_location where = std::source_location::current()) const;
 

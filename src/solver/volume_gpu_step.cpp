@@ -142,7 +142,10 @@ void VolumeGpu::step(uint32_t count) {
       setWaveTimes(c, (double(stepCount) + 0.5) * dt);
       updateGlBuffer(constants, 0, sizeof c, &c);
     }
+    tensor.captureFields(fieldTextures[0], fieldTextures[1]);
     dispatchHalf(true);
+    tensor.step({&fieldTextures[0], &fieldTextures[1], &materialTextures[0], &materialTextures[1],
+                 &poleSusceptibility, &poleState});
     ++stepCount;
   }
   check();

@@ -1,6 +1,7 @@
 #include "validation/fixture_project.hpp"
 
 #include "files/builtin_projects.hpp"
+#include "materials/wall_materials.hpp"
 #include "model/identifiers.hpp"
 
 namespace pelk {
@@ -16,7 +17,11 @@ Source accessPoint2(const Project& project) {
 Project validationFixtureProject() {
   Project p = apartmentSample();
   Wall& first = p.walls.at(0);
-  first.layers.assign(2, WallLayer{});
+  // Both layers of the wall's own material, so that the split keeps a passive wall.
+  WallLayer layer;
+  layer.epsilon = kWallMaterials.at(std::size_t(first.material)).epsilon;
+  layer.sigma = kWallMaterials.at(std::size_t(first.material)).sigma;
+  first.layers.assign(2, layer);
   first.layers[0].thickness = 0.05f;
   first.layers[1].thickness = first.thickness - 0.05f;
   if (p.furniture.empty()) {

@@ -41,6 +41,18 @@ void furnitureCapturesAfterFrame(App& app, const StartupOptions& options, std::i
 void blankStartupStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void blankStartupAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-id-audit", frames 0 to 90.
+void idAuditStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void idAuditAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-close-camera", frames 0 to 906, and the runs it sequences on their own frames.
+void closeCameraStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void closeCameraAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void driveCloseupTest(App& app, std::int32_t frame);      // frames 5..31 and 35..61
+void captureCloseupFrame(App& app, std::int32_t frame);   // after the frames before each PASS
+void driveCursorZoomTest(App& app, std::int32_t frame);   // frames 115..218
+void driveSmoothZoomTest(App& app, std::int32_t frame);   // frames 380..859
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);

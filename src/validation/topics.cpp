@@ -9,6 +9,7 @@
 #include "app/command_line.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
+#include "validation/one_shot_runs.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -40,9 +41,11 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-furniture-expanded", furnitureCapturesStep, furnitureCapturesAfterFrame},
       {"--ui-test-brochure11", brochureStep, brochureAfterFrame},
       {"--ui-test-render11", renderSelectionStep, renderSelectionAfterFrame},
+      {"--ui-test-close-camera", closeCameraStep, closeCameraAfterFrame},
       {"--blank-startup-test", blankStartupStep, blankStartupAfterFrame},
       {"--smoke-test", nullptr, smokeTestAfterFrame},
       {"--export-test", nullptr, exportChecksAfterFrame},
+      {"--ui-test-id-audit", idAuditStep, idAuditAfterFrame},
   };
   return topics;
 }
@@ -72,9 +75,14 @@ ValidationHooks validationHooks() {
     prepareValidationFolder(errorFile);
     return errorFile;
   };
-  // The one-shot runs arrive with their own issues; until then they refuse as the shell's
-  // stand-in does.
-  hooks.oneShot = validationHooksStandIn().oneShot;
+  // The one-shot runs not built yet refuse as the shell's stand-in does.
+  hooks.oneShot = [](OneShotRun run, App& app, const StartupOptions& options) {
+    switch (run) {
+      case OneShotRun::PropagationComparison: return runPropagationComparison(app, options);
+      case OneShotRun::RenderPassProfile: return runRenderPassProfile(app, options);
+      default: return validationHooksStandIn().oneShot(run, app, options);
+    }
+  };
   hooks.beforeFrame = [](App& app, const StartupOptions& options, std::int32_t& frame) {
     if (!options.testMode) return;
     validationSettings().softwareDevice = isSoftwareRasterizer(app.renderer.adapterName);

@@ -14,8 +14,11 @@
 #include "platform/worker_pool.hpp"
 #include "volume/construction_stop.hpp"
 #include "volume/structural_sampling.hpp"
+#include "volume/cut_cell_tensors.hpp"
+#include "volume/horizontal_interfaces.hpp"
+#include "volume/interface_cells.hpp"
 #include "volume/structure_raster.hpp"
-#include "volume/volume_build_stand_ins.hpp"
+#include "volume/tensor_objects.hpp"
 #include "volume/volume_sources.hpp"
 #include "volume/volume_wavelength.hpp"
 
@@ -29,7 +32,6 @@ constexpr int32_t kMaxFixedAbsorberCells = 48;
 constexpr int32_t kMinExtendedFixedAbsorberCells = 24;
 constexpr float kExtendedCpmlStrength = 8.0f;
 constexpr float kExtendedCpmlShift = 0.0f;
-constexpr double kInPlaneTensorFloor = 1e-7;
 constexpr float kResolvedCellsPerWavelength = 12.0f;
 constexpr float kResolvedEmitterRadiusCells = 1.5f;
 constexpr double kMaxNeededResolution = 1000000.0;
@@ -48,10 +50,6 @@ void checkSettings(const VolumeStudySettings& s) {
       (s.extendedAbsorber && s.fixedAbsorberCells >= 1 &&
        s.fixedAbsorberCells < kMinExtendedFixedAbsorberCells))
     throw std::runtime_error("Invalid fixed absorber width");
-}
-
-bool isTensorObject(const FurnitureObject& object) {
-  return object.fieldEnabled && object.volumeMaterial.has_value();
 }
 
 // Each grid edge takes the mean of the four cells around it; the low faces reuse their own cells.
@@ -135,16 +133,6 @@ PlacedSources placeEmitters(const Project& project, const VolumeStudySettings& s
   if (placed.sources.empty())
     throw std::runtime_error("Enable a current source within the local volume");
   return placed;
-}
-
-// One cell-centred permittivity tensor per cell: the raster's diagonal with its in-plane term.
-std::vector<CellTensor> permittivityTensors(const VolumeStructureCells& structure) {
-  std::vector<CellTensor> tensors(structure.cells.size());
-  for (size_t i = 0; i < tensors.size(); ++i) {
-    tensors[i] = diagonalTensor(structure.cells[i].epsilon);
-    tensors[i].xy = structure.inPlane[i];
-  }
-  return tensors;
 }
 
 bool hasTensorLists(const VolumeGrid& grid) {
@@ -277,27 +265,34 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
   VolumeGrid& grid = scene.grid;
   VolumeStructureCells structure =
       rasterizeVolumeStructures(structures, scene, settings.smoothInterfaces, stop, pool);
+  std::vector<InterfaceCellRecord> cutCells;
   if (settings.smoothInterfaces) {
-    smoothHorizontalInterfacesStandIn(scene, structure, settings, stop);
-    buildInterfaceCellsStandIn(structures, scene, structure, settings);
+    cutCells = smoothHorizontalInterfaces(structures, scene, structure, settings, stop);
+    std::vector<InterfaceCellRecord> faces = buildInterfaceCells(
+        structures, scene, structure, settings.boundedPoleSharing, settings.localInterfacePoles,
+        stop);
+    cutCells.insert(cutCells.end(), std::make_move_iterator(faces.begin()),
+                    std::make_move_iterator(faces.end()));
+    std::stable_sort(cutCells.begin(), cutCells.end(),
+                     [](const auto& p, const auto& q) { return p.index < q.index; });
   }
   averageEdges(structure, grid, pool, stop);
 
   pollConstructionStop(stop);
   PlacedSources placed = placeEmitters(project, settings, plan, scene);
 
-  const bool tensorsNeeded =
-      std::any_of(structure.inPlane.begin(), structure.inPlane.end(),
-                  [](double xy) { return std::fabs(xy) > kInPlaneTensorFloor; });
+  const bool tensorsNeeded = cutCellTensorsNeeded(structure, cutCells);
   grid.cpml = settings.cpml || settings.extendedAbsorber || grid.poles > 0 || tensorsNeeded;
   if (settings.extendedAbsorber) {
     grid.cpmlStrength = kExtendedCpmlStrength;
     grid.cpmlShift = kExtendedCpmlShift;
   }
-  if (tensorsNeeded) grid.setPermittivityTensors(permittivityTensors(structure));
+  if (tensorsNeeded) installCutCellTensors(grid, structure, cutCells, scene.localRelaxationCells);
+  pollConstructionStop(stop);
 
-  placeTensorObjectsStandIn(scene, project, structure, !settings.smoothInterfaces,
-                            settings.tensorObjectInterfaces);
+  placeTensorObjects(scene, project, structure, !settings.smoothInterfaces,
+                     settings.tensorObjectInterfaces);
+  pollConstructionStop(stop);
   grid.cpmlFrequency = std::max_element(placed.sources.begin(), placed.sources.end(),
                                         [](const VolumeSource& p, const VolumeSource& q) {
                                           return p.frequency < q.frequency;
@@ -315,6 +310,7 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
 
   pollConstructionStop(stop);
   setVolumeSources(grid, std::move(placed.sources));
+  pollConstructionStop(stop);
 
   const VolumeWavelengthAssessment assessment = assessVolumeWavelength(grid, placed.carriers);
   scene.cellsPerWavelength = float(assessment.cellsPerWavelength);
@@ -326,7 +322,10 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
   scene.emitterRadiusCells = settings.radius / grid.spacing[0];
   scene.emitterResolved =
       settings.finiteDipoles || scene.emitterRadiusCells >= kResolvedEmitterRadiusCells;
+  pollConstructionStop(stop);
   scene.boundaryFaces = volumeBoundaryFaces(grid, pool);
+  // A stop that came during the last steps still means nobody wants this scene.
+  pollConstructionStop(stop);
   return scene;
 }
 

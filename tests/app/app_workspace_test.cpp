@@ -331,6 +331,9 @@ TEST(GpuProjectReplacement, ReplacingTheProjectDropsTheOldRadioMap) {
   settings.quality = 0;
   settings.adaptive = false;
   settings.verticalSamples = 8;
+  // Paused, the map is set up but submits no batches, so it is still incomplete however fast the
+  // workers are.
+  settings.paused = true;
   for (bool adaptiveBudgets : {true, false}) {
     SCOPED_TRACE(adaptiveBudgets ? "adaptive budgets" : "full-size budgets");
     App app;

@@ -136,9 +136,6 @@ TEST_F(GpuVolumeGpu, ConfigurationRefusesWithoutChangingTheSolver) {
   bad.dt *= 2.0f;
   EXPECT_EQ(messageOf([&] { solver.configure(bad); }),
             "Invalid volume material count or CFL timestep");
-  VolumeGrid tensors = cubeGrid(8, 0);
-  setUniformTensors(tensors, {2.0, 2.0, 2.0, 0.1, 0.0, 0.0});
-  EXPECT_EQ(messageOf([&] { solver.configure(tensors); }), kTensorSolverMissing);
   EXPECT_EQ(solver.grid.size, (std::array<int32_t, 3>{8, 8, 8}));
   EXPECT_TRUE(solver.configured());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/builtin_projects.hpp"
+#include "materials/layer_stack.hpp"
 
 namespace pelk {
 namespace {
@@ -20,6 +21,8 @@ TEST(ValidationFixture, AddsItsElementsAfterTheSamplesOwn) {
   ASSERT_EQ(first.layers.size(), 2u);
   EXPECT_EQ(first.layers[0].thickness, 0.05f);
   EXPECT_EQ(first.layers[0].thickness + first.layers[1].thickness, first.thickness);
+  // The split wall stays a passive one that the radio models accept.
+  EXPECT_NO_THROW(layerStackTransmission(first.layers, 2.4f, 0.7f, false));
 
   // The primary emitter and receiver keep index 0; the copies come after them.
   ASSERT_EQ(p.emitterCount(), sample.emitterCount() + 1);

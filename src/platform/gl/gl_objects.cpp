@@ -402,8 +402,9 @@ void clearGlDepth(float depth) {
 
 void copyGlTexture(const GlTexture& source, const GlTexture& target) {
   markTextureWritten(target.handle.name);
-  glCopyImageSubData(source.handle.name, GL_TEXTURE_2D, 0, 0, 0, 0, target.handle.name,
-                     GL_TEXTURE_2D, 0, 0, 0, 0, source.width, source.height, 1);
+  const GLenum kind = source.depth > 0 ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+  glCopyImageSubData(source.handle.name, kind, 0, 0, 0, 0, target.handle.name, kind, 0, 0, 0, 0,
+                     source.width, source.height, std::max(source.depth, 1));
 }
 
 void copyGlTexels(const GlTexture& source, int x, int y, const GlTexture& target, int toX, int toY,

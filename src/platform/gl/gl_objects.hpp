@@ -135,7 +135,8 @@ void bindGlFramebuffer(const GlFramebuffer& framebuffer);
 void unbindGlFramebuffer();
 void clearGlColour(float red, float green, float blue, float alpha);
 void clearGlDepth(float depth);
-// Copies level 0 of `source` into level 0 of `target`, which has the same size and format.
+// Copies level 0 of 2D or 3D `source` into level 0 of `target`, which has the same size and
+// format.
 void copyGlTexture(const GlTexture& source, const GlTexture& target);
 // Copies the width x height texels of 2D `source` at (x, y) to (toX, toY) of 2D `target`, which
 // has the same format.

@@ -1,0 +1,252 @@
+// Reading the field out of the volume: interpolated samples at points and the projection of the
+// electric field on each source's current, on the device or on the CPU engine's fields.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "render/embedded_shaders.hpp"
+#include "solver/volume_gpu.hpp"
+#include "solver/volume_sample_formulas.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr unsigned kPointsBinding = 4;
+constexpr unsigned kResultsBinding = 2;
+constexpr uint64_t kMinSampleRecords = 64;
+constexpr unsigned kGatherGroup = 64;
+constexpr unsigned kWorkGroup = 256;
+constexpr double kGaussianWindowWidths = 4.242640687119285;  // sqrt(18)
+
+GlProgram loadSamplingKernel(const char* entry) {
+  const std::vector<uint8_t> spirv = loadEmbeddedShader("shaders/volume.glsl", entry, "cs_5_0");
+  const GlShaderCode code[] = {{GlStage::compute, spirv}};
+  return createGlProgram(code);
+}
+
+uint64_t sampleCapacityFor(size_t count) {
+  uint64_t c = kMinSampleRecords;
+  while (c < count) c *= 2;
+  return c;
+}
+
+void checkSamplePoints(const VolumeGrid& g, const std::vector<VolumePoint>& points) {
+  for (const VolumePoint& p : points)
+    for (int a = 0; a < 3; ++a) {
+      const float v = p[size_t(a)];
+      const float high = float(g.size[a] - 2) * g.spacing[a];
+      if (!std::isfinite(v) || !(v >= g.spacing[a]) || !(v <= high))
+        throw std::runtime_error("Volume sample outside interior");
+    }
+}
+
+// The CPU engine's totals of one field at node q (0 outside a non-periodic grid).
+struct EngineNodes {
+  const VolumeCpuEngine& e;
+  const VolumeCpuField& field;
+
+  float operator()(std::array<int32_t, 3> q, int c) const {
+    for (size_t a = 0; a < 3; ++a) {
+      if (q[a] >= 0 && q[a] < e.size[a]) continue;
+      if (!e.periodic[a]) return 0.0f;
+      q[a] = (q[a] + e.size[a]) % e.size[a];
+    }
+    const size_t i = (size_t(q[2]) * size_t(e.size[1]) + size_t(q[1])) * size_t(e.size[0]) +
+                     size_t(q[0]);
+    return field.total[size_t(c)].data()[i];
+  }
+};
+
+// Register 3 of a source's work record: orientation x normalisation x cell volume per axis.
+std::array<float, 4> workScale(const VolumeGrid& g, const VolumeSource& s) {
+  const double volume = double(g.spacing[0]) * double(g.spacing[1]) * double(g.spacing[2]);
+  std::array<float, 4> r{};
+  for (size_t a = 0; a < 3; ++a)
+    r[a] = float(double(s.orientation[a]) * double(s.normalisation[a]) * volume);
+  return r;
+}
+
+// The cells the dispatch covers for one source: two cells beyond the kernel's own window.
+uint64_t workCells(const VolumeGrid& g, const VolumeSource& s) {
+  uint64_t cells = 1;
+  for (int a = 0; a < 3; ++a) {
+    int64_t low = 0, high = 0;
+    if (s.profile == VolumeCurrentProfile::FiniteBox) {
+      low = s.boxLow[size_t(a)];
+      high = s.boxHigh[size_t(a)];
+    } else {
+      const double d = g.spacing[a], c = double(s.position[size_t(a)]) / d;
+      const double h = kGaussianWindowWidths * double(s.width) / d;
+      low = std::max<int64_t>(int64_t(std::floor(c - h)) - 2, 0);
+      high = std::min<int64_t>(int64_t(std::ceil(c + h)) + 2, g.size[a] - 1);
+    }
+    cells *= uint64_t(std::max<int64_t>(high - low + 1, 0));
+  }
+  return cells;
+}
+
+}  // namespace
+
+void VolumeGpu::submitField(const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot) {
+  if (!configured() || points.empty() || points.size() > kMaxVolumeSamplePoints || slot > 1)
+    throw std::runtime_error("Invalid volume sample request");
+  checkSamplePoints(grid, points);
+  if (engine == ComputeEngine::cpu) {
+    const EngineNodes nodes{cpu, magnetic ? cpu.magnetic : cpu.electric};
+    std::vector<VolumePoint>& out = cpuSamples[slot];
+    out.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
+                          points[i][2] / grid.spacing[2]};
+      for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);
+    }
+    return;
+  }
+  if (!gatherKernel) {
+    gatherKernel = loadSamplingKernel("GatherE");
+    check();
+  }
+  if (points.size() > sampleCapacity) {
+    samplePoints = {};
+    sampleSlots = {};
+    uploadedPoints.clear();
+    sampleCapacity = sampleCapacityFor(points.size());
+    samplePoints = createGlBuffer(sampleCapacity * 16);
+    sampleSlots[0] = createGlBuffer(sampleCapacity * 16);
+    check();
+  }
+  if (points != uploadedPoints) {
+    std::vector<VolumeRegister> records(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+      records[i] = {points[i][0], points[i][1], points[i][2], 0.0f};
+    updateGlBuffer(samplePoints, 0, records.size() * 16, records.data());
+    uploadedPoints = points;
+  }
+  if (!sampleSlots[slot]) {
+    sampleSlots[slot] = createGlBuffer(sampleCapacity * 16);
+    check();
+  }
+  VolumeConstants c{};
+  c.sizeAndPeriodic = stepConstants().sizeAndPeriodic;
+  c.spacingAndDt = {grid.spacing[0], grid.spacing[1], grid.spacing[2], grid.dt};
+  c.pmlCells = grid.pmlCells;
+  c.sourceCount = uint32_t(points.size());
+  c.zero2 = magnetic ? 1u : 0u;
+  updateGlBuffer(constants, 0, sizeof c, &c);
+  const size_t field = magnetic ? 2 : 0;
+  glBarrier(gl_barrier::kTextureFetch | gl_barrier::kBufferUpdate);
+  bindGlUniformBuffer(volume_binding::kConstants, constants);
+  bindGlTexture(volume_binding::kFieldInA, fieldTextures[field]);
+  bindGlTexture(volume_binding::kFieldInB, fieldTextures[field + 1]);
+  bindGlStorageBuffer(kPointsBinding, samplePoints);
+  bindGlStorageBuffer(kResultsBinding, sampleSlots[slot]);
+  useGlProgram(gatherKernel);
+  dispatchGlCompute(unsigned((points.size() + kGatherGroup - 1) / kGatherGroup), 1, 1);
+  glBarrier(gl_barrier::kBufferUpdate | gl_barrier::kStorageBuffer);
+  unbindGlTexture(volume_binding::kFieldInA);
+  unbindGlTexture(volume_binding::kFieldInB);
+  bindGlStorageBuffer(kPointsBinding, GlBuffer{});
+  bindGlStorageBuffer(kResultsBinding, GlBuffer{});
+  check();
+}
+
+std::vector<VolumePoint> VolumeGpu::collectField(size_t count, uint32_t slot) {
+  if (slot > 1) throw std::runtime_error("Invalid volume sample request");
+  if (engine == ComputeEngine::cpu) {
+    const std::vector<VolumePoint>& r = cpuSamples[slot];
+    if (count > r.size()) throw std::runtime_error("Invalid volume sample request");
+    return {r.begin(), r.begin() + std::ptrdiff_t(count)};
+  }
+  if (!sampleSlots[slot] || count > sampleCapacity)
+    throw std::runtime_error("Invalid volume sample request");
+  std::vector<VolumeRegister> records(count);
+  readGlBuffer(sampleSlots[slot], 0, count * 16, records.data());
+  check();
+  std::vector<VolumePoint> out(count);
+  for (size_t i = 0; i < count; ++i) out[i] = {records[i][0], records[i][1], records[i][2]};
+  return out;
+}
+
+std::vector<VolumePoint> VolumeGpu::sampleElectric(const std::vector<VolumePoint>& points) {
+  submitField(points, false, 0);
+  return collectField(points.size(), 0);
+}
+
+VolumeFieldSamples VolumeGpu::sampleFields(const std::vector<VolumePoint>& points) {
+  VolumeFieldSamples s;
+  s.step = stepCount;
+  submitField(points, false, 0);
+  submitField(points, true, 1);
+  s.electric = collectField(points.size(), 0);
+  s.magnetic = collectField(points.size(), 1);
+  return s;
+}
+
+std::vector<double> VolumeGpu::sampleSourceFields() {
+  if (!configured()) throw std::runtime_error("Volume GPU not configured");
+  const size_t sources = grid.sources.size();
+  std::vector<double> work(sources, 0.0);
+  if (sources == 0) return work;
+  if (engine == ComputeEngine::cpu) {
+    for (size_t s = 0; s < sources; ++s) {
+      const VolumeCpuSource& src = cpu.sources[s];
+      const std::array<float, 4> scale = workScale(grid, grid.sources[s]);
+      size_t n = 0;
+      for (int32_t z = src.low[2]; z <= src.high[2]; ++z)
+        for (int32_t y = src.low[1]; y <= src.high[1]; ++y)
+          for (int32_t x = src.low[0]; x <= src.high[0]; ++x, ++n) {
+            const size_t i = (size_t(z) * size_t(cpu.size[1]) + size_t(y)) * size_t(cpu.size[0]) +
+                             size_t(x);
+            float v = 0.0f;
+            for (size_t c = 0; c < 3; ++c)
+              v = v + cpu.electric.total[c].data()[i] * scale[c] * src.weight[c][n];
+            work[s] += double(v);
+          }
+    }
+    return work;
+  }
+  if (!workKernel) {
+    workKernel = loadSamplingKernel("CurrentWork");
+    check();
+  }
+  uint64_t largest = 0;
+  for (const VolumeSource& s : grid.sources) largest = std::max(largest, workCells(grid, s));
+  const uint64_t groups = std::max<uint64_t>((largest + kWorkGroup - 1) / kWorkGroup, 1);
+  const uint64_t records = groups * sources;
+  if (records != workRecords) {
+    workBuffer = {};
+    workBuffer = createGlBuffer(records * 16);
+    workRecords = records;
+    check();
+  }
+  VolumeConstants c{};
+  c.sizeAndPeriodic = stepConstants().sizeAndPeriodic;
+  c.spacingAndDt = {grid.spacing[0], grid.spacing[1], grid.spacing[2], grid.dt};
+  c.pmlCells = grid.pmlCells;
+  c.sourceCount = uint32_t(sources);
+  c.zero2 = uint32_t(groups);
+  for (size_t s = 0; s < sources; ++s) {
+    c.sources[s] = sourceRecords[s];
+    c.sources[s].registers[3] = workScale(grid, grid.sources[s]);
+  }
+  updateGlBuffer(constants, 0, sizeof c, &c);
+  glBarrier(gl_barrier::kTextureFetch);
+  bindGlUniformBuffer(volume_binding::kConstants, constants);
+  bindGlTexture(volume_binding::kFieldInA, fieldTextures[0]);
+  bindGlTexture(volume_binding::kFieldInB, fieldTextures[1]);
+  bindGlStorageBuffer(kResultsBinding, workBuffer);
+  useGlProgram(workKernel);
+  dispatchGlCompute(unsigned(groups), unsigned(sources), 1);
+  glBarrier(gl_barrier::kBufferUpdate | gl_barrier::kStorageBuffer);
+  unbindGlTexture(volume_binding::kFieldInA);
+  unbindGlTexture(volume_binding::kFieldInB);
+  bindGlStorageBuffer(kResultsBinding, GlBuffer{});
+  std::vector<VolumeRegister> out(records);
+  readGlBuffer(workBuffer, 0, records * 16, out.data());
+  check();
+  for (size_t s = 0; s < sources; ++s)
+    for (uint64_t g = 0; g < groups; ++g) work[s] += double(out[s * groups + g][0]);
+  return work;
+}
+
+}  // namespace pelk

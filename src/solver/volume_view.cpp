@@ -1,0 +1,245 @@
+// The field image of the volume: sprites on a lattice inside the volume, drawn in an orbiting
+// image of its own or straight into the 3D scene. The CPU engine's field is uploaded into the
+// textures the device engine steps in, so both are drawn by one path.
+#include "solver/volume_view.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <stdexcept>
+
+#include "render/embedded_shaders.hpp"
+#include "solver/volume_gpu.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr int32_t kImageLattice = 32;
+constexpr float kImageSpriteSize = 0.01f;
+constexpr float kPlacedSpritePixels = 5.0f;
+constexpr float kEyeDistance = 2.2f;
+constexpr float kFitMargin = 2.24f;
+constexpr float kBackground[4] = {0.055f, 0.07f, 0.09f, 1.0f};
+
+GlProgram loadSprites(const char* file) {
+  const std::vector<uint8_t> vs = loadEmbeddedShader(file, "VS", "vs_5_0");
+  const std::vector<uint8_t> ps = loadEmbeddedShader(file, "PS", "ps_5_0");
+  const GlShaderCode code[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
+  return createGlProgram(code);
+}
+
+std::array<float, 16> rows(const glm::mat4& m) {
+  std::array<float, 16> r;
+  std::memcpy(r.data(), glm::value_ptr(m), sizeof r);
+  return r;
+}
+
+// Extents (n - 1) x spacing per axis in the lattice order (x, z, y).
+glm::vec3 latticeExtents(const VolumeGrid& g) {
+  const auto e = [&](int a) { return float(g.size[a] - 1) * g.spacing[a]; };
+  return {e(0), e(2), e(1)};
+}
+
+VolumeViewRegister reg(const std::array<float, 3>& v, float w) { return {v[0], v[1], v[2], w}; }
+
+// The incident waves as the hand interpolation adds them, at the solver's time.
+void fillWaves(const VolumeGrid& g, double timeNs, uint32_t view, VolumeViewConstants& c) {
+  const VolumeIllumination& w0 = g.illumination;
+  const double phase = std::fmod(2.0 * std::numbers::pi * w0.frequency * timeNs, 2.0 * std::numbers::pi);
+  auto parts = [&](const VolumeIllumination& w, double ramp, VolumeViewRegister* r) {
+    std::array<float, 3> kr{}, ki{}, pr{}, pi{};
+    for (int a = 0; a < 3; ++a) {
+      kr[size_t(a)] = float(double(g.spacing[a]) * w.wavevector[size_t(a)].real());
+      ki[size_t(a)] = float(double(g.spacing[a]) * w.wavevector[size_t(a)].imag());
+      pr[size_t(a)] = float(ramp * w.polarization[size_t(a)].real());
+      pi[size_t(a)] = float(ramp * w.polarization[size_t(a)].imag());
+    }
+    r[0] = reg(kr, float(phase));
+    r[1] = reg(pr, 0.0f);
+    r[2] = reg(pi, 0.0f);
+    r[3] = reg(ki, 0.0f);
+  };
+  VolumeViewRegister primary[4];
+  parts(w0, w0.ramp(timeNs), primary);
+  c.wavevector = primary[0];
+  c.polarization = reg({primary[1][0], primary[1][1], primary[1][2]}, float(view));
+  c.imaginary = reg({primary[2][0], primary[2][1], primary[2][2]}, w0.closed ? 1.0f : 0.0f);
+  c.boxLow = reg({float(w0.boxLow[0]), float(w0.boxLow[1]), float(w0.boxLow[2])},
+                 float(w0.sheetPosition));
+  c.boxHigh = reg({float(w0.boxHigh[0]), float(w0.boxHigh[1]), float(w0.boxHigh[2])},
+                  float(w0.axis));
+  const size_t composite = std::min(g.compositeWaves.size(), kMaxViewCompositeWaves);
+  c.growth = reg({primary[3][0], primary[3][1], primary[3][2]}, float(composite));
+  for (size_t j = 0; j < composite; ++j)
+    parts(g.compositeWaves[j], g.compositeWaves[j].ramp(timeNs), c.composite.data() + 4 * j);
+}
+
+}  // namespace
+
+std::array<float, 3> volumeImageCrop(const VolumeGrid& g) {
+  std::array<float, 3> crop{};
+  for (int a = 0; a < 3; ++a) crop[size_t(a)] = float(g.pmlCells + 1) / float(g.size[a]);
+  return crop;
+}
+
+std::array<float, 16> volumeImageMatrix(const VolumeGrid& g, int32_t width, int32_t height,
+                                        float yaw, float pitch) {
+  const glm::vec3 e = latticeExtents(g);
+  const glm::mat4 model = glm::scale(glm::mat4(1.0f), e / std::max({e.x, e.y, e.z}));
+  const glm::vec3 eye = kEyeDistance * glm::vec3(std::cos(pitch) * std::cos(yaw), std::sin(pitch),
+                                                 std::cos(pitch) * std::sin(yaw));
+  const glm::mat4 view = glm::lookAtLH(eye, glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  const std::array<float, 3> crop = volumeImageCrop(g);
+  const glm::vec3 half(0.5f - crop[0], 0.5f - crop[2], 0.5f - crop[1]);
+  const float aspect = float(width) / float(height);
+  float largestX = 0.0f, largestY = 0.0f;
+  for (int k = 0; k < 8; ++k) {
+    const glm::vec3 sign(k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f);
+    const glm::vec4 p = view * model * glm::vec4(sign * half, 1.0f);
+    largestX = std::max(largestX, std::fabs(p.x));
+    largestY = std::max(largestY, std::fabs(p.y));
+  }
+  const float size = std::max(kFitMargin * std::max(largestY, largestX / aspect), 0.01f);
+  const glm::mat4 projection =
+      glm::orthoLH_ZO(-aspect * size / 2.0f, aspect * size / 2.0f, -size / 2.0f, size / 2.0f, 0.1f,
+                      10.0f);
+  return rows(projection * view * model);
+}
+
+std::array<float, 16> volumePlacedMatrix(const VolumeGrid& g,
+                                         const std::array<float, 16>& viewProjection,
+                                         const std::array<float, 3>& origin) {
+  const glm::vec3 e = latticeExtents(g);
+  // Scene axes: x plan x, y height, z plan y; the lattice point (u - 0.5) lands at origin + u e.
+  const glm::vec3 at(origin[0], origin[2], origin[1]);
+  glm::mat4 model = glm::translate(glm::mat4(1.0f), at + 0.5f * e);
+  model = glm::scale(model, e);
+  return rows(glm::make_mat4(viewProjection.data()) * model);
+}
+
+void VolumeGpu::uploadCpuFieldTextures() {
+  const auto [nx, ny, nz] = grid.size;
+  if (!materialTextures[0]) {
+    std::vector<VolumeRegister> a(grid.cells.size());
+    for (size_t i = 0; i < a.size(); ++i)
+      a[i] = {grid.cells[i].epsilon[0], grid.cells[i].epsilon[1], grid.cells[i].epsilon[2],
+              float(grid.cells[i].conductor)};
+    materialTextures[0] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
+    uploadGlTexture(materialTextures[0], a.data());
+  }
+  if (!fieldTextures[0]) {
+    fieldTextures[0] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
+    fieldTextures[1] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
+    clearGlTexture(fieldTextures[1]);
+  }
+  // The totals as part A; part B stays zero.
+  std::vector<VolumeRegister> texels(grid.cells.size());
+  for (size_t i = 0; i < texels.size(); ++i)
+    texels[i] = {cpu.electric.total[0].data()[i], cpu.electric.total[1].data()[i],
+                 cpu.electric.total[2].data()[i], 0.0f};
+  uploadGlTexture(fieldTextures[0], texels.data());
+  check();
+}
+
+const GlTexture* VolumeGpu::render(int32_t width, int32_t height, float yaw, float pitch,
+                                   float scale, int32_t component, VolumeFieldView view,
+                                   const VolumePlacement* placement) {
+  if (!configured() || !std::isfinite(yaw) || !std::isfinite(pitch) || !std::isfinite(scale) ||
+      scale <= 0.0f || component < 0 || component > 3 || uint32_t(view) > 2)
+    throw std::runtime_error("Invalid volume visualization settings");
+  const bool placed = placement != nullptr;
+  if (placed && !placement->target) throw std::runtime_error("Invalid volume visualization settings");
+  width = std::clamp(width, 64, placed ? 2560 : 1280);
+  height = std::clamp(height, 64, placed ? 1440 : 1280);
+  if (!viewShaders) {
+    viewShaders = loadSprites("shaders/volume_view.glsl");
+    viewConstants = createGlBuffer(sizeof(VolumeViewConstants));
+    sampler = createGlLinearClampSampler();
+    noVertices = createGlVertexArray({});
+    check();
+  }
+  if (placed && !viewportShaders) {
+    viewportShaders = loadSprites("shaders/volume_viewport.glsl");
+    check();
+  }
+  if (!placed && (width != imageWidth || height != imageHeight)) {
+    imageTarget = {};
+    image = {};
+    image = createGlTexture2d(width, height, GlFormat::rgba8);
+    imageTarget = createGlFramebuffer(&image, nullptr);
+    imageWidth = width;
+    imageHeight = height;
+    check();
+  }
+  if (engine == ComputeEngine::cpu) uploadCpuFieldTextures();
+
+  VolumeViewConstants c;
+  c.mvp = {};
+  const std::array<float, 16> m =
+      placed ? volumePlacedMatrix(grid, placement->viewProjection, placement->origin)
+             : volumeImageMatrix(grid, width, height, yaw, pitch);
+  for (size_t r = 0; r < 4; ++r) c.mvp[r] = {m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]};
+  c.sizeAndScale = {float(grid.size[0]), float(grid.size[1]), float(grid.size[2]), scale};
+  c.cropX = float(grid.pmlCells + 1) / float(grid.size[0]);
+  c.component = uint32_t(component);
+  c.aspect = float(height) / float(width);
+  if (grid.illuminationEnabled && view != VolumeFieldView::stored)
+    fillWaves(grid, double(stepCount) * double(grid.dt), uint32_t(view), c);
+  c.lattice = placed ? VolumeViewRegister{float(std::clamp(placement->spritesPerAxis, 16, 48)),
+                                          std::clamp(placement->opacity, 0.0f, 1.0f),
+                                          kPlacedSpritePixels / float(height), 1.0f}
+                     : VolumeViewRegister{float(kImageLattice), 1.0f, kImageSpriteSize, 0.0f};
+  c.crop = reg(volumeImageCrop(grid), 0.0f);
+  updateGlBuffer(viewConstants, 0, sizeof c, &c);
+
+  glBarrier(gl_barrier::kTextureFetch | gl_barrier::kTextureUpdate);
+  if (placed) {
+    bindGlFramebuffer(*placement->target);
+  } else {
+    bindGlFramebuffer(imageTarget);
+    clearGlColour(kBackground[0], kBackground[1], kBackground[2], kBackground[3]);
+  }
+  using Factor = GlBlendState::Factor;
+  applyGlBlend({true, Factor::sourceAlpha, Factor::oneMinusSourceAlpha, Factor::one,
+                Factor::oneMinusSourceAlpha});
+  applyGlDepth({placed, false, GlCompare::lessEqual});
+  applyGlRaster({false, true, true, false});
+  setGlViewport(0, 0, width, height);
+  bindGlUniformBuffer(0, viewConstants);
+  const GlTexture* textures[3] = {&fieldTextures[0], &fieldTextures[1], &materialTextures[0]};
+  for (unsigned unit = 0; unit < 3; ++unit) {
+    bindGlTexture(unit, *textures[unit]);
+    bindGlSampler(unit, sampler);
+  }
+  bindGlVertexArray(noVertices);
+  useGlProgram(placed ? viewportShaders : viewShaders);
+  const int lattice = int(c.lattice[0]);
+  drawGlTriangles(0, (placed ? 6 : 12) * lattice * lattice * lattice);
+  for (unsigned unit = 0; unit < 3; ++unit) {
+    unbindGlTexture(unit);
+    bindGlSampler(unit, GlSampler{});
+  }
+  unbindGlFramebuffer();
+  applyGlBlend({});
+  applyGlDepth({});
+  check();
+  return image ? &image : nullptr;
+}
+
+std::vector<uint8_t> VolumeGpu::imageBgra() const {
+  if (!image) throw std::runtime_error("Render a volume image before reading it");
+  glBarrier(gl_barrier::kFramebuffer | gl_barrier::kTextureUpdate);
+  std::vector<uint8_t> pixels = readGlTexture(image);
+  check();
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    std::swap(pixels[i], pixels[i + 2]);
+    pixels[i + 3] = 255;
+  }
+  return pixels;
+}
+
+}  // namespace pelk

@@ -1,0 +1,89 @@
+#include "validation/camera_navigation.hpp"
+
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+
+#include "app/app.hpp"
+#include "i18n/translation.hpp"
+#include "validation/simulated_input.hpp"
+
+namespace pelk {
+
+glm::vec4 clipOf(const std::array<float, 16>& m, glm::vec3 p) {
+  glm::vec4 clip;
+  for (int c = 0; c < 4; ++c)
+    clip[c] = p.x * m[size_t(c)] + p.y * m[size_t(4 + c)] + p.z * m[size_t(8 + c)] +
+              m[size_t(12 + c)];
+  return clip;
+}
+
+glm::vec3 ndcOf(const std::array<float, 16>& m, glm::vec3 p) {
+  const glm::vec4 clip = clipOf(m, p);
+  return glm::vec3(clip) / clip.w;
+}
+
+glm::vec2 sceneScreenPoint(const App& app, glm::vec3 world) {
+  const glm::vec3 ndc = ndcOf(app.renderer.viewProjection, world);
+  return {app.sceneViewportMin.x + (ndc.x + 1.0f) * app.sceneViewportSize.x * 0.5f,
+          app.sceneViewportMin.y + (1.0f - ndc.y) * app.sceneViewportSize.y * 0.5f};
+}
+
+glm::vec3 sceneUnproject(const App& app, glm::vec2 pixel, float ndcDepth) {
+  // Rows of the stored matrix are the columns of the column-vector form.
+  glm::mat4 m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m[r][c] = app.renderer.viewProjection[size_t(r * 4 + c)];
+  const glm::vec4 ndc((pixel.x - app.sceneViewportMin.x) / app.sceneViewportSize.x * 2.0f - 1.0f,
+                      1.0f - (pixel.y - app.sceneViewportMin.y) / app.sceneViewportSize.y * 2.0f,
+                      ndcDepth, 1.0f);
+  const glm::vec4 world = glm::inverse(m) * ndc;
+  return glm::vec3(world) / world.w;
+}
+
+FurnitureObject smallFurniture(const std::string& id, const std::string& name, PlanPoint corner,
+                               glm::vec3 size) {
+  FurnitureObject object;
+  object.id = id;
+  object.name = name;
+  object.pos = corner;
+  object.size = {size.x, size.y};
+  object.height = size.z;
+  object.epsilon = 2.0f;
+  object.sigma = 0.008f;
+  object.fieldEnabled = true;
+  object.automaticName = false;
+  return object;
+}
+
+Project smallObjectProject(const std::string& id, const std::string& name) {
+  Project p;
+  p.hasEmitter = false;
+  p.hasReceiver = false;
+  p.primarySource.enabled = false;
+  p.primarySource.visible = false;
+  p.furniture = {smallFurniture(id, name, {4.0f, 3.0f}, {0.1f, 0.12f, 0.1f})};
+  return p;
+}
+
+void startNavigationPass(App& app, const Project& fixture, int viewMode, int language) {
+  for (WindowFlag& flag : app.windowFlags()) flag.open = false;
+  app.resetProject(fixture, false);
+  app.viewMode = viewMode;
+  app.fieldPlaying = false;
+  app.showCoverage = false;
+  app.viewSettings.visible = false;  // the wave animation
+  app.viewSettings.legend = false;
+  interfaceLanguage = language;
+}
+
+bool sameCamera(const OrbitCamera& a, const OrbitCamera& b) {
+  return a.yaw == b.yaw && a.pitch == b.pitch && a.distance == b.distance && a.pan == b.pan;
+}
+
+void wheelAt(App& app, glm::vec2 at, float notches) {
+  simulatedCursor = at;
+  moveMouse(app.input, at);
+  app.input.wheel += notches;
+}
+
+}  // namespace pelk

@@ -1,0 +1,14 @@
+#pragma once
+// The one-shot validation runs: start-up calls one of them once the window, the renderer and the
+// interface library are ready, and ends the program when it returns. A failure is an exception.
+namespace pelk {
+
+struct App;
+struct StartupOptions;
+
+// "--ui-test-render-memory" with "--propagation-step=".
+void runPropagationComparison(App& app, const StartupOptions& options);
+// "--ui-test-render-pass-profile".
+void runRenderPassProfile(App& app, const StartupOptions& options);
+
+}  // namespace pelk

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "../render/gpu_context.hpp"
+#include "message_of.hpp"
+#include "platform/image_codec.hpp"
+#include "render/orbit_camera.hpp"
+#include "solver/volume_gpu.hpp"
+#include "solver/volume_view.hpp"
+#include "volume_gpu_fixture.hpp"
+#include "volume_solver_fixtures.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr std::array<float, 3> kBackground{0.055f, 0.07f, 0.09f};
+constexpr std::array<float, 3> kPositive{0.27f, 0.94f, 0.79f};
+constexpr int32_t kLattice = 32;
+
+class GpuVolumeView : public GpuTest {};
+
+// A 64^3 vacuum whose only field is Ez = 1 on four texels of the footprint of sprite
+// (16, 16, 16) of the 32-point lattice: the two along x and y, and along z the upper one only,
+// which every other sprite's footprint misses.
+VolumeGrid singleSpriteGrid() { return cubeGrid(64, 0); }
+
+std::vector<VolumeValue> singleSpriteState(const VolumeGrid& g) {
+  std::vector<VolumeValue> state(g.cells.size());
+  for (int32_t y : {32, 33})
+    for (int32_t x : {32, 33}) state[cellIndex(g, x, y, 32)].electricA[2] = 1.0f;
+  return state;
+}
+
+// What sprite (16, 16, 16) reads of that field: the filter's weight of the upper z texel, half a
+// cell below the lattice point on the Ez lattice.
+float middleSpriteField(const VolumeGrid& g) {
+  const std::array<float, 3> crop = volumeImageCrop(g);
+  const float q = (crop[2] + 16.5f / kLattice * (1.0f - 2.0f * crop[2])) * float(g.size[2] - 1);
+  return q - 0.5f - std::floor(q - 0.5f);
+}
+
+// The lattice point of sprite (16, 16, 16) as the drawing orders it, (x, z, y) around the centre.
+glm::vec3 middleSprite(const VolumeGrid& g) {
+  const std::array<float, 3> crop = volumeImageCrop(g);
+  auto at = [&](int a) { return crop[size_t(a)] + 16.5f / kLattice * (1.0f - 2.0f * crop[size_t(a)]) - 0.5f; };
+  return {at(0), at(2), at(1)};
+}
+
+// The colour of one pixel of a sprite of opacity `opacity` drawn over `under` at `r2`, the squared
+// distance from its centre in sprite radii, in 8-bit steps.
+std::array<float, 3> blended(const std::array<float, 3>& under, float opacity, float r2) {
+  const float a = r2 > 1.0f ? 0.0f : (1.0f - r2) * (1.0f - r2) * opacity;
+  std::array<float, 3> out{};
+  for (size_t c = 0; c < 3; ++c) out[c] = 255.0f * (a * kPositive[c] + (1.0f - a) * under[c]);
+  return out;
+}
+
+// Every pixel of a BGRA image against the one sprite at `centre` (pixels from the top left) of
+// radius `radius` pixels and `opacity`, over `under`: within 1.5 steps of 8 bits.
+void expectOneSprite(const std::vector<uint8_t>& bgra, int width, int height, glm::vec2 centre,
+                     float radius, float opacity, const std::array<float, 3>& under) {
+  int wrong = 0, lit = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float dx = (float(x) + 0.5f - centre.x) / radius, dy = (float(y) + 0.5f - centre.y) / radius;
+      const std::array<float, 3> want = blended(under, opacity, dx * dx + dy * dy);
+      const uint8_t* p = bgra.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+      const float got[3] = {float(p[2]), float(p[1]), float(p[0])};
+      bool same = p[3] == 255;
+      for (size_t c = 0; c < 3; ++c) same = same && std::fabs(got[c] - want[c]) <= 1.5f;
+      if (!same && ++wrong <= 3)
+        ADD_FAILURE() << "pixel " << x << ", " << y << ": " << got[0] << " " << got[1] << " "
+                      << got[2] << " against " << want[0] << " " << want[1] << " " << want[2];
+      lit += std::fabs(got[1] - 255.0f * under[1]) > 1.5f ? 1 : 0;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(lit > 0, opacity > 0.0f);
+}
+
+TEST_F(GpuVolumeView, TheStandaloneImageDrawsTheSpriteOfTheFieldWhereTheCameraPutsIt) {
+  const VolumeGrid g = singleSpriteGrid();
+  const int size = 256;
+  const float yaw = 0.6f, pitch = 0.35f, scale = 1.0f / middleSpriteField(g);
+  const glm::vec3 centre = projectToScreen(volumeImageMatrix(g, size, size, yaw, pitch),
+                                           middleSprite(g), size, size);
+  std::array<std::vector<uint8_t>, 2> images;
+  for (size_t e = 0; e < 2; ++e) {
+    const ComputeEngine engine = e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu;
+    SCOPED_TRACE(computeEngineName(engine));
+    VolumeGpu solver = configuredVolumeGpu(engine, g);
+    solver.reset(singleSpriteState(g), nullptr);
+    ASSERT_NE(solver.render(size, size, yaw, pitch, scale, 2, VolumeFieldView::stored, nullptr),
+              nullptr);
+    images[e] = solver.imageBgra();
+    ASSERT_EQ(images[e].size(), size_t(size) * size * 4);
+    // Opacity 0.28 m / (1 + m) at m = 1; the sprite is 0.01 clip units across each way.
+    expectOneSprite(images[e], size, size, {centre.x, centre.y}, 0.005f * size, 0.14f, kBackground);
+  }
+  EXPECT_EQ(images[0], images[1]);
+}
+
+TEST_F(GpuVolumeView, APlacedImageDrawsIntoTheSceneBehindItsDepth) {
+  const VolumeGrid g = singleSpriteGrid();
+  const int width = 320, height = 200;
+  GlTexture colour = createGlTexture2d(width, height, GlFormat::rgba8);
+  GlTexture depth = createGlTexture2d(width, height, GlFormat::depth32f);
+  const GlFramebuffer scene = createGlFramebuffer(&colour, &depth);
+  OrbitCamera camera;
+  camera.distance = 1.2f;
+  VolumePlacement placement;
+  placement.origin = {2.0f, 3.0f, 0.5f};
+  const glm::vec3 middle(2.0f + 0.315f, 0.5f + 0.315f, 3.0f + 0.315f);
+  placement.viewProjection = sceneViewProjection(camera, middle, 20.0f, 40.0f, width, height);
+  placement.target = &scene;
+  placement.opacity = 0.5f;
+  placement.spritesPerAxis = kLattice;
+  const glm::vec3 centre =
+      projectToScreen(volumePlacedMatrix(g, placement.viewProjection, placement.origin),
+                      middleSprite(g), width, height);
+  const std::array<float, 3> under{0.2f, 0.3f, 0.4f};
+  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, g);
+  solver.reset(singleSpriteState(g), nullptr);
+  struct Case {
+    const char* name;
+    float depth;
+    bool drawn;
+  };
+  for (const Case& c : {Case{"an empty scene", 1.0f, true}, Case{"a scene in front", 0.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    bindGlFramebuffer(scene);
+    clearGlColour(under[0], under[1], under[2], 1.0f);
+    clearGlDepth(c.depth);
+    unbindGlFramebuffer();
+    EXPECT_EQ(solver.render(width, height, 0.0f, 0.0f, 1.0f / middleSpriteField(g), 2,
+                            VolumeFieldView::stored, &placement),
+              nullptr);
+    std::vector<uint8_t> bgra = readGlTexture(colour);
+    for (size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+    if (c.drawn) {
+      // The sprite is 5 pixels across; the scene's opacity factor halves it.
+      expectOneSprite(bgra, width, height, {centre.x, centre.y}, 2.5f, 0.07f, under);
+    } else {
+      expectOneSprite(bgra, width, height, {centre.x, centre.y}, 2.5f, 0.0f, under);
+    }
+  }
+}
+
+TEST_F(GpuVolumeView, SettingsAreCheckedAndTheImageSizeIsBounded) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float yaw, scale;
+    int32_t component;
+    uint32_t view;
+  };
+  const Case refused[] = {{"zero scale", 0.3f, 0.0f, 0, 0},
+                          {"NaN yaw", nan, 1.0f, 0, 0},
+                          {"component 4", 0.3f, 1.0f, 4, 0},
+                          {"view 3", 0.3f, 1.0f, 0, 3}};
+  VolumeGpu unconfigured;
+  EXPECT_EQ(messageOf([&] {
+              unconfigured.render(256, 256, 0.3f, 0.4f, 1.0f, 0, VolumeFieldView::stored, nullptr);
+            }),
+            "Invalid volume visualization settings");
+  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, cubeGrid(8, 0));
+  EXPECT_EQ(messageOf([&] { solver.imageBgra(); }), "Render a volume image before reading it");
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(messageOf([&] {
+                solver.render(256, 256, c.yaw, 0.4f, c.scale, c.component, VolumeFieldView(c.view),
+                              nullptr);
+              }),
+              "Invalid volume visualization settings");
+  }
+  const GlTexture* first = solver.render(2000, 50, 0.3f, 0.4f, 1.0f, 3, VolumeFieldView::stored, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->width, 1280);
+  EXPECT_EQ(first->height, 64);
+  const unsigned name = first->handle.name;
+  EXPECT_EQ(solver.render(2000, 50, 0.1f, 0.2f, 1.0f, 3, VolumeFieldView::stored, nullptr)->handle.name,
+            name);
+  const std::vector<uint8_t> bgra = solver.imageBgra();
+  ASSERT_EQ(bgra.size(), size_t(1280) * 64 * 4);
+  for (size_t i = 3; i < bgra.size(); i += 4) ASSERT_EQ(bgra[i], 255);
+}
+
+// With the stored field of a plane wave through a sheet, the total-field view shows the wave on
+// both sides of the sheet, the stored view only where the grid keeps the total field, and the
+// scattered view next to nothing; without a wave the three views are one picture.
+TEST_F(GpuVolumeView, TheTotalAndScatteredViewsAddAndRemoveTheIncidentWave) {
+  auto litPixels = [](const std::vector<uint8_t>& bgra) {
+    size_t lit = 0;
+    for (size_t i = 0; i < bgra.size(); i += 4)
+      lit += std::abs(int(bgra[i + 1]) - int(255.0f * kBackground[1] + 0.5f)) > 2 ? 1 : 0;
+    return lit;
+  };
+  struct Case {
+    const char* name;
+    VolumeGrid grid;
+  };
+  const Case cases[] = {{"a sheet wave", sheetLit({40, 8, 8}, 0, 20.25)}, {"no wave", cubeGrid(12, 2)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, c.grid);
+    if (c.grid.illuminationEnabled) {
+      solver.step(60);
+    } else {
+      solver.reset(randomVolumeState(c.grid, 4), nullptr);
+    }
+    std::array<size_t, 3> lit{};
+    std::array<std::vector<uint8_t>, 3> images;
+    for (uint32_t view = 0; view < 3; ++view) {
+      solver.render(256, 256, 1.2f, 0.3f, 1.0f, 3, VolumeFieldView(view), nullptr);
+      images[view] = solver.imageBgra();
+      lit[view] = litPixels(images[view]);
+    }
+    if (c.grid.illuminationEnabled) {
+      EXPECT_GT(lit[0], 100u);
+      EXPECT_GT(double(lit[1]), 1.5 * double(lit[0]));
+      EXPECT_LT(double(lit[2]), 0.1 * double(lit[0]));
+    } else {
+      EXPECT_EQ(images[1], images[0]);
+      EXPECT_EQ(images[2], images[0]);
+    }
+  }
+}
+
+// A known field and a dielectric block in the standalone image, against the image kept in
+// tests/solver/data (looked at once). PELK_WRITE_GOLDEN=1 writes it anew.
+TEST_F(GpuVolumeView, AKnownFieldDrawsTheKeptImage) {
+  VolumeGrid g = cubeGrid(24, 3);
+  forBox(g, {14, 6, 5}, {19, 17, 9}, [](VolumeCellMaterial& m) { m.epsilon = {4.0f, 4.0f, 4.0f}; });
+  std::vector<VolumeValue> state(g.cells.size());
+  for (int32_t z = 0; z < 24; ++z)
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 24; ++x) {
+        const float r = std::hypot(float(x) - 9.0f, float(y) - 12.0f);
+        state[cellIndex(g, x, y, z)].electricA[2] =
+            std::cos(0.9f * r) * std::exp(-0.1f * r) * std::sin(3.1416f * float(z) / 23.0f);
+      }
+  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, g);
+  solver.reset(state, nullptr);
+  solver.render(256, 256, 0.7f, 0.45f, 4.0f, 2, VolumeFieldView::stored, nullptr);
+  const std::vector<uint8_t> bgra = solver.imageBgra();
+  std::vector<uint8_t> rgba = bgra;
+  for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+  const std::filesystem::path kept =
+      std::filesystem::path(PELK_SOURCE_DIR) / "tests/solver/data/volume_field_image.png";
+  const std::vector<uint8_t> png = encodePng(rgba, 256, 256);
+  std::ofstream(std::filesystem::temp_directory_path() / "pelk_volume_field_image.png",
+                std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  if (std::getenv("PELK_WRITE_GOLDEN")) {
+    std::ofstream(kept, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  std::ifstream in(kept, std::ios::binary);
+  ASSERT_TRUE(in) << kept;
+  const std::vector<uint8_t> encoded((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<uint8_t> expected = decodeImageScaled(encoded, readImageInfo(encoded), 256, 256);
+  ASSERT_EQ(expected.size(), rgba.size());
+  size_t off = 0;
+  for (size_t i = 0; i < rgba.size(); ++i) off += std::abs(int(rgba[i]) - int(expected[i])) > 2;
+  EXPECT_LE(off, rgba.size() / 1000);
+}
+
+}  // namespace
+}  // namespace pelk
