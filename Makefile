@@ -9,7 +9,7 @@ SANITIZED_BUILD ?= build-sanitized
 # Tests of the readers of outside input, run again under the sanitizers.
 INPUT_TESTS := ^(JsonInput|SampleCatalog|SamplePoints|SafeFile|ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson|SavedCoverageJson)[.]
 
-.PHONY: run test test-sanitized deps build
+.PHONY: run test test-sanitized check-layers deps build
 
 # Only the program and what it runs with (its help documents; the samples are linked when the build
 # folder is configured): the tests are built by `make test`.
@@ -18,8 +18,12 @@ run: deps $(BUILD)/build.ninja
 	cd $(BUILD) && ./pelk
 
 # The window tests need a display: without one, the tests run under a private virtual X server.
-test: build test-sanitized
+test: check-layers build test-sanitized
 	bash scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# No source file includes a folder of a higher layer.
+check-layers:
+	@bash scripts/check-layers
 
 test-sanitized: deps $(SANITIZED_BUILD)/build.ninja
 	cmake --build $(SANITIZED_BUILD) --target pelk_platform_tests pelk_core_tests -j $(JOBS)

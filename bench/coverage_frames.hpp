@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "files/project_json.hpp"
 #include "radio/coverage_snapshot.hpp"
 #include "render/renderer.hpp"
 
@@ -49,9 +50,10 @@ inline CoverageSnapshot coverageFrameByFrame(Renderer& renderer, const Project& 
       continue;
     }
     started = std::chrono::steady_clock::now();
-    pending = startCoverageSnapshot(renderer.workerPool(), identity, job, {bounds[0], bounds[1]},
-                                    {bounds[2], bounds[3]}, renderer.laterCoverage(kSnapshotSide),
-                                    label);
+    pending = startCoverageSnapshot(renderer.workerPool(),
+                                    [identity] { return projectToJson(identity); }, job,
+                                    {bounds[0], bounds[1]}, {bounds[2], bounds[3]},
+                                    renderer.laterCoverage(kSnapshotSide), label);
     endFrame();
   }
 }

@@ -11,6 +11,7 @@
 #include "coverage_frames.hpp"
 #include "export/coverage_report.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
 #include "platform/folders.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "radio/room_coverage.hpp"

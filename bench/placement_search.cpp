@@ -15,6 +15,7 @@
 #include "coverage_frames.hpp"
 #include "benchmark_plans.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
 #include "radio/placement_search.hpp"

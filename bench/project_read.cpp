@@ -16,7 +16,7 @@
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "model/project.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 #include "platform/process.hpp"
 #include "platform/sysinfo.hpp"
 

@@ -16,6 +16,7 @@
 #include "coverage_frames.hpp"
 #include "benchmark_plans.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
 #include "radio/coverage_snapshot.hpp"

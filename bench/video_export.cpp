@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/interface_setup.hpp"
+#include "interface/interface_context.hpp"
 #include "bench_timing.hpp"
 #include "export/video_frames.hpp"
 #include "files/builtin_projects.hpp"

@@ -3,7 +3,11 @@
 # and belong to pelk_gpu.
 set(PELK_CORE_FOLDERS profiling model materials radio files i18n volume field2d studies export)
 set(PELK_GPU_FOLDERS render solver)
-set(PELK_UI_FOLDERS app ui validation)
+# The interface layer from the bottom up: the interface library's context, skin and remembered
+# sections that the widgets use, the application's state and commands, the panels, the validation
+# runs. The process shell (entry, main loop, interface set-up) sits above them all.
+set(PELK_UI_FOLDERS interface app ui validation)
+set(PELK_SHELL_FOLDERS shell)
 
 function(pelk_sources out)
   set(files)
@@ -32,11 +36,12 @@ set(core_gpu_sources ${core_all})
 list(FILTER core_gpu_sources INCLUDE REGEX "_gpu\\.cpp$")
 pelk_sources(gpu_sources ${PELK_GPU_FOLDERS})
 pelk_sources(ui_sources ${PELK_UI_FOLDERS})
-list(FILTER ui_sources EXCLUDE REGEX "src/app/main\\.cpp$")
+pelk_sources(shell_sources ${PELK_SHELL_FOLDERS})
+list(FILTER shell_sources EXCLUDE REGEX "src/shell/main\\.cpp$")
 
 pelk_layer(pelk_platform ${platform_sources})
 target_link_libraries(pelk_platform PUBLIC PkgConfig::PELK_SYS nlohmann_json::nlohmann_json
-  fmt::fmt Threads::Threads)
+  fmt::fmt Threads::Threads pelk_imgui_sdl)
 
 pelk_layer(pelk_core ${core_sources})
 # The CPU field steppers are the reference of the GPU kernels and the engine without a GPU:
@@ -58,8 +63,10 @@ set_source_files_properties(
 # operations: never with contracted multiply-adds, so that every lane and every inlined operation
 # keeps the scalar result. The eight-lane helpers are always inlined, so the ABI note on AVX
 # vectors does not apply.
+# The antenna patterns that the project holds are sampled by the ray model with the same rules.
 file(GLOB radio_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/radio/*.cpp)
-set_source_files_properties(${radio_sources} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi")
+set_source_files_properties(${radio_sources} ${CMAKE_SOURCE_DIR}/src/model/antenna_pattern.cpp
+  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi")
 # The least-squares solve of the wavefront fits runs up to 34 times a fit: vectorised, in the
 # written order.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/studies/wavefront_basis.cpp PROPERTIES
@@ -76,10 +83,13 @@ pelk_layer(pelk_ui ${ui_sources})
 # The brochure capture writes into the source tree's brochure folder.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/brochure_capture.cpp PROPERTIES
   COMPILE_DEFINITIONS PELK_BROCHURE_FOLDER="${CMAKE_SOURCE_DIR}/docs/brochure-1.1-fr")
-target_link_libraries(pelk_ui PUBLIC pelk_gpu pelk_imgui_sdl)
+target_link_libraries(pelk_ui PUBLIC pelk_gpu)
 
-add_executable(pelk ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-target_link_libraries(pelk PRIVATE pelk_ui)
+pelk_layer(pelk_shell ${shell_sources})
+target_link_libraries(pelk_shell PUBLIC pelk_ui)
+
+add_executable(pelk ${CMAKE_SOURCE_DIR}/src/shell/main.cpp)
+target_link_libraries(pelk PRIVATE pelk_shell)
 # PELK runs from its build folder, beside its samples and help documents.
 set_target_properties(pelk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

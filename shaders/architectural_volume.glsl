@@ -1,5 +1,6 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
+#include "physical_constants.glsl"
 // The architectural volume, one thread per cell (the formulas of
 // src/render/architectural_volume.cpp): "CacheVolume" writes each cell's record with its direct
 // path, "CacheSecondaryVolume" adds the path of one reflector pass when it is among the seven
@@ -47,7 +48,7 @@ uint cellCount() { return volume.cells.x * volume.cells.y * volume.cells.z; }
 bool flattened() { return volume.cells.x == 1u || volume.cells.y == 1u || volume.cells.z == 1u; }
 
 #if defined(ENTRY_CacheVolume) || defined(ENTRY_CacheSecondaryVolume)
-float arrivalNs(float lengthM) { return lengthM / kLightSpeedMPerNs; }
+float arrivalNs(float lengthM) { return lengthM / kSpeedOfLightMPerNs; }
 #endif
 
 #ifdef ENTRY_CacheVolume
@@ -164,7 +165,7 @@ layout(std430, binding = 2) writeonly buffer ParticleStorage { ParticleSprite pa
 const float kFloorDbm = -120.0;
 const float kCeilingDbm = 40.0;
 const float kCrestFloor = 0.04;
-const float kCrestPhasePerNsM = 1.883652;  // 2 pi x 0.299792458
+const float kCrestPhasePerNsM = kTwoPi * kSpeedOfLightMPerNs;  // rad per ns and metre
 const float kSectionCrestFloor = 0.18;
 const float kSectionFactor = 0.9;
 const float kVolumeFactor = 0.3;

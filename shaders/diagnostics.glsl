@@ -41,7 +41,7 @@ void cellTerms(ivec2 c, inout float terms[8]) {
   const float w = ((now.x + now.y) + (imageLoad(halfStep, c).x + imageLoad(halfStep, c).y)) / 2.0;
   const float p = (imageLoad(state, c - ivec2(0, 1)).z + now.z) / 2.0;
   const float q = (imageLoad(state, c - ivec2(1, 0)).w + now.w) / 2.0;
-  const float sx = -kLightSpeed * w * q, sy = kLightSpeed * w * p;
+  const float sx = -kSpeedOfLightMPerNs * w * q, sy = kSpeedOfLightMPerNs * w * p;
   const vec4 e = electric[k];
   const float rate = e.y / e.x / dt;
   const bool te = transverse > 0.5;

@@ -33,7 +33,7 @@ layout(std140, binding = 1) uniform ElectromagneticConstants {
 
 #include "field_formulas.glsl"
 
-const float kLightSpeed = 0.29979247;
+#include "physical_constants.glsl"
 
 // The Gaussian weight of source m at cell c, cut where r^2 reaches 18 (exp(-r^2 / 2) as a power
 // of two).

@@ -1,5 +1,6 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
+#include "physical_constants.glsl"
 // The wave particles. "Generate" places and colours the front particles of one emitter at one
 // pulse age, thread i writing record first slot + i (the formula of src/render/wave_particles.cpp);
 // "SpriteVS" and "SpritePS" draw records of the storage as screen-facing discs or vertical
@@ -21,9 +22,7 @@ layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 layout(std430, binding = 2) writeonly buffer ParticleStorage { ParticleSprite particles[]; };
 
-const float kFrontMetresPerNs = 0.299792;
 const float kGoldenAngle = 2.399963;
-const float kFullTurn = 6.2831853;
 const float kLowestParticleM = 0.03;
 const float kOpenTopM = 3.0;
 const float kOpenBandHeightM = 2.94;
@@ -120,7 +119,7 @@ void main() {
   }
   if (!(particle.age > 0.0)) return;
 
-  float R = kFrontMetresPerNs * particle.age;
+  float R = kSpeedOfLightMPerNs * particle.age;
   float C = pc.surfaceHeight;
   vec3 s = emitterPoint();
   bool isWall = j >= 0 && j < pc.wallCount;
@@ -172,7 +171,7 @@ void main() {
     z = (float(l) + 0.5) * step + kBandFloorM;
     zc = (z - centre.z) / R;
     if (!(abs(zc) < 1.0)) return;
-    az = kFullTurn * float(k - start) / float(layerSize);
+    az = kTwoPi * float(k - start) / float(layerSize);
     h0 = min(0.48 * step, 0.075);
   } else {
     zc = 1.0 - 2.0 * (float(k) + 0.5) / float(n);
@@ -212,7 +211,7 @@ void main() {
   float t = clamp((level + 95.0) / 65.0, 0.0, 1.0);
 
   float size = particle.particleSize *
-               (bands ? clamp(0.72 * kFullTurn * r / float(layerSize), 0.025, 0.45)
+               (bands ? clamp(0.72 * kTwoPi * r / float(layerSize), 0.025, 0.45)
                       : 0.075 + 0.04 * t);
   vec3 colour = kind == kDiffracted ? kDiffractedColour
                 : kind == kReflected ? kReflectedColour

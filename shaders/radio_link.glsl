@@ -4,6 +4,8 @@
 #ifndef RADIO_LINK_GLSL
 #define RADIO_LINK_GLSL
 
+#include "physical_constants.glsl"
+
 const float kFourPi = 12.566371;
 const float kLightSpeedMPerS = 299792448.0;  // 299792458 in single precision
 const float kFreeSpaceFloorM = 0.1;
@@ -12,7 +14,6 @@ const float kHalfPi = 1.5707964;
 const float kQuarterPi = 0.7853982;
 const float kShortDipoleGain = 1.5;
 const float kOpeningTolerance = 1e-5;
-const float kPi = 3.14159265358979;
 const int kIdealMetalMaterial = 5;
 const float kBlockedDb = 300.0;
 

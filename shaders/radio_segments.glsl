@@ -3,10 +3,10 @@
 #ifndef RADIO_SEGMENTS_GLSL
 #define RADIO_SEGMENTS_GLSL
 
+#include "physical_constants.glsl"
 #include "radio_link.glsl"
 
 const float kVacuumPermittivity = 8.854188e-12;
-const float kTwoPi = 6.2831855;
 const float kDbPerNeper = 8.685889;
 const float kPhaseWavenumberPerGHz = 20.958450219516814;  // 2 pi / 0.299792458, rad/m
 const float kMinLegParameter = 1e-5;
@@ -18,7 +18,6 @@ const float kMinPhaseCosine = 1e-4;
 const float kMinInterfaceTransmission = 1e-4;
 const float kConductivityTerm = 112.940906737;  // 1 / (epsilon0 x 10^9)
 const float kMinIncidenceCosine = 0.0001;
-const float kLightSpeedMPerNs = 0.299792458;
 const int kMaxStackLayers = 8;
 
 float angularFrequency(float frequencyGHz) { return kTwoPi * frequencyGHz * 1e9; }
@@ -129,7 +128,7 @@ LayerStackResponse layerStack(StackLayer layers[kMaxStackLayers], int n, float f
   float c = max(incidenceCosine, kMinIncidenceCosine);
   float sin2 = 1.0 - c * c;
   float omega = 2.0 * kPi * frequencyGHz;
-  float k0 = omega / kLightSpeedMPerNs;
+  float k0 = omega / kSpeedOfLightMPerNs;
   vec2 q[kMaxStackLayers], te[kMaxStackLayers], tm[kMaxStackLayers];
   float thickness[kMaxStackLayers];
   for (int h = 0; h < n; ++h) {

@@ -159,7 +159,7 @@ PathGeometry edgeGeometry(int i, vec3 to) {
   }
   if (segmentCrossesLocalRegion(vec3(edge.point), to)) return noGeometry();
   dvec3 e = normalize(dvec3(span, 0.0lf));
-  double k = double(pc.frequency) * double(kTwoPi) / double(kLightSpeedMPerNs);
+  double k = double(pc.frequency) * double(kTwoPi) / double(kSpeedOfLightMPerNs);
   EdgeCoefficients d = topAboveBoth
                            ? horizontalScreenDiffraction(source, receiver, edge.point, e, k)
                            : halfPlaneDiffraction(source, receiver, edge.point, e, k);

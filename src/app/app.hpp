@@ -41,7 +41,7 @@
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 #include "app/wave_probes.hpp"
 
 struct ImDrawList;
@@ -764,7 +764,7 @@ struct App {
   void setCoverageResolution(int n);
 
   // Panels, windows and ticks of later topics. Until they arrive each is a placeholder
-  // (src/ui/pending_panels.cpp) that draws a plain area or window with its title, or does nothing.
+  // (src/ui/panel_stand_ins.cpp) that draws a plain area or window with its title, or does nothing.
   void inspectorPanel();
   void displaySettings();
   void experimentsPanel();

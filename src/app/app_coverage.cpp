@@ -8,8 +8,9 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "files/workspace_limits.hpp"
+#include "model/physical_constants.hpp"
 #include "render/mip_chain.hpp"
 
 namespace pelk {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr float kMinPulseDurationNs = 60.0f;
 constexpr float kPulseMarginNs = 5.0f;
-constexpr float kLightSpeedMPerNs = 0.29979247f;
 
 std::vector<RadioPath> pathsAtReceiver(const Project& project, int32_t emitter) {
   const glm::vec3& at = project.currentReceiver.position;
@@ -30,7 +30,7 @@ std::vector<RadioPath> pathsAtReceiver(const Project& project, int32_t emitter) 
 }
 
 float spanOf(const std::vector<RadioPath>& paths, float span) {
-  for (const RadioPath& p : paths) span = std::max(span, p.length / kLightSpeedMPerNs + kPulseMarginNs);
+  for (const RadioPath& p : paths) span = std::max(span, p.length / kSpeedOfLightMPerNsF + kPulseMarginNs);
   return span;
 }
 

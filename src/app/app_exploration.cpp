@@ -24,7 +24,6 @@ namespace {
 
 constexpr float kStudyMarginM = 0.2f;     // around route and target points
 constexpr float kSameRouterM = 0.001f;    // candidates closer than this share one job
-constexpr float kMinRouteLengthM = 0.01f;
 constexpr float kMaxPlaybackStepS = 0.1f;
 
 constexpr const char* kStudyRunning = "GPU study running. The project remains unchanged.";
@@ -134,8 +133,9 @@ std::optional<CoverageSnapshot> studyMap(App& app, const ExplorationJob& job) {
     return std::nullopt;
   }
   const std::array<float, 4>& b = s.studyBounds;
-  app.studySnapshot = startCoverageSnapshot(renderer.workerPool(), s.studyProject, job.project,
-                                            {b[0], b[1]}, {b[2], b[3]},
+  app.studySnapshot = startCoverageSnapshot(renderer.workerPool(),
+                                            [p = s.studyProject] { return projectToJson(p); },
+                                            job.project, {b[0], b[1]}, {b[2], b[3]},
                                             renderer.laterCoverage(kSnapshotSide), job.label);
   return std::nullopt;
 }

@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
-#include "app/scene_pending.hpp"
+#include "app/scene_stand_ins.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
@@ -37,7 +37,7 @@ void copyCoveragePreview(App& app) {
 }  // namespace
 
 void App::beginExport(const std::filesystem::path& destination) {
-  const CombinedFieldState combined = combinedFieldPending(*this);
+  const CombinedFieldState combined = combinedFieldStandIn(*this);
   const bool combinedField = combined.switchOn && combined.available;
   if (liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
   if (explorationRunning() || activeLesson >= 0) throw std::runtime_error(kExplorationRefusal);
@@ -46,7 +46,7 @@ void App::beginExport(const std::filesystem::path& destination) {
   if (exportRunning || videoExporter.busy()) throw std::runtime_error(kExportAlreadyRunning);
   if (exchangeBusy() || anyStudyRunning()) throw std::runtime_error(kStudyRefusal);
   if (!combinedField && exportView == 2) throw std::runtime_error(kSplitRefusal);
-  if (combinedField) beginCombinedFieldExportPending(*this);
+  if (combinedField) beginCombinedFieldExportStandIn(*this);
   if (!renderer.context) throw std::runtime_error(kNoDeviceRefusal);
 
   commitEdit();

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 

@@ -37,7 +37,7 @@ void App::previewPlacementCandidate(int32_t index) {
                                       s.placementMap->high.x, s.placementMap->high.y};
     renderer.dispatchCoverage(moved, bounds);
     std::vector<float> levels = renderer.readCoverage(kSnapshotSide);
-    s.placementMap = makeCoverageSnapshot(project, moved, s.placementMap->low,
+    s.placementMap = makeCoverageSnapshot(projectToJson(project), moved, s.placementMap->low,
                                           s.placementMap->high, std::move(levels), "Candidate");
     fieldDirty = true;  // the coverage textures hold the candidate's slice
   } else {

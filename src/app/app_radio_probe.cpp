@@ -12,6 +12,7 @@
 #include "app/error_report.hpp"
 #include "profiling/profile_counters.hpp"
 #include "radio/radio_map_key.hpp"
+#include "radio/reception.hpp"
 
 namespace pelk {
 namespace {
@@ -34,7 +35,7 @@ void computeProbePoint(const Project& project, const RadioMapGrid& grid, RadioPr
   if (!(p.height >= kProbeFloorM && p.height <= grid.highZ)) return;
   const std::vector<int32_t> emitters = transmittingEmitters(project, true);
   if (emitters.empty() || !project.isAccessiblePoint(at, p.height)) return;
-  p.pointDbm = project.combinedReceivedPower(at, p.height);
+  p.pointDbm = combinedReceivedPower(project, at, p.height);
   p.pointValid = std::isfinite(p.pointDbm);
   if (!p.pointValid) return;
   for (int32_t e : emitters) {

@@ -7,7 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/pending_services.hpp"
+#include "app/service_stand_ins.hpp"
 #include "app/sample_recipe.hpp"
 #include "files/json_numbers.hpp"
 #include "files/project_file.hpp"
@@ -215,7 +215,7 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
     if (mode == "guide") {
       const PlanPoint low = recipe.studyLow;
       const PlanPoint high = recipe.studyHigh;
-      openGuidePending(*this);
+      openGuideStandIn(*this);
       planFitBox = {low.x - 0.1f, low.y - 0.1f, high.x + 0.1f, high.y + 0.1f};
       planFitBoxPending = true;
       showCoverage = false;

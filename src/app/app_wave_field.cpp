@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "field2d/field_stepping.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -132,14 +133,14 @@ void App::recordEnergyHistory(bool reset) {
   for (const glm::vec4& shape : field.study.sourceShapes) ratio = std::max(ratio, shape.z);
   const double wavelength = double(field.study.wavelength);
   const double interval =
-      std::min(double(field.study.wavelength / kFieldLightSpeed / ratio) / 16.0,
+      std::min(double(field.study.wavelength / kSpeedOfLightMPerNsF / ratio) / 16.0,
                kMaxEnergyIntervalNs);
   if (!energyHistory.empty() && t - energyHistory.back().timeNs < interval) return;
   std::vector<DiagnosticTile> tiles = renderer.field.diagnose();
   if (tiles.empty()) return;
   energyHistory.push_back({t, std::move(tiles)});
   // About two periods of the study's wavelength.
-  const double oldest = t - kEnergyPeriods * wavelength / kFieldLightSpeedDouble;
+  const double oldest = t - kEnergyPeriods * wavelength / double(kSpeedOfLightMPerNsF);
   while (energyHistory.size() >= 2 && energyHistory.front().timeNs < oldest) {
     energyHistory.erase(energyHistory.begin());
   }

@@ -5,7 +5,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
-#include "app/pending_services.hpp"
+#include "app/service_stand_ins.hpp"
 #include "app/workspace_json.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
@@ -284,7 +284,7 @@ void App::chooseActivity(int32_t activity) {
         "coverage.";
   } else if (activity == 2) {
     fieldPlaying = false;
-    openGuidePending(*this);
+    openGuideStandIn(*this);
   }
   modified = true;
   fieldDirty = true;

@@ -40,7 +40,6 @@ constexpr int32_t kMaxPriority = 2;
 constexpr std::size_t kMaxWalkSources = 8;
 constexpr std::size_t kMaxScenarioMaps = 20;
 constexpr int32_t kRouteSamples = 256;
-constexpr float kMinRouteLengthM = 0.01f;
 
 void require(bool rule, const char* sentence) {
   if (!rule) throw std::runtime_error(sentence);

@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -16,7 +17,6 @@ constexpr float kLocalFieldZoomLimit = 10000.0f;
 constexpr float kFloorPlanZoomLimit = 240.0f;
 constexpr int kMaxGridDoublings = 200;
 constexpr int32_t kMaxGridLines = 4096;
-constexpr float kMetresPerFoot = 0.3048f;
 
 bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "app/app.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 #include "app/shell_state.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "platform/folders.hpp"
 #include "platform/json_input.hpp"

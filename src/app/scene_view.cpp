@@ -1,6 +1,6 @@
 #include "app/scene_view.hpp"
 
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 
 namespace pelk {
 

@@ -12,9 +12,6 @@ bool preferencesSaveRequested = false;
 bool fullscreenActive = false;
 std::int32_t scriptFrame = 0;
 bool loopQuitRequested = false;
-ImFont* titleFont = nullptr;
-ImFont* smallFont = nullptr;
-ImFont* monoFont = nullptr;
 
 void setFullscreen(bool on) {
   if (on == fullscreenActive || !mainWindow) return;

@@ -4,7 +4,6 @@
 #include <exception>
 #include <filesystem>
 
-struct ImFont;
 
 namespace pelk {
 
@@ -28,10 +27,6 @@ extern bool fullscreenActive;
 extern std::int32_t scriptFrame;
 // Set by a scripted topic at its end: the loop quits after the frame.
 extern bool loopQuitRequested;
-// The interface fonts beside the default one; empty before the interface is set up.
-extern ImFont* titleFont;
-extern ImFont* smallFont;
-extern ImFont* monoFont;  // fixed width
 
 // Borderless full screen of the main window on or off; unchanged when the display refuses.
 void setFullscreen(bool on);

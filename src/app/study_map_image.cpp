@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 
 namespace pelk {
 namespace {

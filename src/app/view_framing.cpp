@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "app/app.hpp"
-#include "app/scene_pending.hpp"
+#include "app/scene_stand_ins.hpp"
 
 namespace pelk {
 namespace {
@@ -37,7 +37,7 @@ glm::vec3 targetOffset(const Renderer& renderer, glm::vec3 world) {
 }  // namespace
 
 bool App::focusSelection() {
-  if (liveFieldDisplay.volumetric || combinedFieldPending(*this).switchOn) return false;
+  if (liveFieldDisplay.volumetric || combinedFieldStandIn(*this).switchOn) return false;
   focusPoints = selectionShapes();
   if (focusPoints.empty()) return false;
   tourPlaying = false;
@@ -112,7 +112,7 @@ void App::focusCombinedField() {
   OrbitCamera& camera = renderer.camera;
   // While the combined field is drawn the box centre is the scene reference point.
   camera.pan = glm::vec3(0.0f);
-  const CombinedFieldState combined = combinedFieldPending(*this);
+  const CombinedFieldState combined = combinedFieldStandIn(*this);
   if (!combined.available) return;
   const glm::dvec3 extent = combined.boxHigh - combined.boxLow;
   camera.yaw = kResetCamera.yaw;

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/preferences.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 
 namespace pelk {
 namespace {

@@ -1,5 +1,6 @@
 #include "field2d/absorbing_layers.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -10,7 +11,6 @@ namespace {
 constexpr float kMaxAbsorberFraction = 0.4f;
 constexpr float kLnDesignReflection = 23.02585f;  // ln 1e10
 constexpr float kGradedStrength = 6.9029765f;     // c ln 1e10
-constexpr float kTwoPi = 6.2831855f;
 constexpr double kScalarAbsorberFraction = 0.15;  // of the cells per side
 constexpr double kScalarAbsorberEdgeLoss = 0.25;  // per step, for a layer of up to 24 cells
 constexpr double kScalarAbsorberNarrowCells = 24.0;
@@ -91,9 +91,9 @@ std::vector<CpmlCoefficients> cpmlProfile(const FieldStudy& study, float kappaMa
     const float depthFraction = depth(s, n, w);
     const float cube = depthFraction * depthFraction * depthFraction;
     const float sigma =
-        sigmaScale * kLnDesignReflection * kFieldLightSpeed * study.dt / (w * h) * cube;
+        sigmaScale * kLnDesignReflection * kSpeedOfLightMPerNsF * study.dt / (w * h) * cube;
     const float kappa = (kappaMax - 1.0f) * cube + 1.0f;
-    const float alpha = depthFraction > 0.0f ? alphaScale * kTwoPi * kFieldLightSpeed * study.dt /
+    const float alpha = depthFraction > 0.0f ? alphaScale * kTwoPiF * kSpeedOfLightMPerNsF * study.dt /
                                                    study.wavelength * (1.0f - depthFraction)
                                              : 0.0f;
     c.b[k] = std::exp(-(sigma / kappa + alpha));

@@ -1,5 +1,6 @@
 #include "field2d/convergence_study.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -31,13 +32,13 @@ bool continuousSources(const Project& project, const FieldSettings& settings) {
 double comparisonPeriod(const FieldStudy& study) {
   double slowest = 1.0;
   for (const glm::vec4& shape : study.sourceShapes) slowest = std::min(slowest, double(shape.z));
-  return double(study.wavelength) / kExactLightSpeedMPerNs / slowest;
+  return double(study.wavelength) / kSpeedOfLightMPerNs / slowest;
 }
 
 std::vector<double> comparisonCarriers(const FieldStudy& study) {
   std::vector<double> carriers;
   for (const glm::vec4& shape : study.sourceShapes) {
-    const double f = kExactLightSpeedMPerNs / double(study.wavelength) * double(shape.z);
+    const double f = kSpeedOfLightMPerNs / double(study.wavelength) * double(shape.z);
     const bool known = std::any_of(carriers.begin(), carriers.end(), [&](double c) {
       return std::max(f, c) * kSameCarrier >= std::abs(c - f);
     });

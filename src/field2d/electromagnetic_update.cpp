@@ -16,6 +16,7 @@
 #include "field2d/field_update.hpp"
 #include "field2d/row_blocks.hpp"
 #include "field2d/source_rows.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -385,8 +386,8 @@ void stepElectromagneticCpu(const FieldStudy& study, const std::vector<glm::vec4
   EmFrame F;
   F.study = &study;
   F.n = cells;
-  F.cx = kFieldLightSpeed * study.dt / study.dx;
-  F.cy = kFieldLightSpeed * study.dt / study.dy;
+  F.cx = kSpeedOfLightMPerNsF * study.dt / study.dx;
+  F.cy = kSpeedOfLightMPerNsF * study.dt / study.dy;
   F.k = study.sourceScale * study.dt / (study.dx * study.dy);
   F.a = state.a.data();
   F.b = state.b.data();

@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include "field2d/contour_flux.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kClosestReceiver = 1e-8;  // wavelengths
 
 // The outgoing Hankel function of the first kind, J + iY.

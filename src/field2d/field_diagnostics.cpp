@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/physical_constants.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace pelk {
@@ -45,7 +46,7 @@ std::vector<DiagnosticTile> fieldDiagnostics(const FieldDiagnosticInputs& in) {
     const float w = ((f.a[k] + f.b[k]) + before[k]) / 2.0f;
     const float p = (f.p[k - size_t(n)] + f.p[k]) / 2.0f;
     const float q = (f.q[k - 1] + f.q[k]) / 2.0f;
-    const float sx = -kFieldLightSpeed * w * q, sy = kFieldLightSpeed * w * p;
+    const float sx = -kSpeedOfLightMPerNsF * w * q, sy = kSpeedOfLightMPerNsF * w * p;
     const glm::vec4 e = s.electricCoefficients[k];
     const float rate = e.y / e.x / s.dt;  // sigma / epsilon0, 1/ns
     if (s.transverseElectric) {

@@ -1,5 +1,6 @@
 #include "field2d/field_stepping.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -22,7 +23,7 @@ uint64_t fieldTargetStep(double timeNs, float dt) {
 int64_t fieldCallbackInterval(const FieldStudy& study) {
   float ratio = 1.0f;
   for (const glm::vec4& shape : study.sourceShapes) ratio = std::max(ratio, shape.z);
-  const double period = std::min(double(study.wavelength / kFieldLightSpeed / ratio) /
+  const double period = std::min(double(study.wavelength / kSpeedOfLightMPerNsF / ratio) /
                                      kCallbacksPerPeriod,
                                  kMaxCallbackIntervalNs);
   return std::max<int64_t>(1, int64_t(std::ceil(period / double(study.dt))));

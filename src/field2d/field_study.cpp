@@ -1,5 +1,6 @@
 #include "field2d/field_study.hpp"
 
+#include "model/physical_constants.hpp"
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ float FieldStudy::sourceSignal(int32_t i, int64_t n) const {
   const double cycles = shape.w;
   const double amplitude = i >= 0 && i < int32_t(sources.size()) ? sources[i].z : 0.0f;
   const double phase = i >= 0 && i < int32_t(sources.size()) ? sources[i].w : 0.0f;
-  const double c = double(dt) * double(n + 1) * kFieldLightSpeedDouble / double(wavelength) * ratio;
+  const double c = double(dt) * double(n + 1) * double(kSpeedOfLightMPerNsF) / double(wavelength) * ratio;
   double envelope = 0.0;
   if (cycles > 0.0) {
     if (c < cycles) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "field2d/field_settings.hpp"
+#include "model/physical_constants.hpp"
 #include "model/project.hpp"
 
 namespace pelk {
@@ -14,9 +15,6 @@ namespace pelk {
 constexpr int32_t kMinFieldCells = 32;
 constexpr int32_t kMaxFieldCells = 1024;
 constexpr int32_t kMaxFieldPoles = 4;
-constexpr float kFieldLightSpeed = 0.29979247f;                 // m/ns
-constexpr double kFieldLightSpeedDouble = 0.29979246854782104;  // m/ns
-constexpr double kExactLightSpeedMPerNs = 0.299792458;  // the measurements' carrier periods
 constexpr float kScalarSourceScale = 0.12566371f;
 constexpr float kLineCurrentSourceScale = -112.9409f;
 

@@ -8,6 +8,7 @@
 #include "field2d/field_study.hpp"
 #include "field2d/thin_structures.hpp"
 #include "materials/material_raster.hpp"
+#include "model/physical_constants.hpp"
 #include "model/validation.hpp"
 
 namespace pelk {
@@ -19,8 +20,6 @@ constexpr float kMinimumDensestPermittivity = 6.3f;  // glass, the densest catal
 constexpr double kResolutionCap = 1000000.0;
 constexpr double kThinStructureStart = 32.0;
 constexpr float kExtendedAbsorberCells = 24.0f;
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kHalfTurn = 3.1415927f;
 constexpr double kConductorFraction = 0.5;
 constexpr double kInverseEpsilon0Double = 112.9409;
 constexpr float kTensorCouplingFloor = 1e-7f;
@@ -124,7 +123,7 @@ FieldStudy assessFieldStudy(const Project& project, glm::vec2 regionMin, glm::ve
   study.regionMax = regionMax;
   study.dx = width / float(n);
   study.dy = height / float(n);
-  study.dt = std::min(study.dx, study.dy) * kCourantNumber / kFieldLightSpeed;
+  study.dt = std::min(study.dx, study.dy) * kCourantNumber / kSpeedOfLightMPerNsF;
   study.sourceScale = settings.calibratedLine ? kLineCurrentSourceScale : kScalarSourceScale;
 
   const float index = std::sqrt(densestPermittivity(project));
@@ -154,10 +153,10 @@ FieldStudy assessFieldStudy(const Project& project, glm::vec2 regionMin, glm::ve
     }
     study.wavelength = std::max(std::min(shortest, float(kResolutionCap)), settings.wavelength);
   } else {
-    study.wavelength = kFieldLightSpeed / f0;
+    study.wavelength = kSpeedOfLightMPerNsF / f0;
     const double required =
         std::ceil(double(std::max(width, height)) * kCellsPerWavelength * double(index) *
-                  double(frequencyMax) / kFieldLightSpeedDouble);
+                  double(frequencyMax) / double(kSpeedOfLightMPerNsF));
     study.bandwidthCells = int32_t(std::min(required, kResolutionCap));
     study.bandwidthResolved = double(n) >= required;
   }
@@ -225,8 +224,8 @@ FieldStudy buildFieldStudy(const Project& project, glm::vec2 regionMin, glm::vec
       const float amplitude = settings.calibratedLine
                                   ? source.lineCurrentAmp
                                   : std::pow(10.0f, (source.power - 20.0f) / 20.0f);
-      float phase = source.fieldPhase * kDegreesToRadians;
-      if (settings.alternatePhase && i % 2 == 1) phase += kHalfTurn;
+      float phase = source.fieldPhase * kDegreesToRadiansF;
+      if (settings.alternatePhase && i % 2 == 1) phase += kPiF;
       study.sources.push_back({(source.pos.x - regionMin.x) / study.dx - 0.5f,
                                (source.pos.y - regionMin.y) / study.dy - 0.5f, amplitude, phase});
       study.sourceShapes.push_back(

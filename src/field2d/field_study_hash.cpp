@@ -2,20 +2,19 @@
 #include <string>
 
 #include "field2d/field_study.hpp"
+#include "model/fnv_hash.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 // Announces the volume material of a furniture object.
 constexpr uint32_t kVolumeMaterialMarker = 0x564d4154u;
 
 // FNV-1a over 32-bit words; every value enters as the bit pattern of its single-precision value.
 struct StudyHash {
-  uint64_t h = kFnvOffset;
+  uint64_t h = kFnvOffsetBasis;
 
-  void word(uint32_t w) { h = (h ^ w) * kFnvPrime; }
+  void word(uint32_t w) { h = fnv1aStep(h, w); }
   void add(float v) { word(std::bit_cast<uint32_t>(v)); }
   void add(double v) { add(float(v)); }
   void add(bool v) { add(v ? 1.0f : 0.0f); }

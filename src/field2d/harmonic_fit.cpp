@@ -1,5 +1,6 @@
 #include "field2d/harmonic_fit.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -7,7 +8,6 @@
 namespace pelk {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDuplicateCarrier = 1e-10;  // relative
 constexpr double kMinPivot = 1e-10;
 constexpr double kMaxCondition = 1e8;

@@ -8,6 +8,7 @@
 #include "field2d/field_update.hpp"
 #include "field2d/row_blocks.hpp"
 #include "field2d/source_rows.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -115,8 +116,8 @@ void stepScalarFieldCpu(const FieldStudy& study, ScalarFieldState& state, int64_
   }
   ScalarFrame f;
   f.n = cells;
-  const float cx = kFieldLightSpeed * study.dt / study.dx;
-  const float cy = kFieldLightSpeed * study.dt / study.dy;
+  const float cx = kSpeedOfLightMPerNsF * study.dt / study.dx;
+  const float cy = kSpeedOfLightMPerNsF * study.dt / study.dy;
   f.cx2 = cx * cx;
   f.cy2 = cy * cy;
   f.k = kScalarSourceScale * (study.dt * study.dt) / (study.dx * study.dy);

@@ -8,11 +8,11 @@
 #include <limits>
 
 #include "field2d/scattering_study.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMinRadiusWavelengths = 10.0;
 constexpr const char* kCsvLineEnd = "\r\n";
 constexpr const char* kPatternHeader =

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "model/furniture_geometry.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -194,7 +195,7 @@ void prepareScatteringContour(FieldScatteringState& state, const FieldStudy& stu
     throw std::runtime_error("Scattering study is under-resolved at this physical frequency.");
   const double lambda = study.wavelength;
   state.settings.wavelength = study.wavelength;
-  state.period = lambda / kExactLightSpeedMPerNs;
+  state.period = lambda / kSpeedOfLightMPerNs;
   const double T = state.period;
   const float cell = std::max(study.dx, study.dy);
   const double margin = std::max(lambda / 8.0, 3.0 * double(cell));

@@ -38,12 +38,12 @@ void forEachThinStructure(const Project& project, const ThinStructureGrid& grid,
               visit(t1 - t0, std::fabs(u.x) * dx + std::fabs(u.y) * dy);
           });
     }
-    const double normalSpacing = wall.normalSpacing(dx, dy);
+    const double spacing = normalSpacing(wall, dx, dy);
     for (const MaterialPolygon& quad : wallMaterialPolygons(project, wall, static_cast<float>(z))) {
       if (region && !quadOverlapsBox(quad.corners, lowX, lowY, highX, highY)) continue;
       const glm::dvec2 across = quad.corners[3] - quad.corners[0];
       const double thickness = std::fabs(across.y * u.x - across.x * u.y);
-      if (thickness > 0.0) visit(thickness, normalSpacing);
+      if (thickness > 0.0) visit(thickness, spacing);
     }
   }
 

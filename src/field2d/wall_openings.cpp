@@ -14,9 +14,9 @@ void sortDistinct(std::vector<double>& values) {
 
 }  // namespace
 
-double Wall::normalSpacing(double dx, double dy) const {
-  const double ux = double(b.x) - double(a.x);
-  const double uy = double(b.y) - double(a.y);
+double normalSpacing(const Wall& wall, double dx, double dy) {
+  const double ux = double(wall.b.x) - double(wall.a.x);
+  const double uy = double(wall.b.y) - double(wall.a.y);
   const double length = std::hypot(ux, uy);
   return std::fabs(uy) / length * dx + std::fabs(ux) / length * dy;
 }

@@ -9,6 +9,9 @@
 
 namespace pelk {
 
+// The grid spacing measured along the wall's normal, for grid spacings dx and dy.
+double normalSpacing(const Wall& wall, double dx, double dy);
+
 // How a wall is cut by its doors and windows, along its length and up its height. Holds
 // pointers into the project it was built from and never outlives it.
 struct WallOpeningLayout {

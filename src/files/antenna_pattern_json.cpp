@@ -2,7 +2,7 @@
 
 #include "files/json_numbers.hpp"
 #include "files/nested_json.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 namespace pelk {
 

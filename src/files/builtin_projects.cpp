@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/identifiers.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -149,7 +150,7 @@ Project experimentProject(int32_t index) {
       return project;
     case 6: {
       // Lengths in wavelengths of the 1 GHz carrier.
-      constexpr float kWavelength = 0.29979247f;
+      constexpr float kWavelength = kSpeedOfLightMPerNsF;
       project.name = "Around a finite dielectric wall";
       project.primarySource.frequency = 1.0f;
       project.primarySource.name = "Local field emitter";

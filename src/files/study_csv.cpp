@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/physical_constants.hpp"
 #include "platform/safe_file.hpp"
 
 namespace pelk {
@@ -80,7 +81,7 @@ std::vector<glm::dvec3> farFieldCutDirections() {
   directions.reserve(kFarFieldCutDirections);
   for (int cut = 0; cut < 2; ++cut)
     for (int j = 0; j <= 180; ++j) {
-      const double a = 2.0 * M_PI * double(j) / 180.0;
+      const double a = 2.0 * kPi * double(j) / 180.0;
       directions.push_back(cut == 0 ? glm::dvec3(std::cos(a), std::sin(a), 0.0)
                                     : glm::dvec3(std::cos(a), 0.0, std::sin(a)));
     }

@@ -1,7 +1,5 @@
 #include "files/tracing_image.hpp"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -60,13 +58,6 @@ long lenientDecimal(const std::string& text) {
   return negative ? -value : value;
 }
 
-// The child renders untrusted documents: bound its memory and processor time.
-void limitChildResources() {
-  const rlimit memory{rlim_t(4) << 30, rlim_t(4) << 30};
-  setrlimit(RLIMIT_AS, &memory);
-  const rlimit cpu{rlim_t(kPdfChildSeconds), rlim_t(kPdfChildSeconds)};
-  setrlimit(RLIMIT_CPU, &cpu);
-}
 
 }  // namespace
 
@@ -153,7 +144,8 @@ void fitTracingImageForWorkspace(TracingImage& image) {
 
 std::optional<int> runTracingPdfChildMode(const std::vector<std::string>& arguments) {
   if (arguments.size() != 4 || arguments[0] != "--render-tracing-pdf") return std::nullopt;
-  limitChildResources();
+  // The child renders untrusted documents: bound its memory and processor time.
+  limitProcessResources(std::uint64_t(4) << 30, int(kPdfChildSeconds));
   const long page = lenientDecimal(arguments[2]);
   if (page < 0) return 1;
   return renderTracingPdfPage(arguments[1], static_cast<std::uint32_t>(page), arguments[3]);

@@ -24,15 +24,6 @@ std::deque<std::string>& internStore() {
 
 }  // namespace
 
-std::uint64_t fnv1a64(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
 const TranslationMap& translationCache() { return cacheStore(); }
 
 const char* translate(const char* text) {

@@ -5,18 +5,18 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "model/fnv_hash.hpp"
+
 namespace pelk {
 
 // 1 English, 0 French (the default). No other value is ever stored.
 extern std::int32_t interfaceLanguage;
 
-// 64-bit FNV-1a over the bytes of a text.
-std::uint64_t fnv1a64(std::string_view bytes);
-
+// The translation table hashes its keys with FNV-1a over their bytes.
 struct Fnv1aHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const {
-    return static_cast<std::size_t>(fnv1a64(text));
+    return static_cast<std::size_t>(fnv1aBytes(text));
   }
 };
 

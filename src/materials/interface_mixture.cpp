@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "materials/material_raster.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 constexpr double kMinNormal = 1e-12;
 constexpr double kFractionSumTolerance = 1e-8;
 

@@ -1,5 +1,6 @@
 #include "materials/layer_stack.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -9,8 +10,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kLightSpeedMPerNs = 0.299792458;
 // 1 / (epsilon0 x 10^9): sigma / (omega epsilon0) with sigma in S/m and omega in rad/ns.
 constexpr double kConductivityTerm = 112.940906737;
 // Grazing incidence is evaluated just off the face so that the air admittance stays nonzero.
@@ -59,7 +58,7 @@ LayerStackResponse layerStackTransmission(const std::vector<WallLayer>& layers, 
   const double c = std::max(static_cast<double>(incidenceCosine), kMinIncidenceCosine);
   const double sin2 = 1.0 - c * c;
   const double omega = 2.0 * kPi * frequencyGHz;
-  const double k0 = omega / kLightSpeedMPerNs;
+  const double k0 = omega / kSpeedOfLightMPerNs;
 
   const size_t n = layers.size();
   std::vector<Complex> q, admittanceTE, admittanceTM;

@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "materials/wall_materials.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // 1 / (epsilon0 x 10^9): sigma / (omega epsilon0) with sigma in S/m and omega in rad/ns.
 constexpr double kConductivityTerm = 112.9409;
 constexpr int kSampleCount = 32;

@@ -5,7 +5,7 @@
 #include "model/furniture_geometry.hpp"
 #include "model/plan_math.hpp"
 #include "model/project.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 namespace pelk {
 namespace {

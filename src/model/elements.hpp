@@ -34,9 +34,6 @@ struct ImpedancePort {
   // Throws "Invalid passive antenna/radio impedance" unless both resistances lie in 0.1..10000 and
   // both reactances in -10000..10000, whether or not the port is enabled.
   void validate() const;
-  // 4 Ra Rr / ((Ra + Rr)^2 + (Xa + Xr)^2) computed in double, 1 for a disabled port; it lives
-  // with the link budget (radio/link_budget.cpp).
-  float mismatchFactor() const;
 };
 
 // The local radiation region of one emitter; only held through shared pointers to const.
@@ -113,9 +110,6 @@ struct Wall {
   bool continuousAssembly = false;
   bool rfOpaqueScreen = false;
   int32_t assemblyPriority = 1;
-
-  // The grid spacing measured along the wall's normal, for grid spacings dx and dy.
-  double normalSpacing(double dx, double dy) const;
 };
 
 // A door or window hosted by one wall.

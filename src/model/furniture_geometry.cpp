@@ -1,12 +1,12 @@
 #include "model/furniture_geometry.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 
 namespace pelk {
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 PlanPoint turned(const FurnitureObject& object, PlanPoint p, float radians) {
   const PlanPoint c = object.pos + object.size / 2.0f;
@@ -20,12 +20,12 @@ PlanPoint turned(const FurnitureObject& object, PlanPoint p, float radians) {
 
 PlanPoint toWorld(const FurnitureObject& object, PlanPoint p) {
   if (object.yaw == 0.0f) return p;
-  return turned(object, p, object.yaw * kRadiansPerDegree);
+  return turned(object, p, object.yaw * kDegreesToRadiansF);
 }
 
 PlanPoint toLocal(const FurnitureObject& object, PlanPoint p) {
   if (object.yaw == 0.0f) return p;
-  return turned(object, p, -(object.yaw * kRadiansPerDegree));
+  return turned(object, p, -(object.yaw * kDegreesToRadiansF));
 }
 
 std::array<PlanPoint, 4> footprint(const FurnitureObject& object) {

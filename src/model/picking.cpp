@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/furniture_geometry.hpp"
+#include "model/physical_constants.hpp"
 #include "model/plan_math.hpp"
 
 namespace pelk {
@@ -16,7 +17,6 @@ constexpr float kMinPickWallLengthM = 0.001f;
 constexpr float kOnGridToleranceM = 1e-5f;
 constexpr float kDraggedEndClearanceM = 0.001f;
 constexpr float kSightLineLengthM = 200.0f;
-constexpr float kDegreesToRadians = 0.017453292f;
 
 bool isOpenDoor(const Opening& opening) { return opening.open && !opening.window; }
 
@@ -195,7 +195,7 @@ std::vector<glm::vec3> selectionPoints(const Project& project,
 }
 
 glm::vec2 rotateVector(glm::vec2 v, float degrees) {
-  const float t = degrees * kDegreesToRadians;
+  const float t = degrees * kDegreesToRadiansF;
   return {std::cos(t) * v.x - std::sin(t) * v.y, std::sin(t) * v.x + std::cos(t) * v.y};
 }
 

@@ -4,13 +4,13 @@
 
 #include <bit>
 
+#include "model/fnv_hash.hpp"
+
 namespace pelk {
 namespace {
 
 constexpr float kMinProbedWallLengthM = 0.001f;
 constexpr float kProbeClearanceM = 0.025f;  // beyond the wall face
-constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 
 bool insideEvenOdd(const std::vector<PlanPoint>& polygon, PlanPoint p) {
   bool inside = false;
@@ -58,12 +58,10 @@ int32_t PlanGeometry::wallRoom(const Wall& wall) const {
 }
 
 uint64_t wallGeometryHash(const Project& project) {
-  uint64_t hash = kFnvOffset;
+  uint64_t hash = kFnvOffsetBasis;
   for (const Wall& wall : project.walls) {
-    for (float value : {wall.a.x, wall.a.y, wall.b.x, wall.b.y, wall.thickness, wall.height}) {
-      hash ^= std::bit_cast<uint32_t>(value);
-      hash *= kFnvPrime;
-    }
+    for (float value : {wall.a.x, wall.a.y, wall.b.x, wall.b.y, wall.thickness, wall.height})
+      hash = fnv1aStep(hash, std::bit_cast<uint32_t>(value));
   }
   return hash;
 }

@@ -80,9 +80,6 @@ struct Project {
   // Whether a receiver could stand at plan point p and height z: outside walls (or in an open
   // opening), furniture objects, and the near zones and local regions of transmitting emitters.
   bool isAccessiblePoint(PlanPoint p, float z) const;
-  // dBm from every transmitting emitter together, -300 when none transmits; it lives with the ray
-  // model (radio/reception.cpp).
-  float combinedReceivedPower(PlanPoint p, float height) const;
 
   void refreshAutomaticNames(TranslateFn translate);
 

@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kRoomPrefix = "Room ";
 constexpr double kSquareFeetPerSquareMetre = 10.7639104167;
-constexpr float kMinWallLengthM = 0.001f;
+constexpr float kMinRoomWallLengthM = 0.001f;  // shorter walls bound no room
 constexpr float kMinSpanM = 0.01f;          // wall pieces shorter than this are not probed
 constexpr float kProbeClearanceM = 0.025f;  // beyond the wall face
 
@@ -78,7 +78,7 @@ std::vector<ElementRef> roomElements(const Project& project, const PlanGeometry&
 
   std::vector<const std::string*> takenWalls;
   for (const Wall& wall : project.walls) {
-    if (glm::length(wall.b - wall.a) < kMinWallLengthM) continue;
+    if (glm::length(wall.b - wall.a) < kMinRoomWallLengthM) continue;
     bool touchesThis = false;
     bool touchesOther = false;
     wallContacts(wall, geometry, index, touchesThis, touchesOther);

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "model/plan_math.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk {

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,13 @@ bool processRunning(long pid, std::optional<std::uint64_t> startTime) {
   // A process whose start cannot be read (another user's, a hidden /proc) counts as running.
   const auto started = processStartTime(pid);
   return !started || *started == *startTime;
+}
+
+void limitProcessResources(std::uint64_t addressSpaceBytes, int cpuSeconds) {
+  const rlimit memory{rlim_t(addressSpaceBytes), rlim_t(addressSpaceBytes)};
+  setrlimit(RLIMIT_AS, &memory);
+  const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds)};
+  setrlimit(RLIMIT_CPU, &cpu);
 }
 
 }  // namespace pelk

@@ -27,4 +27,7 @@ std::uint64_t currentProcessId();
 // processAlive, and when a start time is given, the living process is the one that started then.
 bool processRunning(long pid, std::optional<std::uint64_t> startTime);
 
+// Bounds this process's address space (bytes) and processor time (s), hard and soft alike.
+void limitProcessResources(std::uint64_t addressSpaceBytes, int cpuSeconds);
+
 }  // namespace pelk

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/physical_constants.hpp"
 #include "model/validation.hpp"
 #include "platform/json_input.hpp"
 #include "platform/safe_file.hpp"
@@ -107,8 +108,8 @@ std::shared_ptr<const AntennaPattern> readAntennaPattern(const std::filesystem::
       c[k] = {row[2 * k].get<double>() * scale, row[2 * k + 1].get<double>() * scale * imaginarySign};
     if (spherical) {
       // theta and phi of the row's grid direction.
-      const double theta = double(r / m) * M_PI / double(n);
-      const double phi = double(r % m) * 2.0 * M_PI / double(m);
+      const double theta = double(r / m) * kPi / double(n);
+      const double phi = double(r % m) * 2.0 * kPi / double(m);
       const std::complex<double> eTheta = c[0], ePhi = c[1];
       c[0] = eTheta * (std::cos(theta) * std::cos(phi)) - ePhi * std::sin(phi);
       c[1] = eTheta * (std::cos(theta) * std::sin(phi)) + ePhi * std::cos(phi);

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "model/project.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 namespace pelk {
 

@@ -6,15 +6,14 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
-#include "files/project_json.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace pelk {
 namespace {
 
 constexpr std::size_t kMaxTargets = 64;
-constexpr float kMinRouteLengthM = 0.01f;
 constexpr int32_t kMaxRouteSamples = 4096;
 constexpr int32_t kRouteReceptionSamples = 256;
 
@@ -42,14 +41,14 @@ PlanPoint snapshotCellCentre(const CoverageSnapshot& s, int32_t k, int32_t j) {
           (s.high.y - s.low.y) * (float(j) + 0.5f) / side + s.low.y};
 }
 
-CoverageSnapshot makeCoverageSnapshot(const Project& identityProject, const Project& evaluated,
+CoverageSnapshot makeCoverageSnapshot(std::string identity, const Project& evaluated,
                                       PlanPoint low, PlanPoint high, std::vector<float> dbm,
                                       std::string label) {
   if (dbm.size() != kSnapshotCells || !(high.x > low.x) || !(high.y > low.y))
     throw std::invalid_argument("Invalid coverage snapshot");
   CoverageSnapshot s;
   s.project = evaluated;
-  s.identity = projectToJson(identityProject);
+  s.identity = std::move(identity);
   s.label = std::move(label);
   s.low = low;
   s.high = high;
@@ -71,15 +70,15 @@ CoverageSnapshot makeCoverageSnapshot(const Project& identityProject, const Proj
 }
 
 std::shared_ptr<PendingCoverageSnapshot> startCoverageSnapshot(
-    WorkerPool& pool, Project identityProject, Project evaluated, PlanPoint low, PlanPoint high,
-    std::function<std::vector<float>()> levels, std::string label) {
+    WorkerPool& pool, std::function<std::string()> identity, Project evaluated, PlanPoint low,
+    PlanPoint high, std::function<std::vector<float>()> levels, std::string label) {
   auto pending = std::make_shared<PendingCoverageSnapshot>();
-  pool.submit([pending, identity = std::move(identityProject), evaluated = std::move(evaluated),
+  pool.submit([pending, identity = std::move(identity), evaluated = std::move(evaluated),
                low, high, levels = std::move(levels), label = std::move(label)]() mutable {
     std::optional<CoverageSnapshot> snapshot;
     std::exception_ptr failure;
     try {
-      snapshot = makeCoverageSnapshot(identity, evaluated, low, high, levels(), std::move(label));
+      snapshot = makeCoverageSnapshot(identity(), evaluated, low, high, levels(), std::move(label));
     } catch (...) {
       failure = std::current_exception();
     }

@@ -15,6 +15,8 @@ namespace pelk {
 
 // Cells per side of every frozen coverage map.
 constexpr int32_t kSnapshotSide = 256;
+// A route shorter than this has no samples.
+inline constexpr float kMinRouteLengthM = 0.01f;
 constexpr std::size_t kSnapshotCells = std::size_t(kSnapshotSide) * std::size_t(kSnapshotSide);
 
 // A coverage map that no longer follows the project: the levels of one project state over a
@@ -70,15 +72,16 @@ float snapshotHeight(const CoverageSnapshot& snapshot);
 // The centre of cell (column k, row j).
 PlanPoint snapshotCellCentre(const CoverageSnapshot& snapshot, int32_t k, int32_t j);
 
-// `identity` is the JSON of `identityProject`; a cell is valid where its level is finite and a
-// receiver of `evaluated` could stand at its centre. Throws std::invalid_argument "Invalid
-// coverage snapshot" unless there are 65536 levels and high exceeds low on both axes.
-CoverageSnapshot makeCoverageSnapshot(const Project& identityProject, const Project& evaluated,
+// `identity` is the project-file JSON of the project the map identifies; a cell is valid where
+// its level is finite and a receiver of `evaluated` could stand at its centre. Throws
+// std::invalid_argument "Invalid coverage snapshot" unless there are 65536 levels and high
+// exceeds low on both axes.
+CoverageSnapshot makeCoverageSnapshot(std::string identity, const Project& evaluated,
                                       PlanPoint low, PlanPoint high, std::vector<float> dbm,
                                       std::string label);
 
-// A snapshot a worker makes: `levels` (called on the worker) gives its 65536 levels, then the
-// free-space mask is made as makeCoverageSnapshot makes it.
+// A snapshot a worker makes: `identity` and `levels` (called on the worker) give its identity
+// text and its 65536 levels, then the free-space mask is made as makeCoverageSnapshot makes it.
 struct PendingCoverageSnapshot {
   std::mutex mutex;
   bool done = false;
@@ -86,8 +89,8 @@ struct PendingCoverageSnapshot {
   std::exception_ptr failure;
 };
 std::shared_ptr<PendingCoverageSnapshot> startCoverageSnapshot(
-    WorkerPool& pool, Project identityProject, Project evaluated, PlanPoint low, PlanPoint high,
-    std::function<std::vector<float>()> levels, std::string label);
+    WorkerPool& pool, std::function<std::string()> identity, Project evaluated, PlanPoint low,
+    PlanPoint high, std::function<std::vector<float>()> levels, std::string label);
 // The snapshot once it is made, nothing before; rethrows what made it fail.
 std::optional<CoverageSnapshot> takeCoverageSnapshot(PendingCoverageSnapshot& pending);
 

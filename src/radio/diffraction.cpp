@@ -1,5 +1,6 @@
 #include "radio/diffraction.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -50,7 +51,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinEdgeLength = 1e-9;
 constexpr double kMinDistance = 1e-9;
 constexpr double kConeTolerance = 1e-8;

@@ -6,18 +6,17 @@
 #include <glm/geometric.hpp>
 
 #include "materials/wall_materials.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/physical_constants.hpp"
+#include "model/antenna_pattern.hpp"
 #include "radio/float_math.hpp"
 #include "radio/ray_index.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr float kFourPi = 12.566371f;
-constexpr float kLightSpeedMPerS = 299792458.0f;  // rounds to 299792448
 constexpr float kHalfWaveGain = 1.6409224f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kQuarterPi = 0.7853982f;
+constexpr float kHalfPi = static_cast<float>(kPi / 2.0);
+constexpr float kQuarterPi = static_cast<float>(kPi / 4.0);
 constexpr float kShortDipoleGain = 1.5f;
 constexpr float kOpeningTolerance = 1e-5f;
 
@@ -32,7 +31,8 @@ bool sameId(const std::string& a, const std::string& b) {
 }
 
 float linkTerm(const Source& source, const Receiver& receiver) {
-  const float mismatch = source.port.mismatchFactor() * receiver.port.mismatchFactor();
+  const float mismatch = static_cast<float>(portMismatchFactor(source.port)) *
+                         static_cast<float>(portMismatchFactor(receiver.port));
   return 10.0f * decimalLog(source.radiationEfficiency * receiver.efficiency * mismatch) +
          source.power - source.feedLossDb - receiver.lossDb;
 }
@@ -40,8 +40,8 @@ float linkTerm(const Source& source, const Receiver& receiver) {
 }  // namespace
 
 glm::vec3 antennaAxis(float azimuthDeg, float elevationDeg) {
-  const float az = azimuthDeg * kRadiansPerDegree;
-  const float el = elevationDeg * kRadiansPerDegree;
+  const float az = azimuthDeg * kDegreesToRadiansF;
+  const float el = elevationDeg * kDegreesToRadiansF;
   return {std::cos(el) * std::cos(az), std::cos(el) * std::sin(az), std::sin(el)};
 }
 
@@ -53,8 +53,9 @@ double portMismatchFactor(const ImpedancePort& port) {
   return 4.0 * ra * rr / ((ra + rr) * (ra + rr) + x * x);
 }
 
-float ImpedancePort::mismatchFactor() const {
-  return static_cast<float>(portMismatchFactor(*this));
+double portMismatchLossDb(const ImpedancePort& port) {
+  // Never below zero: a matched port reads "0.00 dB", not the rounding's "-0.00 dB".
+  return std::max(0.0, -10.0 * std::log10(portMismatchFactor(port)));
 }
 
 float emitterLinkBudget(const Source& source, const Receiver& receiver) {
@@ -62,8 +63,8 @@ float emitterLinkBudget(const Source& source, const Receiver& receiver) {
 }
 
 float freeSpacePathLossDb(float lengthM, float frequencyGHz) {
-  return 20.0f * decimalLog(std::max(lengthM, kFreeSpaceFloorM) * kFourPi * frequencyGHz * 1e9f /
-                            kLightSpeedMPerS);
+  return 20.0f * decimalLog(std::max(lengthM, kFreeSpaceFloorM) * kFourPiF * frequencyGHz * 1e9f /
+                            kSpeedOfLightMPerSF);
 }
 
 float pathBudget(const Project& project, float lengthM) {

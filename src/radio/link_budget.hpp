@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdint>
 
+#include "model/physical_constants.hpp"
 #include "model/project.hpp"
 
 namespace pelk {
@@ -14,7 +15,6 @@ struct RayModelIndex;
 // A transverse field of the ray model: x, y and z components in single precision.
 using RadioField = std::array<std::complex<float>, 3>;
 
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kFreeSpaceFloorM = 0.1f;
 
 // Unit axis (cos el cos az, cos el sin az, sin el) of an orientation in degrees.
@@ -22,6 +22,8 @@ glm::vec3 antennaAxis(float azimuthDeg, float elevationDeg);
 
 // 4 Ra Rr / ((Ra + Rr)^2 + (Xa + Xr)^2) in double; 1 for a disabled port.
 double portMismatchFactor(const ImpedancePort& port);
+// The dB lost to that mismatch, 0 for a disabled or matched port.
+double portMismatchLossDb(const ImpedancePort& port);
 
 // The distance-independent part of the budget of `source` toward `receiver`, dBm.
 float emitterLinkBudget(const Source& source, const Receiver& receiver);

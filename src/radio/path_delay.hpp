@@ -1,11 +1,16 @@
 #pragma once
+#include "model/physical_constants.hpp"
 #include "radio/ray_paths.hpp"
 
 namespace pelk {
 
-constexpr float kLightMetresPerNs = 0.29979247f;
+// The propagation delay over `lengthM` metres in ns.
+inline float propagationDelayNs(float lengthM) { return lengthM / kSpeedOfLightMPerNsF; }
 
 // The propagation delay of a path in ns: its unfolded length over the speed of light.
-inline float pathDelayNs(const RadioPath& path) { return path.length / kLightMetresPerNs; }
+inline float pathDelayNs(const RadioPath& path) { return propagationDelayNs(path.length); }
+
+// The free-space wavelength in m of a carrier in GHz.
+inline float wavelengthM(float frequencyGHz) { return kSpeedOfLightMPerNsF / frequencyGHz; }
 
 }  // namespace pelk

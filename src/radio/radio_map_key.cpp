@@ -5,16 +5,16 @@
 #include <string_view>
 #include <vector>
 
+#include "model/fnv_hash.hpp"
 #include "profiling/profile_counters.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr uint64_t kGolden = 0x9e3779b97f4a7c15ull;
 
 void feedByte(RadioMapLane& lane, uint8_t b) {
-  lane.fnv = (lane.fnv ^ b) * kFnvPrime;
+  lane.fnv = fnv1aStep(lane.fnv, b);
   lane.mix ^= b + kGolden + (lane.mix << 6) + (lane.mix >> 2);
 }
 

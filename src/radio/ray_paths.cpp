@@ -10,6 +10,7 @@
 
 #include "materials/layer_stack.hpp"
 #include "materials/wall_materials.hpp"
+#include "model/physical_constants.hpp"
 #include "profiling/profile_counters.hpp"
 #include "radio/diffraction.hpp"
 #include "radio/float_lanes.hpp"
@@ -23,9 +24,6 @@ namespace {
 
 using ComplexF = std::complex<float>;
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kLightSpeedMPerNs = 0.299792458;
-constexpr float kLightSpeedMPerNsF = 0.29979247f;
 constexpr float kMinFaceDistance = 1e-4f;
 constexpr float kMinReflectionFactor = 1e-12f;
 constexpr float kDuplicateDistance = 1e-4f;
@@ -296,7 +294,7 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
   const glm::dvec3 edgeStart{wall.a.x, wall.a.y, wall.height};
   const glm::dvec3 edgeEnd{wall.b.x, wall.b.y, wall.height};
   const EdgeDiffraction edge = edgeDiffraction(toDouble(from), toDouble(to), edgeStart, edgeEnd,
-                                               kLightSpeedMPerNs / frequency);
+                                               kSpeedOfLightMPerNs / frequency);
   if (!edge.valid) return std::nullopt;
   const glm::vec2 span = wall.b - wall.a;
   const float fraction = glm::dot(glm::vec2(edge.point) - wall.a, span) / glm::dot(span, span);
@@ -306,7 +304,7 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
   if (segmentCrossesLocalRegion(source, edge.point, toDouble(to))) return std::nullopt;
 
   const glm::dvec3 e = glm::normalize(glm::dvec3(span.x, span.y, 0.0));
-  const double k = frequency * kTwoPi / kLightSpeedMPerNs;
+  const double k = frequency * kTwoPi / kSpeedOfLightMPerNs;
   const DiffractionCoefficients d =
       topAboveBoth ? horizontalScreenDiffraction(toDouble(from), toDouble(to), edge.point, e, k)
                    : halfPlaneDiffraction(toDouble(from), toDouble(to), edge.point, e, k);
@@ -459,7 +457,7 @@ std::complex<double> coherentPathSum(const std::vector<RadioPath>& paths, bool s
 void setPathPhase(RadioPath& path, const Project& project, std::complex<float> amplitude,
                   double lengthM) {
   if (!project.coherentPolarizedPaths()) return;
-  const double k0 = project.primarySource.frequency * kTwoPi / kLightSpeedMPerNs;
+  const double k0 = project.primarySource.frequency * kTwoPi / kSpeedOfLightMPerNs;
   path.phase = std::fmod(
       std::atan2(static_cast<double>(amplitude.imag()), static_cast<double>(amplitude.real())) -
           k0 * lengthM,
@@ -469,7 +467,7 @@ void setPathPhase(RadioPath& path, const Project& project, std::complex<float> a
 
 glm::vec3 pathPointAtTime(const Project& project, const RadioPath& path, PlanPoint point,
                           float height, float timeNs) {
-  float travelled = std::clamp(kLightSpeedMPerNsF * timeNs, 0.0f, path.length);
+  float travelled = std::clamp(kSpeedOfLightMPerNsF * timeNs, 0.0f, path.length);
   glm::vec3 start = sourcePoint(project.primarySource);
   glm::vec3 end{point.x, point.y, height};
   float leg = path.length;

@@ -22,12 +22,12 @@ Project listeningProject(const Project& project, int32_t i, const Receiver& rece
 
 }  // namespace
 
-float Project::combinedReceivedPower(PlanPoint p, float height) const {
-  const std::vector<int32_t> listed = transmittingEmitters(*this, true);
+float combinedReceivedPower(const Project& project, PlanPoint p, float height) {
+  const std::vector<int32_t> listed = transmittingEmitters(project, true);
   if (listed.empty()) return kNoSignalDbm;
   double sum = 0.0;
   for (int32_t i : listed) {
-    const float x = receivedPower(singleEmitterProject(*this, i), p, height);
+    const float x = receivedPower(singleEmitterProject(project, i), p, height);
     if (std::isfinite(x)) sum += std::pow(10.0, x / 10.0);
   }
   return static_cast<float>(10.0 * std::log10(std::max(sum, 1e-30)));

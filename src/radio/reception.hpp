@@ -8,6 +8,9 @@
 
 namespace pelk {
 
+// dBm from every transmitting emitter together, -300 when none transmits.
+float combinedReceivedPower(const Project& project, PlanPoint p, float height);
+
 // The level that stands for no signal in every reception result.
 constexpr float kNoSignalDbm = -300.0f;
 // Obstacles whose removal raises the direct path by no more than this stay out of the lists.

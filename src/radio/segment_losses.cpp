@@ -13,6 +13,7 @@
 
 #include "materials/wall_materials.hpp"
 #include "model/furniture_geometry.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/float_math.hpp"
 #include "radio/float_lanes.hpp"
 #include "radio/ray_index.hpp"
@@ -23,10 +24,8 @@ namespace {
 using ComplexF = std::complex<float>;
 
 constexpr float kVacuumPermittivity = 8.854188e-12f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kLightSpeedMPerS = 299792458.0f;
 constexpr float kDbPerNeper = 8.685889f;
-constexpr double kPhaseWavenumberPerGHz = 6.283185307179586 / 0.299792458;  // rad/m
+constexpr double kPhaseWavenumberPerGHz = kTwoPi / kSpeedOfLightMPerNs;  // rad/m
 constexpr float kBlockedDb = 300.0f;
 constexpr float kMinLegParameter = 1e-5f;
 constexpr float kMaxLegParameter = 0.99999f;
@@ -36,7 +35,7 @@ constexpr float kMinPhaseCosine = 1e-4f;
 constexpr float kMinInterfaceTransmission = 1e-4f;
 constexpr float kBoxMarginM = 1e-3f;
 
-float angularFrequency(float frequencyGHz) { return kTwoPi * frequencyGHz * 1e9f; }
+float angularFrequency(float frequencyGHz) { return kTwoPiF * frequencyGHz * 1e9f; }
 
 // Attenuation constant over the free-space wavenumber, in the form that stays accurate for small
 // loss tangents: sqrt(epsilon/2 (sqrt(1 + tan^2) - 1)).
@@ -74,7 +73,7 @@ const SlabRows& slabRows(float frequencyGHz) {
   for (std::size_t m = 0; m < kWallMaterials.size(); ++m) {
     const WallMaterial& row = kWallMaterials[m];
     const float a = attenuationFactor(row.epsilon, row.sigma, omega);
-    rows.absorptionPerM[m] = a * (omega / kLightSpeedMPerS) * kDbPerNeper;
+    rows.absorptionPerM[m] = a * (omega / kSpeedOfLightMPerSF) * kDbPerNeper;
     rows.permittivity[m] = complexPermittivity(row.epsilon, row.sigma, frequencyGHz);
   }
   rows.frequencyBits = bits;
@@ -602,7 +601,7 @@ float clutterLoss(const Project& project, const glm::vec3& from, const glm::vec3
       blocked = true;
       return false;
     }
-    loss += attenuationFactor(object.epsilon, object.sigma, omega) * (omega / kLightSpeedMPerS) *
+    loss += attenuationFactor(object.epsilon, object.sigma, omega) * (omega / kSpeedOfLightMPerSF) *
             kDbPerNeper * length * overlap;
     if (entry > 0.0f && entry < 1.0f) {
       loss -= 10.0f * decimalLog(std::max(1.0f - surfaceReflectance(object.epsilon, object.sigma,

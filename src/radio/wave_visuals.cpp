@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "model/physical_constants.hpp"
 #include "radio/path_delay.hpp"
 #include "radio/segment_losses.hpp"
 #include "radio/wavefront_timing.hpp"
@@ -16,10 +17,8 @@ namespace {
 constexpr float kMinBase = 0.18f;
 constexpr int32_t kRayBudget = 1800;
 constexpr int32_t kMinRaysPerReflector = 12;
-constexpr float kMinWallLengthM = 0.001f;
 constexpr float kLowestPointM = 0.03f;
 constexpr float kOpenTopM = 3.0f;
-constexpr float kTwoPi = 6.2831853f;
 
 // One front of a reflector: diffracted over a screen's top edge or reflected, and its ray count.
 struct FrontPass {
@@ -43,7 +42,7 @@ std::optional<glm::vec3> mirrorImage(const Project& project, int32_t j, glm::vec
   const Wall& wall = project.walls[static_cast<std::size_t>(j)];
   const glm::vec2 span = wall.b - wall.a;
   const float length = glm::length(span);
-  if (length < kMinWallLengthM) return std::nullopt;
+  if (length < kMinReflectingWallLengthM) return std::nullopt;
   const glm::vec2 plan{s.x, s.y};
   glm::vec2 m{-span.y / length, span.x / length};
   if (glm::dot(plan - wall.a, m) < 0.0f) m = -m;
@@ -87,7 +86,7 @@ std::vector<RayParticle> reflectedRayParticles(const Project& project, glm::vec2
   const int32_t walls = static_cast<int32_t>(project.walls.size());
   const int32_t reflectors = reflectorCount(project);
   if (reflectors == 0) return particles;
-  const float r = kLightMetresPerNs * t;
+  const float r = kSpeedOfLightMPerNsF * t;
   const int32_t c = std::clamp(density, 1, 3);
   const int32_t n = std::max(kMinRaysPerReflector, c * kRayBudget / reflectors);
   const glm::vec3 s = sourcePoint(project.primarySource);
@@ -114,7 +113,7 @@ std::vector<RayParticle> reflectedRayParticles(const Project& project, glm::vec2
       const float zc = dz / r;
       const float rh = r * std::sqrt(std::max(1.0f - zc * zc, 0.0f));
       for (int32_t k = 0; k < pass.rays; ++k) {
-        const float a = kTwoPi * static_cast<float>(k) / static_cast<float>(pass.rays);
+        const float a = kTwoPiF * static_cast<float>(k) / static_cast<float>(pass.rays);
         glm::vec3 point{centre->x + rh * std::cos(a), centre->y + rh * std::sin(a), zr};
         if (pass.diffracted) {
           const std::optional<glm::vec3> q = edgeDiffractedFrontPoint(project, j, t, a, zc, false);

@@ -9,13 +9,14 @@
 
 #include "materials/layer_stack.hpp"
 #include "materials/wall_materials.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/link_budget.hpp"
+#include "radio/path_delay.hpp"
 #include "radio/segment_losses.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr float kMinWallLengthM = 0.001f;
 constexpr float kMinFaceDistanceM = 1e-4f;
 constexpr float kMinHalfChordM = 1e-4f;
 constexpr float kMinEdgeLengthM = 1e-7f;
@@ -70,7 +71,7 @@ WallFaceContact wallFaceContact(const Project& project, int32_t i, float fractio
     return contact;
   const glm::vec2 span = wall.b - wall.a;
   const float length = glm::length(span);
-  if (!(length >= kMinWallLengthM)) return contact;
+  if (!(length >= kMinReflectingWallLengthM)) return contact;
 
   const glm::vec2 n = normalToward(wall, length, source.pos);
   const glm::vec2 face = wall.a + span * fraction + n * (wall.thickness / 2.0f);
@@ -105,7 +106,7 @@ WallFaceContact wallFaceContact(const Project& project, int32_t i, float fractio
   contact.z = point.z;
   contact.nx = n.x;
   contact.ny = n.y;
-  contact.arrivalNs = dist / kLightMetresPerNs;
+  contact.arrivalNs = dist / kSpeedOfLightMPerNsF;
   contact.incidentDbm = incident;
   contact.reflectedDbm = incident + dbOf(reflectance, 1e-12f);
   contact.transmittedDbm = incident - lossDb;
@@ -132,7 +133,7 @@ std::vector<WallFrontContact> wallFrontContacts(const Project& project, float ti
     const Wall& wall = project.walls[i];
     const glm::vec2 span = wall.b - wall.a;
     const float e = glm::length(span);
-    if (!(e >= kMinWallLengthM)) continue;
+    if (!(e >= kMinReflectingWallLengthM)) continue;
     const glm::vec2 n = normalToward(wall, e, source.pos);
     const float u = glm::dot(source.pos - wall.a, n) - wall.thickness / 2.0f;
     if (!(u > kMinFaceDistanceM)) continue;
@@ -145,7 +146,7 @@ std::vector<WallFrontContact> wallFrontContacts(const Project& project, float ti
       for (int k = 0; k < kFronts; ++k) {
         const float age = timeNs - kFrontSpacingNs * k;
         if (!(age > 0.0f)) continue;
-        const float r = kLightMetresPerNs * age;
+        const float r = kSpeedOfLightMPerNsF * age;
         const float q = r * r - u * u - dz * dz;
         if (q < 0.0f) continue;
         const float s = std::sqrt(q);
@@ -170,7 +171,7 @@ std::optional<glm::vec3> edgeDiffractedFrontPoint(const Project& project, int32_
   if (!validWallIndex(project, i)) return std::nullopt;
   const Wall& wall = project.walls[static_cast<std::size_t>(i)];
   const Source& source = project.primarySource;
-  const float r = kLightMetresPerNs * timeNs;
+  const float r = kSpeedOfLightMPerNsF * timeNs;
   const glm::vec2 span = wall.b - wall.a;
   const float g = glm::length(span);
   if (!(r > 0.0f) || !(g >= kMinEdgeLengthM)) return std::nullopt;
@@ -205,6 +206,12 @@ std::optional<glm::vec3> edgeDiffractedFrontPoint(const Project& project, int32_
   if (!(along >= 0.0f && along <= g)) return std::nullopt;
   const glm::vec2 plan = wall.a + w * (s + q) + left * side;
   return glm::vec3{plan.x, plan.y, z};
+}
+
+std::optional<float> frontCircleRadiusM(float ageNs, float heightAboveSourceM) {
+  const float r = ageNs * kSpeedOfLightMPerNsF;
+  if (!(std::fabs(heightAboveSourceM) < r)) return std::nullopt;
+  return std::sqrt(r * r - heightAboveSourceM * heightAboveSourceM);
 }
 
 }  // namespace pelk

@@ -5,15 +5,22 @@
 #include <optional>
 #include <vector>
 
+#include "model/physical_constants.hpp"
 #include "model/project.hpp"
 #include "radio/path_delay.hpp"
 
 namespace pelk {
 
 // Timing and geometry of the animated pulses, in the scalar model of the primary emitter. Times
-// are in ns; fronts travel at `kLightMetresPerNs`.
+// are in ns; fronts travel at `kSpeedOfLightMPerNsF`.
 
 constexpr int kMaxLivePulses = 8;
+// Walls shorter than this reflect no front.
+constexpr float kMinReflectingWallLengthM = 0.001f;
+
+// The radius, in the horizontal plane `heightAboveSourceM` above the source, of the spherical
+// front `ageNs` after it left the source; none before the front reaches that plane.
+std::optional<float> frontCircleRadiusM(float ageNs, float heightAboveSourceM);
 
 // Where an expanding front meets the face of a wall that looks toward the source.
 struct WallFaceContact {

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "model/furniture_geometry.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/path_delay.hpp"
 #include "render/scene_meshes.hpp"
@@ -34,7 +35,7 @@ constexpr float kMinWallHalfThicknessM = 0.01f;
 constexpr float kFloorDbm = -120.0f;
 constexpr float kCeilingDbm = 40.0f;
 constexpr float kCrestFloor = 0.04f;
-constexpr float kCrestPhasePerNsM = 1.883652f;  // 2 pi x 0.299792458: radians per ns and metre
+constexpr float kCrestPhasePerNsM = static_cast<float>(kTwoPi * kSpeedOfLightMPerNs);  // rad per ns and metre
 constexpr float kSectionCrestFloor = 0.18f;
 constexpr float kSectionFactor = 0.9f;
 constexpr float kVolumeFactor = 0.3f;
@@ -208,7 +209,7 @@ bool insideSolidMatter(const Project& project, const glm::vec3& point, const Ray
   return false;
 }
 
-float architecturalArrivalNs(float lengthM) { return lengthM / kLightMetresPerNs; }
+float architecturalArrivalNs(float lengthM) { return lengthM / kSpeedOfLightMPerNsF; }
 
 ArchitecturalRecord directCacheRecord(const Project& project, const ArchitecturalParameters& p,
                                       std::uint32_t i, bool direct, const RayModelIndex* index) {

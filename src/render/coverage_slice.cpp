@@ -6,8 +6,9 @@
 #include <stdexcept>
 
 #include "materials/wall_materials.hpp"
+#include "model/physical_constants.hpp"
 #include "model/validation.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 #include "radio/link_budget.hpp"
 #include "render/embedded_shaders.hpp"
 #include "render/renderer.hpp"
@@ -108,7 +109,7 @@ CoverageRecords packCoverageRecords(const Project& project) {
       if (region && owns(region->furniture, f.id)) flags |= 1 << (8 + k);
     }
     r.furniture[i] = {f.pos.x, f.pos.y, f.size.x, f.size.y, f.elevation + f.height, f.epsilon,
-                      f.sigma, flags, f.yaw * kRadiansPerDegree, f.elevation, {}};
+                      f.sigma, flags, f.yaw * kDegreesToRadiansF, f.elevation, {}};
   }
   return r;
 }

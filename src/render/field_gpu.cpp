@@ -3,6 +3,7 @@
 
 #include "field2d/absorbing_layers.hpp"
 #include "field2d/field_stepping.hpp"
+#include "model/physical_constants.hpp"
 #include "render/embedded_shaders.hpp"
 #include "render/gpu_error.hpp"
 
@@ -61,8 +62,8 @@ FieldConstants stepConstants(const FieldStudy& study, uint64_t n, bool electroma
   c.sourceCount = int32_t(std::min<size_t>(study.sources.size(), kMaxFieldSources));
   c.transverse = study.transverseElectric ? 1.0f : 0.0f;
   c.convolution = study.convolutionPml ? 1.0f : 0.0f;
-  const float cx = kFieldLightSpeed * study.dt / study.dx;
-  const float cy = kFieldLightSpeed * study.dt / study.dy;
+  const float cx = kSpeedOfLightMPerNsF * study.dt / study.dx;
+  const float cy = kSpeedOfLightMPerNsF * study.dt / study.dy;
   if (electromagnetic) {
     c.courantX = cx;
     c.courantY = cy;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/fnv_hash.hpp"
 #include "render/embedded_shaders.hpp"
 
 namespace pelk {
@@ -31,10 +32,10 @@ unsigned textureName(ImTextureID id) {
 }
 
 // FNV-1a's step taken over 64-bit words, so a large interface's megabytes of vertices cost a
-// fraction of a millisecond; each step is a bijection, so one changed word always shows.
+// fraction of a millisecond.
 struct FrameHash {
-  std::uint64_t state = 0xcbf29ce484222325ull;
-  void step(std::uint64_t word) { state = (state ^ word) * 0x100000001b3ull; }
+  std::uint64_t state = kFnvOffsetBasis;
+  void step(std::uint64_t word) { state = fnv1aStep(state, word); }
   void add(const void* bytes, std::size_t count) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     std::size_t i = 0;

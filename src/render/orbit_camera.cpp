@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/physical_constants.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
 
 // The row-vector matrix stored row by row is the column-vector matrix stored column by column.
 glm::mat4 columnMatrix(const std::array<float, 16>& rows) { return glm::make_mat4(rows.data()); }
@@ -51,7 +51,7 @@ Viewpoint evaluateCameraTour(std::span<const Viewpoint> viewpoints, float t) {
   const Viewpoint& b = viewpoints[i + 1];
   Viewpoint pose;
   pose.name = a.name;
-  pose.yaw = a.yaw + e * std::remainder(b.yaw - a.yaw, kTwoPi);
+  pose.yaw = a.yaw + e * std::remainder(b.yaw - a.yaw, kTwoPiF);
   pose.pitch = std::lerp(a.pitch, b.pitch, e);
   pose.zoom = std::exp(std::lerp(std::log(a.zoom), std::log(b.zoom), e));
   for (int k = 0; k < 3; ++k) pose.pan[k] = std::lerp(a.pan[k], b.pan[k], e);

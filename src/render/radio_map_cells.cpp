@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+#include "model/physical_constants.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/ray_paths.hpp"
 
@@ -43,7 +44,7 @@ bool insideObject(const FurnitureObject& o, const glm::vec3& p, float grow) {
   const float top = o.elevation + o.height;
   if (p.z < o.elevation - grow || (grow == 0.0f ? p.z >= top : p.z > top + grow)) return false;
   const glm::vec2 d = glm::vec2(p) - glm::vec2(o.pos.x + o.size.x / 2.0f, o.pos.y + o.size.y / 2.0f);
-  const float yaw = o.yaw * kRadiansPerDegree;
+  const float yaw = o.yaw * kDegreesToRadiansF;
   const float c = std::cos(yaw);
   const float s = std::sin(yaw);
   const float x = std::fabs(c * d.x + s * d.y);

@@ -5,6 +5,7 @@
 #include <string>
 #include <stdexcept>
 
+#include "model/fnv_hash.hpp"
 #include "platform/sysinfo.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/embedded_shaders.hpp"
@@ -493,8 +494,8 @@ uint64_t radioMapRestingVersion(const RadioMapState& m, const Project& project,
   const bool failed = !m.status.empty() && !m.preparing;
   if (m.batchSubmitted || m.preparing || !(m.complete || settings.paused || failed)) return 0;
   if (projectRadioMapKey(project, settings) != m.buildKey) return 0;
-  uint64_t version = 0xcbf29ce484222325ull;
-  const auto add = [&version](uint64_t value) { version = (version ^ value) * 0x100000001b3ull; };
+  uint64_t version = kFnvOffsetBasis;
+  const auto add = [&version](uint64_t value) { version = fnv1aStep(version, value); };
   for (const GlTexture* t : {&m.fine.value, &m.fine.flags, &m.coarse.value, &m.coarse.flags})
     add(glTextureContentVersion(t->handle.name));
   add(m.resetCount);

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 #include <stdexcept>
 
+#include "model/fnv_hash.hpp"
 #include "model/picking.hpp"
 #include "model/plan_math.hpp"
 #include "render/furniture_meshes.hpp"
@@ -536,13 +537,11 @@ void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& c
 }
 
 uint64_t hashFloat(uint64_t hash, float x) {
-  return (hash ^ uint64_t(std::bit_cast<uint32_t>(x))) * kChangeHashPrime;
+  return fnv1aStep(hash, std::bit_cast<uint32_t>(x));
 }
 
 uint64_t hashText(std::string_view text) {
-  uint64_t hash = kChangeHashBasis;
-  for (unsigned char byte : text) hash = (hash ^ byte) * kChangeHashPrime;
-  return hash;
+  return fnv1aBytes(text);
 }
 
 }  // namespace pelk

@@ -166,9 +166,7 @@ std::array<double, 3> slicePlanePoint(const SliceSection& slice, double u, doubl
 void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& colour,
                            std::vector<SceneVertex>& vertices);
 
-// The steps of the 64-bit FNV-1a change hash.
-constexpr uint64_t kChangeHashBasis = 0xcbf29ce484222325ull;
-constexpr uint64_t kChangeHashPrime = 0x100000001b3ull;
+// Steps of the 64-bit FNV-1a change hash.
 uint64_t hashFloat(uint64_t hash, float x);
 // FNV-1a of the text's bytes from the basis, to be XORed into the running hash.
 uint64_t hashText(std::string_view text);

@@ -1,5 +1,6 @@
 #include "render/scene_overlays.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +16,6 @@ constexpr LineColour kSectionOutlineColour{0.36f, 0.81f, 0.85f, kFlatColourCode}
 constexpr LineColour kSliceBoxColour{0.2f, 0.55f, 0.62f, kFlatColourCode};
 constexpr LineColour kObjectBoxColour{0.65f, 0.5f, 0.25f, kFlatColourCode};
 constexpr float kFloorOutlineHeightM = 0.025f;
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr double kEnergyFlowScale = 753.460627336;
 
 using Point3 = std::array<double, 3>;  // x, y, height
@@ -87,8 +87,8 @@ void addLine(std::vector<SceneVertex>& list, PlanPoint a, float heightA, PlanPoi
 
 void addAntennaMarker(std::vector<SceneVertex>& list, PlanPoint point, float height,
                       float azimuthDeg, float elevationDeg, const LineColour& colour) {
-  const float az = azimuthDeg * kDegreesToRadians;
-  const float el = elevationDeg * kDegreesToRadians;
+  const float az = azimuthDeg * kDegreesToRadiansF;
+  const float el = elevationDeg * kDegreesToRadiansF;
   const float dx = 0.3f * std::cos(el) * std::cos(az);
   const float dy = 0.3f * std::cos(el) * std::sin(az);
   const float dz = 0.3f * std::sin(el);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "platform/worker_pool.hpp"
 #include "radio/segment_losses.hpp"
 #include "radio/wave_visuals.hpp"
@@ -17,8 +18,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kFrontMetresPerNs = 0.299792f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kGoldenAngle = 2.399963f;
 constexpr float kLowestParticleM = 0.03f;
 constexpr float kOpenTopM = 3.0f;
@@ -203,7 +202,7 @@ ParticleSprite frontParticle(const Project& project, const std::array<float, 4>&
   }
   if (!(c.age > 0.0f)) return dropped;
 
-  const float R = kFrontMetresPerNs * c.age;
+  const float R = kSpeedOfLightMPerNsF * c.age;
   const float C = project.surfaceHeight;
   const glm::vec3 s = sourcePoint(project.primarySource);
   const Wall* wall = j >= 0 && j < walls ? &project.walls[std::size_t(j)] : nullptr;
@@ -259,7 +258,7 @@ ParticleSprite frontParticle(const Project& project, const std::array<float, 4>&
     z = (float(l) + 0.5f) * step + kBandFloorM;
     zc = (z - centre.z) / R;
     if (!(std::fabs(zc) < 1.0f)) return dropped;
-    az = kTwoPi * float(k - start) / float(layerSize);
+    az = kTwoPiF * float(k - start) / float(layerSize);
     h0 = std::min(0.48f * step, 0.075f);
   } else {
     zc = 1.0f - 2.0f * (float(k) + 0.5f) / float(n);
@@ -311,7 +310,7 @@ ParticleSprite frontParticle(const Project& project, const std::array<float, 4>&
   ParticleSprite out;
   out.position = {p.x, p.z, p.y};
   out.size = c.particleSize *
-             (bands ? std::clamp(0.72f * kTwoPi * r / float(layerSize), 0.025f, 0.45f)
+             (bands ? std::clamp(0.72f * kTwoPiF * r / float(layerSize), 0.025f, 0.45f)
                     : 0.075f + 0.04f * t);
   if (c.emitterColour != 0) {
     out.colour = emitterPaletteColour(std::min(c.emitterColour - 1, 7));

@@ -188,7 +188,7 @@ VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool) {
   e.periodic = periodicFlags(g);
   e.spacing = g.spacing;
   e.dt = g.dt;
-  e.cdt = kVolumeLightF * g.dt;
+  e.cdt = kSpeedOfLightMPerNsF * g.dt;
   e.cpml = g.cpml;
   e.adiabatic = g.adiabatic != 0.0f;
   e.injection = volumeInjection(g);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "model/physical_constants.hpp"
 #include "volume/absorber_profiles.hpp"
 #include "volume/illumination.hpp"
 #include "volume/local_relaxation.hpp"
@@ -15,7 +16,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kLightF = 0.29979247f;
 constexpr float kInverseEpsilon0F = 112.94091f;
 constexpr double kTensorTolerance = 1e-10;
 constexpr uint32_t kTensorIterations = 512;
@@ -129,7 +129,7 @@ void magneticHalf(const StepContext& s, const std::vector<VolumeValue>& in,
                   std::vector<VolumeValue>& out, uint64_t step) {
   const VolumeGrid& g = s.grid;
   const Layout& L = s.layout;
-  const float cdt = s.dt * kLightF;
+  const float cdt = s.dt * kSpeedOfLightMPerNsF;
   const double time = double(step) * double(g.dt);
   Cell q{};
   for (q[2] = 0; q[2] < L.n[2]; ++q[2])
@@ -179,7 +179,7 @@ void electricHalf(const StepContext& s, const std::vector<VolumeValue>& in,
                   std::vector<std::array<std::array<double, 3>, kMaxVolumePoles>>* poles) {
   const VolumeGrid& g = s.grid;
   const Layout& L = s.layout;
-  const float cdt = s.dt * kLightF;
+  const float cdt = s.dt * kSpeedOfLightMPerNsF;
   const double dt = s.dt;
   std::vector<std::array<float, 3>> currents;
   std::vector<std::array<std::array<int32_t, 2>, 3>> boxes;

@@ -5,11 +5,11 @@
 // callers without contracted multiply-adds.
 #include <algorithm>
 #include <cmath>
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 
 // Units: m, ns, S/m; the magnetic field is stored times the vacuum impedance.
-constexpr float kVolumeLightF = 0.29979247f;           // c, m/ns
 constexpr float kInverseEpsilon0F = 112.94091f;        // 1 / epsilon0
 constexpr float kHalfInverseEpsilon0F = 56.4704552f;   // 1 / (2 epsilon0)
 constexpr float kSplitAbsorberRateF = 1.19916987f;     // 4 c

@@ -13,7 +13,7 @@
 #include "files/nested_json.hpp"
 #include "materials/material_polygons.hpp"
 #include "model/furniture_geometry.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 namespace pelk {
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "studies/radiation_measurement_pending.hpp"
+#include "model/physical_constants.hpp"
+#include "studies/radiation_measurement_stand_ins.hpp"
 #include "studies/source_wavefront.hpp"
 #include "volume/volume_constants.hpp"
 
@@ -66,7 +67,7 @@ CurvedIlluminationSetup prepareCurvedIllumination(const VolumeGrid& grid,
   const std::optional<MaterialCellBounds> material = materialCellBounds(setup.grid);
   if (!material) refuseArgument("Curved scattering capture requires a material object");
   setup.energySurfaces =
-      energySurfacesAround(setup.grid, *material, kVolumeLightMPerNs / setup.frequency);
+      energySurfacesAround(setup.grid, *material, kSpeedOfLightMPerNs / setup.frequency);
   for (int t = 0; t < 3; ++t) {
     setup.probeOffsets[t] = setup.probes.size();
     for (const SurfaceCell& cell : setup.energySurfaces[t].quadrature())
@@ -92,7 +93,7 @@ void CurvedIllumination::begin(GlContext* device, const VolumeGrid& grid,
     settings.sourceWorkAudit = false;
     settings.lossAudit = true;
     settings.surfaceSubdivisions = kCurvedMeasurementSubdivisions;
-    beginRadiationMeasurementPending(device, setup.grid, settings, setup.probes);
+    beginRadiationMeasurementStandIn(device, setup.grid, settings, setup.probes);
   } catch (...) {
     clear();
     throw;
@@ -104,7 +105,7 @@ void CurvedIllumination::begin(GlContext* device, const VolumeGrid& grid,
 void CurvedIllumination::tick(uint32_t steps) {
   if (!running) return;
   try {
-    tickRadiationMeasurementPending(steps);
+    tickRadiationMeasurementStandIn(steps);
   } catch (const std::exception& e) {
     status = e.what();
     clear();
@@ -179,7 +180,7 @@ void CurvedIllumination::clear() {
 ExteriorPlacementAudit CurvedIllumination::receiverField(const glm::dvec3& point) const {
   if (!complete || !resolved)
     throw std::logic_error("Curved exterior receiver requires a complete resolved study");
-  return exteriorPlacementAudit(exterior, kVolumeLightMPerNs / frequency, 1.0, 0.0, point);
+  return exteriorPlacementAudit(exterior, kSpeedOfLightMPerNs / frequency, 1.0, 0.0, point);
 }
 
 VolumeExchangeCapture CurvedIllumination::exchangeCapture(const glm::dvec3& origin) const {

@@ -8,9 +8,10 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "model/plan_math.hpp"
 #include "model/validation.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/ray_paths.hpp"
 #include "volume/volume_constants.hpp"
@@ -161,7 +162,7 @@ void ExteriorAuditWork::sample(uint32_t count) {
 void ExteriorAuditWork::finishPass() {
   const double bands = double(passBands(pass, angularOrder));
   const double b = pass == 2 ? 2.0 * radius : radius;
-  const double wavelength = kVolumeLightMPerNs / double(project.primarySource.frequency);
+  const double wavelength = kSpeedOfLightMPerNs / double(project.primarySource.frequency);
   // Each sample stands for the same solid angle; the three orientations' powers over a short
   // dipole's effective aperture give the power density.
   const double aperture = 1.5 * wavelength * wavelength / (4.0 * std::numbers::pi);

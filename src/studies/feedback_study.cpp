@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "model/physical_constants.hpp"
 #include "volume/illumination.hpp"
 #include "volume/volume_constants.hpp"
 #include "volume/volume_sources.hpp"
@@ -116,7 +117,7 @@ double farFieldDistance(const VolumeGrid& grid, const glm::dvec3& phaseCentre,
         const glm::dvec3 low = glm::dvec3(i, j, k) * spacing;
         d = std::max(d, reach(low, low + spacing, phaseCentre));
       }
-  const double wavelength = kVolumeLightMPerNs / frequencyGHz;
+  const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
   return std::max({2.0 * wavelength, 5.0 * d, 8.0 * d * d / wavelength});
 }
 
@@ -210,7 +211,7 @@ void FeedbackStudy::tick(uint32_t budget) {
     std::vector<glm::dvec3> directions;
     for (const ExteriorReturnPath& path : paths) directions.push_back(path.departure);
     const std::vector<ComplexVector3> outgoing =
-        solver.farFields(directions, kVolumeLightMPerNs / f0, phaseCentre);
+        solver.farFields(directions, kSpeedOfLightMPerNs / f0, phaseCentre);
     if (outgoing.size() != paths.size())
       throw std::logic_error("Far-field projection must give one field per return path");
 

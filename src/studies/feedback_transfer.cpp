@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "model/validation.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk {

@@ -4,7 +4,8 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "radio/antenna_pattern.hpp"
+#include "model/physical_constants.hpp"
+#include "model/antenna_pattern.hpp"
 #include "studies/transmitter_field.hpp"
 #include "volume/volume_constants.hpp"
 
@@ -18,7 +19,7 @@ using Complex = std::complex<double>;
 constexpr double kSingularityM = 1e-8;
 
 double wavenumber(const Source& source) {
-  return 2.0 * pi * double(source.frequency) / kVolumeLightMPerNs;
+  return 2.0 * pi * double(source.frequency) / kSpeedOfLightMPerNs;
 }
 
 glm::dvec3 positionOf(const Source& source) {

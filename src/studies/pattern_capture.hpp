@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 #include "studies/surface_quadrature.hpp"
 
 namespace pelk {

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "radio/diffraction.hpp"
 #include "volume/volume_constants.hpp"
 
@@ -54,7 +55,7 @@ ComplexVector3 transverseAxis(const glm::dvec3& u, int axis) {
 }
 
 double feedbackWavenumber(double frequencyGHz) {
-  return 2.0 * std::numbers::pi * frequencyGHz / kVolumeLightMPerNs;
+  return 2.0 * std::numbers::pi * frequencyGHz / kSpeedOfLightMPerNs;
 }
 
 glm::dvec3 unitFeedbackDirection(const glm::dvec3& v) {
@@ -100,7 +101,7 @@ std::optional<ExteriorReturnPath> edgeReturnPath(const glm::dvec3& centre,
       !(std::fabs(edgeStart.z - edgeEnd.z) <= kHorizontalEdgeToleranceM))
     throw std::invalid_argument("Edge return requires a finite horizontal segment");
 
-  const double wavelength = kVolumeLightMPerNs / frequencyGHz;
+  const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
   const double k = 2.0 * std::numbers::pi / wavelength;
   const EdgeDiffraction edge = edgeDiffraction(centre, centre, edgeStart, edgeEnd, wavelength);
   if (!edge.valid) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "model/validation.hpp"
 #include "radio/hybrid_links.hpp"
 #include "studies/scattering_matrices.hpp"
@@ -40,7 +41,7 @@ using Complex = std::complex<double>;
 glm::dvec3 emitterPosition(const Source& s) { return {s.pos.x, s.pos.y, s.height}; }
 
 double wavenumber(double frequencyGHz) {
-  return 2.0 * std::numbers::pi * frequencyGHz / kVolumeLightMPerNs;
+  return 2.0 * std::numbers::pi * frequencyGHz / kSpeedOfLightMPerNs;
 }
 
 double norm(const ComplexVector& v) {

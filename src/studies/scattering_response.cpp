@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/scattering_matrices.hpp"
 #include "studies/surface_projection.hpp"
@@ -29,7 +30,7 @@ constexpr double kSupportPaddingM = 1e-6;
 bool finite(std::complex<double> c) { return std::isfinite(c.real()) && std::isfinite(c.imag()); }
 
 double wavenumber(double frequencyGHz) {
-  return 2.0 * std::numbers::pi * frequencyGHz / kVolumeLightMPerNs;
+  return 2.0 * std::numbers::pi * frequencyGHz / kSpeedOfLightMPerNs;
 }
 
 bool ownsStructure(const Project& project, const glm::dvec3& low, const glm::dvec3& high,
@@ -201,7 +202,7 @@ ScatteringResponse makeScatteringResponse(
     reach += std::pow(std::max(high[a] - c, c - low[a]), 2);
     diagonal += std::pow(high[a] - low[a], 2);
   }
-  const double wavelength = kVolumeLightMPerNs / r.frequency;
+  const double wavelength = kSpeedOfLightMPerNs / r.frequency;
   if (!std::isfinite(farLimit) ||
       !(farLimit >= std::max(2.0 * diagonal / wavelength, std::sqrt(reach))))
     refuseArgument("Scattering receiver range must enclose the region and far-field bound");
@@ -311,7 +312,7 @@ ScatteredReceiverField ScatteringResponse::exteriorReceiverField(
   checkFresh(project);
   if (!exteriorModes) throw std::logic_error("This capture has no retained full exterior fields");
   const ChannelCoefficients c = incidentCoefficients(incident);
-  const double wavelength = kVolumeLightMPerNs / frequency;
+  const double wavelength = kSpeedOfLightMPerNs / frequency;
   const ExteriorPlacementAudit audit = exteriorPlacementAudit(
       exteriorModes->fields, wavelength, c.coefficients[0], c.coefficients[1], receiver);
   ScatteredReceiverField out;

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "studies/radiation_measurement_pending.hpp"
+#include "model/physical_constants.hpp"
+#include "studies/radiation_measurement_stand_ins.hpp"
 #include "studies/source_wavefront.hpp"
 #include "volume/illumination.hpp"
 #include "volume/material_signature.hpp"
@@ -60,9 +61,9 @@ ScatteringMeasurement pendingScatteringMeasurement() {
   ScatteringMeasurement m;
   m.begin = [](const VolumeGrid& grid, const RadiationSettings& settings,
                const std::vector<std::array<float, 3>>& probes) {
-    beginRadiationMeasurementPending(nullptr, grid, settings, probes);
+    beginRadiationMeasurementStandIn(nullptr, grid, settings, probes);
   };
-  m.tick = [](uint32_t steps) { tickRadiationMeasurementPending(steps); };
+  m.tick = [](uint32_t steps) { tickRadiationMeasurementStandIn(steps); };
   m.done = [] { return false; };
   m.readout = []() -> ScatteringChannelReadout {
     throw std::runtime_error(kNotInBuildRadiationMeasurement);
@@ -128,7 +129,7 @@ void ScatteringStudy::begin(ScatteringMeasurement probe, const VolumeGrid& volum
       for (std::complex<double>& p : wave.polarization) p *= factor;
       wave.rampCycles = kScatteringRampCycles;
     }
-    const double wavelength = kVolumeLightMPerNs / frequencyGHz;
+    const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
     const std::vector<VolumePhasor> zero(observations.size());
     directions = solveScatteringMatrices(wavelength, phaseCenter, waveDirection, polarizations,
                                          std::move(observations), {zero, zero})
@@ -156,7 +157,7 @@ void ScatteringStudy::beginChannel() {
 
 void ScatteringStudy::planEnergySurfaces() {
   const std::optional<MaterialCellBounds> material = materialCellBounds(grid);
-  const double wavelength = kVolumeLightMPerNs / illuminations[0].frequency;
+  const double wavelength = kSpeedOfLightMPerNs / illuminations[0].frequency;
   const VolumeIllumination& box = illuminations[0];
   glm::dvec3 low{0.0}, high{0.0};
   for (int a = 0; a < 3; ++a) {
@@ -248,7 +249,7 @@ void ScatteringStudy::takeChannel(const ScatteringChannelReadout& m) {
       [&](const std::vector<std::complex<double>>& f) { return materialAbsorption(loss, f); });
   auditEnergy();
 
-  const double wavelength = kVolumeLightMPerNs / frequency;
+  const double wavelength = kSpeedOfLightMPerNs / frequency;
   std::array<std::vector<VolumePhasor>, 2> far;
   for (int ch = 0; ch < 2; ++ch) {
     far[ch] = projectFarFields(surface, surfacePhasors[ch], wavelength, directions, phaseCenter);

@@ -1,5 +1,6 @@
 #include "studies/surface_projection.hpp"
 
+#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -11,7 +12,6 @@ namespace pelk {
 
 namespace {
 
-constexpr double kFourPi = 12.566370614359172;
 constexpr double kMinDistanceCells = 2.0;
 constexpr double kCoincidentM = 1e-12;
 constexpr double kMinDirectionLength = 1e-12;

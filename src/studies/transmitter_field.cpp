@@ -7,14 +7,14 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "radio/antenna_pattern.hpp"
+#include "model/physical_constants.hpp"
+#include "model/antenna_pattern.hpp"
 #include "radio/link_budget.hpp"
 
 namespace pelk {
 
 namespace {
 
-constexpr double kLightSpeedMPerNs = 0.299792458;
 constexpr double kFarZoneFloorM = 0.1;
 constexpr double kPatternCarrierTolerance = 1e-6;
 constexpr double kMinPortOhm = 1e-12;
@@ -57,7 +57,7 @@ VolumePhasor transmitterField(const Source& source, const glm::dvec3& receiver) 
   const glm::dvec3 r = receiver - glm::dvec3(source.pos.x, source.pos.y, source.height);
   const double distance = std::hypot(r.x, r.y, r.z);
   const double frequency = source.frequency;
-  const double wavelength = kLightSpeedMPerNs / frequency;
+  const double wavelength = kSpeedOfLightMPerNs / frequency;
   double farZone = std::max(wavelength, kFarZoneFloorM);
   const AntennaPattern* pattern = source.radiationPattern.get();
   if (pattern) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "platform/worker_pool.hpp"
 #include "studies/wavefront_basis.hpp"
 #include "volume/illumination.hpp"
@@ -201,7 +202,7 @@ std::optional<VolumeIllumination> firstMode(const FitInput& in, const CandidateS
   const int side = d[axis] > 0.0 ? 1 : -1;
   const int ring = ringOf(y);
   const double kappa = set.waves == 32 && ring == 4 ? kRingFourKappa : 0.0;
-  const double kt = (kappa - set.parameter) * 2.0 * pi * in.frequency / kVolumeLightMPerNs;
+  const double kt = (kappa - set.parameter) * 2.0 * pi * in.frequency / kSpeedOfLightMPerNs;
   const double phi = azimuthOf(y, ring);
   std::array<double, 3> q{};
   q[(axis + 1) % 3] = kt * std::cos(phi);

@@ -10,7 +10,6 @@
 #include "app/close_request.hpp"
 #include "ui/close_question.hpp"
 #include "app/error_report.hpp"
-#include "app/shell_pending.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "ui/main_window.hpp"

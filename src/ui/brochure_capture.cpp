@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 #include "app/scene_view.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"

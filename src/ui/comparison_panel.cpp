@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "i18n/translation.hpp"
 #include "ui/exploration_panels.hpp"

@@ -11,13 +11,14 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "radio/path_delay.hpp"
 #include "ui/main_window.hpp"
-#include "ui/plan_pending.hpp"
+#include "ui/plan_stand_ins.hpp"
 #include "ui/radio_map_ui.hpp"
-#include "ui/scene_pending.hpp"
+#include "ui/scene_stand_ins.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -41,7 +42,6 @@ constexpr const char* kScenePalettes[] = {"Neutral", "Warm", "Cool"};
 constexpr float kNarrowFieldPx = 110.0f;
 constexpr float kMinParticleSliderPx = 80.0f;
 constexpr float kParticleValuePx = 86.0f;
-constexpr float kSpeedOfLightMPerNs = 0.29979247f;
 const ImVec4 kPausedColour{1.0f, 0.55f, 0.30f, 1.0f};
 const ImVec4 kThinColour{1.0f, 0.70f, 0.30f, 1.0f};
 
@@ -63,12 +63,12 @@ int waveDisplayOf(const App& app) {
 }
 
 void chooseWaveDisplay(App& app, int b) {
-  if (b == 2 && !localFieldAvailablePending(app)) {
+  if (b == 2 && !localFieldAvailableStandIn(app)) {
     app.status = kNotInBuildLocalVolume;
     return;
   }
   ViewSettings& v = app.viewSettings;
-  setCombinedFieldActivePending(app, false);
+  setCombinedFieldActiveStandIn(app, false);
   v.radioMap = b == 4;
   v.architecturalVolume = b == 3;
   app.liveFieldDisplay.volumetric = b == 2;
@@ -76,9 +76,9 @@ void chooseWaveDisplay(App& app, int b) {
     app.volumetricOpen = true;
     app.local3DOpen = false;
     app.viewMode = 2;
-    resumeLiveLocalFieldPending(app);
+    resumeLiveLocalFieldStandIn(app);
   } else {
-    stopLiveLocalFieldPending(app);
+    stopLiveLocalFieldStandIn(app);
   }
   app.setContinuousField(b == 1);
   if (b == 3) {
@@ -182,7 +182,7 @@ void studyRegionSwitches(App& app, FieldSettings& s) {
   if (toggleSwitch("Physical GHz / local study", &s.physicalFrequency) && s.physicalFrequency) {
     const float ghz = app.project.emitter(0).frequency;
     if (ghz > 0.0f && std::isfinite(ghz))
-      s.sourceRadius = std::min(s.sourceRadius, kSpeedOfLightMPerNs / ghz * 0.125f);
+      s.sourceRadius = std::min(s.sourceRadius, wavelengthM(ghz) * 0.125f);
   }
   if (!s.physicalFrequency) {
     if (toggleSwitch("Crop local refinement study", &s.localStudy) && s.localStudy &&

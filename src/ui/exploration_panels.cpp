@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
-#include "ui/plan_pending.hpp"
+#include "ui/plan_stand_ins.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -25,7 +25,7 @@ void preparePlanForMarking(App& app) {
   app.fieldTime = 0.0f;
   app.fieldPlaying = false;
   app.receiverPathsOpen = false;
-  setCombinedFieldActivePending(app, false);
+  setCombinedFieldActiveStandIn(app, false);
   app.commitEdit();
   if (app.tool >= kFirstToolsKept) app.tool = kToolSelect;
 }

@@ -7,7 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/controls.hpp"

@@ -7,7 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/scene_pending.hpp"
+#include "app/scene_stand_ins.hpp"
 #include "export/export_timeline.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -61,7 +61,7 @@ void App::exportDialog() {
   ui::Window window("Export animation", exportRunning ? nullptr : &exportWindowOpen);
   if (!window) return;
   CompactStyleScope compact;
-  const CombinedFieldState combinedState = combinedFieldPending(*this);
+  const CombinedFieldState combinedState = combinedFieldStandIn(*this);
   // The job of this build never holds a combined field.
   const bool combined = !exportRunning && combinedState.switchOn && combinedState.available;
   {

@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
 #include "model/fold_accents.hpp"
+#include "model/physical_constants.hpp"
 #include "ui/furniture_fields.hpp"
 #include "ui/furniture_library.hpp"
 #include "ui/furniture_pictograms.hpp"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr float kTileMinWidthPx = 150.0f;
 constexpr float kTileGapPx = 8.0f;
-constexpr float kFeetPerMetre = 3.28084f;
 constexpr float kMaxTopM = 10.0f;  // height above the floor of an object's top
 
 // Draws the tiles that match the search; true when one was clicked (no tile follows it).

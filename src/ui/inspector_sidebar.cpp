@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/remembered_sections.hpp"
-#include "app/skin.hpp"
+#include "interface/remembered_sections.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/plan_analysis.hpp"

@@ -12,9 +12,10 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "field2d/wall_openings.hpp"
 #include "materials/wall_materials.hpp"
 #include "ui/layer_ui.hpp"
 #include "ui/widgets/controls.hpp"
@@ -118,7 +119,7 @@ void layeredSummary(App& app, std::size_t index) {
   const FieldGpu& field = app.renderer.field;
   if (!field.configured || field.study.cells <= 0) return;
   if (wall.height < app.project.currentReceiver.position.z) return;
-  if (!layersUnderResolved(wall, wall.normalSpacing(field.study.dx, field.study.dy))) return;
+  if (!layersUnderResolved(wall, normalSpacing(wall, field.study.dx, field.study.dy))) return;
   {
     const ui::StyleColors warning(ImGuiCol_Text, readableColor(ImVec4(1.0f, 0.7f, 0.3f, 1.0f)));
     ImGui::TextUnformatted(translate("Under-resolved layers"));

@@ -1,9 +1,9 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
-#include "app/interface_setup.hpp"
+#include "interface/interface_context.hpp"
 #include "app/preferences.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 #include "ui/widgets/imgui_access.hpp"
 
 namespace pelk {

@@ -6,10 +6,10 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "materials/wall_materials.hpp"
-#include "ui/scene_pending.hpp"
+#include "ui/scene_stand_ins.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -208,7 +208,7 @@ void App::experimentsPanel() {
   }
   {
     // The local volume cannot be built in this build; the button waits for it.
-    ui::Disabled unavailable(!localFieldAvailablePending(*this));
+    ui::Disabled unavailable(!localFieldAvailableStandIn(*this));
     actionButton("Local 3D field study");
   }
   if (!viewSettings.field) return;

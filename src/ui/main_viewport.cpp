@@ -11,17 +11,17 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/scene_pending.hpp"
+#include "app/scene_stand_ins.hpp"
 #include "app/scene_view.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "app/view_settings_json.hpp"
-#include "app/shell_pending.hpp"
 #include "i18n/translation.hpp"
+#include "model/fnv_hash.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/main_window.hpp"
-#include "ui/plan_pending.hpp"
-#include "ui/scene_pending.hpp"
+#include "ui/plan_stand_ins.hpp"
+#include "ui/scene_stand_ins.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -70,13 +70,13 @@ void resetAnnotationTool(App& app) {
 void leaveLocalField(App& app) {
   app.liveFieldDisplay.volumetric = false;
   app.volumetricOpen = false;
-  stopLiveLocalFieldPending(app);
+  stopLiveLocalFieldStandIn(app);
 }
 
 // What turning on one of the 3D field views does besides choosing it: the combined field and the
 // continuous 2D field give way, the receiver paths close and the wave clock starts again.
 void enterFieldView(App& app, bool playWaves) {
-  setCombinedFieldActivePending(app, false);
+  setCombinedFieldActiveStandIn(app, false);
   app.commitEdit();
   app.viewSettings.field = false;
   app.receiverPathsOpen = false;
@@ -120,14 +120,14 @@ bool wallFadesMoving(const WallFadeTracker& fades) {
 }
 
 struct ImageKey {
-  uint64_t hash = kChangeHashBasis;
+  uint64_t hash = kFnvOffsetBasis;
   template <typename T>
   void add(const T& value) {
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
-    for (unsigned char b : bytes) hash = (hash ^ b) * kChangeHashPrime;
+    for (unsigned char b : bytes) hash = fnv1aStep(hash, b);
   }
-  void add(std::string_view text) { hash = (hash ^ hashText(text)) * kChangeHashPrime; }
+  void add(std::string_view text) { hash = fnv1aStep(hash, hashText(text)); }
 };
 
 // A digest of everything the scene image shows, or 0 while the image changes by itself (a radio
@@ -195,7 +195,7 @@ void App::toggleLocalField() {
   liveFieldDisplay.volumetric = !liveFieldDisplay.volumetric;
   volumetricOpen = liveFieldDisplay.volumetric;
   if (!liveFieldDisplay.volumetric) return;
-  resumeLiveLocalFieldPending(*this);
+  resumeLiveLocalFieldStandIn(*this);
   viewSettings.architecturalVolume = false;
   viewSettings.radioMap = false;
   viewSettings.heightSlice = false;
@@ -214,7 +214,7 @@ void App::toggleRadioMap() {
 
 void App::scene(glm::vec2 size) {
   const PlanGeometry& plan = refreshPlanGeometry(planGeometry, project);
-  const CombinedFieldState combined = combinedFieldPending(*this);
+  const CombinedFieldState combined = combinedFieldStandIn(*this);
   OrbitCamera& camera = renderer.camera;
   bool failed = false;
   {
@@ -246,17 +246,17 @@ void App::scene(glm::vec2 size) {
       if (tourElapsed >= tourSeconds) tourPlaying = false;
     }
     tickExchangeSlice();
-    tickLocalVolumePending(*this);
+    tickLocalVolumeStandIn(*this);
 
     ImGui::SameLine();
     if (segmentButton("Architectural field", viewSettings.architecturalVolume))
       toggleArchitecturalField();
     ImGui::SameLine();
     {
-      ui::Disabled unavailable(!localFieldAvailablePending(*this));
+      ui::Disabled unavailable(!localFieldAvailableStandIn(*this));
       if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
     }
-    if (!localFieldAvailablePending(*this)) notInBuildTooltip(kNotInBuildLocalVolume);
+    if (!localFieldAvailableStandIn(*this)) notInBuildTooltip(kNotInBuildLocalVolume);
     const float lineWidth =
         ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
     if (lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
@@ -271,9 +271,9 @@ void App::scene(glm::vec2 size) {
     if (combined.available || combined.switchOn) {
       ImGui::SameLine();
       bool on = combined.switchOn;
-      if (toggleSwitch("Combined field", &on)) setCombinedFieldActivePending(*this, on);
+      if (toggleSwitch("Combined field", &on)) setCombinedFieldActiveStandIn(*this, on);
       ImGui::SameLine();
-      if (actionButton("Field controls")) openFieldControlsPending(*this);
+      if (actionButton("Field controls")) openFieldControlsStandIn(*this);
     }
     {
       ui::IdScope interaction("3d_interaction");
@@ -338,14 +338,14 @@ void App::scene(glm::vec2 size) {
         if (!current) {
           sceneImageKeyShown = 0;
           renderer.renderScene(project, plan, in);
-          renderLocalVolumePending(*this);
+          renderLocalVolumeStandIn(*this);
           sceneImageKeyShown = key;
           sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
         }
       } catch (const std::exception& failure) {
         sceneRenderError = reportError(failure.what(), std::source_location::current());
         fieldPlaying = false;
-        stopLiveLocalFieldPending(*this);
+        stopLiveLocalFieldStandIn(*this);
         tourPlaying = false;
       }
     }
@@ -371,7 +371,7 @@ void App::scene(glm::vec2 size) {
         drawList->AddImage(imguiTextureId(renderer.sceneTexture), imMin, toImVec2(min + image),
                            ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
 
-      localVolumeOverlayPending(*this, drawList, imMin, imSize);
+      localVolumeOverlayStandIn(*this, drawList, imMin, imSize);
       if (viewSettings.architecturalVolume && !combinedShown && !localField)
         drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
                            "ARCHITECTURAL FIELD / path approximation / visual wave spacing");

@@ -5,9 +5,10 @@
 #include <array>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "model/physical_constants.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -17,7 +18,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kMetresPerFoot = 0.3048f;
 constexpr float kGridFieldWidthPx = 112.0f;
 constexpr float kToolRowHeightPx = 28.0f;
 constexpr size_t kNoteBufferBytes = 241;  // 240 bytes of text

@@ -10,7 +10,7 @@
 #include "render/coverage_slice.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
-#include "ui/plan_pending.hpp"
+#include "ui/plan_stand_ins.hpp"
 #include "ui/plan_radio_overlay.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -54,7 +54,7 @@ PlanRect fitRectangle(App& app, const PlanCombinedField& combined, const PlanFie
     rect = {field.grid.regionMin.x, field.grid.regionMin.y, field.grid.regionMax.x,
             field.grid.regionMax.y};
   }
-  if (const std::optional<PlanRect> local = liveLocalGridExtentPending(app)) rect = *local;
+  if (const std::optional<PlanRect> local = liveLocalGridExtentStandIn(app)) rect = *local;
   if (!app.guidedFieldOpen && combined.view.visible && combined.view.held)
     rect = combined.sliceExtent;
   if (app.planFitBoxPending) {
@@ -77,7 +77,7 @@ void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canva
 
 void App::planView(glm::vec2 size) {
   refreshPlanGeometry(planGeometry, project);
-  const PlanCombinedField combined = planCombinedFieldPending(*this);
+  const PlanCombinedField combined = planCombinedFieldStandIn(*this);
   const PlanPresentation presentation = planPresentation(guidedFieldOpen, combined.view);
 
   ui::Child child("Plan", toImVec2(size), true,
@@ -90,9 +90,9 @@ void App::planView(glm::vec2 size) {
   if (combined.view.held || combined.view.active) {
     ImGui::SameLine();
     bool active = combined.view.active;
-    if (toggleSwitch("Combined field", &active)) setCombinedFieldActivePending(*this, active);
+    if (toggleSwitch("Combined field", &active)) setCombinedFieldActiveStandIn(*this, active);
     ImGui::SameLine();
-    if (smallButton("Field controls")) openFieldControlsPending(*this);
+    if (smallButton("Field controls")) openFieldControlsStandIn(*this);
   }
 
   const glm::vec2 origin = toVec2(ImGui::GetCursorScreenPos());
@@ -144,9 +144,9 @@ void App::planView(glm::vec2 size) {
   if (drawTracingImage(*this, drawList, transform, cursor, interactive)) interactive = false;
 
   if (!guidedFieldOpen) {
-    tickExchangeSlicePending(*this);
+    tickExchangeSliceStandIn(*this);
     if (combined.view.visible && combined.view.held)
-      drawPlanCombinedFieldPending(*this, drawList, transform);
+      drawPlanCombinedFieldStandIn(*this, drawList, transform);
     if (presentation == PlanPresentation::fieldSection) {
       drawTranslatedText(drawList, at(origin, 12.0f, 12.0f), kSectionCaption,
                          "VERTICAL INSPECTION | height upward | metres | amber hatching: "
@@ -171,14 +171,14 @@ void App::planView(glm::vec2 size) {
 
   const PlanPoint snapped = snapPoint(cursor, tool == kToolWalls);
   if (planRadioMapArea(drawList, transform, cursor, interactive)) interactive = false;
-  planLocalVolumeRegionPending(*this, drawList, transform, cursor, interactive);
+  planLocalVolumeRegionStandIn(*this, drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(drawList, transform, cursor, interactive && !exportRunning);
   planObstructionHighlights(drawList, transform);
   const bool studyAreaInteractive = interactive;
   planTools(*this, drawList, transform, cursor, snapped, interactive);
 
-  planStudyAreaPending(*this, drawList, transform, studyAreaInteractive, cursor);
+  planStudyAreaStandIn(*this, drawList, transform, studyAreaInteractive, cursor);
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
                       project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
                                        : "Wheel / Middle: zoom | Right: pan | Metres");

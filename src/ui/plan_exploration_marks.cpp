@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 #include "ui/widgets/wrappers.hpp"
 
 namespace pelk {

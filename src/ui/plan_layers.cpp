@@ -8,10 +8,11 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "field2d/wall_openings.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/rooms.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -47,7 +48,7 @@ constexpr int kLabelPrioritySelected = 100;
 constexpr float kMinWallPx = 3.0f;
 constexpr float kOpenOpeningPx = 1.5f;
 constexpr float kClosedOpeningPx = 4.0f;
-constexpr float kMinWallLengthM = 1e-6f;
+constexpr float kMinDrawnWallLengthM = 1e-6f;  // shorter walls are not drawn
 constexpr int kNearFieldDashes = 96;  // every second one is drawn
 constexpr int kFlowBlockCells = 16;
 constexpr float kSameWallToleranceM = 1e-5f;
@@ -185,7 +186,7 @@ std::vector<const Opening*> openingsByCentre(const Project& project, const Wall&
 
 bool unresolved(const Project& project, const Wall& wall, const ThinStructureGrid& grid,
                 float height) {
-  const float limit = 3.0f * float(wall.normalSpacing(grid.dx, grid.dy));
+  const float limit = 3.0f * float(normalSpacing(wall, grid.dx, grid.dy));
   bool flagged = wall.layers.empty()
                      ? wall.thickness < limit
                      : std::any_of(wall.layers.begin(), wall.layers.end(),
@@ -208,7 +209,7 @@ void resolutionOverlay(const App& app, ImDrawList* drawList, const PlanTransform
     if (wall.height < height || !unresolved(app.project, wall, field.grid, height)) continue;
     const glm::vec2 along = wall.b - wall.a;
     const float length = length2D(along);
-    if (!(length >= kMinWallLengthM)) continue;
+    if (!(length >= kMinDrawnWallLengthM)) continue;
     const glm::vec2 normal = glm::vec2(-along.y, along.x) / length;
     const glm::vec2 side = normal * (wall.thickness / 2.0f + 3.0f / app.planZoom);
     const ImVec2 outline[4] = {screen(wall.a + side), screen(wall.b + side), screen(wall.b - side),
@@ -328,7 +329,7 @@ void drawPlanStructure(ImDrawList* drawList, const Project& project, const PlanG
       piece(t, s0, colour, thickness);
       piece(s0, s1, o->window ? kWindowColour : kDoorColour,
             o->open ? kOpenOpeningPx : kClosedOpeningPx);
-      if (!o->window && o->open && length >= kMinWallLengthM) {
+      if (!o->window && o->open && length >= kMinDrawnWallLengthM) {
         const glm::vec2 u = along / length;
         const float h = std::max(o->width / 2.0f, 0.0f);
         const glm::vec2 hinge = wall.a + along * o->center + u * (o->flip ? h : -h);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 #include "app/plan_transform.hpp"
 #include "radio/radio_map_settings.hpp"
 

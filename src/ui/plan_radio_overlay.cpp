@@ -10,8 +10,9 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/path_delay.hpp"
 #include "radio/reception.hpp"
@@ -23,12 +24,10 @@
 namespace pelk {
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kVisibleFloorDbm = -95.0f;
 constexpr float kBrightnessSpanDb = 65.0f;
 constexpr float kBrightnessExponent = 1.6f;
 constexpr float kIsolatedFade = 0.45f;
-constexpr float kSpeedOfLight = 299792458.0f;  // m/s
 constexpr float kOrangeMarginDb = 1.0f;
 constexpr float kContactHalfLengthM = 0.09f;
 constexpr int32_t kNoHighlight = -2;
@@ -109,7 +108,7 @@ void strokeFront(ImDrawList* drawList, const PlanScreen& transform, const Front&
   std::optional<ImVec2> previous;
   float previousLevel = 0.0f;
   for (int l = 0; l <= n; ++l) {
-    const float theta = float(l % n) * kTwoPi / float(n);
+    const float theta = float(l % n) * kTwoPiF / float(n);
     const std::optional<PlanPoint> p = front.pointAt(theta);
     std::optional<float> level;
     if (p && insideRect(coverage, *p)) level = front.levelAt(*p);
@@ -142,14 +141,14 @@ void drawDirectRing(ImDrawList* drawList, const Project& single,
                     const PlanScreen& transform) {
   const Source& source = single.primarySource;
   const float receiverZ = single.currentReceiver.position.z;
-  const float r = age * kLightMetresPerNs;
+  const float r = age * kSpeedOfLightMPerNsF;
   const float dz = receiverZ - source.height;
   if (!(r > std::fabs(dz))) return;
   const float radius = std::sqrt(r * r - dz * dz);
   const int count = std::clamp(view.density, 1, 3) * 360;
   const Rgb8 c = view.colorIndex < 0 ? kDirectDot : paletteColour(view.colorIndex);
   for (int k = 0; k < count; ++k) {
-    const float angle = float(k) * kTwoPi / float(count);
+    const float angle = float(k) * kTwoPiF / float(count);
     const PlanPoint p = source.pos + radius * glm::vec2(std::cos(angle), std::sin(angle));
     if (!insideRect(coverage, p)) continue;
     const float level = usableLevel(directPathPower(single, p, receiverZ));
@@ -286,15 +285,15 @@ void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
   const Source& source = single.primarySource;
   const PlanPoint emitter = source.pos;
   const float receiverZ = single.currentReceiver.position.z;
-  const float r = ageNs * kLightMetresPerNs;
-  const float dz = receiverZ - source.height;
-  if (!(std::fabs(dz) < r)) return;
-  const float e = std::sqrt(r * r - dz * dz);
+  const float r = ageNs * kSpeedOfLightMPerNsF;
+  const std::optional<float> circle = frontCircleRadiusM(ageNs, receiverZ - source.height);
+  if (!circle) return;
+  const float e = *circle;
 
   const int32_t wallCount = int32_t(single.walls.size());
   const int density = std::clamp(view.density, 1, 3);
   const int perCircumference =
-      int(std::min(100000.0f, transform.scale * kTwoPi * e / 3.0f));
+      int(std::min(100000.0f, transform.scale * kTwoPiF * e / 3.0f));
   const int budget = std::min(std::max(12000 / std::max(1, wallCount), 180), 720 * density);
   const int n = std::clamp(perCircumference, 180, budget);
   const int32_t reflectors = view.reflected && single.reflections
@@ -316,10 +315,8 @@ void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
     };
     std::optional<float> freeSpace;
     if (byType) {
-      const float f = source.frequency * 1e9f;
       freeSpace = emitterLinkBudget(source, single.currentReceiver) -
-                  20.0f * std::log10(4.0f * std::numbers::pi_v<float> * std::max(r, 0.1f) * f /
-                                     kSpeedOfLight);
+                  freeSpacePathLossDb(r, source.frequency);
     }
     draw(front, fixed(kDirectFront), freeSpace);
   }

@@ -17,7 +17,7 @@
 #include "model/plan_math.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
-#include "ui/plan_pending.hpp"
+#include "ui/plan_stand_ins.hpp"
 #include "ui/view_tools.hpp"
 
 namespace pelk {
@@ -469,7 +469,7 @@ void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, P
                PlanPoint snapped, bool interactive) {
   if (app.armedObjectKind != -1 && !app.catalogObjectPending()) app.armedObjectKind = -1;
   if (app.explorationMarking()) interactive = false;
-  bool editing = interactive && !(app.guidedFieldOpen && guidedAreaGesturePending(app));
+  bool editing = interactive && !(app.guidedFieldOpen && guidedAreaGestureStandIn(app));
   const int32_t handle = hoveredHandle(app, cursor, interactive);
 
   if (app.viewSettings.clean && editing && app.tool == kToolSelect &&

@@ -13,7 +13,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 #include "i18n/translation.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/radio_map_ui.hpp"

@@ -1,4 +1,5 @@
 #pragma once
+#include "model/physical_constants.hpp"
 // The inspection probe's controls and readings, shared by the radio map controls, the 3D tools
 // window and the map point details.
 
@@ -7,7 +8,6 @@ namespace pelk {
 struct App;
 struct RadioProbeState;
 
-inline constexpr float kFeetPerMetre = 1.0f / 0.3048f;
 
 // The "Inspection probe" switch; switching it on starts placement.
 void inspectionProbeSwitch(App& app);

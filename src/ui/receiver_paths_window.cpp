@@ -12,6 +12,7 @@
 #include "i18n/translation.hpp"
 #include "model/project.hpp"
 #include "radio/emitter_contributions.hpp"
+#include "radio/path_delay.hpp"
 #include "radio/ray_paths.hpp"
 #include "ui/receiver_paths.hpp"
 #include "ui/widgets/controls.hpp"
@@ -24,7 +25,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kLightSpeedMPerNs = 0.29979247f;
 constexpr std::size_t kPathLabelBytes = 47;
 constexpr float kArrivalMarginNs = 5.0f;
 constexpr float kWeakestPathsDbm = -300.0f;
@@ -171,7 +171,7 @@ void App::receiverPathsWindow() {
     if (iconButton("Go to selected arrival", actionIcon("Go to selected arrival")) &&
         selectedPath >= 0 && selectedPath < int32_t(receiverPaths.size())) {
       fieldPlaying = false;
-      fieldTime = receiverPaths[std::size_t(selectedPath)].length / kLightSpeedMPerNs;
+      fieldTime = pathDelayNs(receiverPaths[std::size_t(selectedPath)]);
       pulseDuration = std::max(pulseDuration, fieldTime + kArrivalMarginNs);
     }
     recordValidationPoint("##arrival_button", ImVec2(60.0f, 8.0f));
@@ -200,7 +200,7 @@ void App::receiverPathsWindow() {
       ImGui::TableNextColumn();
       cellNumber("##length", "%.2f", path.length);
       ImGui::TableNextColumn();
-      cellNumber("##arrival", "%.2f", path.length / kLightSpeedMPerNs);
+      cellNumber("##arrival", "%.2f", pathDelayNs(path));
       ImGui::TableNextColumn();
       cellNumber("##power", "%.2f", path.power);
     }

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/translation.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/room_coverage.hpp"
 #include "ui/exploration_panels.hpp"
 #include "ui/widgets/controls.hpp"
@@ -22,7 +23,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kFeetPerM = 1.0f / 0.3048f;
 constexpr float kSameHeightM = 1e-4f;
 constexpr float kTwoColumnsPx = 850.0f;
 constexpr const char* kEmDash = "\xE2\x80\x94";
@@ -161,10 +161,10 @@ void App::roomReportPanel() {
   }
   const float top = std::clamp(project.surfaceHeight, 0.1f, 10.0f);
   if (project.imperial) {
-    float feet = s.roomHeight * kFeetPerM;
-    if (ui::SliderFloat("Study height / ft", &feet, 0.328084f, top * kFeetPerM, "%.2f",
+    float feet = s.roomHeight * kFeetPerMetre;
+    if (ui::SliderFloat("Study height / ft", &feet, 0.328084f, top * kFeetPerMetre, "%.2f",
                         ImGuiSliderFlags_AlwaysClamp))
-      s.roomHeight = clampSliceHeight(feet / kFeetPerM, project.surfaceHeight);
+      s.roomHeight = clampSliceHeight(feet / kFeetPerMetre, project.surfaceHeight);
   } else {
     float height = s.roomHeight;
     if (ui::SliderFloat("Study height / m", &height, 0.1f, top, "%.2f", ImGuiSliderFlags_AlwaysClamp))

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_geometry.hpp"
 #include "ui/sample_library.hpp"

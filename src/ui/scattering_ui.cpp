@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "i18n/translation.hpp"
 #include "ui/exploration_panels.hpp"

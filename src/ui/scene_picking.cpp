@@ -9,6 +9,7 @@
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_geometry.hpp"
+#include "model/physical_constants.hpp"
 #include "model/picking.hpp"
 #include "model/plan_math.hpp"
 #include "radio/ray_index.hpp"
@@ -21,7 +22,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kLoweredWallTop = 0.65f;
 constexpr float kLabelPlaneHeight = 0.04f;
 constexpr float kDimensionLineHeight = 0.03f;
@@ -33,7 +33,7 @@ int pixels(float v) { return std::max(1, int(std::lround(v))); }
 
 bool finitePoint(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-float directionDegrees(PlanPoint u) { return std::atan2(u.y, u.x) * kDegreesPerRadian; }
+float directionDegrees(PlanPoint u) { return std::atan2(u.y, u.x) * kRadiansToDegreesF; }
 
 // The segment's line at a height, in plan coordinates; the direction's height must not be 0.
 PlanPoint atHeight(glm::vec3 near, glm::vec3 dir, float height) {

@@ -21,7 +21,5 @@ void unitDragField(App& app, const char* label, float& value, float speed, float
 void openingOrientationControls(App& app, Opening& opening);
 // The editor of an antenna or radio impedance port; true when the user changed something.
 bool antennaPortEditor(const char* title, ImpedancePort& port);
-// dB lost to the mismatch between antenna and radio, 0 for a port that is not enabled.
-double mismatchLossDb(const ImpedancePort& port);
 
 }  // namespace pelk

@@ -13,8 +13,12 @@
 #include "app/app.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "model/physical_constants.hpp"
 #include "model/project.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
+#include "radio/link_budget.hpp"
+#include "radio/path_delay.hpp"
+#include "radio/reception.hpp"
 #include "ui/selection_fields.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/colours.hpp"
@@ -27,9 +31,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kFeetPerMetre = 3.28084f;
-constexpr float kMetresPerFoot = 0.3048f;
-constexpr float kLightSpeedMPerNs = 0.29979247f;
 constexpr std::size_t kElementNameBytes = 241;
 constexpr std::size_t kEmitterNameBytes = 81;
 
@@ -94,18 +95,8 @@ bool antennaPortEditor(const char* title, ImpedancePort& port) {
                           "%.2f");
   edited |= ui::DragFloat("Radio reactance / ohm", &port.radioReactance, 0.5f, -10000.0f,
                           10000.0f, "%.2f");
-  wrappedText(formatTranslated("Mismatch loss %.2f dB", mismatchLossDb(port)));
+  wrappedText(formatTranslated("Mismatch loss %.2f dB", portMismatchLossDb(port)));
   return edited;
-}
-
-double mismatchLossDb(const ImpedancePort& port) {
-  if (!port.enabled) return 0.0;
-  const double ra = port.antennaResistance, rr = port.radioResistance;
-  const double xa = port.antennaReactance, xr = port.radioReactance;
-  const double loss =
-      -10.0 * std::log10(4.0 * ra * rr / ((ra + rr) * (ra + rr) + (xa + xr) * (xa + xr)));
-  // Never below zero: a matched port reads "0.00 dB", not the rounding's "-0.00 dB".
-  return std::max(0.0, loss);
 }
 
 void App::wallLengthField(const Wall& wall) {
@@ -380,14 +371,14 @@ void App::advancedSelectionSettings() {
       Receiver& receiver = project.currentReceiver;
       unitDragField(*this, "Slice height / m", receiver.position.z, 0.05f, 0.1f, 10.0f, "%.2f");
       const glm::vec3 r = project.currentReceiver.position;
-      const float dbm = project.combinedReceivedPower({r.x, r.y}, r.z);
+      const float dbm = combinedReceivedPower(project, {r.x, r.y}, r.z);
       signalMeter("receiver_strength", dbm, ImVec2(ImGui::GetContentRegionAvail().x, 48.0f));
       if (project.hasEmitter) {
         const Source& e = project.selectedEmitter();
         const float d = std::sqrt((r.x - e.pos.x) * (r.x - e.pos.x) +
                                   (r.y - e.pos.y) * (r.y - e.pos.y) +
                                   (r.z - e.height) * (r.z - e.height));
-        textTranslated("Direct delay: %.1f ns", d / kLightSpeedMPerNs);
+        textTranslated("Direct delay: %.1f ns", propagationDelayNs(d));
       }
       ImGui::TextDisabled("%s", translate(project.reflections ? "Average power / one bounce"
                                                               : "Direct-path estimate only"));

@@ -8,12 +8,14 @@
 
 #include "app/app.hpp"
 #include "app/coverage_contrast.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "field2d/pulse_time.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
+#include "radio/path_delay.hpp"
 #include "radio/ray_paths.hpp"
+#include "radio/reception.hpp"
 #include "studies/building_feedback.hpp"
 #include "ui/main_window.hpp"
 #include "ui/selection_fields.hpp"
@@ -36,7 +38,6 @@ constexpr int kLegendSwatches = 120;
 constexpr float kLegendLowDbm = -95.0f;
 constexpr float kLegendHighDbm = -30.0f;
 constexpr unsigned kFrontsPerEmitter = 8;
-constexpr float kSpeedOfLightMPerNs = 0.29979247f;
 
 glm::vec2 itemCorner(float dx, float dy) {
   const ImVec2 min = ImGui::GetItemRectMin();
@@ -188,7 +189,7 @@ void coherenceNotes(const App& app, const Project& copy) {
   if (!coherentMode) return;
   float wavelength = 1e9f;
   for (int32_t e : transmittingEmitters(copy, true))
-    wavelength = std::min(wavelength, kSpeedOfLightMPerNs / copy.emitter(e).frequency);
+    wavelength = std::min(wavelength, wavelengthM(copy.emitter(e).frequency));
   const std::array<float, 4>& bounds = app.renderer.coverageBounds;
   const float pixel = std::max(bounds[2] - bounds[0], bounds[3] - bounds[1]) /
                       float(std::max(app.renderer.coverageResolution, 1));
@@ -312,7 +313,7 @@ void receiverLine(App& app) {
   const Project& project = app.project;
   const std::vector<RadioPath>& paths = app.receiverPaths;
   const glm::vec3& at = project.currentReceiver.position;
-  const float coverage = project.combinedReceivedPower({at.x, at.y}, at.z);
+  const float coverage = combinedReceivedPower(project, {at.x, at.y}, at.z);
   const bool coherent = project.coherentPaths && project.coherentPolarizedPaths();
   const std::string secondary =
       paths.size() < 2 ? std::string(translate("none"))

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/shell_state.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"

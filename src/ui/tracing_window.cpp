@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "files/tracing_layer.hpp"
 #include "i18n/translation.hpp"
+#include "model/physical_constants.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -12,7 +13,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kMetresPerFoot = 0.3048f;
 
 bool importRunning(std::future<TracingImage>& task) {
   return task.valid() && task.wait_for(std::chrono::seconds(0)) != std::future_status::ready;

@@ -16,14 +16,14 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/scene_pending.hpp"
+#include "app/scene_stand_ins.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "render/architectural_volume.hpp"
-#include "ui/plan_pending.hpp"
+#include "ui/plan_stand_ins.hpp"
 #include "ui/radio_map_ui.hpp"
-#include "ui/scene_pending.hpp"
+#include "ui/scene_stand_ins.hpp"
 #include "ui/scene_picking.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -87,7 +87,7 @@ void applyViewpoint(App& app, const Viewpoint& p) {
 void inspectFieldSection(App& app) {
   ViewSettings& view = app.viewSettings;
   RenderingSettings& r = view.rendering;
-  const bool fieldShown = app.liveFieldDisplay.volumetric || combinedFieldPending(app).switchOn ||
+  const bool fieldShown = app.liveFieldDisplay.volumetric || combinedFieldStandIn(app).switchOn ||
                           view.field;
   ui::Disabled refused(fieldShown);
   int section = r.section;
@@ -236,8 +236,8 @@ void App::toggleHeightSlice() {
   if (!viewSettings.heightSlice) return;
   viewSettings.architecturalVolume = false;
   liveFieldDisplay.volumetric = false;
-  stopLiveLocalFieldPending(*this);
-  setCombinedFieldActivePending(*this, false);
+  stopLiveLocalFieldStandIn(*this);
+  setCombinedFieldActiveStandIn(*this, false);
   viewSettings.field = false;
   showCoverage = true;
   commitEdit();
@@ -295,7 +295,7 @@ void App::heightSliceControls() {
 bool App::heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive) {
   const ViewSettings& view = viewSettings;
   if (!view.heightSlice || !showCoverage || liveFieldDisplay.volumetric ||
-      combinedFieldPending(*this).switchOn || view.architecturalVolume || view.field) {
+      combinedFieldStandIn(*this).switchOn || view.architecturalVolume || view.field) {
     sliceHandleDragging = false;
     return false;
   }
@@ -340,7 +340,7 @@ bool App::heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive) {
 bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
   const RenderingSettings& r = viewSettings.rendering;
   if (!viewSettings.architecturalVolume || r.section == 0 || liveFieldDisplay.volumetric ||
-      combinedFieldPending(*this).switchOn)
+      combinedFieldStandIn(*this).switchOn)
     return false;
   const int a = sectionAxis(r.section);
   const SectionBox box = sectionBox(project, renderer.coverageBounds);

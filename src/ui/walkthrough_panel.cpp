@@ -6,8 +6,9 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
+#include "model/physical_constants.hpp"
 #include "ui/exploration_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -18,7 +19,6 @@
 namespace pelk {
 namespace {
 
-constexpr float kFeetPerM = 1.0f / 0.3048f;
 constexpr float kGraphHeightPx = 160.0f;
 constexpr float kMeterHeightPx = 52.0f;
 constexpr float kGraphLowDbm = -100.0f;
@@ -151,7 +151,7 @@ void App::walkthroughPanel() {
     ImGui::Text("%.1f s", s.walkDistance / s.walkSpeed);
     drawWalkGraph();
     if (project.imperial) {
-      textTranslated("0 \xE2\x80\x94 %.2f %s", length * kFeetPerM, "ft");
+      textTranslated("0 \xE2\x80\x94 %.2f %s", length * kFeetPerMetre, "ft");
     } else {
       textTranslated("0 \xE2\x80\x94 %.2f %s", length, "m");
     }
@@ -162,12 +162,12 @@ void App::walkthroughPanel() {
     }
     if (ui::CollapsingHeader("Playback settings")) {
       if (project.imperial) {
-        float speed = s.walkSpeed * kFeetPerM;
+        float speed = s.walkSpeed * kFeetPerMetre;
         if (ui::SliderFloat("Walking speed / ft/s", &speed, 0.656168f, 9.84252f, "%.3f"))
-          s.walkSpeed = std::clamp(speed / kFeetPerM, 0.2f, 3.0f);
-        float distance = s.walkDistance * kFeetPerM;
-        if (ui::SliderFloat("Distance / ft", &distance, 0.0f, length * kFeetPerM, "%.3f"))
-          s.walkDistance = std::clamp(distance / kFeetPerM, 0.0f, length);
+          s.walkSpeed = std::clamp(speed / kFeetPerMetre, 0.2f, 3.0f);
+        float distance = s.walkDistance * kFeetPerMetre;
+        if (ui::SliderFloat("Distance / ft", &distance, 0.0f, length * kFeetPerMetre, "%.3f"))
+          s.walkDistance = std::clamp(distance / kFeetPerMetre, 0.0f, length);
       } else {
         ui::SliderFloat("Walking speed / m/s", &s.walkSpeed, 0.2f, 3.0f, "%.3f");
         ui::SliderFloat("Distance / m", &s.walkDistance, 0.0f, length, "%.3f");

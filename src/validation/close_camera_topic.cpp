@@ -192,19 +192,19 @@ void closeCameraCheck(App& app) {
 
 // The view-navigation, window-resize and zoom-preference self-tests arrive with their own issue;
 // until then their frames pass without checks.
-void viewNavigationSelfTestPending(App&, std::int32_t) {}
-void windowResizeSelfTestPending(App&, std::int32_t) {}
-void zoomPreferencesSelfTestPending(App&, std::int32_t) {}
+void viewNavigationSelfTestStandIn(App&, std::int32_t) {}
+void windowResizeSelfTestStandIn(App&, std::int32_t) {}
+void zoomPreferencesSelfTestStandIn(App&, std::int32_t) {}
 
 }  // namespace
 
 void closeCameraStep(App& app, const StartupOptions&, std::int32_t& frame) {
   driveCloseupTest(app, frame);
-  viewNavigationSelfTestPending(app, frame);
+  viewNavigationSelfTestStandIn(app, frame);
   driveCursorZoomTest(app, frame);
-  windowResizeSelfTestPending(app, frame);
+  windowResizeSelfTestStandIn(app, frame);
   driveSmoothZoomTest(app, frame);
-  zoomPreferencesSelfTestPending(app, frame);
+  zoomPreferencesSelfTestStandIn(app, frame);
   if (frame == 2) closeCameraCheck(app);
 }
 

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "validation/topic_steps.hpp"

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "app/app.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/cards.hpp"

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/shell_state.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"

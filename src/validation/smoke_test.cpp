@@ -11,6 +11,7 @@
 #include "app/scene_view.hpp"
 #include "files/project_file.hpp"
 #include "radio/ray_paths.hpp"
+#include "radio/reception.hpp"
 #include "validation/smoke_renders.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
@@ -206,7 +207,7 @@ void eightEmitters(App& app, float& worst) {
       }
       const float height = p.currentReceiver.position.z;
       worst = std::max(worst, dispatchedError(app, p, {15, 47, 13, 43}, [&](PlanPoint q) {
-        return p.combinedReceivedPower(q, height);
+        return combinedReceivedPower(p, q, height);
       }, "Non-finite GPU output."));
     }
 }

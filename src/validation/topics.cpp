@@ -80,7 +80,7 @@ ValidationHooks validationHooks() {
     switch (run) {
       case OneShotRun::PropagationComparison: return runPropagationComparison(app, options);
       case OneShotRun::RenderPassProfile: return runRenderPassProfile(app, options);
-      default: return pendingValidationHooks().oneShot(run, app, options);
+      default: return validationHooksStandIn().oneShot(run, app, options);
     }
   };
   hooks.beforeFrame = [](App& app, const StartupOptions& options, std::int32_t& frame) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell_pending.hpp"
+#include "app/validation_hooks.hpp"
 
 namespace pelk {
 

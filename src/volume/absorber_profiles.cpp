@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/physical_constants.hpp"
 #include "volume/volume_constants.hpp"
 
 namespace pelk {
@@ -33,7 +34,7 @@ std::array<float, 3> cpmlCoefficients(const VolumeGrid& grid, int32_t index, int
   const double f = depthFraction(grid, index, axis, half);
   if (grid.adiabatic != 0.0f || f <= 0.0) return {0.0f, 1.0f, 1.0f};
   const double dt = grid.dt, f3 = f * f * f;
-  const double s = double(grid.cpmlStrength) * kAbsorberLogReflection * kVolumeLightMPerNs * dt /
+  const double s = double(grid.cpmlStrength) * kAbsorberLogReflection * kSpeedOfLightMPerNs * dt /
                    layerThickness(grid, axis) * f3;
   const double kappa = 1.0 + (double(grid.cpmlKappa) - 1.0) * f3;
   const double alpha = 2.0 * double(grid.cpmlShift) * std::numbers::pi *
@@ -52,7 +53,7 @@ float pmlConductivityProfile(const VolumeGrid& grid, int32_t index, int axis, bo
 float adiabaticAbsorberProfile(const VolumeGrid& grid, int32_t index, int axis, bool half) {
   const double f = depthFraction(grid, index, axis, half);
   if (grid.adiabatic == 0.0f || f <= 0.0) return 0.0f;
-  return float(double(grid.adiabatic) * kAbsorberLogReflection * kVolumeLightMPerNs /
+  return float(double(grid.adiabatic) * kAbsorberLogReflection * kSpeedOfLightMPerNs /
                layerThickness(grid, axis) * (f * f * f));
 }
 

@@ -3,6 +3,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "volume/illumination.hpp"
 #include "volume/volume_constants.hpp"
 
@@ -47,7 +48,7 @@ double VolumeIllumination::ramp(double timeNs) const {
 }
 
 double discreteFrequency(const VolumeGrid& grid, double frequencyGHz) {
-  const double cdt = kVolumeLightMPerNs * double(grid.dt);
+  const double cdt = kSpeedOfLightMPerNs * double(grid.dt);
   return 2.0 * std::sin(pi * frequencyGHz * double(grid.dt)) / cdt;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 
 // The field code's units: m, ns, S/m.
-constexpr double kVolumeLightMPerNs = 0.299792458;
 constexpr double kHalfDtOverEpsilon0PerNs = 56.4704533685;  // 1e-9 / (2 epsilon0)
 // 10 ln 10: the logarithm of the absorbers' design reflection of 1e-10.
 constexpr double kAbsorberLogReflection = 23.02585093;

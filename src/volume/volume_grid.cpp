@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "platform/memory_pages.hpp"
 #include "volume/volume_constants.hpp"
 #include "volume/volume_grid_budget.hpp"
@@ -77,7 +78,7 @@ VolumeGrid makeVolumeGrid(const std::array<int32_t, 3>& size, const std::array<f
   claim.size = size;
   claim.cells = cells;
   checkVolumeGridClaim(claim, availableHostBytes());
-  grid.dt = float(kCourantShare / (std::sqrt(inverseSquares) * kVolumeLightMPerNs));
+  grid.dt = float(kCourantShare / (std::sqrt(inverseSquares) * kSpeedOfLightMPerNs));
   VolumeCellMaterial uniform;
   uniform.epsilon = {background, background, background};
   assignLargeList(grid.cells, cells, uniform);

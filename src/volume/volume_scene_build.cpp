@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "model/physical_constants.hpp"
 #include "model/validation.hpp"
 #include "platform/worker_pool.hpp"
 #include "volume/construction_stop.hpp"
@@ -31,10 +32,8 @@ constexpr int32_t kMaxFixedAbsorberCells = 48;
 constexpr int32_t kMinExtendedFixedAbsorberCells = 24;
 constexpr float kExtendedCpmlStrength = 8.0f;
 constexpr float kExtendedCpmlShift = 0.0f;
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kResolvedCellsPerWavelength = 12.0f;
 constexpr float kResolvedEmitterRadiusCells = 1.5f;
-constexpr double kLightMPerNs = 0.299792458;
 constexpr double kMaxNeededResolution = 1000000.0;
 constexpr size_t kRowGrain = 8;
 
@@ -174,7 +173,7 @@ void mergeFace(VolumeBoundaryFace& into, const VolumeBoundaryFace& part) {
 }  // namespace
 
 std::array<float, 3> emitterDirection(float azimuthDeg, float elevationDeg) {
-  const float az = azimuthDeg * kRadiansPerDegree, el = elevationDeg * kRadiansPerDegree;
+  const float az = azimuthDeg * kDegreesToRadiansF, el = elevationDeg * kDegreesToRadiansF;
   return {std::cos(az) * std::cos(el), std::sin(az) * std::cos(el), std::sin(el)};
 }
 
@@ -317,7 +316,7 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
   scene.cellsPerWavelength = float(assessment.cellsPerWavelength);
   const float span12 = settings.span * 12.0f;
   scene.neededResolution = uint32_t(
-      std::min(std::ceil(double(span12) * assessment.maxIndexFrequency / kLightMPerNs) + 1.0,
+      std::min(std::ceil(double(span12) * assessment.maxIndexFrequency / kSpeedOfLightMPerNs) + 1.0,
                kMaxNeededResolution));
   scene.wavelengthResolved = scene.cellsPerWavelength >= kResolvedCellsPerWavelength;
   scene.emitterRadiusCells = settings.radius / grid.spacing[0];

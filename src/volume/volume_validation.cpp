@@ -5,6 +5,7 @@
 
 #include "platform/worker_pool.hpp"
 
+#include "model/physical_constants.hpp"
 #include "volume/local_relaxation.hpp"
 #include "volume/tensor_operator_3d.hpp"
 #include "volume/volume_constants.hpp"
@@ -70,7 +71,7 @@ void validateExtent(const VolumeGrid& g) {
   }
   if (cells > kVolumeVoxelBudget) refuse("Volume exceeds the voxel budget");
   if (g.cells.size() != cells || !finite(g.dt) || g.dt <= 0.0f ||
-      std::sqrt(inverseSquares) * double(g.dt) * kVolumeLightMPerNs > kCourantSlack)
+      std::sqrt(inverseSquares) * double(g.dt) * kSpeedOfLightMPerNs > kCourantSlack)
     refuse("Invalid volume material count or CFL timestep");
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "materials/interface_terms.hpp"
+#include "model/physical_constants.hpp"
 #include "platform/worker_pool.hpp"
 #include "volume/volume_constants.hpp"
 
@@ -146,7 +147,7 @@ VolumeWavelengthAssessment finishAssessment(const VolumeGrid& grid, double maxIn
   if (!std::isfinite(maxIndexFrequency) || maxIndexFrequency <= 0.0)
     throw std::invalid_argument("Wavelength assessment exceeds numeric range");
   const double spacing = std::max({grid.spacing[0], grid.spacing[1], grid.spacing[2]});
-  const double cells = kVolumeLightMPerNs / (spacing * maxIndexFrequency);
+  const double cells = kSpeedOfLightMPerNs / (spacing * maxIndexFrequency);
   if (!std::isfinite(cells) || cells <= 0.0)
     throw std::invalid_argument("Wavelength sampling exceeds numeric range");
   return {cells, maxIndexFrequency, perCell};

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "render/gpu_context.hpp"
 
 namespace pelk {

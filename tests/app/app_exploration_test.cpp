@@ -51,7 +51,7 @@ Project fourEmitters() {
 
 // A saved map of the project at its receiver height, values as the engine would leave them.
 CoverageSnapshot mapOf(const Project& p, float dbm) {
-  return makeCoverageSnapshot(p, p, {-1.0f, -1.0f}, {11.0f, 9.0f},
+  return makeCoverageSnapshot(projectToJson(p), p, {-1.0f, -1.0f}, {11.0f, 9.0f},
                               std::vector<float>(kSnapshotCells, dbm), "Before / A");
 }
 
@@ -230,7 +230,7 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   // After / B samples Before / A's rectangle at its receiver height.
   Project lower = app.project;
   lower.currentReceiver.position.z = 0.8f;
-  s.before = makeCoverageSnapshot(lower, lower, {-5.0f, -4.0f}, {15.0f, 12.0f},
+  s.before = makeCoverageSnapshot(projectToJson(lower), lower, {-5.0f, -4.0f}, {15.0f, 12.0f},
                                   std::vector<float>(kSnapshotCells, -60.0f), "Before / A");
   app.startExploration(ExplorationStudy::captureAfter);
   ASSERT_EQ(s.jobs.size(), 1u);
@@ -499,7 +499,7 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   EXPECT_EQ(s.beforeReceivers.size(), 1u);
 
   // A comparison that cannot be made ends the study the same way: B is never stored.
-  s.before = makeCoverageSnapshot(app.project, app.project, {-1.0f, -1.0f}, {11.0f, 9.0f},
+  s.before = makeCoverageSnapshot(projectToJson(app.project), app.project, {-1.0f, -1.0f}, {11.0f, 9.0f},
                                   std::vector<float>(kSnapshotCells, -55.0f), "Before / A");
   app.startExploration(ExplorationStudy::captureAfter);
   s.before->high.x = 12.0f;  // as an inconsistent workspace could leave it

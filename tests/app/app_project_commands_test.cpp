@@ -334,7 +334,7 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   const auto snapshot = [&](float offsetDb, const char* label) {
     std::vector<float> dbm(kSnapshotCells);
     for (std::size_t i = 0; i < dbm.size(); ++i) dbm[i] = -45.0f - 0.1f * float(i % 256) + offsetDb;
-    return makeCoverageSnapshot(app.project, app.project, {-1.0f, -1.0f}, {7.0f, 5.0f},
+    return makeCoverageSnapshot(projectToJson(app.project), app.project, {-1.0f, -1.0f}, {7.0f, 5.0f},
                                 std::move(dbm), label);
   };
   ExplorationState& s = app.exploration;

@@ -8,7 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/process_entry.hpp"
+#include "shell/process_entry.hpp"
 #include "app/recovery_texts.hpp"
 #include "app/top_level_failure.hpp"
 #include "app_fixtures.hpp"

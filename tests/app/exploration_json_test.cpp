@@ -26,7 +26,7 @@ CoverageSnapshot map(float offsetDb, const char* label = "map") {
   std::vector<float> dbm(kSnapshotCells);
   for (std::size_t i = 0; i < dbm.size(); ++i)
     dbm[i] = -40.0f - 0.2f * float(i % kSnapshotSide) - offsetDb;
-  return makeCoverageSnapshot(p, p, {-1.0f, -1.0f}, {7.0f, 5.0f}, std::move(dbm), label);
+  return makeCoverageSnapshot(projectToJson(p), p, {-1.0f, -1.0f}, {7.0f, 5.0f}, std::move(dbm), label);
 }
 
 ReceiverSignal receiverLevel(const char* id, float dbm, bool available) {

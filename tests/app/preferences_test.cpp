@@ -8,10 +8,10 @@
 
 #include "app/app.hpp"
 #include "app/preferences.hpp"
-#include "app/process_entry.hpp"
-#include "app/remembered_sections.hpp"
+#include "shell/process_entry.hpp"
+#include "interface/remembered_sections.hpp"
 #include "app/shell_state.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "platform/safe_file.hpp"
 #include "scoped_environment.hpp"

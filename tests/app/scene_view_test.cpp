@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 
 namespace pelk {
 namespace {

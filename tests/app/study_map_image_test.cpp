@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 
 namespace pelk {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "export/run_length_decode.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "message_of.hpp"
 #include "platform/image_codec.hpp"
@@ -44,7 +45,7 @@ CoverageSnapshot bandedMap(const Project& p, PlanPoint low, PlanPoint high) {
   for (int j = 0; j < kSnapshotSide; ++j)
     for (int k = 0; k < kSnapshotSide; ++k)
       dbm[std::size_t(j * kSnapshotSide + k)] = kBands[j / 128][k / 64];
-  return makeCoverageSnapshot(p, p, low, high, std::move(dbm), "map");
+  return makeCoverageSnapshot(projectToJson(p), p, low, high, std::move(dbm), "map");
 }
 
 // A project with nothing on the plan, so that the map shows only its cells.

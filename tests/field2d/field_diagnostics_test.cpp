@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "field_fixtures.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -45,7 +46,7 @@ TEST(FieldDiagnostics, UniformFieldEnergyLossAndFluxOverTheCountedCells) {
   for (glm::vec4& e : u.study.electricCoefficients) e = {1.0f, 0.01f, 1.0f, 0.01f};
   const std::vector<DiagnosticTile> tiles = u.tiles();
   ASSERT_EQ(tiles.size(), 9u);
-  const double w = 0.3, p = 0.05, q = -0.02, c = kFieldLightSpeed;
+  const double w = 0.3, p = 0.05, q = -0.02, c = kSpeedOfLightMPerNsF;
   const double cellEnergy = 0.5 * kArea * (w * w + p * p + q * q);
   // A corner tile holds 8 x 8 counted cells, the middle tile all 256.
   EXPECT_NEAR(tiles[0][0], 64.0 * cellEnergy, 1e-6 * cellEnergy * 64.0);
@@ -75,7 +76,7 @@ TEST(FieldDiagnostics, OutflowIsTheNetFluxThroughTheRing) {
   for (int32_t j = 0; j < kCells; ++j) {
     for (int32_t i = 0; i < kCells; ++i) u.state.q[size_t(j) * kCells + i] = i >= 24 ? -0.02f : 0.0f;
   }
-  const double sx = -kFieldLightSpeed * 0.3 * -0.02;
+  const double sx = -kSpeedOfLightMPerNsF * 0.3 * -0.02;
   EXPECT_NEAR(total(u.tiles(), 2), 32.0 * sx * kCell, 1e-7);
 }
 

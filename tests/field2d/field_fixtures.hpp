@@ -6,6 +6,7 @@
 #include "field2d/absorbing_layers.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 
@@ -16,7 +17,7 @@ inline FieldStudy vacuumStudy(int32_t n, float cell, bool transverseElectric = f
   s.transverseElectric = transverseElectric;
   s.regionMax = {float(n) * cell, float(n) * cell};
   s.dx = s.dy = cell;
-  s.dt = cell * 0.42f / kFieldLightSpeed;
+  s.dt = cell * 0.42f / kSpeedOfLightMPerNsF;
   s.wavelength = 16.0f * cell;
   const size_t count = size_t(n) * size_t(n);
   s.scalarCoefficients.assign(count, {1.0f, 0.0f});

@@ -9,6 +9,7 @@
 #include "field2d/field_fixtures.hpp"
 #include "materials/error_message.hpp"
 #include "materials/layer_stack.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -41,7 +42,7 @@ TEST(FieldUpdate, PlaneWaveInVacuumTravelsAtTheSpeedOfLight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FieldStudy study = vacuumStudy(n, 0.01f, c.solver == 2);
-    const float courant = kFieldLightSpeed * study.dt / study.dx;  // cells per step
+    const float courant = kSpeedOfLightMPerNsF * study.dt / study.dx;  // cells per step
     auto at = [&](int along, int across) {
       return c.alongY ? size_t(along) * n + across : size_t(across) * n + along;
     };
@@ -100,7 +101,7 @@ TEST(FieldUpdate, LossySlabTransmitsAsItsLayerStack) {
   wall.thickness = layer.thickness;
   wall.layers = {layer};
   slab.walls = {wall};
-  const float frequency = float(kFieldLightSpeedDouble / 0.2);  // GHz, 40 cells per wavelength
+  const float frequency = float(double(kSpeedOfLightMPerNsF) / 0.2);  // GHz, 40 cells per wavelength
   const LayerStackResponse stack = layerStackTransmission({layer}, frequency, 1.0f, false);
   for (bool transverseElectric : {false, true}) {
     SCOPED_TRACE(transverseElectric ? "TE" : "TM");
@@ -117,7 +118,7 @@ TEST(FieldUpdate, LossySlabTransmitsAsItsLayerStack) {
       const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, study.pmlFraction);
       const std::vector<float> record =
           recordOutOfPlane(study, profile, 1400, {128 * study.cells + 180}, nullptr)[0];
-      behind[run] = phasorAt(record, study.dt, kFieldLightSpeedDouble / study.wavelength);
+      behind[run] = phasorAt(record, study.dt, double(kSpeedOfLightMPerNsF) / study.wavelength);
     }
     const double measuredDb = 20.0 * std::log10(std::abs(behind[1] / behind[0]));
     const double expectedDb =
@@ -148,13 +149,13 @@ TEST(FieldUpdate, DebyeMediumPropagatesWithItsPermittivityAtTheCarrier) {
     const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, 0.12f);
     const auto records =
         recordOutOfPlane(study, profile, 2000, {96 * n + 90, 96 * n + 110}, nullptr);
-    const double f = kFieldLightSpeedDouble / study.wavelength, omega = 2.0 * std::numbers::pi * f;
+    const double f = double(kSpeedOfLightMPerNsF) / study.wavelength, omega = 2.0 * std::numbers::pi * f;
     const std::complex<double> ratio =
         phasorAt(records[1], study.dt, f) / phasorAt(records[0], study.dt, f);
     const std::complex<double> permittivity =
         double(infinite) + double(step) / (1.0 + std::complex<double>(0.0, omega * tau));
     const double distance = 20.0 * 0.0025;
-    const double expected = omega * std::sqrt(permittivity).real() / kFieldLightSpeedDouble;
+    const double expected = omega * std::sqrt(permittivity).real() / double(kSpeedOfLightMPerNsF);
     EXPECT_NEAR(-std::arg(ratio) / distance / expected, 1.0, 0.005)
         << -std::arg(ratio) / distance / expected;
   }
@@ -212,7 +213,7 @@ FieldStudy busyStudy(int32_t n, bool transverseElectric, int32_t poles, bool cpm
 void plainScalarStep(const FieldStudy& s, ScalarFieldState& state, int64_t step) {
   const int32_t n = s.cells;
   const ScalarFieldState old = state;
-  const float cx = kFieldLightSpeed * s.dt / s.dx, cy = kFieldLightSpeed * s.dt / s.dy;
+  const float cx = kSpeedOfLightMPerNsF * s.dt / s.dx, cy = kSpeedOfLightMPerNsF * s.dt / s.dy;
   const float k = 0.12566371f * (s.dt * s.dt) / (s.dx * s.dy);
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t i = 0; i < n; ++i) {
@@ -244,7 +245,7 @@ float tmAdvance(float f, float x, float h) { return (2.0f * f - 1.0f) * x + f * 
 void plainElectromagneticStep(const FieldStudy& s, const std::vector<glm::vec4>& g,
                               ElectromagneticRun& r, int64_t step) {
   const int32_t n = s.cells;
-  const float cx = kFieldLightSpeed * s.dt / s.dx, cy = kFieldLightSpeed * s.dt / s.dy;
+  const float cx = kSpeedOfLightMPerNsF * s.dt / s.dx, cy = kSpeedOfLightMPerNsF * s.dt / s.dy;
   const float k = s.sourceScale * s.dt / (s.dx * s.dy);
   float alpha[4], drive[4];
   for (int l = 0; l < s.debyePoles; ++l) {

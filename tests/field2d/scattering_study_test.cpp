@@ -9,6 +9,7 @@
 #include "materials/wall_materials.hpp"
 #include "measurement_runs.hpp"
 #include "message_of.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -119,7 +120,7 @@ TEST(ScatteringStudy, AWallAtNormalIncidenceReflectsAndTransmitsAsItsLayerStack)
     runScattering(state, without, withWall);
 
     const LayerStackResponse stack =
-        layerStackTransmission({c.layer}, float(kFieldLightSpeedDouble / withWall.wavelength), 1.0f, false);
+        layerStackTransmission({c.layer}, float(double(kSpeedOfLightMPerNsF) / withWall.wavelength), 1.0f, false);
     const double reflected = std::norm(std::complex<double>(stack.reflectionTE));
     const double transmitted = std::norm(std::complex<double>(stack.transmissionTE));
     const WallFluxRatios& r = state.wallRatios[1];

@@ -115,10 +115,10 @@ TEST(WallOpenings, NormalSpacing) {
   Wall along;
   along.a = {0.0f, 0.0f};
   along.b = {4.0f, 0.0f};
-  EXPECT_DOUBLE_EQ(along.normalSpacing(0.05, 0.02), 0.02);
+  EXPECT_DOUBLE_EQ(normalSpacing(along, 0.05, 0.02), 0.02);
   Wall diagonal;
   diagonal.b = {3.0f, 4.0f};
-  EXPECT_DOUBLE_EQ(diagonal.normalSpacing(0.1, 0.2), 0.8 * 0.1 + 0.6 * 0.2);
+  EXPECT_DOUBLE_EQ(normalSpacing(diagonal, 0.1, 0.2), 0.8 * 0.1 + 0.6 * 0.2);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ CoverageSnapshot sample() {
   std::vector<float> dbm(kSnapshotCells);
   for (std::size_t i = 0; i < dbm.size(); ++i) dbm[i] = -30.0f - 0.001f * float(i);
   dbm[7] = std::numeric_limits<float>::quiet_NaN();
-  return makeCoverageSnapshot(p, p, {-1.0f, -1.0f}, {11.0f, 9.0f}, std::move(dbm), "Before / A");
+  return makeCoverageSnapshot(projectToJson(p), p, {-1.0f, -1.0f}, {11.0f, 9.0f}, std::move(dbm), "Before / A");
 }
 
 TEST(SavedCoverageJson, ASavedMapReadsBackEqual) {

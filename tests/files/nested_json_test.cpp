@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/test_pattern.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 namespace pelk {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "french_fixture.hpp"
+#include "model/fnv_hash.hpp"
 
 namespace pelk {
 namespace {
@@ -13,9 +14,9 @@ namespace {
 using TranslateLookup = FrenchInterface;
 
 TEST(Fnv1a, KnownDigests) {
-  EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325ull);
-  EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cull);
-  EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8ull);
+  EXPECT_EQ(fnv1aBytes(""), 0xcbf29ce484222325ull);
+  EXPECT_EQ(fnv1aBytes("a"), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(fnv1aBytes("foobar"), 0x85944171f73967e8ull);
 }
 
 TEST_F(TranslateLookup, NullStaysNullInBothLanguages) {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <memory>
 
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 namespace pelk {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/validation.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 #include "radio/radio_fixtures.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/gpu_context.hpp"

@@ -41,7 +41,7 @@ std::vector<float> levels() {
 }
 
 CoverageSnapshot snapshotOf(const Project& p, std::vector<float> values = levels()) {
-  return makeCoverageSnapshot(p, p, {0.0f, 0.0f}, {12.8f, 12.8f}, std::move(values), "map");
+  return makeCoverageSnapshot(projectToJson(p), p, {0.0f, 0.0f}, {12.8f, 12.8f}, std::move(values), "map");
 }
 
 std::size_t cell(int k, int j) { return std::size_t(j * kSnapshotSide + k); }
@@ -62,7 +62,7 @@ TEST(CoverageSnapshot, MakingOneChecksLevelsAndBoundsAndMarksWhereAReceiverCanSt
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(messageOf([&] {
-                makeCoverageSnapshot(plan(), plan(), c.low, c.high,
+                makeCoverageSnapshot(projectToJson(plan()), plan(), c.low, c.high,
                                      std::vector<float>(c.count, -50.0f), "x");
               }),
               "Invalid coverage snapshot");
@@ -75,7 +75,7 @@ TEST(CoverageSnapshot, MakingOneChecksLevelsAndBoundsAndMarksWhereAReceiverCanSt
   std::vector<float> values = levels();
   values[cell(10, 10)] = kNaN;
   const CoverageSnapshot s =
-      makeCoverageSnapshot(start, moved, {0.0f, 0.0f}, {12.8f, 12.8f}, values, "Candidate");
+      makeCoverageSnapshot(projectToJson(start), moved, {0.0f, 0.0f}, {12.8f, 12.8f}, values, "Candidate");
   EXPECT_EQ(s.identity, projectToJson(start));
   EXPECT_EQ(s.project.primarySource.pos, moved.primarySource.pos);
   EXPECT_EQ(s.label, "Candidate");

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 namespace pelk {
 namespace {
@@ -43,17 +44,22 @@ TEST(LinkBudget, PortMismatch) {
     const char* name;
     ImpedancePort port;
     double factor;
+    const char* lossText;  // as the panel shows it, "%.2f"
   };
   const Case cases[] = {
-      {"disabled", {false, 10.0f, 300.0f, 75.0f, -20.0f}, 1.0},
-      {"conjugate match", {true, 73.0f, 42.5f, 73.0f, -42.5f}, 1.0},
-      {"resistive 25 to 50", {true, 25.0f, 0.0f, 50.0f, 0.0f}, 8.0 / 9.0},
-      {"reactive", {true, 50.0f, 50.0f, 50.0f, 0.0f}, 10000.0 / 12500.0},
+      {"disabled", {false, 10.0f, 300.0f, 75.0f, -20.0f}, 1.0, "0.00"},
+      {"conjugate match", {true, 73.0f, 42.5f, 73.0f, -42.5f}, 1.0, "0.00"},
+      {"resistive 25 to 50", {true, 25.0f, 0.0f, 50.0f, 0.0f}, 8.0 / 9.0, "0.51"},
+      {"reactive", {true, 50.0f, 50.0f, 50.0f, 0.0f}, 10000.0 / 12500.0, "0.97"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NEAR(portMismatchFactor(c.port), c.factor, 1e-12);
-    EXPECT_EQ(c.port.mismatchFactor(), static_cast<float>(c.factor));
+    const double loss = portMismatchLossDb(c.port);
+    EXPECT_FALSE(std::signbit(loss));
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", loss);
+    EXPECT_STREQ(text, c.lossText);
   }
 }
 

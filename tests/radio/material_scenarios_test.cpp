@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/project_json.hpp"
 #include "message_of.hpp"
 #include "model/validation.hpp"
 
@@ -137,7 +138,7 @@ TEST(MaterialScenarios, ALayeredWallVariesContrastAndConductivityOfEveryLayer) {
 }
 
 CoverageSnapshot mapOf(const Project& p, std::vector<float> dbm) {
-  return makeCoverageSnapshot(p, p, {0.0f, 0.0f}, {10.0f, 10.0f}, std::move(dbm), "scenario");
+  return makeCoverageSnapshot(projectToJson(p), p, {0.0f, 0.0f}, {10.0f, 10.0f}, std::move(dbm), "scenario");
 }
 
 TEST(MaterialScenarios, TheEnvelopeHoldsEachCellsRangeWhereEveryScenarioIsValid) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/project_json.hpp"
 #include "message_of.hpp"
 #include "radio/ray_paths.hpp"
 
@@ -112,7 +113,7 @@ TEST(PlacementSearch, ConstraintsKeepTheRouterOnTheFloorInItsRoomAndAtMarkedPoin
 }
 
 CoverageSnapshot mapOf(const Project& p, float dbm) {
-  return makeCoverageSnapshot(p, p, {0.0f, 0.0f}, {10.0f, 8.0f},
+  return makeCoverageSnapshot(projectToJson(p), p, {0.0f, 0.0f}, {10.0f, 8.0f},
                               std::vector<float>(kSnapshotCells, dbm), "Candidate");
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/project.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 namespace pelk::radio_fixtures {
 

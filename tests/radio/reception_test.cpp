@@ -124,14 +124,14 @@ TEST(ReceiversReception, RowsFromTheStrongestOrTheActiveEmitter) {
 TEST(CombinedReceivedPower, SumsTheTransmittingEmitters) {
   Project p = twoEmitters();
   p.extraSources[0].pos = {9.0f, 5.0f};  // both 4 m from the point
-  const float one = p.combinedReceivedPower({5.0f, 5.0f}, 1.2f);
+  const float one = combinedReceivedPower(p, {5.0f, 5.0f}, 1.2f);
   EXPECT_FLOAT_EQ(one, receivedPower(p, {5.0f, 5.0f}, 1.2f));  // only the active one transmits
   p.emitterView = 2;
-  EXPECT_NEAR(p.combinedReceivedPower({5.0f, 5.0f}, 1.2f) - one, 10.0 * std::log10(2.0), 1e-3);
+  EXPECT_NEAR(combinedReceivedPower(p, {5.0f, 5.0f}, 1.2f) - one, 10.0 * std::log10(2.0), 1e-3);
 
   p.primarySource.enabled = false;
   p.extraSources[0].enabled = false;
-  EXPECT_EQ(p.combinedReceivedPower({5.0f, 5.0f}, 1.2f), kNoSignalDbm);
+  EXPECT_EQ(combinedReceivedPower(p, {5.0f, 5.0f}, 1.2f), kNoSignalDbm);
 }
 
 TEST(ObstacleLoss, RiseOfTheDirectPathWithoutTheElement) {

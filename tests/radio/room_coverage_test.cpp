@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/project_json.hpp"
 #include "message_of.hpp"
 
 namespace pelk {
@@ -53,7 +54,7 @@ CoverageSnapshot map(const Project& p) {
       dbm[std::size_t(j * kSnapshotSide + k)] = k < 80 ? -50.0f : -80.0f;
   dbm[std::size_t(30 * kSnapshotSide + 30)] = -67.0f;  // (1.525, 1.525), exactly at the threshold
   dbm[std::size_t(31 * kSnapshotSide + 31)] = -67.0f;  // the same level, later in cell order
-  return makeCoverageSnapshot(p, p, {0.0f, 0.0f}, {12.8f, 12.8f}, std::move(dbm), "Rooms");
+  return makeCoverageSnapshot(projectToJson(p), p, {0.0f, 0.0f}, {12.8f, 12.8f}, std::move(dbm), "Rooms");
 }
 
 TEST(RoomCoverage, RowsCountTheValidCellsOfEachRoomAgainstTheThreshold) {

@@ -1,3 +1,4 @@
+#include "model/physical_constants.hpp"
 #include "radio/wave_visuals.hpp"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(PulseRings, FourteenMarkersTrailThePulseAndStopAtTheReceiver) {
       SCOPED_TRACE(k);
       const float age = c.t - float(k) * 3.0f / 14.0f;
       ASSERT_GE(age, 0.0f);
-      EXPECT_NEAR(m.position.x, 2.0f + kLightMetresPerNs * age, 1e-4f);
+      EXPECT_NEAR(m.position.x, 2.0f + kSpeedOfLightMPerNsF * age, 1e-4f);
       EXPECT_EQ(m.position.y, 2.0f);
       EXPECT_EQ(m.position.z, 1.2f);
       EXPECT_FLOAT_EQ(m.opacity, (1.0f - float(k) / 14.0f) * 45.0f / 65.0f);
@@ -107,7 +108,7 @@ TEST(PulseRings, ReflectedPathsRunThroughTheirInteractionPoint) {
     const PulseRingMarker& m = markers[k];
     EXPECT_TRUE(m.reflected);
     EXPECT_EQ(m.pathIndex, 3);
-    const float travelled = kLightMetresPerNs * (20.0f - float(k - 14) * 0.5f);
+    const float travelled = kSpeedOfLightMPerNsF * (20.0f - float(k - 14) * 0.5f);
     const glm::vec3 expected =
         travelled <= 5.0f
             ? glm::vec3(2.0f, 2.0f, 1.2f) + (travelled / 5.0f) * glm::vec3(3.0f, 4.0f, 0.0f)
@@ -141,7 +142,7 @@ void expectOnRayGrid(const RayParticle& p, glm::vec2 centre, int n) {
 TEST(ReflectedRayParticles, FrontOfTheMirrorImageCutAtTheReceiverHeight) {
   const Project project = facingWall(0);
   const float t = 15.0f;
-  const float r = kLightMetresPerNs * t;
+  const float r = kSpeedOfLightMPerNsF * t;
   const glm::vec2 image{2.0f, 0.1f - 1.9f};
   for (int32_t density : {1, 2}) {
     SCOPED_TRACE(density);
@@ -196,7 +197,7 @@ TEST(ReflectedRayParticles, ManyReflectorsShareTheRayBudget) {
   int diffracted = 0;
   int reflected = 0;
   const glm::vec3 s{2.0f, 1.5f, 1.2f};
-  const float zc = (0.5f - 1.2f) / (kLightMetresPerNs * t);
+  const float zc = (0.5f - 1.2f) / (kSpeedOfLightMPerNsF * t);
   for (const RayParticle& p : particles) {
     if (p.reflector != 0) continue;
     if (p.diffracted) {
@@ -226,7 +227,7 @@ TEST(ReflectedRayParticles, FloorAndCeilingImagesLieBelowAndAboveThePlanes) {
   project.surfaceMax = {20.0f, 20.0f};
   project.surfaceHeight = 2.5f;
   const float t = 12.0f;
-  const float r = kLightMetresPerNs * t;
+  const float r = kSpeedOfLightMPerNsF * t;
   const glm::vec3 images[2] = {{2.0f, 2.0f, -1.2f}, {2.0f, 2.0f, 3.8f}};
   int counts[2] = {0, 0};
   for (const RayParticle& p : reflectedRayParticles(project, kLow, kHigh, t, 1)) {

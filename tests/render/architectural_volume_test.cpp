@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/physical_constants.hpp"
 #include "radio/path_delay.hpp"
 #include "radio/test_walls.hpp"
 #include "render/architectural_volume.hpp"
@@ -344,7 +345,7 @@ TEST(ArchitecturalAnimation, CrestsTravelOutwardFromEachPathsArrival) {
   r.paths[0] = {-30.0f, 10.0f};
   ParticleConstants plain;
   const float full = 0.3f * 0.5f;  // volume factor x opacity at a level fraction of 1
-  const float halfSpacingNs = 1.0f / kLightMetresPerNs;  // 1 m of travel: half a crest spacing
+  const float halfSpacingNs = 1.0f / kSpeedOfLightMPerNsF;  // 1 m of travel: half a crest spacing
   struct Case {
     const char* name;
     float timeNs;

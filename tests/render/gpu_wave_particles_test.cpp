@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/builtin_projects.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/path_delay.hpp"
 #include "render/wave_particle_pass.hpp"
 #include "scene_fixture.hpp"
@@ -284,7 +285,7 @@ TEST_F(GpuWaveSprites, PulseRingsSitWhereThePulseHasTravelled) {
     const glm::vec3 at = pathPointAtTime(project, paths[0], {8.0f, 4.0f}, 1.2f, t);
     const glm::vec3 s = projectToScreen(renderer.viewProjection, {at.x, at.z, at.y},
                                         renderer.sceneTargetWidth, renderer.sceneTargetHeight);
-    EXPECT_NEAR(at.x, 3.0f + kLightMetresPerNs * t, 1e-4f);
+    EXPECT_NEAR(at.x, 3.0f + kSpeedOfLightMPerNsF * t, 1e-4f);
     EXPECT_LE(std::abs(d.strongest.x - int(s.x)), 2);
     EXPECT_LE(std::abs(d.strongest.y - int(s.y)), 2);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/fnv_hash.hpp"
 #include "model/plan_analysis.hpp"
 #include "render/mesh_checks.hpp"
 
@@ -672,16 +673,16 @@ TEST(SceneSlice, SmoothCornersAskForTheirOwnSectionCoordinates) {
 }
 
 TEST(SceneHash, StepsAreFnv1a) {
-  EXPECT_EQ(hashText(""), kChangeHashBasis);
+  EXPECT_EQ(hashText(""), kFnvOffsetBasis);
   EXPECT_EQ(hashText("a"), 0xaf63dc4c8601ec8cull);
   EXPECT_EQ(hashText("foobar"), 0x85944171f73967e8ull);
   // Floats enter as whole 32-bit patterns: the wall hash is the same chain of steps.
   Project p = quietProject();
   p.walls = {wallFrom("w", {0.5f, -1.0f}, {4.0f, 2.25f}, 2.6f)};
-  uint64_t hash = kChangeHashBasis;
+  uint64_t hash = kFnvOffsetBasis;
   for (float x : {0.5f, -1.0f, 4.0f, 2.25f, 0.2f, 2.6f}) hash = hashFloat(hash, x);
   EXPECT_EQ(hash, wallGeometryHash(p));
-  EXPECT_NE(hashFloat(kChangeHashBasis, 0.0f), hashFloat(kChangeHashBasis, -0.0f));
+  EXPECT_NE(hashFloat(kFnvOffsetBasis, 0.0f), hashFloat(kFnvOffsetBasis, -0.0f));
 }
 
 }  // namespace

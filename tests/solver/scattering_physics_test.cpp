@@ -7,6 +7,7 @@
 #include <complex>
 #include <numbers>
 
+#include "model/physical_constants.hpp"
 #include "scattering_cpu_measurement.hpp"
 #include "volume/volume_constants.hpp"
 
@@ -58,7 +59,7 @@ TEST(ScatteringPhysics, SmallDielectricSphereMatchesMieAndConservesEnergy) {
       }
   // The sphere of the same volume.
   const double a = std::cbrt(3.0 * double(inside) / (4.0 * pi)) * d;
-  const double k = 0.5 / a, frequency = k * kVolumeLightMPerNs / (2.0 * pi);
+  const double k = 0.5 / a, frequency = k * kSpeedOfLightMPerNs / (2.0 * pi);
   g.cpmlFrequency = float(frequency);
 
   auto run = std::make_shared<test::CpuChannelRun>();

@@ -9,7 +9,7 @@
 
 #include "files/project_fixture.hpp"
 #include "model/validation.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 
 namespace pelk {
 namespace {

@@ -11,7 +11,7 @@
 #include "studies/curved_fixtures.hpp"
 #include "studies/dipole_fields.hpp"
 #include "studies/ideal_dipole.hpp"
-#include "studies/radiation_measurement_pending.hpp"
+#include "studies/radiation_measurement_stand_ins.hpp"
 
 namespace pelk {
 namespace {

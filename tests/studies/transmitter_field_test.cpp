@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "message_of.hpp"
-#include "radio/antenna_pattern.hpp"
+#include "model/antenna_pattern.hpp"
 #include "studies/dipole_fields.hpp"
 
 namespace pelk {

@@ -9,7 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/shell_process.hpp"
+#include "shell/shell_process.hpp"
 #include "model/project.hpp"
 #include "platform/safe_file.hpp"
 #include "ui/ui_harness.hpp"

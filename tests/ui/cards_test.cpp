@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/app_fixtures.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/imgui_access.hpp"

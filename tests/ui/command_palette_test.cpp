@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/labels.hpp"

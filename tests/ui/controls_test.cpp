@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "model/project.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/icons.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 #include "app/view_settings_json.hpp"
 #include "ui/display_settings.hpp"
 #include "ui/radio_map_fixture.hpp"

@@ -11,7 +11,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/exploration_fixtures.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
@@ -43,7 +43,7 @@ CoverageSnapshot slopedMap(const Project& p, float atZero = -40.0f) {
   for (int j = 0; j < kSnapshotSide; ++j)
     for (int k = 0; k < kSnapshotSide; ++k)
       dbm[std::size_t(j * kSnapshotSide + k)] = atZero - 5.0f * (-1.0f + 12.0f * (float(k) + 0.5f) / 256.0f);
-  return makeCoverageSnapshot(p, p, {-1.0f, -1.0f}, {11.0f, 9.0f}, std::move(dbm), "map");
+  return makeCoverageSnapshot(projectToJson(p), p, {-1.0f, -1.0f}, {11.0f, 9.0f}, std::move(dbm), "map");
 }
 
 class ExplorationTabs : public ::testing::Test {
@@ -241,7 +241,7 @@ TEST_F(ExplorationTabs, RankedLocationsArePreviewedAndTheSelectedOneIsApplied) {
   for (PlanPoint router : {PlanPoint{2.0f, 2.0f}, PlanPoint{8.0f, 6.0f}, PlanPoint{4.0f, 6.0f}}) {
     Project p = a.project;
     p.primarySource.pos = router;
-    maps.push_back(makeCoverageSnapshot(a.project, p, {-1.0f, -1.0f}, {11.0f, 9.0f},
+    maps.push_back(makeCoverageSnapshot(projectToJson(a.project), p, {-1.0f, -1.0f}, {11.0f, 9.0f},
                                         std::vector<float>(kSnapshotCells, -60.0f - router.y),
                                         "Candidate"));
   }

@@ -9,7 +9,8 @@
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_fixtures.hpp"
-#include "app/skin.hpp"
+#include "files/project_json.hpp"
+#include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/builtin_projects.hpp"
 #include "i18n/labels.hpp"
@@ -26,7 +27,7 @@ using testing::UiHarness;
 constexpr const char* kTitle = "Explore and improve";
 
 CoverageSnapshot flatMap(const Project& p, float dbm, const char* label) {
-  return makeCoverageSnapshot(p, p, {-1.0f, -1.0f}, {11.0f, 9.0f},
+  return makeCoverageSnapshot(projectToJson(p), p, {-1.0f, -1.0f}, {11.0f, 9.0f},
                               std::vector<float>(kSnapshotCells, dbm), label);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"

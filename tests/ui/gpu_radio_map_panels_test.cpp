@@ -10,7 +10,8 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
+#include "radio/reception.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
@@ -146,7 +147,7 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   EXPECT_NEAR(p.y, 1.9f, 0.05f);
   EXPECT_FLOAT_EQ(p.height, 1.2f);
   ASSERT_TRUE(p.pointValid);
-  EXPECT_FLOAT_EQ(p.pointDbm, app().project.combinedReceivedPower({p.x, p.y}, p.height));
+  EXPECT_FLOAT_EQ(p.pointDbm, combinedReceivedPower(app().project, {p.x, p.y}, p.height));
   // The read is asynchronous; it may complete in the frame it was asked in.
   ASSERT_TRUE(framesUntil([&] { return p.mapValid; }));
   EXPECT_FALSE(p.mapIsPreview);
@@ -212,7 +213,7 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   EXPECT_FALSE(has("Radio map ready")) << text;
   ASSERT_TRUE(framesUntil([&] { return map().complete || !map().status.empty(); }));
   ASSERT_TRUE(framesUntil([&] { return p.mapValid; }));
-  EXPECT_FLOAT_EQ(p.pointDbm, app().project.combinedReceivedPower({p.x, p.y}, p.height));
+  EXPECT_FLOAT_EQ(p.pointDbm, combinedReceivedPower(app().project, {p.x, p.y}, p.height));
   EXPECT_NEAR(p.mapDbm, p.pointDbm, kMapToleranceDb);
 
   // The details window with the explained paths drawn over the view.

@@ -8,7 +8,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "materials/wall_materials.hpp"
 #include "ui/layer_ui.hpp"

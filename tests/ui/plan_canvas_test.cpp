@@ -10,7 +10,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/plan_transform.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/worker_pool.hpp"
 #include "radio/ray_paths.hpp"

@@ -1,3 +1,4 @@
+#include "model/physical_constants.hpp"
 #include "ui/plan_radio_overlay.hpp"
 
 #include <glm/geometric.hpp>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "files/builtin_projects.hpp"
 #include "radio/path_delay.hpp"
 #include "ui/ui_harness.hpp"
@@ -313,7 +314,7 @@ TEST_F(OverlayFrame, FrontsLieOnTheirCirclesInsideTheCoverageRectangle) {
   app().project = wallPlan();
   app().fieldTime = 15.0f;  // 4.497 m from the router: past the wall and the rectangle's edge
   draw();
-  const float e = 15.0f * kLightMetresPerNs * kScale;
+  const float e = 15.0f * kSpeedOfLightMPerNsF * kScale;
   const glm::vec2 router = screen({5.0f, 3.0f});
   // The wall's face looks at the router 0.1 m above its centre line: the image is at y = -2.8.
   const glm::vec2 image = screen({5.0f, -2.8f});
@@ -357,7 +358,7 @@ TEST_F(OverlayFrame, FrontsOfTheFloorAndCeilingCentreOnTheEmitter) {
   app().project = p;
   app().fieldTime = 20.0f;
   draw();
-  const float r = 20.0f * kLightMetresPerNs;
+  const float r = 20.0f * kSpeedOfLightMPerNsF;
   // Images 1.2 m below the floor and 1.5 m above the 2.7 m ceiling.
   const float floorRadius = std::sqrt(r * r - 2.4f * 2.4f) * kScale;
   const float ceilingRadius = std::sqrt(r * r - 3.0f * 3.0f) * kScale;
@@ -470,7 +471,7 @@ TEST_F(OverlayFrame, TheDirectRingIsDottedAtTheReceiverHeight) {
   app().viewSettings.bands = false;
   draw();
   // The sphere of the pulse cut 1.3 m above the router: 2.70 m across the plan, not 3.
-  const float r = 10.0f * kLightMetresPerNs;
+  const float r = 10.0f * kSpeedOfLightMPerNsF;
   const float radius = std::sqrt(r * r - 1.3f * 1.3f) * kScale;
   const std::vector<Vertex> dots = verticesOf(kDirectDot);
   ASSERT_FALSE(dots.empty());

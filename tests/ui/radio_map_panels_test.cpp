@@ -5,9 +5,10 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
-#include "app/input_frame.hpp"
+#include "interface/input_frame.hpp"
 #include "radio/radio_map_key.hpp"
 #include "radio/ray_paths.hpp"
+#include "radio/reception.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
@@ -231,7 +232,7 @@ TEST_F(RadioMapPanels, TheProbeGivesTheRayModelAtItsPointAndItsStrongestPaths) {
   ui.frame();
   const RadioProbeState& p = app().radioProbe;
   ASSERT_TRUE(p.pointValid);
-  EXPECT_FLOAT_EQ(p.pointDbm, app().project.combinedReceivedPower({2.0f, 1.5f}, 1.2f));
+  EXPECT_FLOAT_EQ(p.pointDbm, combinedReceivedPower(app().project, {2.0f, 1.5f}, 1.2f));
   ASSERT_FALSE(p.paths.empty());
   EXPECT_LE(p.paths.size(), 3u);
   EXPECT_EQ(p.paths[0].path.index, -1);  // nothing stands between: the direct path leads

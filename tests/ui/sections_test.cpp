@@ -2,9 +2,9 @@
 #include <imgui.h>
 
 #include "app/app_fixtures.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 #include "app/shell_state.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/cards.hpp"

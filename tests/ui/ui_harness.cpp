@@ -6,10 +6,10 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/interface_setup.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/interface_context.hpp"
+#include "interface/remembered_sections.hpp"
 #include "app/shell_state.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "platform/image_codec.hpp"
 #include "platform/safe_file.hpp"

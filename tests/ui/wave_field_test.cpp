@@ -8,6 +8,7 @@
 #include "app/scene_view.hpp"
 #include "field2d/field_readout.hpp"
 #include "files/builtin_projects.hpp"
+#include "model/physical_constants.hpp"
 #include "model/plan_analysis.hpp"
 #include "render/field_fixture.hpp"
 #include "render/gpu_context.hpp"
@@ -277,8 +278,8 @@ TEST(GpuWaveField, FieldStepKeepsTheDiagnosticsHistoryAndTheProbeTrace) {
     app.fieldStep();
   const FieldStudy& s = field.study;
   const double t = double(field.stepCount) * double(s.dt);
-  const double interval = std::min(double(s.wavelength / kFieldLightSpeed) / 16.0, 0.5);
-  const double periods = 2.0 * double(s.wavelength) / kFieldLightSpeedDouble;
+  const double interval = std::min(double(s.wavelength / kSpeedOfLightMPerNsF) / 16.0, 0.5);
+  const double periods = 2.0 * double(s.wavelength) / double(kSpeedOfLightMPerNsF);
   const std::vector<EnergyHistoryEntry>& h = app.energyHistory;
   ASSERT_LT(periods, 25.0);
   ASSERT_GE(h.size(), 3u);

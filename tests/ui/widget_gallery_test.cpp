@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "platform/image_codec.hpp"
 #include "platform/safe_file.hpp"
 #include "ui/ui_harness.hpp"

@@ -3,7 +3,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/preferences.hpp"
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 #include "platform/safe_file.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"

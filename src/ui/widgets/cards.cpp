@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/interface_setup.hpp"
-#include "app/remembered_sections.hpp"
-#include "app/skin.hpp"
+#include "interface/interface_context.hpp"
+#include "interface/remembered_sections.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/colours.hpp"

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell_state.hpp"
-#include "app/skin.hpp"
+#include "interface/interface_context.hpp"
+#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/icons.hpp"

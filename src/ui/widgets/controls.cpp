@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/skin.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/project.hpp"

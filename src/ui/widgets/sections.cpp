@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "app/remembered_sections.hpp"
+#include "interface/remembered_sections.hpp"
 #include "app/shell_state.hpp"
 #include "ui/widgets/imgui_access.hpp"
 

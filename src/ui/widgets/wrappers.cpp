@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/interface_setup.hpp"
-#include "app/skin.hpp"
+#include "interface/interface_context.hpp"
+#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/cards.hpp"

@@ -1,0 +1,9 @@
+#include "app/service_stand_ins.hpp"
+
+#include "app/app.hpp"
+
+namespace pelk {
+
+void openGuideStandIn(App& app) { app.status = kGuideMissing; }
+
+}  // namespace pelk

@@ -1,0 +1,11 @@
+#include "interface/remembered_sections.hpp"
+
+namespace pelk {
+
+std::unordered_map<std::string, bool> rememberedSections;
+std::unordered_set<std::string> appliedSectionKeys;
+bool sectionsForcedOpen = false;
+bool accordion = false;
+std::uint32_t accordionOpenId = 0;
+
+}  // namespace pelk

@@ -1,0 +1,131 @@
+#include "shell/main_loop.hpp"
+
+#include <imgui.h>
+
+#include "shell/interface_setup.hpp"
+#include "app/validation_hooks.hpp"
+#include "app/shell_state.hpp"
+#include "interface/skin.hpp"
+#include "shell/window_input.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "platform/window/window_events.hpp"
+
+namespace pelk {
+namespace {
+
+// Drains the window's events; true when the loop is to quit.
+bool drainWindowEvents(ShellSession& session) {
+  App& app = *session.app;
+  const WindowEvents events = pollWindowEvents();
+  // A validation run gives all the input itself.
+  if (!session.options.testMode) applyWindowInput(app.input, session.inputQueue, events);
+  for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
+  try {
+    if (events.fullscreenToggled) setFullscreen(!fullscreenActive);
+    if (events.resized && !events.minimised && activeRenderer) activeRenderer->resizeBackBuffer();
+  } catch (...) {
+    // Rethrown by the loop on this thread once the queue is drained.
+    pendingWindowException = std::current_exception();
+  }
+  if (events.exposed) session.shownFrame = 0;
+  if (events.closeRequested) app.closeRequested = true;
+  if (session.guard && pollActivationRequest(*session.guard)) raiseMainWindow(session.context);
+  return events.quitRequested;
+}
+
+void drawInterfaceFrame(ShellSession& session) {
+  App& app = *session.app;
+  startInterfaceFrame(session.context);
+  session.hooks.beforeFrame(app, session.options, scriptFrame);
+  copyInputToInterface(app.input);
+  resetFrameTextCaches();
+  registerImGuiLocalization();
+  app.applyPendingLayout();
+  refreshImguiFontAtlas(session.interfaceBackend);
+  applySkin();
+  ImGui::NewFrame();
+  app.frame();
+  ImGui::Render();
+
+  ImGuiIO& io = ImGui::GetIO();
+  if ((io.WantSaveIniSettings || preferencesSaveRequested) && app.savePreferences()) {
+    io.WantSaveIniSettings = false;
+    preferencesSaveRequested = false;
+  }
+  // An idle window shows the same picture frame after frame. Drawing and presenting it again
+  // changes nothing on screen but costs a software GL device most of a core at 60 Hz, so the
+  // back buffer keeps it and the frame only waits for the next refresh.
+  const ImDrawData& drawData = *ImGui::GetDrawData();
+  const std::uint64_t signature =
+      hasGlWindow(session.context)
+          ? imguiFrameSignature(session.interfaceBackend, drawData, app.renderer.backBufferTarget)
+          : 0;
+  const bool shown = signature != 0 && signature == session.shownFrame;
+  if (!shown) {
+    app.renderer.clearBackBuffer();
+    renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
+  }
+  session.hooks.afterFrame(app, session.options, scriptFrame);
+  app.tickExport();
+  if (shown) {
+    waitForNextGlFrame(session.context);
+  } else {
+    app.renderer.present();
+  }
+  releaseFrameGlTextures();
+  session.shownFrame = signature;
+}
+
+void releaseInterfaceAndWindow(ShellSession& session) {
+  activeRenderer = nullptr;
+  shutdownInterface(session.context, session.interfaceBackend);
+  // The App's renderer draws with the window's GL context, so the App goes first.
+  session.app.reset();
+  releaseFrameGlTextures();
+  mainWindow = nullptr;
+  fullscreenActive = false;
+  session.context = GlContext{};
+}
+
+}  // namespace
+
+void runMainLoop(ShellSession& session) {
+  App& app = *session.app;
+  for (;;) {
+    const bool quit = drainWindowEvents(session);
+    if (pendingWindowException) {
+      std::exception_ptr failure = pendingWindowException;
+      pendingWindowException = nullptr;
+      std::rethrow_exception(failure);
+    }
+    if (quit) return;
+    if (mainWindowOutOfSight(session.context) && !app.closeRequested) {
+      app.tickExport();
+      // Any event (a restore, a close, an activation) ends the pause early.
+      waitForWindowEvents(kMinimisedPauseMs);
+      continue;
+    }
+    drawInterfaceFrame(session);
+    startInputFrame(app.input);  // this frame consumed its clicks, presses and wheel
+    const bool topicEnded = loopQuitRequested || scriptEndsAfterFrame(session.options, scriptFrame);
+    ++scriptFrame;
+    if (topicEnded) return;
+  }
+}
+
+void shutDownShell(ShellSession& session) {
+  if (session.app) {
+    session.app->savePreferences();
+    if (session.app->recoveryStore) session.app->recoveryStore->removeMarker();
+  }
+  releaseInterfaceAndWindow(session);
+  if (session.guard) releaseSingleInstance(*session.guard);
+}
+
+void tearDownAfterOneShot(ShellSession& session) {
+  releaseInterfaceAndWindow(session);
+  if (session.guard) releaseSingleInstance(*session.guard);
+}
+
+}  // namespace pelk

@@ -1,0 +1,169 @@
+#include "shell/process_entry.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "app/error_report.hpp"
+#include "shell/interface_setup.hpp"
+#include "shell/main_loop.hpp"
+#include "app/validation_hooks.hpp"
+#include "app/shell_state.hpp"
+#include "app/top_level_failure.hpp"
+#include "files/builtin_projects.hpp"
+#include "i18n/translation.hpp"
+#include "platform/folders.hpp"
+#include "platform/message_box.hpp"
+#include "platform/window/window_events.hpp"
+
+namespace pelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool normalOrBlankStartup(const StartupOptions& options) {
+  return !options.testMode || options.has("--blank-startup-test");
+}
+
+// Validation runs draw into the headless back buffer, so they need no display and never show
+// a window; the interactive program opens its window hidden and shows it once it is set up.
+GlContext createMainContext(const StartupOptions& options) {
+  prepareWindowEvents();
+  if (options.testMode) return createHeadlessGlContext(1500, 940);
+  if (!windowSystemAvailable()) throw std::runtime_error(kNoDisplayMessage);
+  GlWindowOptions window;
+  window.title = kWindowTitle;
+  window.hidden = true;
+  return createWindowGlContext(window);
+}
+
+int startAndRun(ShellSession& session) {
+  const StartupOptions& options = session.options;
+  if (!options.testMode) {
+    session.guard.emplace();
+    if (acquireSingleInstance(*session.guard) == InstanceStart::ActivatedRunningCopy) {
+      releaseSingleInstance(*session.guard);
+      return 0;
+    }
+  }
+  const fs::path startFolder = fs::current_path();
+  fs::current_path(executableFolder());
+  if (options.testMode) session.errorFile = session.hooks.start(options, startFolder);
+
+  session.context = createMainContext(options);
+  if (hasGlWindow(session.context)) mainWindow = &session.context;
+
+  session.app = std::make_unique<App>();
+  App& app = *session.app;
+  if (!options.testMode) openPerUserFiles(app);
+  requireBlankStartProject(app.project);
+  applyStartProject(app, options);
+  if (app.preferencesPath.empty()) app.activityChooserOpen = false;
+
+  app.renderer.initialize(session.context);
+  recordDiagnostics(app.renderer.deviceReport() + "\n");
+  if (normalOrBlankStartup(options)) app.renderer.createCoverageTextures(kStartCoverageResolution);
+  activeRenderer = &app.renderer;
+
+  setupInterface(app.layoutText, session.context, session.interfaceBackend);
+  if (normalOrBlankStartup(options)) setFullscreen(true);
+  if (!options.testMode) {
+    showMainWindow(session.context);
+    markSingleInstance(*session.guard);
+  }
+
+  if (const auto run = selectOneShotRun(options)) {
+    session.hooks.oneShot(*run, app, options);
+    tearDownAfterOneShot(session);
+    return 0;
+  }
+  scriptFrame = scriptStartFrame(options);
+  runMainLoop(session);
+  shutDownShell(session);
+  return 0;
+}
+
+}  // namespace
+
+TopLevelFailureServices topLevelFailureServices(const StartupOptions& options, App* app) {
+  TopLevelFailureServices services;
+  services.testMode = options.testMode;
+  services.fallbackErrorFile = [] {
+    fs::path folder = perUserFolder();
+    fs::create_directories(folder);
+    return folder / "pelk-error.txt";
+  };
+  services.translate = [](const std::string& text) { return std::string(translate(text.c_str())); };
+  services.reportError = [](const std::string& message) {
+    return reportError(message, std::source_location::current());
+  };
+  services.projectModified = [app] { return app && app->modified; };
+  services.emergencyRecoverySave = [app] { return app->emergencyRecoverySave(); };
+  services.saveAs = [app] { return app->saveFile(true); };
+  services.askYesNo = [](const std::string& title, const std::string& text) {
+    return askYesNoWarning(title, text);
+  };
+  services.showError = [](const std::string& title, const std::string& text) {
+    // Without a display the box cannot open; the terminal that started us still learns why.
+    if (!showErrorMessageBox(title, text)) std::fprintf(stderr, "%s\n", text.c_str());
+  };
+  services.withdrawRenderer = [] { activeRenderer = nullptr; };
+  return services;
+}
+
+void openPerUserFiles(App& app) {
+  fs::path preferences;
+  fs::path recovery;
+  try {
+    preferences = userConfigFolder() / kPerUserFolderName / "preferences.json";
+    recovery = userStateFolder() / kPerUserFolderName / "Recovery";
+  } catch (const std::exception&) {
+    return;  // no home folder: no preferences and no recovery copies
+  }
+  app.loadPreferences(preferences);
+  app.setRecoveryDirectory(recovery);
+}
+
+void requireBlankStartProject(const Project& project) {
+  if (!project.walls.empty() || !project.openings.empty() || !project.furniture.empty() ||
+      project.hasEmitter || project.hasReceiver)
+    throw std::runtime_error(kStartupProjectNotBlank);
+}
+
+void applyStartProject(App& app, const StartupOptions& options) {
+  if (normalOrBlankStartup(options)) {
+    app.viewMode = 2;
+    app.showCoverage = true;
+    app.viewSettings.visible = true;  // the wave animation
+    app.fieldTime = 0.0f;
+    return;
+  }
+  app.project = apartmentSample();
+  app.discardEdit();
+}
+
+int runPelk(const std::vector<std::string>& arguments, ValidationHooks hooks) {
+  ShellSession session;
+  session.options = parseStartupOptions(arguments);
+  session.hooks = std::move(hooks);
+  brochureFrenchNames = session.options.has("--brochure-fr");
+  if (const auto language = startupLanguageOverride(session.options))
+    interfaceLanguage = *language == "en" ? 1 : 0;
+  try {
+    return startAndRun(session);
+  } catch (const std::exception& failure) {
+    TopLevelFailureServices services = topLevelFailureServices(session.options, session.app.get());
+    services.errorFile = session.errorFile;
+    const int code = handleTopLevelFailure(failure, services);
+    session.app.reset();
+    if (session.guard) releaseSingleInstance(*session.guard);
+    return code;
+  }
+}
+
+}  // namespace pelk

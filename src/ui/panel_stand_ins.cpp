@@ -1,0 +1,38 @@
+// Stand-ins for the panels, windows and per-frame ticks that later topics build. A panel draws
+// a plain area with its title and no controls; a floating window opens as an empty window with
+// its title while its flag is set; a tick does nothing, because nothing it would advance can
+// exist yet. Each is replaced, by name, when its topic lands.
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "i18n/translation.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+
+namespace {
+
+void title(const char* text) { ImGui::TextDisabled("%s", translate(text)); }
+
+void emptyWindow(const char* name, bool& open) {
+  if (!open) return;
+  ImGui::SetNextWindowSize(ImVec2(420.0f, 240.0f), ImGuiCond_FirstUseEver);
+  ui::Window window(name, &open);
+}
+
+}  // namespace
+
+// Inside the main window.
+void App::localVolumePlayback(bool) { title("Volumetric field"); }
+void App::exchangeSliceStatus() { title("Field status and guidance"); }
+void App::exchangeSliceWindow() { title("Combined field"); }
+
+// Floating windows.
+void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
+void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); }
+void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldOpen); }
+
+// Ticks of studies and stores that cannot exist yet.
+void App::tickExchangeSlice() {}
+
+}  // namespace pelk

@@ -1,0 +1,20 @@
+#include "ui/plan_stand_ins.hpp"
+
+#include "app/app.hpp"
+#include "ui/plan_layers.hpp"
+
+namespace pelk {
+
+PlanCombinedField planCombinedFieldStandIn(const App&) { return {}; }
+void setCombinedFieldActiveStandIn(App&, bool) {}
+void openFieldControlsStandIn(App&) {}
+void tickExchangeSliceStandIn(App&) {}
+void drawPlanCombinedFieldStandIn(App&, ImDrawList*, const PlanTransform&) {}
+
+std::optional<PlanRect> liveLocalGridExtentStandIn(const App&) { return std::nullopt; }
+
+void planLocalVolumeRegionStandIn(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool&) {}
+bool guidedAreaGestureStandIn(const App&) { return false; }
+void planStudyAreaStandIn(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}
+
+}  // namespace pelk

@@ -1,0 +1,122 @@
+#include "shell/main_loop.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "shell/interface_setup.hpp"
+#include "app/shell_state.hpp"
+#include "platform/window/window_events.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr unsigned kLoopTestSeconds = 120;
+
+// The shell of a headless run, set up as the entry does it.
+struct GpuShell : ::testing::Test {
+  ShellSession session;
+
+  void start(bool window = false) {
+    alarm(kLoopTestSeconds);  // a loop that never sees its quit fails instead of hanging
+    prepareWindowEvents();
+    pollWindowEvents();
+    session.context = window ? createWindowGlContext({}) : createHeadlessGlContext(320, 200);
+    session.app = std::make_unique<App>();
+    session.app->renderer.initialize(session.context);
+    activeRenderer = &session.app->renderer;
+    setupInterface("", session.context, session.interfaceBackend);
+  }
+  void TearDown() override {
+    alarm(0);
+    if (session.app) shutDownShell(session);
+    loopQuitRequested = false;
+  }
+
+  // Runs the loop until a quit request posted after `seconds`; returns the loop's own time.
+  double runLoopFor(double seconds) {
+    std::thread quitLater([seconds] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      postQuitRequest();
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    runMainLoop(session);
+    const auto end = std::chrono::steady_clock::now();
+    quitLater.join();
+    return std::chrono::duration<double>(end - begin).count();
+  }
+};
+
+double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// An idle window costs one frame per display refresh, not as many as the processor can draw,
+// also where the driver has no vertical sync (a virtual X server with software GL); a picture
+// it already shows is not drawn again, and out of sight it draws nothing and only waits for
+// events. `make test` runs this under a virtual X server when no display is set.
+TEST_F(GpuShell, IdleWindowDrawsOneFramePerRefreshAndNothingOutOfSight) {
+  if (!windowSystemAvailable()) GTEST_SKIP() << "no display";
+  start(true);
+  const double hz = glPresentationHz(session.context);
+  ASSERT_GT(hz, 0.0);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first second" : "idle second");
+    scriptFrame = 0;
+    const double before = processorSeconds();
+    const double seconds = runLoopFor(1.0);
+    const double cores = (processorSeconds() - before) / seconds;
+    // The first second also compiles the interface shaders, which on a loaded machine can take
+    // most of it.
+    if (run == 1) {
+      EXPECT_GE(scriptFrame, 5);
+    }
+    EXPECT_LE(scriptFrame, int(hz * seconds * 1.1) + 3) << hz << " Hz over " << seconds << " s";
+    // Drawing every frame again took 0.8 cores of software GL here; the first second also
+    // compiles the interface shaders.
+    if (run == 1) {
+      EXPECT_LT(cores, 0.4);
+    }
+  }
+
+  SDL_HideWindow(static_cast<SDL_Window*>(glWindowHandle(session.context)));
+  scriptFrame = 0;
+  EXPECT_LT(runLoopFor(0.5), 5.0);  // the wait ends with the quit request
+  EXPECT_EQ(scriptFrame, 0);
+}
+
+TEST_F(GpuShell, CloseRequestEndsTheLoopThroughTheOrdinaryShutdown) {
+  start();
+  scriptFrame = 0;
+  postCloseRequest();
+  runMainLoop(session);
+  // One frame decided on the request (nothing to save), the next drain found the quit.
+  EXPECT_EQ(scriptFrame, 1);
+  EXPECT_FALSE(session.app->closeRequested);
+  shutDownShell(session);
+  EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+  EXPECT_EQ(activeRenderer, nullptr);
+  EXPECT_FALSE(session.app);
+}
+
+TEST_F(GpuShell, UnsavedWorkKeepsTheLoopRunningUntilTheUserAnswers) {
+  start();
+  session.app->modified = true;
+  scriptFrame = 0;
+  postCloseRequest();
+  loopQuitRequested = true;  // stands for a topic's end, so the loop stops after one frame
+  runMainLoop(session);
+  EXPECT_EQ(scriptFrame, 1);
+  EXPECT_FALSE(pollWindowEvents().quitRequested);
+}
+
+}  // namespace
+}  // namespace pelk

@@ -1,0 +1,243 @@
+#include "shell/process_entry.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "app/validation_hooks.hpp"
+#include "platform/instance.hpp"
+#include "shell_process.hpp"
+
+namespace pelk {
+namespace {
+
+using namespace pelk::testing;
+
+TEST(StartProject, MustBeBlank) {
+  struct Case {
+    const char* name;
+    void (*change)(Project&);
+  };
+  const Case cases[] = {
+      {"wall", [](Project& p) { p.walls.emplace_back(); }},
+      {"opening", [](Project& p) { p.openings.emplace_back(); }},
+      {"furniture", [](Project& p) { p.furniture.emplace_back(); }},
+      {"emitter", [](Project& p) { p.hasEmitter = true; }},
+      {"receiver", [](Project& p) { p.hasReceiver = true; }},
+  };
+  EXPECT_NO_THROW(requireBlankStartProject(App{}.project));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project project = blankProject();
+    c.change(project);
+    try {
+      requireBlankStartProject(project);
+      ADD_FAILURE() << "a non-blank start project was accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Startup project must be blank");
+    }
+  }
+}
+
+TEST(StartProject, DisplayDefaultsOrTheApartmentSample) {
+  for (const char* option : {"", "--blank-startup-test"}) {
+    SCOPED_TRACE(option);
+    App app;
+    app.viewMode = 0;
+    app.showCoverage = false;
+    app.viewSettings.visible = false;
+    applyStartProject(app, parseStartupOptions(*option ? std::vector<std::string>{option}
+                                                      : std::vector<std::string>{}));
+    EXPECT_EQ(app.viewMode, 2);
+    EXPECT_TRUE(app.showCoverage);
+    EXPECT_TRUE(app.viewSettings.visible);
+    EXPECT_EQ(app.fieldTime, 0.0f);
+    EXPECT_TRUE(app.project.walls.empty());
+  }
+  App app;
+  applyStartProject(app, parseStartupOptions({"--ui-test-samples"}));
+  EXPECT_FALSE(app.project.walls.empty());
+  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_FALSE(app.modified);
+  // The sample is the valid base of the first edit, not the blank project it replaced.
+  EXPECT_EQ(app.lastValidProject.walls.size(), app.project.walls.size());
+}
+
+// Exit codes and error files of the modes that run without a display.
+TEST(ShellProcess, ExitCodesWithoutADisplay) {
+  PelkCopy pelk;
+  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+  const std::string noDisplay = kNoDisplayMessage;
+  const std::string oneShot = "The validation run --ui-test-demos12 is not available in this build.";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int code;
+    std::string errorFile;  // empty: none is written
+  };
+  const Case cases[] = {
+      {"PDF child with a missing file", {"--render-tracing-pdf", "missing.pdf", "1", "out.png"}, 1,
+       ""},
+      // Not the child's argument form, so the normal program starts and needs its window.
+      {"child option with three arguments", {"--render-tracing-pdf", "a.pdf", "1"}, 1, noDisplay},
+      {"child option with five arguments", {"--render-tracing-pdf", "a", "1", "b", "c"}, 1,
+       noDisplay},
+      {"normal mode", {}, 1, noDisplay},
+      {"option text inside a file path", {"/plans/--ui-test-demos12.png"}, 1, noDisplay},
+      {"one-shot run not in this build", {"--ui-test-demos12"}, 1, oneShot},
+      {"one-shot run wins over a topic", {"--ui-test-samples", "--ui-test-demos12"}, 1, oneShot},
+      {"interface topic this build does not know", {"--ui-test-nonexistent"}, 1,
+       "The validation run --ui-test-nonexistent is not available in this build."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code error;
+    fs::remove(pelk.errorFile(), error);
+    Process run;
+    ASSERT_TRUE(pelk.start(run, c.arguments, "", "output.txt"));
+    ASSERT_EQ(run.wait(60), c.code);
+    if (c.errorFile.empty()) {
+      EXPECT_FALSE(fs::exists(pelk.errorFile()));
+    } else {
+      EXPECT_EQ(readText(pelk.errorFile()), c.errorFile);  // exactly the message, no line end
+    }
+  }
+}
+
+TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFolder) {
+  PelkCopy pelk;
+  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+  Process run;
+  ASSERT_TRUE(pelk.start(run, {"--ui-test-cache-reopen"}, "", "output.txt"));
+  ASSERT_EQ(run.wait(60), 1);
+  const std::string message = "The validation run --ui-test-cache-reopen is not available in this build.";
+  EXPECT_EQ(readText(pelk.errorFile()), message);
+  // Validation runs also write the message to standard error; they show no dialog.
+  EXPECT_NE(readText(pelk.folder / "output.txt").find(message + "\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(pelk.folder / "validation"));
+  // The start-up wrote the device and the compute engine to the diagnostics.
+  const std::string diagnostics = readText(pelk.folder / "pelk-diagnostics.txt");
+  EXPECT_NE(diagnostics.find("Adapter: "), std::string::npos);
+  EXPECT_NE(diagnostics.find("\nCompute engine: "), std::string::npos) << diagnostics;
+  EXPECT_NE(diagnostics.find("\nCPU threads: "), std::string::npos) << diagnostics;
+  EXPECT_NE(diagnostics.find("\nScene passes: "), std::string::npos) << diagnostics;
+  // Test modes skip the single-instance guard entirely.
+  EXPECT_FALSE(fs::exists(pelk.instanceFolder()));
+}
+
+// The running copy here is this test, holding the guard in the copy's runtime folder.
+TEST(ShellProcess, SecondCopyHandsOverToTheRunningCopyAndExitsZero) {
+  PelkCopy pelk;
+  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+  // The guard keeps its files in a private folder of its own, so a runtime folder that others
+  // may read is no obstacle.
+  ASSERT_EQ(chmod(pelk.runtimeFolder.c_str(), 0755), 0);
+  SingleInstanceGuard running(pelk.instanceFolder());
+  ASSERT_EQ(acquireSingleInstance(running, 1), InstanceStart::Acquired);
+  markSingleInstance(running);
+  Process second;
+  ASSERT_TRUE(pelk.start(second, {}, "", "second.txt"));
+  EXPECT_EQ(second.wait(30), 0) << readText(pelk.folder / "second.txt");
+  EXPECT_TRUE(pollActivationRequest(running));
+  EXPECT_FALSE(fs::exists(pelk.errorFile()));
+  // A validation run beside the interactive copy never asks it to come forward.
+  Process validation;
+  ASSERT_TRUE(pelk.start(validation, {"--ui-test-cache-reopen"}, "", "validation.txt"));
+  EXPECT_EQ(validation.wait(60), 1);
+  EXPECT_FALSE(pollActivationRequest(running));
+}
+
+TEST(ShellProcess, SecondCopyGivesUpOnACopyThatNeverAnswers) {
+  PelkCopy pelk;
+  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+  SingleInstanceGuard starting(pelk.instanceFolder());  // holds the lock, window not marked yet
+  ASSERT_EQ(acquireSingleInstance(starting, 1), InstanceStart::Acquired);
+  Process second;
+  ASSERT_TRUE(pelk.start(second, {}, "", "second.txt"));
+  EXPECT_EQ(second.wait(60), 1);  // after 200 attempts 50 ms apart
+  // Written where it was started: it never got as far as the program folder.
+  EXPECT_EQ(readText(pelk.errorFile()), kInstanceBusyMessage);
+}
+
+// Processor seconds a process has used so far, from /proc; negative when it cannot be read.
+double processorSecondsOf(pid_t pid) {
+  std::istringstream stat(readText("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // The command name may hold blanks; the fields after it are counted from its closing ')'.
+  std::getline(stat, field, ')');
+  double ticks = 0.0;
+  for (int index = 3; index <= 15 && stat >> field; ++index)
+    if (index >= 14) ticks += std::stod(field);  // user and system time
+  return stat ? ticks / double(sysconf(_SC_CLK_TCK)) : -1.0;
+}
+
+// Waits until the running copy's activation socket exists (it holds the lock; it answers once
+// its window is shown).
+bool waitForSocket(const PelkCopy& pelk, Process& running) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(pelk.socketFile()) && std::chrono::steady_clock::now() < end &&
+         !running.wait(0))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return fs::exists(pelk.socketFile());
+}
+
+// The interactive program in a private X server.
+struct ShellWindow : ::testing::Test {
+  PelkCopy pelk;
+  std::optional<PrivateXServer> x;
+  void SetUp() override {
+    ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+    x.emplace(pelk.folder / "xvfb.log");
+    if (x->display.empty()) GTEST_SKIP() << "no X server for the window test: " << x->failure;
+  }
+};
+
+// The idle program costs almost no processor time (it drew its unchanging window at over 4
+// cores before), and a hang-up closes it through the ordinary close path.
+TEST_F(ShellWindow, IdleWindowRestsAndAHangUpClosesIt) {
+  Process running;
+  ASSERT_TRUE(pelk.start(running, {}, x->display, "running.txt"));
+  ASSERT_TRUE(waitForSocket(pelk, running)) << readText(pelk.folder / "running.txt");
+  // Start-up and the first frames (which compile shaders) take a while on a loaded machine;
+  // once settled, a whole second uses well under half a core.
+  double leastCores = 1e9;
+  for (int second = 0; second < 15 && leastCores >= 0.5 && !running.wait(0); ++second) {
+    const double before = processorSecondsOf(running.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double after = processorSecondsOf(running.pid);
+    if (before >= 0.0 && after >= 0.0) leastCores = std::min(leastCores, after - before);
+  }
+  EXPECT_LT(leastCores, 0.5) << "cores used by the idle window";
+
+  kill(running.pid, SIGHUP);
+  EXPECT_EQ(running.wait(30), 0) << readText(pelk.folder / "running.txt")
+                                 << readText(pelk.errorFile());
+  EXPECT_FALSE(fs::exists(pelk.socketFile()));
+}
+
+// The window opens, a second start hands over to it and exits 0, and a close request ends the
+// first cleanly.
+TEST_F(ShellWindow, SecondCopyActivatesTheFirstAndACloseRequestEndsIt) {
+  Process first;
+  ASSERT_TRUE(pelk.start(first, {}, x->display, "first.txt"));
+  ASSERT_TRUE(waitForSocket(pelk, first))
+      << readText(pelk.folder / "first.txt") << readText(pelk.errorFile()) << "\nX server on "
+      << x->display << ": " << readText(pelk.folder / "xvfb.log");
+
+  Process second;
+  ASSERT_TRUE(pelk.start(second, {}, x->display, "second.txt"));
+  EXPECT_EQ(second.wait(30), 0) << readText(pelk.folder / "second.txt");
+  EXPECT_FALSE(first.wait(0.5)) << "the running copy ended on activation";
+
+  // The session's polite termination arrives as the window's close request; the blank project
+  // has nothing to save, so the program quits through its ordinary shutdown.
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(first.wait(30), 0) << readText(pelk.folder / "first.txt")
+                               << readText(pelk.errorFile());
+  EXPECT_FALSE(fs::exists(pelk.errorFile()));
+  EXPECT_FALSE(fs::exists(pelk.socketFile()));
+}
+
+}  // namespace
+}  // namespace pelk
