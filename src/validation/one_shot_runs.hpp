@@ -10,5 +10,7 @@ struct StartupOptions;
 void runPropagationComparison(App& app, const StartupOptions& options);
 // "--ui-test-render-pass-profile".
 void runRenderPassProfile(App& app, const StartupOptions& options);
+// "--ui-test-render-memory" without "--propagation-step=".
+void runRenderMemoryChecks(App& app, const StartupOptions& options);
 
 }  // namespace pelk

@@ -80,6 +80,7 @@ ValidationHooks validationHooks() {
     switch (run) {
       case OneShotRun::PropagationComparison: return runPropagationComparison(app, options);
       case OneShotRun::RenderPassProfile: return runRenderPassProfile(app, options);
+      case OneShotRun::RenderMemoryChecks: return runRenderMemoryChecks(app, options);
       default: return validationHooksStandIn().oneShot(run, app, options);
     }
   };
