@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
@@ -15,6 +16,18 @@
 
 namespace pelk {
 namespace {
+
+// A failed check names the frame it failed in, so the error file says where the run stopped.
+template <typename Step>
+void atFrame(std::int32_t frame, Step&& step) {
+  try {
+    step();
+  } catch (const std::exception& failure) {
+    const std::string message = failure.what();
+    if (message.rfind("Frame ", 0) == 0) throw;
+    throw std::runtime_error(fmt::format("Frame {}: {}", frame, message));
+  }
+}
 
 void brochureStep(App& app, const StartupOptions&, std::int32_t& frame) {
   app.driveBrochureCapture(frame);
@@ -89,12 +102,12 @@ ValidationHooks validationHooks() {
     validationSettings().softwareDevice = isSoftwareRasterizer(app.renderer.adapterName);
     const ValidationTopic* topic = selectValidationTopic(options);
     if (!topic) refuseUnbuilt(options);
-    if (topic->before) topic->before(app, options, frame);
+    if (topic->before) atFrame(frame, [&] { topic->before(app, options, frame); });
   };
   hooks.afterFrame = [](App& app, const StartupOptions& options, std::int32_t frame) {
     if (!options.testMode) return;
     const ValidationTopic* topic = selectValidationTopic(options);
-    if (topic && topic->after) topic->after(app, options, frame);
+    if (topic && topic->after) atFrame(frame, [&] { topic->after(app, options, frame); });
   };
   return hooks;
 }
