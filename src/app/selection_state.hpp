@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/elements.hpp"
+#include "model/rooms.hpp"
+
+namespace pelk {
+
+struct SelectionState {
+  int32_t selectedWall = -1;
+  int32_t selectedOpening = -1;
+  int32_t selectedFurniture = -1;
+  int32_t selectedNote = -1;
+  std::vector<ElementRef> multiSelection;  // in the order of selection, no identifier twice
+  std::string selectedId;
+  RoomSelection roomSelection;
+};
+
+}  // namespace pelk
