@@ -45,10 +45,12 @@ void run(pelk::App& app, const char* label, const std::filesystem::path& folder)
   const int frames = app.video.exportSettings.frameCount;
   while (app.video.exportRunning) {
     app.tickExport();
-    if (!app.video.videoExporter.canAcceptFrame()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!app.video.videoExporter.canAcceptFrame())
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   const double pumpMs = since(start);
-  if (app.video.exportStatus != "MP4 saved successfully.") fmt::print("  {}\n", app.video.exportStatus);
+  if (app.video.exportStatus != "MP4 saved successfully.")
+    fmt::print("  {}\n", app.video.exportStatus);
 
   // Rendering alone (a wave field frame may take several calls), and conversion and encoding
   // alone on one thread.

@@ -119,7 +119,8 @@ int runStep(const std::string& step, const fs::path& path) {
   double longest = 0.0;
   int frames = 0;
   // Every frame asks for a copy as if a minute had passed; the copy is written once.
-  while (app.recovery.recoveryFingerprint.empty() && app.recovery.recoveryMessage.empty() && frames < 100000) {
+  while (app.recovery.recoveryFingerprint.empty() && app.recovery.recoveryMessage.empty() &&
+         frames < 100000) {
     const auto frameStart = std::chrono::steady_clock::now();
     app.recovery.lastRecoveryCheck = -1.0e9;
     app.tickRecovery(false);
@@ -127,9 +128,11 @@ int runStep(const std::string& step, const fs::path& path) {
     ++frames;
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
-  report("recovery", s, fileMiB,
-         fmt::format(", longest frame {:.1f} ms over {} frames{}", longest, frames,
-                     app.recovery.recoveryMessage.empty() ? "" : ", failed: " + app.recovery.recoveryMessage));
+  report(
+      "recovery", s, fileMiB,
+      fmt::format(
+          ", longest frame {:.1f} ms over {} frames{}", longest, frames,
+          app.recovery.recoveryMessage.empty() ? "" : ", failed: " + app.recovery.recoveryMessage));
   fs::remove_all(recovery);
   return 0;
 }

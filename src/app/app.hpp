@@ -90,10 +90,9 @@ inline constexpr const char* kCannotPlaceSelectionStatus =
     "Cannot place the selected elements here. Check wall openings, available space and project "
     "limits.";
 
-// The one application object. It owns the document, its edit history, the status line and the
-// view state, and is used from the interface thread only. Members whose records belong to the
-// panels, studies and recovery arrive with those topics; the window flags of windows
-// whose records are not here yet are plain flags until then.
+// The one application object, used from the interface thread only. Its state lives in topic
+// records, each in its own header beside the commands that change it; its methods are the
+// commands (src/app) and the panels (src/ui), declared here by topic.
 //
 // A default `Renderer` holds no GPU object, so an App is constructed and driven headless without
 // a GL context; the process shell calls `renderer.initialize` once its context exists, and that
@@ -103,60 +102,64 @@ struct App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
   Renderer renderer;
+  InputFrame input;  // this frame's mouse, keys and modifiers
+  DialogServices dialogs = desktopDialogServices();
+  FileBrowser fileBrowser;
+
   DocumentState document;
   MainWindowState mainWindow;
   PreferencesState preferences;
+  RecoveryState recovery;
   SelectionState selection;
   PlanViewState plan;
   TracingState tracing;
+  FurnitureEditingState furnitureEditing;
+  InspectorState inspector;
+  SceneSelectorState selector;
   SceneViewState sceneView;
   ViewToolsState viewTools;
   CoverageState coverage;
   RadioMapViewState radioMap;
+  ReceptionState reception;
   WaveFieldState waveField;
+  ExplorationState exploration;
   ExplorationViewState explorationView;
   LessonsState lessons;
-  VideoExportWindowState video;
   SampleLibraryState sampleLibrary;
-  ReceptionState reception;
-  SceneSelectorState selector;
-  InspectorState inspector;
-  FurnitureEditingState furnitureEditing;
-  RecoveryState recovery;
+  VideoExportWindowState video;
+  // The local volume's record goes here.
 
-  // Refuses while another activity would interfere, freezes the job and starts the exporter;
-  // throws the refusal's sentence and then changes nothing that the next start reads.
-  void beginExport(const std::filesystem::path& destination);
-  // Once per main-loop iteration, also while the window is minimised: renders and submits the
-  // next frame when the exporter has room, and reports the end. Never throws.
-  void tickExport();
-
-  InputFrame input;  // this frame's mouse, keys and modifiers
-
-  bool local3DOpen = false;
-  bool volumetricOpen = false;
-
-  // Workspace state saved with the project, with the renderer's orbit camera. The guided-field
-  // and local-region members are kept as read (null: nothing read) until their records exist.
+  // Workspace state saved with the project, with the renderer's orbit camera. The local-region
+  // members are kept as read (null: nothing read) until their record exists.
   ViewSettings viewSettings;
   VolumeFieldDisplay liveFieldDisplay;
   VolumeStudySettings volumeSettings;
   KeptJson savedLocal;
-  DialogServices dialogs = desktopDialogServices();
+  bool local3DOpen = false;
+  bool volumetricOpen = false;
+
+  // The animation export (src/app/app_export.cpp, src/ui/export_ui.cpp). Refuses while another
+  // activity would interfere, freezes the job and starts the exporter; throws the refusal's
+  // sentence and then changes nothing that the next start reads.
+  void beginExport(const std::filesystem::path& destination);
+  // Once per main-loop iteration, also while the window is minimised: renders and submits the
+  // next frame when the exporter has room, and reports the end. Never throws.
+  void tickExport();
 
   // The "Plan" child window of the main window, of the given size.
   void planView(glm::vec2 size);
   // "{:.2f} m", or the length in feet with the translated "ft" in an imperial project.
   std::string formatLength(float metres) const;
 
-  // Frames the selection in both views; false with nothing selected, or while the local field or
-  // the combined-field switch is on.
+  // View framing (src/app/view_framing.cpp). Frames the selection in both views; false with
+  // nothing selected, or while the local field or the combined-field switch is on.
   bool focusSelection();
   void fitPlanToSelection(glm::vec2 canvasSize);
   void fitSceneToSelection(glm::vec2 viewSize);  // target and distance; yaw and pitch stay
   void focusLocalVolume();
   void focusCombinedField();
 
+  // The main 3D viewport (src/ui/main_viewport.cpp, scene_picking.cpp).
   // Picks, selects and drags in the scene image; true when it used the left button.
   bool sceneInteraction(glm::vec2 imageMin, glm::vec2 imageSize, bool interactive);
   bool sceneDragStep(glm::vec3 near, glm::vec3 dir);
@@ -175,6 +178,8 @@ struct App {
   void toggleLocalField();
   void toggleRadioMap();
 
+  // The 3D radio map's controls (src/ui/radio_map_controls.cpp) and its inspection probe
+  // (src/app/app_radio_probe.cpp, src/ui/radio_map_ui.cpp).
   // The map's settings, study area, contrast and the probe's controls, in the current window.
   void radioMapControls();
   // One line of the build's state with its progress, Pause / Resume and "Rebuild map".
@@ -188,6 +193,7 @@ struct App {
   // `min` of `size` and places or drags the probe; true while it holds the mouse.
   bool radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick);
 
+  // The 3D view tools (src/ui/view_tools.cpp).
   void viewToolsWindow();
   void heightSliceControls();
   // True while the handle holds the mouse.
@@ -201,6 +207,7 @@ struct App {
   // display_settings.cpp, with the Waves tab `displaySettings`).
   void appearanceControls();
 
+  // Preferences and named workspace layouts (src/app/preferences.cpp, workspace_layouts.cpp).
   // Never fails: whatever cannot be read leaves the defaults.
   void loadPreferences(const std::filesystem::path& path);
   void readPreferenceValues(const nlohmann::json& value);
@@ -211,6 +218,7 @@ struct App {
   // Text scale, layout reset and a restored layout; between frames, before the next one begins.
   void applyPendingLayout();
 
+  // Automatic recovery copies (src/app/app_recovery.cpp, recovery_store.cpp).
   void setRecoveryDirectory(const std::filesystem::path& folder);
   // Forced, it checks at once and waits for the copy.
   void tickRecovery(bool force);
@@ -226,7 +234,7 @@ struct App {
   // The copy written for the last-resort handler; throws when none could be written.
   std::filesystem::path emergencyRecoverySave();
 
-  // "Trace a floor plan", drawn every frame while `tracingLayer.windowOpen` is set.
+  // "Trace a floor plan", drawn every frame while `tracing.tracingLayer.windowOpen` is set.
   void tracingWindow();
 
   // The 22 flags in their fixed order; the references live as long as the App.
@@ -277,10 +285,10 @@ struct App {
   // The dashboard rows and the explanation belong to this frame's project.
   bool receptionCurrent();
   bool explanationCurrent();
-  // The "Reception dashboard" window while `receptionOpen` (src/ui/reception_dashboard.cpp), the
-  // receiver section of the selection panel (receiver_inspector.cpp), and the outlines of the
-  // explained obstructions on the plan and over the 3D image at `min` of `size`
-  // (reception_overlays.cpp).
+  // The "Reception dashboard" window while `reception.receptionOpen`
+  // (src/ui/reception_dashboard.cpp), the receiver section of the selection panel
+  // (receiver_inspector.cpp), and the outlines of the explained obstructions on the plan and over
+  // the 3D image at `min` of `size` (reception_overlays.cpp).
   void receptionDashboard();
   void receiverInspector();
   void planObstructionHighlights(ImDrawList* drawList, const PlanTransform& transform);
@@ -313,9 +321,8 @@ struct App {
   void tickTracing();
   void floorPlanDialog();
 
-  // Selection. The single selection is one index (wall, opening, furniture object, note) or, for
-  // emitters, receivers and dimensions, `selectedId` alone; the multi-selection is what group
-  // edits act on. Membership is by identifier whatever the kind.
+  // Selection (src/app/app_selection.cpp); see `SelectionState`. Membership is by identifier
+  // whatever the kind.
   void clearSelection();
   void select(ElementKind kind, int32_t index, const std::string& id);
   void toggleSelection(const ElementRef& ref);
@@ -400,7 +407,6 @@ struct App {
   // File dialogs: the desktop's answer (empty: cancelled), or nothing when it has no dialog and
   // PELK's own file browser opens instead; the browser then gives the path the user accepts to
   // `later`. The browser is drawn by fileBrowserWindow among the floating windows.
-  FileBrowser fileBrowser;
   std::optional<std::filesystem::path> chooseFile(
       FileDialogRequest request, std::function<void(const std::filesystem::path&)> later);
   void fileBrowserWindow();
@@ -418,6 +424,8 @@ struct App {
   void energyDiagnosticsWindow();
   void combinedFieldWindow();
 
+  // The main 2D wave field (src/app/app_wave_field.cpp; the "Wave probes" panel is
+  // src/ui/wave_probes_panel.cpp).
   void recordProbeTrace(bool reset);
   void recordEnergyHistory(bool reset);
   void setContinuousField(bool enabled);
@@ -510,7 +518,6 @@ struct App {
   // The "Explore and improve" studies: the engine (src/app/app_exploration.cpp), the window and
   // the Compare tab with its study maps (src/ui/exploration_window.cpp, comparison_panel.cpp,
   // study_map.cpp).
-  ExplorationState exploration;
   // Validates and queues a study (an ExplorationStudy kind); throws the refusal's sentence.
   void startExploration(int32_t kind);
   // What the study buttons call: a refusal becomes the window's status line.
@@ -533,6 +540,7 @@ struct App {
                     const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
                     glm::vec2 size, bool caption);
 
+  // Lessons and wave experiments (src/app/app_lessons.cpp, src/ui/lessons_panel.cpp).
   // Throws "Finish the active study first." while a study runs.
   void startLesson(int32_t lesson);
   // Replaces the project by wave scene `scene` (0..6) and sets the views up for it.
@@ -546,17 +554,23 @@ struct App {
   void saveGridComparisonCsv(const std::filesystem::path& path);
   void saveFarFieldCsv(const std::filesystem::path& path);
 
-  // Opens sample `index` as an untitled working copy with its recipe; false when refused,
-  // cancelled, waiting for the save question or failed (the failure is `sampleError`).
+  // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
+  // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting
+  // for the save question or failed (the failure is `sampleLibrary.sampleError`).
   bool openSample(int32_t index);
   // The second half of openSample, once the current project may go; false when it failed.
   bool installSample(const SampleInfo& sample, Project loaded, SampleRecipe recipe);
   // Reads the selected sample's project into the preview; a failure drops the preview.
   void loadSamplePreview();
 
+  // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
+  // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the
+  // annotations and their panel (plan_annotations.cpp, notes_panel.cpp), and the commands they
+  // share (src/app/app_plan_edit.cpp).
   // The element under a plan point at the current zoom, or none (dimensions are never hit).
   std::optional<ElementRef> planHitTest(PlanPoint p) const;
-  // A catalogue kind (1..42) waits to be placed; every other value of `armedObjectKind` is none.
+  // A catalogue kind (1..42) waits to be placed; every other value of `plan.armedObjectKind` is
+  // none.
   bool catalogObjectPending() const;
   // Places the pending catalogue object centred at q as one undoable edit and selects it.
   void placeObject(PlanPoint q);
@@ -595,7 +609,8 @@ struct App {
   // The current project as a French showcase scene under that title.
   void brochureShowcase(const std::string& title);
 
-  // What the selected wall is made of; `wall` is one of the project's walls.
+  // The material and furniture editors of the selection panel (src/ui/layer_ui.cpp,
+  // obstacle_ui.cpp). What the selected wall is made of; `wall` is one of the project's walls.
   void layerEditor(Wall& wall);
   // Assembly preset 0 (homogeneous), 1 or 2 on the wall of that identifier, as one undoable edit.
   void applyAssemblyPreset(const Wall& wall, int32_t preset);

@@ -14,7 +14,8 @@ void App::importPatternFile(const std::filesystem::path& path) {
   document.project = std::move(copy);
   document.project.refreshAutomaticNames(translate);
   changed();
-  if (!document.editPending || document.lockRollbackDeferred) return;  // refused: changed set its own status
+  if (!document.editPending || document.lockRollbackDeferred)
+    return;      // refused: changed set its own status
   commitEdit();  // the import is one undo step
   mainWindow.status = "Antenna pattern imported. Feed power and losses are unchanged.";
 }

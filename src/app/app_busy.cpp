@@ -17,18 +17,22 @@ bool App::anyStudyRunning() const {
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }
 
 bool App::activityRefused() const {
-  return explorationRunning() || waveField.guidedFieldStage != 0 || anyStudyRunning() || exchangeBusy();
+  return explorationRunning() || waveField.guidedFieldStage != 0 || anyStudyRunning() ||
+         exchangeBusy();
 }
 
 bool App::saveRefused() const {
-  return explorationRunning() || waveField.guidedFieldStage != 0 || exchangeBusy() || sliceJobPending() ||
-         anyStudyRunning() || lessons.activeLesson >= 0;
+  return explorationRunning() || waveField.guidedFieldStage != 0 || exchangeBusy() ||
+         sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 
-bool App::recoveryCopyRefused() const { return document.editPending || video.exportRunning || saveRefused(); }
+bool App::recoveryCopyRefused() const {
+  return document.editPending || video.exportRunning || saveRefused();
+}
 
 bool App::globalActionsDisabled() const {
-  return video.exportRunning || waveField.guidedFieldStage != 0 || explorationRunning() || lessons.activeLesson >= 0;
+  return video.exportRunning || waveField.guidedFieldStage != 0 || explorationRunning() ||
+         lessons.activeLesson >= 0;
 }
 
 bool App::shortcutsRefused() const {

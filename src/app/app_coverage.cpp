@@ -42,9 +42,10 @@ bool App::updateField() {
     } else {
       coverage.receiverPaths.clear();
     }
-    coverage.selectedPath = coverage.receiverPaths.empty()
-                       ? -1
-                       : std::clamp(coverage.selectedPath, 0, int32_t(coverage.receiverPaths.size()) - 1);
+    coverage.selectedPath =
+        coverage.receiverPaths.empty()
+            ? -1
+            : std::clamp(coverage.selectedPath, 0, int32_t(coverage.receiverPaths.size()) - 1);
 
     float span = spanOf(coverage.receiverPaths, kMinPulseDurationNs);
     for (int32_t e : transmittingEmitters(document.project, false)) {
@@ -54,7 +55,8 @@ bool App::updateField() {
 
     Project slice = document.project;
     if (viewSettings.heightSlice) {
-      viewSettings.sliceHeight = clampSliceHeight(viewSettings.sliceHeight, document.project.surfaceHeight);
+      viewSettings.sliceHeight =
+          clampSliceHeight(viewSettings.sliceHeight, document.project.surfaceHeight);
       slice.currentReceiver.position.z = viewSettings.sliceHeight;
     }
     renderer.dispatchCoverage(slice, std::nullopt);
@@ -120,7 +122,8 @@ bool App::uploadCoveragePreview() {
   std::vector<std::uint32_t> texels(coverage.coveragePowers.size());
   const float low = viewSettings.coverageLowDbm, high = viewSettings.coverageHighDbm;
   renderer.workerPool().parallelFor(texels.size(), 16384, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) texels[i] = colorRamp(coverage.coveragePowers[i], 255, low, high);
+    for (std::size_t i = begin; i < end; ++i)
+      texels[i] = colorRamp(coverage.coveragePowers[i], 255, low, high);
   });
   if (!coverage.coveragePreview || coverage.coveragePreview.width != n) {
     coverage.coveragePreview = {};

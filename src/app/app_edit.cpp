@@ -75,8 +75,8 @@ bool App::touchesLockedElement(const Project& before, const Project& after) {
 }
 
 bool App::isLocked(std::string_view id) const {
-  return std::find(document.project.lockedElements.begin(), document.project.lockedElements.end(), id) !=
-         document.project.lockedElements.end();
+  return std::find(document.project.lockedElements.begin(), document.project.lockedElements.end(),
+                   id) != document.project.lockedElements.end();
 }
 
 void App::beginEdit() {
@@ -135,11 +135,13 @@ void App::applyDeferredRollback() {
 }
 
 void App::commitEdit() {
-  if (document.deferLockRollback && document.lockRollbackDeferred) return;  // the deferred rollback comes first
+  if (document.deferLockRollback && document.lockRollbackDeferred)
+    return;  // the deferred rollback comes first
   if (!document.editPending) return;
   if (document.editChanged) {
     document.undoStack.push_back(std::move(document.editBefore));
-    if (document.undoStack.size() > kMaxUndoEntries) document.undoStack.erase(document.undoStack.begin());
+    if (document.undoStack.size() > kMaxUndoEntries)
+      document.undoStack.erase(document.undoStack.begin());
     document.redoStack.clear();
     document.modified = true;
   }

@@ -61,7 +61,8 @@ void eraseWallWithOpenings(Project& project, const std::string& wallId) {
 // Whether the pending edit still holds an accepted change: `changed` refused neither at once nor
 // for after the inspector panel.
 bool changeAccepted(const App& app) {
-  return app.document.editPending && app.document.editChanged && !(app.document.deferLockRollback && app.document.lockRollbackDeferred);
+  return app.document.editPending && app.document.editChanged &&
+         !(app.document.deferLockRollback && app.document.lockRollbackDeferred);
 }
 
 }  // namespace
@@ -97,7 +98,8 @@ void App::placeReceiver(PlanPoint q) {
   }
   Receiver fresh;
   fresh.id = newUuid();
-  fresh.name = fmt::format("{} {}", translate("Receiver"), document.project.extraReceivers.size() + 1);
+  fresh.name =
+      fmt::format("{} {}", translate("Receiver"), document.project.extraReceivers.size() + 1);
   fresh.position = {q.x, q.y, 1.2f};
   document.project.currentReceiver = std::move(fresh);
   document.project.hasReceiver = true;
@@ -174,7 +176,8 @@ bool App::deleteElement(ElementKind kind, const std::string& id) {
       commitEdit();
       break;
     case ElementKind::furniture:
-      std::erase_if(document.project.furniture, [&](const FurnitureObject& f) { return f.id == id; });
+      std::erase_if(document.project.furniture,
+                    [&](const FurnitureObject& f) { return f.id == id; });
       changed();
       commitEdit();
       break;
@@ -223,7 +226,8 @@ void App::deleteSelection() {
   }
   if (validIndex(document.project.furniture, selection.selectedFurniture)) {
     beginEdit();
-    document.project.furniture.erase(document.project.furniture.begin() + selection.selectedFurniture);
+    document.project.furniture.erase(document.project.furniture.begin() +
+                                     selection.selectedFurniture);
     selection.selectedFurniture = -1;
     plan.canvasDrag = 0;
   } else if (validIndex(document.project.openings, selection.selectedOpening)) {
@@ -248,10 +252,11 @@ bool App::renameElement(ElementKind kind, const std::string& id, std::string_vie
   if (!name || trimmed.empty() || !isValidUtf8(trimmed)) return false;
   if (trimmed.size() > (kind == ElementKind::emitter ? kMaxEmitterNameBytes : kMaxElementNameBytes))
     return false;
-  const auto object = std::find_if(document.project.furniture.begin(), document.project.furniture.end(),
-                                   [&](const FurnitureObject& f) { return f.id == id; });
-  const bool automatic =
-      kind == ElementKind::furniture && object != document.project.furniture.end() && object->automaticName;
+  const auto object =
+      std::find_if(document.project.furniture.begin(), document.project.furniture.end(),
+                   [&](const FurnitureObject& f) { return f.id == id; });
+  const bool automatic = kind == ElementKind::furniture &&
+                         object != document.project.furniture.end() && object->automaticName;
   if (*name == trimmed && !automatic) return true;
   const std::string newName(trimmed);
   commitEdit();
@@ -279,8 +284,9 @@ bool App::renameRoom(int32_t room, std::string_view text) {
     return false;
   if (trimmed.size() > kMaxElementNameBytes) return false;
   const PlanRoom& target = geometry->rooms[room];
-  const auto note = std::find_if(document.project.notes.begin(), document.project.notes.end(),
-                                 [&](const PlanNote& n) { return n.room && target.contains(n.pos); });
+  const auto note =
+      std::find_if(document.project.notes.begin(), document.project.notes.end(),
+                   [&](const PlanNote& n) { return n.room && target.contains(n.pos); });
   if (note != document.project.notes.end() && note->text == trimmed) return true;
   const auto at = note - document.project.notes.begin();
   const PlanPoint label = target.label;

@@ -133,10 +133,9 @@ std::optional<CoverageSnapshot> studyMap(App& app, const ExplorationJob& job) {
     return std::nullopt;
   }
   const std::array<float, 4>& b = s.studyBounds;
-  app.explorationView.studySnapshot = startCoverageSnapshot(renderer.workerPool(),
-                                            [p = s.studyProject] { return projectToJson(p); },
-                                            job.project, {b[0], b[1]}, {b[2], b[3]},
-                                            renderer.laterCoverage(kSnapshotSide), job.label);
+  app.explorationView.studySnapshot = startCoverageSnapshot(
+      renderer.workerPool(), [p = s.studyProject] { return projectToJson(p); }, job.project,
+      {b[0], b[1]}, {b[2], b[3]}, renderer.laterCoverage(kSnapshotSide), job.label);
   return std::nullopt;
 }
 
@@ -218,8 +217,8 @@ bool finishStudy(App& app) {
 }  // namespace
 
 bool App::explorationBusy() const {
-  return video.exportRunning || waveField.guidedFieldStage != 0 || exchangeBusy() || sliceJobPending() ||
-         anyStudyRunning() || lessons.activeLesson >= 0;
+  return video.exportRunning || waveField.guidedFieldStage != 0 || exchangeBusy() ||
+         sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 
 void App::startExploration(int32_t kind) {

@@ -40,10 +40,12 @@ void App::beginExport(const std::filesystem::path& destination) {
   const CombinedFieldState combined = combinedFieldStandIn(*this);
   const bool combinedField = combined.switchOn && combined.available;
   if (liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
-  if (explorationRunning() || lessons.activeLesson >= 0) throw std::runtime_error(kExplorationRefusal);
+  if (explorationRunning() || lessons.activeLesson >= 0)
+    throw std::runtime_error(kExplorationRefusal);
   if (viewSettings.radioMap && !renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);
-  if (video.exportRunning || video.videoExporter.busy()) throw std::runtime_error(kExportAlreadyRunning);
+  if (video.exportRunning || video.videoExporter.busy())
+    throw std::runtime_error(kExportAlreadyRunning);
   if (exchangeBusy() || anyStudyRunning()) throw std::runtime_error(kStudyRefusal);
   if (!combinedField && video.exportView == 2) throw std::runtime_error(kSplitRefusal);
   if (combinedField) beginCombinedFieldExportStandIn(*this);
@@ -79,7 +81,8 @@ void App::beginExport(const std::filesystem::path& destination) {
   job.cameraTarget = camera.pan;
   job.startNs = video.exportStartNs;
   job.endNs = video.exportEndNs;
-  if (video.exportCameraTour && video.exportView == 1 && viewTools.tourViewpoints.size() >= 2) job.tour = viewTools.tourViewpoints;
+  if (video.exportCameraTour && video.exportView == 1 && viewTools.tourViewpoints.size() >= 2)
+    job.tour = viewTools.tourViewpoints;
   job.threeD = video.exportView == 1;
   job.split = video.exportView == 2;
   job.coverage = plan.showCoverage;
@@ -106,7 +109,8 @@ void App::beginExport(const std::filesystem::path& destination) {
       throw std::runtime_error(kSceneSizeRefusal);
   }
   if (job.view.field) {
-    renderer.field.configure(document.project, job.planMin, job.planMax, viewSettings.fieldSettings);
+    renderer.field.configure(document.project, job.planMin, job.planMax,
+                             viewSettings.fieldSettings);
     renderer.field.study.requireResolved();
   }
   copyCoveragePreview(*this);

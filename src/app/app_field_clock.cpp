@@ -29,16 +29,21 @@ void App::advanceFieldClock(float dt) {
       return;
     }
     // A loop with bounds that make no interval holds the clock.
-    if (!std::isfinite(waveField.loopStart) || !std::isfinite(waveField.loopEnd) || waveField.loopStart < 0.0f ||
-        waveField.loopStart >= waveField.loopEnd)
+    if (!std::isfinite(waveField.loopStart) || !std::isfinite(waveField.loopEnd) ||
+        waveField.loopStart < 0.0f || waveField.loopStart >= waveField.loopEnd)
       return;
     const float t = waveField.fieldTime + std::max(u, 0.0f);
-    waveField.fieldTime = t < waveField.loopEnd ? t : waveField.loopStart + std::fmod(t - waveField.loopEnd, waveField.loopEnd - waveField.loopStart);
+    waveField.fieldTime =
+        t < waveField.loopEnd
+            ? t
+            : waveField.loopStart +
+                  std::fmod(t - waveField.loopEnd, waveField.loopEnd - waveField.loopStart);
     return;
   }
   if (viewSettings.architecturalVolume) {
     if (!waveField.fieldPlaying || video.exportRunning) return;
-    waveField.fieldTime = std::min(waveField.fieldTime + fieldStepSeconds * waveField.playbackSpeed, kMaxFieldTimeNs);
+    waveField.fieldTime =
+        std::min(waveField.fieldTime + fieldStepSeconds * waveField.playbackSpeed, kMaxFieldTimeNs);
     return;
   }
   // The pulse view runs on during an export: the export films it.

@@ -22,7 +22,8 @@ void App::applyLanguageSwitch() {
 
 void App::chooseSkin(int32_t skin) {
   currentSkin = static_cast<Skin>(std::clamp(skin, 0, kSkinCount - 1));
-  if (!savePreferences()) mainWindow.status = "Skin changed, but the preference could not be saved.";
+  if (!savePreferences())
+    mainWindow.status = "Skin changed, but the preference could not be saved.";
 }
 
 }  // namespace pelk

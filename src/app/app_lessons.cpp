@@ -108,7 +108,8 @@ void App::loadExperiment(int32_t scene) {
       view.probes = view.secondProbe = true;
       view.probePoints = {glm::vec2{4.0f, 4.0f}, glm::vec2{7.0f, 4.0f}};
       waveField.resolutionOverlay = true;
-      if (!document.project.walls.empty()) select(ElementKind::wall, 0, document.project.walls[0].id);
+      if (!document.project.walls.empty())
+        select(ElementKind::wall, 0, document.project.walls[0].id);
       break;
     case 4:
       leaveWaveField(*this);

@@ -37,8 +37,9 @@ void App::previewPlacementCandidate(int32_t index) {
                                       s.placementMap->high.x, s.placementMap->high.y};
     renderer.dispatchCoverage(moved, bounds);
     std::vector<float> levels = renderer.readCoverage(kSnapshotSide);
-    s.placementMap = makeCoverageSnapshot(projectToJson(document.project), moved, s.placementMap->low,
-                                          s.placementMap->high, std::move(levels), "Candidate");
+    s.placementMap =
+        makeCoverageSnapshot(projectToJson(document.project), moved, s.placementMap->low,
+                             s.placementMap->high, std::move(levels), "Candidate");
     coverage.fieldDirty = true;  // the coverage textures hold the candidate's slice
   } else {
     return;

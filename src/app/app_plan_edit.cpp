@@ -63,8 +63,8 @@ bool App::applyTracingScale(float knownDistanceM) {
     return false;
   }
   // The first point stays where it is on the plan.
-  const auto scaled =
-      scaledTracingLayer(tracing.tracingLayer, tracing.calibrationPoints[0], tracing.calibrationPoints[1], knownDistanceM);
+  const auto scaled = scaledTracingLayer(tracing.tracingLayer, tracing.calibrationPoints[0],
+                                         tracing.calibrationPoints[1], knownDistanceM);
   if (!scaled) {
     mainWindow.status = kTracingWidthStatus;
     return false;

@@ -38,7 +38,8 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
 FileDialogRequest App::projectFileRequest(bool save) const {
   FileDialogRequest request;
   request.save = save;
-  if (!document.projectPath.empty()) request.proposed = cutUtf8(document.projectPath.string(), kMaxDialogPathBytes);
+  if (!document.projectPath.empty())
+    request.proposed = cutUtf8(document.projectPath.string(), kMaxDialogPathBytes);
   request.filters = {{translate("Pelk project (*.pelk)"), "*.pelk"},
                      {translate("JSON (*.json)"), "*.json"}};
   request.defaultExtension = "pelk";
@@ -49,8 +50,9 @@ std::optional<std::filesystem::path> App::chooseFile(
     FileDialogRequest request, std::function<void(const std::filesystem::path&)> later) {
   if (dialogs.fileDialog)
     if (std::optional<std::filesystem::path> answer = dialogs.fileDialog(request)) return answer;
-  openFileBrowser(fileBrowser, std::move(request), std::move(later),
-                  document.projectPath.empty() ? std::filesystem::path() : document.projectPath.parent_path());
+  openFileBrowser(
+      fileBrowser, std::move(request), std::move(later),
+      document.projectPath.empty() ? std::filesystem::path() : document.projectPath.parent_path());
   return std::nullopt;
 }
 

@@ -92,7 +92,8 @@ void App::refreshRadioProbe(bool force) {
   const int64_t now = steadyNanoseconds();
   if (!force && now - p.refreshTime < kRefreshIntervalNs) return;
   // Checked before anything is recorded, so a refusal leaves the probe as it was.
-  const RadioMapGrid grid = keyChanged ? radioProbeGrid(document.project, settings) : RadioMapGrid{};
+  const RadioMapGrid grid =
+      keyChanged ? radioProbeGrid(document.project, settings) : RadioMapGrid{};
   p.refreshTime = now;
   p.key = key;
   p.mapProgress = progress;

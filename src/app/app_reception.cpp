@@ -31,7 +31,8 @@ void restartExplanation(App& app, const std::string& key) {
   app.reception.explanationObstacles.clear();
   app.reception.explanationNext = 0;
   app.reception.highlightedObstacle.clear();
-  const ReceiverReception r = receiverReception(app.document.project, app.document.project.currentReceiver);
+  const ReceiverReception r =
+      receiverReception(app.document.project, app.document.project.currentReceiver);
   app.reception.explanationStrongest = r.strongestEmitter;
   app.reception.explanationStrongestDbm = r.strongestDbm;
   if (r.strongestEmitter < 0) {
@@ -42,7 +43,8 @@ void restartExplanation(App& app, const std::string& key) {
   }
   app.reception.explanationProject = singleEmitterProject(app.document.project, r.strongestEmitter);
   app.reception.explanationDirectDbm = directPathAtReceiver(app.reception.explanationProject);
-  app.reception.explanationFreeDbm = directPathAtReceiver(freeSpaceProject(app.reception.explanationProject));
+  app.reception.explanationFreeDbm =
+      directPathAtReceiver(freeSpaceProject(app.reception.explanationProject));
 }
 
 void advanceExplanation(App& app) {
@@ -50,7 +52,8 @@ void advanceExplanation(App& app) {
   const Project& project = app.reception.explanationProject;
   const std::size_t total = obstacleItemCount(project);
   // The baseline is the explanation's own direct path: same project, same point.
-  for (uint32_t step = 0; step < kObstacleItemsPerFrame && app.reception.explanationNext < total; ++step) {
+  for (uint32_t step = 0; step < kObstacleItemsPerFrame && app.reception.explanationNext < total;
+       ++step) {
     const ObstacleItem item = obstacleItem(project, app.reception.explanationNext);
     const float loss =
         obstacleLoss(project, item.furniture, item.element, app.reception.explanationDirectDbm);
@@ -88,8 +91,8 @@ void App::tickReceiverReception() {
     reception.receptionNext = 0;
   }
   if (static_cast<int32_t>(reception.receptionNext) < reception.receptionProject.receiverCount()) {
-    reception.receptionResults.push_back(
-        receiverReception(reception.receptionProject, reception.receptionProject.receiver(reception.receptionNext)));
+    reception.receptionResults.push_back(receiverReception(
+        reception.receptionProject, reception.receptionProject.receiver(reception.receptionNext)));
     ++reception.receptionNext;
   }
   if (!reception.explainReception || !document.project.hasReceiver) return;
@@ -103,7 +106,8 @@ void App::tickProbeObstacles() {
   if (radioMap.radioProbe.key != radioMap.obstacleKey) {
     radioMap.obstacleKey = radioMap.radioProbe.key;
     radioMap.obstacleProject = document.project;
-    radioMap.obstacleProject.currentReceiver.position = {radioMap.radioProbe.x, radioMap.radioProbe.y, radioMap.radioProbe.height};
+    radioMap.obstacleProject.currentReceiver.position = {
+        radioMap.radioProbe.x, radioMap.radioProbe.y, radioMap.radioProbe.height};
     radioMap.obstacleEmitters = transmittingEmitters(radioMap.obstacleProject, true);
     radioMap.obstacleResults.clear();
     radioMap.obstacleNext = 0;
@@ -118,11 +122,13 @@ void App::tickProbeObstacles() {
   const std::size_t total = perEmitter * radioMap.obstacleEmitters.size();
   for (uint32_t step = 0; step < kObstacleItemsPerFrame && radioMap.obstacleNext < total; ++step) {
     const std::size_t e = radioMap.obstacleNext / perEmitter;
-    const ObstacleItem item = obstacleItem(radioMap.obstacleProject, radioMap.obstacleNext % perEmitter);
-    const float loss =
-        obstacleLoss(radioMap.obstacleProjects[e], item.furniture, item.element, radioMap.obstacleBaselines[e]);
+    const ObstacleItem item =
+        obstacleItem(radioMap.obstacleProject, radioMap.obstacleNext % perEmitter);
+    const float loss = obstacleLoss(radioMap.obstacleProjects[e], item.furniture, item.element,
+                                    radioMap.obstacleBaselines[e]);
     if (loss > kObstacleListFloorDb)
-      radioMap.obstacleResults.push_back({radioMap.obstacleEmitters[e], item.furniture, item.element, loss});
+      radioMap.obstacleResults.push_back(
+          {radioMap.obstacleEmitters[e], item.furniture, item.element, loss});
     ++radioMap.obstacleNext;
   }
   sortLargestLossFirst(radioMap.obstacleResults);

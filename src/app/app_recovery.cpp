@@ -67,7 +67,8 @@ void App::tickRecovery(bool force) {
   collectRecoveryCopy(false);
   const double now = interfaceTime();
   if (!force && now - recovery.lastRecoveryCheck < kRecoveryIntervalSeconds) return;
-  recovery.lastRecoveryCheck = now;  // a check that stops below still waits a full minute for the next
+  recovery.lastRecoveryCheck =
+      now;  // a check that stops below still waits a full minute for the next
   if (!document.modified || recoveryCopyRefused()) return;
   // One copy at a time; a forced check wants the state of this moment.
   if (recovery.pendingRecoveryCopy) {
@@ -76,8 +77,9 @@ void App::tickRecovery(bool force) {
   }
   try {
     // The frame only takes the snapshot; serialising and writing a large project is the worker's.
-    RecoverySnapshot snapshot{document.project,       currentView(), exploration, volumeSettings,
-                              tracing.tracingLayer,  waveField.savedGuide,    savedLocal};
+    RecoverySnapshot snapshot{document.project, currentView(),        exploration,
+                              volumeSettings,   tracing.tracingLayer, waveField.savedGuide,
+                              savedLocal};
     const RecoveryCopyPlace place = recovery.recoveryStore->nextCopy();
     recovery.pendingRecoveryCopy = PendingRecoveryCopy{
         std::async(std::launch::async,
@@ -100,12 +102,14 @@ void App::collectRecoveryCopy(bool wait) {
   const std::int32_t number = recovery.pendingRecoveryCopy->number;
   recovery.pendingRecoveryCopy.reset();
   if (result.failed) {
-    recovery.recoveryMessage = kRecoveryFailed;  // the fingerprint stays: the next check tries again
+    recovery.recoveryMessage =
+        kRecoveryFailed;  // the fingerprint stays: the next check tries again
     return;
   }
   if (!result.copy) {
     // Nothing changed: the number goes back unless another copy took one since.
-    if (recovery.recoveryStore && recovery.recoveryStore->copyCount == number) --recovery.recoveryStore->copyCount;
+    if (recovery.recoveryStore && recovery.recoveryStore->copyCount == number)
+      --recovery.recoveryStore->copyCount;
     return;
   }
   recovery.recoveryFingerprint = std::move(result.fingerprint);
@@ -129,13 +133,15 @@ void App::refreshRecoveryList() {
       const fs::file_time_type written = fs::last_write_time(copy, error);
       const auto known = recovery.recoveryLabelSources.find(copy);
       RecoveryLabelSource source;
-      if (!error && known != recovery.recoveryLabelSources.end() && known->second.written == written) {
+      if (!error && known != recovery.recoveryLabelSources.end() &&
+          known->second.written == written) {
         source = known->second;
       } else {
         source = {written, error ? std::nullopt : recoveryLabel(copy, written)};
       }
       // The unreadable text is taken in the language of this moment.
-      recovery.recoveryLabels[copy] = source.label ? *source.label : translate(kUnreadableRecoveryCopy);
+      recovery.recoveryLabels[copy] =
+          source.label ? *source.label : translate(kUnreadableRecoveryCopy);
       sources[copy] = std::move(source);
     }
     recovery.recoveryLabelSources = std::move(sources);

@@ -103,7 +103,8 @@ SampleRecipe readSampleRecipe(const SampleInfo& sample) {
 
 void App::loadSamplePreview() {
   try {
-    sampleLibrary.samplePreviewProject = loadProjectFile(sampleLibrary.samples.at(size_t(sampleLibrary.selectedSample)).file);
+    sampleLibrary.samplePreviewProject =
+        loadProjectFile(sampleLibrary.samples.at(size_t(sampleLibrary.selectedSample)).file);
     sampleLibrary.sampleError.clear();
   } catch (const std::exception& failure) {
     sampleLibrary.samplePreviewProject.reset();
@@ -120,7 +121,8 @@ void App::showSamples() {
     sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
     return;
   }
-  sampleLibrary.selectedSample = std::clamp(sampleLibrary.selectedSample, 0, int32_t(sampleLibrary.samples.size()) - 1);
+  sampleLibrary.selectedSample =
+      std::clamp(sampleLibrary.selectedSample, 0, int32_t(sampleLibrary.samples.size()) - 1);
   loadSamplePreview();
 }
 
@@ -164,7 +166,8 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
     view.pathLimit = 0;
     view.coverageLowDbm = recipe.lowDbm;
     view.coverageHighDbm = recipe.highDbm;
-    plan.showStructure = plan.showFurniture = plan.showCoverage = plan.showGrid = plan.showRoomLabels = true;
+    plan.showStructure = plan.showFurniture = plan.showCoverage = plan.showGrid =
+        plan.showRoomLabels = true;
     waveField.resolutionOverlay = false;
     mainWindow.viewMode = 2;
     renderer.camera.yaw = 0.75f;
@@ -210,7 +213,8 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
       exploration.searchHigh = recipe.searchHigh;
       showExploration(ExplorationTab::placement);
     }
-    if (exploration.visible) explorationView.explorationPlacement = std::array<float, 4>{1030.0f, 740.0f, 280.0f, 90.0f};
+    if (exploration.visible)
+      explorationView.explorationPlacement = std::array<float, 4>{1030.0f, 740.0f, 280.0f, 90.0f};
 
     if (mode == "guide") {
       const PlanPoint low = recipe.studyLow;

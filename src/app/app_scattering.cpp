@@ -29,7 +29,8 @@ void App::beginScattering(bool allEmitters, bool wholeScene) {
   s.allEmitters = allEmitters || wholeScene;
   s.wholeScene = wholeScene;
   try {
-    prepareScatteringProjects(s, document.project, selection.selectedWall, viewSettings.fieldSettings);
+    prepareScatteringProjects(s, document.project, selection.selectedWall,
+                              viewSettings.fieldSettings);
     FieldGpu& field = renderer.comparisonField;
     requireFieldDevice(field);
     field.configure(s.structureProject, s.planMin, s.planMax, s.settings);
@@ -139,7 +140,8 @@ void App::exportScatteredFieldDialog() {
     try {
       saveScatteredFieldCsv(path);
     } catch (const std::exception& failure) {
-      waveField.fieldScattering.patternStatus = reportError(failure.what(), std::source_location::current());
+      waveField.fieldScattering.patternStatus =
+          reportError(failure.what(), std::source_location::current());
     }
   };
   FileDialogRequest request;

@@ -121,7 +121,8 @@ void App::toggleSelection(const ElementRef& ref) {
         if (element.id == single) selection.multiSelection.push_back(element);
   }
   if (isSelected(ref.id))
-    std::erase_if(selection.multiSelection, [&](const ElementRef& entry) { return entry.id == ref.id; });
+    std::erase_if(selection.multiSelection,
+                  [&](const ElementRef& entry) { return entry.id == ref.id; });
   else
     selection.multiSelection.push_back(ref);
   resolveSelection();
@@ -138,9 +139,10 @@ bool App::selectionHasWall() const {
 }
 
 std::string App::selectedElementId() const {
-  for (const std::string* id :
-       {idAt(document.project.walls, selection.selectedWall), idAt(document.project.openings, selection.selectedOpening),
-        idAt(document.project.furniture, selection.selectedFurniture), idAt(document.project.notes, selection.selectedNote)})
+  for (const std::string* id : {idAt(document.project.walls, selection.selectedWall),
+                                idAt(document.project.openings, selection.selectedOpening),
+                                idAt(document.project.furniture, selection.selectedFurniture),
+                                idAt(document.project.notes, selection.selectedNote)})
     if (id) return *id;
   return selection.selectedId;
 }
@@ -204,7 +206,8 @@ int32_t App::nearestWall(PlanPoint p) const {
 PlanPoint App::snapPoint(PlanPoint p, bool wallMode) const {
   if (input.alt) return p;
   const PlanPoint* draggedEnd = nullptr;
-  if ((plan.canvasDrag == kDragWallEndA || plan.canvasDrag == kDragWallEndB) && selection.selectedWall >= 0 &&
+  if ((plan.canvasDrag == kDragWallEndA || plan.canvasDrag == kDragWallEndB) &&
+      selection.selectedWall >= 0 &&
       static_cast<size_t>(selection.selectedWall) < document.project.walls.size()) {
     const Wall& wall = document.project.walls[selection.selectedWall];
     draggedEnd = plan.canvasDrag == kDragWallEndA ? &wall.a : &wall.b;
@@ -218,7 +221,8 @@ float App::canvasMiddleDrag(int32_t canvas, bool hovered) {
     mainWindow.middleCaptureOwner = -1;
     return 0.0f;
   }
-  if (!mouseDown(input, MouseButton::middle) || mainWindow.viewMode != mainWindow.middleCaptureViewMode)
+  if (!mouseDown(input, MouseButton::middle) ||
+      mainWindow.viewMode != mainWindow.middleCaptureViewMode)
     mainWindow.middleCaptureOwner = -1;
   if (hovered && mouseClicked(input, MouseButton::middle)) {
     mainWindow.middleCaptureOwner = canvas;

@@ -120,7 +120,8 @@ bool App::editSelection(SelectionEditMode mode, PlanPoint offset) {
   if (mode == SelectionEditMode::duplicate) {
     const bool onGrid = selectionHasWall();
     for (float step : kDuplicateStepsM) {
-      const float s = onGrid ? std::ceil(step / document.project.grid) * document.project.grid : step;
+      const float s =
+          onGrid ? std::ceil(step / document.project.grid) * document.project.grid : step;
       for (PlanPoint tried : {PlanPoint{s, s}, PlanPoint{-s, -s}, PlanPoint{s, 0.0f},
                               PlanPoint{0.0f, s}}) {
         created.clear();
@@ -150,16 +151,17 @@ bool App::duplicateElement(ElementKind kind, const std::string& id) {
   commitEdit();
   beginEdit();
   // A copy the protocol refuses leaves the selection as it was too.
-  const std::array<int32_t, 4> indices{selection.selectedWall, selection.selectedOpening, selection.selectedFurniture,
-                                       selection.selectedNote};
+  const std::array<int32_t, 4> indices{selection.selectedWall, selection.selectedOpening,
+                                       selection.selectedFurniture, selection.selectedNote};
   const std::string previousId = selection.selectedId;
   std::vector<ElementRef> previousMulti = selection.multiSelection;
   const std::string copyId = newUuid();
   clearSelectionIndices(*this);
   const auto shifted = [](PlanPoint p) { return PlanPoint{duplicateShift(p.x), duplicateShift(p.y)}; };
   if (kind == ElementKind::furniture) {
-    const auto original = std::find_if(document.project.furniture.begin(), document.project.furniture.end(),
-                                       [&](const FurnitureObject& f) { return f.id == id; });
+    const auto original =
+        std::find_if(document.project.furniture.begin(), document.project.furniture.end(),
+                     [&](const FurnitureObject& f) { return f.id == id; });
     FurnitureObject copy = *original;
     copy.id = copyId;
     copy.pos = shifted(copy.pos);
@@ -270,7 +272,8 @@ bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
 bool App::duplicateRoom(int32_t room) {
   std::vector<ElementRef> elements;
   try {
-    elements = roomElements(document.project, refreshPlanGeometry(document.planGeometry, document.project), room, true);
+    elements = roomElements(
+        document.project, refreshPlanGeometry(document.planGeometry, document.project), room, true);
   } catch (const std::exception& failure) {
     mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;

@@ -50,7 +50,7 @@ void App::restoreTracing() {
   tracing.tracingFreshImport = false;
   // Assigning over a running task's future waits for that task; its result is dropped.
   tracing.tracingImport = std::async(std::launch::async, restoreTracingTask,
-                             std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+                                     std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void App::tickTracing() {

@@ -31,7 +31,8 @@ void App::fieldStep() {
   FieldSettings& settings = viewSettings.fieldSettings;
   // Dispersive walls and the calibrated line source exist only in the electromagnetic solver.
   const auto requireElectromagnetic = [&] {
-    if (document.project.hasDispersiveLayers() || settings.calibratedLine) settings.electromagnetic = true;
+    if (document.project.hasDispersiveLayers() || settings.calibratedLine)
+      settings.electromagnetic = true;
   };
   requireElectromagnetic();
   if (settings.electromagnetic) {
@@ -45,19 +46,22 @@ void App::fieldStep() {
   FieldGpu& field = renderer.field;
   try {
     requireElectromagnetic();
-    const bool changed = field.configure(document.project, planMin(renderer), planMax(renderer), settings);
+    const bool changed =
+        field.configure(document.project, planMin(renderer), planMax(renderer), settings);
     if (changed) {
       waveField.fieldTime = 0.0f;
       mainWindow.status = "Field restarted for changed geometry, sources, solver or wavelength.";
     }
     if (!field.study.bandwidthResolved) {
       waveField.fieldPlaying = false;
-      mainWindow.status = "The 2D grid is too coarse to simulate these waves. Increase the field resolution "
-               "or reduce Study width / m.";
+      mainWindow.status =
+          "The 2D grid is too coarse to simulate these waves. Increase the field resolution "
+          "or reduce Study width / m.";
     } else if (!field.study.thinResolved) {
       waveField.fieldPlaying = false;
-      mainWindow.status = "Some walls or openings are too thin for this grid. Use Refine thin structures, or "
-               "reduce Study width / m.";
+      mainWindow.status =
+          "Some walls or openings are too thin for this grid. Use Refine thin structures, or "
+          "reduce Study width / m.";
     }
     const bool moved = viewSettings.probePoints != waveField.probeTracePoints ||
                        viewSettings.secondProbe != waveField.probeTraceSecond;
@@ -66,15 +70,17 @@ void App::fieldStep() {
       recordProbeTrace(true);
     }
     if (!viewSettings.probes) waveField.probeTrace.clear();
-    if (changed || !waveField.energyDiagnosticsOpen || !settings.electromagnetic) recordEnergyHistory(true);
+    if (changed || !waveField.energyDiagnosticsOpen || !settings.electromagnetic)
+      recordEnergyHistory(true);
     const int32_t steps = field.gpuStepsPerFrame(kStepBudgetMs);
     field.advance(waveField.fieldTime, settings, steps, fieldStepCallback());
   } catch (const std::exception& failure) {
     // The views go on with the radio paths.
     viewSettings.field = false;
     waveField.fieldPlaying = false;
-    mainWindow.status = "2D field stopped: " + reportError(failure.what(), std::source_location::current()) +
-             " Showing radio paths instead.";
+    mainWindow.status =
+        "2D field stopped: " + reportError(failure.what(), std::source_location::current()) +
+        " Showing radio paths instead.";
     renderer.field = FieldGpu{};
     renderer.field.attach(renderer.context, renderer.computeEngine);
   }
@@ -104,15 +110,17 @@ void App::recordProbeTrace(bool reset) {
   waveField.probeTraceSecond = viewSettings.secondProbe;
   // One sample per solver time.
   if (!waveField.probeTrace.empty() && waveField.probeTrace.back().timeNs == t) return;
-  const glm::vec2 values = renderer.field.readProbes(waveField.probeTracePoints[0], waveField.probeTracePoints[1]);
+  const glm::vec2 values =
+      renderer.field.readProbes(waveField.probeTracePoints[0], waveField.probeTracePoints[1]);
   waveField.probeTrace.push_back({t, values.x, values.y});
-  const auto kept = std::find_if(waveField.probeTrace.begin(), waveField.probeTrace.end(), [&](const ProbeSample& s) {
-    return s.timeNs >= t - kProbeTraceNs;
-  });
+  const auto kept =
+      std::find_if(waveField.probeTrace.begin(), waveField.probeTrace.end(),
+                   [&](const ProbeSample& s) { return s.timeNs >= t - kProbeTraceNs; });
   waveField.probeTrace.erase(waveField.probeTrace.begin(), kept);
   if (waveField.probeTrace.size() > kMaxProbeSamples) {
     waveField.probeTrace.erase(waveField.probeTrace.begin(),
-                     waveField.probeTrace.begin() + std::ptrdiff_t(waveField.probeTrace.size() - kMaxProbeSamples));
+                               waveField.probeTrace.begin() +
+                                   std::ptrdiff_t(waveField.probeTrace.size() - kMaxProbeSamples));
   }
 }
 
@@ -135,7 +143,8 @@ void App::recordEnergyHistory(bool reset) {
   const double interval =
       std::min(double(field.study.wavelength / kSpeedOfLightMPerNsF / ratio) / 16.0,
                kMaxEnergyIntervalNs);
-  if (!waveField.energyHistory.empty() && t - waveField.energyHistory.back().timeNs < interval) return;
+  if (!waveField.energyHistory.empty() && t - waveField.energyHistory.back().timeNs < interval)
+    return;
   std::vector<DiagnosticTile> tiles = renderer.field.diagnose();
   if (tiles.empty()) return;
   waveField.energyHistory.push_back({t, std::move(tiles)});
@@ -148,7 +157,8 @@ void App::recordEnergyHistory(bool reset) {
   for (const EnergyHistoryEntry& entry : waveField.energyHistory) {
     for (size_t k = 0; k < waveField.energyTiles.size() && k < entry.tiles.size(); ++k) {
       for (int v = 0; v < 6; ++v) waveField.energyTiles[k][v] += entry.tiles[k][v];
-      waveField.energyTiles[k][kTileLargest] = std::max(waveField.energyTiles[k][kTileLargest], entry.tiles[k][kTileLargest]);
+      waveField.energyTiles[k][kTileLargest] =
+          std::max(waveField.energyTiles[k][kTileLargest], entry.tiles[k][kTileLargest]);
       waveField.energyTiles[k][kTileCells] = entry.tiles[k][kTileCells];
     }
   }
@@ -178,12 +188,13 @@ void App::setContinuousField(bool enabled) {
 
 void App::refine2DFieldStructures() {
   try {
-    viewSettings.fieldSettings = refineFieldResolution(document.project, planMin(renderer),
-                                                       planMax(renderer), viewSettings.fieldSettings);
+    viewSettings.fieldSettings = refineFieldResolution(
+        document.project, planMin(renderer), planMax(renderer), viewSettings.fieldSettings);
     waveField.fieldPlaying = false;
     waveField.fieldTime = 0.0f;
-    mainWindow.status = "Thin-structure refinement applied; physical dimensions and the current wavelength "
-             "are preserved.";
+    mainWindow.status =
+        "Thin-structure refinement applied; physical dimensions and the current wavelength "
+        "are preserved.";
   } catch (const std::exception& failure) {
     mainWindow.status = reportError(failure.what(), std::source_location::current());
   }

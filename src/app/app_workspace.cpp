@@ -71,8 +71,8 @@ json App::workspaceToJson() const {
 }
 
 WorkspaceText App::workspaceText() const {
-  return pelk::workspaceText(currentView(), exploration, volumeSettings, tracing.tracingLayer, waveField.savedGuide,
-                             savedLocal);
+  return pelk::workspaceText(currentView(), exploration, volumeSettings, tracing.tracingLayer,
+                             waveField.savedGuide, savedLocal);
 }
 
 std::string App::workspaceSnapshot() const {
@@ -136,7 +136,8 @@ void App::applyWorkspace(WorkspaceState& state) {
   waveField.loopEnd = v.loopEnd;
 
   viewSettings = std::move(state.view.style);
-  viewSettings.sliceHeight = clampSliceHeight(viewSettings.sliceHeight, document.project.surfaceHeight);
+  viewSettings.sliceHeight =
+      clampSliceHeight(viewSettings.sliceHeight, document.project.surfaceHeight);
   waveField.fieldPlaying = false;
   waveField.fieldTime = 0.0f;
 
@@ -174,7 +175,8 @@ void App::resetProject(Project replacement, bool keepWorkspace) {
   // The 2D measurements lose their field with the project's resources.
   waveField.convergence.running = waveField.fieldScattering.running = false;
   if (!keepWorkspace) tracing.tracingLayer = TracingLayer{};
-  if (recovery.recoveryStore) recovery.recoveryStore->removeMarker();  // the next copy writes it again
+  if (recovery.recoveryStore)
+    recovery.recoveryStore->removeMarker();  // the next copy writes it again
   if (!keepWorkspace) {
     WorkspaceState defaults;
     applyWorkspace(defaults);
@@ -265,7 +267,8 @@ void App::chooseActivity(int32_t activity) {
     viewSettings.legend = false;
     mainWindow.viewMode = 2;
     waveField.fieldPlaying = false;
-    mainWindow.status = "Coverage: estimated received power in dBm. Move the router or inspect a receiver.";
+    mainWindow.status =
+        "Coverage: estimated received power in dBm. Move the router or inspect a receiver.";
   } else if (activity == 1) {
     viewSettings.fieldSettings = FieldSettings{};
     viewSettings.fieldSettings.electromagnetic = true;

@@ -8,9 +8,11 @@
 
 namespace pelk {
 
+// The coverage products of the plan (src/app/app_coverage.cpp): the receiver's paths, the
+// coverage values and their coloured preview, and the receiver paths window.
 struct CoverageState {
-  bool fieldDirty = true;  // the first frame computes the coverage products
-  std::string receptionError;  // the last coverage update failed: shown with a retry button
+  bool fieldDirty = true;             // the first frame computes the coverage products
+  std::string receptionError;         // the last coverage update failed: shown with a retry button
   std::vector<float> coveragePowers;  // dBm of the last coverage field
   std::vector<RadioPath> receiverPaths;  // of the active emitter at the receiver
   GlTexture coveragePreview;             // the coloured coverage of the plan view

@@ -10,6 +10,8 @@
 
 namespace pelk {
 
+// The document: the project with its file, its edit protocol and history (src/app/app_edit.cpp,
+// app_undo.cpp), the save question and the per-frame project text.
 struct DocumentState {
   Project project = blankProject();
   PlanGeometryCache planGeometry;  // hash 0 forces a new analysis
@@ -22,8 +24,8 @@ struct DocumentState {
   bool deferLockRollback = false;     // set while the inspector panel is drawn
   bool lockRollbackDeferred = false;  // an edit was refused while rollbacks were deferred
   bool editChanged = false;           // `changed` accepted a change during the pending edit
-  bool skipModifiedCheck = true;  // the first frame does not compare workspace snapshots
-  bool workspaceApplied = false;  // one frame: this frame's workspace change is not the user's
+  bool skipModifiedCheck = true;      // the first frame does not compare workspace snapshots
+  bool workspaceApplied = false;      // one frame: this frame's workspace change is not the user's
   SaveQuestion saveQuestion;
   // The compact project JSON that the comparisons of one frame share, serialised at most once
   // per value of `frameSerial`, which the frame advances first thing.

@@ -8,6 +8,8 @@
 
 namespace pelk {
 
+// What the "Explore and improve" window shows of the exploration studies: the study maps' images
+// and the window's placement (src/ui/exploration_window.cpp, study_map.cpp).
 struct ExplorationViewState {
   // The images of study maps, slots 0..2, held here so that copies of the state share no GPU
   // object; emptied whenever what a slot shows changes.

@@ -10,12 +10,11 @@
 
 namespace pelk {
 
+// The material and furniture editors of the selection panel and the furniture library
+// (src/ui/layer_ui.cpp, obstacle_ui.cpp, furniture_library.cpp, furniture_pictograms.cpp). A
+// library tile arms `plan.armedObjectKind`. The screen points are kept for the validation runs.
 struct FurnitureEditingState {
   bool furnitureLibraryOpen = false;
-  // The material and furniture editors of the selection panel and the furniture library
-  // (src/ui/layer_ui.cpp, obstacle_ui.cpp, furniture_library.cpp, furniture_pictograms.cpp). The
-  // library is `furnitureLibrary` above, open while `furnitureLibraryOpen` is set; a tile arms
-  // `armedObjectKind`. The screen points are kept for the validation runs.
   std::array<char, 128> furnitureSearch{};
   std::array<glm::vec2, kFurnitureKindCount> libraryTileCenters{};  // (0, 0): not drawn
   glm::vec2 advancedSettingsHeaderPos{0.0f, 0.0f};

@@ -119,7 +119,8 @@ bool rectContains(glm::vec2 p, glm::vec2 min, glm::vec2 max) {
 }
 
 std::string App::formatLength(float metres) const {
-  if (document.project.imperial) return fmt::format("{:.2f} {}", metres / kMetresPerFoot, translate("ft"));
+  if (document.project.imperial)
+    return fmt::format("{:.2f} {}", metres / kMetresPerFoot, translate("ft"));
   return fmt::format("{:.2f} {}", metres, "m");
 }
 

@@ -22,6 +22,8 @@ struct SelectionDrag {
   std::optional<Project> start;
 };
 
+// The plan canvas (src/ui/plan_canvas.cpp) with its transform, fit requests and visible layers,
+// and the state of the plan's editing tools and gestures.
 struct PlanViewState {
   bool showRoomLabels = true;
   bool showFurnitureLabels = true;
@@ -34,7 +36,7 @@ struct PlanViewState {
   bool showFurniture = true;
   bool showCoverage = true;
   bool showGrid = true;
-  float planZoom = 48.0f;   // px per m
+  float planZoom = 48.0f;  // px per m
   glm::vec2 planPan{55.0f, 65.0f};
   bool fitPlanRequested = true;
   bool wallChainActive = false;
@@ -44,9 +46,6 @@ struct PlanViewState {
   bool visibleLayersPopupOpen = false;
   int32_t armedObjectKind = -1;
   bool measureStarted = false;
-  // The plan canvas (src/ui/plan_canvas.cpp). Its transform is `planZoom` and `planPan`, its fit
-  // request `fitPlanRequested`, its canvas of the last frame `planCanvasPos` and
-  // `planCanvasSize`, its visible layers the `show...` flags above.
   PlanRect planFitBox;             // framed instead of the default rectangle by the next fit
   bool planFitBoxPending = false;  // consumed by that fit
   bool planRefitPending = false;   // the selection framing asks the canvas to frame it
@@ -57,9 +56,9 @@ struct PlanViewState {
   // share (src/app/app_plan_edit.cpp). The drag in progress is `canvasDrag`, the dimension tool's
   // first point `measureStarted`, the catalogue kind waiting to be placed `armedObjectKind`, the
   // group drag and the rectangle `selectionDrag`.
-  PlanPoint wallChainPoint{0.0f, 0.0f};        // start of the next wall while the chain is active
-  glm::vec2 openingGrabOffset{0.0f, 0.0f};     // cursor - opening centre on its wall, at the grab
-  glm::vec2 furnitureGrabOffset{0.0f, 0.0f};   // cursor - footprint corner, at the grab
+  PlanPoint wallChainPoint{0.0f, 0.0f};       // start of the next wall while the chain is active
+  glm::vec2 openingGrabOffset{0.0f, 0.0f};    // cursor - opening centre on its wall, at the grab
+  glm::vec2 furnitureGrabOffset{0.0f, 0.0f};  // cursor - footprint corner, at the grab
   FurnitureResize resizeStart;
   PlanPoint dimensionStart{0.0f, 0.0f};
   bool revealSelectedNote = false;  // the notes panel opens on the selected note

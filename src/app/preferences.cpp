@@ -168,7 +168,8 @@ void App::readPreferenceValues(const json& value) {
   if (const json* layouts = member(value, "workspaceLayouts"); layouts && layouts->is_object()) {
     for (const auto& [name, layout] : layouts->items()) {
       if (preferences.workspaceLayouts.size() >= kMaxWorkspaceLayouts) break;
-      if (name.size() < kMaxLayoutNameBytes && isValidLayout(layout)) preferences.workspaceLayouts[name] = layout;
+      if (name.size() < kMaxLayoutNameBytes && isValidLayout(layout))
+        preferences.workspaceLayouts[name] = layout;
     }
   }
 }
@@ -193,9 +194,11 @@ bool App::savePreferences() {
     file["openWindows"] = windowFlagsJson(*this);
     // A stray byte in a window title must not make every later save fail.
     const std::string text = file.dump(2, ' ', false, json::error_handler_t::replace);
-    if (preferences.preferencesPath.has_parent_path()) createPrivateFolders(preferences.preferencesPath.parent_path());
+    if (preferences.preferencesPath.has_parent_path())
+      createPrivateFolders(preferences.preferencesPath.parent_path());
     const bool keepAside = previous.unreadable && !preferences.preferencesKeptAside;
-    replaceFileSafely(preferences.preferencesPath, text, {.keepBackup = keepAside, .newFileMode = 0600});
+    replaceFileSafely(preferences.preferencesPath, text,
+                      {.keepBackup = keepAside, .newFileMode = 0600});
     if (keepAside) {
       preferences.preferencesKeptAside = true;
       mainWindow.status = kPreferencesKeptAside;

@@ -11,6 +11,10 @@
 
 namespace pelk {
 
+// The 3D radio map's controls and status strip (src/ui/radio_map_controls.cpp), and the
+// inspection probe (src/app/app_radio_probe.cpp) with its 3D overlay, its "Map point details"
+// window (src/ui/radio_map_ui.cpp) and the obstacle search at the probe: an incremental study
+// that restarts when its key text changes.
 struct RadioMapViewState {
   std::string radioMapErrorSeen;  // the radio map build's last failure text that was reported
   std::string radioMapErrorText;  // what the user is shown for it
@@ -23,10 +27,6 @@ struct RadioMapViewState {
   std::vector<float> obstacleBaselines;
   std::vector<ProbeObstacle> obstacleResults;
   uint32_t obstacleNext = 0;
-  // The 3D radio map's controls and status strip (src/ui/radio_map_controls.cpp), and the
-  // inspection probe (src/app/app_radio_probe.cpp) with its 3D overlay and "Map point details"
-  // window (src/ui/radio_map_ui.cpp). The probe is `radioProbe`, the window's flag
-  // `radioPointOpen`.
   bool radioAreaDrawing = false;   // the plan draws the study area of the map
   bool radioAreaDragging = false;  // that area is being dragged
   PlanPoint radioAreaStart{0.0f, 0.0f};

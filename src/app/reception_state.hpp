@@ -8,10 +8,10 @@
 
 namespace pelk {
 
+// The reception dashboard with its "Why this signal?" explanation: incremental studies that
+// restart when their key text changes (src/ui/reception_dashboard.cpp).
 struct ReceptionState {
   bool receptionOpen = false;
-  // The reception dashboard with its "Why this signal?" explanation, and the obstacle search at
-  // the inspection probe: incremental studies that restart when their key text changes.
   bool explainReception = false;  // the "Why this signal?" switch
   std::string receptionKey;
   Project receptionProject;

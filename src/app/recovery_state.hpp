@@ -17,9 +17,9 @@ struct RecoveryLabelSource {
   std::optional<std::string> label;  // nothing: unreadable
 };
 
+// Automatic recovery copies: one about every minute of interface time while the project is
+// modified and idle, offered again at the next start when this run ends abnormally.
 struct RecoveryState {
-  // Automatic recovery copies: one about every minute of interface time while the project is
-  // modified and idle, offered again at the next start when this run ends abnormally.
   std::optional<RecoveryStore> recoveryStore;  // none: no copies are written
   bool recoveryWindowOpen = false;
   double lastRecoveryCheck = 0.0;   // interface time, s

@@ -12,12 +12,11 @@
 
 namespace pelk {
 
+// The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp): its window, the
+// catalogue read once, the selected entry, its project as read for the preview, the last
+// failure's text and the search text.
 struct SampleLibraryState {
-  // Open flags of windows whose state records arrive with their panels and studies.
   bool samplesOpen = false;
-  // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp): the catalogue read
-  // once, the selected entry, its project as read for the preview, the last failure's text and
-  // the search text. Its window is `samplesOpen`, the activity chooser `activityChooserOpen`.
   std::vector<SampleInfo> samples;
   int32_t selectedSample = 0;
   std::optional<Project> samplePreviewProject;

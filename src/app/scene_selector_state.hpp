@@ -11,9 +11,11 @@
 
 namespace pelk {
 
+// The scene selector (src/ui/scene_selector.cpp): its rows and their screen points, the Shift
+// anchor and the rename and delete-room popups.
 struct SceneSelectorState {
   bool sceneSelectorOpen = false;
-  std::string selectionAnchor;  // scene selector row clicked last without Shift
+  std::string selectionAnchor;           // scene selector row clicked last without Shift
   std::vector<ElementRef> selectorRows;  // scene selector rows in display order, each draw
   std::map<std::string, glm::vec2> selectorRowPoints;  // row top-left + (45, 8), by identifier
   // The scene selector's rename popup: the name being edited, of an element kind or (-1) of the

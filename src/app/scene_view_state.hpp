@@ -17,21 +17,23 @@ namespace pelk {
 struct SceneDrag {
   int32_t kind = -1;  // element kind, -1 no drag
   int32_t index = -1;
-  float planeHeight = 0.0f;           // m
-  PlanPoint anchor{0.0f, 0.0f};       // on the plane under the cursor at the start
-  PlanPoint start{0.0f, 0.0f};        // the element's plan point at the start
-  bool group = false;                 // the whole multi-selection moves
-  std::optional<Project> groupBase;   // the project at the start of a group drag
+  float planeHeight = 0.0f;          // m
+  PlanPoint anchor{0.0f, 0.0f};      // on the plane under the cursor at the start
+  PlanPoint start{0.0f, 0.0f};       // the element's plan point at the start
+  bool group = false;                // the whole multi-selection moves
+  std::optional<Project> groupBase;  // the project at the start of a group drag
 };
 
 // A selection rectangle drawn over the scene image with Shift.
 struct SceneRectSelection {
   bool active = false;
-  bool additive = false;  // Ctrl was held at the start
-  glm::vec2 start{0.0f, 0.0f};  // screen point
+  bool additive = false;         // Ctrl was held at the start
+  glm::vec2 start{0.0f, 0.0f};   // screen point
   std::vector<ElementRef> base;  // the multi-selection at the start
 };
 
+// The main 3D viewport (src/ui/main_viewport.cpp, scene_picking.cpp) and the selection framing
+// in it (src/app/view_framing.cpp).
 struct SceneViewState {
   // View framing (view_framing.cpp): the selection framed in the plan and in 3D, the 3D camera
   // aimed at the local field region or at the combined-field box.

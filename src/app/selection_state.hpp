@@ -8,6 +8,8 @@
 
 namespace pelk {
 
+// The single selection is one index (wall, opening, furniture object, note) or, for emitters,
+// receivers and dimensions, `selectedId` alone; the multi-selection is what group edits act on.
 struct SelectionState {
   int32_t selectedWall = -1;
   int32_t selectedOpening = -1;

@@ -13,17 +13,18 @@
 
 namespace pelk {
 
+// "Trace a floor plan": the layer saved with the workspace, the image being imported or
+// restored, the texture the plan shows under the walls, and the image's mouse and two-point scale
+// (src/ui/plan_tracing.cpp).
 struct TracingState {
   TracingLayer tracingLayer;
-  // The floor plan being imported or restored, and the texture the plan shows under the walls.
   std::future<TracingImage> tracingImport;
   bool tracingFreshImport = false;  // an import resets the layer; a restore keeps it
   std::filesystem::path tracingSource;
   int32_t tracingPage = 1;
   int32_t tracingPageCount = 1;
   GlTexture tracingTexture;
-  // The known distance of the tracing window's two-point scale (its state is
-  // `tracingCalibration` and `calibrationPoints`, with the plan editing below).
+  // The known distance of the tracing window's two-point scale.
   float tracingKnownDistance = 1.0f;  // m, or ft in an imperial project
   // The tracing image's two-point scale: 0 off, 1 and 2 waiting for the first and the second
   // point, 3 both taken.

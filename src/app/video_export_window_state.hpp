@@ -10,11 +10,11 @@
 
 namespace pelk {
 
+// The animation export of the 2D plan or the 3D view: the "Export animation" window and the
+// frame pump (src/ui/export_ui.cpp), the start (src/app/app_export.cpp), the frames
+// (src/ui/export_frame.cpp).
 struct VideoExportWindowState {
-  // The animation export of the 2D plan or the 3D view: the "Export animation" window and the
-  // frame pump (src/ui/export_ui.cpp), the start (src/app/app_export.cpp), the frames
-  // (src/ui/export_frame.cpp). `exportRunning` is set from a successful start until the pump
-  // has seen the export end.
+  // Set from a successful start until the pump has seen the export end.
   bool exportRunning = false;
   bool exportWindowOpen = false;
   std::string exportStatus;  // the window's status line, in English

@@ -9,16 +9,15 @@
 
 namespace pelk {
 
+// The 3D view tools (src/ui/view_tools.cpp): the "3D tools" window with its section plane,
+// point inspection and camera tour, the height slice's toolbar controls and handle, and the
+// section probe.
 struct ViewToolsState {
   bool viewToolsOpen = false;
   std::vector<Viewpoint> tourViewpoints;
   float tourSeconds = 12.0f;
   bool tourPlaying = false;
-  float tourElapsed = 0.0f;      // s of the camera tour played so far
-  // The 3D view tools (src/ui/view_tools.cpp): the "3D tools" window with its section plane,
-  // point inspection and camera tour (the tour is `tourViewpoints`, `tourSeconds`,
-  // `tourElapsed`, `tourPlaying`, the window's flag `viewToolsOpen`), the height slice's toolbar
-  // controls and handle, and the section probe.
+  float tourElapsed = 0.0f;  // s of the camera tour played so far
   std::array<char, 161> viewNameBuffer{};
   bool sectionProbeEnabled = false;  // "Inspect a point": clicks on the section measure
   bool sectionProbeValid = false;

@@ -13,12 +13,15 @@
 
 namespace pelk {
 
+// The main 2D wave field around its solver, `renderer.field` (src/app/app_wave_field.cpp): the
+// playback clock, the guided field, the wave probes' trace, the diagnostics history and the 2D
+// measurements (src/app/app_convergence.cpp, app_scattering.cpp).
 struct WaveFieldState {
   bool fieldPlaying = false;
-  float fieldTime = 15.0f;  // ns
+  float fieldTime = 15.0f;      // ns
   float pulseDuration = 60.0f;  // ns
   bool allPathTrails = true;
-  float playbackSpeed = 15.0f;  // ns per s
+  float playbackSpeed = 15.0f;   // ns per s
   int32_t guidedFieldStage = 0;  // 0: the guided field is idle
   bool guidedFieldOpen = false;
   bool energyDiagnosticsOpen = false;
@@ -32,10 +35,6 @@ struct WaveFieldState {
   std::vector<EnergyHistoryEntry> energyHistory;
   std::vector<DiagnosticTile> energyTiles;
   bool combinedFieldView = false;  // the combined field of coupled regions replaces the RF view
-  // The main 2D wave field around its solver, `renderer.field` (src/app/app_wave_field.cpp): the
-  // frame's field step, the wave probes' trace, the diagnostics history that the energy window
-  // and the plan's arrows average, and the commands that switch the field and refine its grid.
-  // The "Wave probes" panel is src/ui/wave_probes_panel.cpp.
   std::vector<ProbeSample> probeTrace;          // oldest first
   std::array<glm::vec2, 2> probeTracePoints{};  // the probes when the trace was last extended
   bool probeTraceSecond = false;                // probe B was compared then

@@ -71,8 +71,8 @@ void drawMainWindow(App& app) {
   {
     ui::Disabled busy(app.globalActionsDisabled());
     app.topBarViews();
-    const float height =
-        middleBandHeight(ImGui::GetContentRegionAvail().y, app.mainWindow.controlsHeight, io.DisplaySize);
+    const float height = middleBandHeight(ImGui::GetContentRegionAvail().y,
+                                          app.mainWindow.controlsHeight, io.DisplaySize);
     app.sidebar(height);
     app.fieldStep();
     app.views(height);
@@ -168,8 +168,9 @@ void App::sidebar(float height) {
     DeferredRollback deferred(*this);
     inspectorPanel();
     const ImGuiStyle& style = ImGui::GetStyle();
-    mainWindow.sidebarContentWidth = std::max(
-        mainWindow.sidebarContentWidth, contentExtentX() + style.WindowPadding.x + style.ScrollbarSize);
+    mainWindow.sidebarContentWidth =
+        std::max(mainWindow.sidebarContentWidth,
+                 contentExtentX() + style.WindowPadding.x + style.ScrollbarSize);
   }
   ImGui::SameLine(0.0f, 2.0f);
   ImGui::InvisibleButton("##sidebar_resize", ImVec2(5.0f, height));
@@ -191,7 +192,8 @@ void App::views(float height) {
     case 1: scene(glm::vec2(width, height)); break;
     default:
       // Side by side, both views frame what either was asked to frame.
-      if (plan.planRefitPending || sceneView.sceneRefitPending) plan.planRefitPending = sceneView.sceneRefitPending = true;
+      if (plan.planRefitPending || sceneView.sceneRefitPending)
+        plan.planRefitPending = sceneView.sceneRefitPending = true;
       planView(glm::vec2(0.51f * width - 4.0f, height));
       ImGui::SameLine();
       scene(glm::vec2(0.49f * width - 4.0f, height));
@@ -238,7 +240,8 @@ void App::frame() {
   }
 
   // A gesture becomes one undo step once the button is up and no control is being edited.
-  if (document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) && !ImGui::IsAnyItemActive())
+  if (document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+      !ImGui::IsAnyItemActive())
     commitEdit();
   // Background work alone never marks the project modified.
   if (!document.skipModifiedCheck && !document.workspaceApplied && frameHadInteraction() &&

@@ -134,8 +134,9 @@ void stageSetUp(App& app, int32_t stage) {
       break;
     case 3:
       app.selector.sceneSelectorOpen = true;
-      app.selection.multiSelection = {{ElementKind::emitter, app.document.project.primarySource.id},
-                            {ElementKind::receiver, app.document.project.currentReceiver.id}};
+      app.selection.multiSelection = {
+          {ElementKind::emitter, app.document.project.primarySource.id},
+          {ElementKind::receiver, app.document.project.currentReceiver.id}};
       app.resolveSelection();
       break;
     case 4:
@@ -180,11 +181,13 @@ void stageSetUp(App& app, int32_t stage) {
       break;
     case 12:
       app.mainWindow.workspaceWindowOpen = true;
-      app.preferences.workspaceLayouts["Mon espace d\xE2\x80\x99\xC3\xA9tude"] = app.captureLayout();
+      app.preferences.workspaceLayouts["Mon espace d\xE2\x80\x99\xC3\xA9tude"] =
+          app.captureLayout();
       break;
     case 13: {
       app.mainWindow.historyWindowOpen = true;
-      const std::vector<ElementRef> receiver = {{ElementKind::receiver, app.document.project.currentReceiver.id}};
+      const std::vector<ElementRef> receiver = {
+          {ElementKind::receiver, app.document.project.currentReceiver.id}};
       app.setElementsLocked(receiver, true);
       app.setElementsLocked(receiver, false);
       break;
@@ -292,13 +295,16 @@ std::string sceneRenderBmp(App& app) {
   in.showFurniture = app.plan.showFurniture;
   in.showWalls = app.plan.showStructure;
   in.pulseTimeNs = app.waveField.fieldTime;
-  if (app.coverage.selectedPath >= 0 && std::size_t(app.coverage.selectedPath) < app.coverage.receiverPaths.size())
+  if (app.coverage.selectedPath >= 0 &&
+      std::size_t(app.coverage.selectedPath) < app.coverage.receiverPaths.size())
     in.selectedPath = app.coverage.receiverPaths[std::size_t(app.coverage.selectedPath)];
   in.animateAllPaths = app.waveField.allPathTrails;
   in.view = sceneRenderView(app.viewSettings);
   if (app.viewSettings.field) in.field = app.mainFieldSurface();
   in.timelineTime = -1.0;
-  app.renderer.renderScene(app.document.project, refreshPlanGeometry(app.document.planGeometry, app.document.project), in);
+  app.renderer.renderScene(app.document.project,
+                           refreshPlanGeometry(app.document.planGeometry, app.document.project),
+                           in);
   const GlTexture& image = app.renderer.sceneTexture;
   if (image.width != kRenderWidth || image.height != kRenderHeight)
     throw std::runtime_error("The brochure render has the wrong size.");
@@ -326,7 +332,9 @@ void App::brochureShowcase(const std::string& title) {
     document.project.notes.push_back(note);
   }
   document.project.primarySource.name = "Routeur du s\xC3\xA9jour";
-  document.project.currentReceiver.name = "R\xC3\xA9" "cepteur du bureau";
+  document.project.currentReceiver.name =
+      "R\xC3\xA9"
+      "cepteur du bureau";
 }
 
 void App::driveBrochureCapture(int32_t& frame) {

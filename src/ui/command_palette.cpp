@@ -35,35 +35,64 @@ constexpr const char* kCommands[] = {
 constexpr std::size_t kMaxLayouts = 8;
 
 void runCommand(App& app, int32_t command) {
-  if (command >= 6 && command <= 9) app.inspector.inspectorTab = 0;  // the Build tab shows these sections
+  if (command >= 6 && command <= 9)
+    app.inspector.inspectorTab = 0;  // the Build tab shows these sections
   switch (command) {
-    case 0: app.tracing.tracingLayer.windowOpen = true; break;
-    case 1: app.selector.sceneSelectorOpen = true; break;
+    case 0:
+      app.tracing.tracingLayer.windowOpen = true;
+      break;
+    case 1:
+      app.selector.sceneSelectorOpen = true;
+      break;
     case 2: app.showExploration(ExplorationTab::placement); break;
     case 3: app.showExploration(ExplorationTab::rooms); break;
-    case 4: app.coverage.receiverPathsOpen = true; break;
-    case 5: app.reception.receptionOpen = true; break;
-    case 6: app.inspector.openAnnotationSection = app.plan.revealSelectedNote = true; break;
-    case 7: app.inspector.openEmitterSection = true; break;
-    case 8: app.inspector.openReceiverSection = true; break;
-    case 9: app.inspector.openFurnitureSection = true; break;
-    case 10: app.viewTools.viewToolsOpen = true; break;
+    case 4:
+      app.coverage.receiverPathsOpen = true;
+      break;
+    case 5:
+      app.reception.receptionOpen = true;
+      break;
+    case 6:
+      app.inspector.openAnnotationSection = app.plan.revealSelectedNote = true;
+      break;
+    case 7:
+      app.inspector.openEmitterSection = true;
+      break;
+    case 8:
+      app.inspector.openReceiverSection = true;
+      break;
+    case 9:
+      app.inspector.openFurnitureSection = true;
+      break;
+    case 10:
+      app.viewTools.viewToolsOpen = true;
+      break;
     case 11:
     case 23:
-    case 24: app.mainWindow.workspaceWindowOpen = true; break;
-    case 12: app.mainWindow.historyWindowOpen = true; break;
+    case 24:
+      app.mainWindow.workspaceWindowOpen = true;
+      break;
+    case 12:
+      app.mainWindow.historyWindowOpen = true;
+      break;
     case 13:
       app.recovery.recoveryWindowOpen = true;
       if (app.recovery.recoveryStore) app.refreshRecoveryList();
       break;
     case 14: helpWindowOpen = true; break;
-    case 15: app.mainWindow.activityChooserOpen = true; break;
+    case 15:
+      app.mainWindow.activityChooserOpen = true;
+      break;
     case 16: app.focusSelection(); break;
     case 17: app.saveFile(false); break;
     case 18:
     case 19:
-    case 20: app.mainWindow.viewMode = command - 18; break;
-    case 21: app.plan.showCoverage = !app.plan.showCoverage; break;
+    case 20:
+      app.mainWindow.viewMode = command - 18;
+      break;
+    case 21:
+      app.plan.showCoverage = !app.plan.showCoverage;
+      break;
     case 22: app.viewSettings.visible = !app.viewSettings.visible; break;
     default: break;
   }
@@ -78,7 +107,8 @@ void commandSearch(App& app) {
     app.mainWindow.paletteFocusRequested = false;
   }
   ImGui::SetNextItemWidth(-1.0f);
-  ImGui::InputTextWithHint("##command-filter", translate("Search"), app.mainWindow.commandFilter.data(),
+  ImGui::InputTextWithHint("##command-filter", translate("Search"),
+                           app.mainWindow.commandFilter.data(),
                            app.mainWindow.commandFilter.size());
   recordItem("##command-filter", "");
   const bool enter = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
@@ -153,8 +183,8 @@ void workspaceWindow(App& app) {
   float sensitivity = app.preferences.smoothZoomSensitivity;
   if (ui::SliderFloat("Smooth zoom sensitivity", &sensitivity, 0.25f, 3.0f, "%.2fx",
                       ImGuiSliderFlags_AlwaysClamp)) {
-    app.preferences.smoothZoomSensitivity = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.25f, 3.0f)
-                                                           : 1.0f;
+    app.preferences.smoothZoomSensitivity =
+        std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.25f, 3.0f) : 1.0f;
     app.savePreferences();
   }
   ImGui::SetNextItemWidth(width);
@@ -171,7 +201,8 @@ void workspaceWindow(App& app) {
   ImGui::TextUnformatted(translate("Workspace layouts"));
   ui::InputText("Name", app.mainWindow.layoutName.data(), app.mainWindow.layoutName.size());
   const std::string name = app.mainWindow.layoutName.data();
-  const bool full = app.preferences.workspaceLayouts.size() >= kMaxLayouts && !app.preferences.workspaceLayouts.contains(name);
+  const bool full = app.preferences.workspaceLayouts.size() >= kMaxLayouts &&
+                    !app.preferences.workspaceLayouts.contains(name);
   {
     ui::Disabled refused(blankText(name.c_str()) || full);
     if (actionButton("Save current layout")) {

@@ -45,7 +45,9 @@ constexpr float kParticleValuePx = 86.0f;
 const ImVec4 kPausedColour{1.0f, 0.55f, 0.30f, 1.0f};
 const ImVec4 kThinColour{1.0f, 0.70f, 0.30f, 1.0f};
 
-bool showsScene(const App& app) { return app.mainWindow.viewMode == 1 || app.mainWindow.viewMode == 2; }
+bool showsScene(const App& app) {
+  return app.mainWindow.viewMode == 1 || app.mainWindow.viewMode == 2;
+}
 
 void warningText(ImVec4 colour, const std::string& text) {
   ui::StyleColors c(ImGuiCol_Text, readableColor(colour));

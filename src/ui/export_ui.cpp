@@ -172,9 +172,9 @@ void App::tickExport() {
   try {
     const VideoExportStatus before = video.videoExporter.status();
     if (video.videoExporter.canAcceptFrame()) {
-      std::vector<std::uint8_t> frame =
-          renderExportFrame(renderer, video.exportJob, video.exportCoverage ? &video.exportCoverage : nullptr,
-                            video.exportSettings, before.submittedFrames);
+      std::vector<std::uint8_t> frame = renderExportFrame(
+          renderer, video.exportJob, video.exportCoverage ? &video.exportCoverage : nullptr,
+          video.exportSettings, before.submittedFrames);
       if (frame.empty()) {
         const double reached = double(renderer.field.stepCount) * double(renderer.field.study.dt);
         video.exportStatus = fmt::format("Preparing wave field: {:.1f} ns", reached);

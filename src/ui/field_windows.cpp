@@ -24,7 +24,8 @@ void App::energyDiagnosticsWindow() {
   CompactStyleScope compact;
   const FieldStudy& study = renderer.field.study;
   const bool calibrated = study.calibratedLine;
-  const EnergyReadout readout = energyReadout(waveField.energyTiles, waveField.energyHistory, calibrated);
+  const EnergyReadout readout =
+      energyReadout(waveField.energyTiles, waveField.energyHistory, calibrated);
   helpNote("Energy units",
            calibrated ? "Amber arrows show mean energy flow. SI values are per vertical meter of "
                         "the infinite line-current model."

@@ -81,8 +81,10 @@ void App::furnitureLibrary() {
   const ui::Window window("Furniture library", &furnitureEditing.furnitureLibraryOpen);
   if (!window) return;
   ImGui::SetNextItemWidth(-FLT_MIN);
-  ui::InputText("Search", furnitureEditing.furnitureSearch.data(), furnitureEditing.furnitureSearch.size());
-  const ui::Disabled full(document.project.furniture.size() >= std::size_t(kMaxFurniture) || video.exportRunning);
+  ui::InputText("Search", furnitureEditing.furnitureSearch.data(),
+                furnitureEditing.furnitureSearch.size());
+  const ui::Disabled full(document.project.furniture.size() >= std::size_t(kMaxFurniture) ||
+                          video.exportRunning);
   const ui::Child tiles("library_tiles");
   const ui::StyleVars spacing(ImGuiStyleVar_ItemSpacing,
                               ImVec2(kTileGapPx, ImGui::GetStyle().ItemSpacing.y));
@@ -92,7 +94,9 @@ void App::furnitureLibrary() {
 }
 
 void App::furnitureEditor() {
-  if (selection.selectedFurniture < 0 || std::size_t(selection.selectedFurniture) >= document.project.furniture.size()) return;
+  if (selection.selectedFurniture < 0 ||
+      std::size_t(selection.selectedFurniture) >= document.project.furniture.size())
+    return;
   const std::size_t index = std::size_t(selection.selectedFurniture);
   FurnitureObject object = document.project.furniture[index];
   const ui::IdScope scope(object.id.c_str());

@@ -771,8 +771,8 @@ void drawFurnitureTilePreview(App& app, int32_t kind, ImVec2 origin, ImVec2 size
   const float tw = float(app.furnitureEditing.furnitureTileTexture.width);
   const float th = float(app.furnitureEditing.furnitureTileTexture.height);
   ImGui::GetWindowDrawList()->AddImage(
-      imguiTextureId(app.furnitureEditing.furnitureTileTexture), min, ImVec2(min.x + drawn.x, min.y + drawn.y),
-      ImVec2(float(cell[0]) / tw, float(cell[1]) / th),
+      imguiTextureId(app.furnitureEditing.furnitureTileTexture), min,
+      ImVec2(min.x + drawn.x, min.y + drawn.y), ImVec2(float(cell[0]) / tw, float(cell[1]) / th),
       ImVec2(float(cell[0] + cell[2]) / tw, float(cell[1] + cell[3]) / th));
 }
 

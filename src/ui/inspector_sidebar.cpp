@@ -103,7 +103,8 @@ void App::projectRow() {
     recordItem(text, translate(text));
     return chosen;
   };
-  if (item("Command search", "Ctrl+K")) mainWindow.paletteOpen = mainWindow.paletteFocusRequested = true;
+  if (item("Command search", "Ctrl+K"))
+    mainWindow.paletteOpen = mainWindow.paletteFocusRequested = true;
   if (item("Undo history")) mainWindow.historyWindowOpen = true;
   if (item("Workspace & accessibility")) mainWindow.workspaceWindowOpen = true;
   if (item("Recovery copies")) {
@@ -111,7 +112,8 @@ void App::projectRow() {
     if (recovery.recoveryStore) refreshRecoveryList();
   }
   if (item("Save as...")) saveFile(true);
-  if (item("Export MP4", nullptr, !volumetricOpen && !(waveField.combinedFieldView && !waveField.combinedFieldOpen)))
+  if (item("Export MP4", nullptr,
+           !volumetricOpen && !(waveField.combinedFieldView && !waveField.combinedFieldOpen)))
     video.exportWindowOpen = true;
   ImGui::Separator();
   if (item("Choose an activity")) mainWindow.activityChooserOpen = true;
@@ -119,8 +121,8 @@ void App::projectRow() {
 }
 
 void App::activityTabs() {
-  if (inspector.openEmitterSection || inspector.openReceiverSection || inspector.openFurnitureSection ||
-      inspector.openAnnotationSection || plan.revealSelectedNote)
+  if (inspector.openEmitterSection || inspector.openReceiverSection ||
+      inspector.openFurnitureSection || inspector.openAnnotationSection || plan.revealSelectedNote)
     inspector.inspectorTab = 0;
   ImGui::Spacing();
   const ImGuiStyle& style = ImGui::GetStyle();
@@ -153,7 +155,8 @@ void App::drawingToolsCard() {
     ImGui::GetStateStorage()->SetBool(card, selected.empty());
     inspector.lastSidebarSelection = selected;
   }
-  if (inspector.openAnnotationSection || plan.revealSelectedNote) ImGui::GetStateStorage()->SetBool(card, true);
+  if (inspector.openAnnotationSection || plan.revealSelectedNote)
+    ImGui::GetStateStorage()->SetBool(card, true);
   inspector.openAnnotationSection = false;
   if (!cardHeader("Drawing tools", 1, true)) return;
   ImGui::Spacing();
@@ -238,7 +241,8 @@ void App::inspectorPanel() {
 
   ImGui::Dummy(ImVec2(0.0f, 2.0f));
   const float width = (ImGui::GetContentRegionAvail().x - style.ItemSpacing.x) / 2.0f - 1.0f;
-  if (iconButton("Scene", 31, ImVec2(width, 40.0f))) selector.sceneSelectorOpen = !selector.sceneSelectorOpen;
+  if (iconButton("Scene", 31, ImVec2(width, 40.0f)))
+    selector.sceneSelectorOpen = !selector.sceneSelectorOpen;
   ImGui::SameLine();
   if (iconButton("Visibility", 34, ImVec2(width, 40.0f)))
     plan.visibleLayersPopupOpen = !plan.visibleLayersPopupOpen;

@@ -241,7 +241,8 @@ void advancedLayers(App& app, std::size_t index) {
         app.changed();  // committed when the gesture ends
       }
     }
-    if (app.document.project.walls[index].layers.size() >= 2 && actionButton("Remove layer")) removal = i;
+    if (app.document.project.walls[index].layers.size() >= 2 && actionButton("Remove layer"))
+      removal = i;
   }
   if (removal) {
     const Wall& wall = app.document.project.walls[index];

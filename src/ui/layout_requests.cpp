@@ -14,7 +14,9 @@ void App::applyPendingLayout() {
   const bool library = ImGui::GetCurrentContext() != nullptr;
   if (preferences.textScaleChanged) {
     // Fonts drawn at their size stay sharp; without the font files the library scales them.
-    if (library) ImGui::GetIO().FontGlobalScale = rebuildInterfaceFonts(preferences.textScale) ? 1.0f : preferences.textScale;
+    if (library)
+      ImGui::GetIO().FontGlobalScale =
+          rebuildInterfaceFonts(preferences.textScale) ? 1.0f : preferences.textScale;
     preferences.textScaleChanged = false;
   }
   if (preferences.layoutResetRequested) {

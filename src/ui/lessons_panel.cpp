@@ -139,13 +139,15 @@ void playbackLoop(App& app) {
   if (!ui::TreeNode("Playback loop")) return;
   toggleSwitch("Loop field interval", &app.waveField.fieldLoop);
   ImGui::SetNextItemWidth(100.0f);
-  if (ui::DragFloat("From / ns", &app.waveField.loopStart, 0.5f, 0.0f, app.waveField.loopEnd - 1.0f, "%.1f",
-                    ImGuiSliderFlags_AlwaysClamp))
-    app.waveField.loopStart = std::clamp(app.waveField.loopStart, 0.0f, app.waveField.loopEnd - 1.0f);
+  if (ui::DragFloat("From / ns", &app.waveField.loopStart, 0.5f, 0.0f, app.waveField.loopEnd - 1.0f,
+                    "%.1f", ImGuiSliderFlags_AlwaysClamp))
+    app.waveField.loopStart =
+        std::clamp(app.waveField.loopStart, 0.0f, app.waveField.loopEnd - 1.0f);
   ImGui::SetNextItemWidth(100.0f);
-  if (ui::DragFloat("To / ns", &app.waveField.loopEnd, 0.5f, app.waveField.loopStart + 1.0f, 1000.0f, "%.1f",
-                    ImGuiSliderFlags_AlwaysClamp))
-    app.waveField.loopEnd = std::clamp(app.waveField.loopEnd, app.waveField.loopStart + 1.0f, 1000.0f);
+  if (ui::DragFloat("To / ns", &app.waveField.loopEnd, 0.5f, app.waveField.loopStart + 1.0f,
+                    1000.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp))
+    app.waveField.loopEnd =
+        std::clamp(app.waveField.loopEnd, app.waveField.loopStart + 1.0f, 1000.0f);
   if (actionButton("Replay interval")) {
     app.waveField.fieldTime = app.waveField.loopStart;
     app.renderer.field.reset();
@@ -179,13 +181,15 @@ void App::lessonsPanel() {
   const Lesson& lesson = kLessons[size_t(std::clamp(lessons.activeLesson, 0, 3))];
   lessons.lessonStep = std::clamp(lessons.lessonStep, 0, 2);
   ImGui::TextColored(readableColor(ImVec4(0.40f, 0.90f, 0.80f, 1.0f)),
-                     translate("%s | step %d / 3"), translate(lesson.title), lessons.lessonStep + 1);
+                     translate("%s | step %d / 3"), translate(lesson.title),
+                     lessons.lessonStep + 1);
   wrappedText(translate(lesson.steps[size_t(lessons.lessonStep)]));
   if (actionButton("Previous step")) lessons.lessonStep = std::max(lessons.lessonStep - 1, 0);
   ImGui::SameLine();
   if (actionButton("Next step")) lessons.lessonStep = std::min(lessons.lessonStep + 1, 2);
   ImGui::SameLine();
-  if (actionButton(waveField.fieldPlaying ? "Pause lesson" : "Play lesson")) waveField.fieldPlaying = !waveField.fieldPlaying;
+  if (actionButton(waveField.fieldPlaying ? "Pause lesson" : "Play lesson"))
+    waveField.fieldPlaying = !waveField.fieldPlaying;
   lessonControl(*this);
   if (actionButton("Return to my project")) endLessonSandbox();
 }
@@ -199,7 +203,8 @@ void App::experimentsPanel() {
           : translate("Choose a scene");
   if (fittedCombo("##experiments", preview)) {
     for (size_t i = 0; i < kScenes.size(); ++i) {
-      const bool chosen = ImGui::Selectable(translate(kScenes[i]), lessons.activeExperiment == int32_t(i));
+      const bool chosen =
+          ImGui::Selectable(translate(kScenes[i]), lessons.activeExperiment == int32_t(i));
       recordItem(kScenes[i], translate(kScenes[i]));
       if (!chosen) continue;
       confirmReplaceProject([this, i] { loadExperiment(int32_t(i)); });

@@ -138,8 +138,9 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
   const Renderer& r = app.renderer;
   if (in.field || in.slice || in.liveVolumeView || wallFadesMoving(r.liveFades)) return 0;
   const uint64_t radioMap =
-      in.view.radioMap ? radioMapRestingVersion(r.radioMap, app.document.project, in.view.radioMapSettings)
-                       : 0;
+      in.view.radioMap
+          ? radioMapRestingVersion(r.radioMap, app.document.project, in.view.radioMapSettings)
+          : 0;
   if (in.view.radioMap && radioMap == 0) return 0;
   SceneFrame frame;
   frame.bounds = r.coverageBounds;
@@ -237,8 +238,10 @@ void App::scene(glm::vec2 size) {
 
     if (viewTools.tourPlaying && !video.exportRunning && viewTools.tourViewpoints.size() >= 2) {
       viewTools.tourElapsed =
-          std::min(viewTools.tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime), viewTools.tourSeconds);
-      const Viewpoint pose = evaluateCameraTour(viewTools.tourViewpoints, viewTools.tourElapsed / viewTools.tourSeconds);
+          std::min(viewTools.tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime),
+                   viewTools.tourSeconds);
+      const Viewpoint pose = evaluateCameraTour(viewTools.tourViewpoints,
+                                                viewTools.tourElapsed / viewTools.tourSeconds);
       camera.yaw = pose.yaw;
       camera.pitch = pose.pitch;
       camera.distance = pose.zoom;
@@ -283,7 +286,8 @@ void App::scene(glm::vec2 size) {
       sceneView.interactionButtonCentres[0] = itemCentre();
       ImGui::SameLine();
       {
-        ui::Disabled refused(liveFieldDisplay.volumetric || combined.switchOn || video.exportRunning);
+        ui::Disabled refused(liveFieldDisplay.volumetric || combined.switchOn ||
+                             video.exportRunning);
         if (segmentButton("Move objects", sceneView.moveObjectsMode) && !sceneView.moveObjectsMode)
           setInteractionMode(*this, true);
       }
@@ -315,13 +319,14 @@ void App::scene(glm::vec2 size) {
         SceneRenderInputs in;
         in.width = int(available.x);
         in.height = int(available.y);
-        in.showCoverage =
-            plan.showCoverage && coverage.receptionError.empty() && !combined.switchOn && !localField;
+        in.showCoverage = plan.showCoverage && coverage.receptionError.empty() &&
+                          !combined.switchOn && !localField;
         in.showFurniture = plan.showFurniture;
         in.showWalls = plan.showStructure;
         in.waveVisualsAllowed = !combined.switchOn && !localField;
         in.pulseTimeNs = waveField.fieldTime;
-        if (coverage.selectedPath >= 0 && std::size_t(coverage.selectedPath) < coverage.receiverPaths.size())
+        if (coverage.selectedPath >= 0 &&
+            std::size_t(coverage.selectedPath) < coverage.receiverPaths.size())
           in.selectedPath = coverage.receiverPaths[std::size_t(coverage.selectedPath)];
         in.animateAllPaths = waveField.allPathTrails;
         in.view = sceneRenderView(shown);
@@ -332,9 +337,10 @@ void App::scene(glm::vec2 size) {
         in.timelineTime = -1.0;
         // An image that would come out the same is not rendered again, so an idle view rests.
         const uint64_t key = sceneImageKey(*this, shown, in);
-        const bool current =
-            key != 0 && key == sceneView.sceneImageKeyShown && renderer.sceneTexture &&
-            glTextureContentVersion(renderer.sceneTexture.handle.name) == sceneView.sceneImageVersion;
+        const bool current = key != 0 && key == sceneView.sceneImageKeyShown &&
+                             renderer.sceneTexture &&
+                             glTextureContentVersion(renderer.sceneTexture.handle.name) ==
+                                 sceneView.sceneImageVersion;
         if (!current) {
           sceneView.sceneImageKeyShown = 0;
           renderer.renderScene(document.project, geometry, in);
@@ -414,22 +420,23 @@ void App::scene(glm::vec2 size) {
         if (!rectangleSelection) {
           const float minimum = combinedShown || localField ? kMinCloseDistanceM : kMinDistanceM;
           const float before = camera.distance;
-          const float after = std::clamp(std::exp(middleDrag * kDragZoomPerPx *
-                                                  preferences.smoothZoomSensitivity) *
-                                             std::pow(kWheelZoomStep, -wheel) * before,
-                                         minimum, kMaxDistanceM);
+          const float after =
+              std::clamp(std::exp(middleDrag * kDragZoomPerPx * preferences.smoothZoomSensitivity) *
+                             std::pow(kWheelZoomStep, -wheel) * before,
+                         minimum, kMaxDistanceM);
           camera.distance = after;
           if (wheel != 0.0f || middleDrag != 0.0f) {
             // The scene point under the anchor stays under it.
             const glm::vec2 anchor = captured ? mainWindow.middleCapturePress : toVec2(io.MousePos);
-            const glm::vec2 shift = (anchor - sceneView.sceneViewportCentre) * (1.0f - before / after);
+            const glm::vec2 shift =
+                (anchor - sceneView.sceneViewportCentre) * (1.0f - before / after);
             renderer.panCamera(shift.x, shift.y, image.y);
           }
         }
       }
 
       const char* orbitHint = sceneView.moveObjectsMode ? "Left: move | Middle: zoom | Right: pan"
-                                              : "Left: orbit | Middle: zoom | Right: pan";
+                                                        : "Left: orbit | Middle: zoom | Right: pan";
       const char* hint = orbitHint;
       if (!captured && (rectangleSelection || io.KeyShift))
         hint = "Shift-drag: select | Ctrl+Shift: add | Esc: cancel";

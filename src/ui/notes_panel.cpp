@@ -76,7 +76,8 @@ void toolRows(App& app) {
     bool clicked;
     {
       ui::StyleColors hidden(ImGuiCol_Text, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
-      clicked = ImGui::Selectable(shown, app.plan.tool == row.tool, 0, ImVec2(0.0f, kToolRowHeightPx));
+      clicked =
+          ImGui::Selectable(shown, app.plan.tool == row.tool, 0, ImVec2(0.0f, kToolRowHeightPx));
     }
     recordItem(row.label, shown);
     const ImVec2 min = ImGui::GetItemRectMin();
@@ -103,7 +104,8 @@ void toolRows(App& app) {
 
 void selectedNoteFields(App& app) {
   Project& project = app.document.project;
-  if (app.selection.selectedNote < 0 || size_t(app.selection.selectedNote) >= project.notes.size()) return;
+  if (app.selection.selectedNote < 0 || size_t(app.selection.selectedNote) >= project.notes.size())
+    return;
   const size_t index = size_t(app.selection.selectedNote);
   std::array<char, kNoteBufferBytes> buffer{};
   fillTextBuffer(buffer, project.notes[index].text);

@@ -115,7 +115,9 @@ bool advancedMaterial(App& app, FurnitureObject& object) {
 }  // namespace
 
 void App::obstacleEditor() {
-  if (selection.selectedFurniture < 0 || std::size_t(selection.selectedFurniture) >= document.project.furniture.size()) return;
+  if (selection.selectedFurniture < 0 ||
+      std::size_t(selection.selectedFurniture) >= document.project.furniture.size())
+    return;
   const std::size_t index = std::size_t(selection.selectedFurniture);
   FurnitureObject object = document.project.furniture[index];
   const ui::IdScope scope(object.id.c_str());
@@ -152,7 +154,8 @@ void App::obstacleEditor() {
   if (furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Advanced material settings")) {
     change |= advancedMaterial(*this, object);
-    furnitureEditing.revealTensorEditor = false;  // served, also when the object has no tensor to scroll to
+    furnitureEditing.revealTensorEditor =
+        false;  // served, also when the object has no tensor to scroll to
   }
 
   if (change && object.volumeMaterial) {
@@ -160,13 +163,15 @@ void App::obstacleEditor() {
       object.volumeMaterial->validate();
       furnitureEditing.obstacleMaterialError.clear();
     } catch (const std::exception& failure) {
-      furnitureEditing.obstacleMaterialError = reportError(failure.what(), std::source_location::current());
+      furnitureEditing.obstacleMaterialError =
+          reportError(failure.what(), std::source_location::current());
       change = false;  // the whole change of this frame
     }
   } else if (change) {
     furnitureEditing.obstacleMaterialError.clear();
   }
-  if (!furnitureEditing.obstacleMaterialError.empty()) wrappedText(translate(furnitureEditing.obstacleMaterialError.c_str()));
+  if (!furnitureEditing.obstacleMaterialError.empty())
+    wrappedText(translate(furnitureEditing.obstacleMaterialError.c_str()));
   if (change) {
     beginEdit();
     document.project.furniture[index] = object;

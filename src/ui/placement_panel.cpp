@@ -63,16 +63,19 @@ void placementConstraints(App& app) {
   if (!ui::TreeNode("Practical constraints")) return;
   bool changed = ui::Checkbox("Keep router in one room", &s.limitRoom);
   if (s.limitRoom) {
-    const PlanGeometry& geometry = refreshPlanGeometry(app.document.planGeometry, app.document.project);
+    const PlanGeometry& geometry =
+        refreshPlanGeometry(app.document.planGeometry, app.document.project);
     const int32_t current = geometry.roomAt(s.placementRoomPoint);
     const std::string preview =
-        current >= 0 ? firstLine(roomLabel(app.document.project, geometry.rooms[std::size_t(current)],
-                                           current, translate))
-                     : std::string(translate("Choose a room"));
+        current >= 0
+            ? firstLine(roomLabel(app.document.project, geometry.rooms[std::size_t(current)],
+                                  current, translate))
+            : std::string(translate("Choose a room"));
     if (ui::BeginCombo("Room", preview.c_str())) {
       for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
         ui::IdScope id{int(i)};
-        const std::string name = firstLine(roomLabel(app.document.project, geometry.rooms[i], int32_t(i), translate));
+        const std::string name =
+            firstLine(roomLabel(app.document.project, geometry.rooms[i], int32_t(i), translate));
         if (ImGui::Selectable(name.c_str(), int32_t(i) == current)) {
           s.placementRoomPoint = geometry.rooms[i].label;
           changed = true;
@@ -140,12 +143,14 @@ void placementScope(App& app) {
   }
   if (s.drawingSearchArea) ImGui::TextUnformatted(translate("Click two opposite corners on the plan."));
   if (ui::TreeNode("Choose rooms and receivers")) {
-    const PlanGeometry& geometry = refreshPlanGeometry(app.document.planGeometry, app.document.project);
+    const PlanGeometry& geometry =
+        refreshPlanGeometry(app.document.planGeometry, app.document.project);
     for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
       ui::IdScope id{int(i)};
       const PlanPoint label = geometry.rooms[i].label;
       bool on = nearAny(s.targets, label);
-      const std::string name = firstLine(roomLabel(app.document.project, geometry.rooms[i], int32_t(i), translate));
+      const std::string name =
+          firstLine(roomLabel(app.document.project, geometry.rooms[i], int32_t(i), translate));
       if (ui::Checkbox((name + "##room").c_str(), &on)) {
         if (on && s.targets.size() < kMaxTargets) s.targets.push_back(label);
         if (!on) std::erase_if(s.targets, [&](PlanPoint p) { return glm::length(p - label) < kSamePointM; });

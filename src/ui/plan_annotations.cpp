@@ -93,7 +93,8 @@ void measureClick(App& app, PlanPoint snapped) {
   }
   if (!(glm::length(snapped - app.plan.dimensionStart) > kMinNewDimensionM)) return;
   app.beginEdit();
-  app.document.project.dimensions.push_back({newUuid(), app.plan.dimensionStart, snapped, kNewDimensionOffsetM});
+  app.document.project.dimensions.push_back(
+      {newUuid(), app.plan.dimensionStart, snapped, kNewDimensionOffsetM});
   app.changed();
   app.commitEdit();
   app.plan.measureStarted = false;
@@ -144,7 +145,8 @@ void App::planAnnotations(ImDrawList* drawList, const PlanTransform& transform, 
     drawDimension(*this, drawList, transform, dimension);
 
   const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-  const bool mayPick = plan.tool == kToolSelect && !ImGui::GetIO().KeyCtrl && selection.multiSelection.size() < 2;
+  const bool mayPick =
+      plan.tool == kToolSelect && !ImGui::GetIO().KeyCtrl && selection.multiSelection.size() < 2;
   for (size_t i = 0; i < document.project.notes.size(); ++i) {
     const PlanNote& note = document.project.notes[i];
     if (note.room) continue;  // the plan shows room notes as room names
@@ -160,7 +162,8 @@ void App::planAnnotations(ImDrawList* drawList, const PlanTransform& transform, 
     }
   }
 
-  if (interactive && (plan.tool == kToolMeasure || plan.tool == kToolNote || plan.tool == kToolRoomName)) {
+  if (interactive &&
+      (plan.tool == kToolMeasure || plan.tool == kToolNote || plan.tool == kToolRoomName)) {
     annotationTools(*this, drawList, transform, cursor, snapped);
     interactive = false;  // the canvas's own click handling does not run under these tools
   }

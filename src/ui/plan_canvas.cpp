@@ -117,7 +117,8 @@ void App::planView(glm::vec2 size) {
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
   layers.field = planFieldProducts(*this);
-  layers.radioProducts = !waveField.guidedFieldOpen && !combined.view.active && !liveFieldDisplay.volumetric;
+  layers.radioProducts =
+      !waveField.guidedFieldOpen && !combined.view.active && !liveFieldDisplay.volumetric;
 
   if (plan.fitPlanRequested) {
     const PlanFit fit = fitPlanView(fitRectangle(*this, combined, layers.field), canvas);
@@ -130,8 +131,9 @@ void App::planView(glm::vec2 size) {
   const bool captured = mainWindow.middleCaptureOwner >= 0;
   const float wheel = hovered && !captured ? io.MouseWheel : 0.0f;
   if (wheel != 0.0f || middleDrag != 0.0f) {
-    const glm::vec2 anchor =
-        mainWindow.middleCaptureOwner == kPlanCanvas ? mainWindow.middleCapturePress : toVec2(io.MousePos);
+    const glm::vec2 anchor = mainWindow.middleCaptureOwner == kPlanCanvas
+                                 ? mainWindow.middleCapturePress
+                                 : toVec2(io.MousePos);
     const float limit = planZoomLimit(combined.view.visible, liveFieldDisplay.volumetric);
     applyPlanView(*this, zoomPlanView(planViewOf(*this), anchor - origin, middleDrag, wheel,
                                       preferences.smoothZoomSensitivity, limit));
@@ -181,7 +183,7 @@ void App::planView(glm::vec2 size) {
   planStudyAreaStandIn(*this, drawList, transform, studyAreaInteractive, cursor);
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
                       document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
-                                       : "Wheel / Middle: zoom | Right: pan | Metres");
+                                                : "Wheel / Middle: zoom | Right: pan | Metres");
 }
 
 }  // namespace pelk

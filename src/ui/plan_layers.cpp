@@ -206,7 +206,8 @@ void resolutionOverlay(const App& app, ImDrawList* drawList, const PlanTransform
   const Screen screen{transform};
   const float height = app.document.project.currentReceiver.position.z;
   for (const Wall& wall : app.document.project.walls) {
-    if (wall.height < height || !unresolved(app.document.project, wall, field.grid, height)) continue;
+    if (wall.height < height || !unresolved(app.document.project, wall, field.grid, height))
+      continue;
     const glm::vec2 along = wall.b - wall.a;
     const float length = length2D(along);
     if (!(length >= kMinDrawnWallLengthM)) continue;
@@ -229,8 +230,8 @@ void scatteringFlux(const App& app, ImDrawList* drawList, const Screen& screen,
                     const PlanFieldProducts& field) {
   if (!field.scatteringOpen || app.viewSettings.clean || !field.measuredWall) return;
   const Wall& measured = *field.measuredWall;
-  const bool present =
-      std::any_of(app.document.project.walls.begin(), app.document.project.walls.end(), [&](const Wall& w) {
+  const bool present = std::any_of(
+      app.document.project.walls.begin(), app.document.project.walls.end(), [&](const Wall& w) {
         return w.id == measured.id && length2D(w.a - measured.a) <= kSameWallToleranceM &&
                length2D(w.b - measured.b) <= kSameWallToleranceM;
       });
@@ -373,11 +374,13 @@ void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transfo
 
 void drawFurnitureHandles(const App& app, ImDrawList* drawList, const PlanTransform& transform) {
   const std::vector<FurnitureObject>& objects = app.document.project.furniture;
-  if (app.plan.tool != 0 || !app.plan.showFurniture || app.viewSettings.clean || app.selection.selectedFurniture < 0 ||
+  if (app.plan.tool != 0 || !app.plan.showFurniture || app.viewSettings.clean ||
+      app.selection.selectedFurniture < 0 ||
       std::size_t(app.selection.selectedFurniture) >= objects.size())
     return;
   const Screen screen{transform};
-  for (const PlanPoint& handle : resizeHandles(objects[std::size_t(app.selection.selectedFurniture)])) {
+  for (const PlanPoint& handle :
+       resizeHandles(objects[std::size_t(app.selection.selectedFurniture)])) {
     const ImVec2 c = screen(handle);
     drawList->AddRectFilled(offset(c, -5.0f, -5.0f), offset(c, 5.0f, 5.0f), kHandleFill, 2.0f);
     drawList->AddRect(offset(c, -5.0f, -5.0f), offset(c, 5.0f, 5.0f), kSelectedFurniture, 2.0f, 0,

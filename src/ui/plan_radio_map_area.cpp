@@ -55,8 +55,8 @@ bool App::planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform,
   RadioMapSettings& s = viewSettings.radioMapSettings;
   if (s.focusRegion) outline(drawList, transform, s.focusLow, s.focusHigh, kFocusRegion);
   if (radioMap.radioProbe.enabled && radioMap.radioProbe.placed) {
-    drawList->AddCircle(im(transform.planToScreen({radioMap.radioProbe.x, radioMap.radioProbe.y})), kProbeRadiusPx,
-                        kProbeMarker, kProbeSegments, kOutlinePx);
+    drawList->AddCircle(im(transform.planToScreen({radioMap.radioProbe.x, radioMap.radioProbe.y})),
+                        kProbeRadiusPx, kProbeMarker, kProbeSegments, kOutlinePx);
   }
   if (!radioMap.radioAreaDrawing) return false;
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {

@@ -67,7 +67,8 @@ int32_t emitterAt(const App& app, PlanPoint p) {
 
 int32_t receiverAt(const App& app, PlanPoint p) {
   for (int32_t i = app.document.project.receiverCount() - 1; i >= 0; --i)
-    if (glm::length(p - receiverPoint(app.document.project.receiver(i))) < kReceiverPickPx / app.plan.planZoom)
+    if (glm::length(p - receiverPoint(app.document.project.receiver(i))) <
+        kReceiverPickPx / app.plan.planZoom)
       return i;
   return -1;
 }
@@ -83,7 +84,9 @@ int32_t furnitureAt(const App& app, PlanPoint p) {
 }
 
 int32_t openingAt(const App& app, PlanPoint p) {
-  return app.plan.showStructure ? pickOpening(app.document.project, p, kOpeningPickPx / app.plan.planZoom) : -1;
+  return app.plan.showStructure
+             ? pickOpening(app.document.project, p, kOpeningPickPx / app.plan.planZoom)
+             : -1;
 }
 
 PlanPoint openingCentre(const Wall& wall, const Opening& opening) {
@@ -92,11 +95,12 @@ PlanPoint openingCentre(const Wall& wall, const Opening& opening) {
 
 // The hovered resize handle of the selected object (0 left, 1 right, 2 top, 3 bottom), or -1.
 int32_t hoveredHandle(const App& app, PlanPoint p, bool interactive) {
-  if (app.plan.tool != kToolSelect || !app.plan.showFurniture || app.viewSettings.clean || !interactive ||
-      !validIndex(app.document.project.furniture, app.selection.selectedFurniture))
+  if (app.plan.tool != kToolSelect || !app.plan.showFurniture || app.viewSettings.clean ||
+      !interactive || !validIndex(app.document.project.furniture, app.selection.selectedFurniture))
     return -1;
   int32_t handle = -1;
-  const std::array<PlanPoint, 4> handles = resizeHandles(app.document.project.furniture[app.selection.selectedFurniture]);
+  const std::array<PlanPoint, 4> handles =
+      resizeHandles(app.document.project.furniture[app.selection.selectedFurniture]);
   for (int32_t i = 0; i < 4; ++i)
     if (glm::length(p - handles[i]) < kHandleGrabPx / app.plan.planZoom) handle = i;
   if (handle >= 0)
@@ -110,8 +114,8 @@ void previews(App& app, ImDrawList* drawList, const PlanTransform& transform, Pl
     const ImVec2 at = toImVec2(transform.planToScreen(snapped));
     drawList->AddCircle(at, 5.0f, kSnapMarker, 0, 1.0f);
     if (app.plan.wallChainActive) {
-      drawList->AddLine(toImVec2(transform.planToScreen(app.plan.wallChainPoint)), at, kChainPreview,
-                        3.0f);
+      drawList->AddLine(toImVec2(transform.planToScreen(app.plan.wallChainPoint)), at,
+                        kChainPreview, 3.0f);
       const std::string length = app.formatLength(glm::length(snapped - app.plan.wallChainPoint));
       drawList->AddText(ImVec2(at.x + 12.0f, at.y + 8.0f), kChainLength, length.c_str(),
                         length.c_str() + length.size());
@@ -137,8 +141,7 @@ void inspectReception(App& app, PlanPoint p) {
   // Without a graphics device the paths wait for the frame that has one.
   if (app.renderer.context) app.updateField();
   ViewSettings& view = app.viewSettings;
-  const std::vector<int32_t> strongest =
-      displayedPaths(app.coverage.receiverPaths, view);
+  const std::vector<int32_t> strongest = displayedPaths(app.coverage.receiverPaths, view);
   if (!strongest.empty()) app.coverage.selectedPath = strongest.front();
   view.inspect = true;
   view.clean = false;
@@ -214,7 +217,8 @@ void placeReceiverTool(App& app, PlanPoint q) {
   const bool had = app.document.project.hasReceiver;
   app.placeReceiver(q);
   // At the receiver limit nothing was placed and nothing enters the history.
-  if (app.document.project.hasReceiver != had || app.document.project.currentReceiver.id != before) app.changed();
+  if (app.document.project.hasReceiver != had || app.document.project.currentReceiver.id != before)
+    app.changed();
   app.commitEdit();
 }
 
@@ -404,8 +408,8 @@ bool dragStep(App& app, PlanPoint p, PlanPoint q) {
         app.mainWindow.status = kOpeningTooWideStatus;
         return false;
       }
-      opening.center = std::clamp(
-          segmentParameter(p - app.plan.openingGrabOffset, wall.a, wall.b), half, 1.0f - half);
+      opening.center = std::clamp(segmentParameter(p - app.plan.openingGrabOffset, wall.a, wall.b),
+                                  half, 1.0f - half);
       return true;
     }
     case kDragFurniture:
@@ -426,7 +430,8 @@ void dragUpdateAndEnd(App& app, PlanPoint p, PlanPoint q) {
   if (app.plan.canvasDrag != kDragNone && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
       (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && dragStep(app, p, q)) {
     app.changed();
-    if (!app.document.editPending) app.plan.canvasDrag = kDragNone;  // refused: back at the snapshot
+    if (!app.document.editPending)
+      app.plan.canvasDrag = kDragNone;  // refused: back at the snapshot
   }
   if (app.plan.canvasDrag != kDragNone && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
     app.commitEdit();

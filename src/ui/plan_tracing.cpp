@@ -47,7 +47,8 @@ bool tracingImageMouse(App& app, ImDrawList* drawList, const PlanTransform& tran
     app.tracing.tracingCalibration = 3;
   }
   if (app.tracing.tracingCalibration >= 2) {
-    const PlanPoint end = app.tracing.tracingCalibration == 2 ? cursor : app.tracing.calibrationPoints[1];
+    const PlanPoint end =
+        app.tracing.tracingCalibration == 2 ? cursor : app.tracing.calibrationPoints[1];
     drawList->AddLine(toImVec2(transform.planToScreen(app.tracing.calibrationPoints[0])),
                       toImVec2(transform.planToScreen(end)), kCalibrationLine, 3.0f);
   }

@@ -110,7 +110,8 @@ bool detailSection(App& app, RadioMapSettings& s) {
     }
   }
   if (s.focusRegion) dimText("Extra detail: selected area");
-  if (app.radioMap.radioAreaDrawing) wrappedText(translate("Drag an area in the plan. Esc cancels."));
+  if (app.radioMap.radioAreaDrawing)
+    wrappedText(translate("Drag an area in the plan. Esc cancels."));
   return edited;
 }
 
@@ -229,11 +230,11 @@ void App::radioMapFeedback() {
     ImGui::ProgressBar(std::clamp(fraction, 0.0f, 1.0f), ImVec2(-FLT_MIN, kProgressBarHeightPx),
                        "");
     const bool transmitting = !transmittingEmitters(document.project, true).empty();
-    dimText(radioMapStatusText(transmitting, renderer.hasCachedRadioMap(document.project, s), m.complete,
-                               m.previewReady, s.paused));
+    dimText(radioMapStatusText(transmitting, renderer.hasCachedRadioMap(document.project, s),
+                               m.complete, m.previewReady, s.paused));
     const std::optional<double> left =
-        radioMapSecondsLeft(radioMap.radioMapProgress, m.buildKey, m.resetCount, s.paused, m.cellsDone,
-                            m.cellsTotal, ImGui::GetTime());
+        radioMapSecondsLeft(radioMap.radioMapProgress, m.buildKey, m.resetCount, s.paused,
+                            m.cellsDone, m.cellsTotal, ImGui::GetTime());
     if (transmitting && !m.complete && m.cellsTotal > 0) {
       ImGui::SameLine();
       ImGui::TextDisabled("%s", progressText(m.cellsDone, m.cellsTotal, left).c_str());

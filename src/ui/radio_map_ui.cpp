@@ -201,8 +201,8 @@ void obstaclesSection(App& app) {
       app.radioMap.obstacleEmitters.size();
   const bool finished = app.radioMap.obstacleNext >= total;
   if (!finished)
-    ImGui::ProgressBar(float(app.radioMap.obstacleNext) / float(total), ImVec2(-FLT_MIN, kObstacleBarHeightPx),
-                       "");
+    ImGui::ProgressBar(float(app.radioMap.obstacleNext) / float(total),
+                       ImVec2(-FLT_MIN, kObstacleBarHeightPx), "");
   if (app.radioMap.obstacleResults.empty()) {
     if (finished) wrappedText(translate("No significant direct-path obstruction."));
     return;
@@ -302,7 +302,8 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
     if (p.placed) {
       probeMarker(drawList, image, p);
       if (radioMap.radioPointOpen) {
-        if (p.obstaclesOpen && radioMap.obstacleKey == p.key) obstacleOutlines(drawList, image, *this);
+        if (p.obstaclesOpen && radioMap.obstacleKey == p.key)
+          obstacleOutlines(drawList, image, *this);
         explainedPaths(drawList, image, *this);
       }
     }

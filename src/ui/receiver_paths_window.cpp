@@ -151,11 +151,11 @@ void App::receiverPathsWindow() {
   if (iconButton("Include weakest paths", actionIcon("Include weakest paths")))
     viewSettings.minimumPathDbm = kWeakestPathsDbm;
 
-  const std::vector<int32_t> shown =
-      displayedPaths(coverage.receiverPaths, viewSettings);
+  const std::vector<int32_t> shown = displayedPaths(coverage.receiverPaths, viewSettings);
   if (!shown.empty() && std::find(shown.begin(), shown.end(), coverage.selectedPath) == shown.end())
     coverage.selectedPath = shown.front();
-  textTranslated("Showing %zu of %zu calculated paths", shown.size(), coverage.receiverPaths.size());
+  textTranslated("Showing %zu of %zu calculated paths", shown.size(),
+                 coverage.receiverPaths.size());
   if (shown.empty())
     wrappedText(translate("No paths meet the minimum power. Lower the threshold to see weaker "
                           "routes."));
@@ -169,10 +169,12 @@ void App::receiverPathsWindow() {
   {
     ui::Disabled none(shown.empty());
     if (iconButton("Go to selected arrival", actionIcon("Go to selected arrival")) &&
-        coverage.selectedPath >= 0 && coverage.selectedPath < int32_t(coverage.receiverPaths.size())) {
+        coverage.selectedPath >= 0 &&
+        coverage.selectedPath < int32_t(coverage.receiverPaths.size())) {
       waveField.fieldPlaying = false;
       waveField.fieldTime = pathDelayNs(coverage.receiverPaths[std::size_t(coverage.selectedPath)]);
-      waveField.pulseDuration = std::max(waveField.pulseDuration, waveField.fieldTime + kArrivalMarginNs);
+      waveField.pulseDuration =
+          std::max(waveField.pulseDuration, waveField.fieldTime + kArrivalMarginNs);
     }
     recordValidationPoint("##arrival_button", ImVec2(60.0f, 8.0f));
   }
@@ -191,8 +193,8 @@ void App::receiverPathsWindow() {
       const ui::IdScope scope{int(index)};
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      const std::string label = pathLabel(
-          document.project, path, viewSettings.inspect ? int32_t(rank) + 1 : 0);
+      const std::string label =
+          pathLabel(document.project, path, viewSettings.inspect ? int32_t(rank) + 1 : 0);
       if (ImGui::Selectable(label.c_str(), index == coverage.selectedPath,
                             ImGuiSelectableFlags_SpanAllColumns))
         coverage.selectedPath = index;

@@ -59,7 +59,8 @@ std::string roomLine(App& app, PlanPoint at) {
   const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   const int32_t room = plan.roomAt(at);
   if (room < 0) return {};
-  const std::string label = roomLabel(app.document.project, plan.rooms[std::size_t(room)], room, translate);
+  const std::string label =
+      roomLabel(app.document.project, plan.rooms[std::size_t(room)], room, translate);
   return label.substr(0, label.find('\n'));
 }
 
@@ -92,7 +93,8 @@ void receptionRows(App& app) {
   ImGui::TableSetupColumn(translate("Strongest emitter"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
   ui::TableHeadersRow();
   const Project& snapshot = app.reception.receptionProject;
-  const int32_t rows = std::min(int32_t(app.reception.receptionResults.size()), snapshot.receiverCount());
+  const int32_t rows =
+      std::min(int32_t(app.reception.receptionResults.size()), snapshot.receiverCount());
   for (int32_t i = 0; i < rows; ++i) {
     const ReceiverReception& row = app.reception.receptionResults[std::size_t(i)];
     const Receiver& receiver = snapshot.receiver(i);
@@ -134,7 +136,8 @@ void obstructionList(App& app) {
   const Project& e = app.reception.explanationProject;
   const std::size_t total = obstacleItemCount(e);
   const bool searching = app.reception.explanationNext < total;
-  if (searching) thinProgress(float(app.reception.explanationNext) / float(std::max<std::size_t>(total, 1)));
+  if (searching)
+    thinProgress(float(app.reception.explanationNext) / float(std::max<std::size_t>(total, 1)));
   const std::vector<ReceiverObstacle>& found = app.reception.explanationObstacles;
   if (found.empty()) {
     if (!searching) wrappedText(translate("No significant direct-path obstruction."));
@@ -173,7 +176,8 @@ void explanation(App& app) {
   }
   const Source& emitter = current.emitter(strongest);
   textTranslated("Strongest emitter: %s", translate(emitter.name.c_str()));
-  const DirectPathTerms terms = directPathTerms(app.reception.explanationProject, app.reception.explanationFreeDbm);
+  const DirectPathTerms terms =
+      directPathTerms(app.reception.explanationProject, app.reception.explanationFreeDbm);
   const bool imperial = current.imperial;
   textTranslated("Distance: %.2f %s",
                  double(imperial ? terms.distanceM * kFeetPerMetre : terms.distanceM),
@@ -228,7 +232,8 @@ void App::receptionDashboard() {
   if (ui::CollapsingHeader("Calculation details##dashboard"))
     wrappedText(translate("Strongest enabled emitter · signal strength, not connection speed"));
   const int32_t receivers = document.project.receiverCount();
-  if (int32_t(reception.receptionNext) < receivers) thinProgress(float(reception.receptionNext) / float(receivers));
+  if (int32_t(reception.receptionNext) < receivers)
+    thinProgress(float(reception.receptionNext) / float(receivers));
   receptionRows(*this);
   const float footer = footerStart();
   if (actionButton("Walk with this receiver")) {

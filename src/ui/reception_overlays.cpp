@@ -24,9 +24,11 @@ ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 // only the picked one when the user picked one.
 std::vector<const ReceiverObstacle*> outlinedObstructions(App& app) {
   std::vector<const ReceiverObstacle*> outlined;
-  if (!app.reception.receptionOpen || !app.reception.explainReception || !app.explanationCurrent()) return outlined;
+  if (!app.reception.receptionOpen || !app.reception.explainReception || !app.explanationCurrent())
+    return outlined;
   for (const ReceiverObstacle& o : app.reception.explanationObstacles)
-    if (app.reception.highlightedObstacle.empty() || app.reception.highlightedObstacle == o.elementId)
+    if (app.reception.highlightedObstacle.empty() ||
+        app.reception.highlightedObstacle == o.elementId)
       outlined.push_back(&o);
   return outlined;
 }

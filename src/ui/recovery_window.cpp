@@ -20,7 +20,8 @@ void App::recoveryWindow() {
     ui::Window window(kRecoveryWindowTitle, &recovery.recoveryWindowOpen);
     if (window) {
       wrappedText(translate("Select an automatic copy to restore."));
-      if (!recovery.recoveryMessage.empty()) wrappedText(translate(recovery.recoveryMessage.c_str()));
+      if (!recovery.recoveryMessage.empty())
+        wrappedText(translate(recovery.recoveryMessage.c_str()));
       if (recovery.recoveryCopies.empty()) {
         ui::StyleColors disabled(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
         wrappedText(translate("No recovery copies yet."));
@@ -35,7 +36,8 @@ void App::recoveryWindow() {
           ui::IdScope row(copy.c_str());
           const float wrap = std::max(ImGui::GetContentRegionAvail().x - 8.0f, 40.0f);
           const auto found = recovery.recoveryLabels.find(copy);
-          const std::string label = found == recovery.recoveryLabels.end() ? std::string() : found->second;
+          const std::string label =
+              found == recovery.recoveryLabels.end() ? std::string() : found->second;
           const ImVec2 labelSize = wrappedTextSize(label, wrap);
           const ImVec2 rowSize(ImGui::GetContentRegionAvail().x, labelSize.y + 8.0f);
           // Rows scrolled out of the list only take their room.

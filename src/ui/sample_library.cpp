@@ -61,8 +61,8 @@ void sampleList(App& app, const ImGuiTextFilter& filter) {
       }
       ui::IdScope scope{int(i)};
       const char* title = translate(s.title.c_str());
-      const bool chosen =
-          ImGui::Selectable(title, app.sampleLibrary.selectedSample == int32_t(i), 0, ImVec2(0.0f, 36.0f));
+      const bool chosen = ImGui::Selectable(title, app.sampleLibrary.selectedSample == int32_t(i),
+                                            0, ImVec2(0.0f, 36.0f));
       recordItem(s.title.c_str(), title);
       if (chosen) {
         app.sampleLibrary.selectedSample = int32_t(i);
@@ -74,12 +74,13 @@ void sampleList(App& app, const ImGuiTextFilter& filter) {
 
 void samplePane(App& app) {
   if (app.sampleLibrary.samples.empty()) return;
-  const SampleInfo& s = app.sampleLibrary.samples[size_t(std::clamp(app.sampleLibrary.selectedSample, 0,
-                                                      int32_t(app.sampleLibrary.samples.size()) - 1))];
+  const SampleInfo& s = app.sampleLibrary.samples[size_t(std::clamp(
+      app.sampleLibrary.selectedSample, 0, int32_t(app.sampleLibrary.samples.size()) - 1))];
   ImGui::TextColored(readableColor(ImVec4(0.38f, 0.86f, 0.75f, 1.0f)), "%s",
                      translate(s.category.c_str()));
   wrappedText(translate(s.title.c_str()));
-  if (app.sampleLibrary.samplePreviewProject) samplePreview(app, *app.sampleLibrary.samplePreviewProject);
+  if (app.sampleLibrary.samplePreviewProject)
+    samplePreview(app, *app.sampleLibrary.samplePreviewProject);
   ImGui::Spacing();
   wrappedText(translate(s.description.c_str()));
   ImGui::Spacing();
@@ -200,7 +201,8 @@ void App::sampleWindow() {
 void App::activityChooser() {
   if (!mainWindow.activityChooserOpen) return;
   ImGui::SetNextWindowSize(ImVec2(600.0f, 365.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Choose an activity", &mainWindow.activityChooserOpen, ImGuiWindowFlags_NoCollapse);
+  ui::Window window("Choose an activity", &mainWindow.activityChooserOpen,
+                    ImGuiWindowFlags_NoCollapse);
   if (!window) return;
   ImGui::TextColored(readableColor(ImVec4(0.37f, 0.94f, 0.76f, 1.0f)), "%s",
                      translate("Start exploring"));

@@ -124,8 +124,8 @@ void App::scatteringWindow() {
       CompactStyleScope compact;
       wrappedText(translate(s.status.c_str()));
       if (!s.running) {
-        ui::SliderInt("Settling periods", &waveField.settlingPeriods, kMinSettlingPeriods, kMaxSettlingPeriods,
-                      "%d");
+        ui::SliderInt("Settling periods", &waveField.settlingPeriods, kMinSettlingPeriods,
+                      kMaxSettlingPeriods, "%d");
         if (iconButton("Repeat measurement", actionIcon("Repeat measurement")))
           beginScattering(s.allEmitters, s.wholeScene);
       }

@@ -138,7 +138,8 @@ bool wallLowered(const App& app, const Wall& wall) {
     return false;
   const auto& b = app.renderer.coverageBounds;
   const PlanPoint pivot{(b[0] + b[2]) / 2.0f, (b[1] + b[3]) / 2.0f};
-  return wallFades(app.document.project, wall, pivot, app.renderer.camera.yaw, app.renderer.camera.pitch);
+  return wallFades(app.document.project, wall, pivot, app.renderer.camera.yaw,
+                   app.renderer.camera.pitch);
 }
 
 float wallTop(const App& app, const Wall& wall) {
@@ -251,7 +252,8 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
   selectionActionsPopup(*this, interactive);
 
   const bool ctrl = ImGui::GetIO().KeyCtrl, alt = ImGui::GetIO().KeyAlt;
-  if (interactive && sceneView.sceneDrag.kind < 0 && ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
+  if (interactive && sceneView.sceneDrag.kind < 0 &&
+      ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
     if (ctrl && !alt) {
       if (hit.kind >= 0) toggleSelection({ElementKind(hit.kind), hit.id});
       return true;
@@ -259,17 +261,17 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
     if (hit.kind < 0) {
       clearSelection();
     } else {
-      const bool group = selection.multiSelection.size() > 1 && contains(selection.multiSelection, hit.id);
+      const bool group =
+          selection.multiSelection.size() > 1 && contains(selection.multiSelection, hit.id);
       if (!group) {
         select(ElementKind(hit.kind), hit.index, hit.id);
         selection.multiSelection = {{ElementKind(hit.kind), hit.id}};
       }
       if (!sceneView.moveObjectsMode && !alt) return false;  // Camera mode: the drag orbits
-      const bool wall = group ? std::any_of(selection.multiSelection.begin(), selection.multiSelection.end(),
-                                            [](const ElementRef& r) {
-                                              return r.kind == ElementKind::wall;
-                                            })
-                              : hit.kind == 0;
+      const bool wall =
+          group ? std::any_of(selection.multiSelection.begin(), selection.multiSelection.end(),
+                              [](const ElementRef& r) { return r.kind == ElementKind::wall; })
+                : hit.kind == 0;
       if (wall) {
         mainWindow.status = kWallDragStatus;
         return true;
@@ -278,8 +280,8 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
       sceneView.sceneDrag.kind = hit.kind;
       sceneView.sceneDrag.index = hit.index;
       sceneView.sceneDrag.group = group;
-      sceneView.sceneDrag.planeHeight = hit.distance < 0.0f ? kLabelPlaneHeight
-                                                  : near.y + hit.distance * dir.y;
+      sceneView.sceneDrag.planeHeight =
+          hit.distance < 0.0f ? kLabelPlaneHeight : near.y + hit.distance * dir.y;
       sceneView.sceneDrag.anchor = atHeight(near, dir, sceneView.sceneDrag.planeHeight);
       sceneView.sceneDrag.start = hit.point;
       if (group) sceneView.sceneDrag.groupBase = document.project;
@@ -323,7 +325,8 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
     return worldToScreen(renderer.viewProjection, p, height, imageMin, imageSize);
   };
   const bool furnitureLabel = selection.selectedFurniture < 0 || plan.showFurnitureLabels;
-  const bool roomTag = selection.selectedNote >= 0 && selection.selectedNote < int32_t(document.project.notes.size()) &&
+  const bool roomTag = selection.selectedNote >= 0 &&
+                       selection.selectedNote < int32_t(document.project.notes.size()) &&
                        document.project.notes[std::size_t(selection.selectedNote)].room;
   if (furnitureLabel && !(roomTag && !plan.showRoomLabels))
     if (const auto anchor = selectedElementAnchor()) {
@@ -465,7 +468,8 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
           add(ElementKind::furniture, o.id);
       }
     for (int32_t i = 0; i < document.project.emitterCount(); ++i)
-      if (emitterShown(document.project, i) && inside(document.project.emitter(i).pos, document.project.emitter(i).height))
+      if (emitterShown(document.project, i) &&
+          inside(document.project.emitter(i).pos, document.project.emitter(i).height))
         add(ElementKind::emitter, document.project.emitter(i).id);
     for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
       const Receiver& r = document.project.receiver(i);
@@ -523,15 +527,16 @@ bool App::sceneDragStep(glm::vec3 near, glm::vec3 dir) {
   }
   if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left) || std::abs(dir.y) < 1e-8f) return true;
   const PlanPoint p = atHeight(near, dir, sceneView.sceneDrag.planeHeight);
-  const PlanPoint target = snapPoint(sceneView.sceneDrag.start + p - sceneView.sceneDrag.anchor, false);
+  const PlanPoint target =
+      snapPoint(sceneView.sceneDrag.start + p - sceneView.sceneDrag.anchor, false);
   const PlanPoint offset = target - sceneView.sceneDrag.start;
   if (sceneView.sceneDrag.group) {
     // Each step starts again from the base, so offsets never accumulate.
     Project result;
     std::vector<ElementRef> created;
     if (sceneView.sceneDrag.groupBase &&
-        applySelectionEdit(*this, *sceneView.sceneDrag.groupBase, result, offset, SelectionEditMode::move,
-                           created)) {
+        applySelectionEdit(*this, *sceneView.sceneDrag.groupBase, result, offset,
+                           SelectionEditMode::move, created)) {
       document.project = std::move(result);
       changed();
     }
@@ -539,13 +544,19 @@ bool App::sceneDragStep(glm::vec3 near, glm::vec3 dir) {
   }
   const std::size_t i = std::size_t(sceneView.sceneDrag.index);
   switch (ElementKind(sceneView.sceneDrag.kind)) {
-    case ElementKind::furniture: document.project.furniture[i].pos = target; break;
-    case ElementKind::emitter: document.project.emitter(sceneView.sceneDrag.index).pos = target; break;
+    case ElementKind::furniture:
+      document.project.furniture[i].pos = target;
+      break;
+    case ElementKind::emitter:
+      document.project.emitter(sceneView.sceneDrag.index).pos = target;
+      break;
     case ElementKind::receiver:
       document.project.currentReceiver.position.x = target.x;
       document.project.currentReceiver.position.y = target.y;
       break;
-    case ElementKind::note: document.project.notes[i].pos = target; break;
+    case ElementKind::note:
+      document.project.notes[i].pos = target;
+      break;
     case ElementKind::dimension:
       if (document.editPending && i < document.editBefore.dimensions.size()) {
         document.project.dimensions[i].a = document.editBefore.dimensions[i].a + offset;

@@ -155,14 +155,15 @@ void roomActions(SceneTree& tree, int32_t index, const std::string& title) {
   if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0))
     requestRoomRename(app, tree.actions, title, room.label);
   if (!ImGui::BeginPopupContextItem("room-actions")) return;
-  const std::vector<ElementRef> elements = roomElements(app.document.project, tree.geometry, index, true);
+  const std::vector<ElementRef> elements =
+      roomElements(app.document.project, tree.geometry, index, true);
   const bool locked = allLocked(app, elements);
   if (menuItem(locked ? "Unlock room and contents" : "Lock room and contents"))
     app.setElementsLocked(elements, !locked);
   if (menuItem("Rename room")) requestRoomRename(app, tree.actions, title, room.label);
   if (menuItem("Duplicate room and contents")) tree.actions.duplicateRoom = index;
-  if (menuItem(kDeleteRoom) &&
-      selectRoom(app.selection.roomSelection, app.document.planGeometry, app.document.project, index, translate))
+  if (menuItem(kDeleteRoom) && selectRoom(app.selection.roomSelection, app.document.planGeometry,
+                                          app.document.project, index, translate))
     tree.actions.deleteRoomDialog = true;
   ImGui::EndPopup();
 }
@@ -341,7 +342,8 @@ void App::sceneSelector() {
 
   const bool nothingSelected = selectedElementId().empty() && selection.multiSelection.empty();
   {
-    ui::Disabled disabled(nothingSelected || liveFieldDisplay.volumetric || waveField.combinedFieldView);
+    ui::Disabled disabled(nothingSelected || liveFieldDisplay.volumetric ||
+                          waveField.combinedFieldView);
     if (iconButton("Focus on selection", actionIcon("Focus on selection"))) focusSelection();
   }
   if (selection.multiSelection.size() < 2) {
@@ -352,7 +354,8 @@ void App::sceneSelector() {
       ImGui::Dummy(ImVec2(1.0f, ImGui::GetFontSize()));
     }
   } else {
-    const std::string line = formatTranslated("%d elements selected", int(selection.multiSelection.size()));
+    const std::string line =
+        formatTranslated("%d elements selected", int(selection.multiSelection.size()));
     wrappedText(line);
     recordItem("%d elements selected", line);
   }
@@ -361,9 +364,11 @@ void App::sceneSelector() {
     ImGui::TextDisabled("%s", translate("Empty scene"));
     recordItem("Empty scene", translate("Empty scene"));
   }
-  for (const Wall& wall : document.project.walls) tree.wallRooms.push_back(tree.geometry.wallRoom(wall));
+  for (const Wall& wall : document.project.walls)
+    tree.wallRooms.push_back(tree.geometry.wallRoom(wall));
   for (std::size_t i = 0; i < tree.geometry.rooms.size(); ++i) {
-    const std::string label = roomLabel(document.project, tree.geometry.rooms[i], int32_t(i), translate);
+    const std::string label =
+        roomLabel(document.project, tree.geometry.rooms[i], int32_t(i), translate);
     sceneRoomNode(tree, int32_t(i), label.substr(0, label.find('\n')));
   }
   const auto& rooms = tree.wallRooms;

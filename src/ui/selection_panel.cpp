@@ -103,8 +103,8 @@ void App::wallLengthField(const Wall& wall) {
   const float metres = std::hypot(wall.b.x - wall.a.x, wall.b.y - wall.a.y);
   float shown = document.project.imperial ? metres / kMetresPerFoot : metres;
   ImGui::SetNextItemWidth(120.0f);
-  if (ui::InputFloat(document.project.imperial ? "Length / ft" : "Length / m", &shown, 0.0f, 0.0f, "%.3f",
-                     ImGuiInputTextFlags_EnterReturnsTrue))
+  if (ui::InputFloat(document.project.imperial ? "Length / ft" : "Length / m", &shown, 0.0f, 0.0f,
+                     "%.3f", ImGuiInputTextFlags_EnterReturnsTrue))
     resizeWall(wall, document.project.imperial ? shown * kMetresPerFoot : shown);
 }
 
@@ -140,7 +140,8 @@ void App::emitterPanel() {
       if (ImGui::Selectable(name, i == document.project.activeEmitter)) {
         beginEdit();
         document.project.activeEmitter = i;
-        selection.selectedNote = selection.selectedOpening = selection.selectedFurniture = selection.selectedWall = -1;
+        selection.selectedNote = selection.selectedOpening = selection.selectedFurniture =
+            selection.selectedWall = -1;
         selection.selectedId = document.project.emitter(i).id;
         changed();
         commitEdit();
@@ -233,40 +234,51 @@ void App::selectionPanel() {
     ImGui::Separator();
     return;
   }
-  inspector.openEmitterSection = inspector.openReceiverSection = inspector.openFurnitureSection = false;
+  inspector.openEmitterSection = inspector.openReceiverSection = inspector.openFurnitureSection =
+      false;
   const bool savedCards = cardSectionMode;
   cardSectionMode = false;
   {
     ui::StyleVars vars;
     vars.push(ImGuiStyleVar_FramePadding, ImVec2(8.0f, 4.0f))
         .push(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 5.0f));
-    const bool emitterSelected = document.project.hasEmitter && selected == document.project.selectedEmitter().id;
-    const bool receiverSelected = document.project.hasReceiver && selected == document.project.currentReceiver.id;
+    const bool emitterSelected =
+        document.project.hasEmitter && selected == document.project.selectedEmitter().id;
+    const bool receiverSelected =
+        document.project.hasReceiver && selected == document.project.currentReceiver.id;
     const bool furnitureSelected =
-        selection.selectedFurniture >= 0 && selection.selectedFurniture < int32_t(document.project.furniture.size());
+        selection.selectedFurniture >= 0 &&
+        selection.selectedFurniture < int32_t(document.project.furniture.size());
     if (furnitureSelected) {
       furnitureEditor();
-    } else if (selection.selectedWall >= 0 && selection.selectedWall < int32_t(document.project.walls.size())) {
+    } else if (selection.selectedWall >= 0 &&
+               selection.selectedWall < int32_t(document.project.walls.size())) {
       wallQuickFields(document.project.walls[std::size_t(selection.selectedWall)]);
-    } else if (selection.selectedOpening >= 0 && selection.selectedOpening < int32_t(document.project.openings.size())) {
+    } else if (selection.selectedOpening >= 0 &&
+               selection.selectedOpening < int32_t(document.project.openings.size())) {
       Opening& opening = document.project.openings[std::size_t(selection.selectedOpening)];
       wrappedText(translate(opening.window ? "WINDOW" : "DOOR"));
       dragEditField(*this, "Width / m", opening.width, 0.02f, 0.1f, 5.0f);
-      dragEditField(*this, "Opening height / m", document.project.openings[std::size_t(selection.selectedOpening)].height,
-                    0.02f, 0.1f, 5.0f);
+      dragEditField(*this, "Opening height / m",
+                    document.project.openings[std::size_t(selection.selectedOpening)].height, 0.02f,
+                    0.1f, 5.0f);
       openingOpenSwitch();
-      openingOrientationControls(*this, document.project.openings[std::size_t(selection.selectedOpening)]);
+      openingOrientationControls(*this,
+                                 document.project.openings[std::size_t(selection.selectedOpening)]);
     } else if (emitterSelected) {
       const Source& source = document.project.selectedEmitter();
       elementNameField(ElementKind::emitter, source.id, source.name);
-      dragEditField(*this, "Height / m", document.project.selectedEmitter().height, 0.02f, 0.1f, 10.0f);
-      dragEditField(*this, "Power / dBm", document.project.selectedEmitter().power, 0.2f, -150.0f, 40.0f);
+      dragEditField(*this, "Height / m", document.project.selectedEmitter().height, 0.02f, 0.1f,
+                    10.0f);
+      dragEditField(*this, "Power / dBm", document.project.selectedEmitter().power, 0.2f, -150.0f,
+                    40.0f);
       ui::Disabled pattern(document.project.selectedEmitter().radiationPattern != nullptr);
       dragEditField(*this, "GHz", document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f);
     } else if (receiverSelected) {
       const Receiver& receiver = document.project.currentReceiver;
       elementNameField(ElementKind::receiver, receiver.id, receiver.name);
-      dragEditField(*this, "Height / m", document.project.currentReceiver.position.z, 0.02f, 0.1f, 10.0f);
+      dragEditField(*this, "Height / m", document.project.currentReceiver.position.z, 0.02f, 0.1f,
+                    10.0f);
       if (actionButton("Reception dashboard")) reception.receptionOpen = true;
     }
     if (!furnitureSelected && ui::CollapsingHeader("Advanced settings"))
@@ -282,15 +294,16 @@ void App::wallQuickFields(const Wall& shown) {
   const int32_t index = selection.selectedWall;
   wrappedText(translate("SELECTED WALL"));
   wallLengthField(shown);
-  if (index < 0 || index >= int32_t(document.project.walls.size())) return;  // the resize refused a plan
+  if (index < 0 || index >= int32_t(document.project.walls.size()))
+    return;  // the resize refused a plan
   wallMaterialCombo("Material");
   {
     ui::Disabled layered(!document.project.walls[std::size_t(index)].layers.empty());
-    dragEditField(*this, "Thickness / m", document.project.walls[std::size_t(index)].thickness, 0.01f,
-                  0.03f, 1.0f);
+    dragEditField(*this, "Thickness / m", document.project.walls[std::size_t(index)].thickness,
+                  0.01f, 0.03f, 1.0f);
   }
-  dragEditField(*this, "Wall height / m", document.project.walls[std::size_t(index)].height, 0.02f, 0.2f,
-                10.0f);
+  dragEditField(*this, "Wall height / m", document.project.walls[std::size_t(index)].height, 0.02f,
+                0.2f, 10.0f);
 }
 
 void App::wallMaterialCombo(const char* title) {
@@ -334,11 +347,14 @@ void App::advancedSelectionSettings() {
   const std::string selected = selectedElementId();
   const bool fresh = selected != inspector.lastAdvancedSelection;
   inspector.lastAdvancedSelection = selected;
-  const bool emitterSelected = document.project.hasEmitter && selected == document.project.selectedEmitter().id;
-  const bool receiverSelected = document.project.hasReceiver && selected == document.project.currentReceiver.id;
+  const bool emitterSelected =
+      document.project.hasEmitter && selected == document.project.selectedEmitter().id;
+  const bool receiverSelected =
+      document.project.hasReceiver && selected == document.project.currentReceiver.id;
   ImGui::PushItemWidth(112.0f);
   if (fresh && emitterSelected) ImGui::SetNextItemOpen(true);
-  if (document.project.hasEmitter && (inspector.inspectorTab == 1 || emitterSelected) && sectionHeader("EMITTER")) {
+  if (document.project.hasEmitter && (inspector.inspectorTab == 1 || emitterSelected) &&
+      sectionHeader("EMITTER")) {
     emitterPanel();
     if (document.project.hasEmitter) {
       {
@@ -346,16 +362,17 @@ void App::advancedSelectionSettings() {
         unitDragField(*this, "GHz", document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f,
                       "%.2f");
       }
-      unitDragField(*this, "Power / dBm", document.project.selectedEmitter().power, 0.2f, -150.0f, 40.0f,
-                    "%.1f");
-      unitDragField(*this, "Height / m", document.project.selectedEmitter().height, 0.05f, 0.1f, 10.0f,
-                    "%.2f");
+      unitDragField(*this, "Power / dBm", document.project.selectedEmitter().power, 0.2f, -150.0f,
+                    40.0f, "%.1f");
+      unitDragField(*this, "Height / m", document.project.selectedEmitter().height, 0.05f, 0.1f,
+                    10.0f, "%.2f");
       const Source& source = document.project.selectedEmitter();
       {
         ui::Disabled dim(true);
-        wrappedText(translate(source.radiationPattern   ? "Captured pattern / RF feed power"
-                              : document.project.polarizedAntennas ? "Dipole pattern / RF feed power"
-                                                          : "Isotropic pattern / RF feed power"));
+        wrappedText(translate(source.radiationPattern ? "Captured pattern / RF feed power"
+                              : document.project.polarizedAntennas
+                                  ? "Dipole pattern / RF feed power"
+                                  : "Isotropic pattern / RF feed power"));
       }
       if (source.radiationPattern)
         wrappedText(formatTranslated(
@@ -380,32 +397,38 @@ void App::advancedSelectionSettings() {
                                   (r.z - e.height) * (r.z - e.height));
         textTranslated("Direct delay: %.1f ns", propagationDelayNs(d));
       }
-      ImGui::TextDisabled("%s", translate(document.project.reflections ? "Average power / one bounce"
-                                                              : "Direct-path estimate only"));
+      ImGui::TextDisabled("%s",
+                          translate(document.project.reflections ? "Average power / one bounce"
+                                                                 : "Direct-path estimate only"));
     }
   }
   endCard();
-  if (selection.selectedOpening >= 0 && selection.selectedOpening < int32_t(document.project.openings.size())) {
+  if (selection.selectedOpening >= 0 &&
+      selection.selectedOpening < int32_t(document.project.openings.size())) {
     ImGui::Separator();
     const int32_t i = selection.selectedOpening;
     wrappedText(translate(document.project.openings[std::size_t(i)].window ? "WINDOW" : "DOOR"));
-    unitDragField(*this, "Width / m", document.project.openings[std::size_t(i)].width, 0.02f, 0.1f, 5.0f,
-                  "%.2f");
-    unitDragField(*this, "Opening height / m", document.project.openings[std::size_t(i)].height, 0.02f,
-                  0.1f, 5.0f, "%.2f");
-    unitDragField(*this, "Sill / m", document.project.openings[std::size_t(i)].bottom, 0.02f, 0.0f, 5.0f,
-                  "%.2f");
-    unitDragField(*this, "Along wall", document.project.openings[std::size_t(i)].center, 0.005f, 0.0f,
-                  1.0f, "%.3f");
+    unitDragField(*this, "Width / m", document.project.openings[std::size_t(i)].width, 0.02f, 0.1f,
+                  5.0f, "%.2f");
+    unitDragField(*this, "Opening height / m", document.project.openings[std::size_t(i)].height,
+                  0.02f, 0.1f, 5.0f, "%.2f");
+    unitDragField(*this, "Sill / m", document.project.openings[std::size_t(i)].bottom, 0.02f, 0.0f,
+                  5.0f, "%.2f");
+    unitDragField(*this, "Along wall", document.project.openings[std::size_t(i)].center, 0.005f,
+                  0.0f, 1.0f, "%.3f");
     openingOpenSwitch();
     if (actionButton("Delete opening")) deleteSelection();
-  } else if (selection.selectedWall >= 0 && selection.selectedWall < int32_t(document.project.walls.size())) {
+  } else if (selection.selectedWall >= 0 &&
+             selection.selectedWall < int32_t(document.project.walls.size())) {
     ImGui::Separator();
     wrappedText(translate("SELECTED WALL"));
     wallLengthField(document.project.walls[std::size_t(selection.selectedWall)]);
-    if (selection.selectedWall >= 0 && selection.selectedWall < int32_t(document.project.walls.size()))
+    if (selection.selectedWall >= 0 &&
+        selection.selectedWall < int32_t(document.project.walls.size()))
       layerEditor(document.project.walls[std::size_t(selection.selectedWall)]);
-    if (selection.selectedWall >= 0 && selection.selectedWall < int32_t(document.project.walls.size())) advancedWallFields();
+    if (selection.selectedWall >= 0 &&
+        selection.selectedWall < int32_t(document.project.walls.size()))
+      advancedWallFields();
   }
   ImGui::Separator();
   ImGui::PopItemWidth();
@@ -434,14 +457,20 @@ void App::advancedWallFields() {
              "overlaps. Equal priorities use the material ordering. Open apertures do not reserve "
              "space; PEC objects remain conductors. RF rays are unchanged.");
   }
-  if (selection.selectedWall < 0 || selection.selectedWall >= int32_t(document.project.walls.size())) return;
+  if (selection.selectedWall < 0 ||
+      selection.selectedWall >= int32_t(document.project.walls.size()))
+    return;
   const bool layered = !document.project.walls[i].layers.empty();
   {
     ui::Disabled off(layered);
-    unitDragField(*this, "Thickness / m", document.project.walls[i].thickness, 0.01f, 0.03f, 1.0f, "%.2f");
+    unitDragField(*this, "Thickness / m", document.project.walls[i].thickness, 0.01f, 0.03f, 1.0f,
+                  "%.2f");
   }
-  unitDragField(*this, "Wall height / m", document.project.walls[i].height, 0.02f, 0.2f, 10.0f, "%.2f");
-  if (selection.selectedWall < 0 || selection.selectedWall >= int32_t(document.project.walls.size())) return;
+  unitDragField(*this, "Wall height / m", document.project.walls[i].height, 0.02f, 0.2f, 10.0f,
+                "%.2f");
+  if (selection.selectedWall < 0 ||
+      selection.selectedWall >= int32_t(document.project.walls.size()))
+    return;
   wallMaterialCombo(layered ? "Shell appearance" : "Material");
   if (layered)
     helpNote("RF uses isotropic layers",

@@ -342,9 +342,10 @@ void rfSettings(App& app) {
   legendSwatches([](float f) { return kLegendLowDbm + (kLegendHighDbm - kLegendLowDbm) * f; });
   const float low = view.coverageLowDbm;
   const float high = view.coverageHighDbm;
-  textTranslated("%.0f                 %.0f                  %.0f dBm    |    Slice %.2f m", low,
-                 (low + high) / 2.0f, high,
-                 view.heightSlice ? view.sliceHeight : app.document.project.currentReceiver.position.z);
+  textTranslated(
+      "%.0f                 %.0f                  %.0f dBm    |    Slice %.2f m", low,
+      (low + high) / 2.0f, high,
+      view.heightSlice ? view.sliceHeight : app.document.project.currentReceiver.position.z);
 }
 
 void fieldLines(const App& app) {
@@ -377,21 +378,25 @@ bool tensorObjectsInField(const Project& project) {
 void playbackRow(App& app) {
   ViewSettings& view = app.viewSettings;
   const bool fieldModes = view.field || view.architecturalVolume;
-  const char* play = fieldModes ? (app.waveField.fieldPlaying ? "Pause field###play" : "Play field###play")
-                                : (app.waveField.fieldPlaying ? "Pause pulse###play" : "Play pulse###play");
-  if (iconButton(play, app.waveField.fieldPlaying ? Icon::Pause : Icon::Play, ImVec2(140.0f, 29.0f))) {
+  const char* play =
+      fieldModes ? (app.waveField.fieldPlaying ? "Pause field###play" : "Play field###play")
+                 : (app.waveField.fieldPlaying ? "Pause pulse###play" : "Play pulse###play");
+  if (iconButton(play, app.waveField.fieldPlaying ? Icon::Pause : Icon::Play,
+                 ImVec2(140.0f, 29.0f))) {
     // Play after the pulse ended starts it again.
-    if (!fieldModes && !app.waveField.fieldPlaying && app.waveField.fieldTime >= app.waveField.pulseDuration)
+    if (!fieldModes && !app.waveField.fieldPlaying &&
+        app.waveField.fieldTime >= app.waveField.pulseDuration)
       app.waveField.fieldTime = 0.0f;
     app.waveField.fieldPlaying = !app.waveField.fieldPlaying;
   }
   ImGui::SameLine();
   // In the field modes the range grows in steps of 60 ns as the clock runs.
-  const float longest = fieldModes ? std::max(std::ceil(app.waveField.fieldTime / 60.0f) * 60.0f, 60.0f)
-                                   : app.waveField.pulseDuration;
+  const float longest = fieldModes
+                            ? std::max(std::ceil(app.waveField.fieldTime / 60.0f) * 60.0f, 60.0f)
+                            : app.waveField.pulseDuration;
   ImGui::SetNextItemWidth(260.0f);
-  ui::SliderFloat(view.field ? "Simulation / ns" : "Physical time / ns", &app.waveField.fieldTime, 0.0f,
-                  longest, "%.1f");
+  ui::SliderFloat(view.field ? "Simulation / ns" : "Physical time / ns", &app.waveField.fieldTime,
+                  0.0f, longest, "%.1f");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(120.0f);
   ui::SliderFloat("ns / second", &app.waveField.playbackSpeed, 0.25f, 40.0f, "%.2f");
@@ -410,7 +415,8 @@ void playbackRow(App& app) {
   if (actionButton("+1 ns")) {
     app.waveField.fieldPlaying = false;
     app.waveField.fieldTime = fieldModes ? app.waveField.fieldTime + 1.0f
-                               : pulseTime(app.waveField.fieldTime + 1.0f, app.waveField.pulseDuration, view.repeat);
+                                         : pulseTime(app.waveField.fieldTime + 1.0f,
+                                                     app.waveField.pulseDuration, view.repeat);
   }
   app.mainWindow.barAnchors.stepButton = itemCorner(15.0f, 10.0f);
   ImGui::SameLine();
@@ -456,7 +462,8 @@ void statusLine(const App& app) {
     return;
   }
   // The reception, 3D view and radio map failures are already on screen.
-  if (app.mainWindow.status.empty() || app.mainWindow.status == app.coverage.receptionError || app.mainWindow.status == app.sceneView.sceneRenderError ||
+  if (app.mainWindow.status.empty() || app.mainWindow.status == app.coverage.receptionError ||
+      app.mainWindow.status == app.sceneView.sceneRenderError ||
       app.mainWindow.status == app.radioMap.radioMapErrorText)
     return;
   wrappedText(translate(app.mainWindow.status.c_str()));
@@ -487,7 +494,8 @@ void App::simulationControls() {
   }
   statusLine(*this);
   const ImGuiStyle& style = ImGui::GetStyle();
-  mainWindow.controlsHeight = ImGui::GetCursorPosY() + style.WindowPadding.y + style.ItemSpacing.y + 12.0f;
+  mainWindow.controlsHeight =
+      ImGui::GetCursorPosY() + style.WindowPadding.y + style.ItemSpacing.y + 12.0f;
 }
 
 }  // namespace pelk

@@ -37,7 +37,8 @@ void App::tracingWindow() {
   // The workspace snapshot leaves the tracing layer out, so its changes mark the project here.
   bool changed = ui::Checkbox("Show background", &tracing.tracingLayer.visible);
   changed |= ui::Checkbox("Lock background", &tracing.tracingLayer.locked);
-  changed |= ui::SliderFloat("Background opacity", &tracing.tracingLayer.opacity, 0.05f, 1.0f, "%.2f");
+  changed |=
+      ui::SliderFloat("Background opacity", &tracing.tracingLayer.opacity, 0.05f, 1.0f, "%.2f");
 
   if (actionButton("Set scale from two points")) {
     tracing.tracingCalibration = 1;
@@ -51,8 +52,9 @@ void App::tracingWindow() {
   } else if (tracing.tracingCalibration == 3) {
     ui::InputFloat(document.project.imperial ? "Known distance / ft" : "Known distance / m",
                    &tracing.tracingKnownDistance, 0.0f, 0.0f, "%.3f");
-    const float knownMetres =
-        document.project.imperial ? tracing.tracingKnownDistance * kMetresPerFoot : tracing.tracingKnownDistance;
+    const float knownMetres = document.project.imperial
+                                  ? tracing.tracingKnownDistance * kMetresPerFoot
+                                  : tracing.tracingKnownDistance;
     // A refusal says why in the status line and changes nothing.
     if (actionButton("Apply scale")) applyTracingScale(knownMetres);
   }

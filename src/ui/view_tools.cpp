@@ -118,7 +118,8 @@ void inspectFieldSection(App& app) {
   wrappedText(translate("Click the section to measure reception."));
   if (view.radioMap) return;
   if (!app.viewTools.sectionProbeValid) {
-    if (!app.viewTools.sectionProbeMessage.empty()) wrappedText(translate(app.viewTools.sectionProbeMessage.c_str()));
+    if (!app.viewTools.sectionProbeMessage.empty())
+      wrappedText(translate(app.viewTools.sectionProbeMessage.c_str()));
     return;
   }
   const Project& project = app.document.project;
@@ -161,7 +162,8 @@ void viewpointsSection(App& app) {
   wrappedText(translate("View name"));
   {
     ItemWidth full(-FLT_MIN);
-    ui::InputText("##view_name", app.viewTools.viewNameBuffer.data(), app.viewTools.viewNameBuffer.size());
+    ui::InputText("##view_name", app.viewTools.viewNameBuffer.data(),
+                  app.viewTools.viewNameBuffer.size());
   }
   {
     ui::Disabled full(app.viewTools.tourViewpoints.size() >= kMaxViewpoints);
@@ -190,7 +192,8 @@ void viewpointsSection(App& app) {
     }
   }
   if (app.viewTools.tourPlaying)
-    ImGui::ProgressBar(app.viewTools.tourElapsed / app.viewTools.tourSeconds, ImVec2(-FLT_MIN, kTourBarHeightPx), "");
+    ImGui::ProgressBar(app.viewTools.tourElapsed / app.viewTools.tourSeconds,
+                       ImVec2(-FLT_MIN, kTourBarHeightPx), "");
 }
 
 }  // namespace
@@ -365,7 +368,8 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
       const ImVec2 to = corners[(k + 1) % 4];
       if (finite(from) && finite(to)) drawList->AddLine(from, to, kSectionEdge, 1.0f);
     }
-    if (viewTools.sectionProbeValid && frameProjectJson() != viewTools.sectionProbeJson) viewTools.sectionProbeValid = false;
+    if (viewTools.sectionProbeValid && frameProjectJson() != viewTools.sectionProbeJson)
+      viewTools.sectionProbeValid = false;
     if (viewTools.sectionProbeValid) {
       const glm::vec3 m = viewTools.sectionProbePoint;
       const ImVec2 at = onScreen(*this, {m.x, m.z, m.y}, min, size);
@@ -374,7 +378,8 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
   }
 
   const ImGuiIO& io = ImGui::GetIO();
-  if (!viewTools.sectionProbeEnabled || !interactive || io.KeyAlt || video.exportRunning) return false;
+  if (!viewTools.sectionProbeEnabled || !interactive || io.KeyAlt || video.exportRunning)
+    return false;
   const bool held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return held;
   const glm::vec3 nearPoint =
@@ -382,7 +387,8 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
   const glm::vec3 farPoint =
       unprojectCursor(renderer.viewProjection, io.MousePos, im(min), im(size), 1.0f);
   viewTools.sectionProbeValid = false;
-  viewTools.sectionProbeMessage = document.project.hasEmitter ? kFreeSpaceMessage : kNoEmitterMessage;
+  viewTools.sectionProbeMessage =
+      document.project.hasEmitter ? kFreeSpaceMessage : kNoEmitterMessage;
   const float extent = farPoint[a] - nearPoint[a];
   if (!(std::fabs(extent) > 1e-7f)) return held;
   const float t = (c - nearPoint[a]) / extent;
@@ -394,7 +400,8 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
   viewTools.sectionProbePoint = glm::vec3(p.x, p.z, p.y);
   try {
     const Project single = singleEmitterProject(document.project, document.project.activeEmitter);
-    if (!single.primarySource.enabled || !document.project.isAccessiblePoint(PlanPoint(p.x, p.z), p.y))
+    if (!single.primarySource.enabled ||
+        !document.project.isAccessiblePoint(PlanPoint(p.x, p.z), p.y))
       return true;
     viewTools.sectionProbeDbm = receivedPower(single, PlanPoint(p.x, p.z), p.y);
     viewTools.sectionProbeValid = std::isfinite(viewTools.sectionProbeDbm);

@@ -53,7 +53,8 @@ void tracePlot(const std::vector<ProbeSample>& trace, bool second, const ProbeTr
 
 void probeLines(const App& app, int probe) {
   const char letter = probe == 0 ? 'A' : 'B';
-  const ProbeSummary summary = summarizeProbe(app.waveField.probeTrace, probe, app.waveField.activityThreshold);
+  const ProbeSummary summary =
+      summarizeProbe(app.waveField.probeTrace, probe, app.waveField.activityThreshold);
   if (!std::isfinite(summary.newest)) {
     textTranslated("%c outside simulated area", letter);
   } else {
@@ -97,9 +98,10 @@ void App::waveProbesPanel() {
                             ? "Ez samples and RMS: V/m (2D line-current model)."
                             : "Relative field amplitude, not dBm."));
   ImGui::SetNextItemWidth(130.0f);
-  ui::DragFloat("Activity threshold", &waveField.activityThreshold, 0.0001f, kMinThreshold, kMaxThreshold,
-                "%.5f", ImGuiSliderFlags_AlwaysClamp);
-  waveField.activityThreshold = std::clamp(waveField.activityThreshold, kMinThreshold, kMaxThreshold);
+  ui::DragFloat("Activity threshold", &waveField.activityThreshold, 0.0001f, kMinThreshold,
+                kMaxThreshold, "%.5f", ImGuiSliderFlags_AlwaysClamp);
+  waveField.activityThreshold =
+      std::clamp(waveField.activityThreshold, kMinThreshold, kMaxThreshold);
   const bool second = viewSettings.secondProbe;
   const ProbeTraceFrame frame = probeTraceFrame(waveField.probeTrace, second);
   tracePlot(waveField.probeTrace, second, frame);

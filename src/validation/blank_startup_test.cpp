@@ -42,12 +42,15 @@ void saveAndReopen(App& app, const char* name) {
 
 void checkEmptyStart(App& app) {
   expect(emptyProject(app.document.project) && app.document.project.name == "Untitled project" &&
-             !app.mainWindow.activityChooserOpen && app.mainWindow.viewMode == 2 && displayDefaults(app),
+             !app.mainWindow.activityChooserOpen && app.mainWindow.viewMode == 2 &&
+             displayDefaults(app),
          "Blank startup regression");
   app.renderer.captureScreenshot(validationPath("blank-startup.bmp"));
   saveAndReopen(app, "empty-project.pelk");
   expect(!app.document.project.hasEmitter && !app.document.project.hasReceiver &&
-             tracePaths(app.document.project, kPlacement, app.document.project.currentReceiver.position.z).empty(),
+             tracePaths(app.document.project, kPlacement,
+                        app.document.project.currentReceiver.position.z)
+                 .empty(),
          "Empty project did not round-trip");
   app.renderer.dispatchCoverage(app.document.project, std::nullopt);
   const std::vector<float> coverage = app.renderer.readCoverage(256);
@@ -57,9 +60,11 @@ void checkEmptyStart(App& app) {
 }
 
 void checkPlacedDevices(App& app) {
-  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1, "Receiver placement failed");
+  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1,
+         "Receiver placement failed");
   saveAndReopen(app, "placed-devices.pelk");
-  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1, "Placed devices not saved");
+  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1,
+         "Placed devices not saved");
   app.resetProject(blankProject(), false);
   app.mainWindow.viewMode = 1;
   expect(displayDefaults(app), "New project display defaults regression");
@@ -82,9 +87,11 @@ void addLongNamedObject(App& app) {
 void checkAdaptiveSidebar(App& app) {
   const float nameWidth = ImGui::CalcTextSize(translate(kLongName)).x;
   const float display = ImGui::GetIO().DisplaySize.x;
-  expect(app.mainWindow.sidebarContentWidth >= nameWidth + 70.0f && app.mainWindow.sidebarContentWidth <= display - 300.0f,
-         fmt::format("Adaptive sidebar width regression (sidebar {:g} px, name {:g} px, display {:g} px)",
-                     app.mainWindow.sidebarContentWidth, nameWidth, display));
+  expect(app.mainWindow.sidebarContentWidth >= nameWidth + 70.0f &&
+             app.mainWindow.sidebarContentWidth <= display - 300.0f,
+         fmt::format(
+             "Adaptive sidebar width regression (sidebar {:g} px, name {:g} px, display {:g} px)",
+             app.mainWindow.sidebarContentWidth, nameWidth, display));
   app.renderer.captureScreenshot(validationPath("adaptive-sidebar.bmp"));
 }
 
@@ -114,7 +121,8 @@ void blankStartupAfterFrame(App& app, const StartupOptions&, std::int32_t frame)
       checkEmptyStart(app);
       break;
     case 9:
-      expect(app.document.project.emitterCount() == 1 && !app.document.project.hasReceiver, "Emitter placement failed");
+      expect(app.document.project.emitterCount() == 1 && !app.document.project.hasReceiver,
+             "Emitter placement failed");
       app.undo();
       expect(app.document.project.emitterCount() == 0, "Emitter placement undo failed");
       app.redo();

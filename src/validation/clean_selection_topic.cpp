@@ -254,7 +254,8 @@ void step(App& app, int pass, int s) {
     case 52: setKey(app.input, kScancodeDelete, false); break;
     case 53:
       expect(app.document.undoStack.size() == 1 &&
-                 std::none_of(app.document.project.furniture.begin(), app.document.project.furniture.end(),
+                 std::none_of(app.document.project.furniture.begin(),
+                              app.document.project.furniture.end(),
                               [](const FurnitureObject& f) { return f.id == run.furniture.id; }),
              "Clean-view selection could not be deleted");
       verifyUndoRedo(app, "Clean-view deletion Undo failed", "Clean-view deletion Redo failed");

@@ -158,7 +158,8 @@ void step(App& app, int pass, int stepIndex) {
       const glm::vec2 q1 = objectScreenPoint(app);
       expect(std::abs(q1.x - run.q0.x - 31.0f) < 0.1f && std::abs(q1.y - run.q0.y + 17.0f) < 0.1f,
              "Close-up right-drag pan lost precision");
-      expect(projectToJson(app.document.project) == fixtureJson, "Close-up pan changed scene geometry");
+      expect(projectToJson(app.document.project) == fixtureJson,
+             "Close-up pan changed scene geometry");
       wheelAtCentre(app, 200.0f);
       break;
     }

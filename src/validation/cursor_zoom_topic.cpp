@@ -60,7 +60,8 @@ void step(App& app, int pass, int stepIndex) {
       camera.distance = 2.0f;
       break;
     case 4:
-      app.renderer.panCamera(0.18f * app.sceneView.sceneViewportSize.x, -0.16f * app.sceneView.sceneViewportSize.y,
+      app.renderer.panCamera(0.18f * app.sceneView.sceneViewportSize.x,
+                             -0.16f * app.sceneView.sceneViewportSize.y,
                              app.sceneView.sceneViewportSize.y);
       break;
     case 5: {
@@ -123,8 +124,10 @@ void step(App& app, int pass, int stepIndex) {
       break;
     case 17:
       if (!split) break;
-      run.planPixel = glm::floor(app.plan.planCanvasPos + glm::vec2(0.32f, 0.64f) * app.plan.planCanvasSize);
-      run.planPoint = (run.planPixel - app.plan.planCanvasPos - app.plan.planPan) / app.plan.planZoom;
+      run.planPixel =
+          glm::floor(app.plan.planCanvasPos + glm::vec2(0.32f, 0.64f) * app.plan.planCanvasSize);
+      run.planPoint =
+          (run.planPixel - app.plan.planCanvasPos - app.plan.planPan) / app.plan.planZoom;
       run.a = camera;
       run.planZoom = app.plan.planZoom;
       wheelAt(app, run.planPixel, 2.0f);
@@ -132,7 +135,8 @@ void step(App& app, int pass, int stepIndex) {
     case 18: {
       if (!split) break;
       expect(app.plan.planZoom > run.planZoom, "Split 2D wheel did not zoom");
-      const glm::vec2 shown = app.plan.planPan + app.plan.planCanvasPos + app.plan.planZoom * run.planPoint;
+      const glm::vec2 shown =
+          app.plan.planPan + app.plan.planCanvasPos + app.plan.planZoom * run.planPoint;
       expect(std::abs(shown.x - run.planPixel.x) < 0.01f &&
                  std::abs(shown.y - run.planPixel.y) < 0.01f,
              "Split 2D cursor anchor moved");

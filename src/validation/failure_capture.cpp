@@ -20,9 +20,9 @@ std::string uiFailureState(const App& app, int32_t frame) {
   return fmt::format(
       "Frame {} reflections {} paths {} receiver {:g},{:g} simulated {:g} requested {:g} mouse "
       "{:g},{:g} target {:g},{:g}\n",
-      frame, app.document.project.reflections ? 1 : 0, app.coverage.receiverPaths.size(), receiver.position.x,
-      receiver.position.y, simulated, app.waveField.fieldTime, simulatedCursor.x, simulatedCursor.y, target.x,
-      target.y);
+      frame, app.document.project.reflections ? 1 : 0, app.coverage.receiverPaths.size(),
+      receiver.position.x, receiver.position.y, simulated, app.waveField.fieldTime,
+      simulatedCursor.x, simulatedCursor.y, target.x, target.y);
 }
 
 void dumpUiFailure(App& app, int32_t frame, bool condition, std::string_view message) {

@@ -136,7 +136,8 @@ void mountedDragStep(App& app, std::int32_t frame) {
       expect(glm::length(dragged + object.size * 0.5f - kMountedCentre) > 0.2f &&
                  object.elevation == 1.4f,
              "Mounted furniture drag lost movement or mounting height");
-      expect(app.document.undoStack.size() == 1, "Mounted furniture movement must be one undo step");
+      expect(app.document.undoStack.size() == 1,
+             "Mounted furniture movement must be one undo step");
       app.undo();
       expect(glm::length(app.document.project.furniture.at(0).pos - drag.start) < 0.00001f,
              "Mounted furniture move undo failed");

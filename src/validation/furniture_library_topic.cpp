@@ -29,8 +29,9 @@ constexpr std::array<std::int32_t, 13> kCaptureFrames = {8, 12, 17, 22, 29, 38, 
 void dumpLibraryFailure(App& app, std::int32_t frame, bool condition) {
   if (condition) return;
   app.renderer.captureScreenshot(validationPath("library-failure.bmp"));
-  throw std::runtime_error(fmt::format("Furniture library regression frame {} count {} placement {}",
-                                       frame, app.document.project.furniture.size(), app.plan.armedObjectKind));
+  throw std::runtime_error(
+      fmt::format("Furniture library regression frame {} count {} placement {}", frame,
+                  app.document.project.furniture.size(), app.plan.armedObjectKind));
 }
 
 void selectFirst(App& app, ElementKind kind, size_t count, auto idOf) {
@@ -113,7 +114,7 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       break;
     case 85:
       app.selection.multiSelection = {{ElementKind::emitter, p.primarySource.id},
-                            {ElementKind::receiver, p.currentReceiver.id}};
+                                      {ElementKind::receiver, p.currentReceiver.id}};
       app.resolveSelection();
       break;
     case 94:

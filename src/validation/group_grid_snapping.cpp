@@ -86,7 +86,9 @@ const Wall& wallById(const App& app, const char* id) {
 
 std::string json(const App& app) { return projectToJson(app.document.project); }
 
-void select(App& app, std::vector<ElementRef> refs) { app.selection.multiSelection = std::move(refs); }
+void select(App& app, std::vector<ElementRef> refs) {
+  app.selection.multiSelection = std::move(refs);
+}
 
 const ElementRef bottomRef{ElementKind::wall, "bottom"};
 const ElementRef rightRef{ElementKind::wall, "right"};
@@ -147,7 +149,8 @@ void selectedOpening(App& app, const Project& fixture, float g) {
   const Wall& oldLeft = fixture.walls[3];
   const PlanPoint midpoint = (oldLeft.a + oldLeft.b) * 0.5f + PlanPoint(g, 0);
   const Wall& left = wallById(app, "left");
-  expect(std::abs(app.document.project.openings[1].center - segmentParameter(midpoint, left.a, left.b)) < 1e-5f,
+  expect(std::abs(app.document.project.openings[1].center -
+                  segmentParameter(midpoint, left.a, left.b)) < 1e-5f,
          "Selected opening was not rebased onto its stretched host");
 }
 
@@ -156,7 +159,8 @@ void collapseAndCopy(App& app, const Project& fixture, float g) {
   select(app, {bottomRef, rightRef});
   const std::string j0 = json(app);
   const bool applied = app.editSelection(SelectionEditMode::move, {-8 * g, 0});
-  expect(!applied && json(app) == j0 && app.document.undoStack.empty(), "Collapsed adjoining wall was committed");
+  expect(!applied && json(app) == j0 && app.document.undoStack.empty(),
+         "Collapsed adjoining wall was committed");
   expect(app.editSelection(SelectionEditMode::duplicate, {0, 0}), "Wall group duplication failed");
   const PlanPoint offset = app.document.project.walls.at(5).a - fixture.walls[0].a;
   expect(isOnGrid(offset, g) && glm::length(offset) > 0.0f,
@@ -165,7 +169,8 @@ void collapseAndCopy(App& app, const Project& fixture, float g) {
 
 void roomCopy(App& app, const Project& fixture, float g) {
   install(app, fixture);
-  const PlanGeometry& geometry = refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  const PlanGeometry& geometry =
+      refreshPlanGeometry(app.document.planGeometry, app.document.project);
   const nlohmann::json m0 = App::elementGeometryMap(fixture);
   int32_t room = -1;
   for (size_t i = 0; i < geometry.rooms.size() && room < 0; ++i)
@@ -206,10 +211,12 @@ void planLimitRoomCopy(App& app) {
   p.walls = {gridWall("b0", {94, 94}, {98, 94}, 0.18f), gridWall("b1", {98, 94}, {98, 98}, 0.18f),
              gridWall("b2", {98, 98}, {94, 98}, 0.18f), gridWall("b3", {94, 98}, {94, 94}, 0.18f)};
   install(app, p);
-  const int32_t room = refreshPlanGeometry(app.document.planGeometry, app.document.project).roomAt({96, 96});
+  const int32_t room =
+      refreshPlanGeometry(app.document.planGeometry, app.document.project).roomAt({96, 96});
   expect(app.duplicateRoom(room), "Room copy near plan boundary failed");
   const Wall& copy = app.document.project.walls.at(4);
-  expect(copy.a.x < 94.0f && isOnGrid(copy.a, 2.0f) && analyzePlan(app.document.project).rooms.size() == 2,
+  expect(copy.a.x < 94.0f && isOnGrid(copy.a, 2.0f) &&
+             analyzePlan(app.document.project).rooms.size() == 2,
          "Negative-direction room placement is off-grid or overlaps");
 }
 

@@ -144,8 +144,9 @@ void runRenderPassProfile(App& app, const StartupOptions& options) {
   for (const std::int32_t stage : {step - 1, step}) {
     const bool candidate = stage == step;
     renderer.setRenderStage(unsigned(stage));
-    app.document.project = loadProjectFile(architectureOnly ? "examples/showcase/34-busy-office.pelk"
-                                                   : "examples/showcase/56-carte-radio-en-hauteur.pelk");
+    app.document.project =
+        loadProjectFile(architectureOnly ? "examples/showcase/34-busy-office.pelk"
+                                         : "examples/showcase/56-carte-radio-en-hauteur.pelk");
     renderer.dispatchCoverage(app.document.project, std::nullopt);
     app.viewSettings = ViewSettings{};
     app.viewSettings.radioMap = !architectureOnly;

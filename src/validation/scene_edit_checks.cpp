@@ -95,7 +95,8 @@ void receiverIdentity(App& app) {
   app.discardEdit();
   expect(app.renameElement(ElementKind::receiver, id, "Moved receiver"),
          "Receiver rename lost identity after activation");
-  expect(app.document.project.currentReceiver.id == id && app.document.project.currentReceiver.name == "Moved receiver",
+  expect(app.document.project.currentReceiver.id == id &&
+             app.document.project.currentReceiver.name == "Moved receiver",
          "Wrong receiver renamed");
 }
 
@@ -104,9 +105,11 @@ std::string selectedIdentity(const App& app) {
   const Project& p = app.document.project;
   if (app.selection.selectedWall >= 0 && size_t(app.selection.selectedWall) < p.walls.size())
     return p.walls[size_t(app.selection.selectedWall)].id;
-  if (app.selection.selectedOpening >= 0 && size_t(app.selection.selectedOpening) < p.openings.size())
+  if (app.selection.selectedOpening >= 0 &&
+      size_t(app.selection.selectedOpening) < p.openings.size())
     return p.openings[size_t(app.selection.selectedOpening)].id;
-  if (app.selection.selectedFurniture >= 0 && size_t(app.selection.selectedFurniture) < p.furniture.size())
+  if (app.selection.selectedFurniture >= 0 &&
+      size_t(app.selection.selectedFurniture) < p.furniture.size())
     return p.furniture[size_t(app.selection.selectedFurniture)].id;
   if (app.selection.selectedNote >= 0 && size_t(app.selection.selectedNote) < p.notes.size())
     return p.notes[size_t(app.selection.selectedNote)].id;
@@ -242,7 +245,8 @@ void elementDeletion(App& app) {
 void lastDevices(App& app) {
   for (const ElementKind kind : {ElementKind::emitter, ElementKind::receiver}) {
     auto count = [&] {
-      return kind == ElementKind::emitter ? app.document.project.emitterCount() : app.document.project.receiverCount();
+      return kind == ElementKind::emitter ? app.document.project.emitterCount()
+                                          : app.document.project.receiverCount();
     };
     while (count() > 0) {
       const std::string id = kind == ElementKind::emitter ? app.document.project.primarySource.id

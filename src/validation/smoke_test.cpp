@@ -111,10 +111,12 @@ void editorTransactions(App& app) {
   expect(walls > 4, "Host deletion failed.");
   app.select(ElementKind::wall, 4, app.document.project.walls[4].id);
   app.deleteSelection();
-  expect(app.document.project.walls.size() == walls - 1 && app.document.project.openings.size() == openings - 1,
+  expect(app.document.project.walls.size() == walls - 1 &&
+             app.document.project.openings.size() == openings - 1,
          "Host deletion failed.");
   app.undo();
-  expect(app.document.project.walls.size() == walls && app.document.project.openings.size() == openings,
+  expect(app.document.project.walls.size() == walls &&
+             app.document.project.openings.size() == openings,
          "Host restoration failed.");
 
   app.beginEdit();
@@ -128,12 +130,13 @@ void editorTransactions(App& app) {
 }
 
 float appCoverageError(App& app) {
-  const float height = app.viewSettings.heightSlice ? app.viewSettings.sliceHeight
-                                                    : app.document.project.currentReceiver.position.z;
+  const float height = app.viewSettings.heightSlice
+                           ? app.viewSettings.sliceHeight
+                           : app.document.project.currentReceiver.position.z;
   const Project& project = app.document.project;
-  return sliceError(app.coverage.coveragePowers, app.coverage.coveragePreviewBounds, {3, 13, 5, 11},
-                    [&](PlanPoint p) { return receivedPower(project, p, height); },
-                    "Non-finite GPU output.");
+  return sliceError(
+      app.coverage.coveragePowers, app.coverage.coveragePreviewBounds, {3, 13, 5, 11},
+      [&](PlanPoint p) { return receivedPower(project, p, height); }, "Non-finite GPU output.");
 }
 
 int coverageScenarios(App& app, float& worst) {

@@ -74,12 +74,12 @@ void release(App& app) { setMouseButton(app.input, MouseButton::middle, false); 
 
 void appendTrace(const App& app, int pass, int stepIndex) {
   const ImGuiIO& io = ImGui::GetIO();
-  appendResultLine("smooth-zoom-trace.txt",
-                   fmt::format("{} {} scale {:.6g} zoom {:.6g} previous {:.6g} mouse {:.6g},{:.6g} "
-                               "delta {:.6g} down {}\n",
-                               pass, stepIndex, app.plan.planZoom, app.renderer.camera.distance,
-                               run.mp, io.MousePos.x, io.MousePos.y, io.MouseDelta.y,
-                               io.MouseDown[2] ? 1 : 0));
+  appendResultLine(
+      "smooth-zoom-trace.txt",
+      fmt::format("{} {} scale {:.6g} zoom {:.6g} previous {:.6g} mouse {:.6g},{:.6g} "
+                  "delta {:.6g} down {}\n",
+                  pass, stepIndex, app.plan.planZoom, app.renderer.camera.distance, run.mp,
+                  io.MousePos.x, io.MousePos.y, io.MouseDelta.y, io.MouseDown[2] ? 1 : 0));
 }
 
 void checkUnchangedWork(const App& app, bool cleanDisplay, std::string_view message) {
@@ -119,13 +119,16 @@ void step(App& app, int pass, int stepIndex) {
       break;
     case 3:
       if (!plan)
-        app.renderer.panCamera(0.12f * app.sceneView.sceneViewportSize.x, -0.13f * app.sceneView.sceneViewportSize.y,
+        app.renderer.panCamera(0.12f * app.sceneView.sceneViewportSize.x,
+                               -0.13f * app.sceneView.sceneViewportSize.y,
                                app.sceneView.sceneViewportSize.y);
       break;
     case 5:
       if (plan) {
-        run.anchor = glm::floor(app.plan.planPan + app.plan.planCanvasPos + 3.1f * app.plan.planZoom);
-        run.planAnchor = (run.anchor - app.plan.planCanvasPos - app.plan.planPan) / app.plan.planZoom;
+        run.anchor =
+            glm::floor(app.plan.planPan + app.plan.planCanvasPos + 3.1f * app.plan.planZoom);
+        run.planAnchor =
+            (run.anchor - app.plan.planCanvasPos - app.plan.planPan) / app.plan.planZoom;
       } else {
         run.anchor = glm::floor(sceneScreenPoint(app, kObjectCentre));
         run.worldAnchor =
@@ -146,7 +149,8 @@ void step(App& app, int pass, int stepIndex) {
       expect(std::abs(m / run.m0 - std::exp(0.08f * sensitivity)) < 1e-5f,
              "Smooth zoom ignores sensitivity or changes the wrong amount");
       if (plan) {
-        const glm::vec2 shown = app.plan.planPan + app.plan.planCanvasPos + app.plan.planZoom * run.planAnchor;
+        const glm::vec2 shown =
+            app.plan.planPan + app.plan.planCanvasPos + app.plan.planZoom * run.planAnchor;
         expect(std::abs(shown.x - run.anchor.x) < 0.01f && std::abs(shown.y - run.anchor.y) < 0.01f,
                "Smooth 2D zoom moved its initial anchor");
       } else {
@@ -154,8 +158,9 @@ void step(App& app, int pass, int stepIndex) {
         expect(std::abs(shown.x - run.anchor.x) < 0.1f && std::abs(shown.y - run.anchor.y) < 0.1f,
                "Smooth 3D zoom moved its initial anchor");
       }
-      expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty() &&
-                 app.selectedElementId() == "smooth" && app.document.modified,
+      expect(projectToJson(app.document.project) == run.baseline &&
+                 app.document.undoStack.empty() && app.selectedElementId() == "smooth" &&
+                 app.document.modified,
              "Smooth zoom edited objects, lost selection or failed to mark workspace changes");
       break;
     }

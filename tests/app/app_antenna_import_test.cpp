@@ -49,7 +49,8 @@ TEST_F(ImportFixture, ImportIsOneUndoStep) {
   ASSERT_TRUE(emitter.radiationPattern);
   EXPECT_EQ(emitter.frequency, 2.45f);
   EXPECT_TRUE(app.document.project.polarizedAntennas);
-  EXPECT_EQ(app.mainWindow.status, "Antenna pattern imported. Feed power and losses are unchanged.");
+  EXPECT_EQ(app.mainWindow.status,
+            "Antenna pattern imported. Feed power and losses are unchanged.");
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_TRUE(app.document.modified);
 

@@ -65,7 +65,8 @@ TEST(Escape, PutsAGroupDragBackWhereItStarted) {
   app.plan.selectionDrag.marquee = true;
   dragUnderWay(app);
   app.cancelInteraction();
-  EXPECT_EQ(App::elementGeometryMap(app.document.project), App::elementGeometryMap(testing::testPlan()));
+  EXPECT_EQ(App::elementGeometryMap(app.document.project),
+            App::elementGeometryMap(testing::testPlan()));
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FALSE(app.document.editChanged);
   EXPECT_TRUE(app.coverage.fieldDirty);

@@ -76,13 +76,13 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
     std::string message;
   };
   const Case cases[] = {
-      {"an export runs", [](App& a) { a.video.exportRunning = true; }, ExplorationStudy::captureBefore,
-       "Finish the current study, export or lesson first."},
+      {"an export runs", [](App& a) { a.video.exportRunning = true; },
+       ExplorationStudy::captureBefore, "Finish the current study, export or lesson first."},
       {"a lesson runs", [](App& a) { a.lessons.activeLesson = 2; }, ExplorationStudy::roomReport,
        "Finish the current study, export or lesson first."},
       {"the selected emitter is off",
-       [](App& a) { a.document.project.extraSources[0].enabled = false; }, ExplorationStudy::captureBefore,
-       "Enable the selected transmitter first."},
+       [](App& a) { a.document.project.extraSources[0].enabled = false; },
+       ExplorationStudy::captureBefore, "Enable the selected transmitter first."},
       {"no emitter at all",
        [](App& a) {
          a.document.project.hasEmitter = false;
@@ -100,7 +100,10 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
          a.exploration.route = {{0, 0}, {3, 0}};
        },
        ExplorationStudy::routeWalk, "Add a receiver before sampling a route."},
-      {"a walk along one point", [](App& a) { a.exploration.route = {{1, 1}, {1, 1.005f}}; },
+      {"a walk along one point",
+       [](App& a) {
+         a.exploration.route = {{1, 1}, {1, 1.005f}};
+       },
        ExplorationStudy::routeWalk, "Draw at least two different route points."},
       {"a walk of every emitter, all off",
        [](App& a) {
@@ -135,7 +138,8 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
       {"a material study of a missing wall", [](App& a) { a.exploration.wall = 3; },
        ExplorationStudy::materialScenarios,
        "Select a wall and a variation between 0 and 40 percent"},
-      {"a project rule broken", [](App& a) { a.document.project.extraSources[0].frequency = 100.0f; },
+      {"a project rule broken",
+       [](App& a) { a.document.project.extraSources[0].frequency = 100.0f; },
        ExplorationStudy::captureBefore, ""},
       {"an unknown kind", [](App&) {}, 9, "Unknown study."},
   };
@@ -340,12 +344,14 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
   int frames = 0;
   while (s.jobsDone == 0 && frames++ < 2000) {
     testing::tickStudy(app);
-    if (app.explorationView.studyMapDispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (app.explorationView.studyMapDispatched)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(s.jobsDone, 1u);
   EXPECT_EQ(s.studyMaps.size(), 1u);
   EXPECT_EQ(s.studyMaps[0].label, "Living room");
-  EXPECT_TRUE(app.coverage.fieldDirty);  // the main coverage is computed again from the real project
+  EXPECT_TRUE(
+      app.coverage.fieldDirty);  // the main coverage is computed again from the real project
   // The status names the engine that computes the maps.
   EXPECT_EQ(s.status, app.renderer.computeEngine == ComputeEngine::cpu ? kRunningOnCpu : kRunning);
   EXPECT_FALSE(app.document.modified);
@@ -499,7 +505,8 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   EXPECT_EQ(s.beforeReceivers.size(), 1u);
 
   // A comparison that cannot be made ends the study the same way: B is never stored.
-  s.before = makeCoverageSnapshot(projectToJson(app.document.project), app.document.project, {-1.0f, -1.0f}, {11.0f, 9.0f},
+  s.before = makeCoverageSnapshot(projectToJson(app.document.project), app.document.project,
+                                  {-1.0f, -1.0f}, {11.0f, 9.0f},
                                   std::vector<float>(kSnapshotCells, -55.0f), "Before / A");
   app.startExploration(ExplorationStudy::captureAfter);
   s.before->high.x = 12.0f;  // as an inconsistent workspace could leave it

@@ -30,8 +30,7 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
          a.viewSettings.radioMap = true;
        },
        "Finish the exploration study or lesson before exporting."},
-      {"an exploration study queued",
-       [](App& a) { a.exploration.jobs.emplace_back(); },
+      {"an exploration study queued", [](App& a) { a.exploration.jobs.emplace_back(); },
        "Finish the exploration study or lesson before exporting."},
       {"the radio map building, and another export",
        [](App& a) {
@@ -39,7 +38,8 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
          a.video.exportRunning = true;
        },
        "Wait for the radio map to finish before exporting."},
-      {"another export", [](App& a) { a.video.exportRunning = true; }, "An export is already running."},
+      {"another export", [](App& a) { a.video.exportRunning = true; },
+       "An export is already running."},
       {"a split view without a combined field", [](App& a) { a.video.exportView = 2; },
        "Split export requires a combined field."},
       {"no graphics device", [](App&) {}, "Video export needs the graphics device."},

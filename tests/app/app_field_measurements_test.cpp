@@ -43,38 +43,45 @@ TEST(AppFieldMeasurements, AStudyThatCannotStartSaysWhy) {
   const Case cases[] = {
       {"comparison during a video export", [](App& a) { a.video.exportRunning = true; }, true,
        "Another study is running.", nullptr},
-      {"comparison during a wall measurement", [](App& a) { a.waveField.fieldScattering.running = true; },
-       true, "Another study is running.", nullptr},
-      {"wall measurement during a comparison", [](App& a) { a.waveField.convergence.running = true; }, false,
+      {"comparison during a wall measurement",
+       [](App& a) { a.waveField.fieldScattering.running = true; }, true,
        "Another study is running.", nullptr},
+      {"wall measurement during a comparison",
+       [](App& a) { a.waveField.convergence.running = true; }, false, "Another study is running.",
+       nullptr},
       {"comparison without the field view", [](App& a) { a.viewSettings.field = false; }, true,
        "Ready", "Enable the electromagnetic field first."},
       {"comparison of the scalar wave",
        [](App& a) { a.viewSettings.fieldSettings.electromagnetic = false; }, true, "Ready",
        "Enable the electromagnetic field first."},
-      {"comparison of a pulse", [](App& a) { a.document.project.primarySource.fieldPulseCycles = 2.0f; },
-       true, "Ready", "This steady-state comparison requires continuous sources."},
-      {"wall measurement without a wall", [](App& a) { a.selection.selectedWall = -1; }, false, "Ready",
-       "Select a wall to measure."},
+      {"comparison of a pulse",
+       [](App& a) { a.document.project.primarySource.fieldPulseCycles = 2.0f; }, true, "Ready",
+       "This steady-state comparison requires continuous sources."},
+      {"wall measurement without a wall", [](App& a) { a.selection.selectedWall = -1; }, false,
+       "Ready", "Select a wall to measure."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     App app;
     measurableScene(app);
     c.before(app);
-    const bool wasRunning = app.waveField.convergence.running || app.waveField.fieldScattering.running;
+    const bool wasRunning =
+        app.waveField.convergence.running || app.waveField.fieldScattering.running;
     if (c.convergence) {
       app.beginConvergence();
     } else {
       app.beginScattering(false, false);
     }
     EXPECT_EQ(app.mainWindow.status, c.appStatus);
-    const bool open = c.convergence ? app.waveField.convergence.windowOpen : app.waveField.fieldScattering.windowOpen;
-    const std::string& status = c.convergence ? app.waveField.convergence.status : app.waveField.fieldScattering.status;
+    const bool open = c.convergence ? app.waveField.convergence.windowOpen
+                                    : app.waveField.fieldScattering.windowOpen;
+    const std::string& status =
+        c.convergence ? app.waveField.convergence.status : app.waveField.fieldScattering.status;
     EXPECT_EQ(open, c.windowStatus != nullptr);
     if (c.windowStatus) EXPECT_EQ(status, c.windowStatus);
     // A refusal starts nothing and stops nothing.
-    EXPECT_EQ(app.waveField.convergence.running || app.waveField.fieldScattering.running, wasRunning);
+    EXPECT_EQ(app.waveField.convergence.running || app.waveField.fieldScattering.running,
+              wasRunning);
   }
 }
 
@@ -143,7 +150,8 @@ TEST(AppFieldMeasurements, TheCsvReplacesThePreviousFileWholeOrNotAtAll) {
     return std::optional<std::filesystem::path>(target);
   };
   app.exportScatteredFieldDialog();
-  EXPECT_EQ(app.waveField.fieldScattering.patternStatus, "Project a scattered field before exporting");
+  EXPECT_EQ(app.waveField.fieldScattering.patternStatus,
+            "Project a scattered field before exporting");
   EXPECT_FALSE(std::filesystem::exists(target));
 
   finishedMeasurement(app, true, 1.0);

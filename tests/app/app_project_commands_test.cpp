@@ -76,7 +76,8 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
   App reopened;
   reopened.dialogs = app.dialogs;
   reopened.loadFile();
-  EXPECT_EQ(reopened.mainWindow.status, "Project and workspace loaded. Transient waves restart from time zero.");
+  EXPECT_EQ(reopened.mainWindow.status,
+            "Project and workspace loaded. Transient waves restart from time zero.");
   EXPECT_EQ(projectToJson(reopened.document.project), projectToJson(app.document.project));
   EXPECT_EQ(reopened.document.projectPath, openPath);
   EXPECT_FALSE(reopened.document.modified);
@@ -186,7 +187,8 @@ TEST_F(ProjectCommands, APathThatNamesNoReadableFileGetsTheUnreadableFileGuidanc
     SCOPED_TRACE(path);
     openPath = path;
     app.loadFile();
-    EXPECT_EQ(app.mainWindow.status, explainError("[json.exception.parse_error.101] unexpected end of input"));
+    EXPECT_EQ(app.mainWindow.status,
+              explainError("[json.exception.parse_error.101] unexpected end of input"));
     EXPECT_EQ(projectToJson(app.document.project), project0);
   }
 }
@@ -334,8 +336,8 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   const auto snapshot = [&](float offsetDb, const char* label) {
     std::vector<float> dbm(kSnapshotCells);
     for (std::size_t i = 0; i < dbm.size(); ++i) dbm[i] = -45.0f - 0.1f * float(i % 256) + offsetDb;
-    return makeCoverageSnapshot(projectToJson(app.document.project), app.document.project, {-1.0f, -1.0f}, {7.0f, 5.0f},
-                                std::move(dbm), label);
+    return makeCoverageSnapshot(projectToJson(app.document.project), app.document.project,
+                                {-1.0f, -1.0f}, {7.0f, 5.0f}, std::move(dbm), label);
   };
   ExplorationState& s = app.exploration;
   s.before = snapshot(0.0f, "Before / A");

@@ -162,7 +162,8 @@ TEST_F(AppReception, WhyThisSignalRanksTheObstructionsOfTheStrongestEmitter) {
     EXPECT_TRUE(o.elementId == "mid" || o.elementId == "cabinet") << o.elementId;
     EXPECT_EQ(o.furniture, o.elementId == "cabinet");
   }
-  EXPECT_GE(app.reception.explanationObstacles[0].lossDb, app.reception.explanationObstacles[1].lossDb);
+  EXPECT_GE(app.reception.explanationObstacles[0].lossDb,
+            app.reception.explanationObstacles[1].lossDb);
   frame();
   EXPECT_EQ(app.reception.explanationNext, 7u);
   EXPECT_EQ(app.reception.explanationObstacles.size(), 2u);

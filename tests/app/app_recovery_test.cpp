@@ -108,7 +108,8 @@ TEST_F(RecoveryTest, TheFrameTakesASnapshotAndAWorkerWritesTheCopy) {
   EXPECT_FALSE(app.recovery.pendingRecoveryCopy);
   ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
   EXPECT_EQ(loadProjectFile(app.recovery.recoveryCopies[0]).name, name);
-  EXPECT_TRUE(app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]).starts_with(name + " | "));
+  EXPECT_TRUE(
+      app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]).starts_with(name + " | "));
 }
 
 // A busy or unmodified project is skipped, and the next check comes a minute later, not when
@@ -120,16 +121,20 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
     std::function<void(App&)> idle;
   };
   const Case cases[] = {
-      {"not modified", [](App& a) { a.document.modified = false; }, [](App& a) { a.document.modified = true; }},
+      {"not modified", [](App& a) { a.document.modified = false; },
+       [](App& a) { a.document.modified = true; }},
       {"edit pending",
        [](App& a) {
          a.document.editBefore = a.document.project;
          a.document.editPending = true;
        },
        [](App& a) { a.document.editPending = false; }},
-      {"video export", [](App& a) { a.video.exportRunning = true; }, [](App& a) { a.video.exportRunning = false; }},
-      {"lesson", [](App& a) { a.lessons.activeLesson = 0; }, [](App& a) { a.lessons.activeLesson = -1; }},
-      {"guided field", [](App& a) { a.waveField.guidedFieldStage = 1; }, [](App& a) { a.waveField.guidedFieldStage = 0; }},
+      {"video export", [](App& a) { a.video.exportRunning = true; },
+       [](App& a) { a.video.exportRunning = false; }},
+      {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
+       [](App& a) { a.lessons.activeLesson = -1; }},
+      {"guided field", [](App& a) { a.waveField.guidedFieldStage = 1; },
+       [](App& a) { a.waveField.guidedFieldStage = 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,7 +275,8 @@ TEST_F(RecoveryTest, AnUnreadableCopyIsLabelledAndRefusedAndNotNowEndsTheOffer) 
   temp.write("Recovery/ended.active", kEndedPid);
   app.setRecoveryDirectory(folder);
   ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
-  EXPECT_EQ(app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]), "Copie de récupération illisible");
+  EXPECT_EQ(app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]),
+            "Copie de récupération illisible");
 
   const std::string before = projectToJson(app.document.project);
   ui.draw = [](App& a) { a.recoveryWindow(); };
@@ -324,9 +330,12 @@ TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
                       written + std::chrono::seconds(1));
   InterfaceLanguage french(kFrench);
   app.refreshRecoveryList();
-  EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-a-1.pelk"), "Flat 2 | 2026-03-05 14:03:08");
-  EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-c-1.pelk"), "Copie de récupération illisible");
-  EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-b-1.pelk"), "PELK | 2026-03-05 14:03:07");
+  EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-a-1.pelk"),
+            "Flat 2 | 2026-03-05 14:03:08");
+  EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-c-1.pelk"),
+            "Copie de récupération illisible");
+  EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-b-1.pelk"),
+            "PELK | 2026-03-05 14:03:07");
 }
 
 // The copy the last-resort handler asks for: in the recovery folder when it takes it, else in

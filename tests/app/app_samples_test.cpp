@@ -26,7 +26,8 @@ struct OpenSample : ::testing::Test {
   }
   // One catalogue entry of its own: the apartment sample with this mode and these options.
   int32_t add(const std::string& mode, json options) {
-    SampleInfo s = app.sampleLibrary.samples.empty() ? loadSampleCatalog(kShowcase)[0] : app.sampleLibrary.samples[0];
+    SampleInfo s = app.sampleLibrary.samples.empty() ? loadSampleCatalog(kShowcase)[0]
+                                                     : app.sampleLibrary.samples[0];
     s.id = "extra" + std::to_string(app.sampleLibrary.samples.size());
     s.mode = mode;
     s.options = std::move(options);
@@ -84,7 +85,8 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     }
     app.explorationView.explorationPlacement.reset();
   }
-  EXPECT_EQ(questions, int(app.sampleLibrary.samples.size()));  // every open found a modified project
+  EXPECT_EQ(questions,
+            int(app.sampleLibrary.samples.size()));  // every open found a modified project
 }
 
 TEST_F(OpenSample, RefusalsAndFailuresKeepOrReportTheProject) {

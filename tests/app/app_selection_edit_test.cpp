@@ -76,7 +76,7 @@ TEST(GroupMove, ADragFromItsStartLandsExactlyOnTheGrid) {
   App app;
   loadRoom(app);
   app.selection.multiSelection = {ref(ElementKind::wall, "w1"), ref(ElementKind::wall, "w2"),
-                        ref(ElementKind::furniture, "f1")};
+                                  ref(ElementKind::furniture, "f1")};
   const Project dragStart = app.document.project;
   // Every frame of the drag starts again from the project at the press.
   for (PlanPoint pointer : {PlanPoint{0.13f, 0.31f}, PlanPoint{0.61f, 0.77f},
@@ -135,7 +135,8 @@ TEST(GroupMove, ADoorAloneSlidesAlongItsWall) {
 TEST(GroupEdit, AnInvalidResultChangesNothing) {
   App app;
   loadTestPlan(app);
-  app.selection.multiSelection = {ref(ElementKind::furniture, "f1"), ref(ElementKind::emitter, "primary")};
+  app.selection.multiSelection = {ref(ElementKind::furniture, "f1"),
+                                  ref(ElementKind::emitter, "primary")};
   app.selector.selectionAnchor = "f1";
   const std::string before = App::elementGeometryMap(app.document.project).dump();
   EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {150.0f, 0.0f}));  // off the plan
@@ -226,7 +227,8 @@ TEST(GroupDelete, WallsTakeTheirDoorsAndTheActiveEmitterPassesOn) {
   app.document.project.extraSources = {e1, e2};
   app.document.project.activeEmitter = 0;
   app.discardEdit();
-  app.selection.multiSelection = {ref(ElementKind::wall, "w1"), ref(ElementKind::emitter, "primary")};
+  app.selection.multiSelection = {ref(ElementKind::wall, "w1"),
+                                  ref(ElementKind::emitter, "primary")};
   ASSERT_TRUE(app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}));
   EXPECT_EQ(app.document.project.walls.size(), 2u);
   EXPECT_TRUE(app.document.project.openings.empty());
@@ -334,7 +336,8 @@ TEST_F(DuplicateStructure, WallCopyBesideItWithItsDoors) {
   loadTestPlan(app);
   ASSERT_TRUE(app.duplicateSceneStructure(ElementKind::wall, "w1"));
   ASSERT_EQ(app.document.project.walls.size(), 4u);
-  EXPECT_EQ(app.document.project.walls[3].a, PlanPoint(0.0f, 0.5f));  // max(0.18 + 0.2, 0.5) to the left
+  EXPECT_EQ(app.document.project.walls[3].a,
+            PlanPoint(0.0f, 0.5f));  // max(0.18 + 0.2, 0.5) to the left
   EXPECT_EQ(app.document.project.openings.size(), 4u);
   EXPECT_EQ(app.document.project.openings[3].wall, app.document.project.walls[3].id);
   EXPECT_EQ(app.selection.selectedWall, 3);
@@ -361,7 +364,8 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
     full.document.project.openings.push_back(window);  // not valid, never validated here
   }
   EXPECT_FALSE(full.duplicateSceneStructure(ElementKind::wall, "w1"));
-  EXPECT_EQ(full.mainWindow.status, "Cannot duplicate this wall: too many doors and windows in the project.");
+  EXPECT_EQ(full.mainWindow.status,
+            "Cannot duplicate this wall: too many doors and windows in the project.");
 
   App corner;
   loadTestPlan(corner);
@@ -390,7 +394,8 @@ TEST(DuplicateRoom, CopiesWallsOpeningsAndFurnitureBesideThePlan) {
   App app;
   loadRoom(app);
   ASSERT_TRUE(app.duplicateRoom(0));
-  EXPECT_EQ(app.mainWindow.status, "Room copied. Drag the selection in the 2D plan to move it together.");
+  EXPECT_EQ(app.mainWindow.status,
+            "Room copied. Drag the selection in the 2D plan to move it together.");
   ASSERT_EQ(app.document.project.walls.size(), 8u);
   EXPECT_EQ(app.document.project.openings.size(), 4u);
   EXPECT_EQ(app.document.project.furniture.size(), 2u);
@@ -412,8 +417,9 @@ TEST(DuplicateRoom, CopiesWallsOpeningsAndFurnitureBesideThePlan) {
 TEST(DuplicateRoom, NoSideWithSpaceRestoresTheSelection) {
   App app;
   loadTestPlan(app);
-  app.document.project.walls = {testWall("s", {-60, -60}, {60, -60}), testWall("e", {60, -60}, {60, 60}),
-                       testWall("n", {60, 60}, {-60, 60}), testWall("w", {-60, 60}, {-60, -60})};
+  app.document.project.walls = {
+      testWall("s", {-60, -60}, {60, -60}), testWall("e", {60, -60}, {60, 60}),
+      testWall("n", {60, 60}, {-60, 60}), testWall("w", {-60, 60}, {-60, -60})};
   app.document.project.openings.clear();
   app.discardEdit();
   app.selection.multiSelection = {ref(ElementKind::furniture, "f1")};
@@ -434,7 +440,8 @@ TEST(DeleteSelectedRoom, DeletesTheRoomUntilTheSceneChanges) {
   EXPECT_FALSE(app.deleteSelectedRoom());
   EXPECT_EQ(app.mainWindow.status, "The scene changed. Select the room again before deleting it.");
 
-  ASSERT_TRUE(selectRoom(app.selection.roomSelection, app.document.planGeometry, app.document.project, 0, translate));
+  ASSERT_TRUE(selectRoom(app.selection.roomSelection, app.document.planGeometry,
+                         app.document.project, 0, translate));
   app.selection.multiSelection = {ref(ElementKind::receiver, "receiver")};
   app.setElementsLocked({ref(ElementKind::wall, "w4")}, true);  // any edit since the selection
   EXPECT_FALSE(app.deleteSelectedRoom());

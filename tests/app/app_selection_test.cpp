@@ -180,7 +180,8 @@ class SceneSelectorClicks : public ::testing::Test {
  protected:
   void SetUp() override {
     loadTestPlan(app);
-    app.selector.selectorRows = elementList(app.document.project);  // w1 w2 w3 d1 d2 f1 primary receiver
+    app.selector.selectorRows =
+        elementList(app.document.project);  // w1 w2 w3 d1 d2 f1 primary receiver
   }
   void click(size_t row, bool ctrl, bool shift) {
     app.input.ctrl = ctrl;
@@ -232,7 +233,8 @@ TEST(AppSelectionShapes, SingleOrMultiSelection) {
   EXPECT_FALSE(app.focusSelection());
   app.selection.selectedWall = 1;  // w2 hosts nothing
   EXPECT_EQ(app.selectionShapes().size(), 8u);
-  app.selection.multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::receiver, "receiver"}};
+  app.selection.multiSelection = {{ElementKind::furniture, "f1"},
+                                  {ElementKind::receiver, "receiver"}};
   EXPECT_EQ(app.selectionShapes().size(), 12u);
   EXPECT_TRUE(app.focusSelection());
   EXPECT_EQ(app.sceneView.focusPoints.size(), 12u);
@@ -256,9 +258,9 @@ TEST(AppPicking, ZoomSetsThePickAndSnapRadii) {
 TEST(AppPicking, DraggedWallEndIsNotItsOwnSnapTarget) {
   App app;
   loadTestPlan(app);
-  app.plan.planZoom = 10.0f;  // 1 m snap radius
+  app.plan.planZoom = 10.0f;       // 1 m snap radius
   app.selection.selectedWall = 1;  // w2, (6, 0) - (6, 4)
-  app.plan.canvasDrag = 4;    // dragging end b
+  app.plan.canvasDrag = 4;         // dragging end b
   // The end of w3 at (6, 4) is skipped with it: the grid point wins.
   EXPECT_EQ(app.snapPoint({6.3f, 4.3f}, true), PlanPoint(6.5f, 4.5f));
   app.plan.canvasDrag = 0;

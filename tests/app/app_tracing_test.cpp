@@ -89,7 +89,8 @@ TEST_F(GpuAppTracing, OneImportAtATimeAndFailuresKeepTheLayer) {
   const TracingLayer before = app.tracing.tracingLayer;
   app.importTracing(scratch.folder / "missing.png", 1);
   collect(app);
-  EXPECT_EQ(app.mainWindow.status, "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
+  EXPECT_EQ(app.mainWindow.status,
+            "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
   EXPECT_EQ(app.tracing.tracingLayer.encoded, before.encoded);
   EXPECT_EQ(app.tracing.tracingTexture.width, 8);
 
@@ -138,7 +139,8 @@ TEST(AppTracing, RestoreOfInvalidTextAndNoDevice) {
   TracingScratch scratch;
   app.importTracing(scratch.picture("p.png", 4, 4), 1);
   collect(app);  // no graphics device in this test: reported, not a crash
-  EXPECT_EQ(app.mainWindow.status, "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
+  EXPECT_EQ(app.mainWindow.status,
+            "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
 }
 
 TEST(AppTracing, DialogsImportTheChosenFile) {

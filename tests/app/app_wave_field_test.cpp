@@ -195,7 +195,8 @@ TEST(ThinStructureRefinement, RaisesTheGridOrSaysWhyNot) {
   std::string refusal;
   try {
     const std::array<float, 4>& b = app.renderer.coverageBounds;
-    refineFieldResolution(app.document.project, {b[0], b[1]}, {b[2], b[3]}, app.viewSettings.fieldSettings);
+    refineFieldResolution(app.document.project, {b[0], b[1]}, {b[2], b[3]},
+                          app.viewSettings.fieldSettings);
   } catch (const std::exception& e) {
     refusal = e.what();
   }

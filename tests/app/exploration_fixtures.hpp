@@ -24,7 +24,8 @@ inline int runStudy(App& app, int limit = 2000) {
   while (!app.exploration.jobs.empty() && frames < limit) {
     tickStudy(app);
     ++frames;
-    if (app.explorationView.studyMapDispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (app.explorationView.studyMapDispatched)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return frames;
 }
@@ -41,7 +42,8 @@ inline void removeApartmentPartition(App& app) {
   app.beginEdit();
   const std::string partition = app.document.project.walls[4].id;
   app.document.project.walls.erase(app.document.project.walls.begin() + 4);
-  std::erase_if(app.document.project.openings, [&](const Opening& o) { return o.wall == partition; });
+  std::erase_if(app.document.project.openings,
+                [&](const Opening& o) { return o.wall == partition; });
   app.changed();
   app.commitEdit();
 }

@@ -173,7 +173,8 @@ TEST(ViewFraming, FocusSelectionFramesBothViewsAndAsksForASecondFit) {
   EXPECT_EQ(app.plan.planZoom, before.scale);
   EXPECT_TRUE(app.viewTools.tourPlaying);
 
-  app.selection.multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::receiver, "receiver"}};
+  app.selection.multiSelection = {{ElementKind::furniture, "f1"},
+                                  {ElementKind::receiver, "receiver"}};
   app.liveFieldDisplay.volumetric = true;
   EXPECT_FALSE(app.focusSelection());  // the local field owns the views
   EXPECT_FALSE(app.sceneView.sceneRefitPending);
@@ -184,7 +185,8 @@ TEST(ViewFraming, FocusSelectionFramesBothViewsAndAsksForASecondFit) {
   EXPECT_TRUE(app.plan.planRefitPending);
   EXPECT_TRUE(app.sceneView.sceneRefitPending);
   EXPECT_EQ(app.sceneView.focusPoints, app.selectionShapes());
-  expectFramed(sceneBox(app, app.sceneView.focusPoints, app.sceneView.sceneViewportSize), app.sceneView.sceneViewportSize);
+  expectFramed(sceneBox(app, app.sceneView.focusPoints, app.sceneView.sceneViewportSize),
+               app.sceneView.sceneViewportSize);
   // Plan: the sofa (1..3, 1..1.9) and the receiver (6.85..7.15, 4.85..5.15) span 6.15 m by
   // 4.15 m.
   EXPECT_NEAR(app.plan.planZoom, std::min(600.0f * 0.82f / 4.15f, 700.0f * 0.82f / 6.15f), 1e-3f);

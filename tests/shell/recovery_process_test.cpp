@@ -121,7 +121,8 @@ struct RecoveryProcess : ::testing::Test {
     openPerUserFiles(app);
     EXPECT_TRUE(app.recovery.recoveryWindowOpen);
     ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
-    EXPECT_TRUE(app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]).starts_with(kEditedName));
+    EXPECT_TRUE(
+        app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]).starts_with(kEditedName));
     ui.draw = [](App& a) { a.frame(); };
     ui.frames(2);
     ui.clickItem("##restore");

@@ -88,9 +88,13 @@ TEST_F(GpuBrochureCapture, TheFirstStagesShowTheFrenchShowcaseAndWriteTheirFiles
   EXPECT_EQ(interfaceLanguage, 0);
   EXPECT_EQ(app.document.project.name, "Appartement de d\xC3\xA9monstration");
   EXPECT_EQ(app.document.project.primarySource.name, "Routeur du s\xC3\xA9jour");
-  EXPECT_EQ(app.document.project.currentReceiver.name, "R\xC3\xA9" "cepteur du bureau");
+  EXPECT_EQ(app.document.project.currentReceiver.name,
+            "R\xC3\xA9"
+            "cepteur du bureau");
   ASSERT_EQ(app.document.project.notes.size(), 3u);
-  EXPECT_EQ(app.document.project.notes[0].text, "Pi\xC3\xA8" "ce 1");
+  EXPECT_EQ(app.document.project.notes[0].text,
+            "Pi\xC3\xA8"
+            "ce 1");
   EXPECT_TRUE(app.document.project.notes[2].room);
   EXPECT_EQ(app.mainWindow.viewMode, 2);
 

@@ -204,7 +204,8 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   EXPECT_EQ(s().targetReceiverIds, std::vector<std::string>{a.document.project.currentReceiver.id});
   EXPECT_FALSE(rankingKept());
   ui.clickItem("Protect current reception", kTitle);
-  EXPECT_EQ(s().protectedReceivers, std::vector<std::string>{a.document.project.currentReceiver.id});
+  EXPECT_EQ(s().protectedReceivers,
+            std::vector<std::string>{a.document.project.currentReceiver.id});
   ui.clickItem("Protect current reception", kTitle);
   EXPECT_TRUE(s().protectedReceivers.empty());
   EXPECT_FALSE(rankingKept());
@@ -241,9 +242,9 @@ TEST_F(ExplorationTabs, RankedLocationsArePreviewedAndTheSelectedOneIsApplied) {
   for (PlanPoint router : {PlanPoint{2.0f, 2.0f}, PlanPoint{8.0f, 6.0f}, PlanPoint{4.0f, 6.0f}}) {
     Project p = a.document.project;
     p.primarySource.pos = router;
-    maps.push_back(makeCoverageSnapshot(projectToJson(a.document.project), p, {-1.0f, -1.0f}, {11.0f, 9.0f},
-                                        std::vector<float>(kSnapshotCells, -60.0f - router.y),
-                                        "Candidate"));
+    maps.push_back(
+        makeCoverageSnapshot(projectToJson(a.document.project), p, {-1.0f, -1.0f}, {11.0f, 9.0f},
+                             std::vector<float>(kSnapshotCells, -60.0f - router.y), "Candidate"));
   }
   s().targets = {{8.0f, 6.5f}};
   const PlacementRanking ranking = rankPlacementCandidates(placementRules(s()), maps);
@@ -304,7 +305,8 @@ TEST_F(ExplorationTabs, TheUncertaintyTabChoosesAWallAndShowsTheScenarios) {
   EXPECT_FALSE(shows("Brick (approx.)"));
   EXPECT_TRUE(shows("Property variation"));
 
-  s().uncertainty = {slopedMap(app().document.project, -50.0f), slopedMap(app().document.project, -45.0f)};
+  s().uncertainty = {slopedMap(app().document.project, -50.0f),
+                     slopedMap(app().document.project, -45.0f)};
   s().envelope = coverageEnvelope(s().uncertainty);
   ui.frame();
   EXPECT_TRUE(shows("Result"));
@@ -416,8 +418,8 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   ui.frames(3);
   ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(s.placementMap->dbm, s.placementMap->valid, kSnapshotSide,
-                                   StudyMapMode::levels)));
+            testing::imageBytes(studyMapPixels(s.placementMap->dbm, s.placementMap->valid,
+                                               kSnapshotSide, StudyMapMode::levels)));
   ui.writeScreenshot("explore-placement");
 
   s.wall = 4;
@@ -431,7 +433,8 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
     spread[i] = s.envelope.maximumDbm[i] - s.envelope.minimumDbm[i];
   ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(spread, s.envelope.valid, kSnapshotSide, StudyMapMode::spread)));
+            testing::imageBytes(
+                studyMapPixels(spread, s.envelope.valid, kSnapshotSide, StudyMapMode::spread)));
   ui.writeScreenshot("explore-uncertainty");
   // Another result is drawn from the other envelope list, not from the cached image.
   ui.clickItem("Result", kTitle);
@@ -439,8 +442,8 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   ui.frame();
   ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(s.envelope.minimumDbm, s.envelope.valid, kSnapshotSide,
-                                   StudyMapMode::levels)));
+            testing::imageBytes(studyMapPixels(s.envelope.minimumDbm, s.envelope.valid,
+                                               kSnapshotSide, StudyMapMode::levels)));
 
   app.startExploration(ExplorationStudy::roomReport);
   testing::runStudy(app);
@@ -458,7 +461,8 @@ TEST(GpuExplorationTabs, AnOpenedSamplesRoomReportIsExportedAsAPdf) {
   testing::InterfaceLanguage english{testing::kEnglish};
   GpuUiHarness ui(ImVec2(1600, 900));
   App& app = ui.app();
-  app.sampleLibrary.samples = loadSampleCatalog(std::filesystem::path(PELK_SOURCE_DIR) / "examples" / "showcase");
+  app.sampleLibrary.samples =
+      loadSampleCatalog(std::filesystem::path(PELK_SOURCE_DIR) / "examples" / "showcase");
   int32_t apartment = -1;
   for (std::size_t i = 0; i < app.sampleLibrary.samples.size(); ++i)
     if (app.sampleLibrary.samples[i].id == "01-apartment") apartment = int32_t(i);

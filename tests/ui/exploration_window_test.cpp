@@ -283,7 +283,8 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   for (std::size_t i = 0; i < both.size(); ++i) both[i] = s.before->valid[i] && s.after->valid[i];
   ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(s.difference, both, kSnapshotSide, StudyMapMode::difference)));
+            testing::imageBytes(
+                studyMapPixels(s.difference, both, kSnapshotSide, StudyMapMode::difference)));
   ui.writeScreenshot("explore-compare-difference");
 
   // Choosing another view builds slot 0 again from that view's map.
@@ -293,16 +294,16 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   ui.frame();
   ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide,
-                                   StudyMapMode::levels)));
+            testing::imageBytes(
+                studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide, StudyMapMode::levels)));
 
   s.mapMode = 0;
   app.clearComparisonCaptures();
   ui.frames(2);
   ASSERT_TRUE(app.explorationView.studyMapTextures[1]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[1]),
-            testing::imageBytes(studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide,
-                                   StudyMapMode::levels)));
+            testing::imageBytes(
+                studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide, StudyMapMode::levels)));
   ui.writeScreenshot("explore-compare-side-by-side");
 
   // An image that cannot be made says so in the window, and the frame goes on.

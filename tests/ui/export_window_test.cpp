@@ -52,8 +52,9 @@ TEST_F(ExportWindow, ATimelineThatCannotPlayIsRefusedBeforeTheFileDialog) {
     EXPECT_EQ(dialogs, c.valid ? 1 : 0);
     // A cancelled dialog ends the action silently.
     EXPECT_EQ(app.video.exportStatus,
-              c.valid ? "" : "The export times are invalid. Set an end time after the start "
-                             "time in the export window.");
+              c.valid ? ""
+                      : "The export times are invalid. Set an end time after the start "
+                        "time in the export window.");
     EXPECT_FALSE(app.video.exportRunning);
   }
 }

@@ -58,7 +58,8 @@ TEST(GpuFieldMeasurements, TheWallMeasurementRunsFromItsButtonToItsPattern) {
   GpuUiHarness ui(kDisplay);
   App& app = ui.app();
   showApartmentField(ui, 96);
-  app.select(ElementKind::wall, 4, app.document.project.walls[4].id);  // the plasterboard wall with a door
+  app.select(ElementKind::wall, 4,
+             app.document.project.walls[4].id);  // the plasterboard wall with a door
   clickSidebarButton(ui, "Measure selected wall R / T / A");
   const FieldScatteringState& s = app.waveField.fieldScattering;
   ASSERT_TRUE(s.running) << s.status;

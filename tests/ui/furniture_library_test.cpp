@@ -73,7 +73,8 @@ TEST_F(FurnitureLibrary, AnUpperCaseSearchFindsTheFridgeInFrenchAndArmsIt) {
   const RecordedItem& fridge = ui.item(translate("Fridge"));
   EXPECT_EQ(fridge.shown, "Réfrigérateur");
   const float width = fridge.max.x - fridge.min.x;
-  EXPECT_EQ(app().furnitureEditing.libraryTileCenters[7], glm::vec2(fridge.min.x + width / 2.0f, fridge.min.y + 45.0f));
+  EXPECT_EQ(app().furnitureEditing.libraryTileCenters[7],
+            glm::vec2(fridge.min.x + width / 2.0f, fridge.min.y + 45.0f));
   EXPECT_EQ(app().furnitureEditing.libraryTileCenters[2], glm::vec2(0.0f, 0.0f));  // filtered out
 
   app().plan.tool = 1;

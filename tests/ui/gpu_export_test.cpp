@@ -86,8 +86,8 @@ TEST_F(GpuExport, RenderedFramesDecodeAsTheyWereRendered) {
   while (!videoExportFinal(exporter.status().state)) {
     const int32_t next = exporter.status().submittedFrames;
     if (next < settings.frameCount && exporter.canAcceptFrame()) {
-      exporter.submitFrame(renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage,
-                                             settings, next));
+      exporter.submitFrame(renderExportFrame(app.renderer, app.video.exportJob,
+                                             &app.video.exportCoverage, settings, next));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -214,7 +214,8 @@ TEST(GpuExportWindow, ASampleIsExportedThroughTheWindow) {
   GpuUiHarness ui(ImVec2(1500, 940));
   test::TempFolder folder;
   App& app = ui.app();
-  app.sampleLibrary.samples = loadSampleCatalog(fs::path(PELK_SOURCE_DIR) / "examples" / "showcase");
+  app.sampleLibrary.samples =
+      loadSampleCatalog(fs::path(PELK_SOURCE_DIR) / "examples" / "showcase");
   ASSERT_TRUE(app.openSample(0)) << app.sampleLibrary.sampleError;
   std::vector<FileDialogRequest> asked;
   app.dialogs.fileDialog = [&](const FileDialogRequest& request) {

@@ -34,7 +34,8 @@ struct GpuNavigationWindows : GpuUiTest {
 };
 
 TEST_F(GpuNavigationWindows, TheWindowsDrawAndALargerTextGetsANewAtlas) {
-  app.selector.sceneSelectorOpen = app.mainWindow.paletteOpen = app.mainWindow.historyWindowOpen = true;
+  app.selector.sceneSelectorOpen = app.mainWindow.paletteOpen = app.mainWindow.historyWindowOpen =
+      true;
   helpWindowOpen = true;
   ui.frames(3);
   EXPECT_NE(ui.findItem("Room 1", "Scene selector"), nullptr);

@@ -187,7 +187,8 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   const RadioMapGrid& g = map().fineGrid;
   const float planeX = g.lowX + 0.25f * (g.highX - g.lowX);
   ui.clickItem("Place probe");
-  ui.click(ImVec2(app().sceneView.sceneViewportMin.x + 3.0f, app().sceneView.sceneViewportMin.y + 3.0f));
+  ui.click(
+      ImVec2(app().sceneView.sceneViewportMin.x + 3.0f, app().sceneView.sceneViewportMin.y + 3.0f));
   EXPECT_TRUE(p.placing);
   EXPECT_NEAR(p.x, 2.6f, 0.05f);
   ui.click(onScreen({planeX, 1.0f, 1.5f}));

@@ -272,9 +272,10 @@ TEST_F(LayerEditor, ABroadbandFitKeepsTheThicknessAndReportsItsErrors) {
   EXPECT_EQ(l.epsilon, fit.layer.epsilon);
   EXPECT_EQ(l.debyeDelta, fit.layer.debyeDelta);
   EXPECT_GT(l.debyeDelta, 0.0f);
-  EXPECT_EQ(app().mainWindow.status, fmt::format("Passive fit: max epsilon error {:.1f}%, loss error {:.1f}% "
-                                      "over 1-7 GHz.",
-                                      fit.maxEpsilonError * 100.0, fit.maxLossError * 100.0));
+  EXPECT_EQ(app().mainWindow.status,
+            fmt::format("Passive fit: max epsilon error {:.1f}%, loss error {:.1f}% "
+                        "over 1-7 GHz.",
+                        fit.maxEpsilonError * 100.0, fit.maxLossError * 100.0));
   ui.frame();
   EXPECT_NE(ui.findItem("Relaxation / ns"), nullptr);  // a dispersive layer
 }

@@ -107,8 +107,9 @@ TEST_F(GpuMainViewport, TheSceneImageIsUprightWhereTheCameraProjects) {
   EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app(), kEmitterMarkerTop)));
   // Mirrored top to bottom, the marker would lie elsewhere.
   const glm::vec2 at = onScreen(app(), kEmitterMarkerTop) - app().sceneView.sceneViewportMin;
-  EXPECT_FALSE(emitterMarkerAt(
-      ui, app().sceneView.sceneViewportMin + glm::vec2(at.x, app().sceneView.sceneViewportSize.y - at.y)));
+  EXPECT_FALSE(
+      emitterMarkerAt(ui, app().sceneView.sceneViewportMin +
+                              glm::vec2(at.x, app().sceneView.sceneViewportSize.y - at.y)));
 }
 
 TEST_F(GpuMainViewport, ALeftDragOrbitsWithinThePitchLimits) {
@@ -197,7 +198,8 @@ TEST_F(GpuMainViewport, ATourPlaysToItsEndAndAGestureStopsIt) {
   app().viewTools.tourSeconds = 2.0f;
   ui.frames(30);
   EXPECT_NEAR(app().viewTools.tourElapsed, 0.5f, 1e-5f);
-  const Viewpoint quarter = evaluateCameraTour(app().viewTools.tourViewpoints, app().viewTools.tourElapsed / 2.0f);
+  const Viewpoint quarter =
+      evaluateCameraTour(app().viewTools.tourViewpoints, app().viewTools.tourElapsed / 2.0f);
   EXPECT_EQ(camera().yaw, quarter.yaw);
   EXPECT_EQ(camera().distance, quarter.zoom);
   EXPECT_EQ(camera().pan, quarter.pan);
@@ -359,8 +361,8 @@ TEST_F(GpuMainViewport, TheModeButtonsSwitchAndTellWhenThePreferenceIsNotSaved) 
   EXPECT_TRUE(app().sceneView.moveObjectsMode);
   EXPECT_EQ(app().mainWindow.status, "Ready");
   const RecordedItem& move = ui.item("Move objects");
-  expectAt(app().sceneView.interactionButtonCentres[1], (glm::vec2(move.min.x, move.min.y) +
-                                               glm::vec2(move.max.x, move.max.y)) * 0.5f, 0.01f);
+  expectAt(app().sceneView.interactionButtonCentres[1],
+           (glm::vec2(move.min.x, move.min.y) + glm::vec2(move.max.x, move.max.y)) * 0.5f, 0.01f);
   // A left drag in Move objects mode still orbits where no object takes it.
   const float yaw = camera().yaw;
   ui.drag(im(inImage(300.0f, 300.0f)), im(inImage(350.0f, 300.0f)), 2);
@@ -371,7 +373,8 @@ TEST_F(GpuMainViewport, TheModeButtonsSwitchAndTellWhenThePreferenceIsNotSaved) 
   app().preferences.preferencesPath = temp.write("a file", "x") / "preferences.json";
   ui.clickItem("Camera");
   EXPECT_FALSE(app().sceneView.moveObjectsMode);
-  EXPECT_EQ(app().mainWindow.status, "Interaction mode changed, but the preference could not be saved.");
+  EXPECT_EQ(app().mainWindow.status,
+            "Interaction mode changed, but the preference could not be saved.");
 }
 
 TEST(GpuMainViewportLayout, TheRadioMapButtonStartsALineOnlyInANarrowView) {
@@ -424,7 +427,8 @@ TEST(GpuMainViewportFraming, FocusFramesOneEmitterAndASelectionInBothViews) {
       sceneLow = glm::min(sceneLow, onScreen(app, p));
       sceneHigh = glm::max(sceneHigh, onScreen(app, p));
     }
-    expectAt((planLow + planHigh) * 0.5f, app.plan.planCanvasPos + app.plan.planCanvasSize * 0.5f, 0.5f);
+    expectAt((planLow + planHigh) * 0.5f, app.plan.planCanvasPos + app.plan.planCanvasSize * 0.5f,
+             0.5f);
     expectAt((sceneLow + sceneHigh) * 0.5f, app.sceneView.sceneViewportCentre, 0.5f);
     const glm::vec2 fill = (sceneHigh - sceneLow) / app.sceneView.sceneViewportSize;
     EXPECT_NEAR(std::max(fill.x, fill.y), 0.82f, 0.01f);

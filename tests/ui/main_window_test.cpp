@@ -350,7 +350,8 @@ TEST_F(MainWindow, TheSkinMenuTakesEffectInTheNextFrame) {
   ui.frames(2);
   ui.clickItem("Light");
   EXPECT_EQ(currentSkin, Skin::light);
-  EXPECT_EQ(app().mainWindow.status, "Ready");  // without a preferences file there is nothing to fail
+  EXPECT_EQ(app().mainWindow.status,
+            "Ready");  // without a preferences file there is nothing to fail
   ui.frame();
   EXPECT_FALSE(ui.findItem("Light"));  // the menu closed
   const ImVec4 windowBg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];

@@ -31,10 +31,10 @@ class NotesPanel : public UiTest {
     };
     loadTestPlan(app());
     app().document.project.notes = {{"n1", "Hall", {3.0f, 2.5f}, false},
-                           {"n2", "Kitchen", {1.0f, 1.0f}, true}};
+                                    {"n2", "Kitchen", {1.0f, 1.0f}, true}};
     app().document.project.dimensions = {{"m1", {0, 0}, {3.048f, 0}, 0.35f},
-                                {"m2", {0, 1}, {2, 1}, 0.35f},
-                                {"m3", {0, 2}, {1, 2}, 0.35f}};
+                                         {"m2", {0, 1}, {2, 1}, 0.35f},
+                                         {"m3", {0, 2}, {1, 2}, 0.35f}};
     app().discardEdit();
     ui.frame();
     ui.clickItem("Dimensions & notes");

@@ -154,10 +154,12 @@ TEST_F(ObstacleEditor, APrincipalValueOutsideItsPassiveRangeIsRefusedWithItsMess
   EXPECT_EQ(object().volumeMaterial->epsilon.values, glm::vec3(2.0f));
   EXPECT_EQ(app().furnitureEditing.obstacleMaterialError,
             explainError("Directional material principal value is outside its passive range"));
-  EXPECT_EQ(app().mainWindow.status, "Ready");  // shown under the editor, the change never reached the project
+  EXPECT_EQ(app().mainWindow.status,
+            "Ready");  // shown under the editor, the change never reached the project
   EXPECT_TRUE(app().document.undoStack.empty());
   ui.frame();
-  EXPECT_FALSE(app().furnitureEditing.obstacleMaterialError.empty());  // it stays until an edit passes
+  EXPECT_FALSE(
+      app().furnitureEditing.obstacleMaterialError.empty());  // it stays until an edit passes
 
   typeInto("##principal", "3", 1.0f / 6.0f);
   EXPECT_EQ(object().volumeMaterial->epsilon.values.x, 3.0f);
@@ -181,7 +183,8 @@ TEST_F(ObstacleEditor, ANewNameIsNoLongerAutomatic) {
   named.automaticName = true;
   reset(named);
   const RecordedItem& field = ui.item("##name");
-  EXPECT_EQ(app().furnitureEditing.furnitureNameFieldPos, glm::vec2(field.min.x + 30.0f, field.min.y + 10.0f));
+  EXPECT_EQ(app().furnitureEditing.furnitureNameFieldPos,
+            glm::vec2(field.min.x + 30.0f, field.min.y + 10.0f));
   ui.clickItem("##name");
   ui.typeText("Blue sofa");
   ui.pressKey(kScancodeReturn);
@@ -211,7 +214,8 @@ TEST_F(ObstacleEditor, ARevealRequestOpensTheTensorFieldsOnce) {
   ui.frame();
   EXPECT_FALSE(app().furnitureEditing.revealTensorEditor);
   const RecordedItem& angle = ui.item("##angle");  // the permittivity group's comes first
-  EXPECT_EQ(app().furnitureEditing.tensorAngleFieldPos, glm::vec2(angle.min.x + 30.0f, angle.min.y + 10.0f));
+  EXPECT_EQ(app().furnitureEditing.tensorAngleFieldPos,
+            glm::vec2(angle.min.x + 30.0f, angle.min.y + 10.0f));
   // Without a tensor the request is served by opening the section.
   reset(testPlan().furniture[0]);
   app().furnitureEditing.revealTensorEditor = true;
@@ -256,7 +260,8 @@ TEST_F(FurnitureEditor, AppearanceNameAndTheAdvancedSettings) {
   EXPECT_EQ(ui.findItem("Delete obstacle"), nullptr);
   ui.clickItem("Advanced settings");
   const RecordedItem& header = ui.item("Advanced settings");
-  EXPECT_EQ(app().furnitureEditing.advancedSettingsHeaderPos, glm::vec2(header.min.x + 25.0f, header.min.y + 10.0f));
+  EXPECT_EQ(app().furnitureEditing.advancedSettingsHeaderPos,
+            glm::vec2(header.min.x + 25.0f, header.min.y + 10.0f));
   EXPECT_NE(ui.findItem("Delete obstacle"), nullptr);
   // Both name fields are there, under different scopes.
   int names = 0;

@@ -83,7 +83,9 @@ class PlanCanvasTest : public UiTest {
   App& app() { return ui.app(); }
   PlanTransform transform() { return PlanTransform{app().plan.planCanvasPos, app()}; }
   // The library keeps the mouse on whole pixels.
-  glm::vec2 inCanvas(float x, float y) { return glm::floor(app().plan.planCanvasPos + glm::vec2(x, y)); }
+  glm::vec2 inCanvas(float x, float y) {
+    return glm::floor(app().plan.planCanvasPos + glm::vec2(x, y));
+  }
   void expectUnder(PlanPoint p, glm::vec2 screen) {
     const glm::vec2 now = transform().planToScreen(p);
     EXPECT_NEAR(now.x, screen.x, 1e-3f);
@@ -344,7 +346,8 @@ TEST(GpuPlanCanvas, TheApartmentAndItsCoverageLieWhereTheTransformPutsThem) {
   const ImVector<ImDrawCmd>& commands = plan->CmdBuffer;
   int image = -1;
   for (int i = 0; i < commands.Size; ++i)
-    if (commands[i].TextureId == imguiTextureId(app.coverage.coveragePreview) && !commands[i].UserCallback)
+    if (commands[i].TextureId == imguiTextureId(app.coverage.coveragePreview) &&
+        !commands[i].UserCallback)
       image = i;
   ASSERT_GT(image, 0);
   ASSERT_LT(image + 1, commands.Size);

@@ -127,14 +127,16 @@ TEST(PlanLayers, SelectionMarksAndLayerSwitches) {
          a.viewSettings.clean = true;
        },
        kSelectedWall, false},
-      {"selected furniture", [](App& a) { a.selection.selectedFurniture = 0; }, kSelectedFurniture, true},
+      {"selected furniture", [](App& a) { a.selection.selectedFurniture = 0; }, kSelectedFurniture,
+       true},
       {"selected furniture, clean view",
        [](App& a) {
          a.selection.selectedFurniture = 0;
          a.viewSettings.clean = true;
        },
        kSelectedFurniture, false},
-      {"handles with the select tool", [](App& a) { a.selection.selectedFurniture = 0; }, kHandleFill, true},
+      {"handles with the select tool", [](App& a) { a.selection.selectedFurniture = 0; },
+       kHandleFill, true},
       {"no handles with another tool",
        [](App& a) {
          a.selection.selectedFurniture = 0;
@@ -147,7 +149,8 @@ TEST(PlanLayers, SelectionMarksAndLayerSwitches) {
          a.viewSettings.clean = true;
        },
        kHandleFill, false},
-      {"a stale furniture index", [](App& a) { a.selection.selectedFurniture = 5; }, kHandleFill, false},
+      {"a stale furniture index", [](App& a) { a.selection.selectedFurniture = 5; }, kHandleFill,
+       false},
       {"selected opening", [](App& a) { a.selection.selectedOpening = 1; }, kSelectedOpening, true},
       {"selected opening, clean view",
        [](App& a) {
@@ -193,7 +196,8 @@ TEST(PlanLayers, FurnitureAndRoomLabelsGoToTheLabelLayer) {
     EXPECT_EQ(room.text.substr(0, 7), "Lounge\n");
     EXPECT_EQ(room.priority, 10);
     const ImVec2 size = ImGui::CalcTextSize(room.text.c_str());
-    const glm::vec2 centre = t.planToScreen(frame.app().document.planGeometry.geometry.rooms[0].label);
+    const glm::vec2 centre =
+        t.planToScreen(frame.app().document.planGeometry.geometry.rooms[0].label);
     EXPECT_NEAR(room.position.x + size.x / 2.0f, centre.x, 0.01f);
     EXPECT_NEAR(room.position.y + size.y / 2.0f, centre.y, 0.01f);
   }
@@ -285,8 +289,8 @@ TEST(PlanLayers, FieldProductsDrawnOnlyUnderTheirConditions) {
       {"energy flow in the clean view",
        [](App& a, PlanFieldProducts&) { a.viewSettings.clean = true; }, kFlowArrow, false},
       // Cells of 0.25 m: anything thinner than 0.75 m is unresolved, the 0.18 m walls too.
-      {"resolution overlay", [](App& a, PlanFieldProducts&) { a.waveField.resolutionOverlay = true; },
-       kUnresolved, true},
+      {"resolution overlay",
+       [](App& a, PlanFieldProducts&) { a.waveField.resolutionOverlay = true; }, kUnresolved, true},
       {"walls lower than the receiver are never outlined",
        [](App& a, PlanFieldProducts&) {
          a.waveField.resolutionOverlay = true;
@@ -324,7 +328,8 @@ TEST(PlanLayers, FieldProductsDrawnOnlyUnderTheirConditions) {
        kCaptionBox, false},
       {"flux lines", [](App&, PlanFieldProducts&) {}, kIncidentFlux, true},
       {"the measured wall has moved",
-       [](App& a, PlanFieldProducts&) { a.document.project.walls[1].b.y = 4.001f; }, kIncidentFlux, false},
+       [](App& a, PlanFieldProducts&) { a.document.project.walls[1].b.y = 4.001f; }, kIncidentFlux,
+       false},
       {"the scattering window is closed",
        [](App&, PlanFieldProducts& f) { f.scatteringOpen = false; }, kIncidentFlux, false},
   };

@@ -134,13 +134,12 @@ class OverlayFrame : public UiTest {
     app().waveField.fieldTime = 0.0f;
   }
   App& app() { return ui.app(); }
-  glm::vec2 screen(PlanPoint p) const {
-    return kOrigin + ui.app().plan.planPan + kScale * p;
-  }
+  glm::vec2 screen(PlanPoint p) const { return kOrigin + ui.app().plan.planPan + kScale * p; }
   void tracePathsOfActiveEmitter() {
     const Project& p = app().document.project;
     const glm::vec3 at = p.currentReceiver.position;
-    app().coverage.receiverPaths = tracePaths(singleEmitterProject(p, p.activeEmitter), {at.x, at.y}, at.z);
+    app().coverage.receiverPaths =
+        tracePaths(singleEmitterProject(p, p.activeEmitter), {at.x, at.y}, at.z);
   }
   void draw(bool withLabels = true) {
     ui.draw = [this, withLabels](App& a) {
@@ -312,7 +311,8 @@ TEST_F(OverlayFrame, InspectionNumbersTheStrongestPathsAtHalfTheirTravel) {
 
 TEST_F(OverlayFrame, FrontsLieOnTheirCirclesInsideTheCoverageRectangle) {
   app().document.project = wallPlan();
-  app().waveField.fieldTime = 15.0f;  // 4.497 m from the router: past the wall and the rectangle's edge
+  app().waveField.fieldTime =
+      15.0f;  // 4.497 m from the router: past the wall and the rectangle's edge
   draw();
   const float e = 15.0f * kSpeedOfLightMPerNsF * kScale;
   const glm::vec2 router = screen({5.0f, 3.0f});

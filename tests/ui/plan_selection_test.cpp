@@ -55,18 +55,29 @@ TEST_F(PlanEditing, TheRectangleSelectsWhatLiesWhollyInside) {
     std::set<std::string> ids;
   };
   const Case cases[] = {
-      {"the whole plan", nullptr, {-0.5f, -0.5f}, {6.5f, 4.5f},
+      {"the whole plan",
+       nullptr,
+       {-0.5f, -0.5f},
+       {6.5f, 4.5f},
        {"w1", "w2", "w3", "d1", "d2", "f1", "f2", "primary", "receiver", "n1", "m1"}},
       {"one end of a wall", nullptr, {-0.5f, -0.5f}, {3.0f, 0.5f}, {"d1"}},
       {"a corner of the turned object outside", nullptr, {3.9f, 1.2f}, {5.3f, 2.8f}, {}},
       {"the turned object inside", nullptr, {3.7f, 1.2f}, {5.3f, 2.8f}, {"f2"}},
       {"hidden layers keep receivers, notes and dimensions",
-       [](App& a) { a.plan.showStructure = a.plan.showFurniture = false; }, {-0.5f, -0.5f}, {6.5f, 4.5f},
+       [](App& a) { a.plan.showStructure = a.plan.showFurniture = false; },
+       {-0.5f, -0.5f},
+       {6.5f, 4.5f},
        {"primary", "receiver", "n1", "m1"}},
-      {"every emitter shown", [](App& a) { a.document.project.emitterView = 2; }, {1.5f, 2.5f},
-       {3.5f, 3.2f}, {"primary", "e2"}},
-      {"a hidden emitter", [](App& a) { a.document.project.primarySource.visible = false; },
-       {1.5f, 2.5f}, {3.5f, 3.2f}, {}},
+      {"every emitter shown",
+       [](App& a) { a.document.project.emitterView = 2; },
+       {1.5f, 2.5f},
+       {3.5f, 3.2f},
+       {"primary", "e2"}},
+      {"a hidden emitter",
+       [](App& a) { a.document.project.primarySource.visible = false; },
+       {1.5f, 2.5f},
+       {3.5f, 3.2f},
+       {}},
       {"no real drag", nullptr, {-0.5f, -0.5f}, {-0.46f, -0.46f}, {}},
   };
   for (const Case& c : cases) {
@@ -169,7 +180,8 @@ TEST_F(PlanEditing, EscapePutsAGroupDragBackAndALockedMemberHoldsItStill) {
     project.furniture.push_back(box("f2", {4.0f, 1.5f}, {1.0f, 1.0f}));
     if (c.locked) project.lockedElements = {"f2"};
     load(project);
-    app().selection.multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::furniture, "f2"}};
+    app().selection.multiSelection = {{ElementKind::furniture, "f1"},
+                                      {ElementKind::furniture, "f2"}};
     const Project before = app().document.project;
     ui.moveMouse(at({2.0f, 1.4f}));
     ui.press();
@@ -190,12 +202,13 @@ TEST_F(PlanEditing, EscapePutsAGroupDragBackAndALockedMemberHoldsItStill) {
 
 TEST_F(PlanEditing, AnElementDeletedElsewhereLeavesTheSelection) {
   load(selectionPlan());
-  app().selection.multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::note, "n1"},
-                          {ElementKind::furniture, "f2"}};
+  app().selection.multiSelection = {
+      {ElementKind::furniture, "f1"}, {ElementKind::note, "n1"}, {ElementKind::furniture, "f2"}};
   app().document.project.notes.clear();
   ui.frame();
-  EXPECT_EQ(app().selection.multiSelection,
-            (std::vector<ElementRef>{{ElementKind::furniture, "f1"}, {ElementKind::furniture, "f2"}}));
+  EXPECT_EQ(
+      app().selection.multiSelection,
+      (std::vector<ElementRef>{{ElementKind::furniture, "f1"}, {ElementKind::furniture, "f2"}}));
 }
 
 }  // namespace

@@ -285,7 +285,8 @@ TEST_F(PlanEditing, EscapeTakesBackAFurnitureDragButNotAnEmitterDrag) {
         App::elementGeometryMap(app().document.project) == App::elementGeometryMap(before);
     EXPECT_EQ(same, c.takenBack);
     EXPECT_EQ(undoCount(), c.takenBack ? 0u : 1u);
-    if (!c.takenBack) expectPoint(app().document.project.primarySource.pos, c.from + PlanPoint(2, 2));
+    if (!c.takenBack)
+      expectPoint(app().document.project.primarySource.pos, c.from + PlanPoint(2, 2));
   }
 }
 
@@ -372,21 +373,39 @@ TEST_F(PlanEditing, TheHitTestFindsTheTopmostElement) {
          second(a);
          a.document.project.emitterView = 2;
        },
-       {2.0f, 2.0f}, ElementRef{ElementKind::emitter, "second"}},
-      {"only the active emitter in the active view", second, {2.0f, 2.0f},
+       {2.0f, 2.0f},
+       ElementRef{ElementKind::emitter, "second"}},
+      {"only the active emitter in the active view",
+       second,
+       {2.0f, 2.0f},
        ElementRef{ElementKind::emitter, "primary"}},
-      {"a hidden emitter", [](App& a) { a.document.project.primarySource.visible = false; }, {2.0f, 1.9f},
+      {"a hidden emitter",
+       [](App& a) { a.document.project.primarySource.visible = false; },
+       {2.0f, 1.9f},
        ElementRef{ElementKind::furniture, "f1"}},
       {"receiver", nullptr, {7.1f, 5.0f}, ElementRef{ElementKind::receiver, "receiver"}},
       {"door before its wall", nullptr, {1.5f, 0.05f}, ElementRef{ElementKind::opening, "d1"}},
       {"wall", nullptr, {3.0f, 0.1f}, ElementRef{ElementKind::wall, "w1"}},
-      {"structure hidden", [](App& a) { a.plan.showStructure = false; }, {3.0f, 0.1f}, std::nullopt},
-      {"furniture hidden", [](App& a) { a.plan.showFurniture = false; }, {1.5f, 1.5f}, std::nullopt},
-      {"note", [](App& a) { a.document.project.notes.push_back({"n1", "Hall", {3.0f, 2.5f}, false}); },
-       {3.1f, 2.6f}, ElementRef{ElementKind::note, "n1"}},
+      {"structure hidden",
+       [](App& a) { a.plan.showStructure = false; },
+       {3.0f, 0.1f},
+       std::nullopt},
+      {"furniture hidden",
+       [](App& a) { a.plan.showFurniture = false; },
+       {1.5f, 1.5f},
+       std::nullopt},
+      {"note",
+       [](App& a) {
+         a.document.project.notes.push_back({"n1", "Hall", {3.0f, 2.5f}, false});
+       },
+       {3.1f, 2.6f},
+       ElementRef{ElementKind::note, "n1"}},
       {"dimensions are never hit",
-       [](App& a) { a.document.project.dimensions.push_back({"m1", {3, 3}, {5, 3}, 0.0f}); },
-       {4.0f, 3.0f}, std::nullopt},
+       [](App& a) {
+         a.document.project.dimensions.push_back({"m1", {3, 3}, {5, 3}, 0.0f});
+       },
+       {4.0f, 3.0f},
+       std::nullopt},
       {"empty plan", nullptr, {4.0f, 2.0f}, std::nullopt},
   };
   for (const Case& c : cases) {

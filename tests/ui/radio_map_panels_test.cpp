@@ -278,7 +278,8 @@ TEST_F(RadioMapPanels, AnImperialProjectShowsFeetWhileTheProbeKeepsMetres) {
   EXPECT_TRUE(has(details, "Position: 6.56 / 4.92 / 3.94 ft")) << details;
   const RecordedItem& slider = ui.item("Probe height / ft");
   ui.drag(UiHarness::centre(slider), ImVec2(slider.min.x - 200.0f, UiHarness::centre(slider).y));
-  EXPECT_NEAR(app().radioMap.radioProbe.height, kProbeFloorM, 1e-3f);  // the slider keeps two decimals of feet
+  EXPECT_NEAR(app().radioMap.radioProbe.height, kProbeFloorM,
+              1e-3f);  // the slider keeps two decimals of feet
   EXPECT_EQ(app().radioMap.radioProbe.x, 2.0f);
 }
 

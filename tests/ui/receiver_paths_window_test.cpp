@@ -72,8 +72,7 @@ TEST_F(GpuReceiverPathsWindow, ListsEveryEmitterAndTheStrongestPathsOfTheActiveO
   ui.clickItem("Include weakest paths", kTitle);
   ui.frame();
   EXPECT_EQ(app.viewSettings.minimumPathDbm, -300.0f);
-  EXPECT_EQ(pathRows().size(),
-            strongestPathIndices(app.coverage.receiverPaths, 0, -300.0f).size());
+  EXPECT_EQ(pathRows().size(), strongestPathIndices(app.coverage.receiverPaths, 0, -300.0f).size());
 
   // A path chosen in the table is the selection, and its arrival is where the clock goes.
   ui.clickItem(pathRows().back(), kTitle);
@@ -104,7 +103,8 @@ TEST_F(GpuReceiverPathsWindow, ASelectionBelowTheMinimumMovesToTheStrongestShown
   const std::vector<int32_t> all = strongestPathIndices(app.coverage.receiverPaths, 0, -300.0f);
   ASSERT_GE(all.size(), 2u);
   app.coverage.selectedPath = all.back();
-  app.viewSettings.minimumPathDbm = app.coverage.receiverPaths[std::size_t(all.front())].power - 0.01f;
+  app.viewSettings.minimumPathDbm =
+      app.coverage.receiverPaths[std::size_t(all.front())].power - 0.01f;
   ui.frame();
   EXPECT_EQ(app.coverage.selectedPath, all.front());
   // Above every path nothing is listed and the arrival cannot be chosen.

@@ -60,9 +60,11 @@ class ReceptionDashboard : public UiTest {
   void settle() {
     for (int i = 0; i < 200; ++i) {
       ui.frame();
-      const bool rows = int32_t(app().reception.receptionNext) >= app().document.project.receiverCount();
-      const bool search = !app().reception.explainReception || app().reception.explanationStrongest < 0 ||
-                          app().reception.explanationNext >= obstacleItemCount(app().reception.explanationProject);
+      const bool rows =
+          int32_t(app().reception.receptionNext) >= app().document.project.receiverCount();
+      const bool search =
+          !app().reception.explainReception || app().reception.explanationStrongest < 0 ||
+          app().reception.explanationNext >= obstacleItemCount(app().reception.explanationProject);
       if (rows && search && app().explanationCurrent()) break;
     }
     ui.frame();
@@ -100,7 +102,8 @@ TEST_F(ReceptionDashboard, TheDefaultProjectListsItsReceiverWithTheRayModelsLeve
   const Project& p = app().document.project;
   ASSERT_EQ(app().reception.receptionResults.size(), 1u);
   EXPECT_EQ(app().reception.receptionResults[0].strongestEmitter, 0);
-  EXPECT_FLOAT_EQ(app().reception.receptionResults[0].strongestDbm, receivedPower(p, {7.0f, 5.0f}, 1.2f));
+  EXPECT_FLOAT_EQ(app().reception.receptionResults[0].strongestDbm,
+                  receivedPower(p, {7.0f, 5.0f}, 1.2f));
   EXPECT_TRUE(has(text, "Receiver")) << text;
   EXPECT_TRUE(has(text, "Router 1")) << text;
   EXPECT_FALSE(has(text, "Unavailable"));
@@ -189,7 +192,8 @@ TEST_F(ReceptionDashboard, ClickingARowSelectsThatReceiverUnlessItWasDeleted) {
   // The rows still show "r1", which is gone from the project.
   tick = false;
   ui.frame();
-  std::erase_if(app().document.project.extraReceivers, [](const Receiver& r) { return r.id == "r1"; });
+  std::erase_if(app().document.project.extraReceivers,
+                [](const Receiver& r) { return r.id == "r1"; });
   app().discardEdit();
   ui.clickItem("r1", kWindow);
   EXPECT_EQ(app().selection.selectedId, "r2");
@@ -284,9 +288,9 @@ TEST_F(ReceptionDashboard, ObstructionsAreRankedBarsThatPickOneElement) {
   load(p);
   explain(0, -60.0f, -70.0f, 0.0f);
   app().reception.explanationObstacles = {{false, 0, 250.0f, "w0"}, {false, 1, 90.0f, "w1"},
-                                {false, 2, 45.0f, "w2"},  {true, 0, 30.0f, "Cabinet"},
-                                {false, 3, 20.0f, "w3"},  {false, 4, 10.0f, "w4"},
-                                {true, 1, 5.0f, "Shelf"}};
+                                          {false, 2, 45.0f, "w2"},  {true, 0, 30.0f, "Cabinet"},
+                                          {false, 3, 20.0f, "w3"},  {false, 4, 10.0f, "w4"},
+                                          {true, 1, 5.0f, "Shelf"}};
   ui.frame();
   EXPECT_TRUE(has(text, "7 obstructions affect the direct path")) << text;
   for (const char* row : {"Wall 1", "Wall 2", "Wall 3", "Cabinet", "Wall 4", "Wall 5"})

@@ -98,9 +98,9 @@ TEST_F(PlanObstructions, TheWallAndTheObjectOnTheDirectPathAreOutlined) {
 }
 
 TEST_F(PlanObstructions, OnlyThePickedObstructionIsOutlined) {
-  const auto picked =
-      std::find_if(app().reception.explanationObstacles.begin(), app().reception.explanationObstacles.end(),
-                   [](const ReceiverObstacle& o) { return o.furniture; });
+  const auto picked = std::find_if(app().reception.explanationObstacles.begin(),
+                                   app().reception.explanationObstacles.end(),
+                                   [](const ReceiverObstacle& o) { return o.furniture; });
   ASSERT_NE(picked, app().reception.explanationObstacles.end());
   app().highlightElement(*picked);
   EXPECT_EQ(app().selection.selectedFurniture, 0);
@@ -229,7 +229,8 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
   const glm::vec2 inScene =
       app.sceneView.sceneViewportMin +
       glm::vec2(projectToScreen(app.renderer.viewProjection, {6.0f, 2.7f, 6.5f},
-                                int(app.sceneView.sceneViewportSize.x), int(app.sceneView.sceneViewportSize.y)));
+                                int(app.sceneView.sceneViewportSize.x),
+                                int(app.sceneView.sceneViewportSize.y)));
   EXPECT_LT(frame.nearest(inScene, outline), 30.0f);
 }
 

@@ -53,7 +53,8 @@ TEST(SampleLibrary, ListsSearchesSelectsAndOpens) {
 
   ui.clickItem("Glass office", "Samples");
   ui.frames(1);
-  EXPECT_EQ(app.sampleLibrary.samples[size_t(app.sampleLibrary.selectedSample)].id, "04-glass-office");
+  EXPECT_EQ(app.sampleLibrary.samples[size_t(app.sampleLibrary.selectedSample)].id,
+            "04-glass-office");
   ASSERT_TRUE(app.sampleLibrary.samplePreviewProject);
   EXPECT_EQ(app.sampleLibrary.samplePreviewProject->name, "Glass office");
 

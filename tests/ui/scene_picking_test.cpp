@@ -72,7 +72,8 @@ class GpuScenePicking : public GpuUiTest {
   }
   App& app() { return ui.app(); }
   ImVec2 pixel(PlanPoint p, float height) {
-    const glm::vec2 min = app().sceneView.sceneViewportMin, size = app().sceneView.sceneViewportSize;
+    const glm::vec2 min = app().sceneView.sceneViewportMin,
+                    size = app().sceneView.sceneViewportSize;
     return worldToScreen(app().renderer.viewProjection, p, height, ImVec2(min.x, min.y),
                          ImVec2(size.x, size.y));
   }
@@ -94,8 +95,9 @@ class GpuScenePicking : public GpuUiTest {
   }
   void selectEmitterAndReceiver() {
     app().clearSelection();
-    app().selection.multiSelection = {{ElementKind::emitter, app().document.project.primarySource.id},
-                            {ElementKind::receiver, app().document.project.currentReceiver.id}};
+    app().selection.multiSelection = {
+        {ElementKind::emitter, app().document.project.primarySource.id},
+        {ElementKind::receiver, app().document.project.currentReceiver.id}};
   }
   bool selected(const std::string& id) { return app().isSelected(id); }
   // Presses at `from`, drags away and presses Escape before the release.
@@ -104,7 +106,8 @@ class GpuScenePicking : public GpuUiTest {
     ui.press();
     ui.moveMouse(ImVec2(from.x + 60.0f, from.y + 20.0f));
     ui.moveMouse(ImVec2(from.x + 80.0f, from.y + 30.0f));
-    EXPECT_NE(app().document.project.primarySource.pos, app().document.editBefore.primarySource.pos) << "it moved";
+    EXPECT_NE(app().document.project.primarySource.pos, app().document.editBefore.primarySource.pos)
+        << "it moved";
     ui.pressKey(kScancodeEscape);
     ui.release();
   }
@@ -203,8 +206,10 @@ TEST_F(GpuScenePicking, ARectangleOverTheWholeImageTakesWallsAndTheirOpenings) {
 }
 
 TEST_F(GpuScenePicking, SelectionActionsPopupOnlyWithSeveralElements) {
-  const ImVec2 empty(app().sceneView.sceneViewportMin.x + 30, app().sceneView.sceneViewportMin.y + 60);
-  app().selection.multiSelection = {{ElementKind::emitter, app().document.project.primarySource.id}};
+  const ImVec2 empty(app().sceneView.sceneViewportMin.x + 30,
+                     app().sceneView.sceneViewportMin.y + 60);
+  app().selection.multiSelection = {
+      {ElementKind::emitter, app().document.project.primarySource.id}};
   ui.click(empty, MouseButton::right);
   ui.frame();
   EXPECT_EQ(ui.findItem("Duplicate selection"), nullptr) << "one element: no popup";
@@ -289,7 +294,8 @@ TEST_F(GpuScenePicking, LabelsArePickedFirstAndNotesDimensionsAndOpeningsDrag) {
   ui.drag(labelPixel(mid), labelPixel({3.0f, 3.0f}), 6);
   EXPECT_NEAR(app().document.project.dimensions[0].a.x, 2.0f, 0.06f);
   EXPECT_NEAR(app().document.project.dimensions[0].b.x, 4.0f, 0.06f);
-  EXPECT_FLOAT_EQ(app().document.project.dimensions[0].b.x - app().document.project.dimensions[0].a.x, 2.0f);
+  EXPECT_FLOAT_EQ(
+      app().document.project.dimensions[0].b.x - app().document.project.dimensions[0].a.x, 2.0f);
 
   const PlanPoint centre = w1.a + (w1.b - w1.a) * d1.center;
   ui.drag(pixel(centre, 1.0f), pixel({-3.0f, 0.0f}, 1.0f), 6);

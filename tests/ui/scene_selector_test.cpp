@@ -102,8 +102,8 @@ TEST_F(SceneSelectorTest, ClicksSelectCtrlTogglesShiftTakesTheRange) {
 
 TEST_F(SceneSelectorTest, AGroupMenuOffersSelectionActionsAndLocksThemAll) {
   loadTwoRooms();
-  app.selection.multiSelection = {{ElementKind::wall, "w1"}, {ElementKind::furniture, "f1"},
-                        {ElementKind::emitter, "primary"}};
+  app.selection.multiSelection = {
+      {ElementKind::wall, "w1"}, {ElementKind::furniture, "f1"}, {ElementKind::emitter, "primary"}};
   ui.frames(2);
   ui.click(UiHarness::centre(row("Sofa")), MouseButton::right);
   ui.frame();

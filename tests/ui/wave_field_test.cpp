@@ -116,7 +116,7 @@ TEST(GpuWaveField, TheMainWindowShowsTheMovingField) {
     app.mainWindow.viewMode = 0;
     app.viewSettings.probes = true;
     app.viewSettings.fieldSettings.resolution = 160;  // llvmpipe runs the kernels on the CPU
-    app.waveField.playbackSpeed = 40.0f;  // ns per second: 0.67 ns a frame
+    app.waveField.playbackSpeed = 40.0f;              // ns per second: 0.67 ns a frame
     app.setContinuousField(true);
     ui.draw = [](App& a) { a.frame(); };
     // Until the carrier has turned on; the clock waits for the solver.
@@ -294,7 +294,8 @@ TEST(GpuWaveField, FieldStepKeepsTheDiagnosticsHistoryAndTheProbeTrace) {
       for (int v = 0; v < 6; ++v) mean[v] += entry.tiles[k][v];
       mean[kTileLargest] = std::max(mean[kTileLargest], entry.tiles[k][kTileLargest]);
     }
-    for (int v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(app.waveField.energyTiles[k][v], mean[v] / float(h.size()));
+    for (int v = 0; v < 6; ++v)
+      EXPECT_FLOAT_EQ(app.waveField.energyTiles[k][v], mean[v] / float(h.size()));
     EXPECT_EQ(app.waveField.energyTiles[k][kTileLargest], mean[kTileLargest]);
     EXPECT_EQ(app.waveField.energyTiles[k][kTileCells], h.back().tiles[k][kTileCells]);
   }
