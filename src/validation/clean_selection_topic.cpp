@@ -24,7 +24,6 @@ namespace {
 constexpr std::int32_t kFirstFrame = 212;
 constexpr std::int32_t kPassFrames = 64;
 constexpr int kPasses = 8;
-constexpr const char* kMaisonFile = "examples/maison.pelk";
 
 struct PickTarget {
   ElementKind kind = ElementKind::wall;
@@ -91,9 +90,7 @@ void setUpPass(App& app, int pass) {
   if (pass < 4) {
     for (WindowFlag& flag : app.windowFlags()) flag.open = false;
     // Passes over the sample would otherwise pass with half their cases never run.
-    expect(std::filesystem::exists(kMaisonFile),
-           "The clean-selection sample examples/maison.pelk is missing");
-    app.openWorkspace(kMaisonFile);
+    app.openWorkspace(testDataFile("maison.pelk"));
     app.viewMode = viewMode;
     interfaceLanguage = english ? 1 : 0;
   } else {
