@@ -47,14 +47,6 @@ bool recordPickAt(const App& app, ElementKind kind, const std::string& id, PlanP
   return true;
 }
 
-Wall syntheticWall(const char* id, PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  return w;
-}
-
 Project syntheticFixture(bool english) {
   Project p;
   p.hasEmitter = true;
@@ -64,8 +56,8 @@ Project syntheticFixture(bool english) {
   p.currentReceiver.id = newUuid();
   p.currentReceiver.position.x = 6.0f;
   p.currentReceiver.position.y = 4.0f;
-  p.walls = {syntheticWall("w0", {0, 0}, {8, 0}), syntheticWall("w1", {8, 0}, {8, 6}),
-             syntheticWall("w2", {8, 6}, {0, 6}), syntheticWall("w3", {0, 6}, {0, 0})};
+  p.walls = {fixtureWall("w0", {0, 0}, {8, 0}), fixtureWall("w1", {8, 0}, {8, 6}),
+             fixtureWall("w2", {8, 6}, {0, 6}), fixtureWall("w3", {0, 6}, {0, 0})};
   Opening door;
   door.id = "door";
   door.wall = "w0";

@@ -9,6 +9,7 @@
 #include "model/identifiers.hpp"
 #include "model/validation.hpp"
 #include "ui/widgets/imgui_access.hpp"
+#include "validation/camera_navigation.hpp"
 #include "files/project_json.hpp"
 #include "validation/multi_selection_run.hpp"
 
@@ -18,24 +19,11 @@ namespace {
 constexpr PlanPoint kLeftRoomPoint{2.0f, 2.0f};
 
 void addFixtureWall(Project& project, PlanPoint a, PlanPoint b) {
-  Wall wall;
-  wall.id = newUuid();
-  wall.a = a;
-  wall.b = b;
-  project.walls.push_back(wall);
+  project.walls.push_back(fixtureWall(newUuid(), a, b));
 }
 
 FurnitureObject roomObject(const char* name, PlanPoint corner) {
-  FurnitureObject object;
-  object.id = newUuid();
-  object.name = name;
-  object.pos = corner;
-  object.size = {1.0f, 1.0f};
-  object.height = 0.8f;
-  object.epsilon = 2.0f;
-  object.sigma = 0.008f;
-  object.fieldEnabled = true;
-  return object;
+  return smallFurniture(newUuid(), name, corner, {1.0f, 1.0f, 0.8f});
 }
 
 // Two rooms side by side, 4 x 4 m each, sharing the wall at x = 4 with a door in it.

@@ -11,6 +11,7 @@
 #include "files/project_json.hpp"
 #include "model/identifiers.hpp"
 #include "model/validation.hpp"
+#include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -18,23 +19,7 @@
 namespace pelk {
 namespace {
 
-FurnitureObject fixtureDesk(const char* name, PlanPoint corner) {
-  FurnitureObject desk;
-  desk.id = newUuid();
-  desk.name = name;
-  desk.pos = corner;
-  desk.size = {1.0f, 1.0f};
-  desk.height = 0.8f;
-  desk.epsilon = 2.0f;
-  desk.sigma = 0.008f;
-  desk.fieldEnabled = true;
-  desk.perfectConductor = false;
-  desk.appearance = 0;
-  desk.yaw = 0.0f;
-  desk.automaticName = false;
-  desk.elevation = 0.0f;
-  return desk;
-}
+constexpr glm::vec3 kDeskSize{1.0f, 1.0f, 0.8f};  // width, depth, height
 
 Project& fixtureStore() {
   static Project fixture;
@@ -56,11 +41,9 @@ Project buildGroupFixture() {
   p.currentReceiver.id = newUuid();
   p.currentReceiver.position.x = 7.0f;
   p.currentReceiver.position.y = 4.0f;
-  p.furniture = {fixtureDesk("Desk A", {2.0f, 2.0f}), fixtureDesk("Desk B", {4.0f, 2.0f})};
-  Wall wall;
-  wall.id = newUuid();
-  wall.a = {0.0f, 0.0f};
-  wall.b = {9.0f, 0.0f};
+  p.furniture = {smallFurniture(newUuid(), "Desk A", {2.0f, 2.0f}, kDeskSize),
+                 smallFurniture(newUuid(), "Desk B", {4.0f, 2.0f}, kDeskSize)};
+  const Wall wall = fixtureWall(newUuid(), {0.0f, 0.0f}, {9.0f, 0.0f});
   p.walls = {wall};
   Opening door;
   door.id = newUuid();

@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "files/project_json.hpp"
 #include "model/plan_analysis.hpp"
+#include "validation/camera_navigation.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/validation_run.hpp"
@@ -18,31 +19,13 @@ namespace {
 constexpr PlanPoint kGrab{1.13f, 0.03f};
 constexpr float kNear = 0.001f;
 
-Wall roomWall(const char* id, PlanPoint a, PlanPoint b) {
-  Wall wall;
-  wall.id = id;
-  wall.a = a;
-  wall.b = b;
-  wall.thickness = 0.18f;
-  wall.height = 2.7f;
-  wall.material = 0;
-  wall.continuousAssembly = false;
-  wall.rfOpaqueScreen = false;
-  wall.assemblyPriority = 1;
-  return wall;
-}
-
 // A 4 x 3 m room and a wall branching off the corner of "right" and "top", on a 0.5 m grid.
 Project wallGroupFixture() {
-  Project p;
-  p.hasEmitter = false;
-  p.hasReceiver = false;
-  p.primarySource.enabled = false;
-  p.primarySource.visible = false;
+  Project p = blankProject();
   p.grid = 0.5f;
-  p.walls = {roomWall("bottom", {0, 0}, {4, 0}), roomWall("right", {4, 0}, {4, 3}),
-             roomWall("top", {4, 3}, {0, 3}), roomWall("left", {0, 3}, {0, 0}),
-             roomWall("branch", {4, 3}, {6, 3})};
+  p.walls = {fixtureWall("bottom", {0, 0}, {4, 0}), fixtureWall("right", {4, 0}, {4, 3}),
+             fixtureWall("top", {4, 3}, {0, 3}), fixtureWall("left", {0, 3}, {0, 0}),
+             fixtureWall("branch", {4, 3}, {6, 3})};
   return p;
 }
 

@@ -19,15 +19,6 @@ namespace {
 constexpr std::size_t kRestoredWindows = 17;
 constexpr double kTracingWaitSeconds = 120.0;
 
-Project emptyProject() {
-  Project p;
-  p.hasEmitter = false;
-  p.hasReceiver = false;
-  p.primarySource.enabled = false;
-  p.primarySource.visible = false;
-  return p;
-}
-
 // The PDF import on a thread of its own. The thread is detached, so that giving up on it does
 // not wait for it after all; it only touches the state it shares with the future.
 TracingImage importPdfPage(const std::filesystem::path& path) {
@@ -77,7 +68,7 @@ void windowsTracingSegment(const MultiSelectionRun& run) {
   App& app = run.app;
   const int32_t frame = run.frame;
   if (frame == 148) {
-    app.resetProject(emptyProject(), false);
+    app.resetProject(blankProject(), false);
     closeAllWindows(app);
     app.fieldPlaying = false;
   } else if (frame >= 149 && frame < 149 + int32_t(kRestoredWindows)) {
