@@ -3,7 +3,6 @@
 #include "validation/multi_selection_run.hpp"
 
 #include <fmt/format.h>
-#include <imgui.h>
 
 #include <stdexcept>
 
