@@ -59,6 +59,14 @@ FurnitureObject smallFurniture(const std::string& id, const std::string& name, P
   return object;
 }
 
+Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b) {
+  Wall wall;
+  wall.id = id;
+  wall.a = a;
+  wall.b = b;
+  return wall;
+}
+
 Project smallObjectProject(const std::string& id, const std::string& name) {
   Project p;
   p.hasEmitter = false;

@@ -28,6 +28,8 @@ glm::vec3 sceneUnproject(const App& app, glm::vec2 pixel, float ndcDepth);
 Project smallObjectProject(const std::string& id, const std::string& name);
 FurnitureObject smallFurniture(const std::string& id, const std::string& name, PlanPoint corner,
                                glm::vec3 size);
+// A wall from a to b with the default wall values.
+Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b);
 
 // The start of each pass: no floating window, `fixture` installed with a default workspace, no
 // field playing, no coverage, no wave animation or legend, `language` for the interface.

@@ -24,7 +24,6 @@ namespace {
 constexpr std::int32_t kFirstFrame = 212;
 constexpr std::int32_t kPassFrames = 64;
 constexpr int kPasses = 8;
-constexpr const char* kMaisonFile = "examples/maison.pelk";
 
 struct PickTarget {
   ElementKind kind = ElementKind::wall;
@@ -48,14 +47,6 @@ bool recordPickAt(const App& app, ElementKind kind, const std::string& id, PlanP
   return true;
 }
 
-Wall syntheticWall(const char* id, PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  return w;
-}
-
 Project syntheticFixture(bool english) {
   Project p;
   p.hasEmitter = true;
@@ -65,8 +56,8 @@ Project syntheticFixture(bool english) {
   p.currentReceiver.id = newUuid();
   p.currentReceiver.position.x = 6.0f;
   p.currentReceiver.position.y = 4.0f;
-  p.walls = {syntheticWall("w0", {0, 0}, {8, 0}), syntheticWall("w1", {8, 0}, {8, 6}),
-             syntheticWall("w2", {8, 6}, {0, 6}), syntheticWall("w3", {0, 6}, {0, 0})};
+  p.walls = {fixtureWall("w0", {0, 0}, {8, 0}), fixtureWall("w1", {8, 0}, {8, 6}),
+             fixtureWall("w2", {8, 6}, {0, 6}), fixtureWall("w3", {0, 6}, {0, 0})};
   Opening door;
   door.id = "door";
   door.wall = "w0";
@@ -91,9 +82,7 @@ void setUpPass(App& app, int pass) {
   if (pass < 4) {
     for (WindowFlag& flag : app.windowFlags()) flag.open = false;
     // Passes over the sample would otherwise pass with half their cases never run.
-    expect(std::filesystem::exists(kMaisonFile),
-           "The clean-selection sample examples/maison.pelk is missing");
-    app.openWorkspace(kMaisonFile);
+    app.openWorkspace(testDataFile("maison.pelk"));
     app.mainWindow.viewMode = viewMode;
     interfaceLanguage = english ? 1 : 0;
   } else {

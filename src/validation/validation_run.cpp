@@ -56,6 +56,18 @@ ValidationSettings& validationSettings() {
   return settings;
 }
 
+fs::path testDataFile(std::string_view name) {
+  const fs::path path = validationSettings().testData / fs::path(std::string(name));
+  std::error_code error;
+  if (!fs::is_regular_file(path, error))
+    throw std::runtime_error(fmt::format("The test fixture {} is missing", path.string()));
+  return path;
+}
+
+void failUnfinished(std::string_view what, double limitSeconds) {
+  throw std::runtime_error(fmt::format("{} did not finish within {:g} s", what, limitSeconds));
+}
+
 fs::path validationPath(std::string_view name) {
   return validationSettings().folder / fs::path(std::string(name));
 }

@@ -10,9 +10,11 @@
 //
 // A run fails by throwing a standard exception; the entry point's one handler writes the message
 // to "pelk-error.txt", prints it and exits with code 1. Nothing here retries.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,7 @@ inline constexpr double kDefaultHoldLimitSeconds = 300.0;
 // The settings of this process's validation run, fixed at its start.
 struct ValidationSettings {
   std::filesystem::path folder = "validation";  // every output lies under it
+  std::filesystem::path testData = "test-data";  // the fixtures the build links beside the program
   double holdLimitSeconds = kDefaultHoldLimitSeconds;
   bool softwareDevice = false;  // GPU time limits are reported, not enforced
 };
@@ -44,6 +47,20 @@ std::filesystem::path validationPath(std::string_view name);
 void prepareValidationFolder(const std::filesystem::path& errorFile);
 
 void expect(bool condition, std::string_view message);
+
+// A fixture file of the test-data folder; a missing one fails the run ("The test fixture ... is
+// missing"), so that no case is skipped for want of it.
+std::filesystem::path testDataFile(std::string_view name);
+
+// Waits for a background task's result, at most the smaller of `limitSeconds` and the run's hold
+// limit; past it the run fails with what + " did not finish within N s".
+[[noreturn]] void failUnfinished(std::string_view what, double limitSeconds);
+template <typename T>
+void waitForResult(const std::future<T>& result, double limitSeconds, std::string_view what) {
+  const double limit = std::min(limitSeconds, validationSettings().holdLimitSeconds);
+  if (result.wait_for(std::chrono::duration<double>(limit)) != std::future_status::ready)
+    failUnfinished(what, limit);
+}
 
 // Text results under the validation folder. A summary line ("PASS...", "Passed: ..." or a
 // sentence ending in "passed.") is written only once its checks have passed and also goes to the

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 #include "app/command_line.hpp"
 #include "message_of.hpp"
+#include "temp_folder.hpp"
 
 namespace pelk {
 namespace {
@@ -92,6 +94,31 @@ TEST_F(ValidationRun, TimeLimitsFailOnHardwareAndAreNotedOnSoftware) {
   EXPECT_EQ(checkTimeLimit("Construction", 75.0, 60.0), "Construction 75 s (limit 60 s)");
   ASSERT_EQ(missedTimeLimits().size(), before + 1);
   EXPECT_EQ(missedTimeLimits().back(), "Construction missed by 15 s (Construction 75 s (limit 60 s))");
+}
+
+TEST_F(ValidationRun, AWaitForABackgroundResultEndsAtTheRunsHoldLimit) {
+  validationSettings().holdLimitSeconds = 0.05;
+  std::promise<int> never;
+  const std::future<int> stuck = never.get_future();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(messageOf([&] { waitForResult(stuck, 120.0, "The PDF page import"); }),
+            "The PDF page import did not finish within 0.05 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(10));
+  std::promise<int> done;
+  done.set_value(1);
+  EXPECT_EQ(messageOf([&] { waitForResult(done.get_future(), 120.0, "Import"); }), "");
+}
+
+TEST_F(ValidationRun, AMissingTestFixtureFailsInsteadOfSkipping) {
+  const test::TempFolder data;
+  data.write("plan.pdf", "%PDF-1.4");
+  fs::create_directories(data.path / "empty.pelk");
+  validationSettings().testData = data.path;
+  EXPECT_EQ(testDataFile("plan.pdf"), data.path / "plan.pdf");
+  EXPECT_EQ(messageOf([] { testDataFile("maison.pelk"); }),
+            "The test fixture " + (data.path / "maison.pelk").string() + " is missing");
+  // A folder of that name is no fixture either.
+  EXPECT_NE(messageOf([] { testDataFile("empty.pelk"); }), "");
 }
 
 }  // namespace

@@ -114,4 +114,6 @@ bool mouseDragPastThreshold(ImGuiMouseButton button) {
   return ImGui::IsMouseDragPastThreshold(button);
 }
 
+void closeAllPopups() { ImGui::ClosePopupsOverWindow(nullptr, false); }
+
 }  // namespace pelk

@@ -53,6 +53,9 @@ bool currentTableSortable();
 // frame of its release.
 bool mouseDragPastThreshold(ImGuiMouseButton button);
 
+// Closes every open popup (the library's popups over no reference window).
+void closeAllPopups();
+
 // Ends what an exception left begun in the current window (tables, tab bars, tree nodes, groups,
 // identifiers, colours, style variables, fonts), so that the window can end.
 void recoverWindowStacks();
