@@ -65,6 +65,10 @@ void architecturalAfterFrame(App& app, const StartupOptions& options, std::int32
 void driveArchitecturalChapter(App& app, std::int32_t frame);
 void captureArchitecturalFrame(App& app, std::int32_t frame);
 
+// "--ui-test-interface", frames 2100 to 2197.
+void interfaceStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void interfaceAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--ui-test-exploration", frames 2000 to 2050.
 void explorationStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void explorationAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);

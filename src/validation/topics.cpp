@@ -62,6 +62,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       // Interface chapters: pattern import, interface, architectural field, samples, exploration.
       {"--ui-test-pattern-import", patternImportStep, patternImportAfterFrame},
       {"--ui-test-architectural", architecturalStep, architecturalAfterFrame},
+      {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
       {"--ui-test-exploration", explorationStep, explorationAfterFrame},
   };
   return topics;
