@@ -57,20 +57,20 @@ void changePower(App& app, float db) {
   app.commitEdit();
 }
 
+FrameHold hold;
+
 // Holds the frame while a study runs.
 bool holdStudy(App& app, std::int32_t& frame) {
-  if (!app.explorationRunning()) return false;
-  --frame;
-  return true;
+  return holdFrame(hold, frame, app.explorationRunning(), kDefaultHoldLimitSeconds,
+                   "Exploration study did not finish");
 }
 
 // Holds the frame until the 2D field has simulated 40 ns towards the requested 42.
 bool holdLessonField(App& app, std::int32_t& frame) {
   app.fieldTime = 42.0f;
   const FieldGpu& field = app.renderer.field;
-  if (double(field.stepCount) * double(field.study.dt) >= 40.0) return false;
-  --frame;
-  return true;
+  return holdFrame(hold, frame, double(field.stepCount) * double(field.study.dt) < 40.0,
+                   kDefaultHoldLimitSeconds, "Lesson field did not reach 40 ns");
 }
 
 void checkComparison(App& app, std::int32_t frame) {
