@@ -69,6 +69,10 @@ void captureArchitecturalFrame(App& app, std::int32_t frame);
 void interfaceStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void interfaceAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-samples", frames 2200 to 2290.
+void samplesStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void samplesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--ui-test-exploration", frames 2000 to 2050.
 void explorationStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void explorationAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);

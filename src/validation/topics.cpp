@@ -63,6 +63,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-pattern-import", patternImportStep, patternImportAfterFrame},
       {"--ui-test-architectural", architecturalStep, architecturalAfterFrame},
       {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
+      {"--ui-test-samples", samplesStep, samplesAfterFrame},
       {"--ui-test-exploration", explorationStep, explorationAfterFrame},
   };
   return topics;
