@@ -203,6 +203,18 @@ void Renderer::waitForArchitecturalCache() {
   collectArchitecturalCpuBuild(*this);
 }
 
+std::vector<ArchitecturalRecord> Renderer::readArchitecturalRecords(int32_t emitter) {
+  if (emitter < 0 || emitter >= int32_t(architecturalCacheValid.size()) ||
+      !architecturalCacheValid[std::size_t(emitter)] || !architecturalCache)
+    return {};
+  std::vector<ArchitecturalRecord> records(architecturalCellCount(architecturalParameters));
+  readGlBuffer(architecturalCache,
+               std::size_t(emitter) * kMaxArchitecturalCells * sizeof(ArchitecturalRecord),
+               records.size() * sizeof(ArchitecturalRecord), records.data());
+  check("Architectural cache readback");
+  return records;
+}
+
 void generateArchitecturalParticles(Renderer& r, const Project& project,
                                     const WaveParticleFrame& frame) {
   const bool onGpu = r.computeEngine == ComputeEngine::gpu;

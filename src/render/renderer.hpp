@@ -191,6 +191,8 @@ struct Renderer {
   std::uint64_t prepareArchitecturalVolume(const Project& project, const SceneRenderView& view);
   // Waits for the CPU engine's cache build, when one is running, and takes its records.
   void waitForArchitecturalCache();
+  // The cached records of an emitter as the frames draw them, empty when it has no valid cache.
+  std::vector<ArchitecturalRecord> readArchitecturalRecords(int32_t emitter);
 
   GlVertexArray emptyInput;  // for vertex-less draws
 

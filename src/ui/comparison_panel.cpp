@@ -49,7 +49,7 @@ void App::comparisonPanel() {
   ExplorationState& s = exploration;
   if (iconButton("Capture Before / A", actionIcon("Capture Before / A")))
     explorationAction(ExplorationStudy::captureBefore);
-  const ImVec2 corner = ImGui::GetItemRectMax();
+  const ImVec2 corner = ImGui::GetItemRectMin();
   s.uiAnchors[1] = {corner.x + 45.0f, corner.y + 12.0f};
   ImGui::SameLine();
   {

@@ -56,6 +56,29 @@ void captureCloseupFrame(App& app, std::int32_t frame);   // after the frames be
 void driveCursorZoomTest(App& app, std::int32_t frame);   // frames 115..218
 void driveSmoothZoomTest(App& app, std::int32_t frame);   // frames 380..859
 
+// "--ui-test-pattern-import", frames 1240 to 1245.
+void patternImportStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void patternImportAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-architectural", frames 2180 to 2184 (no step at 2180), and the same frames of the
+// interface run.
+void architecturalStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void architecturalAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void driveArchitecturalChapter(App& app, std::int32_t frame);
+void captureArchitecturalFrame(App& app, std::int32_t frame);
+
+// "--ui-test-interface", frames 2100 to 2197.
+void interfaceStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void interfaceAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-samples", frames 2200 to 2290.
+void samplesStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void samplesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-exploration", frames 2000 to 2050.
+void explorationStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void explorationAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);

@@ -24,7 +24,7 @@ void atFrame(std::int32_t frame, Step&& step) {
     step();
   } catch (const std::exception& failure) {
     const std::string message = failure.what();
-    if (message.rfind("Frame ", 0) == 0) throw;
+    if (message.rfind("Frame ", 0) == 0 || message.rfind("UI frame ", 0) == 0) throw;
     throw std::runtime_error(fmt::format("Frame {}: {}", frame, message));
   }
 }
@@ -59,6 +59,12 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--smoke-test", nullptr, smokeTestAfterFrame},
       {"--export-test", nullptr, exportChecksAfterFrame},
       {"--ui-test-id-audit", idAuditStep, idAuditAfterFrame},
+      // Interface chapters: pattern import, interface, architectural field, samples, exploration.
+      {"--ui-test-pattern-import", patternImportStep, patternImportAfterFrame},
+      {"--ui-test-architectural", architecturalStep, architecturalAfterFrame},
+      {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
+      {"--ui-test-samples", samplesStep, samplesAfterFrame},
+      {"--ui-test-exploration", explorationStep, explorationAfterFrame},
   };
   return topics;
 }

@@ -167,7 +167,10 @@ TEST_F(ExplorationWindow, ACaptureRunsWithItsProgressAndCanBeCancelled) {
   ASSERT_EQ(s.jobs.size(), 1u);  // without a graphics device the map waits
   EXPECT_EQ(s.status, "GPU study running. The project remains unchanged.");
   const RecordedItem& capture = ui.item("Capture Before / A", kTitle);
-  EXPECT_EQ(s.uiAnchors[1], glm::vec2(capture.max.x + 45.0f, capture.max.y + 12.0f));
+  // The point the scripted runs click lies on the button.
+  EXPECT_EQ(s.uiAnchors[1], glm::vec2(capture.min.x + 45.0f, capture.min.y + 12.0f));
+  EXPECT_LT(s.uiAnchors[1].x, capture.max.x);
+  EXPECT_LT(s.uiAnchors[1].y, capture.max.y);
   // While it runs the tools and the tab are disabled.
   ui.clickItem("Capture Before / A", kTitle);
   EXPECT_EQ(s.jobs.size(), 1u);

@@ -217,6 +217,12 @@ void generateGlMipmaps(const GlTexture& texture) {
   markTextureWritten(texture.handle.name);
 }
 
+int glTextureLevels(const GlTexture& texture) {
+  GLint levels = 0;
+  glGetTextureParameteriv(texture.handle.name, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+  return levels;
+}
+
 void clearGlTexture(const GlTexture& texture) {
   markTextureWritten(texture.handle.name);
   const FormatInfo f = formatInfo(texture.format);

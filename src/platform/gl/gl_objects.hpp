@@ -79,6 +79,8 @@ GlTexture createGlTexture2d(int width, int height, GlFormat format);
 // With the full mipmap chain down to 1 x 1, for textures whose levels glGenerateMipmap fills.
 GlTexture createGlTexture2dMipmapped(int width, int height, GlFormat format);
 void generateGlMipmaps(const GlTexture& texture);
+// The number of levels the texture was made with (its storage is immutable).
+int glTextureLevels(const GlTexture& texture);
 // Every texel of level 0 becomes zero.
 void clearGlTexture(const GlTexture& texture);
 GlTexture createGlTexture3d(int width, int height, int depth, GlFormat format);

@@ -1,0 +1,134 @@
+// "--ui-test-pattern-import", frames 1240 to 1245: an antenna pattern file imported onto the
+// router is one undoable edit, survives a save and reload unchanged, and the GPU coverage of
+// one and two patterned emitters agrees with the CPU path model.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "app/app.hpp"
+#include "files/builtin_projects.hpp"
+#include "files/project_file.hpp"
+#include "model/antenna_pattern.hpp"
+#include "model/validation.hpp"
+#include "radio/reception.hpp"
+#include "validation/failure_capture.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kPatternFile = "examples/analytic-antenna.json";
+constexpr int kCoverageSide = 256;
+
+bool holdsPattern(const Project& project) {
+  return project.primarySource.radiationPattern != nullptr;
+}
+
+void importAndPersist(App& app, std::int32_t frame) {
+  app.resetProject(apartmentSample(), false);
+  app.project.horizontalSurfaces = false;
+  app.project.rfClutter = true;
+  app.undoStack.clear();
+  app.redoStack.clear();
+  app.discardEdit();
+  app.importPatternFile(kPatternFile);
+  dumpUiFailure(app, frame, holdsPattern(app.project), "Imported antenna missing");
+  dumpUiFailure(app, frame, app.project.primarySource.radiationPattern->data.kind == "analytic",
+                "Import provenance lost");
+  dumpUiFailure(app, frame, app.undoStack.size() == 1, "Pattern import must be one undo action");
+  app.undo();
+  dumpUiFailure(app, frame, !holdsPattern(app.project), "Import undo failed");
+  app.redo();
+  dumpUiFailure(app, frame, holdsPattern(app.project), "Import redo failed");
+
+  const std::filesystem::path saved = validationPath("imported-pattern.pelk");
+  saveProjectFile(app.project, saved, std::string());
+  const Project loaded = loadProjectFile(saved);
+  dumpUiFailure(app, frame,
+                holdsPattern(loaded) && loaded.primarySource.radiationPattern->data.fields ==
+                                            app.project.primarySource.radiationPattern->data.fields,
+                "Pattern persistence failed");
+  app.viewSettings.field = false;
+  app.renderer.field.reset();
+  app.viewMode = 2;
+}
+
+// Case k of the parity loop: clutter on odd cases, a second patterned emitter from case 2.
+Project parityCase(const Project& project, int k) {
+  Project copy = project;
+  copy.rfClutter = k % 2 == 1;
+  copy.polarizedAntennas = true;
+  copy.currentReceiver.azimuth = 31.0f;
+  copy.currentReceiver.elevation = 49.0f;
+  if (k >= 2) {
+    Source second = copy.primarySource;
+    second.id = "imported-secondary";
+    second.pos = {7.0f, 3.0f};
+    copy.extraSources.push_back(second);
+    copy.emitterView = 2;
+  }
+  return copy;
+}
+
+// The largest difference in dB between the GPU coverage and the CPU model over a lattice of
+// the 256 x 256 map, where either value is above -150 dBm.
+float coverageDiscrepancy(App& app, std::int32_t frame, const Project& copy) {
+  app.renderer.dispatchCoverage(copy, std::nullopt, false);
+  const std::vector<float> gpu = app.renderer.readCoverage(kCoverageSide);
+  const std::array<float, 4> b = app.renderer.coverage.fieldBounds;
+  const float height = copy.currentReceiver.position.z;
+  float worst = 0.0f;
+  for (int r = 3; r < kCoverageSide; r += 13)
+    for (int c = 5; c < kCoverageSide; c += 11) {
+      const PlanPoint p{b[0] + (float(c) + 0.5f) / float(kCoverageSide) * (b[2] - b[0]),
+                        b[1] + (float(r) + 0.5f) / float(kCoverageSide) * (b[3] - b[1])};
+      const float onGpu = gpu[std::size_t(r) * kCoverageSide + c];
+      dumpUiFailure(app, frame, std::isfinite(onGpu), "Nonfinite imported antenna GPU field");
+      const float onCpu = combinedReceivedPower(copy, p, height);
+      if (std::max(onGpu, onCpu) > -150.0f) worst = std::max(worst, std::fabs(onGpu - onCpu));
+    }
+  return worst;
+}
+
+void checkParity(App& app, std::int32_t frame) {
+  float coverage = 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    const Project copy = parityCase(app.project, k);
+    validateProject(copy);
+    coverage = std::max(coverage, coverageDiscrepancy(app, frame, copy));
+  }
+  // The particle strengths need the renderer's particle validation, which this build lacks.
+  writeResultFile("imported-pattern-gpu.txt",
+                  fmt::format("Four imported complex pattern cases: {:g} dB CPU/GPU coverage "
+                              "discrepancy; particle strength discrepancy not measured (particle "
+                              "validation is not available in this build)\n",
+                              coverage));
+  dumpUiFailure(app, frame, coverage < 0.04f, "Imported pattern GPU parity failed");
+  app.renderer.field.reset();
+  app.fieldDirty = true;
+}
+
+}  // namespace
+
+void patternImportStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  if (frame == 1240) importAndPersist(app, frame);
+  if (frame == 1242) checkParity(app, frame);
+  if (frame == 1243) {
+    const Receiver& receiver = app.project.currentReceiver;
+    const float power = combinedReceivedPower(
+        app.project, {receiver.position.x, receiver.position.y}, receiver.position.z);
+    dumpUiFailure(app, frame, std::isfinite(power), "Imported antenna RF evaluation failed");
+  }
+}
+
+void patternImportAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  if (frame == 1243) app.renderer.captureScreenshot(validationPath("imported-pattern-ui.bmp"));
+  if (frame == 1245)
+    printSummaryLine("PASS: imported antenna pattern: one undo step, undo/redo, save/reload, "
+                     "four CPU/GPU coverage cases.\n");
+}
+
+}  // namespace pelk
