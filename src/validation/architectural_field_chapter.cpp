@@ -61,11 +61,11 @@ void setTimeline(VideoExportJob& job, float startNs) {
 void checkFirstCache(App& app, std::int32_t frame, const std::vector<ArchitecturalRecord>& l1,
                      ArchitecturalFigures& figures) {
   dumpUiFailure(app, frame, !l1.empty() && l1.size() <= 2048, "Architectural sample budget");
-  const Source& emitter = app.project.primarySource;
+  const Source& emitter = app.document.project.primarySource;
   for (std::size_t i = 0; i < l1.size(); i += 13) {
     const ArchitecturalRecord& r = l1[i];
     if (r.size <= 0.0f || r.paths[0].levelDbm < kWeakestCheckedDbm) continue;
-    const float cpu = directPathPower(app.project, {r.centre[0], r.centre[1]}, r.centre[2]);
+    const float cpu = directPathPower(app.document.project, {r.centre[0], r.centre[1]}, r.centre[2]);
     figures.largestDbError = std::max(figures.largestDbError, std::fabs(r.paths[0].levelDbm - cpu));
     dumpUiFailure(app, frame, delayError(r, emitter) < 0.001f,
                   "Architectural arrival delay differs from path distance");
@@ -175,13 +175,13 @@ void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32
 
 void runArchitecturalFrame(App& app, std::int32_t frame) {
   app.resetProject(loadProjectFile(kApartment), false);
-  app.viewMode = 1;
-  app.fieldPlaying = true;
+  app.mainWindow.viewMode = 1;
+  app.waveField.fieldPlaying = true;
   app.viewSettings = ViewSettings{};
   app.viewSettings.architecturalVolume = true;
   app.viewSettings.architecturalDetail = 0;
   app.viewSettings.volumeWaveSpacing = 2.4f;
-  app.fieldTime = 24.0f;
+  app.waveField.fieldTime = 24.0f;
   app.updateField();
 
   ArchitecturalFigures figures;
@@ -198,7 +198,7 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
   checkPicture(app, frame, job, a, generation);
   checkSourceEdit(app, frame, job, l1, generation);
 
-  job.project = app.project;
+  job.project = app.document.project;
   app.renderer.dispatchCoverage(job.project, std::nullopt, false);
   job.view.reflected = false;
   const std::vector<std::uint8_t> h = renderCheckFrame(app, job);
@@ -239,9 +239,9 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
                 restored.architecturalVolume && restored.volumeWaveSpacing == 2.4f &&
                     restored.architecturalDetail == 3,
                 "Architectural settings not restored");
-  app.fieldPlaying = true;
-  app.fieldTime = 24.0f;
-  app.viewMode = 1;
+  app.waveField.fieldPlaying = true;
+  app.waveField.fieldTime = 24.0f;
+  app.mainWindow.viewMode = 1;
   writeSummaryFile(
       "architectural-field.txt",
       fmt::format("PASS: GPU path strength/delay parity, arrival gate, animation, reflection, "
@@ -256,12 +256,12 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
 
 void driveArchitecturalChapter(App& app, std::int32_t frame) {
   if (frame == 2181) runArchitecturalFrame(app, frame);
-  if (frame == 2183) app.viewMode = 2;
+  if (frame == 2183) app.mainWindow.viewMode = 2;
   if (frame == 2184) {
     const float displayWidth = ImGui::GetIO().DisplaySize.x;
     dumpUiFailure(app, frame,
-                  sampleCount(app) != 0 && app.sceneViewportSize.x >= 101.0f &&
-                      app.sceneViewportSize.x < displayWidth * 0.5f,
+                  sampleCount(app) != 0 && app.sceneView.sceneViewportSize.x >= 101.0f &&
+                      app.sceneView.sceneViewportSize.x < displayWidth * 0.5f,
                   "Split view lost its architectural 3D viewport");
   }
 }

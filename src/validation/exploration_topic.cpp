@@ -52,7 +52,7 @@ void shot(App& app, const char* name) { app.renderer.captureScreenshot(validatio
 
 void changePower(App& app, float db) {
   app.beginEdit();
-  app.project.primarySource.power += db;
+  app.document.project.primarySource.power += db;
   app.changed();
   app.commitEdit();
 }
@@ -67,7 +67,7 @@ bool holdStudy(App& app, std::int32_t& frame) {
 
 // Holds the frame until the 2D field has simulated 40 ns towards the requested 42.
 bool holdLessonField(App& app, std::int32_t& frame) {
-  app.fieldTime = 42.0f;
+  app.waveField.fieldTime = 42.0f;
   const FieldGpu& field = app.renderer.field;
   return holdFrame(hold, frame, double(field.stepCount) * double(field.study.dt) < 40.0,
                    kDefaultHoldLimitSeconds, "Lesson field did not reach 40 ns");
@@ -108,7 +108,7 @@ void checkUncertainty(App& app, std::int32_t frame) {
     spread = std::max(spread, e.envelope.maximumDbm[j] - e.envelope.minimumDbm[j]);
   }
   dumpUiFailure(app, frame, spread > 1.0f, "Material scenarios produced no physical variation");
-  dumpUiFailure(app, frame, projectToJson(app.project) == projectToJson(e.studyProject),
+  dumpUiFailure(app, frame, projectToJson(app.document.project) == projectToJson(e.studyProject),
                 "Material study modified project");
 }
 
@@ -122,15 +122,15 @@ void checkPlacement(App& app, std::int32_t frame) {
 }
 
 void applyPlacement(App& app, std::int32_t frame) {
-  placementJson = projectToJson(app.project);
+  placementJson = projectToJson(app.document.project);
   app.applyPlacementResult();
-  dumpUiFailure(app, frame, projectToJson(app.project) != placementJson,
+  dumpUiFailure(app, frame, projectToJson(app.document.project) != placementJson,
                 "Apply placement did not move source");
   app.undo();
-  dumpUiFailure(app, frame, projectToJson(app.project) == placementJson,
+  dumpUiFailure(app, frame, projectToJson(app.document.project) == placementJson,
                 "Placement undo did not restore project");
   app.redo();
-  dumpUiFailure(app, frame, projectToJson(app.project) != placementJson, "Placement redo failed");
+  dumpUiFailure(app, frame, projectToJson(app.document.project) != placementJson, "Placement redo failed");
   app.undo();
   changePower(app, 1.0f);
   bool refused = false;
@@ -153,35 +153,35 @@ bool lessons(App& app, std::int32_t& frame) {
                     "Changed project did not abort study");
       changePower(app, -1.0f);
       app.showExploration(ExplorationTab::lessons);
-      app.modified = true;
-      app.projectPath = validationPath("original-project.pelk");
+      app.document.modified = true;
+      app.document.projectPath = validationPath("original-project.pelk");
       app.startLesson(0);
       break;
     case 2023:
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-reflection.bmp");
-      dumpUiFailure(app, frame, app.viewSettings.field && app.activeLesson == 0,
+      dumpUiFailure(app, frame, app.viewSettings.field && app.lessons.activeLesson == 0,
                     "Reflection lesson failed");
-      lessonJson = projectToJson(app.lessonSandbox.project);
+      lessonJson = projectToJson(app.lessons.lessonSandbox.project);
       app.endLessonSandbox();
       dumpUiFailure(app, frame,
-                    projectToJson(app.project) == lessonJson && app.modified &&
-                        app.projectPath.filename() == "original-project.pelk",
+                    projectToJson(app.document.project) == lessonJson && app.document.modified &&
+                        app.document.projectPath.filename() == "original-project.pelk",
                     "Lesson did not restore original project");
       app.startLesson(1);
-      app.project.applyBrochureFrenchNames();
+      app.document.project.applyBrochureFrenchNames();
       break;
     case 2024:
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-diffraction.bmp");
-      dumpUiFailure(app, frame, app.project.openings.size() == 1, "Doorway lesson missing aperture");
+      dumpUiFailure(app, frame, app.document.project.openings.size() == 1, "Doorway lesson missing aperture");
       app.endLessonSandbox();
       app.startLesson(2);
-      app.project.applyBrochureFrenchNames();
+      app.document.project.applyBrochureFrenchNames();
       break;
     case 2025:
       if (holdLessonField(app, frame)) return true;
-      dumpUiFailure(app, frame, app.project.emitterCount() == 2,
+      dumpUiFailure(app, frame, app.document.project.emitterCount() == 2,
                     "Interference lesson missing second source");
       app.viewSettings.fieldSettings.alternatePhase = true;
       break;
@@ -195,17 +195,17 @@ bool lessons(App& app, std::int32_t& frame) {
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-absorption.bmp");
       dumpUiFailure(app, frame,
-                    app.viewSettings.fieldSettings.electromagnetic && !app.project.walls.empty() &&
-                        !app.project.walls[0].layers.empty(),
+                    app.viewSettings.fieldSettings.electromagnetic && !app.document.project.walls.empty() &&
+                        !app.document.project.walls[0].layers.empty(),
                     "Absorption lesson did not use layered EM model");
       app.endLessonSandbox();
       break;
     case 2028:
       dumpUiFailure(app, frame,
-                    app.activeLesson == -1 && app.project.name == "Exploration validation" &&
-                        app.modified,
+                    app.lessons.activeLesson == -1 && app.document.project.name == "Exploration validation" &&
+                        app.document.modified,
                     "Lesson sequence lost original session");
-      app.modified = false;
+      app.document.modified = false;
       app.exploration.visible = false;
       writeSummaryFile("exploration-ui.txt",
                        "Five tools passed: fixed-grid GPU comparison +6 dB; CPU reference parity; "
@@ -228,9 +228,9 @@ void studies(App& app, std::int32_t& frame) {
       app.resetProject(explorationFixture(), false);
       app.changed();
       app.commitEdit();
-      app.viewMode = 0;
+      app.mainWindow.viewMode = 0;
       app.showExploration(ExplorationTab::compare);
-      app.fitPlanRequested = true;
+      app.plan.fitPlanRequested = true;
       break;
     case 2002:
       pressMouseAt(app, e.uiAnchors[1]);
@@ -259,7 +259,7 @@ void studies(App& app, std::int32_t& frame) {
       shot(app, "explore-difference.bmp");
       app.showExploration(ExplorationTab::walkthrough);
       e.drawingRoute = true;
-      app.explorationPlacement = std::array<float, 4>{425.0f, 365.0f, 15.0f, 500.0f};
+      app.explorationView.explorationPlacement = std::array<float, 4>{425.0f, 365.0f, 15.0f, 500.0f};
       break;
     case 2008:
     case 2010:
@@ -277,7 +277,7 @@ void studies(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, e.route.size() == 3,
                     "Route pointer capture did not add three waypoints");
       dumpUiFailure(app, frame,
-                    app.project.walls.size() == 1 && app.project.currentReceiver.position.x == 7.0f,
+                    app.document.project.walls.size() == 1 && app.document.project.currentReceiver.position.x == 7.0f,
                     "Drawing a route edited architecture or receiver");
       e.drawingRoute = false;
       app.startExploration(ExplorationStudy::routeWalk);
@@ -287,8 +287,8 @@ void studies(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, e.walk.has_value() && e.routeSamples.size() == 256, e.status);
       e.walkDistance = 5.0f;
       e.walking = true;
-      app.viewMode = 2;
-      app.fitPlanRequested = true;
+      app.mainWindow.viewMode = 2;
+      app.plan.fitPlanRequested = true;
       break;
     case 2016:
       shot(app, "explore-walkthrough.bmp");
@@ -299,7 +299,7 @@ void studies(App& app, std::int32_t& frame) {
       e.presets = {false, true, true, false, false};
       e.variation = 0.2f;
       app.startExploration(ExplorationStudy::materialScenarios);
-      app.explorationPlacement = std::array<float, 4>{1030.0f, 710.0f, 280.0f, 130.0f};
+      app.explorationView.explorationPlacement = std::array<float, 4>{1030.0f, 710.0f, 280.0f, 130.0f};
       break;
     case 2017:
       if (holdStudy(app, frame)) return;

@@ -24,17 +24,17 @@ VideoExportSettings checkFrameSettings() {
 
 VideoExportJob checkFrameJob(const App& app, bool threeD) {
   VideoExportJob job;
-  job.project = app.project;
-  job.plan = analyzePlan(app.project);
-  job.planMin = {app.coveragePreviewBounds[0], app.coveragePreviewBounds[1]};
-  job.planMax = {app.coveragePreviewBounds[2], app.coveragePreviewBounds[3]};
+  job.project = app.document.project;
+  job.plan = analyzePlan(app.document.project);
+  job.planMin = {app.coverage.coveragePreviewBounds[0], app.coverage.coveragePreviewBounds[1]};
+  job.planMax = {app.coverage.coveragePreviewBounds[2], app.coverage.coveragePreviewBounds[3]};
   job.view = app.viewSettings;
   job.threeD = threeD;
   return job;
 }
 
 std::vector<std::uint8_t> renderCheckFrame(App& app, const VideoExportJob& job) {
-  const GlTexture* coverage = job.coverage ? &app.coveragePreview : nullptr;
+  const GlTexture* coverage = job.coverage ? &app.coverage.coveragePreview : nullptr;
   std::vector<std::uint8_t> frame =
       renderExportFrame(app.renderer, job, coverage, checkFrameSettings(), 0);
   if (app.renderer.architecturalCpu.pending) {

@@ -43,10 +43,10 @@ FurnitureObject mouseBox() {
 float distance(glm::vec2 a, glm::vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 PlanPoint boxCorner(const App& app) {
-  return app.project.furniture.empty() ? PlanPoint{-1e9f, -1e9f} : app.project.furniture[0].pos;
+  return app.document.project.furniture.empty() ? PlanPoint{-1e9f, -1e9f} : app.document.project.furniture[0].pos;
 }
 glm::vec2 boxSize(const App& app) {
-  return app.project.furniture.empty() ? glm::vec2(-1e9f) : app.project.furniture[0].size;
+  return app.document.project.furniture.empty() ? glm::vec2(-1e9f) : app.document.project.furniture[0].size;
 }
 
 // The identifiers of the controls labelled `key`, in drawing order.
@@ -68,14 +68,14 @@ glm::vec2 controlCentre(App& app, std::int32_t frame, std::string_view key) {
 void toolbarAndSwitches(App& app, std::int32_t frame) {
   switch (frame) {
     case 2100:
-      app.inspectorTab = 0;
+      app.inspector.inspectorTab = 0;
       break;
     case 2101: {
       const std::vector<ImGuiID> tools = identifiersOf("Emitter");
       toolIdentifier = tools.empty() ? 0 : tools.front();
       dumpUiFailure(app, frame, toolIdentifier != 0, "BUILD Emitter tool was not rendered");
-      app.select(ElementKind::emitter, 0, app.project.primarySource.id);
-      app.inspectorTab = 0;
+      app.select(ElementKind::emitter, 0, app.document.project.primarySource.id);
+      app.inspector.inspectorTab = 0;
       break;
     }
     case 2102:
@@ -95,7 +95,7 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, sourceView != 0, "Source view Emitter inspector was not opened");
       dumpUiFailure(app, frame, sourceView != toolIdentifier,
                     "BUILD Emitter conflicts with Source view Emitter ID");
-      pressMouseAt(app, app.topBarAnchors.helpButton);
+      pressMouseAt(app, app.mainWindow.topBarAnchors.helpButton);
       break;
     }
     case 2106:
@@ -111,7 +111,7 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
       pressMouseAt(app, controlCentre(app, frame, "Structure"));
       break;
     case 2113:
-      dumpUiFailure(app, frame, !app.showStructure, "Display switch did not turn off structure");
+      dumpUiFailure(app, frame, !app.plan.showStructure, "Display switch did not turn off structure");
       setKey(app.input, kScancodeDown, true);
       break;
     case 2114:
@@ -128,7 +128,7 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
       setKey(app.input, kScancodeSpace, false);
       break;
     case 2119:
-      dumpUiFailure(app, frame, app.showStructure, "Display switch keyboard activation failed");
+      dumpUiFailure(app, frame, app.plan.showStructure, "Display switch keyboard activation failed");
       setKey(app.input, kScancodeEscape, true);
       writeSummaryFile("interface-ui.txt",
                        "Toolbar help and packaged reference, display switch mouse and keyboard "
@@ -145,20 +145,20 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
     case 2120:
       setKey(app.input, kScancodeEscape, false);
       app.resetProject(apartmentSample(), false);
-      app.viewMode = 0;
-      app.fieldPlaying = true;
-      app.tool = 0;
+      app.mainWindow.viewMode = 0;
+      app.waveField.fieldPlaying = true;
+      app.plan.tool = 0;
       app.beginEdit();
-      app.project.furniture = {mouseBox()};
+      app.document.project.furniture = {mouseBox()};
       app.changed();
       app.commitEdit();
-      app.undoStack.clear();
+      app.document.undoStack.clear();
       break;
     case 2122:
       pressMouseAt(app, planToScreen(app, {4.25f, 3.25f}));
       break;
     case 2123:
-      dumpUiFailure(app, frame, app.selectedFurniture == 0 && app.canvasDrag == kFurnitureDrag,
+      dumpUiFailure(app, frame, app.selection.selectedFurniture == 0 && app.plan.canvasDrag == kFurnitureDrag,
                     "Obstacle mouse selection failed");
       dumpUiFailure(app, frame, distance(boxCorner(app), {4.03f, 3.02f}) < 0.001f,
                     "Clicking an off-grid obstacle moved it before dragging");
@@ -172,7 +172,7 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
     case 2125:
       dumpUiFailure(app, frame, distance(boxCorner(app), {5.0f, 4.0f}) < 0.01f,
                     "Obstacle drag jumped or failed");
-      dumpUiFailure(app, frame, app.undoStack.size() == 1,
+      dumpUiFailure(app, frame, app.document.undoStack.size() == 1,
                     "Obstacle drag must create one undo entry");
       app.undo();
       dumpUiFailure(app, frame, distance(boxCorner(app), {4.03f, 3.02f}) < 0.01f,
@@ -191,14 +191,14 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
       setKey(app.input, kScancodeDelete, frame == 2128);
       break;
     case 2130:
-      dumpUiFailure(app, frame, app.project.furniture.empty(), "Selected obstacle Delete key failed");
+      dumpUiFailure(app, frame, app.document.project.furniture.empty(), "Selected obstacle Delete key failed");
       app.undo();
-      app.showFurniture = false;
+      app.plan.showFurniture = false;
       break;
     case 2134:
-      dumpUiFailure(app, frame, app.selectedFurniture == -1 && app.canvasDrag == 0,
+      dumpUiFailure(app, frame, app.selection.selectedFurniture == -1 && app.plan.canvasDrag == 0,
                     "Hidden furniture captured mouse");
-      app.showFurniture = true;
+      app.plan.showFurniture = true;
       break;
     case 2136:
       simulatedCursor = planToScreen(app, {6.25f, 5.25f});
@@ -212,7 +212,7 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
       break;
     case 2139:
       dumpUiFailure(app, frame,
-                    distance(boxCorner(app), {5.0f, 4.0f}) < 0.01f && app.canvasDrag == 0,
+                    distance(boxCorner(app), {5.0f, 4.0f}) < 0.01f && app.plan.canvasDrag == 0,
                     "Escape failed to cancel obstacle drag");
       writeSummaryFile("obstacle-mouse.txt",
                        "PASS: mouse selection, offset-preserving drag, one-step undo/redo, "
@@ -239,8 +239,8 @@ bool handleDrag(App& app, std::int32_t frame, std::int32_t first, PlanPoint from
 
 void resizeHandles(App& app, std::int32_t frame) {
   if (frame == 2140) {
-    app.viewMode = 0;
-    app.tool = 0;
+    app.mainWindow.viewMode = 0;
+    app.plan.tool = 0;
   }
   if (handleDrag(app, frame, 2141, {6.0f, 4.5f}, {7.0f, 4.5f}, false) ||
       handleDrag(app, frame, 2145, {6.0f, 4.0f}, {6.0f, 3.0f}, false) ||
@@ -260,7 +260,7 @@ void resizeHandles(App& app, std::int32_t frame) {
     app.undo();
     dumpUiFailure(app, frame, distance(boxSize(app), {2.0f, 1.0f}) < 0.01f, "Resize undo failed");
     app.redo();
-    app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
+    app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
   }
   if (frame == 2152) {
     const float width = boxSize(app).x;
@@ -269,7 +269,7 @@ void resizeHandles(App& app, std::int32_t frame) {
                       std::fabs(boxCorner(app).x + width - 7.0f) < 0.001f,
                   "Left handle minimum/opposite anchor failed");
     app.undo();
-    app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
+    app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
   }
   if (frame == 2156) {
     setKey(app.input, kScancodeEscape, false);
@@ -285,19 +285,19 @@ void highDetailCoverage(App& app, std::int32_t frame) {
   app.renderer.createCoverageTextures(1024);
   app.updateField();
   if (app.renderer.coverageRefining())
-    app.coveragePowers = app.renderer.readCoverage(app.renderer.coverageResolution);
-  const std::vector<float>& levels = app.coveragePowers;
+    app.coverage.coveragePowers = app.renderer.readCoverage(app.renderer.coverageResolution);
+  const std::vector<float>& levels = app.coverage.coveragePowers;
   dumpUiFailure(app, frame, levels.size() == 1048576, "High-detail map was not calculated");
   const GlTexture& texture = app.renderer.coverage.powerField;
   dumpUiFailure(app, frame, texture.width == 1024 && glTextureLevels(texture) == 11,
                 "Coverage mip chain missing");
-  const std::array<float, 4> b = app.coveragePreviewBounds;
-  const float height = app.project.currentReceiver.position.z;
+  const std::array<float, 4> b = app.coverage.coveragePreviewBounds;
+  const float height = app.document.project.currentReceiver.position.z;
   for (int r = 137; r < 1024; r += 251)
     for (int c = 113; c < 1024; c += 257) {
       const PlanPoint p{b[0] + (float(c) + 0.5f) / 1024.0f * (b[2] - b[0]),
                         b[1] + (float(r) + 0.5f) / 1024.0f * (b[3] - b[1])};
-      const float cpu = combinedReceivedPower(app.project, p, height);
+      const float cpu = combinedReceivedPower(app.document.project, p, height);
       dumpUiFailure(app, frame, std::fabs(levels[std::size_t(r) * 1024 + c] - cpu) < 0.25f,
                     "High-resolution coverage disagrees with CPU");
     }
@@ -311,21 +311,21 @@ void highDetailCoverage(App& app, std::int32_t frame) {
                 app.renderer.camera.pan == target && app.renderer.coverageResolution == 1024 &&
                     distance(boxSize(app), {2.0f, 2.0f}) < 0.01f,
                 "Resize, camera or map detail did not survive save/reopen");
-  app.viewMode = 2;
-  app.showCoverage = true;
+  app.mainWindow.viewMode = 2;
+  app.plan.showCoverage = true;
 }
 
 void panAndCoverage(App& app, std::int32_t frame) {
   OrbitCamera& camera = app.renderer.camera;
   switch (frame) {
     case 2157:
-      app.viewMode = 1;
+      app.mainWindow.viewMode = 1;
       camera.pan = {0.0f, 0.0f, 0.0f};
       camera.yaw = 0.75f;
       camera.pitch = 0.8f;
       break;
     case 2159:
-      simulatedCursor = app.sceneViewportCentre;
+      simulatedCursor = app.sceneView.sceneViewportCentre;
       setMouseButton(app.input, MouseButton::right, true);
       break;
     case 2160:

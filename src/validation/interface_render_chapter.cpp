@@ -35,13 +35,13 @@ void pulseTrains(App& app, std::int32_t frame) {
   ViewSettings& view = app.viewSettings;
   if (frame == 2170) {
     app.resetProject(apartmentSample(), false);
-    app.viewMode = 0;
-    app.fitPlanRequested = true;
-    app.fieldPlaying = true;
+    app.mainWindow.viewMode = 0;
+    app.plan.fitPlanRequested = true;
+    app.waveField.fieldPlaying = true;
     view.visible = view.bands = view.clean = true;
     view.pulseIntervalNs = 8.0f;
     view.verticalSpacing = 0.12f;
-    app.fieldTime = 25.0f;
+    app.waveField.fieldTime = 25.0f;
     app.changed();
   }
   if (frame == 2172) {
@@ -52,17 +52,17 @@ void pulseTrains(App& app, std::int32_t frame) {
                   "Pulse interval not restored");
     dumpUiFailure(app, frame, app.viewSettings.verticalSpacing == 0.12f,
                   "Vertical spacing not restored");
-    app.fieldTime = 25.0f;
-    app.viewMode = 1;
+    app.waveField.fieldTime = 25.0f;
+    app.mainWindow.viewMode = 1;
   }
   if (frame == 2175) {
     view.bands = false;
     view.density = 3;
     view.pulseIntervalNs = 1.0f;
-    app.fieldTime = 60.0f;
-    app.viewMode = 0;
+    app.waveField.fieldTime = 60.0f;
+    app.mainWindow.viewMode = 0;
   }
-  if (frame == 2177) app.viewMode = 1;
+  if (frame == 2177) app.mainWindow.viewMode = 1;
   if (frame == 2179)
     writeSummaryFile("pulse-train.txt",
                      "PASS: 2D bands and dots, 3D pulse train, eight-front budget, saved "
@@ -150,27 +150,26 @@ FurnitureObject obstacleAt(PlanPoint corner) {
 
 const std::string& objectName(const App& app, std::size_t i) {
   static const std::string none = "(no object)";
-  return i < app.project.furniture.size() ? app.project.furniture[i].name : none;
+  return i < app.document.project.furniture.size() ? app.document.project.furniture[i].name : none;
 }
 
 void obstacleRenaming(App& app, std::int32_t frame) {
   switch (frame) {
     case 2185:
       app.resetProject(blankProject(), false);
-      app.viewMode = 0;
+      app.mainWindow.viewMode = 0;
       app.viewSettings = ViewSettings{};
-      app.fieldPlaying = true;
+      app.waveField.fieldPlaying = true;
       app.beginEdit();
-      app.project.furniture = {obstacleAt({3.0f, 3.0f}), obstacleAt({5.0f, 3.0f})};
+      app.document.project.furniture = {obstacleAt({3.0f, 3.0f}), obstacleAt({5.0f, 3.0f})};
       app.changed();
       app.commitEdit();
-      app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
-      app.obstacleEditorOpen = true;
-      app.undoStack.clear();
-      app.redoStack.clear();
+      app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
+      app.document.undoStack.clear();
+      app.document.redoStack.clear();
       break;
     case 2187:
-      pressMouseAt(app, app.furnitureNameFieldPos);
+      pressMouseAt(app, app.furnitureEditing.furnitureNameFieldPos);
       break;
     case 2188:
       releaseMouse(app);
@@ -191,7 +190,7 @@ void obstacleRenaming(App& app, std::int32_t frame) {
       setKey(app.input, kScancodeReturn, false);
       break;
     case 2193: {
-      dumpUiFailure(app, frame, app.undoStack.size() == 1,
+      dumpUiFailure(app, frame, app.document.undoStack.size() == 1,
                     "Obstacle rename should be one undo action");
       dumpUiFailure(app, frame, objectName(app, 1) == "Obstacle",
                     "Renaming changed a different obstacle");
@@ -203,14 +202,13 @@ void obstacleRenaming(App& app, std::int32_t frame) {
       app.viewSettings.particleSize = 1.75f;
       const std::filesystem::path saved = validationPath("obstacle-renamed.pelk");
       app.saveProjectTo(saved);
-      app.project.furniture[0].name = "temporary";
+      app.document.project.furniture[0].name = "temporary";
       app.openWorkspace(saved);
       dumpUiFailure(app, frame, objectName(app, 0) == "Living room cabinet",
                     "Obstacle name was not saved");
       dumpUiFailure(app, frame, app.viewSettings.particleSize == 1.75f,
                     "Particle size was not saved");
-      app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
-      app.obstacleEditorOpen = true;
+      app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
       writeSummaryFile("obstacle-rename.txt",
                        "PASS: mouse/keyboard rename, stable tree ID and focus, duplicate initial "
                        "labels, single undo/redo, project save/load.\n");
@@ -272,7 +270,7 @@ std::vector<std::uint8_t> renderStressFrame(App& app, const ViewSettings& view, 
   inputs.height = kStressHeight;
   inputs.waveVisualsAllowed = waves;
   inputs.view = sceneRenderView(view);
-  app.renderer.renderScene(app.project, analyzePlan(app.project), inputs);
+  app.renderer.renderScene(app.document.project, analyzePlan(app.document.project), inputs);
   return app.renderer.readExportFrame(app.renderer.sceneTexture);
 }
 
@@ -282,7 +280,7 @@ constexpr std::array<const char*, 4> kQualityImages = {
 
 void renderQuality(App& app, std::int32_t frame) {
   app.resetProject(apartmentSample(), false);
-  refreshPlanGeometry(app.planGeometry, app.project);
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
   app.updateField();
   OrbitCamera& camera = app.renderer.camera;
   camera.yaw = 0.75f;
@@ -296,17 +294,17 @@ void renderQuality(App& app, std::int32_t frame) {
   for (int pass = 0; pass < 4; ++pass) {
     const bool waves = pass == 1;
     if (pass == 2) {
-      app.project.walls.clear();
-      app.project.openings.clear();
-      addRenderGallery(app.project);
-      refreshPlanGeometry(app.planGeometry, app.project);
+      app.document.project.walls.clear();
+      app.document.project.openings.clear();
+      addRenderGallery(app.document.project);
+      refreshPlanGeometry(app.document.planGeometry, app.document.project);
       app.updateField();
       v.cutaway = false;
       camera.yaw = -1.0f;
     }
     if (pass == 3) {
-      app.project.openings[1].open = true;
-      app.project.openings[1].flip = true;
+      app.document.project.openings[1].open = true;
+      app.document.project.openings[1].flip = true;
     }
     std::vector<std::uint8_t> image = renderStressFrame(app, v, waves);
     const auto started = std::chrono::steady_clock::now();
@@ -330,7 +328,7 @@ void renderQuality(App& app, std::int32_t frame) {
     inputs.width = size[0];
     inputs.height = size[1];
     inputs.view = sceneRenderView(v);
-    app.renderer.renderScene(app.project, analyzePlan(app.project), inputs);
+    app.renderer.renderScene(app.document.project, analyzePlan(app.document.project), inputs);
     const GlTexture& target = app.renderer.sceneTexture;
     const float ratio = float(target.width) / float(target.height);
     dumpUiFailure(app, frame, std::fabs(ratio - float(size[0]) / float(size[1])) < 0.002f,
@@ -339,24 +337,24 @@ void renderQuality(App& app, std::int32_t frame) {
 }
 
 void sceneSelection(App& app, std::int32_t frame) {
-  app.select(ElementKind::wall, 0, app.project.walls[0].id);
-  app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
+  app.select(ElementKind::wall, 0, app.document.project.walls[0].id);
+  app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
   dumpUiFailure(app, frame,
-                app.selectedWall == -1 && app.selectedOpening == -1 && app.selectedFurniture == 0,
+                app.selection.selectedWall == -1 && app.selection.selectedOpening == -1 && app.selection.selectedFurniture == 0,
                 "Scene selector permits only one selection");
   openGlassOffice(app);
-  refreshPlanGeometry(app.planGeometry, app.project);
-  app.select(ElementKind::opening, 0, app.project.openings[0].id);
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  app.select(ElementKind::opening, 0, app.document.project.openings[0].id);
   dumpUiFailure(app, frame,
-                app.selectedOpening == 0 && app.selectedFurniture == -1 && app.selectedWall == -1,
+                app.selection.selectedOpening == 0 && app.selection.selectedFurniture == -1 && app.selection.selectedWall == -1,
                 "Scene selection clears previous furniture selection");
-  app.sceneSelectorOpen = true;
-  app.activityChooserOpen = false;
+  app.selector.sceneSelectorOpen = true;
+  app.mainWindow.activityChooserOpen = false;
 }
 
 // The first door in a glass wall of the sample, and the centre of its aperture.
 int32_t glassDoor(const App& app) {
-  const Project& p = app.project;
+  const Project& p = app.document.project;
   for (std::size_t i = 0; i < p.openings.size(); ++i) {
     const Opening& o = p.openings[i];
     for (const Wall& w : p.walls)
@@ -368,8 +366,8 @@ int32_t glassDoor(const App& app) {
 PlanPoint glassDoorCentre(const App& app) {
   const int32_t door = glassDoor(app);
   if (door < 0) return {-100.0f, -100.0f};
-  const Opening& o = app.project.openings[std::size_t(door)];
-  for (const Wall& w : app.project.walls)
+  const Opening& o = app.document.project.openings[std::size_t(door)];
+  for (const Wall& w : app.document.project.walls)
     if (w.id == o.wall) return w.a + o.center * (w.b - w.a);
   return {-100.0f, -100.0f};
 }
@@ -377,16 +375,16 @@ PlanPoint glassDoorCentre(const App& app) {
 void glassOffice(App& app, std::int32_t frame) {
   if (frame == 2194) {
     openGlassOffice(app);
-    app.viewMode = 0;
+    app.mainWindow.viewMode = 0;
     app.viewSettings.clean = false;
-    app.tool = 0;
-    app.selectedWall = 4;
-    app.activityChooserOpen = false;
+    app.plan.tool = 0;
+    app.selection.selectedWall = 4;
+    app.mainWindow.activityChooserOpen = false;
   }
   if (frame == 2195) pressMouseAt(app, planToScreen(app, glassDoorCentre(app)));
   if (frame == 2196) {
     releaseMouse(app);
-    dumpUiFailure(app, frame, app.selectedOpening == glassDoor(app) && app.selectedWall == -1,
+    dumpUiFailure(app, frame, app.selection.selectedOpening == glassDoor(app) && app.selection.selectedWall == -1,
                   "Glass office aperture click selected wall instead of door");
     renderQuality(app, frame);
     sceneSelection(app, frame);

@@ -29,31 +29,31 @@ bool holdsPattern(const Project& project) {
 
 void importAndPersist(App& app, std::int32_t frame) {
   app.resetProject(apartmentSample(), false);
-  app.project.horizontalSurfaces = false;
-  app.project.rfClutter = true;
-  app.undoStack.clear();
-  app.redoStack.clear();
+  app.document.project.horizontalSurfaces = false;
+  app.document.project.rfClutter = true;
+  app.document.undoStack.clear();
+  app.document.redoStack.clear();
   app.discardEdit();
   app.importPatternFile(kPatternFile);
-  dumpUiFailure(app, frame, holdsPattern(app.project), "Imported antenna missing");
-  dumpUiFailure(app, frame, app.project.primarySource.radiationPattern->data.kind == "analytic",
+  dumpUiFailure(app, frame, holdsPattern(app.document.project), "Imported antenna missing");
+  dumpUiFailure(app, frame, app.document.project.primarySource.radiationPattern->data.kind == "analytic",
                 "Import provenance lost");
-  dumpUiFailure(app, frame, app.undoStack.size() == 1, "Pattern import must be one undo action");
+  dumpUiFailure(app, frame, app.document.undoStack.size() == 1, "Pattern import must be one undo action");
   app.undo();
-  dumpUiFailure(app, frame, !holdsPattern(app.project), "Import undo failed");
+  dumpUiFailure(app, frame, !holdsPattern(app.document.project), "Import undo failed");
   app.redo();
-  dumpUiFailure(app, frame, holdsPattern(app.project), "Import redo failed");
+  dumpUiFailure(app, frame, holdsPattern(app.document.project), "Import redo failed");
 
   const std::filesystem::path saved = validationPath("imported-pattern.pelk");
-  saveProjectFile(app.project, saved, std::string());
+  saveProjectFile(app.document.project, saved, std::string());
   const Project loaded = loadProjectFile(saved);
   dumpUiFailure(app, frame,
                 holdsPattern(loaded) && loaded.primarySource.radiationPattern->data.fields ==
-                                            app.project.primarySource.radiationPattern->data.fields,
+                                            app.document.project.primarySource.radiationPattern->data.fields,
                 "Pattern persistence failed");
   app.viewSettings.field = false;
   app.renderer.field.reset();
-  app.viewMode = 2;
+  app.mainWindow.viewMode = 2;
 }
 
 // Case k of the parity loop: clutter on odd cases, a second patterned emitter from case 2.
@@ -96,7 +96,7 @@ float coverageDiscrepancy(App& app, std::int32_t frame, const Project& copy) {
 void checkParity(App& app, std::int32_t frame) {
   float coverage = 0.0f;
   for (int k = 0; k < 4; ++k) {
-    const Project copy = parityCase(app.project, k);
+    const Project copy = parityCase(app.document.project, k);
     validateProject(copy);
     coverage = std::max(coverage, coverageDiscrepancy(app, frame, copy));
   }
@@ -108,7 +108,7 @@ void checkParity(App& app, std::int32_t frame) {
                               coverage));
   dumpUiFailure(app, frame, coverage < 0.04f, "Imported pattern GPU parity failed");
   app.renderer.field.reset();
-  app.fieldDirty = true;
+  app.coverage.fieldDirty = true;
 }
 
 }  // namespace
@@ -117,9 +117,9 @@ void patternImportStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (frame == 1240) importAndPersist(app, frame);
   if (frame == 1242) checkParity(app, frame);
   if (frame == 1243) {
-    const Receiver& receiver = app.project.currentReceiver;
+    const Receiver& receiver = app.document.project.currentReceiver;
     const float power = combinedReceivedPower(
-        app.project, {receiver.position.x, receiver.position.y}, receiver.position.z);
+        app.document.project, {receiver.position.x, receiver.position.y}, receiver.position.z);
     dumpUiFailure(app, frame, std::isfinite(power), "Imported antenna RF evaluation failed");
   }
 }

@@ -51,24 +51,24 @@ void openingTheLibrary(App& app, std::int32_t frame) {
       writeResultFile("samples/sample-ui.txt", "Sample library UI checks\n");
       break;
     case 2202:
-      pressMouseAt(app, app.topBarAnchors.samplesButton);
+      pressMouseAt(app, app.mainWindow.topBarAnchors.samplesButton);
       break;
     case 2203:
     case 2206:
       releaseMouse(app);
       break;
     case 2205:
-      dumpUiFailure(app, frame, app.samplesOpen && app.samples.size() == kCatalogueSize,
+      dumpUiFailure(app, frame, app.sampleLibrary.samplesOpen && app.sampleLibrary.samples.size() == kCatalogueSize,
                     "Samples toolbar did not open complete catalogue");
-      pressMouseAt(app, app.openSampleAnchor);
+      pressMouseAt(app, app.sampleLibrary.openSampleAnchor);
       break;
     case 2208: {
-      const std::string& title = sampleName(app.samples.at(0));
+      const std::string& title = sampleName(app.sampleLibrary.samples.at(0));
       dumpUiFailure(app, frame,
-                    !app.samplesOpen && app.project.name == title && app.projectPath.empty(),
+                    !app.sampleLibrary.samplesOpen && app.document.project.name == title && app.document.projectPath.empty(),
                     "Open sample button failed");
       app.startExploration(ExplorationStudy::captureBefore);
-      dumpUiFailure(app, frame, !app.openSample(1) && app.project.name == title,
+      dumpUiFailure(app, frame, !app.openSample(1) && app.document.project.name == title,
                     "Sample replaced a running study");
       app.cancelExploration();
       break;
@@ -86,7 +86,7 @@ void stressRender(App& app, std::int32_t frame) {
     const bool odd = i % 2 == 1;
     if (i % 80 == 0) {
       renderer.createCoverageTextures(i == 80 ? 1024 : 512);
-      renderer.dispatchCoverage(app.project, std::nullopt, false);
+      renderer.dispatchCoverage(app.document.project, std::nullopt, false);
       const std::vector<float> coverage = renderer.readCoverage(256);
       dumpUiFailure(app, frame,
                     std::all_of(coverage.begin(), coverage.end(),
@@ -98,7 +98,7 @@ void stressRender(App& app, std::int32_t frame) {
     inputs.height = odd ? 640 : 720;
     inputs.pulseTimeNs = 12.0f + float(i);
     inputs.view = sceneRenderView(app.viewSettings);
-    renderer.renderScene(app.project, analyzePlan(app.project), inputs);
+    renderer.renderScene(app.document.project, analyzePlan(app.document.project), inputs);
     const std::vector<std::uint8_t> pixels = renderer.readExportFrame(renderer.sceneTexture);
     dumpUiFailure(app, frame,
                   pixels.size() == std::size_t(inputs.width) * std::size_t(inputs.height) * 4,
@@ -112,7 +112,7 @@ void stressRender(App& app, std::int32_t frame) {
                               "seconds: {:g}\n",
                               seconds));
   renderer.createCoverageTextures(256);
-  renderer.dispatchCoverage(app.project, std::nullopt, false);
+  renderer.dispatchCoverage(app.document.project, std::nullopt, false);
 }
 
 void startPresetStudy(App& app, std::int32_t frame, const SampleInfo& sample) {
@@ -158,7 +158,7 @@ void checkPresetResult(App& app, std::int32_t frame, const SampleInfo& sample) {
   if (mode == "rooms")
     dumpUiFailure(app, frame,
                   e.roomsMap.has_value() &&
-                      e.rooms.size() == refreshPlanGeometry(app.planGeometry, app.project).rooms.size(),
+                      e.rooms.size() == refreshPlanGeometry(app.document.planGeometry, app.document.project).rooms.size(),
                   "Room sample report failed");
   if (mode == "walk")
     dumpUiFailure(app, frame, e.routeSamples.size() == 256, "Sample route did not calculate");
@@ -174,11 +174,11 @@ void checkPresetResult(App& app, std::int32_t frame, const SampleInfo& sample) {
 }
 
 void sampleLoop(App& app, std::int32_t& frame) {
-  const SampleInfo& sample = app.samples.at(std::size_t(sampleIndex));
+  const SampleInfo& sample = app.sampleLibrary.samples.at(std::size_t(sampleIndex));
   const bool wave = sample.mode == "wave";
   switch (frame) {
     case 2220:
-      dumpUiFailure(app, frame, app.openSample(sampleIndex), app.sampleError);
+      dumpUiFailure(app, frame, app.openSample(sampleIndex), app.sampleLibrary.sampleError);
       waitedFrames = 0;
       break;
     case 2221: {
@@ -188,16 +188,16 @@ void sampleLoop(App& app, std::int32_t& frame) {
                         !view.revealInterior,
                     "Sample must open with full-height walls");
       dumpUiFailure(app, frame,
-                    app.projectPath.empty() && !app.modified &&
-                        app.project.name == sampleName(sample),
+                    app.document.projectPath.empty() && !app.document.modified &&
+                        app.document.project.name == sampleName(sample),
                     "Sample was not opened as a fresh working copy");
-      dumpUiFailure(app, frame, app.undoStack.empty() && app.redoStack.empty(),
+      dumpUiFailure(app, frame, app.document.undoStack.empty() && app.document.redoStack.empty(),
                     "Sample retained edit history");
-      dumpUiFailure(app, frame, !app.combinedFieldView, "Sample retained a stale combined field");
-      app.project.applyBrochureFrenchNames();
+      dumpUiFailure(app, frame, !app.waveField.combinedFieldView, "Sample retained a stale combined field");
+      app.document.project.applyBrochureFrenchNames();
       if (wave) {
-        app.fieldTime = 40.0f;
-        app.fieldPlaying = true;
+        app.waveField.fieldTime = 40.0f;
+        app.waveField.fieldPlaying = true;
       }
       break;
     }
@@ -221,9 +221,9 @@ void sampleLoop(App& app, std::int32_t& frame) {
       appendSampleLine(fmt::format("{} loaded and rendered; preset verified\n", sample.id));
       break;
     case 2226:
-      app.modified = false;
+      app.document.modified = false;
       ++sampleIndex;
-      frame = sampleIndex < int(app.samples.size()) ? 2219 : 2289;
+      frame = sampleIndex < int(app.sampleLibrary.samples.size()) ? 2219 : 2289;
       break;
     default:
       break;
@@ -243,9 +243,9 @@ void samplesStep(App& app, const StartupOptions&, std::int32_t& frame) {
 
 void samplesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame == 2204) app.renderer.captureScreenshot(validationPath("samples/library.bmp"));
-  if (frame == 2224 && !app.explorationRunning() && sampleIndex < int(app.samples.size()))
+  if (frame == 2224 && !app.explorationRunning() && sampleIndex < int(app.sampleLibrary.samples.size()))
     app.renderer.captureScreenshot(validationPath(
-        fmt::format("samples/{}.bmp", app.samples[std::size_t(sampleIndex)].id)));
+        fmt::format("samples/{}.bmp", app.sampleLibrary.samples[std::size_t(sampleIndex)].id)));
   if (frame == 2290)
     printSummaryLine(fmt::format("PASS: sample library: toolbar, open button, running-study "
                                  "refusal and {} samples opened with their presets.\n",
