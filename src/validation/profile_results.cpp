@@ -25,6 +25,13 @@ nlohmann::json timingStatistics(std::vector<double>& samples) {
           {"p95_ms", samples[p95]}};
 }
 
+double nearestRankPercentile(std::vector<double> samples, float q) {
+  if (samples.empty()) return 0.0;
+  std::sort(samples.begin(), samples.end());
+  const auto k = std::size_t(std::ceil(float(samples.size()) * q));
+  return samples[std::clamp<std::size_t>(k, 1, samples.size()) - 1];
+}
+
 ImageDifference compareBgraImages(const std::vector<std::uint8_t>& reference,
                                   const std::vector<std::uint8_t>& candidate) {
   if (reference.size() != candidate.size() || reference.size() % 4 != 0)

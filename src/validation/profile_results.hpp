@@ -12,6 +12,11 @@ namespace pelk {
 // sorted list, so the upper middle for even n). Sorts the samples.
 nlohmann::json timingStatistics(std::vector<double>& samples);
 
+// Nearest rank: element ceil(n q) - 1 of the sorted samples, the rank taken in single precision
+// (p50 of 12 samples is the 6th smallest, p95 the largest); 0 for no samples. The visual profile
+// reports these; the other profiling runs report timingStatistics.
+double nearestRankPercentile(std::vector<double> samples, float q);
+
 // Two BGRA images of one size, alpha ignored.
 struct ImageDifference {
   std::int32_t maximumChannelError = 0;

@@ -59,6 +59,8 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--smoke-test", nullptr, smokeTestAfterFrame},
       {"--export-test", nullptr, exportChecksAfterFrame},
       {"--ui-test-id-audit", idAuditStep, idAuditAfterFrame},
+      // Render and radio-map profiling.
+      {"--profile-test", nullptr, visualProfileAfterFrame},
   };
   return topics;
 }
