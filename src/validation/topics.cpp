@@ -96,6 +96,7 @@ ValidationHooks validationHooks() {
       case OneShotRun::PropagationComparison: return runPropagationComparison(app, options);
       case OneShotRun::RenderPassProfile: return runRenderPassProfile(app, options);
       case OneShotRun::RenderMemoryChecks: return runRenderMemoryChecks(app, options);
+      case OneShotRun::RadioProfile: return runRadioProfile(app, options);
       default: return validationHooksStandIn().oneShot(run, app, options);
     }
   };
