@@ -14,5 +14,7 @@ void runRenderPassProfile(App& app, const StartupOptions& options);
 void runRenderMemoryChecks(App& app, const StartupOptions& options);
 // "--ui-test-profile-radio".
 void runRadioProfile(App& app, const StartupOptions& options);
+// "--ui-test-radio-detail".
+void runRadioDetailChecks(App& app, const StartupOptions& options);
 
 }  // namespace pelk

@@ -97,6 +97,7 @@ ValidationHooks validationHooks() {
       case OneShotRun::RenderPassProfile: return runRenderPassProfile(app, options);
       case OneShotRun::RenderMemoryChecks: return runRenderMemoryChecks(app, options);
       case OneShotRun::RadioProfile: return runRadioProfile(app, options);
+      case OneShotRun::RadioDetailChecks: return runRadioDetailChecks(app, options);
       default: return validationHooksStandIn().oneShot(run, app, options);
     }
   };
