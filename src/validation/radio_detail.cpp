@@ -377,6 +377,9 @@ void solidWallAndObstacles(App& app) {
   expect(partitionFound, "Probe explanation missed the crossed partition");
   expect(projectToJson(app.project) == json,
          "Obstacle explanation changed the live receiver or geometry");
+  radioDetailObstacleCaptures(app);
+  write("Non-destructive obstacle explanation identifies the partition and displays both "
+        "languages.");
 }
 
 void sectionRenders(App& app) {
@@ -392,6 +395,10 @@ void sectionRenders(App& app) {
   }
   app.viewSettings.rendering.section = 0;
   settings(app).display = 0;
+  radioDetailSectionPlacement(app);
+  write("Wall masks, doorway geometry and all nine section/display combinations passed.");
+  write("Probe sampling, source combination, exact-point parity, height handle, horizontal "
+        "dragging, camera separation and bilingual controls passed.");
 }
 
 void staleSamples(App& app) {
@@ -477,13 +484,13 @@ void runRadioDetailChecks(App& app, const StartupOptions&) {
   radioDetailInterfaceChecks(app);
   solidWallAndObstacles(app);
   sectionRenders(app);
-  write("Wall masks, doorway geometry and all nine section/display combinations passed.");
   staleSamples(app);
   const double veryHighSeconds = veryHighDetail(app, snapshot);
   printSummaryLine(fmt::format(
       "PASS: radio detail ({} engine): {} physical and {} presentation edits, probes, adaptive "
-      "refinement, study area, four schedule comparisons, display modes, sections; very high "
-      "map {:.1f} s (limit {:.0f} s)",
+      "refinement, study area, four schedule comparisons, display modes, map controls in two "
+      "languages, probe handle, study-area drawing, sections; very high map {:.1f} s (limit "
+      "{:.0f} s)",
       computeEngineName(renderer.computeEngine), cache_test::physical().size(),
       cache_test::presentation().size(), veryHighSeconds, kMapLimitSeconds));
 }

@@ -13,5 +13,9 @@ Project radioDetailFixture();
 // The map's controls in both languages, the probe handle in 3D and the study-area drawing in the
 // plan, on interface frames drawn by the shell.
 void radioDetailInterfaceChecks(App& app);
+// The map point details window with the obstacle list, captured in both languages.
+void radioDetailObstacleCaptures(App& app);
+// The probe placed by a click on each of the three section planes.
+void radioDetailSectionPlacement(App& app);
 
 }  // namespace pelk
