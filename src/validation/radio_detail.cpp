@@ -41,7 +41,7 @@ constexpr double kMapLimitSeconds = 100.0;
 constexpr double kAsyncLimitMs = 10000.0;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-void write(std::string_view line) { appendResultLine(kResults, std::string(line) + "\n"); }
+void write(std::string_view line) { writeRadioDetailLine(line); }
 
 RadioMapSettings& settings(App& app) { return app.viewSettings.radioMapSettings; }
 
@@ -441,6 +441,10 @@ double veryHighDetail(App& app, const Project& snapshot) {
 }
 
 }  // namespace
+
+void writeRadioDetailLine(std::string_view line) {
+  appendResultLine(kResults, std::string(line) + "\n");
+}
 
 Project radioDetailFixture() {
   Project project = radioProfileStressProject();

@@ -1,10 +1,15 @@
 #pragma once
 // The radio-detail run's fixture and its interface steps.
+#include <string_view>
+
 #include "model/project.hpp"
 
 namespace pelk {
 
 struct App;
+
+// One line of "radio-detail/results.txt", appended.
+void writeRadioDetailLine(std::string_view line);
 
 // "Étude de la carte radio": one emitter, the receiver at (8, 5), two walls at the origin and
 // no reflections: a map with wide smooth regions.

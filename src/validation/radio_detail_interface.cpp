@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -26,11 +25,11 @@
 namespace pelk {
 namespace {
 
-constexpr const char* kResults = "radio-detail/results.txt";
 constexpr glm::vec2 kParked{1.0f, 1.0f};
 
-void write(std::string_view line) { appendResultLine(kResults, std::string(line) + "\n"); }
+void write(std::string_view line) { writeRadioDetailLine(line); }
 
+// The map's controls drawn once more in a window of their own, labels stacked above widgets.
 bool extraWindow = false;
 
 // One interface frame with the mouse at `mouse`, the left button as given, optionally saved as
