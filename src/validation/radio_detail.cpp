@@ -47,9 +47,16 @@ RadioMapSettings& settings(App& app) { return app.viewSettings.radioMapSettings;
 
 void waitForMap(App& app) { waitForRadioMap(app, kMapLimitSeconds, "Adaptive map timed out"); }
 
-void updateOnce(App& app) { app.renderer.updateRadioMap(app.project, settings(app)); }
+void updateOnce(App& app) { app.renderer.updateRadioMap(app.document.project, settings(app)); }
 
-bool cached(App& app) { return app.renderer.hasCachedRadioMap(app.project, settings(app)); }
+bool cached(App& app) {
+  return app.renderer.hasCachedRadioMap(app.document.project, settings(app));
+}
+
+// The point solver's level at a plan point and height of the current project.
+float pointLevel(const App& app, float x, float y, float height) {
+  return combinedReceivedPower(app.document.project, {x, y}, height);
+}
 
 RadioMapProbeResult probe(App& app, float x, float y, float z) {
   return app.renderer.probeRadioMap(x, y, z);
@@ -97,19 +104,19 @@ glm::vec3 cellCentre(const RadioMapGrid& g, std::uint32_t x, std::uint32_t y, st
 
 void physicalAndPresentationTables(App& app) {
   const Project fixture = validationFixtureProject();
-  app.project = fixture;
+  app.document.project = fixture;
   waitForMap(app);
   const std::int32_t cellsDone = app.renderer.radioMap.cellsDone;
   for (const cache_test::Entry& entry : cache_test::physical()) {
-    app.project = fixture;
-    entry.edit(app.project);
+    app.document.project = fixture;
+    entry.edit(app.document.project);
     expect(!cached(app), std::string("GPU physical edit missed: ") + entry.name);
-    app.project = fixture;
+    app.document.project = fixture;
     expect(cached(app), "GPU Undo identity differs");
   }
   for (const cache_test::Entry& entry : cache_test::presentation()) {
-    app.project = fixture;
-    entry.edit(app.project);
+    app.document.project = fixture;
+    entry.edit(app.document.project);
     updateOnce(app);
     expect(cached(app) && app.renderer.radioMap.complete &&
                app.renderer.radioMap.cellsDone == cellsDone,
@@ -118,7 +125,7 @@ void physicalAndPresentationTables(App& app) {
 }
 
 void metadataEdits(App& app, const Project& snapshot) {
-  app.project = snapshot;
+  app.document.project = snapshot;
   waitForMap(app);
   const std::int32_t cellsDone = app.renderer.radioMap.cellsDone;
   void (*const edits[])(Project&) = {
@@ -130,22 +137,22 @@ void metadataEdits(App& app, const Project& snapshot) {
       [](Project& p) { p.emitter(0).visible = false; },
       [](Project& p) { p.notes.push_back({"note", "Texte", {1.0f, 2.0f}, true}); }};
   for (auto edit : edits) {
-    app.project = snapshot;
-    edit(app.project);
+    app.document.project = snapshot;
+    edit(app.document.project);
     expect(cached(app), "Metadata marked GPU map stale");
     updateOnce(app);
     expect(app.renderer.radioMap.complete && app.renderer.radioMap.cellsDone == cellsDone,
            "Metadata restarted GPU map");
   }
-  app.project = snapshot;
+  app.document.project = snapshot;
 }
 
 void rapidChangeAndProbes(App& app) {
   for (int i = 0; i < 12; ++i) {
-    app.project.emitter(0).power += 1.0f;
+    app.document.project.emitter(0).power += 1.0f;
     expect(!cached(app), "Old map accepted for modified transmitter");
     updateOnce(app);
-    app.project.emitter(0).power -= 1.0f;
+    app.document.project.emitter(0).power -= 1.0f;
     updateOnce(app);
   }
   waitForMap(app);
@@ -168,10 +175,12 @@ void rapidChangeAndProbes(App& app) {
   expect(!renderer.probeRadioMapAsync(8.0f, 5.0f, 1.2f).valid,
          "Async probe exposed a previous generation");
   waitForMap(app);
-  expect(waitForAsyncProbe(app, 8.0f, 5.0f, 1.2f).valid, "Async probe did not recover after rebuild");
+  expect(waitForAsyncProbe(app, 8.0f, 5.0f, 1.2f).valid,
+         "Async probe did not recover after rebuild");
   expect(!probe(app, kNaN, 5.0f, 1.2f).valid, "NaN probe position accepted");
   expect(!renderer.probeRadioMapAsync(kNaN, 5.0f, 1.2f).valid, "Async NaN probe accepted");
-  expect(!renderer.probeRadioMapAsync(-100.0f, 5.0f, 1.2f).valid, "Async out-of-map probe accepted");
+  expect(!renderer.probeRadioMapAsync(-100.0f, 5.0f, 1.2f).valid,
+         "Async out-of-map probe accepted");
   write("Rapid source changes and reversions preserve map resources and reject stale identities.");
 }
 
@@ -199,8 +208,7 @@ std::vector<float> adaptiveRefinement(App& app) {
         levels.push_back(level);
         if (x % 11 != 0 || y % 9 != 0 || z % 7 != 0) continue;
         const glm::vec3 p = cellCentre(g, x, y, z);
-        const double error =
-            std::fabs(level - combinedReceivedPower(app.project, {p.x, p.y}, p.z));
+        const double error = std::fabs(level - pointLevel(app, p.x, p.y, p.z));
         if (isCalculated) {
           expect(error < 0.02, "Calculated adaptive sample differs from CPU solver");
         } else {
@@ -219,7 +227,7 @@ std::vector<float> adaptiveRefinement(App& app) {
 void exactPointAndStudyArea(App& app) {
   const RadioMapProbeResult exact = probe(app, 8.0f, 5.0f, 1.2f);
   expect(exact.valid, "Map probe cannot read a completed free-space sample");
-  expect(std::fabs(exact.powerDbm - combinedReceivedPower(app.project, {8.0f, 5.0f}, 1.2f)) < 0.5f,
+  expect(std::fabs(exact.powerDbm - pointLevel(app, 8.0f, 5.0f, 1.2f)) < 0.5f,
          "Trilinear GPU map probe differs from point solver");
   expect(!probe(app, -100.0f, 5.0f, 1.2f).valid, "Out-of-map probe returned a value");
 
@@ -251,7 +259,7 @@ std::vector<std::uint8_t> renderDetail(App& app, const PlanGeometry& plan, int w
   inputs.width = width;
   inputs.height = height;
   inputs.view = sceneRenderView(app.viewSettings);
-  app.renderer.renderScene(app.project, plan, inputs);
+  app.renderer.renderScene(app.document.project, plan, inputs);
   return app.renderer.readExportFrame(app.renderer.sceneTexture);
 }
 
@@ -260,7 +268,7 @@ void displayModes(App& app, std::vector<float> levels) {
   expect(!levels.empty(), "Adaptive map failed to distinguish smooth and detailed regions");
   settings(app).thresholdDbm = levels[levels.size() / 2];
   settings(app).opacity = 0.8f;
-  const PlanGeometry plan = analyzePlan(app.project);
+  const PlanGeometry plan = analyzePlan(app.document.project);
   std::vector<std::uint8_t> images[3];
   for (int j = 0; j < 3; ++j) {
     const std::int32_t cellsDone = app.renderer.radioMap.cellsDone;
@@ -283,27 +291,27 @@ void displayModes(App& app, std::vector<float> levels) {
 }
 
 void twoEmittersAndProbe(App& app) {
-  Source second = app.project.emitter(0);
+  Source second = app.document.project.emitter(0);
   second.id = "second";
   second.name = "Box du bureau";
   second.pos = {10.0f, 6.0f};
-  app.project.extraSources.push_back(second);
-  app.project.emitterView = 2;
+  app.document.project.extraSources.push_back(second);
+  app.document.project.emitterView = 2;
   waitForMap(app);
-  RadioProbeState& p = app.radioProbe;
+  RadioProbeState& p = app.radioMap.radioProbe;
   p.enabled = p.placed = true;
   p.x = 8.0f;
   p.y = 5.0f;
   p.height = 1.2f;
   app.refreshRadioProbe(true);
-  const std::string json = projectToJson(app.project);
-  expect(p.pointValid &&
-             std::fabs(p.pointDbm - combinedReceivedPower(app.project, {8.0f, 5.0f}, 1.2f)) < 1e-5f,
+  const std::string json = projectToJson(app.document.project);
+  expect(p.pointValid && std::fabs(p.pointDbm - pointLevel(app, 8.0f, 5.0f, 1.2f)) < 1e-5f,
          "Probe ignores source mode or receiver antenna");
   p.height = 2.1f;
   app.refreshRadioProbe(true);
-  expect(projectToJson(app.project) == json, "Moving the map probe modified scene receivers");
-  expect(std::fabs(p.pointDbm - combinedReceivedPower(app.project, {8.0f, 5.0f}, 2.1f)) < 1e-5f,
+  expect(projectToJson(app.document.project) == json,
+         "Moving the map probe modified scene receivers");
+  expect(std::fabs(p.pointDbm - pointLevel(app, 8.0f, 5.0f, 2.1f)) < 1e-5f,
          "Probe height was ignored");
   std::set<std::int32_t> sources;
   for (const ProbePath& path : p.paths) sources.insert(path.emitter);
@@ -320,7 +328,7 @@ void solidWallAndObstacles(App& app) {
   partition.b = {6.0f, 8.0f};
   partition.thickness = 0.16f;
   partition.height = 2.8f;
-  app.project.walls.push_back(partition);
+  app.document.project.walls.push_back(partition);
   Opening door;
   door.id = "door";
   door.wall = "partition";
@@ -329,8 +337,8 @@ void solidWallAndObstacles(App& app) {
   door.bottom = 0.0f;
   door.height = 2.1f;
   door.window = door.open = true;
-  app.project.openings.push_back(door);
-  app.project.reflections = true;
+  app.document.project.openings.push_back(door);
+  app.document.project.reflections = true;
   settings(app).focusRegion = false;
   waitForMap(app);
   expect(!probe(app, 6.0f, 1.0f, 1.2f).valid,
@@ -338,9 +346,9 @@ void solidWallAndObstacles(App& app) {
   expect(!waitForAsyncProbe(app, 6.0f, 1.0f, 1.2f).valid,
          "Async solid-wall probe fell back to preview air");
 
-  const Project kept = app.project;
-  app.project.polarizedAntennas = app.project.coherentPaths = true;
-  app.project.walls.at(2).rfOpaqueScreen = true;
+  const Project kept = app.document.project;
+  app.document.project.polarizedAntennas = app.document.project.coherentPaths = true;
+  app.document.project.walls.at(2).rfOpaqueScreen = true;
   FurnitureObject rotated;
   rotated.id = "rotated";
   rotated.name = "Meuble";
@@ -351,12 +359,12 @@ void solidWallAndObstacles(App& app) {
   rotated.sigma = 0.008f;
   rotated.fieldEnabled = true;
   rotated.yaw = 37.0f;
-  app.project.furniture.push_back(rotated);
+  app.document.project.furniture.push_back(rotated);
   compareMapWorkModes(app, "Two-source coherent map, door, opaque screen and rotated furniture");
-  app.project = kept;
+  app.document.project = kept;
   waitForMap(app);
 
-  RadioProbeState& p = app.radioProbe;
+  RadioProbeState& p = app.radioMap.radioProbe;
   const auto placeProbe = [&](float x, float y) {
     p.x = x;
     p.y = y;
@@ -367,15 +375,16 @@ void solidWallAndObstacles(App& app) {
   expect(!p.pointValid, "Point probe accepted solid wall");
   placeProbe(8.0f, 5.0f);
   expect(p.pointValid, "Doorway fixture lost free-space reception");
-  const std::string json = projectToJson(app.project);
+  const std::string json = projectToJson(app.document.project);
   placeProbe(8.0f, 1.0f);
   for (int i = 0; i < 20; ++i) app.tickProbeObstacles();
+  const std::vector<ProbeObstacle>& obstacles = app.radioMap.obstacleResults;
   const bool partitionFound =
-      std::any_of(app.obstacleResults.begin(), app.obstacleResults.end(), [](const ProbeObstacle& o) {
+      std::any_of(obstacles.begin(), obstacles.end(), [](const ProbeObstacle& o) {
         return !o.furniture && o.element == 2 && o.lossDb > 0.2f;
       });
   expect(partitionFound, "Probe explanation missed the crossed partition");
-  expect(projectToJson(app.project) == json,
+  expect(projectToJson(app.document.project) == json,
          "Obstacle explanation changed the live receiver or geometry");
   radioDetailObstacleCaptures(app);
   write("Non-destructive obstacle explanation identifies the partition and displays both "
@@ -383,7 +392,7 @@ void solidWallAndObstacles(App& app) {
 }
 
 void sectionRenders(App& app) {
-  const PlanGeometry plan = analyzePlan(app.project);
+  const PlanGeometry plan = analyzePlan(app.document.project);
   for (std::int32_t section : {1, 2, 3}) {
     for (std::int32_t display : {0, 1, 2}) {
       app.viewSettings.rendering.section = section;
@@ -403,7 +412,7 @@ void sectionRenders(App& app) {
 
 void staleSamples(App& app) {
   settings(app).paused = true;
-  app.project.emitter(0).power += 1.0f;
+  app.document.project.emitter(0).power += 1.0f;
   updateOnce(app);
   if (app.renderer.radioMap.complete || probe(app, 8.0f, 5.0f, 1.2f).valid)
     throw std::runtime_error("Scene change left stale probe samples");
@@ -411,7 +420,7 @@ void staleSamples(App& app) {
 }
 
 double veryHighDetail(App& app, const Project& snapshot) {
-  app.project = snapshot;
+  app.document.project = snapshot;
   RadioMapSettings& s = settings(app);
   s.quality = 3;
   s.opacity = 0.45f;
@@ -461,13 +470,13 @@ void runRadioDetailChecks(App& app, const StartupOptions&) {
   std::filesystem::create_directories(validationPath("radio-detail"));
   writeResultFile(kResults, "Adapter: " + renderer.adapterName + "\n");
 
-  app.project = radioDetailFixture();
+  app.document.project = radioDetailFixture();
   app.viewSettings = ViewSettings{};
   app.viewSettings.radioMap = true;
   settings(app).quality = 0;
   settings(app).verticalSamples = 32;
   waitForMap(app);
-  const Project snapshot = app.project;
+  const Project snapshot = app.document.project;
 
   physicalAndPresentationTables(app);
   metadataEdits(app, snapshot);

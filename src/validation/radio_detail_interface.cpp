@@ -69,12 +69,12 @@ void drag(App& app, glm::vec2 from, glm::vec2 to) {
 }
 
 void mapControlsInTwoLanguages(App& app) {
-  app.viewMode = 2;
-  app.inspectorTab = 1;
-  app.fieldDirty = true;
-  app.radioPointOpen = true;
-  app.activityChooserOpen = false;
-  app.fieldPlaying = false;
+  app.mainWindow.viewMode = 2;
+  app.inspector.inspectorTab = 1;
+  app.coverage.fieldDirty = true;
+  app.radioMap.radioPointOpen = true;
+  app.mainWindow.activityChooserOpen = false;
+  app.waveField.fieldPlaying = false;
   app.viewSettings.legend = false;
   for (const auto& [language, suffix] : {std::pair{0, "fr"}, std::pair{1, "en"}}) {
     interfaceLanguage = language;
@@ -102,19 +102,21 @@ void mapControlsInTwoLanguages(App& app) {
 }
 
 glm::vec2 probeOnScreen(const App& app) {
-  return worldToScreen(app, {app.radioProbe.x, app.radioProbe.y}, app.radioProbe.height);
+  const RadioProbeState& p = app.radioMap.radioProbe;
+  return worldToScreen(app, {p.x, p.y}, p.height);
 }
 
 void probeHandleIn3d(App& app) {
-  app.radioPointOpen = false;
-  app.viewMode = 1;
+  app.radioMap.radioPointOpen = false;
+  app.mainWindow.viewMode = 1;
   frames(app, 3);
-  RadioProbeState& p = app.radioProbe;
+  RadioProbeState& p = app.radioMap.radioProbe;
   const glm::vec2 s = probeOnScreen(app);
-  write(fmt::format("Pointer start={:g},{:g} origin={:g},{:g} size={:g},{:g}", s.x, s.y,
-                    app.sceneViewportMin.x, app.sceneViewportMin.y, app.sceneViewportSize.x,
-                    app.sceneViewportSize.y));
-  const std::string json = projectToJson(app.project);
+  const glm::vec2 origin = app.sceneView.sceneViewportMin;
+  const glm::vec2 size = app.sceneView.sceneViewportSize;
+  write(fmt::format("Pointer start={:g},{:g} origin={:g},{:g} size={:g},{:g}", s.x, s.y, origin.x,
+                    origin.y, size.x, size.y));
+  const std::string json = projectToJson(app.document.project);
   const float yaw = app.renderer.camera.yaw;
   const PlanPoint before{p.x, p.y};
   detailFrame(app, s, true, "probe-down");
@@ -126,7 +128,7 @@ void probeHandleIn3d(App& app) {
   detailFrame(app, s + glm::vec2(30.0f, 0.0f), false);
   expect(std::hypot(p.x - before.x, p.y - before.y) > 0.05f, "Probe cannot be dragged in 3D");
   expect(std::fabs(app.renderer.camera.yaw - yaw) < 1e-5f, "Dragging the probe orbited the camera");
-  expect(projectToJson(app.project) == json, "Dragging the probe changed project objects");
+  expect(projectToJson(app.document.project) == json, "Dragging the probe changed project objects");
 
   frames(app, 1);
   const float height = p.height;
@@ -134,9 +136,9 @@ void probeHandleIn3d(App& app) {
   drag(app, handle, handle + glm::vec2(0.0f, -15.0f));
   expect(std::fabs(p.height - height) > 0.01f, "Vertical probe handle cannot change height");
 
-  app.moveObjectsMode = false;
+  app.sceneView.moveObjectsMode = false;
   frames(app, 1);
-  const glm::vec2 empty = app.sceneViewportMin + glm::vec2(20.0f, 200.0f);
+  const glm::vec2 empty = app.sceneView.sceneViewportMin + glm::vec2(20.0f, 200.0f);
   const float orbitYaw = app.renderer.camera.yaw;
   drag(app, empty, empty + glm::vec2(40.0f, 0.0f));
   expect(std::fabs(app.renderer.camera.yaw - orbitYaw) > 0.01f,
@@ -156,36 +158,36 @@ void probeHandleIn3d(App& app) {
   frames(app, 1, empty + glm::vec2(45.0f, 10.0f));
   if (app.renderer.camera.pan == target)
     throw std::runtime_error("Enabled probe prevented right-button camera pan");
-  if (projectToJson(app.project) != json)
+  if (projectToJson(app.document.project) != json)
     throw std::runtime_error("Camera controls modified scene while probe enabled");
 }
 
 void studyAreaDrawing(App& app) {
   RadioMapSettings& s = app.viewSettings.radioMapSettings;
-  app.viewMode = 2;
-  app.radioAreaDrawing = true;
+  app.mainWindow.viewMode = 2;
+  app.radioMap.radioAreaDrawing = true;
   s.focusRegion = false;
   frames(app, 3);
-  const std::string json = projectToJson(app.project);
+  const std::string json = projectToJson(app.document.project);
   const glm::vec2 from = planToScreen(app, {3.0f, 2.0f});
   const glm::vec2 to = planToScreen(app, {6.0f, 5.0f});
   detailFrame(app, from, true);
   detailFrame(app, (from + to) * 0.5f, true);
   detailFrame(app, to, true);
   detailFrame(app, to, false);
-  if (!s.focusRegion || app.radioAreaDrawing)
+  if (!s.focusRegion || app.radioMap.radioAreaDrawing)
     throw std::runtime_error("2D study-area dragging failed");
   if (glm::distance(s.focusLow, glm::vec2(3.0f, 2.0f)) > 0.08f ||
       glm::distance(s.focusHigh, glm::vec2(6.0f, 5.0f)) > 0.08f)
     throw std::runtime_error("Drawn study area has incorrect world coordinates");
-  if (projectToJson(app.project) != json)
+  if (projectToJson(app.document.project) != json)
     throw std::runtime_error("Drawing study area changed scene geometry");
-  app.radioAreaDrawing = true;
+  app.radioMap.radioAreaDrawing = true;
   setKey(app.input, kScancodeEscape, true);
   frames(app, 1);
   setKey(app.input, kScancodeEscape, false);
   frames(app, 1);
-  if (app.radioAreaDrawing) throw std::runtime_error("Esc did not cancel area drawing");
+  if (app.radioMap.radioAreaDrawing) throw std::runtime_error("Esc did not cancel area drawing");
   write("Study rectangle uses plan coordinates, preserves scene geometry and cancels with Esc.");
 }
 
@@ -199,7 +201,7 @@ void radioDetailInterfaceChecks(App& app) {
 }
 
 void radioDetailObstacleCaptures(App& app) {
-  app.radioPointOpen = true;
+  app.radioMap.radioPointOpen = true;
   for (const auto& [language, suffix] : {std::pair{0, "fr"}, std::pair{1, "en"}}) {
     interfaceLanguage = language;
     frames(app, 3);
@@ -210,20 +212,20 @@ void radioDetailObstacleCaptures(App& app) {
 void radioDetailSectionPlacement(App& app) {
   const RadioMapGrid& g = app.renderer.radioMap.fineGrid;
   RenderingSettings& r = app.viewSettings.rendering;
-  app.viewMode = 1;
-  app.radioPointOpen = false;
+  app.mainWindow.viewMode = 1;
+  app.radioMap.radioPointOpen = false;
   const glm::vec2 targets[3] = {{8.0f, 5.0f}, {6.0f, 4.0f}, {8.0f, 4.0f}};
   for (std::int32_t section : {1, 2, 3}) {
     r.section = section;
     r.sectionPosition = section == 1 ? (1.2f - g.lowZ) / (g.highZ - g.lowZ) : 0.5f;
-    app.radioProbe.placing = true;
+    app.radioMap.radioProbe.placing = true;
     frames(app, 3);
     const glm::vec2 target = targets[section - 1];
     // The interface library floors the mouse position: aim at the nearest whole pixel.
     const glm::vec2 s = glm::round(worldToScreen(app, {target.x, target.y}, 1.2f));
     detailFrame(app, s, true);
     detailFrame(app, s, false);
-    const RadioProbeState& p = app.radioProbe;
+    const RadioProbeState& p = app.radioMap.radioProbe;
     if (std::hypot(p.x - target.x, p.y - target.y) > 0.08f || std::fabs(p.height - 1.2f) > 0.08f)
       throw std::runtime_error("Probe cannot be placed on selected section plane");
   }

@@ -143,24 +143,24 @@ void writeResults(const std::string& folder, const nlohmann::json& results) {
 }
 
 void showOnlyTheMap(App& app) {
-  app.activityChooserOpen = false;
-  app.samplesOpen = false;
-  app.radioPointOpen = false;
-  app.viewMode = 1;
-  app.inspectorTab = 1;
-  app.fieldPlaying = false;
-  app.showCoverage = false;
-  app.radioProbe.enabled = false;
+  app.mainWindow.activityChooserOpen = false;
+  app.sampleLibrary.samplesOpen = false;
+  app.radioMap.radioPointOpen = false;
+  app.mainWindow.viewMode = 1;
+  app.inspector.inspectorTab = 1;
+  app.waveField.fieldPlaying = false;
+  app.plan.showCoverage = false;
+  app.radioMap.radioProbe.enabled = false;
 }
 
 void preflight(App& app, const RadioProfileOptions& o, nlohmann::json& results) {
   const auto start = Clock::now();
-  app.project = apartmentSample();
-  app.project.reflections = false;
+  app.document.project = apartmentSample();
+  app.document.project.reflections = false;
   app.viewSettings = ViewSettings{};
   app.viewSettings.radioMap = true;
   app.viewSettings.radioMapSettings.quality = 0;
-  app.fieldDirty = false;
+  app.coverage.fieldDirty = false;
   do {
     renderPacedFrame(app, o.paced);
     const std::string& status = app.renderer.radioMap.status;
@@ -172,7 +172,8 @@ void preflight(App& app, const RadioProfileOptions& o, nlohmann::json& results) 
 
 // The scene's project as the options ask: the file's, the stress pair of walls or the dense
 // benchmark.
-std::pair<Project, std::string> sceneProject(const RadioProfileOptions& o, const std::string& name) {
+std::pair<Project, std::string> sceneProject(const RadioProfileOptions& o,
+                                             const std::string& name) {
   Project project = loadProjectFile("examples/showcase/" + name);
   if (o.stress) return {radioProfileStressProject(), "stress-384x260x128"};
   if (o.dense) {
@@ -193,21 +194,21 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
   Renderer& renderer = app.renderer;
   RadioMapState& map = renderer.radioMap;
   const bool last = repeat == repeats - 1;
-  app.project = scene;
+  app.document.project = scene;
   app.viewSettings = ViewSettings{};
   app.viewSettings.radioMap = true;
   app.viewSettings.radioMapSettings.quality = o.stress ? 3 : 0;
   app.viewSettings.radioMapSettings.verticalSamples = o.stress ? 128 : 32;
-  const glm::vec3 receiver = app.project.currentReceiver.position;
-  app.radioProbe.enabled = app.radioProbe.placed = true;
-  app.radioProbe.x = receiver.x;
-  app.radioProbe.y = receiver.y;
-  app.radioProbe.height = receiver.z;
-  app.radioProbe.key.clear();
+  const glm::vec3 receiver = app.document.project.currentReceiver.position;
+  app.radioMap.radioProbe.enabled = app.radioMap.radioProbe.placed = true;
+  app.radioMap.radioProbe.x = receiver.x;
+  app.radioMap.radioProbe.y = receiver.y;
+  app.radioMap.radioProbe.height = receiver.z;
+  app.radioMap.radioProbe.key.clear();
   renderer.resetRadioMap();
   map.probe.submissions = map.probe.completions = map.probe.discards = 0;
   map.probe.totalLatencyMs = map.probe.longestLatencyMs = 0.0;
-  app.fieldDirty = false;
+  app.coverage.fieldDirty = false;
   renderer.profiler.clearSamples();
 
   resetProfileCounters();
@@ -235,8 +236,8 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
   std::uint64_t peakVram = 0;
   for (int f = 0;; ++f) {
     if (last && f % 8 == 0) {
-      app.radioProbe.x = receiver.x + 0.12f * std::sin(0.2f * float(f));
-      app.radioProbe.y = receiver.y + 0.12f * std::cos(0.2f * float(f));
+      app.radioMap.radioProbe.x = receiver.x + 0.12f * std::sin(0.2f * float(f));
+      app.radioMap.radioProbe.y = receiver.y + 0.12f * std::cos(0.2f * float(f));
       latencyStart = Clock::now();
       awaiting = true;
     }
@@ -251,7 +252,7 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
         ++postCompletion;
       }
     }
-    if (awaiting && app.radioProbe.mapValid && !app.radioProbe.mapIsPreview) {
+    if (awaiting && app.radioMap.radioProbe.mapValid && !app.radioMap.radioProbe.mapIsPreview) {
       latencies.push_back(msSince(latencyStart));
       awaiting = false;
     }
@@ -274,7 +275,7 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
 
   writeProfileCategories(entry);
   const RadioMapProbeState& probe = map.probe;
-  entry["accelerated_kernel"] = useBuildRadioMapKernel(app.project, map.propagationStage);
+  entry["accelerated_kernel"] = useBuildRadioMapKernel(app.document.project, map.propagationStage);
   entry["async_readback"] = {
       {"completed", probe.completions},
       {"discarded", probe.discards},
@@ -291,8 +292,8 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
   entry["cpu_settled_frame"] = timingStatistics(settled);
   entry["dropped_render_timestamps"] = std::uint64_t(renderer.profiler.droppedFrames);
   entry["first_partial_map_ms"] = firstPartial;
-  entry["furniture_count"] = app.project.furniture.size();
-  entry["wall_count"] = app.project.walls.size();
+  entry["furniture_count"] = app.document.project.furniture.size();
+  entry["wall_count"] = app.document.project.walls.size();
   entry["gpu_passes"] = passStatistics(renderer.profiler);
   entry["gpu_render"] = timingStatistics(renderer.profiler.frameSamples);
   entry["grid"] = {map.fineGrid.cellsX, map.fineGrid.cellsY, map.fineGrid.cellsZ};
@@ -309,11 +310,11 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
                                      {"pattern_binds", map.statistics.patternUploads},
                                      {"max_batch", map.statistics.mostItems},
                                      {"max_cpu_ms", map.statistics.longestCpuMs}};
-  entry["reflections"] = app.project.reflections;
+  entry["reflections"] = app.document.project.reflections;
   entry["render_buffer_bytes"] = renderer.bufferMemory();
   entry["repeat"] = repeat;
   entry["scene"] = label;
-  entry["source_count"] = transmittingEmitters(app.project, true).size();
+  entry["source_count"] = transmittingEmitters(app.document.project, true).size();
   entry["texture_allocations"] = map.statistics.volumeCreations - allocations;
   entry["texture_reuses"] = map.statistics.volumeReuses - reuses;
   entry["viewport"] = {renderer.sceneTargetWidth, renderer.sceneTargetHeight};
@@ -323,13 +324,13 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
 // The 3D view of the busy office with the inspection display, rendered offscreen.
 double inspection(App& app, const std::string& folder, nlohmann::json& results) {
   Renderer& renderer = app.renderer;
-  app.project = loadProjectFile("examples/showcase/34-busy-office.pelk");
-  renderer.dispatchCoverage(app.project, std::nullopt);
+  app.document.project = loadProjectFile("examples/showcase/34-busy-office.pelk");
+  renderer.dispatchCoverage(app.document.project, std::nullopt);
   renderer.camera = OrbitCamera{};
   renderer.camera.yaw = 0.75f;
   renderer.camera.pitch = 0.8f;
   renderer.camera.distance = 32.0f;
-  const PlanGeometry plan = analyzePlan(app.project);
+  const PlanGeometry plan = analyzePlan(app.document.project);
   app.viewSettings = ViewSettings{};
   app.viewSettings.inspect = true;
   renderer.profiler.clearSamples();
@@ -337,7 +338,7 @@ double inspection(App& app, const std::string& folder, nlohmann::json& results) 
   inputs.width = 1000;
   inputs.height = 700;
   inputs.view = sceneRenderView(app.viewSettings);
-  for (int f = 0; f < 5; ++f) renderer.renderScene(app.project, plan, inputs);
+  for (int f = 0; f < 5; ++f) renderer.renderScene(app.document.project, plan, inputs);
   std::vector<double> cpu;
   cpu.reserve(100);
   resetProfileCounters();
@@ -346,7 +347,7 @@ double inspection(App& app, const std::string& folder, nlohmann::json& results) 
     const auto start = Clock::now();
     {
       ProfileScope scope(kProfileFrame);
-      renderer.renderScene(app.project, plan, inputs);
+      renderer.renderScene(app.document.project, plan, inputs);
     }
     cpu.push_back(msSince(start));
     flushGl();
@@ -370,32 +371,32 @@ double inspection(App& app, const std::string& folder, nlohmann::json& results) 
 // Works through every obstacle candidate of the probe at the receiver.
 std::size_t obstacleExplanation(App& app, nlohmann::json& results, double& completionMs) {
   app.viewSettings.radioMap = true;
-  const glm::vec3 receiver = app.project.currentReceiver.position;
-  app.radioProbe.enabled = app.radioProbe.placed = true;
-  app.radioProbe.x = receiver.x;
-  app.radioProbe.y = receiver.y;
-  app.radioProbe.height = receiver.z;
+  const glm::vec3 receiver = app.document.project.currentReceiver.position;
+  app.radioMap.radioProbe.enabled = app.radioMap.radioProbe.placed = true;
+  app.radioMap.radioProbe.x = receiver.x;
+  app.radioMap.radioProbe.y = receiver.y;
+  app.radioMap.radioProbe.height = receiver.z;
   app.refreshRadioProbe(true);
-  expect(app.radioProbe.pointValid, "Profile explanation point is invalid");
-  app.obstacleKey.clear();
+  expect(app.radioMap.radioProbe.pointValid, "Profile explanation point is invalid");
+  app.radioMap.obstacleKey.clear();
   resetProfileCounters();
   profileCounters().enabled = true;
   const auto start = Clock::now();
   do {
     app.tickProbeObstacles();
-  } while (app.obstacleNext <
-           obstacleItemCount(app.obstacleProject) * app.obstacleEmitters.size());
+  } while (app.radioMap.obstacleNext <
+           obstacleItemCount(app.radioMap.obstacleProject) * app.radioMap.obstacleEmitters.size());
   completionMs = msSince(start);
   profileCounters().enabled = false;
   nlohmann::json out;
   writeProfileCategories(out);
   out["completion_ms"] = completionMs;
   nlohmann::json entries = nlohmann::json::array();
-  for (const ProbeObstacle& o : app.obstacleResults)
+  for (const ProbeObstacle& o : app.radioMap.obstacleResults)
     entries.push_back({o.emitter, o.furniture ? 1 : 0, o.element, o.lossDb});
   out["entries"] = std::move(entries);
   results["obstacle_explanation"] = std::move(out);
-  return app.obstacleResults.size();
+  return app.radioMap.obstacleResults.size();
 }
 
 }  // namespace
@@ -506,7 +507,7 @@ void runRadioProfile(App& app, const StartupOptions& options) {
       }
     }
   }
-  app.radioProbe.enabled = false;
+  app.radioMap.radioProbe.enabled = false;
   const double inspectionMedian = inspection(app, folder, results);
   writeResults(folder, results);
   double obstacleMs = 0.0;
@@ -514,11 +515,12 @@ void runRadioProfile(App& app, const StartupOptions& options) {
   if (preflightVram) results["preflight_process_local_vram_bytes"] = *preflightVram;
   writeResults(folder, results);
 
+  constexpr double kMiB = 1048576.0;
   const std::string memory =
-      preflightVram ? fmt::format("local video memory {:.1f} MiB", double(*preflightVram) / 1048576.0)
+      preflightVram ? fmt::format("local video memory {:.1f} MiB", double(*preflightVram) / kMiB)
                     : fmt::format("no video-memory query on this device, process resident "
                                   "{:.1f} MiB",
-                                  double(processMemory().residentBytes) / 1048576.0);
+                                  double(processMemory().residentBytes) / kMiB);
   printSummaryLine(fmt::format(
       "PASS: radio profile \"{}\" ({} engine, {}): preflight {:.0f} ms (limit {:.0f} ms){}{}; "
       "inspection render median {:.1f} ms; obstacle explanation {:.1f} ms, {} obstacles; {}",

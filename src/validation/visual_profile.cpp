@@ -53,13 +53,14 @@ TimedRender timedSceneRender(App& app, const PlanGeometry& plan, const SceneRend
   if (!begin || !end) throw std::runtime_error("Profiling query failed");
   recordGlTimestamp(begin);
   const auto s0 = Clock::now();
-  app.renderer.renderScene(app.project, plan, inputs);
+  app.renderer.renderScene(app.document.project, plan, inputs);
   const auto s1 = Clock::now();
   recordGlTimestamp(end);
   flushGl();
   const auto polling = Clock::now();
   while (!glQueryAvailable(begin) || !glQueryAvailable(end)) {
-    if (msBetween(polling, Clock::now()) >= 10000.0) throw std::runtime_error("GPU profile timeout");
+    if (msBetween(polling, Clock::now()) >= 10000.0)
+      throw std::runtime_error("GPU profile timeout");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const std::uint64_t t0 = glQueryValue(begin);
@@ -74,10 +75,10 @@ std::string percentiles(const std::vector<double>& samples) {
 }
 
 std::string profileScene(App& app, std::int32_t walls) {
-  app.project = visualProfileScene(walls);
+  app.document.project = visualProfileScene(walls);
   const float extent = float(walls / 2) * 0.5f;
-  app.renderer.dispatchCoverage(app.project, std::nullopt);
-  const PlanGeometry plan = analyzePlan(app.project);
+  app.renderer.dispatchCoverage(app.document.project, std::nullopt);
+  const PlanGeometry plan = analyzePlan(app.document.project);
   app.viewSettings = visualProfileView();
   app.renderer.camera.distance = extent * 1.6f;
   const std::array<float, 4> bounds = app.renderer.coverageBounds;
@@ -93,8 +94,8 @@ std::string profileScene(App& app, std::int32_t walls) {
       list.PushTextureID(ImGui::GetIO().Fonts->TexID);
       list.PushClipRect({0.0f, 0.0f}, {float(kWidth), float(kHeight)});
       const auto c0 = Clock::now();
-      drawEmitterFronts(&list, app.project, bounds, t, app.viewSettings, overlay);
-      drawWallFronts(&list, app.project, t, app.viewSettings, overlay);
+      drawEmitterFronts(&list, app.document.project, bounds, t, app.viewSettings, overlay);
+      drawWallFronts(&list, app.document.project, t, app.viewSettings, overlay);
       drawMs = msBetween(c0, Clock::now());
     }
     SceneRenderInputs inputs;
@@ -162,9 +163,10 @@ void drawWallFronts(ImDrawList* list, const Project& project, float timeNs,
 
 void visualProfileAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame != kProfileFrame) return;
-  writeResultFile(kFile, fmt::format("Adapter: {}\n{}x{}, density 3, full walls, contacts and "
-                                     "reflected bands enabled; {} samples after {} warmups.\n",
-                                     app.renderer.adapterName, kWidth, kHeight, kSamples, kWarmups));
+  writeResultFile(kFile,
+                  fmt::format("Adapter: {}\n{}x{}, density 3, full walls, contacts and reflected "
+                              "bands enabled; {} samples after {} warmups.\n",
+                              app.renderer.adapterName, kWidth, kHeight, kSamples, kWarmups));
   std::string summary;
   for (const std::int32_t walls : {32, 128}) {
     const std::string line = profileScene(app, walls);
