@@ -48,15 +48,18 @@ layout(binding = 11) uniform sampler3D coarseValues;
 vec3 boxLow;
 vec3 boxSize;
 
+#include "radio_map_flags.glsl"
+
+vec4 mapTexel(sampler3D flags, sampler3D values, vec3 t) {
+  if (packed < 0.5) return textureLod(flags, t, 0.0);
+  return vec4(textureLod(values, t, 0.0).x, blendedFlags(flags, t).yzw);
+}
+
 // value, written, valid, computed
 vec4 sampleMap(vec3 p) {
   const vec3 t = (p - gridLow.xyz) / (gridHigh.xyz - gridLow.xyz);
-  vec4 s = textureLod(fineFlags, t, 0.0);
-  if (packed > 0.5) s.x = textureLod(fineValues, t, 0.0).x;
-  if (s.y < 0.999 && complete < 0.5) {
-    s = textureLod(coarseFlags, t, 0.0);
-    if (packed > 0.5) s.x = textureLod(coarseValues, t, 0.0).x;
-  }
+  const vec4 s = mapTexel(fineFlags, fineValues, t);
+  if (s.y < 0.999 && complete < 0.5) return mapTexel(coarseFlags, coarseValues, t);
   return s;
 }
 

@@ -12,6 +12,7 @@ bool preferencesSaveRequested = false;
 bool fullscreenActive = false;
 std::int32_t scriptFrame = 0;
 bool loopQuitRequested = false;
+std::function<void(App&, const std::function<void()>&)> oneShotInterfaceFrame;
 
 void setFullscreen(bool on) {
   if (on == fullscreenActive || !mainWindow) return;

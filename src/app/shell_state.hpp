@@ -3,10 +3,11 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
-
+#include <functional>
 
 namespace pelk {
 
+struct App;
 struct GlContext;
 struct Renderer;
 
@@ -27,6 +28,11 @@ extern bool fullscreenActive;
 extern std::int32_t scriptFrame;
 // Set by a scripted topic at its end: the loop quits after the frame.
 extern bool loopQuitRequested;
+// One interface frame for a one-shot validation run, which owns the loop: the window's and the
+// interface's frames, App::frame, then `extraWindows` (may be empty) in the same interface frame,
+// drawn into the back buffer; the run presents it. Set by the shell for the run's duration.
+extern std::function<void(App& app, const std::function<void()>& extraWindows)>
+    oneShotInterfaceFrame;
 
 // Borderless full screen of the main window on or off; unchanged when the display refuses.
 void setFullscreen(bool on);

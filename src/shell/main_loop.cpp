@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <functional>
+
 #include "shell/interface_setup.hpp"
 #include "app/validation_hooks.hpp"
 #include "app/shell_state.hpp"
@@ -34,10 +36,12 @@ bool drainWindowEvents(ShellSession& session) {
   return events.quitRequested;
 }
 
-void drawInterfaceFrame(ShellSession& session) {
+// From the platform frame to ImGui::Render; a topic's step comes before the App takes its input.
+void buildInterfaceFrame(ShellSession& session, bool topicStep,
+                         const std::function<void()>& extraWindows) {
   App& app = *session.app;
   startInterfaceFrame(session.context);
-  session.hooks.beforeFrame(app, session.options, scriptFrame);
+  if (topicStep) session.hooks.beforeFrame(app, session.options, scriptFrame);
   copyInputToInterface(app.input);
   resetFrameTextCaches();
   registerImGuiLocalization();
@@ -46,7 +50,13 @@ void drawInterfaceFrame(ShellSession& session) {
   applySkin();
   ImGui::NewFrame();
   app.frame();
+  if (extraWindows) extraWindows();
   ImGui::Render();
+}
+
+void drawInterfaceFrame(ShellSession& session) {
+  App& app = *session.app;
+  buildInterfaceFrame(session, true, {});
 
   ImGuiIO& io = ImGui::GetIO();
   if ((io.WantSaveIniSettings || preferencesSaveRequested) && app.savePreferences()) {
@@ -78,6 +88,7 @@ void drawInterfaceFrame(ShellSession& session) {
 }
 
 void releaseInterfaceAndWindow(ShellSession& session) {
+  oneShotInterfaceFrame = nullptr;
   activeRenderer = nullptr;
   shutdownInterface(session.context, session.interfaceBackend);
   // The App's renderer draws with the window's GL context, so the App goes first.
@@ -121,6 +132,18 @@ void shutDownShell(ShellSession& session) {
   }
   releaseInterfaceAndWindow(session);
   if (session.guard) releaseSingleInstance(*session.guard);
+}
+
+void provideOneShotInterfaceFrames(ShellSession& session) {
+  oneShotInterfaceFrame = [&session](App& app, const std::function<void()>& extraWindows) {
+    pollWindowEvents();  // the run gives all the input itself
+    buildInterfaceFrame(session, false, extraWindows);
+    app.renderer.clearBackBuffer();
+    renderImguiDrawData(session.interfaceBackend, *ImGui::GetDrawData(),
+                        app.renderer.backBufferTarget);
+    releaseFrameGlTextures();
+    startInputFrame(app.input);
+  };
 }
 
 void tearDownAfterOneShot(ShellSession& session) {

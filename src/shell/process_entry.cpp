@@ -78,6 +78,7 @@ int startAndRun(ShellSession& session) {
   }
 
   if (const auto run = selectOneShotRun(options)) {
+    provideOneShotInterfaceFrames(session);
     session.hooks.oneShot(*run, app, options);
     tearDownAfterOneShot(session);
     return 0;

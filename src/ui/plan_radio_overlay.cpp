@@ -158,19 +158,6 @@ void drawDirectRing(ImDrawList* drawList, const Project& single,
   }
 }
 
-void drawWallContacts(ImDrawList* drawList, const Project& single, float age, float fade,
-                      const PlanScreen& transform) {
-  for (const WallFrontContact& contact : wallFrontContacts(single, age, false)) {
-    const float b = levelBrightness(contact.incidentDbm) * fade * contact.weight;
-    const PlanPoint point(contact.x, contact.y);
-    const glm::vec2 along = kContactHalfLengthM * glm::vec2(contact.directionX, contact.directionY);
-    const ImVec2 from = screenOf(transform, point - along);
-    const ImVec2 to = screenOf(transform, point + along);
-    drawList->AddLine(from, to, colour(kContactGlow, int(b * 55.0f)), 12.0f);
-    drawList->AddLine(from, to, colour(kContactCore, int(b * 240.0f)), 3.0f);
-  }
-}
-
 // The paths from the active emitter to the current receiver, with their rings.
 void drawReceiverPaths(const PlanWaveScene& scene, ImDrawList* drawList, const Project& single,
                        const ViewSettings& copy, const std::vector<float>& ages,
@@ -272,6 +259,19 @@ void drawMarkers(const PlanWaveScene& scene, ImDrawList* drawList, const PlanScr
 }
 
 }  // namespace
+
+void drawWallContacts(ImDrawList* drawList, const Project& single, float age, float fade,
+                      const PlanScreen& transform) {
+  for (const WallFrontContact& contact : wallFrontContacts(single, age, false)) {
+    const float b = levelBrightness(contact.incidentDbm) * fade * contact.weight;
+    const PlanPoint point(contact.x, contact.y);
+    const glm::vec2 along = kContactHalfLengthM * glm::vec2(contact.directionX, contact.directionY);
+    const ImVec2 from = screenOf(transform, point - along);
+    const ImVec2 to = screenOf(transform, point + along);
+    drawList->AddLine(from, to, colour(kContactGlow, int(b * 55.0f)), 12.0f);
+    drawList->AddLine(from, to, colour(kContactCore, int(b * 240.0f)), 3.0f);
+  }
+}
 
 float levelBrightness(float dbm) {
   const float x = std::clamp((usableLevel(dbm) - kVisibleFloorDbm) / kBrightnessSpanDb, 0.0f, 1.0f);

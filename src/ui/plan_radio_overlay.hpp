@@ -49,6 +49,11 @@ void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
                          const std::array<float, 4>& coverage, float ageNs,
                          const ViewSettings& view, const PlanScreen& transform);
 
+// The short bright strokes where the fronts of one pulse of `single` touch the wall faces at the
+// receiver height, at `fade` strength.
+void drawWallContacts(ImDrawList* drawList, const Project& single, float age, float fade,
+                      const PlanScreen& transform);
+
 // The rings trailing a pulse along the animated paths.
 void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
                         const std::vector<RadioPath>& paths, float ageNs,

@@ -12,5 +12,9 @@ void runPropagationComparison(App& app, const StartupOptions& options);
 void runRenderPassProfile(App& app, const StartupOptions& options);
 // "--ui-test-render-memory" without "--propagation-step=".
 void runRenderMemoryChecks(App& app, const StartupOptions& options);
+// "--ui-test-profile-radio".
+void runRadioProfile(App& app, const StartupOptions& options);
+// "--ui-test-radio-detail".
+void runRadioDetailChecks(App& app, const StartupOptions& options);
 
 }  // namespace pelk

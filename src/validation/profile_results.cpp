@@ -3,12 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "platform/gl/gl_objects.hpp"
+#include "render/gpu_profiler.hpp"
 #include "validation/validation_run.hpp"
 
 namespace pelk {
@@ -23,6 +27,27 @@ nlohmann::json timingStatistics(std::vector<double>& samples) {
           {"mean_ms", std::accumulate(samples.begin(), samples.end(), 0.0) / double(n)},
           {"median_ms", samples[n / 2]},
           {"p95_ms", samples[p95]}};
+}
+
+double nearestRankPercentile(std::vector<double> samples, float q) {
+  if (samples.empty()) return 0.0;
+  std::sort(samples.begin(), samples.end());
+  const auto k = std::size_t(std::ceil(float(samples.size()) * q));
+  return samples[std::clamp<std::size_t>(k, 1, samples.size()) - 1];
+}
+
+void waitForGpuTimestamps(GpuProfiler& profiler, std::string_view timeoutMessage) {
+  flushGl();
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    collectTimestampQueries(profiler);
+    bool pending = false;
+    for (const GpuProfilerSlot& slot : profiler.slots) pending = pending || slot.pending;
+    if (!pending) return;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(30))
+      throw std::runtime_error(std::string(timeoutMessage));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 ImageDifference compareBgraImages(const std::vector<std::uint8_t>& reference,

@@ -8,9 +8,20 @@
 
 namespace pelk {
 
+struct GpuProfiler;
+
 // Null for no samples; else count, max, mean, p95 and the upper median (element n / 2 of the
 // sorted list, so the upper middle for even n). Sorts the samples.
 nlohmann::json timingStatistics(std::vector<double>& samples);
+
+// Nearest rank: element ceil(n q) - 1 of the sorted samples, the rank taken in single precision
+// (p50 of 12 samples is the 6th smallest, p95 the largest); 0 for no samples. The visual profile
+// reports these; the other profiling runs report timingStatistics.
+double nearestRankPercentile(std::vector<double> samples, float q);
+
+// Flushes, then collects the profiler's finished slots until none of them is pending, 1 ms
+// apart; throws `timeoutMessage` after 30 s.
+void waitForGpuTimestamps(GpuProfiler& profiler, std::string_view timeoutMessage);
 
 // Two BGRA images of one size, alpha ignored.
 struct ImageDifference {

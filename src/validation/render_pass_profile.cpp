@@ -35,19 +35,6 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void waitForRenderPassTimestamps(GpuProfiler& profiler) {
-  flushGl();
-  const auto start = Clock::now();
-  for (;;) {
-    collectTimestampQueries(profiler);
-    bool pending = false;
-    for (const GpuProfilerSlot& slot : profiler.slots) pending = pending || slot.pending;
-    if (!pending) return;
-    if (msSince(start) >= 30000.0) throw std::runtime_error("Render pass timing query timed out");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 // The radio map of the stage complete, and its threshold at the upper median of its complete
 // cells' powers, so that the display modes split the map.
 float medianCompleteDbm(App& app) {
@@ -103,7 +90,7 @@ nlohmann::json measureCase(App& app, const RenderPassCase& c) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   profileCounters().enabled = false;
-  waitForRenderPassTimestamps(renderer.profiler);
+  waitForGpuTimestamps(renderer.profiler, "Render pass timing query timed out");
   nlohmann::json passes = nlohmann::json::object();
   for (int p = 0; p < kProfiledPasses; ++p)
     passes[kScenePassNames[std::size_t(p)]] = timingStatistics(renderer.profiler.passSamples[p]);

@@ -14,6 +14,9 @@ void renderSelectionAfterFrame(App& app, const StartupOptions& options, std::int
 void driveMultiSelectionTest(App& app, std::int32_t frame);
 void driveCleanSelectionTest(App& app, std::int32_t frame);  // frames 212..723
 
+// "--profile-test", at frame 5.
+void visualProfileAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--smoke-test", at frame 5.
 void smokeTestAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 

@@ -65,6 +65,8 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
       {"--ui-test-samples", samplesStep, samplesAfterFrame},
       {"--ui-test-exploration", explorationStep, explorationAfterFrame},
+      // Render and radio-map profiling.
+      {"--profile-test", nullptr, visualProfileAfterFrame},
   };
   return topics;
 }
@@ -100,6 +102,8 @@ ValidationHooks validationHooks() {
       case OneShotRun::PropagationComparison: return runPropagationComparison(app, options);
       case OneShotRun::RenderPassProfile: return runRenderPassProfile(app, options);
       case OneShotRun::RenderMemoryChecks: return runRenderMemoryChecks(app, options);
+      case OneShotRun::RadioProfile: return runRadioProfile(app, options);
+      case OneShotRun::RadioDetailChecks: return runRadioDetailChecks(app, options);
       default: return validationHooksStandIn().oneShot(run, app, options);
     }
   };

@@ -33,9 +33,9 @@ class GpuRadioMap : public GpuTest {
     renderer.setComputeEngine(ComputeEngine::gpu);
   }
 
-  // A finished packed map of the unit box: every cell complete at `mw`, except the solid cells
-  // (valid byte 0) below height `solidBelow`.
-  void fillKnownMap(float mw, float solidBelow = -1.0f) {
+  // A finished map of the unit box, packed (8-bit flags beside the values) or as float texels:
+  // every cell complete at `mw`, except the solid cells (valid 0) below height `solidBelow`.
+  void fillKnownMap(float mw, float solidBelow = -1.0f, bool packed = true) {
     RadioMapState& m = renderer.radioMap;
     auto grid = [](uint32_t n) {
       RadioMapGrid g;
@@ -45,23 +45,32 @@ class GpuRadioMap : public GpuTest {
     };
     m.fineGrid = grid(8);
     m.coarseGrid = grid(4);
-    m.packed = true;
+    m.packed = packed;
     for (auto [volume, g] : {std::pair{&m.fine, m.fineGrid}, std::pair{&m.coarse, m.coarseGrid}}) {
       const std::size_t cells = radioMapCellCount(g);
       std::vector<float> values(cells, mw);
       std::vector<std::uint8_t> flags(cells * 4);
+      std::vector<float> texels(cells * 4);
       for (std::size_t c = 0; c < cells; ++c) {
         const float z = (float(c / (g.cellsX * g.cellsY)) + 0.5f) / float(g.cellsZ);
-        flags[4 * c + 1] = 255;
-        flags[4 * c + 2] = z < solidBelow ? 0 : 255;
-        flags[4 * c + 3] = 255;
+        const bool valid = z >= solidBelow;
+        flags[4 * c + 1] = flags[4 * c + 3] = 255;
+        flags[4 * c + 2] = valid ? 255 : 0;
+        texels[4 * c] = mw;
+        texels[4 * c + 1] = texels[4 * c + 3] = 1.0f;
+        texels[4 * c + 2] = valid ? 1.0f : 0.0f;
       }
-      volume->value = createGlTexture3d(int(g.cellsX), int(g.cellsY), int(g.cellsZ),
-                                        GlFormat::r32f);
-      volume->flags = createGlTexture3d(int(g.cellsX), int(g.cellsY), int(g.cellsZ),
-                                        GlFormat::rgba8);
-      uploadGlTexture(volume->value, values.data());
-      uploadGlTexture(volume->flags, flags.data());
+      const int nx = int(g.cellsX), ny = int(g.cellsY), nz = int(g.cellsZ);
+      if (packed) {
+        volume->value = createGlTexture3d(nx, ny, nz, GlFormat::r32f);
+        volume->flags = createGlTexture3d(nx, ny, nz, GlFormat::rgba8);
+        uploadGlTexture(volume->value, values.data());
+        uploadGlTexture(volume->flags, flags.data());
+      } else {
+        volume->value = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
+        volume->flags = {};
+        uploadGlTexture(volume->value, texels.data());
+      }
     }
     m.setUp = m.complete = m.previewReady = true;
     m.status.clear();
@@ -721,6 +730,42 @@ TEST_F(GpuRadioMap, CompositingStopsAtTheSceneDepth) {
   }
   EXPECT_EQ(pixels[4 * (16 * kWidth + 45) + 3], 0);  // the wall before the box hides it
   EXPECT_GT(pixels[4 * (16 * kWidth + 47) + 3], pixels[4 * (16 * kWidth + 46) + 3] + 20);
+}
+
+// The usable test blends the flags of the eight cells around a sample: 8-bit flags filtered by
+// the texture unit read 1.0 or 254/255 where the float texels read 0.9995, which changed pixels
+// along the edge of the solid cells between the two storages.
+TEST_F(GpuRadioMap, PackedAndFloatStoragesCompositeTheSamePicture) {
+  const glm::mat4 view = glm::lookAtRH(glm::vec3(2.2f, 1.7f, -2.4f), glm::vec3(0.5f, 0.45f, 0.5f),
+                                       glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::mat4 vp = glm::perspectiveRH_ZO(glm::radians(32.0f), 1.5f, 0.1f, 20.0f) * view;
+  std::memcpy(renderer.viewProjection.data(), glm::value_ptr(vp), 64);
+  constexpr int kWidth = 192;
+  constexpr int kHeight = 128;
+  GlTexture depth = createGlTexture2d(kWidth, kHeight, GlFormat::depth32f);
+  const std::vector<float> far(kWidth * kHeight, 1.0f);
+  uploadGlTexture(depth, far.data());
+  GlTexture colour = createGlTexture2d(kWidth, kHeight, GlFormat::rgba8);
+  const GlFramebuffer target = createGlFramebuffer(&colour, nullptr);
+  std::vector<std::uint8_t> pictures[2];
+  for (bool packed : {false, true}) {
+    fillKnownMap(1e-6f, 0.43f, packed);
+    bindGlFramebuffer(target);
+    clearGlColour(0.0f, 0.0f, 0.0f, 0.0f);
+    RadioMapView inputs;
+    inputs.settings.opacity = 0.8f;
+    renderer.compositeRadioMap(inputs, target, depth);
+    pictures[packed] = readGlTexture(colour);
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  int drawn = 0;
+  int differing = 0;
+  for (std::size_t i = 0; i < pictures[0].size(); i += 4) {
+    drawn += pictures[0][i + 3] > 0;
+    differing += !std::equal(&pictures[0][i], &pictures[0][i] + 4, &pictures[1][i]);
+  }
+  EXPECT_GT(drawn, kWidth * kHeight / 8);
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(GpuRadioMap, WeakAreasShowOnlyCellsBelowTheThreshold) {

@@ -35,6 +35,25 @@ TEST(TimingStatistics, UpperMedianAndTruncatedP95OfTheSortedSamples) {
   EXPECT_DOUBLE_EQ(s["mean_ms"].get<double>(), 10.5);
 }
 
+TEST(NearestRankPercentile, TakesElementCeilNqMinusOneOfTheSortedSamples) {
+  std::vector<double> twelve(12);
+  std::iota(twelve.rbegin(), twelve.rend(), 1.0);  // 12 down to 1
+  struct Case {
+    std::vector<double> samples;
+    float q;
+    double expected;
+  };
+  const Case cases[] = {{twelve, 0.5f, 6.0},  // the 6th smallest, not the upper median 7
+                        {twelve, 0.95f, 12.0},
+                        {{3.0}, 0.5f, 3.0},
+                        {{3.0}, 0.95f, 3.0},
+                        {{}, 0.5f, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.samples.size() << " samples, q " << c.q);
+    EXPECT_EQ(nearestRankPercentile(c.samples, c.q), c.expected);
+  }
+}
+
 TEST(ImageDifference, IgnoresAlphaAndCountsPixelsOverEight) {
   const std::size_t pixels = 1000;
   const std::vector<std::uint8_t> reference(4 * pixels, 100);
