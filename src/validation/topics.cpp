@@ -10,6 +10,7 @@
 #include "app/command_line.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
+#include "validation/field_checks.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -59,6 +60,8 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--smoke-test", nullptr, smokeTestAfterFrame},
       {"--export-test", nullptr, exportChecksAfterFrame},
       {"--ui-test-id-audit", idAuditStep, idAuditAfterFrame},
+      // The 2D wave field runs.
+      {"--field-test-extended", nullptr, fieldTestAfterFrame},
   };
   return topics;
 }

@@ -1,0 +1,45 @@
+#include "validation/field_reference.hpp"
+
+#include "field2d/absorbing_layers.hpp"
+#include "render/field_gpu.hpp"
+
+namespace pelk {
+
+CpuElectromagneticRun startCpuElectromagneticRun(const FieldStudy& study) {
+  CpuElectromagneticRun run;
+  run.study = study;
+  run.profile = pmlDampingProfile(study, true, study.pmlFraction);
+  run.state = zeroElectromagneticField(study.cells);
+  for (int32_t l = 0; l < study.debyePoles; ++l)
+    run.polarization[size_t(l)] = zeroElectromagneticField(study.cells);
+  if (study.convolutionPml) run.auxiliary = zeroElectromagneticField(study.cells);
+  return run;
+}
+
+void stepCpuElectromagneticRun(CpuElectromagneticRun& run, int64_t steps) {
+  for (int64_t s = 0; s < steps; ++s) {
+    stepElectromagneticCpu(run.study, run.profile, run.state, run.steps, run.polarization,
+                           run.auxiliary);
+    ++run.steps;
+  }
+}
+
+std::vector<glm::vec4> cpuElectromagneticState(const CpuElectromagneticRun& run) {
+  std::vector<glm::vec4> out(run.state.a.size());
+  for (size_t k = 0; k < out.size(); ++k)
+    out[k] = {run.state.a[k], run.state.b[k], run.state.p[k], run.state.q[k]};
+  return out;
+}
+
+bool advanceFieldOnce(FieldGpu& field, const FieldSettings& settings, double step,
+                      int32_t maxSteps) {
+  return field.advance((step + 0.25) * double(field.study.dt), settings, maxSteps);
+}
+
+void advanceFieldToStep(FieldGpu& field, const FieldSettings& settings, double step,
+                        int32_t maxSteps) {
+  while (!advanceFieldOnce(field, settings, step, maxSteps)) {
+  }
+}
+
+}  // namespace pelk

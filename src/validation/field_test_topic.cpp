@@ -1,0 +1,13 @@
+#include "app/command_line.hpp"
+#include "app/shell_state.hpp"
+#include "validation/field_checks.hpp"
+
+namespace pelk {
+
+void fieldTestAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
+  if (frame != 5) return;
+  if (options.has("--field-test-extended")) runExtendedAbsorberCheck(app);
+  loopQuitRequested = true;
+}
+
+}  // namespace pelk
