@@ -12,7 +12,10 @@ struct StartupOptions;
 // "extended-cpml-gpu.txt".
 void runExtendedAbsorberCheck(App& app);
 
-// At frame 5: "--field-test-extended" runs the absorber check alone and ends the loop.
+// The whole run; with `extended` only the absorber check.
+void runFieldValidation(App& app, bool extended);
+
+// At frame 5: the run ("--field-test-extended": the absorber check alone); then the loop ends.
 void fieldTestAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
 }  // namespace pelk

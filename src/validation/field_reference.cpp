@@ -1,6 +1,7 @@
 #include "validation/field_reference.hpp"
 
 #include "field2d/absorbing_layers.hpp"
+#include "field2d/field_diagnostics.hpp"
 #include "render/field_gpu.hpp"
 
 namespace pelk {
@@ -18,10 +19,25 @@ CpuElectromagneticRun startCpuElectromagneticRun(const FieldStudy& study) {
 
 void stepCpuElectromagneticRun(CpuElectromagneticRun& run, int64_t steps) {
   for (int64_t s = 0; s < steps; ++s) {
+    run.previousOutOfPlane.resize(run.state.a.size());
+    for (size_t k = 0; k < run.state.a.size(); ++k)
+      run.previousOutOfPlane[k] = run.state.a[k] + run.state.b[k];
+    run.previousPolarization = run.polarization;
     stepElectromagneticCpu(run.study, run.profile, run.state, run.steps, run.polarization,
                            run.auxiliary);
     ++run.steps;
   }
+}
+
+std::vector<DiagnosticTile> cpuDiagnostics(const CpuElectromagneticRun& run) {
+  FieldDiagnosticInputs in;
+  in.study = &run.study;
+  in.state = &run.state;
+  in.previousOutOfPlane = &run.previousOutOfPlane;
+  in.polarization = &run.polarization;
+  in.previousPolarization = &run.previousPolarization;
+  in.lastStep = run.steps - 1;
+  return fieldDiagnostics(in);
 }
 
 std::vector<glm::vec4> cpuElectromagneticState(const CpuElectromagneticRun& run) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "field2d/diagnostic_tile.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
 
@@ -20,11 +21,17 @@ struct CpuElectromagneticRun {
   PolarizationState polarization;
   ElectromagneticField auxiliary;
   int64_t steps = 0;
+  // Before the last step: the out-of-plane field and the polarizations, for the diagnostics.
+  std::vector<float> previousOutOfPlane;
+  PolarizationState previousPolarization;
 };
 
 // A zero field on a copy of `study`.
 CpuElectromagneticRun startCpuElectromagneticRun(const FieldStudy& study);
 void stepCpuElectromagneticRun(CpuElectromagneticRun& run, int64_t steps = 1);
+// The energy diagnostics of the run's last step, by the CPU formulas.
+std::vector<DiagnosticTile> cpuDiagnostics(const CpuElectromagneticRun& run);
+
 // (a, b, p, q) per cell, as the field's readback.
 std::vector<glm::vec4> cpuElectromagneticState(const CpuElectromagneticRun& run);
 

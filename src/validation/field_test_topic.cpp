@@ -6,7 +6,7 @@ namespace pelk {
 
 void fieldTestAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
   if (frame != 5) return;
-  if (options.has("--field-test-extended")) runExtendedAbsorberCheck(app);
+  runFieldValidation(app, options.has("--field-test-extended"));
   loopQuitRequested = true;
 }
 

@@ -15,7 +15,7 @@ namespace pelk {
 namespace {
 
 constexpr int32_t kFirstBuiltFrame = 114;
-constexpr int32_t kLastBuiltFrame = 440;
+constexpr int32_t kLastBuiltFrame = 1025;
 constexpr int32_t kLiveScreenshotFrame = 140;
 
 // Frame, simulated time the live field must have reached before it (ns).
@@ -57,7 +57,10 @@ void plainRunStep(App& app, const StartupOptions&, int32_t& frame) {
   // The chapters before the first one built here start nothing that a later chapter relies on.
   if (frame < kFirstBuiltFrame) frame = kFirstBuiltFrame;
   if (!waiting(app, frame)) {
-    if (frame <= 440) driveLiveFieldChapter(app, frame);
+    if (frame <= 440)
+      driveLiveFieldChapter(app, frame);
+    else
+      driveFieldMeasurementChapter(app, frame);
   }
   endInputStep(app);
 }
@@ -68,7 +71,8 @@ void plainRunAfterFrame(App& app, const StartupOptions&, int32_t frame) {
   if (frame == kLastBuiltFrame)
     endTopicEarly(fmt::format(
         "PASS: plain interface run, frames {} to {}: live 2D field, clock, experiments, probes, "
-        "electromagnetic mode, layer presets, quality switch, energy and grid comparison. The "
+        "electromagnetic mode, layer presets, quality switch, energy, grid comparison, physical "
+        "frequency, 2D scattering, calibrated line, rotated tensor and coherent radio. The "
         "chapters of frames 0 to {} and {} to 1150 are not built yet.",
         kFirstBuiltFrame, kLastBuiltFrame, kFirstBuiltFrame - 1, kLastBuiltFrame + 1));
 }

@@ -63,6 +63,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-id-audit", idAuditStep, idAuditAfterFrame},
       // The 2D wave field runs.
       {"--field-test-extended", nullptr, fieldTestAfterFrame},
+      {"--field-test", nullptr, fieldTestAfterFrame},
       // Last: "--ui-test" stands beside every "--ui-test-..." option, and serves only alone.
       {"--ui-test", plainRunStep, plainRunAfterFrame},
   };
