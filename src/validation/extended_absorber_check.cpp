@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/field_reference.hpp"
+#include "validation/field_validation.hpp"
 #include "validation/validation_run.hpp"
 
 namespace pelk {
@@ -22,21 +23,8 @@ Project extendedAbsorberProject() {
   Project project;
   project.primarySource.pos = {2.0f, 3.0f};
   project.primarySource.fieldPulseCycles = 2.0f;
-  Wall wall;
-  wall.id = "extended-wall";
-  wall.a = {3.0f, 0.5f};
-  wall.b = {3.0f, 5.5f};
-  wall.thickness = 0.4f;
-  wall.height = 2.7f;
-  wall.material = 0;
-  wall.assemblyPriority = 1;
-  WallLayer layer;
-  layer.thickness = 0.4f;
-  layer.epsilon = 4.0f;
-  layer.sigma = 0.01f;
-  layer.debyeTauNs = 0.05f;
-  wall.layers = {layer};
-  project.walls = {wall};
+  project.walls = {fieldWall("extended-wall", {3.0f, 0.5f}, {3.0f, 5.5f}, 0.4f,
+                             {fieldLayer(0.4f, 4.0f, 0.01f)})};
   return project;
 }
 

@@ -12,6 +12,7 @@
 #include "field2d/scattering_pattern.hpp"
 #include "files/project_file.hpp"
 #include "validation/failure_capture.hpp"
+#include "validation/field_validation.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/validation_run.hpp"
 
@@ -30,32 +31,11 @@ void capture(App& app, std::string_view name) {
   app.renderer.captureScreenshot(validationPath(name));
 }
 
-WallLayer layer(float thickness, float epsilon, float sigma) {
-  WallLayer l;
-  l.thickness = thickness;
-  l.epsilon = epsilon;
-  l.sigma = sigma;
-  l.debyeTauNs = 0.05f;
-  return l;
-}
-
-Wall wall(std::string id, PlanPoint a, PlanPoint b, const WallLayer& only) {
-  Wall w;
-  w.id = std::move(id);
-  w.a = a;
-  w.b = b;
-  w.thickness = only.thickness;
-  w.height = 2.7f;
-  w.material = 0;
-  w.assemblyPriority = 1;
-  w.layers = {only};
-  return w;
-}
-
 Project measurementWallProject() {
   Project p;
   p.primarySource.pos = {2.0f, 4.0f};
-  p.walls = {wall("measurement", {6.0f, 1.0f}, {6.0f, 7.0f}, layer(0.2f, 1.0f, 0.0f))};
+  p.walls = {
+      fieldWall("measurement", {6.0f, 1.0f}, {6.0f, 7.0f}, 0.2f, {fieldLayer(0.2f, 1.0f, 0.0f)})};
   return p;
 }
 
@@ -67,27 +47,19 @@ Project coherentWallProject() {
   opposite.pos = {10.0f, 4.0f};
   opposite.fieldPhase = 63.0f;
   p.extraSources = {opposite};
-  p.walls = {wall("coherent-wall", {6.0f, 1.0f}, {6.0f, 7.0f}, layer(0.317f, 1.0f, 0.0f))};
+  p.walls = {fieldWall("coherent-wall", {6.0f, 1.0f}, {6.0f, 7.0f}, 0.317f,
+                       {fieldLayer(0.317f, 1.0f, 0.0f)})};
   return p;
 }
 
 Project heterogeneousProject() {
   Project p = coherentWallProject();
-  WallLayer tensor = layer(0.2f, 3.0f, 0.005f);
+  WallLayer tensor = fieldLayer(0.2f, 3.0f, 0.005f);
   tensor.epsilonX = 4.0f;
   tensor.epsilonY = 9.0f;
   tensor.tensorAngle = 31.0f;
-  p.walls.push_back(wall("return-wall", {6.0f, 7.0f}, {7.3f, 7.0f}, tensor));
-  Opening aperture;
-  aperture.id = "aperture";
-  aperture.wall = p.walls[0].id;
-  aperture.center = 0.3f;
-  aperture.width = 0.8f;
-  aperture.bottom = 0.0f;
-  aperture.height = 2.1f;
-  aperture.window = false;
-  aperture.open = true;
-  p.openings = {aperture};
+  p.walls.push_back(fieldWall("return-wall", {6.0f, 7.0f}, {7.3f, 7.0f}, 0.2f, {tensor}));
+  p.openings = {fieldDoor("aperture", p.walls[0].id, 0.3f, 0.8f, 2.1f)};
   FurnitureObject box;
   box.id = "dielectric-box";
   box.name = "Test specimen";
@@ -134,7 +106,8 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
       app.project.emitter(0).frequency = std::numeric_limits<float>::quiet_NaN();
       app.beginConvergence();
       const ConvergenceState& c = app.convergence;
-      check(app, frame, !c.running && !c.complete && !c.overallChange.valid && c.fits[0] == std::nullopt,
+      check(app, frame,
+            !c.running && !c.complete && !c.overallChange.valid && c.fits[0] == std::nullopt,
             "Invalid convergence setup was not reported safely");
       app.project.emitter(0).frequency = primaryFrequency;
       app.convergence.windowOpen = false;
@@ -191,7 +164,7 @@ void singleWallFrames(App& app, int32_t frame) {
     check(app, frame, std::abs(late.reflected) < 1e-8, "Air control produced reflection");
     check(app, frame, std::abs(late.absorbed) < 0.02, "Air control lost closed-surface power");
     WallLayer& l = app.project.walls[0].layers[0];
-    l = layer(0.2f, 2.5f, 0.002f);
+    l = fieldLayer(0.2f, 2.5f, 0.002f);
     l.debyeDelta = 2.0f;
     l.debyeTauNs = 0.5f;
     app.beginScattering(false, false);
@@ -239,7 +212,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
     case 849: {
       app.loadExperiment(0);
       Wall& w = app.project.walls[0];
-      WallLayer l = layer(0.6f, 2.0f, 0.02f);
+      WallLayer l = fieldLayer(0.6f, 2.0f, 0.02f);
       l.debyeDelta = 3.0f;
       l.epsilonX = 3.0f;
       l.epsilonY = 12.0f;
@@ -336,7 +309,7 @@ void coherentFrames(App& app, int32_t frame) {
           std::abs(budget(app).scatteredFlux) < 1e-12 &&
               std::abs(budget(app).absorptionChange) < 1e-12,
           "Coherent air control is not transparent");
-    app.project.walls[0].layers[0] = layer(0.317f, 4.0f, 0.01f);
+    app.project.walls[0].layers[0] = fieldLayer(0.317f, 4.0f, 0.01f);
     app.beginScattering(true, false);
     check(app, frame, m.running, "Coherent lossy wall did not start");
   } else if (frame == 980) {

@@ -40,6 +40,20 @@ Wall fieldWall(std::string id, PlanPoint a, PlanPoint b, float thickness,
   return w;
 }
 
+Opening fieldDoor(std::string id, const std::string& wall, float centre, float width,
+                  float height) {
+  Opening door;
+  door.id = std::move(id);
+  door.wall = wall;
+  door.center = centre;
+  door.width = width;
+  door.bottom = 0.0f;
+  door.height = height;
+  door.window = false;
+  door.open = true;
+  return door;
+}
+
 Project layeredApartment() {
   Project p = apartmentSample();
   Wall& first = p.walls.at(0);
@@ -85,16 +99,7 @@ Project doorProject() {
   w.id = newUuid();
   w.material = 2;
   p.walls = {w};
-  Opening door;
-  door.id = newUuid();
-  door.wall = w.id;
-  door.center = 0.5f;
-  door.width = 1.4f;
-  door.bottom = 0.0f;
-  door.height = 2.1f;
-  door.window = false;
-  door.open = true;
-  p.openings = {door};
+  p.openings = {fieldDoor(newUuid(), w.id, 0.5f, 1.4f, 2.1f)};
   return p;
 }
 
@@ -236,8 +241,11 @@ void checkPhasorGather(FieldGpu& field, const std::vector<glm::vec4>& state) {
              (1.0f - fx) * fy * value(i0, j0 + 1) + fx * fy * value(i0 + 1, j0 + 1);
     };
     const float e = bilinear([&](int32_t i, int32_t j) { return at(i, j).x + at(i, j).y; });
-    const float hp = bilinear([&](int32_t i, int32_t j) { return (at(i, j).z + at(i, j - 1).z) / 2; });
-    const float hq = bilinear([&](int32_t i, int32_t j) { return (at(i, j).w + at(i - 1, j).w) / 2; });
+    // The in-plane components averaged from their faces to the cell centre.
+    const float hp = bilinear(
+        [&](int32_t i, int32_t j) { return (at(i, j).z + at(i, j - 1).z) / 2; });
+    const float hq = bilinear(
+        [&](int32_t i, int32_t j) { return (at(i, j).w + at(i - 1, j).w) / 2; });
     expect(std::abs(gathered[p].x - e) < 1e-6f && std::abs(gathered[p].z - hp) < 1e-6f &&
                std::abs(gathered[p].w - hq) < 1e-6f,
            "GPU phasor gather differs from centered bilinear reference");

@@ -31,8 +31,12 @@ Project interferenceProject();
 // The defaults with "resolution" 64.
 FieldSettings fieldTestSettings();
 WallLayer fieldLayer(float thickness, float epsilon, float sigma);
+// 2.7 m high, catalogue material 0, assembly priority 1.
 Wall fieldWall(std::string id, PlanPoint a, PlanPoint b, float thickness,
                std::vector<WallLayer> layers);
+// An open door from the floor.
+Opening fieldDoor(std::string id, const std::string& wall, float centre, float width,
+                  float height);
 
 // The six sums of the diagnostic records: energy, loss, boundary flux, source work, x and y flux.
 std::array<double, 6> diagnosticSums(const std::vector<DiagnosticTile>& tiles);

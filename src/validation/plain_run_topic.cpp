@@ -2,6 +2,7 @@
 // with the waits of the live 2D field and of the 2D scattering measurement before their frames.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -31,19 +32,27 @@ constexpr double kComparisonLimitSeconds = 300.0;
 
 FrameHold hold;
 
+// The waits' limits are written for a hardware device; a software device's field and
+// measurement run many times slower, so it gets the run's own hold limit instead.
+double waitLimit(double seconds) {
+  return validationSettings().softwareDevice ? std::max(seconds, kDefaultHoldLimitSeconds)
+                                             : seconds;
+}
+
 bool waiting(App& app, int32_t& frame) {
   for (const auto& [at, ns] : kCatchUps) {
     if (at != frame) continue;
     const FieldGpu& field = app.renderer.field;
     const bool behind = ns >= fieldSimulatedTime(field) + double(field.study.dt);
-    return holdFrame(hold, frame, behind, 120.0, "Live field failed bounded asynchronous catch-up");
+    return holdFrame(hold, frame, behind, waitLimit(120.0),
+                     "Live field failed bounded asynchronous catch-up");
   }
   if (frame == kComparisonFrame)
     return holdFrame(hold, frame, app.convergence.running, kComparisonLimitSeconds,
                      "Convergence comparison did not finish");
   for (int32_t at : kCompletions)
     if (at == frame)
-      return holdFrame(hold, frame, app.fieldScattering.running, 30.0,
+      return holdFrame(hold, frame, app.fieldScattering.running, waitLimit(30.0),
                        "Scattering failed bounded asynchronous completion");
   return false;
 }
