@@ -153,6 +153,8 @@ void runPhysicalBenchmark(App& app) {
   FieldGpu& field = app.renderer.comparisonField;
   constexpr std::string_view csv = "physical-field-performance.csv";
   constexpr std::string_view text = "physical-field-performance.txt";
+  fmt::print("Physical-frequency benchmark columns: grid,frequency_GHz,polarization,debye_poles,"
+             "monitor,steps,simulated_ns,samples,median_elapsed_ms\n");
   writeResultFile(csv, "grid,frequency_GHz,polarization,debye_poles,monitor,steps,simulated_ns,"
                        "samples,median_elapsed_ms\n");
   // The device is named from its own description ("Adapter: ..." and the engine that ran).
@@ -187,10 +189,12 @@ void runPhysicalBenchmark(App& app) {
           for (int32_t monitor = 0; monitor < 3; ++monitor) {
             int32_t samples = 0;
             const double median = benchmarkCase(field, settings, monitor, samples);
-            appendResultLine(csv, fmt::format("{},{:g},{},{},{},256,{:g},{},{:g}\n", n, frequency,
-                                              transverseElectric ? "TEz" : "TMz",
-                                              field.study.debyePoles, kMonitors[monitor],
-                                              double(field.study.dt) * 256.0, samples, median));
+            const std::string line = fmt::format(
+                "{},{:g},{},{},{},256,{:g},{},{:g}\n", n, frequency,
+                transverseElectric ? "TEz" : "TMz", field.study.debyePoles, kMonitors[monitor],
+                double(field.study.dt) * 256.0, samples, median);
+            appendResultLine(csv, line);
+            fmt::print("Physical-frequency benchmark: {}", line);
           }
         }
 }
@@ -392,8 +396,10 @@ void checkFourPoleTensor(FieldGpu& field) {
     const auto started = std::chrono::steady_clock::now();
     advanceFieldOnce(field, large, 128.0, 128);
     field.readElectromagneticState();
-    table += fmt::format("{},128,{:g},{:g}\n", n, double(field.study.dt) * 128.0,
-                         elapsedMs(started));
+    const std::string line =
+        fmt::format("{},128,{:g},{:g}\n", n, double(field.study.dt) * 128.0, elapsedMs(started));
+    fmt::print("Four-pole tensor benchmark: {}", line);
+    table += line;
   }
   writeResultFile("tensor-performance.csv", table);
 }
