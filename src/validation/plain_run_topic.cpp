@@ -81,9 +81,10 @@ void plainRunAfterFrame(App& app, const StartupOptions&, int32_t frame) {
     endTopicEarly(fmt::format(
         "PASS: plain interface run, frames {} to {}: live 2D field, clock, experiments, probes, "
         "electromagnetic mode, layer presets, quality switch, energy, grid comparison, physical "
-        "frequency, 2D scattering, calibrated line, rotated tensor and coherent radio. The "
-        "chapters of frames 0 to {} and {} to 1150 are not built yet.",
-        kFirstBuiltFrame, kLastBuiltFrame, kFirstBuiltFrame - 1, kLastBuiltFrame + 1));
+        "frequency, 2D scattering, calibrated line, rotated tensor and coherent radio, on the {} "
+        "engine. The chapters of frames 0 to {} and {} to 1150 are not built yet.",
+        kFirstBuiltFrame, kLastBuiltFrame, computeEngineName(app.renderer.field.engine),
+        kFirstBuiltFrame - 1, kLastBuiltFrame + 1));
 }
 
 }  // namespace pelk
