@@ -41,25 +41,25 @@ int main() {
   pelk::App app;
   app.renderer.initialize(context);
   fmt::print("compute engine: {}\n", pelk::computeEngineName(app.renderer.computeEngine));
-  app.project = pelk::apartmentSample();
+  app.document.project = pelk::apartmentSample();
   app.discardEdit();
-  app.renderer.coverageBounds = pelk::coverageBounds(app.project, std::nullopt);
+  app.renderer.coverageBounds = pelk::coverageBounds(app.document.project, std::nullopt);
   app.viewSettings.field = true;
   app.viewSettings.fieldSettings.electromagnetic = true;  // the comparison's one requirement
 
   app.beginConvergence();
-  const pelk::ConvergenceState& c = app.convergence;
+  const pelk::ConvergenceState& c = app.waveField.convergence;
   fmt::print("grid comparison: {}\n", c.status);
   measure("grid comparison 256 / 768", [&] { app.tickConvergence(); }, [&] { return c.running; });
   fmt::print("  {} | change {:.2f} % | late drift {:.2f} % | unexplained {:.3f} %\n", c.status,
              100.0 * c.overallChange.relativeL2, 100.0 * c.fineDrift.relativeL2,
              100.0 * std::max(c.residuals[1], c.residuals[3]));
 
-  app.select(pelk::ElementKind::wall, 4, app.project.walls[4].id);
+  app.select(pelk::ElementKind::wall, 4, app.document.project.walls[4].id);
   app.beginScattering(false, false);
-  const pelk::FieldScatteringState& s = app.fieldScattering;
+  const pelk::FieldScatteringState& s = app.waveField.fieldScattering;
   fmt::print("wall measurement (N = {}, {} settling periods): {}\n",
-             app.viewSettings.fieldSettings.resolution, app.settlingPeriods, s.status);
+             app.viewSettings.fieldSettings.resolution, app.waveField.settlingPeriods, s.status);
   measure("wall measurement", [&] { app.tickScattering(); }, [&] { return s.running; });
   const pelk::WallFluxRatios& r = s.wallRatios[1];
   fmt::print("  {} | R {:.4f} T {:.4f} A {:.4f} lateral {:.4f} | settled {}\n", s.status,

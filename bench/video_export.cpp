@@ -38,17 +38,19 @@ void interfaceFrame() {
 }
 
 void run(pelk::App& app, const char* label, const std::filesystem::path& folder) {
-  app.exportSeconds = kSeconds;
+  app.video.exportSeconds = kSeconds;
   // The pump as the main loop runs it, with nothing else drawn.
   const auto start = std::chrono::steady_clock::now();
   app.beginExport(folder / "bench.mp4");
-  const int frames = app.exportSettings.frameCount;
-  while (app.exportRunning) {
+  const int frames = app.video.exportSettings.frameCount;
+  while (app.video.exportRunning) {
     app.tickExport();
-    if (!app.videoExporter.canAcceptFrame()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!app.video.videoExporter.canAcceptFrame())
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   const double pumpMs = since(start);
-  if (app.exportStatus != "MP4 saved successfully.") fmt::print("  {}\n", app.exportStatus);
+  if (app.video.exportStatus != "MP4 saved successfully.")
+    fmt::print("  {}\n", app.video.exportStatus);
 
   // Rendering alone (a wave field frame may take several calls), and conversion and encoding
   // alone on one thread.
@@ -56,8 +58,8 @@ void run(pelk::App& app, const char* label, const std::filesystem::path& folder)
   const auto renderStart = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) {
     do {
-      frame = pelk::renderExportFrame(app.renderer, app.exportJob, &app.exportCoverage,
-                                      app.exportSettings, i);
+      frame = pelk::renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage,
+                                      app.video.exportSettings, i);
     } while (frame.empty());
   }
   pelk::finishGl();
@@ -65,7 +67,7 @@ void run(pelk::App& app, const char* label, const std::filesystem::path& folder)
   std::filesystem::remove(folder / "encode.mp4");
   const auto encodeStart = std::chrono::steady_clock::now();
   pelk::VideoFile file = pelk::createVideoFile(
-      folder / "encode.mp4", {kWidth, kHeight, 30, app.exportSettings.bitrate});
+      folder / "encode.mp4", {kWidth, kHeight, 30, app.video.exportSettings.bitrate});
   std::vector<double> convert;
   for (int i = 0; i < frames; ++i) {
     const auto t = std::chrono::steady_clock::now();
@@ -102,16 +104,16 @@ int main() {
     fmt::print("video export on {}, {} engine, {} hardware threads\n", context.info.renderer,
                app->renderer.computeEngine == pelk::ComputeEngine::cpu ? "CPU" : "GPU",
                std::thread::hardware_concurrency());
-    app->project = pelk::apartmentSample();
+    app->document.project = pelk::apartmentSample();
     app->discardEdit();
     app->updateField();
     run(*app, "apartment, pulse fronts over the coverage", folder.path);
-    app->exportView = 1;
+    app->video.exportView = 1;
     run(*app, "apartment, 3D view", folder.path);
-    app->exportView = 0;
+    app->video.exportView = 0;
     app->viewSettings.field = true;
-    app->exportStartNs = 0.0f;
-    app->exportEndNs = 30.0f;
+    app->video.exportStartNs = 0.0f;
+    app->video.exportEndNs = 30.0f;
     run(*app, "apartment, 2D wave field from 0 to 30 ns", folder.path);
   }
   pelk::shutdownImguiRenderer(backend);

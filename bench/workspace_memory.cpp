@@ -111,25 +111,28 @@ int runStep(const std::string& step, const fs::path& path) {
   if (step == "save") {
     s = beginStep(base);
     const bool saved = app.saveProjectAs(path);
-    report("save", s, fileMiB, saved ? "" : ", failed: " + app.status);
+    report("save", s, fileMiB, saved ? "" : ", failed: " + app.mainWindow.status);
     return saved ? 0 : 1;
   }
-  app.modified = true;
+  app.document.modified = true;
   s = beginStep(base);
   double longest = 0.0;
   int frames = 0;
   // Every frame asks for a copy as if a minute had passed; the copy is written once.
-  while (app.recoveryFingerprint.empty() && app.recoveryMessage.empty() && frames < 100000) {
+  while (app.recovery.recoveryFingerprint.empty() && app.recovery.recoveryMessage.empty() &&
+         frames < 100000) {
     const auto frameStart = std::chrono::steady_clock::now();
-    app.lastRecoveryCheck = -1.0e9;
+    app.recovery.lastRecoveryCheck = -1.0e9;
     app.tickRecovery(false);
     longest = std::max(longest, since(frameStart));
     ++frames;
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
-  report("recovery", s, fileMiB,
-         fmt::format(", longest frame {:.1f} ms over {} frames{}", longest, frames,
-                     app.recoveryMessage.empty() ? "" : ", failed: " + app.recoveryMessage));
+  report(
+      "recovery", s, fileMiB,
+      fmt::format(
+          ", longest frame {:.1f} ms over {} frames{}", longest, frames,
+          app.recovery.recoveryMessage.empty() ? "" : ", failed: " + app.recovery.recoveryMessage));
   fs::remove_all(recovery);
   return 0;
 }

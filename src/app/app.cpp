@@ -6,31 +6,31 @@ bool helpWindowOpen = false;
 
 std::vector<WindowFlag> App::windowFlags() {
   return {
-      {"furnitureLibrary", furnitureLibraryOpen},
-      {"sceneSelector", sceneSelectorOpen},
+      {"furnitureLibrary", furnitureEditing.furnitureLibraryOpen},
+      {"sceneSelector", selector.sceneSelectorOpen},
       {"help", helpWindowOpen},
-      {"activity", activityChooserOpen},
-      {"samples", samplesOpen},
+      {"activity", mainWindow.activityChooserOpen},
+      {"samples", sampleLibrary.samplesOpen},
       {"explore", exploration.visible},
-      {"receiverPaths", receiverPathsOpen},
-      {"reception", receptionOpen},
-      {"renderTools", viewToolsOpen},
-      {"radioPoint", radioPointOpen},
-      {"export", exportWindowOpen},
-      {"waveGuide", guidedFieldOpen},
+      {"receiverPaths", coverage.receiverPathsOpen},
+      {"reception", reception.receptionOpen},
+      {"renderTools", viewTools.viewToolsOpen},
+      {"radioPoint", radioMap.radioPointOpen},
+      {"export", video.exportWindowOpen},
+      {"waveGuide", waveField.guidedFieldOpen},
       {"waveProbes", viewSettings.probes},
-      {"energy", energyDiagnosticsOpen},
-      {"convergence", convergence.windowOpen},
-      {"scattering", fieldScattering.windowOpen},
+      {"energy", waveField.energyDiagnosticsOpen},
+      {"convergence", waveField.convergence.windowOpen},
+      {"scattering", waveField.fieldScattering.windowOpen},
       {"local3D", local3DOpen},
       {"volumetric", volumetricOpen},
-      {"combinedField", combinedFieldOpen},
-      {"tracing", tracingLayer.windowOpen},
-      {"workspace", workspaceWindowOpen},
-      {"history", historyWindowOpen},
+      {"combinedField", waveField.combinedFieldOpen},
+      {"tracing", tracing.tracingLayer.windowOpen},
+      {"workspace", mainWindow.workspaceWindowOpen},
+      {"history", mainWindow.historyWindowOpen},
   };
 }
 
-void App::clearPreferencesPath() { preferencesPath.clear(); }
+void App::clearPreferencesPath() { preferences.preferencesPath.clear(); }
 
 }  // namespace pelk

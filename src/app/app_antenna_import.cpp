@@ -5,18 +5,19 @@
 namespace pelk {
 
 void App::importPatternFile(const std::filesystem::path& path) {
-  Project copy = project;
+  Project copy = document.project;
   attachAntennaPattern(copy, readAntennaPattern(path));
 
   commitEdit();
   beginEdit();
-  armedObjectKind = -1;
-  project = std::move(copy);
-  project.refreshAutomaticNames(translate);
+  plan.armedObjectKind = -1;
+  document.project = std::move(copy);
+  document.project.refreshAutomaticNames(translate);
   changed();
-  if (!editPending || lockRollbackDeferred) return;  // refused: changed set its own status
+  if (!document.editPending || document.lockRollbackDeferred)
+    return;      // refused: changed set its own status
   commitEdit();  // the import is one undo step
-  status = "Antenna pattern imported. Feed power and losses are unchanged.";
+  mainWindow.status = "Antenna pattern imported. Feed power and losses are unchanged.";
 }
 
 }  // namespace pelk

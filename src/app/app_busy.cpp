@@ -11,30 +11,34 @@ bool App::sliceJobPending() const { return false; }
 
 // The local-volume studies join this test when they arrive.
 bool App::anyStudyRunning() const {
-  return exportRunning || convergence.running || fieldScattering.running;
+  return video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
 }
 
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }
 
 bool App::activityRefused() const {
-  return explorationRunning() || guidedFieldStage != 0 || anyStudyRunning() || exchangeBusy();
+  return explorationRunning() || waveField.guidedFieldStage != 0 || anyStudyRunning() ||
+         exchangeBusy();
 }
 
 bool App::saveRefused() const {
-  return explorationRunning() || guidedFieldStage != 0 || exchangeBusy() || sliceJobPending() ||
-         anyStudyRunning() || activeLesson >= 0;
+  return explorationRunning() || waveField.guidedFieldStage != 0 || exchangeBusy() ||
+         sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 
-bool App::recoveryCopyRefused() const { return editPending || exportRunning || saveRefused(); }
+bool App::recoveryCopyRefused() const {
+  return document.editPending || video.exportRunning || saveRefused();
+}
 
 bool App::globalActionsDisabled() const {
-  return exportRunning || guidedFieldStage != 0 || explorationRunning() || activeLesson >= 0;
+  return video.exportRunning || waveField.guidedFieldStage != 0 || explorationRunning() ||
+         lessons.activeLesson >= 0;
 }
 
 bool App::shortcutsRefused() const {
-  return exportRunning || explorationRunning() || activeLesson >= 0;
+  return video.exportRunning || explorationRunning() || lessons.activeLesson >= 0;
 }
 
-bool App::studyWindowsDisabled() const { return explorationRunning() || activeLesson >= 0; }
+bool App::studyWindowsDisabled() const { return explorationRunning() || lessons.activeLesson >= 0; }
 
 }  // namespace pelk

@@ -16,19 +16,19 @@ constexpr int32_t kComparisonStepsPerFrame = 256;
 
 void App::beginConvergence() {
   if (fieldMeasurementBlocked()) {
-    status = kAnotherStudyRunning;
+    mainWindow.status = kAnotherStudyRunning;
     return;
   }
-  convergence = ConvergenceState{};
-  ConvergenceState& c = convergence;
+  waveField.convergence = ConvergenceState{};
+  ConvergenceState& c = waveField.convergence;
   c.windowOpen = true;
   try {
-    c.project = project;
+    c.project = document.project;
     c.settings = viewSettings.fieldSettings;
     c.planMin = {renderer.coverageBounds[0], renderer.coverageBounds[1]};
     c.planMax = {renderer.coverageBounds[2], renderer.coverageBounds[3]};
     c.probePoints = viewSettings.probePoints;
-    c.settings.resolution = comparisonCells[0];
+    c.settings.resolution = waveField.comparisonCells[0];
     if (!viewSettings.field || !c.settings.electromagnetic) {
       c.status = "Enable the electromagnetic field first.";
       return;
@@ -57,7 +57,7 @@ void App::beginConvergence() {
     c.locations = comparisonLocations(field.study, c.probePoints);
     for (std::optional<HarmonicFit>& fit : c.fits) fit.emplace(kComparisonLocations, c.carriers);
     c.running = true;
-    fieldPlaying = false;
+    waveField.fieldPlaying = false;
     c.status = "Running a frozen project snapshot; live playback is paused.";
     field.configure(c.project, c.planMin, c.planMax, c.settings);
     field.reset();
@@ -69,15 +69,15 @@ void App::beginConvergence() {
 
 FieldStepCallback App::convergenceProbeSampler() {
   return [this](double timeNs) {
-    if (!comparisonWindow(convergence, timeNs)) return;
-    addComparisonSample(convergence, timeNs,
-                        renderer.comparisonField.gatherSamples(convergence.locations));
+    if (!comparisonWindow(waveField.convergence, timeNs)) return;
+    addComparisonSample(waveField.convergence, timeNs,
+                        renderer.comparisonField.gatherSamples(waveField.convergence.locations));
   };
 }
 
 void App::tickConvergence() {
-  ConvergenceState& c = convergence;
-  if (!c.windowOpen || !c.running || exportRunning) return;
+  ConvergenceState& c = waveField.convergence;
+  if (!c.windowOpen || !c.running || video.exportRunning) return;
   FieldGpu& field = renderer.comparisonField;
   try {
     const double end = kComparisonRunPeriods * c.longestPeriod;
@@ -87,7 +87,7 @@ void App::tickConvergence() {
     if (c.runIndex == 0) {
       // The fine run starts from time 0 on the next frame.
       c.runIndex = 1;
-      c.settings.resolution = comparisonCells[1];
+      c.settings.resolution = waveField.comparisonCells[1];
       field.configure(c.project, c.planMin, c.planMax, c.settings);
       field.reset();
       return;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -37,54 +36,53 @@ float spanOf(const std::vector<RadioPath>& paths, float span) {
 }  // namespace
 
 bool App::updateField() {
-  const auto start = std::chrono::steady_clock::now();
   try {
-    if (project.hasReceiver) {
-      receiverPaths = pathsAtReceiver(project, project.activeEmitter);
+    if (document.project.hasReceiver) {
+      coverage.receiverPaths = pathsAtReceiver(document.project, document.project.activeEmitter);
     } else {
-      receiverPaths.clear();
+      coverage.receiverPaths.clear();
     }
-    selectedPath = receiverPaths.empty()
-                       ? -1
-                       : std::clamp(selectedPath, 0, int32_t(receiverPaths.size()) - 1);
+    coverage.selectedPath =
+        coverage.receiverPaths.empty()
+            ? -1
+            : std::clamp(coverage.selectedPath, 0, int32_t(coverage.receiverPaths.size()) - 1);
 
-    float span = spanOf(receiverPaths, kMinPulseDurationNs);
-    for (int32_t e : transmittingEmitters(project, false)) {
-      span = spanOf(pathsAtReceiver(project, e), span);
+    float span = spanOf(coverage.receiverPaths, kMinPulseDurationNs);
+    for (int32_t e : transmittingEmitters(document.project, false)) {
+      span = spanOf(pathsAtReceiver(document.project, e), span);
     }
-    pulseDuration = span;
+    waveField.pulseDuration = span;
 
-    Project slice = project;
+    Project slice = document.project;
     if (viewSettings.heightSlice) {
-      viewSettings.sliceHeight = clampSliceHeight(viewSettings.sliceHeight, project.surfaceHeight);
+      viewSettings.sliceHeight =
+          clampSliceHeight(viewSettings.sliceHeight, document.project.surfaceHeight);
       slice.currentReceiver.position.z = viewSettings.sliceHeight;
     }
     renderer.dispatchCoverage(slice, std::nullopt);
     // While the CPU engine's workers compute the slice the App keeps the previous one, so that
     // an edit never waits for them; collectCoverage takes the coarse and then the full one.
     if (!renderer.coverageRefining()) {
-      coveragePowers = renderer.readCoverage(renderer.coverageResolution);
+      coverage.coveragePowers = renderer.readCoverage(renderer.coverageResolution);
       // A later dispatch with a study's own bounds must not move the preview on the plan.
-      coveragePreviewBounds = renderer.coverage.fieldBounds;
+      coverage.coveragePreviewBounds = renderer.coverage.fieldBounds;
       if (!uploadCoveragePreview()) return false;
     }
-    coverageMilliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    fieldDirty = false;
-    if (!receptionError.empty()) {
-      status = "Ready";
-      receptionError.clear();
+    coverage.fieldDirty = false;
+    if (!coverage.receptionError.empty()) {
+      mainWindow.status = "Ready";
+      coverage.receptionError.clear();
     }
     return true;
   } catch (const std::exception& e) {
-    receptionError = reportError(e.what(), std::source_location::current());
-    status = receptionError;
-    fieldPlaying = false;
-    coveragePowers.clear();
-    coveragePreview = {};
-    receiverPaths.clear();
-    selectedPath = -1;
-    fieldDirty = false;
+    coverage.receptionError = reportError(e.what(), std::source_location::current());
+    mainWindow.status = coverage.receptionError;
+    waveField.fieldPlaying = false;
+    coverage.coveragePowers.clear();
+    coverage.coveragePreview = {};
+    coverage.receiverPaths.clear();
+    coverage.selectedPath = -1;
+    coverage.fieldDirty = false;
     return false;
   }
 }
@@ -92,14 +90,14 @@ bool App::updateField() {
 bool App::collectCoverage() {
   try {
     if (!renderer.collectCoverage()) return false;
-    coveragePowers = renderer.currentCoverage(renderer.coverageResolution);
-    coveragePreviewBounds = renderer.coverage.fieldBounds;
+    coverage.coveragePowers = renderer.currentCoverage(renderer.coverageResolution);
+    coverage.coveragePreviewBounds = renderer.coverage.fieldBounds;
     return uploadCoveragePreview();
   } catch (const std::exception& e) {
-    receptionError = reportError(e.what(), std::source_location::current());
-    status = receptionError;
-    coveragePowers.clear();
-    coveragePreview = {};
+    coverage.receptionError = reportError(e.what(), std::source_location::current());
+    mainWindow.status = coverage.receptionError;
+    coverage.coveragePowers.clear();
+    coverage.coveragePreview = {};
     return false;
   }
 }
@@ -114,25 +112,26 @@ void App::setCoverageResolution(int n) {
 
 bool App::uploadCoveragePreview() {
   const int n = renderer.coverageResolution;
-  if (coveragePowers.size() != std::size_t(n) * std::size_t(n)) {
+  if (coverage.coveragePowers.size() != std::size_t(n) * std::size_t(n)) {
     // A slice of the new size is on its way when the workers compute one.
-    if (!renderer.coverageRefining()) fieldDirty = true;
+    if (!renderer.coverageRefining()) coverage.fieldDirty = true;
     return false;
   }
   // Up to a million texels on the interface thread: coloured by the pool, the mip chain made
   // here rather than by the driver.
-  std::vector<std::uint32_t> texels(coveragePowers.size());
+  std::vector<std::uint32_t> texels(coverage.coveragePowers.size());
   const float low = viewSettings.coverageLowDbm, high = viewSettings.coverageHighDbm;
   renderer.workerPool().parallelFor(texels.size(), 16384, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) texels[i] = colorRamp(coveragePowers[i], 255, low, high);
+    for (std::size_t i = begin; i < end; ++i)
+      texels[i] = colorRamp(coverage.coveragePowers[i], 255, low, high);
   });
-  if (!coveragePreview || coveragePreview.width != n) {
-    coveragePreview = {};
-    coveragePreview = createGlTexture2dMipmapped(n, n, GlFormat::rgba8);
+  if (!coverage.coveragePreview || coverage.coveragePreview.width != n) {
+    coverage.coveragePreview = {};
+    coverage.coveragePreview = createGlTexture2dMipmapped(n, n, GlFormat::rgba8);
     renderer.check("Create coverage preview");
     renderer.check("Create coverage view");
   }
-  uploadMipChain(coveragePreview, texels, meanMipLevels(texels, n));
+  uploadMipChain(coverage.coveragePreview, texels, meanMipLevels(texels, n));
   renderer.check("Upload coverage preview");
   return true;
 }

@@ -75,73 +75,75 @@ bool App::touchesLockedElement(const Project& before, const Project& after) {
 }
 
 bool App::isLocked(std::string_view id) const {
-  return std::find(project.lockedElements.begin(), project.lockedElements.end(), id) !=
-         project.lockedElements.end();
+  return std::find(document.project.lockedElements.begin(), document.project.lockedElements.end(),
+                   id) != document.project.lockedElements.end();
 }
 
 void App::beginEdit() {
-  if (editPending) return;
-  editBefore = project;
-  editPending = true;
-  editChanged = false;
+  if (document.editPending) return;
+  document.editBefore = document.project;
+  document.editPending = true;
+  document.editChanged = false;
 }
 
 void App::discardEdit() {
-  editBefore = Project{};
-  editPending = false;
-  lastValidProject = project;
+  document.editBefore = Project{};
+  document.editPending = false;
+  document.lastValidProject = document.project;
 }
 
 void App::changed() {
   // Refused edits roll back at once, or after the inspector panel while it is being drawn.
   const auto refuse = [this] {
-    if (deferLockRollback) {
-      lockRollbackDeferred = true;
-    } else if (editPending) {
-      project = std::move(editBefore);
+    if (document.deferLockRollback) {
+      document.lockRollbackDeferred = true;
+    } else if (document.editPending) {
+      document.project = std::move(document.editBefore);
       discardEdit();
     }
   };
   try {
     // A change made outside an edit still gets the lock check and can be rolled back: it joins
     // an edit that starts from the last valid state.
-    if (!editPending) {
-      editBefore = lastValidProject;
-      editPending = true;
-      editChanged = false;
+    if (!document.editPending) {
+      document.editBefore = document.lastValidProject;
+      document.editPending = true;
+      document.editChanged = false;
     }
-    validateProject(project);
-    if (touchesLockedElement(editBefore, project)) {
+    validateProject(document.project);
+    if (touchesLockedElement(document.editBefore, document.project)) {
       refuse();
-      editChanged = false;
-      status = kLockedElementStatus;
+      document.editChanged = false;
+      mainWindow.status = kLockedElementStatus;
       return;
     }
-    fieldDirty = true;
-    editChanged = true;
+    coverage.fieldDirty = true;
+    document.editChanged = true;
   } catch (const std::exception& failure) {
     refuse();
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void App::applyDeferredRollback() {
-  deferLockRollback = false;
-  if (lockRollbackDeferred && editPending) {
-    project = std::move(editBefore);
+  document.deferLockRollback = false;
+  if (document.lockRollbackDeferred && document.editPending) {
+    document.project = std::move(document.editBefore);
     discardEdit();
   }
-  lockRollbackDeferred = false;
+  document.lockRollbackDeferred = false;
 }
 
 void App::commitEdit() {
-  if (deferLockRollback && lockRollbackDeferred) return;  // the deferred rollback comes first
-  if (!editPending) return;
-  if (editChanged) {
-    undoStack.push_back(std::move(editBefore));
-    if (undoStack.size() > kMaxUndoEntries) undoStack.erase(undoStack.begin());
-    redoStack.clear();
-    modified = true;
+  if (document.deferLockRollback && document.lockRollbackDeferred)
+    return;  // the deferred rollback comes first
+  if (!document.editPending) return;
+  if (document.editChanged) {
+    document.undoStack.push_back(std::move(document.editBefore));
+    if (document.undoStack.size() > kMaxUndoEntries)
+      document.undoStack.erase(document.undoStack.begin());
+    document.redoStack.clear();
+    document.modified = true;
   }
   discardEdit();
 }

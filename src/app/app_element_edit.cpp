@@ -61,54 +61,56 @@ void eraseWallWithOpenings(Project& project, const std::string& wallId) {
 // Whether the pending edit still holds an accepted change: `changed` refused neither at once nor
 // for after the inspector panel.
 bool changeAccepted(const App& app) {
-  return app.editPending && app.editChanged && !(app.deferLockRollback && app.lockRollbackDeferred);
+  return app.document.editPending && app.document.editChanged &&
+         !(app.document.deferLockRollback && app.document.lockRollbackDeferred);
 }
 
 }  // namespace
 
 void App::addEmitter() {
-  if (!project.hasEmitter) {
-    tool = 4;
+  if (!document.project.hasEmitter) {
+    plan.tool = 4;
     return;
   }
-  if (project.emitterCount() >= kMaxEmitters) return;
+  if (document.project.emitterCount() >= kMaxEmitters) return;
   beginEdit();
-  Source copy = project.selectedEmitter();
+  Source copy = document.project.selectedEmitter();
   copy.radiationPattern.reset();
   copy.localRegion.reset();
   copy.id = newUuid();
-  const int32_t index = project.emitterCount();
+  const int32_t index = document.project.emitterCount();
   copy.name = fmt::format("{}{}", translate("Emitter "), index + 1);
   copy.pos = glm::min(copy.pos + PlanPoint{1.0f, 1.0f},
                       PlanPoint{kMaxNewEmitterCoordinateM, kMaxNewEmitterCoordinateM});
   copy.color = index;
   copy.enabled = true;
   copy.visible = true;
-  project.extraSources.push_back(std::move(copy));
-  project.activeEmitter = index;
+  document.project.extraSources.push_back(std::move(copy));
+  document.project.activeEmitter = index;
   changed();
   commitEdit();
 }
 
 void App::placeReceiver(PlanPoint q) {
-  if (project.hasReceiver) {
-    if (project.receiverCount() >= kMaxReceivers) return;
-    project.extraReceivers.push_back(project.currentReceiver);
+  if (document.project.hasReceiver) {
+    if (document.project.receiverCount() >= kMaxReceivers) return;
+    document.project.extraReceivers.push_back(document.project.currentReceiver);
   }
   Receiver fresh;
   fresh.id = newUuid();
-  fresh.name = fmt::format("{} {}", translate("Receiver"), project.extraReceivers.size() + 1);
+  fresh.name =
+      fmt::format("{} {}", translate("Receiver"), document.project.extraReceivers.size() + 1);
   fresh.position = {q.x, q.y, 1.2f};
-  project.currentReceiver = std::move(fresh);
-  project.hasReceiver = true;
+  document.project.currentReceiver = std::move(fresh);
+  document.project.hasReceiver = true;
   clearSelectionIndices(*this);
-  selectedId = project.currentReceiver.id;
+  selection.selectedId = document.project.currentReceiver.id;
 }
 
 void App::removeEmitter() {
-  if (project.emitterCount() <= 1) return;
+  if (document.project.emitterCount() <= 1) return;
   // Groups are released on a copy first, so that a missing member changes nothing.
-  Project next = project;
+  Project next = document.project;
   try {
     const std::string removed = next.selectedEmitter().id;
     std::vector<std::string> owners;
@@ -123,77 +125,78 @@ void App::removeEmitter() {
     }
     next.activeEmitter = 0;
   } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
     return;
   }
   beginEdit();
-  project = std::move(next);
+  document.project = std::move(next);
   changed();
   commitEdit();
 }
 
 void App::removeReceiver() {
-  if (!project.hasReceiver) return;
+  if (!document.project.hasReceiver) return;
   beginEdit();
-  selectedId.clear();
-  if (project.extraReceivers.empty()) {
-    project.hasReceiver = false;
-    project.currentReceiver = Receiver{};
+  selection.selectedId.clear();
+  if (document.project.extraReceivers.empty()) {
+    document.project.hasReceiver = false;
+    document.project.currentReceiver = Receiver{};
   } else {
-    project.currentReceiver = std::move(project.extraReceivers.back());
-    project.extraReceivers.pop_back();
+    document.project.currentReceiver = std::move(document.project.extraReceivers.back());
+    document.project.extraReceivers.pop_back();
   }
   changed();
   commitEdit();
 }
 
 bool App::deleteElement(ElementKind kind, const std::string& id) {
-  const bool found = kind == ElementKind::wall      ? hasId(project.walls, id)
-                     : kind == ElementKind::opening ? hasId(project.openings, id)
+  const bool found = kind == ElementKind::wall      ? hasId(document.project.walls, id)
+                     : kind == ElementKind::opening ? hasId(document.project.openings, id)
                                                     : findElementName(kind, id) != nullptr;
   if (!found) return false;
   const bool hostsLocked =
       kind == ElementKind::wall &&
-      std::any_of(project.openings.begin(), project.openings.end(),
+      std::any_of(document.project.openings.begin(), document.project.openings.end(),
                   [&](const Opening& o) { return o.wall == id && isLocked(o.id); });
   if (isLocked(id) || hostsLocked) {
-    status = kLockedElementStatus;
+    mainWindow.status = kLockedElementStatus;
     return false;
   }
   commitEdit();
   beginEdit();
   switch (kind) {
     case ElementKind::wall:
-      eraseWallWithOpenings(project, id);
+      eraseWallWithOpenings(document.project, id);
       changed();
       commitEdit();
       break;
     case ElementKind::opening:
-      std::erase_if(project.openings, [&](const Opening& o) { return o.id == id; });
+      std::erase_if(document.project.openings, [&](const Opening& o) { return o.id == id; });
       changed();
       commitEdit();
       break;
     case ElementKind::furniture:
-      std::erase_if(project.furniture, [&](const FurnitureObject& f) { return f.id == id; });
+      std::erase_if(document.project.furniture,
+                    [&](const FurnitureObject& f) { return f.id == id; });
       changed();
       commitEdit();
       break;
     case ElementKind::emitter:
-      project.activeEmitter = emitterIndex(project, id);
-      if (project.emitterCount() > 1) {
+      document.project.activeEmitter = emitterIndex(document.project, id);
+      if (document.project.emitterCount() > 1) {
         removeEmitter();
       } else {
-        project.hasEmitter = false;
-        project.primarySource = Source{};
-        project.primarySource.enabled = false;
-        project.primarySource.visible = false;
-        project.activeEmitter = 0;
+        document.project.hasEmitter = false;
+        document.project.primarySource = Source{};
+        document.project.primarySource.enabled = false;
+        document.project.primarySource.visible = false;
+        document.project.activeEmitter = 0;
         changed();
         commitEdit();
       }
       break;
     case ElementKind::receiver:
-      project.activateReceiver(receiverIndex(project, id));
+      document.project.activateReceiver(receiverIndex(document.project, id));
       removeReceiver();
       break;
     default:
@@ -201,40 +204,41 @@ bool App::deleteElement(ElementKind kind, const std::string& id) {
   }
   // A removal that failed before its change leaves the choice of the active emitter pending:
   // that part is undone too, so a failed delete changes nothing.
-  if (editPending && !(deferLockRollback && lockRollbackDeferred)) {
-    project = std::move(editBefore);
+  if (document.editPending && !(document.deferLockRollback && document.lockRollbackDeferred)) {
+    document.project = std::move(document.editBefore);
     discardEdit();
   }
   clearSelectionIndices(*this);
-  selectedId.clear();
-  canvasDrag = 0;
-  multiSelection.clear();
+  selection.selectedId.clear();
+  plan.canvasDrag = 0;
+  selection.multiSelection.clear();
   return true;
 }
 
 void App::deleteSelection() {
-  if (!multiSelection.empty()) {
+  if (!selection.multiSelection.empty()) {
     editSelection(SelectionEditMode::remove, {0.0f, 0.0f});
     return;
   }
-  if (project.hasReceiver && selectedElementId() == project.currentReceiver.id) {
+  if (document.project.hasReceiver && selectedElementId() == document.project.currentReceiver.id) {
     removeReceiver();
     return;
   }
-  if (validIndex(project.furniture, selectedFurniture)) {
+  if (validIndex(document.project.furniture, selection.selectedFurniture)) {
     beginEdit();
-    project.furniture.erase(project.furniture.begin() + selectedFurniture);
-    selectedFurniture = -1;
-    canvasDrag = 0;
-  } else if (validIndex(project.openings, selectedOpening)) {
+    document.project.furniture.erase(document.project.furniture.begin() +
+                                     selection.selectedFurniture);
+    selection.selectedFurniture = -1;
+    plan.canvasDrag = 0;
+  } else if (validIndex(document.project.openings, selection.selectedOpening)) {
     beginEdit();
-    project.openings.erase(project.openings.begin() + selectedOpening);
-    selectedOpening = -1;
-  } else if (validIndex(project.walls, selectedWall)) {
+    document.project.openings.erase(document.project.openings.begin() + selection.selectedOpening);
+    selection.selectedOpening = -1;
+  } else if (validIndex(document.project.walls, selection.selectedWall)) {
     beginEdit();
-    const std::string id = project.walls[selectedWall].id;
-    eraseWallWithOpenings(project, id);
-    selectedWall = -1;
+    const std::string id = document.project.walls[selection.selectedWall].id;
+    eraseWallWithOpenings(document.project, id);
+    selection.selectedWall = -1;
   } else {
     return;
   }
@@ -248,17 +252,18 @@ bool App::renameElement(ElementKind kind, const std::string& id, std::string_vie
   if (!name || trimmed.empty() || !isValidUtf8(trimmed)) return false;
   if (trimmed.size() > (kind == ElementKind::emitter ? kMaxEmitterNameBytes : kMaxElementNameBytes))
     return false;
-  const auto object = std::find_if(project.furniture.begin(), project.furniture.end(),
-                                   [&](const FurnitureObject& f) { return f.id == id; });
-  const bool automatic =
-      kind == ElementKind::furniture && object != project.furniture.end() && object->automaticName;
+  const auto object =
+      std::find_if(document.project.furniture.begin(), document.project.furniture.end(),
+                   [&](const FurnitureObject& f) { return f.id == id; });
+  const bool automatic = kind == ElementKind::furniture &&
+                         object != document.project.furniture.end() && object->automaticName;
   if (*name == trimmed && !automatic) return true;
   const std::string newName(trimmed);
   commitEdit();
   beginEdit();
   *findElementName(kind, id) = newName;
   if (kind == ElementKind::furniture)
-    for (FurnitureObject& f : project.furniture)
+    for (FurnitureObject& f : document.project.furniture)
       if (f.id == id) f.automaticName = false;
   changed();
   commitEdit();
@@ -268,9 +273,9 @@ bool App::renameElement(ElementKind kind, const std::string& id, std::string_vie
 bool App::renameRoom(int32_t room, std::string_view text) {
   const PlanGeometry* geometry = nullptr;
   try {
-    geometry = &refreshPlanGeometry(planGeometry, project);
+    geometry = &refreshPlanGeometry(document.planGeometry, document.project);
   } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
   const std::string_view trimmed = trimBlanks(text);
@@ -279,22 +284,23 @@ bool App::renameRoom(int32_t room, std::string_view text) {
     return false;
   if (trimmed.size() > kMaxElementNameBytes) return false;
   const PlanRoom& target = geometry->rooms[room];
-  const auto note = std::find_if(project.notes.begin(), project.notes.end(),
-                                 [&](const PlanNote& n) { return n.room && target.contains(n.pos); });
-  if (note != project.notes.end() && note->text == trimmed) return true;
-  const auto at = note - project.notes.begin();
+  const auto note =
+      std::find_if(document.project.notes.begin(), document.project.notes.end(),
+                   [&](const PlanNote& n) { return n.room && target.contains(n.pos); });
+  if (note != document.project.notes.end() && note->text == trimmed) return true;
+  const auto at = note - document.project.notes.begin();
   const PlanPoint label = target.label;
   commitEdit();
   beginEdit();
-  if (note == project.notes.end()) {
+  if (note == document.project.notes.end()) {
     PlanNote added;
     added.id = newUuid();
     added.text = std::string(trimmed);
     added.pos = label;
     added.room = true;
-    project.notes.push_back(std::move(added));
+    document.project.notes.push_back(std::move(added));
   } else {
-    project.notes[at].text = std::string(trimmed);
+    document.project.notes[at].text = std::string(trimmed);
   }
   changed();
   commitEdit();
@@ -305,8 +311,8 @@ void App::setElementsLocked(const std::vector<ElementRef>& elements, bool lock) 
   commitEdit();
   beginEdit();
   for (const ElementRef& element : elements) {
-    std::erase(project.lockedElements, element.id);
-    if (lock) project.lockedElements.push_back(element.id);
+    std::erase(document.project.lockedElements, element.id);
+    if (lock) document.project.lockedElements.push_back(element.id);
   }
   changed();
   commitEdit();
@@ -314,12 +320,12 @@ void App::setElementsLocked(const std::vector<ElementRef>& elements, bool lock) 
 
 bool App::resizeWall(const Wall& wall, float length) {
   if (!std::isfinite(length) || length < kMinWallLengthM || length > kMaxWallLengthM) {
-    status = kWallLengthStatus;
+    mainWindow.status = kWallLengthStatus;
     return false;
   }
   const PlanPoint oldEnd = wall.b;
   const PlanPoint newEnd = wall.a + (wall.b - wall.a) * (length / glm::length(wall.b - wall.a));
-  Project resized = project;
+  Project resized = document.project;
   for (Wall& w : resized.walls) {
     if (glm::length(w.a - oldEnd) <= kJoinedEndToleranceM) w.a = newEnd;
     if (glm::length(w.b - oldEnd) <= kJoinedEndToleranceM) w.b = newEnd;
@@ -327,13 +333,13 @@ bool App::resizeWall(const Wall& wall, float length) {
   try {
     validateProject(resized);
   } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
   beginEdit();
-  for (size_t i = 0; i < project.walls.size(); ++i) {
-    project.walls[i].a = resized.walls[i].a;
-    project.walls[i].b = resized.walls[i].b;
+  for (size_t i = 0; i < document.project.walls.size(); ++i) {
+    document.project.walls[i].a = resized.walls[i].a;
+    document.project.walls[i].b = resized.walls[i].b;
   }
   changed();
   const bool accepted = changeAccepted(*this);

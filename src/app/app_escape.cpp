@@ -10,28 +10,28 @@ constexpr int32_t kLastFurnitureDrag = 10;
 }  // namespace
 
 void App::cancelInteraction() {
-  armedObjectKind = -1;
-  if (selectionDrag.dragging && selectionDrag.start) {
-    project = std::move(*selectionDrag.start);
+  plan.armedObjectKind = -1;
+  if (plan.selectionDrag.dragging && plan.selectionDrag.start) {
+    document.project = std::move(*plan.selectionDrag.start);
     discardEdit();
-    editChanged = false;
-    fieldDirty = true;
+    document.editChanged = false;
+    coverage.fieldDirty = true;
   }
-  selectionDrag.dragging = false;
-  selectionDrag.marquee = false;
-  selectionDrag.start.reset();
-  if (canvasDrag == 0) clearSelection();
+  plan.selectionDrag.dragging = false;
+  plan.selectionDrag.marquee = false;
+  plan.selectionDrag.start.reset();
+  if (plan.canvasDrag == 0) clearSelection();
   // Emitters, receivers, wall ends and openings stay where the drag left them.
-  if (canvasDrag >= kFirstFurnitureDrag && canvasDrag <= kLastFurnitureDrag) {
-    if (editPending) project = std::move(editBefore);
+  if (plan.canvasDrag >= kFirstFurnitureDrag && plan.canvasDrag <= kLastFurnitureDrag) {
+    if (document.editPending) document.project = std::move(document.editBefore);
     discardEdit();
-    editChanged = false;
-    fieldDirty = true;
-    canvasDrag = 0;
+    document.editChanged = false;
+    coverage.fieldDirty = true;
+    plan.canvasDrag = 0;
   }
-  wallChainActive = false;
-  measureStarted = false;
-  tool = 0;
+  plan.wallChainActive = false;
+  plan.measureStarted = false;
+  plan.tool = 0;
 }
 
 }  // namespace pelk

@@ -77,8 +77,8 @@ std::vector<ExplorationJob> placementJobs(App& app, const Project& base,
   if (base.primarySource.localRegion)
     refuse("Detach the local antenna capture before searching for a router position.");
   std::erase_if(s.targetReceiverIds, [&](const std::string& id) {
-    for (int32_t i = 0; i < app.project.receiverCount(); ++i)
-      if (app.project.receiver(i).id == id) return false;
+    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i)
+      if (app.document.project.receiver(i).id == id) return false;
     return true;
   });
   if (s.targets.empty() && s.targetReceiverIds.empty())
@@ -116,27 +116,26 @@ std::optional<CoverageSnapshot> studyMap(App& app, const ExplorationJob& job) {
   Renderer& renderer = app.renderer;
   if (!renderer.context) return std::nullopt;  // without a graphics device the study waits
   ExplorationState& s = app.exploration;
-  if (app.studySnapshot) {
-    std::optional<CoverageSnapshot> map = takeCoverageSnapshot(*app.studySnapshot);
+  if (app.explorationView.studySnapshot) {
+    std::optional<CoverageSnapshot> map = takeCoverageSnapshot(*app.explorationView.studySnapshot);
     if (!map) return std::nullopt;
-    app.studySnapshot.reset();
-    app.studyMapDispatched = false;
+    app.explorationView.studySnapshot.reset();
+    app.explorationView.studyMapDispatched = false;
     return map;
   }
-  if (!app.studyMapDispatched) {
+  if (!app.explorationView.studyMapDispatched) {
     renderer.dispatchCoverage(job.project, s.studyBounds, false);
-    app.studyMapDispatched = true;
+    app.explorationView.studyMapDispatched = true;
   }
   if (renderer.coverageRefining() && !renderer.collectCoverage()) {
     // A slice that could not be kept (its textures changed size) is dispatched again.
-    if (!renderer.coverageRefining()) app.studyMapDispatched = false;
+    if (!renderer.coverageRefining()) app.explorationView.studyMapDispatched = false;
     return std::nullopt;
   }
   const std::array<float, 4>& b = s.studyBounds;
-  app.studySnapshot = startCoverageSnapshot(renderer.workerPool(),
-                                            [p = s.studyProject] { return projectToJson(p); },
-                                            job.project, {b[0], b[1]}, {b[2], b[3]},
-                                            renderer.laterCoverage(kSnapshotSide), job.label);
+  app.explorationView.studySnapshot = startCoverageSnapshot(
+      renderer.workerPool(), [p = s.studyProject] { return projectToJson(p); }, job.project,
+      {b[0], b[1]}, {b[2], b[3]}, renderer.laterCoverage(kSnapshotSide), job.label);
   return std::nullopt;
 }
 
@@ -172,7 +171,7 @@ bool finishStudy(App& app) {
       s.walkSources = std::move(maps);
       s.walk = std::move(walk);
       s.walkDistance = 0.0f;
-      app.explorationWindowMoved = true;
+      app.explorationView.explorationWindowMoved = true;
       break;
     }
     case ExplorationStudy::materialScenarios:
@@ -218,8 +217,8 @@ bool finishStudy(App& app) {
 }  // namespace
 
 bool App::explorationBusy() const {
-  return exportRunning || guidedFieldStage != 0 || exchangeBusy() || sliceJobPending() ||
-         anyStudyRunning() || activeLesson >= 0;
+  return video.exportRunning || waveField.guidedFieldStage != 0 || exchangeBusy() ||
+         sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 
 void App::startExploration(int32_t kind) {
@@ -232,18 +231,18 @@ void App::startExploration(int32_t kind) {
                             (kind == ExplorationStudy::routeWalk && s.walkAllSources);
   Project base;
   if (everyEmitter) {
-    base = project;
+    base = document.project;
   } else {
-    validateProject(project);  // with the captured-group rules
-    if (!project.hasEmitter || !project.selectedEmitter().enabled)
+    validateProject(document.project);  // with the captured-group rules
+    if (!document.project.hasEmitter || !document.project.selectedEmitter().enabled)
       refuse("Enable the selected transmitter first.");
-    base = singleEmitterProject(project, project.activeEmitter);
+    base = singleEmitterProject(document.project, document.project.activeEmitter);
   }
-  if (kind == ExplorationStudy::routeWalk && !project.hasReceiver)
+  if (kind == ExplorationStudy::routeWalk && !document.project.hasReceiver)
     refuse("Add a receiver before sampling a route.");
 
   // Any rectangle that holds the plan serves, as long as every map of the study shares it.
-  std::array<float, 4> rect = coverageBounds(project, std::nullopt);
+  std::array<float, 4> rect = coverageBounds(document.project, std::nullopt);
   std::vector<ExplorationJob> jobs;
   switch (kind) {
     case ExplorationStudy::captureBefore:
@@ -261,7 +260,7 @@ void App::startExploration(int32_t kind) {
         refuse("Draw at least two different route points.");
       growAround(rect, s.route);
       if (s.walkAllSources) {
-        jobs = jobsPerEmitter(project, std::nullopt);
+        jobs = jobsPerEmitter(document.project, std::nullopt);
       } else {
         jobs.push_back({std::move(base), "Receiver walkthrough"});
       }
@@ -273,17 +272,17 @@ void App::startExploration(int32_t kind) {
       jobs = placementJobs(*this, base, rect);
       break;
     case ExplorationStudy::roomReport:
-      s.roomHeight = clampSliceHeight(s.roomHeight, project.surfaceHeight);
-      jobs = jobsPerEmitter(project, s.roomHeight);
+      s.roomHeight = clampSliceHeight(s.roomHeight, document.project.surfaceHeight);
+      jobs = jobsPerEmitter(document.project, s.roomHeight);
       break;
     default:
       break;
   }
   if (jobs.empty()) refuse("Unknown study.");
 
-  std::string identity = projectToJson(project);
+  std::string identity = projectToJson(document.project);
   s.addingTargets = s.walking = s.drawingSearchArea = s.drawingRoute = s.markingLocations = false;
-  s.studyProject = project;
+  s.studyProject = document.project;
   s.studyIdentity = std::move(identity);
   s.studyBounds = rect;
   s.studyKind = kind;
@@ -322,7 +321,7 @@ void App::tickExploration(float dt) {
     if (!map) return;
     s.studyMaps.push_back(std::move(*map));
     // The map went through the renderer's coverage textures: the main view is computed again.
-    fieldDirty = true;
+    coverage.fieldDirty = true;
     if (++s.jobsDone < s.jobs.size()) return;
 
     const bool completed = finishStudy(*this);
@@ -330,13 +329,13 @@ void App::tickExploration(float dt) {
     s.studyMaps.clear();
     s.studyKind = 0;
     clearComparisonCaptures();
-    modified = true;  // the results are saved with the project
+    document.modified = true;  // the results are saved with the project
     if (completed) s.status = kStudyCompleted;
   } catch (const std::exception& failure) {
     // A failing study ends here with its message in the window; earlier results stay.
     cancelExploration();
     s.status = reportError(failure.what(), std::source_location::current());
-    fieldDirty = true;
+    coverage.fieldDirty = true;
   }
 }
 
@@ -347,11 +346,11 @@ void App::cancelExploration() {
   s.studyKind = 0;
   s.jobsDone = 0;
   s.status = kStudyCancelled;
-  studySnapshot.reset();  // a worker still making it drops it
-  if (studyMapDispatched) {
+  explorationView.studySnapshot.reset();  // a worker still making it drops it
+  if (explorationView.studyMapDispatched) {
     renderer.stopCoverageRefinement();
-    studyMapDispatched = false;
-    fieldDirty = true;
+    explorationView.studyMapDispatched = false;
+    coverage.fieldDirty = true;
   }
 }
 
@@ -362,7 +361,7 @@ void App::showExploration(int32_t tab) {
 }
 
 void App::clearComparisonCaptures() {
-  for (GlTexture& texture : studyMapTextures) texture = GlTexture{};
+  for (GlTexture& texture : explorationView.studyMapTextures) texture = GlTexture{};
 }
 
 const char* App::engineText(const char* gpuText) const {

@@ -24,14 +24,14 @@ constexpr std::uint32_t kBitrate1080 = 16'000'000;
 
 // The coverage picture a video shows, copied so that edits during the export leave it as it was.
 void copyCoveragePreview(App& app) {
-  app.exportCoverage = {};
-  const GlTexture& live = app.coveragePreview;
-  if (!live || !app.exportJob.coverage) return;
+  app.video.exportCoverage = {};
+  const GlTexture& live = app.coverage.coveragePreview;
+  if (!live || !app.video.exportJob.coverage) return;
   GlTexture copy = createGlTexture2dMipmapped(live.width, live.height, live.format);
   copyGlTexture(live, copy);
   generateGlMipmaps(copy);
   app.renderer.check("Copy coverage preview");
-  app.exportCoverage = std::move(copy);
+  app.video.exportCoverage = std::move(copy);
 }
 
 }  // namespace
@@ -40,84 +40,88 @@ void App::beginExport(const std::filesystem::path& destination) {
   const CombinedFieldState combined = combinedFieldStandIn(*this);
   const bool combinedField = combined.switchOn && combined.available;
   if (liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
-  if (explorationRunning() || activeLesson >= 0) throw std::runtime_error(kExplorationRefusal);
+  if (explorationRunning() || lessons.activeLesson >= 0)
+    throw std::runtime_error(kExplorationRefusal);
   if (viewSettings.radioMap && !renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);
-  if (exportRunning || videoExporter.busy()) throw std::runtime_error(kExportAlreadyRunning);
+  if (video.exportRunning || video.videoExporter.busy())
+    throw std::runtime_error(kExportAlreadyRunning);
   if (exchangeBusy() || anyStudyRunning()) throw std::runtime_error(kStudyRefusal);
-  if (!combinedField && exportView == 2) throw std::runtime_error(kSplitRefusal);
+  if (!combinedField && video.exportView == 2) throw std::runtime_error(kSplitRefusal);
   if (combinedField) beginCombinedFieldExportStandIn(*this);
   if (!renderer.context) throw std::runtime_error(kNoDeviceRefusal);
 
   commitEdit();
-  if (fieldDirty) updateField();
-  if (!receptionError.empty()) throw std::runtime_error(receptionError);
+  if (coverage.fieldDirty) updateField();
+  if (!coverage.receptionError.empty()) throw std::runtime_error(coverage.receptionError);
   // A slice the CPU engine still refines is taken whole: the video keeps its first picture.
   if (renderer.coverageRefining()) {
-    coveragePowers = renderer.readCoverage(renderer.coverageResolution);
+    coverage.coveragePowers = renderer.readCoverage(renderer.coverageResolution);
     uploadCoveragePreview();
   }
-  const PlanGeometry& plan = refreshPlanGeometry(planGeometry, project);
+  const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
 
-  VideoExportJob& job = exportJob;
+  VideoExportJob& job = video.exportJob;
   job = VideoExportJob{};
   job.language = interfaceLanguage;
-  job.project = project;
+  job.project = document.project;
   job.view = viewSettings;
-  job.view.periodNs = pulseDuration;
-  job.allPathTrails = allPathTrails;
-  job.plan = plan;
-  job.paths = receiverPaths;
-  job.planMin = {coveragePreviewBounds[0], coveragePreviewBounds[1]};
-  job.planMax = {coveragePreviewBounds[2], coveragePreviewBounds[3]};
-  job.planCenter = (exportPlanViewSize * 0.5f - planPan) / planZoom;
-  job.planViewHeight = exportPlanViewSize.y / planZoom;
+  job.view.periodNs = waveField.pulseDuration;
+  job.allPathTrails = waveField.allPathTrails;
+  job.plan = geometry;
+  job.paths = coverage.receiverPaths;
+  job.planMin = {coverage.coveragePreviewBounds[0], coverage.coveragePreviewBounds[1]};
+  job.planMax = {coverage.coveragePreviewBounds[2], coverage.coveragePreviewBounds[3]};
+  job.planCenter = (video.exportPlanViewSize * 0.5f - plan.planPan) / plan.planZoom;
+  job.planViewHeight = video.exportPlanViewSize.y / plan.planZoom;
   const OrbitCamera& camera = renderer.camera;
   job.cameraYaw = camera.yaw;
   job.cameraPitch = camera.pitch;
   job.cameraDistance = camera.distance;
   job.cameraTarget = camera.pan;
-  job.startNs = exportStartNs;
-  job.endNs = exportEndNs;
-  if (exportCameraTour && exportView == 1 && tourViewpoints.size() >= 2) job.tour = tourViewpoints;
-  job.threeD = exportView == 1;
-  job.split = exportView == 2;
-  job.coverage = showCoverage;
-  job.structure = showStructure;
-  job.furniture = showFurniture;
-  job.furnitureLabels = showFurnitureLabels;
-  job.grid = showGrid;
-  job.roomLabels = showRoomLabels;
-  job.fitPlan = exportFitPlan;
-  job.selectedPath = selectedPath;
+  job.startNs = video.exportStartNs;
+  job.endNs = video.exportEndNs;
+  if (video.exportCameraTour && video.exportView == 1 && viewTools.tourViewpoints.size() >= 2)
+    job.tour = viewTools.tourViewpoints;
+  job.threeD = video.exportView == 1;
+  job.split = video.exportView == 2;
+  job.coverage = plan.showCoverage;
+  job.structure = plan.showStructure;
+  job.furniture = plan.showFurniture;
+  job.furnitureLabels = plan.showFurnitureLabels;
+  job.grid = plan.showGrid;
+  job.roomLabels = plan.showRoomLabels;
+  job.fitPlan = video.exportFitPlan;
+  job.selectedPath = coverage.selectedPath;
 
-  const bool fullHd = exportResolution == 1;
-  exportSettings.width = fullHd ? 1920 : 1280;
-  exportSettings.height = fullHd ? 1080 : 720;
-  exportSettings.framesPerSecond = exportFrameRate == 1 ? 60 : 30;
-  exportSettings.frameCount = exportSettings.framesPerSecond * exportSeconds;
-  exportSettings.bitrate = fullHd ? kBitrate1080 : kBitrate720;
+  const bool fullHd = video.exportResolution == 1;
+  video.exportSettings.width = fullHd ? 1920 : 1280;
+  video.exportSettings.height = fullHd ? 1080 : 720;
+  video.exportSettings.framesPerSecond = video.exportFrameRate == 1 ? 60 : 30;
+  video.exportSettings.frameCount = video.exportSettings.framesPerSecond * video.exportSeconds;
+  video.exportSettings.bitrate = fullHd ? kBitrate1080 : kBitrate720;
   if (job.threeD) {
     // Refused now rather than by the first frame of another size.
     int w = 0;
     int h = 0;
-    sceneTargetSize(exportSettings.width, exportSettings.height, w, h);
-    if (w != exportSettings.width || h != exportSettings.height)
+    sceneTargetSize(video.exportSettings.width, video.exportSettings.height, w, h);
+    if (w != video.exportSettings.width || h != video.exportSettings.height)
       throw std::runtime_error(kSceneSizeRefusal);
   }
   if (job.view.field) {
-    renderer.field.configure(project, job.planMin, job.planMax, viewSettings.fieldSettings);
+    renderer.field.configure(document.project, job.planMin, job.planMax,
+                             viewSettings.fieldSettings);
     renderer.field.study.requireResolved();
   }
   copyCoveragePreview(*this);
-  videoExporter.start(destination, exportSettings);
+  video.videoExporter.start(destination, video.exportSettings);
 
-  resumeFieldClockAfterExport = fieldPlaying;
-  fieldPlaying = false;
-  canvasDrag = 0;
-  wallChainActive = false;
-  exportRunning = true;
-  exportStatus = "Rendering and encoding...";
+  video.resumeFieldClockAfterExport = waveField.fieldPlaying;
+  waveField.fieldPlaying = false;
+  plan.canvasDrag = 0;
+  plan.wallChainActive = false;
+  video.exportRunning = true;
+  video.exportStatus = "Rendering and encoding...";
 }
 
 }  // namespace pelk

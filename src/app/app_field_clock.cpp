@@ -17,35 +17,40 @@ constexpr float kMaxFieldFrameSeconds = 0.1f;
 void App::advanceFieldClock(float dt) {
   const float fieldStepSeconds = std::min(dt, kMaxFieldFrameSeconds);
   if (viewSettings.field) {
-    if (!fieldPlaying || exportRunning) return;
+    if (!waveField.fieldPlaying || video.exportRunning) return;
     // The clock waits while it runs ahead of the solver by more than one step.
     const FieldGpu& solver = renderer.field;
     const double step = double(solver.study.dt);
     const double solverNs = double(solver.stepCount) * step + step;
-    if (solver.study.cells != 0 && solverNs < double(fieldTime)) return;
-    const float u = fieldStepSeconds * playbackSpeed;
-    if (!fieldLoop) {
-      fieldTime = std::min(fieldTime + u, kMaxFieldTimeNs);
+    if (solver.study.cells != 0 && solverNs < double(waveField.fieldTime)) return;
+    const float u = fieldStepSeconds * waveField.playbackSpeed;
+    if (!waveField.fieldLoop) {
+      waveField.fieldTime = std::min(waveField.fieldTime + u, kMaxFieldTimeNs);
       return;
     }
     // A loop with bounds that make no interval holds the clock.
-    if (!std::isfinite(loopStart) || !std::isfinite(loopEnd) || loopStart < 0.0f ||
-        loopStart >= loopEnd)
+    if (!std::isfinite(waveField.loopStart) || !std::isfinite(waveField.loopEnd) ||
+        waveField.loopStart < 0.0f || waveField.loopStart >= waveField.loopEnd)
       return;
-    const float t = fieldTime + std::max(u, 0.0f);
-    fieldTime = t < loopEnd ? t : loopStart + std::fmod(t - loopEnd, loopEnd - loopStart);
+    const float t = waveField.fieldTime + std::max(u, 0.0f);
+    waveField.fieldTime =
+        t < waveField.loopEnd
+            ? t
+            : waveField.loopStart +
+                  std::fmod(t - waveField.loopEnd, waveField.loopEnd - waveField.loopStart);
     return;
   }
   if (viewSettings.architecturalVolume) {
-    if (!fieldPlaying || exportRunning) return;
-    fieldTime = std::min(fieldTime + fieldStepSeconds * playbackSpeed, kMaxFieldTimeNs);
+    if (!waveField.fieldPlaying || video.exportRunning) return;
+    waveField.fieldTime =
+        std::min(waveField.fieldTime + fieldStepSeconds * waveField.playbackSpeed, kMaxFieldTimeNs);
     return;
   }
   // The pulse view runs on during an export: the export films it.
-  if (!fieldPlaying) return;
-  const float t = fieldTime + std::max(playbackSpeed * dt, 0.0f);
-  fieldTime = pulseTime(t, pulseDuration, viewSettings.repeat);
-  if (!viewSettings.repeat && t >= pulseDuration) fieldPlaying = false;
+  if (!waveField.fieldPlaying) return;
+  const float t = waveField.fieldTime + std::max(waveField.playbackSpeed * dt, 0.0f);
+  waveField.fieldTime = pulseTime(t, waveField.pulseDuration, viewSettings.repeat);
+  if (!viewSettings.repeat && t >= waveField.pulseDuration) waveField.fieldPlaying = false;
 }
 
 }  // namespace pelk

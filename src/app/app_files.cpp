@@ -10,9 +10,9 @@ void App::saveProjectTo(const std::filesystem::path& target) {
   // Anything still running could change the project or the workspace behind the file.
   if (saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);
   // Refused, like anything the reader would refuse, before a file is touched.
-  saveProjectFile(project, target, workspaceText());
+  saveProjectFile(document.project, target, workspaceText());
   // The save is no user change: this frame's workspace snapshot must not mark the project.
-  workspaceApplied = true;
+  document.workspaceApplied = true;
 }
 
 }  // namespace pelk

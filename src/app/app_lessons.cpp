@@ -20,8 +20,8 @@ constexpr int32_t kFirstInspectionTool = 6;  // "Inspect reception"
 void leaveWaveField(App& app) {
   app.commitEdit();
   app.viewSettings.field = false;
-  app.fieldLoop = false;
-  app.fieldTime = 0.0f;
+  app.waveField.fieldLoop = false;
+  app.waveField.fieldTime = 0.0f;
 }
 
 }  // namespace
@@ -30,74 +30,74 @@ void App::startLesson(int32_t lesson) {
   if (!exploration.jobs.empty() || explorationBusy())
     throw std::runtime_error("Finish the active study first.");
   commitEdit();
-  LessonSandbox& s = lessonSandbox;
-  s.project = project;
+  LessonSandbox& s = lessons.lessonSandbox;
+  s.project = document.project;
   s.viewSettings = viewSettings;
-  s.undoStack = std::move(undoStack);
-  s.redoStack = std::move(redoStack);
-  undoStack.clear();
-  redoStack.clear();
-  s.projectPath = projectPath;
-  s.modified = modified;
-  s.viewMode = viewMode;
-  s.activeExperiment = activeExperiment;
-  s.showCoverage = showCoverage;
-  s.fieldPlaying = fieldPlaying;
-  s.fieldTime = fieldTime;
-  s.fieldLoop = fieldLoop;
-  s.loopStart = loopStart;
-  s.loopEnd = loopEnd;
+  s.undoStack = std::move(document.undoStack);
+  s.redoStack = std::move(document.redoStack);
+  document.undoStack.clear();
+  document.redoStack.clear();
+  s.projectPath = document.projectPath;
+  s.modified = document.modified;
+  s.viewMode = mainWindow.viewMode;
+  s.activeExperiment = lessons.activeExperiment;
+  s.showCoverage = plan.showCoverage;
+  s.fieldPlaying = waveField.fieldPlaying;
+  s.fieldTime = waveField.fieldTime;
+  s.fieldLoop = waveField.fieldLoop;
+  s.loopStart = waveField.loopStart;
+  s.loopEnd = waveField.loopEnd;
   s.local = std::move(savedLocal);
   savedLocal = KeptJson{};
   s.cameraYaw = renderer.camera.yaw;
   s.cameraPitch = renderer.camera.pitch;
   s.cameraZoom = renderer.camera.distance;
-  s.playbackSpeed = playbackSpeed;
-  s.showStructure = showStructure;
-  s.showFurniture = showFurniture;
-  s.showRoomLabels = showRoomLabels;
-  s.showFurnitureLabels = showFurnitureLabels;
-  s.resolutionOverlay = resolutionOverlay;
+  s.playbackSpeed = waveField.playbackSpeed;
+  s.showStructure = plan.showStructure;
+  s.showFurniture = plan.showFurniture;
+  s.showRoomLabels = plan.showRoomLabels;
+  s.showFurnitureLabels = plan.showFurnitureLabels;
+  s.resolutionOverlay = waveField.resolutionOverlay;
   s.local3DOpen = local3DOpen;
-  s.combinedFieldOpen = combinedFieldOpen;
-  local3DOpen = combinedFieldOpen = false;
+  s.combinedFieldOpen = waveField.combinedFieldOpen;
+  local3DOpen = waveField.combinedFieldOpen = false;
   exploration.drawingRoute = exploration.addingTargets = exploration.walking = false;
 
-  activeLesson = lesson;
-  lessonStep = 0;
-  explorationPlacement = std::array<float, 4>{470.0f, 350.0f, 15.0f, 520.0f};
+  lessons.activeLesson = lesson;
+  lessons.lessonStep = 0;
+  explorationView.explorationPlacement = std::array<float, 4>{470.0f, 350.0f, 15.0f, 520.0f};
   loadExperiment(lesson);
   exploration.status =
       "Lesson sandbox: your original project is retained. Return restores it.";
 }
 
 void App::loadExperiment(int32_t scene) {
-  resetProject(experimentProject(scene), activeLesson >= 0);
-  workspaceApplied = true;  // the scene's set-up is not a change of the user's
+  resetProject(experimentProject(scene), lessons.activeLesson >= 0);
+  document.workspaceApplied = true;  // the scene's set-up is not a change of the user's
   ViewSettings& view = viewSettings;
   view.fieldSettings = FieldSettings{};
-  activeExperiment = scene;
+  lessons.activeExperiment = scene;
   view.cutaway = true;
-  showStructure = showFurniture = showRoomLabels = showFurnitureLabels = true;
-  viewMode = 2;
+  plan.showStructure = plan.showFurniture = plan.showRoomLabels = plan.showFurnitureLabels = true;
+  mainWindow.viewMode = 2;
   renderer.camera.yaw = 0.75f;
   renderer.camera.pitch = 0.9f;
   renderer.camera.distance = 17.0f;
-  playbackSpeed = 6.0f;
-  loopStart = 15.0f;
-  loopEnd = 55.0f;
-  fieldLoop = true;
+  waveField.playbackSpeed = 6.0f;
+  waveField.loopStart = 15.0f;
+  waveField.loopEnd = 55.0f;
+  waveField.fieldLoop = true;
   view.architecturalVolume = view.radioMap = false;
   if (view.heightSlice) {
     view.heightSlice = false;
-    fieldDirty = true;
+    coverage.fieldDirty = true;
   }
   commitEdit();
   view.field = true;
-  fieldTime = 0.0f;
-  fieldPlaying = true;
-  receiverPathsOpen = false;
-  if (tool >= kFirstInspectionTool) tool = 0;
+  waveField.fieldTime = 0.0f;
+  waveField.fieldPlaying = true;
+  coverage.receiverPathsOpen = false;
+  if (plan.tool >= kFirstInspectionTool) plan.tool = 0;
   renderer.field.reset();
 
   std::string text = kExperimentReady;
@@ -107,8 +107,9 @@ void App::loadExperiment(int32_t scene) {
       view.fieldSettings.wavelength = 3.0f;
       view.probes = view.secondProbe = true;
       view.probePoints = {glm::vec2{4.0f, 4.0f}, glm::vec2{7.0f, 4.0f}};
-      resolutionOverlay = true;
-      if (!project.walls.empty()) select(ElementKind::wall, 0, project.walls[0].id);
+      waveField.resolutionOverlay = true;
+      if (!document.project.walls.empty())
+        select(ElementKind::wall, 0, document.project.walls[0].id);
       break;
     case 4:
       leaveWaveField(*this);
@@ -116,13 +117,13 @@ void App::loadExperiment(int32_t scene) {
       view.periodNs = 60.0f;
       view.density = 3;
       view.cutaway = false;
-      fieldPlaying = true;
+      waveField.fieldPlaying = true;
       text = "RF top-edge diffraction: purple fronts pass over the low opaque screen.";
       break;
     case 5:
       leaveWaveField(*this);
-      fieldPlaying = false;
-      showCoverage = true;
+      waveField.fieldPlaying = false;
+      plan.showCoverage = true;
       view.coverageLowDbm = -45.0f;
       view.coverageHighDbm = -15.0f;
       view.cutaway = true;
@@ -133,8 +134,8 @@ void App::loadExperiment(int32_t scene) {
       break;
     case 6: {
       leaveWaveField(*this);
-      fieldPlaying = false;
-      showCoverage = false;
+      waveField.fieldPlaying = false;
+      plan.showCoverage = false;
       VolumeStudySettings& v = volumeSettings;
       v = VolumeStudySettings{};
       v.resolution = 129;
@@ -154,11 +155,11 @@ void App::loadExperiment(int32_t scene) {
     default:
       break;
   }
-  status = text;
+  mainWindow.status = text;
 }
 
 bool App::applyLessonChange(const std::function<void(Project&)>& change) {
-  Project copy = project;
+  Project copy = document.project;
   change(copy);
   try {
     validateProject(copy);
@@ -166,10 +167,10 @@ bool App::applyLessonChange(const std::function<void(Project&)>& change) {
     exploration.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
-  project = std::move(copy);
+  document.project = std::move(copy);
   discardEdit();  // the sandbox keeps no history of the lesson's controls
-  planGeometry = PlanGeometryCache{};
-  fieldDirty = true;
+  document.planGeometry = PlanGeometryCache{};
+  coverage.fieldDirty = true;
   return true;
 }
 

@@ -29,7 +29,7 @@ void App::previewPlacementCandidate(int32_t index) {
   const PlanPoint point = s.ranking[std::size_t(index)].point;
   if (const CoverageSnapshot* stored = placementMapAt(s.candidateMaps, point)) {
     s.placementMap = *stored;
-  } else if (s.placementMap && projectToJson(project) == s.placementIdentity) {
+  } else if (s.placementMap && projectToJson(document.project) == s.placementIdentity) {
     // No map of this position is kept (a reopened workspace): compute it on the same rectangle.
     Project moved = s.placementMap->project;
     moved.primarySource.pos = point;
@@ -37,9 +37,10 @@ void App::previewPlacementCandidate(int32_t index) {
                                       s.placementMap->high.x, s.placementMap->high.y};
     renderer.dispatchCoverage(moved, bounds);
     std::vector<float> levels = renderer.readCoverage(kSnapshotSide);
-    s.placementMap = makeCoverageSnapshot(projectToJson(project), moved, s.placementMap->low,
-                                          s.placementMap->high, std::move(levels), "Candidate");
-    fieldDirty = true;  // the coverage textures hold the candidate's slice
+    s.placementMap =
+        makeCoverageSnapshot(projectToJson(document.project), moved, s.placementMap->low,
+                             s.placementMap->high, std::move(levels), "Candidate");
+    coverage.fieldDirty = true;  // the coverage textures hold the candidate's slice
   } else {
     return;
   }
@@ -50,15 +51,15 @@ void App::applyPlacementResult() {
   ExplorationState& s = exploration;
   if (!s.placementMap || s.ranking.empty() || !s.jobs.empty() || explorationBusy())
     throw std::runtime_error("Complete a placement study first.");
-  if (projectToJson(project) != s.placementIdentity)
+  if (projectToJson(document.project) != s.placementIdentity)
     throw std::runtime_error("The plan has changed since the placement study. Run the study again.");
-  if (!project.hasEmitter || isLocked(project.selectedEmitter().id))
+  if (!document.project.hasEmitter || isLocked(document.project.selectedEmitter().id))
     throw std::runtime_error("This element is locked. Unlock it in the scene selector first.");
   const TargetReception& chosen = s.ranking.at(std::size_t(s.selectedCandidate));
   if (chosen.valid != chosen.total)
     throw std::runtime_error("This location has unavailable receiver targets.");
   beginEdit();
-  project.selectedEmitter().pos = chosen.point;
+  document.project.selectedEmitter().pos = chosen.point;
   changed();
   commitEdit();
   s.status = "Router moved. Undo restores its previous location. Recompute other studies.";

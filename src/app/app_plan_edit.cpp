@@ -21,57 +21,57 @@ constexpr const char* kTracingWidthStatus =
 }  // namespace
 
 bool App::catalogObjectPending() const {
-  return armedObjectKind >= 1 && armedObjectKind < kFurnitureKindCount;
+  return plan.armedObjectKind >= 1 && plan.armedObjectKind < kFurnitureKindCount;
 }
 
 void App::placeObject(PlanPoint q) {
   if (!catalogObjectPending()) {
-    armedObjectKind = -1;  // a kind outside the catalogue never keeps a view in placement
+    plan.armedObjectKind = -1;  // a kind outside the catalogue never keeps a view in placement
     return;
   }
-  if (!canAddElement(project, ElementKind::furniture)) return;
+  if (!canAddElement(document.project, ElementKind::furniture)) return;
   commitEdit();
   beginEdit();
-  const int32_t index = placeCatalogObject(project, armedObjectKind, q, translate);
+  const int32_t index = placeCatalogObject(document.project, plan.armedObjectKind, q, translate);
   changed();
-  const bool accepted = editPending;
+  const bool accepted = document.editPending;
   commitEdit();
-  multiSelection.clear();
+  selection.multiSelection.clear();
   clearSelectionIndices(*this);
-  selectedId.clear();
+  selection.selectedId.clear();
   if (accepted && index >= 0) {
-    selectedFurniture = index;
-    selectedId = project.furniture[index].id;
-    openFurnitureSection = true;
+    selection.selectedFurniture = index;
+    selection.selectedId = document.project.furniture[index].id;
+    inspector.openFurnitureSection = true;
   }
-  tool = kToolSelect;
-  wallChainActive = false;
-  measureStarted = false;
-  canvasDrag = kDragNone;
-  showFurniture = true;
-  armedObjectKind = -1;
+  plan.tool = kToolSelect;
+  plan.wallChainActive = false;
+  plan.measureStarted = false;
+  plan.canvasDrag = kDragNone;
+  plan.showFurniture = true;
+  plan.armedObjectKind = -1;
 }
 
 bool App::applyTracingScale(float knownDistanceM) {
-  const float span = glm::length(calibrationPoints[1] - calibrationPoints[0]);
+  const float span = glm::length(tracing.calibrationPoints[1] - tracing.calibrationPoints[0]);
   if (!(span >= kMinCalibrationSpanM)) {
-    status = kCalibrationPointsStatus;
+    mainWindow.status = kCalibrationPointsStatus;
     return false;
   }
   if (!std::isfinite(knownDistanceM) || knownDistanceM <= 0.0f) {
-    status = kKnownDistanceStatus;
+    mainWindow.status = kKnownDistanceStatus;
     return false;
   }
   // The first point stays where it is on the plan.
-  const auto scaled =
-      scaledTracingLayer(tracingLayer, calibrationPoints[0], calibrationPoints[1], knownDistanceM);
+  const auto scaled = scaledTracingLayer(tracing.tracingLayer, tracing.calibrationPoints[0],
+                                         tracing.calibrationPoints[1], knownDistanceM);
   if (!scaled) {
-    status = kTracingWidthStatus;
+    mainWindow.status = kTracingWidthStatus;
     return false;
   }
-  tracingLayer = *scaled;
-  tracingCalibration = 0;
-  modified = true;
+  tracing.tracingLayer = *scaled;
+  tracing.tracingCalibration = 0;
+  document.modified = true;
   return true;
 }
 

@@ -27,9 +27,9 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
     throw std::filesystem::filesystem_error("Cannot read the project file", target, error);
   if (!std::filesystem::is_regular_file(status)) return;
   try {
-    app.recoveryStore->writeCopyOf(target);
+    app.recovery.recoveryStore->writeCopyOf(target);
   } catch (const std::exception&) {
-    app.recoveryMessage = kBackupFailed;
+    app.recovery.recoveryMessage = kBackupFailed;
   }
 }
 
@@ -38,7 +38,8 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
 FileDialogRequest App::projectFileRequest(bool save) const {
   FileDialogRequest request;
   request.save = save;
-  if (!projectPath.empty()) request.proposed = cutUtf8(projectPath.string(), kMaxDialogPathBytes);
+  if (!document.projectPath.empty())
+    request.proposed = cutUtf8(document.projectPath.string(), kMaxDialogPathBytes);
   request.filters = {{translate("Pelk project (*.pelk)"), "*.pelk"},
                      {translate("JSON (*.json)"), "*.json"}};
   request.defaultExtension = "pelk";
@@ -49,22 +50,23 @@ std::optional<std::filesystem::path> App::chooseFile(
     FileDialogRequest request, std::function<void(const std::filesystem::path&)> later) {
   if (dialogs.fileDialog)
     if (std::optional<std::filesystem::path> answer = dialogs.fileDialog(request)) return answer;
-  openFileBrowser(fileBrowser, std::move(request), std::move(later),
-                  projectPath.empty() ? std::filesystem::path() : projectPath.parent_path());
+  openFileBrowser(
+      fileBrowser, std::move(request), std::move(later),
+      document.projectPath.empty() ? std::filesystem::path() : document.projectPath.parent_path());
   return std::nullopt;
 }
 
 void App::openWorkspace(const std::filesystem::path& path) {
-  ProjectDocument document = readProjectDocument(path);
-  const bool hasWorkspace = !document.workspace.is_null();
-  WorkspaceState state = workspaceFromJson(document.workspace, std::move(document.keptWorkspace));
-  document.workspace = nullptr;
+  ProjectDocument read = readProjectDocument(path);
+  const bool hasWorkspace = !read.workspace.is_null();
+  WorkspaceState state = workspaceFromJson(read.workspace, std::move(read.keptWorkspace));
+  read.workspace = nullptr;
   // Everything is read and checked: only now does the App change.
-  resetProject(std::move(document.project), false);
+  resetProject(std::move(read.project), false);
   applyWorkspace(state);
-  projectPath = path;
-  if (!hasWorkspace) fitPlanRequested = true;
-  status = "Project and workspace loaded. Transient waves restart from time zero.";
+  document.projectPath = path;
+  if (!hasWorkspace) plan.fitPlanRequested = true;
+  mainWindow.status = "Project and workspace loaded. Transient waves restart from time zero.";
 }
 
 void App::loadFile() {
@@ -73,7 +75,7 @@ void App::loadFile() {
       try {
         openWorkspace(path);
       } catch (const std::exception& e) {
-        status = reportError(e.what(), std::source_location::current());
+        mainWindow.status = reportError(e.what(), std::source_location::current());
       }
     };
     if (const auto path = chooseFile(projectFileRequest(false), open); path && !path->empty())
@@ -83,7 +85,7 @@ void App::loadFile() {
 
 bool App::saveFile(bool saveAs, std::function<void()> thenSaved) {
   commitEdit();
-  if (!saveAs && !projectPath.empty()) return saveProjectAs(projectPath);
+  if (!saveAs && !document.projectPath.empty()) return saveProjectAs(document.projectPath);
   const auto path = chooseFile(projectFileRequest(true),
                                [this, thenSaved](const std::filesystem::path& target) {
                                  if (saveProjectAs(target) && thenSaved) thenSaved();
@@ -96,15 +98,15 @@ bool App::saveProjectAs(const std::filesystem::path& target) {
   try {
     // A refused save touches nothing, the recovery store included.
     if (saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);
-    if (recoveryStore) backUpPreviousVersion(*this, target);
+    if (recovery.recoveryStore) backUpPreviousVersion(*this, target);
     saveProjectTo(target);
-    projectPath = target;
-    modified = false;
-    if (recoveryStore) recoveryStore->removeMarker();
-    status = "Saved project locally.";
+    document.projectPath = target;
+    document.modified = false;
+    if (recovery.recoveryStore) recovery.recoveryStore->removeMarker();
+    mainWindow.status = "Saved project locally.";
     return true;
   } catch (const std::exception& e) {
-    status = reportError(e.what(), std::source_location::current());
+    mainWindow.status = reportError(e.what(), std::source_location::current());
     return false;
   }
 }

@@ -60,11 +60,11 @@ RadioMapGrid radioProbeGrid(const Project& project, const RadioMapSettings& sett
 
 void App::refreshRadioProbe(bool force) {
   ProfileScope scope(kProfileProbeRefresh);
-  RadioProbeState& p = radioProbe;
+  RadioProbeState& p = radioMap.radioProbe;
   if (!p.enabled || !p.placed || !viewSettings.radioMap) return;
   const RadioMapSettings& settings = viewSettings.radioMapSettings;
-  const std::string key = radioProbeKey(project, settings, p.x, p.y, p.height);
-  const bool cached = renderer.hasCachedRadioMap(project, settings);
+  const std::string key = radioProbeKey(document.project, settings, p.x, p.y, p.height);
+  const bool cached = renderer.hasCachedRadioMap(document.project, settings);
   if (!cached) p.mapValid = false;
   const bool synchronous = profileCounters().synchronousProbe;
   // A read never stops the refresh: its failure becomes the status line.
@@ -77,7 +77,7 @@ void App::refreshRadioProbe(bool force) {
       p.mapValid = r.valid;
     } catch (const std::exception& failure) {
       p.mapValid = false;
-      status = reportError(failure.what(), std::source_location::current());
+      mainWindow.status = reportError(failure.what(), std::source_location::current());
     }
   };
   if (!synchronous && key == p.key && p.pointValid && cached) readMap(true);
@@ -92,11 +92,12 @@ void App::refreshRadioProbe(bool force) {
   const int64_t now = steadyNanoseconds();
   if (!force && now - p.refreshTime < kRefreshIntervalNs) return;
   // Checked before anything is recorded, so a refusal leaves the probe as it was.
-  const RadioMapGrid grid = keyChanged ? radioProbeGrid(project, settings) : RadioMapGrid{};
+  const RadioMapGrid grid =
+      keyChanged ? radioProbeGrid(document.project, settings) : RadioMapGrid{};
   p.refreshTime = now;
   p.key = key;
   p.mapProgress = progress;
-  if (keyChanged) computeProbePoint(project, grid, p);
+  if (keyChanged) computeProbePoint(document.project, grid, p);
   p.mapValid = false;
   if (p.pointValid && cached) readMap(!synchronous);
 }

@@ -27,105 +27,111 @@ void sortLargestLossFirst(std::vector<Obstacle>& obstacles) {
 }
 
 void restartExplanation(App& app, const std::string& key) {
-  app.explanationKey = key;
-  app.explanationObstacles.clear();
-  app.explanationNext = 0;
-  app.highlightedObstacle.clear();
-  const ReceiverReception r = receiverReception(app.project, app.project.currentReceiver);
-  app.explanationStrongest = r.strongestEmitter;
-  app.explanationStrongestDbm = r.strongestDbm;
+  app.reception.explanationKey = key;
+  app.reception.explanationObstacles.clear();
+  app.reception.explanationNext = 0;
+  app.reception.highlightedObstacle.clear();
+  const ReceiverReception r =
+      receiverReception(app.document.project, app.document.project.currentReceiver);
+  app.reception.explanationStrongest = r.strongestEmitter;
+  app.reception.explanationStrongestDbm = r.strongestDbm;
   if (r.strongestEmitter < 0) {
-    app.explanationProject = Project{};
-    app.explanationDirectDbm = kNoSignalDbm;
-    app.explanationFreeDbm = kNoSignalDbm;
+    app.reception.explanationProject = Project{};
+    app.reception.explanationDirectDbm = kNoSignalDbm;
+    app.reception.explanationFreeDbm = kNoSignalDbm;
     return;
   }
-  app.explanationProject = singleEmitterProject(app.project, r.strongestEmitter);
-  app.explanationDirectDbm = directPathAtReceiver(app.explanationProject);
-  app.explanationFreeDbm = directPathAtReceiver(freeSpaceProject(app.explanationProject));
+  app.reception.explanationProject = singleEmitterProject(app.document.project, r.strongestEmitter);
+  app.reception.explanationDirectDbm = directPathAtReceiver(app.reception.explanationProject);
+  app.reception.explanationFreeDbm =
+      directPathAtReceiver(freeSpaceProject(app.reception.explanationProject));
 }
 
 void advanceExplanation(App& app) {
-  if (app.explanationStrongest < 0) return;
-  const Project& project = app.explanationProject;
+  if (app.reception.explanationStrongest < 0) return;
+  const Project& project = app.reception.explanationProject;
   const std::size_t total = obstacleItemCount(project);
   // The baseline is the explanation's own direct path: same project, same point.
-  for (uint32_t step = 0; step < kObstacleItemsPerFrame && app.explanationNext < total; ++step) {
-    const ObstacleItem item = obstacleItem(project, app.explanationNext);
+  for (uint32_t step = 0; step < kObstacleItemsPerFrame && app.reception.explanationNext < total;
+       ++step) {
+    const ObstacleItem item = obstacleItem(project, app.reception.explanationNext);
     const float loss =
-        obstacleLoss(project, item.furniture, item.element, app.explanationDirectDbm);
+        obstacleLoss(project, item.furniture, item.element, app.reception.explanationDirectDbm);
     if (loss > kObstacleListFloorDb) {
       const auto at = static_cast<std::size_t>(item.element);
       const std::string& id = item.furniture ? project.furniture[at].id : project.walls[at].id;
-      app.explanationObstacles.push_back({item.furniture, item.element, loss, id});
+      app.reception.explanationObstacles.push_back({item.furniture, item.element, loss, id});
     }
-    ++app.explanationNext;
+    ++app.reception.explanationNext;
   }
-  sortLargestLossFirst(app.explanationObstacles);
+  sortLargestLossFirst(app.reception.explanationObstacles);
 }
 
 }  // namespace
 
 const std::string& App::frameProjectJson() {
-  if (projectJsonSerial != frameSerial) {
-    projectJsonText = projectToJson(project);
-    projectJsonSerial = frameSerial;
+  if (document.projectJsonSerial != document.frameSerial) {
+    document.projectJsonText = projectToJson(document.project);
+    document.projectJsonSerial = document.frameSerial;
   }
-  return projectJsonText;
+  return document.projectJsonText;
 }
 
-bool App::receptionCurrent() { return receptionKey == frameProjectJson(); }
+bool App::receptionCurrent() { return reception.receptionKey == frameProjectJson(); }
 
-bool App::explanationCurrent() { return explanationKey == frameProjectJson(); }
+bool App::explanationCurrent() { return reception.explanationKey == frameProjectJson(); }
 
 void App::tickReceiverReception() {
-  if (!receptionOpen || exportRunning || explorationRunning()) return;
+  if (!reception.receptionOpen || video.exportRunning || explorationRunning()) return;
   const std::string& key = frameProjectJson();
-  if (key != receptionKey) {
-    receptionProject = project;
-    receptionKey = key;
-    receptionResults.clear();
-    receptionNext = 0;
+  if (key != reception.receptionKey) {
+    reception.receptionProject = document.project;
+    reception.receptionKey = key;
+    reception.receptionResults.clear();
+    reception.receptionNext = 0;
   }
-  if (static_cast<int32_t>(receptionNext) < receptionProject.receiverCount()) {
-    receptionResults.push_back(
-        receiverReception(receptionProject, receptionProject.receiver(receptionNext)));
-    ++receptionNext;
+  if (static_cast<int32_t>(reception.receptionNext) < reception.receptionProject.receiverCount()) {
+    reception.receptionResults.push_back(receiverReception(
+        reception.receptionProject, reception.receptionProject.receiver(reception.receptionNext)));
+    ++reception.receptionNext;
   }
-  if (!explainReception || !project.hasReceiver) return;
-  if (key != explanationKey) restartExplanation(*this, key);
+  if (!reception.explainReception || !document.project.hasReceiver) return;
+  if (key != reception.explanationKey) restartExplanation(*this, key);
   advanceExplanation(*this);
 }
 
 void App::tickProbeObstacles() {
   ProfileScope scope(kProfileObstacles);
-  if (!radioProbe.pointValid) return;
-  if (radioProbe.key != obstacleKey) {
-    obstacleKey = radioProbe.key;
-    obstacleProject = project;
-    obstacleProject.currentReceiver.position = {radioProbe.x, radioProbe.y, radioProbe.height};
-    obstacleEmitters = transmittingEmitters(obstacleProject, true);
-    obstacleResults.clear();
-    obstacleNext = 0;
-    obstacleProjects.clear();
-    obstacleBaselines.clear();
-    for (int32_t e : obstacleEmitters) {
-      obstacleProjects.push_back(singleEmitterProject(obstacleProject, e));
-      obstacleBaselines.push_back(directPathAtReceiver(obstacleProjects.back()));
+  if (!radioMap.radioProbe.pointValid) return;
+  if (radioMap.radioProbe.key != radioMap.obstacleKey) {
+    radioMap.obstacleKey = radioMap.radioProbe.key;
+    radioMap.obstacleProject = document.project;
+    radioMap.obstacleProject.currentReceiver.position = {
+        radioMap.radioProbe.x, radioMap.radioProbe.y, radioMap.radioProbe.height};
+    radioMap.obstacleEmitters = transmittingEmitters(radioMap.obstacleProject, true);
+    radioMap.obstacleResults.clear();
+    radioMap.obstacleNext = 0;
+    radioMap.obstacleProjects.clear();
+    radioMap.obstacleBaselines.clear();
+    for (int32_t e : radioMap.obstacleEmitters) {
+      radioMap.obstacleProjects.push_back(singleEmitterProject(radioMap.obstacleProject, e));
+      radioMap.obstacleBaselines.push_back(directPathAtReceiver(radioMap.obstacleProjects.back()));
     }
   }
-  const std::size_t perEmitter = obstacleItemCount(obstacleProject);
-  const std::size_t total = perEmitter * obstacleEmitters.size();
-  for (uint32_t step = 0; step < kObstacleItemsPerFrame && obstacleNext < total; ++step) {
-    const std::size_t e = obstacleNext / perEmitter;
-    const ObstacleItem item = obstacleItem(obstacleProject, obstacleNext % perEmitter);
-    const float loss =
-        obstacleLoss(obstacleProjects[e], item.furniture, item.element, obstacleBaselines[e]);
+  const std::size_t perEmitter = obstacleItemCount(radioMap.obstacleProject);
+  const std::size_t total = perEmitter * radioMap.obstacleEmitters.size();
+  for (uint32_t step = 0; step < kObstacleItemsPerFrame && radioMap.obstacleNext < total; ++step) {
+    const std::size_t e = radioMap.obstacleNext / perEmitter;
+    const ObstacleItem item =
+        obstacleItem(radioMap.obstacleProject, radioMap.obstacleNext % perEmitter);
+    const float loss = obstacleLoss(radioMap.obstacleProjects[e], item.furniture, item.element,
+                                    radioMap.obstacleBaselines[e]);
     if (loss > kObstacleListFloorDb)
-      obstacleResults.push_back({obstacleEmitters[e], item.furniture, item.element, loss});
-    ++obstacleNext;
+      radioMap.obstacleResults.push_back(
+          {radioMap.obstacleEmitters[e], item.furniture, item.element, loss});
+    ++radioMap.obstacleNext;
   }
-  sortLargestLossFirst(obstacleResults);
+  sortLargestLossFirst(radioMap.obstacleResults);
 }
 
 }  // namespace pelk

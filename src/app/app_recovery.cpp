@@ -53,94 +53,100 @@ std::optional<std::string> recoveryLabel(const fs::path& copy, fs::file_time_typ
 
 void App::setRecoveryDirectory(const fs::path& folder) {
   try {
-    recoveryStore.reset();  // its marker stays
-    recoveryStore.emplace(folder);
-    recoveryWindowOpen = hasStaleRecoverySession(folder);
+    recovery.recoveryStore.reset();  // its marker stays
+    recovery.recoveryStore.emplace(folder);
+    recovery.recoveryWindowOpen = hasStaleRecoverySession(folder);
     refreshRecoveryList();
   } catch (const std::exception&) {
-    recoveryMessage = kRecoveryUnavailable;
+    recovery.recoveryMessage = kRecoveryUnavailable;
   }
 }
 
 void App::tickRecovery(bool force) {
-  if (!recoveryStore) return;
+  if (!recovery.recoveryStore) return;
   collectRecoveryCopy(false);
   const double now = interfaceTime();
-  if (!force && now - lastRecoveryCheck < kRecoveryIntervalSeconds) return;
-  lastRecoveryCheck = now;  // a check that stops below still waits a full minute for the next
-  if (!modified || recoveryCopyRefused()) return;
+  if (!force && now - recovery.lastRecoveryCheck < kRecoveryIntervalSeconds) return;
+  recovery.lastRecoveryCheck =
+      now;  // a check that stops below still waits a full minute for the next
+  if (!document.modified || recoveryCopyRefused()) return;
   // One copy at a time; a forced check wants the state of this moment.
-  if (pendingRecoveryCopy) {
+  if (recovery.pendingRecoveryCopy) {
     if (!force) return;
     collectRecoveryCopy(true);
   }
   try {
     // The frame only takes the snapshot; serialising and writing a large project is the worker's.
-    RecoverySnapshot snapshot{project,       currentView(), exploration, volumeSettings,
-                              tracingLayer,  savedGuide,    savedLocal};
-    const RecoveryCopyPlace place = recoveryStore->nextCopy();
-    pendingRecoveryCopy = PendingRecoveryCopy{
+    RecoverySnapshot snapshot{document.project, currentView(),        exploration,
+                              volumeSettings,   tracing.tracingLayer, waveField.savedGuide,
+                              savedLocal};
+    const RecoveryCopyPlace place = recovery.recoveryStore->nextCopy();
+    recovery.pendingRecoveryCopy = PendingRecoveryCopy{
         std::async(std::launch::async,
-                   [snapshot = std::move(snapshot), place, last = recoveryFingerprint] {
+                   [snapshot = std::move(snapshot), place, last = recovery.recoveryFingerprint] {
                      return writeRecoverySnapshot(snapshot, place, last);
                    }),
         place.number};
   } catch (const std::exception&) {
-    recoveryMessage = kRecoveryFailed;
+    recovery.recoveryMessage = kRecoveryFailed;
     return;
   }
   if (force) collectRecoveryCopy(true);
 }
 
 void App::collectRecoveryCopy(bool wait) {
-  if (!pendingRecoveryCopy) return;
-  std::future<RecoveryCopyResult>& pending = pendingRecoveryCopy->result;
+  if (!recovery.pendingRecoveryCopy) return;
+  std::future<RecoveryCopyResult>& pending = recovery.pendingRecoveryCopy->result;
   if (!wait && pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
   RecoveryCopyResult result = pending.get();
-  const std::int32_t number = pendingRecoveryCopy->number;
-  pendingRecoveryCopy.reset();
+  const std::int32_t number = recovery.pendingRecoveryCopy->number;
+  recovery.pendingRecoveryCopy.reset();
   if (result.failed) {
-    recoveryMessage = kRecoveryFailed;  // the fingerprint stays: the next check tries again
+    recovery.recoveryMessage =
+        kRecoveryFailed;  // the fingerprint stays: the next check tries again
     return;
   }
   if (!result.copy) {
     // Nothing changed: the number goes back unless another copy took one since.
-    if (recoveryStore && recoveryStore->copyCount == number) --recoveryStore->copyCount;
+    if (recovery.recoveryStore && recovery.recoveryStore->copyCount == number)
+      --recovery.recoveryStore->copyCount;
     return;
   }
-  recoveryFingerprint = std::move(result.fingerprint);
+  recovery.recoveryFingerprint = std::move(result.fingerprint);
   // The new copy's label is known: the list does not read the copy back to find it.
-  recoveryLabelSources[*result.copy] = {result.written, std::move(result.label)};
+  recovery.recoveryLabelSources[*result.copy] = {result.written, std::move(result.label)};
   refreshRecoveryList();
-  recoveryMessage.clear();
+  recovery.recoveryMessage.clear();
 }
 
 void App::refreshRecoveryList() {
-  recoveryLabels.clear();
-  if (!recoveryStore) {
-    recoveryCopies.clear();
+  recovery.recoveryLabels.clear();
+  if (!recovery.recoveryStore) {
+    recovery.recoveryCopies.clear();
     return;
   }
   try {
-    recoveryCopies = listRecoveryCopies(recoveryStore->folder);
+    recovery.recoveryCopies = listRecoveryCopies(recovery.recoveryStore->folder);
     std::map<fs::path, RecoveryLabelSource> sources;
-    for (const fs::path& copy : recoveryCopies) {
+    for (const fs::path& copy : recovery.recoveryCopies) {
       std::error_code error;
       const fs::file_time_type written = fs::last_write_time(copy, error);
-      const auto known = recoveryLabelSources.find(copy);
+      const auto known = recovery.recoveryLabelSources.find(copy);
       RecoveryLabelSource source;
-      if (!error && known != recoveryLabelSources.end() && known->second.written == written) {
+      if (!error && known != recovery.recoveryLabelSources.end() &&
+          known->second.written == written) {
         source = known->second;
       } else {
         source = {written, error ? std::nullopt : recoveryLabel(copy, written)};
       }
       // The unreadable text is taken in the language of this moment.
-      recoveryLabels[copy] = source.label ? *source.label : translate(kUnreadableRecoveryCopy);
+      recovery.recoveryLabels[copy] =
+          source.label ? *source.label : translate(kUnreadableRecoveryCopy);
       sources[copy] = std::move(source);
     }
-    recoveryLabelSources = std::move(sources);
+    recovery.recoveryLabelSources = std::move(sources);
   } catch (const std::exception&) {
-    recoveryMessage = kRecoveryUnavailable;
+    recovery.recoveryMessage = kRecoveryUnavailable;
   }
 }
 
@@ -149,35 +155,35 @@ void App::restoreRecovery(const fs::path& copy) {
     try {
       openRecoveryCopy(copy);
     } catch (const std::exception&) {
-      recoveryMessage = kRecoveryCopyUnopenable;
+      recovery.recoveryMessage = kRecoveryCopyUnopenable;
     }
   });
 }
 
 void App::openRecoveryCopy(const fs::path& copy) {
   openWorkspace(copy);
-  projectPath.clear();  // the next save asks where
-  modified = true;
-  recoveryFingerprint.clear();  // the restored project gets a copy of its own
-  recoveryWindowOpen = false;
-  if (recoveryStore) {
+  document.projectPath.clear();  // the next save asks where
+  document.modified = true;
+  recovery.recoveryFingerprint.clear();  // the restored project gets a copy of its own
+  recovery.recoveryWindowOpen = false;
+  if (recovery.recoveryStore) {
     try {
-      recoveryStore->removeStaleMarkers();
+      recovery.recoveryStore->removeStaleMarkers();
     } catch (const std::exception&) {
       // The copy is open; the markers are tried again when the window next closes.
     }
   }
-  status = kRecoveredStatus;
+  mainWindow.status = kRecoveredStatus;
 }
 
 fs::path App::emergencyRecoverySave() {
-  const Project* chosen = &project;
+  const Project* chosen = &document.project;
   try {
-    validateProject(project);
+    validateProject(document.project);
   } catch (const std::exception&) {
-    if (!editPending) throw;
-    validateProject(editBefore);  // the state before the edit that broke the project
-    chosen = &editBefore;
+    if (!document.editPending) throw;
+    validateProject(document.editBefore);  // the state before the edit that broke the project
+    chosen = &document.editBefore;
   }
   WorkspaceText workspace;
   try {
@@ -185,9 +191,9 @@ fs::path App::emergencyRecoverySave() {
   } catch (const std::exception&) {
     workspace = WorkspaceText{};  // the copy goes without its workspace
   }
-  if (recoveryStore) {
+  if (recovery.recoveryStore) {
     try {
-      return recoveryStore->write(*chosen, workspace);
+      return recovery.recoveryStore->write(*chosen, workspace);
     } catch (const std::exception&) {
       // Falls back on the private emergency folder.
     }

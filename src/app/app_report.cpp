@@ -37,7 +37,7 @@ void App::saveCoverageReport(const std::filesystem::path& target) {
   input.before = s.before ? &*s.before : nullptr;
   input.after = s.after ? &*s.after : nullptr;
   try {
-    buildCoverageReport(project, input, target);
+    buildCoverageReport(document.project, input, target);
     exploration.status = "PDF report saved.";
   } catch (const std::exception& failure) {
     exploration.status = reportError(failure.what(), std::source_location::current());

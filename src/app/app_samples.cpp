@@ -103,34 +103,36 @@ SampleRecipe readSampleRecipe(const SampleInfo& sample) {
 
 void App::loadSamplePreview() {
   try {
-    samplePreviewProject = loadProjectFile(samples.at(size_t(selectedSample)).file);
-    sampleError.clear();
+    sampleLibrary.samplePreviewProject =
+        loadProjectFile(sampleLibrary.samples.at(size_t(sampleLibrary.selectedSample)).file);
+    sampleLibrary.sampleError.clear();
   } catch (const std::exception& failure) {
-    samplePreviewProject.reset();
-    sampleError = reportError(failure.what(), std::source_location::current());
+    sampleLibrary.samplePreviewProject.reset();
+    sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void App::showSamples() {
-  samplesOpen = true;
+  sampleLibrary.samplesOpen = true;
   try {
-    if (samples.empty()) samples = loadSampleCatalog(kSampleFolder);
+    if (sampleLibrary.samples.empty()) sampleLibrary.samples = loadSampleCatalog(kSampleFolder);
   } catch (const std::exception& failure) {
-    samplePreviewProject.reset();
-    sampleError = reportError(failure.what(), std::source_location::current());
+    sampleLibrary.samplePreviewProject.reset();
+    sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
     return;
   }
-  selectedSample = std::clamp(selectedSample, 0, int32_t(samples.size()) - 1);
+  sampleLibrary.selectedSample =
+      std::clamp(sampleLibrary.selectedSample, 0, int32_t(sampleLibrary.samples.size()) - 1);
   loadSamplePreview();
 }
 
 bool App::openSample(int32_t index) {
   if (!exploration.jobs.empty() || explorationBusy()) {
-    sampleError = "Finish the active study or lesson first.";
+    sampleLibrary.sampleError = "Finish the active study or lesson first.";
     return false;
   }
   try {
-    const SampleInfo sample = samples.at(size_t(index));
+    const SampleInfo sample = sampleLibrary.samples.at(size_t(index));
     Project loaded = loadProjectFile(sample.file);
     SampleRecipe recipe = readSampleRecipe(sample);
     // Everything the sample needs is read and checked: what follows waits for the save question.
@@ -141,7 +143,7 @@ bool App::openSample(int32_t index) {
     });
     return *installed;
   } catch (const std::exception& failure) {
-    sampleError = reportError(failure.what(), std::source_location::current());
+    sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
     return false;
   }
 }
@@ -149,11 +151,11 @@ bool App::openSample(int32_t index) {
 bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe recipe) {
   try {
     // No study of the previous project survives.
-    savedGuide = KeptJson{};
+    waveField.savedGuide = KeptJson{};
     savedLocal = KeptJson{};
     volumeSettings = VolumeStudySettings{};
     liveFieldDisplay = VolumeFieldDisplay{};
-    volumetricOpen = local3DOpen = combinedFieldOpen = false;
+    volumetricOpen = local3DOpen = waveField.combinedFieldOpen = false;
     resetProject(std::move(loaded), false);
     exploration = ExplorationState{};  // after the default workspace, which restores studies
 
@@ -164,38 +166,39 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
     view.pathLimit = 0;
     view.coverageLowDbm = recipe.lowDbm;
     view.coverageHighDbm = recipe.highDbm;
-    showStructure = showFurniture = showCoverage = showGrid = showRoomLabels = true;
-    resolutionOverlay = false;
-    viewMode = 2;
+    plan.showStructure = plan.showFurniture = plan.showCoverage = plan.showGrid =
+        plan.showRoomLabels = true;
+    waveField.resolutionOverlay = false;
+    mainWindow.viewMode = 2;
     renderer.camera.yaw = 0.75f;
     renderer.camera.pitch = 0.8f;
     renderer.camera.distance = recipe.cameraDistance;
-    playbackSpeed = 10.0f;
-    fieldTime = 15.0f;
-    fieldPlaying = false;
-    fieldLoop = false;
-    planFitBoxPending = false;
+    waveField.playbackSpeed = 10.0f;
+    waveField.fieldTime = 15.0f;
+    waveField.fieldPlaying = false;
+    waveField.fieldLoop = false;
+    plan.planFitBoxPending = false;
     renderer.field.reset();
 
     const std::string& mode = sample.mode;
     if (mode == "wave") {
       view.fieldSettings = recipe.waveSettings;
-      showCoverage = showRoomLabels = false;
-      playbackSpeed = 6.0f;
-      loopStart = 0.0f;
-      loopEnd = 70.0f;
-      fieldLoop = !recipe.pulse;
+      plan.showCoverage = plan.showRoomLabels = false;
+      waveField.playbackSpeed = 6.0f;
+      waveField.loopStart = 0.0f;
+      waveField.loopEnd = 70.0f;
+      waveField.fieldLoop = !recipe.pulse;
       setContinuousField(true);
     } else if (mode == "rooms") {
       showExploration(ExplorationTab::rooms);
     } else if (mode == "height") {
       view.heightSlice = true;
-      view.sliceHeight = clampSliceHeight(recipe.height, project.surfaceHeight);
+      view.sliceHeight = clampSliceHeight(recipe.height, document.project.surfaceHeight);
     } else if (mode == "architecture") {
       view.architecturalVolume = true;
       view.architecturalDetail = 2;
-      showCoverage = false;
-      fieldTime = 35.0f;
+      plan.showCoverage = false;
+      waveField.fieldTime = 35.0f;
     } else if (mode == "compare") {
       showExploration(ExplorationTab::compare);
     } else if (mode == "walk") {
@@ -210,45 +213,46 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
       exploration.searchHigh = recipe.searchHigh;
       showExploration(ExplorationTab::placement);
     }
-    if (exploration.visible) explorationPlacement = std::array<float, 4>{1030.0f, 740.0f, 280.0f, 90.0f};
+    if (exploration.visible)
+      explorationView.explorationPlacement = std::array<float, 4>{1030.0f, 740.0f, 280.0f, 90.0f};
 
     if (mode == "guide") {
       const PlanPoint low = recipe.studyLow;
       const PlanPoint high = recipe.studyHigh;
       openGuideStandIn(*this);
-      planFitBox = {low.x - 0.1f, low.y - 0.1f, high.x + 0.1f, high.y + 0.1f};
-      planFitBoxPending = true;
-      showCoverage = false;
+      plan.planFitBox = {low.x - 0.1f, low.y - 0.1f, high.x + 0.1f, high.y + 0.1f};
+      plan.planFitBoxPending = true;
+      plan.showCoverage = false;
     } else if (mode == "radio-map") {
       view.radioMap = true;
       view.visible = false;
       view.radioMapSettings = recipe.radioMap;
-      inspectorTab = 1;
+      inspector.inspectorTab = 1;
     } else if (mode == "local-volume") {
       volumeSettings = recipe.volume;
       liveFieldDisplay.volumetric = true;
       liveFieldDisplay.status = "Build the local field to begin.";
       volumetricOpen = true;
-      showCoverage = showGrid = showRoomLabels = false;
-      const Source& emitter = project.selectedEmitter();
+      plan.showCoverage = plan.showGrid = plan.showRoomLabels = false;
+      const Source& emitter = document.project.selectedEmitter();
       const glm::vec2 c = volumeSettings.customCenter
                               ? glm::vec2(volumeSettings.center.x, volumeSettings.center.y)
                               : emitter.pos;
       const VolumeGridPlan& grid = recipe.volumeGrid;
       const glm::vec2 half{0.65f * grid.extents[0], 0.8f * grid.extents[1]};
-      planFitBox = {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y};
-      planFitBoxPending = true;
+      plan.planFitBox = {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y};
+      plan.planFitBoxPending = true;
       focusLocalVolume();
-      inspectorTab = 1;
+      inspector.inspectorTab = 1;
     }
 
-    modified = false;
-    samplesOpen = false;
-    sampleError.clear();
-    status = sample.hint;
+    document.modified = false;
+    sampleLibrary.samplesOpen = false;
+    sampleLibrary.sampleError.clear();
+    mainWindow.status = sample.hint;
     return true;
   } catch (const std::exception& failure) {
-    sampleError = reportError(failure.what(), std::source_location::current());
+    sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
     return false;
   }
 }

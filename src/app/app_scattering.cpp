@@ -20,23 +20,24 @@ constexpr int32_t kScatteringStepsPerFrame = 128;
 
 void App::beginScattering(bool allEmitters, bool wholeScene) {
   if (fieldMeasurementBlocked()) {
-    status = kAnotherStudyRunning;
+    mainWindow.status = kAnotherStudyRunning;
     return;
   }
-  fieldScattering = FieldScatteringState{};
-  FieldScatteringState& s = fieldScattering;
+  waveField.fieldScattering = FieldScatteringState{};
+  FieldScatteringState& s = waveField.fieldScattering;
   s.windowOpen = true;
   s.allEmitters = allEmitters || wholeScene;
   s.wholeScene = wholeScene;
   try {
-    prepareScatteringProjects(s, project, selectedWall, viewSettings.fieldSettings);
+    prepareScatteringProjects(s, document.project, selection.selectedWall,
+                              viewSettings.fieldSettings);
     FieldGpu& field = renderer.comparisonField;
     requireFieldDevice(field);
     field.configure(s.structureProject, s.planMin, s.planMax, s.settings);
-    prepareScatteringContour(s, field.study, settlingPeriods);
+    prepareScatteringContour(s, field.study, waveField.settlingPeriods);
     field.configure(s.referenceProject, s.planMin, s.planMax, s.settings);
     field.reset();
-    fieldPlaying = false;
+    waveField.fieldPlaying = false;
     s.running = true;
     s.status = wholeScene ? "Measuring all structures at the field slice with all enabled emitters; "
                             "reference removes the structures."
@@ -50,7 +51,7 @@ void App::beginScattering(bool allEmitters, bool wholeScene) {
 
 FieldStepCallback App::scatteringMonitorSampler() {
   return [this](double timeNs) {
-    FieldScatteringState& s = fieldScattering;
+    FieldScatteringState& s = waveField.fieldScattering;
     const std::optional<int32_t> window = takeScatteringSample(s, timeNs);
     if (!window) return;
     const FieldGpu& field = renderer.comparisonField;
@@ -60,7 +61,7 @@ FieldStepCallback App::scatteringMonitorSampler() {
 }
 
 void App::tickScattering() {
-  FieldScatteringState& s = fieldScattering;
+  FieldScatteringState& s = waveField.fieldScattering;
   if (!s.windowOpen || !s.running) return;
   FieldGpu& field = renderer.comparisonField;
   try {
@@ -83,7 +84,7 @@ void App::tickScattering() {
 }
 
 void App::projectScatteringPattern() {
-  FieldScatteringState& s = fieldScattering;
+  FieldScatteringState& s = waveField.fieldScattering;
   if (!s.complete || s.running) return;
   if (!s.settled) {
     s.patternStatus =
@@ -125,7 +126,7 @@ void App::projectScatteringPattern() {
 }
 
 void App::saveScatteredFieldCsv(const std::filesystem::path& path) {
-  const FieldScatteringState& s = fieldScattering;
+  const FieldScatteringState& s = waveField.fieldScattering;
   if (s.pattern.empty()) throw std::runtime_error("Project a scattered field before exporting");
   try {
     replaceFileSafely(path, scatteredPatternCsv(s));
@@ -139,7 +140,8 @@ void App::exportScatteredFieldDialog() {
     try {
       saveScatteredFieldCsv(path);
     } catch (const std::exception& failure) {
-      fieldScattering.patternStatus = reportError(failure.what(), std::source_location::current());
+      waveField.fieldScattering.patternStatus =
+          reportError(failure.what(), std::source_location::current());
     }
   };
   FileDialogRequest request;

@@ -51,7 +51,7 @@ float awayFromZero(float value, float grid) {
 void installEdit(App& app, Project result) {
   app.commitEdit();
   app.beginEdit();
-  app.project = std::move(result);
+  app.document.project = std::move(result);
   app.changed();
   app.commitEdit();
 }
@@ -93,14 +93,14 @@ bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPo
     offset = snapToGrid(offset, source.grid);
   std::optional<Project> edited;
   try {
-    edited = editedSelection(source, app.multiSelection, offset, mode, created);
+    edited = editedSelection(source, app.selection.multiSelection, offset, mode, created);
   } catch (const std::exception&) {
     return false;  // a captured group that cannot be released
   }
   if (!edited) return false;
   result = std::move(*edited);
   if (App::touchesLockedElement(source, result)) {
-    app.status = kLockedElementStatus;
+    app.mainWindow.status = kLockedElementStatus;
     return false;
   }
   try {
@@ -112,33 +112,34 @@ bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPo
 }
 
 bool App::editSelection(SelectionEditMode mode, PlanPoint offset) {
-  if (multiSelection.empty()) return false;
-  status.clear();
+  if (selection.multiSelection.empty()) return false;
+  mainWindow.status.clear();
   Project result;
   std::vector<ElementRef> created;
   bool done = false;
   if (mode == SelectionEditMode::duplicate) {
     const bool onGrid = selectionHasWall();
     for (float step : kDuplicateStepsM) {
-      const float s = onGrid ? std::ceil(step / project.grid) * project.grid : step;
+      const float s =
+          onGrid ? std::ceil(step / document.project.grid) * document.project.grid : step;
       for (PlanPoint tried : {PlanPoint{s, s}, PlanPoint{-s, -s}, PlanPoint{s, 0.0f},
                               PlanPoint{0.0f, s}}) {
         created.clear();
-        done = applySelectionEdit(*this, project, result, tried, mode, created);
+        done = applySelectionEdit(*this, document.project, result, tried, mode, created);
         if (done) break;
       }
       if (done) break;
     }
   } else {
-    done = applySelectionEdit(*this, project, result, offset, mode, created);
+    done = applySelectionEdit(*this, document.project, result, offset, mode, created);
   }
   if (!done) {
-    if (status.empty()) status = kCannotPlaceSelectionStatus;
+    if (mainWindow.status.empty()) mainWindow.status = kCannotPlaceSelectionStatus;
     return false;
   }
   installEdit(*this, std::move(result));
-  if (mode == SelectionEditMode::duplicate) multiSelection = std::move(created);
-  if (mode == SelectionEditMode::remove) multiSelection.clear();
+  if (mode == SelectionEditMode::duplicate) selection.multiSelection = std::move(created);
+  if (mode == SelectionEditMode::remove) selection.multiSelection.clear();
   resolveSelection();
   return true;
 }
@@ -146,65 +147,66 @@ bool App::editSelection(SelectionEditMode mode, PlanPoint offset) {
 bool App::duplicateElement(ElementKind kind, const std::string& id) {
   if (kind == ElementKind::wall || kind == ElementKind::opening)
     return duplicateSceneStructure(kind, id);
-  if (!canAddElement(project, kind) || !findElementName(kind, id)) return false;
+  if (!canAddElement(document.project, kind) || !findElementName(kind, id)) return false;
   commitEdit();
   beginEdit();
   // A copy the protocol refuses leaves the selection as it was too.
-  const std::array<int32_t, 4> indices{selectedWall, selectedOpening, selectedFurniture,
-                                       selectedNote};
-  const std::string previousId = selectedId;
-  std::vector<ElementRef> previousMulti = multiSelection;
+  const std::array<int32_t, 4> indices{selection.selectedWall, selection.selectedOpening,
+                                       selection.selectedFurniture, selection.selectedNote};
+  const std::string previousId = selection.selectedId;
+  std::vector<ElementRef> previousMulti = selection.multiSelection;
   const std::string copyId = newUuid();
   clearSelectionIndices(*this);
   const auto shifted = [](PlanPoint p) { return PlanPoint{duplicateShift(p.x), duplicateShift(p.y)}; };
   if (kind == ElementKind::furniture) {
-    const auto original = std::find_if(project.furniture.begin(), project.furniture.end(),
-                                       [&](const FurnitureObject& f) { return f.id == id; });
+    const auto original =
+        std::find_if(document.project.furniture.begin(), document.project.furniture.end(),
+                     [&](const FurnitureObject& f) { return f.id == id; });
     FurnitureObject copy = *original;
     copy.id = copyId;
     copy.pos = shifted(copy.pos);
-    project.furniture.push_back(std::move(copy));
-    selectedFurniture = static_cast<int32_t>(project.furniture.size()) - 1;
+    document.project.furniture.push_back(std::move(copy));
+    selection.selectedFurniture = static_cast<int32_t>(document.project.furniture.size()) - 1;
   } else if (kind == ElementKind::emitter) {
-    for (int32_t i = 0; i < project.emitterCount(); ++i) {
-      if (project.emitter(i).id != id) continue;
-      Source copy = copiedEmitter(project.emitter(i), copyId);
+    for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
+      if (document.project.emitter(i).id != id) continue;
+      Source copy = copiedEmitter(document.project.emitter(i), copyId);
       copy.pos = shifted(copy.pos);
-      project.extraSources.push_back(std::move(copy));
-      project.activeEmitter = project.emitterCount() - 1;
+      document.project.extraSources.push_back(std::move(copy));
+      document.project.activeEmitter = document.project.emitterCount() - 1;
       break;
     }
   } else {
-    for (int32_t i = 0; i < project.receiverCount(); ++i) {
-      if (project.receiver(i).id != id) continue;
-      Receiver copy = project.receiver(i);
+    for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
+      if (document.project.receiver(i).id != id) continue;
+      Receiver copy = document.project.receiver(i);
       copy.id = copyId;
       const PlanPoint moved = shifted({copy.position.x, copy.position.y});
       copy.position.x = moved.x;
       copy.position.y = moved.y;
-      project.extraReceivers.push_back(std::move(copy));
-      project.activateReceiver(project.receiverCount() - 1);
+      document.project.extraReceivers.push_back(std::move(copy));
+      document.project.activateReceiver(document.project.receiverCount() - 1);
       break;
     }
   }
-  selectedId = copyId;
-  canvasDrag = 0;
-  multiSelection = {{kind, copyId}};
+  selection.selectedId = copyId;
+  plan.canvasDrag = 0;
+  selection.multiSelection = {{kind, copyId}};
   changed();
   commitEdit();
   if (findElementName(kind, copyId)) return true;
-  selectedWall = indices[0];
-  selectedOpening = indices[1];
-  selectedFurniture = indices[2];
-  selectedNote = indices[3];
-  selectedId = previousId;
-  multiSelection = std::move(previousMulti);
+  selection.selectedWall = indices[0];
+  selection.selectedOpening = indices[1];
+  selection.selectedFurniture = indices[2];
+  selection.selectedNote = indices[3];
+  selection.selectedId = previousId;
+  selection.multiSelection = std::move(previousMulti);
   return false;
 }
 
 bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
-  if (!canAddElement(project, kind)) return false;
-  Project copy = project;
+  if (!canAddElement(document.project, kind)) return false;
+  Project copy = document.project;
   ElementRef added{kind, newUuid()};
   int32_t addedIndex = -1;
   if (kind == ElementKind::opening) {
@@ -213,7 +215,7 @@ bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
     if (original == copy.openings.end() || hostWallIndex(copy, *original) < 0) return false;
     const std::optional<float> center = openingCopyCenter(copy, *original);
     if (!center) {
-      status = kNoOpeningRoomStatus;
+      mainWindow.status = kNoOpeningRoomStatus;
       return false;
     }
     Opening opening = *original;
@@ -228,12 +230,12 @@ bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
     const auto hosted = std::count_if(copy.openings.begin(), copy.openings.end(),
                                       [&](const Opening& o) { return o.wall == id; });
     if (copy.openings.size() + hosted > static_cast<size_t>(kMaxOpenings)) {
-      status = kTooManyOpeningsStatus;
+      mainWindow.status = kTooManyOpeningsStatus;
       return false;
     }
     const std::optional<PlanPoint> shift = wallCopyShift(*original);
     if (!shift) {
-      status = kWallAtEdgeStatus;
+      mainWindow.status = kWallAtEdgeStatus;
       return false;
     }
     Wall wall = *original;
@@ -256,32 +258,33 @@ bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
   try {
     validateProject(copy);
   } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
   installEdit(*this, std::move(copy));
   clearSelectionIndices(*this);
-  (kind == ElementKind::wall ? selectedWall : selectedOpening) = addedIndex;
-  selectedId = added.id;
-  multiSelection = {added};
+  (kind == ElementKind::wall ? selection.selectedWall : selection.selectedOpening) = addedIndex;
+  selection.selectedId = added.id;
+  selection.multiSelection = {added};
   return true;
 }
 
 bool App::duplicateRoom(int32_t room) {
   std::vector<ElementRef> elements;
   try {
-    elements = roomElements(project, refreshPlanGeometry(planGeometry, project), room, true);
+    elements = roomElements(
+        document.project, refreshPlanGeometry(document.planGeometry, document.project), room, true);
   } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
   if (elements.empty()) return false;
-  const PlanBox all = projectBox(project);
-  std::vector<ElementRef> saved = std::move(multiSelection);
-  multiSelection = std::move(elements);
+  const PlanBox all = projectBox(document.project);
+  std::vector<ElementRef> saved = std::move(selection.multiSelection);
+  selection.multiSelection = std::move(elements);
   PlanBox own;
   for (const glm::vec3& point : selectionShapes()) own.add(point.x, point.z);
-  const float grid = project.grid;
+  const float grid = document.project.grid;
   const PlanPoint candidates[] = {
       {awayFromZero(all.maxX - own.minX + kRoomCopyGapM, grid), 0.0f},
       {0.0f, awayFromZero(all.maxY - own.minY + kRoomCopyGapM, grid)},
@@ -291,43 +294,43 @@ bool App::duplicateRoom(int32_t room) {
   for (PlanPoint offset : candidates) {
     Project result;
     std::vector<ElementRef> created;
-    if (!applySelectionEdit(*this, project, result, offset, SelectionEditMode::duplicate,
+    if (!applySelectionEdit(*this, document.project, result, offset, SelectionEditMode::duplicate,
                             created))
       continue;
     installEdit(*this, std::move(result));
-    multiSelection = std::move(created);
+    selection.multiSelection = std::move(created);
     resolveSelection();
     focusSelection();
-    status = kRoomCopiedStatus;
+    mainWindow.status = kRoomCopiedStatus;
     return true;
   }
-  multiSelection = std::move(saved);
-  status = kRoomCopyRefusedStatus;
+  selection.multiSelection = std::move(saved);
+  mainWindow.status = kRoomCopyRefusedStatus;
   return false;
 }
 
 bool App::deleteSelectedRoom() {
   bool unchanged = false;
   try {
-    unchanged = roomSelection.snapshot &&
-                projectToJson(*roomSelection.snapshot) == projectToJson(project);
+    unchanged = selection.roomSelection.snapshot &&
+                projectToJson(*selection.roomSelection.snapshot) == projectToJson(document.project);
   } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
   if (!unchanged) {
-    status = kSceneChangedStatus;
+    mainWindow.status = kSceneChangedStatus;
     return false;
   }
-  std::vector<ElementRef> saved = std::move(multiSelection);
-  multiSelection = roomSelection.elements;
+  std::vector<ElementRef> saved = std::move(selection.multiSelection);
+  selection.multiSelection = selection.roomSelection.elements;
   if (!editSelection(SelectionEditMode::remove, {0.0f, 0.0f})) {
-    multiSelection = std::move(saved);
+    selection.multiSelection = std::move(saved);
     return false;
   }
-  roomSelection.elements.clear();
-  roomSelection.snapshot.reset();
-  focusPoints.clear();
+  selection.roomSelection.elements.clear();
+  selection.roomSelection.snapshot.reset();
+  sceneView.focusPoints.clear();
   return true;
 }
 

@@ -34,57 +34,57 @@ FileDialogRequest openRequest(std::vector<FileDialogFilter> kinds) {
 }  // namespace
 
 void App::importTracing(const std::filesystem::path& path, int page) {
-  if (tracingImport.valid()) return;  // one import at a time; the request is not queued
-  tracingSource = path;
-  tracingPage = page;
-  tracingLayer.windowOpen = true;
-  tracingFreshImport = true;
-  tracingImport = std::async(std::launch::async, importTracingTask, path, page);
+  if (tracing.tracingImport.valid()) return;  // one import at a time; the request is not queued
+  tracing.tracingSource = path;
+  tracing.tracingPage = page;
+  tracing.tracingLayer.windowOpen = true;
+  tracing.tracingFreshImport = true;
+  tracing.tracingImport = std::async(std::launch::async, importTracingTask, path, page);
 }
 
 void App::restoreTracing() {
-  tracingTexture = GlTexture{};
-  tracingCalibration = 0;
-  if (tracingLayer.encoded.empty()) return;
-  const std::string bytes = decodeHex(tracingLayer.encoded);
-  tracingFreshImport = false;
+  tracing.tracingTexture = GlTexture{};
+  tracing.tracingCalibration = 0;
+  if (tracing.tracingLayer.encoded.empty()) return;
+  const std::string bytes = decodeHex(tracing.tracingLayer.encoded);
+  tracing.tracingFreshImport = false;
   // Assigning over a running task's future waits for that task; its result is dropped.
-  tracingImport = std::async(std::launch::async, restoreTracingTask,
-                             std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  tracing.tracingImport = std::async(std::launch::async, restoreTracingTask,
+                                     std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void App::tickTracing() {
-  if (!tracingImport.valid() ||
-      tracingImport.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+  if (!tracing.tracingImport.valid() ||
+      tracing.tracingImport.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     return;
   try {
-    TracingImage image = tracingImport.get();
+    TracingImage image = tracing.tracingImport.get();
     if (!renderer.context) throw std::runtime_error("Tracing image: no graphics device");
     GlTexture texture =
         createGlTexture2d(int(image.width), int(image.height), GlFormat::rgba8);
     renderer.check("Tracing image");
     uploadGlTexture(texture, image.rgba.data());
     renderer.check("Tracing image view");
-    tracingTexture = std::move(texture);
-    tracingLayer.pixelsX = image.width;
-    tracingLayer.pixelsY = image.height;
-    if (!tracingFreshImport) return;  // a restore keeps the saved placement and bytes
-    tracingLayer.encoded = encodeHex(std::string_view(
+    tracing.tracingTexture = std::move(texture);
+    tracing.tracingLayer.pixelsX = image.width;
+    tracing.tracingLayer.pixelsY = image.height;
+    if (!tracing.tracingFreshImport) return;  // a restore keeps the saved placement and bytes
+    tracing.tracingLayer.encoded = encodeHex(std::string_view(
         reinterpret_cast<const char*>(image.encoded.data()), image.encoded.size()));
-    tracingLayer.name = tracingSource.filename().string();
-    tracingLayer.width = kFreshTracingWidthM;
-    tracingLayer.origin = {0.0f, 0.0f};
-    tracingLayer.visible = true;
-    tracingLayer.locked = true;
-    tracingPageCount = image.pageCount;
-    modified = true;
-    showCoverage = false;
-    viewMode = 0;
-    fitPlanRequested = false;
-    planZoom = std::max(10.0f, std::min(planCanvasSize.x, planCanvasSize.y) / 12.0f);
-    planPan = {30.0f, 30.0f};
+    tracing.tracingLayer.name = tracing.tracingSource.filename().string();
+    tracing.tracingLayer.width = kFreshTracingWidthM;
+    tracing.tracingLayer.origin = {0.0f, 0.0f};
+    tracing.tracingLayer.visible = true;
+    tracing.tracingLayer.locked = true;
+    tracing.tracingPageCount = image.pageCount;
+    document.modified = true;
+    plan.showCoverage = false;
+    mainWindow.viewMode = 0;
+    plan.fitPlanRequested = false;
+    plan.planZoom = std::max(10.0f, std::min(plan.planCanvasSize.x, plan.planCanvasSize.y) / 12.0f);
+    plan.planPan = {30.0f, 30.0f};
   } catch (...) {
-    status = kTracingFailed;
+    mainWindow.status = kTracingFailed;
   }
 }
 
@@ -100,7 +100,7 @@ void App::importPatternDialog() {
     try {
       importPatternFile(path);
     } catch (const std::exception& failure) {
-      status = reportError(failure.what(), std::source_location::current());
+      mainWindow.status = reportError(failure.what(), std::source_location::current());
     }
   };
   const auto path = chooseFile(openRequest({{"Complex antenna pattern (*.json)", "*.json"}}), import);

@@ -12,24 +12,24 @@ namespace {
 using nlohmann::json;
 
 void clearSelectionAfterSwap(App& app) {
-  app.modified = true;
-  app.fieldDirty = true;
-  app.selectedWall = -1;
-  app.selectedOpening = -1;
-  app.selectedFurniture = -1;
-  app.selectedNote = -1;
-  app.selectedId.clear();
-  app.multiSelection.clear();
+  app.document.modified = true;
+  app.coverage.fieldDirty = true;
+  app.selection.selectedWall = -1;
+  app.selection.selectedOpening = -1;
+  app.selection.selectedFurniture = -1;
+  app.selection.selectedNote = -1;
+  app.selection.selectedId.clear();
+  app.selection.multiSelection.clear();
 }
 
 // Moves the current project onto `to` and installs the newest entry of `from`.
 void swapHistory(App& app, std::vector<Project>& from, std::vector<Project>& to) {
   app.commitEdit();
   if (from.empty()) return;
-  to.push_back(std::move(app.project));
-  app.project = std::move(from.back());
+  to.push_back(std::move(app.document.project));
+  app.document.project = std::move(from.back());
   from.pop_back();
-  app.project.refreshAutomaticNames(translate);
+  app.document.project.refreshAutomaticNames(translate);
   app.discardEdit();
   clearSelectionAfterSwap(app);
 }
@@ -40,9 +40,9 @@ std::string counted(const char* text, size_t count) {
 
 }  // namespace
 
-void App::undo() { swapHistory(*this, undoStack, redoStack); }
+void App::undo() { swapHistory(*this, document.undoStack, document.redoStack); }
 
-void App::redo() { swapHistory(*this, redoStack, undoStack); }
+void App::redo() { swapHistory(*this, document.redoStack, document.undoStack); }
 
 std::string App::describeEdit(const Project& before, const Project& after) {
   if (before.lockedElements != after.lockedElements)

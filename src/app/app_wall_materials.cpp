@@ -6,7 +6,7 @@ namespace pelk {
 
 void App::applyAssemblyPreset(const Wall& wall, int32_t preset) {
   const std::string id = wall.id;  // `wall` may live in the project that the edit replaces
-  for (Wall& target : project.walls) {
+  for (Wall& target : document.project.walls) {
     if (target.id != id) continue;
     beginEdit();
     pelk::applyAssemblyPreset(target, preset);

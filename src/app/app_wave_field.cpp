@@ -31,7 +31,8 @@ void App::fieldStep() {
   FieldSettings& settings = viewSettings.fieldSettings;
   // Dispersive walls and the calibrated line source exist only in the electromagnetic solver.
   const auto requireElectromagnetic = [&] {
-    if (project.hasDispersiveLayers() || settings.calibratedLine) settings.electromagnetic = true;
+    if (document.project.hasDispersiveLayers() || settings.calibratedLine)
+      settings.electromagnetic = true;
   };
   requireElectromagnetic();
   if (settings.electromagnetic) {
@@ -41,40 +42,45 @@ void App::fieldStep() {
     settings.pmlFraction = std::max(settings.pmlFraction, thinnest);
   }
   // Without a graphics device (an App driven headless) the field waits for one.
-  if (exportRunning || !renderer.context) return;
+  if (video.exportRunning || !renderer.context) return;
   FieldGpu& field = renderer.field;
   try {
     requireElectromagnetic();
-    const bool changed = field.configure(project, planMin(renderer), planMax(renderer), settings);
+    const bool changed =
+        field.configure(document.project, planMin(renderer), planMax(renderer), settings);
     if (changed) {
-      fieldTime = 0.0f;
-      status = "Field restarted for changed geometry, sources, solver or wavelength.";
+      waveField.fieldTime = 0.0f;
+      mainWindow.status = "Field restarted for changed geometry, sources, solver or wavelength.";
     }
     if (!field.study.bandwidthResolved) {
-      fieldPlaying = false;
-      status = "The 2D grid is too coarse to simulate these waves. Increase the field resolution "
-               "or reduce Study width / m.";
+      waveField.fieldPlaying = false;
+      mainWindow.status =
+          "The 2D grid is too coarse to simulate these waves. Increase the field resolution "
+          "or reduce Study width / m.";
     } else if (!field.study.thinResolved) {
-      fieldPlaying = false;
-      status = "Some walls or openings are too thin for this grid. Use Refine thin structures, or "
-               "reduce Study width / m.";
+      waveField.fieldPlaying = false;
+      mainWindow.status =
+          "Some walls or openings are too thin for this grid. Use Refine thin structures, or "
+          "reduce Study width / m.";
     }
-    const bool moved = viewSettings.probePoints != probeTracePoints ||
-                       viewSettings.secondProbe != probeTraceSecond;
-    if (changed || moved || probeTrace.empty() ||
-        probeTrace.back().timeNs > simulatedTime(field)) {
+    const bool moved = viewSettings.probePoints != waveField.probeTracePoints ||
+                       viewSettings.secondProbe != waveField.probeTraceSecond;
+    if (changed || moved || waveField.probeTrace.empty() ||
+        waveField.probeTrace.back().timeNs > simulatedTime(field)) {
       recordProbeTrace(true);
     }
-    if (!viewSettings.probes) probeTrace.clear();
-    if (changed || !energyDiagnosticsOpen || !settings.electromagnetic) recordEnergyHistory(true);
+    if (!viewSettings.probes) waveField.probeTrace.clear();
+    if (changed || !waveField.energyDiagnosticsOpen || !settings.electromagnetic)
+      recordEnergyHistory(true);
     const int32_t steps = field.gpuStepsPerFrame(kStepBudgetMs);
-    field.advance(fieldTime, settings, steps, fieldStepCallback());
+    field.advance(waveField.fieldTime, settings, steps, fieldStepCallback());
   } catch (const std::exception& failure) {
     // The views go on with the radio paths.
     viewSettings.field = false;
-    fieldPlaying = false;
-    status = "2D field stopped: " + reportError(failure.what(), std::source_location::current()) +
-             " Showing radio paths instead.";
+    waveField.fieldPlaying = false;
+    mainWindow.status =
+        "2D field stopped: " + reportError(failure.what(), std::source_location::current()) +
+        " Showing radio paths instead.";
     renderer.field = FieldGpu{};
     renderer.field.attach(renderer.context, renderer.computeEngine);
   }
@@ -83,50 +89,52 @@ void App::fieldStep() {
 FieldStepCallback App::fieldStepCallback() {
   return [this](double) {
     recordProbeTrace(false);
-    if (energyDiagnosticsOpen && viewSettings.fieldSettings.electromagnetic) {
+    if (waveField.energyDiagnosticsOpen && viewSettings.fieldSettings.electromagnetic) {
       recordEnergyHistory(false);
     }
   };
 }
 
 void App::recordProbeTrace(bool reset) {
-  if (!viewSettings.field || !viewSettings.probes || exportRunning) {
-    probeTrace.clear();
+  if (!viewSettings.field || !viewSettings.probes || video.exportRunning) {
+    waveField.probeTrace.clear();
     return;
   }
   const double t = simulatedTime(renderer.field);
-  if (reset || viewSettings.secondProbe != probeTraceSecond ||
-      viewSettings.probePoints != probeTracePoints ||
-      (!probeTrace.empty() && t < probeTrace.back().timeNs)) {
-    probeTrace.clear();
+  if (reset || viewSettings.secondProbe != waveField.probeTraceSecond ||
+      viewSettings.probePoints != waveField.probeTracePoints ||
+      (!waveField.probeTrace.empty() && t < waveField.probeTrace.back().timeNs)) {
+    waveField.probeTrace.clear();
   }
-  probeTracePoints = viewSettings.probePoints;
-  probeTraceSecond = viewSettings.secondProbe;
+  waveField.probeTracePoints = viewSettings.probePoints;
+  waveField.probeTraceSecond = viewSettings.secondProbe;
   // One sample per solver time.
-  if (!probeTrace.empty() && probeTrace.back().timeNs == t) return;
-  const glm::vec2 values = renderer.field.readProbes(probeTracePoints[0], probeTracePoints[1]);
-  probeTrace.push_back({t, values.x, values.y});
-  const auto kept = std::find_if(probeTrace.begin(), probeTrace.end(), [&](const ProbeSample& s) {
-    return s.timeNs >= t - kProbeTraceNs;
-  });
-  probeTrace.erase(probeTrace.begin(), kept);
-  if (probeTrace.size() > kMaxProbeSamples) {
-    probeTrace.erase(probeTrace.begin(),
-                     probeTrace.begin() + std::ptrdiff_t(probeTrace.size() - kMaxProbeSamples));
+  if (!waveField.probeTrace.empty() && waveField.probeTrace.back().timeNs == t) return;
+  const glm::vec2 values =
+      renderer.field.readProbes(waveField.probeTracePoints[0], waveField.probeTracePoints[1]);
+  waveField.probeTrace.push_back({t, values.x, values.y});
+  const auto kept =
+      std::find_if(waveField.probeTrace.begin(), waveField.probeTrace.end(),
+                   [&](const ProbeSample& s) { return s.timeNs >= t - kProbeTraceNs; });
+  waveField.probeTrace.erase(waveField.probeTrace.begin(), kept);
+  if (waveField.probeTrace.size() > kMaxProbeSamples) {
+    waveField.probeTrace.erase(waveField.probeTrace.begin(),
+                               waveField.probeTrace.begin() +
+                                   std::ptrdiff_t(waveField.probeTrace.size() - kMaxProbeSamples));
   }
 }
 
 void App::recordEnergyHistory(bool reset) {
-  if (reset || !energyDiagnosticsOpen || !viewSettings.fieldSettings.electromagnetic) {
-    energyHistory.clear();
-    energyTiles.clear();
+  if (reset || !waveField.energyDiagnosticsOpen || !viewSettings.fieldSettings.electromagnetic) {
+    waveField.energyHistory.clear();
+    waveField.energyTiles.clear();
     return;
   }
   const FieldGpu& field = renderer.field;
   const double t = simulatedTime(field);
-  if (!energyHistory.empty() && energyHistory.back().timeNs > t) {
-    energyHistory.clear();
-    energyTiles.clear();
+  if (!waveField.energyHistory.empty() && waveField.energyHistory.back().timeNs > t) {
+    waveField.energyHistory.clear();
+    waveField.energyTiles.clear();
   }
   // A sixteenth of the shortest carrier period, at most 0.5 ns.
   float ratio = 1.0f;
@@ -135,25 +143,27 @@ void App::recordEnergyHistory(bool reset) {
   const double interval =
       std::min(double(field.study.wavelength / kSpeedOfLightMPerNsF / ratio) / 16.0,
                kMaxEnergyIntervalNs);
-  if (!energyHistory.empty() && t - energyHistory.back().timeNs < interval) return;
+  if (!waveField.energyHistory.empty() && t - waveField.energyHistory.back().timeNs < interval)
+    return;
   std::vector<DiagnosticTile> tiles = renderer.field.diagnose();
   if (tiles.empty()) return;
-  energyHistory.push_back({t, std::move(tiles)});
+  waveField.energyHistory.push_back({t, std::move(tiles)});
   // About two periods of the study's wavelength.
   const double oldest = t - kEnergyPeriods * wavelength / double(kSpeedOfLightMPerNsF);
-  while (energyHistory.size() >= 2 && energyHistory.front().timeNs < oldest) {
-    energyHistory.erase(energyHistory.begin());
+  while (waveField.energyHistory.size() >= 2 && waveField.energyHistory.front().timeNs < oldest) {
+    waveField.energyHistory.erase(waveField.energyHistory.begin());
   }
-  energyTiles.assign(energyHistory.back().tiles.size(), DiagnosticTile{});
-  for (const EnergyHistoryEntry& entry : energyHistory) {
-    for (size_t k = 0; k < energyTiles.size() && k < entry.tiles.size(); ++k) {
-      for (int v = 0; v < 6; ++v) energyTiles[k][v] += entry.tiles[k][v];
-      energyTiles[k][kTileLargest] = std::max(energyTiles[k][kTileLargest], entry.tiles[k][kTileLargest]);
-      energyTiles[k][kTileCells] = entry.tiles[k][kTileCells];
+  waveField.energyTiles.assign(waveField.energyHistory.back().tiles.size(), DiagnosticTile{});
+  for (const EnergyHistoryEntry& entry : waveField.energyHistory) {
+    for (size_t k = 0; k < waveField.energyTiles.size() && k < entry.tiles.size(); ++k) {
+      for (int v = 0; v < 6; ++v) waveField.energyTiles[k][v] += entry.tiles[k][v];
+      waveField.energyTiles[k][kTileLargest] =
+          std::max(waveField.energyTiles[k][kTileLargest], entry.tiles[k][kTileLargest]);
+      waveField.energyTiles[k][kTileCells] = entry.tiles[k][kTileCells];
     }
   }
-  const float count = float(energyHistory.size());
-  for (DiagnosticTile& tile : energyTiles) {
+  const float count = float(waveField.energyHistory.size());
+  for (DiagnosticTile& tile : waveField.energyTiles) {
     for (int v = 0; v < 6; ++v) tile[v] /= count;
   }
 }
@@ -164,28 +174,29 @@ void App::setContinuousField(bool enabled) {
     viewSettings.radioMap = false;
     if (viewSettings.heightSlice) {
       viewSettings.heightSlice = false;
-      fieldDirty = true;
+      coverage.fieldDirty = true;
     }
   }
   commitEdit();
   viewSettings.field = enabled;
-  fieldTime = 0.0f;
-  fieldPlaying = enabled;
-  receiverPathsOpen = false;
-  if (tool > kLastViewTool) tool = 0;
+  waveField.fieldTime = 0.0f;
+  waveField.fieldPlaying = enabled;
+  coverage.receiverPathsOpen = false;
+  if (plan.tool > kLastViewTool) plan.tool = 0;
   if (enabled) renderer.field.reset();
 }
 
 void App::refine2DFieldStructures() {
   try {
-    viewSettings.fieldSettings = refineFieldResolution(project, planMin(renderer),
-                                                       planMax(renderer), viewSettings.fieldSettings);
-    fieldPlaying = false;
-    fieldTime = 0.0f;
-    status = "Thin-structure refinement applied; physical dimensions and the current wavelength "
-             "are preserved.";
+    viewSettings.fieldSettings = refineFieldResolution(
+        document.project, planMin(renderer), planMax(renderer), viewSettings.fieldSettings);
+    waveField.fieldPlaying = false;
+    waveField.fieldTime = 0.0f;
+    mainWindow.status =
+        "Thin-structure refinement applied; physical dimensions and the current wavelength "
+        "are preserved.";
   } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
 }
 

@@ -17,10 +17,10 @@ using nlohmann::json;
 
 WorkspaceView App::currentView() const {
   WorkspaceView v;
-  v.viewpoints = tourViewpoints;
-  v.tourSeconds = tourSeconds;
-  v.view = viewMode;
-  v.selectedPath = selectedPath;
+  v.viewpoints = viewTools.tourViewpoints;
+  v.tourSeconds = viewTools.tourSeconds;
+  v.view = mainWindow.viewMode;
+  v.selectedPath = coverage.selectedPath;
   v.coverageSide = renderer.coverageResolution;
   v.cameraPan = renderer.camera.pan;
   v.volumetric = liveFieldDisplay.volumetric;
@@ -28,25 +28,25 @@ WorkspaceView App::currentView() const {
   v.volumeIntensity = liveFieldDisplay.intensity;
   v.volumeQuality = liveFieldDisplay.quality;
   v.volumeComponent = liveFieldDisplay.component;
-  v.walls = showStructure;
-  v.furnishings = showFurniture;
-  v.furnitureLabels = showFurnitureLabels;
-  v.coverage = showCoverage;
-  v.grid = showGrid;
-  v.roomTags = showRoomLabels;
-  v.animateAllPaths = allPathTrails;
-  v.resolutionOverlay = resolutionOverlay;
-  v.fieldLoop = fieldLoop;
-  v.advanced = advancedMode;
-  const PlanView plan = savedPlanView(planViewOf(*this), planCanvasSize / 2.0f);
-  v.scale = plan.scale;
+  v.walls = plan.showStructure;
+  v.furnishings = plan.showFurniture;
+  v.furnitureLabels = plan.showFurnitureLabels;
+  v.coverage = plan.showCoverage;
+  v.grid = plan.showGrid;
+  v.roomTags = plan.showRoomLabels;
+  v.animateAllPaths = waveField.allPathTrails;
+  v.resolutionOverlay = waveField.resolutionOverlay;
+  v.fieldLoop = waveField.fieldLoop;
+  v.advanced = mainWindow.advancedMode;
+  const PlanView view = savedPlanView(planViewOf(*this), plan.planCanvasSize / 2.0f);
+  v.scale = view.scale;
   v.yaw = renderer.camera.yaw;
   v.pitch = renderer.camera.pitch;
   v.zoom = renderer.camera.distance;
-  v.playbackSpeed = playbackSpeed;
-  v.loopStart = loopStart;
-  v.loopEnd = loopEnd;
-  v.pan = plan.pan;
+  v.playbackSpeed = waveField.playbackSpeed;
+  v.loopStart = waveField.loopStart;
+  v.loopEnd = waveField.loopEnd;
+  v.pan = view.pan;
   v.style = viewSettings;
   return v;
 }
@@ -65,20 +65,20 @@ json App::workspaceToJson() const {
           {"view", viewStateToJson(currentView())},
           {"explore", exploreWorkspaceJson(exploration)},
           {"volumeSettings", volumeStudySettingsToJson(volumeSettings)},
-          {"tracing", tracingLayerToJson(tracingLayer)},
-          {"guide", keptValue(savedGuide, defaultGuideJson)},
+          {"tracing", tracingLayerToJson(tracing.tracingLayer)},
+          {"guide", keptValue(waveField.savedGuide, defaultGuideJson)},
           {"local", keptValue(savedLocal, defaultLocalJson)}};
 }
 
 WorkspaceText App::workspaceText() const {
-  return pelk::workspaceText(currentView(), exploration, volumeSettings, tracingLayer, savedGuide,
-                             savedLocal);
+  return pelk::workspaceText(currentView(), exploration, volumeSettings, tracing.tracingLayer,
+                             waveField.savedGuide, savedLocal);
 }
 
 std::string App::workspaceSnapshot() const {
   // The guide's read members only: the frame never copies what it keeps.
-  const json fallback = savedGuide.text ? json() : defaultGuideJson();
-  const json& guide = savedGuide.text ? savedGuide.members : fallback;
+  const json fallback = waveField.savedGuide.text ? json() : defaultGuideJson();
+  const json& guide = waveField.savedGuide.text ? waveField.savedGuide.members : fallback;
   auto member = [&](const char* key) {
     return guide.is_object() ? guide.value(key, json()) : json();
   };
@@ -95,7 +95,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   // Checked before anything is stopped or reset, so a refused view leaves the App as it was.
   if (!tourAndCutawayValid(state.view)) throw std::runtime_error(kInvalid3DView);
 
-  tracingLayer = state.tracing;
+  tracing.tracingLayer = state.tracing;
   restoreTracing();
   // The combined field, the exchanges, their audits and the local-volume studies and exports
   // join here with their records; none of them exists yet.
@@ -108,44 +108,45 @@ void App::applyWorkspace(WorkspaceState& state) {
   liveFieldDisplay.component = state.view.volumeComponent;
 
   const WorkspaceView& v = state.view;
-  viewMode = v.view;
-  selectedPath = v.selectedPath;
-  showStructure = v.walls;
-  showFurniture = v.furnishings;
-  showFurnitureLabels = v.furnitureLabels;
-  showCoverage = v.coverage;
-  showGrid = v.grid;
-  showRoomLabels = v.roomTags;
-  allPathTrails = v.animateAllPaths;
-  resolutionOverlay = v.resolutionOverlay;
-  fieldLoop = v.fieldLoop;
-  advancedMode = v.advanced;
-  planZoom = v.scale;
-  planPan = v.pan;
-  fitPlanRequested = false;  // a restored view is shown as it was saved
+  mainWindow.viewMode = v.view;
+  coverage.selectedPath = v.selectedPath;
+  plan.showStructure = v.walls;
+  plan.showFurniture = v.furnishings;
+  plan.showFurnitureLabels = v.furnitureLabels;
+  plan.showCoverage = v.coverage;
+  plan.showGrid = v.grid;
+  plan.showRoomLabels = v.roomTags;
+  waveField.allPathTrails = v.animateAllPaths;
+  waveField.resolutionOverlay = v.resolutionOverlay;
+  waveField.fieldLoop = v.fieldLoop;
+  mainWindow.advancedMode = v.advanced;
+  plan.planZoom = v.scale;
+  plan.planPan = v.pan;
+  plan.fitPlanRequested = false;  // a restored view is shown as it was saved
   renderer.camera.yaw = v.yaw;
   renderer.camera.pitch = v.pitch;
   renderer.camera.distance = v.zoom;
   renderer.camera.pan = v.cameraPan;
-  tourViewpoints = std::move(state.view.viewpoints);
-  tourSeconds = v.tourSeconds;
-  tourPlaying = false;
+  viewTools.tourViewpoints = std::move(state.view.viewpoints);
+  viewTools.tourSeconds = v.tourSeconds;
+  viewTools.tourPlaying = false;
   if (v.coverageSide != 0) setCoverageResolution(v.coverageSide);
-  playbackSpeed = v.playbackSpeed;
-  loopStart = v.loopStart;
-  loopEnd = v.loopEnd;
+  waveField.playbackSpeed = v.playbackSpeed;
+  waveField.loopStart = v.loopStart;
+  waveField.loopEnd = v.loopEnd;
 
   viewSettings = std::move(state.view.style);
-  viewSettings.sliceHeight = clampSliceHeight(viewSettings.sliceHeight, project.surfaceHeight);
-  fieldPlaying = false;
-  fieldTime = 0.0f;
+  viewSettings.sliceHeight =
+      clampSliceHeight(viewSettings.sliceHeight, document.project.surfaceHeight);
+  waveField.fieldPlaying = false;
+  waveField.fieldTime = 0.0f;
 
   // A study still computing belongs to the state being replaced.
-  if (studyMapDispatched) renderer.stopCoverageRefinement();
-  studyMapDispatched = false;
-  studySnapshot.reset();
+  if (explorationView.studyMapDispatched) renderer.stopCoverageRefinement();
+  explorationView.studyMapDispatched = false;
+  explorationView.studySnapshot.reset();
   exploration = std::move(state.explore);
-  exploration.roomHeight = clampSliceHeight(exploration.roomHeight, project.surfaceHeight);
+  exploration.roomHeight = clampSliceHeight(exploration.roomHeight, document.project.surfaceHeight);
   clearComparisonCaptures();
   // Only a workspace that brings results restores studies; a new project has none to speak of.
   const ExplorationState& e = exploration;
@@ -155,59 +156,60 @@ void App::applyWorkspace(WorkspaceState& state) {
       results ? "Restored saved studies. Historical results are retained; rerun after edits."
               : kExplorationIdleStatus;
   volumeSettings = state.volumeSettings;
-  savedGuide = std::move(state.guide);
+  waveField.savedGuide = std::move(state.guide);
   savedLocal = std::move(state.local);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
-  for (KeptJson* kept : {&savedGuide, &savedLocal})
+  for (KeptJson* kept : {&waveField.savedGuide, &savedLocal})
     if (kept->text && *kept->text == "{}") *kept = KeptJson{};
 
-  workspaceApplied = true;
-  tool = 0;
-  measureStarted = false;
-  selectedNote = -1;
-  modified = false;
-  fieldDirty = true;
+  document.workspaceApplied = true;
+  plan.tool = 0;
+  plan.measureStarted = false;
+  selection.selectedNote = -1;
+  document.modified = false;
+  coverage.fieldDirty = true;
 }
 
 void App::resetProject(Project replacement, bool keepWorkspace) {
   if (renderer.context != nullptr) renderer.resetProjectResources();
   // The 2D measurements lose their field with the project's resources.
-  convergence.running = fieldScattering.running = false;
-  if (!keepWorkspace) tracingLayer = TracingLayer{};
-  if (recoveryStore) recoveryStore->removeMarker();  // the next copy writes it again
+  waveField.convergence.running = waveField.fieldScattering.running = false;
+  if (!keepWorkspace) tracing.tracingLayer = TracingLayer{};
+  if (recovery.recoveryStore)
+    recovery.recoveryStore->removeMarker();  // the next copy writes it again
   if (!keepWorkspace) {
     WorkspaceState defaults;
     applyWorkspace(defaults);
   }
-  armedObjectKind = -1;
-  project = std::move(replacement);
-  project.refreshAutomaticNames(translate);
-  projectPath.clear();
-  undoStack.clear();
-  redoStack.clear();
+  plan.armedObjectKind = -1;
+  document.project = std::move(replacement);
+  document.project.refreshAutomaticNames(translate);
+  document.projectPath.clear();
+  document.undoStack.clear();
+  document.redoStack.clear();
   discardEdit();
-  modified = false;
-  fieldDirty = true;
-  receptionError.clear();
-  sceneRenderError.clear();
-  fitPlanRequested = true;
-  wallChainActive = false;
-  middleCaptureOwner = -1;
-  middleCaptureViewMode = -1;
+  document.modified = false;
+  coverage.fieldDirty = true;
+  coverage.receptionError.clear();
+  sceneView.sceneRenderError.clear();
+  plan.fitPlanRequested = true;
+  plan.wallChainActive = false;
+  mainWindow.middleCaptureOwner = -1;
+  mainWindow.middleCaptureViewMode = -1;
   // No index or snapshot of the old project survives.
   clearSelection();
-  roomSelection = RoomSelection{};
-  selectorRows.clear();
-  focusPoints.clear();
-  canvasDrag = 0;
-  tool = 0;
-  planGeometry = PlanGeometryCache{};
-  fieldPlaying = false;
-  fieldTime = 0.0f;
+  selection.roomSelection = RoomSelection{};
+  selector.selectorRows.clear();
+  sceneView.focusPoints.clear();
+  plan.canvasDrag = 0;
+  plan.tool = 0;
+  document.planGeometry = PlanGeometryCache{};
+  waveField.fieldPlaying = false;
+  waveField.fieldTime = 0.0f;
   viewSettings.probes = false;
-  activeExperiment = -1;
-  fieldLoop = false;
-  status = "New project ready.";
+  lessons.activeExperiment = -1;
+  waveField.fieldLoop = false;
+  mainWindow.status = "New project ready.";
 }
 
 bool App::confirmReplaceProject(std::function<void()> replace) {
@@ -216,12 +218,12 @@ bool App::confirmReplaceProject(std::function<void()> replace) {
 
 bool App::askToSaveThen(const char* question, std::function<void()> then) {
   commitEdit();
-  if (!modified) {
+  if (!document.modified) {
     then();
     return true;
   }
   if (!dialogs.yesNoCancel) {
-    saveQuestion = {true, question, std::move(then)};
+    document.saveQuestion = {true, question, std::move(then)};
     return false;
   }
   switch (dialogs.yesNoCancel("Pelk", translate(question))) {
@@ -236,14 +238,14 @@ bool App::askToSaveThen(const char* question, std::function<void()> then) {
 }
 
 void App::answerSaveQuestion(DialogAnswer answer) {
-  std::function<void()> then = std::move(saveQuestion.then);
-  saveQuestion = {};
+  std::function<void()> then = std::move(document.saveQuestion.then);
+  document.saveQuestion = {};
   if (answer == DialogAnswer::cancel || !then) return;
   const auto run = [this, then] {
     try {
       then();
     } catch (const std::exception& e) {
-      status = reportError(e.what(), std::source_location::current());
+      mainWindow.status = reportError(e.what(), std::source_location::current());
     }
   };
   // Without the desktop's dialog the name is asked in PELK's own window, which goes on after.
@@ -253,19 +255,20 @@ void App::answerSaveQuestion(DialogAnswer answer) {
 
 void App::chooseActivity(int32_t activity) {
   if (activityRefused()) {
-    status = kActivityRefusedWhileBusy;
+    mainWindow.status = kActivityRefusedWhileBusy;
     return;
   }
-  combinedFieldOpen = false;
+  waveField.combinedFieldOpen = false;
   if (activity == 0) {
     viewSettings.field = false;
-    showCoverage = true;
+    plan.showCoverage = true;
     viewSettings.visible = false;
     viewSettings.inspect = false;
     viewSettings.legend = false;
-    viewMode = 2;
-    fieldPlaying = false;
-    status = "Coverage: estimated received power in dBm. Move the router or inspect a receiver.";
+    mainWindow.viewMode = 2;
+    waveField.fieldPlaying = false;
+    mainWindow.status =
+        "Coverage: estimated received power in dBm. Move the router or inspect a receiver.";
   } else if (activity == 1) {
     viewSettings.fieldSettings = FieldSettings{};
     viewSettings.fieldSettings.electromagnetic = true;
@@ -275,65 +278,65 @@ void App::chooseActivity(int32_t activity) {
     viewSettings.field = true;
     viewSettings.visible = true;
     viewSettings.legend = true;
-    showCoverage = false;
-    viewMode = 2;
-    fieldTime = 0.0f;
-    fieldPlaying = true;
-    status =
+    plan.showCoverage = false;
+    mainWindow.viewMode = 2;
+    waveField.fieldTime = 0.0f;
+    waveField.fieldPlaying = true;
+    mainWindow.status =
         "Visible waves use enlarged wavelengths. This is a teaching view, not measured Wi-Fi "
         "coverage.";
   } else if (activity == 2) {
-    fieldPlaying = false;
+    waveField.fieldPlaying = false;
     openGuideStandIn(*this);
   }
-  modified = true;
-  fieldDirty = true;
-  fitPlanRequested = true;
-  activityChooserOpen = false;
+  document.modified = true;
+  coverage.fieldDirty = true;
+  plan.fitPlanRequested = true;
+  mainWindow.activityChooserOpen = false;
 }
 
 void App::endLessonSandbox() {
-  if (activeLesson < 0) return;
-  LessonSandbox& s = lessonSandbox;
-  project = std::move(s.project);
+  if (lessons.activeLesson < 0) return;
+  LessonSandbox& s = lessons.lessonSandbox;
+  document.project = std::move(s.project);
   viewSettings = std::move(s.viewSettings);
-  undoStack = std::move(s.undoStack);
-  redoStack = std::move(s.redoStack);
+  document.undoStack = std::move(s.undoStack);
+  document.redoStack = std::move(s.redoStack);
   s.undoStack.clear();
   s.redoStack.clear();
-  projectPath = std::move(s.projectPath);
-  modified = s.modified;
-  viewMode = s.viewMode;
-  activeExperiment = s.activeExperiment;
-  showCoverage = s.showCoverage;
-  fieldPlaying = s.fieldPlaying;
-  fieldTime = s.fieldTime;
-  fieldLoop = s.fieldLoop;
-  loopStart = s.loopStart;
-  loopEnd = s.loopEnd;
+  document.projectPath = std::move(s.projectPath);
+  document.modified = s.modified;
+  mainWindow.viewMode = s.viewMode;
+  lessons.activeExperiment = s.activeExperiment;
+  plan.showCoverage = s.showCoverage;
+  waveField.fieldPlaying = s.fieldPlaying;
+  waveField.fieldTime = s.fieldTime;
+  waveField.fieldLoop = s.fieldLoop;
+  waveField.loopStart = s.loopStart;
+  waveField.loopEnd = s.loopEnd;
   savedLocal = std::move(s.local);
   renderer.camera.yaw = s.cameraYaw;
   renderer.camera.pitch = s.cameraPitch;
   renderer.camera.distance = s.cameraZoom;
-  playbackSpeed = s.playbackSpeed;
-  showStructure = s.showStructure;
-  showFurniture = s.showFurniture;
-  showRoomLabels = s.showRoomLabels;
-  showFurnitureLabels = s.showFurnitureLabels;
-  resolutionOverlay = s.resolutionOverlay;
+  waveField.playbackSpeed = s.playbackSpeed;
+  plan.showStructure = s.showStructure;
+  plan.showFurniture = s.showFurniture;
+  plan.showRoomLabels = s.showRoomLabels;
+  plan.showFurnitureLabels = s.showFurnitureLabels;
+  waveField.resolutionOverlay = s.resolutionOverlay;
   local3DOpen = s.local3DOpen;
-  combinedFieldOpen = s.combinedFieldOpen;
+  waveField.combinedFieldOpen = s.combinedFieldOpen;
   s = LessonSandbox{};
 
-  activeLesson = -1;
+  lessons.activeLesson = -1;
   discardEdit();
-  planGeometry = PlanGeometryCache{};
-  fitPlanRequested = true;
-  fieldDirty = true;
-  selectedWall = -1;
-  selectedOpening = -1;
+  document.planGeometry = PlanGeometryCache{};
+  plan.fitPlanRequested = true;
+  coverage.fieldDirty = true;
+  selection.selectedWall = -1;
+  selection.selectedOpening = -1;
   exploration.status = "Original project restored, including its undo history.";
-  workspaceApplied = true;  // the restored view is not a change of the user's
+  document.workspaceApplied = true;  // the restored view is not a change of the user's
 }
 
 }  // namespace pelk

@@ -10,21 +10,21 @@
 namespace pelk {
 
 void cancelExportOnClose(App& app) {
-  if (!app.closeRequested || !app.exportRunning) return;
+  if (!app.mainWindow.closeRequested || !app.video.exportRunning) return;
   // Closing mid-export would leave a broken video: the export is cancelled, and the pump asks
   // to close again once its worker has ended and removed the temporary file.
-  app.videoExporter.cancel();
-  app.closeAfterExport = true;
-  app.closeRequested = false;
+  app.video.videoExporter.cancel();
+  app.video.closeAfterExport = true;
+  app.mainWindow.closeRequested = false;
 }
 
 void handleCloseRequest(App& app) {
   cancelExportOnClose(app);
-  if (!app.closeRequested) return;
-  app.closeRequested = false;
+  if (!app.mainWindow.closeRequested) return;
+  app.mainWindow.closeRequested = false;
   app.endLessonSandbox();  // the user's own project is the one to save
   app.commitEdit();
-  if (app.modified) {
+  if (app.document.modified) {
     // A close nobody answers (a logout, a shutdown) ends with the process killed while the
     // question waits: the work is copied before it is asked.
     app.tickRecovery(true);

@@ -23,22 +23,22 @@ bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 }  // namespace
 
 glm::vec2 PlanTransform::planToScreen(PlanPoint p) const {
-  return origin + app.planPan + app.planZoom * p;
+  return origin + app.plan.planPan + app.plan.planZoom * p;
 }
 
 PlanPoint PlanTransform::screenToPlan(glm::vec2 screen) const {
-  return (screen - origin - app.planPan) / app.planZoom;
+  return (screen - origin - app.plan.planPan) / app.plan.planZoom;
 }
 
 PlanScreen::PlanScreen(const PlanTransform& transform)
-    : origin(transform.origin + transform.app.planPan), scale(transform.app.planZoom) {}
+    : origin(transform.origin + transform.app.plan.planPan), scale(transform.app.plan.planZoom) {}
 
-PlanView planViewOf(const App& app) { return {app.planZoom, app.planPan}; }
+PlanView planViewOf(const App& app) { return {app.plan.planZoom, app.plan.planPan}; }
 
 bool applyPlanView(App& app, const PlanView& view) {
   if (!std::isfinite(view.scale) || !(view.scale > 0.0f) || !finite(view.pan)) return false;
-  app.planZoom = view.scale;
-  app.planPan = view.pan;
+  app.plan.planZoom = view.scale;
+  app.plan.planPan = view.pan;
   return true;
 }
 
@@ -119,7 +119,8 @@ bool rectContains(glm::vec2 p, glm::vec2 min, glm::vec2 max) {
 }
 
 std::string App::formatLength(float metres) const {
-  if (project.imperial) return fmt::format("{:.2f} {}", metres / kMetresPerFoot, translate("ft"));
+  if (document.project.imperial)
+    return fmt::format("{:.2f} {}", metres / kMetresPerFoot, translate("ft"));
   return fmt::format("{:.2f} {}", metres, "m");
 }
 

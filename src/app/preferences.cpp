@@ -101,22 +101,22 @@ json rememberedSectionsJson() {
 }
 
 void App::loadPreferences(const fs::path& path) {
-  preferencesPath = path;
+  preferences.preferencesPath = path;
   currentSkin = Skin::colorAccents;
-  moveObjectsMode = false;
-  smoothZoomSensitivity = 1.0f;
-  layoutText.clear();
+  sceneView.moveObjectsMode = false;
+  preferences.smoothZoomSensitivity = 1.0f;
+  preferences.layoutText.clear();
   rememberedSections.clear();
   appliedSectionKeys.clear();
   preferencesSaveRequested = false;
   interfaceLanguage = 0;
-  preferencesKeptAside = false;
+  preferences.preferencesKeptAside = false;
   // A file that is there but gives no settings is kept before anything writes a new one.
   if (previousPreferences(path).unreadable) {
     try {
       copyFileSafely(path, asideName(path), kMaxPreferencesFileBytes);
-      preferencesKeptAside = true;
-      status = kPreferencesKeptAside;
+      preferences.preferencesKeptAside = true;
+      mainWindow.status = kPreferencesKeptAside;
     } catch (const std::exception&) {
       // The next save tries again before it writes.
     }
@@ -133,31 +133,31 @@ void App::loadPreferences(const fs::path& path) {
       }
     }
     if (const json* mode = member(value, "sceneInteractionMode"); mode && mode->is_string())
-      moveObjectsMode = mode->get<std::string>() == "move";
+      sceneView.moveObjectsMode = mode->get<std::string>() == "move";
     readPreferenceValues(value);
     if (const json* skin = member(value, "skin"); skin && skin->is_string())
       setSkinByName(skin->get<std::string>());
     if (const json* language = member(value, "language"))
       interfaceLanguage = language->is_string() && language->get<std::string>() == "en" ? 1 : 0;
-    readClamped(value, "sidebarWidth", sidebarWidth, 250.0, 4000.0);
+    readClamped(value, "sidebarWidth", mainWindow.sidebarWidth, 250.0, 4000.0);
     if (const json* mode = member(value, "accordion"); mode && mode->is_boolean())
       accordion = mode->get<bool>();
     if (const json* text = member(value, "windowLayout");
         text && text->is_string() && text->get_ref<const std::string&>().size() <= kMaxLayoutTextBytes)
-      layoutText = text->get<std::string>();
+      preferences.layoutText = text->get<std::string>();
   } catch (const std::exception&) {
     // A missing, unreadable or damaged file gives the defaults; whatever was read stays.
   }
 }
 
 void App::readPreferenceValues(const json& value) {
-  smoothZoomSensitivity = 1.0f;
-  readClamped(value, "smoothZoomSensitivity", smoothZoomSensitivity, 0.25, 3.0);
-  textScale = 1.0f;
+  preferences.smoothZoomSensitivity = 1.0f;
+  readClamped(value, "smoothZoomSensitivity", preferences.smoothZoomSensitivity, 0.25, 3.0);
+  preferences.textScale = 1.0f;
   coveragePalette = 0;
-  workspaceLayouts = json::object();
-  textScaleChanged = true;
-  readClamped(value, "textScale", textScale, 0.85, 1.4);
+  preferences.workspaceLayouts = json::object();
+  preferences.textScaleChanged = true;
+  readClamped(value, "textScale", preferences.textScale, 0.85, 1.4);
   if (const json* palette = member(value, "coveragePalette")) {
     if (palette->is_number_unsigned()) {
       coveragePalette = std::int32_t(std::min<std::uint64_t>(palette->get<std::uint64_t>(), 2));
@@ -167,38 +167,41 @@ void App::readPreferenceValues(const json& value) {
   }
   if (const json* layouts = member(value, "workspaceLayouts"); layouts && layouts->is_object()) {
     for (const auto& [name, layout] : layouts->items()) {
-      if (workspaceLayouts.size() >= kMaxWorkspaceLayouts) break;
-      if (name.size() < kMaxLayoutNameBytes && isValidLayout(layout)) workspaceLayouts[name] = layout;
+      if (preferences.workspaceLayouts.size() >= kMaxWorkspaceLayouts) break;
+      if (name.size() < kMaxLayoutNameBytes && isValidLayout(layout))
+        preferences.workspaceLayouts[name] = layout;
     }
   }
 }
 
 bool App::savePreferences() {
-  if (preferencesPath.empty()) return true;
+  if (preferences.preferencesPath.empty()) return true;
   try {
-    PreviousPreferences previous = previousPreferences(preferencesPath);
+    PreviousPreferences previous = previousPreferences(preferences.preferencesPath);
     json& file = previous.value;
     file["language"] = interfaceLanguage == 1 ? "en" : "fr";
     file["skin"] = skinPreferenceName(currentSkin);
-    file["sceneInteractionMode"] = moveObjectsMode ? "move" : "camera";
-    file["textScale"] = double(textScale);
+    file["sceneInteractionMode"] = sceneView.moveObjectsMode ? "move" : "camera";
+    file["textScale"] = double(preferences.textScale);
     file["coveragePalette"] = coveragePalette;
-    file["smoothZoomSensitivity"] = double(smoothZoomSensitivity);
-    file["sidebarWidth"] = double(sidebarWidth);
+    file["smoothZoomSensitivity"] = double(preferences.smoothZoomSensitivity);
+    file["sidebarWidth"] = double(mainWindow.sidebarWidth);
     file["accordion"] = accordion;
-    file["workspaceLayouts"] = workspaceLayouts;
-    if (ImGui::GetCurrentContext()) layoutText = ImGui::SaveIniSettingsToMemory();
-    file["windowLayout"] = layoutText;
+    file["workspaceLayouts"] = preferences.workspaceLayouts;
+    if (ImGui::GetCurrentContext()) preferences.layoutText = ImGui::SaveIniSettingsToMemory();
+    file["windowLayout"] = preferences.layoutText;
     file["sections"] = rememberedSectionsJson();
     file["openWindows"] = windowFlagsJson(*this);
     // A stray byte in a window title must not make every later save fail.
     const std::string text = file.dump(2, ' ', false, json::error_handler_t::replace);
-    if (preferencesPath.has_parent_path()) createPrivateFolders(preferencesPath.parent_path());
-    const bool keepAside = previous.unreadable && !preferencesKeptAside;
-    replaceFileSafely(preferencesPath, text, {.keepBackup = keepAside, .newFileMode = 0600});
+    if (preferences.preferencesPath.has_parent_path())
+      createPrivateFolders(preferences.preferencesPath.parent_path());
+    const bool keepAside = previous.unreadable && !preferences.preferencesKeptAside;
+    replaceFileSafely(preferences.preferencesPath, text,
+                      {.keepBackup = keepAside, .newFileMode = 0600});
     if (keepAside) {
-      preferencesKeptAside = true;
-      status = kPreferencesKeptAside;
+      preferences.preferencesKeptAside = true;
+      mainWindow.status = kPreferencesKeptAside;
     }
     return true;
   } catch (const std::exception&) {

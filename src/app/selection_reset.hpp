@@ -5,10 +5,10 @@ namespace pelk {
 
 // The four single-selection indices back to none.
 inline void clearSelectionIndices(App& app) {
-  app.selectedWall = -1;
-  app.selectedOpening = -1;
-  app.selectedFurniture = -1;
-  app.selectedNote = -1;
+  app.selection.selectedWall = -1;
+  app.selection.selectedOpening = -1;
+  app.selection.selectedFurniture = -1;
+  app.selection.selectedNote = -1;
 }
 
 }  // namespace pelk

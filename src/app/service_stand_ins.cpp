@@ -4,6 +4,6 @@
 
 namespace pelk {
 
-void openGuideStandIn(App& app) { app.status = kGuideMissing; }
+void openGuideStandIn(App& app) { app.mainWindow.status = kGuideMissing; }
 
 }  // namespace pelk

@@ -38,28 +38,28 @@ glm::vec3 targetOffset(const Renderer& renderer, glm::vec3 world) {
 
 bool App::focusSelection() {
   if (liveFieldDisplay.volumetric || combinedFieldStandIn(*this).switchOn) return false;
-  focusPoints = selectionShapes();
-  if (focusPoints.empty()) return false;
-  tourPlaying = false;
-  fitPlanToSelection(planCanvasSize);
-  fitSceneToSelection(sceneViewportSize);
+  sceneView.focusPoints = selectionShapes();
+  if (sceneView.focusPoints.empty()) return false;
+  viewTools.tourPlaying = false;
+  fitPlanToSelection(plan.planCanvasSize);
+  fitSceneToSelection(sceneView.sceneViewportSize);
   // A view that has just appeared or changed size frames the selection again on its next frame.
-  planRefitPending = true;
-  sceneRefitPending = true;
+  plan.planRefitPending = true;
+  sceneView.sceneRefitPending = true;
   return true;
 }
 
 void App::fitPlanToSelection(glm::vec2 canvasSize) {
   const float w = canvasSize.x;
   const float h = canvasSize.y;
-  if (focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
+  if (sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
   glm::vec2 low(std::numeric_limits<float>::max());
   glm::vec2 high(std::numeric_limits<float>::lowest());
-  for (const glm::vec3& p : focusPoints) {
+  for (const glm::vec3& p : sceneView.focusPoints) {
     low = glm::min(low, glm::vec2(p.x, p.z));
     high = glm::max(high, glm::vec2(p.x, p.z));
   }
-  fitPlanRequested = false;
+  plan.fitPlanRequested = false;
   const float scale =
       std::min({h * kFramedFraction / std::max(high.y - low.y, kMinFramedPlanExtentM),
                 w * kFramedFraction / std::max(high.x - low.x, kMinFramedPlanExtentM),
@@ -71,7 +71,7 @@ void App::fitPlanToSelection(glm::vec2 canvasSize) {
 void App::fitSceneToSelection(glm::vec2 viewSize) {
   const float w = viewSize.x;
   const float h = viewSize.y;
-  if (focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
+  if (sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
   OrbitCamera& camera = renderer.camera;
   // The view axes of the camera: right, up, and toward the eye.
   const glm::vec3 toEye = cameraDirection(camera.yaw, camera.pitch);
@@ -83,7 +83,7 @@ void App::fitSceneToSelection(glm::vec2 viewSize) {
 
   glm::vec3 low(std::numeric_limits<float>::max());
   glm::vec3 high(std::numeric_limits<float>::lowest());
-  for (const glm::vec3& p : focusPoints) {
+  for (const glm::vec3& p : sceneView.focusPoints) {
     const glm::vec3 v(glm::dot(p, right), glm::dot(p, up), glm::dot(p, toEye));
     low = glm::min(low, v);
     high = glm::max(high, v);
@@ -100,7 +100,7 @@ void App::focusLocalVolume() {
   if (volumeSettings.customCenter) {
     centre = {volumeSettings.center.x, volumeSettings.center.z, volumeSettings.center.y};
   } else {
-    const Source& emitter = project.selectedEmitter();
+    const Source& emitter = document.project.selectedEmitter();
     centre = {emitter.pos.x, emitter.height, emitter.pos.y};
   }
   renderer.camera.pan = targetOffset(renderer, centre);

@@ -34,9 +34,9 @@ json App::captureLayout() {
   if (rememberedSections.size() > kMaxRememberedSections || ini.size() > kMaxLayoutTextBytes)
     throw std::runtime_error(kLayoutTooLarge);
   return {{"ini", ini},
-          {"width", double(sidebarWidth)},
+          {"width", double(mainWindow.sidebarWidth)},
           {"accordion", accordion},
-          {"view", viewMode},
+          {"view", mainWindow.viewMode},
           {"sections", rememberedSectionsJson()},
           {"windows", windowFlagsJson(*this)}};
 }

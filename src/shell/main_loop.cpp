@@ -29,7 +29,7 @@ bool drainWindowEvents(ShellSession& session) {
     pendingWindowException = std::current_exception();
   }
   if (events.exposed) session.shownFrame = 0;
-  if (events.closeRequested) app.closeRequested = true;
+  if (events.closeRequested) app.mainWindow.closeRequested = true;
   if (session.guard && pollActivationRequest(*session.guard)) raiseMainWindow(session.context);
   return events.quitRequested;
 }
@@ -100,7 +100,7 @@ void runMainLoop(ShellSession& session) {
       std::rethrow_exception(failure);
     }
     if (quit) return;
-    if (mainWindowOutOfSight(session.context) && !app.closeRequested) {
+    if (mainWindowOutOfSight(session.context) && !app.mainWindow.closeRequested) {
       app.tickExport();
       // Any event (a restore, a close, an activation) ends the pause early.
       waitForWindowEvents(kMinimisedPauseMs);
@@ -117,7 +117,7 @@ void runMainLoop(ShellSession& session) {
 void shutDownShell(ShellSession& session) {
   if (session.app) {
     session.app->savePreferences();
-    if (session.app->recoveryStore) session.app->recoveryStore->removeMarker();
+    if (session.app->recovery.recoveryStore) session.app->recovery.recoveryStore->removeMarker();
   }
   releaseInterfaceAndWindow(session);
   if (session.guard) releaseSingleInstance(*session.guard);

@@ -61,16 +61,16 @@ int startAndRun(ShellSession& session) {
   session.app = std::make_unique<App>();
   App& app = *session.app;
   if (!options.testMode) openPerUserFiles(app);
-  requireBlankStartProject(app.project);
+  requireBlankStartProject(app.document.project);
   applyStartProject(app, options);
-  if (app.preferencesPath.empty()) app.activityChooserOpen = false;
+  if (app.preferences.preferencesPath.empty()) app.mainWindow.activityChooserOpen = false;
 
   app.renderer.initialize(session.context);
   recordDiagnostics(app.renderer.deviceReport() + "\n");
   if (normalOrBlankStartup(options)) app.renderer.createCoverageTextures(kStartCoverageResolution);
   activeRenderer = &app.renderer;
 
-  setupInterface(app.layoutText, session.context, session.interfaceBackend);
+  setupInterface(app.preferences.layoutText, session.context, session.interfaceBackend);
   if (normalOrBlankStartup(options)) setFullscreen(true);
   if (!options.testMode) {
     showMainWindow(session.context);
@@ -102,7 +102,7 @@ TopLevelFailureServices topLevelFailureServices(const StartupOptions& options, A
   services.reportError = [](const std::string& message) {
     return reportError(message, std::source_location::current());
   };
-  services.projectModified = [app] { return app && app->modified; };
+  services.projectModified = [app] { return app && app->document.modified; };
   services.emergencyRecoverySave = [app] { return app->emergencyRecoverySave(); };
   services.saveAs = [app] { return app->saveFile(true); };
   services.askYesNo = [](const std::string& title, const std::string& text) {
@@ -137,13 +137,13 @@ void requireBlankStartProject(const Project& project) {
 
 void applyStartProject(App& app, const StartupOptions& options) {
   if (normalOrBlankStartup(options)) {
-    app.viewMode = 2;
-    app.showCoverage = true;
+    app.mainWindow.viewMode = 2;
+    app.plan.showCoverage = true;
     app.viewSettings.visible = true;  // the wave animation
-    app.fieldTime = 0.0f;
+    app.waveField.fieldTime = 0.0f;
     return;
   }
-  app.project = apartmentSample();
+  app.document.project = apartmentSample();
   app.discardEdit();
 }
 

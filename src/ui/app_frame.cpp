@@ -26,8 +26,8 @@ constexpr float kViewsReserveWidth = 420.0f;
 constexpr float kMinimumMiddleBand = 120.0f;
 
 bool floorPlanImportPending(const App& app) {
-  return app.tracingImport.valid() &&
-         app.tracingImport.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  return app.tracing.tracingImport.valid() &&
+         app.tracing.tracingImport.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 // Pressed in this frame, with the library's key repeat while held.
@@ -38,8 +38,8 @@ void handleShortcuts(App& app) {
   const ImGuiIO& io = ImGui::GetIO();
   // The command search opens even from a text field.
   if (io.KeyCtrl && pressed(kScancodeK)) {
-    app.paletteOpen = true;
-    app.paletteFocusRequested = true;
+    app.mainWindow.paletteOpen = true;
+    app.mainWindow.paletteFocusRequested = true;
   }
   if (!io.WantTextInput && !io.KeyCtrl && pressed(kScancodeF)) app.focusSelection();
   if (app.shortcutsRefused() || app.viewSettings.clean || io.WantTextInput) return;
@@ -48,7 +48,7 @@ void handleShortcuts(App& app) {
   if (io.KeyCtrl && pressed(kScancodeY)) app.redo();
   if (io.KeyCtrl && pressed(kScancodeS)) app.saveFile(false);
   if (io.KeyCtrl && pressed(kScancodeO)) app.loadFile();
-  if (io.KeyCtrl && pressed(kScancodeD) && !app.multiSelection.empty())
+  if (io.KeyCtrl && pressed(kScancodeD) && !app.selection.multiSelection.empty())
     app.editSelection(SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
   if (pressed(kScancodeDelete)) app.deleteSelection();
   if (pressed(kScancodeEscape)) app.cancelInteraction();
@@ -66,13 +66,13 @@ void drawMainWindow(App& app) {
   if (!window) return;
   // During a lesson the disabled controls keep their full colours.
   ui::StyleVars styles(ImGuiStyleVar_DisabledAlpha,
-                       app.activeLesson >= 0 ? 1.0f : ImGui::GetStyle().DisabledAlpha);
+                       app.lessons.activeLesson >= 0 ? 1.0f : ImGui::GetStyle().DisabledAlpha);
   app.topBarActions();
   {
     ui::Disabled busy(app.globalActionsDisabled());
     app.topBarViews();
-    const float height =
-        middleBandHeight(ImGui::GetContentRegionAvail().y, app.controlsHeight, io.DisplaySize);
+    const float height = middleBandHeight(ImGui::GetContentRegionAvail().y,
+                                          app.mainWindow.controlsHeight, io.DisplaySize);
     app.sidebar(height);
     app.fieldStep();
     app.views(height);
@@ -86,7 +86,7 @@ void drawMainWindow(App& app) {
 void drawFloatingWindows(App& app) {
   {
     ui::Disabled studies(app.studyWindowsDisabled());
-    if (!app.exportRunning) app.receiverPathsWindow();
+    if (!app.video.exportRunning) app.receiverPathsWindow();
     app.sceneSelector();
     app.receptionDashboard();
     app.waveProbesPanel();
@@ -121,7 +121,7 @@ bool frameHadInteraction() {
 // Clears the deferral however the inspector's drawing ends.
 class DeferredRollback {
  public:
-  explicit DeferredRollback(App& app) : app_(app) { app_.deferLockRollback = true; }
+  explicit DeferredRollback(App& app) : app_(app) { app_.document.deferLockRollback = true; }
   ~DeferredRollback() { app_.applyDeferredRollback(); }
   DeferredRollback(const DeferredRollback&) = delete;
   DeferredRollback& operator=(const DeferredRollback&) = delete;
@@ -161,15 +161,16 @@ float minimumSidebarWidth() {
 void App::sidebar(float height) {
   const ImGuiIO& io = ImGui::GetIO();
   const float minimum = minimumSidebarWidth();
-  const float width = clampSidebarWidth(sidebarWidth, minimum, io.DisplaySize.x);
+  const float width = clampSidebarWidth(mainWindow.sidebarWidth, minimum, io.DisplaySize.x);
   {
     ui::Child child("Inspector", ImVec2(width, height), true,
                     ImGuiWindowFlags_HorizontalScrollbar);
     DeferredRollback deferred(*this);
     inspectorPanel();
     const ImGuiStyle& style = ImGui::GetStyle();
-    sidebarContentWidth = std::max(
-        sidebarContentWidth, contentExtentX() + style.WindowPadding.x + style.ScrollbarSize);
+    mainWindow.sidebarContentWidth =
+        std::max(mainWindow.sidebarContentWidth,
+                 contentExtentX() + style.WindowPadding.x + style.ScrollbarSize);
   }
   ImGui::SameLine(0.0f, 2.0f);
   ImGui::InvisibleButton("##sidebar_resize", ImVec2(5.0f, height));
@@ -177,7 +178,7 @@ void App::sidebar(float height) {
   if (ImGui::IsItemHovered() || ImGui::IsItemActive())
     ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
   if (ImGui::IsItemActive())
-    sidebarWidth = clampSidebarWidth(width + io.MouseDelta.x, minimum, io.DisplaySize.x);
+    mainWindow.sidebarWidth = clampSidebarWidth(width + io.MouseDelta.x, minimum, io.DisplaySize.x);
   // A width that cannot be saved still holds for this run.
   if (ImGui::IsItemDeactivated()) savePreferences();
 }
@@ -186,12 +187,13 @@ void App::views(float height) {
   ImGui::SameLine();
   ui::Group group;
   const float width = ImGui::GetContentRegionAvail().x;
-  switch (viewMode) {
+  switch (mainWindow.viewMode) {
     case 0: planView(glm::vec2(width, height)); break;
     case 1: scene(glm::vec2(width, height)); break;
     default:
       // Side by side, both views frame what either was asked to frame.
-      if (planRefitPending || sceneRefitPending) planRefitPending = sceneRefitPending = true;
+      if (plan.planRefitPending || sceneView.sceneRefitPending)
+        plan.planRefitPending = sceneView.sceneRefitPending = true;
       planView(glm::vec2(0.51f * width - 4.0f, height));
       ImGui::SameLine();
       scene(glm::vec2(0.49f * width - 4.0f, height));
@@ -201,7 +203,7 @@ void App::views(float height) {
 
 void App::frame() {
   startWidgetFrame();
-  ++frameSerial;
+  ++document.frameSerial;
   tickTracing();
   // One dropped floor plan per frame, and only when no other import is running.
   if (!droppedFiles.empty() && !floorPlanImportPending(*this)) {
@@ -217,16 +219,16 @@ void App::frame() {
   advanceFieldClock(ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one; while a
   // study's map is being computed in the coverage textures it waits for that map.
-  if (renderer.context && !studyMapDispatched) {
-    if (fieldDirty) {
+  if (renderer.context && !explorationView.studyMapDispatched) {
+    if (coverage.fieldDirty) {
       updateField();
     } else {
       collectCoverage();  // the full resolution of a slice refined in the background
     }
   }
   // Furniture named after its kind follows the interface language.
-  project.refreshAutomaticNames(translate);
-  if (editPending) editBefore.refreshAutomaticNames(translate);
+  document.project.refreshAutomaticNames(translate);
+  if (document.editPending) document.editBefore.refreshAutomaticNames(translate);
 
   try {
     drawMainWindow(*this);
@@ -234,23 +236,24 @@ void App::frame() {
   } catch (const std::exception& failure) {
     // A panel that fails leaves the rest of the interface working and says why.
     recoverInterfaceFrame();
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
 
   // A gesture becomes one undo step once the button is up and no control is being edited.
-  if (editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) && !ImGui::IsAnyItemActive())
+  if (document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+      !ImGui::IsAnyItemActive())
     commitEdit();
   // Background work alone never marks the project modified.
-  if (!skipModifiedCheck && !workspaceApplied && frameHadInteraction() &&
+  if (!document.skipModifiedCheck && !document.workspaceApplied && frameHadInteraction() &&
       workspaceSnapshot() != startSnapshot)
-    modified = true;
-  skipModifiedCheck = false;
-  workspaceApplied = false;
+    document.modified = true;
+  document.skipModifiedCheck = false;
+  document.workspaceApplied = false;
 
   cancelExportOnClose(*this);
   tickRecovery(false);
   recoveryWindow();
-  if (!recoveryMessage.empty()) status = recoveryMessage;
+  if (!recovery.recoveryMessage.empty()) mainWindow.status = recovery.recoveryMessage;
   helpWindow();
   handleCloseRequest(*this);
   popupWidth(kCloseQuestionPopup);

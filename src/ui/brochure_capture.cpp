@@ -62,14 +62,14 @@ void installShowcase(App& app, const char* sample, const char* title) {
 // Every stage starts from the same interface.
 void commonSetUp(App& app) {
   for (WindowFlag& window : app.windowFlags()) window.open = false;
-  app.paletteOpen = false;
+  app.mainWindow.paletteOpen = false;
   app.viewSettings.rendering.section = 0;
   app.viewSettings.architecturalVolume = false;
-  app.viewMode = 2;
-  app.inspectorTab = 0;
-  app.sidebarWidth = 390.0f;
-  app.showCoverage = true;
-  app.fieldTime = 24.0f;
+  app.mainWindow.viewMode = 2;
+  app.inspector.inspectorTab = 0;
+  app.mainWindow.sidebarWidth = 390.0f;
+  app.plan.showCoverage = true;
+  app.waveField.fieldTime = 24.0f;
   app.viewSettings.visible = true;
   setWallAppearance(app.viewSettings, kWallsAutomaticCutaway);
   app.renderer.camera.yaw = 0.75f;
@@ -77,17 +77,17 @@ void commonSetUp(App& app) {
   app.renderer.camera.distance = 16.0f;
   app.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
   app.clearSelection();
-  app.fitPlanRequested = true;
-  app.textScale = 1.1f;
-  app.textScaleChanged = true;
+  app.plan.fitPlanRequested = true;
+  app.preferences.textScale = 1.1f;
+  app.preferences.textScaleChanged = true;
   inlineGuidance = false;
   accordion = true;
   accordionOpenId = 0;
 }
 
 void threeDOnly(App& app) {
-  app.viewMode = 1;
-  app.showCoverage = false;
+  app.mainWindow.viewMode = 1;
+  app.plan.showCoverage = false;
   app.viewSettings.visible = false;
 }
 
@@ -95,7 +95,7 @@ void threeDOnly(App& app) {
 // protected, six marked router locations.
 void preparePlacement(App& app) {
   ExplorationState& s = app.exploration;
-  Project& p = app.project;
+  Project& p = app.document.project;
   s.targets.clear();
   s.targetReceiverIds = {p.currentReceiver.id};
   if (p.extraReceivers.empty()) {
@@ -130,12 +130,13 @@ void stageSetUp(App& app, int32_t stage) {
   commonSetUp(app);
   switch (stage) {
     case 2:
-      app.inspectorTab = 1;  // "Waves"
+      app.inspector.inspectorTab = 1;  // "Waves"
       break;
     case 3:
-      app.sceneSelectorOpen = true;
-      app.multiSelection = {{ElementKind::emitter, app.project.primarySource.id},
-                            {ElementKind::receiver, app.project.currentReceiver.id}};
+      app.selector.sceneSelectorOpen = true;
+      app.selection.multiSelection = {
+          {ElementKind::emitter, app.document.project.primarySource.id},
+          {ElementKind::receiver, app.document.project.currentReceiver.id}};
       app.resolveSelection();
       break;
     case 4:
@@ -151,7 +152,7 @@ void stageSetUp(App& app, int32_t stage) {
       app.viewSettings.architecturalVolume = true;
       app.viewSettings.rendering.section = 2;
       app.viewSettings.architecturalDetail = 3;
-      app.fieldTime = 65.0f;
+      app.waveField.fieldTime = 65.0f;
       break;
     case 7: {
       Viewpoint overview = app.currentViewpoint();
@@ -159,7 +160,7 @@ void stageSetUp(App& app, int32_t stage) {
       Viewpoint living = overview;
       living.name = "Depuis le s\xC3\xA9jour";
       living.yaw += 1.2f;
-      app.tourViewpoints = {overview, living};
+      app.viewTools.tourViewpoints = {overview, living};
       break;
     }
     case 8:
@@ -171,27 +172,29 @@ void stageSetUp(App& app, int32_t stage) {
       app.startExploration(ExplorationStudy::routerPlacement);
       break;
     case 10:
-      app.receptionOpen = true;
-      app.explainReception = true;
+      app.reception.receptionOpen = true;
+      app.reception.explainReception = true;
       break;
     case 11:
       app.showExploration(ExplorationTab::rooms);
       app.startExploration(ExplorationStudy::roomReport);
       break;
     case 12:
-      app.workspaceWindowOpen = true;
-      app.workspaceLayouts["Mon espace d\xE2\x80\x99\xC3\xA9tude"] = app.captureLayout();
+      app.mainWindow.workspaceWindowOpen = true;
+      app.preferences.workspaceLayouts["Mon espace d\xE2\x80\x99\xC3\xA9tude"] =
+          app.captureLayout();
       break;
     case 13: {
-      app.historyWindowOpen = true;
-      const std::vector<ElementRef> receiver = {{ElementKind::receiver, app.project.currentReceiver.id}};
+      app.mainWindow.historyWindowOpen = true;
+      const std::vector<ElementRef> receiver = {
+          {ElementKind::receiver, app.document.project.currentReceiver.id}};
       app.setElementsLocked(receiver, true);
       app.setElementsLocked(receiver, false);
       break;
     }
     case 14:
       app.importTracing(brochureFolder / "assets" / "plan-reference.png", 1);
-      app.viewMode = 0;
+      app.mainWindow.viewMode = 0;
       break;
     case 15:
       installShowcase(app, "examples/showcase/34-busy-office.pelk", "Bureaux et espaces de travail");
@@ -205,19 +208,19 @@ void stageSetUp(App& app, int32_t stage) {
       app.viewSettings.architecturalVolume = false;
       if (app.viewSettings.heightSlice) {
         app.viewSettings.heightSlice = false;
-        app.fieldDirty = true;
+        app.coverage.fieldDirty = true;
       }
       app.commitEdit();
-      app.receiverPathsOpen = false;
-      app.fieldTime = 0.0f;
-      if (app.tool > 5) app.tool = 0;
+      app.coverage.receiverPathsOpen = false;
+      app.waveField.fieldTime = 0.0f;
+      if (app.plan.tool > 5) app.plan.tool = 0;
       app.viewSettings.visible = true;
       app.viewSettings.field = true;
       app.renderer.field.reset();
-      app.fieldPlaying = true;
-      app.viewMode = 0;
-      app.inspectorTab = 1;
-      app.showCoverage = false;
+      app.waveField.fieldPlaying = true;
+      app.mainWindow.viewMode = 0;
+      app.inspector.inspectorTab = 1;
+      app.plan.showCoverage = false;
       break;
     default:
       break;
@@ -262,9 +265,9 @@ json layoutSidecar(const App& app, int32_t stage) {
       windows[name] = rectangle({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
   }
   return {{"stage", stage},
-          {"project", app.project.name},
+          {"project", app.document.project.name},
           {"windows", windows},
-          {"scene", rectangle(app.sceneViewportMin, app.sceneViewportSize)}};
+          {"scene", rectangle(app.sceneView.sceneViewportMin, app.sceneView.sceneViewportSize)}};
 }
 
 json receiverLevels(const Project& project) {
@@ -288,17 +291,20 @@ std::string sceneRenderBmp(App& app) {
   SceneRenderInputs in;
   in.width = kRenderWidth;
   in.height = kRenderHeight;
-  in.showCoverage = app.showCoverage && app.receptionError.empty();
-  in.showFurniture = app.showFurniture;
-  in.showWalls = app.showStructure;
-  in.pulseTimeNs = app.fieldTime;
-  if (app.selectedPath >= 0 && std::size_t(app.selectedPath) < app.receiverPaths.size())
-    in.selectedPath = app.receiverPaths[std::size_t(app.selectedPath)];
-  in.animateAllPaths = app.allPathTrails;
+  in.showCoverage = app.plan.showCoverage && app.coverage.receptionError.empty();
+  in.showFurniture = app.plan.showFurniture;
+  in.showWalls = app.plan.showStructure;
+  in.pulseTimeNs = app.waveField.fieldTime;
+  if (app.coverage.selectedPath >= 0 &&
+      std::size_t(app.coverage.selectedPath) < app.coverage.receiverPaths.size())
+    in.selectedPath = app.coverage.receiverPaths[std::size_t(app.coverage.selectedPath)];
+  in.animateAllPaths = app.waveField.allPathTrails;
   in.view = sceneRenderView(app.viewSettings);
   if (app.viewSettings.field) in.field = app.mainFieldSurface();
   in.timelineTime = -1.0;
-  app.renderer.renderScene(app.project, refreshPlanGeometry(app.planGeometry, app.project), in);
+  app.renderer.renderScene(app.document.project,
+                           refreshPlanGeometry(app.document.planGeometry, app.document.project),
+                           in);
   const GlTexture& image = app.renderer.sceneTexture;
   if (image.width != kRenderWidth || image.height != kRenderHeight)
     throw std::runtime_error("The brochure render has the wrong size.");
@@ -313,20 +319,22 @@ bool rendersScene(int32_t stage) {
 
 void App::brochureShowcase(const std::string& title) {
   brochureFrenchNames = true;
-  project.applyBrochureFrenchNames();
-  project.name = title;
-  const PlanGeometry& plan = refreshPlanGeometry(planGeometry, project);
-  project.notes.clear();
+  document.project.applyBrochureFrenchNames();
+  document.project.name = title;
+  const PlanGeometry& plan = refreshPlanGeometry(document.planGeometry, document.project);
+  document.project.notes.clear();
   for (std::size_t i = 0; i < plan.rooms.size(); ++i) {
     PlanNote note;
     note.id = newUuid();
     note.text = "Pi\xC3\xA8" "ce " + std::to_string(i + 1);
     note.pos = plan.rooms[i].label;
     note.room = true;
-    project.notes.push_back(note);
+    document.project.notes.push_back(note);
   }
-  project.primarySource.name = "Routeur du s\xC3\xA9jour";
-  project.currentReceiver.name = "R\xC3\xA9" "cepteur du bureau";
+  document.project.primarySource.name = "Routeur du s\xC3\xA9jour";
+  document.project.currentReceiver.name =
+      "R\xC3\xA9"
+      "cepteur du bureau";
 }
 
 void App::driveBrochureCapture(int32_t& frame) {
@@ -339,15 +347,15 @@ void App::driveBrochureCapture(int32_t& frame) {
   if ((stage == 9 || stage == 11) && step == 10 && !exploration.jobs.empty()) --frame;
   if (stage == 14 && step == 8) {
     tickTracing();
-    tracingLayer.opacity = 0.62f;
-    tracingLayer.width = 140.0f / 11.0f;
-    tracingLayer.origin = {-10.0f / 11.0f, -10.0f / 11.0f};
-    fitPlanRequested = false;
-    planZoom = 55.0f;
-    planPan = {85.0f, 90.0f};
+    tracing.tracingLayer.opacity = 0.62f;
+    tracing.tracingLayer.width = 140.0f / 11.0f;
+    tracing.tracingLayer.origin = {-10.0f / 11.0f, -10.0f / 11.0f};
+    plan.fitPlanRequested = false;
+    plan.planZoom = 55.0f;
+    plan.planPan = {85.0f, 90.0f};
   }
   if (stage == 16) {
-    fieldTime = 42.0f;
+    waveField.fieldTime = 42.0f;
     const double ran = double(renderer.field.stepCount) * double(renderer.field.study.dt);
     // A field that stopped (its switch goes off) holds nothing.
     if (step == 10 && viewSettings.field && ran < kWaveHoldNs) --frame;

@@ -35,14 +35,14 @@ void closeQuestionPopup(App& app) {
 }
 
 void saveQuestionPopup(App& app) {
-  if (app.saveQuestion.asked) {
-    app.saveQuestion.asked = false;
+  if (app.document.saveQuestion.asked) {
+    app.document.saveQuestion.asked = false;
     ImGui::OpenPopup(kSaveQuestionPopup);
   }
-  popupWidth(app.saveQuestion.question);
+  popupWidth(app.document.saveQuestion.question);
   if (!ImGui::BeginPopupModal(kSaveQuestionPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize))
     return;
-  ImGui::TextUnformatted(translate(app.saveQuestion.question));
+  ImGui::TextUnformatted(translate(app.document.saveQuestion.question));
   std::optional<DialogAnswer> answer;
   if (ui::Button(translateLabel("Save"))) answer = DialogAnswer::yes;
   ImGui::SameLine();

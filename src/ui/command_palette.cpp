@@ -35,35 +35,64 @@ constexpr const char* kCommands[] = {
 constexpr std::size_t kMaxLayouts = 8;
 
 void runCommand(App& app, int32_t command) {
-  if (command >= 6 && command <= 9) app.inspectorTab = 0;  // the Build tab shows these sections
+  if (command >= 6 && command <= 9)
+    app.inspector.inspectorTab = 0;  // the Build tab shows these sections
   switch (command) {
-    case 0: app.tracingLayer.windowOpen = true; break;
-    case 1: app.sceneSelectorOpen = true; break;
+    case 0:
+      app.tracing.tracingLayer.windowOpen = true;
+      break;
+    case 1:
+      app.selector.sceneSelectorOpen = true;
+      break;
     case 2: app.showExploration(ExplorationTab::placement); break;
     case 3: app.showExploration(ExplorationTab::rooms); break;
-    case 4: app.receiverPathsOpen = true; break;
-    case 5: app.receptionOpen = true; break;
-    case 6: app.openAnnotationSection = app.revealSelectedNote = true; break;
-    case 7: app.openEmitterSection = true; break;
-    case 8: app.openReceiverSection = true; break;
-    case 9: app.openFurnitureSection = true; break;
-    case 10: app.viewToolsOpen = true; break;
+    case 4:
+      app.coverage.receiverPathsOpen = true;
+      break;
+    case 5:
+      app.reception.receptionOpen = true;
+      break;
+    case 6:
+      app.inspector.openAnnotationSection = app.plan.revealSelectedNote = true;
+      break;
+    case 7:
+      app.inspector.openEmitterSection = true;
+      break;
+    case 8:
+      app.inspector.openReceiverSection = true;
+      break;
+    case 9:
+      app.inspector.openFurnitureSection = true;
+      break;
+    case 10:
+      app.viewTools.viewToolsOpen = true;
+      break;
     case 11:
     case 23:
-    case 24: app.workspaceWindowOpen = true; break;
-    case 12: app.historyWindowOpen = true; break;
+    case 24:
+      app.mainWindow.workspaceWindowOpen = true;
+      break;
+    case 12:
+      app.mainWindow.historyWindowOpen = true;
+      break;
     case 13:
-      app.recoveryWindowOpen = true;
-      if (app.recoveryStore) app.refreshRecoveryList();
+      app.recovery.recoveryWindowOpen = true;
+      if (app.recovery.recoveryStore) app.refreshRecoveryList();
       break;
     case 14: helpWindowOpen = true; break;
-    case 15: app.activityChooserOpen = true; break;
+    case 15:
+      app.mainWindow.activityChooserOpen = true;
+      break;
     case 16: app.focusSelection(); break;
     case 17: app.saveFile(false); break;
     case 18:
     case 19:
-    case 20: app.viewMode = command - 18; break;
-    case 21: app.showCoverage = !app.showCoverage; break;
+    case 20:
+      app.mainWindow.viewMode = command - 18;
+      break;
+    case 21:
+      app.plan.showCoverage = !app.plan.showCoverage;
+      break;
     case 22: app.viewSettings.visible = !app.viewSettings.visible; break;
     default: break;
   }
@@ -71,19 +100,20 @@ void runCommand(App& app, int32_t command) {
 
 void commandSearch(App& app) {
   ImGui::SetNextWindowSize(ImVec2(580.0f, 430.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Command search", &app.paletteOpen);
+  ui::Window window("Command search", &app.mainWindow.paletteOpen);
   if (!window) return;
-  if (app.paletteFocusRequested) {
+  if (app.mainWindow.paletteFocusRequested) {
     ImGui::SetKeyboardFocusHere();
-    app.paletteFocusRequested = false;
+    app.mainWindow.paletteFocusRequested = false;
   }
   ImGui::SetNextItemWidth(-1.0f);
-  ImGui::InputTextWithHint("##command-filter", translate("Search"), app.commandFilter.data(),
-                           app.commandFilter.size());
+  ImGui::InputTextWithHint("##command-filter", translate("Search"),
+                           app.mainWindow.commandFilter.data(),
+                           app.mainWindow.commandFilter.size());
   recordItem("##command-filter", "");
   const bool enter = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
                      (ImGui::IsKeyPressed(kScancodeReturn) || ImGui::IsKeyPressed(kScancodeKeypadEnter));
-  const std::vector<int32_t> listed = listedCommands(app.commandFilter.data());
+  const std::vector<int32_t> listed = listedCommands(app.mainWindow.commandFilter.data());
   int32_t chosen = enter && !listed.empty() ? listed.front() : -1;
   {
     ui::Child results("command-results");
@@ -95,39 +125,39 @@ void commandSearch(App& app) {
   }
   if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
       ImGui::IsKeyPressed(kScancodeEscape))
-    app.paletteOpen = false;
+    app.mainWindow.paletteOpen = false;
   if (chosen < 0) return;
-  app.paletteOpen = false;
+  app.mainWindow.paletteOpen = false;
   runCommand(app, chosen);
 }
 
 // Each step is an ordinary undo, so the redo list holds what was undone.
 void undoHistory(App& app) {
   ImGui::SetNextWindowSize(ImVec2(510.0f, 420.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Undo history", &app.historyWindowOpen);
+  ui::Window window("Undo history", &app.mainWindow.historyWindowOpen);
   if (!window) return;
   {
-    ui::Disabled none(app.undoStack.empty());
+    ui::Disabled none(app.document.undoStack.empty());
     if (actionButton("Undo")) app.undo();
   }
   ImGui::SameLine();
   {
-    ui::Disabled none(app.redoStack.empty());
+    ui::Disabled none(app.document.redoStack.empty());
     if (actionButton("Redo")) app.redo();
   }
   wrappedText(translate("Select an action to undo back to it."));
   std::size_t steps = 0;
   {
     ui::Child entries("history-entries", ImVec2(0.0f, 0.0f), true);
-    const std::size_t count = app.undoStack.size();
+    const std::size_t count = app.document.undoStack.size();
     if (count == 0) {
       ImGui::TextDisabled("%s", translate("No edits in this session."));
       recordItem("No edits in this session.", translate("No edits in this session."));
     }
     for (std::size_t i = count; i-- > 0;) {
       ui::IdScope scope{int(i)};
-      const Project& after = i + 1 < count ? app.undoStack[i + 1] : app.project;
-      const std::string line = App::describeEdit(app.undoStack[i], after);
+      const Project& after = i + 1 < count ? app.document.undoStack[i + 1] : app.document.project;
+      const std::string line = App::describeEdit(app.document.undoStack[i], after);
       if (ImGui::Selectable(line.c_str())) steps = count - i;
       recordItem(line.c_str(), line);
     }
@@ -137,24 +167,24 @@ void undoHistory(App& app) {
 
 void workspaceWindow(App& app) {
   ImGui::SetNextWindowSize(ImVec2(580.0f, 470.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Workspace & accessibility", &app.workspaceWindowOpen);
+  ui::Window window("Workspace & accessibility", &app.mainWindow.workspaceWindowOpen);
   if (!window) return;
   const float width = std::max(ImGui::GetContentRegionAvail().x * 0.48f, 140.0f);
   ImGui::SetNextItemWidth(width);
-  if (ui::SliderFloat("Text size", &app.textScale, 0.85f, 1.4f, "%.2fx",
+  if (ui::SliderFloat("Text size", &app.preferences.textScale, 0.85f, 1.4f, "%.2fx",
                       ImGuiSliderFlags_AlwaysClamp)) {
-    app.textScaleChanged = true;
+    app.preferences.textScaleChanged = true;
     app.savePreferences();
   }
   ImGui::SetNextItemWidth(width);
   const ImVec2 corner = ImGui::GetCursorScreenPos();
-  app.zoomSensitivityPoint =
+  app.mainWindow.zoomSensitivityPoint =
       glm::vec2(corner.x + 20.0f, corner.y + ImGui::GetFrameHeight() * 0.5f);
-  float sensitivity = app.smoothZoomSensitivity;
+  float sensitivity = app.preferences.smoothZoomSensitivity;
   if (ui::SliderFloat("Smooth zoom sensitivity", &sensitivity, 0.25f, 3.0f, "%.2fx",
                       ImGuiSliderFlags_AlwaysClamp)) {
-    app.smoothZoomSensitivity = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.25f, 3.0f)
-                                                           : 1.0f;
+    app.preferences.smoothZoomSensitivity =
+        std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.25f, 3.0f) : 1.0f;
     app.savePreferences();
   }
   ImGui::SetNextItemWidth(width);
@@ -169,25 +199,26 @@ void workspaceWindow(App& app) {
 
   ImGui::Separator();
   ImGui::TextUnformatted(translate("Workspace layouts"));
-  ui::InputText("Name", app.layoutName.data(), app.layoutName.size());
-  const std::string name = app.layoutName.data();
-  const bool full = app.workspaceLayouts.size() >= kMaxLayouts && !app.workspaceLayouts.contains(name);
+  ui::InputText("Name", app.mainWindow.layoutName.data(), app.mainWindow.layoutName.size());
+  const std::string name = app.mainWindow.layoutName.data();
+  const bool full = app.preferences.workspaceLayouts.size() >= kMaxLayouts &&
+                    !app.preferences.workspaceLayouts.contains(name);
   {
     ui::Disabled refused(blankText(name.c_str()) || full);
     if (actionButton("Save current layout")) {
-      app.workspaceLayouts[name] = app.captureLayout();
+      app.preferences.workspaceLayouts[name] = app.captureLayout();
       app.savePreferences();
     }
   }
-  if (actionButton("Reset window layout")) app.layoutResetRequested = true;
+  if (actionButton("Reset window layout")) app.preferences.layoutResetRequested = true;
   std::string removed;
   bool remove = false;
-  for (const auto& [layout, value] : app.workspaceLayouts.items()) {
+  for (const auto& [layout, value] : app.preferences.workspaceLayouts.items()) {
     ui::IdScope scope(layout.c_str());
     ImGui::TextUnformatted(layout.c_str());
     if (actionButton("Restore")) {
-      app.pendingLayout = value;
-      app.pendingLayoutSet = true;
+      app.preferences.pendingLayout = value;
+      app.preferences.pendingLayoutSet = true;
     }
     ImGui::SameLine();
     if (actionButton("Delete")) {
@@ -196,7 +227,7 @@ void workspaceWindow(App& app) {
     }
   }
   if (!remove) return;
-  app.workspaceLayouts.erase(removed);
+  app.preferences.workspaceLayouts.erase(removed);
   app.savePreferences();
 }
 
@@ -214,9 +245,9 @@ std::vector<int32_t> listedCommands(const char* search) {
 }
 
 void App::commandPalette() {
-  if (paletteOpen) commandSearch(*this);
-  if (historyWindowOpen) undoHistory(*this);
-  if (workspaceWindowOpen) workspaceWindow(*this);
+  if (mainWindow.paletteOpen) commandSearch(*this);
+  if (mainWindow.historyWindowOpen) undoHistory(*this);
+  if (mainWindow.workspaceWindowOpen) workspaceWindow(*this);
 }
 
 }  // namespace pelk

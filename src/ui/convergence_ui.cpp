@@ -67,7 +67,7 @@ void comparisonResults(const ConvergenceState& c) {
 
 void App::convergenceWindow() {
   tickConvergence();
-  ConvergenceState& c = convergence;
+  ConvergenceState& c = waveField.convergence;
   if (!c.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(570.0f, 480.0f), ImGuiCond_FirstUseEver);
   // Over the views, clear of the sidebar's buttons that start the measurements.

@@ -45,7 +45,9 @@ constexpr float kParticleValuePx = 86.0f;
 const ImVec4 kPausedColour{1.0f, 0.55f, 0.30f, 1.0f};
 const ImVec4 kThinColour{1.0f, 0.70f, 0.30f, 1.0f};
 
-bool showsScene(const App& app) { return app.viewMode == 1 || app.viewMode == 2; }
+bool showsScene(const App& app) {
+  return app.mainWindow.viewMode == 1 || app.mainWindow.viewMode == 2;
+}
 
 void warningText(ImVec4 colour, const std::string& text) {
   ui::StyleColors c(ImGuiCol_Text, readableColor(colour));
@@ -64,7 +66,7 @@ int waveDisplayOf(const App& app) {
 
 void chooseWaveDisplay(App& app, int b) {
   if (b == 2 && !localFieldAvailableStandIn(app)) {
-    app.status = kNotInBuildLocalVolume;
+    app.mainWindow.status = kNotInBuildLocalVolume;
     return;
   }
   ViewSettings& v = app.viewSettings;
@@ -75,20 +77,20 @@ void chooseWaveDisplay(App& app, int b) {
   if (b == 2) {
     app.volumetricOpen = true;
     app.local3DOpen = false;
-    app.viewMode = 2;
+    app.mainWindow.viewMode = 2;
     resumeLiveLocalFieldStandIn(app);
   } else {
     stopLiveLocalFieldStandIn(app);
   }
   app.setContinuousField(b == 1);
   if (b == 3) {
-    if (app.viewMode == 0) app.viewMode = 1;
-    app.fieldTime = 0.0f;
-    app.fieldPlaying = true;
+    if (app.mainWindow.viewMode == 0) app.mainWindow.viewMode = 1;
+    app.waveField.fieldTime = 0.0f;
+    app.waveField.fieldPlaying = true;
   }
   if (b == 4) {
-    if (app.viewMode == 0) app.viewMode = 2;
-    app.fieldPlaying = false;
+    if (app.mainWindow.viewMode == 0) app.mainWindow.viewMode = 2;
+    app.waveField.fieldPlaying = false;
   }
 }
 
@@ -129,14 +131,14 @@ template <typename Write>
 void emitterEdit(App& app, bool changed, Write write) {
   if (changed) {
     app.beginEdit();
-    write(app.project.selectedEmitter());
+    write(app.document.project.selectedEmitter());
     app.changed();
   }
   if (ImGui::IsItemDeactivatedAfterEdit()) app.commitEdit();
 }
 
 void restartField(App& app) {
-  app.fieldTime = 0.0f;
+  app.waveField.fieldTime = 0.0f;
   app.renderer.field.reset();
 }
 
@@ -174,13 +176,13 @@ void electromagneticSwitches(App& app, FieldSettings& s) {
                      study.fallbackCells);
     ImGui::TreePop();
   }
-  toggleSwitch("Energy flow and balance", &app.energyDiagnosticsOpen);
+  toggleSwitch("Energy flow and balance", &app.waveField.energyDiagnosticsOpen);
 }
 
 void studyRegionSwitches(App& app, FieldSettings& s) {
   const FieldGpu& field = app.renderer.field;
   if (toggleSwitch("Physical GHz / local study", &s.physicalFrequency) && s.physicalFrequency) {
-    const float ghz = app.project.emitter(0).frequency;
+    const float ghz = app.document.project.emitter(0).frequency;
     if (ghz > 0.0f && std::isfinite(ghz))
       s.sourceRadius = std::min(s.sourceRadius, wavelengthM(ghz) * 0.125f);
   }
@@ -206,7 +208,7 @@ void fieldSettingsCard(App& app) {
   const FieldStudy& study = field.study;
   helpNote("Continuous field",
            "Colors or light/dark tones show opposite phases. Choose a frequency mode below.");
-  const bool dispersive = app.project.hasDispersiveLayers();
+  const bool dispersive = app.document.project.hasDispersiveLayers();
   const bool forced = dispersive || s.calibratedLine;
   if (forced) s.electromagnetic = true;
   {
@@ -232,8 +234,8 @@ void fieldSettingsCard(App& app) {
            "Higher quality is slower. Edits restart the field. Compare at the same effective "
            "wavelength. Texture memory excludes scene, CPU and driver memory; export may double "
            "it.");
-  toggleSwitch("Layer resolution overlay", &app.resolutionOverlay);
-  if (app.resolutionOverlay)
+  toggleSwitch("Layer resolution overlay", &app.waveField.resolutionOverlay);
+  if (app.waveField.resolutionOverlay)
     helpNote("Amber: under-resolved layers",
              "2D amber outlines: a layer spans fewer than 3 cells. Hidden or above-slice walls are "
              "excluded. This is a warning, not an accuracy guarantee.");
@@ -275,9 +277,9 @@ void fieldSettingsCard(App& app) {
   if (actionButton("Compare sampled field: 256 / 768", fullWidth)) app.beginConvergence();
   toggleSwitch("Independent frequency ratios", &s.independentFrequencies);
 
-  const bool emitter = app.project.hasEmitter;
+  const bool emitter = app.document.project.hasEmitter;
   if (s.calibratedLine && emitter) {
-    float current = app.project.selectedEmitter().lineCurrentAmp;
+    float current = app.document.project.selectedEmitter().lineCurrentAmp;
     const bool changed =
         ui::DragFloat("Selected line current / A peak", &current, 0.0001f, 0.000001f, 100.0f,
                       "%.6f", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
@@ -287,11 +289,11 @@ void fieldSettingsCard(App& app) {
              "power does not set this source. This 2D source radiates power per unit length.");
   }
   if (emitter) {
-    float phase = app.project.selectedEmitter().fieldPhase;
+    float phase = app.document.project.selectedEmitter().fieldPhase;
     const bool phaseChanged = ui::SliderFloat("Emitter phase / deg", &phase, -180.0f, 180.0f,
                                               "%.0f", ImGuiSliderFlags_AlwaysClamp);
     emitterEdit(app, phaseChanged, [&](Source& e) { e.fieldPhase = phase; });
-    float cycles = app.project.selectedEmitter().fieldPulseCycles;
+    float cycles = app.document.project.selectedEmitter().fieldPulseCycles;
     const bool cyclesChanged = ui::SliderFloat("Emitter pulse cycles", &cycles, 0.0f, 20.0f,
                                                "%.1f", ImGuiSliderFlags_AlwaysClamp);
     emitterEdit(app, cyclesChanged, [&](Source& e) { e.fieldPulseCycles = cycles; });
@@ -367,10 +369,10 @@ void waveAppearanceCard(App& app) {
                       ImGuiSliderFlags_AlwaysClamp);
     if (toggleSwitch("Clean simulation view", &v.clean)) {
       app.commitEdit();
-      app.canvasDrag = 0;
-      app.wallChainActive = false;
-      app.measureStarted = false;
-      app.tool = 0;
+      app.plan.canvasDrag = 0;
+      app.plan.wallChainActive = false;
+      app.plan.measureStarted = false;
+      app.plan.tool = 0;
     }
   }
   toggleSwitch("Focus selected emitter", &v.isolate);

@@ -19,15 +19,15 @@ constexpr int32_t kFirstToolsKept = 6;  // Select / move, Walls, Door, Window, E
 }  // namespace
 
 void preparePlanForMarking(App& app) {
-  app.viewMode = 0;
-  app.fitPlanRequested = true;
+  app.mainWindow.viewMode = 0;
+  app.plan.fitPlanRequested = true;
   app.viewSettings.field = false;
-  app.fieldTime = 0.0f;
-  app.fieldPlaying = false;
-  app.receiverPathsOpen = false;
+  app.waveField.fieldTime = 0.0f;
+  app.waveField.fieldPlaying = false;
+  app.coverage.receiverPathsOpen = false;
   setCombinedFieldActiveStandIn(app, false);
   app.commitEdit();
-  if (app.tool >= kFirstToolsKept) app.tool = kToolSelect;
+  if (app.plan.tool >= kFirstToolsKept) app.plan.tool = kToolSelect;
 }
 
 std::string formatted(const char* format, ...) {

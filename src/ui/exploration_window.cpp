@@ -110,11 +110,11 @@ void windowContent(App& app) {
     wrappedText(translate(s.status.c_str()));
   ImGui::Separator();
   {
-    ui::Disabled disabled(running || app.activeLesson >= 0);
+    ui::Disabled disabled(running || app.lessons.activeLesson >= 0);
     toolSelector(app);
   }
   ImGui::Separator();
-  ui::Disabled disabled(running || app.exportRunning || app.guidedFieldStage != 0);
+  ui::Disabled disabled(running || app.video.exportRunning || app.waveField.guidedFieldStage != 0);
   try {
     toolPanel(app);
   } catch (const std::exception& failure) {
@@ -131,15 +131,15 @@ void App::explorationWindow() {
     s.walking = s.drawingSearchArea = s.drawingRoute = s.addingTargets = s.markingLocations = false;
     return;
   }
-  if (explorationPlacement) {
-    const std::array<float, 4>& r = *explorationPlacement;
+  if (explorationView.explorationPlacement) {
+    const std::array<float, 4>& r = *explorationView.explorationPlacement;
     ImGui::SetNextWindowSize(ImVec2(r[0], r[1]), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(r[2], r[3]), ImGuiCond_Always);
-    explorationPlacement.reset();
-  } else if (explorationWindowMoved) {
+    explorationView.explorationPlacement.reset();
+  } else if (explorationView.explorationWindowMoved) {
     ImGui::SetNextWindowSize(ImVec2(650.0f, 620.0f), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(15.0f, 220.0f), ImGuiCond_Always);
-    explorationWindowMoved = false;
+    explorationView.explorationWindowMoved = false;
   } else {
     ImGui::SetNextWindowSize(ImVec2(1030.0f, 740.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowPos(ImVec2(280.0f, 90.0f), ImGuiCond_FirstUseEver);

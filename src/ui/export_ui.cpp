@@ -42,31 +42,31 @@ void sideBySide(const char* id, Left left, Right right) {
 
 // The end of an export, successful or not: the worker is joined and the interface is free again.
 void endExport(App& app, std::string status) {
-  app.exportRunning = false;
-  app.fieldPlaying = app.resumeFieldClockAfterExport;
-  app.exportStatus = std::move(status);
-  app.status = app.exportStatus;
-  if (app.closeAfterExport) {
-    app.closeRequested = true;
-    app.closeAfterExport = false;
+  app.video.exportRunning = false;
+  app.waveField.fieldPlaying = app.video.resumeFieldClockAfterExport;
+  app.video.exportStatus = std::move(status);
+  app.mainWindow.status = app.video.exportStatus;
+  if (app.video.closeAfterExport) {
+    app.mainWindow.closeRequested = true;
+    app.video.closeAfterExport = false;
   }
 }
 
 }  // namespace
 
 void App::exportDialog() {
-  if (!exportWindowOpen) return;
+  if (!video.exportWindowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(kWindowWidth, kWindowHeight), ImGuiCond_FirstUseEver);
   // No close button while an export runs: closing the window would not stop it.
-  ui::Window window("Export animation", exportRunning ? nullptr : &exportWindowOpen);
+  ui::Window window("Export animation", video.exportRunning ? nullptr : &video.exportWindowOpen);
   if (!window) return;
   CompactStyleScope compact;
   const CombinedFieldState combinedState = combinedFieldStandIn(*this);
   // The job of this build never holds a combined field.
-  const bool combined = !exportRunning && combinedState.switchOn && combinedState.available;
+  const bool combined = !video.exportRunning && combinedState.switchOn && combinedState.available;
   {
-    ui::Disabled frozen(exportRunning);
-    const float footer = exportRunning ? kFooterWhileExportingPx : kFooterPx;
+    ui::Disabled frozen(video.exportRunning);
+    const float footer = video.exportRunning ? kFooterWhileExportingPx : kFooterPx;
     {
       ui::Child settings("Export settings",
                          ImVec2(0.0f, std::max(ImGui::GetContentRegionAvail().y - footer, 1.0f)));
@@ -84,52 +84,52 @@ void App::exportDialog() {
         ImGui::TextDisabled("%s", translate("H.264 MP4 / no audio"));
         if (combined) {
           wrappedText(translate("Harmonic phase animation; fixed camera and field."));
-        } else if (exportView > 1) {
-          exportView = 0;
+        } else if (video.exportView > 1) {
+          video.exportView = 0;
         }
         ui::SeparatorText("Video");
         if (combined) {
           const char* views[] = {"2D slice", "3D field", "Split view"};
-          ui::Combo("View", &exportView, views, 3);
+          ui::Combo("View", &video.exportView, views, 3);
         } else {
           const char* views[] = {"2D plan", "3D view"};
-          ui::Combo("View", &exportView, views, 2);
+          ui::Combo("View", &video.exportView, views, 2);
         }
         sideBySide(
             "video_format",
             [&] {
               const char* sizes[] = {"1280 x 720", "1920 x 1080"};
-              ui::Combo("Resolution", &exportResolution, sizes, 2);
+              ui::Combo("Resolution", &video.exportResolution, sizes, 2);
             },
             [&] {
               const char* rates[] = {"30 fps", "60 fps"};
-              ui::Combo("Frame rate", &exportFrameRate, rates, 2);
+              ui::Combo("Frame rate", &video.exportFrameRate, rates, 2);
             });
-        if (exportView == 1 && !combined && tourViewpoints.size() >= 2)
-          toggleSwitch("Use camera tour", &exportCameraTour);
+        if (video.exportView == 1 && !combined && viewTools.tourViewpoints.size() >= 2)
+          toggleSwitch("Use camera tour", &video.exportCameraTour);
         ui::SeparatorText("Timing");
-        ui::SliderInt("Duration / seconds", &exportSeconds, 1, 30, "%d");
+        ui::SliderInt("Duration / seconds", &video.exportSeconds, 1, 30, "%d");
         if (combined) {
-          ui::SliderFloat("Phase speed / playback multiple", &exportPhaseSpeed, 0.0f, 10.0f,
+          ui::SliderFloat("Phase speed / playback multiple", &video.exportPhaseSpeed, 0.0f, 10.0f,
                           "%.2fx");
           helpNote("Magnitude exports a still field",
                    "Paused harmonic animation exports a still field. Magnitude and average "
                    "energy flow are time-independent.");
         } else {
           if (viewSettings.field && actionButton("Use playback interval")) {
-            exportStartNs = loopStart;
-            exportEndNs = loopEnd;
+            video.exportStartNs = waveField.loopStart;
+            video.exportEndNs = waveField.loopEnd;
           }
           sideBySide(
               "time_interval",
-              [&] { ui::InputFloat("Start / ns", &exportStartNs, 0.0f, 0.0f, "%.3f"); },
-              [&] { ui::InputFloat("End / ns", &exportEndNs, 0.0f, 0.0f, "%.3f"); });
+              [&] { ui::InputFloat("Start / ns", &video.exportStartNs, 0.0f, 0.0f, "%.3f"); },
+              [&] { ui::InputFloat("End / ns", &video.exportEndNs, 0.0f, 0.0f, "%.3f"); });
         }
-        if (exportView != 1)
-          toggleSwitch(combined ? "Fit sampled field" : "Fit whole plan", &exportFitPlan);
+        if (video.exportView != 1)
+          toggleSwitch(combined ? "Fit sampled field" : "Fit whole plan", &video.exportFitPlan);
       }
     }
-    if (!exportCameraTour) {
+    if (!video.exportCameraTour) {
       helpNote("3D: current camera",
                "Exports the real-time renderer from the current camera. Photorealistic offline "
                "rendering is not available.");
@@ -139,12 +139,12 @@ void App::exportDialog() {
         try {
           beginExport(path);
         } catch (const std::exception& failure) {
-          exportStatus = reportError(failure.what(), std::source_location::current());
+          video.exportStatus = reportError(failure.what(), std::source_location::current());
         }
       };
       try {
         // A timeline that cannot play is refused before the file dialog opens.
-        if (!combined) exportFrameTime(0, 2, exportStartNs, exportEndNs);
+        if (!combined) exportFrameTime(0, 2, video.exportStartNs, video.exportEndNs);
         FileDialogRequest request;
         request.save = true;
         request.proposed = kProposedName;
@@ -153,39 +153,39 @@ void App::exportDialog() {
         const auto path = chooseFile(std::move(request), start);
         if (path && !path->empty()) start(*path);
       } catch (const std::exception& failure) {
-        exportStatus = reportError(failure.what(), std::source_location::current());
+        video.exportStatus = reportError(failure.what(), std::source_location::current());
       }
     }
   }
-  if (exportRunning) {
-    const VideoExportStatus progress = videoExporter.status();
+  if (video.exportRunning) {
+    const VideoExportStatus progress = video.videoExporter.status();
     ImGui::ProgressBar(float(progress.encodedFrames) / float(std::max(1, progress.totalFrames)),
                        ImVec2(-1.0f, 0.0f));
     textTranslated("%d / %d frames encoded", progress.encodedFrames, progress.totalFrames);
-    if (ui::Button("Cancel export")) videoExporter.cancel();
+    if (ui::Button("Cancel export")) video.videoExporter.cancel();
   }
-  if (!exportStatus.empty()) wrappedText(translate(exportStatus.c_str()));
+  if (!video.exportStatus.empty()) wrappedText(translate(video.exportStatus.c_str()));
 }
 
 void App::tickExport() {
-  if (!exportRunning) return;
+  if (!video.exportRunning) return;
   try {
-    const VideoExportStatus before = videoExporter.status();
-    if (videoExporter.canAcceptFrame()) {
-      std::vector<std::uint8_t> frame =
-          renderExportFrame(renderer, exportJob, exportCoverage ? &exportCoverage : nullptr,
-                            exportSettings, before.submittedFrames);
+    const VideoExportStatus before = video.videoExporter.status();
+    if (video.videoExporter.canAcceptFrame()) {
+      std::vector<std::uint8_t> frame = renderExportFrame(
+          renderer, video.exportJob, video.exportCoverage ? &video.exportCoverage : nullptr,
+          video.exportSettings, before.submittedFrames);
       if (frame.empty()) {
         const double reached = double(renderer.field.stepCount) * double(renderer.field.study.dt);
-        exportStatus = fmt::format("Preparing wave field: {:.1f} ns", reached);
+        video.exportStatus = fmt::format("Preparing wave field: {:.1f} ns", reached);
         return;
       }
-      videoExporter.submitFrame(std::move(frame));
-      exportStatus = "Rendering and encoding...";
+      video.videoExporter.submitFrame(std::move(frame));
+      video.exportStatus = "Rendering and encoding...";
     }
-    const VideoExportStatus after = videoExporter.status();
+    const VideoExportStatus after = video.videoExporter.status();
     if (!videoExportFinal(after.state)) return;
-    videoExporter.join();
+    video.videoExporter.join();
     switch (after.state) {
       case VideoExportState::Done:
         endExport(*this, "MP4 saved successfully.");
@@ -199,8 +199,8 @@ void App::tickExport() {
     }
   } catch (const std::exception& failure) {
     // A frame that cannot be drawn ends the export at once; the worker removes its file.
-    videoExporter.cancel();
-    videoExporter.join();
+    video.videoExporter.cancel();
+    video.videoExporter.join();
     endExport(*this, reportError(failure.what(), std::source_location::current()));
   }
 }

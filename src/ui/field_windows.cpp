@@ -12,9 +12,9 @@
 namespace pelk {
 
 void App::energyDiagnosticsWindow() {
-  if (!energyDiagnosticsOpen) return;
+  if (!waveField.energyDiagnosticsOpen) return;
   ImGui::SetNextWindowSize(ImVec2(440.0f, 320.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Energy diagnostics", &energyDiagnosticsOpen);
+  ui::Window window("Energy diagnostics", &waveField.energyDiagnosticsOpen);
   if (!window) return;
   const FieldSettings& field = viewSettings.fieldSettings;
   if (!viewSettings.field || !field.electromagnetic) {
@@ -24,7 +24,8 @@ void App::energyDiagnosticsWindow() {
   CompactStyleScope compact;
   const FieldStudy& study = renderer.field.study;
   const bool calibrated = study.calibratedLine;
-  const EnergyReadout readout = energyReadout(energyTiles, energyHistory, calibrated);
+  const EnergyReadout readout =
+      energyReadout(waveField.energyTiles, waveField.energyHistory, calibrated);
   helpNote("Energy units",
            calibrated ? "Amber arrows show mean energy flow. SI values are per vertical meter of "
                         "the infinite line-current model."
@@ -50,10 +51,10 @@ void App::energyDiagnosticsWindow() {
 }
 
 void App::combinedFieldWindow() {
-  if (!combinedFieldOpen) return;
+  if (!waveField.combinedFieldOpen) return;
   ImGui::SetNextWindowSize(ImVec2(620.0f, 760.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(760.0f, 60.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Combined-field view", &combinedFieldOpen);
+  ui::Window window("Combined-field view", &waveField.combinedFieldOpen);
   if (!window) return;
   CompactStyleScope compact;
   {

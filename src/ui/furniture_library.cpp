@@ -26,7 +26,7 @@ constexpr float kMaxTopM = 10.0f;  // height above the floor of an object's top
 // Draws the tiles that match the search; true when one was clicked (no tile follows it).
 bool libraryTiles(App& app, bool& anyShown) {
   const LibraryTileGrid grid = libraryTileGrid(ImGui::GetContentRegionAvail().x);
-  const std::string search = foldAccents(app.furnitureSearch.data());
+  const std::string search = foldAccents(app.furnitureEditing.furnitureSearch.data());
   const float font = ImGui::GetFontSize();
   const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
   int shown = 0;
@@ -43,7 +43,7 @@ bool libraryTiles(App& app, bool& anyShown) {
     const float height = std::max(2.0f * font, wrappedTextSize(name, wrap).y) + 94.0f;
     const bool clicked = ImGui::Button("##tile", ImVec2(grid.width, height));
     recordItem(english, name);
-    glm::vec2& centre = app.libraryTileCenters[std::size_t(kind)];
+    glm::vec2& centre = app.furnitureEditing.libraryTileCenters[std::size_t(kind)];
     if (ImGui::IsItemVisible()) {
       const ImVec2 corner = ImGui::GetItemRectMin();
       drawFurnitureTilePreview(app, kind, ImVec2(corner.x + 14.0f, corner.y + 9.0f),
@@ -55,10 +55,10 @@ bool libraryTiles(App& app, bool& anyShown) {
       centre = {0.0f, 0.0f};
     }
     if (clicked) {
-      app.armedObjectKind = kind;
-      app.tool = 0;
-      app.wallChainActive = false;
-      app.furnitureLibraryOpen = false;
+      app.plan.armedObjectKind = kind;
+      app.plan.tool = 0;
+      app.plan.wallChainActive = false;
+      app.furnitureEditing.furnitureLibraryOpen = false;
       return true;
     }
   }
@@ -75,14 +75,16 @@ LibraryTileGrid libraryTileGrid(float availableWidth) {
 }
 
 void App::furnitureLibrary() {
-  libraryTileCenters.fill({0.0f, 0.0f});
-  if (!furnitureLibraryOpen) return;
+  furnitureEditing.libraryTileCenters.fill({0.0f, 0.0f});
+  if (!furnitureEditing.furnitureLibraryOpen) return;
   ImGui::SetNextWindowSize(ImVec2(560.0f, 590.0f), ImGuiCond_FirstUseEver);
-  const ui::Window window("Furniture library", &furnitureLibraryOpen);
+  const ui::Window window("Furniture library", &furnitureEditing.furnitureLibraryOpen);
   if (!window) return;
   ImGui::SetNextItemWidth(-FLT_MIN);
-  ui::InputText("Search", furnitureSearch.data(), furnitureSearch.size());
-  const ui::Disabled full(project.furniture.size() >= std::size_t(kMaxFurniture) || exportRunning);
+  ui::InputText("Search", furnitureEditing.furnitureSearch.data(),
+                furnitureEditing.furnitureSearch.size());
+  const ui::Disabled full(document.project.furniture.size() >= std::size_t(kMaxFurniture) ||
+                          video.exportRunning);
   const ui::Child tiles("library_tiles");
   const ui::StyleVars spacing(ImGuiStyleVar_ItemSpacing,
                               ImVec2(kTileGapPx, ImGui::GetStyle().ItemSpacing.y));
@@ -92,12 +94,14 @@ void App::furnitureLibrary() {
 }
 
 void App::furnitureEditor() {
-  if (selectedFurniture < 0 || std::size_t(selectedFurniture) >= project.furniture.size()) return;
-  const std::size_t index = std::size_t(selectedFurniture);
-  FurnitureObject object = project.furniture[index];
+  if (selection.selectedFurniture < 0 ||
+      std::size_t(selection.selectedFurniture) >= document.project.furniture.size())
+    return;
+  const std::size_t index = std::size_t(selection.selectedFurniture);
+  FurnitureObject object = document.project.furniture[index];
   const ui::IdScope scope(object.id.c_str());
   bool change = false;
-  const bool feet = project.imperial;
+  const bool feet = document.project.imperial;
   const float k = feet ? kFeetPerMetre : 1.0f;
 
   {
@@ -115,7 +119,7 @@ void App::furnitureEditor() {
       };
 
       row("Name");
-      change |= furnitureNameField(object, furnitureNameFieldPos, {25.0f, 10.0f});
+      change |= furnitureNameField(object, furnitureEditing.furnitureNameFieldPos, {25.0f, 10.0f});
 
       row("3D appearance");
       if (fittedCombo("##appearance",
@@ -155,14 +159,14 @@ void App::furnitureEditor() {
   }
   if (change) {
     beginEdit();
-    project.furniture[index] = object;
+    document.project.furniture[index] = object;
     changed();  // committed when the gesture ends
   }
 
-  if (revealTensorEditor) ImGui::SetNextItemOpen(true);
+  if (furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
   const bool open = ui::CollapsingHeader("Advanced settings");
   const ImVec2 header = ImGui::GetItemRectMin();
-  advancedSettingsHeaderPos = {header.x + 25.0f, header.y + 10.0f};
+  furnitureEditing.advancedSettingsHeaderPos = {header.x + 25.0f, header.y + 10.0f};
   if (open) obstacleEditor();
 }
 

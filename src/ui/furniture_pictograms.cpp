@@ -681,14 +681,14 @@ void buildTileTexture(App& app) {
       y += rowHeight + kTileSpacing;
       rowHeight = 0;
     }
-    app.furnitureTileCells[k] = {x, y, images[k].width, images[k].height};
+    app.furnitureEditing.furnitureTileCells[k] = {x, y, images[k].width, images[k].height};
     x += images[k].width + kTileSpacing;
     rowHeight = std::max(rowHeight, images[k].height);
   }
   const int height = y + rowHeight + kTileSpacing;
   std::vector<std::uint32_t> texels(std::size_t(kTileTextureWidth) * std::size_t(height), 0u);
   for (std::size_t k = 0; k < images.size(); ++k) {
-    const std::array<int32_t, 4>& cell = app.furnitureTileCells[k];
+    const std::array<int32_t, 4>& cell = app.furnitureEditing.furnitureTileCells[k];
     for (int row = 0; row < cell[3]; ++row)
       std::copy_n(images[k].texels.begin() + std::ptrdiff_t(row * cell[2]), cell[2],
                   texels.begin() + std::ptrdiff_t((cell[1] + row) * kTileTextureWidth + cell[0]));
@@ -696,7 +696,7 @@ void buildTileTexture(App& app) {
   GlTexture texture = createGlTexture2d(kTileTextureWidth, height, GlFormat::rgba8);
   uploadGlTexture(texture, texels.data());
   app.renderer.check("Create furniture pictograms");
-  app.furnitureTileTexture = std::move(texture);
+  app.furnitureEditing.furnitureTileTexture = std::move(texture);
 }
 
 }  // namespace
@@ -759,8 +759,8 @@ PictogramImage rasterizePictogram(const PictogramFaces& faces, const PictogramFi
 
 void drawFurnitureTilePreview(App& app, int32_t kind, ImVec2 origin, ImVec2 size) {
   if (kind < 0 || kind >= kFurnitureKindCount || !app.renderer.context) return;
-  if (!app.furnitureTileTexture) buildTileTexture(app);
-  const std::array<int32_t, 4>& cell = app.furnitureTileCells[std::size_t(kind)];
+  if (!app.furnitureEditing.furnitureTileTexture) buildTileTexture(app);
+  const std::array<int32_t, 4>& cell = app.furnitureEditing.furnitureTileCells[std::size_t(kind)];
   const float w = float(cell[2]);
   const float h = float(cell[3]);
   const float scale = std::min(size.x / w, size.y / h);
@@ -768,11 +768,11 @@ void drawFurnitureTilePreview(App& app, int32_t kind, ImVec2 origin, ImVec2 size
   // Whole pixels, so that a picture drawn at its own size keeps every texel sharp.
   const ImVec2 min(std::round(origin.x + (size.x - drawn.x) / 2.0f),
                    std::round(origin.y + (size.y - drawn.y) / 2.0f));
-  const float tw = float(app.furnitureTileTexture.width);
-  const float th = float(app.furnitureTileTexture.height);
+  const float tw = float(app.furnitureEditing.furnitureTileTexture.width);
+  const float th = float(app.furnitureEditing.furnitureTileTexture.height);
   ImGui::GetWindowDrawList()->AddImage(
-      imguiTextureId(app.furnitureTileTexture), min, ImVec2(min.x + drawn.x, min.y + drawn.y),
-      ImVec2(float(cell[0]) / tw, float(cell[1]) / th),
+      imguiTextureId(app.furnitureEditing.furnitureTileTexture), min,
+      ImVec2(min.x + drawn.x, min.y + drawn.y), ImVec2(float(cell[0]) / tw, float(cell[1]) / th),
       ImVec2(float(cell[0] + cell[2]) / tw, float(cell[1] + cell[3]) / th));
 }
 

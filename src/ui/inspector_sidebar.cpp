@@ -66,14 +66,14 @@ constexpr std::array<DrawingTool, 7> kTools{{{"Select / move", 0},
 
 void App::projectRow() {
   std::array<char, kProjectNameBytes> buffer{};
-  const bool untitled = project.name == "Untitled project";
-  fillTextBuffer(buffer, untitled ? translate("Untitled project") : project.name.c_str());
+  const bool untitled = document.project.name == "Untitled project";
+  fillTextBuffer(buffer, untitled ? translate("Untitled project") : document.project.name.c_str());
   const ImGuiStyle& style = ImGui::GetStyle();
   ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 184.0f, 100.0f));
   const std::string label = compactLabel("##project_name");
   if (ui::InputText(label.c_str(), buffer.data(), buffer.size())) {
     beginEdit();
-    project.name = buffer.data();
+    document.project.name = buffer.data();
     changed();
   }
   ImGui::SameLine(0.0f, style.ItemSpacing.x);
@@ -87,7 +87,7 @@ void App::projectRow() {
   if (squareIconButton("##more_project", 10)) ImGui::OpenPopup(translateLabel("Project actions"));
   {
     ui::Disabled dim(true);
-    reservedWrappedText(translate("Unsaved changes"), modified);
+    reservedWrappedText(translate("Unsaved changes"), document.modified);
   }
   popupWidth("Project actions");
   if (!ImGui::BeginPopup(translateLabel("Project actions"))) return;
@@ -103,25 +103,27 @@ void App::projectRow() {
     recordItem(text, translate(text));
     return chosen;
   };
-  if (item("Command search", "Ctrl+K")) paletteOpen = paletteFocusRequested = true;
-  if (item("Undo history")) historyWindowOpen = true;
-  if (item("Workspace & accessibility")) workspaceWindowOpen = true;
+  if (item("Command search", "Ctrl+K"))
+    mainWindow.paletteOpen = mainWindow.paletteFocusRequested = true;
+  if (item("Undo history")) mainWindow.historyWindowOpen = true;
+  if (item("Workspace & accessibility")) mainWindow.workspaceWindowOpen = true;
   if (item("Recovery copies")) {
-    recoveryWindowOpen = true;
-    if (recoveryStore) refreshRecoveryList();
+    recovery.recoveryWindowOpen = true;
+    if (recovery.recoveryStore) refreshRecoveryList();
   }
   if (item("Save as...")) saveFile(true);
-  if (item("Export MP4", nullptr, !volumetricOpen && !(combinedFieldView && !combinedFieldOpen)))
-    exportWindowOpen = true;
+  if (item("Export MP4", nullptr,
+           !volumetricOpen && !(waveField.combinedFieldView && !waveField.combinedFieldOpen)))
+    video.exportWindowOpen = true;
   ImGui::Separator();
-  if (item("Choose an activity")) activityChooserOpen = true;
+  if (item("Choose an activity")) mainWindow.activityChooserOpen = true;
   ImGui::EndPopup();
 }
 
 void App::activityTabs() {
-  if (openEmitterSection || openReceiverSection || openFurnitureSection ||
-      openAnnotationSection || revealSelectedNote)
-    inspectorTab = 0;
+  if (inspector.openEmitterSection || inspector.openReceiverSection ||
+      inspector.openFurnitureSection || inspector.openAnnotationSection || plan.revealSelectedNote)
+    inspector.inspectorTab = 0;
   ImGui::Spacing();
   const ImGuiStyle& style = ImGui::GetStyle();
   const float width =
@@ -131,17 +133,17 @@ void App::activityTabs() {
     if (i > 0) ImGui::SameLine();
     const ActivityTab& tab = kTabs[i];
     ui::StyleColors colours;
-    if (inspectorTab == int32_t(i)) {
+    if (inspector.inspectorTab == int32_t(i)) {
       const ImVec4 tint = accentColor(tab.tint);
       colours.push(ImGuiCol_Button, lerpColour(background, tint, 0.25f));
       colours.push(ImGuiCol_Text, tint);
     }
-    if (iconButton(tab.label, tab.icon, ImVec2(width, 36.0f))) inspectorTab = int32_t(i);
+    if (iconButton(tab.label, tab.icon, ImVec2(width, 36.0f))) inspector.inspectorTab = int32_t(i);
   }
   {
     ui::StyleColors library(ImGuiCol_Button, lerpColour(background, accentColor(1), 0.20f));
     if (fullWidthButton("Furniture library", 30, 36.0f))
-      furnitureLibraryOpen = !furnitureLibraryOpen;
+      furnitureEditing.furnitureLibraryOpen = !furnitureEditing.furnitureLibraryOpen;
   }
   ImGui::Dummy(ImVec2(0.0f, 2.0f));
 }
@@ -149,12 +151,13 @@ void App::activityTabs() {
 void App::drawingToolsCard() {
   const std::string selected = selectedElementId();
   const ImGuiID card = ImGui::GetID("Drawing tools");
-  if (selected != lastSidebarSelection) {
+  if (selected != inspector.lastSidebarSelection) {
     ImGui::GetStateStorage()->SetBool(card, selected.empty());
-    lastSidebarSelection = selected;
+    inspector.lastSidebarSelection = selected;
   }
-  if (openAnnotationSection || revealSelectedNote) ImGui::GetStateStorage()->SetBool(card, true);
-  openAnnotationSection = false;
+  if (inspector.openAnnotationSection || plan.revealSelectedNote)
+    ImGui::GetStateStorage()->SetBool(card, true);
+  inspector.openAnnotationSection = false;
   if (!cardHeader("Drawing tools", 1, true)) return;
   ImGui::Spacing();
   ImGui::Separator();
@@ -166,12 +169,12 @@ void App::drawingToolsCard() {
       if (i % 2 == 1) ImGui::SameLine();
       const DrawingTool& t = kTools[i];
       ui::StyleColors colours;
-      if (tool == t.tool) colours.push(ImGuiCol_Button, style.Colors[ImGuiCol_HeaderActive]);
+      if (plan.tool == t.tool) colours.push(ImGuiCol_Button, style.Colors[ImGuiCol_HeaderActive]);
       ui::Disabled off(t.tool == 6 && viewSettings.field);
       if (iconButton(t.label, t.tool, ImVec2(width, 34.0f))) {
-        armedObjectKind = -1;
-        tool = t.tool;
-        wallChainActive = false;
+        plan.armedObjectKind = -1;
+        plan.tool = t.tool;
+        plan.wallChainActive = false;
       }
     }
   }
@@ -181,13 +184,13 @@ void App::drawingToolsCard() {
   ImGui::Spacing();
   ImGui::Separator();
   try {
-    const PlanGeometry& plan = refreshPlanGeometry(planGeometry, project);
+    const PlanGeometry& plan = refreshPlanGeometry(document.planGeometry, document.project);
     double area = 0.0;
     for (const PlanRoom& room : plan.rooms) area += room.area;
-    if (project.imperial) area *= kSquareFeetPerSquareMetre;
+    if (document.project.imperial) area *= kSquareFeetPerSquareMetre;
     wrappedText(formatTranslated(
         plan.rooms.size() == 1 ? "%zu room  /  %.2f %s" : "%zu rooms  /  %.2f %s",
-        plan.rooms.size(), area, translate(project.imperial ? "ft2" : "m2")));
+        plan.rooms.size(), area, translate(document.project.imperial ? "ft2" : "m2")));
   } catch (const std::exception&) {
     // A plan that cannot be analysed has no rooms to count; the edit that made it says why.
   }
@@ -201,16 +204,16 @@ void App::activityContent() {
   stackedLabels = true;
   openCardCount = 0;
   selectionPanel();
-  switch (inspectorTab) {
+  switch (inspector.inspectorTab) {
     case 1: displaySettings(); break;
     case 2:
       if (fullWidthButton("Inspect reception", 6, 36.0f)) {
-        tool = 6;
-        wallChainActive = false;
+        plan.tool = 6;
+        plan.wallChainActive = false;
       }
-      if (actionButton("Reception dashboard", ImVec2(-1.0f, 0.0f))) receptionOpen = true;
+      if (actionButton("Reception dashboard", ImVec2(-1.0f, 0.0f))) reception.receptionOpen = true;
       if (actionButton("Explore & improve", ImVec2(-1.0f, 0.0f))) exploration.visible = true;
-      if (advancedMode && cardHeader("Experiments", 25, false)) experimentsPanel();
+      if (mainWindow.advancedMode && cardHeader("Experiments", 25, false)) experimentsPanel();
       break;
     default: drawingToolsCard(); break;
   }
@@ -238,10 +241,11 @@ void App::inspectorPanel() {
 
   ImGui::Dummy(ImVec2(0.0f, 2.0f));
   const float width = (ImGui::GetContentRegionAvail().x - style.ItemSpacing.x) / 2.0f - 1.0f;
-  if (iconButton("Scene", 31, ImVec2(width, 40.0f))) sceneSelectorOpen = !sceneSelectorOpen;
+  if (iconButton("Scene", 31, ImVec2(width, 40.0f)))
+    selector.sceneSelectorOpen = !selector.sceneSelectorOpen;
   ImGui::SameLine();
   if (iconButton("Visibility", 34, ImVec2(width, 40.0f)))
-    visibleLayersPopupOpen = !visibleLayersPopupOpen;
+    plan.visibleLayersPopupOpen = !plan.visibleLayersPopupOpen;
   visibleLayersPopup();
   helpNote("RF coverage estimate",
            "RF coverage uses slab transmission and single-bounce reflections. Additional path "
@@ -250,9 +254,9 @@ void App::inspectorPanel() {
 
 void App::visibleLayersPopup() {
   const char* title = translateLabel("Visible layers");
-  if (visibleLayersPopupOpen) {
+  if (plan.visibleLayersPopupOpen) {
     ImGui::OpenPopup(title);
-    visibleLayersPopupOpen = false;
+    plan.visibleLayersPopupOpen = false;
   }
   const ImGuiStyle& style = ImGui::GetStyle();
   const float pad = 2.0f * std::max(style.FramePadding.x, 10.0f) + 62.0f;
@@ -262,20 +266,20 @@ void App::visibleLayersPopup() {
              0.0f),
       ImVec2(FLT_MAX, FLT_MAX));
   if (!ImGui::BeginPopup(title)) return;
-  toggleSwitch("Structure", &showStructure);
-  toggleSwitch("Furniture", &showFurniture);
+  toggleSwitch("Structure", &plan.showStructure);
+  toggleSwitch("Furniture", &plan.showFurniture);
   ImGui::SameLine();
   {
-    ui::Disabled hidden(!showFurniture);
-    toggleSwitch("Furniture labels", &showFurnitureLabels);
+    ui::Disabled hidden(!plan.showFurniture);
+    toggleSwitch("Furniture labels", &plan.showFurnitureLabels);
   }
   {
     ui::Disabled fieldShown(viewSettings.field || viewSettings.architecturalVolume ||
                             volumetricOpen);
-    toggleSwitch("Coverage", &showCoverage);
+    toggleSwitch("Coverage", &plan.showCoverage);
   }
-  toggleSwitch("Grid", &showGrid);
-  toggleSwitch("Room labels", &showRoomLabels);
+  toggleSwitch("Grid", &plan.showGrid);
+  toggleSwitch("Room labels", &plan.showRoomLabels);
   ImGui::EndPopup();
 }
 

@@ -55,16 +55,16 @@ int32_t catalogueChoice() {
 template <typename Change>
 void editWall(App& app, std::size_t index, Change change) {
   app.beginEdit();
-  change(app.project.walls[index]);
+  change(app.document.project.walls[index]);
   app.changed();
   app.commitEdit();
 }
 
 void rfScreen(App& app, std::size_t index) {
-  bool screen = app.project.walls[index].rfOpaqueScreen;
+  bool screen = app.document.project.walls[index].rfOpaqueScreen;
   if (toggleSwitch("Opaque screen / RF top diffraction", &screen))
     editWall(app, index, [&](Wall& w) { w.rfOpaqueScreen = screen; });
-  if (app.project.walls[index].rfOpaqueScreen)
+  if (app.document.project.walls[index].rfOpaqueScreen)
     helpNote("Ideal conducting RF screen",
              "Ideal thin conducting RF screen with polarization-dependent top-edge diffraction. "
              "Open apertures remain open. Very close or grazing edge paths are unavailable. "
@@ -74,7 +74,7 @@ void rfScreen(App& app, std::size_t index) {
 }
 
 void assemblyCombo(App& app, std::size_t index) {
-  const bool homogeneous = app.project.walls[index].layers.empty();
+  const bool homogeneous = app.document.project.walls[index].layers.empty();
   if (!ui::BeginCombo("Wall assembly", homogeneous ? "Homogeneous" : "Layered")) return;
   int32_t chosen = -1;
   for (std::size_t i = 0; i < kAssemblies.size(); ++i) {
@@ -84,16 +84,16 @@ void assemblyCombo(App& app, std::size_t index) {
   }
   ImGui::EndCombo();
   // Choosing the current assembly again applies it again.
-  if (chosen >= 0) app.applyAssemblyPreset(app.project.walls[index], chosen);
+  if (chosen >= 0) app.applyAssemblyPreset(app.document.project.walls[index], chosen);
 }
 
 void applyTableMaterial(App& app, std::size_t index) {
-  const float frequency = app.project.selectedEmitter().frequency;
+  const float frequency = app.document.project.selectedEmitter().frequency;
   WallMaterial reference;
   try {
-    reference = referenceMaterial(app.project.walls[index].material, frequency);
+    reference = referenceMaterial(app.document.project.walls[index].material, frequency);
   } catch (const std::exception& failure) {
-    app.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
     return;
   }
   editWall(app, index, [&](Wall& w) {
@@ -104,7 +104,7 @@ void applyTableMaterial(App& app, std::size_t index) {
 }
 
 void layeredSummary(App& app, std::size_t index) {
-  const Wall& wall = app.project.walls[index];
+  const Wall& wall = app.document.project.walls[index];
   helpNote("Layers set physical thickness",
            "Layers affect continuous-field solvers and isotropic RF slab transmission. The 3D "
            "shell shows total thickness.");
@@ -118,7 +118,7 @@ void layeredSummary(App& app, std::size_t index) {
   }
   const FieldGpu& field = app.renderer.field;
   if (!field.configured || field.study.cells <= 0) return;
-  if (wall.height < app.project.currentReceiver.position.z) return;
+  if (wall.height < app.document.project.currentReceiver.position.z) return;
   if (!layersUnderResolved(wall, normalSpacing(wall, field.study.dx, field.study.dy))) return;
   {
     const ui::StyleColors warning(ImGuiCol_Text, readableColor(ImVec4(1.0f, 0.7f, 0.3f, 1.0f)));
@@ -130,7 +130,7 @@ void layeredSummary(App& app, std::size_t index) {
 // The fields of one layer on a copy; true when any of them changed it.
 bool layerFields(App& app, WallLayer& layer) {
   bool change = false;
-  const float frequency = app.project.selectedEmitter().frequency;
+  const float frequency = app.document.project.selectedEmitter().frequency;
   if (fittedCombo(compactLabel("Reference material").c_str(),
                   translate("ITU 2015 / at emitter GHz"))) {
     const int32_t row = catalogueChoice();
@@ -146,7 +146,7 @@ bool layerFields(App& app, WallLayer& layer) {
         layer.reference = fmt::format(kTableReferenceFormat, frequency);
         change = true;
       } catch (const std::exception& failure) {
-        app.status = reportError(failure.what(), std::source_location::current());
+        app.mainWindow.status = reportError(failure.what(), std::source_location::current());
       }
     }
   }
@@ -160,7 +160,7 @@ bool layerFields(App& app, WallLayer& layer) {
       const float thickness = layer.thickness;
       layer = fit.layer;
       layer.thickness = thickness;
-      app.status =
+      app.mainWindow.status =
           fmt::format(kPassiveFitStatus, fit.maxEpsilonError * 100.0, fit.maxLossError * 100.0);
       change = true;
     }
@@ -222,29 +222,30 @@ void advancedLayers(App& app, std::size_t index) {
     editWall(app, index, [](Wall& w) { std::reverse(w.layers.begin(), w.layers.end()); });
 
   std::optional<std::size_t> removal;
-  for (std::size_t i = 0; i < app.project.walls[index].layers.size(); ++i) {
+  for (std::size_t i = 0; i < app.document.project.walls[index].layers.size(); ++i) {
     const ui::IdScope scope{int(i)};
-    WallLayer layer = app.project.walls[index].layers[i];
+    WallLayer layer = app.document.project.walls[index].layers[i];
     textTranslated("Layer %d", int(i + 1));
     if (!layer.reference.empty()) wrappedText(translate(layer.reference.c_str()));
     if (layerFields(app, layer)) {
       float total = layer.thickness;
-      const std::vector<WallLayer>& layers = app.project.walls[index].layers;
+      const std::vector<WallLayer>& layers = app.document.project.walls[index].layers;
       for (std::size_t j = 0; j < layers.size(); ++j)
         if (j != i) total += layers[j].thickness;
       // A change that would take the wall out of its thickness range is dropped silently.
       if (total >= kMinTotalThicknessM && total <= kMaxTotalThicknessM) {
         app.beginEdit();
-        Wall& wall = app.project.walls[index];
+        Wall& wall = app.document.project.walls[index];
         wall.layers[i] = layer;
         wall.thickness = total;
         app.changed();  // committed when the gesture ends
       }
     }
-    if (app.project.walls[index].layers.size() >= 2 && actionButton("Remove layer")) removal = i;
+    if (app.document.project.walls[index].layers.size() >= 2 && actionButton("Remove layer"))
+      removal = i;
   }
   if (removal) {
-    const Wall& wall = app.project.walls[index];
+    const Wall& wall = app.document.project.walls[index];
     const float rest = wall.thickness - wall.layers[*removal].thickness;
     if (rest >= kMinTotalThicknessM)
       editWall(app, index, [&](Wall& w) {
@@ -252,7 +253,7 @@ void advancedLayers(App& app, std::size_t index) {
         w.thickness = rest;
       });
   }
-  const Wall& wall = app.project.walls[index];
+  const Wall& wall = app.document.project.walls[index];
   if (wall.layers.size() < kMaxLayers && wall.thickness <= kMaxThicknessForAirLayerM &&
       actionButton("Add 50 mm air layer"))
     editWall(app, index, [](Wall& w) {
@@ -279,15 +280,15 @@ bool layersUnderResolved(const Wall& wall, double normalSpacing) {
 void App::layerEditor(Wall& wall) {
   // Edits may put back the project's before-state, which moves its walls: the editor holds the
   // wall by its place in the list, not by the reference.
-  const auto found = std::find_if(project.walls.begin(), project.walls.end(),
+  const auto found = std::find_if(document.project.walls.begin(), document.project.walls.end(),
                                   [&](const Wall& w) { return &w == &wall; });
-  if (found == project.walls.end()) return;
-  const std::size_t index = std::size_t(found - project.walls.begin());
+  if (found == document.project.walls.end()) return;
+  const std::size_t index = std::size_t(found - document.project.walls.begin());
   rfScreen(*this, index);
   assemblyCombo(*this, index);
-  if (project.walls[index].layers.empty()) {
+  if (document.project.walls[index].layers.empty()) {
     if (actionButton("Apply ITU 2015 material")) applyTableMaterial(*this, index);
-    if (project.walls[index].layers.empty()) return;
+    if (document.project.walls[index].layers.empty()) return;
   }
   layeredSummary(*this, index);
   advancedLayers(*this, index);

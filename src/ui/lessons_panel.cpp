@@ -61,8 +61,8 @@ std::array<const char*, kWallMaterialCount> materialNames() {
 
 // The control of the running lesson, on the sandbox project.
 void lessonControl(App& app) {
-  Project& project = app.project;
-  switch (app.activeLesson) {
+  Project& project = app.document.project;
+  switch (app.lessons.activeLesson) {
     case 0: {
       if (project.walls.empty()) return;
       int material = project.walls[0].material;
@@ -99,26 +99,26 @@ void lessonControl(App& app) {
 void experimentNotes(App& app) {
   ViewSettings& view = app.viewSettings;
   toggleSwitch("Wave probes", &view.probes);
-  const int32_t scene = app.activeExperiment;
-  if ((scene == 0 || scene == 1) && !app.project.walls.empty()) {
+  const int32_t scene = app.lessons.activeExperiment;
+  if ((scene == 0 || scene == 1) && !app.document.project.walls.empty()) {
     wrappedText(translate(scene == 0
                               ? "Compare reflected and transmitted waves by changing the wall "
                                 "material."
                               : "Toggle the door to compare transmission and spreading through "
                                 "the opening."));
-    int material = app.project.walls[0].material;
+    int material = app.document.project.walls[0].material;
     ImGui::SetNextItemWidth(110.0f);
     if (comboList("Wall material", &material, materialNames())) {
       app.beginEdit();
-      app.project.walls[0].material = material;
+      app.document.project.walls[0].material = material;
       app.changed();
       app.commitEdit();
     }
-    if (scene == 1 && !app.project.openings.empty()) {
-      bool open = app.project.openings[0].open;
+    if (scene == 1 && !app.document.project.openings.empty()) {
+      bool open = app.document.project.openings[0].open;
       if (toggleSwitch("Door open", &open)) {
         app.beginEdit();
-        app.project.openings[0].open = open;
+        app.document.project.openings[0].open = open;
         app.changed();
         app.commitEdit();
       }
@@ -137,21 +137,23 @@ void experimentNotes(App& app) {
 
 void playbackLoop(App& app) {
   if (!ui::TreeNode("Playback loop")) return;
-  toggleSwitch("Loop field interval", &app.fieldLoop);
+  toggleSwitch("Loop field interval", &app.waveField.fieldLoop);
   ImGui::SetNextItemWidth(100.0f);
-  if (ui::DragFloat("From / ns", &app.loopStart, 0.5f, 0.0f, app.loopEnd - 1.0f, "%.1f",
-                    ImGuiSliderFlags_AlwaysClamp))
-    app.loopStart = std::clamp(app.loopStart, 0.0f, app.loopEnd - 1.0f);
+  if (ui::DragFloat("From / ns", &app.waveField.loopStart, 0.5f, 0.0f, app.waveField.loopEnd - 1.0f,
+                    "%.1f", ImGuiSliderFlags_AlwaysClamp))
+    app.waveField.loopStart =
+        std::clamp(app.waveField.loopStart, 0.0f, app.waveField.loopEnd - 1.0f);
   ImGui::SetNextItemWidth(100.0f);
-  if (ui::DragFloat("To / ns", &app.loopEnd, 0.5f, app.loopStart + 1.0f, 1000.0f, "%.1f",
-                    ImGuiSliderFlags_AlwaysClamp))
-    app.loopEnd = std::clamp(app.loopEnd, app.loopStart + 1.0f, 1000.0f);
+  if (ui::DragFloat("To / ns", &app.waveField.loopEnd, 0.5f, app.waveField.loopStart + 1.0f,
+                    1000.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp))
+    app.waveField.loopEnd =
+        std::clamp(app.waveField.loopEnd, app.waveField.loopStart + 1.0f, 1000.0f);
   if (actionButton("Replay interval")) {
-    app.fieldTime = app.loopStart;
+    app.waveField.fieldTime = app.waveField.loopStart;
     app.renderer.field.reset();
-    app.fieldPlaying = true;
+    app.waveField.fieldPlaying = true;
   }
-  if (actionButton("Export this interval")) app.exportWindowOpen = true;
+  if (actionButton("Export this interval")) app.video.exportWindowOpen = true;
   helpNote("Playback loop",
            "Rewinds replay from zero. MP4 exports one pass; the endpoints need not match "
            "visually.");
@@ -161,7 +163,7 @@ void playbackLoop(App& app) {
 }  // namespace
 
 void App::lessonsPanel() {
-  if (activeLesson < 0) {
+  if (lessons.activeLesson < 0) {
     helpNote("Teaching sandbox; enlarged waves",
              "Each lesson opens a teaching sandbox. Your project and undo history are restored "
              "when you return. The wavelength is enlarged for visibility; this is not a household "
@@ -176,16 +178,18 @@ void App::lessonsPanel() {
     }
     return;
   }
-  const Lesson& lesson = kLessons[size_t(std::clamp(activeLesson, 0, 3))];
-  lessonStep = std::clamp(lessonStep, 0, 2);
+  const Lesson& lesson = kLessons[size_t(std::clamp(lessons.activeLesson, 0, 3))];
+  lessons.lessonStep = std::clamp(lessons.lessonStep, 0, 2);
   ImGui::TextColored(readableColor(ImVec4(0.40f, 0.90f, 0.80f, 1.0f)),
-                     translate("%s | step %d / 3"), translate(lesson.title), lessonStep + 1);
-  wrappedText(translate(lesson.steps[size_t(lessonStep)]));
-  if (actionButton("Previous step")) lessonStep = std::max(lessonStep - 1, 0);
+                     translate("%s | step %d / 3"), translate(lesson.title),
+                     lessons.lessonStep + 1);
+  wrappedText(translate(lesson.steps[size_t(lessons.lessonStep)]));
+  if (actionButton("Previous step")) lessons.lessonStep = std::max(lessons.lessonStep - 1, 0);
   ImGui::SameLine();
-  if (actionButton("Next step")) lessonStep = std::min(lessonStep + 1, 2);
+  if (actionButton("Next step")) lessons.lessonStep = std::min(lessons.lessonStep + 1, 2);
   ImGui::SameLine();
-  if (actionButton(fieldPlaying ? "Pause lesson" : "Play lesson")) fieldPlaying = !fieldPlaying;
+  if (actionButton(waveField.fieldPlaying ? "Pause lesson" : "Play lesson"))
+    waveField.fieldPlaying = !waveField.fieldPlaying;
   lessonControl(*this);
   if (actionButton("Return to my project")) endLessonSandbox();
 }
@@ -194,12 +198,13 @@ void App::experimentsPanel() {
   ui::SeparatorText("Wave experiments");
   ImGui::SetNextItemWidth(-1.0f);
   const char* preview =
-      activeExperiment >= 0 && activeExperiment < int32_t(kScenes.size())
-          ? translate(kScenes[size_t(activeExperiment)])
+      lessons.activeExperiment >= 0 && lessons.activeExperiment < int32_t(kScenes.size())
+          ? translate(kScenes[size_t(lessons.activeExperiment)])
           : translate("Choose a scene");
   if (fittedCombo("##experiments", preview)) {
     for (size_t i = 0; i < kScenes.size(); ++i) {
-      const bool chosen = ImGui::Selectable(translate(kScenes[i]), activeExperiment == int32_t(i));
+      const bool chosen =
+          ImGui::Selectable(translate(kScenes[i]), lessons.activeExperiment == int32_t(i));
       recordItem(kScenes[i], translate(kScenes[i]));
       if (!chosen) continue;
       confirmReplaceProject([this, i] { loadExperiment(int32_t(i)); });

@@ -64,7 +64,7 @@ glm::vec2 itemCentre() {
 
 // The plan tools from "Inspect reception" on act on views that the 3D field views replace.
 void resetAnnotationTool(App& app) {
-  if (app.tool >= kFirstAnnotationTool) app.tool = 0;
+  if (app.plan.tool >= kFirstAnnotationTool) app.plan.tool = 0;
 }
 
 void leaveLocalField(App& app) {
@@ -79,15 +79,15 @@ void enterFieldView(App& app, bool playWaves) {
   setCombinedFieldActiveStandIn(app, false);
   app.commitEdit();
   app.viewSettings.field = false;
-  app.receiverPathsOpen = false;
+  app.coverage.receiverPathsOpen = false;
   resetAnnotationTool(app);
-  app.fieldTime = 0.0f;
-  app.fieldPlaying = playWaves;
+  app.waveField.fieldTime = 0.0f;
+  app.waveField.fieldPlaying = playWaves;
 }
 
 void setInteractionMode(App& app, bool moveObjects) {
-  app.moveObjectsMode = moveObjects;
-  if (!app.savePreferences()) app.status = kModeNotSaved;
+  app.sceneView.moveObjectsMode = moveObjects;
+  if (!app.savePreferences()) app.mainWindow.status = kModeNotSaved;
 }
 
 // The panel over the image while the combined field is switched on.
@@ -138,8 +138,9 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
   const Renderer& r = app.renderer;
   if (in.field || in.slice || in.liveVolumeView || wallFadesMoving(r.liveFades)) return 0;
   const uint64_t radioMap =
-      in.view.radioMap ? radioMapRestingVersion(r.radioMap, app.project, in.view.radioMapSettings)
-                       : 0;
+      in.view.radioMap
+          ? radioMapRestingVersion(r.radioMap, app.document.project, in.view.radioMapSettings)
+          : 0;
   if (in.view.radioMap && radioMap == 0) return 0;
   SceneFrame frame;
   frame.bounds = r.coverageBounds;
@@ -148,7 +149,7 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
   frame.showWalls = in.showWalls;
   frame.showFurniture = in.showFurniture;
   ImageKey key;
-  key.add(sceneChangeHash(app.project, in.view.mesh, frame, {}, r.renderStages[4]));
+  key.add(sceneChangeHash(app.document.project, in.view.mesh, frame, {}, r.renderStages[4]));
   key.add(std::string_view(viewSettingsToJson(shown).dump()));
   key.add(coveragePalette);
   key.add(r.camera.yaw);
@@ -186,7 +187,7 @@ void App::toggleArchitecturalField() {
   if (!viewSettings.architecturalVolume) return;
   viewSettings.radioMap = false;
   viewSettings.heightSlice = false;
-  fieldDirty = true;
+  coverage.fieldDirty = true;
   leaveLocalField(*this);
   enterFieldView(*this, true);  // the architectural waves start at once
 }
@@ -199,7 +200,7 @@ void App::toggleLocalField() {
   viewSettings.architecturalVolume = false;
   viewSettings.radioMap = false;
   viewSettings.heightSlice = false;
-  fieldDirty = true;
+  coverage.fieldDirty = true;
   local3DOpen = false;
   enterFieldView(*this, false);
 }
@@ -213,7 +214,7 @@ void App::toggleRadioMap() {
 }
 
 void App::scene(glm::vec2 size) {
-  const PlanGeometry& plan = refreshPlanGeometry(planGeometry, project);
+  const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
   const CombinedFieldState combined = combinedFieldStandIn(*this);
   OrbitCamera& camera = renderer.camera;
   bool failed = false;
@@ -227,23 +228,25 @@ void App::scene(glm::vec2 size) {
     wrappedText(translate("3D OVERVIEW"));
     ImGui::SameLine();
     if (smallButton("Reset camera")) {
-      tourPlaying = false;
+      viewTools.tourPlaying = false;
       camera = OrbitCamera{};
       if (combined.shown) focusCombinedField();
       if (liveFieldDisplay.volumetric) focusLocalVolume();
     }
     ImGui::SameLine();
-    if (smallButton("3D tools")) viewToolsOpen = !viewToolsOpen;
+    if (smallButton("3D tools")) viewTools.viewToolsOpen = !viewTools.viewToolsOpen;
 
-    if (tourPlaying && !exportRunning && tourViewpoints.size() >= 2) {
-      tourElapsed =
-          std::min(tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime), tourSeconds);
-      const Viewpoint pose = evaluateCameraTour(tourViewpoints, tourElapsed / tourSeconds);
+    if (viewTools.tourPlaying && !video.exportRunning && viewTools.tourViewpoints.size() >= 2) {
+      viewTools.tourElapsed =
+          std::min(viewTools.tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime),
+                   viewTools.tourSeconds);
+      const Viewpoint pose = evaluateCameraTour(viewTools.tourViewpoints,
+                                                viewTools.tourElapsed / viewTools.tourSeconds);
       camera.yaw = pose.yaw;
       camera.pitch = pose.pitch;
       camera.distance = pose.zoom;
       camera.pan = pose.pan;
-      if (tourElapsed >= tourSeconds) tourPlaying = false;
+      if (viewTools.tourElapsed >= viewTools.tourSeconds) viewTools.tourPlaying = false;
     }
     tickExchangeSlice();
     tickLocalVolumeStandIn(*this);
@@ -278,16 +281,17 @@ void App::scene(glm::vec2 size) {
     {
       ui::IdScope interaction("3d_interaction");
       ImGui::SameLine();
-      if (segmentButton("Camera", !moveObjectsMode) && moveObjectsMode)
+      if (segmentButton("Camera", !sceneView.moveObjectsMode) && sceneView.moveObjectsMode)
         setInteractionMode(*this, false);
-      interactionButtonCentres[0] = itemCentre();
+      sceneView.interactionButtonCentres[0] = itemCentre();
       ImGui::SameLine();
       {
-        ui::Disabled refused(liveFieldDisplay.volumetric || combined.switchOn || exportRunning);
-        if (segmentButton("Move objects", moveObjectsMode) && !moveObjectsMode)
+        ui::Disabled refused(liveFieldDisplay.volumetric || combined.switchOn ||
+                             video.exportRunning);
+        if (segmentButton("Move objects", sceneView.moveObjectsMode) && !sceneView.moveObjectsMode)
           setInteractionMode(*this, true);
       }
-      interactionButtonCentres[1] = itemCentre();
+      sceneView.interactionButtonCentres[1] = itemCentre();
     }
     heightSliceControls();
 
@@ -302,28 +306,29 @@ void App::scene(glm::vec2 size) {
       shown.field = false;
       shown.architecturalVolume = false;
     }
-    if (sceneRefitPending) {
+    if (sceneView.sceneRefitPending) {
       fitSceneToSelection(available);
-      sceneRefitPending = false;
+      sceneView.sceneRefitPending = false;
     }
     const std::optional<PlanPoint> walker = walkthroughPosition();
     // Without a graphics device (an App driven headless) nothing is rendered; the controls and
     // the gestures of the view still run.
     const bool device = renderer.context != nullptr;
-    if (sceneRenderError.empty() && device) {
+    if (sceneView.sceneRenderError.empty() && device) {
       try {
         SceneRenderInputs in;
         in.width = int(available.x);
         in.height = int(available.y);
-        in.showCoverage =
-            showCoverage && receptionError.empty() && !combined.switchOn && !localField;
-        in.showFurniture = showFurniture;
-        in.showWalls = showStructure;
+        in.showCoverage = plan.showCoverage && coverage.receptionError.empty() &&
+                          !combined.switchOn && !localField;
+        in.showFurniture = plan.showFurniture;
+        in.showWalls = plan.showStructure;
         in.waveVisualsAllowed = !combined.switchOn && !localField;
-        in.pulseTimeNs = fieldTime;
-        if (selectedPath >= 0 && std::size_t(selectedPath) < receiverPaths.size())
-          in.selectedPath = receiverPaths[std::size_t(selectedPath)];
-        in.animateAllPaths = allPathTrails;
+        in.pulseTimeNs = waveField.fieldTime;
+        if (coverage.selectedPath >= 0 &&
+            std::size_t(coverage.selectedPath) < coverage.receiverPaths.size())
+          in.selectedPath = coverage.receiverPaths[std::size_t(coverage.selectedPath)];
+        in.animateAllPaths = waveField.allPathTrails;
         in.view = sceneRenderView(shown);
         if (viewSettings.field && !combined.switchOn && !localField)
           in.field = mainFieldSurface();
@@ -332,27 +337,28 @@ void App::scene(glm::vec2 size) {
         in.timelineTime = -1.0;
         // An image that would come out the same is not rendered again, so an idle view rests.
         const uint64_t key = sceneImageKey(*this, shown, in);
-        const bool current =
-            key != 0 && key == sceneImageKeyShown && renderer.sceneTexture &&
-            glTextureContentVersion(renderer.sceneTexture.handle.name) == sceneImageVersion;
+        const bool current = key != 0 && key == sceneView.sceneImageKeyShown &&
+                             renderer.sceneTexture &&
+                             glTextureContentVersion(renderer.sceneTexture.handle.name) ==
+                                 sceneView.sceneImageVersion;
         if (!current) {
-          sceneImageKeyShown = 0;
-          renderer.renderScene(project, plan, in);
+          sceneView.sceneImageKeyShown = 0;
+          renderer.renderScene(document.project, geometry, in);
           renderLocalVolumeStandIn(*this);
-          sceneImageKeyShown = key;
-          sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
+          sceneView.sceneImageKeyShown = key;
+          sceneView.sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
         }
       } catch (const std::exception& failure) {
-        sceneRenderError = reportError(failure.what(), std::source_location::current());
-        fieldPlaying = false;
+        sceneView.sceneRenderError = reportError(failure.what(), std::source_location::current());
+        waveField.fieldPlaying = false;
         stopLiveLocalFieldStandIn(*this);
-        tourPlaying = false;
+        viewTools.tourPlaying = false;
       }
     }
-    failed = !sceneRenderError.empty();
+    failed = !sceneView.sceneRenderError.empty();
     if (failed) {
-      wrappedText(sceneRenderError);
-      if (actionButton("Retry 3D view")) sceneRenderError.clear();
+      wrappedText(sceneView.sceneRenderError);
+      if (actionButton("Retry 3D view")) sceneView.sceneRenderError.clear();
     } else {
       const glm::vec2 image = glm::max(available, glm::vec2(1.0f));
       ImGui::InvisibleButton("scene_view", toImVec2(image),
@@ -361,8 +367,8 @@ void App::scene(glm::vec2 size) {
       recordItem("scene_view", "");
       const bool hovered = ImGui::IsItemHovered();
       const glm::vec2 min = toVec2(ImGui::GetItemRectMin());
-      sceneViewportMin = min;
-      sceneViewportSize = image;
+      sceneView.sceneViewportMin = min;
+      sceneView.sceneViewportSize = image;
       const ImVec2 imMin = toImVec2(min);
       const ImVec2 imSize = toImVec2(image);
       ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -375,61 +381,62 @@ void App::scene(glm::vec2 size) {
       if (viewSettings.architecturalVolume && !combinedShown && !localField)
         drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
                            "ARCHITECTURAL FIELD / path approximation / visual wave spacing");
-      sceneViewportCentre = min + image * 0.5f;
+      sceneView.sceneViewportCentre = min + image * 0.5f;
       if (combined.switchOn) combinedFieldPanel(drawList, imMin, image.x, combined.available);
       if (!combined.switchOn && !localField && viewSettings.legend && !viewSettings.field)
-        drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &project);
+        drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &document.project);
       if (viewSettings.radioMap && viewSettings.radioMapSettings.display != 0)
         radioMapCaption(drawList, imMin, viewSettings.radioMapSettings);
       receptionObstructionOverlay(min, image);
 
       // The tools over the image are asked first; one that uses the mouse owns the left button.
-      const bool rectangleSelection = sceneRectSelection.active;
+      const bool rectangleSelection = sceneView.sceneRectSelection.active;
       const float middleDrag = canvasMiddleDrag(kSceneCanvas, hovered && !rectangleSelection);
-      const bool captured = middleCaptureOwner == kSceneCanvas;
-      const bool interactive = hovered && middleCaptureOwner < 0;
+      const bool captured = mainWindow.middleCaptureOwner == kSceneCanvas;
+      const bool interactive = hovered && mainWindow.middleCaptureOwner < 0;
       bool toolUsedMouse = heightSliceHandle(min, image, interactive);
       const bool probeUsedMouse = radioMapProbeOverlay(min, image, interactive);
       toolUsedMouse = toolUsedMouse || probeUsedMouse;
-      if (!probeUsedMouse && !moveObjectsMode)
+      if (!probeUsedMouse && !sceneView.moveObjectsMode)
         toolUsedMouse = sectionProbe(min, image, interactive) || toolUsedMouse;
       if (!toolUsedMouse)
         toolUsedMouse = sceneInteraction(glm::vec2(imMin.x, imMin.y), glm::vec2(imSize.x, imSize.y),
                                          interactive);
 
       const ImGuiIO& io = ImGui::GetIO();
-      if (!exportRunning && (interactive || captured)) {
+      if (!video.exportRunning && (interactive || captured)) {
         if (interactive && !toolUsedMouse && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
-          tourPlaying = false;
+          viewTools.tourPlaying = false;
           camera.yaw += io.MouseDelta.x * kOrbitYawPerPx;
           camera.pitch =
               std::clamp(camera.pitch + io.MouseDelta.y * kOrbitPitchPerPx, kMinPitch, kMaxPitch);
         }
         if (interactive && !rectangleSelection && ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
-          tourPlaying = false;
+          viewTools.tourPlaying = false;
           renderer.panCamera(io.MouseDelta.x, io.MouseDelta.y, image.y);
         }
         const float wheel = interactive ? io.MouseWheel : 0.0f;
-        if (wheel != 0.0f || captured) tourPlaying = false;
+        if (wheel != 0.0f || captured) viewTools.tourPlaying = false;
         if (!rectangleSelection) {
           const float minimum = combinedShown || localField ? kMinCloseDistanceM : kMinDistanceM;
           const float before = camera.distance;
-          const float after = std::clamp(std::exp(middleDrag * kDragZoomPerPx *
-                                                  smoothZoomSensitivity) *
-                                             std::pow(kWheelZoomStep, -wheel) * before,
-                                         minimum, kMaxDistanceM);
+          const float after =
+              std::clamp(std::exp(middleDrag * kDragZoomPerPx * preferences.smoothZoomSensitivity) *
+                             std::pow(kWheelZoomStep, -wheel) * before,
+                         minimum, kMaxDistanceM);
           camera.distance = after;
           if (wheel != 0.0f || middleDrag != 0.0f) {
             // The scene point under the anchor stays under it.
-            const glm::vec2 anchor = captured ? middleCapturePress : toVec2(io.MousePos);
-            const glm::vec2 shift = (anchor - sceneViewportCentre) * (1.0f - before / after);
+            const glm::vec2 anchor = captured ? mainWindow.middleCapturePress : toVec2(io.MousePos);
+            const glm::vec2 shift =
+                (anchor - sceneView.sceneViewportCentre) * (1.0f - before / after);
             renderer.panCamera(shift.x, shift.y, image.y);
           }
         }
       }
 
-      const char* orbitHint = moveObjectsMode ? "Left: move | Middle: zoom | Right: pan"
-                                              : "Left: orbit | Middle: zoom | Right: pan";
+      const char* orbitHint = sceneView.moveObjectsMode ? "Left: move | Middle: zoom | Right: pan"
+                                                        : "Left: orbit | Middle: zoom | Right: pan";
       const char* hint = orbitHint;
       if (!captured && (rectangleSelection || io.KeyShift))
         hint = "Shift-drag: select | Ctrl+Shift: add | Esc: cancel";

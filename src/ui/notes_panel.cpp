@@ -38,13 +38,13 @@ constexpr std::array<AnnotationTool, 3> kAnnotationTools = {{
 template <typename Change>
 void edit(App& app, Change change) {
   app.beginEdit();
-  change(app.project);
+  change(app.document.project);
   app.changed();
   app.commitEdit();
 }
 
 void unitsAndGrid(App& app) {
-  Project& project = app.project;
+  Project& project = app.document.project;
   int units = project.imperial ? 1 : 0;
   if (ui::Combo("Units", &units, "Metres\0Feet\0"))
     edit(app, [&](Project& p) { p.imperial = units == 1; });
@@ -76,7 +76,8 @@ void toolRows(App& app) {
     bool clicked;
     {
       ui::StyleColors hidden(ImGuiCol_Text, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
-      clicked = ImGui::Selectable(shown, app.tool == row.tool, 0, ImVec2(0.0f, kToolRowHeightPx));
+      clicked =
+          ImGui::Selectable(shown, app.plan.tool == row.tool, 0, ImVec2(0.0f, kToolRowHeightPx));
     }
     recordItem(row.label, shown);
     const ImVec2 min = ImGui::GetItemRectMin();
@@ -89,22 +90,23 @@ void toolRows(App& app) {
                               (min.y + max.y - ImGui::GetTextLineHeight()) / 2.0f),
                        textColour, row.label);
     if (clicked) {
-      app.tool = row.tool;
-      app.measureStarted = false;
-      app.wallChainActive = false;
+      app.plan.tool = row.tool;
+      app.plan.measureStarted = false;
+      app.plan.wallChainActive = false;
     }
   }
   for (const AnnotationTool& row : kAnnotationTools) {
-    if (app.tool != row.tool) continue;
+    if (app.plan.tool != row.tool) continue;
     ui::Disabled hint;
     wrappedText(translate(row.hint));
   }
 }
 
 void selectedNoteFields(App& app) {
-  Project& project = app.project;
-  if (app.selectedNote < 0 || size_t(app.selectedNote) >= project.notes.size()) return;
-  const size_t index = size_t(app.selectedNote);
+  Project& project = app.document.project;
+  if (app.selection.selectedNote < 0 || size_t(app.selection.selectedNote) >= project.notes.size())
+    return;
+  const size_t index = size_t(app.selection.selectedNote);
   std::array<char, kNoteBufferBytes> buffer{};
   fillTextBuffer(buffer, project.notes[index].text);
   // An emptied field leaves the note's text as it was; the gesture's end commits the edit.
@@ -126,14 +128,14 @@ void selectedNoteFields(App& app) {
   if (actionButton("Delete note")) {
     app.beginEdit();
     project.notes.erase(project.notes.begin() + ptrdiff_t(index));
-    app.selectedNote = -1;
+    app.selection.selectedNote = -1;
     app.changed();
     app.commitEdit();
   }
 }
 
 void dimensionRows(App& app) {
-  Project& project = app.project;
+  Project& project = app.document.project;
   const bool feet = project.imperial;
   const float factor = feet ? kMetresPerFoot : 1.0f;
   const float limit = 10.0f / factor;
@@ -158,13 +160,13 @@ void dimensionRows(App& app) {
 }  // namespace
 
 void App::dimensionsPanel() {
-  const bool reveal = revealSelectedNote;
+  const bool reveal = plan.revealSelectedNote;
   if (reveal) ImGui::SetNextItemOpen(true);
   if (!ui::CollapsingHeader("Dimensions & notes")) return;
-  if (actionButton("Trace a floor plan")) tracingLayer.windowOpen = true;
+  if (actionButton("Trace a floor plan")) tracing.tracingLayer.windowOpen = true;
   if (reveal) {
     ImGui::SetScrollHereY(0.15f);
-    revealSelectedNote = false;
+    plan.revealSelectedNote = false;
   }
   unitsAndGrid(*this);
   toolRows(*this);

@@ -95,11 +95,11 @@ bool advancedMaterial(App& app, FurnitureObject& object) {
     ImVec2 angleField;
     change |= tensorFields(group, material.*group.tensor, angleField);
     if (group.tensor != &VolumeMaterial::epsilon) continue;
-    app.tensorAngleFieldPos = {angleField.x + 30.0f, angleField.y + 10.0f};
-    if (app.revealTensorEditor) {
+    app.furnitureEditing.tensorAngleFieldPos = {angleField.x + 30.0f, angleField.y + 10.0f};
+    if (app.furnitureEditing.revealTensorEditor) {
       ImGui::SetScrollFromPosY(angleField.y - ImGui::GetWindowPos().y,
                                kRevealedFieldHeightFraction);
-      app.revealTensorEditor = false;
+      app.furnitureEditing.revealTensorEditor = false;
     }
   }
   wrappedText(translate("Relaxation / ns"));
@@ -115,14 +115,16 @@ bool advancedMaterial(App& app, FurnitureObject& object) {
 }  // namespace
 
 void App::obstacleEditor() {
-  if (selectedFurniture < 0 || std::size_t(selectedFurniture) >= project.furniture.size()) return;
-  const std::size_t index = std::size_t(selectedFurniture);
-  FurnitureObject object = project.furniture[index];
+  if (selection.selectedFurniture < 0 ||
+      std::size_t(selection.selectedFurniture) >= document.project.furniture.size())
+    return;
+  const std::size_t index = std::size_t(selection.selectedFurniture);
+  FurnitureObject object = document.project.furniture[index];
   const ui::IdScope scope(object.id.c_str());
   bool change = false;
 
   wrappedText(translate("Name"));
-  change |= furnitureNameField(object, furnitureNameFieldPos, {30.0f, 10.0f});
+  change |= furnitureNameField(object, furnitureEditing.furnitureNameFieldPos, {30.0f, 10.0f});
 
   if (ui::CollapsingHeader("Position")) {
     ImGui::SetNextItemWidth(-FLT_MIN);
@@ -149,35 +151,38 @@ void App::obstacleEditor() {
   change |= materialCombo(compactLabel("Material").c_str(), object);
   change |= toggleSwitch("Participates in propagation", &object.fieldEnabled);
 
-  if (revealTensorEditor) ImGui::SetNextItemOpen(true);
+  if (furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Advanced material settings")) {
     change |= advancedMaterial(*this, object);
-    revealTensorEditor = false;  // served, also when the object has no tensor to scroll to
+    furnitureEditing.revealTensorEditor =
+        false;  // served, also when the object has no tensor to scroll to
   }
 
   if (change && object.volumeMaterial) {
     try {
       object.volumeMaterial->validate();
-      obstacleMaterialError.clear();
+      furnitureEditing.obstacleMaterialError.clear();
     } catch (const std::exception& failure) {
-      obstacleMaterialError = reportError(failure.what(), std::source_location::current());
+      furnitureEditing.obstacleMaterialError =
+          reportError(failure.what(), std::source_location::current());
       change = false;  // the whole change of this frame
     }
   } else if (change) {
-    obstacleMaterialError.clear();
+    furnitureEditing.obstacleMaterialError.clear();
   }
-  if (!obstacleMaterialError.empty()) wrappedText(translate(obstacleMaterialError.c_str()));
+  if (!furnitureEditing.obstacleMaterialError.empty())
+    wrappedText(translate(furnitureEditing.obstacleMaterialError.c_str()));
   if (change) {
     beginEdit();
-    project.furniture[index] = object;
+    document.project.furniture[index] = object;
     changed();  // committed when the gesture ends
   }
 
   if (actionButton("Delete obstacle")) {
     beginEdit();
-    project.furniture.erase(project.furniture.begin() + std::ptrdiff_t(index));
-    selectedFurniture = -1;
-    canvasDrag = 0;
+    document.project.furniture.erase(document.project.furniture.begin() + std::ptrdiff_t(index));
+    selection.selectedFurniture = -1;
+    plan.canvasDrag = 0;
     changed();
     commitEdit();
   }

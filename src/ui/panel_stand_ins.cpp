@@ -30,7 +30,7 @@ void App::exchangeSliceWindow() { title("Combined field"); }
 // Floating windows.
 void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
 void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); }
-void App::guidedFieldWindow() { emptyWindow("Visualize waves here", guidedFieldOpen); }
+void App::guidedFieldWindow() { emptyWindow("Visualize waves here", waveField.guidedFieldOpen); }
 
 // Ticks of studies and stores that cannot exist yet.
 void App::tickExchangeSlice() {}

@@ -63,16 +63,19 @@ void placementConstraints(App& app) {
   if (!ui::TreeNode("Practical constraints")) return;
   bool changed = ui::Checkbox("Keep router in one room", &s.limitRoom);
   if (s.limitRoom) {
-    const PlanGeometry& geometry = refreshPlanGeometry(app.planGeometry, app.project);
+    const PlanGeometry& geometry =
+        refreshPlanGeometry(app.document.planGeometry, app.document.project);
     const int32_t current = geometry.roomAt(s.placementRoomPoint);
     const std::string preview =
-        current >= 0 ? firstLine(roomLabel(app.project, geometry.rooms[std::size_t(current)],
-                                           current, translate))
-                     : std::string(translate("Choose a room"));
+        current >= 0
+            ? firstLine(roomLabel(app.document.project, geometry.rooms[std::size_t(current)],
+                                  current, translate))
+            : std::string(translate("Choose a room"));
     if (ui::BeginCombo("Room", preview.c_str())) {
       for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
         ui::IdScope id{int(i)};
-        const std::string name = firstLine(roomLabel(app.project, geometry.rooms[i], int32_t(i), translate));
+        const std::string name =
+            firstLine(roomLabel(app.document.project, geometry.rooms[i], int32_t(i), translate));
         if (ImGui::Selectable(name.c_str(), int32_t(i) == current)) {
           s.placementRoomPoint = geometry.rooms[i].label;
           changed = true;
@@ -85,8 +88,8 @@ void placementConstraints(App& app) {
   if (iconButton(mark, actionIcon(mark))) {
     s.markingLocations = !s.markingLocations;
     s.drawingSearchArea = s.drawingRoute = s.addingTargets = false;
-    app.viewMode = 0;
-    app.tool = kToolSelect;
+    app.mainWindow.viewMode = 0;
+    app.plan.tool = kToolSelect;
   }
   if (s.markingLocations) wrappedText(translate("Click the usable router locations on the plan."));
   textTranslated("Marked locations: %d", int(s.installationPoints.size()));
@@ -97,8 +100,8 @@ void placementConstraints(App& app) {
   }
   changed = ui::SliderFloat("Maximum protected loss / dB", &s.allowedLoss, 0.0f, 6.0f, "%.1f") ||
             changed;
-  for (int32_t i = 0; i < app.project.receiverCount(); ++i) {
-    const Receiver& receiver = app.project.receiver(i);
+  for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
+    const Receiver& receiver = app.document.project.receiver(i);
     ui::IdScope id(receiver.id.c_str());
     ImGui::TextUnformatted(receiver.name.c_str());
     ImGui::SameLine();
@@ -120,7 +123,7 @@ void placementConstraints(App& app) {
   ImGui::TreePop();
   if (changed) {
     discardRanking(app);
-    app.modified = true;
+    app.document.modified = true;
   }
 }
 
@@ -132,7 +135,7 @@ void placementScope(App& app) {
     s.drawingSearchArea = !s.drawingSearchArea;
     s.searchCornerClicks = 0;
     s.drawingRoute = s.addingTargets = s.markingLocations = false;
-    app.viewMode = 2;
+    app.mainWindow.viewMode = 2;
     if (s.drawingSearchArea) {
       ImGui::SetWindowSize(ImVec2(450.0f, 460.0f));
       ImGui::SetWindowPos(ImVec2(15.0f, 180.0f));
@@ -140,20 +143,22 @@ void placementScope(App& app) {
   }
   if (s.drawingSearchArea) ImGui::TextUnformatted(translate("Click two opposite corners on the plan."));
   if (ui::TreeNode("Choose rooms and receivers")) {
-    const PlanGeometry& geometry = refreshPlanGeometry(app.planGeometry, app.project);
+    const PlanGeometry& geometry =
+        refreshPlanGeometry(app.document.planGeometry, app.document.project);
     for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
       ui::IdScope id{int(i)};
       const PlanPoint label = geometry.rooms[i].label;
       bool on = nearAny(s.targets, label);
-      const std::string name = firstLine(roomLabel(app.project, geometry.rooms[i], int32_t(i), translate));
+      const std::string name =
+          firstLine(roomLabel(app.document.project, geometry.rooms[i], int32_t(i), translate));
       if (ui::Checkbox((name + "##room").c_str(), &on)) {
         if (on && s.targets.size() < kMaxTargets) s.targets.push_back(label);
         if (!on) std::erase_if(s.targets, [&](PlanPoint p) { return glm::length(p - label) < kSamePointM; });
         changed = true;
       }
     }
-    for (int32_t i = 0; i < app.project.receiverCount(); ++i) {
-      const Receiver& receiver = app.project.receiver(i);
+    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
+      const Receiver& receiver = app.document.project.receiver(i);
       ui::IdScope id(receiver.id.c_str());
       bool on = holds(s.targetReceiverIds, receiver.id);
       if (ui::Checkbox((receiver.name + "##target").c_str(), &on)) {
@@ -282,7 +287,7 @@ void App::placementPanel() {
     }
     ImGui::SameLine();
     if (iconButton("Use room centres", actionIcon("Use room centres"))) {
-      const PlanGeometry& geometry = refreshPlanGeometry(planGeometry, project);
+      const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
       s.targets.clear();
       for (const PlanRoom& room : geometry.rooms)
         if (s.targets.size() < kMaxTargets) s.targets.push_back(room.label);

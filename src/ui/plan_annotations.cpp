@@ -67,50 +67,51 @@ void drawDimension(const App& app, ImDrawList* drawList, const PlanTransform& tr
 }
 
 void selectNote(App& app, int32_t index) {
-  app.multiSelection.clear();
+  app.selection.multiSelection.clear();
   clearSelectionIndices(app);
-  app.selectedId.clear();
-  app.selectedNote = index;
-  app.revealSelectedNote = true;
+  app.selection.selectedId.clear();
+  app.selection.selectedNote = index;
+  app.plan.revealSelectedNote = true;
 }
 
 // Appends a note as one undoable edit and selects it unless the project rules refused it.
 void addNote(App& app, const char* text, PlanPoint pos, bool room) {
   app.beginEdit();
-  app.project.notes.push_back({newUuid(), text, pos, room});
+  app.document.project.notes.push_back({newUuid(), text, pos, room});
   app.changed();
-  const bool accepted = app.editPending;
+  const bool accepted = app.document.editPending;
   app.commitEdit();
-  if (accepted) selectNote(app, int32_t(app.project.notes.size()) - 1);
-  app.tool = kToolSelect;
+  if (accepted) selectNote(app, int32_t(app.document.project.notes.size()) - 1);
+  app.plan.tool = kToolSelect;
 }
 
 void measureClick(App& app, PlanPoint snapped) {
-  if (!app.measureStarted) {
-    app.dimensionStart = snapped;
-    app.measureStarted = true;
+  if (!app.plan.measureStarted) {
+    app.plan.dimensionStart = snapped;
+    app.plan.measureStarted = true;
     return;
   }
-  if (!(glm::length(snapped - app.dimensionStart) > kMinNewDimensionM)) return;
+  if (!(glm::length(snapped - app.plan.dimensionStart) > kMinNewDimensionM)) return;
   app.beginEdit();
-  app.project.dimensions.push_back({newUuid(), app.dimensionStart, snapped, kNewDimensionOffsetM});
+  app.document.project.dimensions.push_back(
+      {newUuid(), app.plan.dimensionStart, snapped, kNewDimensionOffsetM});
   app.changed();
   app.commitEdit();
-  app.measureStarted = false;
+  app.plan.measureStarted = false;
 }
 
 void nameRoomClick(App& app, PlanPoint cursor) {
-  const std::vector<PlanRoom>& rooms = app.planGeometry.geometry.rooms;
+  const std::vector<PlanRoom>& rooms = app.document.planGeometry.geometry.rooms;
   const auto room = std::find_if(rooms.begin(), rooms.end(),
                                  [&](const PlanRoom& r) { return r.contains(cursor); });
   if (room == rooms.end()) return;
-  const std::vector<PlanNote>& notes = app.project.notes;
+  const std::vector<PlanNote>& notes = app.document.project.notes;
   const auto named = std::find_if(notes.begin(), notes.end(), [&](const PlanNote& note) {
     return note.room && room->contains(note.pos);
   });
   if (named != notes.end()) {
     selectNote(app, int32_t(named - notes.begin()));
-    app.tool = kToolSelect;
+    app.plan.tool = kToolSelect;
     return;
   }
   addNote(app, "Room", room->label, true);
@@ -118,11 +119,11 @@ void nameRoomClick(App& app, PlanPoint cursor) {
 
 void annotationTools(App& app, ImDrawList* drawList, const PlanTransform& transform,
                      PlanPoint cursor, PlanPoint snapped) {
-  if (app.tool == kToolMeasure && app.measureStarted)
-    drawList->AddLine(toImVec2(transform.planToScreen(app.dimensionStart)),
+  if (app.plan.tool == kToolMeasure && app.plan.measureStarted)
+    drawList->AddLine(toImVec2(transform.planToScreen(app.plan.dimensionStart)),
                       toImVec2(transform.planToScreen(snapped)), kDimensionPreview, 2.0f);
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
-  switch (app.tool) {
+  switch (app.plan.tool) {
     case kToolMeasure:
       measureClick(app, snapped);
       break;
@@ -140,13 +141,14 @@ void annotationTools(App& app, ImDrawList* drawList, const PlanTransform& transf
 void App::planAnnotations(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
                           PlanPoint snapped, bool& interactive) {
   if (viewSettings.clean) return;
-  for (const PlanDimension& dimension : project.dimensions)
+  for (const PlanDimension& dimension : document.project.dimensions)
     drawDimension(*this, drawList, transform, dimension);
 
   const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-  const bool mayPick = tool == kToolSelect && !ImGui::GetIO().KeyCtrl && multiSelection.size() < 2;
-  for (size_t i = 0; i < project.notes.size(); ++i) {
-    const PlanNote& note = project.notes[i];
+  const bool mayPick =
+      plan.tool == kToolSelect && !ImGui::GetIO().KeyCtrl && selection.multiSelection.size() < 2;
+  for (size_t i = 0; i < document.project.notes.size(); ++i) {
+    const PlanNote& note = document.project.notes[i];
     if (note.room) continue;  // the plan shows room notes as room names
     const ImVec2 size = noteTextSize(note);
     const ImVec2 topLeft = toImVec2(transform.planToScreen(note.pos));
@@ -154,13 +156,14 @@ void App::planAnnotations(ImDrawList* drawList, const PlanTransform& transform, 
                             kLabelBox, 4.0f);
     addText(drawList, topLeft, kNoteText, note.text);
     if (mayPick && interactive && clicked &&
-        rectContains(cursor, note.pos, note.pos + glm::vec2(size.x, size.y) / planZoom)) {
+        rectContains(cursor, note.pos, note.pos + glm::vec2(size.x, size.y) / plan.planZoom)) {
       selectNote(*this, int32_t(i));
       interactive = false;
     }
   }
 
-  if (interactive && (tool == kToolMeasure || tool == kToolNote || tool == kToolRoomName)) {
+  if (interactive &&
+      (plan.tool == kToolMeasure || plan.tool == kToolNote || plan.tool == kToolRoomName)) {
     annotationTools(*this, drawList, transform, cursor, snapped);
     interactive = false;  // the canvas's own click handling does not run under these tools
   }

@@ -46,7 +46,7 @@ ImVec2 at(glm::vec2 origin, float dx, float dy) { return ImVec2(origin.x + dx, o
 
 // The rectangle a fit frames: each rule that applies replaces the ones before it.
 PlanRect fitRectangle(App& app, const PlanCombinedField& combined, const PlanFieldProducts& field) {
-  const std::array<float, 4> coverage = coverageBounds(app.project, std::nullopt);
+  const std::array<float, 4> coverage = coverageBounds(app.document.project, std::nullopt);
   PlanRect rect{coverage[0], coverage[1], coverage[2], coverage[3]};
   const FieldSettings& settings = app.viewSettings.fieldSettings;
   if (app.viewSettings.field && (settings.physicalFrequency || settings.localStudy) &&
@@ -55,11 +55,11 @@ PlanRect fitRectangle(App& app, const PlanCombinedField& combined, const PlanFie
             field.grid.regionMax.y};
   }
   if (const std::optional<PlanRect> local = liveLocalGridExtentStandIn(app)) rect = *local;
-  if (!app.guidedFieldOpen && combined.view.visible && combined.view.held)
+  if (!app.waveField.guidedFieldOpen && combined.view.visible && combined.view.held)
     rect = combined.sliceExtent;
-  if (app.planFitBoxPending) {
-    rect = app.planFitBox;
-    app.planFitBoxPending = false;
+  if (app.plan.planFitBoxPending) {
+    rect = app.plan.planFitBox;
+    app.plan.planFitBoxPending = false;
   }
   return rect;
 }
@@ -76,9 +76,9 @@ void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canva
 }  // namespace
 
 void App::planView(glm::vec2 size) {
-  refreshPlanGeometry(planGeometry, project);
+  refreshPlanGeometry(document.planGeometry, document.project);
   const PlanCombinedField combined = planCombinedFieldStandIn(*this);
-  const PlanPresentation presentation = planPresentation(guidedFieldOpen, combined.view);
+  const PlanPresentation presentation = planPresentation(waveField.guidedFieldOpen, combined.view);
 
   ui::Child child("Plan", toImVec2(size), true,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -86,7 +86,7 @@ void App::planView(glm::vec2 size) {
   wrappedText(
       translate(presentation == PlanPresentation::fieldSection ? "FIELD SECTION" : "FLOOR PLAN"));
   ImGui::SameLine();
-  if (smallButton("Fit")) fitPlanRequested = true;
+  if (smallButton("Fit")) plan.fitPlanRequested = true;
   if (combined.view.held || combined.view.active) {
     ImGui::SameLine();
     bool active = combined.view.active;
@@ -97,19 +97,19 @@ void App::planView(glm::vec2 size) {
 
   const glm::vec2 origin = toVec2(ImGui::GetCursorScreenPos());
   glm::vec2 canvas = toVec2(ImGui::GetContentRegionAvail());
-  planCanvasPos = origin;
-  planCanvasSize = canvas;
-  exportPlanViewSize = canvas;
-  if (planRefitPending) {
+  plan.planCanvasPos = origin;
+  plan.planCanvasSize = canvas;
+  video.exportPlanViewSize = canvas;
+  if (plan.planRefitPending) {
     fitPlanToSelection(canvas);
-    planRefitPending = false;
+    plan.planRefitPending = false;
   }
   canvas = glm::max(canvas, glm::vec2(kPlanMinCanvasPx));
   ImGui::InvisibleButton("plan_canvas", toImVec2(canvas),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                              ImGuiButtonFlags_MouseButtonMiddle);
   recordItem("plan_canvas", "");
-  const bool hovered = !exportRunning && ImGui::IsItemHovered();
+  const bool hovered = !video.exportRunning && ImGui::IsItemHovered();
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   const CanvasClip clip(drawList, origin, origin + canvas);
   drawList->AddRectFilled(toImVec2(origin), toImVec2(origin + canvas), kCanvasBackground);
@@ -117,33 +117,35 @@ void App::planView(glm::vec2 size) {
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
   layers.field = planFieldProducts(*this);
-  layers.radioProducts = !guidedFieldOpen && !combined.view.active && !liveFieldDisplay.volumetric;
+  layers.radioProducts =
+      !waveField.guidedFieldOpen && !combined.view.active && !liveFieldDisplay.volumetric;
 
-  if (fitPlanRequested) {
+  if (plan.fitPlanRequested) {
     const PlanFit fit = fitPlanView(fitRectangle(*this, combined, layers.field), canvas);
     if (fit.valid) applyPlanView(*this, fit.view);
-    fitPlanRequested = false;
+    plan.fitPlanRequested = false;
   }
 
   const ImGuiIO& io = ImGui::GetIO();
   const float middleDrag = canvasMiddleDrag(kPlanCanvas, hovered);
-  const bool captured = middleCaptureOwner >= 0;
+  const bool captured = mainWindow.middleCaptureOwner >= 0;
   const float wheel = hovered && !captured ? io.MouseWheel : 0.0f;
   if (wheel != 0.0f || middleDrag != 0.0f) {
-    const glm::vec2 anchor =
-        middleCaptureOwner == kPlanCanvas ? middleCapturePress : toVec2(io.MousePos);
+    const glm::vec2 anchor = mainWindow.middleCaptureOwner == kPlanCanvas
+                                 ? mainWindow.middleCapturePress
+                                 : toVec2(io.MousePos);
     const float limit = planZoomLimit(combined.view.visible, liveFieldDisplay.volumetric);
     applyPlanView(*this, zoomPlanView(planViewOf(*this), anchor - origin, middleDrag, wheel,
-                                      smoothZoomSensitivity, limit));
+                                      preferences.smoothZoomSensitivity, limit));
   }
   if (hovered && !captured && ImGui::IsMouseDragging(ImGuiMouseButton_Right))
-    applyPlanView(*this, {planZoom, planPan + toVec2(io.MouseDelta)});
+    applyPlanView(*this, {plan.planZoom, plan.planPan + toVec2(io.MouseDelta)});
 
   bool interactive = hovered && !captured;
   const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));
   if (drawTracingImage(*this, drawList, transform, cursor, interactive)) interactive = false;
 
-  if (!guidedFieldOpen) {
+  if (!waveField.guidedFieldOpen) {
     tickExchangeSliceStandIn(*this);
     if (combined.view.visible && combined.view.held)
       drawPlanCombinedFieldStandIn(*this, drawList, transform);
@@ -166,22 +168,22 @@ void App::planView(glm::vec2 size) {
   if (layers.radioProducts) drawPlanRadioOverlay(*this, drawList, transform, &labels);
   labels.draw(drawList);
   if (layers.radioProducts && viewSettings.legend && !viewSettings.field)
-    drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &project);
+    drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &document.project);
   drawFurnitureHandles(*this, drawList, transform);
 
-  const PlanPoint snapped = snapPoint(cursor, tool == kToolWalls);
+  const PlanPoint snapped = snapPoint(cursor, plan.tool == kToolWalls);
   if (planRadioMapArea(drawList, transform, cursor, interactive)) interactive = false;
   planLocalVolumeRegionStandIn(*this, drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
-  planExplorationMarks(drawList, transform, cursor, interactive && !exportRunning);
+  planExplorationMarks(drawList, transform, cursor, interactive && !video.exportRunning);
   planObstructionHighlights(drawList, transform);
   const bool studyAreaInteractive = interactive;
   planTools(*this, drawList, transform, cursor, snapped, interactive);
 
   planStudyAreaStandIn(*this, drawList, transform, studyAreaInteractive, cursor);
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
-                      project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
-                                       : "Wheel / Middle: zoom | Right: pan | Metres");
+                      document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
+                                                : "Wheel / Middle: zoom | Right: pan | Metres");
 }
 
 }  // namespace pelk

@@ -25,21 +25,21 @@ ImVec2 onScreen(const PlanTransform& transform, PlanPoint p) {
 
 bool App::explorationMarking() const {
   const ExplorationState& s = exploration;
-  return s.visible && activeLesson < 0 &&
+  return s.visible && lessons.activeLesson < 0 &&
          (s.drawingRoute || s.addingTargets || s.markingLocations || s.drawingSearchArea);
 }
 
 void App::planExplorationMarks(ImDrawList* list, const PlanTransform& transform, PlanPoint p,
                                bool clickable) {
   ExplorationState& s = exploration;
-  if (!s.visible || activeLesson >= 0) return;
+  if (!s.visible || lessons.activeLesson >= 0) return;
   const bool click = clickable && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
 
   if (s.markingLocations && click && s.installationPoints.size() < kMaxMarks) {
     s.installationPoints.push_back(p);
     s.ranking.clear();
     s.placementMap.reset();
-    modified = true;
+    document.modified = true;
   }
   for (std::size_t i = 0; i < s.installationPoints.size(); ++i) {
     const ImVec2 at = onScreen(transform, s.installationPoints[i]);

@@ -7,7 +7,7 @@ namespace pelk {
 
 PlanFieldProducts planFieldProducts(const App& app) {
   PlanFieldProducts products;
-  const FieldScatteringState& scattering = app.fieldScattering;
+  const FieldScatteringState& scattering = app.waveField.fieldScattering;
   products.scatteringOpen = scattering.windowOpen;
   products.scatteringCoherent = scattering.allEmitters;
   products.measuredWall = scattering.measuredWall;
@@ -18,8 +18,8 @@ PlanFieldProducts planFieldProducts(const App& app) {
   products.grid = {s.cells, s.regionMin, s.regionMax, s.dx, s.dy};
   products.neededCells = double(s.thinCells);
   products.image = field.colour ? &field.colour : nullptr;
-  products.energyFlow = app.energyDiagnosticsOpen;
-  products.flowBlocks.assign(app.energyTiles.begin(), app.energyTiles.end());
+  products.energyFlow = app.waveField.energyDiagnosticsOpen;
+  products.flowBlocks.assign(app.waveField.energyTiles.begin(), app.waveField.energyTiles.end());
   return products;
 }
 

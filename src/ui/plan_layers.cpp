@@ -74,17 +74,17 @@ void baseImage(App& app, ImDrawList* drawList, const Screen& screen,
                        screen(field.grid.regionMax));
     return;
   }
-  if (!app.showCoverage || !app.coveragePreview) return;
-  const std::array<float, 4>& b = app.coveragePreviewBounds;
+  if (!app.plan.showCoverage || !app.coverage.coveragePreview) return;
+  const std::array<float, 4>& b = app.coverage.coveragePreviewBounds;
   // Trilinear, clamped to the edge: the preview is far smaller than a zoomed-in plan.
   drawList->AddCallback(bindImguiSampler, &app.renderer.linearSampler);
-  drawList->AddImage(imguiTextureId(app.coveragePreview), screen({b[0], b[1]}),
+  drawList->AddImage(imguiTextureId(app.coverage.coveragePreview), screen({b[0], b[1]}),
                      screen({b[2], b[3]}), ImVec2(0, 0), ImVec2(1, 1), kCoverageTint);
   drawList->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
 void nearFieldBoundary(const App& app, ImDrawList* drawList, const Screen& screen) {
-  const Project& project = app.project;
+  const Project& project = app.document.project;
   if (app.viewSettings.field || !project.hasEmitter) return;
   const Source& emitter = project.selectedEmitter();
   if (!emitter.radiationPattern) return;
@@ -105,7 +105,7 @@ void nearFieldBoundary(const App& app, ImDrawList* drawList, const Screen& scree
 
 void grid(const App& app, ImDrawList* drawList, const PlanTransform& transform,
           glm::vec2 canvasSize) {
-  const double step = planGridStep(app.project.grid, app.planZoom);
+  const double step = planGridStep(app.document.project.grid, app.plan.planZoom);
   if (step <= 0.0) return;
   const glm::vec2 topLeft = transform.origin;
   const glm::vec2 bottomRight = transform.origin + canvasSize;
@@ -125,10 +125,10 @@ void grid(const App& app, ImDrawList* drawList, const PlanTransform& transform,
 
 void furniture(const App& app, ImDrawList* drawList, const Screen& screen, LabelLayer& labels,
                const std::string& selectedId) {
-  drawFurnitureFootprints(drawList, app.project, screen.transform,
-                          app.viewSettings.clean ? -1 : app.selectedFurniture);
-  if (!app.showFurnitureLabels) return;
-  for (const FurnitureObject& object : app.project.furniture) {
+  drawFurnitureFootprints(drawList, app.document.project, screen.transform,
+                          app.viewSettings.clean ? -1 : app.selection.selectedFurniture);
+  if (!app.plan.showFurnitureLabels) return;
+  for (const FurnitureObject& object : app.document.project.furniture) {
     labels.add(furnitureLabelPoint(object, screen.transform), kFurnitureLabel, object.name,
                object.id == selectedId ? kLabelPrioritySelected : kLabelPriorityPlain);
   }
@@ -200,18 +200,19 @@ bool unresolved(const Project& project, const Wall& wall, const ThinStructureGri
 
 void resolutionOverlay(const App& app, ImDrawList* drawList, const PlanTransform& transform,
                        const PlanFieldProducts& field) {
-  if (!app.viewSettings.field || !app.resolutionOverlay || !app.showStructure ||
+  if (!app.viewSettings.field || !app.waveField.resolutionOverlay || !app.plan.showStructure ||
       app.viewSettings.clean || field.grid.cells <= 0)
     return;
   const Screen screen{transform};
-  const float height = app.project.currentReceiver.position.z;
-  for (const Wall& wall : app.project.walls) {
-    if (wall.height < height || !unresolved(app.project, wall, field.grid, height)) continue;
+  const float height = app.document.project.currentReceiver.position.z;
+  for (const Wall& wall : app.document.project.walls) {
+    if (wall.height < height || !unresolved(app.document.project, wall, field.grid, height))
+      continue;
     const glm::vec2 along = wall.b - wall.a;
     const float length = length2D(along);
     if (!(length >= kMinDrawnWallLengthM)) continue;
     const glm::vec2 normal = glm::vec2(-along.y, along.x) / length;
-    const glm::vec2 side = normal * (wall.thickness / 2.0f + 3.0f / app.planZoom);
+    const glm::vec2 side = normal * (wall.thickness / 2.0f + 3.0f / app.plan.planZoom);
     const ImVec2 outline[4] = {screen(wall.a + side), screen(wall.b + side), screen(wall.b - side),
                                screen(wall.a - side)};
     drawList->AddPolyline(outline, 4, kUnresolved, ImDrawFlags_Closed, 2.0f);
@@ -229,8 +230,8 @@ void scatteringFlux(const App& app, ImDrawList* drawList, const Screen& screen,
                     const PlanFieldProducts& field) {
   if (!field.scatteringOpen || app.viewSettings.clean || !field.measuredWall) return;
   const Wall& measured = *field.measuredWall;
-  const bool present =
-      std::any_of(app.project.walls.begin(), app.project.walls.end(), [&](const Wall& w) {
+  const bool present = std::any_of(
+      app.document.project.walls.begin(), app.document.project.walls.end(), [&](const Wall& w) {
         return w.id == measured.id && length2D(w.a - measured.a) <= kSameWallToleranceM &&
                length2D(w.b - measured.b) <= kSameWallToleranceM;
       });
@@ -258,11 +259,11 @@ void scatteringFlux(const App& app, ImDrawList* drawList, const Screen& screen,
 }
 
 void selectedOpening(const App& app, ImDrawList* drawList, const Screen& screen) {
-  const Project& project = app.project;
-  if (app.viewSettings.clean || app.selectedOpening < 0 ||
-      std::size_t(app.selectedOpening) >= project.openings.size())
+  const Project& project = app.document.project;
+  if (app.viewSettings.clean || app.selection.selectedOpening < 0 ||
+      std::size_t(app.selection.selectedOpening) >= project.openings.size())
     return;
-  const Opening& opening = project.openings[std::size_t(app.selectedOpening)];
+  const Opening& opening = project.openings[std::size_t(app.selection.selectedOpening)];
   for (const Wall& wall : project.walls) {
     if (wall.id != opening.wall) continue;
     drawList->AddCircle(screen(wall.a + (wall.b - wall.a) * opening.center), 10.0f,
@@ -272,9 +273,9 @@ void selectedOpening(const App& app, ImDrawList* drawList, const Screen& screen)
 }
 
 void roomLabels(const App& app, const Screen& screen, LabelLayer& labels) {
-  const std::vector<PlanRoom>& rooms = app.planGeometry.geometry.rooms;
+  const std::vector<PlanRoom>& rooms = app.document.planGeometry.geometry.rooms;
   for (std::size_t i = 0; i < rooms.size(); ++i) {
-    std::string text = roomLabel(app.project, rooms[i], int32_t(i), translate);
+    std::string text = roomLabel(app.document.project, rooms[i], int32_t(i), translate);
     const ImVec2 size = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size());
     const ImVec2 centre = screen(rooms[i].label);
     labels.add(ImVec2(centre.x - size.x / 2.0f, centre.y - size.y / 2.0f), kRoomLabel,
@@ -358,26 +359,28 @@ void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transfo
     baseImage(app, drawList, screen, inputs.field);
     nearFieldBoundary(app, drawList, screen);
   }
-  if (app.showGrid) grid(app, drawList, transform, inputs.canvasSize);
-  if (app.showFurniture) furniture(app, drawList, screen, labels, selectedId);
+  if (app.plan.showGrid) grid(app, drawList, transform, inputs.canvasSize);
+  if (app.plan.showFurniture) furniture(app, drawList, screen, labels, selectedId);
   energyFlowArrows(app, drawList, screen, inputs.field);
-  if (app.showStructure) {
-    drawPlanStructure(drawList, app.project, app.planGeometry.geometry, transform,
-                      app.viewSettings.clean ? -1 : app.selectedWall);
+  if (app.plan.showStructure) {
+    drawPlanStructure(drawList, app.document.project, app.document.planGeometry.geometry, transform,
+                      app.viewSettings.clean ? -1 : app.selection.selectedWall);
   }
   resolutionOverlay(app, drawList, transform, inputs.field);
   scatteringFlux(app, drawList, screen, inputs.field);
   selectedOpening(app, drawList, screen);
-  if (app.showRoomLabels) roomLabels(app, screen, labels);
+  if (app.plan.showRoomLabels) roomLabels(app, screen, labels);
 }
 
 void drawFurnitureHandles(const App& app, ImDrawList* drawList, const PlanTransform& transform) {
-  const std::vector<FurnitureObject>& objects = app.project.furniture;
-  if (app.tool != 0 || !app.showFurniture || app.viewSettings.clean || app.selectedFurniture < 0 ||
-      std::size_t(app.selectedFurniture) >= objects.size())
+  const std::vector<FurnitureObject>& objects = app.document.project.furniture;
+  if (app.plan.tool != 0 || !app.plan.showFurniture || app.viewSettings.clean ||
+      app.selection.selectedFurniture < 0 ||
+      std::size_t(app.selection.selectedFurniture) >= objects.size())
     return;
   const Screen screen{transform};
-  for (const PlanPoint& handle : resizeHandles(objects[std::size_t(app.selectedFurniture)])) {
+  for (const PlanPoint& handle :
+       resizeHandles(objects[std::size_t(app.selection.selectedFurniture)])) {
     const ImVec2 c = screen(handle);
     drawList->AddRectFilled(offset(c, -5.0f, -5.0f), offset(c, 5.0f, 5.0f), kHandleFill, 2.0f);
     drawList->AddRect(offset(c, -5.0f, -5.0f), offset(c, 5.0f, 5.0f), kSelectedFurniture, 2.0f, 0,
@@ -391,12 +394,12 @@ float tracingImageHeight(const TracingLayer& layer) {
 
 bool drawTracingImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
                       PlanPoint cursor, bool interactive) {
-  const TracingLayer& layer = app.tracingLayer;
-  if (!app.tracingTexture || !layer.visible) return false;
+  const TracingLayer& layer = app.tracing.tracingLayer;
+  if (!app.tracing.tracingTexture || !layer.visible) return false;
   const Screen screen{transform};
   const float height = tracingImageHeight(layer);
   const int alpha = int(std::clamp(layer.opacity, 0.0f, 1.0f) * 255.0f);
-  drawList->AddImage(imguiTextureId(app.tracingTexture), screen(layer.origin),
+  drawList->AddImage(imguiTextureId(app.tracing.tracingTexture), screen(layer.origin),
                      screen(layer.origin + glm::vec2(layer.width, height)), ImVec2(0, 0),
                      ImVec2(1, 1), IM_COL32(255, 255, 255, alpha));
   return tracingImageMouse(app, drawList, transform, cursor, interactive);

@@ -49,30 +49,30 @@ void applyDrawnArea(RadioMapSettings& s, const Project& project, PlanPoint a, Pl
 bool App::planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform,
                            PlanPoint cursor, bool interactive) {
   if (!viewSettings.radioMap) {
-    radioAreaDrawing = radioAreaDragging = false;
+    radioMap.radioAreaDrawing = radioMap.radioAreaDragging = false;
     return false;
   }
   RadioMapSettings& s = viewSettings.radioMapSettings;
   if (s.focusRegion) outline(drawList, transform, s.focusLow, s.focusHigh, kFocusRegion);
-  if (radioProbe.enabled && radioProbe.placed) {
-    drawList->AddCircle(im(transform.planToScreen({radioProbe.x, radioProbe.y})), kProbeRadiusPx,
-                        kProbeMarker, kProbeSegments, kOutlinePx);
+  if (radioMap.radioProbe.enabled && radioMap.radioProbe.placed) {
+    drawList->AddCircle(im(transform.planToScreen({radioMap.radioProbe.x, radioMap.radioProbe.y})),
+                        kProbeRadiusPx, kProbeMarker, kProbeSegments, kOutlinePx);
   }
-  if (!radioAreaDrawing) return false;
+  if (!radioMap.radioAreaDrawing) return false;
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-    radioAreaDrawing = radioAreaDragging = false;
+    radioMap.radioAreaDrawing = radioMap.radioAreaDragging = false;
     return true;
   }
   if (interactive && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-    radioAreaStart = cursor;
-    radioAreaDragging = true;
+    radioMap.radioAreaStart = cursor;
+    radioMap.radioAreaDragging = true;
   }
-  if (!radioAreaDragging) return false;
-  outline(drawList, transform, radioAreaStart, cursor, kDraggedArea);
+  if (!radioMap.radioAreaDragging) return false;
+  outline(drawList, transform, radioMap.radioAreaStart, cursor, kDraggedArea);
   if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return true;
   // A refusal leaves the drawing on, so the next release tries again.
-  applyDrawnArea(s, project, radioAreaStart, cursor);
-  radioAreaDrawing = radioAreaDragging = false;
+  applyDrawnArea(s, document.project, radioMap.radioAreaStart, cursor);
+  radioMap.radioAreaDrawing = radioMap.radioAreaDragging = false;
   return true;
 }
 

@@ -415,8 +415,9 @@ void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
 void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransform& transform,
                           LabelLayer* labels) {
   drawPlanWaves(drawList,
-                {app.project, app.viewSettings, app.receiverPaths, app.selectedPath,
-                 app.allPathTrails, app.renderer.coverageBounds, app.fieldTime},
+                {app.document.project, app.viewSettings, app.coverage.receiverPaths,
+                 app.coverage.selectedPath, app.waveField.allPathTrails,
+                 app.renderer.coverageBounds, app.waveField.fieldTime},
                 transform, labels);
 }
 

@@ -30,7 +30,7 @@ struct Screen {
 };
 
 void addToSelection(App& app, ElementKind kind, const std::string& id) {
-  if (!app.isSelected(id)) app.multiSelection.push_back({kind, id});
+  if (!app.isSelected(id)) app.selection.multiSelection.push_back({kind, id});
 }
 
 const Wall* wallById(const Project& project, const std::string& id) {
@@ -55,8 +55,8 @@ PlanPoint dragPoint(const App& app, PlanPoint p) {
 }
 
 void startRectangle(App& app, PlanPoint p) {
-  app.selectionDrag.marquee = true;
-  app.selectionDrag.grab = p;
+  app.plan.selectionDrag.marquee = true;
+  app.plan.selectionDrag.grab = p;
 }
 
 // The click of this frame; true when it belongs to the gestures.
@@ -69,15 +69,15 @@ bool click(App& app, PlanPoint p, int32_t handle) {
   }
   if (!hit) {
     if (handle >= 0) {
-      if (!ctrl) app.multiSelection.clear();  // the handle's press is the tools'
+      if (!ctrl) app.selection.multiSelection.clear();  // the handle's press is the tools'
       return false;
     }
     if (ctrl) {
       // The single selection joins what the rectangle adds.
-      if (app.multiSelection.empty()) {
+      if (app.selection.multiSelection.empty()) {
         const std::string single = app.selectedElementId();
-        for (const ElementRef& element : elementList(app.project))
-          if (element.id == single) app.multiSelection.push_back(element);
+        for (const ElementRef& element : elementList(app.document.project))
+          if (element.id == single) app.selection.multiSelection.push_back(element);
       }
     } else {
       app.clearSelection();
@@ -85,18 +85,18 @@ bool click(App& app, PlanPoint p, int32_t handle) {
     startRectangle(app, p);
     return true;
   }
-  if (app.multiSelection.size() > 1 && app.isSelected(hit->id)) {
-    app.selectionDrag.dragging = true;
-    app.selectionDrag.grab = dragPoint(app, p);
-    app.selectionDrag.start = app.project;
+  if (app.selection.multiSelection.size() > 1 && app.isSelected(hit->id)) {
+    app.plan.selectionDrag.dragging = true;
+    app.plan.selectionDrag.grab = dragPoint(app, p);
+    app.plan.selectionDrag.start = app.document.project;
     return true;
   }
-  app.multiSelection.clear();  // the tools select and drag the element
+  app.selection.multiSelection.clear();  // the tools select and drag the element
   return false;
 }
 
 void groupDragStep(App& app, PlanPoint p) {
-  SelectionDrag& drag = app.selectionDrag;
+  SelectionDrag& drag = app.plan.selectionDrag;
   if (!drag.dragging || !drag.start || !ImGui::IsMouseDragging(ImGuiMouseButton_Left)) return;
   // Every step starts from the project at the press, so a refused step leaves the last
   // accepted position and a later one may succeed again.
@@ -106,14 +106,14 @@ void groupDragStep(App& app, PlanPoint p) {
                           SelectionEditMode::move, created))
     return;
   app.beginEdit();
-  app.project = std::move(result);
+  app.document.project = std::move(result);
   app.changed();
 }
 
 void addRectangleContents(App& app, PlanPoint lo, PlanPoint hi) {
-  const Project& project = app.project;
+  const Project& project = app.document.project;
   const auto inside = [&](PlanPoint p) { return rectContains(p, lo, hi); };
-  if (app.showStructure) {
+  if (app.plan.showStructure) {
     for (const Wall& wall : project.walls)
       if (inside(wall.a) && inside(wall.b)) addToSelection(app, ElementKind::wall, wall.id);
     for (const Opening& opening : project.openings) {
@@ -124,7 +124,7 @@ void addRectangleContents(App& app, PlanPoint lo, PlanPoint hi) {
         addToSelection(app, ElementKind::opening, opening.id);
     }
   }
-  if (app.showFurniture)
+  if (app.plan.showFurniture)
     for (const FurnitureObject& object : project.furniture) {
       const std::array<PlanPoint, 4> corners = footprint(object);
       if (std::all_of(corners.begin(), corners.end(), inside))
@@ -147,9 +147,9 @@ void addRectangleContents(App& app, PlanPoint lo, PlanPoint hi) {
 }
 
 void rectangle(App& app, ImDrawList* drawList, const Screen& screen, PlanPoint p) {
-  if (!app.selectionDrag.marquee) return;
-  const PlanPoint lo = glm::min(app.selectionDrag.grab, p);
-  const PlanPoint hi = glm::max(app.selectionDrag.grab, p);
+  if (!app.plan.selectionDrag.marquee) return;
+  const PlanPoint lo = glm::min(app.plan.selectionDrag.grab, p);
+  const PlanPoint hi = glm::max(app.plan.selectionDrag.grab, p);
   drawList->AddRectFilled(screen(lo), screen(hi), kRectangleFill);
   drawList->AddRect(screen(lo), screen(hi), kRectangleOutline, 0.0f, 0, 1.0f);
   if (!ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
@@ -158,24 +158,24 @@ void rectangle(App& app, ImDrawList* drawList, const Screen& screen, PlanPoint p
 }
 
 void highlight(const App& app, ImDrawList* drawList, const Screen& screen) {
-  const Project& project = app.project;
-  for (const ElementRef& ref : app.multiSelection) {
+  const Project& project = app.document.project;
+  for (const ElementRef& ref : app.selection.multiSelection) {
     const auto sameId = [&](const auto& element) { return element.id == ref.id; };
     switch (ref.kind) {
       case ElementKind::wall:
-        if (const Wall* wall = wallById(project, ref.id); wall && app.showStructure)
+        if (const Wall* wall = wallById(project, ref.id); wall && app.plan.showStructure)
           drawList->AddLine(screen(wall->a), screen(wall->b), kHighlight, 4.0f);
         break;
       case ElementKind::opening: {
         const auto opening = std::find_if(project.openings.begin(), project.openings.end(), sameId);
-        if (opening == project.openings.end() || !app.showStructure) break;
+        if (opening == project.openings.end() || !app.plan.showStructure) break;
         if (const auto span = openingSpan(project, *opening))
           drawList->AddLine(screen((*span)[0]), screen((*span)[1]), kHighlight, 5.0f);
         break;
       }
       case ElementKind::furniture: {
         const auto object = std::find_if(project.furniture.begin(), project.furniture.end(), sameId);
-        if (object == project.furniture.end() || !app.showFurniture) break;
+        if (object == project.furniture.end() || !app.plan.showFurniture) break;
         const std::array<PlanPoint, 4> corners = footprint(*object);
         std::array<ImVec2, 4> points;
         for (size_t i = 0; i < corners.size(); ++i) points[i] = screen(corners[i]);
@@ -223,15 +223,15 @@ bool planSelectionGestures(App& app, ImDrawList* drawList, const PlanTransform& 
                            PlanPoint cursor, bool editingPermitted, int32_t handle) {
   const Screen screen{transform};
   // Elements that another part deleted leave the selection.
-  const std::vector<ElementRef> elements = elementList(app.project);
-  std::erase_if(app.multiSelection, [&](const ElementRef& ref) {
+  const std::vector<ElementRef> elements = elementList(app.document.project);
+  std::erase_if(app.selection.multiSelection, [&](const ElementRef& ref) {
     return std::none_of(elements.begin(), elements.end(),
                         [&](const ElementRef& element) { return element.id == ref.id; });
   });
 
-  SelectionDrag& drag = app.selectionDrag;
+  SelectionDrag& drag = app.plan.selectionDrag;
   bool used = drag.dragging || drag.marquee;
-  if (app.tool == kToolSelect && !app.viewSettings.clean && editingPermitted &&
+  if (app.plan.tool == kToolSelect && !app.viewSettings.clean && editingPermitted &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left) && click(app, cursor, handle))
     used = true;
   groupDragStep(app, cursor);
@@ -248,7 +248,7 @@ bool planSelectionGestures(App& app, ImDrawList* drawList, const PlanTransform& 
 }
 
 void selectionActionsPopup(App& app, bool mayOpen) {
-  if (mayOpen && app.multiSelection.size() > 1 &&
+  if (mayOpen && app.selection.multiSelection.size() > 1 &&
       ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
       !mouseDragPastThreshold(ImGuiMouseButton_Right))
     ImGui::OpenPopup(translateLabel(kSelectionPopup));

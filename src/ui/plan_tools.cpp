@@ -58,23 +58,24 @@ PlanPoint receiverPoint(const Receiver& r) { return {r.position.x, r.position.y}
 
 // The highest index within the pick radius, or -1.
 int32_t emitterAt(const App& app, PlanPoint p) {
-  for (int32_t i = app.project.emitterCount() - 1; i >= 0; --i)
-    if (emitterOnPlan(app.project, i) &&
-        glm::length(p - app.project.emitter(i).pos) < kEmitterPickPx / app.planZoom)
+  for (int32_t i = app.document.project.emitterCount() - 1; i >= 0; --i)
+    if (emitterOnPlan(app.document.project, i) &&
+        glm::length(p - app.document.project.emitter(i).pos) < kEmitterPickPx / app.plan.planZoom)
       return i;
   return -1;
 }
 
 int32_t receiverAt(const App& app, PlanPoint p) {
-  for (int32_t i = app.project.receiverCount() - 1; i >= 0; --i)
-    if (glm::length(p - receiverPoint(app.project.receiver(i))) < kReceiverPickPx / app.planZoom)
+  for (int32_t i = app.document.project.receiverCount() - 1; i >= 0; --i)
+    if (glm::length(p - receiverPoint(app.document.project.receiver(i))) <
+        kReceiverPickPx / app.plan.planZoom)
       return i;
   return -1;
 }
 
 // The last object whose unrotated footprint holds p (edges included), or -1.
 int32_t furnitureAt(const App& app, PlanPoint p) {
-  const std::vector<FurnitureObject>& objects = app.project.furniture;
+  const std::vector<FurnitureObject>& objects = app.document.project.furniture;
   for (int32_t i = int32_t(objects.size()) - 1; i >= 0; --i) {
     const FurnitureObject& object = objects[i];
     if (rectContains(toLocal(object, p), object.pos, object.pos + object.size)) return i;
@@ -83,7 +84,9 @@ int32_t furnitureAt(const App& app, PlanPoint p) {
 }
 
 int32_t openingAt(const App& app, PlanPoint p) {
-  return app.showStructure ? pickOpening(app.project, p, kOpeningPickPx / app.planZoom) : -1;
+  return app.plan.showStructure
+             ? pickOpening(app.document.project, p, kOpeningPickPx / app.plan.planZoom)
+             : -1;
 }
 
 PlanPoint openingCentre(const Wall& wall, const Opening& opening) {
@@ -92,13 +95,14 @@ PlanPoint openingCentre(const Wall& wall, const Opening& opening) {
 
 // The hovered resize handle of the selected object (0 left, 1 right, 2 top, 3 bottom), or -1.
 int32_t hoveredHandle(const App& app, PlanPoint p, bool interactive) {
-  if (app.tool != kToolSelect || !app.showFurniture || app.viewSettings.clean || !interactive ||
-      !validIndex(app.project.furniture, app.selectedFurniture))
+  if (app.plan.tool != kToolSelect || !app.plan.showFurniture || app.viewSettings.clean ||
+      !interactive || !validIndex(app.document.project.furniture, app.selection.selectedFurniture))
     return -1;
   int32_t handle = -1;
-  const std::array<PlanPoint, 4> handles = resizeHandles(app.project.furniture[app.selectedFurniture]);
+  const std::array<PlanPoint, 4> handles =
+      resizeHandles(app.document.project.furniture[app.selection.selectedFurniture]);
   for (int32_t i = 0; i < 4; ++i)
-    if (glm::length(p - handles[i]) < kHandleGrabPx / app.planZoom) handle = i;
+    if (glm::length(p - handles[i]) < kHandleGrabPx / app.plan.planZoom) handle = i;
   if (handle >= 0)
     ImGui::SetMouseCursor(handle < 2 ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
   return handle;
@@ -106,20 +110,20 @@ int32_t hoveredHandle(const App& app, PlanPoint p, bool interactive) {
 
 void previews(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint snapped,
               bool editing) {
-  if (app.tool == kToolWalls && !app.viewSettings.clean && editing) {
+  if (app.plan.tool == kToolWalls && !app.viewSettings.clean && editing) {
     const ImVec2 at = toImVec2(transform.planToScreen(snapped));
     drawList->AddCircle(at, 5.0f, kSnapMarker, 0, 1.0f);
-    if (app.wallChainActive) {
-      drawList->AddLine(toImVec2(transform.planToScreen(app.wallChainPoint)), at, kChainPreview,
-                        3.0f);
-      const std::string length = app.formatLength(glm::length(snapped - app.wallChainPoint));
+    if (app.plan.wallChainActive) {
+      drawList->AddLine(toImVec2(transform.planToScreen(app.plan.wallChainPoint)), at,
+                        kChainPreview, 3.0f);
+      const std::string length = app.formatLength(glm::length(snapped - app.plan.wallChainPoint));
       drawList->AddText(ImVec2(at.x + 12.0f, at.y + 8.0f), kChainLength, length.c_str(),
                         length.c_str() + length.size());
     }
   }
   if (app.catalogObjectPending()) {
     const std::array<PlanPoint, 4> corners =
-        footprint(makeCatalogObject(app.armedObjectKind, snapped, translate));
+        footprint(makeCatalogObject(app.plan.armedObjectKind, snapped, translate));
     for (size_t i = 0; i < corners.size(); ++i)
       drawList->AddLine(toImVec2(transform.planToScreen(corners[i])),
                         toImVec2(transform.planToScreen(corners[(i + 1) % corners.size()])),
@@ -129,51 +133,50 @@ void previews(App& app, ImDrawList* drawList, const PlanTransform& transform, Pl
 
 void inspectReception(App& app, PlanPoint p) {
   app.beginEdit();
-  app.project.hasReceiver = true;
-  app.project.currentReceiver.position.x = p.x;
-  app.project.currentReceiver.position.y = p.y;
+  app.document.project.hasReceiver = true;
+  app.document.project.currentReceiver.position.x = p.x;
+  app.document.project.currentReceiver.position.y = p.y;
   app.changed();
   app.commitEdit();
   // Without a graphics device the paths wait for the frame that has one.
   if (app.renderer.context) app.updateField();
   ViewSettings& view = app.viewSettings;
-  const std::vector<int32_t> strongest =
-      displayedPaths(app.receiverPaths, view);
-  if (!strongest.empty()) app.selectedPath = strongest.front();
+  const std::vector<int32_t> strongest = displayedPaths(app.coverage.receiverPaths, view);
+  if (!strongest.empty()) app.coverage.selectedPath = strongest.front();
   view.inspect = true;
   view.clean = false;
-  app.receiverPathsOpen = true;
-  app.fieldPlaying = false;
+  app.coverage.receiverPathsOpen = true;
+  app.waveField.fieldPlaying = false;
 }
 
 void addWallPoint(App& app, PlanPoint q) {
-  if (!app.wallChainActive) {
-    app.wallChainPoint = q;
-    app.wallChainActive = true;
+  if (!app.plan.wallChainActive) {
+    app.plan.wallChainPoint = q;
+    app.plan.wallChainActive = true;
     return;
   }
-  if (glm::length(q - app.wallChainPoint) < kMinNewWallM) return;
+  if (glm::length(q - app.plan.wallChainPoint) < kMinNewWallM) return;
   Wall wall;
   wall.id = newUuid();
-  wall.a = app.wallChainPoint;
+  wall.a = app.plan.wallChainPoint;
   wall.b = q;
   wall.thickness = kNewWallThicknessM;
   wall.height = kNewWallHeightM;
   app.beginEdit();
-  app.project.walls.push_back(std::move(wall));
+  app.document.project.walls.push_back(std::move(wall));
   app.changed();
   app.commitEdit();
-  app.wallChainPoint = q;
+  app.plan.wallChainPoint = q;
 }
 
 void addOpening(App& app, PlanPoint p, const OpeningKind& kind) {
   const int32_t i = app.nearestWall(p);
   if (i < 0) return;
-  const Wall& wall = app.project.walls[i];
+  const Wall& wall = app.document.project.walls[i];
   const float length = glm::length(wall.b - wall.a);
   const float half = kind.width / (2.0f * length);
   if (!(half <= 0.5f)) {
-    app.status = kOpeningTooWideStatus;
+    app.mainWindow.status = kOpeningTooWideStatus;
     return;
   }
   Opening opening;
@@ -186,14 +189,14 @@ void addOpening(App& app, PlanPoint p, const OpeningKind& kind) {
   opening.window = kind.window;
   opening.open = !kind.window;
   app.beginEdit();
-  app.project.openings.push_back(std::move(opening));
+  app.document.project.openings.push_back(std::move(opening));
   app.changed();
   app.commitEdit();
 }
 
 void placeEmitter(App& app, PlanPoint q) {
   app.beginEdit();
-  Project& project = app.project;
+  Project& project = app.document.project;
   if (!project.hasEmitter) {
     Source first;
     first.id = newUuid();
@@ -210,82 +213,83 @@ void placeEmitter(App& app, PlanPoint q) {
 
 void placeReceiverTool(App& app, PlanPoint q) {
   app.beginEdit();
-  const std::string before = app.project.currentReceiver.id;
-  const bool had = app.project.hasReceiver;
+  const std::string before = app.document.project.currentReceiver.id;
+  const bool had = app.document.project.hasReceiver;
   app.placeReceiver(q);
   // At the receiver limit nothing was placed and nothing enters the history.
-  if (app.project.hasReceiver != had || app.project.currentReceiver.id != before) app.changed();
+  if (app.document.project.hasReceiver != had || app.document.project.currentReceiver.id != before)
+    app.changed();
   app.commitEdit();
 }
 
 // The select tool's press: picks what to select and which drag starts.
 void selectAt(App& app, PlanPoint p) {
-  Project& project = app.project;
-  const float s = app.planZoom;
-  app.selectedFurniture = -1;
-  app.selectedNote = -1;
-  app.selectedId.clear();
+  Project& project = app.document.project;
+  const float s = app.plan.planZoom;
+  app.selection.selectedFurniture = -1;
+  app.selection.selectedNote = -1;
+  app.selection.selectedId.clear();
   const int32_t o = openingAt(app, p);
   const int32_t r = receiverAt(app, p);
   const int32_t e = emitterAt(app, p);
   if (e >= 0) {
-    app.selectedWall = app.selectedOpening = -1;
-    app.selectedId = project.emitter(e).id;
+    app.selection.selectedWall = app.selection.selectedOpening = -1;
+    app.selection.selectedId = project.emitter(e).id;
     app.beginEdit();
     if (e != project.activeEmitter) {
       project.activeEmitter = e;
       app.changed();
     }
-    app.canvasDrag = kDragEmitter;
+    app.plan.canvasDrag = kDragEmitter;
     return;
   }
   if (r >= 0) {
-    app.selectedWall = app.selectedOpening = -1;
-    app.selectedId = project.receiver(r).id;
+    app.selection.selectedWall = app.selection.selectedOpening = -1;
+    app.selection.selectedId = project.receiver(r).id;
     app.beginEdit();
     if (r > 0) {
       project.activateReceiver(r);
       app.changed();
     }
-    app.canvasDrag = kDragReceiver;
+    app.plan.canvasDrag = kDragReceiver;
     return;
   }
   if (o < 0) {
     // A wall's end is dragged once the wall is selected.
-    if (validIndex(project.walls, app.selectedWall)) {
-      const Wall& wall = project.walls[app.selectedWall];
+    if (validIndex(project.walls, app.selection.selectedWall)) {
+      const Wall& wall = project.walls[app.selection.selectedWall];
       for (const auto& [end, drag] : {std::pair{wall.a, kDragWallEndA}, {wall.b, kDragWallEndB}}) {
         if (glm::length(p - end) < kWallEndGrabPx / s) {
           app.beginEdit();
-          app.canvasDrag = drag;
+          app.plan.canvasDrag = drag;
           return;
         }
       }
     }
-    app.selectedWall = app.selectedOpening = -1;
+    app.selection.selectedWall = app.selection.selectedOpening = -1;
   } else {
     const Opening& opening = project.openings[o];
     const int32_t host = hostWallIndex(project, opening);
-    app.selectedWall = -1;
-    app.selectedOpening = o;
-    app.openingGrabOffset =
+    app.selection.selectedWall = -1;
+    app.selection.selectedOpening = o;
+    app.plan.openingGrabOffset =
         host >= 0 ? p - openingCentre(project.walls[host], opening) : glm::vec2(0.0f);
     app.beginEdit();
-    app.canvasDrag = kDragOpening;
+    app.plan.canvasDrag = kDragOpening;
     return;
   }
-  if (app.tool == kToolSelect && app.showFurniture) {
+  if (app.plan.tool == kToolSelect && app.plan.showFurniture) {
     const int32_t f = furnitureAt(app, p);
     if (f >= 0) {
-      app.selectedFurniture = f;
-      app.furnitureGrabOffset = p - project.furniture[f].pos;
-      app.openFurnitureSection = true;
+      app.selection.selectedFurniture = f;
+      app.plan.furnitureGrabOffset = p - project.furniture[f].pos;
+      app.inspector.openFurnitureSection = true;
       app.beginEdit();
-      app.canvasDrag = kDragFurniture;
+      app.plan.canvasDrag = kDragFurniture;
       return;
     }
   }
-  app.selectedWall = app.nearestWall(p);
+  app.selection.selectedWall = app.nearestWall(p);
 }
 
 void clickDispatch(App& app, PlanPoint p, PlanPoint q, bool editing, int32_t handle) {
@@ -294,24 +298,24 @@ void clickDispatch(App& app, PlanPoint p, PlanPoint q, bool editing, int32_t han
     app.placeObject(q);
     return;
   }
-  if (app.viewSettings.field && (app.tool == kToolProbeA || app.tool == kToolProbeB)) {
-    app.viewSettings.probePoints[app.tool - kToolProbeA] = p;
-    app.tool = kToolSelect;
+  if (app.viewSettings.field && (app.plan.tool == kToolProbeA || app.plan.tool == kToolProbeB)) {
+    app.viewSettings.probePoints[app.plan.tool - kToolProbeA] = p;
+    app.plan.tool = kToolSelect;
     return;
   }
-  if (app.tool == kToolInspect) {
+  if (app.plan.tool == kToolInspect) {
     inspectReception(app, p);
     return;
   }
   if (app.viewSettings.clean) return;
   if (handle >= 0) {
-    const FurnitureObject& object = app.project.furniture[app.selectedFurniture];
+    const FurnitureObject& object = app.document.project.furniture[app.selection.selectedFurniture];
     app.beginEdit();
-    app.canvasDrag = kDragFurnitureLeft + handle;
-    app.resizeStart = {object.pos, object.size, p};
+    app.plan.canvasDrag = kDragFurnitureLeft + handle;
+    app.plan.resizeStart = {object.pos, object.size, p};
     return;
   }
-  switch (app.tool) {
+  switch (app.plan.tool) {
     case kToolWalls:
       addWallPoint(app, q);
       break;
@@ -334,14 +338,14 @@ void clickDispatch(App& app, PlanPoint p, PlanPoint q, bool editing, int32_t han
 }
 
 void resizeFurniture(App& app, FurnitureObject& object, PlanPoint p) {
-  const FurnitureResize& start = app.resizeStart;
+  const FurnitureResize& start = app.plan.resizeStart;
   const glm::vec2 d = rotateVector(p - start.point, -object.yaw);  // in the object's frame
   object.pos = start.corner;
   object.size = start.size;
   const float right = start.corner.x + start.size.x;
   const float bottom = start.corner.y + start.size.y;
   const auto side = [](float v) { return std::clamp(v, kMinFurnitureSideM, kMaxFurnitureSideM); };
-  switch (app.canvasDrag - kDragFurnitureLeft) {
+  switch (app.plan.canvasDrag - kDragFurnitureLeft) {
     case 0: {
       const PlanPoint n = app.snapPoint({start.corner.x + d.x, start.corner.y}, false);
       object.size.x = side(right - n.x);
@@ -371,8 +375,8 @@ void resizeFurniture(App& app, FurnitureObject& object, PlanPoint p) {
 
 // One step of the drag in progress; false when nothing could be moved.
 bool dragStep(App& app, PlanPoint p, PlanPoint q) {
-  Project& project = app.project;
-  switch (app.canvasDrag) {
+  Project& project = app.document.project;
+  switch (app.plan.canvasDrag) {
     case kDragEmitter:
       project.selectedEmitter().pos = q;
       return true;
@@ -382,9 +386,9 @@ bool dragStep(App& app, PlanPoint p, PlanPoint q) {
       return true;
     case kDragWallEndA:
     case kDragWallEndB: {
-      if (!validIndex(project.walls, app.selectedWall)) return false;
-      const Wall& wall = project.walls[app.selectedWall];
-      const PlanPoint end = app.canvasDrag == kDragWallEndA ? wall.a : wall.b;
+      if (!validIndex(project.walls, app.selection.selectedWall)) return false;
+      const Wall& wall = project.walls[app.selection.selectedWall];
+      const PlanPoint end = app.plan.canvasDrag == kDragWallEndA ? wall.a : wall.b;
       const PlanPoint n = app.snapPoint(p, true);
       // Joined walls stay joined.
       for (Wall& w : project.walls) {
@@ -394,28 +398,28 @@ bool dragStep(App& app, PlanPoint p, PlanPoint q) {
       return true;
     }
     case kDragOpening: {
-      if (!validIndex(project.openings, app.selectedOpening)) return false;
-      Opening& opening = project.openings[app.selectedOpening];
+      if (!validIndex(project.openings, app.selection.selectedOpening)) return false;
+      Opening& opening = project.openings[app.selection.selectedOpening];
       const int32_t host = hostWallIndex(project, opening);
       if (host < 0) return false;
       const Wall& wall = project.walls[host];
       const float half = opening.width / (2.0f * glm::length(wall.b - wall.a));
       if (!(half <= 0.5f)) {
-        app.status = kOpeningTooWideStatus;
+        app.mainWindow.status = kOpeningTooWideStatus;
         return false;
       }
-      opening.center = std::clamp(
-          segmentParameter(p - app.openingGrabOffset, wall.a, wall.b), half, 1.0f - half);
+      opening.center = std::clamp(segmentParameter(p - app.plan.openingGrabOffset, wall.a, wall.b),
+                                  half, 1.0f - half);
       return true;
     }
     case kDragFurniture:
-      if (!validIndex(project.furniture, app.selectedFurniture)) return false;
-      project.furniture[app.selectedFurniture].pos =
-          app.snapPoint(p - app.furnitureGrabOffset, false);
+      if (!validIndex(project.furniture, app.selection.selectedFurniture)) return false;
+      project.furniture[app.selection.selectedFurniture].pos =
+          app.snapPoint(p - app.plan.furnitureGrabOffset, false);
       return true;
     default:
-      if (!validIndex(project.furniture, app.selectedFurniture)) return false;
-      resizeFurniture(app, project.furniture[app.selectedFurniture], p);
+      if (!validIndex(project.furniture, app.selection.selectedFurniture)) return false;
+      resizeFurniture(app, project.furniture[app.selection.selectedFurniture], p);
       return true;
   }
 }
@@ -423,14 +427,15 @@ bool dragStep(App& app, PlanPoint p, PlanPoint q) {
 void dragUpdateAndEnd(App& app, PlanPoint p, PlanPoint q) {
   const ImGuiIO& io = ImGui::GetIO();
   // The drag goes on outside the canvas: it does not depend on hovering.
-  if (app.canvasDrag != kDragNone && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
+  if (app.plan.canvasDrag != kDragNone && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
       (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && dragStep(app, p, q)) {
     app.changed();
-    if (!app.editPending) app.canvasDrag = kDragNone;  // refused: back at the snapshot
+    if (!app.document.editPending)
+      app.plan.canvasDrag = kDragNone;  // refused: back at the snapshot
   }
-  if (app.canvasDrag != kDragNone && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+  if (app.plan.canvasDrag != kDragNone && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
     app.commitEdit();
-    app.canvasDrag = kDragNone;
+    app.plan.canvasDrag = kDragNone;
   }
 }
 
@@ -446,33 +451,33 @@ ImVec2 noteTextSize(const PlanNote& note) {
 
 std::optional<ElementRef> App::planHitTest(PlanPoint p) const {
   if (const int32_t e = emitterAt(*this, p); e >= 0)
-    return ElementRef{ElementKind::emitter, project.emitter(e).id};
+    return ElementRef{ElementKind::emitter, document.project.emitter(e).id};
   if (const int32_t r = receiverAt(*this, p); r >= 0)
-    return ElementRef{ElementKind::receiver, project.receiver(r).id};
+    return ElementRef{ElementKind::receiver, document.project.receiver(r).id};
   if (const int32_t o = openingAt(*this, p); o >= 0)
-    return ElementRef{ElementKind::opening, project.openings[o].id};
-  if (showFurniture)
+    return ElementRef{ElementKind::opening, document.project.openings[o].id};
+  if (plan.showFurniture)
     if (const int32_t f = furnitureAt(*this, p); f >= 0)
-      return ElementRef{ElementKind::furniture, project.furniture[f].id};
-  for (auto note = project.notes.rbegin(); note != project.notes.rend(); ++note) {
+      return ElementRef{ElementKind::furniture, document.project.furniture[f].id};
+  for (auto note = document.project.notes.rbegin(); note != document.project.notes.rend(); ++note) {
     const ImVec2 text = noteTextSize(*note);
-    if (rectContains(p, note->pos, note->pos + glm::vec2(text.x, text.y) / planZoom))
+    if (rectContains(p, note->pos, note->pos + glm::vec2(text.x, text.y) / plan.planZoom))
       return ElementRef{ElementKind::note, note->id};
   }
-  if (showStructure)
+  if (plan.showStructure)
     if (const int32_t w = nearestWall(p); w >= 0)
-      return ElementRef{ElementKind::wall, project.walls[w].id};
+      return ElementRef{ElementKind::wall, document.project.walls[w].id};
   return std::nullopt;
 }
 
 void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
                PlanPoint snapped, bool interactive) {
-  if (app.armedObjectKind != -1 && !app.catalogObjectPending()) app.armedObjectKind = -1;
+  if (app.plan.armedObjectKind != -1 && !app.catalogObjectPending()) app.plan.armedObjectKind = -1;
   if (app.explorationMarking()) interactive = false;
-  bool editing = interactive && !(app.guidedFieldOpen && guidedAreaGestureStandIn(app));
+  bool editing = interactive && !(app.waveField.guidedFieldOpen && guidedAreaGestureStandIn(app));
   const int32_t handle = hoveredHandle(app, cursor, interactive);
 
-  if (app.viewSettings.clean && editing && app.tool == kToolSelect &&
+  if (app.viewSettings.clean && editing && app.plan.tool == kToolSelect &&
       !app.catalogObjectPending() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
     // Clicking a wall, opening, object, emitter or receiver leaves the clean view.
     const std::optional<ElementRef> hit = app.planHitTest(cursor);

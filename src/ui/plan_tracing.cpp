@@ -13,42 +13,43 @@ constexpr ImU32 kCalibrationLine = IM_COL32(255, 200, 70, 255);
 
 bool tracingImageMouse(App& app, ImDrawList* drawList, const PlanTransform& transform,
                        PlanPoint cursor, bool interactive) {
-  TracingLayer& layer = app.tracingLayer;
+  TracingLayer& layer = app.tracing.tracingLayer;
   const bool inside = rectContains(
       cursor, layer.origin, layer.origin + glm::vec2(layer.width, tracingImageHeight(layer)));
   const bool clicked = interactive && inside && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
 
-  if (app.tracingCalibration == 0) {
-    if (!layer.locked && app.tool == kToolSelect && clicked) {
-      app.tracingDragging = true;
-      app.tracingGrabOffset = cursor - layer.origin;
+  if (app.tracing.tracingCalibration == 0) {
+    if (!layer.locked && app.plan.tool == kToolSelect && clicked) {
+      app.tracing.tracingDragging = true;
+      app.tracing.tracingGrabOffset = cursor - layer.origin;
     }
-    const bool dragging = app.tracingDragging;
-    if (app.tracingDragging) {
+    const bool dragging = app.tracing.tracingDragging;
+    if (app.tracing.tracingDragging) {
       if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-        layer.origin = cursor - app.tracingGrabOffset;
-        app.modified = true;  // workspace state: no undo entry
+        layer.origin = cursor - app.tracing.tracingGrabOffset;
+        app.document.modified = true;  // workspace state: no undo entry
       } else {
-        app.tracingDragging = false;
+        app.tracing.tracingDragging = false;
       }
     }
     return dragging || (!layer.locked && inside);
   }
 
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-    app.tracingCalibration = 0;
+    app.tracing.tracingCalibration = 0;
     return true;
   }
-  if (clicked && app.tracingCalibration == 1) {
-    app.calibrationPoints[0] = cursor;
-    app.tracingCalibration = 2;
-  } else if (clicked && app.tracingCalibration == 2) {
-    app.calibrationPoints[1] = cursor;
-    app.tracingCalibration = 3;
+  if (clicked && app.tracing.tracingCalibration == 1) {
+    app.tracing.calibrationPoints[0] = cursor;
+    app.tracing.tracingCalibration = 2;
+  } else if (clicked && app.tracing.tracingCalibration == 2) {
+    app.tracing.calibrationPoints[1] = cursor;
+    app.tracing.tracingCalibration = 3;
   }
-  if (app.tracingCalibration >= 2) {
-    const PlanPoint end = app.tracingCalibration == 2 ? cursor : app.calibrationPoints[1];
-    drawList->AddLine(toImVec2(transform.planToScreen(app.calibrationPoints[0])),
+  if (app.tracing.tracingCalibration >= 2) {
+    const PlanPoint end =
+        app.tracing.tracingCalibration == 2 ? cursor : app.tracing.calibrationPoints[1];
+    drawList->AddLine(toImVec2(transform.planToScreen(app.tracing.calibrationPoints[0])),
                       toImVec2(transform.planToScreen(end)), kCalibrationLine, 3.0f);
   }
   return true;

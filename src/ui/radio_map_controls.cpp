@@ -57,28 +57,28 @@ bool roomPopup(App& app, RadioMapSettings& s) {
   struct EndPopup {
     ~EndPopup() { ImGui::EndPopup(); }
   } end;
-  const PlanGeometry& plan = refreshPlanGeometry(app.planGeometry, app.project);
+  const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   if (plan.rooms.empty()) {
     dimText("No enclosed room");
     return false;
   }
   for (std::size_t i = 0; i < plan.rooms.size(); ++i) {
-    const std::string label = roomLabel(app.project, plan.rooms[i], int32_t(i), translate);
+    const std::string label = roomLabel(app.document.project, plan.rooms[i], int32_t(i), translate);
     const std::string id = label + "###" + std::to_string(i);
     const bool chosen = ImGui::Selectable(id.c_str());
     recordItem(id.c_str(), label);
     if (!chosen) continue;
     focusOnRoom(s, plan.rooms[i]);
-    app.radioAreaDrawing = false;
+    app.radioMap.radioAreaDrawing = false;
     return true;
   }
   return false;
 }
 
 void startAreaDrawing(App& app, RadioMapSettings& s) {
-  app.viewMode = 2;
-  app.tool = 0;
-  app.wallChainActive = false;
+  app.mainWindow.viewMode = 2;
+  app.plan.tool = 0;
+  app.plan.wallChainActive = false;
   s.adaptive = true;
 }
 
@@ -95,22 +95,23 @@ bool detailSection(App& app, RadioMapSettings& s) {
                             ImGuiSliderFlags_AlwaysClamp);
   if (actionButton("Whole building")) {
     s.focusRegion = false;
-    app.radioAreaDrawing = false;
+    app.radioMap.radioAreaDrawing = false;
     edited = true;
   }
   ImGui::SameLine();
   if (actionButton("Room...")) ui::OpenPopup(kRoomPopup);
   edited |= roomPopup(app, s);
-  if (actionButton(app.radioAreaDrawing ? "Cancel area drawing" : "Draw area in 2D")) {
-    app.radioAreaDrawing = !app.radioAreaDrawing;
-    app.radioAreaDragging = false;
-    if (app.radioAreaDrawing) {
+  if (actionButton(app.radioMap.radioAreaDrawing ? "Cancel area drawing" : "Draw area in 2D")) {
+    app.radioMap.radioAreaDrawing = !app.radioMap.radioAreaDrawing;
+    app.radioMap.radioAreaDragging = false;
+    if (app.radioMap.radioAreaDrawing) {
       startAreaDrawing(app, s);
       edited = true;
     }
   }
   if (s.focusRegion) dimText("Extra detail: selected area");
-  if (app.radioAreaDrawing) wrappedText(translate("Drag an area in the plan. Esc cancels."));
+  if (app.radioMap.radioAreaDrawing)
+    wrappedText(translate("Drag an area in the plan. Esc cancels."));
   return edited;
 }
 
@@ -125,7 +126,7 @@ void coverageContrast(App& app) {
 
 // What the probe's controls show of its values.
 void probeReadings(const App& app) {
-  const RadioProbeState& p = app.radioProbe;
+  const RadioProbeState& p = app.radioMap.radioProbe;
   if (!p.pointValid) {
     wrappedText(translate("Place the probe in free space with an enabled emitter."));
     return;
@@ -142,11 +143,11 @@ void probeReadings(const App& app) {
 
 void probeControls(App& app) {
   inspectionProbeSwitch(app);
-  RadioProbeState& p = app.radioProbe;
+  RadioProbeState& p = app.radioMap.radioProbe;
   if (!p.enabled) return;
-  const RadioMapGrid grid = radioProbeGrid(app.project, app.viewSettings.radioMapSettings);
+  const RadioMapGrid grid = radioProbeGrid(app.document.project, app.viewSettings.radioMapSettings);
   const float top = std::max(grid.highZ, kProbeFloorM);
-  const bool imperial = app.project.imperial;
+  const bool imperial = app.document.project.imperial;
   const float scale = imperial ? kFeetPerMetre : 1.0f;
   float shown = p.height * scale;
   if (ui::SliderFloat(imperial ? "Probe height / ft" : "Probe height / m", &shown,
@@ -200,13 +201,13 @@ void App::radioMapControls() {
     if (s.isValid()) {
       viewSettings.radioMapSettings = s;
     } else {
-      status = reportError(kInvalidRadioMapSettings, std::source_location::current());
+      mainWindow.status = reportError(kInvalidRadioMapSettings, std::source_location::current());
     }
   }
   try {
     probeControls(*this);
   } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
@@ -217,23 +218,23 @@ void App::radioMapFeedback() {
   // Waiting for the driver to build the kernel is no failure.
   const std::string failure = m.preparing ? std::string() : m.status;
   if (!failure.empty()) {
-    if (failure != radioMapErrorSeen) {
-      radioMapErrorSeen = failure;
-      radioMapErrorText = reportError(failure, std::source_location::current());
+    if (failure != radioMap.radioMapErrorSeen) {
+      radioMap.radioMapErrorSeen = failure;
+      radioMap.radioMapErrorText = reportError(failure, std::source_location::current());
     }
-    wrappedText(translate(radioMapErrorText.c_str()));
+    wrappedText(translate(radioMap.radioMapErrorText.c_str()));
   } else {
-    radioMapErrorSeen.clear();
-    radioMapErrorText.clear();
+    radioMap.radioMapErrorSeen.clear();
+    radioMap.radioMapErrorText.clear();
     const float fraction = m.cellsTotal > 0 ? float(m.cellsDone) / float(m.cellsTotal) : 0.0f;
     ImGui::ProgressBar(std::clamp(fraction, 0.0f, 1.0f), ImVec2(-FLT_MIN, kProgressBarHeightPx),
                        "");
-    const bool transmitting = !transmittingEmitters(project, true).empty();
-    dimText(radioMapStatusText(transmitting, renderer.hasCachedRadioMap(project, s), m.complete,
-                               m.previewReady, s.paused));
+    const bool transmitting = !transmittingEmitters(document.project, true).empty();
+    dimText(radioMapStatusText(transmitting, renderer.hasCachedRadioMap(document.project, s),
+                               m.complete, m.previewReady, s.paused));
     const std::optional<double> left =
-        radioMapSecondsLeft(radioMapProgress, m.buildKey, m.resetCount, s.paused, m.cellsDone,
-                            m.cellsTotal, ImGui::GetTime());
+        radioMapSecondsLeft(radioMap.radioMapProgress, m.buildKey, m.resetCount, s.paused,
+                            m.cellsDone, m.cellsTotal, ImGui::GetTime());
     if (transmitting && !m.complete && m.cellsTotal > 0) {
       ImGui::SameLine();
       ImGui::TextDisabled("%s", progressText(m.cellsDone, m.cellsTotal, left).c_str());
@@ -246,7 +247,7 @@ void App::radioMapFeedback() {
   if (smallButton("Rebuild map")) {
     renderer.resetRadioMap();
     s.paused = false;
-    sceneRenderError.clear();
+    sceneView.sceneRenderError.clear();
   }
 }
 

@@ -72,20 +72,20 @@ void probeMarker(ImDrawList* drawList, const SceneImage& image, const RadioProbe
 // The first obstacles of the search made for the probe as it stands, on the search's own copy
 // of the project.
 void obstacleOutlines(ImDrawList* drawList, const SceneImage& image, const App& app) {
-  const std::size_t shown = std::min(app.obstacleResults.size(), kShownObstacles);
+  const std::size_t shown = std::min(app.radioMap.obstacleResults.size(), kShownObstacles);
   for (std::size_t i = 0; i < shown; ++i) {
-    const ProbeObstacle& o = app.obstacleResults[i];
-    outlineSceneElement(drawList, image, app.obstacleProject, o.furniture, o.element,
+    const ProbeObstacle& o = app.radioMap.obstacleResults[i];
+    outlineSceneElement(drawList, image, app.radioMap.obstacleProject, o.furniture, o.element,
                         kObstacleOutline, FLT_MAX);
   }
 }
 
 void explainedPaths(ImDrawList* drawList, const SceneImage& image, const App& app) {
-  const RadioProbeState& p = app.radioProbe;
+  const RadioProbeState& p = app.radioMap.radioProbe;
   for (const ProbePath& entry : p.paths) {
     // Paths of an emitter removed since the last refresh are not drawn.
-    if (entry.emitter >= app.project.emitterCount()) continue;
-    const Source& emitter = app.project.emitter(entry.emitter);
+    if (entry.emitter >= app.document.project.emitterCount()) continue;
+    const Source& emitter = app.document.project.emitter(entry.emitter);
     const RadioPath& path = entry.path;
     const ImU32 colour = path.diffracted ? kDiffractedPath
                          : path.index < 0 ? kDirectPath
@@ -139,7 +139,7 @@ std::optional<glm::vec3> placementHit(const SceneImage& image, glm::vec2 mouse,
 }
 
 void pathsTable(const App& app) {
-  const RadioProbeState& p = app.radioProbe;
+  const RadioProbeState& p = app.radioMap.radioProbe;
   if (!ImGui::BeginTable("##radio-probe-paths", 3,
                          ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH))
     return;
@@ -148,10 +148,10 @@ void pathsTable(const App& app) {
   ImGui::TableSetupColumn(translate("Signal / dBm"), ImGuiTableColumnFlags_WidthStretch);
   ui::TableHeadersRow();
   for (const ProbePath& entry : p.paths) {
-    if (entry.emitter >= app.project.emitterCount()) continue;
+    if (entry.emitter >= app.document.project.emitterCount()) continue;
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(app.project.emitter(entry.emitter).name.c_str());
+    ImGui::TextUnformatted(app.document.project.emitter(entry.emitter).name.c_str());
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(translate(entry.path.diffracted ? "Diffracted"
                                      : entry.path.index < 0 ? "Direct"
@@ -163,15 +163,15 @@ void pathsTable(const App& app) {
 }
 
 void obstaclesTable(const App& app) {
-  const Project& project = app.obstacleProject;
+  const Project& project = app.radioMap.obstacleProject;
   if (!ImGui::BeginTable("##radio-probe-obstacles", 3, ImGuiTableFlags_RowBg)) return;
   ImGui::TableSetupColumn(translate("Source"), ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableSetupColumn(translate("Obstacle"), ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableSetupColumn(translate("Loss / dB"), ImGuiTableColumnFlags_WidthStretch);
   ui::TableHeadersRow();
-  const std::size_t shown = std::min(app.obstacleResults.size(), kShownObstacles);
+  const std::size_t shown = std::min(app.radioMap.obstacleResults.size(), kShownObstacles);
   for (std::size_t i = 0; i < shown; ++i) {
-    const ProbeObstacle& o = app.obstacleResults[i];
+    const ProbeObstacle& o = app.radioMap.obstacleResults[i];
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(project.emitter(o.emitter).name.c_str());
@@ -192,18 +192,18 @@ void obstaclesTable(const App& app) {
 }
 
 void obstaclesSection(App& app) {
-  RadioProbeState& p = app.radioProbe;
+  RadioProbeState& p = app.radioMap.radioProbe;
   p.obstaclesOpen = ui::CollapsingHeader("Direct-path obstacles");
   if (!p.obstaclesOpen) return;
   app.tickProbeObstacles();
   const std::size_t total =
-      (app.obstacleProject.walls.size() + app.obstacleProject.furniture.size()) *
-      app.obstacleEmitters.size();
-  const bool finished = app.obstacleNext >= total;
+      (app.radioMap.obstacleProject.walls.size() + app.radioMap.obstacleProject.furniture.size()) *
+      app.radioMap.obstacleEmitters.size();
+  const bool finished = app.radioMap.obstacleNext >= total;
   if (!finished)
-    ImGui::ProgressBar(float(app.obstacleNext) / float(total), ImVec2(-FLT_MIN, kObstacleBarHeightPx),
-                       "");
-  if (app.obstacleResults.empty()) {
+    ImGui::ProgressBar(float(app.radioMap.obstacleNext) / float(total),
+                       ImVec2(-FLT_MIN, kObstacleBarHeightPx), "");
+  if (app.radioMap.obstacleResults.empty()) {
     if (finished) wrappedText(translate("No significant direct-path obstruction."));
     return;
   }
@@ -212,13 +212,13 @@ void obstaclesSection(App& app) {
 }
 
 void reportFailure(App& app, const std::exception& failure, const std::source_location& where) {
-  app.status = reportError(failure.what(), where);
+  app.mainWindow.status = reportError(failure.what(), where);
 }
 
 }  // namespace
 
 void inspectionProbeSwitch(App& app) {
-  RadioProbeState& p = app.radioProbe;
+  RadioProbeState& p = app.radioMap.radioProbe;
   bool on = p.enabled;
   if (!toggleSwitch("Inspection probe", &on)) return;
   p.enabled = on;
@@ -226,7 +226,7 @@ void inspectionProbeSwitch(App& app) {
 }
 
 void explainPointButton(App& app) {
-  if (smallButton("Explain point")) app.radioPointOpen = true;
+  if (smallButton("Explain point")) app.radioMap.radioPointOpen = true;
 }
 
 void probeMapValue(const RadioProbeState& p) {
@@ -238,21 +238,21 @@ void probeMapValue(const RadioProbeState& p) {
 }
 
 void App::radioMapPointDetails() {
-  if (!radioPointOpen || !viewSettings.radioMap || !radioProbe.enabled) return;
+  if (!radioMap.radioPointOpen || !viewSettings.radioMap || !radioMap.radioProbe.enabled) return;
   try {
     refreshRadioProbe(false);
   } catch (const std::exception& failure) {
     reportFailure(*this, failure, std::source_location::current());
   }
-  const RadioProbeState& p = radioProbe;
+  const RadioProbeState& p = radioMap.radioProbe;
   const float displayHeight = ImGui::GetIO().DisplaySize.y;
   ImGui::SetNextWindowSize(ImVec2(540.0f, std::min(displayHeight - 120.0f, 560.0f)),
                            ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(ImVec2(400.0f, 240.0f), ImVec2(900.0f, 900.0f));
-  ui::Window window("Map point details", &radioPointOpen);
+  ui::Window window("Map point details", &radioMap.radioPointOpen);
   if (!window) return;
   CompactStyleScope compact;
-  const bool imperial = project.imperial;
+  const bool imperial = document.project.imperial;
   const float scale = imperial ? kFeetPerMetre : 1.0f;
   textTranslated("Position: %.2f / %.2f / %.2f %s", double(p.x * scale), double(p.y * scale),
                  double(p.height * scale), translate(imperial ? "ft" : "m"));
@@ -269,8 +269,8 @@ void App::radioMapPointDetails() {
 }
 
 bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
-  RadioProbeState& p = radioProbe;
-  if (!viewSettings.radioMap || exportRunning) {
+  RadioProbeState& p = radioMap.radioProbe;
+  if (!viewSettings.radioMap || video.exportRunning) {
     p.drag = 0;
     return false;
   }
@@ -284,7 +284,7 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
   const RadioMapSettings& settings = viewSettings.radioMapSettings;
   try {
     if (settings.adaptive && settings.focusRegion)
-      studyBox(drawList, image, settings, radioProbeGrid(project, settings));
+      studyBox(drawList, image, settings, radioProbeGrid(document.project, settings));
     if (!p.enabled) {
       p.drag = 0;
       return false;
@@ -301,8 +301,9 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
     p.handlePoint = s + kHandleLengthPx * d / length;
     if (p.placed) {
       probeMarker(drawList, image, p);
-      if (radioPointOpen) {
-        if (p.obstaclesOpen && obstacleKey == p.key) obstacleOutlines(drawList, image, *this);
+      if (radioMap.radioPointOpen) {
+        if (p.obstaclesOpen && radioMap.obstacleKey == p.key)
+          obstacleOutlines(drawList, image, *this);
         explainedPaths(drawList, image, *this);
       }
     }
@@ -334,7 +335,7 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
       refreshRadioProbe(true);
       return true;
     }
-    const RadioMapGrid grid = radioProbeGrid(project, settings);
+    const RadioMapGrid grid = radioProbeGrid(document.project, settings);
     if (p.drag == 2) {
       const glm::vec2 m(io.MouseDelta.x, io.MouseDelta.y);
       const glm::vec2 up = s1 - s;

@@ -24,16 +24,16 @@ constexpr std::size_t kNameBufferBytes = 256;  // 255 bytes of name and the term
 // Receiver i becomes the current one and the selection, as one undo step.
 void makeCurrent(App& app, int32_t i) {
   app.beginEdit();
-  app.project.activateReceiver(i);
+  app.document.project.activateReceiver(i);
   clearSelectionIndices(app);
-  app.multiSelection.clear();
-  app.selectedId = app.project.currentReceiver.id;
+  app.selection.multiSelection.clear();
+  app.selection.selectedId = app.document.project.currentReceiver.id;
   app.changed();
   app.commitEdit();
 }
 
 void receiverChoice(App& app) {
-  const Project& project = app.project;
+  const Project& project = app.document.project;
   if (!fittedCombo(compactLabel("Receiver").c_str(), project.currentReceiver.name.c_str())) return;
   int32_t chosen = -1;
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
@@ -49,13 +49,13 @@ void receiverChoice(App& app) {
 
 void nameField(App& app) {
   std::array<char, kNameBufferBytes> name{};
-  std::strncpy(name.data(), app.project.currentReceiver.name.c_str(), name.size() - 1);
+  std::strncpy(name.data(), app.document.project.currentReceiver.name.c_str(), name.size() - 1);
   const std::string label = compactLabel("Name##receiver");
   ImGui::SetNextItemWidth(-FLT_MIN);
   // An emptied field keeps the stored name; leaving the field ends the edit.
   if (ui::InputText(label.c_str(), name.data(), name.size()) && name[0] != '\0') {
     app.beginEdit();
-    app.project.currentReceiver.name = name.data();
+    app.document.project.currentReceiver.name = name.data();
     app.changed();
   }
   if (ImGui::IsItemDeactivatedAfterEdit()) app.commitEdit();
@@ -64,21 +64,21 @@ void nameField(App& app) {
 }  // namespace
 
 void App::receiverInspector() {
-  if (actionButton("Reception dashboard##receiver")) receptionOpen = true;
+  if (actionButton("Reception dashboard##receiver")) reception.receptionOpen = true;
   ImGui::SameLine();
   if (actionButton("Walkthrough")) showExploration(1);
   if (actionButton("Why this signal?")) {
-    receptionOpen = true;
-    explainReception = true;
-    explanationKey.clear();
+    reception.receptionOpen = true;
+    reception.explainReception = true;
+    reception.explanationKey.clear();
   }
-  if (project.hasReceiver) {
+  if (document.project.hasReceiver) {
     receiverChoice(*this);
     nameField(*this);
   }
   {
-    const ui::Disabled full(project.receiverCount() >= kMaxReceivers);
-    if (actionButton("Add receiver")) tool = kToolReceiver;
+    const ui::Disabled full(document.project.receiverCount() >= kMaxReceivers);
+    if (actionButton("Add receiver")) plan.tool = kToolReceiver;
   }
   ImGui::SameLine();
   if (actionButton("Delete receiver")) removeReceiver();

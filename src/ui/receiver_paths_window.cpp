@@ -73,21 +73,21 @@ std::string pathLabel(const Project& project, const RadioPath& path, int32_t ran
 }
 
 void App::receiverPathsWindow() {
-  if (!receiverPathsOpen) return;
+  if (!coverage.receiverPathsOpen) return;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowSize(
       ImVec2(600.0f, std::max(std::min(display.y - 130.0f, 700.0f), 380.0f)),
       ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(std::max(display.x - 615.0f, 10.0f), 60.0f),
                           ImGuiCond_FirstUseEver);
-  ui::Window window("Receiver paths", &receiverPathsOpen);
+  ui::Window window("Receiver paths", &coverage.receiverPathsOpen);
   if (!window) return;
-  if (!project.hasReceiver) {
+  if (!document.project.hasReceiver) {
     textTranslated("No receiver");
     recordItem("##no_receiver", translate("No receiver"));
     return;
   }
-  const Receiver& receiver = project.currentReceiver;
+  const Receiver& receiver = document.project.currentReceiver;
   wrappedText(formatTranslated("Receiver: %s", receiver.name.c_str()));
   textTranslated("Receiver: %.2f, %.2f m | height %.2f m", receiver.position.x,
                  receiver.position.y, receiver.position.z);
@@ -96,7 +96,7 @@ void App::receiverPathsWindow() {
            "transmitting emitter, even when its waves are hidden. Percentages are broadband "
            "average power, not connection quality.");
 
-  const std::vector<EmitterContribution> sources = emitterContributions(project);
+  const std::vector<EmitterContribution> sources = emitterContributions(document.project);
   textTranslated("All transmitting emitters: %.1f dBm", contributionsTotalDbm(sources));
   constexpr ImGuiTableFlags kRows = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH;
   if (ImGui::BeginTable("sources", 3, kRows)) {
@@ -108,26 +108,26 @@ void App::receiverPathsWindow() {
       const ui::IdScope scope{int(source.emitter)};
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      const char* name = translateLabel(project.emitter(source.emitter).name.c_str());
-      const bool chosen = ImGui::Selectable(name, source.emitter == project.activeEmitter);
+      const char* name = translateLabel(document.project.emitter(source.emitter).name.c_str());
+      const bool chosen = ImGui::Selectable(name, source.emitter == document.project.activeEmitter);
       recordItem(name, name);
       ImGui::TableNextColumn();
       cellNumber("##received", "%.1f", source.powerDbm);
       ImGui::TableNextColumn();
       cellNumber("##share", "%.1f", source.share * 100.0);
       if (!chosen) continue;
-      if (!editPending) beginEdit();
-      project.activeEmitter = source.emitter;
+      if (!document.editPending) beginEdit();
+      document.project.activeEmitter = source.emitter;
       changed();
       commitEdit();
       // Without a graphics device the frame recomputes once there is one.
       if (renderer.context) {
         updateField();
       } else {
-        fieldDirty = true;
+        coverage.fieldDirty = true;
       }
-      const std::vector<int32_t> shown = displayedPaths(receiverPaths, viewSettings);
-      if (!shown.empty()) selectedPath = shown.front();
+      const std::vector<int32_t> shown = displayedPaths(coverage.receiverPaths, viewSettings);
+      if (!shown.empty()) coverage.selectedPath = shown.front();
     }
     ImGui::EndTable();
   }
@@ -151,16 +151,16 @@ void App::receiverPathsWindow() {
   if (iconButton("Include weakest paths", actionIcon("Include weakest paths")))
     viewSettings.minimumPathDbm = kWeakestPathsDbm;
 
-  const std::vector<int32_t> shown =
-      displayedPaths(receiverPaths, viewSettings);
-  if (!shown.empty() && std::find(shown.begin(), shown.end(), selectedPath) == shown.end())
-    selectedPath = shown.front();
-  textTranslated("Showing %zu of %zu calculated paths", shown.size(), receiverPaths.size());
+  const std::vector<int32_t> shown = displayedPaths(coverage.receiverPaths, viewSettings);
+  if (!shown.empty() && std::find(shown.begin(), shown.end(), coverage.selectedPath) == shown.end())
+    coverage.selectedPath = shown.front();
+  textTranslated("Showing %zu of %zu calculated paths", shown.size(),
+                 coverage.receiverPaths.size());
   if (shown.empty())
     wrappedText(translate("No paths meet the minimum power. Lower the threshold to see weaker "
                           "routes."));
 
-  const Source& active = project.selectedEmitter();
+  const Source& active = document.project.selectedEmitter();
   textTranslated("Paths for %s%s", translateLabel(active.name.c_str()),
                  active.enabled ? "" : translate(" (off; reference only)"));
   helpNote("Select a path to highlight",
@@ -169,10 +169,12 @@ void App::receiverPathsWindow() {
   {
     ui::Disabled none(shown.empty());
     if (iconButton("Go to selected arrival", actionIcon("Go to selected arrival")) &&
-        selectedPath >= 0 && selectedPath < int32_t(receiverPaths.size())) {
-      fieldPlaying = false;
-      fieldTime = pathDelayNs(receiverPaths[std::size_t(selectedPath)]);
-      pulseDuration = std::max(pulseDuration, fieldTime + kArrivalMarginNs);
+        coverage.selectedPath >= 0 &&
+        coverage.selectedPath < int32_t(coverage.receiverPaths.size())) {
+      waveField.fieldPlaying = false;
+      waveField.fieldTime = pathDelayNs(coverage.receiverPaths[std::size_t(coverage.selectedPath)]);
+      waveField.pulseDuration =
+          std::max(waveField.pulseDuration, waveField.fieldTime + kArrivalMarginNs);
     }
     recordValidationPoint("##arrival_button", ImVec2(60.0f, 8.0f));
   }
@@ -187,15 +189,15 @@ void App::receiverPathsWindow() {
     ImGui::TableHeadersRow();
     for (std::size_t rank = 0; rank < shown.size(); ++rank) {
       const int32_t index = shown[rank];
-      const RadioPath& path = receiverPaths[std::size_t(index)];
+      const RadioPath& path = coverage.receiverPaths[std::size_t(index)];
       const ui::IdScope scope{int(index)};
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      const std::string label = pathLabel(
-          project, path, viewSettings.inspect ? int32_t(rank) + 1 : 0);
-      if (ImGui::Selectable(label.c_str(), index == selectedPath,
+      const std::string label =
+          pathLabel(document.project, path, viewSettings.inspect ? int32_t(rank) + 1 : 0);
+      if (ImGui::Selectable(label.c_str(), index == coverage.selectedPath,
                             ImGuiSelectableFlags_SpanAllColumns))
-        selectedPath = index;
+        coverage.selectedPath = index;
       recordItem(label.c_str(), label.c_str());
       ImGui::TableNextColumn();
       cellNumber("##length", "%.2f", path.length);

@@ -56,10 +56,11 @@ void thinProgress(float fraction) {
 
 // The first line of the label of the first room holding the point, or nothing.
 std::string roomLine(App& app, PlanPoint at) {
-  const PlanGeometry& plan = refreshPlanGeometry(app.planGeometry, app.project);
+  const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   const int32_t room = plan.roomAt(at);
   if (room < 0) return {};
-  const std::string label = roomLabel(app.project, plan.rooms[std::size_t(room)], room, translate);
+  const std::string label =
+      roomLabel(app.document.project, plan.rooms[std::size_t(room)], room, translate);
   return label.substr(0, label.find('\n'));
 }
 
@@ -67,8 +68,8 @@ void receiverCell(App& app, const Receiver& receiver) {
   const bool selected = app.selectedElementId() == receiver.id;
   if (ImGui::Selectable(receiver.name.c_str(), selected)) {
     // A receiver deleted since the rows were made is no longer found.
-    for (int32_t i = 0; i < app.project.receiverCount(); ++i) {
-      if (app.project.receiver(i).id != receiver.id) continue;
+    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
+      if (app.document.project.receiver(i).id != receiver.id) continue;
       app.select(ElementKind::receiver, i, receiver.id);
       break;
     }
@@ -80,7 +81,7 @@ void receiverCell(App& app, const Receiver& receiver) {
 
 // As tall as its rows, at least up to 210 px and further down to the buttons below it.
 void receptionRows(App& app) {
-  const int32_t receivers = app.project.receiverCount();
+  const int32_t receivers = app.document.project.receiverCount();
   const float room = heightAboveFooter(kRowsFooterId, ImGui::GetFrameHeightWithSpacing());
   const float height = std::min(float(receivers) * kRowHeightPx + kTableHeaderPx,
                                 std::max(kTableMaxHeightPx, room));
@@ -91,10 +92,11 @@ void receptionRows(App& app) {
   ImGui::TableSetupColumn(translate("Signal"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
   ImGui::TableSetupColumn(translate("Strongest emitter"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
   ui::TableHeadersRow();
-  const Project& snapshot = app.receptionProject;
-  const int32_t rows = std::min(int32_t(app.receptionResults.size()), snapshot.receiverCount());
+  const Project& snapshot = app.reception.receptionProject;
+  const int32_t rows =
+      std::min(int32_t(app.reception.receptionResults.size()), snapshot.receiverCount());
   for (int32_t i = 0; i < rows; ++i) {
-    const ReceiverReception& row = app.receptionResults[std::size_t(i)];
+    const ReceiverReception& row = app.reception.receptionResults[std::size_t(i)];
     const Receiver& receiver = snapshot.receiver(i);
     const ui::IdScope scope(receiver.id.c_str());
     ImGui::TableNextRow();
@@ -131,11 +133,12 @@ void lossBar(float lossDb) {
 }
 
 void obstructionList(App& app) {
-  const Project& e = app.explanationProject;
+  const Project& e = app.reception.explanationProject;
   const std::size_t total = obstacleItemCount(e);
-  const bool searching = app.explanationNext < total;
-  if (searching) thinProgress(float(app.explanationNext) / float(std::max<std::size_t>(total, 1)));
-  const std::vector<ReceiverObstacle>& found = app.explanationObstacles;
+  const bool searching = app.reception.explanationNext < total;
+  if (searching)
+    thinProgress(float(app.reception.explanationNext) / float(std::max<std::size_t>(total, 1)));
+  const std::vector<ReceiverObstacle>& found = app.reception.explanationObstacles;
   if (found.empty()) {
     if (!searching) wrappedText(translate("No significant direct-path obstruction."));
     return;
@@ -155,7 +158,7 @@ void obstructionList(App& app) {
     } else {
       name = translate("Wall ") + std::to_string(o.element + 1);
     }
-    if (ImGui::Selectable(name.c_str(), app.highlightedObstacle == o.elementId))
+    if (ImGui::Selectable(name.c_str(), app.reception.highlightedObstacle == o.elementId))
       app.highlightElement(o);
     recordItem(name.c_str(), name);
     lossBar(o.lossDb);
@@ -163,9 +166,9 @@ void obstructionList(App& app) {
 }
 
 void explanation(App& app) {
-  const Project& current = app.project;
+  const Project& current = app.document.project;
   ImGui::TextUnformatted(current.currentReceiver.name.c_str());
-  const int32_t strongest = app.explanationStrongest;
+  const int32_t strongest = app.reception.explanationStrongest;
   if (strongest < 0 || strongest >= current.emitterCount()) {
     wrappedText(
         translate("No usable emitter here. Check transmitter power and receiver placement."));
@@ -173,7 +176,8 @@ void explanation(App& app) {
   }
   const Source& emitter = current.emitter(strongest);
   textTranslated("Strongest emitter: %s", translate(emitter.name.c_str()));
-  const DirectPathTerms terms = directPathTerms(app.explanationProject, app.explanationFreeDbm);
+  const DirectPathTerms terms =
+      directPathTerms(app.reception.explanationProject, app.reception.explanationFreeDbm);
   const bool imperial = current.imperial;
   textTranslated("Distance: %.2f %s",
                  double(imperial ? terms.distanceM * kFeetPerMetre : terms.distanceM),
@@ -190,23 +194,23 @@ void explanation(App& app) {
     app.select(ElementKind::receiver, 0, current.currentReceiver.id);
     app.focusSelection();
   }
-  if (!app.highlightedObstacle.empty() && actionButton("Show all obstructions"))
-    app.highlightedObstacle.clear();
+  if (!app.reception.highlightedObstacle.empty() && actionButton("Show all obstructions"))
+    app.reception.highlightedObstacle.clear();
 
-  const float direct = app.explanationDirectDbm;
+  const float direct = app.reception.explanationDirectDbm;
   const bool blocked = direct < kBlockedDirectDbm;
   if (blocked) {
     wrappedText(translate("The direct path is blocked. Reception depends on alternate paths."));
   } else {
     wrappedTranslated("Direct path: %.1f dBm", double(direct));
   }
-  const float strongestDbm = app.explanationStrongestDbm;
+  const float strongestDbm = app.reception.explanationStrongestDbm;
   if (strongestDbm < direct - kReflectionMarginDb) {
     wrappedText(translate("Reflections interfere destructively here."));
   } else if (!blocked && strongestDbm > direct + kReflectionMarginDb) {
     wrappedText(translate("Reflections provide alternate paths."));
   }
-  const float obstruction = app.explanationFreeDbm - direct;
+  const float obstruction = app.reception.explanationFreeDbm - direct;
   if (obstruction < kBlockingLossDb)
     wrappedTranslated("Obstruction loss: %.1f dB", double(std::max(obstruction, 0.0f)));
   obstructionList(app);
@@ -217,36 +221,37 @@ void explanation(App& app) {
 }  // namespace
 
 void App::receptionDashboard() {
-  if (!receptionOpen) return;
+  if (!reception.receptionOpen) return;
   ImGui::SetNextWindowSize(ImVec2(670.0f, 600.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Reception dashboard", &receptionOpen);
+  ui::Window window("Reception dashboard", &reception.receptionOpen);
   if (!window) return;
-  if (!project.hasReceiver) {
+  if (!document.project.hasReceiver) {
     wrappedText(translate("Add a receiver to compare reception across rooms."));
     return;
   }
   if (ui::CollapsingHeader("Calculation details##dashboard"))
     wrappedText(translate("Strongest enabled emitter · signal strength, not connection speed"));
-  const int32_t receivers = project.receiverCount();
-  if (int32_t(receptionNext) < receivers) thinProgress(float(receptionNext) / float(receivers));
+  const int32_t receivers = document.project.receiverCount();
+  if (int32_t(reception.receptionNext) < receivers)
+    thinProgress(float(reception.receptionNext) / float(receivers));
   receptionRows(*this);
   const float footer = footerStart();
   if (actionButton("Walk with this receiver")) {
     showExploration(1);
-    receptionOpen = false;
+    reception.receptionOpen = false;
   }
   ImGui::SameLine();
-  toggleSwitch("Why this signal?", &explainReception);
+  toggleSwitch("Why this signal?", &reception.explainReception);
   // The explanation below scrolls: the table keeps its place when it opens.
   recordFooter(kRowsFooterId, footer);
   // An explanation made for another state of the project is being remade.
-  if (!explainReception || !explanationCurrent()) return;
+  if (!reception.explainReception || !explanationCurrent()) return;
   ImGui::Separator();
   explanation(*this);
 }
 
 bool App::highlightElement(const ReceiverObstacle& obstruction) {
-  highlightedObstacle = obstruction.elementId;
+  reception.highlightedObstacle = obstruction.elementId;
   select(obstruction.furniture ? ElementKind::furniture : ElementKind::wall, obstruction.element,
          obstruction.elementId);
   return focusSelection();

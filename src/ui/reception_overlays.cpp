@@ -24,9 +24,11 @@ ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 // only the picked one when the user picked one.
 std::vector<const ReceiverObstacle*> outlinedObstructions(App& app) {
   std::vector<const ReceiverObstacle*> outlined;
-  if (!app.receptionOpen || !app.explainReception || !app.explanationCurrent()) return outlined;
-  for (const ReceiverObstacle& o : app.explanationObstacles)
-    if (app.highlightedObstacle.empty() || app.highlightedObstacle == o.elementId)
+  if (!app.reception.receptionOpen || !app.reception.explainReception || !app.explanationCurrent())
+    return outlined;
+  for (const ReceiverObstacle& o : app.reception.explanationObstacles)
+    if (app.reception.highlightedObstacle.empty() ||
+        app.reception.highlightedObstacle == o.elementId)
       outlined.push_back(&o);
   return outlined;
 }
@@ -34,7 +36,7 @@ std::vector<const ReceiverObstacle*> outlinedObstructions(App& app) {
 }  // namespace
 
 void App::planObstructionHighlights(ImDrawList* drawList, const PlanTransform& transform) {
-  const Project& e = explanationProject;
+  const Project& e = reception.explanationProject;
   for (const ReceiverObstacle* o : outlinedObstructions(*this)) {
     const auto at = std::size_t(o->element);
     if (o->furniture) {
@@ -60,7 +62,7 @@ void App::receptionObstructionOverlay(glm::vec2 min, glm::vec2 size) {
   const SceneImage image{renderer.viewProjection, min, size};
   const float wallTop = viewSettings.cutaway ? kCutawayWallTopM : FLT_MAX;
   for (const ReceiverObstacle* o : outlined)
-    outlineSceneElement(drawList, image, explanationProject, o->furniture, o->element,
+    outlineSceneElement(drawList, image, reception.explanationProject, o->furniture, o->element,
                         kObstructionColour, wallTop);
   drawList->PopClipRect();
 }

@@ -13,15 +13,16 @@
 namespace pelk {
 
 void App::recoveryWindow() {
-  if (!recoveryWindowOpen) return;
+  if (!recovery.recoveryWindowOpen) return;
   // The library keeps a size the user gave it in the preferences.
   ImGui::SetNextWindowSize(ImVec2(650.0f, 400.0f), ImGuiCond_FirstUseEver);
   {
-    ui::Window window(kRecoveryWindowTitle, &recoveryWindowOpen);
+    ui::Window window(kRecoveryWindowTitle, &recovery.recoveryWindowOpen);
     if (window) {
       wrappedText(translate("Select an automatic copy to restore."));
-      if (!recoveryMessage.empty()) wrappedText(translate(recoveryMessage.c_str()));
-      if (recoveryCopies.empty()) {
+      if (!recovery.recoveryMessage.empty())
+        wrappedText(translate(recovery.recoveryMessage.c_str()));
+      if (recovery.recoveryCopies.empty()) {
         ui::StyleColors disabled(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
         wrappedText(translate("No recovery copies yet."));
       }
@@ -30,12 +31,13 @@ void App::recoveryWindow() {
       {
         ui::Child list("recovery_list", ImVec2(0.0f, -below), true);
         // A restore replaces the list; the rows are drawn from a copy of it.
-        const std::vector<std::filesystem::path> copies = recoveryCopies;
+        const std::vector<std::filesystem::path> copies = recovery.recoveryCopies;
         for (const std::filesystem::path& copy : copies) {
           ui::IdScope row(copy.c_str());
           const float wrap = std::max(ImGui::GetContentRegionAvail().x - 8.0f, 40.0f);
-          const auto found = recoveryLabels.find(copy);
-          const std::string label = found == recoveryLabels.end() ? std::string() : found->second;
+          const auto found = recovery.recoveryLabels.find(copy);
+          const std::string label =
+              found == recovery.recoveryLabels.end() ? std::string() : found->second;
           const ImVec2 labelSize = wrappedTextSize(label, wrap);
           const ImVec2 rowSize(ImGui::GetContentRegionAvail().x, labelSize.y + 8.0f);
           // Rows scrolled out of the list only take their room.
@@ -52,20 +54,20 @@ void App::recoveryWindow() {
           try {
             restoreRecovery(copy);
           } catch (const std::exception&) {
-            recoveryMessage = kRecoveryCopyUnopenable;
+            recovery.recoveryMessage = kRecoveryCopyUnopenable;
           }
         }
       }
-      if (actionButton("Not now")) recoveryWindowOpen = false;
+      if (actionButton("Not now")) recovery.recoveryWindowOpen = false;
     }
   }
   // Once the user has answered, markers of copies that ended are dropped, so the next start
   // does not offer them again.
-  if (recoveryWindowOpen || !recoveryStore) return;
+  if (recovery.recoveryWindowOpen || !recovery.recoveryStore) return;
   try {
-    recoveryStore->removeStaleMarkers();
+    recovery.recoveryStore->removeStaleMarkers();
   } catch (const std::exception&) {
-    recoveryMessage = kRecoveryUnavailable;  // the folder went away under the program
+    recovery.recoveryMessage = kRecoveryUnavailable;  // the folder went away under the program
   }
 }
 

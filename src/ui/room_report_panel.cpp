@@ -159,16 +159,16 @@ void App::roomReportPanel() {
     if (s.roomsMap) s.rooms = roomCoverage(*s.roomsMap, s.roomThreshold);
     clearComparisonCaptures();
   }
-  const float top = std::clamp(project.surfaceHeight, 0.1f, 10.0f);
-  if (project.imperial) {
+  const float top = std::clamp(document.project.surfaceHeight, 0.1f, 10.0f);
+  if (document.project.imperial) {
     float feet = s.roomHeight * kFeetPerMetre;
     if (ui::SliderFloat("Study height / ft", &feet, 0.328084f, top * kFeetPerMetre, "%.2f",
                         ImGuiSliderFlags_AlwaysClamp))
-      s.roomHeight = clampSliceHeight(feet / kFeetPerMetre, project.surfaceHeight);
+      s.roomHeight = clampSliceHeight(feet / kFeetPerMetre, document.project.surfaceHeight);
   } else {
     float height = s.roomHeight;
     if (ui::SliderFloat("Study height / m", &height, 0.1f, top, "%.2f", ImGuiSliderFlags_AlwaysClamp))
-      s.roomHeight = clampSliceHeight(height, project.surfaceHeight);
+      s.roomHeight = clampSliceHeight(height, document.project.surfaceHeight);
   }
   if (!s.roomsMap) {
     ImGui::TextUnformatted(translate("Build coverage to see reception in each room."));

@@ -48,8 +48,8 @@ void sampleList(App& app, const ImGuiTextFilter& filter) {
   if (!list) return;
   for (const char* category : kSampleCategories) {
     bool header = false;
-    for (size_t i = 0; i < app.samples.size(); ++i) {
-      const SampleInfo& s = app.samples[i];
+    for (size_t i = 0; i < app.sampleLibrary.samples.size(); ++i) {
+      const SampleInfo& s = app.sampleLibrary.samples[i];
       if (s.category != category) continue;
       const std::string search = std::string(translate(s.title.c_str())) + " " +
                                  translate(s.category.c_str()) + " " +
@@ -61,11 +61,11 @@ void sampleList(App& app, const ImGuiTextFilter& filter) {
       }
       ui::IdScope scope{int(i)};
       const char* title = translate(s.title.c_str());
-      const bool chosen =
-          ImGui::Selectable(title, app.selectedSample == int32_t(i), 0, ImVec2(0.0f, 36.0f));
+      const bool chosen = ImGui::Selectable(title, app.sampleLibrary.selectedSample == int32_t(i),
+                                            0, ImVec2(0.0f, 36.0f));
       recordItem(s.title.c_str(), title);
       if (chosen) {
-        app.selectedSample = int32_t(i);
+        app.sampleLibrary.selectedSample = int32_t(i);
         app.loadSamplePreview();
       }
     }
@@ -73,13 +73,14 @@ void sampleList(App& app, const ImGuiTextFilter& filter) {
 }
 
 void samplePane(App& app) {
-  if (app.samples.empty()) return;
-  const SampleInfo& s = app.samples[size_t(std::clamp(app.selectedSample, 0,
-                                                      int32_t(app.samples.size()) - 1))];
+  if (app.sampleLibrary.samples.empty()) return;
+  const SampleInfo& s = app.sampleLibrary.samples[size_t(std::clamp(
+      app.sampleLibrary.selectedSample, 0, int32_t(app.sampleLibrary.samples.size()) - 1))];
   ImGui::TextColored(readableColor(ImVec4(0.38f, 0.86f, 0.75f, 1.0f)), "%s",
                      translate(s.category.c_str()));
   wrappedText(translate(s.title.c_str()));
-  if (app.samplePreviewProject) samplePreview(app, *app.samplePreviewProject);
+  if (app.sampleLibrary.samplePreviewProject)
+    samplePreview(app, *app.sampleLibrary.samplePreviewProject);
   ImGui::Spacing();
   wrappedText(translate(s.description.c_str()));
   ImGui::Spacing();
@@ -87,12 +88,12 @@ void samplePane(App& app) {
   ImGui::TextDisabled("%s", translate(modeText(s.mode)));
   ImGui::Spacing();
   {
-    ui::Disabled off(!app.samplePreviewProject || !app.exploration.jobs.empty() ||
+    ui::Disabled off(!app.sampleLibrary.samplePreviewProject || !app.exploration.jobs.empty() ||
                      app.explorationBusy());
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    app.openSampleAnchor = {at.x + 40.0f, at.y + 15.0f};
+    app.sampleLibrary.openSampleAnchor = {at.x + 40.0f, at.y + 15.0f};
     if (iconButton("Open sample", actionIcon("Open sample"), ImVec2(-1.0f, 34.0f)))
-      app.openSample(app.selectedSample);
+      app.openSample(app.sampleLibrary.selectedSample);
   }
   helpNote("Open sample", "Opens a new working copy. The original sample stays unchanged.");
 }
@@ -168,23 +169,23 @@ void samplePreview(App& app, const Project& project) {
 }
 
 void App::sampleWindow() {
-  if (!samplesOpen) return;
+  if (!sampleLibrary.samplesOpen) return;
   ImGui::SetNextWindowSize(ImVec2(910.0f, 650.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(280.0f, 75.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Samples", &samplesOpen);
+  ui::Window window("Samples", &sampleLibrary.samplesOpen);
   if (!window) return;
 
   const char* label = translate("Search");
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x -
                           ImGui::GetStyle().ItemInnerSpacing.x - 4.0f);
-  ui::InputText("Search", sampleSearch.data(), sampleSearch.size());
-  ImGuiTextFilter filter(sampleSearch.data());
+  ui::InputText("Search", sampleLibrary.sampleSearch.data(), sampleLibrary.sampleSearch.size());
+  ImGuiTextFilter filter(sampleLibrary.sampleSearch.data());
   ImGui::Separator();
-  if (!sampleError.empty()) wrappedText(translate(sampleError.c_str()));
+  if (!sampleLibrary.sampleError.empty()) wrappedText(translate(sampleLibrary.sampleError.c_str()));
 
   if (!ImGui::BeginTable("sample_browser", 2, ImGuiTableFlags_Resizable)) return;
   float widest = 0.0f;
-  for (const SampleInfo& s : samples)
+  for (const SampleInfo& s : sampleLibrary.samples)
     widest = std::max(widest, ImGui::CalcTextSize(translate(s.title.c_str())).x);
   ImGui::TableSetupColumn(translate("Library"), ImGuiTableColumnFlags_WidthFixed,
                           std::max(275.0f, widest + 28.0f));
@@ -198,9 +199,10 @@ void App::sampleWindow() {
 }
 
 void App::activityChooser() {
-  if (!activityChooserOpen) return;
+  if (!mainWindow.activityChooserOpen) return;
   ImGui::SetNextWindowSize(ImVec2(600.0f, 365.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Choose an activity", &activityChooserOpen, ImGuiWindowFlags_NoCollapse);
+  ui::Window window("Choose an activity", &mainWindow.activityChooserOpen,
+                    ImGuiWindowFlags_NoCollapse);
   if (!window) return;
   ImGui::TextColored(readableColor(ImVec4(0.37f, 0.94f, 0.76f, 1.0f)), "%s",
                      translate("Start exploring"));
@@ -212,15 +214,15 @@ void App::activityChooser() {
     helpNote(a.label, a.description);
     ImGui::Spacing();
   }
-  if (toggleSwitch("Advanced controls", &advancedMode)) modified = true;
+  if (toggleSwitch("Advanced controls", &mainWindow.advancedMode)) document.modified = true;
   ImGui::Separator();
   if (iconButton("Start from a sample", Icon::Tiles)) {
-    activityChooserOpen = false;
+    mainWindow.activityChooserOpen = false;
     showSamples();
   }
   ImGui::SameLine();
   if (iconButton("Open my project", Icon::Open)) {
-    activityChooserOpen = false;
+    mainWindow.activityChooserOpen = false;
     loadFile();
   }
   helpNote("Editing", "Draw or edit your plan in 2D. Switch to 3D at any time.");

@@ -86,7 +86,7 @@ void patternPlot(const std::vector<float>& levels) {
 }
 
 void patternControls(App& app) {
-  FieldScatteringState& s = app.fieldScattering;
+  FieldScatteringState& s = app.waveField.fieldScattering;
   {
     ui::Disabled unsettled(!s.settled);
     if (iconButton("Project outgoing pattern in air", actionIcon("Project outgoing pattern in air")))
@@ -108,7 +108,7 @@ void patternControls(App& app) {
 
 void App::scatteringWindow() {
   tickScattering();
-  FieldScatteringState& s = fieldScattering;
+  FieldScatteringState& s = waveField.fieldScattering;
   if (!s.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(520.0f, 420.0f), ImGuiCond_FirstUseEver);
   // Over the views, clear of the sidebar's buttons that start the measurements.
@@ -124,8 +124,8 @@ void App::scatteringWindow() {
       CompactStyleScope compact;
       wrappedText(translate(s.status.c_str()));
       if (!s.running) {
-        ui::SliderInt("Settling periods", &settlingPeriods, kMinSettlingPeriods, kMaxSettlingPeriods,
-                      "%d");
+        ui::SliderInt("Settling periods", &waveField.settlingPeriods, kMinSettlingPeriods,
+                      kMaxSettlingPeriods, "%d");
         if (iconButton("Repeat measurement", actionIcon("Repeat measurement")))
           beginScattering(s.allEmitters, s.wholeScene);
       }

@@ -138,7 +138,8 @@ bool wallLowered(const App& app, const Wall& wall) {
     return false;
   const auto& b = app.renderer.coverageBounds;
   const PlanPoint pivot{(b[0] + b[2]) / 2.0f, (b[1] + b[3]) / 2.0f};
-  return wallFades(app.project, wall, pivot, app.renderer.camera.yaw, app.renderer.camera.pitch);
+  return wallFades(app.document.project, wall, pivot, app.renderer.camera.yaw,
+                   app.renderer.camera.pitch);
 }
 
 float wallTop(const App& app, const Wall& wall) {
@@ -161,10 +162,10 @@ PlanPoint dimensionNormal(const PlanDimension& d) {
 }
 
 SceneHit pickScene(const App& app, glm::vec3 near, glm::vec3 far) {
-  const Project& project = app.project;
+  const Project& project = app.document.project;
   const glm::vec3 dir = far - near;
   SceneHit hit;
-  if (app.showFurniture)
+  if (app.plan.showFurniture)
     for (std::size_t i = 0; i < project.furniture.size(); ++i) {
       const FurnitureObject& o = project.furniture[i];
       keepNearestHit(hit, 2, int(i), o.id, o.pos,
@@ -184,7 +185,7 @@ SceneHit pickScene(const App& app, glm::vec3 near, glm::vec3 far) {
                    segmentBoxHit(near, far, {r.position.x - 0.1f, r.position.y - 0.1f},
                                  {0.2f, 0.2f}, r.position.z - 0.15f, r.position.z + 0.15f, 0.0f));
   }
-  if (!app.showStructure) return hit;
+  if (!app.plan.showStructure) return hit;
   for (std::size_t i = 0; i < project.openings.size(); ++i) {
     const Opening& o = project.openings[i];
     const auto g = openingGeometry(project, o);
@@ -228,10 +229,10 @@ bool contains(const std::vector<ElementRef>& list, const std::string& id) {
 }  // namespace
 
 bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
-  sceneViewportMin = min;
-  sceneViewportSize = size;
+  sceneView.sceneViewportMin = min;
+  sceneView.sceneViewportSize = size;
   const ImVec2 imageMin(min.x, min.y), imageSize(size.x, size.y);
-  if (exportRunning || volumetricOpen || combinedFieldView) return false;
+  if (video.exportRunning || volumetricOpen || waveField.combinedFieldView) return false;
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const glm::vec3 near = unprojectCursor(renderer.viewProjection, mouse, imageMin, imageSize, 0.0f);
   const glm::vec3 far = unprojectCursor(renderer.viewProjection, mouse, imageMin, imageSize, 1.0f);
@@ -251,7 +252,8 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
   selectionActionsPopup(*this, interactive);
 
   const bool ctrl = ImGui::GetIO().KeyCtrl, alt = ImGui::GetIO().KeyAlt;
-  if (interactive && sceneDrag.kind < 0 && ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
+  if (interactive && sceneView.sceneDrag.kind < 0 &&
+      ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
     if (ctrl && !alt) {
       if (hit.kind >= 0) toggleSelection({ElementKind(hit.kind), hit.id});
       return true;
@@ -259,35 +261,35 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
     if (hit.kind < 0) {
       clearSelection();
     } else {
-      const bool group = multiSelection.size() > 1 && contains(multiSelection, hit.id);
+      const bool group =
+          selection.multiSelection.size() > 1 && contains(selection.multiSelection, hit.id);
       if (!group) {
         select(ElementKind(hit.kind), hit.index, hit.id);
-        multiSelection = {{ElementKind(hit.kind), hit.id}};
+        selection.multiSelection = {{ElementKind(hit.kind), hit.id}};
       }
-      if (!moveObjectsMode && !alt) return false;  // Camera mode: the drag orbits
-      const bool wall = group ? std::any_of(multiSelection.begin(), multiSelection.end(),
-                                            [](const ElementRef& r) {
-                                              return r.kind == ElementKind::wall;
-                                            })
-                              : hit.kind == 0;
+      if (!sceneView.moveObjectsMode && !alt) return false;  // Camera mode: the drag orbits
+      const bool wall =
+          group ? std::any_of(selection.multiSelection.begin(), selection.multiSelection.end(),
+                              [](const ElementRef& r) { return r.kind == ElementKind::wall; })
+                : hit.kind == 0;
       if (wall) {
-        status = kWallDragStatus;
+        mainWindow.status = kWallDragStatus;
         return true;
       }
       if (std::abs(dir.y) < 1e-8f) return true;
-      sceneDrag.kind = hit.kind;
-      sceneDrag.index = hit.index;
-      sceneDrag.group = group;
-      sceneDrag.planeHeight = hit.distance < 0.0f ? kLabelPlaneHeight
-                                                  : near.y + hit.distance * dir.y;
-      sceneDrag.anchor = atHeight(near, dir, sceneDrag.planeHeight);
-      sceneDrag.start = hit.point;
-      if (group) sceneDrag.groupBase = project;
+      sceneView.sceneDrag.kind = hit.kind;
+      sceneView.sceneDrag.index = hit.index;
+      sceneView.sceneDrag.group = group;
+      sceneView.sceneDrag.planeHeight =
+          hit.distance < 0.0f ? kLabelPlaneHeight : near.y + hit.distance * dir.y;
+      sceneView.sceneDrag.anchor = atHeight(near, dir, sceneView.sceneDrag.planeHeight);
+      sceneView.sceneDrag.start = hit.point;
+      if (group) sceneView.sceneDrag.groupBase = document.project;
       beginEdit();
       return true;
     }
   }
-  if (sceneDrag.kind >= 0) return sceneDragStep(near, dir);
+  if (sceneView.sceneDrag.kind >= 0) return sceneDragStep(near, dir);
   return interactive && ctrl && ImGui::IsMouseDown(ImGuiMouseButton_Left);
 }
 
@@ -298,7 +300,7 @@ bool App::scenePlacement(glm::vec3 near, glm::vec3 dir, ImVec2 imageMin, ImVec2 
   const float s = -near.y / dir.y;
   if (s < 0.0f || s > 1.0f) return true;
   const PlanPoint q = snapPoint({near.x + s * dir.x, near.z + s * dir.z}, false);
-  const FurnitureObject preview = makeCatalogObject(armedObjectKind, q, translate);
+  const FurnitureObject preview = makeCatalogObject(plan.armedObjectKind, q, translate);
   const std::array<PlanPoint, 4> corners = footprint(preview);
   std::array<ImVec2, 4> bottom, top;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -322,10 +324,11 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
   const auto screen = [&](PlanPoint p, float height) {
     return worldToScreen(renderer.viewProjection, p, height, imageMin, imageSize);
   };
-  const bool furnitureLabel = selectedFurniture < 0 || showFurnitureLabels;
-  const bool roomTag = selectedNote >= 0 && selectedNote < int32_t(project.notes.size()) &&
-                       project.notes[std::size_t(selectedNote)].room;
-  if (furnitureLabel && !(roomTag && !showRoomLabels))
+  const bool furnitureLabel = selection.selectedFurniture < 0 || plan.showFurnitureLabels;
+  const bool roomTag = selection.selectedNote >= 0 &&
+                       selection.selectedNote < int32_t(document.project.notes.size()) &&
+                       document.project.notes[std::size_t(selection.selectedNote)].room;
+  if (furnitureLabel && !(roomTag && !plan.showRoomLabels))
     if (const auto anchor = selectedElementAnchor()) {
       LabelLayer labels;
       labels.viewMin = imageMin;
@@ -337,14 +340,14 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
 
   if (!viewSettings.clean) {
     const glm::vec2 origin(imageMin.x, imageMin.y), extent(imageSize.x, imageSize.y);
-    for (std::size_t i = 0; i < project.notes.size(); ++i) {
-      const PlanNote& note = project.notes[i];
-      if (note.room && !showRoomLabels) continue;
+    for (std::size_t i = 0; i < document.project.notes.size(); ++i) {
+      const PlanNote& note = document.project.notes[i];
+      if (note.room && !plan.showRoomLabels) continue;
       sceneAnnotationLabel(*this, drawList, renderer.viewProjection, origin, extent, 5, int(i),
                            note.id, note.pos, note.text, hit);
     }
-    for (std::size_t i = 0; i < project.dimensions.size(); ++i) {
-      const PlanDimension& d = project.dimensions[i];
+    for (std::size_t i = 0; i < document.project.dimensions.size(); ++i) {
+      const PlanDimension& d = document.project.dimensions[i];
       const PlanPoint shift = dimensionNormal(d) * d.offset;
       drawList->AddLine(screen(d.a + shift, kDimensionLineHeight),
                         screen(d.b + shift, kDimensionLineHeight), IM_COL32(140, 190, 225, 255),
@@ -357,8 +360,8 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
 
   const std::string single = selectedElementId();
   const auto selected = [&](const std::string& id) { return isSelected(id) || id == single; };
-  if (showFurniture)
-    for (const FurnitureObject& o : project.furniture) {
+  if (plan.showFurniture)
+    for (const FurnitureObject& o : document.project.furniture) {
       if (!selected(o.id)) continue;
       const std::array<PlanPoint, 4> corners = footprint(o);
       std::array<ImVec2, 4> bottom, top;
@@ -368,19 +371,19 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
       }
       boxEdges(drawList, bottom, top, kOutline, 2.0f);
     }
-  for (int32_t i = 0; i < project.emitterCount(); ++i) {
-    const Source& e = project.emitter(i);
+  for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
+    const Source& e = document.project.emitter(i);
     if (selected(e.id))
       drawList->AddCircle(screen(e.pos, e.height), 17.0f, IM_COL32(102, 219, 176, 255), 32, 2.0f);
   }
-  for (int32_t i = 0; i < project.receiverCount(); ++i) {
-    const Receiver& r = project.receiver(i);
+  for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
+    const Receiver& r = document.project.receiver(i);
     if (selected(r.id))
       drawList->AddCircle(screen({r.position.x, r.position.y}, r.position.z), 15.0f,
                           IM_COL32(250, 191, 99, 255), 32, 2.0f);
   }
-  if (showStructure) {
-    for (const Wall& w : project.walls) {
+  if (plan.showStructure) {
+    for (const Wall& w : document.project.walls) {
       if (!selected(w.id)) continue;
       const float top = wallTop(*this, w);
       drawList->AddLine(screen(w.a, 0.0f), screen(w.b, 0.0f), kOutline, 3.0f);
@@ -388,9 +391,9 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
       drawList->AddLine(screen(w.a, 0.0f), screen(w.a, top), kOutline, 2.0f);
       drawList->AddLine(screen(w.b, 0.0f), screen(w.b, top), kOutline, 2.0f);
     }
-    for (const Opening& o : project.openings) {
+    for (const Opening& o : document.project.openings) {
       if (!selected(o.id)) continue;
-      const auto g = openingGeometry(project, o);
+      const auto g = openingGeometry(document.project, o);
       if (!g) continue;
       const float top = openingTop(*this, *g->wall, o);
       if (o.bottom >= top) continue;
@@ -403,13 +406,13 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
 
   // The points whose sight lines drive the automatic fading.
   if (viewSettings.revealInterior) {
-    for (int32_t i = 0; i < project.emitterCount(); ++i) {
-      const Source& e = project.emitter(i);
+    for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
+      const Source& e = document.project.emitter(i);
       if (e.visible)
         drawList->AddCircle(screen(e.pos, e.height), 9.0f, IM_COL32(100, 235, 200, 210), 24, 2.0f);
     }
-    for (int32_t i = 0; i < project.receiverCount(); ++i) {
-      const Receiver& r = project.receiver(i);
+    for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
+      const Receiver& r = document.project.receiver(i);
       drawList->AddCircle(screen({r.position.x, r.position.y}, r.position.z), 8.0f,
                           IM_COL32(250, 191, 99, 210), 24, 2.0f);
     }
@@ -417,17 +420,17 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
 }
 
 bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive) {
-  SceneRectSelection& rect = sceneRectSelection;
+  SceneRectSelection& rect = sceneView.sceneRectSelection;
   const ImGuiIO& io = ImGui::GetIO();
   if (interactive && io.KeyShift && !io.KeyAlt &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
     rect.active = true;
     rect.start = {io.MousePos.x, io.MousePos.y};
     rect.additive = io.KeyCtrl;
-    rect.base = multiSelection;
+    rect.base = selection.multiSelection;
     if (rect.base.empty()) {
       const std::string single = selectedElementId();
-      for (const ElementRef& element : elementList(project))
+      for (const ElementRef& element : elementList(document.project))
         if (!single.empty() && element.id == single) rect.base.push_back(element);
     }
   }
@@ -441,38 +444,39 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
   drawList->AddRectFilled(lo, hi, IM_COL32(80, 210, 190, 25));
   drawList->AddRect(lo, hi, IM_COL32(90, 230, 200, 240), 0.0f, 0, 1.5f);
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-    multiSelection = rect.base;
+    selection.multiSelection = rect.base;
     resolveSelection();
     rect = {};
     return true;
   }
   if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) return true;
   if (hi.x - lo.x > 3.0f && hi.y - lo.y > 3.0f) {
-    multiSelection = rect.additive ? rect.base : std::vector<ElementRef>{};
+    selection.multiSelection = rect.additive ? rect.base : std::vector<ElementRef>{};
     const auto inside = [&](PlanPoint p, float height) {
       const ImVec2 s = worldToScreen(renderer.viewProjection, p, height, imageMin, imageSize);
       return finitePoint(s) && s.x >= lo.x && s.x <= hi.x && s.y >= lo.y && s.y <= hi.y;
     };
     const auto add = [&](ElementKind kind, const std::string& id) {
-      if (!contains(multiSelection, id)) multiSelection.push_back({kind, id});
+      if (!contains(selection.multiSelection, id)) selection.multiSelection.push_back({kind, id});
     };
-    if (showFurniture)
-      for (const FurnitureObject& o : project.furniture) {
+    if (plan.showFurniture)
+      for (const FurnitureObject& o : document.project.furniture) {
         const std::array<PlanPoint, 4> corners = footprint(o);
         if (std::all_of(corners.begin(), corners.end(), [&](PlanPoint c) {
               return inside(c, o.elevation) && inside(c, o.elevation + o.height);
             }))
           add(ElementKind::furniture, o.id);
       }
-    for (int32_t i = 0; i < project.emitterCount(); ++i)
-      if (emitterShown(project, i) && inside(project.emitter(i).pos, project.emitter(i).height))
-        add(ElementKind::emitter, project.emitter(i).id);
-    for (int32_t i = 0; i < project.receiverCount(); ++i) {
-      const Receiver& r = project.receiver(i);
+    for (int32_t i = 0; i < document.project.emitterCount(); ++i)
+      if (emitterShown(document.project, i) &&
+          inside(document.project.emitter(i).pos, document.project.emitter(i).height))
+        add(ElementKind::emitter, document.project.emitter(i).id);
+    for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
+      const Receiver& r = document.project.receiver(i);
       if (inside({r.position.x, r.position.y}, r.position.z)) add(ElementKind::receiver, r.id);
     }
-    if (showStructure)
-      for (const Wall& w : project.walls) {
+    if (plan.showStructure)
+      for (const Wall& w : document.project.walls) {
         const float top = wallTop(*this, w);
         const float length = std::max(wallLength(w), 1e-6f);
         const PlanPoint n = PlanPoint(-(w.b.y - w.a.y), w.b.x - w.a.x) / length *
@@ -481,9 +485,9 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
         for (const PlanPoint c : {w.a + n, w.a - n, w.b + n, w.b - n})
           all = all && inside(c, 0.0f) && inside(c, top);
         if (all) add(ElementKind::wall, w.id);
-        for (const Opening& o : project.openings) {
+        for (const Opening& o : document.project.openings) {
           if (o.wall != w.id) continue;
-          const auto g = openingGeometry(project, o);
+          const auto g = openingGeometry(document.project, o);
           const float openingTop = std::min(o.bottom + o.height, top);
           if (!g || o.bottom >= openingTop) continue;
           if (inside(g->p0, o.bottom) && inside(g->p1, o.bottom) && inside(g->p0, openingTop) &&
@@ -492,10 +496,10 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
         }
       }
     if (!viewSettings.clean) {
-      for (const PlanNote& note : project.notes)
-        if ((!note.room || showRoomLabels) && inside(note.pos, kLabelPlaneHeight))
+      for (const PlanNote& note : document.project.notes)
+        if ((!note.room || plan.showRoomLabels) && inside(note.pos, kLabelPlaneHeight))
           add(ElementKind::note, note.id);
-      for (const PlanDimension& d : project.dimensions)
+      for (const PlanDimension& d : document.project.dimensions)
         if (inside(d.a, kDimensionLineHeight) && inside(d.b, kDimensionLineHeight))
           add(ElementKind::dimension, d.id);
     }
@@ -506,12 +510,12 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
 }
 
 bool App::sceneDragStep(glm::vec3 near, glm::vec3 dir) {
-  const auto end = [this] { sceneDrag = {}; };
+  const auto end = [this] { sceneView.sceneDrag = {}; };
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-    if (editPending) {
-      project = editBefore;
+    if (document.editPending) {
+      document.project = document.editBefore;
       discardEdit();
-      fieldDirty = true;
+      coverage.fieldDirty = true;
     }
     end();
     return true;
@@ -522,41 +526,48 @@ bool App::sceneDragStep(glm::vec3 near, glm::vec3 dir) {
     return true;
   }
   if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left) || std::abs(dir.y) < 1e-8f) return true;
-  const PlanPoint p = atHeight(near, dir, sceneDrag.planeHeight);
-  const PlanPoint target = snapPoint(sceneDrag.start + p - sceneDrag.anchor, false);
-  const PlanPoint offset = target - sceneDrag.start;
-  if (sceneDrag.group) {
+  const PlanPoint p = atHeight(near, dir, sceneView.sceneDrag.planeHeight);
+  const PlanPoint target =
+      snapPoint(sceneView.sceneDrag.start + p - sceneView.sceneDrag.anchor, false);
+  const PlanPoint offset = target - sceneView.sceneDrag.start;
+  if (sceneView.sceneDrag.group) {
     // Each step starts again from the base, so offsets never accumulate.
     Project result;
     std::vector<ElementRef> created;
-    if (sceneDrag.groupBase &&
-        applySelectionEdit(*this, *sceneDrag.groupBase, result, offset, SelectionEditMode::move,
-                           created)) {
-      project = std::move(result);
+    if (sceneView.sceneDrag.groupBase &&
+        applySelectionEdit(*this, *sceneView.sceneDrag.groupBase, result, offset,
+                           SelectionEditMode::move, created)) {
+      document.project = std::move(result);
       changed();
     }
     return true;
   }
-  const std::size_t i = std::size_t(sceneDrag.index);
-  switch (ElementKind(sceneDrag.kind)) {
-    case ElementKind::furniture: project.furniture[i].pos = target; break;
-    case ElementKind::emitter: project.emitter(sceneDrag.index).pos = target; break;
-    case ElementKind::receiver:
-      project.currentReceiver.position.x = target.x;
-      project.currentReceiver.position.y = target.y;
+  const std::size_t i = std::size_t(sceneView.sceneDrag.index);
+  switch (ElementKind(sceneView.sceneDrag.kind)) {
+    case ElementKind::furniture:
+      document.project.furniture[i].pos = target;
       break;
-    case ElementKind::note: project.notes[i].pos = target; break;
+    case ElementKind::emitter:
+      document.project.emitter(sceneView.sceneDrag.index).pos = target;
+      break;
+    case ElementKind::receiver:
+      document.project.currentReceiver.position.x = target.x;
+      document.project.currentReceiver.position.y = target.y;
+      break;
+    case ElementKind::note:
+      document.project.notes[i].pos = target;
+      break;
     case ElementKind::dimension:
-      if (editPending && i < editBefore.dimensions.size()) {
-        project.dimensions[i].a = editBefore.dimensions[i].a + offset;
-        project.dimensions[i].b = editBefore.dimensions[i].b + offset;
+      if (document.editPending && i < document.editBefore.dimensions.size()) {
+        document.project.dimensions[i].a = document.editBefore.dimensions[i].a + offset;
+        document.project.dimensions[i].b = document.editBefore.dimensions[i].b + offset;
       }
       break;
     case ElementKind::opening: {
-      Opening& o = project.openings[i];
-      const int32_t host = hostWallIndex(project, o);
+      Opening& o = document.project.openings[i];
+      const int32_t host = hostWallIndex(document.project, o);
       if (host < 0) break;
-      const Wall& w = project.walls[std::size_t(host)];
+      const Wall& w = document.project.walls[std::size_t(host)];
       const float half = o.width / (2.0f * std::max(wallLength(w), 1e-6f));
       o.center = std::clamp(segmentParameter(target, w.a, w.b), std::min(half, 0.5f),
                             std::max(1.0f - half, 0.5f));
@@ -565,7 +576,7 @@ bool App::sceneDragStep(glm::vec3 near, glm::vec3 dir) {
     case ElementKind::wall: break;
   }
   changed();
-  if (!editPending) end();  // refused, for example a locked element
+  if (!document.editPending) end();  // refused, for example a locked element
   return true;
 }
 

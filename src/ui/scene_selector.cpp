@@ -48,7 +48,7 @@ struct SceneTree {
   // The room a point lies in; nothing is in a room without rooms.
   int32_t roomOf(PlanPoint p) const { return geometry.roomAt(p); }
   int32_t wallRoomOf(const std::string& wallId) const {
-    const auto& walls = app.project.walls;
+    const auto& walls = app.document.project.walls;
     for (std::size_t i = 0; i < walls.size(); ++i)
       if (walls[i].id == wallId) return wallRooms[i];
     return kOutsideRooms;
@@ -78,20 +78,20 @@ bool nameable(ElementKind kind) {
 void requestElementRename(App& app, SceneSelectorActions& actions, ElementKind kind,
                           const std::string& id) {
   const std::string* name = app.findElementName(kind, id);
-  fillTextBuffer(app.renameBuffer, name ? *name : std::string());
-  app.renameKind = int32_t(kind);
-  app.renameId = id;
-  app.renameFocusRequested = true;
+  fillTextBuffer(app.selector.renameBuffer, name ? *name : std::string());
+  app.selector.renameKind = int32_t(kind);
+  app.selector.renameId = id;
+  app.selector.renameFocusRequested = true;
   actions.renamePopup = true;
 }
 
 void requestRoomRename(App& app, SceneSelectorActions& actions, const std::string& title,
                        PlanPoint label) {
-  fillTextBuffer(app.renameBuffer, title);
-  app.renameKind = -1;
-  app.renameId.clear();
-  app.renameRoomPoint = label;
-  app.renameFocusRequested = true;
+  fillTextBuffer(app.selector.renameBuffer, title);
+  app.selector.renameKind = -1;
+  app.selector.renameId.clear();
+  app.selector.renameRoomPoint = label;
+  app.selector.renameFocusRequested = true;
   actions.renamePopup = true;
 }
 
@@ -110,7 +110,7 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
                      const std::string& label) {
   App& app = tree.app;
   SceneSelectorActions& actions = tree.actions;
-  app.selectorRows.push_back({kind, id});
+  app.selector.selectorRows.push_back({kind, id});
   ui::IdScope scope(id.c_str());
   ui::StyleColors colour(ImGuiCol_Text, sectionAccent(rowCategory(kind)));
   const bool selected = app.isSelected(id) || app.selectedElementId() == id;
@@ -122,14 +122,14 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
     app.sceneSelectorClick({kind, id}, index);
   }
   recordItem("###element", shown);
-  app.selectorRowPoints[id] = glm::vec2(corner.x + 45.0f, corner.y + 8.0f);
+  app.selector.selectorRowPoints[id] = glm::vec2(corner.x + 45.0f, corner.y + 8.0f);
   if (nameable(kind) && ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0))
     requestElementRename(app, actions, kind, id);
   if (kind > ElementKind::receiver) return;
   if (!ImGui::BeginPopupContextItem("element-actions")) return;
-  const bool group = app.multiSelection.size() > 1 && app.isSelected(id);
+  const bool group = app.selection.multiSelection.size() > 1 && app.isSelected(id);
   const std::vector<ElementRef> worked =
-      group ? app.multiSelection : std::vector<ElementRef>{{kind, id}};
+      group ? app.selection.multiSelection : std::vector<ElementRef>{{kind, id}};
   const bool locked = allLocked(app, worked);
   if (menuItem(locked ? "Unlock position" : "Lock position")) app.setElementsLocked(worked, !locked);
   if (group) {
@@ -137,7 +137,7 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
     if (menuItem("Delete selection")) actions.selectionAction = 2;
   } else {
     if (nameable(kind) && menuItem("Rename")) requestElementRename(app, actions, kind, id);
-    if (menuItem("Duplicate", canAddElement(app.project, kind))) {
+    if (menuItem("Duplicate", canAddElement(app.document.project, kind))) {
       actions.duplicateKind = int32_t(kind);
       actions.duplicateId = id;
     }
@@ -155,21 +155,22 @@ void roomActions(SceneTree& tree, int32_t index, const std::string& title) {
   if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0))
     requestRoomRename(app, tree.actions, title, room.label);
   if (!ImGui::BeginPopupContextItem("room-actions")) return;
-  const std::vector<ElementRef> elements = roomElements(app.project, tree.geometry, index, true);
+  const std::vector<ElementRef> elements =
+      roomElements(app.document.project, tree.geometry, index, true);
   const bool locked = allLocked(app, elements);
   if (menuItem(locked ? "Unlock room and contents" : "Lock room and contents"))
     app.setElementsLocked(elements, !locked);
   if (menuItem("Rename room")) requestRoomRename(app, tree.actions, title, room.label);
   if (menuItem("Duplicate room and contents")) tree.actions.duplicateRoom = index;
-  if (menuItem(kDeleteRoom) &&
-      selectRoom(app.roomSelection, app.planGeometry, app.project, index, translate))
+  if (menuItem(kDeleteRoom) && selectRoom(app.selection.roomSelection, app.document.planGeometry,
+                                          app.document.project, index, translate))
     tree.actions.deleteRoomDialog = true;
   ImGui::EndPopup();
 }
 
 void sceneRoomNode(SceneTree& tree, int32_t index, const std::string& title) {
   App& app = tree.app;
-  const Project& project = app.project;
+  const Project& project = app.document.project;
   ui::IdScope scope(index);
   const bool open = ImGui::TreeNodeEx("##room", ImGuiTreeNodeFlags_DefaultOpen |
                                                     ImGuiTreeNodeFlags_OpenOnArrow,
@@ -218,7 +219,7 @@ void sceneRoomNode(SceneTree& tree, int32_t index, const std::string& title) {
 }
 
 bool anythingOutside(const SceneTree& tree) {
-  const Project& project = tree.app.project;
+  const Project& project = tree.app.document.project;
   if (std::find(tree.wallRooms.begin(), tree.wallRooms.end(), kOutsideRooms) !=
       tree.wallRooms.end())
     return true;
@@ -241,15 +242,15 @@ bool emptyScene(const Project& project) {
 }
 
 void deleteRoomDialog(App& app) {
-  if (app.deleteRoomRequested) {
+  if (app.selector.deleteRoomRequested) {
     ui::OpenPopup(kDeleteRoom);
-    app.deleteRoomRequested = false;
+    app.selector.deleteRoomRequested = false;
   }
   popupWidth(kDeleteRoom);
   if (!ImGui::BeginPopupModal(translateLabel(kDeleteRoom), nullptr,
                               ImGuiWindowFlags_AlwaysAutoResize))
     return;
-  RoomSelection& room = app.roomSelection;
+  RoomSelection& room = app.selection.roomSelection;
   ImGui::TextUnformatted(room.label.c_str());
   std::array<int, 7> counts{};
   for (const ElementRef& e : room.elements) ++counts[std::size_t(e.kind)];
@@ -281,32 +282,32 @@ void deleteRoomDialog(App& app) {
 }
 
 void renamePopup(App& app, const PlanGeometry& geometry) {
-  const char* title = app.renameKind < 0 ? "Rename room" : "Rename";
+  const char* title = app.selector.renameKind < 0 ? "Rename room" : "Rename";
   popupWidth(title);
   if (!ImGui::BeginPopup(kRenamePopup)) return;
   ImGui::TextUnformatted(translate(title));
-  if (app.renameFocusRequested) {
+  if (app.selector.renameFocusRequested) {
     ImGui::SetKeyboardFocusHere();
-    app.renameFocusRequested = false;
+    app.selector.renameFocusRequested = false;
   }
   // An emitter's name holds at most 80 bytes.
-  const std::size_t size = app.renameKind == int32_t(ElementKind::emitter) ? 81 : 241;
+  const std::size_t size = app.selector.renameKind == int32_t(ElementKind::emitter) ? 81 : 241;
   ImGui::SetNextItemWidth(260.0f);
   const bool entered =
-      ui::InputText("Name", app.renameBuffer.data(), size,
+      ui::InputText("Name", app.selector.renameBuffer.data(), size,
                     ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
-  const bool empty = blankText(app.renameBuffer.data());
+  const bool empty = blankText(app.selector.renameBuffer.data());
   bool confirmed = false;
   {
     ui::Disabled disabled(empty);
     confirmed = iconButton(title, actionIcon(title));
   }
   if ((confirmed || entered) && !empty) {
-    const std::string text = app.renameBuffer.data();
+    const std::string text = app.selector.renameBuffer.data();
     const bool renamed =
-        app.renameKind < 0
-            ? app.renameRoom(geometry.roomAt(app.renameRoomPoint), text)
-            : app.renameElement(ElementKind(app.renameKind), app.renameId, text);
+        app.selector.renameKind < 0
+            ? app.renameRoom(geometry.roomAt(app.selector.renameRoomPoint), text)
+            : app.renameElement(ElementKind(app.selector.renameKind), app.selector.renameId, text);
     if (renamed) ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
@@ -328,23 +329,24 @@ void carryOut(App& app, const SceneSelectorActions& actions) {
 }  // namespace
 
 void App::sceneSelector() {
-  if (!sceneSelectorOpen) return;
+  if (!selector.sceneSelectorOpen) return;
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowSize(ImVec2(340.0f, 470.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(std::max(io.DisplaySize.x - 370.0f, 20.0f), 90.0f),
                           ImGuiCond_FirstUseEver);
-  ui::Window window(kTitle, &sceneSelectorOpen);
+  ui::Window window(kTitle, &selector.sceneSelectorOpen);
   if (!window) return;
-  SceneTree tree{*this, refreshPlanGeometry(planGeometry, project), {}, {}};
-  selectorRows.clear();
-  selectorRowPoints.clear();
+  SceneTree tree{*this, refreshPlanGeometry(document.planGeometry, document.project), {}, {}};
+  selector.selectorRows.clear();
+  selector.selectorRowPoints.clear();
 
-  const bool nothingSelected = selectedElementId().empty() && multiSelection.empty();
+  const bool nothingSelected = selectedElementId().empty() && selection.multiSelection.empty();
   {
-    ui::Disabled disabled(nothingSelected || liveFieldDisplay.volumetric || combinedFieldView);
+    ui::Disabled disabled(nothingSelected || liveFieldDisplay.volumetric ||
+                          waveField.combinedFieldView);
     if (iconButton("Focus on selection", actionIcon("Focus on selection"))) focusSelection();
   }
-  if (multiSelection.size() < 2) {
+  if (selection.multiSelection.size() < 2) {
     const std::optional<ElementAnchor> anchor = selectedElementAnchor();
     if (anchor) {
       ImGui::TextUnformatted(anchor->label.c_str());
@@ -352,18 +354,21 @@ void App::sceneSelector() {
       ImGui::Dummy(ImVec2(1.0f, ImGui::GetFontSize()));
     }
   } else {
-    const std::string line = formatTranslated("%d elements selected", int(multiSelection.size()));
+    const std::string line =
+        formatTranslated("%d elements selected", int(selection.multiSelection.size()));
     wrappedText(line);
     recordItem("%d elements selected", line);
   }
 
-  if (emptyScene(project)) {
+  if (emptyScene(document.project)) {
     ImGui::TextDisabled("%s", translate("Empty scene"));
     recordItem("Empty scene", translate("Empty scene"));
   }
-  for (const Wall& wall : project.walls) tree.wallRooms.push_back(tree.geometry.wallRoom(wall));
+  for (const Wall& wall : document.project.walls)
+    tree.wallRooms.push_back(tree.geometry.wallRoom(wall));
   for (std::size_t i = 0; i < tree.geometry.rooms.size(); ++i) {
-    const std::string label = roomLabel(project, tree.geometry.rooms[i], int32_t(i), translate);
+    const std::string label =
+        roomLabel(document.project, tree.geometry.rooms[i], int32_t(i), translate);
     sceneRoomNode(tree, int32_t(i), label.substr(0, label.find('\n')));
   }
   const auto& rooms = tree.wallRooms;
@@ -371,27 +376,27 @@ void App::sceneSelector() {
     sceneRoomNode(tree, kSharedWalls, translate("Shared walls"));
   if (anythingOutside(tree)) sceneRoomNode(tree, kOutsideRooms, translate("Outside rooms"));
 
-  const std::vector<PlanNote> notes = project.notes;
+  const std::vector<PlanNote> notes = document.project.notes;
   for (std::size_t i = 0; i < notes.size(); ++i)
     sceneElementRow(tree, ElementKind::note, int32_t(i), notes[i].id,
                     translate(notes[i].room ? "Room label: " : "Note: ") + notes[i].text);
-  const std::vector<PlanDimension> dimensions = project.dimensions;
+  const std::vector<PlanDimension> dimensions = document.project.dimensions;
   for (std::size_t i = 0; i < dimensions.size(); ++i)
     sceneElementRow(tree, ElementKind::dimension, int32_t(i), dimensions[i].id,
                     translate("Dimension ") + std::to_string(i + 1));
 
-  if (multiSelection.size() > 1) {
+  if (selection.multiSelection.size() > 1) {
     ImGui::Separator();
     if (actionButton("Duplicate selection")) tree.actions.selectionAction = 1;
     if (actionButton("Delete selection")) tree.actions.selectionAction = 2;
   }
 
-  if (tree.actions.deleteRoomDialog) deleteRoomRequested = true;
+  if (tree.actions.deleteRoomDialog) selector.deleteRoomRequested = true;
   deleteRoomDialog(*this);
-  if (tree.actions.renamePopup) renamePopupRequested = true;
-  if (renamePopupRequested) {
+  if (tree.actions.renamePopup) selector.renamePopupRequested = true;
+  if (selector.renamePopupRequested) {
     ImGui::OpenPopup(kRenamePopup);
-    renamePopupRequested = false;
+    selector.renamePopupRequested = false;
   }
   renamePopup(*this, tree.geometry);
 

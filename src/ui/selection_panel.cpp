@@ -59,7 +59,7 @@ void dragEditField(App& app, const char* label, float& value, float speed, float
   if (!ui::DragFloat(label, &shown, speed, minimum, maximum, "%.2f",
                      ImGuiSliderFlags_AlwaysClamp))
     return;
-  if (!app.editPending) app.beginEdit();
+  if (!app.document.editPending) app.beginEdit();
   value = std::clamp(shown, minimum, maximum);
   app.changed();
 }
@@ -68,7 +68,7 @@ void unitDragField(App& app, const char* label, float& value, float speed, float
                    float maximum, const char* format) {
   std::string shownLabel = label;
   float factor = 1.0f;
-  if (app.project.imperial && shownLabel.find(" / m") != std::string::npos &&
+  if (app.document.project.imperial && shownLabel.find(" / m") != std::string::npos &&
       shownLabel.back() == 'm') {
     shownLabel.replace(shownLabel.size() - 1, 1, "ft");
     factor = kFeetPerMetre;
@@ -78,7 +78,7 @@ void unitDragField(App& app, const char* label, float& value, float speed, float
                      maximum * factor, format))
     return;
   // A typed value outside the range is left to the project rules that `changed` applies.
-  if (!app.editPending) app.beginEdit();
+  if (!app.document.editPending) app.beginEdit();
   value = shown / factor;
   app.changed();
 }
@@ -101,11 +101,11 @@ bool antennaPortEditor(const char* title, ImpedancePort& port) {
 
 void App::wallLengthField(const Wall& wall) {
   const float metres = std::hypot(wall.b.x - wall.a.x, wall.b.y - wall.a.y);
-  float shown = project.imperial ? metres / kMetresPerFoot : metres;
+  float shown = document.project.imperial ? metres / kMetresPerFoot : metres;
   ImGui::SetNextItemWidth(120.0f);
-  if (ui::InputFloat(project.imperial ? "Length / ft" : "Length / m", &shown, 0.0f, 0.0f, "%.3f",
-                     ImGuiInputTextFlags_EnterReturnsTrue))
-    resizeWall(wall, project.imperial ? shown * kMetresPerFoot : shown);
+  if (ui::InputFloat(document.project.imperial ? "Length / ft" : "Length / m", &shown, 0.0f, 0.0f,
+                     "%.3f", ImGuiInputTextFlags_EnterReturnsTrue))
+    resizeWall(wall, document.project.imperial ? shown * kMetresPerFoot : shown);
 }
 
 void App::elementNameField(ElementKind kind, const std::string& id, const std::string& name) {
@@ -118,30 +118,31 @@ void App::elementNameField(ElementKind kind, const std::string& id, const std::s
 }
 
 void App::emitterPanel() {
-  if (!project.hasEmitter) return;
+  if (!document.project.hasEmitter) return;
   {
     ui::Disabled field(viewSettings.field);
     wrappedText(translate("Source view"));
     ImGui::SetNextItemWidth(-1.0f);
-    int32_t view = project.emitterView;
+    int32_t view = document.project.emitterView;
     if (choiceCombo("##sourceView", view, kSourceViews)) {
       beginEdit();
-      project.emitterView = view;
+      document.project.emitterView = view;
       if (view != 0) viewSettings.isolate = false;
       changed();
       commitEdit();
     }
   }
-  const std::string preview = translateLabel(project.selectedEmitter().name.c_str());
+  const std::string preview = translateLabel(document.project.selectedEmitter().name.c_str());
   if (ui::BeginCombo("Emitter", preview.c_str())) {
-    for (int32_t i = 0; i < project.emitterCount(); ++i) {
+    for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
       const ui::IdScope scope{int(i)};
-      const char* name = translateLabel(project.emitter(i).name.c_str());
-      if (ImGui::Selectable(name, i == project.activeEmitter)) {
+      const char* name = translateLabel(document.project.emitter(i).name.c_str());
+      if (ImGui::Selectable(name, i == document.project.activeEmitter)) {
         beginEdit();
-        project.activeEmitter = i;
-        selectedNote = selectedOpening = selectedFurniture = selectedWall = -1;
-        selectedId = project.emitter(i).id;
+        document.project.activeEmitter = i;
+        selection.selectedNote = selection.selectedOpening = selection.selectedFurniture =
+            selection.selectedWall = -1;
+        selection.selectedId = document.project.emitter(i).id;
         changed();
         commitEdit();
       }
@@ -149,24 +150,24 @@ void App::emitterPanel() {
     }
     ImGui::EndCombo();
   }
-  if (project.emitterCount() < kMaxEmitters && actionButton("Add emitter")) addEmitter();
-  if (project.emitterCount() >= 2) {
+  if (document.project.emitterCount() < kMaxEmitters && actionButton("Add emitter")) addEmitter();
+  if (document.project.emitterCount() >= 2) {
     ImGui::SameLine();
     if (actionButton("Remove")) removeEmitter();
   }
-  if (!project.hasEmitter) return;
-  Source& source = project.selectedEmitter();
+  if (!document.project.hasEmitter) return;
+  Source& source = document.project.selectedEmitter();
   std::array<char, kEmitterNameBytes> name{};
   fillTextBuffer(name, source.name);
   if (ui::InputText("Name", name.data(), name.size())) {
     beginEdit();
-    project.selectedEmitter().name = name.data();
+    document.project.selectedEmitter().name = name.data();
     changed();
   }
   const Source* group = nullptr;
-  for (int32_t i = 0; i < project.emitterCount(); ++i) {
-    const Source& other = project.emitter(i);
-    if (i == project.activeEmitter || !other.localRegion) continue;
+  for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
+    const Source& other = document.project.emitter(i);
+    if (i == document.project.activeEmitter || !other.localRegion) continue;
     const auto& members = other.localRegion->sourceMembers;
     if (std::find(members.begin(), members.end(), source.id) != members.end()) group = &other;
   }
@@ -174,10 +175,10 @@ void App::emitterPanel() {
     wrappedText(formatTranslated("Grouped with %s. Detach the pattern to transmit independently.",
                                  group->name.c_str()));
   const auto flagSwitch = [this](const char* label, bool Source::*flag) {
-    bool value = project.selectedEmitter().*flag;
+    bool value = document.project.selectedEmitter().*flag;
     if (!toggleSwitch(label, &value)) return;
     beginEdit();
-    project.selectedEmitter().*flag = value;
+    document.project.selectedEmitter().*flag = value;
     changed();
     commitEdit();
   };
@@ -187,10 +188,10 @@ void App::emitterPanel() {
   }
   ImGui::SameLine();
   flagSwitch("Visible", &Source::visible);
-  int32_t colour = project.selectedEmitter().color;
+  int32_t colour = document.project.selectedEmitter().color;
   if (choiceCombo("Color", colour, kColours)) {
     beginEdit();
-    project.selectedEmitter().color = colour;
+    document.project.selectedEmitter().color = colour;
     changed();
     commitEdit();
   }
@@ -198,7 +199,7 @@ void App::emitterPanel() {
     helpNote("Colours: signed amplitude",
              "Continuous field uses enabled emitters, or Selected emitter only in LAYERS. Colors "
              "show signed amplitude.");
-  } else if (project.emitterView == 2) {
+  } else if (document.project.emitterView == 2) {
     helpNote("Combined average RF power",
              "Sum of enabled sources across their frequencies; not throughput or SINR.");
   } else {
@@ -213,19 +214,19 @@ void App::selectionPanel() {
   endCard();
   if (catalogObjectPending()) {
     wrappedText(translate("Click to place furniture"));
-    if (actionButton("Cancel")) armedObjectKind = -1;
+    if (actionButton("Cancel")) plan.armedObjectKind = -1;
   }
   const std::string selected = selectedElementId();
-  if (selected.empty() && multiSelection.size() < 2) {
-    lastPanelSelection = selected;
+  if (selected.empty() && selection.multiSelection.size() < 2) {
+    inspector.lastPanelSelection = selected;
     return;
   }
-  if (selected != lastPanelSelection) ImGui::SetScrollY(0.0f);
-  lastPanelSelection = selected;
+  if (selected != inspector.lastPanelSelection) ImGui::SetScrollY(0.0f);
+  inspector.lastPanelSelection = selected;
   ImGui::Separator();
   ImGui::TextDisabled("%s", translate("Selection"));
-  if (multiSelection.size() >= 2) {
-    wrappedText(formatTranslated("%zu selected", multiSelection.size()));
+  if (selection.multiSelection.size() >= 2) {
+    wrappedText(formatTranslated("%zu selected", selection.multiSelection.size()));
     if (actionButton("Focus on selection")) focusSelection();
     if (actionButton("Duplicate")) editSelection(SelectionEditMode::duplicate, {});
     ImGui::SameLine();
@@ -233,41 +234,52 @@ void App::selectionPanel() {
     ImGui::Separator();
     return;
   }
-  openEmitterSection = openReceiverSection = openFurnitureSection = false;
+  inspector.openEmitterSection = inspector.openReceiverSection = inspector.openFurnitureSection =
+      false;
   const bool savedCards = cardSectionMode;
   cardSectionMode = false;
   {
     ui::StyleVars vars;
     vars.push(ImGuiStyleVar_FramePadding, ImVec2(8.0f, 4.0f))
         .push(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 5.0f));
-    const bool emitterSelected = project.hasEmitter && selected == project.selectedEmitter().id;
-    const bool receiverSelected = project.hasReceiver && selected == project.currentReceiver.id;
+    const bool emitterSelected =
+        document.project.hasEmitter && selected == document.project.selectedEmitter().id;
+    const bool receiverSelected =
+        document.project.hasReceiver && selected == document.project.currentReceiver.id;
     const bool furnitureSelected =
-        selectedFurniture >= 0 && selectedFurniture < int32_t(project.furniture.size());
+        selection.selectedFurniture >= 0 &&
+        selection.selectedFurniture < int32_t(document.project.furniture.size());
     if (furnitureSelected) {
       furnitureEditor();
-    } else if (selectedWall >= 0 && selectedWall < int32_t(project.walls.size())) {
-      wallQuickFields(project.walls[std::size_t(selectedWall)]);
-    } else if (selectedOpening >= 0 && selectedOpening < int32_t(project.openings.size())) {
-      Opening& opening = project.openings[std::size_t(selectedOpening)];
+    } else if (selection.selectedWall >= 0 &&
+               selection.selectedWall < int32_t(document.project.walls.size())) {
+      wallQuickFields(document.project.walls[std::size_t(selection.selectedWall)]);
+    } else if (selection.selectedOpening >= 0 &&
+               selection.selectedOpening < int32_t(document.project.openings.size())) {
+      Opening& opening = document.project.openings[std::size_t(selection.selectedOpening)];
       wrappedText(translate(opening.window ? "WINDOW" : "DOOR"));
       dragEditField(*this, "Width / m", opening.width, 0.02f, 0.1f, 5.0f);
-      dragEditField(*this, "Opening height / m", project.openings[std::size_t(selectedOpening)].height,
-                    0.02f, 0.1f, 5.0f);
+      dragEditField(*this, "Opening height / m",
+                    document.project.openings[std::size_t(selection.selectedOpening)].height, 0.02f,
+                    0.1f, 5.0f);
       openingOpenSwitch();
-      openingOrientationControls(*this, project.openings[std::size_t(selectedOpening)]);
+      openingOrientationControls(*this,
+                                 document.project.openings[std::size_t(selection.selectedOpening)]);
     } else if (emitterSelected) {
-      const Source& source = project.selectedEmitter();
+      const Source& source = document.project.selectedEmitter();
       elementNameField(ElementKind::emitter, source.id, source.name);
-      dragEditField(*this, "Height / m", project.selectedEmitter().height, 0.02f, 0.1f, 10.0f);
-      dragEditField(*this, "Power / dBm", project.selectedEmitter().power, 0.2f, -150.0f, 40.0f);
-      ui::Disabled pattern(project.selectedEmitter().radiationPattern != nullptr);
-      dragEditField(*this, "GHz", project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f);
+      dragEditField(*this, "Height / m", document.project.selectedEmitter().height, 0.02f, 0.1f,
+                    10.0f);
+      dragEditField(*this, "Power / dBm", document.project.selectedEmitter().power, 0.2f, -150.0f,
+                    40.0f);
+      ui::Disabled pattern(document.project.selectedEmitter().radiationPattern != nullptr);
+      dragEditField(*this, "GHz", document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f);
     } else if (receiverSelected) {
-      const Receiver& receiver = project.currentReceiver;
+      const Receiver& receiver = document.project.currentReceiver;
       elementNameField(ElementKind::receiver, receiver.id, receiver.name);
-      dragEditField(*this, "Height / m", project.currentReceiver.position.z, 0.02f, 0.1f, 10.0f);
-      if (actionButton("Reception dashboard")) receptionOpen = true;
+      dragEditField(*this, "Height / m", document.project.currentReceiver.position.z, 0.02f, 0.1f,
+                    10.0f);
+      if (actionButton("Reception dashboard")) reception.receptionOpen = true;
     }
     if (!furnitureSelected && ui::CollapsingHeader("Advanced settings"))
       advancedSelectionSettings();
@@ -279,36 +291,37 @@ void App::selectionPanel() {
 }
 
 void App::wallQuickFields(const Wall& shown) {
-  const int32_t index = selectedWall;
+  const int32_t index = selection.selectedWall;
   wrappedText(translate("SELECTED WALL"));
   wallLengthField(shown);
-  if (index < 0 || index >= int32_t(project.walls.size())) return;  // the resize refused a plan
+  if (index < 0 || index >= int32_t(document.project.walls.size()))
+    return;  // the resize refused a plan
   wallMaterialCombo("Material");
   {
-    ui::Disabled layered(!project.walls[std::size_t(index)].layers.empty());
-    dragEditField(*this, "Thickness / m", project.walls[std::size_t(index)].thickness, 0.01f,
-                  0.03f, 1.0f);
+    ui::Disabled layered(!document.project.walls[std::size_t(index)].layers.empty());
+    dragEditField(*this, "Thickness / m", document.project.walls[std::size_t(index)].thickness,
+                  0.01f, 0.03f, 1.0f);
   }
-  dragEditField(*this, "Wall height / m", project.walls[std::size_t(index)].height, 0.02f, 0.2f,
-                10.0f);
+  dragEditField(*this, "Wall height / m", document.project.walls[std::size_t(index)].height, 0.02f,
+                0.2f, 10.0f);
 }
 
 void App::wallMaterialCombo(const char* title) {
-  Wall& wall = project.walls[std::size_t(selectedWall)];
+  Wall& wall = document.project.walls[std::size_t(selection.selectedWall)];
   ImGui::SetNextItemWidth(-1.0f);
   int32_t material = wall.material;
   if (choiceCombo(title, material, kMaterials)) {
-    if (!editPending) beginEdit();
-    project.walls[std::size_t(selectedWall)].material = material;
+    if (!document.editPending) beginEdit();
+    document.project.walls[std::size_t(selection.selectedWall)].material = material;
     changed();
   }
 }
 
 void App::openingOpenSwitch() {
-  bool open = project.openings[std::size_t(selectedOpening)].open;
+  bool open = document.project.openings[std::size_t(selection.selectedOpening)].open;
   if (!toggleSwitch("Open (air passage)", &open)) return;
-  if (!editPending) beginEdit();
-  project.openings[std::size_t(selectedOpening)].open = open;
+  if (!document.editPending) beginEdit();
+  document.project.openings[std::size_t(selection.selectedOpening)].open = open;
   changed();
 }
 
@@ -318,7 +331,7 @@ void openingOrientationControls(App& app, Opening& opening) {
   const auto flagSwitch = [&app, &id](const char* label, bool Opening::*flag, bool value) {
     if (!toggleSwitch(label, &value)) return;
     app.beginEdit();
-    for (Opening& o : app.project.openings)
+    for (Opening& o : app.document.project.openings)
       if (o.id == id) o.*flag = value;
     app.changed();
     app.commitEdit();
@@ -332,30 +345,34 @@ void openingOrientationControls(App& app, Opening& opening) {
 void App::advancedSelectionSettings() {
   const ui::IdScope scope("selection_advanced");
   const std::string selected = selectedElementId();
-  const bool fresh = selected != lastAdvancedSelection;
-  lastAdvancedSelection = selected;
-  const bool emitterSelected = project.hasEmitter && selected == project.selectedEmitter().id;
-  const bool receiverSelected = project.hasReceiver && selected == project.currentReceiver.id;
+  const bool fresh = selected != inspector.lastAdvancedSelection;
+  inspector.lastAdvancedSelection = selected;
+  const bool emitterSelected =
+      document.project.hasEmitter && selected == document.project.selectedEmitter().id;
+  const bool receiverSelected =
+      document.project.hasReceiver && selected == document.project.currentReceiver.id;
   ImGui::PushItemWidth(112.0f);
   if (fresh && emitterSelected) ImGui::SetNextItemOpen(true);
-  if (project.hasEmitter && (inspectorTab == 1 || emitterSelected) && sectionHeader("EMITTER")) {
+  if (document.project.hasEmitter && (inspector.inspectorTab == 1 || emitterSelected) &&
+      sectionHeader("EMITTER")) {
     emitterPanel();
-    if (project.hasEmitter) {
+    if (document.project.hasEmitter) {
       {
-        ui::Disabled pattern(project.selectedEmitter().radiationPattern != nullptr);
-        unitDragField(*this, "GHz", project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f,
+        ui::Disabled pattern(document.project.selectedEmitter().radiationPattern != nullptr);
+        unitDragField(*this, "GHz", document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f,
                       "%.2f");
       }
-      unitDragField(*this, "Power / dBm", project.selectedEmitter().power, 0.2f, -150.0f, 40.0f,
-                    "%.1f");
-      unitDragField(*this, "Height / m", project.selectedEmitter().height, 0.05f, 0.1f, 10.0f,
-                    "%.2f");
-      const Source& source = project.selectedEmitter();
+      unitDragField(*this, "Power / dBm", document.project.selectedEmitter().power, 0.2f, -150.0f,
+                    40.0f, "%.1f");
+      unitDragField(*this, "Height / m", document.project.selectedEmitter().height, 0.05f, 0.1f,
+                    10.0f, "%.2f");
+      const Source& source = document.project.selectedEmitter();
       {
         ui::Disabled dim(true);
-        wrappedText(translate(source.radiationPattern   ? "Captured pattern / RF feed power"
-                              : project.polarizedAntennas ? "Dipole pattern / RF feed power"
-                                                          : "Isotropic pattern / RF feed power"));
+        wrappedText(translate(source.radiationPattern ? "Captured pattern / RF feed power"
+                              : document.project.polarizedAntennas
+                                  ? "Dipole pattern / RF feed power"
+                                  : "Isotropic pattern / RF feed power"));
       }
       if (source.radiationPattern)
         wrappedText(formatTranslated(
@@ -364,68 +381,74 @@ void App::advancedSelectionSettings() {
     }
   }
   if (fresh && receiverSelected) ImGui::SetNextItemOpen(true);
-  if (project.hasReceiver && (inspectorTab == 2 || receiverSelected) &&
+  if (document.project.hasReceiver && (inspector.inspectorTab == 2 || receiverSelected) &&
       sectionHeader("RECEIVER")) {
     receiverInspector();
-    if (project.hasReceiver) {
-      Receiver& receiver = project.currentReceiver;
+    if (document.project.hasReceiver) {
+      Receiver& receiver = document.project.currentReceiver;
       unitDragField(*this, "Slice height / m", receiver.position.z, 0.05f, 0.1f, 10.0f, "%.2f");
-      const glm::vec3 r = project.currentReceiver.position;
-      const float dbm = combinedReceivedPower(project, {r.x, r.y}, r.z);
+      const glm::vec3 r = document.project.currentReceiver.position;
+      const float dbm = combinedReceivedPower(document.project, {r.x, r.y}, r.z);
       signalMeter("receiver_strength", dbm, ImVec2(ImGui::GetContentRegionAvail().x, 48.0f));
-      if (project.hasEmitter) {
-        const Source& e = project.selectedEmitter();
+      if (document.project.hasEmitter) {
+        const Source& e = document.project.selectedEmitter();
         const float d = std::sqrt((r.x - e.pos.x) * (r.x - e.pos.x) +
                                   (r.y - e.pos.y) * (r.y - e.pos.y) +
                                   (r.z - e.height) * (r.z - e.height));
         textTranslated("Direct delay: %.1f ns", propagationDelayNs(d));
       }
-      ImGui::TextDisabled("%s", translate(project.reflections ? "Average power / one bounce"
-                                                              : "Direct-path estimate only"));
+      ImGui::TextDisabled("%s",
+                          translate(document.project.reflections ? "Average power / one bounce"
+                                                                 : "Direct-path estimate only"));
     }
   }
   endCard();
-  if (selectedOpening >= 0 && selectedOpening < int32_t(project.openings.size())) {
+  if (selection.selectedOpening >= 0 &&
+      selection.selectedOpening < int32_t(document.project.openings.size())) {
     ImGui::Separator();
-    const int32_t i = selectedOpening;
-    wrappedText(translate(project.openings[std::size_t(i)].window ? "WINDOW" : "DOOR"));
-    unitDragField(*this, "Width / m", project.openings[std::size_t(i)].width, 0.02f, 0.1f, 5.0f,
-                  "%.2f");
-    unitDragField(*this, "Opening height / m", project.openings[std::size_t(i)].height, 0.02f,
-                  0.1f, 5.0f, "%.2f");
-    unitDragField(*this, "Sill / m", project.openings[std::size_t(i)].bottom, 0.02f, 0.0f, 5.0f,
-                  "%.2f");
-    unitDragField(*this, "Along wall", project.openings[std::size_t(i)].center, 0.005f, 0.0f,
-                  1.0f, "%.3f");
+    const int32_t i = selection.selectedOpening;
+    wrappedText(translate(document.project.openings[std::size_t(i)].window ? "WINDOW" : "DOOR"));
+    unitDragField(*this, "Width / m", document.project.openings[std::size_t(i)].width, 0.02f, 0.1f,
+                  5.0f, "%.2f");
+    unitDragField(*this, "Opening height / m", document.project.openings[std::size_t(i)].height,
+                  0.02f, 0.1f, 5.0f, "%.2f");
+    unitDragField(*this, "Sill / m", document.project.openings[std::size_t(i)].bottom, 0.02f, 0.0f,
+                  5.0f, "%.2f");
+    unitDragField(*this, "Along wall", document.project.openings[std::size_t(i)].center, 0.005f,
+                  0.0f, 1.0f, "%.3f");
     openingOpenSwitch();
     if (actionButton("Delete opening")) deleteSelection();
-  } else if (selectedWall >= 0 && selectedWall < int32_t(project.walls.size())) {
+  } else if (selection.selectedWall >= 0 &&
+             selection.selectedWall < int32_t(document.project.walls.size())) {
     ImGui::Separator();
     wrappedText(translate("SELECTED WALL"));
-    wallLengthField(project.walls[std::size_t(selectedWall)]);
-    if (selectedWall >= 0 && selectedWall < int32_t(project.walls.size()))
-      layerEditor(project.walls[std::size_t(selectedWall)]);
-    if (selectedWall >= 0 && selectedWall < int32_t(project.walls.size())) advancedWallFields();
+    wallLengthField(document.project.walls[std::size_t(selection.selectedWall)]);
+    if (selection.selectedWall >= 0 &&
+        selection.selectedWall < int32_t(document.project.walls.size()))
+      layerEditor(document.project.walls[std::size_t(selection.selectedWall)]);
+    if (selection.selectedWall >= 0 &&
+        selection.selectedWall < int32_t(document.project.walls.size()))
+      advancedWallFields();
   }
   ImGui::Separator();
   ImGui::PopItemWidth();
 }
 
 void App::advancedWallFields() {
-  const std::size_t i = std::size_t(selectedWall);
-  bool preserve = project.walls[i].continuousAssembly;
+  const std::size_t i = std::size_t(selection.selectedWall);
+  bool preserve = document.project.walls[i].continuousAssembly;
   if (toggleSwitch("Preserve assembly at overlaps", &preserve)) {
     beginEdit();
-    project.walls[i].continuousAssembly = preserve;
+    document.project.walls[i].continuousAssembly = preserve;
     changed();
     commitEdit();
   }
-  if (selectedWall >= 0 && project.walls[i].continuousAssembly) {
-    int priority = project.walls[i].assemblyPriority;
+  if (selection.selectedWall >= 0 && document.project.walls[i].continuousAssembly) {
+    int priority = document.project.walls[i].assemblyPriority;
     ImGui::SetNextItemWidth(110.0f);
     if (ui::InputInt("Junction priority", &priority, 1)) {
       beginEdit();
-      project.walls[i].assemblyPriority = std::clamp(priority, 1, 100);
+      document.project.walls[i].assemblyPriority = std::clamp(priority, 1, 100);
       changed();
       commitEdit();
     }
@@ -434,14 +457,20 @@ void App::advancedWallFields() {
              "overlaps. Equal priorities use the material ordering. Open apertures do not reserve "
              "space; PEC objects remain conductors. RF rays are unchanged.");
   }
-  if (selectedWall < 0 || selectedWall >= int32_t(project.walls.size())) return;
-  const bool layered = !project.walls[i].layers.empty();
+  if (selection.selectedWall < 0 ||
+      selection.selectedWall >= int32_t(document.project.walls.size()))
+    return;
+  const bool layered = !document.project.walls[i].layers.empty();
   {
     ui::Disabled off(layered);
-    unitDragField(*this, "Thickness / m", project.walls[i].thickness, 0.01f, 0.03f, 1.0f, "%.2f");
+    unitDragField(*this, "Thickness / m", document.project.walls[i].thickness, 0.01f, 0.03f, 1.0f,
+                  "%.2f");
   }
-  unitDragField(*this, "Wall height / m", project.walls[i].height, 0.02f, 0.2f, 10.0f, "%.2f");
-  if (selectedWall < 0 || selectedWall >= int32_t(project.walls.size())) return;
+  unitDragField(*this, "Wall height / m", document.project.walls[i].height, 0.02f, 0.2f, 10.0f,
+                "%.2f");
+  if (selection.selectedWall < 0 ||
+      selection.selectedWall >= int32_t(document.project.walls.size()))
+    return;
   wallMaterialCombo(layered ? "Shell appearance" : "Material");
   if (layered)
     helpNote("RF uses isotropic layers",

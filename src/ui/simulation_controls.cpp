@@ -86,10 +86,10 @@ class SettingsPopup {
 
 // A project switch changed as one undo step.
 void switchEdit(App& app, const char* label, bool Project::*member) {
-  bool value = app.project.*member;
+  bool value = app.document.project.*member;
   if (!toggleSwitch(label, &value)) return;
   app.beginEdit();
-  app.project.*member = value;
+  app.document.project.*member = value;
   app.changed();
   app.commitEdit();
 }
@@ -97,7 +97,7 @@ void switchEdit(App& app, const char* label, bool Project::*member) {
 // A changed copy replaces the project; the end of the gesture commits the edit.
 void applyCopy(App& app, Project&& copy) {
   app.beginEdit();
-  app.project = std::move(copy);
+  app.document.project = std::move(copy);
   app.changed();
 }
 
@@ -143,8 +143,8 @@ void combinedFieldRow(App& app) {
   notInBuildTooltip(kNotInBuildLocalVolume);
   ImGui::SameLine();
   if (actionButton("Return to RF view")) {
-    app.combinedFieldView = false;
-    app.fitPlanRequested = true;
+    app.waveField.combinedFieldView = false;
+    app.plan.fitPlanRequested = true;
     app.renderer.camera.distance = 20.0f;
   }
 }
@@ -153,11 +153,11 @@ void structuresPopup(App& app) {
   SettingsPopup popup(kStructuresPopup);
   if (!popup) return;
   switchEdit(app, "Furniture attenuation / RF paths", &Project::rfClutter);
-  if (app.project.rfClutter)
+  if (app.document.project.rfClutter)
     helpNote("Furniture absorption only",
              "Straight-ray absorption and surface loss in enabled objects. Metal blocks crossed "
              "paths. No furniture diffraction or reflected paths.");
-  Project copy = app.project;
+  Project copy = app.document.project;
   bool changed = toggleSwitch("Include floor and ceiling", &copy.horizontalSurfaces);
   changed |= ui::SliderFloat("Ceiling height / m", &copy.surfaceHeight, 0.2f, 10.0f, "%.3f");
   changed |= ui::DragFloat2("Footprint minimum", &copy.surfaceMin.x, 0.05f, -100.0f, 100.0f,
@@ -235,10 +235,10 @@ void antennaPopup(App& app) {
   if (!popup) return;
   if (actionButton("Import antenna pattern...")) app.importPatternDialog();
   {
-    ui::Disabled patternDecides(anyEmitterHasPattern(app.project));
+    ui::Disabled patternDecides(anyEmitterHasPattern(app.document.project));
     switchEdit(app, "Polarized antenna paths", &Project::polarizedAntennas);
   }
-  Project copy = app.project;
+  Project copy = app.document.project;
   Source& emitter = copy.selectedEmitter();
   Receiver& receiver = copy.currentReceiver;
   bool changed = toggleSwitch("Coherent narrowband interference", &copy.coherentPaths);
@@ -283,13 +283,13 @@ void contrastPopup(App& app) {
   int detail = side == 1024 ? 2 : side == 512 ? 1 : 0;
   if (ui::Combo("Map detail", &detail, kMapDetails, 3)) {
     app.setCoverageResolution(256 << detail);
-    app.fieldDirty = true;
+    app.coverage.fieldDirty = true;
   }
   ViewSettings& view = app.viewSettings;
   bool recolour = ui::DragFloatRange2("Display / dBm", &view.coverageLowDbm, &view.coverageHighDbm,
                                       0.5f, -160.0f, 60.0f, "Low %.1f", "High %.1f");
   if (actionButton("Fit visible power range")) {
-    if (const auto range = visiblePowerRange(app.coveragePowers)) {
+    if (const auto range = visiblePowerRange(app.coverage.coveragePowers)) {
       view.coverageLowDbm = range->low;
       view.coverageHighDbm = range->high;
       recolour = true;
@@ -310,8 +310,8 @@ void contrastPopup(App& app) {
 }
 
 void receiverLine(App& app) {
-  const Project& project = app.project;
-  const std::vector<RadioPath>& paths = app.receiverPaths;
+  const Project& project = app.document.project;
+  const std::vector<RadioPath>& paths = app.coverage.receiverPaths;
   const glm::vec3& at = project.currentReceiver.position;
   const float coverage = combinedReceivedPower(project, {at.x, at.y}, at.z);
   const bool coherent = project.coherentPaths && project.coherentPolarizedPaths();
@@ -321,12 +321,12 @@ void receiverLine(App& app) {
   textTranslated("Selected direct %.1f dBm  |  Secondary %s  |  Coverage %.1f dBm",
                  paths.front().power, secondary.c_str(), coverage);
   ImGui::SameLine();
-  if (actionButton("Inspect paths")) app.receiverPathsOpen = true;
-  app.barAnchors.inspectPathsButton = itemCorner(40.0f, 12.0f);
+  if (actionButton("Inspect paths")) app.coverage.receiverPathsOpen = true;
+  app.mainWindow.barAnchors.inspectPathsButton = itemCorner(40.0f, 12.0f);
 }
 
 void rfSettings(App& app) {
-  if (app.advancedMode) {
+  if (app.mainWindow.advancedMode) {
     if (actionButton("Structures and furniture / RF paths")) ui::OpenPopup(kStructuresPopup);
     ImGui::SameLine();
     if (actionButton("Antenna polarization / RF paths")) ui::OpenPopup(kAntennaPopup);
@@ -334,17 +334,18 @@ void rfSettings(App& app) {
   structuresPopup(app);
   antennaPopup(app);
   switchEdit(app, "Reflections / diffraction", &Project::reflections);
-  app.barAnchors.reflectionsSwitch = itemCorner(12.0f, 12.0f);
-  if (!app.receiverPaths.empty()) receiverLine(app);
+  app.mainWindow.barAnchors.reflectionsSwitch = itemCorner(12.0f, 12.0f);
+  if (!app.coverage.receiverPaths.empty()) receiverLine(app);
   if (actionButton("Coverage contrast")) ui::OpenPopup(kContrastPopup);
   contrastPopup(app);
   const ViewSettings& view = app.viewSettings;
   legendSwatches([](float f) { return kLegendLowDbm + (kLegendHighDbm - kLegendLowDbm) * f; });
   const float low = view.coverageLowDbm;
   const float high = view.coverageHighDbm;
-  textTranslated("%.0f                 %.0f                  %.0f dBm    |    Slice %.2f m", low,
-                 (low + high) / 2.0f, high,
-                 view.heightSlice ? view.sliceHeight : app.project.currentReceiver.position.z);
+  textTranslated(
+      "%.0f                 %.0f                  %.0f dBm    |    Slice %.2f m", low,
+      (low + high) / 2.0f, high,
+      view.heightSlice ? view.sliceHeight : app.document.project.currentReceiver.position.z);
 }
 
 void fieldLines(const App& app) {
@@ -364,8 +365,8 @@ void fieldLines(const App& app) {
                                     : "WAVE FIELD | Cyan + / Rose - | amplitude is not dBm");
   const FieldGpu& solver = app.renderer.field;
   textTranslated("Slice %.2f m | wavelength %.2f m | simulated %.2f ns / requested %.2f ns",
-                 app.project.currentReceiver.position.z, solver.study.wavelength,
-                 double(solver.stepCount) * double(solver.study.dt), app.fieldTime);
+                 app.document.project.currentReceiver.position.z, solver.study.wavelength,
+                 double(solver.stepCount) * double(solver.study.dt), app.waveField.fieldTime);
 }
 
 bool tensorObjectsInField(const Project& project) {
@@ -377,48 +378,53 @@ bool tensorObjectsInField(const Project& project) {
 void playbackRow(App& app) {
   ViewSettings& view = app.viewSettings;
   const bool fieldModes = view.field || view.architecturalVolume;
-  const char* play = fieldModes ? (app.fieldPlaying ? "Pause field###play" : "Play field###play")
-                                : (app.fieldPlaying ? "Pause pulse###play" : "Play pulse###play");
-  if (iconButton(play, app.fieldPlaying ? Icon::Pause : Icon::Play, ImVec2(140.0f, 29.0f))) {
+  const char* play =
+      fieldModes ? (app.waveField.fieldPlaying ? "Pause field###play" : "Play field###play")
+                 : (app.waveField.fieldPlaying ? "Pause pulse###play" : "Play pulse###play");
+  if (iconButton(play, app.waveField.fieldPlaying ? Icon::Pause : Icon::Play,
+                 ImVec2(140.0f, 29.0f))) {
     // Play after the pulse ended starts it again.
-    if (!fieldModes && !app.fieldPlaying && app.fieldTime >= app.pulseDuration)
-      app.fieldTime = 0.0f;
-    app.fieldPlaying = !app.fieldPlaying;
+    if (!fieldModes && !app.waveField.fieldPlaying &&
+        app.waveField.fieldTime >= app.waveField.pulseDuration)
+      app.waveField.fieldTime = 0.0f;
+    app.waveField.fieldPlaying = !app.waveField.fieldPlaying;
   }
   ImGui::SameLine();
   // In the field modes the range grows in steps of 60 ns as the clock runs.
-  const float longest = fieldModes ? std::max(std::ceil(app.fieldTime / 60.0f) * 60.0f, 60.0f)
-                                   : app.pulseDuration;
+  const float longest = fieldModes
+                            ? std::max(std::ceil(app.waveField.fieldTime / 60.0f) * 60.0f, 60.0f)
+                            : app.waveField.pulseDuration;
   ImGui::SetNextItemWidth(260.0f);
-  ui::SliderFloat(view.field ? "Simulation / ns" : "Physical time / ns", &app.fieldTime, 0.0f,
-                  longest, "%.1f");
+  ui::SliderFloat(view.field ? "Simulation / ns" : "Physical time / ns", &app.waveField.fieldTime,
+                  0.0f, longest, "%.1f");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(120.0f);
-  ui::SliderFloat("ns / second", &app.playbackSpeed, 0.25f, 40.0f, "%.2f");
+  ui::SliderFloat("ns / second", &app.waveField.playbackSpeed, 0.25f, 40.0f, "%.2f");
   ImGui::SameLine();
   {
     ui::Disabled pulseOnly(fieldModes);
-    toggleSwitch("All path trails", &app.allPathTrails);
+    toggleSwitch("All path trails", &app.waveField.allPathTrails);
   }
   ImGui::SameLine();
   if (iconButton("Restart", Icon::Restart)) {
-    app.fieldTime = 0.0f;
+    app.waveField.fieldTime = 0.0f;
     if (view.field) app.renderer.field.reset();
   }
-  app.barAnchors.restartButton = itemCorner(15.0f, 10.0f);
+  app.mainWindow.barAnchors.restartButton = itemCorner(15.0f, 10.0f);
   ImGui::SameLine();
   if (actionButton("+1 ns")) {
-    app.fieldPlaying = false;
-    app.fieldTime = fieldModes ? app.fieldTime + 1.0f
-                               : pulseTime(app.fieldTime + 1.0f, app.pulseDuration, view.repeat);
+    app.waveField.fieldPlaying = false;
+    app.waveField.fieldTime = fieldModes ? app.waveField.fieldTime + 1.0f
+                                         : pulseTime(app.waveField.fieldTime + 1.0f,
+                                                     app.waveField.pulseDuration, view.repeat);
   }
-  app.barAnchors.stepButton = itemCorner(15.0f, 10.0f);
+  app.mainWindow.barAnchors.stepButton = itemCorner(15.0f, 10.0f);
   ImGui::SameLine();
   {
     ui::Disabled pulseOnly(fieldModes);
     toggleSwitch("Repeat pulse", &view.repeat);
   }
-  app.barAnchors.repeatSwitch = itemCorner(12.0f, 12.0f);
+  app.mainWindow.barAnchors.repeatSwitch = itemCorner(12.0f, 12.0f);
   if (!fieldModes) {
     ImGui::SameLine();
     bool train = view.pulseIntervalNs > 0.0f;
@@ -434,7 +440,7 @@ void playbackRow(App& app) {
   }
   if (view.architecturalVolume)
     wrappedText(translate("Path strength / continuous visual fronts"));
-  if (tensorObjectsInField(app.project))
+  if (tensorObjectsInField(app.document.project))
     colouredText(ImVec4(1.0f, 0.75f, 0.35f, 1.0f),
                  "Tensor objects: this building view uses scalar proxies. Full material physics "
                  "is in Local 3D.");
@@ -446,20 +452,21 @@ void playbackRow(App& app) {
 }
 
 void statusLine(const App& app) {
-  if (app.combinedFieldView) {
+  if (app.waveField.combinedFieldView) {
     ImGui::TextUnformatted(translate("Saved combined field"));
     return;
   }
   if (app.viewSettings.field) {
     const int32_t cells = app.renderer.field.study.cells;
-    textTranslated("Field %d x %d | %s", cells, cells, translate(app.status.c_str()));
+    textTranslated("Field %d x %d | %s", cells, cells, translate(app.mainWindow.status.c_str()));
     return;
   }
   // The reception, 3D view and radio map failures are already on screen.
-  if (app.status.empty() || app.status == app.receptionError || app.status == app.sceneRenderError ||
-      app.status == app.radioMapErrorText)
+  if (app.mainWindow.status.empty() || app.mainWindow.status == app.coverage.receptionError ||
+      app.mainWindow.status == app.sceneView.sceneRenderError ||
+      app.mainWindow.status == app.radioMap.radioMapErrorText)
     return;
-  wrappedText(translate(app.status.c_str()));
+  wrappedText(translate(app.mainWindow.status.c_str()));
 }
 
 }  // namespace
@@ -469,17 +476,17 @@ void App::simulationControls() {
   FlagScope compact(compactToggles, true);
   {
     ui::Disabled busy(globalActionsDisabled());
-    if (!receptionError.empty()) {
-      wrappedText(translate(receptionError.c_str()));
+    if (!coverage.receptionError.empty()) {
+      wrappedText(translate(coverage.receptionError.c_str()));
       ui::StyleVars flat(ImGuiStyleVar_FramePadding,
                          ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
-      if (ui::Button("Retry reception calculation")) fieldDirty = true;
+      if (ui::Button("Retry reception calculation")) coverage.fieldDirty = true;
     }
     if (viewSettings.radioMap) {
       radioMapRow(*this);
     } else if (liveFieldDisplay.volumetric) {
       localVolumePlayback(false);
-    } else if (combinedFieldView) {
+    } else if (waveField.combinedFieldView) {
       combinedFieldRow(*this);
     } else {
       playbackRow(*this);
@@ -487,7 +494,8 @@ void App::simulationControls() {
   }
   statusLine(*this);
   const ImGuiStyle& style = ImGui::GetStyle();
-  controlsHeight = ImGui::GetCursorPosY() + style.WindowPadding.y + style.ItemSpacing.y + 12.0f;
+  mainWindow.controlsHeight =
+      ImGui::GetCursorPosY() + style.WindowPadding.y + style.ItemSpacing.y + 12.0f;
 }
 
 }  // namespace pelk

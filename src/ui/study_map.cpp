@@ -73,7 +73,7 @@ void drawPlanOver(const App& app, const CoverageSnapshot& snapshot, ImVec2 min, 
 void App::drawStudyMap(const CoverageSnapshot& snapshot, const std::vector<float>& values,
                        const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
                        glm::vec2 requested, bool caption) {
-  GlTexture& texture = studyMapTextures.at(std::size_t(slot));
+  GlTexture& texture = explorationView.studyMapTextures.at(std::size_t(slot));
   if (!texture && renderer.context) {
     const std::vector<std::uint32_t> pixels = studyMapPixels(values, flags, snapshot.side, mode);
     GlTexture image = createGlTexture2d(snapshot.side, snapshot.side, GlFormat::rgba8);

@@ -113,15 +113,17 @@ bool languageFlagButton() {
 
 std::string undoDescription(const App& app) {
   // Undo first commits a changed pending edit, so that edit is what it takes back.
-  if (app.editPending && app.editChanged) return App::describeEdit(app.editBefore, app.project);
-  if (app.undoStack.empty()) return {};
-  return App::describeEdit(app.undoStack.back(), app.project);
+  if (app.document.editPending && app.document.editChanged)
+    return App::describeEdit(app.document.editBefore, app.document.project);
+  if (app.document.undoStack.empty()) return {};
+  return App::describeEdit(app.document.undoStack.back(), app.document.project);
 }
 
 std::string redoDescription(const App& app) {
   // Committing a changed pending edit clears the redo list.
-  if ((app.editPending && app.editChanged) || app.redoStack.empty()) return {};
-  return App::describeEdit(app.project, app.redoStack.back());
+  if ((app.document.editPending && app.document.editChanged) || app.document.redoStack.empty())
+    return {};
+  return App::describeEdit(app.document.project, app.document.redoStack.back());
 }
 
 void notInBuildTooltip(const char* text) {
@@ -135,13 +137,13 @@ void App::topBarActions() {
     brandHeader(kVersionText);
     ImGui::SameLine(kActionsStartX);
     if (iconButton("Explore and improve", Icon::Explore)) showExploration(0);
-    topBarAnchors.exploreButton = itemCorner(50.0f, 13.0f);
+    mainWindow.topBarAnchors.exploreButton = itemCorner(50.0f, 13.0f);
     ImGui::SameLine();
     if (iconButton("Samples", Icon::Tiles)) showSamples();
-    topBarAnchors.samplesButton = itemCorner(20.0f, 12.0f);
+    mainWindow.topBarAnchors.samplesButton = itemCorner(20.0f, 12.0f);
     ImGui::SameLine();
     if (iconButton("Help", Icon::Info)) helpWindowOpen = true;
-    topBarAnchors.helpButton = itemCorner(15.0f, 12.0f);
+    mainWindow.topBarAnchors.helpButton = itemCorner(15.0f, 12.0f);
     ImGui::SameLine();
     if (iconButton("About", Icon::Info)) ui::OpenPopup(kAboutPopup);
     ImGui::SameLine();
@@ -155,7 +157,7 @@ void App::topBarActions() {
 
   ImGui::SameLine();
   if (iconButton("##skin_palette", Icon::Palette)) ui::OpenPopup(kSkinPopup);
-  topBarAnchors.skinButton = itemCorner(15.0f, 15.0f);
+  mainWindow.topBarAnchors.skinButton = itemCorner(15.0f, 15.0f);
   ImGui::SetNextWindowSizeConstraints(ImVec2(16.0f * ImGui::GetFontSize(), 0.0f),
                                       ImVec2(FLT_MAX, FLT_MAX));
   if (ImGui::BeginPopup(translateLabel(kSkinPopup))) {
@@ -165,7 +167,7 @@ void App::topBarActions() {
       const char* shown = translateLabel(kSkinNames[i].menu);
       const bool chosen = ImGui::MenuItem(shown, nullptr, int(currentSkin) == i);
       recordItem(kSkinNames[i].menu, shown);
-      topBarAnchors.skinEntries[std::size_t(i)] = itemCorner(25.0f, 8.0f);
+      mainWindow.topBarAnchors.skinEntries[std::size_t(i)] = itemCorner(25.0f, 8.0f);
       if (chosen) chooseSkin(i);
     }
     ImGui::EndPopup();
@@ -192,11 +194,11 @@ void App::topBarViews() {
     ui::Group group;
     for (int mode = 0; mode < 3; ++mode) {
       if (mode > 0) ImGui::SameLine();
-      if (segmentButton(kViewLabels[mode], viewMode == mode)) {
-        viewMode = mode;
-        if (mode > 0 && combinedFieldView) focusCombinedField();
+      if (segmentButton(kViewLabels[mode], mainWindow.viewMode == mode)) {
+        mainWindow.viewMode = mode;
+        if (mode > 0 && waveField.combinedFieldView) focusCombinedField();
       }
-      topBarAnchors.viewButtons[std::size_t(mode)] = itemCentre();
+      mainWindow.topBarAnchors.viewButtons[std::size_t(mode)] = itemCentre();
     }
     ImGui::SameLine();
     if (iconButton("Undo", Icon::Undo)) undo();

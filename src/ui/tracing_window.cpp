@@ -21,48 +21,50 @@ bool importRunning(std::future<TracingImage>& task) {
 }  // namespace
 
 void App::tracingWindow() {
-  if (!tracingLayer.windowOpen) return;
+  if (!tracing.tracingLayer.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(440.0f, 420.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Trace a floor plan", &tracingLayer.windowOpen);
+  ui::Window window("Trace a floor plan", &tracing.tracingLayer.windowOpen);
   if (!window) return;
   if (actionButton("Import image or PDF")) floorPlanDialog();
-  if (importRunning(tracingImport)) wrappedText(translate("Loading floor plan..."));
-  if (tracingLayer.encoded.empty()) return;
+  if (importRunning(tracing.tracingImport)) wrappedText(translate("Loading floor plan..."));
+  if (tracing.tracingLayer.encoded.empty()) return;
 
-  wrappedText(tracingLayer.name);
-  if (tracingPageCount > 1) {
-    ui::SliderInt("PDF page", &tracingPage, 1, tracingPageCount, "%d");
-    if (ui::Button("Load page")) importTracing(tracingSource, tracingPage);
+  wrappedText(tracing.tracingLayer.name);
+  if (tracing.tracingPageCount > 1) {
+    ui::SliderInt("PDF page", &tracing.tracingPage, 1, tracing.tracingPageCount, "%d");
+    if (ui::Button("Load page")) importTracing(tracing.tracingSource, tracing.tracingPage);
   }
   // The workspace snapshot leaves the tracing layer out, so its changes mark the project here.
-  bool changed = ui::Checkbox("Show background", &tracingLayer.visible);
-  changed |= ui::Checkbox("Lock background", &tracingLayer.locked);
-  changed |= ui::SliderFloat("Background opacity", &tracingLayer.opacity, 0.05f, 1.0f, "%.2f");
+  bool changed = ui::Checkbox("Show background", &tracing.tracingLayer.visible);
+  changed |= ui::Checkbox("Lock background", &tracing.tracingLayer.locked);
+  changed |=
+      ui::SliderFloat("Background opacity", &tracing.tracingLayer.opacity, 0.05f, 1.0f, "%.2f");
 
   if (actionButton("Set scale from two points")) {
-    tracingCalibration = 1;
-    viewMode = 0;
-    tool = 0;
+    tracing.tracingCalibration = 1;
+    mainWindow.viewMode = 0;
+    plan.tool = 0;
   }
-  if (tracingCalibration == 1) {
+  if (tracing.tracingCalibration == 1) {
     wrappedText(translate("Click the first end of a known distance on the plan."));
-  } else if (tracingCalibration == 2) {
+  } else if (tracing.tracingCalibration == 2) {
     wrappedText(translate("Click the other end of the known distance."));
-  } else if (tracingCalibration == 3) {
-    ui::InputFloat(project.imperial ? "Known distance / ft" : "Known distance / m",
-                   &tracingKnownDistance, 0.0f, 0.0f, "%.3f");
-    const float knownMetres =
-        project.imperial ? tracingKnownDistance * kMetresPerFoot : tracingKnownDistance;
+  } else if (tracing.tracingCalibration == 3) {
+    ui::InputFloat(document.project.imperial ? "Known distance / ft" : "Known distance / m",
+                   &tracing.tracingKnownDistance, 0.0f, 0.0f, "%.3f");
+    const float knownMetres = document.project.imperial
+                                  ? tracing.tracingKnownDistance * kMetresPerFoot
+                                  : tracing.tracingKnownDistance;
     // A refusal says why in the status line and changes nothing.
     if (actionButton("Apply scale")) applyTracingScale(knownMetres);
   }
   if (actionButton("Remove background")) {
-    tracingLayer.encoded.clear();
-    tracingTexture = GlTexture{};
-    tracingCalibration = 0;
+    tracing.tracingLayer.encoded.clear();
+    tracing.tracingTexture = GlTexture{};
+    tracing.tracingCalibration = 0;
     changed = true;
   }
-  if (changed) modified = true;
+  if (changed) document.modified = true;
 }
 
 }  // namespace pelk

@@ -24,13 +24,13 @@ void materialAssumptions(App& app) {
   ExplorationState& s = app.exploration;
   int number = s.wall + 1;
   if (ui::InputInt("Wall number", &number, 1, 100)) s.wall = number - 1;
-  const int32_t walls = int32_t(app.project.walls.size());
+  const int32_t walls = int32_t(app.document.project.walls.size());
   if (walls == 0) {
     ImGui::TextUnformatted(translate("Draw a wall before running this study."));
     return;
   }
   s.wall = std::clamp(s.wall, 0, walls - 1);
-  const Wall& wall = app.project.walls[std::size_t(s.wall)];
+  const Wall& wall = app.document.project.walls[std::size_t(s.wall)];
   textTranslated("Selected wall #%d: %s", s.wall + 1, wall.id.c_str());
   const char* slider = "Property variation";
   if (wall.layers.empty()) {

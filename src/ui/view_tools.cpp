@@ -93,11 +93,11 @@ void inspectFieldSection(App& app) {
   int section = r.section;
   if (ui::Combo("Section plane", &section, kSectionItems, 4)) {
     r.section = std::clamp(section, 0, 3);
-    app.sectionProbeValid = false;
+    app.viewTools.sectionProbeValid = false;
     if (r.section != 0) {
       if (!view.radioMap) view.architecturalVolume = true;
       view.heightSlice = false;
-      app.fieldDirty = true;
+      app.coverage.fieldDirty = true;
     }
   }
   if (r.section != 0) {
@@ -105,26 +105,27 @@ void inspectFieldSection(App& app) {
     if (ui::SliderFloat("Plane position", &percent, 0.0f, 100.0f, "%.0f %%",
                         ImGuiSliderFlags_AlwaysClamp)) {
       r.sectionPosition = std::isfinite(percent) ? std::clamp(percent / 100.0f, 0.0f, 1.0f) : 0.5f;
-      app.sectionProbeValid = false;
-      app.sectionProbeMessage.clear();
+      app.viewTools.sectionProbeValid = false;
+      app.viewTools.sectionProbeMessage.clear();
     }
   }
   if (view.radioMap) {
     inspectionProbeSwitch(app);
-    if (app.radioProbe.placed) explainPointButton(app);
+    if (app.radioMap.radioProbe.placed) explainPointButton(app);
   } else {
-    toggleSwitch("Inspect a point", &app.sectionProbeEnabled);
+    toggleSwitch("Inspect a point", &app.viewTools.sectionProbeEnabled);
   }
   wrappedText(translate("Click the section to measure reception."));
   if (view.radioMap) return;
-  if (!app.sectionProbeValid) {
-    if (!app.sectionProbeMessage.empty()) wrappedText(translate(app.sectionProbeMessage.c_str()));
+  if (!app.viewTools.sectionProbeValid) {
+    if (!app.viewTools.sectionProbeMessage.empty())
+      wrappedText(translate(app.viewTools.sectionProbeMessage.c_str()));
     return;
   }
-  const Project& project = app.project;
+  const Project& project = app.document.project;
   if (project.hasEmitter) wrappedText(project.selectedEmitter().name);
-  textTranslated("Signal: %.1f dBm", double(app.sectionProbeDbm));
-  const glm::vec3 p = app.sectionProbePoint;
+  textTranslated("Signal: %.1f dBm", double(app.viewTools.sectionProbeDbm));
+  const glm::vec3 p = app.viewTools.sectionProbePoint;
   textTranslated("Position: %.2f / %.2f / %.2f m", double(p.x), double(p.y), double(p.z));
   wrappedText(translate("RF path solver / active transmitter / current receiver antenna"));
 }
@@ -135,7 +136,7 @@ bool viewpointMenu(App& app, std::size_t i) {
   struct EndPopup {
     ~EndPopup() { ImGui::EndPopup(); }
   } end;
-  std::vector<Viewpoint>& list = app.tourViewpoints;
+  std::vector<Viewpoint>& list = app.viewTools.tourViewpoints;
   if (ImGui::MenuItem(translate("Replace with current view"))) {
     Viewpoint pose = app.currentViewpoint();
     pose.name = list[i].name;
@@ -144,14 +145,14 @@ bool viewpointMenu(App& app, std::size_t i) {
   recordItem("Replace with current view", translate("Replace with current view"));
   if (ImGui::MenuItem(translate("Move up"), nullptr, false, i > 0)) {
     std::swap(list[i], list[i - 1]);
-    app.tourPlaying = false;
+    app.viewTools.tourPlaying = false;
   }
   recordItem("Move up", translate("Move up"));
   const bool deleted = ImGui::MenuItem(translate("Delete"));
   recordItem("Delete", translate("Delete"));
   if (deleted) {
     list.erase(list.begin() + std::ptrdiff_t(i));
-    app.tourPlaying = false;
+    app.viewTools.tourPlaying = false;
     ImGui::CloseCurrentPopup();
   }
   return deleted;
@@ -161,36 +162,38 @@ void viewpointsSection(App& app) {
   wrappedText(translate("View name"));
   {
     ItemWidth full(-FLT_MIN);
-    ui::InputText("##view_name", app.viewNameBuffer.data(), app.viewNameBuffer.size());
+    ui::InputText("##view_name", app.viewTools.viewNameBuffer.data(),
+                  app.viewTools.viewNameBuffer.size());
   }
   {
-    ui::Disabled full(app.tourViewpoints.size() >= kMaxViewpoints);
+    ui::Disabled full(app.viewTools.tourViewpoints.size() >= kMaxViewpoints);
     if (actionButton("Save viewpoint")) app.saveViewpoint();
   }
-  for (std::size_t i = 0; i < app.tourViewpoints.size(); ++i) {
+  for (std::size_t i = 0; i < app.viewTools.tourViewpoints.size(); ++i) {
     ui::IdScope row{int(i)};
-    const char* name = translateLabel(app.tourViewpoints[i].name.c_str());
+    const char* name = translateLabel(app.viewTools.tourViewpoints[i].name.c_str());
     if (ImGui::Selectable(name)) {
-      app.tourPlaying = false;
-      applyViewpoint(app, app.tourViewpoints[i]);
+      app.viewTools.tourPlaying = false;
+      applyViewpoint(app, app.viewTools.tourViewpoints[i]);
     }
     recordItem(name, name);
     if (viewpointMenu(app, i)) break;
   }
-  ui::SliderFloat("Tour duration / s", &app.tourSeconds, 2.0f, 120.0f, "%.0f",
+  ui::SliderFloat("Tour duration / s", &app.viewTools.tourSeconds, 2.0f, 120.0f, "%.0f",
                   ImGuiSliderFlags_AlwaysClamp);
-  if (!std::isfinite(app.tourSeconds)) app.tourSeconds = 12.0f;
-  app.tourSeconds = std::clamp(app.tourSeconds, 2.0f, 120.0f);
+  if (!std::isfinite(app.viewTools.tourSeconds)) app.viewTools.tourSeconds = 12.0f;
+  app.viewTools.tourSeconds = std::clamp(app.viewTools.tourSeconds, 2.0f, 120.0f);
   {
-    ui::Disabled tooFew(app.tourViewpoints.size() < 2);
-    if (actionButton(app.tourPlaying ? "Stop tour" : "Play tour")) {
-      app.tourPlaying = !app.tourPlaying;
-      app.tourElapsed = 0.0f;
-      if (app.tourPlaying) applyViewpoint(app, app.tourViewpoints.front());
+    ui::Disabled tooFew(app.viewTools.tourViewpoints.size() < 2);
+    if (actionButton(app.viewTools.tourPlaying ? "Stop tour" : "Play tour")) {
+      app.viewTools.tourPlaying = !app.viewTools.tourPlaying;
+      app.viewTools.tourElapsed = 0.0f;
+      if (app.viewTools.tourPlaying) applyViewpoint(app, app.viewTools.tourViewpoints.front());
     }
   }
-  if (app.tourPlaying)
-    ImGui::ProgressBar(app.tourElapsed / app.tourSeconds, ImVec2(-FLT_MIN, kTourBarHeightPx), "");
+  if (app.viewTools.tourPlaying)
+    ImGui::ProgressBar(app.viewTools.tourElapsed / app.viewTools.tourSeconds,
+                       ImVec2(-FLT_MIN, kTourBarHeightPx), "");
 }
 
 }  // namespace
@@ -208,22 +211,22 @@ SectionBox sectionBox(const Project& project, const std::array<float, 4>& bounds
 }
 
 void App::saveViewpoint() {
-  if (tourViewpoints.size() >= kMaxViewpoints) return;
+  if (viewTools.tourViewpoints.size() >= kMaxViewpoints) return;
   Viewpoint pose = currentViewpoint();
-  const std::size_t typed = strnlen(viewNameBuffer.data(), kMaxViewpointNameBytes);
-  pose.name = typed > 0 ? std::string(viewNameBuffer.data(), typed)
-                        : translate("View ") + std::to_string(tourViewpoints.size() + 1);
-  tourViewpoints.push_back(std::move(pose));
-  viewNameBuffer.fill('\0');
+  const std::size_t typed = strnlen(viewTools.viewNameBuffer.data(), kMaxViewpointNameBytes);
+  pose.name = typed > 0 ? std::string(viewTools.viewNameBuffer.data(), typed)
+                        : translate("View ") + std::to_string(viewTools.tourViewpoints.size() + 1);
+  viewTools.tourViewpoints.push_back(std::move(pose));
+  viewTools.viewNameBuffer.fill('\0');
 }
 
 void App::viewToolsWindow() {
-  if (!viewToolsOpen) return;
+  if (!viewTools.viewToolsOpen) return;
   ImGui::SetNextWindowSize(ImVec2(440.0f, 580.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(ImVec2(360.0f, 300.0f), ImVec2(800.0f, 1000.0f));
-  ui::Window window("3D tools", &viewToolsOpen);
+  ui::Window window("3D tools", &viewTools.viewToolsOpen);
   if (!window) return;
-  ui::Disabled exporting(exportRunning);
+  ui::Disabled exporting(video.exportRunning);
   ItemWidth width(kToolWidgetWidth);
   if (ui::CollapsingHeader("Appearance", ImGuiTreeNodeFlags_DefaultOpen)) appearanceControls();
   if (ui::CollapsingHeader("Inspect the field")) inspectFieldSection(*this);
@@ -231,7 +234,7 @@ void App::viewToolsWindow() {
 }
 
 void App::toggleHeightSlice() {
-  fieldDirty = true;
+  coverage.fieldDirty = true;
   viewSettings.heightSlice = !viewSettings.heightSlice;
   if (!viewSettings.heightSlice) return;
   viewSettings.architecturalVolume = false;
@@ -239,12 +242,12 @@ void App::toggleHeightSlice() {
   stopLiveLocalFieldStandIn(*this);
   setCombinedFieldActiveStandIn(*this, false);
   viewSettings.field = false;
-  showCoverage = true;
+  plan.showCoverage = true;
   commitEdit();
-  fieldPlaying = false;
-  fieldTime = 0.0f;
-  receiverPathsOpen = false;
-  if (tool >= kFirstAnnotationTool) tool = 0;
+  waveField.fieldPlaying = false;
+  waveField.fieldTime = 0.0f;
+  coverage.receiverPathsOpen = false;
+  if (plan.tool >= kFirstAnnotationTool) plan.tool = 0;
 }
 
 void App::heightSliceControls() {
@@ -267,15 +270,15 @@ void App::heightSliceControls() {
   if (clicked) toggleHeightSlice();
   if (!viewSettings.heightSlice) return;
 
-  const float ceiling = ceilingOf(project);
-  const float scale = project.imperial ? kFeetPerMetre : 1.0f;
+  const float ceiling = ceilingOf(document.project);
+  const float scale = document.project.imperial ? kFeetPerMetre : 1.0f;
   float shown = viewSettings.sliceHeight * scale;
   ImGui::SetNextItemWidth(kSliceSliderWidth);
-  if (ui::SliderFloat(project.imperial ? "Slice height / ft" : "Slice height / m", &shown,
+  if (ui::SliderFloat(document.project.imperial ? "Slice height / ft" : "Slice height / m", &shown,
                       kFloorSliceM * scale, clampSliceHeight(ceiling, ceiling) * scale, "%.2f",
                       ImGuiSliderFlags_AlwaysClamp)) {
     viewSettings.sliceHeight = clampSliceHeight(shown / scale, ceiling);
-    fieldDirty = true;
+    coverage.fieldDirty = true;
   }
   const struct {
     const char* label;
@@ -287,28 +290,28 @@ void App::heightSliceControls() {
     ImGui::SameLine();
     if (smallButton(preset.label)) {
       viewSettings.sliceHeight = preset.height;
-      fieldDirty = true;
+      coverage.fieldDirty = true;
     }
   }
 }
 
 bool App::heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive) {
   const ViewSettings& view = viewSettings;
-  if (!view.heightSlice || !showCoverage || liveFieldDisplay.volumetric ||
+  if (!view.heightSlice || !plan.showCoverage || liveFieldDisplay.volumetric ||
       combinedFieldStandIn(*this).switchOn || view.architecturalVolume || view.field) {
-    sliceHandleDragging = false;
+    viewTools.sliceHandleDragging = false;
     return false;
   }
   const std::array<float, 4>& bounds = renderer.coverageBounds;
   const float cx = (bounds[0] + bounds[2]) / 2.0f;
   const float cy = (bounds[1] + bounds[3]) / 2.0f;
-  const float ceiling = ceilingOf(project);
+  const float ceiling = ceilingOf(document.project);
   const ImVec2 bottom = onScreen(*this, {cx, kFloorSliceM, cy}, min, size);
   const ImVec2 top = onScreen(*this, {cx, ceiling, cy}, min, size);
   const ImVec2 handle = onScreen(*this, {cx, view.sliceHeight, cy}, min, size);
   // Before the first render there is no projection to place the handle with.
   if (!finite(bottom) || !finite(top) || !finite(handle)) {
-    sliceHandleDragging = false;
+    viewTools.sliceHandleDragging = false;
     return false;
   }
   {
@@ -322,16 +325,16 @@ bool App::heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive) {
   if (interactive && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
     const float dx = io.MousePos.x - handle.x;
     const float dy = io.MousePos.y - handle.y;
-    if (dx * dx + dy * dy < kHandleGrabSquaredPx) sliceHandleDragging = true;
+    if (dx * dx + dy * dy < kHandleGrabSquaredPx) viewTools.sliceHandleDragging = true;
   }
-  const bool holding = sliceHandleDragging;
-  if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) sliceHandleDragging = false;
-  if (sliceHandleDragging) {
+  const bool holding = viewTools.sliceHandleDragging;
+  if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) viewTools.sliceHandleDragging = false;
+  if (viewTools.sliceHandleDragging) {
     const float k = onScreen(*this, {cx, 1.0f, cy}, min, size).y -
                     onScreen(*this, {cx, 0.0f, cy}, min, size).y;
     if (std::fabs(k) > 1.0f) {
       viewSettings.sliceHeight = clampSliceHeight(view.sliceHeight + io.MouseDelta.y / k, ceiling);
-      fieldDirty = true;
+      coverage.fieldDirty = true;
     }
   }
   return holding;
@@ -343,7 +346,7 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
       combinedFieldStandIn(*this).switchOn)
     return false;
   const int a = sectionAxis(r.section);
-  const SectionBox box = sectionBox(project, renderer.coverageBounds);
+  const SectionBox box = sectionBox(document.project, renderer.coverageBounds);
   const float c = box.low[a] + (box.high[a] - box.low[a]) * r.sectionPosition;
   const int u = (a + 1) % 3;
   const int v = (a + 2) % 3;
@@ -365,24 +368,27 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
       const ImVec2 to = corners[(k + 1) % 4];
       if (finite(from) && finite(to)) drawList->AddLine(from, to, kSectionEdge, 1.0f);
     }
-    if (sectionProbeValid && frameProjectJson() != sectionProbeJson) sectionProbeValid = false;
-    if (sectionProbeValid) {
-      const glm::vec3 m = sectionProbePoint;
+    if (viewTools.sectionProbeValid && frameProjectJson() != viewTools.sectionProbeJson)
+      viewTools.sectionProbeValid = false;
+    if (viewTools.sectionProbeValid) {
+      const glm::vec3 m = viewTools.sectionProbePoint;
       const ImVec2 at = onScreen(*this, {m.x, m.z, m.y}, min, size);
       if (finite(at)) drawList->AddCircle(at, 7.0f, kMeasuredRing, 24, 2.0f);
     }
   }
 
   const ImGuiIO& io = ImGui::GetIO();
-  if (!sectionProbeEnabled || !interactive || io.KeyAlt || exportRunning) return false;
+  if (!viewTools.sectionProbeEnabled || !interactive || io.KeyAlt || video.exportRunning)
+    return false;
   const bool held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return held;
   const glm::vec3 nearPoint =
       unprojectCursor(renderer.viewProjection, io.MousePos, im(min), im(size), 0.0f);
   const glm::vec3 farPoint =
       unprojectCursor(renderer.viewProjection, io.MousePos, im(min), im(size), 1.0f);
-  sectionProbeValid = false;
-  sectionProbeMessage = project.hasEmitter ? kFreeSpaceMessage : kNoEmitterMessage;
+  viewTools.sectionProbeValid = false;
+  viewTools.sectionProbeMessage =
+      document.project.hasEmitter ? kFreeSpaceMessage : kNoEmitterMessage;
   const float extent = farPoint[a] - nearPoint[a];
   if (!(std::fabs(extent) > 1e-7f)) return held;
   const float t = (c - nearPoint[a]) / extent;
@@ -390,18 +396,19 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
   p[a] = c;
   const bool inside = t >= 0.0f && t <= 1.0f && p[u] >= box.low[u] && p[u] <= box.high[u] &&
                       p[v] >= box.low[v] && p[v] <= box.high[v];
-  if (!inside || !(p.y >= kFloorSliceM) || !project.hasEmitter) return held;
-  sectionProbePoint = glm::vec3(p.x, p.z, p.y);
+  if (!inside || !(p.y >= kFloorSliceM) || !document.project.hasEmitter) return held;
+  viewTools.sectionProbePoint = glm::vec3(p.x, p.z, p.y);
   try {
-    const Project single = singleEmitterProject(project, project.activeEmitter);
-    if (!single.primarySource.enabled || !project.isAccessiblePoint(PlanPoint(p.x, p.z), p.y))
+    const Project single = singleEmitterProject(document.project, document.project.activeEmitter);
+    if (!single.primarySource.enabled ||
+        !document.project.isAccessiblePoint(PlanPoint(p.x, p.z), p.y))
       return true;
-    sectionProbeDbm = receivedPower(single, PlanPoint(p.x, p.z), p.y);
-    sectionProbeValid = std::isfinite(sectionProbeDbm);
-    sectionProbeJson = frameProjectJson();
-    if (sectionProbeValid) sectionProbeMessage.clear();
+    viewTools.sectionProbeDbm = receivedPower(single, PlanPoint(p.x, p.z), p.y);
+    viewTools.sectionProbeValid = std::isfinite(viewTools.sectionProbeDbm);
+    viewTools.sectionProbeJson = frameProjectJson();
+    if (viewTools.sectionProbeValid) viewTools.sectionProbeMessage.clear();
   } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
   return held;
 }

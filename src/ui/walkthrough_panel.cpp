@@ -111,7 +111,7 @@ void strongestEmitterLine(const ExplorationState& s, const CoverageSnapshot* str
 
 void App::walkthroughPanel() {
   ExplorationState& s = exploration;
-  ImGui::TextUnformatted(project.currentReceiver.name.c_str());
+  ImGui::TextUnformatted(document.project.currentReceiver.name.c_str());
   ImGui::SameLine();
   if (toggleSwitch("Compare all emitters", &s.walkAllSources)) discardWalk(s);
 
@@ -150,7 +150,7 @@ void App::walkthroughPanel() {
     if (!s.walkSources.empty()) strongestEmitterLine(s, reading.strongest);
     ImGui::Text("%.1f s", s.walkDistance / s.walkSpeed);
     drawWalkGraph();
-    if (project.imperial) {
+    if (document.project.imperial) {
       textTranslated("0 \xE2\x80\x94 %.2f %s", length * kFeetPerMetre, "ft");
     } else {
       textTranslated("0 \xE2\x80\x94 %.2f %s", length, "m");
@@ -161,7 +161,7 @@ void App::walkthroughPanel() {
           translate("Bright curve: strongest emitter. Thin curves: individual emitters."));
     }
     if (ui::CollapsingHeader("Playback settings")) {
-      if (project.imperial) {
+      if (document.project.imperial) {
         float speed = s.walkSpeed * kFeetPerMetre;
         if (ui::SliderFloat("Walking speed / ft/s", &speed, 0.656168f, 9.84252f, "%.3f"))
           s.walkSpeed = std::clamp(speed / kFeetPerMetre, 0.2f, 3.0f);

@@ -53,7 +53,8 @@ void tracePlot(const std::vector<ProbeSample>& trace, bool second, const ProbeTr
 
 void probeLines(const App& app, int probe) {
   const char letter = probe == 0 ? 'A' : 'B';
-  const ProbeSummary summary = summarizeProbe(app.probeTrace, probe, app.activityThreshold);
+  const ProbeSummary summary =
+      summarizeProbe(app.waveField.probeTrace, probe, app.waveField.activityThreshold);
   if (!std::isfinite(summary.newest)) {
     textTranslated("%c outside simulated area", letter);
   } else {
@@ -83,12 +84,12 @@ void App::waveProbesPanel() {
     return;
   }
   CompactStyleScope compact;
-  if (iconButton("Place A in plan", actionIcon("Place A in plan"))) tool = kPlaceProbeA;
+  if (iconButton("Place A in plan", actionIcon("Place A in plan"))) plan.tool = kPlaceProbeA;
   ImGui::SameLine();
   toggleSwitch("Compare B", &viewSettings.secondProbe);
   if (viewSettings.secondProbe) {
     ImGui::SameLine();
-    if (iconButton("Place B", actionIcon("Place B"))) tool = kPlaceProbeB;
+    if (iconButton("Place B", actionIcon("Place B"))) plan.tool = kPlaceProbeB;
   }
   helpNote("Choose a probe, click the plan",
            "Click the 2D plan after choosing a probe. Blue A / orange B share the slice height. "
@@ -97,12 +98,13 @@ void App::waveProbesPanel() {
                             ? "Ez samples and RMS: V/m (2D line-current model)."
                             : "Relative field amplitude, not dBm."));
   ImGui::SetNextItemWidth(130.0f);
-  ui::DragFloat("Activity threshold", &activityThreshold, 0.0001f, kMinThreshold, kMaxThreshold,
-                "%.5f", ImGuiSliderFlags_AlwaysClamp);
-  activityThreshold = std::clamp(activityThreshold, kMinThreshold, kMaxThreshold);
+  ui::DragFloat("Activity threshold", &waveField.activityThreshold, 0.0001f, kMinThreshold,
+                kMaxThreshold, "%.5f", ImGuiSliderFlags_AlwaysClamp);
+  waveField.activityThreshold =
+      std::clamp(waveField.activityThreshold, kMinThreshold, kMaxThreshold);
   const bool second = viewSettings.secondProbe;
-  const ProbeTraceFrame frame = probeTraceFrame(probeTrace, second);
-  tracePlot(probeTrace, second, frame);
+  const ProbeTraceFrame frame = probeTraceFrame(waveField.probeTrace, second);
+  tracePlot(waveField.probeTrace, second, frame);
   probeLines(*this, 0);
   if (second) probeLines(*this, 1);
   textTranslated("%.2f - %.2f ns | shared vertical scale +/- %.5f", frame.start, frame.end,

@@ -24,7 +24,7 @@ constexpr const char* kLongName = "Armoire de rangement et equipements de commun
 // Coverage on, the wave animation on, and the two rendering defaults.
 bool displayDefaults(const App& app) {
   const ViewSettings defaults;
-  return app.showCoverage && app.viewSettings.visible &&
+  return app.plan.showCoverage && app.viewSettings.visible &&
          app.viewSettings.rendering.materials == defaults.rendering.materials &&
          app.viewSettings.rendering.sectionPosition == 0.5f;
 }
@@ -41,50 +41,57 @@ void saveAndReopen(App& app, const char* name) {
 }
 
 void checkEmptyStart(App& app) {
-  expect(emptyProject(app.project) && app.project.name == "Untitled project" &&
-             !app.activityChooserOpen && app.viewMode == 2 && displayDefaults(app),
+  expect(emptyProject(app.document.project) && app.document.project.name == "Untitled project" &&
+             !app.mainWindow.activityChooserOpen && app.mainWindow.viewMode == 2 &&
+             displayDefaults(app),
          "Blank startup regression");
   app.renderer.captureScreenshot(validationPath("blank-startup.bmp"));
   saveAndReopen(app, "empty-project.pelk");
-  expect(!app.project.hasEmitter && !app.project.hasReceiver &&
-             tracePaths(app.project, kPlacement, app.project.currentReceiver.position.z).empty(),
+  expect(!app.document.project.hasEmitter && !app.document.project.hasReceiver &&
+             tracePaths(app.document.project, kPlacement,
+                        app.document.project.currentReceiver.position.z)
+                 .empty(),
          "Empty project did not round-trip");
-  app.renderer.dispatchCoverage(app.project, std::nullopt);
+  app.renderer.dispatchCoverage(app.document.project, std::nullopt);
   const std::vector<float> coverage = app.renderer.readCoverage(256);
   expect(std::all_of(coverage.begin(), coverage.end(), [](float dbm) { return dbm <= -200.0f; }),
          "Empty project emits RF energy");
-  app.viewMode = 0;
+  app.mainWindow.viewMode = 0;
 }
 
 void checkPlacedDevices(App& app) {
-  expect(app.project.hasReceiver && app.project.emitterCount() == 1, "Receiver placement failed");
+  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1,
+         "Receiver placement failed");
   saveAndReopen(app, "placed-devices.pelk");
-  expect(app.project.hasReceiver && app.project.emitterCount() == 1, "Placed devices not saved");
+  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1,
+         "Placed devices not saved");
   app.resetProject(blankProject(), false);
-  app.viewMode = 1;
+  app.mainWindow.viewMode = 1;
   expect(displayDefaults(app), "New project display defaults regression");
 }
 
 void addLongNamedObject(App& app) {
-  app.viewMode = 0;
+  app.mainWindow.viewMode = 0;
   FurnitureObject object;
   object.id = "long-label";
   object.name = kLongName;
   object.pos = {2.0f, 2.0f};
   object.size = {1.0f, 0.6f};
-  app.project.furniture.push_back(object);
+  app.document.project.furniture.push_back(object);
   app.discardEdit();
-  app.select(ElementKind::furniture, int32_t(app.project.furniture.size()) - 1, object.id);
-  app.textScale = 1.25f;
-  app.textScaleChanged = true;
+  app.select(ElementKind::furniture, int32_t(app.document.project.furniture.size()) - 1, object.id);
+  app.preferences.textScale = 1.25f;
+  app.preferences.textScaleChanged = true;
 }
 
 void checkAdaptiveSidebar(App& app) {
   const float nameWidth = ImGui::CalcTextSize(translate(kLongName)).x;
   const float display = ImGui::GetIO().DisplaySize.x;
-  expect(app.sidebarContentWidth >= nameWidth + 70.0f && app.sidebarContentWidth <= display - 300.0f,
-         fmt::format("Adaptive sidebar width regression (sidebar {:g} px, name {:g} px, display {:g} px)",
-                     app.sidebarContentWidth, nameWidth, display));
+  expect(app.mainWindow.sidebarContentWidth >= nameWidth + 70.0f &&
+             app.mainWindow.sidebarContentWidth <= display - 300.0f,
+         fmt::format(
+             "Adaptive sidebar width regression (sidebar {:g} px, name {:g} px, display {:g} px)",
+             app.mainWindow.sidebarContentWidth, nameWidth, display));
   app.renderer.captureScreenshot(validationPath("adaptive-sidebar.bmp"));
 }
 
@@ -95,7 +102,7 @@ void blankStartupStep(App& app, const StartupOptions&, std::int32_t& frame) {
   switch (frame) {
     case 6:
     case 10:
-      app.tool = frame == 6 ? kToolEmitter : kToolReceiver;
+      app.plan.tool = frame == 6 ? kToolEmitter : kToolReceiver;
       pressMouseAt(app, planToScreen(app, kPlacement));
       break;
     case 7:
@@ -114,9 +121,10 @@ void blankStartupAfterFrame(App& app, const StartupOptions&, std::int32_t frame)
       checkEmptyStart(app);
       break;
     case 9:
-      expect(app.project.emitterCount() == 1 && !app.project.hasReceiver, "Emitter placement failed");
+      expect(app.document.project.emitterCount() == 1 && !app.document.project.hasReceiver,
+             "Emitter placement failed");
       app.undo();
-      expect(app.project.emitterCount() == 0, "Emitter placement undo failed");
+      expect(app.document.project.emitterCount() == 0, "Emitter placement undo failed");
       app.redo();
       break;
     case 13:

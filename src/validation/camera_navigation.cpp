@@ -24,8 +24,9 @@ glm::vec3 ndcOf(const std::array<float, 16>& m, glm::vec3 p) {
 
 glm::vec2 sceneScreenPoint(const App& app, glm::vec3 world) {
   const glm::vec3 ndc = ndcOf(app.renderer.viewProjection, world);
-  return {app.sceneViewportMin.x + (ndc.x + 1.0f) * app.sceneViewportSize.x * 0.5f,
-          app.sceneViewportMin.y + (1.0f - ndc.y) * app.sceneViewportSize.y * 0.5f};
+  return {
+      app.sceneView.sceneViewportMin.x + (ndc.x + 1.0f) * app.sceneView.sceneViewportSize.x * 0.5f,
+      app.sceneView.sceneViewportMin.y + (1.0f - ndc.y) * app.sceneView.sceneViewportSize.y * 0.5f};
 }
 
 glm::vec3 sceneUnproject(const App& app, glm::vec2 pixel, float ndcDepth) {
@@ -33,9 +34,12 @@ glm::vec3 sceneUnproject(const App& app, glm::vec2 pixel, float ndcDepth) {
   glm::mat4 m;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) m[r][c] = app.renderer.viewProjection[size_t(r * 4 + c)];
-  const glm::vec4 ndc((pixel.x - app.sceneViewportMin.x) / app.sceneViewportSize.x * 2.0f - 1.0f,
-                      1.0f - (pixel.y - app.sceneViewportMin.y) / app.sceneViewportSize.y * 2.0f,
-                      ndcDepth, 1.0f);
+  const glm::vec4 ndc(
+      (pixel.x - app.sceneView.sceneViewportMin.x) / app.sceneView.sceneViewportSize.x * 2.0f -
+          1.0f,
+      1.0f -
+          (pixel.y - app.sceneView.sceneViewportMin.y) / app.sceneView.sceneViewportSize.y * 2.0f,
+      ndcDepth, 1.0f);
   const glm::vec4 world = glm::inverse(m) * ndc;
   return glm::vec3(world) / world.w;
 }
@@ -68,9 +72,9 @@ Project smallObjectProject(const std::string& id, const std::string& name) {
 void startNavigationPass(App& app, const Project& fixture, int viewMode, int language) {
   for (WindowFlag& flag : app.windowFlags()) flag.open = false;
   app.resetProject(fixture, false);
-  app.viewMode = viewMode;
-  app.fieldPlaying = false;
-  app.showCoverage = false;
+  app.mainWindow.viewMode = viewMode;
+  app.waveField.fieldPlaying = false;
+  app.plan.showCoverage = false;
   app.viewSettings.visible = false;  // the wave animation
   app.viewSettings.legend = false;
   interfaceLanguage = language;

@@ -94,20 +94,20 @@ void setUpPass(App& app, int pass) {
     expect(std::filesystem::exists(kMaisonFile),
            "The clean-selection sample examples/maison.pelk is missing");
     app.openWorkspace(kMaisonFile);
-    app.viewMode = viewMode;
+    app.mainWindow.viewMode = viewMode;
     interfaceLanguage = english ? 1 : 0;
   } else {
     startNavigationPass(app, syntheticFixture(english), viewMode, english ? 1 : 0);
   }
-  app.tool = 0;
-  app.fieldPlaying = false;
-  app.showStructure = true;
-  app.showFurniture = true;
-  app.showCoverage = false;
+  app.plan.tool = 0;
+  app.waveField.fieldPlaying = false;
+  app.plan.showStructure = true;
+  app.plan.showFurniture = true;
+  app.plan.showCoverage = false;
   app.viewSettings.visible = false;
   app.viewSettings.clean = true;
-  app.combinedFieldView = false;
-  app.fitPlanRequested = true;
+  app.waveField.combinedFieldView = false;
+  app.plan.fitPlanRequested = true;
 }
 
 PlanPoint along(const Wall& w, float f) { return w.a + (w.b - w.a) * f; }
@@ -115,7 +115,7 @@ PlanPoint along(const Wall& w, float f) { return w.a + (w.b - w.a) * f; }
 void collectTargets(App& app) {
   run.targets.clear();
   run.furniture = {};
-  const Project& project = app.project;
+  const Project& project = app.document.project;
   for (const Wall& w : project.walls) {
     const float fractions[] = {0.5f, 0.2f, 0.8f, 0.1f, 0.9f};
     if (std::any_of(std::begin(fractions), std::end(fractions), [&](float f) {
@@ -163,16 +163,16 @@ void cleanPressAt(App& app, PlanPoint p) {
 
 void writeFailureRecord(const App& app, int pass, int stepIndex, const PickTarget& target) {
   writeResultFile("clean-selection-before.json", run.before);
-  writeResultFile("clean-selection-after.json", projectToJson(app.project));
+  writeResultFile("clean-selection-after.json", projectToJson(app.document.project));
   writeResultFile("clean-selection-failure.txt",
                   fmt::format("pass {} step {} kind {} undo {}\n", pass, stepIndex,
-                              int(target.kind), app.undoStack.size()));
+                              int(target.kind), app.document.undoStack.size()));
 }
 
 void verifyPick(App& app, int pass, int stepIndex, const PickTarget& target) {
   expect(app.selectedElementId() == target.id && !app.viewSettings.clean,
          "Clean 2D view blocks visible object selection");
-  if (projectToJson(app.project) != run.before || !app.undoStack.empty()) {
+  if (projectToJson(app.document.project) != run.before || !app.document.undoStack.empty()) {
     writeFailureRecord(app, pass, stepIndex, target);
     expect(false, "Clean-view selection changed scene geometry/history");
   }
@@ -181,11 +181,11 @@ void verifyPick(App& app, int pass, int stepIndex, const PickTarget& target) {
 // The edit is one undo step; Undo restores the start, Redo the edit, and a last Undo leaves the
 // fixture as the pass set it up.
 void verifyUndoRedo(App& app, const char* undoMessage, const char* redoMessage) {
-  run.afterEdit = projectToJson(app.project);
+  run.afterEdit = projectToJson(app.document.project);
   app.undo();
-  expect(projectToJson(app.project) == run.before, undoMessage);
+  expect(projectToJson(app.document.project) == run.before, undoMessage);
   app.redo();
-  expect(projectToJson(app.project) == run.afterEdit, redoMessage);
+  expect(projectToJson(app.document.project) == run.afterEdit, redoMessage);
   app.undo();
 }
 
@@ -211,9 +211,9 @@ void step(App& app, int pass, int s) {
       wheelAt(app, planToScreen(app, run.emptyMargin), 1.0f);
       break;
     case 34:
-      expect(app.viewSettings.clean && projectToJson(app.project) == run.before,
+      expect(app.viewSettings.clean && projectToJson(app.document.project) == run.before,
              "Navigation changed clean presentation or scene geometry");
-      app.fitPlanRequested = true;
+      app.plan.fitPlanRequested = true;
       break;
     case 36:
       app.input.ctrl = true;
@@ -229,7 +229,7 @@ void step(App& app, int pass, int s) {
       app.input.ctrl = false;
       break;
     case 40:
-      expect(app.multiSelection.size() == 2 && app.isSelected(run.furniture.id) &&
+      expect(app.selection.multiSelection.size() == 2 && app.isSelected(run.furniture.id) &&
                  app.isSelected(run.targets.front().id),
              "Clean-view Ctrl multi-selection failed");
       break;
@@ -243,8 +243,8 @@ void step(App& app, int pass, int s) {
       app.input.alt = false;
       break;
     case 46:
-      expect(app.selectedElementId() == run.furniture.id && app.undoStack.size() == 1 &&
-                 projectToJson(app.project) != run.before,
+      expect(app.selectedElementId() == run.furniture.id && app.document.undoStack.size() == 1 &&
+                 projectToJson(app.document.project) != run.before,
              "Clean-view furniture drag failed");
       verifyUndoRedo(app, "Clean-view drag Undo failed", "Clean-view drag Redo failed");
       break;
@@ -253,8 +253,9 @@ void step(App& app, int pass, int s) {
     case 51: setKey(app.input, kScancodeDelete, true); break;
     case 52: setKey(app.input, kScancodeDelete, false); break;
     case 53:
-      expect(app.undoStack.size() == 1 &&
-                 std::none_of(app.project.furniture.begin(), app.project.furniture.end(),
+      expect(app.document.undoStack.size() == 1 &&
+                 std::none_of(app.document.project.furniture.begin(),
+                              app.document.project.furniture.end(),
                               [](const FurnitureObject& f) { return f.id == run.furniture.id; }),
              "Clean-view selection could not be deleted");
       verifyUndoRedo(app, "Clean-view deletion Undo failed", "Clean-view deletion Redo failed");

@@ -100,8 +100,8 @@ void orbitSweep(App& app, const PlanGeometry& plan, const WallMode& mode, SweepS
       for (const glm::vec3 offset : kOffsets)
         for (int l = 0; l < 24; ++l) {
           setCamera(app, float(l) * kTwoPi / 24.0f, pitch, distance, offset);
-          render(app, app.project, plan, state.view, kWidths[size_t(l % 3)]);
-          renderChecks(app, app.project, state);
+          render(app, app.document.project, plan, state.view, kWidths[size_t(l % 3)]);
+          renderChecks(app, app.document.project, state);
           const std::string_view suffix = l == 3 ? captureSuffix(distance, pitch, offset) : "";
           if (!suffix.empty())
             saveExportFrameBmp(app,
@@ -128,7 +128,7 @@ Project farClippingFixture(const Project& project) {
 }
 
 void farClippingRenders(App& app, SweepState& state) {
-  const Project fixture = farClippingFixture(app.project);
+  const Project fixture = farClippingFixture(app.document.project);
   const PlanGeometry plan = analyzePlan(fixture);
   for (int i = 0; i < 8; ++i) {
     setCamera(app, float(i) * kTwoPi / 8.0f, 0.12f, 5.0f, {0.0f, 0.0f, 0.0f});
@@ -147,10 +147,10 @@ void panChecks(App& app, const PlanGeometry& plan, const ViewSettings& view) {
   for (int i = 0; i < 8; ++i)
     for (const float pitch : {0.12f, 0.8f, 1.5f}) {
       setCamera(app, float(i) * kTwoPi / 8.0f, pitch, 20.0f, {0.0f, 0.0f, 0.0f});
-      render(app, app.project, plan, view, 960);
+      render(app, app.document.project, plan, view, 960);
       const glm::vec2 before = panProbe(app);
       app.renderer.panCamera(37.0f, -21.0f, 640.0f);
-      render(app, app.project, plan, view, 960);
+      render(app, app.document.project, plan, view, 960);
       const glm::vec2 after = panProbe(app);
       expect(std::abs(after.x - before.x - 37.0f) <= 0.05f &&
                  std::abs(after.y - before.y + 21.0f) <= 0.05f,
@@ -161,9 +161,9 @@ void panChecks(App& app, const PlanGeometry& plan, const ViewSettings& view) {
 std::string number(float value) { return fmt::format("{:.6g}", value); }
 
 void closeCameraCheck(App& app) {
-  const PlanGeometry& plan = refreshPlanGeometry(app.planGeometry, app.project);
+  const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   app.updateField();
-  expect(!app.project.walls.empty(), "The close-camera run needs a project with walls.");
+  expect(!app.document.project.walls.empty(), "The close-camera run needs a project with walls.");
   writeResultFile(kFile, "");
   SweepState state;
   state.view.visible = false;  // the wave animation

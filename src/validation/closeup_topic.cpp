@@ -30,12 +30,12 @@ struct CloseupRun {
 CloseupRun run;
 
 glm::vec2 objectScreenPoint(const App& app) {
-  const FurnitureObject& o = app.project.furniture.front();
+  const FurnitureObject& o = app.document.project.furniture.front();
   return sceneScreenPoint(app, {o.pos.x + o.size.x * 0.5f, o.height * 0.5f, o.pos.y + o.size.y * 0.5f});
 }
 
 glm::vec2 viewportCentre(const App& app) {
-  return app.sceneViewportMin + app.sceneViewportSize * 0.5f;
+  return app.sceneView.sceneViewportMin + app.sceneView.sceneViewportSize * 0.5f;
 }
 
 void wheelAtCentre(App& app, float notches) { wheelAt(app, viewportCentre(app), notches); }
@@ -54,8 +54,8 @@ void step(App& app, int pass, int stepIndex) {
       run.fixture = smallObjectProject("closeup", pass == 0 ? "Small object" : "Petit objet");
       run.fixture.grid = 0.1f;
       startNavigationPass(app, run.fixture, pass == 0 ? 1 : 2, pass == 0 ? 1 : 0);
-      app.showFurniture = true;
-      app.moveObjectsMode = false;
+      app.plan.showFurniture = true;
+      app.sceneView.moveObjectsMode = false;
       camera = OrbitCamera{};
       camera.distance = 5.0f;
       break;
@@ -79,7 +79,7 @@ void step(App& app, int pass, int stepIndex) {
     case 6: {
       expect(camera.distance >= 0.25f && camera.distance < 1.0f,
              "Focus on small furniture still uses a wide camera extent");
-      app.tourViewpoints = {
+      app.viewTools.tourViewpoints = {
           Viewpoint{"Close-up", camera.yaw, camera.pitch, camera.distance, camera.pan}};
       const WorkspaceState restored = workspaceFromJson(app.workspaceToJson());
       const bool kept = restored.view.zoom == camera.distance &&
@@ -106,13 +106,13 @@ void step(App& app, int pass, int stepIndex) {
       setButton(app, MouseButton::left, false);
       break;
     case 10:
-      expect(projectToJson(app.project) == fixtureJson && camera.yaw != run.saved.yaw,
+      expect(projectToJson(app.document.project) == fixtureJson && camera.yaw != run.saved.yaw,
              "Close-up camera drag moved furniture or failed to orbit");
       expect(app.focusSelection(), "Close-up refocus failed");
       break;
     case 12:
       run.saved = camera;
-      app.moveObjectsMode = true;
+      app.sceneView.moveObjectsMode = true;
       run.p = objectScreenPoint(app);
       pointerTo(run.p);
       app.input.alt = true;
@@ -126,19 +126,19 @@ void step(App& app, int pass, int stepIndex) {
       app.input.alt = false;
       break;
     case 15: {
-      const PlanPoint moved = app.project.furniture.front().pos;
+      const PlanPoint moved = app.document.project.furniture.front().pos;
       const PlanPoint start = run.fixture.furniture.front().pos;
       const float d = std::hypot(moved.x - start.x, moved.y - start.y);
-      expect(d > 0.001f && d < 0.1f && app.undoStack.size() == 1,
+      expect(d > 0.001f && d < 0.1f && app.document.undoStack.size() == 1,
              "Precise close-up object drag failed");
       expect(camera.yaw == run.saved.yaw && camera.pitch == run.saved.pitch &&
                  camera.pan == run.saved.pan,
              "Close-up object movement changed the camera");
-      const std::string movedJson = projectToJson(app.project);
+      const std::string movedJson = projectToJson(app.document.project);
       app.undo();
-      expect(projectToJson(app.project) == fixtureJson, "Close-up movement Undo failed");
+      expect(projectToJson(app.document.project) == fixtureJson, "Close-up movement Undo failed");
       app.redo();
-      expect(projectToJson(app.project) == movedJson, "Close-up movement Redo failed");
+      expect(projectToJson(app.document.project) == movedJson, "Close-up movement Redo failed");
       app.undo();
       break;
     }
@@ -158,7 +158,8 @@ void step(App& app, int pass, int stepIndex) {
       const glm::vec2 q1 = objectScreenPoint(app);
       expect(std::abs(q1.x - run.q0.x - 31.0f) < 0.1f && std::abs(q1.y - run.q0.y + 17.0f) < 0.1f,
              "Close-up right-drag pan lost precision");
-      expect(projectToJson(app.project) == fixtureJson, "Close-up pan changed scene geometry");
+      expect(projectToJson(app.document.project) == fixtureJson,
+             "Close-up pan changed scene geometry");
       wheelAtCentre(app, 200.0f);
       break;
     }

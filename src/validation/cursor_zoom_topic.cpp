@@ -48,28 +48,29 @@ void step(App& app, int pass, int stepIndex) {
       const bool english = pass % 2 == 0;
       startNavigationPass(app, smallObjectProject("anchor", english ? "Small object" : "Petit objet"),
                           split ? 2 : 1, english ? 1 : 0);
-      app.moveObjectsMode = pass % 2 == 1;
+      app.sceneView.moveObjectsMode = pass % 2 == 1;
       camera.yaw = 0.2f + 0.8f * float(pass);
       camera.pitch = 0.35f + 0.3f * float(pass);
       app.select(ElementKind::furniture, 0, "anchor");
       app.focusSelection();
-      run.baseline = projectToJson(app.project);
+      run.baseline = projectToJson(app.document.project);
       break;
     }
     case 3:
       camera.distance = 2.0f;
       break;
     case 4:
-      app.renderer.panCamera(0.18f * app.sceneViewportSize.x, -0.16f * app.sceneViewportSize.y,
-                             app.sceneViewportSize.y);
+      app.renderer.panCamera(0.18f * app.sceneView.sceneViewportSize.x,
+                             -0.16f * app.sceneView.sceneViewportSize.y,
+                             app.sceneView.sceneViewportSize.y);
       break;
     case 5: {
       const glm::vec2 screen = sceneScreenPoint(app, kObjectCentre);
       run.anchor = glm::floor(screen);
       run.world = sceneUnproject(app, run.anchor, ndcOf(app.renderer.viewProjection, kObjectCentre).z);
       run.a = camera;
-      run.planZoom = app.planZoom;
-      run.planPan = app.planPan;
+      run.planZoom = app.plan.planZoom;
+      run.planPan = app.plan.planPan;
       wheelAt(app, run.anchor, 4.0f);
       break;
     }
@@ -114,25 +115,28 @@ void step(App& app, int pass, int stepIndex) {
       checkCursorAnchor(app);
       break;
     case 13:
-      expect(projectToJson(app.project) == run.baseline && app.undoStack.empty(),
+      expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty(),
              "Cursor zoom changed scene geometry/history");
-      expect(app.planZoom == run.planZoom && app.planPan.x == run.planPan.x &&
-                 app.planPan.y == run.planPan.y,
+      expect(app.plan.planZoom == run.planZoom && app.plan.planPan.x == run.planPan.x &&
+                 app.plan.planPan.y == run.planPan.y,
              "3D cursor zoom changed the 2D framing");
       app.focusSelection();
       break;
     case 17:
       if (!split) break;
-      run.planPixel = glm::floor(app.planCanvasPos + glm::vec2(0.32f, 0.64f) * app.planCanvasSize);
-      run.planPoint = (run.planPixel - app.planCanvasPos - app.planPan) / app.planZoom;
+      run.planPixel =
+          glm::floor(app.plan.planCanvasPos + glm::vec2(0.32f, 0.64f) * app.plan.planCanvasSize);
+      run.planPoint =
+          (run.planPixel - app.plan.planCanvasPos - app.plan.planPan) / app.plan.planZoom;
       run.a = camera;
-      run.planZoom = app.planZoom;
+      run.planZoom = app.plan.planZoom;
       wheelAt(app, run.planPixel, 2.0f);
       break;
     case 18: {
       if (!split) break;
-      expect(app.planZoom > run.planZoom, "Split 2D wheel did not zoom");
-      const glm::vec2 shown = app.planPan + app.planCanvasPos + app.planZoom * run.planPoint;
+      expect(app.plan.planZoom > run.planZoom, "Split 2D wheel did not zoom");
+      const glm::vec2 shown =
+          app.plan.planPan + app.plan.planCanvasPos + app.plan.planZoom * run.planPoint;
       expect(std::abs(shown.x - run.planPixel.x) < 0.01f &&
                  std::abs(shown.y - run.planPixel.y) < 0.01f,
              "Split 2D cursor anchor moved");

@@ -26,28 +26,28 @@ void refuseUnbuiltVariant(const StartupOptions& options) {
 }
 
 void prepareProject(App& app) {
-  Source second = accessPoint2(app.project);
+  Source second = accessPoint2(app.document.project);
   second.frequency = 5.0f;
-  app.project.extraSources.push_back(second);
-  app.project.emitterView = 2;
+  app.document.project.extraSources.push_back(second);
+  app.document.project.emitterView = 2;
   app.discardEdit();
   app.updateField();
 }
 
 void setExportDisplay(App& app, int stage) {
-  app.exportWindowOpen = true;
+  app.video.exportWindowOpen = true;
   app.viewSettings.visible = true;
   app.viewSettings.coverageLowDbm = -150.0f;
   app.viewSettings.cutaway = stage == 1;
-  app.showCoverage = stage == 0;
+  app.plan.showCoverage = stage == 0;
   if (stage == 1) {
     app.viewSettings.rendering.section = 3;
     app.viewSettings.rendering.sectionPosition = 1.0f;
   }
-  app.exportView = stage;
-  app.exportResolution = stage;
-  app.exportFrameRate = stage;
-  app.exportSeconds = stage + 1;
+  app.video.exportView = stage;
+  app.video.exportResolution = stage;
+  app.video.exportFrameRate = stage;
+  app.video.exportSeconds = stage + 1;
 }
 
 }  // namespace
@@ -56,10 +56,10 @@ void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_
   static int stage = 0;
   refuseUnbuiltVariant(options);
   if (frame == kDialogCaptureFrame) app.renderer.captureScreenshot(validationPath("export-dialog.bmp"));
-  if (frame < kFirstExportFrame || app.exportRunning) return;
+  if (frame < kFirstExportFrame || app.video.exportRunning) return;
   if (stage > 0) {
-    const VideoExportStatus status = app.videoExporter.status();
-    if (status.state != VideoExportState::Done) throw std::runtime_error(app.exportStatus);
+    const VideoExportStatus status = app.video.videoExporter.status();
+    if (status.state != VideoExportState::Done) throw std::runtime_error(app.video.exportStatus);
   }
   if (stage == 2) {
     writeSummaryFile("export-test.txt", "Passed: 720p30 2D and 1080p60 3D exports.\n");

@@ -15,14 +15,14 @@ namespace pelk {
 std::string uiFailureState(const App& app, int32_t frame) {
   const FieldGpu& field = app.renderer.field;
   const double simulated = double(field.stepCount) * double(field.study.dt);
-  const Receiver& receiver = app.project.currentReceiver;
-  const glm::vec2 target = app.barAnchors.reflectionsSwitch;
+  const Receiver& receiver = app.document.project.currentReceiver;
+  const glm::vec2 target = app.mainWindow.barAnchors.reflectionsSwitch;
   return fmt::format(
       "Frame {} reflections {} paths {} receiver {:g},{:g} simulated {:g} requested {:g} mouse "
       "{:g},{:g} target {:g},{:g}\n",
-      frame, app.project.reflections ? 1 : 0, app.receiverPaths.size(), receiver.position.x,
-      receiver.position.y, simulated, app.fieldTime, simulatedCursor.x, simulatedCursor.y, target.x,
-      target.y);
+      frame, app.document.project.reflections ? 1 : 0, app.coverage.receiverPaths.size(),
+      receiver.position.x, receiver.position.y, simulated, app.waveField.fieldTime,
+      simulatedCursor.x, simulatedCursor.y, target.x, target.y);
 }
 
 void dumpUiFailure(App& app, int32_t frame, bool condition, std::string_view message) {

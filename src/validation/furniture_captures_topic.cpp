@@ -74,9 +74,9 @@ Project materialProject() {
 
 void show3D(App& app, Project project, float distance) {
   app.resetProject(std::move(project), false);
-  app.viewMode = 1;
-  app.showCoverage = false;
-  app.fieldPlaying = false;
+  app.mainWindow.viewMode = 1;
+  app.plan.showCoverage = false;
+  app.waveField.fieldPlaying = false;
   app.viewSettings.visible = false;
   app.renderer.camera = OrbitCamera{0.45f, 0.85f, distance, {0.0f, 0.0f, 0.0f}};
 }
@@ -85,7 +85,7 @@ const char* languageSuffix() { return interfaceLanguage == 1 ? "en" : "fr"; }
 
 // The top centre of the mounted object on screen.
 glm::vec2 topCentre(const App& app) {
-  const FurnitureObject& object = app.project.furniture.at(0);
+  const FurnitureObject& object = app.document.project.furniture.at(0);
   return worldToScreen(app, object.pos + object.size * 0.5f, object.elevation + object.height);
 }
 
@@ -102,7 +102,7 @@ void mountedDragStep(App& app, std::int32_t frame) {
       p.furniture = {makeCatalogObject(kMountedKind, kMountedCentre, translate)};
       show3D(app, std::move(p), 5.0f);
       // A drag that starts on an object moves it only in the "Move objects" mode.
-      app.moveObjectsMode = true;
+      app.sceneView.moveObjectsMode = true;
       break;
     }
     case 12:
@@ -115,14 +115,14 @@ void mountedDragStep(App& app, std::int32_t frame) {
       app.input.ctrl = false;
       break;
     case 14:
-      expect(app.selectedFurniture == 0, "Mounted furniture cannot be selected in 3D");
+      expect(app.selection.selectedFurniture == 0, "Mounted furniture cannot be selected in 3D");
       break;
     case 15:
-      drag.start = app.project.furniture.at(0).pos;
+      drag.start = app.document.project.furniture.at(0).pos;
       pressMouseAt(app, topCentre(app));
       break;
     case 16: {
-      const FurnitureObject& object = app.project.furniture.at(0);
+      const FurnitureObject& object = app.document.project.furniture.at(0);
       simulatedCursor = worldToScreen(app, object.pos + object.size * 0.5f + PlanPoint(0.5f, 0.4f),
                                       object.elevation + object.height);
       break;
@@ -131,17 +131,18 @@ void mountedDragStep(App& app, std::int32_t frame) {
       releaseMouse(app);
       break;
     case 18: {
-      const FurnitureObject& object = app.project.furniture.at(0);
+      const FurnitureObject& object = app.document.project.furniture.at(0);
       const PlanPoint dragged = object.pos;
       expect(glm::length(dragged + object.size * 0.5f - kMountedCentre) > 0.2f &&
                  object.elevation == 1.4f,
              "Mounted furniture drag lost movement or mounting height");
-      expect(app.undoStack.size() == 1, "Mounted furniture movement must be one undo step");
+      expect(app.document.undoStack.size() == 1,
+             "Mounted furniture movement must be one undo step");
       app.undo();
-      expect(glm::length(app.project.furniture.at(0).pos - drag.start) < 0.00001f,
+      expect(glm::length(app.document.project.furniture.at(0).pos - drag.start) < 0.00001f,
              "Mounted furniture move undo failed");
       app.redo();
-      expect(glm::length(app.project.furniture.at(0).pos - dragged) < 0.00001f,
+      expect(glm::length(app.document.project.furniture.at(0).pos - dragged) < 0.00001f,
              "Mounted furniture move redo failed");
       break;
     }

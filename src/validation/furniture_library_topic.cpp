@@ -29,8 +29,9 @@ constexpr std::array<std::int32_t, 13> kCaptureFrames = {8, 12, 17, 22, 29, 38, 
 void dumpLibraryFailure(App& app, std::int32_t frame, bool condition) {
   if (condition) return;
   app.renderer.captureScreenshot(validationPath("library-failure.bmp"));
-  throw std::runtime_error(fmt::format("Furniture library regression frame {} count {} placement {}",
-                                       frame, app.project.furniture.size(), app.armedObjectKind));
+  throw std::runtime_error(
+      fmt::format("Furniture library regression frame {} count {} placement {}", frame,
+                  app.document.project.furniture.size(), app.plan.armedObjectKind));
 }
 
 void selectFirst(App& app, ElementKind kind, size_t count, auto idOf) {
@@ -41,17 +42,17 @@ void selectFirst(App& app, ElementKind kind, size_t count, auto idOf) {
 
 void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) {
   beginInputStep(app);
-  Project& p = app.project;
+  Project& p = app.document.project;
   const auto check = [&](bool condition) { dumpLibraryFailure(app, frame, condition); };
   switch (frame) {
     case 0:
       app.resetProject(blankProject(), false);
-      app.furnitureLibraryOpen = true;
-      app.viewMode = 2;
-      app.activityChooserOpen = false;
+      app.furnitureEditing.furnitureLibraryOpen = true;
+      app.mainWindow.viewMode = 2;
+      app.mainWindow.activityChooserOpen = false;
       break;
     case 9:
-      pressMouseAt(app, app.libraryTileCenters[kBathtub]);
+      pressMouseAt(app, app.furnitureEditing.libraryTileCenters[kBathtub]);
       break;
     case 10:
     case 14:
@@ -60,27 +61,27 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       break;
     case 12:
       simulatedCursor = planToScreen(app, {2.0f, 2.0f});
-      check(app.armedObjectKind == kBathtub);
+      check(app.plan.armedObjectKind == kBathtub);
       break;
     case 13:
     case 23:
       pressMouseAt(app, simulatedCursor);
       break;
     case 15:
-      app.fitPlanRequested = true;
+      app.plan.fitPlanRequested = true;
       check(p.furniture.size() == 1 && p.furniture[0].appearance == kBathtub &&
             p.furniture[0].automaticName && !app.catalogObjectPending());
       break;
     case 18:
       app.undo();
-      check(app.project.furniture.empty());
+      check(app.document.project.furniture.empty());
       app.redo();
-      check(app.project.furniture.size() == 1);
-      app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
+      check(app.document.project.furniture.size() == 1);
+      app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
       break;
     case 20:
-      app.viewMode = 1;
-      app.armedObjectKind = kDiningChair;
+      app.mainWindow.viewMode = 1;
+      app.plan.armedObjectKind = kDiningChair;
       break;
     case 22:
       simulatedCursor = worldToScreen(app, {4.0f, 3.0f}, 0.0f);
@@ -90,17 +91,17 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       break;
     case 30:
       interfaceLanguage = 1;
-      app.furnitureLibraryOpen = true;
+      app.furnitureEditing.furnitureLibraryOpen = true;
       break;
     case 39:
-      app.furnitureLibraryOpen = false;
+      app.furnitureEditing.furnitureLibraryOpen = false;
       if (p.furniture.size() > 1) app.select(ElementKind::furniture, 1, p.furniture[1].id);
       break;
     case 49:
-      app.project = loadProjectFile("examples/showcase/01-apartment.pelk");
+      app.document.project = loadProjectFile("examples/showcase/01-apartment.pelk");
       app.discardEdit();
-      selectFirst(app, ElementKind::wall, app.project.walls.size(),
-                  [&] { return app.project.walls[0].id; });
+      selectFirst(app, ElementKind::wall, app.document.project.walls.size(),
+                  [&] { return app.document.project.walls[0].id; });
       break;
     case 58:
       selectFirst(app, ElementKind::opening, p.openings.size(), [&] { return p.openings[0].id; });
@@ -112,20 +113,20 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       app.select(ElementKind::receiver, 0, p.currentReceiver.id);
       break;
     case 85:
-      app.multiSelection = {{ElementKind::emitter, p.primarySource.id},
-                            {ElementKind::receiver, p.currentReceiver.id}};
+      app.selection.multiSelection = {{ElementKind::emitter, p.primarySource.id},
+                                      {ElementKind::receiver, p.currentReceiver.id}};
       app.resolveSelection();
       break;
     case 94:
       interfaceLanguage = 0;
-      app.furnitureLibraryOpen = true;
-      app.textScale = 1.25f;
-      app.textScaleChanged = true;
+      app.furnitureEditing.furnitureLibraryOpen = true;
+      app.preferences.textScale = 1.25f;
+      app.preferences.textScaleChanged = true;
       ImGui::SetWindowSize(translateLabel("Furniture library"), ImVec2(440.0f, 560.0f));
       break;
     case 102:
-      app.furnitureLibraryOpen = false;
-      app.armedObjectKind = kBathtub;
+      app.furnitureEditing.furnitureLibraryOpen = false;
+      app.plan.armedObjectKind = kBathtub;
       setKey(app.input, kScancodeEscape, true);
       break;
     case 103:

@@ -79,14 +79,16 @@ void install(App& app, const Project& project) {
 }
 
 const Wall& wallById(const App& app, const char* id) {
-  for (const Wall& wall : app.project.walls)
+  for (const Wall& wall : app.document.project.walls)
     if (wall.id == id) return wall;
   throw std::runtime_error(fmt::format("Grid fixture lost wall {}", id));
 }
 
-std::string json(const App& app) { return projectToJson(app.project); }
+std::string json(const App& app) { return projectToJson(app.document.project); }
 
-void select(App& app, std::vector<ElementRef> refs) { app.multiSelection = std::move(refs); }
+void select(App& app, std::vector<ElementRef> refs) {
+  app.selection.multiSelection = std::move(refs);
+}
 
 const ElementRef bottomRef{ElementKind::wall, "bottom"};
 const ElementRef rightRef{ElementKind::wall, "right"};
@@ -108,7 +110,7 @@ void groupMove(App& app, const Project& fixture, float g) {
          "Group movement disconnected shared corners");
   expect(agree(top.b, fixture.walls[2].b) && agree(adjoining.b, fixture.walls[4].b),
          "Adjoining wall's far endpoint moved");
-  const Project& p = app.project;
+  const Project& p = app.document.project;
   expect(agree(p.furniture[0].pos, fixture.furniture[0].pos + PlanPoint(g, 0)) &&
              agree(p.notes[0].pos, fixture.notes[0].pos + PlanPoint(g, 0)),
          "Group movement distorted relative content positions");
@@ -117,7 +119,7 @@ void groupMove(App& app, const Project& fixture, float g) {
   expect(p.openings[0].wall == "bottom" && p.openings[1].wall == "left" &&
              p.openings[1].center == fixture.openings[1].center,
          "Group movement detached a hosted opening");
-  expect(analyzePlan(p).rooms.size() == 1 && app.undoStack.size() == 1,
+  expect(analyzePlan(p).rooms.size() == 1 && app.document.undoStack.size() == 1,
          "Group stretch broke the room or split Undo");
   const std::string moved = json(app);
   app.undo();
@@ -129,12 +131,12 @@ void groupMove(App& app, const Project& fixture, float g) {
 void locks(App& app, const Project& fixture, float g) {
   for (const char* locked : {"left", "window"}) {
     install(app, fixture);
-    app.project.lockedElements = {locked};
+    app.document.project.lockedElements = {locked};
     app.discardEdit();
     select(app, {bottomRef, rightRef});
     const std::string before = json(app);
     const bool applied = app.editSelection(SelectionEditMode::move, {g, 0});
-    expect(!applied && json(app) == before && app.undoStack.empty(),
+    expect(!applied && json(app) == before && app.document.undoStack.empty(),
            "Group stretch bypassed an adjoining wall or opening lock");
   }
 }
@@ -147,7 +149,8 @@ void selectedOpening(App& app, const Project& fixture, float g) {
   const Wall& oldLeft = fixture.walls[3];
   const PlanPoint midpoint = (oldLeft.a + oldLeft.b) * 0.5f + PlanPoint(g, 0);
   const Wall& left = wallById(app, "left");
-  expect(std::abs(app.project.openings[1].center - segmentParameter(midpoint, left.a, left.b)) < 1e-5f,
+  expect(std::abs(app.document.project.openings[1].center -
+                  segmentParameter(midpoint, left.a, left.b)) < 1e-5f,
          "Selected opening was not rebased onto its stretched host");
 }
 
@@ -156,22 +159,24 @@ void collapseAndCopy(App& app, const Project& fixture, float g) {
   select(app, {bottomRef, rightRef});
   const std::string j0 = json(app);
   const bool applied = app.editSelection(SelectionEditMode::move, {-8 * g, 0});
-  expect(!applied && json(app) == j0 && app.undoStack.empty(), "Collapsed adjoining wall was committed");
+  expect(!applied && json(app) == j0 && app.document.undoStack.empty(),
+         "Collapsed adjoining wall was committed");
   expect(app.editSelection(SelectionEditMode::duplicate, {0, 0}), "Wall group duplication failed");
-  const PlanPoint offset = app.project.walls.at(5).a - fixture.walls[0].a;
+  const PlanPoint offset = app.document.project.walls.at(5).a - fixture.walls[0].a;
   expect(isOnGrid(offset, g) && glm::length(offset) > 0.0f,
          "Wall group copy uses an off-grid or zero offset");
 }
 
 void roomCopy(App& app, const Project& fixture, float g) {
   install(app, fixture);
-  const PlanGeometry& geometry = refreshPlanGeometry(app.planGeometry, app.project);
+  const PlanGeometry& geometry =
+      refreshPlanGeometry(app.document.planGeometry, app.document.project);
   const nlohmann::json m0 = App::elementGeometryMap(fixture);
   int32_t room = -1;
   for (size_t i = 0; i < geometry.rooms.size() && room < 0; ++i)
     if (geometry.rooms[i].contains({4 * g, 3 * g})) room = int32_t(i);
   expect(app.duplicateRoom(room), "Grid room duplication failed");
-  const Project& p = app.project;
+  const Project& p = app.document.project;
   expect(p.walls.size() == 9 && p.openings.size() == 4 && p.furniture.size() == 2,
          "Room copy omitted boundaries or content");
   const PlanPoint offset = p.walls[5].a - fixture.walls[0].a;
@@ -186,7 +191,7 @@ void roomCopy(App& app, const Project& fixture, float g) {
   const std::string copied = json(app);
   expect(app.editSelection(SelectionEditMode::move, {0.61f * g, 0.14f * g}), "Moving copied room failed");
   const std::string moved = json(app);
-  const nlohmann::json m1 = App::elementGeometryMap(app.project);
+  const nlohmann::json m1 = App::elementGeometryMap(app.document.project);
   for (const auto& [id, value] : m0.items())
     expect(m1.at(id) == value, "Copy or copy movement changed the original room");
   const std::string j0 = projectToJson(fixture);
@@ -206,10 +211,12 @@ void planLimitRoomCopy(App& app) {
   p.walls = {gridWall("b0", {94, 94}, {98, 94}, 0.18f), gridWall("b1", {98, 94}, {98, 98}, 0.18f),
              gridWall("b2", {98, 98}, {94, 98}, 0.18f), gridWall("b3", {94, 98}, {94, 94}, 0.18f)};
   install(app, p);
-  const int32_t room = refreshPlanGeometry(app.planGeometry, app.project).roomAt({96, 96});
+  const int32_t room =
+      refreshPlanGeometry(app.document.planGeometry, app.document.project).roomAt({96, 96});
   expect(app.duplicateRoom(room), "Room copy near plan boundary failed");
-  const Wall& copy = app.project.walls.at(4);
-  expect(copy.a.x < 94.0f && isOnGrid(copy.a, 2.0f) && analyzePlan(app.project).rooms.size() == 2,
+  const Wall& copy = app.document.project.walls.at(4);
+  expect(copy.a.x < 94.0f && isOnGrid(copy.a, 2.0f) &&
+             analyzePlan(app.document.project).rooms.size() == 2,
          "Negative-direction room placement is off-grid or overlaps");
 }
 

@@ -19,7 +19,7 @@ std::uint64_t checkedItems = 0;
 
 // Element 0 of the kind (wall, opening, furniture, emitter, receiver), by its identifier.
 void selectFirstOfKind(App& app, std::int32_t kind) {
-  const Project& project = app.project;
+  const Project& project = app.document.project;
   switch (kind) {
     case 0:
       if (!project.walls.empty()) app.select(ElementKind::wall, 0, project.walls[0].id);
@@ -45,10 +45,10 @@ void selectFirstOfKind(App& app, std::int32_t kind) {
 void idAuditStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (frame == 0) {
     writeResultFile("ui-id-audit.txt", "");
-    app.viewMode = 2;
+    app.mainWindow.viewMode = 2;
     sectionsForcedOpen = true;
     for (const WindowFlag& window : app.windowFlags()) window.open = true;
-    app.activityChooserOpen = false;
+    app.mainWindow.activityChooserOpen = false;
   }
   if (frame == kLastFrame) checkUiIdAudit();
   if (frame % 3 != 0) return;
@@ -56,10 +56,10 @@ void idAuditStep(App& app, const StartupOptions&, std::int32_t& frame) {
   interfaceLanguage = step >= 15 ? 1 : 0;
   selectFirstOfKind(app, step % 5);
   // No editor window may cover the panels under audit.
-  app.openFurnitureSection = false;
-  app.openEmitterSection = false;
-  app.openReceiverSection = false;
-  app.inspectorTab = (frame / 15) % 3;
+  app.inspector.openFurnitureSection = false;
+  app.inspector.openEmitterSection = false;
+  app.inspector.openReceiverSection = false;
+  app.inspector.inspectorTab = (frame / 15) % 3;
 }
 
 void idAuditAfterFrame(App&, const StartupOptions&, std::int32_t frame) {

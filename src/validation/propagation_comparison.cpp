@@ -150,23 +150,23 @@ void expectSameProbes(const std::array<RadioMapProbeResult, 2>& reference,
 // restored project gives the map it had.
 void checkPauseCancelRevert(App& app) {
   Renderer& renderer = app.renderer;
-  const Project kept = app.project;
+  const Project kept = app.document.project;
   const RadioMapReadback reference = renderer.readRadioMapVolume(0);
-  app.project.primarySource.pos.x += 0.1f;
+  app.document.project.primarySource.pos.x += 0.1f;
   RadioMapSettings& settings = app.viewSettings.radioMapSettings;
-  renderer.updateRadioMap(app.project, settings);
+  renderer.updateRadioMap(app.document.project, settings);
   settings.paused = true;
   const auto tick = [&] {
     for (int n = 0; n < 4; ++n) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      renderer.updateRadioMap(app.project, settings);
+      renderer.updateRadioMap(app.document.project, settings);
     }
   };
   tick();
   const std::int32_t progress = renderer.radioMap.cellsDone;
   tick();
   expect(renderer.radioMap.cellsDone == progress, "Paused map submitted new cells");
-  app.project = kept;
+  app.document.project = kept;
   settings.paused = false;
   waitForRadioMap(app, kMapLimitSeconds, kTimeout);
   expect(radioMapsEqual(renderer.readRadioMapVolume(0), reference),
@@ -192,7 +192,7 @@ void runPropagationComparison(App& app, const StartupOptions& options) {
 
   for (int i = 0; i < 10; ++i) {
     const auto started = std::chrono::steady_clock::now();
-    app.project = comparisonFixture(i);
+    app.document.project = comparisonFixture(i);
     app.viewSettings = comparisonView(i);
     renderer.setPropagationStage(stage - 1);
     waitForRadioMap(app, kMapLimitSeconds, kTimeout);
@@ -216,9 +216,9 @@ void runPropagationComparison(App& app, const StartupOptions& options) {
                                    {"preview", preview}});
     writeResults();
 
-    if (stage >= 3 && app.project.coherentPaths) {
+    if (stage >= 3 && app.document.project.coherentPaths) {
       results["fixtures"].back()["cpu_reference"] =
-          cpuParity(app.project, renderer.radioMap.fineGrid, referenceFine, candidateFine);
+          cpuParity(app.document.project, renderer.radioMap.fineGrid, referenceFine, candidateFine);
       writeResults();
     }
     if (!diagnose) {

@@ -18,7 +18,7 @@ namespace pelk {
 void waitForRadioMap(App& app, double limitSeconds, std::string_view timeoutMessage) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    app.renderer.updateRadioMap(app.project, app.viewSettings.radioMapSettings);
+    app.renderer.updateRadioMap(app.document.project, app.viewSettings.radioMapSettings);
     if (!app.renderer.radioMap.status.empty() &&
         app.renderer.radioMap.status != kRadioMapPreparingStatus)
       throw std::runtime_error(app.renderer.radioMap.status);

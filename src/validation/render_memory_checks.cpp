@@ -42,7 +42,7 @@ void applyFixture(App& app, int i) {
     project.furniture.at(0).yaw = 37.0f;
     project.walls.at(2).rfOpaqueScreen = true;
   }
-  app.project = std::move(project);
+  app.document.project = std::move(project);
   app.viewSettings = ViewSettings{};
   app.viewSettings.radioMap = true;
   app.viewSettings.radioMapSettings.quality = 0;
@@ -69,7 +69,7 @@ std::vector<std::uint8_t> renderOffscreen(App& app, float timeNs) {
   inputs.pulseTimeNs = timeNs;
   inputs.timelineTime = 0.0;  // fades from a fresh start: the steady clock would differ per render
   inputs.view = sceneRenderView(app.viewSettings);
-  app.renderer.renderScene(app.project, analyzePlan(app.project), inputs);
+  app.renderer.renderScene(app.document.project, analyzePlan(app.document.project), inputs);
   return app.renderer.readExportFrame(app.renderer.sceneTexture);
 }
 
@@ -171,8 +171,8 @@ void applyWaveFixture(App& app, int i) {
       copy.color = k;
       project.extraSources.push_back(copy);
     }
-  app.project = std::move(project);
-  app.renderer.dispatchCoverage(app.project, std::nullopt);
+  app.document.project = std::move(project);
+  app.renderer.dispatchCoverage(app.document.project, std::nullopt);
   app.viewSettings = ViewSettings{};
   app.viewSettings.visible = true;
   app.viewSettings.density = 3;
@@ -205,8 +205,8 @@ nlohmann::json compareWaveFixture(App& app, int i, std::int32_t step) {
 // Reset, rebuild, resize and revert, trimming and closing with the reusable textures in force.
 void checkTextureLifecycle(App& app, nlohmann::json& results) {
   Renderer& renderer = app.renderer;
-  app.project = validationFixtureProject();
-  app.project.reflections = false;
+  app.document.project = validationFixtureProject();
+  app.document.project.reflections = false;
   app.viewSettings = ViewSettings{};
   app.viewSettings.radioMap = true;
   app.viewSettings.radioMapSettings.quality = 0;
@@ -236,9 +236,9 @@ void checkTextureLifecycle(App& app, nlohmann::json& results) {
   }
 
   const RadioMapReadback reference = renderer.readRadioMapVolume(0);
-  app.project.primarySource.pos.x += 20.0f;
+  app.document.project.primarySource.pos.x += 20.0f;
   waitForMap(app);
-  app.project.primarySource.pos.x -= 20.0f;
+  app.document.project.primarySource.pos.x -= 20.0f;
   waitForMap(app);
   expect(radioMapsEqual(renderer.readRadioMapVolume(0), reference), "Resize/revert changed the map");
 

@@ -53,7 +53,7 @@ void waitForRenderPassTimestamps(GpuProfiler& profiler) {
 float medianCompleteDbm(App& app) {
   const auto start = Clock::now();
   for (;;) {
-    app.renderer.updateRadioMap(app.project, app.viewSettings.radioMapSettings);
+    app.renderer.updateRadioMap(app.document.project, app.viewSettings.radioMapSettings);
     const std::string& status = app.renderer.radioMap.status;
     expect(status.empty() || status == kRadioMapPreparingStatus, "Render profile map failed");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -80,7 +80,7 @@ void renderPassProfileFrame(App& app, const RenderPassCase& c, int frame) {
   inputs.width = kWidth;
   inputs.height = kHeight;
   inputs.view = sceneRenderView(app.viewSettings);
-  app.renderer.renderScene(app.project, c.plan, inputs);
+  app.renderer.renderScene(app.document.project, c.plan, inputs);
 }
 
 nlohmann::json measureCase(App& app, const RenderPassCase& c) {
@@ -144,9 +144,10 @@ void runRenderPassProfile(App& app, const StartupOptions& options) {
   for (const std::int32_t stage : {step - 1, step}) {
     const bool candidate = stage == step;
     renderer.setRenderStage(unsigned(stage));
-    app.project = loadProjectFile(architectureOnly ? "examples/showcase/34-busy-office.pelk"
-                                                   : "examples/showcase/56-carte-radio-en-hauteur.pelk");
-    renderer.dispatchCoverage(app.project, std::nullopt);
+    app.document.project =
+        loadProjectFile(architectureOnly ? "examples/showcase/34-busy-office.pelk"
+                                         : "examples/showcase/56-carte-radio-en-hauteur.pelk");
+    renderer.dispatchCoverage(app.document.project, std::nullopt);
     app.viewSettings = ViewSettings{};
     app.viewSettings.radioMap = !architectureOnly;
     app.viewSettings.radioMapSettings.quality = 1;
@@ -154,7 +155,7 @@ void runRenderPassProfile(App& app, const StartupOptions& options) {
     if (!architectureOnly) app.viewSettings.radioMapSettings.thresholdDbm = medianCompleteDbm(app);
     RenderPassCase c;
     c.architectureOnly = architectureOnly;
-    c.plan = analyzePlan(app.project);
+    c.plan = analyzePlan(app.document.project);
     for (int m = 0; m < modes; ++m) {
       for (int p = 0; p < 3; ++p) {
         app.viewSettings.radioMapSettings.display = m;

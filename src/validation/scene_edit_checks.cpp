@@ -14,19 +14,19 @@
 namespace pelk {
 namespace {
 
-std::string json(const App& app) { return projectToJson(app.project); }
-size_t undoCount(const App& app) { return app.undoStack.size(); }
+std::string json(const App& app) { return projectToJson(app.document.project); }
+size_t undoCount(const App& app) { return app.document.undoStack.size(); }
 
 bool persists(const std::string& text) { return projectToJson(projectFromJson(text)) == text; }
 
 const PlanGeometry& planGeometry(App& app) {
-  return refreshPlanGeometry(app.planGeometry, app.project);
+  return refreshPlanGeometry(app.document.planGeometry, app.document.project);
 }
 
 std::string firstRoomLabel(App& app) {
   const PlanGeometry& geometry = planGeometry(app);
   expect(!geometry.rooms.empty(), "Room rename fixture has no rooms");
-  return roomLabel(app.project, geometry.rooms[0], 0, translate);
+  return roomLabel(app.document.project, geometry.rooms[0], 0, translate);
 }
 
 // Undo must give `before`, redo `after`.
@@ -46,9 +46,9 @@ void roomRename(App& app) {
   expect(app.renameRoom(0, "Salon"), "Room rename failed");
   expect(firstRoomLabel(app).starts_with("Salon\n"), "Floorplan name not updated");
   const std::string j1 = json(app);
-  const size_t notes = app.project.notes.size();
+  const size_t notes = app.document.project.notes.size();
   expect(app.renameRoom(0, "Living room"), "Second rename failed");
-  expect(app.project.notes.size() == notes, "Room rename duplicated annotation");
+  expect(app.document.project.notes.size() == notes, "Room rename duplicated annotation");
   app.undo();
   expect(json(app) == j1, "Room rename undo failed");
   app.redo();
@@ -56,11 +56,11 @@ void roomRename(App& app) {
   expect(persists(json(app)), "Room rename serialization failed");
 }
 
-std::string firstFurnitureId(const App& app) { return app.project.furniture.at(0).id; }
+std::string firstFurnitureId(const App& app) { return app.document.project.furniture.at(0).id; }
 
 void elementRename(App& app) {
-  const std::string ids[] = {firstFurnitureId(app), app.project.emitter(0).id,
-                             app.project.receiver(0).id};
+  const std::string ids[] = {firstFurnitureId(app), app.document.project.emitter(0).id,
+                             app.document.project.receiver(0).id};
   const ElementKind kinds[] = {ElementKind::furniture, ElementKind::emitter, ElementKind::receiver};
   for (int i = 0; i < 3; ++i) {
     const ElementKind kind = kinds[i];
@@ -82,7 +82,7 @@ void elementRename(App& app) {
 }
 
 void receiverIdentity(App& app) {
-  Project& project = app.project;
+  Project& project = app.document.project;
   if (project.receiverCount() == 1) {
     Receiver other = project.currentReceiver;
     other.id = newUuid();
@@ -95,27 +95,30 @@ void receiverIdentity(App& app) {
   app.discardEdit();
   expect(app.renameElement(ElementKind::receiver, id, "Moved receiver"),
          "Receiver rename lost identity after activation");
-  expect(app.project.currentReceiver.id == id && app.project.currentReceiver.name == "Moved receiver",
+  expect(app.document.project.currentReceiver.id == id &&
+             app.document.project.currentReceiver.name == "Moved receiver",
          "Wrong receiver renamed");
 }
 
 // The identity the App selected: the single selection's element, else the selected identifier.
 std::string selectedIdentity(const App& app) {
-  const Project& p = app.project;
-  if (app.selectedWall >= 0 && size_t(app.selectedWall) < p.walls.size())
-    return p.walls[size_t(app.selectedWall)].id;
-  if (app.selectedOpening >= 0 && size_t(app.selectedOpening) < p.openings.size())
-    return p.openings[size_t(app.selectedOpening)].id;
-  if (app.selectedFurniture >= 0 && size_t(app.selectedFurniture) < p.furniture.size())
-    return p.furniture[size_t(app.selectedFurniture)].id;
-  if (app.selectedNote >= 0 && size_t(app.selectedNote) < p.notes.size())
-    return p.notes[size_t(app.selectedNote)].id;
-  return app.selectedId;
+  const Project& p = app.document.project;
+  if (app.selection.selectedWall >= 0 && size_t(app.selection.selectedWall) < p.walls.size())
+    return p.walls[size_t(app.selection.selectedWall)].id;
+  if (app.selection.selectedOpening >= 0 &&
+      size_t(app.selection.selectedOpening) < p.openings.size())
+    return p.openings[size_t(app.selection.selectedOpening)].id;
+  if (app.selection.selectedFurniture >= 0 &&
+      size_t(app.selection.selectedFurniture) < p.furniture.size())
+    return p.furniture[size_t(app.selection.selectedFurniture)].id;
+  if (app.selection.selectedNote >= 0 && size_t(app.selection.selectedNote) < p.notes.size())
+    return p.notes[size_t(app.selection.selectedNote)].id;
+  return app.selection.selectedId;
 }
 
 void elementDuplication(App& app) {
-  const std::string ids[] = {firstFurnitureId(app), app.project.emitter(0).id,
-                             app.project.currentReceiver.id};
+  const std::string ids[] = {firstFurnitureId(app), app.document.project.emitter(0).id,
+                             app.document.project.currentReceiver.id};
   const ElementKind kinds[] = {ElementKind::furniture, ElementKind::emitter, ElementKind::receiver};
   for (int i = 0; i < 3; ++i) {
     const std::string jb = json(app);
@@ -125,7 +128,7 @@ void elementDuplication(App& app) {
     expect(copy != ids[i] && app.findElementName(kinds[i], copy),
            "Duplicate has no unique selected identity");
     expect(undoCount(app) == u0 + 1, "Duplicate must be one undo step");
-    validateProject(app.project);
+    validateProject(app.document.project);
     const std::string je = json(app);
     expectUndoRedo(app, jb, je, "Duplicate undo failed", "Duplicate redo failed");
     expect(persists(je), "Duplicate persistence failed");
@@ -134,7 +137,7 @@ void elementDuplication(App& app) {
 }
 
 void structuralDuplication(App& app) {
-  const Project kept = app.project;
+  const Project kept = app.document.project;
   Project fixture;
   fixture.hasEmitter = false;
   fixture.hasReceiver = false;
@@ -163,7 +166,7 @@ void structuralDuplication(App& app) {
   window.bottom = 1.0f;
   window.height = 1.0f;
   fixture.openings = {door, window};
-  app.project = fixture;
+  app.document.project = fixture;
   app.discardEdit();
 
   const std::pair<ElementKind, std::string> copies[] = {
@@ -172,9 +175,9 @@ void structuralDuplication(App& app) {
     const std::string jb = json(app);
     const size_t u0 = undoCount(app);
     expect(app.duplicateElement(kind, id), "Structural duplicate failed");
-    validateProject(app.project);
+    validateProject(app.document.project);
     expect(undoCount(app) == u0 + 1, "Structural duplicate must be one undo step");
-    const Project& p = app.project;
+    const Project& p = app.document.project;
     if (kind == ElementKind::wall) {
       expect(p.walls.size() == 2 && p.openings.size() == 4, "Wall copy lost attached openings");
       expect(p.openings.back().wall == p.walls.back().id, "Copied opening has wrong host");
@@ -192,28 +195,28 @@ void structuralDuplication(App& app) {
   Opening full = door;
   full.width = 8.0f;
   full.center = 0.5f;
-  app.project.openings = {full};
+  app.document.project.openings = {full};
   app.discardEdit();
   const std::string jb = json(app);
   const size_t u0 = undoCount(app);
   expect(!app.duplicateElement(ElementKind::opening, full.id), "Full wall accepted overlapping copy");
   expect(json(app) == jb && undoCount(app) == u0, "Failed duplicate changed history");
-  app.project = kept;
+  app.document.project = kept;
   app.discardEdit();
 }
 
 void structureDeletion(App& app) {
   for (const ElementKind kind : {ElementKind::wall, ElementKind::opening}) {
-    expect(!app.project.openings.empty(), "Structural deletion fixture needs openings");
-    const Opening& first = app.project.openings.front();
+    expect(!app.document.project.openings.empty(), "Structural deletion fixture needs openings");
+    const Opening& first = app.document.project.openings.front();
     const std::string id = kind == ElementKind::wall ? first.wall : first.id;
     const std::string jb = json(app);
     const size_t u0 = undoCount(app);
     expect(app.deleteElement(kind, id), "Structure deletion failed");
-    for (const Opening& opening : app.project.openings)
+    for (const Opening& opening : app.document.project.openings)
       expect((kind == ElementKind::wall ? opening.wall : opening.id) != id, "Opening was not deleted");
     expect(undoCount(app) == u0 + 1, "Structure deletion must be one undo step");
-    validateProject(app.project);
+    validateProject(app.document.project);
     const std::string je = json(app);
     expectUndoRedo(app, jb, je, "Structure undo failed to restore openings", "Structure redo failed");
     app.undo();
@@ -221,8 +224,8 @@ void structureDeletion(App& app) {
 }
 
 void elementDeletion(App& app) {
-  const std::string ids[] = {firstFurnitureId(app), app.project.emitter(0).id,
-                             app.project.receiver(1).id};
+  const std::string ids[] = {firstFurnitureId(app), app.document.project.emitter(0).id,
+                             app.document.project.receiver(1).id};
   const ElementKind kinds[] = {ElementKind::furniture, ElementKind::emitter, ElementKind::receiver};
   for (int i = 0; i < 3; ++i) {
     const std::string jb = json(app);
@@ -232,7 +235,7 @@ void elementDeletion(App& app) {
     expect(!app.findElementName(kinds[i], ids[i]), "Deleted entity remains in project");
     expect(undoCount(app) == u0 + 1, "Delete must be one undo action");
     const std::string je = json(app);
-    validateProject(app.project);
+    validateProject(app.document.project);
     expectUndoRedo(app, jb, je, "Delete undo did not restore full project", "Delete redo failed");
     expect(persists(je), "Deletion persistence failed");
     app.undo();
@@ -242,14 +245,15 @@ void elementDeletion(App& app) {
 void lastDevices(App& app) {
   for (const ElementKind kind : {ElementKind::emitter, ElementKind::receiver}) {
     auto count = [&] {
-      return kind == ElementKind::emitter ? app.project.emitterCount() : app.project.receiverCount();
+      return kind == ElementKind::emitter ? app.document.project.emitterCount()
+                                          : app.document.project.receiverCount();
     };
     while (count() > 0) {
-      const std::string id = kind == ElementKind::emitter ? app.project.primarySource.id
-                                                          : app.project.currentReceiver.id;
+      const std::string id = kind == ElementKind::emitter ? app.document.project.primarySource.id
+                                                          : app.document.project.currentReceiver.id;
       const std::string jb = json(app);
       expect(app.deleteElement(kind, id), "Delete last device failed");
-      validateProject(app.project);
+      validateProject(app.document.project);
       const std::string je = json(app);
       expectUndoRedo(app, jb, je, "Undo last-device deletion failed",
                      "Redo last-device deletion failed");

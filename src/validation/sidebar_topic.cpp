@@ -32,25 +32,25 @@ glm::vec2 itemCentre(std::string_view key) {
 }
 
 void leaveContext(App& app) {
-  app.selectedId.clear();
-  app.openEmitterSection = false;
-  app.sceneSelectorOpen = false;
+  app.selection.selectedId.clear();
+  app.inspector.openEmitterSection = false;
+  app.selector.sceneSelectorOpen = false;
 }
 
 }  // namespace
 
 void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
   beginInputStep(app);
-  app.activityChooserOpen = false;
+  app.mainWindow.activityChooserOpen = false;
   labelAuditActive = true;
   interfaceLanguage = frame < 20 ? 0 : 1;
   if (frame < kAccordionFrame) {
     switch (frame % 20) {
       case 0:
-        app.project.applyBrochureFrenchNames();
-        app.inspectorTab = 0;
-        app.visibleLayersPopupOpen = false;
-        app.selectedId.clear();
+        app.document.project.applyBrochureFrenchNames();
+        app.inspector.inspectorTab = 0;
+        app.plan.visibleLayersPopupOpen = false;
+        app.selection.selectedId.clear();
         break;
       case 3:
         pressMouseAt(app, itemCentre("Waves"));
@@ -63,21 +63,21 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
         releaseMouse(app);
         break;
       case 6:
-        expect(app.inspectorTab == 1, "Waves activity click failed");
+        expect(app.inspector.inspectorTab == 1, "Waves activity click failed");
         break;
       case 10:
-        expect(app.inspectorTab == 2, "Analyze activity click failed");
+        expect(app.inspector.inspectorTab == 2, "Analyze activity click failed");
         break;
       case 11:
-        app.select(ElementKind::emitter, 0, app.project.primarySource.id);
-        app.sceneSelectorOpen = true;
+        app.select(ElementKind::emitter, 0, app.document.project.primarySource.id);
+        app.selector.sceneSelectorOpen = true;
         break;
       case 14:
-        app.visibleLayersPopupOpen = true;
-        app.sceneSelectorOpen = false;
+        app.plan.visibleLayersPopupOpen = true;
+        app.selector.sceneSelectorOpen = false;
         break;
       case 17:
-        app.inspectorTab = 1;
+        app.inspector.inspectorTab = 1;
         app.viewSettings.architecturalVolume = true;
         setKey(app.input, kScancodeEscape, true);
         break;
@@ -88,7 +88,7 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
         break;
     }
   } else {
-    app.inspectorTab = 1;
+    app.inspector.inspectorTab = 1;
     app.viewSettings.architecturalVolume = false;
     leaveContext(app);
     if (frame == kAccordionFrame) {

@@ -41,15 +41,15 @@ void sendCtrlKey(App& app, int32_t scancode, bool down) {
 }
 
 glm::vec2 planToScreen(const App& app, PlanPoint p) {
-  return app.planCanvasPos + app.planPan + app.planZoom * glm::vec2(p.x, p.y);
+  return app.plan.planCanvasPos + app.plan.planPan + app.plan.planZoom * glm::vec2(p.x, p.y);
 }
 
 glm::vec2 worldToScreen(const App& app, PlanPoint p, float height) {
   // The projection the 3D viewport draws its overlays with.
   const ImVec2 screen = pelk::worldToScreen(
       app.renderer.viewProjection, p, height,
-      ImVec2(app.sceneViewportMin.x, app.sceneViewportMin.y),
-      ImVec2(app.sceneViewportSize.x, app.sceneViewportSize.y));
+      ImVec2(app.sceneView.sceneViewportMin.x, app.sceneView.sceneViewportMin.y),
+      ImVec2(app.sceneView.sceneViewportSize.x, app.sceneView.sceneViewportSize.y));
   return {screen.x, screen.y};
 }
 

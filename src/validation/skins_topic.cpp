@@ -20,16 +20,16 @@ constexpr std::int32_t kLastCycleFrame = 240;
 constexpr std::int32_t kFallbackFrame = 241;
 
 void openWindows(App& app, bool open) {
-  app.furnitureLibraryOpen = open;
-  app.sceneSelectorOpen = open;
+  app.furnitureEditing.furnitureLibraryOpen = open;
+  app.selector.sceneSelectorOpen = open;
 }
 
 // Writes the skin into a preferences file of the run and reads it back.
 void preferenceRoundTrip(App& app, Skin skin) {
-  app.preferencesPath = validationPath("skins-preferences.json");
+  app.preferences.preferencesPath = validationPath("skins-preferences.json");
   expect(app.savePreferences(), "Skin preference write failed");
   setSkinByName("color-accents");
-  app.loadPreferences(app.preferencesPath);
+  app.loadPreferences(app.preferences.preferencesPath);
   expect(currentSkin == skin, "Skin preference did not round trip");
   app.clearPreferencesPath();
 }
@@ -41,9 +41,9 @@ Skin menuSkin(std::int32_t frame) { return Skin((frame / kCycle + 1) % kSkinCoun
 void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
   beginInputStep(app);
   if (frame == 0) {
-    app.viewMode = 2;
-    if (!app.project.furniture.empty())
-      app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
+    app.mainWindow.viewMode = 2;
+    if (!app.document.project.furniture.empty())
+      app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
     openWindows(app, true);
   }
   if (frame < kLastCycleFrame) {
@@ -56,14 +56,14 @@ void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
     }
     switch (frame % kCycle) {
       case 8:
-        pressMouseAt(app, app.topBarAnchors.skinButton);
+        pressMouseAt(app, app.mainWindow.topBarAnchors.skinButton);
         break;
       case 9:
       case 12:
         releaseMouse(app);
         break;
       case 11:
-        pressMouseAt(app, app.topBarAnchors.skinEntries[size_t(menuSkin(frame))]);
+        pressMouseAt(app, app.mainWindow.topBarAnchors.skinEntries[size_t(menuSkin(frame))]);
         break;
       case 13:
         expect(currentSkin == menuSkin(frame), "Palette menu click failed");

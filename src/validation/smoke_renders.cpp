@@ -78,9 +78,9 @@ void checkAmbientShading(App& app) {
   view.visible = false;
   view.cutaway = true;
   view.ambient = false;
-  const std::vector<std::uint8_t> plain = renderPixels(app, app.project, view);
+  const std::vector<std::uint8_t> plain = renderPixels(app, app.document.project, view);
   view.ambient = true;
-  const std::vector<std::uint8_t> shaded = renderPixels(app, app.project, view);
+  const std::vector<std::uint8_t> shaded = renderPixels(app, app.document.project, view);
   int darkened = 0, flat = 0;
   long long plainSum = 0, shadedSum = 0;
   for (int y = 0; y < kAmbientHeight; ++y)

@@ -73,67 +73,70 @@ std::uint64_t renderCount(App& app, const Project& project, const ViewSettings& 
 void sceneCache(App& app) {
   const std::uint64_t first = app.renderer.sceneStatistics.rebuilds;
   expect(first == 1, "Unchanged geometry was rebuilt.");
-  Project closed = app.project;
+  Project closed = app.document.project;
   if (!closed.openings.empty()) closed.openings[0].open = false;
   expect(renderCount(app, closed, ViewSettings{}, 0.0f) == first + 1,
          "Opening edit failed to invalidate scene cache.");
-  renderCount(app, app.project, ViewSettings{}, 0.0f);
+  renderCount(app, app.document.project, ViewSettings{}, 0.0f);
   ViewSettings cutaway;
   cutaway.cutaway = true;
   const std::uint64_t before = app.renderer.sceneStatistics.rebuilds;
-  const std::uint64_t after = renderCount(app, app.project, cutaway, 12.0f);
+  const std::uint64_t after = renderCount(app, app.document.project, cutaway, 12.0f);
   expect(after == before + 1, "Cutaway cache did not invalidate");
-  expect(renderCount(app, app.project, cutaway, 15.0f) == after,
+  expect(renderCount(app, app.document.project, cutaway, 15.0f) == after,
          "Wave animation rebuilt static geometry");
 }
 
 float distance(PlanPoint a, PlanPoint b) { return glm::length(a - b); }
 
 void editorTransactions(App& app) {
-  const Project kept = app.project;
-  const size_t undoBefore = app.undoStack.size();
-  const PlanPoint start = app.project.primarySource.pos;
+  const Project kept = app.document.project;
+  const size_t undoBefore = app.document.undoStack.size();
+  const PlanPoint start = app.document.project.primarySource.pos;
   app.beginEdit();
-  app.project.primarySource.pos = {3.0f, 3.0f};
+  app.document.project.primarySource.pos = {3.0f, 3.0f};
   app.changed();
-  app.project.primarySource.pos = {4.0f, 3.0f};
+  app.document.project.primarySource.pos = {4.0f, 3.0f};
   app.changed();
   app.commitEdit();
-  expect(app.undoStack.size() == undoBefore + 1, "Drag was not one undo transaction.");
+  expect(app.document.undoStack.size() == undoBefore + 1, "Drag was not one undo transaction.");
   app.undo();
-  expect(distance(app.project.primarySource.pos, start) < 0.001f, "Undo failed.");
+  expect(distance(app.document.project.primarySource.pos, start) < 0.001f, "Undo failed.");
   app.redo();
-  expect(distance(app.project.primarySource.pos, {4.0f, 3.0f}) < 0.001f, "Redo failed.");
+  expect(distance(app.document.project.primarySource.pos, {4.0f, 3.0f}) < 0.001f, "Redo failed.");
   app.undo();
 
-  const size_t walls = app.project.walls.size();
-  const size_t openings = app.project.openings.size();
+  const size_t walls = app.document.project.walls.size();
+  const size_t openings = app.document.project.openings.size();
   expect(walls > 4, "Host deletion failed.");
-  app.select(ElementKind::wall, 4, app.project.walls[4].id);
+  app.select(ElementKind::wall, 4, app.document.project.walls[4].id);
   app.deleteSelection();
-  expect(app.project.walls.size() == walls - 1 && app.project.openings.size() == openings - 1,
+  expect(app.document.project.walls.size() == walls - 1 &&
+             app.document.project.openings.size() == openings - 1,
          "Host deletion failed.");
   app.undo();
-  expect(app.project.walls.size() == walls && app.project.openings.size() == openings,
+  expect(app.document.project.walls.size() == walls &&
+             app.document.project.openings.size() == openings,
          "Host restoration failed.");
 
   app.beginEdit();
-  app.project.walls[0].b = app.project.walls[0].a;
+  app.document.project.walls[0].b = app.document.project.walls[0].a;
   app.changed();
   app.commitEdit();
-  const Wall& wall = app.project.walls[0];
+  const Wall& wall = app.document.project.walls[0];
   expect(distance(wall.a, wall.b) >= 0.05f, "Invalid edit was not rolled back.");
-  app.project = kept;
+  app.document.project = kept;
   app.discardEdit();
 }
 
 float appCoverageError(App& app) {
-  const float height = app.viewSettings.heightSlice ? app.viewSettings.sliceHeight
-                                                    : app.project.currentReceiver.position.z;
-  const Project& project = app.project;
-  return sliceError(app.coveragePowers, app.coveragePreviewBounds, {3, 13, 5, 11},
-                    [&](PlanPoint p) { return receivedPower(project, p, height); },
-                    "Non-finite GPU output.");
+  const float height = app.viewSettings.heightSlice
+                           ? app.viewSettings.sliceHeight
+                           : app.document.project.currentReceiver.position.z;
+  const Project& project = app.document.project;
+  return sliceError(
+      app.coverage.coveragePowers, app.coverage.coveragePreviewBounds, {3, 13, 5, 11},
+      [&](PlanPoint p) { return receivedPower(project, p, height); }, "Non-finite GPU output.");
 }
 
 int coverageScenarios(App& app, float& worst) {
@@ -142,7 +145,7 @@ int coverageScenarios(App& app, float& worst) {
     for (const float frequency : {0.7f, 2.4f, 5.0f, 6.0f, 7.0f})
       for (const float height : {0.5f, 1.2f, 3.5f})
         for (const bool open : {false, true}) {
-          Project p = app.project;
+          Project p = app.document.project;
           p.reflections = reflections;
           p.primarySource.frequency = frequency;
           p.currentReceiver.position.z = height;
@@ -187,7 +190,7 @@ double denseLayoutBenchmark(App& app, float& worst) {
 }
 
 void eightEmitters(App& app, float& worst) {
-  Project base = app.project;
+  Project base = app.document.project;
   for (int i = 1; i <= 7; ++i) {
     Source source = base.primarySource;
     source.id = fmt::format("smoke-emitter-{}", i + 1);
@@ -218,7 +221,7 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame != kSmokeFrame) return;
   sceneCache(app);
   app.renderer.captureScreenshot(validationPath("smoke.bmp"));
-  saveProjectFile(app.project, validationPath("apartment.pelk"), std::string());
+  saveProjectFile(app.document.project, validationPath("apartment.pelk"), std::string());
   editorTransactions(app);
 
   float worst = appCoverageError(app);

@@ -74,16 +74,16 @@ void release(App& app) { setMouseButton(app.input, MouseButton::middle, false); 
 
 void appendTrace(const App& app, int pass, int stepIndex) {
   const ImGuiIO& io = ImGui::GetIO();
-  appendResultLine("smooth-zoom-trace.txt",
-                   fmt::format("{} {} scale {:.6g} zoom {:.6g} previous {:.6g} mouse {:.6g},{:.6g} "
-                               "delta {:.6g} down {}\n",
-                               pass, stepIndex, app.planZoom, app.renderer.camera.distance,
-                               run.mp, io.MousePos.x, io.MousePos.y, io.MouseDelta.y,
-                               io.MouseDown[2] ? 1 : 0));
+  appendResultLine(
+      "smooth-zoom-trace.txt",
+      fmt::format("{} {} scale {:.6g} zoom {:.6g} previous {:.6g} mouse {:.6g},{:.6g} "
+                  "delta {:.6g} down {}\n",
+                  pass, stepIndex, app.plan.planZoom, app.renderer.camera.distance, run.mp,
+                  io.MousePos.x, io.MousePos.y, io.MouseDelta.y, io.MouseDown[2] ? 1 : 0));
 }
 
 void checkUnchangedWork(const App& app, bool cleanDisplay, std::string_view message) {
-  expect(projectToJson(app.project) == run.baseline && app.undoStack.empty() &&
+  expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty() &&
              app.selectedElementId() == "smooth" && app.viewSettings.clean == cleanDisplay,
          message);
 }
@@ -94,15 +94,15 @@ void step(App& app, int pass, int stepIndex) {
   const bool odd = pass % 2 == 1;
   const float sensitivity = kSensitivities[size_t(pass % 3)];
   OrbitCamera& camera = app.renderer.camera;
-  const float m = plan ? app.planZoom : 1.0f / camera.distance;
+  const float m = plan ? app.plan.planZoom : 1.0f / camera.distance;
   switch (stepIndex) {
     case 0:
       startNavigationPass(app, smoothZoomFixture(odd ? "Objet" : "Object"),
                           kViewModes[size_t(pass)], odd ? 0 : 1);
-      app.smoothZoomSensitivity = sensitivity;
+      app.preferences.smoothZoomSensitivity = sensitivity;
       app.viewSettings.clean = odd;
-      app.moveObjectsMode = odd;
-      app.showRoomLabels = false;
+      app.sceneView.moveObjectsMode = odd;
+      app.plan.showRoomLabels = false;
       camera.yaw = 0.75f;
       camera.pitch = 0.8f;
       app.select(ElementKind::furniture, 0, "smooth");
@@ -110,33 +110,36 @@ void step(App& app, int pass, int stepIndex) {
       break;
     case 2:
       if (plan) {
-        app.planZoom = 80.0f;
-        app.planPan = glm::vec2(0.62f, 0.37f) * app.planCanvasSize - glm::vec2(248.0f);
-        app.fitPlanRequested = false;
+        app.plan.planZoom = 80.0f;
+        app.plan.planPan = glm::vec2(0.62f, 0.37f) * app.plan.planCanvasSize - glm::vec2(248.0f);
+        app.plan.fitPlanRequested = false;
       } else {
         camera.distance = 2.0f;
       }
       break;
     case 3:
       if (!plan)
-        app.renderer.panCamera(0.12f * app.sceneViewportSize.x, -0.13f * app.sceneViewportSize.y,
-                               app.sceneViewportSize.y);
+        app.renderer.panCamera(0.12f * app.sceneView.sceneViewportSize.x,
+                               -0.13f * app.sceneView.sceneViewportSize.y,
+                               app.sceneView.sceneViewportSize.y);
       break;
     case 5:
       if (plan) {
-        run.anchor = glm::floor(app.planPan + app.planCanvasPos + 3.1f * app.planZoom);
-        run.planAnchor = (run.anchor - app.planCanvasPos - app.planPan) / app.planZoom;
+        run.anchor =
+            glm::floor(app.plan.planPan + app.plan.planCanvasPos + 3.1f * app.plan.planZoom);
+        run.planAnchor =
+            (run.anchor - app.plan.planCanvasPos - app.plan.planPan) / app.plan.planZoom;
       } else {
         run.anchor = glm::floor(sceneScreenPoint(app, kObjectCentre));
         run.worldAnchor =
             sceneUnproject(app, run.anchor, ndcOf(app.renderer.viewProjection, kObjectCentre).z);
       }
       run.m0 = run.mp = m;
-      run.planPan = app.planPan;
-      run.planZoom = app.planZoom;
+      run.planPan = app.plan.planPan;
+      run.planZoom = app.plan.planZoom;
       run.c = camera;
-      run.baseline = projectToJson(app.project);
-      app.modified = false;
+      run.baseline = projectToJson(app.document.project);
+      app.document.modified = false;
       press(app);
       break;
     case 17:
@@ -146,7 +149,8 @@ void step(App& app, int pass, int stepIndex) {
       expect(std::abs(m / run.m0 - std::exp(0.08f * sensitivity)) < 1e-5f,
              "Smooth zoom ignores sensitivity or changes the wrong amount");
       if (plan) {
-        const glm::vec2 shown = app.planPan + app.planCanvasPos + app.planZoom * run.planAnchor;
+        const glm::vec2 shown =
+            app.plan.planPan + app.plan.planCanvasPos + app.plan.planZoom * run.planAnchor;
         expect(std::abs(shown.x - run.anchor.x) < 0.01f && std::abs(shown.y - run.anchor.y) < 0.01f,
                "Smooth 2D zoom moved its initial anchor");
       } else {
@@ -154,8 +158,9 @@ void step(App& app, int pass, int stepIndex) {
         expect(std::abs(shown.x - run.anchor.x) < 0.1f && std::abs(shown.y - run.anchor.y) < 0.1f,
                "Smooth 3D zoom moved its initial anchor");
       }
-      expect(projectToJson(app.project) == run.baseline && app.undoStack.empty() &&
-                 app.selectedElementId() == "smooth" && app.modified,
+      expect(projectToJson(app.document.project) == run.baseline &&
+                 app.document.undoStack.empty() && app.selectedElementId() == "smooth" &&
+                 app.document.modified,
              "Smooth zoom edited objects, lost selection or failed to mark workspace changes");
       break;
     }
@@ -166,8 +171,8 @@ void step(App& app, int pass, int stepIndex) {
     case 32:
       expect(std::abs(m / run.m0 - 1.0f) < 1e-5f, "Smooth zoom round trip drifted magnification");
       if (plan)
-        expect(std::abs(app.planPan.x - run.planPan.x) < 0.02f &&
-                   std::abs(app.planPan.y - run.planPan.y) < 0.02f,
+        expect(std::abs(app.plan.planPan.x - run.planPan.x) < 0.02f &&
+                   std::abs(app.plan.planPan.y - run.planPan.y) < 0.02f,
                "Smooth 2D round trip drifted position");
       else
         for (int c = 0; c < 3; ++c)
@@ -177,8 +182,8 @@ void step(App& app, int pass, int stepIndex) {
     case 33:
     case 37:
       run.c = camera;
-      run.planPan = app.planPan;
-      run.planZoom = app.planZoom;
+      run.planPan = app.plan.planPan;
+      run.planZoom = app.plan.planZoom;
       run.mp = m;
       press(app);
       break;
@@ -196,18 +201,18 @@ void step(App& app, int pass, int stepIndex) {
         release(app);
       break;
     case 36:
-      expect(m == run.mp && app.planPan == run.planPan && camera.pan == run.c.pan &&
+      expect(m == run.mp && app.plan.planPan == run.planPan && camera.pan == run.c.pan &&
                  camera.yaw == run.c.yaw && camera.pitch == run.c.pitch,
              "Horizontal middle drag panned, orbited or zoomed the view");
       break;
     case 38: {
       float x = 0.0f;
       if (split)
-        x = plan ? app.sceneViewportMin.x + app.sceneViewportSize.x * 0.5f
-                 : app.planCanvasPos.x + app.planCanvasSize.x * 0.5f;
+        x = plan ? app.sceneView.sceneViewportMin.x + app.sceneView.sceneViewportSize.x * 0.5f
+                 : app.plan.planCanvasPos.x + app.plan.planCanvasSize.x * 0.5f;
       else
-        x = plan ? app.planCanvasPos.x + app.planCanvasSize.x + 25.0f
-                 : app.sceneViewportMin.x + app.sceneViewportSize.x + 25.0f;
+        x = plan ? app.plan.planCanvasPos.x + app.plan.planCanvasSize.x + 25.0f
+                 : app.sceneView.sceneViewportMin.x + app.sceneView.sceneViewportSize.x + 25.0f;
       pointerTo({x, run.anchor.y - 10.0f});
       break;
     }
@@ -217,7 +222,7 @@ void step(App& app, int pass, int stepIndex) {
         expect(camera.distance == run.c.distance && camera.pan == run.c.pan,
                "2D middle drag changed the other viewport");
       else
-        expect(app.planZoom == run.planZoom && app.planPan == run.planPan,
+        expect(app.plan.planZoom == run.planZoom && app.plan.planPan == run.planPan,
                "3D middle drag changed the other viewport");
       run.mp = m;
       break;
@@ -228,7 +233,7 @@ void step(App& app, int pass, int stepIndex) {
       expect(m == run.mp, "Smooth zoom continued after button release");
       break;
     case 43:
-      run.planPan = app.planPan;
+      run.planPan = app.plan.planPan;
       if (!plan) run.s0 = sceneScreenPoint(app, kObjectCentre);
       run.mp = m;
       pointerTo(run.anchor);
@@ -240,8 +245,8 @@ void step(App& app, int pass, int stepIndex) {
     case 46:
       expect(m == run.mp, "Right drag changed zoom");
       if (plan) {
-        expect(std::abs(app.planPan.x - run.planPan.x - 15.0f) < 0.01f &&
-                   std::abs(app.planPan.y - run.planPan.y - 8.0f) < 0.01f,
+        expect(std::abs(app.plan.planPan.x - run.planPan.x - 15.0f) < 0.01f &&
+                   std::abs(app.plan.planPan.y - run.planPan.y - 8.0f) < 0.01f,
                "Right 2D pan failed after smooth zoom");
       } else {
         const glm::vec2 s1 = sceneScreenPoint(app, kObjectCentre);
@@ -257,25 +262,25 @@ void step(App& app, int pass, int stepIndex) {
       pointerTo(run.anchor + glm::vec2(0.0f, -5000.0f / sensitivity));
       break;
     case 50:
-      expect(plan ? app.planZoom == 240.0f : camera.distance == 0.25f,
+      expect(plan ? app.plan.planZoom == 240.0f : camera.distance == 0.25f,
              "Smooth zoom-in limit failed");
       break;
     case 52:
       pointerTo(run.anchor + glm::vec2(0.0f, 5000.0f / sensitivity));
       break;
     case 54: {
-      expect(plan ? app.planZoom == 0.01f : camera.distance == 10000.0f,
+      expect(plan ? app.plan.planZoom == 0.01f : camera.distance == 10000.0f,
              "Smooth zoom-out limit failed");
       checkUnchangedWork(app, odd, "Middle zoom altered geometry, history, selection or clean display");
       const Viewpoint asViewpoint{"", camera.yaw, camera.pitch, camera.distance, camera.pan};
-      expect(std::isfinite(app.planPan.x) && std::isfinite(app.planPan.y) &&
+      expect(std::isfinite(app.plan.planPan.x) && std::isfinite(app.plan.planPan.y) &&
                  viewpointValid(asViewpoint),
              "Smooth zoom produced invalid camera coordinates");
       break;
     }
     case 55: {
       const WorkspaceState restored = workspaceFromJson(app.workspaceToJson());
-      expect(restored.view.zoom == camera.distance && restored.view.scale == app.planZoom &&
+      expect(restored.view.zoom == camera.distance && restored.view.scale == app.plan.planZoom &&
                  restored.view.cameraPan == camera.pan,
              "Smooth camera state did not persist");
       break;
@@ -293,7 +298,7 @@ void step(App& app, int pass, int stepIndex) {
       break;
   }
   if (stepIndex == 6)
-    expect(m == run.m0 && app.planPan == run.planPan && camera.pan == run.c.pan,
+    expect(m == run.m0 && app.plan.planPan == run.planPan && camera.pan == run.c.pan,
            "Middle-button press jumped the view before movement");
   if (stepIndex >= 7 && stepIndex <= 16) {
     expect(m > run.mp, "One-pixel upward middle drag did not smoothly zoom in");

@@ -39,10 +39,10 @@ void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (frame % kFramesPerScene != 0) return;
   interfaceLanguage = 0;
   app.openWorkspace(scenes()[index]);
-  app.viewMode = 2;
-  app.fitPlanRequested = true;
-  app.fieldPlaying = false;
-  app.fieldTime = 18.0f;
+  app.mainWindow.viewMode = 2;
+  app.plan.fitPlanRequested = true;
+  app.waveField.fieldPlaying = false;
+  app.waveField.fieldTime = 18.0f;
 }
 
 void videoScenesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {

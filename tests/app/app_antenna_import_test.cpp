@@ -37,38 +37,39 @@ struct ImportFixture : testing::Test {
   const fs::path& folder = scratch.path;
   App app;
   void SetUp() override {
-    app.project = Project{};
+    app.document.project = Project{};
     app.discardEdit();
   }
 };
 
 TEST_F(ImportFixture, ImportIsOneUndoStep) {
-  const float frequencyBefore = app.project.primarySource.frequency;
+  const float frequencyBefore = app.document.project.primarySource.frequency;
   app.importPatternFile(writeDipoleFile(folder, 2.45));
-  const Source& emitter = app.project.selectedEmitter();
+  const Source& emitter = app.document.project.selectedEmitter();
   ASSERT_TRUE(emitter.radiationPattern);
   EXPECT_EQ(emitter.frequency, 2.45f);
-  EXPECT_TRUE(app.project.polarizedAntennas);
-  EXPECT_EQ(app.status, "Antenna pattern imported. Feed power and losses are unchanged.");
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  EXPECT_TRUE(app.modified);
+  EXPECT_TRUE(app.document.project.polarizedAntennas);
+  EXPECT_EQ(app.mainWindow.status,
+            "Antenna pattern imported. Feed power and losses are unchanged.");
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_TRUE(app.document.modified);
 
   app.undo();
-  EXPECT_FALSE(app.project.selectedEmitter().radiationPattern);
-  EXPECT_EQ(app.project.selectedEmitter().frequency, frequencyBefore);
-  EXPECT_FALSE(app.project.polarizedAntennas);
+  EXPECT_FALSE(app.document.project.selectedEmitter().radiationPattern);
+  EXPECT_EQ(app.document.project.selectedEmitter().frequency, frequencyBefore);
+  EXPECT_FALSE(app.document.project.polarizedAntennas);
 }
 
 TEST_F(ImportFixture, FailedImportChangesNothing) {
-  const std::string statusBefore = app.status;
+  const std::string statusBefore = app.mainWindow.status;
   // 10 GHz is outside the emitters' frequency range: the project rules refuse the copy.
   EXPECT_THROW(app.importPatternFile(writeDipoleFile(folder, 10.0)), std::exception);
   EXPECT_THROW(app.importPatternFile(folder / "missing.json"), std::runtime_error);
-  EXPECT_FALSE(app.project.selectedEmitter().radiationPattern);
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_FALSE(app.modified);
-  EXPECT_FALSE(app.editPending);
-  EXPECT_EQ(app.status, statusBefore);
+  EXPECT_FALSE(app.document.project.selectedEmitter().radiationPattern);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_FALSE(app.document.modified);
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_EQ(app.mainWindow.status, statusBefore);
 }
 
 }  // namespace

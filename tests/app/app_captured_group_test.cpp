@@ -39,8 +39,8 @@ Project capturedGroup() {
 class CapturedGroupEdits : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.project = capturedGroup();
-    ASSERT_NO_THROW(validateProject(app.project));
+    app.document.project = capturedGroup();
+    ASSERT_NO_THROW(validateProject(app.document.project));
     app.discardEdit();
   }
   App app;
@@ -48,43 +48,43 @@ class CapturedGroupEdits : public ::testing::Test {
 
 TEST_F(CapturedGroupEdits, DeletingAMemberReleasesTheGroup) {
   ASSERT_TRUE(app.deleteElement(ElementKind::emitter, "b"));
-  ASSERT_EQ(app.project.emitterCount(), 1);
-  EXPECT_EQ(app.project.primarySource.id, "a");
-  EXPECT_FALSE(app.project.primarySource.localRegion);
-  EXPECT_FALSE(app.project.primarySource.radiationPattern);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  ASSERT_EQ(app.document.project.emitterCount(), 1);
+  EXPECT_EQ(app.document.project.primarySource.id, "a");
+  EXPECT_FALSE(app.document.project.primarySource.localRegion);
+  EXPECT_FALSE(app.document.project.primarySource.radiationPattern);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 }
 
 TEST_F(CapturedGroupEdits, DeletingTheOwnerLetsTheMemberTransmitAgain) {
-  app.multiSelection = {{ElementKind::emitter, "a"}};
+  app.selection.multiSelection = {{ElementKind::emitter, "a"}};
   ASSERT_TRUE(app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}));
-  ASSERT_EQ(app.project.emitterCount(), 1);
-  EXPECT_EQ(app.project.primarySource.id, "b");
-  EXPECT_TRUE(app.project.primarySource.enabled);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  ASSERT_EQ(app.document.project.emitterCount(), 1);
+  EXPECT_EQ(app.document.project.primarySource.id, "b");
+  EXPECT_TRUE(app.document.project.primarySource.enabled);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 }
 
 TEST_F(CapturedGroupEdits, CopiesOfTheOwnerCarryNoCapture) {
   ASSERT_TRUE(app.duplicateElement(ElementKind::emitter, "a"));
-  ASSERT_EQ(app.project.emitterCount(), 3);
-  EXPECT_FALSE(app.project.emitter(2).localRegion);
-  EXPECT_FALSE(app.project.emitter(2).radiationPattern);
-  EXPECT_TRUE(app.project.primarySource.localRegion);  // the original keeps its capture
+  ASSERT_EQ(app.document.project.emitterCount(), 3);
+  EXPECT_FALSE(app.document.project.emitter(2).localRegion);
+  EXPECT_FALSE(app.document.project.emitter(2).radiationPattern);
+  EXPECT_TRUE(app.document.project.primarySource.localRegion);  // the original keeps its capture
 
   app.addEmitter();  // a copy of the active one, the copy just made
-  app.project.activeEmitter = 0;
+  app.document.project.activeEmitter = 0;
   app.discardEdit();
   app.addEmitter();  // a copy of the owner
-  ASSERT_EQ(app.project.emitterCount(), 5);
-  EXPECT_FALSE(app.project.emitter(4).localRegion);
-  EXPECT_FALSE(app.project.emitter(4).radiationPattern);
+  ASSERT_EQ(app.document.project.emitterCount(), 5);
+  EXPECT_FALSE(app.document.project.emitter(4).localRegion);
+  EXPECT_FALSE(app.document.project.emitter(4).radiationPattern);
 
-  app.multiSelection = {{ElementKind::emitter, "a"}};
+  app.selection.multiSelection = {{ElementKind::emitter, "a"}};
   ASSERT_TRUE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
-  ASSERT_EQ(app.project.emitterCount(), 6);
-  EXPECT_FALSE(app.project.emitter(5).localRegion);
-  EXPECT_FALSE(app.project.emitter(5).radiationPattern);
-  EXPECT_EQ(app.undoStack.size(), 4u);
+  ASSERT_EQ(app.document.project.emitterCount(), 6);
+  EXPECT_FALSE(app.document.project.emitter(5).localRegion);
+  EXPECT_FALSE(app.document.project.emitter(5).radiationPattern);
+  EXPECT_EQ(app.document.undoStack.size(), 4u);
 }
 
 }  // namespace

@@ -17,62 +17,62 @@ class GpuAppCoverage : public GpuTest {
     GpuTest::SetUp();
     app.renderer.initialize(sharedHeadlessGlContext());
     app.renderer.createCoverageTextures(256);
-    app.project = Project{};
+    app.document.project = Project{};
     Wall w;
     w.id = "w";
     w.a = {5.0f, 0.0f};
     w.b = {5.0f, 8.0f};
-    app.project.walls = {w};
-    app.project.primarySource.pos = {2.0f, 4.0f};
-    app.project.currentReceiver.position = {8.0f, 4.0f, 1.2f};
+    app.document.project.walls = {w};
+    app.document.project.primarySource.pos = {2.0f, 4.0f};
+    app.document.project.currentReceiver.position = {8.0f, 4.0f, 1.2f};
   }
   App app;
 };
 
 TEST_F(GpuAppCoverage, UpdateFillsPathsValuesAndPreview) {
-  app.selectedPath = 7;
+  app.coverage.selectedPath = 7;
   ASSERT_TRUE(app.updateField());
   testing::finishCoverage(app);
-  EXPECT_FALSE(app.fieldDirty);
-  EXPECT_EQ(app.coveragePowers.size(), 256u * 256u);
-  ASSERT_FALSE(app.receiverPaths.empty());
-  EXPECT_EQ(app.selectedPath, int32_t(app.receiverPaths.size()) - 1);
-  EXPECT_EQ(app.coveragePreview.width, 256);
+  EXPECT_FALSE(app.coverage.fieldDirty);
+  EXPECT_EQ(app.coverage.coveragePowers.size(), 256u * 256u);
+  ASSERT_FALSE(app.coverage.receiverPaths.empty());
+  EXPECT_EQ(app.coverage.selectedPath, int32_t(app.coverage.receiverPaths.size()) - 1);
+  EXPECT_EQ(app.coverage.coveragePreview.width, 256);
   // The longest path sets the pulse span when it exceeds 60 ns.
-  EXPECT_FLOAT_EQ(app.pulseDuration, 60.0f);
+  EXPECT_FLOAT_EQ(app.waveField.pulseDuration, 60.0f);
 
   // The preview lies over the rectangle its values were computed for.
-  app.project.walls[0].b = {14.0f, 8.0f};
+  app.document.project.walls[0].b = {14.0f, 8.0f};
   ASSERT_TRUE(app.updateField());
   testing::finishCoverage(app);
-  EXPECT_EQ(app.coveragePreviewBounds, (std::array<float, 4>{-1.0f, -1.0f, 15.0f, 9.0f}));
+  EXPECT_EQ(app.coverage.coveragePreviewBounds, (std::array<float, 4>{-1.0f, -1.0f, 15.0f, 9.0f}));
 
   // The slice height of the view replaces the receiver height, clamped to the ceiling.
   app.viewSettings.heightSlice = true;
   app.viewSettings.sliceHeight = 9.0f;
   ASSERT_TRUE(app.updateField());
-  EXPECT_FLOAT_EQ(app.viewSettings.sliceHeight, app.project.surfaceHeight);
+  EXPECT_FLOAT_EQ(app.viewSettings.sliceHeight, app.document.project.surfaceHeight);
 }
 
 TEST_F(GpuAppCoverage, FailureLeavesNoCoverageAndTellsTheUser) {
   ASSERT_TRUE(app.updateField());
-  app.fieldPlaying = true;
-  app.project.primarySource.frequency = 100.0f;  // refused by the project rules
-  app.fieldDirty = true;
+  app.waveField.fieldPlaying = true;
+  app.document.project.primarySource.frequency = 100.0f;  // refused by the project rules
+  app.coverage.fieldDirty = true;
   EXPECT_FALSE(app.updateField());
-  EXPECT_FALSE(app.receptionError.empty());
-  EXPECT_EQ(app.status, app.receptionError);
-  EXPECT_TRUE(app.coveragePowers.empty());
-  EXPECT_FALSE(app.coveragePreview);
-  EXPECT_TRUE(app.receiverPaths.empty());
-  EXPECT_EQ(app.selectedPath, -1);
-  EXPECT_FALSE(app.fieldDirty);
-  EXPECT_FALSE(app.fieldPlaying);
+  EXPECT_FALSE(app.coverage.receptionError.empty());
+  EXPECT_EQ(app.mainWindow.status, app.coverage.receptionError);
+  EXPECT_TRUE(app.coverage.coveragePowers.empty());
+  EXPECT_FALSE(app.coverage.coveragePreview);
+  EXPECT_TRUE(app.coverage.receiverPaths.empty());
+  EXPECT_EQ(app.coverage.selectedPath, -1);
+  EXPECT_FALSE(app.coverage.fieldDirty);
+  EXPECT_FALSE(app.waveField.fieldPlaying);
 
-  app.project.primarySource.frequency = 2.4f;
+  app.document.project.primarySource.frequency = 2.4f;
   ASSERT_TRUE(app.updateField());
-  EXPECT_EQ(app.status, "Ready");
-  EXPECT_TRUE(app.receptionError.empty());
+  EXPECT_EQ(app.mainWindow.status, "Ready");
+  EXPECT_TRUE(app.coverage.receptionError.empty());
 }
 
 // On the CPU engine an update returns at once and keeps the previous values and preview, over
@@ -83,16 +83,16 @@ TEST_F(GpuAppCoverage, CpuEngineKeepsThePreviousSliceUntilTheNewOneArrives) {
   app.renderer.createCoverageTextures(512);
   ASSERT_TRUE(app.updateField());
   testing::finishCoverage(app);
-  ASSERT_EQ(app.coveragePowers.size(), 512u * 512u);
-  const std::vector<float> before = app.coveragePowers;
-  const std::array<float, 4> beforeBounds = app.coveragePreviewBounds;
+  ASSERT_EQ(app.coverage.coveragePowers.size(), 512u * 512u);
+  const std::vector<float> before = app.coverage.coveragePowers;
+  const std::array<float, 4> beforeBounds = app.coverage.coveragePreviewBounds;
 
-  app.project.walls[0].b = {14.0f, 8.0f};
+  app.document.project.walls[0].b = {14.0f, 8.0f};
   ASSERT_TRUE(app.updateField());
-  EXPECT_FALSE(app.fieldDirty);
+  EXPECT_FALSE(app.coverage.fieldDirty);
   ASSERT_TRUE(app.renderer.coverageRefining());
-  EXPECT_EQ(app.coveragePowers, before);
-  EXPECT_EQ(app.coveragePreviewBounds, beforeBounds);
+  EXPECT_EQ(app.coverage.coveragePowers, before);
+  EXPECT_EQ(app.coverage.coveragePreviewBounds, beforeBounds);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool collected = false;
   while (!collected && std::chrono::steady_clock::now() < deadline) {
@@ -100,35 +100,35 @@ TEST_F(GpuAppCoverage, CpuEngineKeepsThePreviousSliceUntilTheNewOneArrives) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(collected);
-  EXPECT_EQ(app.coveragePreviewBounds, (std::array<float, 4>{-1.0f, -1.0f, 15.0f, 9.0f}));
+  EXPECT_EQ(app.coverage.coveragePreviewBounds, (std::array<float, 4>{-1.0f, -1.0f, 15.0f, 9.0f}));
   if (app.renderer.coverageRefining()) {
-    EXPECT_EQ(app.coveragePowers[0], app.coveragePowers[1]);  // the coarse slice
+    EXPECT_EQ(app.coverage.coveragePowers[0], app.coverage.coveragePowers[1]);  // the coarse slice
     testing::finishCoverage(app);
   }
-  EXPECT_EQ(app.coveragePowers, app.renderer.readCoverage(512));
-  EXPECT_NE(app.coveragePowers[0], app.coveragePowers[1]);
-  EXPECT_EQ(app.coveragePreview.width, 512);
+  EXPECT_EQ(app.coverage.coveragePowers, app.renderer.readCoverage(512));
+  EXPECT_NE(app.coverage.coveragePowers[0], app.coverage.coveragePowers[1]);
+  EXPECT_EQ(app.coverage.coveragePreview.width, 512);
   EXPECT_FALSE(app.collectCoverage());
 }
 
 TEST_F(GpuAppCoverage, PreviewRefusesValuesOfAnotherSize) {
-  app.coveragePowers.assign(100, -50.0f);
-  app.fieldDirty = false;
+  app.coverage.coveragePowers.assign(100, -50.0f);
+  app.coverage.fieldDirty = false;
   EXPECT_FALSE(app.uploadCoveragePreview());
-  EXPECT_TRUE(app.fieldDirty);
+  EXPECT_TRUE(app.coverage.fieldDirty);
 }
 
 TEST_F(GpuAppCoverage, PreviewColoursTheValuesOnTheCoveragePalette) {
   const int n = app.renderer.coverageResolution;
-  app.coveragePowers.assign(std::size_t(n) * std::size_t(n), -62.5f);
-  app.coveragePowers[0] = -120.0f;
-  app.coveragePowers[1] = -30.0f;
+  app.coverage.coveragePowers.assign(std::size_t(n) * std::size_t(n), -62.5f);
+  app.coverage.coveragePowers[0] = -120.0f;
+  app.coverage.coveragePowers[1] = -30.0f;
   app.viewSettings.coverageLowDbm = -95.0f;
   app.viewSettings.coverageHighDbm = -30.0f;
   for (const std::int32_t palette : {0, 2}) {
     coveragePalette = palette;
     ASSERT_TRUE(app.uploadCoveragePreview());
-    const std::vector<std::uint8_t> texels = readGlTexture(app.coveragePreview);
+    const std::vector<std::uint8_t> texels = readGlTexture(app.coverage.coveragePreview);
     const std::vector<std::uint8_t> first(texels.begin(), texels.begin() + 12);
     if (palette == 0) {
       EXPECT_EQ(first, (std::vector<std::uint8_t>{33, 45, 102, 255, 239, 196, 89, 255, 33, 165,

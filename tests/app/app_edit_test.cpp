@@ -18,17 +18,17 @@ using testing::testWall;
 
 TEST(AppObject, StartsBlankReadyAndSplit) {
   App app;
-  EXPECT_EQ(app.project.emitterCount(), 0);
-  EXPECT_EQ(app.project.receiverCount(), 0);
-  EXPECT_EQ(app.status, "Ready");
-  EXPECT_EQ(app.viewMode, 2);
-  EXPECT_TRUE(app.fieldDirty);
-  EXPECT_TRUE(app.skipModifiedCheck);
-  EXPECT_FALSE(app.modified);
-  EXPECT_FALSE(app.editPending);
-  EXPECT_FLOAT_EQ(app.planZoom, 48.0f);
-  EXPECT_FLOAT_EQ(app.fieldTime, 15.0f);
-  EXPECT_EQ(app.selectedWall, -1);
+  EXPECT_EQ(app.document.project.emitterCount(), 0);
+  EXPECT_EQ(app.document.project.receiverCount(), 0);
+  EXPECT_EQ(app.mainWindow.status, "Ready");
+  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_TRUE(app.coverage.fieldDirty);
+  EXPECT_TRUE(app.document.skipModifiedCheck);
+  EXPECT_FALSE(app.document.modified);
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_FLOAT_EQ(app.plan.planZoom, 48.0f);
+  EXPECT_FLOAT_EQ(app.waveField.fieldTime, 15.0f);
+  EXPECT_EQ(app.selection.selectedWall, -1);
   // Constructed without a GL context: the renderer holds no GPU object until initialised.
   EXPECT_EQ(app.renderer.context, nullptr);
   EXPECT_FALSE(app.renderer.backBuffer);
@@ -53,7 +53,7 @@ TEST(AppObject, WindowFlagsAreTheTwentyTwoNamesInOrder) {
     flags[i].open = false;
   }
   app.windowFlags()[6].open = true;
-  EXPECT_TRUE(app.receiverPathsOpen);
+  EXPECT_TRUE(app.coverage.receiverPathsOpen);
   app.windowFlags()[2].open = true;
   EXPECT_TRUE(helpWindowOpen);
   helpWindowOpen = false;
@@ -61,9 +61,9 @@ TEST(AppObject, WindowFlagsAreTheTwentyTwoNamesInOrder) {
 
 TEST(AppObject, ClearingThePreferencesPath) {
   App app;
-  app.preferencesPath = "/home/u/.local/share/PELK-1.2/preferences.json";
+  app.preferences.preferencesPath = "/home/u/.local/share/PELK-1.2/preferences.json";
   app.clearPreferencesPath();
-  EXPECT_TRUE(app.preferencesPath.empty());
+  EXPECT_TRUE(app.preferences.preferencesPath.empty());
 }
 
 TEST(AppBusyRules, EachOperationRefusesItsOwnSet) {
@@ -74,10 +74,11 @@ TEST(AppBusyRules, EachOperationRefusesItsOwnSet) {
   };
   const Case cases[] = {
       {"idle", [](App&) {}, false, false, false, false, false, false},
-      {"guided field", [](App& a) { a.guidedFieldStage = 2; }, true, true, true, true, false,
+      {"guided field", [](App& a) { a.waveField.guidedFieldStage = 2; }, true, true, true, true,
+       false, false},
+      {"lesson", [](App& a) { a.lessons.activeLesson = 0; }, false, true, true, true, true, true},
+      {"video export", [](App& a) { a.video.exportRunning = true; }, true, true, true, true, true,
        false},
-      {"lesson", [](App& a) { a.activeLesson = 0; }, false, true, true, true, true, true},
-      {"video export", [](App& a) { a.exportRunning = true; }, true, true, true, true, true, false},
       {"pending edit", [](App& a) { a.beginEdit(); }, false, false, true, false, false, false},
   };
   for (const Case& c : cases) {
@@ -100,7 +101,7 @@ class EditProtocol : public InTemporaryFolder {
     loadTestPlan(app);
   }
   Wall& wall(const std::string& id) {
-    for (Wall& w : app.project.walls)
+    for (Wall& w : app.document.project.walls)
       if (w.id == id) return w;
     throw std::out_of_range(id);
   }
@@ -112,27 +113,27 @@ TEST_F(EditProtocol, AnEditThatBreaksARuleIsRolledBackWithItsGuidance) {
   wall("w2").thickness = 5.0f;
   app.changed();
   EXPECT_FLOAT_EQ(wall("w2").thickness, 0.18f);
-  EXPECT_FALSE(app.editPending);
-  EXPECT_EQ(app.status, explainError("Invalid wall geometry or material."));
-  EXPECT_NE(app.status, "Invalid wall geometry or material.");
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_EQ(app.mainWindow.status, explainError("Invalid wall geometry or material."));
+  EXPECT_NE(app.mainWindow.status, "Invalid wall geometry or material.");
   app.commitEdit();
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_FALSE(app.modified);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_FALSE(app.document.modified);
 }
 
 TEST_F(EditProtocol, AFailureLaterInAGestureRollsBackTheWholeGesture) {
   app.beginEdit();
   wall("w2").b.y = 5.0f;
   app.changed();
-  EXPECT_TRUE(app.editChanged);
+  EXPECT_TRUE(app.document.editChanged);
   wall("w2").thickness = -1.0f;
   app.changed();
   EXPECT_FLOAT_EQ(wall("w2").b.y, 4.0f);
-  EXPECT_FALSE(app.editPending);
+  EXPECT_FALSE(app.document.editPending);
 }
 
 TEST_F(EditProtocol, ALockedWallCannotBeMovedButCanBeDuplicated) {
-  app.project.lockedElements = {"w2"};
+  app.document.project.lockedElements = {"w2"};
   app.discardEdit();
 
   app.beginEdit();
@@ -140,21 +141,21 @@ TEST_F(EditProtocol, ALockedWallCannotBeMovedButCanBeDuplicated) {
   app.changed();
   app.commitEdit();
   EXPECT_FLOAT_EQ(wall("w2").a.x, 6.0f);
-  EXPECT_EQ(app.status, kLockedElementStatus);
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_FALSE(app.modified);
+  EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_FALSE(app.document.modified);
 
   app.beginEdit();
   Wall copy = wall("w2");
   copy.id = "w2-copy";
   copy.a.x += 0.5f;
   copy.b.x += 0.5f;
-  app.project.walls.push_back(copy);
+  app.document.project.walls.push_back(copy);
   app.changed();
   app.commitEdit();
-  EXPECT_EQ(app.project.walls.size(), 4u);
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  EXPECT_TRUE(app.modified);
+  EXPECT_EQ(app.document.project.walls.size(), 4u);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_TRUE(app.document.modified);
 }
 
 TEST_F(EditProtocol, LockRulesFollowTheGeometryOfTheBeforeState) {
@@ -217,19 +218,19 @@ TEST_F(EditProtocol, LockRulesFollowTheGeometryOfTheBeforeState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     App app;
-    app.project = testPlan();
-    app.project.lockedElements = c.locks;
+    app.document.project = testPlan();
+    app.document.project.lockedElements = c.locks;
     app.discardEdit();
-    const Project before = app.project;
+    const Project before = app.document.project;
     app.beginEdit();
-    c.edit(app.project);
+    c.edit(app.document.project);
     app.changed();
     app.commitEdit();
-    EXPECT_EQ(app.status == kLockedElementStatus, c.refused) << app.status;
-    EXPECT_EQ(app.undoStack.size(), c.refused ? 0u : 1u);
-    EXPECT_EQ(app.modified, !c.refused);
+    EXPECT_EQ(app.mainWindow.status == kLockedElementStatus, c.refused) << app.mainWindow.status;
+    EXPECT_EQ(app.document.undoStack.size(), c.refused ? 0u : 1u);
+    EXPECT_EQ(app.document.modified, !c.refused);
     if (c.refused) {
-      EXPECT_EQ(App::elementGeometryMap(app.project), App::elementGeometryMap(before));
+      EXPECT_EQ(App::elementGeometryMap(app.document.project), App::elementGeometryMap(before));
     }
   }
 }
@@ -260,72 +261,72 @@ TEST(ElementGeometry, OpeningsCarryTheirHostsEndPoints) {
 TEST_F(EditProtocol, ADragOverManyFramesIsOneUndoStepBackToItsFirstFrame) {
   for (int frame = 1; frame <= 10; ++frame) {
     app.beginEdit();
-    app.project.furniture[0].pos.x = 1.0f + 0.1f * frame;
+    app.document.project.furniture[0].pos.x = 1.0f + 0.1f * frame;
     app.changed();
   }
   app.commitEdit();
-  ASSERT_EQ(app.undoStack.size(), 1u);
-  EXPECT_FLOAT_EQ(app.undoStack.back().furniture[0].pos.x, 1.0f);
-  EXPECT_TRUE(app.modified);
+  ASSERT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_FLOAT_EQ(app.document.undoStack.back().furniture[0].pos.x, 1.0f);
+  EXPECT_TRUE(app.document.modified);
   app.undo();
-  EXPECT_FLOAT_EQ(app.project.furniture[0].pos.x, 1.0f);
+  EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.x, 1.0f);
 }
 
 TEST_F(EditProtocol, AClickThatChangesNothingLeavesNoUndoStep) {
   app.beginEdit();
   app.commitEdit();
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_FALSE(app.editPending);
-  EXPECT_FALSE(app.modified);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_FALSE(app.document.modified);
 }
 
 TEST_F(EditProtocol, HistoryKeepsTheNewest150EditsAndACommitClearsRedo) {
   for (int i = 1; i <= 151; ++i) {
     app.beginEdit();
-    app.project.furniture[0].pos.x = 0.01f * i;
+    app.document.project.furniture[0].pos.x = 0.01f * i;
     app.changed();
     app.commitEdit();
   }
-  ASSERT_EQ(app.undoStack.size(), 150u);
+  ASSERT_EQ(app.document.undoStack.size(), 150u);
   // The before-state of the first edit went; the oldest kept one is that of the second.
-  EXPECT_FLOAT_EQ(app.undoStack.front().furniture[0].pos.x, 0.01f);
+  EXPECT_FLOAT_EQ(app.document.undoStack.front().furniture[0].pos.x, 0.01f);
 
   app.undo();
   app.undo();
-  EXPECT_EQ(app.redoStack.size(), 2u);
+  EXPECT_EQ(app.document.redoStack.size(), 2u);
   app.beginEdit();
-  app.project.furniture[0].name = "Couch";
+  app.document.project.furniture[0].name = "Couch";
   app.changed();
   app.commitEdit();
-  EXPECT_TRUE(app.redoStack.empty());
-  EXPECT_EQ(app.undoStack.size(), 149u);
+  EXPECT_TRUE(app.document.redoStack.empty());
+  EXPECT_EQ(app.document.undoStack.size(), 149u);
 }
 
 TEST_F(EditProtocol, AnInspectorRefusalWaitsForTheEndOfThePanel) {
-  app.project.lockedElements = {"w2"};
+  app.document.project.lockedElements = {"w2"};
   app.discardEdit();
-  app.deferLockRollback = true;
+  app.document.deferLockRollback = true;
   app.beginEdit();
   wall("w2").thickness = 0.3f;
   app.changed();
   // The dragged value stays on screen for the rest of the panel, and nothing commits it.
   EXPECT_FLOAT_EQ(wall("w2").thickness, 0.3f);
-  EXPECT_EQ(app.status, kLockedElementStatus);
+  EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
   app.commitEdit();
-  EXPECT_TRUE(app.editPending);
+  EXPECT_TRUE(app.document.editPending);
 
   app.applyDeferredRollback();
   EXPECT_FLOAT_EQ(wall("w2").thickness, 0.18f);
-  EXPECT_FALSE(app.editPending);
-  EXPECT_FALSE(app.deferLockRollback);
-  EXPECT_FALSE(app.lockRollbackDeferred);
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_FALSE(app.document.deferLockRollback);
+  EXPECT_FALSE(app.document.lockRollbackDeferred);
   app.commitEdit();
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_FALSE(app.modified);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_FALSE(app.document.modified);
 }
 
 TEST_F(EditProtocol, AnInvalidInspectorValueIsAlsoRolledBackAfterThePanel) {
-  app.deferLockRollback = true;
+  app.document.deferLockRollback = true;
   app.beginEdit();
   wall("w2").height = 0.0f;
   app.changed();
@@ -339,27 +340,27 @@ TEST_F(EditProtocol, AChangeOutsideAnEditIsStillValidatedAndUndoable) {
   wall("w1").b = wall("w1").a;
   app.changed();
   EXPECT_FLOAT_EQ(wall("w1").b.x, 6.0f);
-  EXPECT_FALSE(app.editPending);
+  EXPECT_FALSE(app.document.editPending);
 
   // Locked: refused like any edit.
-  app.project.lockedElements = {"w3"};
+  app.document.project.lockedElements = {"w3"};
   app.discardEdit();
   wall("w3").a.y = 3.0f;
   app.changed();
   EXPECT_FLOAT_EQ(wall("w3").a.y, 4.0f);
-  EXPECT_EQ(app.status, kLockedElementStatus);
+  EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
 
   // Valid: joins an edit that undo takes back.
-  app.project.furniture[0].pos.y = 2.0f;
+  app.document.project.furniture[0].pos.y = 2.0f;
   app.changed();
   app.commitEdit();
-  ASSERT_EQ(app.undoStack.size(), 1u);
+  ASSERT_EQ(app.document.undoStack.size(), 1u);
   app.undo();
-  EXPECT_FLOAT_EQ(app.project.furniture[0].pos.y, 1.0f);
+  EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.y, 1.0f);
 }
 
 TEST_F(EditProtocol, LockLookupIsByExactIdentifier) {
-  app.project.lockedElements = {"w1", "f1"};
+  app.document.project.lockedElements = {"w1", "f1"};
   EXPECT_TRUE(app.isLocked("f1"));
   EXPECT_FALSE(app.isLocked("F1"));
   EXPECT_FALSE(app.isLocked("w"));

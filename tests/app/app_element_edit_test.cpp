@@ -35,13 +35,13 @@ Receiver receiverNamed(const char* id) {
 // The App's project, history and selection, to show that a refusal changed none of them.
 struct Snapshot {
   explicit Snapshot(const App& app)
-      : walls(app.project.walls.size()),
-        openings(app.project.openings.size()),
-        emitters(app.project.emitterCount()),
-        receivers(app.project.receiverCount()),
-        undo(app.undoStack.size()),
-        selectedId(app.selectedId),
-        multi(app.multiSelection.size()) {}
+      : walls(app.document.project.walls.size()),
+        openings(app.document.project.openings.size()),
+        emitters(app.document.project.emitterCount()),
+        receivers(app.document.project.receiverCount()),
+        undo(app.document.undoStack.size()),
+        selectedId(app.selection.selectedId),
+        multi(app.selection.multiSelection.size()) {}
   bool operator==(const Snapshot&) const = default;
   size_t walls, openings;
   int32_t emitters, receivers;
@@ -54,90 +54,90 @@ TEST(AddEmitter, CopiesTheActiveOneBesideItAsOneUndoStep) {
   InterfaceLanguage english(kEnglish);
   App app;
   loadTestPlan(app);
-  app.project.primarySource.pos = {98.5f, 3.0f};
-  app.project.primarySource.power = 12.0f;
+  app.document.project.primarySource.pos = {98.5f, 3.0f};
+  app.document.project.primarySource.power = 12.0f;
   app.discardEdit();
   app.addEmitter();
-  ASSERT_EQ(app.project.emitterCount(), 2);
-  const Source& added = app.project.emitter(1);
+  ASSERT_EQ(app.document.project.emitterCount(), 2);
+  const Source& added = app.document.project.emitter(1);
   EXPECT_EQ(added.name, "Emitter 2");
   EXPECT_EQ(added.pos, PlanPoint(99.0f, 4.0f));
   EXPECT_EQ(added.color, 1);
   EXPECT_EQ(added.power, 12.0f);
   EXPECT_EQ(added.id.size(), 36u);
-  EXPECT_EQ(app.project.activeEmitter, 1);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.project.activeEmitter, 1);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 
   for (int i = 0; i < 6; ++i) app.addEmitter();
-  ASSERT_EQ(app.project.emitterCount(), 8);
-  EXPECT_EQ(app.project.emitter(7).name, "Emitter 8");
+  ASSERT_EQ(app.document.project.emitterCount(), 8);
+  EXPECT_EQ(app.document.project.emitter(7).name, "Emitter 8");
   app.addEmitter();
-  EXPECT_EQ(app.project.emitterCount(), 8);
-  EXPECT_EQ(app.undoStack.size(), 7u);
+  EXPECT_EQ(app.document.project.emitterCount(), 8);
+  EXPECT_EQ(app.document.undoStack.size(), 7u);
 
   App empty;  // no emitter: the first one is placed on the plan
   empty.addEmitter();
-  EXPECT_EQ(empty.tool, 4);
-  EXPECT_EQ(empty.project.emitterCount(), 0);
+  EXPECT_EQ(empty.plan.tool, 4);
+  EXPECT_EQ(empty.document.project.emitterCount(), 0);
 }
 
 TEST(PlaceReceiver, NewReceiverBecomesCurrentAndSelected) {
   InterfaceLanguage english(kEnglish);
   App app;  // blank: no receiver
   app.placeReceiver({3.0f, 2.0f});
-  ASSERT_EQ(app.project.receiverCount(), 1);
-  EXPECT_EQ(app.project.currentReceiver.name, "Receiver 1");
-  EXPECT_EQ(app.project.currentReceiver.position, glm::vec3(3.0f, 2.0f, 1.2f));
-  EXPECT_EQ(app.selectedId, app.project.currentReceiver.id);
-  const std::string first = app.project.currentReceiver.id;
+  ASSERT_EQ(app.document.project.receiverCount(), 1);
+  EXPECT_EQ(app.document.project.currentReceiver.name, "Receiver 1");
+  EXPECT_EQ(app.document.project.currentReceiver.position, glm::vec3(3.0f, 2.0f, 1.2f));
+  EXPECT_EQ(app.selection.selectedId, app.document.project.currentReceiver.id);
+  const std::string first = app.document.project.currentReceiver.id;
   app.placeReceiver({4.0f, 2.0f});
-  ASSERT_EQ(app.project.receiverCount(), 2);
-  EXPECT_EQ(app.project.currentReceiver.name, "Receiver 2");
-  EXPECT_EQ(app.project.extraReceivers[0].id, first);
-  EXPECT_NE(app.project.currentReceiver.id, first);
+  ASSERT_EQ(app.document.project.receiverCount(), 2);
+  EXPECT_EQ(app.document.project.currentReceiver.name, "Receiver 2");
+  EXPECT_EQ(app.document.project.extraReceivers[0].id, first);
+  EXPECT_NE(app.document.project.currentReceiver.id, first);
 
-  app.project.extraReceivers.resize(kMaxReceivers - 1, receiverNamed("x"));
+  app.document.project.extraReceivers.resize(kMaxReceivers - 1, receiverNamed("x"));
   app.placeReceiver({5.0f, 2.0f});
-  EXPECT_EQ(app.project.receiverCount(), kMaxReceivers);
+  EXPECT_EQ(app.document.project.receiverCount(), kMaxReceivers);
 }
 
 TEST(RemoveEmitter, SlotEmitterIsReplacedByTheFirstFurtherOne) {
   App app;
   loadTestPlan(app);
   app.removeEmitter();  // the only one stays
-  EXPECT_EQ(app.project.emitterCount(), 1);
-  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_EQ(app.document.project.emitterCount(), 1);
+  EXPECT_TRUE(app.document.undoStack.empty());
 
-  app.project.extraSources = {emitterAt("e1", {1, 1}), emitterAt("e2", {2, 1})};
+  app.document.project.extraSources = {emitterAt("e1", {1, 1}), emitterAt("e2", {2, 1})};
   app.discardEdit();
   app.removeEmitter();
-  ASSERT_EQ(app.project.emitterCount(), 2);
-  EXPECT_EQ(app.project.primarySource.id, "e1");
-  EXPECT_EQ(app.project.activeEmitter, 0);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  ASSERT_EQ(app.document.project.emitterCount(), 2);
+  EXPECT_EQ(app.document.project.primarySource.id, "e1");
+  EXPECT_EQ(app.document.project.activeEmitter, 0);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 }
 
 TEST(RemoveReceiver, LastFurtherReceiverBecomesCurrent) {
   App app;
   loadTestPlan(app);
-  app.project.currentReceiver.id = "R0";
-  app.project.extraReceivers = {receiverNamed("R1"), receiverNamed("R2")};
+  app.document.project.currentReceiver.id = "R0";
+  app.document.project.extraReceivers = {receiverNamed("R1"), receiverNamed("R2")};
   app.discardEdit();
-  app.selectedId = "R0";
+  app.selection.selectedId = "R0";
   app.removeReceiver();
-  EXPECT_EQ(app.project.currentReceiver.id, "R2");
-  ASSERT_EQ(app.project.extraReceivers.size(), 1u);
-  EXPECT_EQ(app.project.extraReceivers[0].id, "R1");
-  EXPECT_TRUE(app.selectedId.empty());
+  EXPECT_EQ(app.document.project.currentReceiver.id, "R2");
+  ASSERT_EQ(app.document.project.extraReceivers.size(), 1u);
+  EXPECT_EQ(app.document.project.extraReceivers[0].id, "R1");
+  EXPECT_TRUE(app.selection.selectedId.empty());
 
   app.removeReceiver();
   app.removeReceiver();
-  EXPECT_FALSE(app.project.hasReceiver);
-  EXPECT_EQ(app.project.currentReceiver.id, "receiver");
-  EXPECT_EQ(app.project.currentReceiver.position, glm::vec3(7.0f, 5.0f, 1.2f));
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  EXPECT_FALSE(app.document.project.hasReceiver);
+  EXPECT_EQ(app.document.project.currentReceiver.id, "receiver");
+  EXPECT_EQ(app.document.project.currentReceiver.position, glm::vec3(7.0f, 5.0f, 1.2f));
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
   app.removeReceiver();
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
 
 TEST(DeleteElement, LockedWallOrLockedDoorRefusesBeforeAnyChange) {
@@ -150,30 +150,30 @@ TEST(DeleteElement, LockedWallOrLockedDoorRefusesBeforeAnyChange) {
     SCOPED_TRACE(c.name);
     App app;
     loadTestPlan(app);
-    app.project.lockedElements = {c.locked};
+    app.document.project.lockedElements = {c.locked};
     app.discardEdit();
-    app.selectedWall = 0;
+    app.selection.selectedWall = 0;
     const Snapshot before(app);
     EXPECT_FALSE(app.deleteElement(ElementKind::wall, "w1"));
-    EXPECT_EQ(app.status, kLockedElementStatus);
+    EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
     EXPECT_TRUE(Snapshot(app) == before);
-    EXPECT_EQ(app.selectedWall, 0);
+    EXPECT_EQ(app.selection.selectedWall, 0);
   }
 }
 
 TEST(DeleteElement, WallGoesWithItsOpeningsAsOneUndoStep) {
   App app;
   loadTestPlan(app);
-  app.multiSelection = {{ElementKind::furniture, "f1"}};
-  app.selectedWall = 0;
+  app.selection.multiSelection = {{ElementKind::furniture, "f1"}};
+  app.selection.selectedWall = 0;
   EXPECT_TRUE(app.deleteElement(ElementKind::wall, "w1"));
-  EXPECT_EQ(app.project.walls.size(), 2u);
-  EXPECT_TRUE(app.project.openings.empty());
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  EXPECT_EQ(app.selectedWall, -1);
-  EXPECT_TRUE(app.multiSelection.empty());
+  EXPECT_EQ(app.document.project.walls.size(), 2u);
+  EXPECT_TRUE(app.document.project.openings.empty());
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_EQ(app.selection.selectedWall, -1);
+  EXPECT_TRUE(app.selection.multiSelection.empty());
   app.undo();
-  EXPECT_EQ(app.project.openings.size(), 2u);
+  EXPECT_EQ(app.document.project.openings.size(), 2u);
 }
 
 TEST(DeleteElement, EachKindByIdentifier) {
@@ -182,75 +182,75 @@ TEST(DeleteElement, EachKindByIdentifier) {
   PlanNote note;
   note.id = "n1";
   note.text = "Hall";
-  app.project.notes = {note};
-  app.project.extraSources = {emitterAt("e1", {1, 1})};
-  app.project.extraReceivers = {receiverNamed("r1")};
+  app.document.project.notes = {note};
+  app.document.project.extraSources = {emitterAt("e1", {1, 1})};
+  app.document.project.extraReceivers = {receiverNamed("r1")};
   app.discardEdit();
 
   EXPECT_FALSE(app.deleteElement(ElementKind::note, "n1"));
   EXPECT_FALSE(app.deleteElement(ElementKind::furniture, "missing"));
-  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_TRUE(app.document.undoStack.empty());
 
   EXPECT_TRUE(app.deleteElement(ElementKind::opening, "d2"));
-  EXPECT_EQ(app.project.openings.size(), 1u);
+  EXPECT_EQ(app.document.project.openings.size(), 1u);
   EXPECT_TRUE(app.deleteElement(ElementKind::furniture, "f1"));
-  EXPECT_TRUE(app.project.furniture.empty());
+  EXPECT_TRUE(app.document.project.furniture.empty());
   EXPECT_TRUE(app.deleteElement(ElementKind::receiver, "r1"));
-  EXPECT_EQ(app.project.receiverCount(), 1);
-  EXPECT_EQ(app.project.currentReceiver.id, "receiver");
+  EXPECT_EQ(app.document.project.receiverCount(), 1);
+  EXPECT_EQ(app.document.project.currentReceiver.id, "receiver");
   EXPECT_TRUE(app.deleteElement(ElementKind::emitter, "primary"));
-  EXPECT_EQ(app.project.emitterCount(), 1);
-  EXPECT_EQ(app.project.primarySource.id, "e1");
-  EXPECT_EQ(app.undoStack.size(), 4u);
+  EXPECT_EQ(app.document.project.emitterCount(), 1);
+  EXPECT_EQ(app.document.project.primarySource.id, "e1");
+  EXPECT_EQ(app.document.undoStack.size(), 4u);
 
   // The only emitter leaves a silent, invisible placeholder.
   EXPECT_TRUE(app.deleteElement(ElementKind::emitter, "e1"));
-  EXPECT_FALSE(app.project.hasEmitter);
-  EXPECT_FALSE(app.project.primarySource.enabled);
-  EXPECT_FALSE(app.project.primarySource.visible);
-  EXPECT_EQ(app.undoStack.size(), 5u);
+  EXPECT_FALSE(app.document.project.hasEmitter);
+  EXPECT_FALSE(app.document.project.primarySource.enabled);
+  EXPECT_FALSE(app.document.project.primarySource.visible);
+  EXPECT_EQ(app.document.undoStack.size(), 5u);
 }
 
 TEST(DeleteSelection, SingleSelectionByKind) {
   App app;
   loadTestPlan(app);
-  app.selectedFurniture = 0;
-  app.canvasDrag = 6;
+  app.selection.selectedFurniture = 0;
+  app.plan.canvasDrag = 6;
   app.deleteSelection();
-  EXPECT_TRUE(app.project.furniture.empty());
-  EXPECT_EQ(app.selectedFurniture, -1);
-  EXPECT_EQ(app.canvasDrag, 0);
+  EXPECT_TRUE(app.document.project.furniture.empty());
+  EXPECT_EQ(app.selection.selectedFurniture, -1);
+  EXPECT_EQ(app.plan.canvasDrag, 0);
 
-  app.selectedWall = 0;
+  app.selection.selectedWall = 0;
   app.deleteSelection();
-  EXPECT_EQ(app.project.walls.size(), 2u);
-  EXPECT_TRUE(app.project.openings.empty());
+  EXPECT_EQ(app.document.project.walls.size(), 2u);
+  EXPECT_TRUE(app.document.project.openings.empty());
 
-  app.selectedId = "receiver";
+  app.selection.selectedId = "receiver";
   app.deleteSelection();
-  EXPECT_FALSE(app.project.hasReceiver);
+  EXPECT_FALSE(app.document.project.hasReceiver);
 
-  app.selectedId = "primary";  // a singly selected emitter stays
+  app.selection.selectedId = "primary";  // a singly selected emitter stays
   app.deleteSelection();
-  EXPECT_EQ(app.project.emitterCount(), 1);
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  EXPECT_EQ(app.document.project.emitterCount(), 1);
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
 
   // A locked element is refused by the edit protocol.
-  app.project.lockedElements = {"w2"};
+  app.document.project.lockedElements = {"w2"};
   app.discardEdit();
-  app.selectedWall = 0;
+  app.selection.selectedWall = 0;
   app.deleteSelection();
-  EXPECT_EQ(app.project.walls.size(), 2u);
-  EXPECT_EQ(app.status, kLockedElementStatus);
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  EXPECT_EQ(app.document.project.walls.size(), 2u);
+  EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
 
 TEST(RenameElement, TrimsLimitsAndTurnsAutomaticNamesOff) {
   App app;
   loadTestPlan(app);
   EXPECT_TRUE(app.renameElement(ElementKind::emitter, "primary", " \tOffice router \r\n"));
-  EXPECT_EQ(app.project.primarySource.name, "Office router");
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.project.primarySource.name, "Office router");
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 
   struct Case {
     const char* name;
@@ -274,19 +274,19 @@ TEST(RenameElement, TrimsLimitsAndTurnsAutomaticNamesOff) {
   }
   EXPECT_TRUE(app.renameElement(ElementKind::emitter, "primary", std::string(80, 'x')));
   EXPECT_TRUE(app.renameElement(ElementKind::emitter, "primary", std::string(80, 'x')));
-  EXPECT_EQ(app.undoStack.size(), 2u);  // the same name again is no edit
+  EXPECT_EQ(app.document.undoStack.size(), 2u);  // the same name again is no edit
 
-  app.project.furniture[0].automaticName = true;
+  app.document.project.furniture[0].automaticName = true;
   app.discardEdit();
   EXPECT_TRUE(app.renameElement(ElementKind::furniture, "f1", "Sofa"));
-  EXPECT_FALSE(app.project.furniture[0].automaticName);
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  EXPECT_FALSE(app.document.project.furniture[0].automaticName);
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
 
 // A closed 6 x 4 m room.
 void loadRoom(App& app) {
   loadTestPlan(app);
-  app.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
+  app.document.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
   app.discardEdit();
 }
 
@@ -297,19 +297,19 @@ TEST(RenameRoom, AddsARoomNoteThenEditsIt) {
   EXPECT_FALSE(app.renameRoom(0, "  "));
   EXPECT_FALSE(app.renameRoom(0, std::string(241, 'k')));
   EXPECT_FALSE(app.renameRoom(0, "Cuisine \xff"));
-  EXPECT_TRUE(app.project.notes.empty());
+  EXPECT_TRUE(app.document.project.notes.empty());
   EXPECT_TRUE(app.renameRoom(0, " Kitchen "));
-  ASSERT_EQ(app.project.notes.size(), 1u);
-  const PlanNote& note = app.project.notes[0];
+  ASSERT_EQ(app.document.project.notes.size(), 1u);
+  const PlanNote& note = app.document.project.notes[0];
   EXPECT_EQ(note.text, "Kitchen");
   EXPECT_TRUE(note.room);
-  EXPECT_EQ(note.pos, app.planGeometry.geometry.rooms[0].label);
+  EXPECT_EQ(note.pos, app.document.planGeometry.geometry.rooms[0].label);
   EXPECT_TRUE(app.renameRoom(0, "Kitchen"));
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_TRUE(app.renameRoom(0, "Living room"));
-  ASSERT_EQ(app.project.notes.size(), 1u);
-  EXPECT_EQ(app.project.notes[0].text, "Living room");
-  EXPECT_EQ(app.undoStack.size(), 2u);
+  ASSERT_EQ(app.document.project.notes.size(), 1u);
+  EXPECT_EQ(app.document.project.notes[0].text, "Living room");
+  EXPECT_EQ(app.document.undoStack.size(), 2u);
 }
 
 TEST(SetElementsLocked, LockingMovesToTheEndAndUnlockingRemovesEveryCopy) {
@@ -317,12 +317,12 @@ TEST(SetElementsLocked, LockingMovesToTheEndAndUnlockingRemovesEveryCopy) {
   loadTestPlan(app);
   app.setElementsLocked({{ElementKind::wall, "w1"}, {ElementKind::furniture, "f1"}}, true);
   app.setElementsLocked({{ElementKind::wall, "w1"}}, true);
-  EXPECT_EQ(app.project.lockedElements, (std::vector<std::string>{"f1", "w1"}));
-  app.project.lockedElements.push_back("f1");
+  EXPECT_EQ(app.document.project.lockedElements, (std::vector<std::string>{"f1", "w1"}));
+  app.document.project.lockedElements.push_back("f1");
   app.discardEdit();
   app.setElementsLocked({{ElementKind::furniture, "f1"}}, false);
-  EXPECT_EQ(app.project.lockedElements, (std::vector<std::string>{"w1"}));
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  EXPECT_EQ(app.document.project.lockedElements, (std::vector<std::string>{"w1"}));
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
 
 class ResizeWall : public InTemporaryFolder {};
@@ -333,35 +333,35 @@ TEST_F(ResizeWall, JoinedEndsFollowAndBadLengthsAreRefused) {
   for (float length : {0.04f, 100.5f, std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::infinity()}) {
     SCOPED_TRACE(length);
-    EXPECT_FALSE(app.resizeWall(app.project.walls[0], length));
-    EXPECT_EQ(app.status, "Wall length must be between 0.05 and 100 m.");
+    EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], length));
+    EXPECT_EQ(app.mainWindow.status, "Wall length must be between 0.05 and 100 m.");
   }
-  EXPECT_TRUE(app.resizeWall(app.project.walls[0], 8.0f));
-  EXPECT_EQ(app.project.walls[0].b, PlanPoint(8.0f, 0.0f));
-  EXPECT_EQ(app.project.walls[1].a, PlanPoint(8.0f, 0.0f));  // w2 was joined at (6, 0)
-  EXPECT_EQ(app.project.walls[1].b, PlanPoint(6.0f, 4.0f));
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_TRUE(app.resizeWall(app.document.project.walls[0], 8.0f));
+  EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(8.0f, 0.0f));
+  EXPECT_EQ(app.document.project.walls[1].a, PlanPoint(8.0f, 0.0f));  // w2 was joined at (6, 0)
+  EXPECT_EQ(app.document.project.walls[1].b, PlanPoint(6.0f, 4.0f));
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 
   // The doors at 0.25 and 0.75 of w1 no longer fit on a 1 m wall.
-  app.status.clear();
-  EXPECT_FALSE(app.resizeWall(app.project.walls[0], 1.0f));
-  EXPECT_EQ(app.status, explainError("Opening must fit inside host wall."));
-  EXPECT_EQ(app.project.walls[0].b, PlanPoint(8.0f, 0.0f));
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  app.mainWindow.status.clear();
+  EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], 1.0f));
+  EXPECT_EQ(app.mainWindow.status, explainError("Opening must fit inside host wall."));
+  EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(8.0f, 0.0f));
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 
   // A locked wall that follows the end refuses the whole resize.
-  app.project.lockedElements = {"w2"};
+  app.document.project.lockedElements = {"w2"};
   app.discardEdit();
-  EXPECT_FALSE(app.resizeWall(app.project.walls[0], 7.0f));
-  EXPECT_EQ(app.status, kLockedElementStatus);
-  EXPECT_EQ(app.project.walls[1].a, PlanPoint(8.0f, 0.0f));
+  EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], 7.0f));
+  EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
+  EXPECT_EQ(app.document.project.walls[1].a, PlanPoint(8.0f, 0.0f));
 
   // Inside the inspector panel the refusal waits for the panel's end.
-  app.deferLockRollback = true;
-  EXPECT_FALSE(app.resizeWall(app.project.walls[0], 7.0f));
+  app.document.deferLockRollback = true;
+  EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], 7.0f));
   app.applyDeferredRollback();
-  EXPECT_EQ(app.project.walls[0].b, PlanPoint(8.0f, 0.0f));
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(8.0f, 0.0f));
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 }
 
 }  // namespace

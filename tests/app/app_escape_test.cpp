@@ -11,27 +11,27 @@ using testing::loadTestPlan;
 // An edit under way: the sofa moved to x = 4 and the end a of w1 to (0, 1).
 void dragUnderWay(App& app) {
   app.beginEdit();
-  app.project.furniture[0].pos.x = 4.0f;
-  app.project.walls[0].a = {0.0f, 1.0f};
+  app.document.project.furniture[0].pos.x = 4.0f;
+  app.document.project.walls[0].a = {0.0f, 1.0f};
   app.changed();
-  app.fieldDirty = false;
+  app.coverage.fieldDirty = false;
 }
 
 TEST(Escape, EndsTheToolTheChainAndThePlacement) {
   App app;
   loadTestPlan(app);
   app.select(ElementKind::wall, 0, "w1");
-  app.tool = 1;
-  app.wallChainActive = true;
-  app.measureStarted = true;
-  app.armedObjectKind = 5;
+  app.plan.tool = 1;
+  app.plan.wallChainActive = true;
+  app.plan.measureStarted = true;
+  app.plan.armedObjectKind = 5;
   app.cancelInteraction();
-  EXPECT_EQ(app.tool, 0);
-  EXPECT_FALSE(app.wallChainActive);
-  EXPECT_FALSE(app.measureStarted);
-  EXPECT_EQ(app.armedObjectKind, -1);
-  EXPECT_EQ(app.selectedWall, -1);
-  EXPECT_TRUE(app.selectedId.empty());
+  EXPECT_EQ(app.plan.tool, 0);
+  EXPECT_FALSE(app.plan.wallChainActive);
+  EXPECT_FALSE(app.plan.measureStarted);
+  EXPECT_EQ(app.plan.armedObjectKind, -1);
+  EXPECT_EQ(app.selection.selectedWall, -1);
+  EXPECT_TRUE(app.selection.selectedId.empty());
 }
 
 // A furniture move or handle is taken back; emitters, receivers, wall ends and openings stay
@@ -47,34 +47,35 @@ TEST(Escape, TakesBackAFurnitureDragOnly) {
     App app;
     loadTestPlan(app);
     dragUnderWay(app);
-    app.canvasDrag = c.drag;
+    app.plan.canvasDrag = c.drag;
     app.cancelInteraction();
-    EXPECT_EQ(app.project.furniture[0].pos.x, c.takenBack ? 1.0f : 4.0f);
-    EXPECT_EQ(app.project.walls[0].a.y, c.takenBack ? 0.0f : 1.0f);
-    EXPECT_EQ(app.editPending, !c.takenBack);
-    EXPECT_EQ(app.fieldDirty, c.takenBack);
-    EXPECT_EQ(app.canvasDrag, c.takenBack ? 0 : c.drag);
+    EXPECT_EQ(app.document.project.furniture[0].pos.x, c.takenBack ? 1.0f : 4.0f);
+    EXPECT_EQ(app.document.project.walls[0].a.y, c.takenBack ? 0.0f : 1.0f);
+    EXPECT_EQ(app.document.editPending, !c.takenBack);
+    EXPECT_EQ(app.coverage.fieldDirty, c.takenBack);
+    EXPECT_EQ(app.plan.canvasDrag, c.takenBack ? 0 : c.drag);
   }
 }
 
 TEST(Escape, PutsAGroupDragBackWhereItStarted) {
   App app;
   loadTestPlan(app);
-  app.selectionDrag.start = app.project;
-  app.selectionDrag.dragging = true;
-  app.selectionDrag.marquee = true;
+  app.plan.selectionDrag.start = app.document.project;
+  app.plan.selectionDrag.dragging = true;
+  app.plan.selectionDrag.marquee = true;
   dragUnderWay(app);
   app.cancelInteraction();
-  EXPECT_EQ(App::elementGeometryMap(app.project), App::elementGeometryMap(testing::testPlan()));
-  EXPECT_FALSE(app.editPending);
-  EXPECT_FALSE(app.editChanged);
-  EXPECT_TRUE(app.fieldDirty);
-  EXPECT_FALSE(app.selectionDrag.dragging);
-  EXPECT_FALSE(app.selectionDrag.marquee);
-  EXPECT_FALSE(app.selectionDrag.start);
+  EXPECT_EQ(App::elementGeometryMap(app.document.project),
+            App::elementGeometryMap(testing::testPlan()));
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_FALSE(app.document.editChanged);
+  EXPECT_TRUE(app.coverage.fieldDirty);
+  EXPECT_FALSE(app.plan.selectionDrag.dragging);
+  EXPECT_FALSE(app.plan.selectionDrag.marquee);
+  EXPECT_FALSE(app.plan.selectionDrag.start);
   // Nothing to undo: the drag never happened.
   app.commitEdit();
-  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_TRUE(app.document.undoStack.empty());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ CoverageSnapshot mapOf(const Project& p, float dbm) {
 class Exploration : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.project = fourEmitters();
+    app.document.project = fourEmitters();
     app.discardEdit();
   }
   std::string refusal(int32_t kind) {
@@ -76,43 +76,46 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
     std::string message;
   };
   const Case cases[] = {
-      {"an export runs", [](App& a) { a.exportRunning = true; }, ExplorationStudy::captureBefore,
-       "Finish the current study, export or lesson first."},
-      {"a lesson runs", [](App& a) { a.activeLesson = 2; }, ExplorationStudy::roomReport,
+      {"an export runs", [](App& a) { a.video.exportRunning = true; },
+       ExplorationStudy::captureBefore, "Finish the current study, export or lesson first."},
+      {"a lesson runs", [](App& a) { a.lessons.activeLesson = 2; }, ExplorationStudy::roomReport,
        "Finish the current study, export or lesson first."},
       {"the selected emitter is off",
-       [](App& a) { a.project.extraSources[0].enabled = false; }, ExplorationStudy::captureBefore,
-       "Enable the selected transmitter first."},
+       [](App& a) { a.document.project.extraSources[0].enabled = false; },
+       ExplorationStudy::captureBefore, "Enable the selected transmitter first."},
       {"no emitter at all",
        [](App& a) {
-         a.project.hasEmitter = false;
-         a.project.extraSources.clear();
-         a.project.activeEmitter = 0;
-         a.project.primarySource.enabled = false;
-         a.project.primarySource.visible = false;
+         a.document.project.hasEmitter = false;
+         a.document.project.extraSources.clear();
+         a.document.project.activeEmitter = 0;
+         a.document.project.primarySource.enabled = false;
+         a.document.project.primarySource.visible = false;
        },
        ExplorationStudy::captureBefore, "Enable the selected transmitter first."},
       {"After without Before", [](App&) {}, ExplorationStudy::captureAfter,
        "Capture Before first."},
       {"a walk without a receiver",
        [](App& a) {
-         a.project.hasReceiver = false;
+         a.document.project.hasReceiver = false;
          a.exploration.route = {{0, 0}, {3, 0}};
        },
        ExplorationStudy::routeWalk, "Add a receiver before sampling a route."},
-      {"a walk along one point", [](App& a) { a.exploration.route = {{1, 1}, {1, 1.005f}}; },
+      {"a walk along one point",
+       [](App& a) {
+         a.exploration.route = {{1, 1}, {1, 1.005f}};
+       },
        ExplorationStudy::routeWalk, "Draw at least two different route points."},
       {"a walk of every emitter, all off",
        [](App& a) {
          a.exploration.route = {{0, 0}, {3, 0}};
-         a.project.primarySource.enabled = false;
-         for (Source& s : a.project.extraSources) s.enabled = false;
+         a.document.project.primarySource.enabled = false;
+         for (Source& s : a.document.project.extraSources) s.enabled = false;
        },
        ExplorationStudy::routeWalk, "Enable at least one emitter first."},
       {"a room report with every emitter off",
        [](App& a) {
-         a.project.primarySource.enabled = false;
-         for (Source& s : a.project.extraSources) s.enabled = false;
+         a.document.project.primarySource.enabled = false;
+         for (Source& s : a.document.project.extraSources) s.enabled = false;
        },
        ExplorationStudy::roomReport, "Enable at least one emitter first."},
       {"a placement without targets", [](App&) {}, ExplorationStudy::routerPlacement,
@@ -135,17 +138,18 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
       {"a material study of a missing wall", [](App& a) { a.exploration.wall = 3; },
        ExplorationStudy::materialScenarios,
        "Select a wall and a variation between 0 and 40 percent"},
-      {"a project rule broken", [](App& a) { a.project.extraSources[0].frequency = 100.0f; },
+      {"a project rule broken",
+       [](App& a) { a.document.project.extraSources[0].frequency = 100.0f; },
        ExplorationStudy::captureBefore, ""},
       {"an unknown kind", [](App&) {}, 9, "Unknown study."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     App& a = app;
-    a.project = fourEmitters();
+    a.document.project = fourEmitters();
     a.exploration = ExplorationState{};
-    a.exportRunning = false;
-    a.activeLesson = -1;
+    a.video.exportRunning = false;
+    a.lessons.activeLesson = -1;
     c.setUp(a);
     const std::string message = refusal(c.kind);
     if (c.message.empty()) {
@@ -158,14 +162,14 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
   }
 
   // The buttons' entry point shows the refusal in the window's status line.
-  app.project = fourEmitters();
+  app.document.project = fourEmitters();
   app.exploration = ExplorationState{};
-  app.project.extraSources[0].enabled = false;
+  app.document.project.extraSources[0].enabled = false;
   app.explorationAction(ExplorationStudy::captureBefore);
   EXPECT_EQ(app.exploration.status, "Enable the selected transmitter first.");
 
   // A second study waits for the first: the queue stays as it was.
-  app.project.extraSources[0].enabled = true;
+  app.document.project.extraSources[0].enabled = true;
   app.startExploration(ExplorationStudy::captureBefore);
   EXPECT_EQ(refusal(ExplorationStudy::roomReport), "Finish the current study, export or lesson first.");
   ASSERT_EQ(app.exploration.jobs.size(), 1u);
@@ -176,18 +180,18 @@ TEST_F(Exploration, ACaptureQueuesTheSelectedEmitterAloneAndCommitsThePendingEdi
   ExplorationState& s = app.exploration;
   s.drawingRoute = s.addingTargets = s.markingLocations = s.drawingSearchArea = s.walking = true;
   app.beginEdit();
-  app.project.furniture[0].pos.x += 0.5f;
+  app.document.project.furniture[0].pos.x += 0.5f;
   app.changed();
 
   app.startExploration(ExplorationStudy::captureBefore);
-  EXPECT_FALSE(app.editPending);
-  EXPECT_EQ(app.undoStack.size(), 1u);  // the edit made before the study is one undo step
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);  // the edit made before the study is one undo step
   ASSERT_EQ(s.jobs.size(), 1u);
   EXPECT_EQ(s.jobs[0].label, "Before / A");
   const Project& job = s.jobs[0].project;
   EXPECT_EQ(job.primarySource.id, "e1");  // the selected emitter, alone in the primary slot
   EXPECT_TRUE(job.extraSources.empty());
-  EXPECT_EQ(s.studyIdentity, projectToJson(app.project));
+  EXPECT_EQ(s.studyIdentity, projectToJson(app.document.project));
   EXPECT_EQ(s.studyKind, ExplorationStudy::captureBefore);
   EXPECT_EQ(s.jobsDone, 0u);
   EXPECT_EQ(s.status, kRunning);
@@ -228,7 +232,7 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   EXPECT_TRUE(s.jobs.empty());
 
   // After / B samples Before / A's rectangle at its receiver height.
-  Project lower = app.project;
+  Project lower = app.document.project;
   lower.currentReceiver.position.z = 0.8f;
   s.before = makeCoverageSnapshot(projectToJson(lower), lower, {-5.0f, -4.0f}, {15.0f, 12.0f},
                                   std::vector<float>(kSnapshotCells, -60.0f), "Before / A");
@@ -241,12 +245,12 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
 
   // A placement search forgets target receivers that no longer exist; the router's position is
   // the first job, and marked locations replace the grid, one job for two within 1 mm.
-  s.targetReceiverIds = {"gone", app.project.currentReceiver.id};
-  const PlanPoint router = app.project.selectedEmitter().pos;
+  s.targetReceiverIds = {"gone", app.document.project.currentReceiver.id};
+  const PlanPoint router = app.document.project.selectedEmitter().pos;
   s.installationPoints = {{4.5f, 2.5f}, {4.5005f, 2.5f}, {router.x + 0.0005f, router.y}};
   s.targets = {{12.0f, 8.0f}};
   app.startExploration(ExplorationStudy::routerPlacement);
-  EXPECT_EQ(s.targetReceiverIds, std::vector<std::string>{app.project.currentReceiver.id});
+  EXPECT_EQ(s.targetReceiverIds, std::vector<std::string>{app.document.project.currentReceiver.id});
   ASSERT_EQ(s.jobs.size(), 2u);
   EXPECT_EQ(s.jobs[0].label, "Current router");
   EXPECT_EQ(s.jobs[1].label, "Candidate");
@@ -266,18 +270,18 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
 
 TEST_F(Exploration, AStudyWhoseProjectChangesIsDiscardedAndEarlierResultsStay) {
   ExplorationState& s = app.exploration;
-  s.before = mapOf(app.project, -60.0f);
+  s.before = mapOf(app.document.project, -60.0f);
   app.startExploration(ExplorationStudy::roomReport);
   testing::tickStudy(app);  // without a graphics device the map waits; the change test still runs
   EXPECT_EQ(s.jobs.size(), 3u);
-  app.project.furniture[0].pos.x += 1.0f;
-  app.fieldDirty = false;
+  app.document.project.furniture[0].pos.x += 1.0f;
+  app.coverage.fieldDirty = false;
   EXPECT_NO_THROW(testing::tickStudy(app));
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_TRUE(s.studyMaps.empty());
   EXPECT_EQ(s.studyKind, 0);
   EXPECT_EQ(s.status, kDiscarded);
-  EXPECT_TRUE(app.fieldDirty);
+  EXPECT_TRUE(app.coverage.fieldDirty);
   ASSERT_TRUE(s.before);
   EXPECT_EQ(s.before->dbm[0], -60.0f);
 }
@@ -285,7 +289,7 @@ TEST_F(Exploration, AStudyWhoseProjectChangesIsDiscardedAndEarlierResultsStay) {
 TEST_F(Exploration, TheWalkerMovesAlongTheSampledRouteUntilItsEnd) {
   ExplorationState& s = app.exploration;
   s.route = {{0.0f, 0.0f}, {1.0f, 0.0f}};
-  s.walk = mapOf(app.project, -60.0f);
+  s.walk = mapOf(app.document.project, -60.0f);
   s.walkSpeed = 2.0f;
   s.walking = true;
   testing::tickStudy(app, 0.05f);
@@ -298,7 +302,7 @@ TEST_F(Exploration, TheWalkerMovesAlongTheSampledRouteUntilItsEnd) {
 
   s.walking = true;
   s.walkDistance = 0.0f;
-  app.project.furniture[0].pos.y += 0.5f;
+  app.document.project.furniture[0].pos.y += 0.5f;
   testing::tickStudy(app);
   EXPECT_FALSE(s.walking);
   EXPECT_EQ(s.walkDistance, 0.0f);
@@ -316,7 +320,7 @@ class GpuExploration : public GpuTest {
     app.renderer.createCoverageTextures(256);
   }
   void install(Project p) {
-    app.project = std::move(p);
+    app.document.project = std::move(p);
     app.discardEdit();
   }
   testing::InterfaceLanguage english{testing::kEnglish};
@@ -336,30 +340,32 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
 
   // A frame makes at most one map; on the CPU engine a map may take a few frames while the
   // workers refine it.
-  app.fieldDirty = false;
+  app.coverage.fieldDirty = false;
   int frames = 0;
   while (s.jobsDone == 0 && frames++ < 2000) {
     testing::tickStudy(app);
-    if (app.studyMapDispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (app.explorationView.studyMapDispatched)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(s.jobsDone, 1u);
   EXPECT_EQ(s.studyMaps.size(), 1u);
   EXPECT_EQ(s.studyMaps[0].label, "Living room");
-  EXPECT_TRUE(app.fieldDirty);  // the main coverage is computed again from the real project
+  EXPECT_TRUE(
+      app.coverage.fieldDirty);  // the main coverage is computed again from the real project
   // The status names the engine that computes the maps.
   EXPECT_EQ(s.status, app.renderer.computeEngine == ComputeEngine::cpu ? kRunningOnCpu : kRunning);
-  EXPECT_FALSE(app.modified);
+  EXPECT_FALSE(app.document.modified);
 
   testing::runStudy(app);
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_TRUE(s.studyMaps.empty());
   EXPECT_EQ(s.studyKind, 0);
   EXPECT_EQ(s.status, kCompleted);
-  EXPECT_TRUE(app.modified);  // results are saved with the project
+  EXPECT_TRUE(app.document.modified);  // results are saved with the project
   ASSERT_TRUE(s.roomsMap);
   const CoverageSnapshot& rooms = *s.roomsMap;
   EXPECT_EQ(rooms.label, "Best available emitter");
-  EXPECT_EQ(rooms.identity, projectToJson(app.project));
+  EXPECT_EQ(rooms.identity, projectToJson(app.document.project));
   EXPECT_EQ(rooms.project.extraSources.size(), 2u);  // the whole study project
   EXPECT_FLOAT_EQ(snapshotHeight(rooms), 1.0f);
   EXPECT_EQ(s.rooms.size(), 3u);
@@ -373,8 +379,8 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
       const std::size_t cell = std::size_t(j * kSnapshotSide + k);
       if (!rooms.valid[cell]) continue;
       const PlanPoint c = snapshotCellCentre(rooms, k, j);
-      const float a = receivedPower(singleEmitterProject(app.project, 0), c, 1.0f);
-      const float b = receivedPower(singleEmitterProject(app.project, 1), c, 1.0f);
+      const float a = receivedPower(singleEmitterProject(app.document.project, 0), c, 1.0f);
+      const float b = receivedPower(singleEmitterProject(app.document.project, 1), c, 1.0f);
       EXPECT_NEAR(rooms.dbm[cell], std::max(a, b), 0.05f) << k << ", " << j;
       ++checked;
     }
@@ -434,12 +440,12 @@ TEST_F(GpuExploration, OnTheCpuEngineAMapIsTheFullResolutionAndTheInterfaceNever
   testing::tickStudy(app);
   const double firstTickMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_TRUE(app.studyMapDispatched);
+  EXPECT_TRUE(app.explorationView.studyMapDispatched);
   EXPECT_TRUE(s.studyMaps.empty());  // the workers still compute the full slice
   EXPECT_FALSE(s.before);
   testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
-  EXPECT_FALSE(app.studyMapDispatched);
+  EXPECT_FALSE(app.explorationView.studyMapDispatched);
 
   // The map is the full slice averaged down to 256 x 256, not the coarse one shown first.
   const CoverageModel model = coverageModel(job, s.studyBounds);
@@ -457,18 +463,18 @@ TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
   ExplorationState& s = app.exploration;
   app.startExploration(ExplorationStudy::captureBefore);
   testing::tickStudy(app);
-  ASSERT_TRUE(app.studyMapDispatched);
+  ASSERT_TRUE(app.explorationView.studyMapDispatched);
   const std::weak_ptr<CpuCoverageRefinement> refinement = app.renderer.coverage.refinement;
   ASSERT_FALSE(refinement.expired());
   const std::shared_ptr<CpuCoverageRefinement> held = refinement.lock();
 
-  app.fieldDirty = false;
+  app.coverage.fieldDirty = false;
   app.cancelExploration();
   EXPECT_EQ(s.status, kCancelled);
   EXPECT_TRUE(s.jobs.empty());
-  EXPECT_FALSE(app.studyMapDispatched);
+  EXPECT_FALSE(app.explorationView.studyMapDispatched);
   EXPECT_FALSE(app.renderer.coverageRefining());
-  EXPECT_TRUE(app.fieldDirty);  // the textures may hold the study's slice
+  EXPECT_TRUE(app.coverage.fieldDirty);  // the textures may hold the study's slice
   // The worker stops at its next row and hands nothing back.
   {
     std::unique_lock lock(held->mutex);
@@ -484,22 +490,23 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   const test::WorkingFolder folder;  // the diagnostics file the rewritten message goes to
   install(apartmentSample());
   ExplorationState& s = app.exploration;
-  s.before = mapOf(app.project, -55.0f);
+  s.before = mapOf(app.document.project, -55.0f);
   s.beforeReceivers = {ReceiverSignal{}};
   app.startExploration(ExplorationStudy::captureBefore);
   app.renderer.testFailureLabel = "Upload field";
-  app.fieldDirty = false;
+  app.coverage.fieldDirty = false;
   EXPECT_NO_THROW(testing::runStudy(app));
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_EQ(s.studyKind, 0);
   EXPECT_EQ(s.status, explainError("GPU memory allocation failed."));
-  EXPECT_TRUE(app.fieldDirty);
+  EXPECT_TRUE(app.coverage.fieldDirty);
   ASSERT_TRUE(s.before);
   EXPECT_EQ(s.before->dbm[0], -55.0f);
   EXPECT_EQ(s.beforeReceivers.size(), 1u);
 
   // A comparison that cannot be made ends the study the same way: B is never stored.
-  s.before = makeCoverageSnapshot(projectToJson(app.project), app.project, {-1.0f, -1.0f}, {11.0f, 9.0f},
+  s.before = makeCoverageSnapshot(projectToJson(app.document.project), app.document.project,
+                                  {-1.0f, -1.0f}, {11.0f, 9.0f},
                                   std::vector<float>(kSnapshotCells, -55.0f), "Before / A");
   app.startExploration(ExplorationStudy::captureAfter);
   s.before->high.x = 12.0f;  // as an inconsistent workspace could leave it
@@ -512,13 +519,13 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
 TEST_F(GpuExploration, APlacementSearchOnTheApartmentRanksAndItsBestRaisesTheWorstReceiver) {
   install(apartmentSample());  // the router at (2, 2), the receiver at (7, 5) behind two walls
   ExplorationState& s = app.exploration;
-  const std::string receiver = app.project.currentReceiver.id;
+  const std::string receiver = app.document.project.currentReceiver.id;
   s.targetReceiverIds = {receiver};
   s.targets = {{8.0f, 6.5f}};
   s.searchLow = {0.0f, 0.0f};
   s.searchHigh = {10.0f, 8.0f};
   s.candidateSide = 4;
-  const float before = receiversReception(app.project, false)[0].powerDbm;
+  const float before = receiversReception(app.document.project, false)[0].powerDbm;
   app.startExploration(ExplorationStudy::routerPlacement);
   EXPECT_EQ(s.jobs[0].label, "Current router");
   EXPECT_GE(s.jobs.size(), 10u);
@@ -526,7 +533,7 @@ TEST_F(GpuExploration, APlacementSearchOnTheApartmentRanksAndItsBestRaisesTheWor
   ASSERT_TRUE(s.placementMap) << s.status;
   EXPECT_EQ(s.status, kCompleted);
   EXPECT_EQ(s.candidateMaps.size(), s.candidates.size() + 1);
-  EXPECT_EQ(s.placementIdentity, projectToJson(app.project));
+  EXPECT_EQ(s.placementIdentity, projectToJson(app.document.project));
   EXPECT_EQ(s.scoredTargets, s.targets);
   EXPECT_FALSE(s.placementSettings);
   EXPECT_EQ(s.originalScore.point, (PlanPoint{2.0f, 2.0f}));
@@ -546,20 +553,20 @@ TEST_F(GpuExploration, APlacementSearchOnTheApartmentRanksAndItsBestRaisesTheWor
   EXPECT_EQ(s.selectedCandidate, 1);
   EXPECT_EQ(s.placementMap->project.primarySource.pos, s.ranking[1].point);
   app.previewPlacementCandidate(0);
-  const std::size_t undo = app.undoStack.size();
+  const std::size_t undo = app.document.undoStack.size();
   app.applyPlacementResult();
-  EXPECT_EQ(app.project.primarySource.pos, best.point);
-  EXPECT_FLOAT_EQ(app.project.primarySource.height, 1.2f);
-  EXPECT_EQ(app.undoStack.size(), undo + 1);
+  EXPECT_EQ(app.document.project.primarySource.pos, best.point);
+  EXPECT_FLOAT_EQ(app.document.project.primarySource.height, 1.2f);
+  EXPECT_EQ(app.document.undoStack.size(), undo + 1);
   EXPECT_EQ(s.status, "Router moved. Undo restores its previous location. Recompute other studies.");
-  const float after = receiversReception(app.project, false)[0].powerDbm;
+  const float after = receiversReception(app.document.project, false)[0].powerDbm;
   EXPECT_GT(after, before + 3.0f);
 
   // The plan no longer matches the search: nothing more is applied, and undo restores it.
   EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }),
             "The plan has changed since the placement study. Run the study again.");
   app.undo();
-  EXPECT_EQ(app.project.primarySource.pos, (PlanPoint{2.0f, 2.0f}));
+  EXPECT_EQ(app.document.project.primarySource.pos, (PlanPoint{2.0f, 2.0f}));
 }
 
 TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
@@ -568,7 +575,7 @@ TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
   EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }), "Complete a placement study first.");
   s.installationPoints = {{8.0f, 6.0f}};
   s.targets = {{8.0f, 6.5f}};
-  app.project.lockedElements = {app.project.primarySource.id};
+  app.document.project.lockedElements = {app.document.project.primarySource.id};
   app.discardEdit();
   app.startExploration(ExplorationStudy::routerPlacement);
   testing::runStudy(app);
@@ -576,7 +583,7 @@ TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
   EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }),
             "This element is locked. Unlock it in the scene selector first.");
 
-  app.project.lockedElements.clear();
+  app.document.project.lockedElements.clear();
   app.discardEdit();
   s.targets = {{8.0f, 6.5f}, {6.0f, 6.0f}};  // the second is inside the partition
   app.startExploration(ExplorationStudy::routerPlacement);
@@ -616,7 +623,7 @@ TEST_F(GpuExploration, AWalkthroughSamplesTheRayModelAlongTheDrawnRoute) {
   for (const RouteSample& sample : s.routeSamples) {
     if (!sample.available) {
       EXPECT_EQ(sample.dbm, -300.0f);
-      EXPECT_FALSE(app.project.isAccessiblePoint({sample.x, sample.y}, height) &&
+      EXPECT_FALSE(app.document.project.isAccessiblePoint({sample.x, sample.y}, height) &&
                    map.valueAt({sample.x, sample.y}).available);
       ++missing;
       continue;
@@ -625,7 +632,7 @@ TEST_F(GpuExploration, AWalkthroughSamplesTheRayModelAlongTheDrawnRoute) {
     const int k = int((sample.x - map.low.x) / (map.high.x - map.low.x) * 256.0f);
     const int j = int((sample.y - map.low.y) / (map.high.y - map.low.y) * 256.0f);
     const PlanPoint centre = snapshotCellCentre(map, k, j);
-    EXPECT_NEAR(sample.dbm, receivedPower(app.project, centre, height), 0.05f)
+    EXPECT_NEAR(sample.dbm, receivedPower(app.document.project, centre, height), 0.05f)
         << sample.x << ", " << sample.y;
     ++compared;
   }
@@ -635,12 +642,12 @@ TEST_F(GpuExploration, AWalkthroughSamplesTheRayModelAlongTheDrawnRoute) {
   EXPECT_FALSE(app.walkthroughPosition());
   app.showExploration(ExplorationTab::walkthrough);
   s.walkDistance = 3.0f;
-  ++app.frameSerial;
+  ++app.document.frameSerial;
   const std::optional<PlanPoint> walker = app.walkthroughPosition();
   ASSERT_TRUE(walker);
   EXPECT_EQ(*walker, routePointAt(s.route, 3.0f));
-  app.project.furniture[0].pos.x += 0.2f;
-  ++app.frameSerial;
+  app.document.project.furniture[0].pos.x += 0.2f;
+  ++app.document.frameSerial;
   EXPECT_FALSE(app.walkthroughPosition());
 }
 
@@ -684,10 +691,10 @@ TEST_F(GpuExploration, MaterialScenariosOfAHomogeneousAndALayeredWallGiveTheirEn
   // A layered partition: nine property variants after the original, the same plane for all.
   app.beginEdit();
   WallLayer board;
-  board.thickness = app.project.walls[4].thickness;
+  board.thickness = app.document.project.walls[4].thickness;
   board.epsilon = 2.5f;
   board.sigma = 0.015f;
-  app.project.walls[4].layers = {board};
+  app.document.project.walls[4].layers = {board};
   app.changed();
   app.commitEdit();
   app.startExploration(ExplorationStudy::materialScenarios);

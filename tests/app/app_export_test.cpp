@@ -20,27 +20,27 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
       {"the local field shown, a lesson and a split view too",
        [](App& a) {
          a.liveFieldDisplay.volumetric = true;
-         a.activeLesson = 0;
-         a.exportView = 2;
+         a.lessons.activeLesson = 0;
+         a.video.exportView = 2;
        },
        "Use Advanced study > Export local 3D MP4 for the local field."},
       {"a lesson, and the radio map building",
        [](App& a) {
-         a.activeLesson = 0;
+         a.lessons.activeLesson = 0;
          a.viewSettings.radioMap = true;
        },
        "Finish the exploration study or lesson before exporting."},
-      {"an exploration study queued",
-       [](App& a) { a.exploration.jobs.emplace_back(); },
+      {"an exploration study queued", [](App& a) { a.exploration.jobs.emplace_back(); },
        "Finish the exploration study or lesson before exporting."},
       {"the radio map building, and another export",
        [](App& a) {
          a.viewSettings.radioMap = true;
-         a.exportRunning = true;
+         a.video.exportRunning = true;
        },
        "Wait for the radio map to finish before exporting."},
-      {"another export", [](App& a) { a.exportRunning = true; }, "An export is already running."},
-      {"a split view without a combined field", [](App& a) { a.exportView = 2; },
+      {"another export", [](App& a) { a.video.exportRunning = true; },
+       "An export is already running."},
+      {"a split view without a combined field", [](App& a) { a.video.exportView = 2; },
        "Split export requires a combined field."},
       {"no graphics device", [](App&) {}, "Video export needs the graphics device."},
   };
@@ -50,11 +50,11 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
     App app;
     testing::loadTestPlan(app);
     c.set(app);
-    const bool running = app.exportRunning;
+    const bool running = app.video.exportRunning;
     EXPECT_EQ(messageOf([&] { app.beginExport(folder.path / "walk.mp4"); }), c.message);
-    EXPECT_EQ(app.exportRunning, running);
-    EXPECT_EQ(app.videoExporter.status().state, VideoExportState::Idle);
-    EXPECT_TRUE(app.exportStatus.empty());
+    EXPECT_EQ(app.video.exportRunning, running);
+    EXPECT_EQ(app.video.videoExporter.status().state, VideoExportState::Idle);
+    EXPECT_TRUE(app.video.exportStatus.empty());
   }
   EXPECT_TRUE(folder.names().empty());
 }

@@ -72,20 +72,20 @@ TEST(FieldClock, AdvancesByTheModeShown) {
     app.viewSettings.field = c.mode == Mode::field;
     app.viewSettings.architecturalVolume = c.mode == Mode::architectural;
     app.viewSettings.repeat = c.repeat;
-    app.fieldLoop = c.loop;
-    app.loopStart = c.loopStart;
-    app.loopEnd = c.loopEnd;
-    app.exportRunning = c.exporting;
+    app.waveField.fieldLoop = c.loop;
+    app.waveField.loopStart = c.loopStart;
+    app.waveField.loopEnd = c.loopEnd;
+    app.video.exportRunning = c.exporting;
     app.renderer.field.study.cells = c.solver.cells;
     app.renderer.field.stepCount = c.solver.steps;
     app.renderer.field.study.dt = c.solver.dt;
-    app.pulseDuration = 60.0f;
-    app.playbackSpeed = 10.0f;
-    app.fieldPlaying = true;
-    app.fieldTime = c.start;
+    app.waveField.pulseDuration = 60.0f;
+    app.waveField.playbackSpeed = 10.0f;
+    app.waveField.fieldPlaying = true;
+    app.waveField.fieldTime = c.start;
     app.advanceFieldClock(c.dt);
-    EXPECT_NEAR(app.fieldTime, c.expected, 1e-3f);
-    EXPECT_EQ(app.fieldPlaying, c.stillPlaying);
+    EXPECT_NEAR(app.waveField.fieldTime, c.expected, 1e-3f);
+    EXPECT_EQ(app.waveField.fieldPlaying, c.stillPlaying);
   }
 }
 
@@ -94,10 +94,10 @@ TEST(FieldClock, StandsStillWhilePaused) {
     App app;
     app.viewSettings.field = mode == Mode::field;
     app.viewSettings.architecturalVolume = mode == Mode::architectural;
-    app.fieldPlaying = false;
-    app.fieldTime = 7.0f;
+    app.waveField.fieldPlaying = false;
+    app.waveField.fieldTime = 7.0f;
     app.advanceFieldClock(0.05f);
-    EXPECT_EQ(app.fieldTime, 7.0f);
+    EXPECT_EQ(app.waveField.fieldTime, 7.0f);
   }
 }
 

@@ -21,11 +21,11 @@ void measurableScene(App& app) {
   w.id = "w";
   w.a = {1.0f, 4.0f};
   w.b = {5.0f, 4.0f};
-  app.project.walls = {w};
-  app.project.hasEmitter = true;
-  app.project.primarySource.enabled = true;
-  app.project.primarySource.pos = {3.0f, 2.0f};
-  app.selectedWall = 0;
+  app.document.project.walls = {w};
+  app.document.project.hasEmitter = true;
+  app.document.project.primarySource.enabled = true;
+  app.document.project.primarySource.pos = {3.0f, 2.0f};
+  app.selection.selectedWall = 0;
   app.viewSettings.field = true;
   app.viewSettings.fieldSettings.electromagnetic = true;
 }
@@ -41,47 +41,54 @@ TEST(AppFieldMeasurements, AStudyThatCannotStartSaysWhy) {
     const char* windowStatus;  // null: no window opened
   };
   const Case cases[] = {
-      {"comparison during a video export", [](App& a) { a.exportRunning = true; }, true,
+      {"comparison during a video export", [](App& a) { a.video.exportRunning = true; }, true,
        "Another study is running.", nullptr},
-      {"comparison during a wall measurement", [](App& a) { a.fieldScattering.running = true; },
-       true, "Another study is running.", nullptr},
-      {"wall measurement during a comparison", [](App& a) { a.convergence.running = true; }, false,
+      {"comparison during a wall measurement",
+       [](App& a) { a.waveField.fieldScattering.running = true; }, true,
        "Another study is running.", nullptr},
+      {"wall measurement during a comparison",
+       [](App& a) { a.waveField.convergence.running = true; }, false, "Another study is running.",
+       nullptr},
       {"comparison without the field view", [](App& a) { a.viewSettings.field = false; }, true,
        "Ready", "Enable the electromagnetic field first."},
       {"comparison of the scalar wave",
        [](App& a) { a.viewSettings.fieldSettings.electromagnetic = false; }, true, "Ready",
        "Enable the electromagnetic field first."},
-      {"comparison of a pulse", [](App& a) { a.project.primarySource.fieldPulseCycles = 2.0f; },
-       true, "Ready", "This steady-state comparison requires continuous sources."},
-      {"wall measurement without a wall", [](App& a) { a.selectedWall = -1; }, false, "Ready",
-       "Select a wall to measure."},
+      {"comparison of a pulse",
+       [](App& a) { a.document.project.primarySource.fieldPulseCycles = 2.0f; }, true, "Ready",
+       "This steady-state comparison requires continuous sources."},
+      {"wall measurement without a wall", [](App& a) { a.selection.selectedWall = -1; }, false,
+       "Ready", "Select a wall to measure."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     App app;
     measurableScene(app);
     c.before(app);
-    const bool wasRunning = app.convergence.running || app.fieldScattering.running;
+    const bool wasRunning =
+        app.waveField.convergence.running || app.waveField.fieldScattering.running;
     if (c.convergence) {
       app.beginConvergence();
     } else {
       app.beginScattering(false, false);
     }
-    EXPECT_EQ(app.status, c.appStatus);
-    const bool open = c.convergence ? app.convergence.windowOpen : app.fieldScattering.windowOpen;
-    const std::string& status = c.convergence ? app.convergence.status : app.fieldScattering.status;
+    EXPECT_EQ(app.mainWindow.status, c.appStatus);
+    const bool open = c.convergence ? app.waveField.convergence.windowOpen
+                                    : app.waveField.fieldScattering.windowOpen;
+    const std::string& status =
+        c.convergence ? app.waveField.convergence.status : app.waveField.fieldScattering.status;
     EXPECT_EQ(open, c.windowStatus != nullptr);
     if (c.windowStatus) EXPECT_EQ(status, c.windowStatus);
     // A refusal starts nothing and stops nothing.
-    EXPECT_EQ(app.convergence.running || app.fieldScattering.running, wasRunning);
+    EXPECT_EQ(app.waveField.convergence.running || app.waveField.fieldScattering.running,
+              wasRunning);
   }
 }
 
 // A finished measurement on a square contour whose late structure fields are `scattered` more
 // than the reference's.
 void finishedMeasurement(App& app, bool settled, double scatteredAmplitude) {
-  FieldScatteringState& s = app.fieldScattering;
+  FieldScatteringState& s = app.waveField.fieldScattering;
   s.complete = true;
   s.settled = settled;
   s.settings.wavelength = 0.5f;
@@ -124,7 +131,7 @@ TEST(AppFieldMeasurements, TheOutgoingPatternNeedsASettledScatteredField) {
     App app;
     finishedMeasurement(app, c.settled, c.scattered);
     app.projectScatteringPattern();
-    const FieldScatteringState& s = app.fieldScattering;
+    const FieldScatteringState& s = app.waveField.fieldScattering;
     EXPECT_EQ(s.patternStatus, c.status);
     EXPECT_EQ(s.pattern.size(), c.values);
     EXPECT_EQ(s.patternDb.size(), c.values ? c.values + 1 : 0);
@@ -143,7 +150,8 @@ TEST(AppFieldMeasurements, TheCsvReplacesThePreviousFileWholeOrNotAtAll) {
     return std::optional<std::filesystem::path>(target);
   };
   app.exportScatteredFieldDialog();
-  EXPECT_EQ(app.fieldScattering.patternStatus, "Project a scattered field before exporting");
+  EXPECT_EQ(app.waveField.fieldScattering.patternStatus,
+            "Project a scattered field before exporting");
   EXPECT_FALSE(std::filesystem::exists(target));
 
   finishedMeasurement(app, true, 1.0);
@@ -163,7 +171,7 @@ TEST(AppFieldMeasurements, TheCsvReplacesThePreviousFileWholeOrNotAtAll) {
   EXPECT_EQ(folder.names().size(), 1u);  // no temporary left behind
 
   app.saveScatteredFieldCsv(target);
-  EXPECT_EQ(readFileBytes(target, 1 << 20), scatteredPatternCsv(app.fieldScattering));
+  EXPECT_EQ(readFileBytes(target, 1 << 20), scatteredPatternCsv(app.waveField.fieldScattering));
 }
 
 }  // namespace

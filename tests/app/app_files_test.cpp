@@ -29,18 +29,18 @@ class SaveFromTheApp : public InTemporaryFolder {
 
 TEST_F(SaveFromTheApp, WritesTheProjectAndLeavesTheAppsBookkeepingToTheCaller) {
   app.beginEdit();
-  app.project.furniture[0].pos.x = 2.5f;
+  app.document.project.furniture[0].pos.x = 2.5f;
   app.changed();
   app.commitEdit();
-  ASSERT_TRUE(app.modified);
+  ASSERT_TRUE(app.document.modified);
 
   app.saveProjectTo(target);
-  EXPECT_EQ(projectToJson(loadProjectFile(target)), projectToJson(app.project));
-  EXPECT_TRUE(app.modified);
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  EXPECT_TRUE(app.projectPath.empty());
+  EXPECT_EQ(projectToJson(loadProjectFile(target)), projectToJson(app.document.project));
+  EXPECT_TRUE(app.document.modified);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_TRUE(app.document.projectPath.empty());
   // This frame's workspace comparison must not count the save as a change.
-  EXPECT_TRUE(app.workspaceApplied);
+  EXPECT_TRUE(app.document.workspaceApplied);
 }
 
 TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
@@ -49,9 +49,9 @@ TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
     std::function<void(App&)> start;
   };
   const Case cases[] = {
-      {"lesson", [](App& a) { a.activeLesson = 1; }},
-      {"guided field", [](App& a) { a.guidedFieldStage = 1; }},
-      {"video export", [](App& a) { a.exportRunning = true; }},
+      {"lesson", [](App& a) { a.lessons.activeLesson = 1; }},
+      {"guided field", [](App& a) { a.waveField.guidedFieldStage = 1; }},
+      {"video export", [](App& a) { a.video.exportRunning = true; }},
   };
   { std::ofstream(target) << "previous"; }
   for (const Case& c : cases) {
@@ -65,7 +65,7 @@ TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), kSaveRefusedWhileBusy);
     }
-    EXPECT_FALSE(busy.workspaceApplied);
+    EXPECT_FALSE(busy.document.workspaceApplied);
     std::ifstream in(target);
     std::string text;
     std::getline(in, text);
@@ -75,10 +75,10 @@ TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
 
 TEST_F(SaveFromTheApp, FailuresOfTheSafeSavePropagateAndChangeNothing) {
   EXPECT_THROW(app.saveProjectTo(folder_ / "missing-folder" / "plan.pelk"), std::runtime_error);
-  EXPECT_FALSE(app.workspaceApplied);
+  EXPECT_FALSE(app.document.workspaceApplied);
 
   // A project that breaks a rule is never written.
-  app.project.walls[0].thickness = 5.0f;
+  app.document.project.walls[0].thickness = 5.0f;
   try {
     app.saveProjectTo(target);
     ADD_FAILURE() << "saved";

@@ -58,7 +58,7 @@ inline Project testPlan() {
 
 // An App holding the test plan as its last valid state, with no history.
 inline void loadTestPlan(App& app) {
-  app.project = testPlan();
+  app.document.project = testPlan();
   app.discardEdit();
 }
 

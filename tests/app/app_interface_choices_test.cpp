@@ -45,27 +45,27 @@ void expectNames(const Project& project, const char* sofa, const char* where) {
 TEST(LanguageSwitch, RenamesAutomaticFurnitureEverywhereSoUndoKeepsTheNewLanguage) {
   InterfaceLanguage french(kFrench);
   App app;
-  app.project = furnished();
+  app.document.project = furnished();
   app.discardEdit();
-  app.undoStack = {furnished()};
-  app.redoStack = {furnished(), furnished()};
+  app.document.undoStack = {furnished()};
+  app.document.redoStack = {furnished(), furnished()};
   app.beginEdit();
-  app.sidebarContentWidth = 512.0f;
-  expectNames(app.project, "Canapé", "French project");
+  app.mainWindow.sidebarContentWidth = 512.0f;
+  expectNames(app.document.project, "Canapé", "French project");
 
   interfaceLanguage = kEnglish;  // as the flag button does
   app.applyLanguageSwitch();
-  expectNames(app.project, "Sofa", "project");
-  expectNames(app.editBefore, "Sofa", "pending snapshot");
-  expectNames(app.undoStack[0], "Sofa", "undo");
-  expectNames(app.redoStack[1], "Sofa", "redo");
-  EXPECT_EQ(app.sidebarContentWidth, 0.0f);
+  expectNames(app.document.project, "Sofa", "project");
+  expectNames(app.document.editBefore, "Sofa", "pending snapshot");
+  expectNames(app.document.undoStack[0], "Sofa", "undo");
+  expectNames(app.document.redoStack[1], "Sofa", "redo");
+  EXPECT_EQ(app.mainWindow.sidebarContentWidth, 0.0f);
   EXPECT_EQ(imguiLocalizationState().language, kEnglish);
-  EXPECT_EQ(app.status, "Ready");  // nothing to save without a preferences file
+  EXPECT_EQ(app.mainWindow.status, "Ready");  // nothing to save without a preferences file
 
-  app.editPending = false;
+  app.document.editPending = false;
   app.undo();
-  expectNames(app.project, "Sofa", "after undo");
+  expectNames(app.document.project, "Sofa", "after undo");
 }
 
 TEST(InterfaceChoices, AChoiceThatCannotBeSavedStillHoldsAndSaysSo) {
@@ -74,12 +74,12 @@ TEST(InterfaceChoices, AChoiceThatCannotBeSavedStillHoldsAndSaysSo) {
   const test::TempFolder temp;
   App app;
   // Where a file stands in place of the folder, no preferences can be written.
-  app.preferencesPath = temp.write("a file", "x") / "preferences.json";
+  app.preferences.preferencesPath = temp.write("a file", "x") / "preferences.json";
   app.chooseSkin(4);
   EXPECT_EQ(currentSkin, Skin::aubergine);
-  EXPECT_EQ(app.status, "Skin changed, but the preference could not be saved.");
+  EXPECT_EQ(app.mainWindow.status, "Skin changed, but the preference could not be saved.");
   app.applyLanguageSwitch();
-  EXPECT_EQ(app.status, "Language changed, but the preference could not be saved.");
+  EXPECT_EQ(app.mainWindow.status, "Language changed, but the preference could not be saved.");
   app.chooseSkin(99);
   EXPECT_EQ(currentSkin, Skin::nordic);
   currentSkin = before;

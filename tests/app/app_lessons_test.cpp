@@ -15,52 +15,52 @@ struct Lessons : ::testing::Test {
 
 TEST_F(Lessons, SandboxKeepsTheUsersProjectAndHistory) {
   app.beginEdit();
-  app.project.walls[0].b = {7, 0};
+  app.document.project.walls[0].b = {7, 0};
   app.changed();
   app.commitEdit();
-  app.projectPath = "/tmp/mine.pelk";
-  const std::string before = app.project.walls[0].id;
-  ASSERT_EQ(app.undoStack.size(), 1u);
+  app.document.projectPath = "/tmp/mine.pelk";
+  const std::string before = app.document.project.walls[0].id;
+  ASSERT_EQ(app.document.undoStack.size(), 1u);
 
   app.startLesson(1);
-  EXPECT_EQ(app.activeLesson, 1);
-  EXPECT_EQ(app.lessonStep, 0);
-  EXPECT_EQ(app.activeExperiment, 1);
-  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_EQ(app.lessons.activeLesson, 1);
+  EXPECT_EQ(app.lessons.lessonStep, 0);
+  EXPECT_EQ(app.lessons.activeExperiment, 1);
+  EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_TRUE(app.viewSettings.field);
-  EXPECT_EQ(app.project.openings.size(), 1u);  // the doorway scene
+  EXPECT_EQ(app.document.project.openings.size(), 1u);  // the doorway scene
   EXPECT_EQ(app.exploration.status,
             "Lesson sandbox: your original project is retained. Return restores it.");
   EXPECT_EQ(messageOf([&] { app.startLesson(0); }), "Finish the active study first.");
 
   app.endLessonSandbox();
-  EXPECT_EQ(app.activeLesson, -1);
-  EXPECT_EQ(app.project.walls[0].id, before);
-  EXPECT_EQ(app.project.walls[0].b, PlanPoint(7, 0));
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  EXPECT_EQ(app.projectPath, "/tmp/mine.pelk");
+  EXPECT_EQ(app.lessons.activeLesson, -1);
+  EXPECT_EQ(app.document.project.walls[0].id, before);
+  EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(7, 0));
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.projectPath, "/tmp/mine.pelk");
   app.undo();
-  EXPECT_EQ(app.project.walls[0].b, PlanPoint(6, 0));
+  EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(6, 0));
 }
 
 // A control whose change would break the project is refused and leaves the valid project, so
 // that no later frame meets an invalid one.
 TEST_F(Lessons, RefusedControlLeavesTheProjectValid) {
   app.startLesson(1);
-  const float width = app.project.openings[0].width;
+  const float width = app.document.project.openings[0].width;
   EXPECT_FALSE(app.applyLessonChange([](Project& p) { p.openings[0].width = 9.5f; }));
-  EXPECT_EQ(app.project.openings[0].width, width);
-  EXPECT_NO_THROW(validateProject(app.project));
-  EXPECT_NO_THROW(validateProject(app.lastValidProject));
+  EXPECT_EQ(app.document.project.openings[0].width, width);
+  EXPECT_NO_THROW(validateProject(app.document.project));
+  EXPECT_NO_THROW(validateProject(app.document.lastValidProject));
   EXPECT_EQ(app.exploration.status,
             "A door or window must fit inside its wall. Make it narrower or move it away from the "
             "wall end.");
 
   EXPECT_TRUE(app.applyLessonChange([](Project& p) { p.openings[0].width = 2.5f; }));
-  EXPECT_EQ(app.project.openings[0].width, 2.5f);
-  EXPECT_EQ(app.lastValidProject.openings[0].width, 2.5f);
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_TRUE(app.fieldDirty);
+  EXPECT_EQ(app.document.project.openings[0].width, 2.5f);
+  EXPECT_EQ(app.document.lastValidProject.openings[0].width, 2.5f);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_TRUE(app.coverage.fieldDirty);
 }
 
 TEST_F(Lessons, EveryExperimentSetsItsSceneUp) {
@@ -87,23 +87,23 @@ TEST_F(Lessons, EveryExperimentSetsItsSceneUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
-    app.tool = 9;
+    app.plan.tool = 9;
     app.viewSettings.heightSlice = true;
     app.loadExperiment(c.scene);
-    EXPECT_NO_THROW(validateProject(app.project));
-    EXPECT_EQ(app.activeExperiment, c.scene);
+    EXPECT_NO_THROW(validateProject(app.document.project));
+    EXPECT_EQ(app.lessons.activeExperiment, c.scene);
     EXPECT_EQ(app.viewSettings.field, c.field);
-    EXPECT_EQ(app.fieldLoop, c.loop);
-    EXPECT_EQ(app.status, c.status);
-    EXPECT_EQ(app.tool, 0);
+    EXPECT_EQ(app.waveField.fieldLoop, c.loop);
+    EXPECT_EQ(app.mainWindow.status, c.status);
+    EXPECT_EQ(app.plan.tool, 0);
     EXPECT_FALSE(app.viewSettings.heightSlice);
-    EXPECT_EQ(app.viewMode, 2);
+    EXPECT_EQ(app.mainWindow.viewMode, 2);
   }
   app.loadExperiment(3);
   EXPECT_TRUE(app.viewSettings.fieldSettings.electromagnetic);
   EXPECT_EQ(app.viewSettings.fieldSettings.wavelength, 3.0f);
   EXPECT_TRUE(app.viewSettings.secondProbe);
-  EXPECT_EQ(app.selectedWall, 0);
+  EXPECT_EQ(app.selection.selectedWall, 0);
   app.loadExperiment(6);
   EXPECT_EQ(app.volumeSettings.resolution, 129);
   EXPECT_EQ(app.renderer.camera.distance, 1.6f);

@@ -14,23 +14,23 @@ using testing::loadTestPlan;
 
 // A 10 m wide image at (0, 0), its scale points at (2, 2) and the second point given.
 void calibrated(App& app, PlanPoint second) {
-  app.tracingLayer.width = 10.0f;
-  app.tracingLayer.origin = {0.0f, 0.0f};
-  app.tracingCalibration = 3;
-  app.calibrationPoints = {PlanPoint{2.0f, 2.0f}, second};
-  app.modified = false;
+  app.tracing.tracingLayer.width = 10.0f;
+  app.tracing.tracingLayer.origin = {0.0f, 0.0f};
+  app.tracing.tracingCalibration = 3;
+  app.tracing.calibrationPoints = {PlanPoint{2.0f, 2.0f}, second};
+  app.document.modified = false;
 }
 
 TEST(TracingScale, ScalesTheImageAboutTheFirstPoint) {
   App app;
   calibrated(app, {6.0f, 2.0f});
   ASSERT_TRUE(app.applyTracingScale(8.0f));
-  EXPECT_FLOAT_EQ(app.tracingLayer.width, 20.0f);
-  EXPECT_FLOAT_EQ(app.tracingLayer.origin.x, -2.0f);
-  EXPECT_FLOAT_EQ(app.tracingLayer.origin.y, -2.0f);
-  EXPECT_EQ(app.tracingCalibration, 0);
-  EXPECT_TRUE(app.modified);
-  EXPECT_TRUE(app.undoStack.empty());  // the layer is workspace state
+  EXPECT_FLOAT_EQ(app.tracing.tracingLayer.width, 20.0f);
+  EXPECT_FLOAT_EQ(app.tracing.tracingLayer.origin.x, -2.0f);
+  EXPECT_FLOAT_EQ(app.tracing.tracingLayer.origin.y, -2.0f);
+  EXPECT_EQ(app.tracing.tracingCalibration, 0);
+  EXPECT_TRUE(app.document.modified);
+  EXPECT_TRUE(app.document.undoStack.empty());  // the layer is workspace state
 }
 
 TEST(TracingScale, RefusesWhatWouldBreakTheImageAndChangesNothing) {
@@ -60,38 +60,38 @@ TEST(TracingScale, RefusesWhatWouldBreakTheImageAndChangesNothing) {
     App app;
     calibrated(app, c.second);
     EXPECT_FALSE(app.applyTracingScale(c.known));
-    EXPECT_EQ(app.status, c.status);
-    EXPECT_FLOAT_EQ(app.tracingLayer.width, 10.0f);
-    EXPECT_EQ(app.tracingLayer.origin, glm::vec2(0.0f, 0.0f));
-    EXPECT_EQ(app.tracingCalibration, 3);
-    EXPECT_FALSE(app.modified);
+    EXPECT_EQ(app.mainWindow.status, c.status);
+    EXPECT_FLOAT_EQ(app.tracing.tracingLayer.width, 10.0f);
+    EXPECT_EQ(app.tracing.tracingLayer.origin, glm::vec2(0.0f, 0.0f));
+    EXPECT_EQ(app.tracing.tracingCalibration, 3);
+    EXPECT_FALSE(app.document.modified);
   }
 }
 
 TEST(PlaceObject, PlacesThePendingKindAsOneEditAndSelectsIt) {
   App app;
   loadTestPlan(app);
-  app.multiSelection = {{ElementKind::wall, "w1"}};
-  app.tool = kToolMeasure;
-  app.measureStarted = true;
-  app.showFurniture = false;
-  app.armedObjectKind = 5;
+  app.selection.multiSelection = {{ElementKind::wall, "w1"}};
+  app.plan.tool = kToolMeasure;
+  app.plan.measureStarted = true;
+  app.plan.showFurniture = false;
+  app.plan.armedObjectKind = 5;
   app.placeObject({4.0f, 2.0f});
-  ASSERT_EQ(app.project.furniture.size(), 2u);
-  const FurnitureObject& object = app.project.furniture[1];
+  ASSERT_EQ(app.document.project.furniture.size(), 2u);
+  const FurnitureObject& object = app.document.project.furniture[1];
   EXPECT_EQ(object.appearance, 5);
   EXPECT_NEAR(object.pos.x + object.size.x / 2.0f, 4.0f, 1e-5f);
   EXPECT_NEAR(object.pos.y + object.size.y / 2.0f, 2.0f, 1e-5f);
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  EXPECT_TRUE(app.multiSelection.empty());
-  EXPECT_EQ(app.selectedFurniture, 1);
-  EXPECT_EQ(app.selectedId, object.id);
-  EXPECT_EQ(app.selectedWall, -1);
-  EXPECT_EQ(app.tool, kToolSelect);
-  EXPECT_FALSE(app.measureStarted);
-  EXPECT_TRUE(app.showFurniture);
-  EXPECT_TRUE(app.openFurnitureSection);
-  EXPECT_EQ(app.armedObjectKind, -1);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_TRUE(app.selection.multiSelection.empty());
+  EXPECT_EQ(app.selection.selectedFurniture, 1);
+  EXPECT_EQ(app.selection.selectedId, object.id);
+  EXPECT_EQ(app.selection.selectedWall, -1);
+  EXPECT_EQ(app.plan.tool, kToolSelect);
+  EXPECT_FALSE(app.plan.measureStarted);
+  EXPECT_TRUE(app.plan.showFurniture);
+  EXPECT_TRUE(app.inspector.openFurnitureSection);
+  EXPECT_EQ(app.plan.armedObjectKind, -1);
 }
 
 TEST(PlaceObject, NothingIsPlacedWithoutAKindOrRoom) {
@@ -111,18 +111,18 @@ TEST(PlaceObject, NothingIsPlacedWithoutAKindOrRoom) {
     SCOPED_TRACE(c.name);
     App app;
     loadTestPlan(app);
-    while (app.project.furniture.size() < c.objects) {
-      FurnitureObject copy = app.project.furniture[0];
-      copy.id = "f" + std::to_string(app.project.furniture.size() + 1);
-      app.project.furniture.push_back(copy);
+    while (app.document.project.furniture.size() < c.objects) {
+      FurnitureObject copy = app.document.project.furniture[0];
+      copy.id = "f" + std::to_string(app.document.project.furniture.size() + 1);
+      app.document.project.furniture.push_back(copy);
     }
     app.discardEdit();
-    app.armedObjectKind = c.kind;
+    app.plan.armedObjectKind = c.kind;
     EXPECT_EQ(app.catalogObjectPending(), c.kind >= 1 && c.kind < kFurnitureKindCount);
     app.placeObject({4.0f, 2.0f});
-    EXPECT_EQ(app.project.furniture.size(), c.objects);
-    EXPECT_TRUE(app.undoStack.empty());
-    EXPECT_EQ(app.armedObjectKind, c.pendingAfter);
+    EXPECT_EQ(app.document.project.furniture.size(), c.objects);
+    EXPECT_TRUE(app.document.undoStack.empty());
+    EXPECT_EQ(app.plan.armedObjectKind, c.pendingAfter);
   }
 }
 

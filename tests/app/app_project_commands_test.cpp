@@ -42,7 +42,7 @@ class ProjectCommands : public testing::InTemporaryFolder {
   }
   void edit() {
     app.beginEdit();
-    app.project.furniture[0].pos.x += 0.5f;
+    app.document.project.furniture[0].pos.x += 0.5f;
     app.changed();
     app.commitEdit();
   }
@@ -56,32 +56,33 @@ class ProjectCommands : public testing::InTemporaryFolder {
 };
 
 TEST_F(ProjectCommands, OpenModifySaveReopen) {
-  app.viewMode = 1;
+  app.mainWindow.viewMode = 1;
   app.renderer.camera.distance = 7.5f;
   ASSERT_TRUE(app.saveFile(false));  // never saved: the save dialog asks for a name
   EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
-  EXPECT_EQ(app.status, "Saved project locally.");
-  EXPECT_EQ(app.projectPath, savePath);
-  EXPECT_FALSE(app.modified);
+  EXPECT_EQ(app.mainWindow.status, "Saved project locally.");
+  EXPECT_EQ(app.document.projectPath, savePath);
+  EXPECT_FALSE(app.document.modified);
   const std::string firstFile = fileText(savePath);
   EXPECT_FALSE(fs::exists("plan.pelk.bak"));
 
   edit();
-  ASSERT_TRUE(app.modified);
+  ASSERT_TRUE(app.document.modified);
   ASSERT_TRUE(app.saveFile(false));  // saved before: no dialog
   EXPECT_EQ(dialogs.size(), 1u);
-  EXPECT_FALSE(app.modified);
+  EXPECT_FALSE(app.document.modified);
   EXPECT_EQ(fileText("plan.pelk.bak"), firstFile);
 
   App reopened;
   reopened.dialogs = app.dialogs;
   reopened.loadFile();
-  EXPECT_EQ(reopened.status, "Project and workspace loaded. Transient waves restart from time zero.");
-  EXPECT_EQ(projectToJson(reopened.project), projectToJson(app.project));
-  EXPECT_EQ(reopened.projectPath, openPath);
-  EXPECT_FALSE(reopened.modified);
-  EXPECT_TRUE(reopened.undoStack.empty());
-  EXPECT_EQ(reopened.viewMode, 1);
+  EXPECT_EQ(reopened.mainWindow.status,
+            "Project and workspace loaded. Transient waves restart from time zero.");
+  EXPECT_EQ(projectToJson(reopened.document.project), projectToJson(app.document.project));
+  EXPECT_EQ(reopened.document.projectPath, openPath);
+  EXPECT_FALSE(reopened.document.modified);
+  EXPECT_TRUE(reopened.document.undoStack.empty());
+  EXPECT_EQ(reopened.mainWindow.viewMode, 1);
   EXPECT_FLOAT_EQ(reopened.renderer.camera.distance, 7.5f);
   EXPECT_EQ(reopened.workspaceToJson(), app.workspaceToJson());
   EXPECT_EQ(dialogs.back(), "open ");
@@ -89,12 +90,12 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
 
 TEST_F(ProjectCommands, AFileWithoutWorkspaceOpensWithTheDefaultsAndFramesThePlan) {
   saveProjectFile(testing::testPlan(), "bare.pelk", "");
-  app.viewMode = 0;
-  app.fitPlanRequested = false;
+  app.mainWindow.viewMode = 0;
+  app.plan.fitPlanRequested = false;
   app.openWorkspace("bare.pelk");
-  EXPECT_EQ(app.viewMode, 2);
-  EXPECT_TRUE(app.fitPlanRequested);
-  EXPECT_EQ(app.projectPath, "bare.pelk");
+  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_TRUE(app.plan.fitPlanRequested);
+  EXPECT_EQ(app.document.projectPath, "bare.pelk");
 
   // A saved plan view is shown as it was saved, not framed again.
   json doc = json::parse(projectToJson(testing::testPlan()));
@@ -102,8 +103,8 @@ TEST_F(ProjectCommands, AFileWithoutWorkspaceOpensWithTheDefaultsAndFramesThePla
   doc["workspace"]["view"]["scale"] = 90.0;
   { std::ofstream("kept.pelk", std::ios::binary) << doc.dump(); }
   app.openWorkspace("kept.pelk");
-  EXPECT_FALSE(app.fitPlanRequested);
-  EXPECT_EQ(app.planZoom, 90.0f);
+  EXPECT_FALSE(app.plan.fitPlanRequested);
+  EXPECT_EQ(app.plan.planZoom, 90.0f);
 }
 
 TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
@@ -153,9 +154,9 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
        "Workspace text exceeds limit."},
   };
   edit();
-  app.projectPath = "mine.pelk";
-  app.viewMode = 1;
-  const std::string project0 = projectToJson(app.project);
+  app.document.projectPath = "mine.pelk";
+  app.mainWindow.viewMode = 1;
+  const std::string project0 = projectToJson(app.document.project);
   const std::string workspace0 = app.workspaceToJson().dump();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,12 +164,12 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
     openPath = "bad.pelk";
     answer = DialogAnswer::no;
     app.loadFile();
-    EXPECT_EQ(app.status, explainError(c.status));
-    EXPECT_EQ(projectToJson(app.project), project0);
+    EXPECT_EQ(app.mainWindow.status, explainError(c.status));
+    EXPECT_EQ(projectToJson(app.document.project), project0);
     EXPECT_EQ(app.workspaceToJson().dump(), workspace0);
-    EXPECT_EQ(app.projectPath, "mine.pelk");
-    EXPECT_TRUE(app.modified);
-    EXPECT_EQ(app.undoStack.size(), 1u);
+    EXPECT_EQ(app.document.projectPath, "mine.pelk");
+    EXPECT_TRUE(app.document.modified);
+    EXPECT_EQ(app.document.undoStack.size(), 1u);
   }
   // Comments are no JSON.
   { std::ofstream("bad.pelk", std::ios::binary) << "/* plan */" << projectToJson(testing::testPlan()); }
@@ -181,13 +182,14 @@ TEST_F(ProjectCommands, APathThatNamesNoReadableFileGetsTheUnreadableFileGuidanc
   fs::create_directory("folder.pelk");
   fs::create_symlink("loop-b.pelk", "loop-a.pelk");
   fs::create_symlink("loop-a.pelk", "loop-b.pelk");
-  const std::string project0 = projectToJson(app.project);
+  const std::string project0 = projectToJson(app.document.project);
   for (const char* path : {"fifo.pelk", "folder.pelk", "missing.pelk", "loop-a.pelk"}) {
     SCOPED_TRACE(path);
     openPath = path;
     app.loadFile();
-    EXPECT_EQ(app.status, explainError("[json.exception.parse_error.101] unexpected end of input"));
-    EXPECT_EQ(projectToJson(app.project), project0);
+    EXPECT_EQ(app.mainWindow.status,
+              explainError("[json.exception.parse_error.101] unexpected end of input"));
+    EXPECT_EQ(projectToJson(app.document.project), project0);
   }
 }
 
@@ -214,7 +216,7 @@ TEST_F(ProjectCommands, KeptMembersAndReplacedVersionsAreWrittenAsTheyWere) {
   { std::ofstream("plan.pelk", std::ios::binary) << text; }
   app.openWorkspace("plan.pelk");
   edit();
-  ASSERT_TRUE(app.saveFile(false)) << app.status;
+  ASSERT_TRUE(app.saveFile(false)) << app.mainWindow.status;
   const std::string saved = fileText("plan.pelk");
   EXPECT_NE(saved.find("\"guide\":" + guide), std::string::npos);
   EXPECT_NE(saved.find("\"local\":" + local), std::string::npos);
@@ -225,8 +227,8 @@ TEST_F(ProjectCommands, KeptMembersAndReplacedVersionsAreWrittenAsTheyWere) {
   // A previous version no reader takes is kept too, without a notice.
   { std::ofstream("plan.pelk", std::ios::binary) << "not a project"; }
   edit();
-  ASSERT_TRUE(app.saveFile(false)) << app.status;
-  EXPECT_TRUE(app.recoveryMessage.empty());
+  ASSERT_TRUE(app.saveFile(false)) << app.mainWindow.status;
+  EXPECT_TRUE(app.recovery.recoveryMessage.empty());
   copies = listRecoveryCopies("Recovery");
   ASSERT_EQ(copies.size(), 2u);
   EXPECT_EQ(fileText(copies[0]), "not a project");
@@ -255,8 +257,8 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
   const std::uint64_t before = processMemory().residentBytes;
   large.openWorkspace("large.pelk");
-  ASSERT_TRUE(large.saveProjectAs("large.pelk")) << large.status;
-  large.modified = true;
+  ASSERT_TRUE(large.saveProjectAs("large.pelk")) << large.mainWindow.status;
+  large.document.modified = true;
   large.tickRecovery(true);
   ASSERT_EQ(listRecoveryCopies("Recovery").size(), 2u);  // the replaced version, the automatic copy
   const std::uint64_t peak = processMemory().peakResidentBytes;
@@ -269,9 +271,9 @@ TEST_F(ProjectCommands, TextAfterTheDocumentIsNotExaminedByAnyReader) {
   doc["workspace"]["view"]["scale"] = 3.5;
   { std::ofstream("stray.pelk", std::ios::binary) << doc.dump() << " {\"not\": json"; }
   app.openWorkspace("stray.pelk");
-  EXPECT_EQ(app.planZoom, 3.5f);
-  EXPECT_EQ(projectToJson(app.project), projectToJson(loadProjectFile("stray.pelk")));
-  EXPECT_EQ(projectToJson(app.project), projectToJson(testing::testPlan()));
+  EXPECT_EQ(app.plan.planZoom, 3.5f);
+  EXPECT_EQ(projectToJson(app.document.project), projectToJson(loadProjectFile("stray.pelk")));
+  EXPECT_EQ(projectToJson(app.document.project), projectToJson(testing::testPlan()));
 }
 
 TEST_F(ProjectCommands, TheQuestionBeforeOpeningAndTheCancelledDialogs) {
@@ -280,33 +282,33 @@ TEST_F(ProjectCommands, TheQuestionBeforeOpeningAndTheCancelledDialogs) {
   app.loadFile();
   EXPECT_EQ(questions, std::vector<std::string>{"Save your current project before opening another?"});
   EXPECT_TRUE(dialogs.empty());
-  EXPECT_TRUE(app.modified);
+  EXPECT_TRUE(app.document.modified);
 
   // Yes with a cancelled save dialog keeps the project open.
   answer = DialogAnswer::yes;
   savePath.clear();
   app.loadFile();
   EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
-  EXPECT_TRUE(app.modified);
+  EXPECT_TRUE(app.document.modified);
 
   // Save as proposes the current path; cancelling returns false and changes nothing.
-  app.projectPath = "mine.pelk";
+  app.document.projectPath = "mine.pelk";
   EXPECT_FALSE(app.saveFile(true));
   EXPECT_EQ(dialogs.back(), "save mine.pelk");
-  EXPECT_EQ(app.projectPath, "mine.pelk");
-  EXPECT_TRUE(app.modified);
+  EXPECT_EQ(app.document.projectPath, "mine.pelk");
+  EXPECT_TRUE(app.document.modified);
 }
 
 TEST_F(ProjectCommands, SavingWhileBusyIsRefusedAndWritesNothing) {
   { std::ofstream(savePath) << "previous"; }
-  app.projectPath = savePath;
+  app.document.projectPath = savePath;
   edit();
-  app.activeLesson = 0;
+  app.lessons.activeLesson = 0;
   EXPECT_FALSE(app.saveFile(false));
-  EXPECT_EQ(app.status, kSaveRefusedWhileBusy);
+  EXPECT_EQ(app.mainWindow.status, kSaveRefusedWhileBusy);
   EXPECT_EQ(fileText(savePath), "previous");
   EXPECT_FALSE(fs::exists(savePath.string() + ".bak"));
-  EXPECT_TRUE(app.modified);
+  EXPECT_TRUE(app.document.modified);
 }
 
 }  // namespace
@@ -317,25 +319,25 @@ namespace {
 
 TEST_F(ProjectCommands, AWorkspaceTheReaderWouldRefuseIsNeverWritten) {
   { std::ofstream(savePath) << "previous"; }
-  app.projectPath = savePath;
-  app.tracingLayer.encoded.assign(kMaxWorkspaceTextBytes + 2, '0');
+  app.document.projectPath = savePath;
+  app.tracing.tracingLayer.encoded.assign(kMaxWorkspaceTextBytes + 2, '0');
   EXPECT_FALSE(app.saveFile(false));
-  EXPECT_EQ(app.status, explainError("Workspace text exceeds limit."));
+  EXPECT_EQ(app.mainWindow.status, explainError("Workspace text exceeds limit."));
   EXPECT_EQ(fileText(savePath), "previous");
 
-  app.tracingLayer.encoded.assign(kMaxWorkspaceTextBytes, '0');  // 8 MiB of image bytes
+  app.tracing.tracingLayer.encoded.assign(kMaxWorkspaceTextBytes, '0');  // 8 MiB of image bytes
   EXPECT_TRUE(app.saveFile(false));
   App reopened;
   reopened.openWorkspace(savePath);
-  EXPECT_EQ(reopened.tracingLayer.encoded.size(), kMaxWorkspaceTextBytes);
+  EXPECT_EQ(reopened.tracing.tracingLayer.encoded.size(), kMaxWorkspaceTextBytes);
 }
 
 TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   const auto snapshot = [&](float offsetDb, const char* label) {
     std::vector<float> dbm(kSnapshotCells);
     for (std::size_t i = 0; i < dbm.size(); ++i) dbm[i] = -45.0f - 0.1f * float(i % 256) + offsetDb;
-    return makeCoverageSnapshot(projectToJson(app.project), app.project, {-1.0f, -1.0f}, {7.0f, 5.0f},
-                                std::move(dbm), label);
+    return makeCoverageSnapshot(projectToJson(app.document.project), app.document.project,
+                                {-1.0f, -1.0f}, {7.0f, 5.0f}, std::move(dbm), label);
   };
   ExplorationState& s = app.exploration;
   s.before = snapshot(0.0f, "Before / A");
@@ -345,8 +347,8 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   s.uncertainty = {snapshot(-1.0f, "Original assumptions"), snapshot(-2.0f, "Brick / 0.2 m")};
   s.mapMode = 0;
   s.route = {{0.5f, 1.0f}, {5.0f, 3.0f}};
-  app.projectPath = savePath;
-  ASSERT_TRUE(app.saveFile(false)) << app.status;
+  app.document.projectPath = savePath;
+  ASSERT_TRUE(app.saveFile(false)) << app.mainWindow.status;
 
   App reopened;
   reopened.openWorkspace(savePath);
@@ -361,7 +363,7 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   ASSERT_EQ(r.difference.size(), s.difference.size());
   EXPECT_NEAR(r.difference[1000], 2.5f, 1e-4f);
   EXPECT_EQ(r.status, "Restored saved studies. Historical results are retained; rerun after edits.");
-  EXPECT_FALSE(reopened.modified);
+  EXPECT_FALSE(reopened.document.modified);
 }
 
 }  // namespace

@@ -53,82 +53,82 @@ Project receptionPlan() {
 struct AppReception : ::testing::Test {
   App app;
   void SetUp() override {
-    app.project = receptionPlan();
+    app.document.project = receptionPlan();
     app.discardEdit();
-    app.receptionOpen = true;
+    app.reception.receptionOpen = true;
   }
   void frame() {
-    ++app.frameSerial;
+    ++app.document.frameSerial;
     app.tickReceiverReception();
   }
   void probeFrame() {
-    ++app.frameSerial;
+    ++app.document.frameSerial;
     app.tickProbeObstacles();
   }
   void placeProbe(const char* key) {
-    app.radioProbe.pointValid = true;
-    app.radioProbe.key = key;
-    app.radioProbe.x = 5.0f;
-    app.radioProbe.y = 2.0f;
-    app.radioProbe.height = 1.2f;
+    app.radioMap.radioProbe.pointValid = true;
+    app.radioMap.radioProbe.key = key;
+    app.radioMap.radioProbe.x = 5.0f;
+    app.radioMap.radioProbe.y = 2.0f;
+    app.radioMap.radioProbe.height = 1.2f;
   }
 };
 
 TEST_F(AppReception, OneReceiverPerFrameInSlotOrder) {
-  const Project p = app.project;
+  const Project p = app.document.project;
   for (uint32_t k = 1; k <= 4; ++k) {
     SCOPED_TRACE(k);
     frame();
     const uint32_t done = std::min(k, 3u);
-    ASSERT_EQ(app.receptionResults.size(), done);
-    EXPECT_EQ(app.receptionNext, done);
+    ASSERT_EQ(app.reception.receptionResults.size(), done);
+    EXPECT_EQ(app.reception.receptionNext, done);
     const ReceiverReception expected = receiverReception(p, p.receiver(done - 1));
-    EXPECT_EQ(app.receptionResults.back().strongestEmitter, expected.strongestEmitter);
-    EXPECT_EQ(app.receptionResults.back().perEmitterDbm, expected.perEmitterDbm);
+    EXPECT_EQ(app.reception.receptionResults.back().strongestEmitter, expected.strongestEmitter);
+    EXPECT_EQ(app.reception.receptionResults.back().perEmitterDbm, expected.perEmitterDbm);
   }
   // Each emitter's power at the current receiver; the near one is the strongest.
-  EXPECT_EQ(app.receptionResults[0].perEmitterDbm.size(), 2u);
-  EXPECT_EQ(app.receptionResults[0].strongestEmitter, 1);
+  EXPECT_EQ(app.reception.receptionResults[0].perEmitterDbm.size(), 2u);
+  EXPECT_EQ(app.reception.receptionResults[0].strongestEmitter, 1);
   EXPECT_TRUE(app.receptionCurrent());
 }
 
 TEST_F(AppReception, IdleWhileClosedExportingOrWithoutAKeyChange) {
-  app.receptionOpen = false;
+  app.reception.receptionOpen = false;
   frame();
-  EXPECT_TRUE(app.receptionResults.empty());
-  EXPECT_TRUE(app.receptionKey.empty());
-  app.receptionOpen = true;
-  app.exportRunning = true;
+  EXPECT_TRUE(app.reception.receptionResults.empty());
+  EXPECT_TRUE(app.reception.receptionKey.empty());
+  app.reception.receptionOpen = true;
+  app.video.exportRunning = true;
   frame();
-  EXPECT_TRUE(app.receptionResults.empty());
-  app.exportRunning = false;
+  EXPECT_TRUE(app.reception.receptionResults.empty());
+  app.video.exportRunning = false;
   frame();
-  EXPECT_EQ(app.receptionResults.size(), 1u);
-  EXPECT_EQ(app.receptionKey, projectToJson(app.project));
+  EXPECT_EQ(app.reception.receptionResults.size(), 1u);
+  EXPECT_EQ(app.reception.receptionKey, projectToJson(app.document.project));
 }
 
 TEST_F(AppReception, AnEditMakesTheRowsStaleAndRestartsThem) {
   frame();
   frame();
-  ASSERT_EQ(app.receptionResults.size(), 2u);
+  ASSERT_EQ(app.reception.receptionResults.size(), 2u);
 
   app.beginEdit();
-  app.project.extraReceivers[1].position = {5.5f, 1.0f, 1.2f};
+  app.document.project.extraReceivers[1].position = {5.5f, 1.0f, 1.2f};
   app.changed();
   app.commitEdit();
-  ASSERT_EQ(app.undoStack.size(), 1u);
-  ++app.frameSerial;
+  ASSERT_EQ(app.document.undoStack.size(), 1u);
+  ++app.document.frameSerial;
   EXPECT_FALSE(app.receptionCurrent());
 
   app.tickReceiverReception();
-  ASSERT_EQ(app.receptionResults.size(), 1u);
-  EXPECT_EQ(app.receptionNext, 1u);
-  EXPECT_FLOAT_EQ(app.receptionProject.extraReceivers[1].position.x, 5.5f);
+  ASSERT_EQ(app.reception.receptionResults.size(), 1u);
+  EXPECT_EQ(app.reception.receptionNext, 1u);
+  EXPECT_FLOAT_EQ(app.reception.receptionProject.extraReceivers[1].position.x, 5.5f);
   EXPECT_TRUE(app.receptionCurrent());
 }
 
 TEST_F(AppReception, OneSerialisationPerFrameForAllComparisons) {
-  app.explainReception = true;
+  app.reception.explainReception = true;
   resetProfileCounters();
   profileCounters().enabled = true;
   frame();
@@ -141,52 +141,53 @@ TEST_F(AppReception, OneSerialisationPerFrameForAllComparisons) {
 }
 
 TEST_F(AppReception, WhyThisSignalRanksTheObstructionsOfTheStrongestEmitter) {
-  app.project.extraSources[0].enabled = false;
-  app.explainReception = true;
-  app.highlightedObstacle = "mid";
+  app.document.project.extraSources[0].enabled = false;
+  app.reception.explainReception = true;
+  app.reception.highlightedObstacle = "mid";
   frame();
-  EXPECT_TRUE(app.highlightedObstacle.empty());
-  EXPECT_EQ(app.explanationStrongest, 0);
-  EXPECT_EQ(app.explanationNext, 2u);  // two of the seven walls and objects per frame
+  EXPECT_TRUE(app.reception.highlightedObstacle.empty());
+  EXPECT_EQ(app.reception.explanationStrongest, 0);
+  EXPECT_EQ(app.reception.explanationNext, 2u);  // two of the seven walls and objects per frame
   EXPECT_TRUE(app.explanationCurrent());
-  const Project& e = app.explanationProject;
-  EXPECT_FLOAT_EQ(app.explanationDirectDbm, directPathPower(e, {5.0f, 2.0f}, 1.2f));
-  EXPECT_GT(app.explanationFreeDbm, app.explanationDirectDbm);
+  const Project& e = app.reception.explanationProject;
+  EXPECT_FLOAT_EQ(app.reception.explanationDirectDbm, directPathPower(e, {5.0f, 2.0f}, 1.2f));
+  EXPECT_GT(app.reception.explanationFreeDbm, app.reception.explanationDirectDbm);
   for (int i = 0; i < 3; ++i) frame();
-  EXPECT_EQ(app.explanationNext, 7u);
+  EXPECT_EQ(app.reception.explanationNext, 7u);
 
   // "mid" and the cabinet stand in the way; the room's walls, the sofa and the shelf do not.
-  ASSERT_EQ(app.explanationObstacles.size(), 2u);
-  for (const ReceiverObstacle& o : app.explanationObstacles) {
+  ASSERT_EQ(app.reception.explanationObstacles.size(), 2u);
+  for (const ReceiverObstacle& o : app.reception.explanationObstacles) {
     EXPECT_GT(o.lossDb, kObstacleListFloorDb);
     EXPECT_TRUE(o.elementId == "mid" || o.elementId == "cabinet") << o.elementId;
     EXPECT_EQ(o.furniture, o.elementId == "cabinet");
   }
-  EXPECT_GE(app.explanationObstacles[0].lossDb, app.explanationObstacles[1].lossDb);
+  EXPECT_GE(app.reception.explanationObstacles[0].lossDb,
+            app.reception.explanationObstacles[1].lossDb);
   frame();
-  EXPECT_EQ(app.explanationNext, 7u);
-  EXPECT_EQ(app.explanationObstacles.size(), 2u);
+  EXPECT_EQ(app.reception.explanationNext, 7u);
+  EXPECT_EQ(app.reception.explanationObstacles.size(), 2u);
 }
 
 TEST_F(AppReception, NoExplanationWithoutAUsableEmitterOrReceiver) {
-  app.explainReception = true;
-  app.project.currentReceiver.position = {3.0f, 2.0f, 1.2f};  // inside "mid"
+  app.reception.explainReception = true;
+  app.document.project.currentReceiver.position = {3.0f, 2.0f, 1.2f};  // inside "mid"
   frame();
-  EXPECT_EQ(app.explanationStrongest, -1);
-  EXPECT_EQ(app.explanationNext, 0u);
-  EXPECT_TRUE(app.explanationObstacles.empty());
+  EXPECT_EQ(app.reception.explanationStrongest, -1);
+  EXPECT_EQ(app.reception.explanationNext, 0u);
+  EXPECT_TRUE(app.reception.explanationObstacles.empty());
 
-  app.project.hasReceiver = false;
-  app.project.extraReceivers.clear();
-  app.explanationKey.clear();
+  app.document.project.hasReceiver = false;
+  app.document.project.extraReceivers.clear();
+  app.reception.explanationKey.clear();
   frame();
-  EXPECT_TRUE(app.explanationKey.empty());
+  EXPECT_TRUE(app.reception.explanationKey.empty());
 }
 
 TEST_F(AppReception, ProbeObstaclesOfEveryTransmittingEmitter) {
-  app.project.emitterView = 2;
+  app.document.project.emitterView = 2;
   app.tickProbeObstacles();
-  EXPECT_TRUE(app.obstacleKey.empty());  // no valid probe value yet
+  EXPECT_TRUE(app.radioMap.obstacleKey.empty());  // no valid probe value yet
 
   placeProbe("probe-1");
   resetProfileCounters();
@@ -195,31 +196,31 @@ TEST_F(AppReception, ProbeObstaclesOfEveryTransmittingEmitter) {
   EXPECT_EQ(profileCounters().categories[kProfileObstacles].calls, 1u);
   profileCounters().enabled = false;
   resetProfileCounters();
-  EXPECT_EQ(app.obstacleEmitters, (std::vector<int32_t>{0, 1}));
-  EXPECT_EQ(app.obstacleNext, 2u);
-  EXPECT_FLOAT_EQ(app.obstacleProject.currentReceiver.position.x, 5.0f);
+  EXPECT_EQ(app.radioMap.obstacleEmitters, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(app.radioMap.obstacleNext, 2u);
+  EXPECT_FLOAT_EQ(app.radioMap.obstacleProject.currentReceiver.position.x, 5.0f);
   for (int i = 0; i < 10; ++i) probeFrame();
-  EXPECT_EQ(app.obstacleNext, 14u);  // seven walls and objects for each emitter
+  EXPECT_EQ(app.radioMap.obstacleNext, 14u);  // seven walls and objects for each emitter
 
-  ASSERT_EQ(app.obstacleResults.size(), 3u);
-  for (size_t i = 0; i + 1 < app.obstacleResults.size(); ++i)
-    EXPECT_GE(app.obstacleResults[i].lossDb, app.obstacleResults[i + 1].lossDb);
+  ASSERT_EQ(app.radioMap.obstacleResults.size(), 3u);
+  for (size_t i = 0; i + 1 < app.radioMap.obstacleResults.size(); ++i)
+    EXPECT_GE(app.radioMap.obstacleResults[i].lossDb, app.radioMap.obstacleResults[i + 1].lossDb);
   int shelfRows = 0;
-  for (const ProbeObstacle& o : app.obstacleResults) {
-    const bool shelf = o.furniture && app.project.furniture[o.element].id == "shelf";
+  for (const ProbeObstacle& o : app.radioMap.obstacleResults) {
+    const bool shelf = o.furniture && app.document.project.furniture[o.element].id == "shelf";
     shelfRows += shelf;
     EXPECT_EQ(o.emitter, shelf ? 1 : 0);
   }
   EXPECT_EQ(shelfRows, 1);
 
   // A new probe key restarts the search; with no transmitting emitter it stays empty.
-  app.project.primarySource.enabled = false;
-  app.project.extraSources[0].enabled = false;
+  app.document.project.primarySource.enabled = false;
+  app.document.project.extraSources[0].enabled = false;
   placeProbe("probe-2");
   for (int i = 0; i < 3; ++i) probeFrame();
-  EXPECT_EQ(app.obstacleKey, "probe-2");
-  EXPECT_TRUE(app.obstacleResults.empty());
-  EXPECT_EQ(app.obstacleNext, 0u);
+  EXPECT_EQ(app.radioMap.obstacleKey, "probe-2");
+  EXPECT_TRUE(app.radioMap.obstacleResults.empty());
+  EXPECT_EQ(app.radioMap.obstacleNext, 0u);
 }
 
 }  // namespace

@@ -69,24 +69,24 @@ struct RecoveryTest : ::testing::Test {
 };
 
 TEST_F(RecoveryTest, AModifiedProjectIsCopiedAfterAMinuteAndAgainOnlyWhenItChanged) {
-  app.modified = true;
-  app.recoveryMessage = "An earlier problem.";
+  app.document.modified = true;
+  app.recovery.recoveryMessage = "An earlier problem.";
   ui.frames(59);
   EXPECT_EQ(copies(), 0u);
   ui.frame();  // 60 s of interface time
   ASSERT_EQ(copies(), 1u);
-  EXPECT_TRUE(app.recoveryMessage.empty());
-  ASSERT_EQ(app.recoveryCopies, listRecoveryCopies(folder));
-  const std::string label = app.recoveryLabels.at(app.recoveryCopies[0]);
-  EXPECT_TRUE(label.starts_with(app.project.name + " | ")) << label;
+  EXPECT_TRUE(app.recovery.recoveryMessage.empty());
+  ASSERT_EQ(app.recovery.recoveryCopies, listRecoveryCopies(folder));
+  const std::string label = app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]);
+  EXPECT_TRUE(label.starts_with(app.document.project.name + " | ")) << label;
 
   ui.frames(180);  // still modified, nothing changed: no second copy
   EXPECT_EQ(copies(), 1u);
 
-  app.showGrid = !app.showGrid;  // a workspace change alone is worth a copy
+  app.plan.showGrid = !app.plan.showGrid;  // a workspace change alone is worth a copy
   ui.frames(60);
   EXPECT_EQ(copies(), 2u);
-  app.project.name = "Renamed";
+  app.document.project.name = "Renamed";
   ui.frames(60);
   EXPECT_EQ(copies(), 3u);
   const ProjectDocument newest = readProjectDocument(listRecoveryCopies(folder)[0]);
@@ -96,19 +96,20 @@ TEST_F(RecoveryTest, AModifiedProjectIsCopiedAfterAMinuteAndAgainOnlyWhenItChang
 
 TEST_F(RecoveryTest, TheFrameTakesASnapshotAndAWorkerWritesTheCopy) {
   ui.draw = [](App& a) { a.tickRecovery(false); };
-  app.modified = true;
+  app.document.modified = true;
   ui.frames(60);  // the check at 60 s
-  ASSERT_TRUE(app.pendingRecoveryCopy);
-  const std::string name = app.project.name;
-  app.project.name = "Changed after the snapshot";
-  app.pendingRecoveryCopy->result.wait();
+  ASSERT_TRUE(app.recovery.pendingRecoveryCopy);
+  const std::string name = app.document.project.name;
+  app.document.project.name = "Changed after the snapshot";
+  app.recovery.pendingRecoveryCopy->result.wait();
   EXPECT_EQ(copies(), 1u);
-  EXPECT_TRUE(app.recoveryCopies.empty());  // the interface has not taken it over yet
+  EXPECT_TRUE(app.recovery.recoveryCopies.empty());  // the interface has not taken it over yet
   ui.frame();
-  EXPECT_FALSE(app.pendingRecoveryCopy);
-  ASSERT_EQ(app.recoveryCopies.size(), 1u);
-  EXPECT_EQ(loadProjectFile(app.recoveryCopies[0]).name, name);
-  EXPECT_TRUE(app.recoveryLabels.at(app.recoveryCopies[0]).starts_with(name + " | "));
+  EXPECT_FALSE(app.recovery.pendingRecoveryCopy);
+  ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
+  EXPECT_EQ(loadProjectFile(app.recovery.recoveryCopies[0]).name, name);
+  EXPECT_TRUE(
+      app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]).starts_with(name + " | "));
 }
 
 // A busy or unmodified project is skipped, and the next check comes a minute later, not when
@@ -120,16 +121,20 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
     std::function<void(App&)> idle;
   };
   const Case cases[] = {
-      {"not modified", [](App& a) { a.modified = false; }, [](App& a) { a.modified = true; }},
+      {"not modified", [](App& a) { a.document.modified = false; },
+       [](App& a) { a.document.modified = true; }},
       {"edit pending",
        [](App& a) {
-         a.editBefore = a.project;
-         a.editPending = true;
+         a.document.editBefore = a.document.project;
+         a.document.editPending = true;
        },
-       [](App& a) { a.editPending = false; }},
-      {"video export", [](App& a) { a.exportRunning = true; }, [](App& a) { a.exportRunning = false; }},
-      {"lesson", [](App& a) { a.activeLesson = 0; }, [](App& a) { a.activeLesson = -1; }},
-      {"guided field", [](App& a) { a.guidedFieldStage = 1; }, [](App& a) { a.guidedFieldStage = 0; }},
+       [](App& a) { a.document.editPending = false; }},
+      {"video export", [](App& a) { a.video.exportRunning = true; },
+       [](App& a) { a.video.exportRunning = false; }},
+      {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
+       [](App& a) { a.lessons.activeLesson = -1; }},
+      {"guided field", [](App& a) { a.waveField.guidedFieldStage = 1; },
+       [](App& a) { a.waveField.guidedFieldStage = 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,7 +145,7 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
     ui.draw = checkAndWait;
     app.setRecoveryDirectory(temp.path);
     testing::loadTestPlan(app);
-    app.modified = true;
+    app.document.modified = true;
     c.busy(app);
     ui.frames(70);
     c.idle(app);
@@ -152,30 +157,30 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
 }
 
 TEST_F(RecoveryTest, AProjectThatFailsValidationIsNotCopiedAndTheCheckRetries) {
-  app.modified = true;
-  app.project.notes.push_back(PlanNote{});  // a note without text breaks a project rule
+  app.document.modified = true;
+  app.document.project.notes.push_back(PlanNote{});  // a note without text breaks a project rule
   ui.frames(60);
   EXPECT_EQ(copies(), 0u);
-  EXPECT_EQ(app.recoveryMessage, kRecoveryFailed);
-  app.project.notes.clear();
+  EXPECT_EQ(app.recovery.recoveryMessage, kRecoveryFailed);
+  app.document.project.notes.clear();
   ui.frames(60);
   EXPECT_EQ(copies(), 1u);
-  EXPECT_TRUE(app.recoveryMessage.empty());
+  EXPECT_TRUE(app.recovery.recoveryMessage.empty());
 }
 
 TEST_F(RecoveryTest, WithoutAUsableFolderNothingIsWrittenAndTheStatusSaysSo) {
   App blocked;
   blocked.setRecoveryDirectory(temp.write("a file", "x") / "Recovery");
-  EXPECT_FALSE(blocked.recoveryStore);
-  EXPECT_EQ(blocked.recoveryMessage, kRecoveryUnavailable);
-  blocked.modified = true;
+  EXPECT_FALSE(blocked.recovery.recoveryStore);
+  EXPECT_EQ(blocked.recovery.recoveryMessage, kRecoveryUnavailable);
+  blocked.document.modified = true;
   blocked.tickRecovery(true);
-  EXPECT_EQ(blocked.recoveryMessage, kRecoveryUnavailable);
+  EXPECT_EQ(blocked.recovery.recoveryMessage, kRecoveryUnavailable);
 
   App none;  // no folder given: recovery is off without a message
-  none.modified = true;
+  none.document.modified = true;
   none.tickRecovery(true);
-  EXPECT_TRUE(none.recoveryMessage.empty());
+  EXPECT_TRUE(none.recovery.recoveryMessage.empty());
 }
 
 TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
@@ -186,18 +191,18 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
 
   App& next = app;
   next.setRecoveryDirectory(folder);
-  EXPECT_TRUE(next.recoveryWindowOpen);
-  ASSERT_EQ(next.recoveryCopies, std::vector<fs::path>{copy});
+  EXPECT_TRUE(next.recovery.recoveryWindowOpen);
+  ASSERT_EQ(next.recovery.recoveryCopies, std::vector<fs::path>{copy});
 
-  next.projectPath = temp.path / "mine.pelk";
+  next.document.projectPath = temp.path / "mine.pelk";
   ui.draw = [](App& a) { a.recoveryWindow(); };
   ui.frames(2);
   ui.clickItem("##restore");
-  EXPECT_EQ(projectToJson(next.project), projectToJson(lost));
-  EXPECT_TRUE(next.projectPath.empty());
-  EXPECT_TRUE(next.modified);
-  EXPECT_EQ(next.status, kRecoveredStatus);
-  EXPECT_FALSE(next.recoveryWindowOpen);
+  EXPECT_EQ(projectToJson(next.document.project), projectToJson(lost));
+  EXPECT_TRUE(next.document.projectPath.empty());
+  EXPECT_TRUE(next.document.modified);
+  EXPECT_EQ(next.mainWindow.status, kRecoveredStatus);
+  EXPECT_FALSE(next.recovery.recoveryWindowOpen);
   EXPECT_FALSE(fs::exists(folder / "ended.active"));
   EXPECT_TRUE(fs::exists(folder / "live.active"));
   EXPECT_FALSE(hasStaleRecoverySession(folder));
@@ -207,11 +212,11 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
   ui.frames(60);
   ASSERT_EQ(copies(), 2u);
   const fs::path own = listRecoveryCopies(folder)[0];
-  EXPECT_EQ(recoveryCopyOwner(own), next.recoveryStore->instanceId);
+  EXPECT_EQ(recoveryCopyOwner(own), next.recovery.recoveryStore->instanceId);
   // Even restoring the very state of the last copy brings a new one.
   next.dialogs.yesNoCancel = [](const std::string&, const std::string&) { return DialogAnswer::no; };
   next.restoreRecovery(own);
-  EXPECT_TRUE(next.modified);
+  EXPECT_TRUE(next.document.modified);
   ui.frames(60);
   EXPECT_EQ(copies(), 3u);
 }
@@ -219,8 +224,8 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
 TEST_F(RecoveryTest, CancellingTheQuestionKeepsTheWindowAndTheProject) {
   strandedCopy(testPlan());
   app.setRecoveryDirectory(folder);
-  app.project.name = "Unsaved";
-  app.modified = true;
+  app.document.project.name = "Unsaved";
+  app.document.modified = true;
   bool asked = false;
   app.dialogs.yesNoCancel = [&](const std::string&, const std::string&) {
     asked = true;
@@ -230,18 +235,18 @@ TEST_F(RecoveryTest, CancellingTheQuestionKeepsTheWindowAndTheProject) {
   ui.frames(2);
   ui.clickItem("##restore");
   EXPECT_TRUE(asked);
-  EXPECT_TRUE(app.recoveryWindowOpen);
-  EXPECT_EQ(app.project.name, "Unsaved");
+  EXPECT_TRUE(app.recovery.recoveryWindowOpen);
+  EXPECT_EQ(app.document.project.name, "Unsaved");
   EXPECT_TRUE(fs::exists(folder / "ended.active"));
 }
 
 TEST_F(RecoveryTest, TheListDrawsOnlyTheRowsInView) {
   for (int i = 0; i < 40; ++i) {
     const fs::path copy = folder / ("recovery-x-" + std::to_string(i + 1) + ".pelk");
-    app.recoveryCopies.push_back(copy);
-    app.recoveryLabels[copy] = "Copy " + std::to_string(i + 1);
+    app.recovery.recoveryCopies.push_back(copy);
+    app.recovery.recoveryLabels[copy] = "Copy " + std::to_string(i + 1);
   }
-  app.recoveryWindowOpen = true;
+  app.recovery.recoveryWindowOpen = true;
   ui.draw = [](App& a) { a.recoveryWindow(); };
   ui.frames(2);
   auto drawnRows = [&] {
@@ -269,22 +274,23 @@ TEST_F(RecoveryTest, AnUnreadableCopyIsLabelledAndRefusedAndNotNowEndsTheOffer) 
   temp.write("Recovery/recovery-ended-1.pelk", "not a project");
   temp.write("Recovery/ended.active", kEndedPid);
   app.setRecoveryDirectory(folder);
-  ASSERT_EQ(app.recoveryCopies.size(), 1u);
-  EXPECT_EQ(app.recoveryLabels.at(app.recoveryCopies[0]), "Copie de récupération illisible");
+  ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
+  EXPECT_EQ(app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]),
+            "Copie de récupération illisible");
 
-  const std::string before = projectToJson(app.project);
+  const std::string before = projectToJson(app.document.project);
   ui.draw = [](App& a) { a.recoveryWindow(); };
   ui.frames(2);
   ui.clickItem("##restore");
-  EXPECT_EQ(app.recoveryMessage, kRecoveryCopyUnopenable);
-  EXPECT_TRUE(app.recoveryWindowOpen);
-  EXPECT_EQ(projectToJson(app.project), before);
+  EXPECT_EQ(app.recovery.recoveryMessage, kRecoveryCopyUnopenable);
+  EXPECT_TRUE(app.recovery.recoveryWindowOpen);
+  EXPECT_EQ(projectToJson(app.document.project), before);
   EXPECT_TRUE(fs::exists(folder / "ended.active"));
 
   ui.clickItem("Not now", kRecoveryWindowTitle);
-  EXPECT_FALSE(app.recoveryWindowOpen);
+  EXPECT_FALSE(app.recovery.recoveryWindowOpen);
   EXPECT_FALSE(fs::exists(folder / "ended.active"));
-  EXPECT_TRUE(fs::exists(app.recoveryCopies[0]));  // the copies stay
+  EXPECT_TRUE(fs::exists(app.recovery.recoveryCopies[0]));  // the copies stay
 }
 
 TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
@@ -317,40 +323,43 @@ TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
   app.refreshRecoveryList();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(app.recoveryLabels.at(folder / c.file), c.label);
+    EXPECT_EQ(app.recovery.recoveryLabels.at(folder / c.file), c.label);
   }
   // A copy written again is read again; the unreadable text follows the language.
   fs::last_write_time(temp.write("Recovery/recovery-a-1.pelk", R"({"name": "Flat 2"})"),
                       written + std::chrono::seconds(1));
   InterfaceLanguage french(kFrench);
   app.refreshRecoveryList();
-  EXPECT_EQ(app.recoveryLabels.at(folder / "recovery-a-1.pelk"), "Flat 2 | 2026-03-05 14:03:08");
-  EXPECT_EQ(app.recoveryLabels.at(folder / "recovery-c-1.pelk"), "Copie de récupération illisible");
-  EXPECT_EQ(app.recoveryLabels.at(folder / "recovery-b-1.pelk"), "PELK | 2026-03-05 14:03:07");
+  EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-a-1.pelk"),
+            "Flat 2 | 2026-03-05 14:03:08");
+  EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-c-1.pelk"),
+            "Copie de récupération illisible");
+  EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-b-1.pelk"),
+            "PELK | 2026-03-05 14:03:07");
 }
 
 // The copy the last-resort handler asks for: in the recovery folder when it takes it, else in
 // the private emergency folder; before the edit that broke the project when one is pending.
 TEST_F(RecoveryTest, EmergencyCopiesOpenAgain) {
   test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", temp.path.string());
-  app.project.name = "Current";
-  app.modified = true;
+  app.document.project.name = "Current";
+  app.document.modified = true;
   const fs::path saved = app.emergencyRecoverySave();
   EXPECT_EQ(saved.parent_path(), folder);
   ProjectDocument document = readProjectDocument(saved);
-  EXPECT_EQ(projectToJson(document.project), projectToJson(app.project));
+  EXPECT_EQ(projectToJson(document.project), projectToJson(app.document.project));
   EXPECT_EQ(wholeWorkspace(document), app.workspaceToJson());
 
   // An edit that broke a project rule: the state before it is saved.
   app.beginEdit();
-  app.project.notes.push_back(PlanNote{});
+  app.document.project.notes.push_back(PlanNote{});
   EXPECT_EQ(loadProjectFile(app.emergencyRecoverySave()).name, "Current");
   app.discardEdit();
-  app.project.notes.push_back(PlanNote{});
+  app.document.project.notes.push_back(PlanNote{});
   const std::size_t before = copies();
   EXPECT_THROW(app.emergencyRecoverySave(), std::runtime_error);
   EXPECT_EQ(copies(), before);
-  app.project.notes.clear();
+  app.document.project.notes.clear();
 
   // A workspace that cannot be written leaves the copy without one.
   app.renderer.camera.distance = std::nanf("");
@@ -364,19 +373,19 @@ TEST_F(RecoveryTest, EmergencyCopiesOpenAgain) {
   EXPECT_EQ(fs::status(fallback.parent_path()).permissions(), fs::perms::owner_all);
   EXPECT_EQ(loadProjectFile(fallback).name, "Current");
   App noStore;
-  noStore.modified = true;
+  noStore.document.modified = true;
   EXPECT_EQ(noStore.emergencyRecoverySave().parent_path(), temp.path / "PELK-1.2-Recovery");
 }
 
 // A frame that throws in the middle of an edit reaches the last-resort handler, whose message
 // names the copy; the copy is the project as it was before that edit and opens again.
 TEST_F(RecoveryTest, TheHandlerOfAThrownFrameLeavesALoadableCopy) {
-  app.project.name = "Before the failure";
-  app.modified = true;
+  app.document.project.name = "Before the failure";
+  app.document.modified = true;
   ui.draw = [](App& a) {
     a.beginEdit();
-    a.project.walls.clear();
-    a.project.notes.push_back(PlanNote{});  // the edit is half done and breaks a rule
+    a.document.project.walls.clear();
+    a.document.project.notes.push_back(PlanNote{});  // the edit is half done and breaks a rule
     throw std::runtime_error("The frame failed.");
   };
   std::optional<std::runtime_error> failure;

@@ -26,32 +26,33 @@ struct OpenSample : ::testing::Test {
   }
   // One catalogue entry of its own: the apartment sample with this mode and these options.
   int32_t add(const std::string& mode, json options) {
-    SampleInfo s = app.samples.empty() ? loadSampleCatalog(kShowcase)[0] : app.samples[0];
-    s.id = "extra" + std::to_string(app.samples.size());
+    SampleInfo s = app.sampleLibrary.samples.empty() ? loadSampleCatalog(kShowcase)[0]
+                                                     : app.sampleLibrary.samples[0];
+    s.id = "extra" + std::to_string(app.sampleLibrary.samples.size());
     s.mode = mode;
     s.options = std::move(options);
-    app.samples.push_back(std::move(s));
-    return int32_t(app.samples.size()) - 1;
+    app.sampleLibrary.samples.push_back(std::move(s));
+    return int32_t(app.sampleLibrary.samples.size()) - 1;
   }
 };
 
 TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
-  app.samples = loadSampleCatalog(kShowcase);
-  for (int32_t i = 0; i < int32_t(app.samples.size()); ++i) {
-    const SampleInfo& s = app.samples[size_t(i)];
+  app.sampleLibrary.samples = loadSampleCatalog(kShowcase);
+  for (int32_t i = 0; i < int32_t(app.sampleLibrary.samples.size()); ++i) {
+    const SampleInfo& s = app.sampleLibrary.samples[size_t(i)];
     SCOPED_TRACE(s.id);
-    app.project.name = "changed";
-    app.modified = true;
-    app.undoStack.push_back(app.project);
-    app.samplesOpen = true;
-    ASSERT_TRUE(app.openSample(i)) << app.sampleError;
-    EXPECT_EQ(app.project.name, s.title);
-    EXPECT_TRUE(app.projectPath.empty());
-    EXPECT_FALSE(app.modified);
-    EXPECT_TRUE(app.undoStack.empty());
-    EXPECT_FALSE(app.samplesOpen);
-    EXPECT_EQ(app.status, s.hint);
-    EXPECT_EQ(app.viewMode, 2);
+    app.document.project.name = "changed";
+    app.document.modified = true;
+    app.document.undoStack.push_back(app.document.project);
+    app.sampleLibrary.samplesOpen = true;
+    ASSERT_TRUE(app.openSample(i)) << app.sampleLibrary.sampleError;
+    EXPECT_EQ(app.document.project.name, s.title);
+    EXPECT_TRUE(app.document.projectPath.empty());
+    EXPECT_FALSE(app.document.modified);
+    EXPECT_TRUE(app.document.undoStack.empty());
+    EXPECT_FALSE(app.sampleLibrary.samplesOpen);
+    EXPECT_EQ(app.mainWindow.status, s.hint);
+    EXPECT_EQ(app.mainWindow.viewMode, 2);
     const ViewSettings& v = app.viewSettings;
     EXPECT_EQ(v.field, s.mode == "wave");
     EXPECT_EQ(v.heightSlice, s.mode == "height");
@@ -64,7 +65,7 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     if (s.mode == "wave") {
       EXPECT_EQ(v.fieldSettings.wavelength, float(s.options.value("wavelength", 1.5)));
       EXPECT_TRUE(v.fieldSettings.monochrome);
-      EXPECT_EQ(app.fieldLoop, !s.options.value("pulse", false));
+      EXPECT_EQ(app.waveField.fieldLoop, !s.options.value("pulse", false));
     }
     const std::map<std::string, int32_t> tabs = {{"compare", ExplorationTab::compare},
                                                  {"walk", ExplorationTab::walkthrough},
@@ -82,9 +83,10 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     if (s.mode == "placement") {
       EXPECT_EQ(app.exploration.targets.size(), s.options["targets"].size());
     }
-    app.explorationPlacement.reset();
+    app.explorationView.explorationPlacement.reset();
   }
-  EXPECT_EQ(questions, int(app.samples.size()));  // every open found a modified project
+  EXPECT_EQ(questions,
+            int(app.sampleLibrary.samples.size()));  // every open found a modified project
 }
 
 TEST_F(OpenSample, RefusalsAndFailuresKeepOrReportTheProject) {
@@ -102,20 +104,20 @@ TEST_F(OpenSample, RefusalsAndFailuresKeepOrReportTheProject) {
   for (int32_t bad : {tooLong, tooShort}) {
     testing::loadTestPlan(app);
     EXPECT_FALSE(app.openSample(bad));
-    EXPECT_EQ(app.sampleError, "Invalid sample wavelength.");
-    EXPECT_EQ(app.project.walls.size(), 3u);  // the current project stays open
+    EXPECT_EQ(app.sampleLibrary.sampleError, "Invalid sample wavelength.");
+    EXPECT_EQ(app.document.project.walls.size(), 3u);  // the current project stays open
   }
   EXPECT_FALSE(app.openSample(99));
-  EXPECT_EQ(app.project.walls.size(), 3u);
+  EXPECT_EQ(app.document.project.walls.size(), 3u);
 
   // A cancelled save question changes nothing.
-  app.modified = true;
+  app.document.modified = true;
   answer = DialogAnswer::cancel;
-  app.sampleError = "kept";
+  app.sampleLibrary.sampleError = "kept";
   EXPECT_FALSE(app.openSample(wide));
-  EXPECT_EQ(app.project.walls.size(), 3u);
-  EXPECT_TRUE(app.modified);
-  EXPECT_EQ(app.sampleError, "kept");
+  EXPECT_EQ(app.document.project.walls.size(), 3u);
+  EXPECT_TRUE(app.document.modified);
+  EXPECT_EQ(app.sampleLibrary.sampleError, "kept");
 
   // A recipe that cannot be applied is refused before the question and the reset: the current
   // project stays, with the reader's error reported.
@@ -129,22 +131,22 @@ TEST_F(OpenSample, RefusalsAndFailuresKeepOrReportTheProject) {
   };
   questions = 0;
   for (int32_t bad : recipes) {
-    SCOPED_TRACE(app.samples[size_t(bad)].mode);
-    app.sampleError.clear();
+    SCOPED_TRACE(app.sampleLibrary.samples[size_t(bad)].mode);
+    app.sampleLibrary.sampleError.clear();
     EXPECT_FALSE(app.openSample(bad));
-    EXPECT_EQ(app.project.walls.size(), 3u);
-    EXPECT_TRUE(app.modified);
-    EXPECT_FALSE(app.sampleError.empty());
+    EXPECT_EQ(app.document.project.walls.size(), 3u);
+    EXPECT_TRUE(app.document.modified);
+    EXPECT_FALSE(app.sampleLibrary.sampleError.empty());
   }
   EXPECT_EQ(questions, 0);
 
   // A running lesson refuses.
   testing::loadTestPlan(app);
-  app.activeLesson = 0;
+  app.lessons.activeLesson = 0;
   EXPECT_FALSE(app.openSample(wide));
-  EXPECT_EQ(app.sampleError, "Finish the active study or lesson first.");
-  EXPECT_EQ(app.project.walls.size(), 3u);
-  app.activeLesson = -1;
+  EXPECT_EQ(app.sampleLibrary.sampleError, "Finish the active study or lesson first.");
+  EXPECT_EQ(app.document.project.walls.size(), 3u);
+  app.lessons.activeLesson = -1;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ bool onGrid(float value, float grid) {
 // The test plan closed into a 6 x 4 m room by w4.
 void loadRoom(App& app) {
   loadTestPlan(app);
-  app.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
+  app.document.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
   app.discardEdit();
 }
 
@@ -58,26 +58,26 @@ TEST(GroupMove, WallOffsetsSnapToTheGridUnlessAltIsHeld) {
     App app;
     loadTestPlan(app);
     app.input.alt = c.alt;
-    app.multiSelection = {ref(ElementKind::wall, "w2")};
+    app.selection.multiSelection = {ref(ElementKind::wall, "w2")};
     ASSERT_TRUE(app.editSelection(SelectionEditMode::move, c.offset));
-    const Wall& w2 = wallById(app.project, "w2");
+    const Wall& w2 = wallById(app.document.project, "w2");
     EXPECT_EQ(w2.a, PlanPoint(6.0f, 0.0f) + c.moved);
     EXPECT_EQ(w2.b, PlanPoint(6.0f, 4.0f) + c.moved);
     // The corners it shares with w1 and w3 follow it.
-    EXPECT_EQ(wallById(app.project, "w1").b, w2.a);
-    EXPECT_EQ(wallById(app.project, "w3").b, w2.b);
-    EXPECT_EQ(app.undoStack.size(), 1u);
-    EXPECT_EQ(app.multiSelection.size(), 1u);
-    EXPECT_EQ(app.selectedWall, 1);  // a one-entry selection resolves to the wall
+    EXPECT_EQ(wallById(app.document.project, "w1").b, w2.a);
+    EXPECT_EQ(wallById(app.document.project, "w3").b, w2.b);
+    EXPECT_EQ(app.document.undoStack.size(), 1u);
+    EXPECT_EQ(app.selection.multiSelection.size(), 1u);
+    EXPECT_EQ(app.selection.selectedWall, 1);  // a one-entry selection resolves to the wall
   }
 }
 
 TEST(GroupMove, ADragFromItsStartLandsExactlyOnTheGrid) {
   App app;
   loadRoom(app);
-  app.multiSelection = {ref(ElementKind::wall, "w1"), ref(ElementKind::wall, "w2"),
-                        ref(ElementKind::furniture, "f1")};
-  const Project dragStart = app.project;
+  app.selection.multiSelection = {ref(ElementKind::wall, "w1"), ref(ElementKind::wall, "w2"),
+                                  ref(ElementKind::furniture, "f1")};
+  const Project dragStart = app.document.project;
   // Every frame of the drag starts again from the project at the press.
   for (PlanPoint pointer : {PlanPoint{0.13f, 0.31f}, PlanPoint{0.61f, 0.77f},
                             PlanPoint{1.26f, -0.74f}}) {
@@ -86,135 +86,136 @@ TEST(GroupMove, ADragFromItsStartLandsExactlyOnTheGrid) {
     ASSERT_TRUE(applySelectionEdit(app, dragStart, result, pointer, SelectionEditMode::move,
                                    created));
     app.beginEdit();
-    app.project = std::move(result);
+    app.document.project = std::move(result);
     app.changed();
   }
   app.commitEdit();
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  for (const Wall& wall : app.project.walls)
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  for (const Wall& wall : app.document.project.walls)
     for (PlanPoint end : {wall.a, wall.b}) {
       SCOPED_TRACE(wall.id);
       EXPECT_TRUE(onGrid(end.x, 0.5f) && onGrid(end.y, 0.5f)) << end.x << ", " << end.y;
     }
-  EXPECT_EQ(wallById(app.project, "w1").a, PlanPoint(1.5f, -0.5f));
-  EXPECT_EQ(app.project.furniture[0].pos, PlanPoint(2.5f, 0.5f));
+  EXPECT_EQ(wallById(app.document.project, "w1").a, PlanPoint(1.5f, -0.5f));
+  EXPECT_EQ(app.document.project.furniture[0].pos, PlanPoint(2.5f, 0.5f));
 }
 
 TEST(GroupMove, ALockedWallSharingAnEndRefusesTheMove) {
   App app;
   loadTestPlan(app);
-  app.project.lockedElements = {"w1"};
+  app.document.project.lockedElements = {"w1"};
   app.discardEdit();
-  app.multiSelection = {ref(ElementKind::wall, "w2")};
-  const Project before = app.project;
+  app.selection.multiSelection = {ref(ElementKind::wall, "w2")};
+  const Project before = app.document.project;
   EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {1.0f, 0.0f}));
-  EXPECT_EQ(app.status, kLocked);
-  EXPECT_EQ(wallById(app.project, "w2").a, wallById(before, "w2").a);
-  EXPECT_EQ(wallById(app.project, "w1").b, wallById(before, "w1").b);
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_EQ(app.multiSelection.size(), 1u);
+  EXPECT_EQ(app.mainWindow.status, kLocked);
+  EXPECT_EQ(wallById(app.document.project, "w2").a, wallById(before, "w2").a);
+  EXPECT_EQ(wallById(app.document.project, "w1").b, wallById(before, "w1").b);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_EQ(app.selection.multiSelection.size(), 1u);
 }
 
 TEST(GroupMove, ADoorAloneSlidesAlongItsWall) {
   App app;
   loadTestPlan(app);
   app.input.alt = true;
-  app.multiSelection = {ref(ElementKind::opening, "d1")};
+  app.selection.multiSelection = {ref(ElementKind::opening, "d1")};
   ASSERT_TRUE(app.editSelection(SelectionEditMode::move, {0.6f, 0.3f}));
-  EXPECT_NEAR(app.project.openings[0].center, 2.1f / 6.0f, 1e-6f);
+  EXPECT_NEAR(app.document.project.openings[0].center, 2.1f / 6.0f, 1e-6f);
 
   // Past the wall end the centre stops at 1, where the door no longer fits.
-  const Project before = app.project;
-  app.multiSelection = {ref(ElementKind::opening, "d2")};
+  const Project before = app.document.project;
+  app.selection.multiSelection = {ref(ElementKind::opening, "d2")};
   EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {3.0f, 0.0f}));
-  EXPECT_EQ(app.status, kCannotPlace);
-  EXPECT_EQ(app.project.openings[1].center, before.openings[1].center);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.mainWindow.status, kCannotPlace);
+  EXPECT_EQ(app.document.project.openings[1].center, before.openings[1].center);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 }
 
 TEST(GroupEdit, AnInvalidResultChangesNothing) {
   App app;
   loadTestPlan(app);
-  app.multiSelection = {ref(ElementKind::furniture, "f1"), ref(ElementKind::emitter, "primary")};
-  app.selectionAnchor = "f1";
-  const std::string before = App::elementGeometryMap(app.project).dump();
+  app.selection.multiSelection = {ref(ElementKind::furniture, "f1"),
+                                  ref(ElementKind::emitter, "primary")};
+  app.selector.selectionAnchor = "f1";
+  const std::string before = App::elementGeometryMap(app.document.project).dump();
   EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {150.0f, 0.0f}));  // off the plan
-  EXPECT_EQ(app.status, kCannotPlace);
-  EXPECT_EQ(App::elementGeometryMap(app.project).dump(), before);
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_FALSE(app.modified);
-  EXPECT_EQ(app.multiSelection.size(), 2u);
+  EXPECT_EQ(app.mainWindow.status, kCannotPlace);
+  EXPECT_EQ(App::elementGeometryMap(app.document.project).dump(), before);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_FALSE(app.document.modified);
+  EXPECT_EQ(app.selection.multiSelection.size(), 2u);
 
   // Eight emitters: no copy fits at any offset.
   for (int i = 1; i < kMaxEmitters; ++i) {
     Source extra;
     extra.id = "e" + std::to_string(i);
-    app.project.extraSources.push_back(extra);
+    app.document.project.extraSources.push_back(extra);
   }
   app.discardEdit();
-  app.multiSelection = {ref(ElementKind::emitter, "e3")};
+  app.selection.multiSelection = {ref(ElementKind::emitter, "e3")};
   EXPECT_FALSE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
-  EXPECT_EQ(app.status, kCannotPlace);
-  EXPECT_EQ(app.project.emitterCount(), kMaxEmitters);
-  EXPECT_TRUE(app.undoStack.empty());
+  EXPECT_EQ(app.mainWindow.status, kCannotPlace);
+  EXPECT_EQ(app.document.project.emitterCount(), kMaxEmitters);
+  EXPECT_TRUE(app.document.undoStack.empty());
 }
 
 TEST(GroupDuplicate, ADoorCopyGoesBesideTheOriginal) {
   App app;
   loadTestPlan(app);  // w1 is 6 m long with 0.9 m doors at 1.5 m and 4.5 m
-  app.multiSelection = {ref(ElementKind::opening, "d1")};
+  app.selection.multiSelection = {ref(ElementKind::opening, "d1")};
   ASSERT_TRUE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
-  ASSERT_EQ(app.project.openings.size(), 3u);
-  const Opening& copy = app.project.openings[2];
+  ASSERT_EQ(app.document.project.openings.size(), 3u);
+  const Opening& copy = app.document.project.openings[2];
   // Half-metre steps all overlap a door; the 1 m step (1, 1) slides the copy to 2.5 m.
   EXPECT_EQ(copy.wall, "w1");
   EXPECT_NEAR(copy.center * 6.0f, 2.5f, 1e-5f);
   EXPECT_NE(copy.id, "d1");
-  ASSERT_EQ(app.multiSelection.size(), 1u);
-  EXPECT_EQ(app.multiSelection[0].id, copy.id);
-  EXPECT_EQ(app.selectedOpening, 2);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  ASSERT_EQ(app.selection.multiSelection.size(), 1u);
+  EXPECT_EQ(app.selection.multiSelection[0].id, copy.id);
+  EXPECT_EQ(app.selection.selectedOpening, 2);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
   app.undo();
-  EXPECT_EQ(app.project.openings.size(), 2u);
+  EXPECT_EQ(app.document.project.openings.size(), 2u);
 }
 
 TEST(GroupDuplicate, AWallWithItsDoorsOnTheGridAndTheCopiesSelected) {
   App app;
   loadTestPlan(app);
-  app.multiSelection = {ref(ElementKind::wall, "w1")};
+  app.selection.multiSelection = {ref(ElementKind::wall, "w1")};
   ASSERT_TRUE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
-  ASSERT_EQ(app.project.walls.size(), 4u);
-  const Wall& copy = app.project.walls[3];
+  ASSERT_EQ(app.document.project.walls.size(), 4u);
+  const Wall& copy = app.document.project.walls[3];
   EXPECT_EQ(copy.a, PlanPoint(0.5f, 0.5f));
   EXPECT_EQ(copy.b, PlanPoint(6.5f, 0.5f));
-  ASSERT_EQ(app.project.openings.size(), 4u);
-  EXPECT_EQ(app.project.openings[2].wall, copy.id);
-  EXPECT_EQ(app.project.openings[3].wall, copy.id);
-  ASSERT_EQ(app.multiSelection.size(), 3u);
-  EXPECT_EQ(app.multiSelection[0], (ElementRef{ElementKind::wall, copy.id}));
-  EXPECT_EQ(app.selectedWall, -1);  // three entries resolve to no single selection
+  ASSERT_EQ(app.document.project.openings.size(), 4u);
+  EXPECT_EQ(app.document.project.openings[2].wall, copy.id);
+  EXPECT_EQ(app.document.project.openings[3].wall, copy.id);
+  ASSERT_EQ(app.selection.multiSelection.size(), 3u);
+  EXPECT_EQ(app.selection.multiSelection[0], (ElementRef{ElementKind::wall, copy.id}));
+  EXPECT_EQ(app.selection.selectedWall, -1);  // three entries resolve to no single selection
 }
 
 TEST(GroupDuplicate, ALockedElementCanBeCopiedButNotMoved) {
   App app;
   loadTestPlan(app);
   app.setElementsLocked({ref(ElementKind::furniture, "f1")}, true);
-  app.multiSelection = {ref(ElementKind::furniture, "f1")};
+  app.selection.multiSelection = {ref(ElementKind::furniture, "f1")};
   EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {1.0f, 0.0f}));
-  EXPECT_EQ(app.status, kLocked);
-  EXPECT_EQ(app.project.furniture[0].pos, PlanPoint(1.0f, 1.0f));
+  EXPECT_EQ(app.mainWindow.status, kLocked);
+  EXPECT_EQ(app.document.project.furniture[0].pos, PlanPoint(1.0f, 1.0f));
   EXPECT_FALSE(app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}));
-  EXPECT_EQ(app.project.furniture.size(), 1u);
-  EXPECT_EQ(app.undoStack.size(), 1u);  // the lock itself
+  EXPECT_EQ(app.document.project.furniture.size(), 1u);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);  // the lock itself
 
   ASSERT_TRUE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
-  ASSERT_EQ(app.project.furniture.size(), 2u);
-  EXPECT_EQ(app.project.furniture[1].pos, PlanPoint(1.5f, 1.5f));
-  EXPECT_EQ(app.project.furniture[1].name, "Sofa");
-  EXPECT_EQ(app.project.lockedElements, (std::vector<std::string>{"f1"}));
+  ASSERT_EQ(app.document.project.furniture.size(), 2u);
+  EXPECT_EQ(app.document.project.furniture[1].pos, PlanPoint(1.5f, 1.5f));
+  EXPECT_EQ(app.document.project.furniture[1].name, "Sofa");
+  EXPECT_EQ(app.document.project.lockedElements, (std::vector<std::string>{"f1"}));
   EXPECT_TRUE(app.duplicateElement(ElementKind::furniture, "f1"));
-  EXPECT_EQ(app.project.furniture.size(), 3u);
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  EXPECT_EQ(app.document.project.furniture.size(), 3u);
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
 
 TEST(GroupDelete, WallsTakeTheirDoorsAndTheActiveEmitterPassesOn) {
@@ -223,69 +224,70 @@ TEST(GroupDelete, WallsTakeTheirDoorsAndTheActiveEmitterPassesOn) {
   Source e1, e2;
   e1.id = "e1";
   e2.id = "e2";
-  app.project.extraSources = {e1, e2};
-  app.project.activeEmitter = 0;
+  app.document.project.extraSources = {e1, e2};
+  app.document.project.activeEmitter = 0;
   app.discardEdit();
-  app.multiSelection = {ref(ElementKind::wall, "w1"), ref(ElementKind::emitter, "primary")};
+  app.selection.multiSelection = {ref(ElementKind::wall, "w1"),
+                                  ref(ElementKind::emitter, "primary")};
   ASSERT_TRUE(app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}));
-  EXPECT_EQ(app.project.walls.size(), 2u);
-  EXPECT_TRUE(app.project.openings.empty());
-  EXPECT_EQ(app.project.emitterCount(), 2);
-  EXPECT_EQ(app.project.primarySource.id, "e1");
-  EXPECT_EQ(app.project.activeEmitter, 0);
-  EXPECT_TRUE(app.multiSelection.empty());
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.project.walls.size(), 2u);
+  EXPECT_TRUE(app.document.project.openings.empty());
+  EXPECT_EQ(app.document.project.emitterCount(), 2);
+  EXPECT_EQ(app.document.project.primarySource.id, "e1");
+  EXPECT_EQ(app.document.project.activeEmitter, 0);
+  EXPECT_TRUE(app.selection.multiSelection.empty());
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 
   // Through the Delete action, a multi-selection is deleted as a group.
-  app.multiSelection = {ref(ElementKind::emitter, "e1"), ref(ElementKind::emitter, "e2")};
+  app.selection.multiSelection = {ref(ElementKind::emitter, "e1"), ref(ElementKind::emitter, "e2")};
   app.deleteSelection();
-  EXPECT_FALSE(app.project.hasEmitter);
-  EXPECT_FALSE(app.project.primarySource.enabled);
-  EXPECT_EQ(app.undoStack.size(), 2u);
+  EXPECT_FALSE(app.document.project.hasEmitter);
+  EXPECT_FALSE(app.document.project.primarySource.enabled);
+  EXPECT_EQ(app.document.undoStack.size(), 2u);
 }
 
 TEST(DuplicateElement, ShiftsHalfAMetreAndSelectsTheCopy) {
   App app;
   loadTestPlan(app);
-  app.project.furniture[0].pos = {99.8f, 1.0f};
-  app.project.furniture[0].size = {0.1f, 0.1f};
+  app.document.project.furniture[0].pos = {99.8f, 1.0f};
+  app.document.project.furniture[0].size = {0.1f, 0.1f};
   app.discardEdit();
   ASSERT_TRUE(app.duplicateElement(ElementKind::furniture, "f1"));
-  ASSERT_EQ(app.project.furniture.size(), 2u);
-  EXPECT_NEAR(app.project.furniture[1].pos.x, 99.3f, 1e-5f);
-  EXPECT_EQ(app.project.furniture[1].pos.y, 1.5f);
-  EXPECT_EQ(app.selectedFurniture, 1);
-  EXPECT_EQ(app.selectedId, app.project.furniture[1].id);
+  ASSERT_EQ(app.document.project.furniture.size(), 2u);
+  EXPECT_NEAR(app.document.project.furniture[1].pos.x, 99.3f, 1e-5f);
+  EXPECT_EQ(app.document.project.furniture[1].pos.y, 1.5f);
+  EXPECT_EQ(app.selection.selectedFurniture, 1);
+  EXPECT_EQ(app.selection.selectedId, app.document.project.furniture[1].id);
 
   ASSERT_TRUE(app.duplicateElement(ElementKind::emitter, "primary"));
-  EXPECT_EQ(app.project.activeEmitter, 1);
-  EXPECT_EQ(app.project.emitter(1).name, app.project.primarySource.name);
-  EXPECT_EQ(app.project.emitter(1).pos, PlanPoint(2.5f, 2.5f));
+  EXPECT_EQ(app.document.project.activeEmitter, 1);
+  EXPECT_EQ(app.document.project.emitter(1).name, app.document.project.primarySource.name);
+  EXPECT_EQ(app.document.project.emitter(1).pos, PlanPoint(2.5f, 2.5f));
 
   ASSERT_TRUE(app.duplicateElement(ElementKind::receiver, "receiver"));
-  EXPECT_NE(app.project.currentReceiver.id, "receiver");
-  EXPECT_EQ(app.project.currentReceiver.position, glm::vec3(7.5f, 5.5f, 1.2f));
-  EXPECT_EQ(app.selectedId, app.project.currentReceiver.id);
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  EXPECT_NE(app.document.project.currentReceiver.id, "receiver");
+  EXPECT_EQ(app.document.project.currentReceiver.position, glm::vec3(7.5f, 5.5f, 1.2f));
+  EXPECT_EQ(app.selection.selectedId, app.document.project.currentReceiver.id);
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
 
   // A copy the project rules refuse (here: too thin, as its original) changes nothing.
-  app.project.furniture[1].size = {0.02f, 0.1f};
+  app.document.project.furniture[1].size = {0.02f, 0.1f};
   app.discardEdit();
-  app.select(ElementKind::furniture, 0, app.project.furniture[0].id);
-  EXPECT_FALSE(app.duplicateElement(ElementKind::furniture, app.project.furniture[1].id));
-  EXPECT_EQ(app.project.furniture.size(), 2u);
-  EXPECT_EQ(app.selectedFurniture, 0);
-  EXPECT_EQ(app.selectedId, app.project.furniture[0].id);
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
+  EXPECT_FALSE(app.duplicateElement(ElementKind::furniture, app.document.project.furniture[1].id));
+  EXPECT_EQ(app.document.project.furniture.size(), 2u);
+  EXPECT_EQ(app.selection.selectedFurniture, 0);
+  EXPECT_EQ(app.selection.selectedId, app.document.project.furniture[0].id);
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
 
   PlanNote note;
   note.id = "n1";
   note.text = "Hall";
-  app.project.notes = {note};
+  app.document.project.notes = {note};
   app.discardEdit();
   EXPECT_FALSE(app.duplicateElement(ElementKind::note, "n1"));
   EXPECT_FALSE(app.duplicateElement(ElementKind::furniture, "missing"));
-  EXPECT_EQ(app.undoStack.size(), 3u);
+  EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
 
 class DuplicateStructure : public InTemporaryFolder {};
@@ -305,27 +307,27 @@ TEST_F(DuplicateStructure, DoorCopyNeedsAFreeGapOnItsWall) {
     SCOPED_TRACE(c.name);
     App app;
     loadTestPlan(app);
-    app.project.walls[1].b = {6.0f, c.wallLength};  // w2 holds the door alone
+    app.document.project.walls[1].b = {6.0f, c.wallLength};  // w2 holds the door alone
     Opening door;
     door.id = "d3";
     door.wall = "w2";
     door.center = 0.5f;
-    app.project.openings.push_back(door);
+    app.document.project.openings.push_back(door);
     app.discardEdit();
     EXPECT_EQ(app.duplicateElement(ElementKind::opening, "d3"), c.copied);
     if (!c.copied) {
-      EXPECT_EQ(app.status,
+      EXPECT_EQ(app.mainWindow.status,
                 "No room for a copy on this wall. Make the wall longer or move an existing door "
                 "or window.");
-      EXPECT_EQ(app.project.openings.size(), 3u);
-      EXPECT_TRUE(app.undoStack.empty());
+      EXPECT_EQ(app.document.project.openings.size(), 3u);
+      EXPECT_TRUE(app.document.undoStack.empty());
       continue;
     }
-    ASSERT_EQ(app.project.openings.size(), 4u);
-    EXPECT_NEAR(app.project.openings[3].center, c.center, 1e-6f);
-    EXPECT_EQ(app.selectedOpening, 3);
-    EXPECT_EQ(app.multiSelection.size(), 1u);
-    EXPECT_EQ(app.undoStack.size(), 1u);
+    ASSERT_EQ(app.document.project.openings.size(), 4u);
+    EXPECT_NEAR(app.document.project.openings[3].center, c.center, 1e-6f);
+    EXPECT_EQ(app.selection.selectedOpening, 3);
+    EXPECT_EQ(app.selection.multiSelection.size(), 1u);
+    EXPECT_EQ(app.document.undoStack.size(), 1u);
   }
 }
 
@@ -333,22 +335,23 @@ TEST_F(DuplicateStructure, WallCopyBesideItWithItsDoors) {
   App app;
   loadTestPlan(app);
   ASSERT_TRUE(app.duplicateSceneStructure(ElementKind::wall, "w1"));
-  ASSERT_EQ(app.project.walls.size(), 4u);
-  EXPECT_EQ(app.project.walls[3].a, PlanPoint(0.0f, 0.5f));  // max(0.18 + 0.2, 0.5) to the left
-  EXPECT_EQ(app.project.openings.size(), 4u);
-  EXPECT_EQ(app.project.openings[3].wall, app.project.walls[3].id);
-  EXPECT_EQ(app.selectedWall, 3);
-  EXPECT_EQ(app.selectedId, app.project.walls[3].id);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  ASSERT_EQ(app.document.project.walls.size(), 4u);
+  EXPECT_EQ(app.document.project.walls[3].a,
+            PlanPoint(0.0f, 0.5f));  // max(0.18 + 0.2, 0.5) to the left
+  EXPECT_EQ(app.document.project.openings.size(), 4u);
+  EXPECT_EQ(app.document.project.openings[3].wall, app.document.project.walls[3].id);
+  EXPECT_EQ(app.selection.selectedWall, 3);
+  EXPECT_EQ(app.selection.selectedId, app.document.project.walls[3].id);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 
   // Near the top edge of the plan the copy goes to the other side.
   App edge;
   loadTestPlan(edge);
-  edge.project.walls = {testWall("top", {0.0f, 99.8f}, {5.0f, 99.8f})};
-  edge.project.openings.clear();
+  edge.document.project.walls = {testWall("top", {0.0f, 99.8f}, {5.0f, 99.8f})};
+  edge.document.project.openings.clear();
   edge.discardEdit();
   ASSERT_TRUE(edge.duplicateSceneStructure(ElementKind::wall, "top"));
-  EXPECT_NEAR(edge.project.walls[1].a.y, 99.3f, 1e-4f);
+  EXPECT_NEAR(edge.document.project.walls[1].a.y, 99.3f, 1e-4f);
 }
 
 TEST_F(DuplicateStructure, RefusalsChangeNothing) {
@@ -358,73 +361,76 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
     Opening window;
     window.id = "o" + std::to_string(i);
     window.wall = "w3";
-    full.project.openings.push_back(window);  // not valid, never validated here
+    full.document.project.openings.push_back(window);  // not valid, never validated here
   }
   EXPECT_FALSE(full.duplicateSceneStructure(ElementKind::wall, "w1"));
-  EXPECT_EQ(full.status, "Cannot duplicate this wall: too many doors and windows in the project.");
+  EXPECT_EQ(full.mainWindow.status,
+            "Cannot duplicate this wall: too many doors and windows in the project.");
 
   App corner;
   loadTestPlan(corner);
-  corner.project.walls = {testWall("diag", {99.8f, -99.8f}, {-99.8f, 99.8f})};
-  corner.project.openings.clear();
+  corner.document.project.walls = {testWall("diag", {99.8f, -99.8f}, {-99.8f, 99.8f})};
+  corner.document.project.openings.clear();
   corner.discardEdit();
   EXPECT_FALSE(corner.duplicateSceneStructure(ElementKind::wall, "diag"));
-  EXPECT_EQ(corner.status,
+  EXPECT_EQ(corner.mainWindow.status,
             "Cannot duplicate this wall here. Move it away from the edge of the plan first.");
-  EXPECT_EQ(corner.project.walls.size(), 1u);
+  EXPECT_EQ(corner.document.project.walls.size(), 1u);
 
   // A copy that fails the project rules reports the rule.
   App tall;
   loadTestPlan(tall);
-  tall.project.walls.resize(kMaxWalls - 1, testWall("x", {0, 0}, {1, 0}));
-  for (size_t i = 3; i < tall.project.walls.size(); ++i)
-    tall.project.walls[i].id = "x" + std::to_string(i);
-  tall.project.walls[0].height = 0.1f;  // invalid: the copy carries it
+  tall.document.project.walls.resize(kMaxWalls - 1, testWall("x", {0, 0}, {1, 0}));
+  for (size_t i = 3; i < tall.document.project.walls.size(); ++i)
+    tall.document.project.walls[i].id = "x" + std::to_string(i);
+  tall.document.project.walls[0].height = 0.1f;  // invalid: the copy carries it
   tall.discardEdit();
   EXPECT_FALSE(tall.duplicateSceneStructure(ElementKind::wall, "w1"));
-  EXPECT_EQ(tall.status, explainError("Invalid wall geometry or material."));
-  EXPECT_TRUE(tall.undoStack.empty());
+  EXPECT_EQ(tall.mainWindow.status, explainError("Invalid wall geometry or material."));
+  EXPECT_TRUE(tall.document.undoStack.empty());
 }
 
 TEST(DuplicateRoom, CopiesWallsOpeningsAndFurnitureBesideThePlan) {
   App app;
   loadRoom(app);
   ASSERT_TRUE(app.duplicateRoom(0));
-  EXPECT_EQ(app.status, "Room copied. Drag the selection in the 2D plan to move it together.");
-  ASSERT_EQ(app.project.walls.size(), 8u);
-  EXPECT_EQ(app.project.openings.size(), 4u);
-  EXPECT_EQ(app.project.furniture.size(), 2u);
-  EXPECT_EQ(app.project.emitterCount(), 2);   // the emitter stands in the room
-  EXPECT_EQ(app.project.receiverCount(), 1);  // the receiver at (7, 5) does not
+  EXPECT_EQ(app.mainWindow.status,
+            "Room copied. Drag the selection in the 2D plan to move it together.");
+  ASSERT_EQ(app.document.project.walls.size(), 8u);
+  EXPECT_EQ(app.document.project.openings.size(), 4u);
+  EXPECT_EQ(app.document.project.furniture.size(), 2u);
+  EXPECT_EQ(app.document.project.emitterCount(), 2);   // the emitter stands in the room
+  EXPECT_EQ(app.document.project.receiverCount(), 1);  // the receiver at (7, 5) does not
   // To the right of everything (the receiver at x = 7), 1 m beyond and on the grid.
-  const PlanPoint shift = app.project.walls[4].a - app.project.walls[0].a;
+  const PlanPoint shift = app.document.project.walls[4].a - app.document.project.walls[0].a;
   EXPECT_EQ(shift, PlanPoint(8.5f, 0.0f));
-  EXPECT_EQ(app.project.openings[2].wall, app.project.walls[4].id);
-  EXPECT_EQ(app.project.furniture[1].pos, PlanPoint(9.5f, 1.0f));
-  EXPECT_EQ(app.project.furniture[1].name, "Sofa");
-  EXPECT_EQ(app.multiSelection.size(), 4u + 2u + 1u + 1u);
-  EXPECT_FALSE(app.focusPoints.empty());
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.project.openings[2].wall, app.document.project.walls[4].id);
+  EXPECT_EQ(app.document.project.furniture[1].pos, PlanPoint(9.5f, 1.0f));
+  EXPECT_EQ(app.document.project.furniture[1].name, "Sofa");
+  EXPECT_EQ(app.selection.multiSelection.size(), 4u + 2u + 1u + 1u);
+  EXPECT_FALSE(app.sceneView.focusPoints.empty());
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
   app.undo();
-  EXPECT_EQ(app.project.walls.size(), 4u);
+  EXPECT_EQ(app.document.project.walls.size(), 4u);
 }
 
 TEST(DuplicateRoom, NoSideWithSpaceRestoresTheSelection) {
   App app;
   loadTestPlan(app);
-  app.project.walls = {testWall("s", {-60, -60}, {60, -60}), testWall("e", {60, -60}, {60, 60}),
-                       testWall("n", {60, 60}, {-60, 60}), testWall("w", {-60, 60}, {-60, -60})};
-  app.project.openings.clear();
+  app.document.project.walls = {
+      testWall("s", {-60, -60}, {60, -60}), testWall("e", {60, -60}, {60, 60}),
+      testWall("n", {60, 60}, {-60, 60}), testWall("w", {-60, 60}, {-60, -60})};
+  app.document.project.openings.clear();
   app.discardEdit();
-  app.multiSelection = {ref(ElementKind::furniture, "f1")};
+  app.selection.multiSelection = {ref(ElementKind::furniture, "f1")};
   EXPECT_FALSE(app.duplicateRoom(0));
-  EXPECT_EQ(app.status,
+  EXPECT_EQ(app.mainWindow.status,
             "Cannot duplicate this room. Free some space in the plan or reduce the number of "
             "elements.");
-  ASSERT_EQ(app.multiSelection.size(), 1u);
-  EXPECT_EQ(app.multiSelection[0].id, "f1");
-  EXPECT_EQ(app.project.walls.size(), 4u);
-  EXPECT_TRUE(app.undoStack.empty());
+  ASSERT_EQ(app.selection.multiSelection.size(), 1u);
+  EXPECT_EQ(app.selection.multiSelection[0].id, "f1");
+  EXPECT_EQ(app.document.project.walls.size(), 4u);
+  EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_FALSE(app.duplicateRoom(5));
 }
 
@@ -432,28 +438,29 @@ TEST(DeleteSelectedRoom, DeletesTheRoomUntilTheSceneChanges) {
   App app;
   loadRoom(app);
   EXPECT_FALSE(app.deleteSelectedRoom());
-  EXPECT_EQ(app.status, "The scene changed. Select the room again before deleting it.");
+  EXPECT_EQ(app.mainWindow.status, "The scene changed. Select the room again before deleting it.");
 
-  ASSERT_TRUE(selectRoom(app.roomSelection, app.planGeometry, app.project, 0, translate));
-  app.multiSelection = {ref(ElementKind::receiver, "receiver")};
+  ASSERT_TRUE(selectRoom(app.selection.roomSelection, app.document.planGeometry,
+                         app.document.project, 0, translate));
+  app.selection.multiSelection = {ref(ElementKind::receiver, "receiver")};
   app.setElementsLocked({ref(ElementKind::wall, "w4")}, true);  // any edit since the selection
   EXPECT_FALSE(app.deleteSelectedRoom());
-  EXPECT_EQ(app.multiSelection.size(), 1u);
+  EXPECT_EQ(app.selection.multiSelection.size(), 1u);
   // Unlocking gives back the very scene that was selected: the room can go.
   app.setElementsLocked({ref(ElementKind::wall, "w4")}, false);
-  app.focusPoints = {{0.0f, 0.0f, 0.0f}};
-  const size_t undo = app.undoStack.size();
+  app.sceneView.focusPoints = {{0.0f, 0.0f, 0.0f}};
+  const size_t undo = app.document.undoStack.size();
   ASSERT_TRUE(app.deleteSelectedRoom());
-  EXPECT_TRUE(app.project.walls.empty());
-  EXPECT_TRUE(app.project.openings.empty());
-  EXPECT_TRUE(app.project.furniture.empty());
-  EXPECT_FALSE(app.project.hasEmitter);
-  EXPECT_TRUE(app.project.hasReceiver);  // outside the room
-  EXPECT_TRUE(app.roomSelection.elements.empty());
-  EXPECT_FALSE(app.roomSelection.snapshot);
-  EXPECT_TRUE(app.focusPoints.empty());
-  EXPECT_TRUE(app.multiSelection.empty());
-  EXPECT_EQ(app.undoStack.size(), undo + 1);
+  EXPECT_TRUE(app.document.project.walls.empty());
+  EXPECT_TRUE(app.document.project.openings.empty());
+  EXPECT_TRUE(app.document.project.furniture.empty());
+  EXPECT_FALSE(app.document.project.hasEmitter);
+  EXPECT_TRUE(app.document.project.hasReceiver);  // outside the room
+  EXPECT_TRUE(app.selection.roomSelection.elements.empty());
+  EXPECT_FALSE(app.selection.roomSelection.snapshot);
+  EXPECT_TRUE(app.sceneView.focusPoints.empty());
+  EXPECT_TRUE(app.selection.multiSelection.empty());
+  EXPECT_EQ(app.document.undoStack.size(), undo + 1);
 }
 
 }  // namespace

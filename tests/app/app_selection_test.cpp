@@ -22,93 +22,93 @@ TEST(AppSelection, ToggleStartsFromTheSingleSelectionAndResolvesBack) {
   App app;
   loadTestPlan(app);
   app.select(ElementKind::wall, 1, "w2");
-  EXPECT_EQ(app.selectedWall, 1);
-  EXPECT_TRUE(app.multiSelection.empty());
+  EXPECT_EQ(app.selection.selectedWall, 1);
+  EXPECT_TRUE(app.selection.multiSelection.empty());
 
   app.toggleSelection({ElementKind::furniture, "f1"});
-  ASSERT_EQ(app.multiSelection.size(), 2u);
-  EXPECT_EQ(app.multiSelection[0], wallRef("w2"));
-  EXPECT_EQ(app.multiSelection[1].id, "f1");
-  EXPECT_EQ(app.selectedWall, -1);
-  EXPECT_EQ(app.selectedFurniture, -1);
-  EXPECT_TRUE(app.selectedId.empty());
+  ASSERT_EQ(app.selection.multiSelection.size(), 2u);
+  EXPECT_EQ(app.selection.multiSelection[0], wallRef("w2"));
+  EXPECT_EQ(app.selection.multiSelection[1].id, "f1");
+  EXPECT_EQ(app.selection.selectedWall, -1);
+  EXPECT_EQ(app.selection.selectedFurniture, -1);
+  EXPECT_TRUE(app.selection.selectedId.empty());
 
   app.toggleSelection({ElementKind::furniture, "f1"});
-  ASSERT_EQ(app.multiSelection.size(), 1u);
-  EXPECT_EQ(app.selectedWall, 1);
-  EXPECT_EQ(app.selectedId, "w2");
+  ASSERT_EQ(app.selection.multiSelection.size(), 1u);
+  EXPECT_EQ(app.selection.selectedWall, 1);
+  EXPECT_EQ(app.selection.selectedId, "w2");
 
   // One emitter entry: known by its identifier alone.
-  app.multiSelection = {{ElementKind::emitter, "primary"}};
+  app.selection.multiSelection = {{ElementKind::emitter, "primary"}};
   app.resolveSelection();
-  EXPECT_EQ(app.selectedId, "primary");
+  EXPECT_EQ(app.selection.selectedId, "primary");
   EXPECT_EQ(app.selectedElementId(), "primary");
-  EXPECT_EQ(app.selectedWall, -1);
+  EXPECT_EQ(app.selection.selectedWall, -1);
 }
 
 TEST(AppSelection, SelectingResetsToolsAndAsksForTheInspectorSection) {
   App app;
   loadTestPlan(app);
-  app.tool = 2;
-  app.wallChainActive = true;
-  app.measureStarted = true;
-  app.canvasDrag = 6;
-  app.multiSelection = {wallRef("w1"), wallRef("w3")};
+  app.plan.tool = 2;
+  app.plan.wallChainActive = true;
+  app.plan.measureStarted = true;
+  app.plan.canvasDrag = 6;
+  app.selection.multiSelection = {wallRef("w1"), wallRef("w3")};
   app.select(ElementKind::furniture, 0, "f1");
-  EXPECT_EQ(app.tool, 0);
-  EXPECT_FALSE(app.wallChainActive);
-  EXPECT_FALSE(app.measureStarted);
-  EXPECT_EQ(app.canvasDrag, 0);
-  EXPECT_TRUE(app.multiSelection.empty());
-  EXPECT_EQ(app.selectedFurniture, 0);
-  EXPECT_EQ(app.selectedId, "f1");
-  EXPECT_TRUE(app.openFurnitureSection);
+  EXPECT_EQ(app.plan.tool, 0);
+  EXPECT_FALSE(app.plan.wallChainActive);
+  EXPECT_FALSE(app.plan.measureStarted);
+  EXPECT_EQ(app.plan.canvasDrag, 0);
+  EXPECT_TRUE(app.selection.multiSelection.empty());
+  EXPECT_EQ(app.selection.selectedFurniture, 0);
+  EXPECT_EQ(app.selection.selectedId, "f1");
+  EXPECT_TRUE(app.inspector.openFurnitureSection);
 
   app.select(ElementKind::dimension, -1, "dim");
-  EXPECT_EQ(app.selectedFurniture, -1);
-  EXPECT_EQ(app.selectedId, "dim");
-  EXPECT_TRUE(app.openAnnotationSection);
+  EXPECT_EQ(app.selection.selectedFurniture, -1);
+  EXPECT_EQ(app.selection.selectedId, "dim");
+  EXPECT_TRUE(app.inspector.openAnnotationSection);
 
   app.clearSelection();
-  EXPECT_TRUE(app.selectedId.empty());
+  EXPECT_TRUE(app.selection.selectedId.empty());
   EXPECT_TRUE(app.selectedElementId().empty());
 }
 
 TEST(AppSelection, SelectingAnEmitterOrReceiverIsOneUndoStepOnlyWhenItChangesTheSlot) {
   App app;
   loadTestPlan(app);
-  app.project.extraSources = {extraEmitter("e1"), extraEmitter("e2")};
+  app.document.project.extraSources = {extraEmitter("e1"), extraEmitter("e2")};
   Receiver second;
   second.id = "r1";
-  app.project.extraReceivers = {second};
+  app.document.project.extraReceivers = {second};
   app.discardEdit();
 
   app.select(ElementKind::emitter, 2, "e2");
-  EXPECT_EQ(app.project.activeEmitter, 2);
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  EXPECT_TRUE(app.openEmitterSection);
+  EXPECT_EQ(app.document.project.activeEmitter, 2);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_TRUE(app.inspector.openEmitterSection);
   app.select(ElementKind::emitter, 2, "e2");
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 
   app.select(ElementKind::receiver, 0, "receiver");
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
   app.select(ElementKind::receiver, 1, "r1");
-  EXPECT_EQ(app.project.currentReceiver.id, "r1");
-  EXPECT_EQ(app.undoStack.size(), 2u);
-  EXPECT_TRUE(app.openReceiverSection);
+  EXPECT_EQ(app.document.project.currentReceiver.id, "r1");
+  EXPECT_EQ(app.document.undoStack.size(), 2u);
+  EXPECT_TRUE(app.inspector.openReceiverSection);
   app.undo();
-  EXPECT_EQ(app.project.currentReceiver.id, "receiver");
+  EXPECT_EQ(app.document.project.currentReceiver.id, "receiver");
 }
 
 TEST(AppSelection, SelectedElementIdSkipsStaleIndices) {
   App app;
   loadTestPlan(app);
-  app.selectedId = "fallback";
-  app.selectedWall = 99;
+  app.selection.selectedId = "fallback";
+  app.selection.selectedWall = 99;
   EXPECT_EQ(app.selectedElementId(), "fallback");
-  app.selectedFurniture = 0;
+  app.selection.selectedFurniture = 0;
   EXPECT_EQ(app.selectedElementId(), "f1");
-  app.selectedOpening = 1;
+  app.selection.selectedOpening = 1;
   EXPECT_EQ(app.selectedElementId(), "d2");
 }
 
@@ -116,17 +116,17 @@ TEST(AppSelection, TheAnchorOfEachKindOfElement) {
   const InterfaceLanguage english(testing::kEnglish);
   App app;
   loadTestPlan(app);
-  app.project.walls[0].height = 3.0f;
-  app.project.openings[1].bottom = 0.5f;
-  app.project.openings[1].height = 1.0f;
-  app.project.openings[1].width = 1.2f;
-  app.project.openings[1].window = true;
-  app.project.furniture[0].elevation = 0.2f;
-  app.project.furniture[0].height = 0.8f;
-  app.project.primarySource.pos = {2.0f, 3.0f};
-  app.project.primarySource.height = 2.1f;
-  app.project.notes = {{"n1", "Hall", {3.0f, 2.5f}, false}};
-  app.project.dimensions = {{"m1", {1.0f, 5.0f}, {4.0f, 5.0f}, 0.5f}};
+  app.document.project.walls[0].height = 3.0f;
+  app.document.project.openings[1].bottom = 0.5f;
+  app.document.project.openings[1].height = 1.0f;
+  app.document.project.openings[1].width = 1.2f;
+  app.document.project.openings[1].window = true;
+  app.document.project.furniture[0].elevation = 0.2f;
+  app.document.project.furniture[0].height = 0.8f;
+  app.document.project.primarySource.pos = {2.0f, 3.0f};
+  app.document.project.primarySource.height = 2.1f;
+  app.document.project.notes = {{"n1", "Hall", {3.0f, 2.5f}, false}};
+  app.document.project.dimensions = {{"m1", {1.0f, 5.0f}, {4.0f, 5.0f}, 0.5f}};
   app.discardEdit();
   struct Case {
     const char* id;
@@ -138,18 +138,18 @@ TEST(AppSelection, TheAnchorOfEachKindOfElement) {
       {"w1", {3.0f, 0.0f}, 1.5f, 6.0f, "Wall"},
       {"d2", {4.5f, 0.0f}, 1.0f, 1.2f, "Window"},
       {"f1", {2.0f, 1.45f}, 0.6f, 2.0f, "Sofa"},
-      {app.project.primarySource.id.c_str(), {2.0f, 3.0f}, 2.1f, 2.0f, "Router 1"},
+      {app.document.project.primarySource.id.c_str(), {2.0f, 3.0f}, 2.1f, 2.0f, "Router 1"},
       {"n1", {3.0f, 2.5f}, 0.4f, 2.0f, "Hall"},
       {"m1", {2.5f, 5.0f}, 0.4f, 3.0f, app.formatLength(3.0f)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     app.clearSelection();
-    app.selectedId = c.id;
-    if (std::string(c.id) == "w1") app.selectedWall = 0;
-    if (std::string(c.id) == "d2") app.selectedOpening = 1;
-    if (std::string(c.id) == "f1") app.selectedFurniture = 0;
-    if (std::string(c.id) == "n1") app.selectedNote = 0;
+    app.selection.selectedId = c.id;
+    if (std::string(c.id) == "w1") app.selection.selectedWall = 0;
+    if (std::string(c.id) == "d2") app.selection.selectedOpening = 1;
+    if (std::string(c.id) == "f1") app.selection.selectedFurniture = 0;
+    if (std::string(c.id) == "n1") app.selection.selectedNote = 0;
     const auto anchor = app.selectedElementAnchor();
     ASSERT_TRUE(anchor.has_value());
     EXPECT_NEAR(anchor->point.x, c.point.x, 1e-5f);
@@ -165,14 +165,14 @@ TEST(AppSelection, TheAnchorOfEachKindOfElement) {
 TEST(AppSelection, FindElementNameByKindAndSlot) {
   App app;
   loadTestPlan(app);
-  app.project.extraSources = {extraEmitter("e1")};
+  app.document.project.extraSources = {extraEmitter("e1")};
   ASSERT_NE(app.findElementName(ElementKind::furniture, "f1"), nullptr);
   EXPECT_EQ(*app.findElementName(ElementKind::furniture, "f1"), "Sofa");
   EXPECT_EQ(*app.findElementName(ElementKind::emitter, "e1"), "e1");
   EXPECT_EQ(*app.findElementName(ElementKind::receiver, "receiver"), "Receiver");
   EXPECT_EQ(app.findElementName(ElementKind::wall, "w1"), nullptr);
   EXPECT_EQ(app.findElementName(ElementKind::emitter, "f1"), nullptr);
-  app.project.hasReceiver = false;
+  app.document.project.hasReceiver = false;
   EXPECT_EQ(app.findElementName(ElementKind::receiver, "receiver"), nullptr);
 }
 
@@ -180,16 +180,17 @@ class SceneSelectorClicks : public ::testing::Test {
  protected:
   void SetUp() override {
     loadTestPlan(app);
-    app.selectorRows = elementList(app.project);  // w1 w2 w3 d1 d2 f1 primary receiver
+    app.selector.selectorRows =
+        elementList(app.document.project);  // w1 w2 w3 d1 d2 f1 primary receiver
   }
   void click(size_t row, bool ctrl, bool shift) {
     app.input.ctrl = ctrl;
     app.input.shift = shift;
-    app.sceneSelectorClick(app.selectorRows[row], 0);
+    app.sceneSelectorClick(app.selector.selectorRows[row], 0);
   }
   std::vector<std::string> ids() const {
     std::vector<std::string> list;
-    for (const ElementRef& ref : app.multiSelection) list.push_back(ref.id);
+    for (const ElementRef& ref : app.selection.multiSelection) list.push_back(ref.id);
     return list;
   }
   App app;
@@ -198,19 +199,19 @@ class SceneSelectorClicks : public ::testing::Test {
 TEST_F(SceneSelectorClicks, PlainShiftAndCtrlShiftRanges) {
   click(1, false, false);
   EXPECT_EQ(ids(), (std::vector<std::string>{"w2"}));
-  EXPECT_EQ(app.selectionAnchor, "w2");
-  EXPECT_EQ(app.selectedWall, 0);  // the index passed with the row
+  EXPECT_EQ(app.selector.selectionAnchor, "w2");
+  EXPECT_EQ(app.selection.selectedWall, 0);  // the index passed with the row
 
   click(4, false, true);
   EXPECT_EQ(ids(), (std::vector<std::string>{"w2", "w3", "d1", "d2"}));
-  EXPECT_EQ(app.selectionAnchor, "w2");  // a range keeps the anchor
+  EXPECT_EQ(app.selector.selectionAnchor, "w2");  // a range keeps the anchor
 
   click(0, false, true);  // the range runs backwards too, and replaces
   EXPECT_EQ(ids(), (std::vector<std::string>{"w1", "w2"}));
 
   click(5, true, false);
   EXPECT_EQ(ids(), (std::vector<std::string>{"w1", "w2", "f1"}));
-  EXPECT_EQ(app.selectionAnchor, "f1");
+  EXPECT_EQ(app.selector.selectionAnchor, "f1");
 
   click(7, true, true);  // added, without the anchor row twice
   EXPECT_EQ(ids(), (std::vector<std::string>{"w1", "w2", "f1", "primary", "receiver"}));
@@ -222,7 +223,7 @@ TEST_F(SceneSelectorClicks, PlainShiftAndCtrlShiftRanges) {
 TEST_F(SceneSelectorClicks, ShiftWithoutAnchorIsAPlainClick) {
   click(3, false, true);
   EXPECT_EQ(ids(), (std::vector<std::string>{"d1"}));
-  EXPECT_EQ(app.selectionAnchor, "d1");
+  EXPECT_EQ(app.selector.selectionAnchor, "d1");
 }
 
 TEST(AppSelectionShapes, SingleOrMultiSelection) {
@@ -230,18 +231,19 @@ TEST(AppSelectionShapes, SingleOrMultiSelection) {
   loadTestPlan(app);
   EXPECT_TRUE(app.selectionShapes().empty());
   EXPECT_FALSE(app.focusSelection());
-  app.selectedWall = 1;  // w2 hosts nothing
+  app.selection.selectedWall = 1;  // w2 hosts nothing
   EXPECT_EQ(app.selectionShapes().size(), 8u);
-  app.multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::receiver, "receiver"}};
+  app.selection.multiSelection = {{ElementKind::furniture, "f1"},
+                                  {ElementKind::receiver, "receiver"}};
   EXPECT_EQ(app.selectionShapes().size(), 12u);
   EXPECT_TRUE(app.focusSelection());
-  EXPECT_EQ(app.focusPoints.size(), 12u);
+  EXPECT_EQ(app.sceneView.focusPoints.size(), 12u);
 }
 
 TEST(AppPicking, ZoomSetsThePickAndSnapRadii) {
   App app;
   loadTestPlan(app);
-  app.planZoom = 100.0f;  // 12 px = 0.12 m, 10 px = 0.1 m
+  app.plan.planZoom = 100.0f;  // 12 px = 0.12 m, 10 px = 0.1 m
   EXPECT_EQ(app.nearestWall({3.0f, 0.11f}), 0);
   EXPECT_EQ(app.nearestWall({3.0f, 0.13f}), -1);
 
@@ -256,12 +258,12 @@ TEST(AppPicking, ZoomSetsThePickAndSnapRadii) {
 TEST(AppPicking, DraggedWallEndIsNotItsOwnSnapTarget) {
   App app;
   loadTestPlan(app);
-  app.planZoom = 10.0f;  // 1 m snap radius
-  app.selectedWall = 1;  // w2, (6, 0) - (6, 4)
-  app.canvasDrag = 4;    // dragging end b
+  app.plan.planZoom = 10.0f;       // 1 m snap radius
+  app.selection.selectedWall = 1;  // w2, (6, 0) - (6, 4)
+  app.plan.canvasDrag = 4;         // dragging end b
   // The end of w3 at (6, 4) is skipped with it: the grid point wins.
   EXPECT_EQ(app.snapPoint({6.3f, 4.3f}, true), PlanPoint(6.5f, 4.5f));
-  app.canvasDrag = 0;
+  app.plan.canvasDrag = 0;
   EXPECT_EQ(app.snapPoint({6.3f, 4.3f}, true), PlanPoint(6.0f, 4.0f));
 }
 
@@ -272,8 +274,8 @@ TEST(AppMiddleDrag, CaptureOnPressMovementAfterwardsAndRelease) {
   startInputFrame(in);
   setMouseButton(in, MouseButton::middle, true);
   EXPECT_EQ(app.canvasMiddleDrag(0, true), 0.0f);  // the press frame
-  EXPECT_EQ(app.middleCaptureOwner, 0);
-  EXPECT_EQ(app.middleCapturePress, glm::vec2(100.0f, 100.0f));
+  EXPECT_EQ(app.mainWindow.middleCaptureOwner, 0);
+  EXPECT_EQ(app.mainWindow.middleCapturePress, glm::vec2(100.0f, 100.0f));
 
   startInputFrame(in);
   moveMouse(in, {112.0f, 90.0f});
@@ -290,7 +292,7 @@ TEST(AppMiddleDrag, CaptureOnPressMovementAfterwardsAndRelease) {
       {"Escape", [](App& a) { setKey(a.input, kScancodeEscape, true); }},
       {"focus lost", [](App& a) { a.input.focusLost = true; }},
       {"middle released", [](App& a) { setMouseButton(a.input, MouseButton::middle, false); }},
-      {"view mode changed", [](App& a) { a.viewMode = 0; }},
+      {"view mode changed", [](App& a) { a.mainWindow.viewMode = 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,7 +304,7 @@ TEST(AppMiddleDrag, CaptureOnPressMovementAfterwardsAndRelease) {
     moveMouse(fresh.input, {5.0f, 0.0f});
     moveMouse(fresh.input, {9.0f, 0.0f});
     EXPECT_EQ(fresh.canvasMiddleDrag(0, true), 0.0f);
-    EXPECT_EQ(fresh.middleCaptureOwner, -1);
+    EXPECT_EQ(fresh.mainWindow.middleCaptureOwner, -1);
   }
 }
 

@@ -23,11 +23,11 @@ struct TracingScratch : test::TempFolder {
 
 // Runs frames until the pending import has been collected.
 void collect(App& app) {
-  for (int frame = 0; frame < 2000 && app.tracingImport.valid(); ++frame) {
+  for (int frame = 0; frame < 2000 && app.tracing.tracingImport.valid(); ++frame) {
     app.tickTracing();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_FALSE(app.tracingImport.valid());
+  ASSERT_FALSE(app.tracing.tracingImport.valid());
 }
 
 std::string fileBytes(const fs::path& path) {
@@ -54,27 +54,27 @@ TEST_F(GpuAppTracing, FreshImportPlacesTheLayerAndShowsThePlan) {
     SCOPED_TRACE(c.canvasWidth);
     App fresh;
     fresh.renderer.context = &sharedHeadlessGlContext();
-    fresh.planCanvasSize = {c.canvasWidth, c.canvasHeight};
-    fresh.tracingLayer.opacity = 0.6f;
+    fresh.plan.planCanvasSize = {c.canvasWidth, c.canvasHeight};
+    fresh.tracing.tracingLayer.opacity = 0.6f;
     const fs::path file = scratch.picture("ground floor.png", 40, 30);
     fresh.importTracing(file, 1);
-    EXPECT_TRUE(fresh.tracingLayer.windowOpen);
+    EXPECT_TRUE(fresh.tracing.tracingLayer.windowOpen);
     collect(fresh);
-    ASSERT_TRUE(fresh.tracingTexture);
-    EXPECT_EQ(fresh.tracingTexture.width, 40);
-    EXPECT_EQ(fresh.tracingLayer.pixelsX, 40u);
-    EXPECT_EQ(fresh.tracingLayer.pixelsY, 30u);
-    EXPECT_EQ(fresh.tracingLayer.encoded, encodeHex(fileBytes(file)));
-    EXPECT_EQ(fresh.tracingLayer.name, "ground floor.png");
-    EXPECT_EQ(fresh.tracingLayer.width, 10.0f);
-    EXPECT_EQ(fresh.tracingLayer.origin, glm::vec2(0.0f));
-    EXPECT_TRUE(fresh.tracingLayer.visible && fresh.tracingLayer.locked);
-    EXPECT_EQ(fresh.tracingLayer.opacity, 0.6f);  // kept
-    EXPECT_TRUE(fresh.modified);
-    EXPECT_EQ(fresh.viewMode, 0);
-    EXPECT_FALSE(fresh.showCoverage);
-    EXPECT_EQ(fresh.planZoom, c.zoom);
-    EXPECT_EQ(fresh.planPan, glm::vec2(30.0f, 30.0f));
+    ASSERT_TRUE(fresh.tracing.tracingTexture);
+    EXPECT_EQ(fresh.tracing.tracingTexture.width, 40);
+    EXPECT_EQ(fresh.tracing.tracingLayer.pixelsX, 40u);
+    EXPECT_EQ(fresh.tracing.tracingLayer.pixelsY, 30u);
+    EXPECT_EQ(fresh.tracing.tracingLayer.encoded, encodeHex(fileBytes(file)));
+    EXPECT_EQ(fresh.tracing.tracingLayer.name, "ground floor.png");
+    EXPECT_EQ(fresh.tracing.tracingLayer.width, 10.0f);
+    EXPECT_EQ(fresh.tracing.tracingLayer.origin, glm::vec2(0.0f));
+    EXPECT_TRUE(fresh.tracing.tracingLayer.visible && fresh.tracing.tracingLayer.locked);
+    EXPECT_EQ(fresh.tracing.tracingLayer.opacity, 0.6f);  // kept
+    EXPECT_TRUE(fresh.document.modified);
+    EXPECT_EQ(fresh.mainWindow.viewMode, 0);
+    EXPECT_FALSE(fresh.plan.showCoverage);
+    EXPECT_EQ(fresh.plan.planZoom, c.zoom);
+    EXPECT_EQ(fresh.plan.planPan, glm::vec2(30.0f, 30.0f));
   }
 }
 
@@ -84,61 +84,63 @@ TEST_F(GpuAppTracing, OneImportAtATimeAndFailuresKeepTheLayer) {
   app.importTracing(first, 1);
   app.importTracing(second, 1);  // ignored while the first is pending
   collect(app);
-  EXPECT_EQ(app.tracingLayer.name, "first.png");
+  EXPECT_EQ(app.tracing.tracingLayer.name, "first.png");
 
-  const TracingLayer before = app.tracingLayer;
+  const TracingLayer before = app.tracing.tracingLayer;
   app.importTracing(scratch.folder / "missing.png", 1);
   collect(app);
-  EXPECT_EQ(app.status, "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
-  EXPECT_EQ(app.tracingLayer.encoded, before.encoded);
-  EXPECT_EQ(app.tracingTexture.width, 8);
+  EXPECT_EQ(app.mainWindow.status,
+            "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
+  EXPECT_EQ(app.tracing.tracingLayer.encoded, before.encoded);
+  EXPECT_EQ(app.tracing.tracingTexture.width, 8);
 
   app.renderer.testFailureLabel = "Tracing image view";  // the texture cannot be made
   app.importTracing(second, 1);
   collect(app);
-  EXPECT_EQ(app.tracingLayer.name, "first.png");
-  EXPECT_EQ(app.tracingTexture.width, 8);
+  EXPECT_EQ(app.tracing.tracingLayer.name, "first.png");
+  EXPECT_EQ(app.tracing.tracingTexture.width, 8);
 
   app.importTracing(second, 1);  // the failed import left room for a new one at once
   collect(app);
-  EXPECT_EQ(app.tracingLayer.name, "second.png");
+  EXPECT_EQ(app.tracing.tracingLayer.name, "second.png");
 }
 
 TEST_F(GpuAppTracing, RestoreKeepsTheSavedPlacement) {
   const fs::path file = scratch.picture("saved.png", 12, 6);
-  app.tracingLayer.encoded = encodeHex(fileBytes(file));
-  app.tracingLayer.width = 7.5f;
-  app.tracingLayer.origin = {1.0f, 2.0f};
-  app.tracingLayer.visible = false;
-  app.tracingLayer.name = "kept name";
+  app.tracing.tracingLayer.encoded = encodeHex(fileBytes(file));
+  app.tracing.tracingLayer.width = 7.5f;
+  app.tracing.tracingLayer.origin = {1.0f, 2.0f};
+  app.tracing.tracingLayer.visible = false;
+  app.tracing.tracingLayer.name = "kept name";
   app.restoreTracing();
   collect(app);
-  ASSERT_TRUE(app.tracingTexture);
-  EXPECT_EQ(app.tracingLayer.pixelsX, 12u);
-  EXPECT_EQ(app.tracingLayer.width, 7.5f);
-  EXPECT_EQ(app.tracingLayer.origin, glm::vec2(1.0f, 2.0f));
-  EXPECT_FALSE(app.tracingLayer.visible);
-  EXPECT_EQ(app.tracingLayer.name, "kept name");
-  EXPECT_FALSE(app.modified);
+  ASSERT_TRUE(app.tracing.tracingTexture);
+  EXPECT_EQ(app.tracing.tracingLayer.pixelsX, 12u);
+  EXPECT_EQ(app.tracing.tracingLayer.width, 7.5f);
+  EXPECT_EQ(app.tracing.tracingLayer.origin, glm::vec2(1.0f, 2.0f));
+  EXPECT_FALSE(app.tracing.tracingLayer.visible);
+  EXPECT_EQ(app.tracing.tracingLayer.name, "kept name");
+  EXPECT_FALSE(app.document.modified);
 }
 
 TEST(AppTracing, RestoreOfInvalidTextAndNoDevice) {
   App app;
-  app.tracingCalibration = 2;
-  app.tracingLayer.encoded = "abc";  // odd length
+  app.tracing.tracingCalibration = 2;
+  app.tracing.tracingLayer.encoded = "abc";  // odd length
   EXPECT_THROW(app.restoreTracing(), std::runtime_error);
-  EXPECT_FALSE(app.tracingImport.valid());
-  EXPECT_EQ(app.tracingCalibration, 0);  // the scale capture ends first in every case
-  app.tracingCalibration = 3;
-  app.tracingLayer.encoded.clear();
+  EXPECT_FALSE(app.tracing.tracingImport.valid());
+  EXPECT_EQ(app.tracing.tracingCalibration, 0);  // the scale capture ends first in every case
+  app.tracing.tracingCalibration = 3;
+  app.tracing.tracingLayer.encoded.clear();
   app.restoreTracing();
-  EXPECT_FALSE(app.tracingImport.valid());
-  EXPECT_EQ(app.tracingCalibration, 0);
+  EXPECT_FALSE(app.tracing.tracingImport.valid());
+  EXPECT_EQ(app.tracing.tracingCalibration, 0);
 
   TracingScratch scratch;
   app.importTracing(scratch.picture("p.png", 4, 4), 1);
   collect(app);  // no graphics device in this test: reported, not a crash
-  EXPECT_EQ(app.status, "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
+  EXPECT_EQ(app.mainWindow.status,
+            "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
 }
 
 TEST(AppTracing, DialogsImportTheChosenFile) {
@@ -153,8 +155,8 @@ TEST(AppTracing, DialogsImportTheChosenFile) {
   app.floorPlanDialog();
   ASSERT_EQ(asked.filters.size(), 1u);
   EXPECT_EQ(asked.filters[0].pattern, "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf");
-  EXPECT_TRUE(app.tracingImport.valid());
-  EXPECT_EQ(app.tracingPage, 1);
+  EXPECT_TRUE(app.tracing.tracingImport.valid());
+  EXPECT_EQ(app.tracing.tracingPage, 1);
   collect(app);
 
   app.dialogs.fileDialog = [&](const FileDialogRequest& request) {
@@ -163,7 +165,7 @@ TEST(AppTracing, DialogsImportTheChosenFile) {
   };
   app.importPatternDialog();
   EXPECT_EQ(asked.filters[0].pattern, "*.json");
-  EXPECT_NE(app.status.find("antenna"), std::string::npos) << app.status;
+  EXPECT_NE(app.mainWindow.status.find("antenna"), std::string::npos) << app.mainWindow.status;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using testing::testWall;
 
 void moveSofa(App& app, float x) {
   app.beginEdit();
-  app.project.furniture[0].pos.x = x;
+  app.document.project.furniture[0].pos.x = x;
   app.changed();
   app.commitEdit();
 }
@@ -29,53 +29,53 @@ TEST(UndoRedo, UndoThenRedoComeBackToTheSameProjectAndHistory) {
   loadTestPlan(app);
   moveSofa(app, 2.0f);
   moveSofa(app, 3.0f);
-  const nlohmann::json latest = App::elementGeometryMap(app.project);
+  const nlohmann::json latest = App::elementGeometryMap(app.document.project);
 
   app.undo();
-  EXPECT_FLOAT_EQ(app.project.furniture[0].pos.x, 2.0f);
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  EXPECT_EQ(app.redoStack.size(), 1u);
+  EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.x, 2.0f);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.redoStack.size(), 1u);
   app.redo();
-  EXPECT_EQ(App::elementGeometryMap(app.project), latest);
-  EXPECT_EQ(app.undoStack.size(), 2u);
-  EXPECT_TRUE(app.redoStack.empty());
+  EXPECT_EQ(App::elementGeometryMap(app.document.project), latest);
+  EXPECT_EQ(app.document.undoStack.size(), 2u);
+  EXPECT_TRUE(app.document.redoStack.empty());
 }
 
 TEST(UndoRedo, UndoMarksModifiedAndClearsTheSelection) {
   App app;
   loadTestPlan(app);
   moveSofa(app, 2.0f);
-  app.modified = false;
-  app.fieldDirty = false;
-  app.selectedWall = 1;
-  app.selectedOpening = 0;
-  app.selectedFurniture = 0;
-  app.selectedNote = 0;
-  app.selectedId = "f1";
-  app.multiSelection = {{ElementKind::furniture, "f1"}};
+  app.document.modified = false;
+  app.coverage.fieldDirty = false;
+  app.selection.selectedWall = 1;
+  app.selection.selectedOpening = 0;
+  app.selection.selectedFurniture = 0;
+  app.selection.selectedNote = 0;
+  app.selection.selectedId = "f1";
+  app.selection.multiSelection = {{ElementKind::furniture, "f1"}};
   app.undo();
-  EXPECT_TRUE(app.modified);
-  EXPECT_TRUE(app.fieldDirty);
-  EXPECT_EQ(app.selectedWall, -1);
-  EXPECT_EQ(app.selectedOpening, -1);
-  EXPECT_EQ(app.selectedFurniture, -1);
-  EXPECT_EQ(app.selectedNote, -1);
-  EXPECT_TRUE(app.selectedId.empty());
-  EXPECT_TRUE(app.multiSelection.empty());
+  EXPECT_TRUE(app.document.modified);
+  EXPECT_TRUE(app.coverage.fieldDirty);
+  EXPECT_EQ(app.selection.selectedWall, -1);
+  EXPECT_EQ(app.selection.selectedOpening, -1);
+  EXPECT_EQ(app.selection.selectedFurniture, -1);
+  EXPECT_EQ(app.selection.selectedNote, -1);
+  EXPECT_TRUE(app.selection.selectedId.empty());
+  EXPECT_TRUE(app.selection.multiSelection.empty());
 }
 
 TEST(UndoRedo, UndoDuringAGestureFirstCommitsItThenUndoesIt) {
   App app;
   loadTestPlan(app);
   app.beginEdit();
-  app.project.furniture[0].pos.x = 4.0f;
+  app.document.project.furniture[0].pos.x = 4.0f;
   app.changed();
   app.undo();  // the button is still held
-  EXPECT_FALSE(app.editPending);
-  EXPECT_FLOAT_EQ(app.project.furniture[0].pos.x, 1.0f);
-  EXPECT_TRUE(app.undoStack.empty());
-  ASSERT_EQ(app.redoStack.size(), 1u);
-  EXPECT_FLOAT_EQ(app.redoStack.back().furniture[0].pos.x, 4.0f);
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.x, 1.0f);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  ASSERT_EQ(app.document.redoStack.size(), 1u);
+  EXPECT_FLOAT_EQ(app.document.redoStack.back().furniture[0].pos.x, 4.0f);
 }
 
 TEST(UndoRedo, NothingToUndoChangesNothingAndDropsAnUnchangedEdit) {
@@ -84,10 +84,10 @@ TEST(UndoRedo, NothingToUndoChangesNothingAndDropsAnUnchangedEdit) {
   app.beginEdit();
   app.undo();
   app.redo();
-  EXPECT_FALSE(app.editPending);
-  EXPECT_FALSE(app.modified);
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_TRUE(app.redoStack.empty());
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_FALSE(app.document.modified);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_TRUE(app.document.redoStack.empty());
 }
 
 TEST(UndoRedo, RestoredAutomaticNamesFollowTheLanguageAndUserNamesStay) {
@@ -95,17 +95,17 @@ TEST(UndoRedo, RestoredAutomaticNamesFollowTheLanguageAndUserNamesStay) {
   App app;
   loadTestPlan(app);
   constexpr int32_t kind = 5;
-  FurnitureObject automatic = app.project.furniture[0];
+  FurnitureObject automatic = app.document.project.furniture[0];
   automatic.id = "f2";
   automatic.appearance = kind;
   automatic.automaticName = true;
   automatic.name = "name of another language";
-  app.project.furniture.push_back(automatic);
+  app.document.project.furniture.push_back(automatic);
   app.discardEdit();
   moveSofa(app, 2.0f);
   app.undo();
-  EXPECT_EQ(app.project.furniture[1].name, translate(kFurnitureKinds[kind].name));
-  EXPECT_EQ(app.project.furniture[0].name, "Sofa");
+  EXPECT_EQ(app.document.project.furniture[1].name, translate(kFurnitureKinds[kind].name));
+  EXPECT_EQ(app.document.project.furniture[0].name, "Sofa");
 }
 
 TEST(EditDescriptions, NameWhatChanged) {

@@ -18,47 +18,48 @@ TEST(AssemblyPresetEdit, EachPresetIsOneUndoStepThatUndoTakesBack) {
   const Case cases[] = {{1, 3, 0, 0.1f}, {2, 3, 1, 0.25f}, {0, 0, 2, 0.18f}};
   App app;
   loadTestPlan(app);
-  app.project.walls[1].material = 2;
+  app.document.project.walls[1].material = 2;
   app.discardEdit();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
     // From a layered wall, so that every preset changes the wall.
-    app.project.walls[1].layers = {WallLayer{0.12f, 3.0f, 0.01f}, WallLayer{0.06f, 1.0f, 0.0f}};
+    app.document.project.walls[1].layers = {WallLayer{0.12f, 3.0f, 0.01f},
+                                            WallLayer{0.06f, 1.0f, 0.0f}};
     app.discardEdit();
-    app.undoStack.clear();
-    const Wall before = app.project.walls[1];
-    app.applyAssemblyPreset(app.project.walls[1], c.preset);
-    const Wall& wall = app.project.walls[1];
+    app.document.undoStack.clear();
+    const Wall before = app.document.project.walls[1];
+    app.applyAssemblyPreset(app.document.project.walls[1], c.preset);
+    const Wall& wall = app.document.project.walls[1];
     EXPECT_EQ(wall.layers.size(), c.layers);
     EXPECT_EQ(wall.material, c.preset == 0 ? before.material : c.material);
     EXPECT_FLOAT_EQ(wall.thickness, c.thickness);
-    EXPECT_EQ(app.undoStack.size(), 1u);
-    EXPECT_FALSE(app.editPending);
-    EXPECT_TRUE(app.modified);
+    EXPECT_EQ(app.document.undoStack.size(), 1u);
+    EXPECT_FALSE(app.document.editPending);
+    EXPECT_TRUE(app.document.modified);
     app.undo();
-    EXPECT_EQ(app.project.walls[1].layers.size(), before.layers.size());
-    EXPECT_EQ(app.project.walls[1].material, before.material);
-    EXPECT_FLOAT_EQ(app.project.walls[1].thickness, before.thickness);
+    EXPECT_EQ(app.document.project.walls[1].layers.size(), before.layers.size());
+    EXPECT_EQ(app.document.project.walls[1].material, before.material);
+    EXPECT_FLOAT_EQ(app.document.project.walls[1].thickness, before.thickness);
   }
 }
 
 TEST(AssemblyPresetEdit, ALockedWallKeepsItsThicknessAndAnUnknownWallIsNoEdit) {
   App app;
   loadTestPlan(app);
-  app.project.lockedElements = {"w2"};
+  app.document.project.lockedElements = {"w2"};
   app.discardEdit();
-  app.applyAssemblyPreset(app.project.walls[1], 1);
-  EXPECT_TRUE(app.project.walls[1].layers.empty());
-  EXPECT_FLOAT_EQ(app.project.walls[1].thickness, 0.18f);
-  EXPECT_EQ(app.status, kLockedElementStatus);
-  EXPECT_TRUE(app.undoStack.empty());
+  app.applyAssemblyPreset(app.document.project.walls[1], 1);
+  EXPECT_TRUE(app.document.project.walls[1].layers.empty());
+  EXPECT_FLOAT_EQ(app.document.project.walls[1].thickness, 0.18f);
+  EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
+  EXPECT_TRUE(app.document.undoStack.empty());
 
-  Wall stranger = app.project.walls[0];
+  Wall stranger = app.document.project.walls[0];
   stranger.id = "nowhere";
   app.applyAssemblyPreset(stranger, 2);
-  EXPECT_TRUE(app.project.walls[0].layers.empty());
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_FALSE(app.editPending);
+  EXPECT_TRUE(app.document.project.walls[0].layers.empty());
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_FALSE(app.document.editPending);
 }
 
 }  // namespace

@@ -44,11 +44,11 @@ TEST(WaveProbeTrace, KeepsTheNewest1200SamplesOfAtMost30Ns) {
     ProbeApp p(c.dt);
     const uint64_t last = uint64_t(std::lround(32.0 / double(c.dt)));
     for (uint64_t step = 1; step <= last; ++step) p.sampleAt(step);
-    const std::vector<ProbeSample>& trace = p.app.probeTrace;
+    const std::vector<ProbeSample>& trace = p.app.waveField.probeTrace;
     EXPECT_NEAR(double(trace.size()), double(c.samples), 1.0);
     EXPECT_NEAR(trace.back().timeNs, 32.0, 1e-4);
     EXPECT_NEAR(trace.front().timeNs, c.oldestNs, double(c.dt) * 1.01);
-    EXPECT_EQ(p.app.probeTracePoints, p.app.viewSettings.probePoints);
+    EXPECT_EQ(p.app.waveField.probeTracePoints, p.app.viewSettings.probePoints);
   }
 }
 
@@ -56,10 +56,10 @@ TEST(WaveProbeTrace, OneSamplePerSolverTime) {
   ProbeApp p(0.05f);
   p.sampleAt(3);
   p.sampleAt(3);
-  EXPECT_EQ(p.app.probeTrace.size(), 1u);
+  EXPECT_EQ(p.app.waveField.probeTrace.size(), 1u);
   p.sampleAt(4);
-  ASSERT_EQ(p.app.probeTrace.size(), 2u);
-  EXPECT_EQ(p.app.probeTrace[1].timeNs, 4.0 * double(0.05f));
+  ASSERT_EQ(p.app.waveField.probeTrace.size(), 2u);
+  EXPECT_EQ(p.app.waveField.probeTrace[1].timeNs, 4.0 * double(0.05f));
 }
 
 TEST(WaveProbeTrace, RestartsOrEmpties) {
@@ -79,7 +79,7 @@ TEST(WaveProbeTrace, RestartsOrEmpties) {
       {"nothing changed", [](App&) {}, false, 6},
       {"the panel closed", [](App& a) { a.viewSettings.probes = false; }, false, 0},
       {"the field view off", [](App& a) { a.viewSettings.field = false; }, false, 0},
-      {"an export runs", [](App& a) { a.exportRunning = true; }, false, 0},
+      {"an export runs", [](App& a) { a.video.exportRunning = true; }, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +88,7 @@ TEST(WaveProbeTrace, RestartsOrEmpties) {
     c.change(p.app);
     if (p.app.renderer.field.stepCount == 5) p.app.renderer.field.stepCount = 6;
     p.app.recordProbeTrace(c.reset);
-    EXPECT_EQ(p.app.probeTrace.size(), c.left);
+    EXPECT_EQ(p.app.waveField.probeTrace.size(), c.left);
   }
 }
 
@@ -137,71 +137,72 @@ TEST(ContinuousField, SwitchingOnClearsOtherDisplaysAndRestarts) {
   app.viewSettings.heightSlice = true;
   app.viewSettings.architecturalVolume = true;
   app.viewSettings.radioMap = true;
-  app.fieldDirty = false;
-  app.fieldTime = 33.0f;
-  app.receiverPathsOpen = true;
-  app.tool = 7;  // placing probe A
+  app.coverage.fieldDirty = false;
+  app.waveField.fieldTime = 33.0f;
+  app.coverage.receiverPathsOpen = true;
+  app.plan.tool = 7;  // placing probe A
   app.beginEdit();
-  app.project = planWithWall(0.2f);
+  app.document.project = planWithWall(0.2f);
   app.changed();
-  ASSERT_TRUE(app.editChanged);
+  ASSERT_TRUE(app.document.editChanged);
   app.setContinuousField(true);
   EXPECT_TRUE(app.viewSettings.field);
   EXPECT_FALSE(app.viewSettings.heightSlice);
-  EXPECT_TRUE(app.fieldDirty);
+  EXPECT_TRUE(app.coverage.fieldDirty);
   EXPECT_FALSE(app.viewSettings.architecturalVolume);
   EXPECT_FALSE(app.viewSettings.radioMap);
-  EXPECT_EQ(app.fieldTime, 0.0f);
-  EXPECT_TRUE(app.fieldPlaying);
-  EXPECT_FALSE(app.receiverPathsOpen);
-  EXPECT_EQ(app.tool, 0);
-  EXPECT_FALSE(app.editPending);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.waveField.fieldTime, 0.0f);
+  EXPECT_TRUE(app.waveField.fieldPlaying);
+  EXPECT_FALSE(app.coverage.receiverPathsOpen);
+  EXPECT_EQ(app.plan.tool, 0);
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 
-  app.tool = 5;  // the receiver tool stays
-  app.fieldTime = 12.0f;
+  app.plan.tool = 5;  // the receiver tool stays
+  app.waveField.fieldTime = 12.0f;
   app.setContinuousField(false);
   EXPECT_FALSE(app.viewSettings.field);
-  EXPECT_FALSE(app.fieldPlaying);
-  EXPECT_EQ(app.fieldTime, 0.0f);
-  EXPECT_EQ(app.tool, 5);
+  EXPECT_FALSE(app.waveField.fieldPlaying);
+  EXPECT_EQ(app.waveField.fieldTime, 0.0f);
+  EXPECT_EQ(app.plan.tool, 5);
 }
 
 TEST(ThinStructureRefinement, RaisesTheGridOrSaysWhyNot) {
   App app;
-  app.project = planWithWall(0.06f);
-  app.fieldPlaying = true;
-  app.fieldTime = 20.0f;
+  app.document.project = planWithWall(0.06f);
+  app.waveField.fieldPlaying = true;
+  app.waveField.fieldTime = 20.0f;
   app.refine2DFieldStructures();
   EXPECT_GT(app.viewSettings.fieldSettings.resolution, 384);
-  EXPECT_FALSE(app.fieldPlaying);
-  EXPECT_EQ(app.fieldTime, 0.0f);
-  EXPECT_EQ(app.status,
+  EXPECT_FALSE(app.waveField.fieldPlaying);
+  EXPECT_EQ(app.waveField.fieldTime, 0.0f);
+  EXPECT_EQ(app.mainWindow.status,
             "Thin-structure refinement applied; physical dimensions and the current wavelength "
             "are preserved.");
 
   // A wall with a 5 mm layer needs far more than 1024 cells: the settings stay.
-  app.project = planWithWall(0.1f);
+  app.document.project = planWithWall(0.1f);
   WallLayer skin, core;
   skin.thickness = 0.005f;
   skin.epsilon = 6.0f;
   core.thickness = 0.095f;
   core.epsilon = 2.0f;
-  app.project.walls[0].layers = {skin, core};
+  app.document.project.walls[0].layers = {skin, core};
   const int32_t before = app.viewSettings.fieldSettings.resolution;
-  app.fieldPlaying = true;
+  app.waveField.fieldPlaying = true;
   app.refine2DFieldStructures();
   EXPECT_EQ(app.viewSettings.fieldSettings.resolution, before);
   std::string refusal;
   try {
     const std::array<float, 4>& b = app.renderer.coverageBounds;
-    refineFieldResolution(app.project, {b[0], b[1]}, {b[2], b[3]}, app.viewSettings.fieldSettings);
+    refineFieldResolution(app.document.project, {b[0], b[1]}, {b[2], b[3]},
+                          app.viewSettings.fieldSettings);
   } catch (const std::exception& e) {
     refusal = e.what();
   }
   EXPECT_NE(refusal.find("1024-cell"), std::string::npos) << refusal;
-  EXPECT_EQ(app.status, explainError(refusal));
-  EXPECT_TRUE(app.fieldPlaying);
+  EXPECT_EQ(app.mainWindow.status, explainError(refusal));
+  EXPECT_TRUE(app.waveField.fieldPlaying);
 }
 
 // The window flag "waveProbes" of the preferences and layouts is the view's probes switch.

@@ -17,46 +17,46 @@ using testing::loadTestPlan;
 TEST(ApplyWorkspace, TheDefaultStateGivesTheSplitViewAndAnUnmodifiedProject) {
   App app;
   loadTestPlan(app);
-  app.viewMode = 0;
-  app.planZoom = 90.0f;
+  app.mainWindow.viewMode = 0;
+  app.plan.planZoom = 90.0f;
   app.renderer.camera.yaw = 2.0f;
   app.viewSettings.field = true;
-  app.modified = true;
-  app.tool = 4;
+  app.document.modified = true;
+  app.plan.tool = 4;
   WorkspaceState defaults;
   app.applyWorkspace(defaults);
-  EXPECT_EQ(app.viewMode, 2);
-  EXPECT_FLOAT_EQ(app.planZoom, 48.0f);
+  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_FLOAT_EQ(app.plan.planZoom, 48.0f);
   EXPECT_FLOAT_EQ(app.renderer.camera.yaw, 0.75f);
   EXPECT_FALSE(app.viewSettings.field);
-  EXPECT_FALSE(app.modified);
-  EXPECT_TRUE(app.workspaceApplied);
-  EXPECT_TRUE(app.fieldDirty);
-  EXPECT_EQ(app.tool, 0);
+  EXPECT_FALSE(app.document.modified);
+  EXPECT_TRUE(app.document.workspaceApplied);
+  EXPECT_TRUE(app.coverage.fieldDirty);
+  EXPECT_EQ(app.plan.tool, 0);
   EXPECT_EQ(app.liveFieldDisplay.status, "Build the local field to begin.");
 }
 
 TEST(ApplyWorkspace, APlanZoomedBeyondWhatAFileHoldsIsSavedSoItOpensAgain) {
   App app;
-  app.planCanvasSize = {600.0f, 400.0f};
-  app.planZoom = 50000.0f;  // the combined field's close view
-  app.planPan = {-120000.0f, -90000.0f};
-  const PlanPoint centre = (glm::vec2(300.0f, 200.0f) - app.planPan) / app.planZoom;
+  app.plan.planCanvasSize = {600.0f, 400.0f};
+  app.plan.planZoom = 50000.0f;  // the combined field's close view
+  app.plan.planPan = {-120000.0f, -90000.0f};
+  const PlanPoint centre = (glm::vec2(300.0f, 200.0f) - app.plan.planPan) / app.plan.planZoom;
   WorkspaceState state = workspaceFromJson(app.workspaceToJson());
   EXPECT_EQ(state.view.scale, 10000.0f);
   const PlanPoint kept = (glm::vec2(300.0f, 200.0f) - state.view.pan) / state.view.scale;
   EXPECT_NEAR(kept.x, centre.x, 1e-4f);
   EXPECT_NEAR(kept.y, centre.y, 1e-4f);
-  app.planZoom = 64.0f;  // within the range: saved as it is
+  app.plan.planZoom = 64.0f;  // within the range: saved as it is
   EXPECT_EQ(workspaceFromJson(app.workspaceToJson()).view.scale, 64.0f);
 }
 
 TEST(ApplyWorkspace, ARefusedViewChangesNothing) {
   App app;
   loadTestPlan(app);
-  app.tracingLayer.name = "plan.png";
-  app.viewMode = 1;
-  app.modified = true;
+  app.tracing.tracingLayer.name = "plan.png";
+  app.mainWindow.viewMode = 1;
+  app.document.modified = true;
   const std::string before = app.workspaceToJson().dump();
   WorkspaceState state;
   state.view.tourSeconds = 500.0f;
@@ -68,14 +68,14 @@ TEST(ApplyWorkspace, ARefusedViewChangesNothing) {
     EXPECT_STREQ(e.what(), kInvalid3DView);
   }
   EXPECT_EQ(app.workspaceToJson().dump(), before);
-  EXPECT_TRUE(app.modified);
-  EXPECT_FALSE(app.workspaceApplied);
+  EXPECT_TRUE(app.document.modified);
+  EXPECT_FALSE(app.document.workspaceApplied);
 }
 
 TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheResolution) {
   App app;
   loadTestPlan(app);
-  app.project.surfaceHeight = 2.7f;
+  app.document.project.surfaceHeight = 2.7f;
   app.renderer.coverageResolution = 256;
   WorkspaceState state;
   state.view.style.sliceHeight = 5.0f;
@@ -92,7 +92,7 @@ TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheReso
 TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayer) {
   App app;
   const std::string start = app.workspaceSnapshot();
-  app.tracingLayer.opacity = 0.9f;
+  app.tracing.tracingLayer.opacity = 0.9f;
   EXPECT_EQ(app.workspaceSnapshot(), start);
   app.renderer.camera.yaw += 0.1f;
   EXPECT_NE(app.workspaceSnapshot(), start);
@@ -104,13 +104,13 @@ TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayer) {
 
 TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
   App app;
-  app.viewMode = 1;
+  app.mainWindow.viewMode = 1;
   app.renderer.camera.pan = {1.0f, 2.0f, 3.0f};
-  app.tourViewpoints = {Viewpoint{"Hall", 0.5f, 0.7f, 9.0f, {0.0f, 1.0f, 0.0f}}};
+  app.viewTools.tourViewpoints = {Viewpoint{"Hall", 0.5f, 0.7f, 9.0f, {0.0f, 1.0f, 0.0f}}};
   app.viewSettings.radioMap = true;
   app.volumeSettings.resolution = 128;
-  app.tracingLayer.encoded = "89504e47";
-  app.tracingLayer.name = "plan.png";
+  app.tracing.tracingLayer.encoded = "89504e47";
+  app.tracing.tracingLayer.name = "plan.png";
   json written = app.workspaceToJson();
   written["explore"]["route"] = json::parse("[[1.5,2.0],[3.0,4.25]]");
   written["guide"]["hasArea"] = true;
@@ -123,8 +123,8 @@ TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
   WorkspaceState state = workspaceFromJson(json::parse(first));
   reader.applyWorkspace(state);
   EXPECT_EQ(reader.workspaceToJson().dump(), first);
-  EXPECT_EQ(reader.viewMode, 1);
-  EXPECT_EQ(reader.tracingLayer.name, "plan.png");
+  EXPECT_EQ(reader.mainWindow.viewMode, 1);
+  EXPECT_EQ(reader.tracing.tracingLayer.name, "plan.png");
 }
 
 class ReplacingTheProject : public testing::InTemporaryFolder {
@@ -140,7 +140,7 @@ class ReplacingTheProject : public testing::InTemporaryFolder {
   }
   void editOnce() {
     app.beginEdit();
-    app.project.furniture[0].pos.x += 1.0f;
+    app.document.project.furniture[0].pos.x += 1.0f;
     app.changed();
   }
   testing::InterfaceLanguage english{testing::kEnglish};
@@ -153,38 +153,38 @@ class ReplacingTheProject : public testing::InTemporaryFolder {
 TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace) {
   editOnce();
   app.commitEdit();
-  app.selectedWall = 1;
-  app.multiSelection = {ElementRef{}};
-  app.roomSelection.snapshot = app.project;
-  app.roomSelection.elements = {ElementRef{}};
-  app.projectPath = "old.pelk";
-  app.viewMode = 0;
-  app.tracingLayer.name = "plan.png";
+  app.selection.selectedWall = 1;
+  app.selection.multiSelection = {ElementRef{}};
+  app.selection.roomSelection.snapshot = app.document.project;
+  app.selection.roomSelection.elements = {ElementRef{}};
+  app.document.projectPath = "old.pelk";
+  app.mainWindow.viewMode = 0;
+  app.tracing.tracingLayer.name = "plan.png";
   app.viewSettings.probes = true;
   app.resetProject(blankProject(), false);
-  EXPECT_EQ(app.status, "New project ready.");
+  EXPECT_EQ(app.mainWindow.status, "New project ready.");
   EXPECT_EQ(app.exploration.status, kExplorationIdleStatus);  // no saved studies to restore
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_TRUE(app.redoStack.empty());
-  EXPECT_FALSE(app.editPending);
-  EXPECT_FALSE(app.modified);
-  EXPECT_TRUE(app.projectPath.empty());
-  EXPECT_EQ(app.selectedWall, -1);
-  EXPECT_TRUE(app.multiSelection.empty());
-  EXPECT_FALSE(app.roomSelection.snapshot.has_value());
-  EXPECT_TRUE(app.roomSelection.elements.empty());
-  EXPECT_EQ(app.viewMode, 2);
-  EXPECT_TRUE(app.tracingLayer.name.empty());
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_TRUE(app.document.redoStack.empty());
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_FALSE(app.document.modified);
+  EXPECT_TRUE(app.document.projectPath.empty());
+  EXPECT_EQ(app.selection.selectedWall, -1);
+  EXPECT_TRUE(app.selection.multiSelection.empty());
+  EXPECT_FALSE(app.selection.roomSelection.snapshot.has_value());
+  EXPECT_TRUE(app.selection.roomSelection.elements.empty());
+  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_TRUE(app.tracing.tracingLayer.name.empty());
   EXPECT_FALSE(app.viewSettings.probes);
   app.undo();
-  EXPECT_TRUE(app.project.walls.empty());
+  EXPECT_TRUE(app.document.project.walls.empty());
 
   // Keeping the workspace keeps the view and the tracing layer.
-  app.viewMode = 1;
-  app.tracingLayer.name = "plan.png";
+  app.mainWindow.viewMode = 1;
+  app.tracing.tracingLayer.name = "plan.png";
   app.resetProject(testing::testPlan(), true);
-  EXPECT_EQ(app.viewMode, 1);
-  EXPECT_EQ(app.tracingLayer.name, "plan.png");
+  EXPECT_EQ(app.mainWindow.viewMode, 1);
+  EXPECT_EQ(app.tracing.tracingLayer.name, "plan.png");
 }
 
 TEST_F(ReplacingTheProject, TheQuestionIsAskedOnlyForUnsavedChanges) {
@@ -198,7 +198,7 @@ TEST_F(ReplacingTheProject, TheQuestionIsAskedOnlyForUnsavedChanges) {
   answer = DialogAnswer::cancel;
   EXPECT_FALSE(app.confirmReplaceProject(replace));
   EXPECT_EQ(asked, "Pelk: Save your current project before starting another?");
-  EXPECT_TRUE(app.modified);
+  EXPECT_TRUE(app.document.modified);
   EXPECT_EQ(replaced, 1);
 
   answer = DialogAnswer::no;
@@ -212,7 +212,7 @@ TEST_F(ReplacingTheProject, TheQuestionIsAskedOnlyForUnsavedChanges) {
   savePath = folder_ / "kept.pelk";
   EXPECT_TRUE(app.confirmReplaceProject(replace));
   EXPECT_EQ(replaced, 3);
-  EXPECT_FALSE(app.modified);
+  EXPECT_FALSE(app.document.modified);
   EXPECT_TRUE(std::filesystem::exists(savePath));
 }
 
@@ -235,73 +235,73 @@ TEST_F(ReplacingTheProject, TheWindowsAnswerDecidesLater) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.answer));
     std::filesystem::remove(folder_ / "kept.pelk");
-    app.projectPath.clear();
+    app.document.projectPath.clear();
     savePath = c.saveDialogAnswers ? folder_ / "kept.pelk" : std::filesystem::path();
     editOnce();
     int replaced = 0;
     EXPECT_FALSE(app.confirmReplaceProject([&] { ++replaced; }));
-    EXPECT_TRUE(app.saveQuestion.asked);
-    EXPECT_STREQ(app.saveQuestion.question,
+    EXPECT_TRUE(app.document.saveQuestion.asked);
+    EXPECT_STREQ(app.document.saveQuestion.question,
                  "Save your current project before starting another?");
     EXPECT_EQ(replaced, 0);
     app.answerSaveQuestion(c.answer);
     EXPECT_EQ(replaced, c.replaced);
     EXPECT_EQ(std::filesystem::exists(folder_ / "kept.pelk"), c.saved);
-    EXPECT_FALSE(app.saveQuestion.then);
+    EXPECT_FALSE(app.document.saveQuestion.then);
   }
 }
 
 TEST(ChooseActivity, SetsTheViewsMarksTheProjectAndClosesTheChooser) {
   App app;
-  app.activityChooserOpen = true;
+  app.mainWindow.activityChooserOpen = true;
   app.viewSettings.fieldSettings.resolution = 1024;
   app.chooseActivity(1);
   EXPECT_TRUE(app.viewSettings.field);
   EXPECT_EQ(app.viewSettings.fieldSettings.resolution, 384);
   EXPECT_TRUE(app.viewSettings.fieldSettings.electromagnetic);
   EXPECT_TRUE(app.viewSettings.fieldSettings.monochrome);
-  EXPECT_FALSE(app.showCoverage);
-  EXPECT_TRUE(app.fieldPlaying);
-  EXPECT_TRUE(app.modified);
-  EXPECT_FALSE(app.activityChooserOpen);
+  EXPECT_FALSE(app.plan.showCoverage);
+  EXPECT_TRUE(app.waveField.fieldPlaying);
+  EXPECT_TRUE(app.document.modified);
+  EXPECT_FALSE(app.mainWindow.activityChooserOpen);
 
   app.chooseActivity(0);
   EXPECT_FALSE(app.viewSettings.field);
-  EXPECT_TRUE(app.showCoverage);
-  EXPECT_FALSE(app.fieldPlaying);
+  EXPECT_TRUE(app.plan.showCoverage);
+  EXPECT_FALSE(app.waveField.fieldPlaying);
 
   App busy;
-  busy.exportRunning = true;
-  busy.activityChooserOpen = true;
+  busy.video.exportRunning = true;
+  busy.mainWindow.activityChooserOpen = true;
   busy.chooseActivity(1);
-  EXPECT_EQ(busy.status, kActivityRefusedWhileBusy);
-  EXPECT_FALSE(busy.modified);
-  EXPECT_TRUE(busy.activityChooserOpen);
+  EXPECT_EQ(busy.mainWindow.status, kActivityRefusedWhileBusy);
+  EXPECT_FALSE(busy.document.modified);
+  EXPECT_TRUE(busy.mainWindow.activityChooserOpen);
 }
 
 TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
   App app;
   loadTestPlan(app);
-  app.lessonSandbox.project = testing::testPlan();
-  app.lessonSandbox.project.name = "Mine";
-  app.lessonSandbox.undoStack = {blankProject()};
-  app.lessonSandbox.projectPath = "mine.pelk";
-  app.lessonSandbox.modified = true;
-  app.lessonSandbox.viewMode = 0;
-  app.activeLesson = 2;
-  app.project.name = "Lesson";
+  app.lessons.lessonSandbox.project = testing::testPlan();
+  app.lessons.lessonSandbox.project.name = "Mine";
+  app.lessons.lessonSandbox.undoStack = {blankProject()};
+  app.lessons.lessonSandbox.projectPath = "mine.pelk";
+  app.lessons.lessonSandbox.modified = true;
+  app.lessons.lessonSandbox.viewMode = 0;
+  app.lessons.activeLesson = 2;
+  app.document.project.name = "Lesson";
   app.endLessonSandbox();
-  EXPECT_EQ(app.project.name, "Mine");
-  EXPECT_EQ(app.undoStack.size(), 1u);
-  EXPECT_EQ(app.projectPath, "mine.pelk");
-  EXPECT_TRUE(app.modified);
-  EXPECT_EQ(app.viewMode, 0);
-  EXPECT_EQ(app.activeLesson, -1);
+  EXPECT_EQ(app.document.project.name, "Mine");
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.projectPath, "mine.pelk");
+  EXPECT_TRUE(app.document.modified);
+  EXPECT_EQ(app.mainWindow.viewMode, 0);
+  EXPECT_EQ(app.lessons.activeLesson, -1);
   EXPECT_EQ(app.exploration.status, "Original project restored, including its undo history.");
 
-  app.project.name = "After";
+  app.document.project.name = "After";
   app.endLessonSandbox();
-  EXPECT_EQ(app.project.name, "After");
+  EXPECT_EQ(app.document.project.name, "After");
 }
 
 // A saved coverage side makes the coverage textures at that side; 0 keeps them.
@@ -345,7 +345,7 @@ TEST(GpuProjectReplacement, ReplacingTheProjectDropsTheOldRadioMap) {
     // The set-up, the volumes (a few per frame on the CPU engine) and the first batches.
     const auto setUp = [&] {
       for (int frame = 0; frame < 16 && !map.setUp; ++frame)
-        renderer.updateRadioMap(app.project, settings);
+        renderer.updateRadioMap(app.document.project, settings);
     };
     setUp();
     ASSERT_TRUE(map.setUp) << map.status;

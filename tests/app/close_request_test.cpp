@@ -45,9 +45,9 @@ struct InterfaceFrame : ::testing::Test {
 };
 
 TEST_F(InterfaceFrame, UnmodifiedProjectQuitsAtOnce) {
-  app.closeRequested = true;
+  app.mainWindow.closeRequested = true;
   EXPECT_TRUE(frame());
-  EXPECT_FALSE(app.closeRequested);
+  EXPECT_FALSE(app.mainWindow.closeRequested);
   EXPECT_FALSE(questionOpen);
   EXPECT_FALSE(frame());  // the request lives for one frame only
 }
@@ -55,13 +55,13 @@ TEST_F(InterfaceFrame, UnmodifiedProjectQuitsAtOnce) {
 TEST_F(InterfaceFrame, UnsavedChangesAskBeforeClosing) {
   // A changed edit still pending is committed first, so it counts as unsaved work.
   app.beginEdit();
-  app.project.name = "Flat";
+  app.document.project.name = "Flat";
   app.changed();
-  app.closeRequested = true;
+  app.mainWindow.closeRequested = true;
   EXPECT_FALSE(frame());
-  EXPECT_TRUE(app.modified);
-  EXPECT_FALSE(app.editPending);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_TRUE(app.document.modified);
+  EXPECT_FALSE(app.document.editPending);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_TRUE(questionOpen);
   EXPECT_FALSE(frame());
   EXPECT_TRUE(questionOpen);  // it stays until the user answers
@@ -72,23 +72,23 @@ TEST_F(InterfaceFrame, UnsavedChangesAskBeforeClosing) {
 TEST_F(InterfaceFrame, UnsavedChangesAreCopiedBeforeTheQuestion) {
   const test::TempFolder temp;
   app.setRecoveryDirectory(temp.path);
-  app.modified = true;
-  app.closeRequested = true;
+  app.document.modified = true;
+  app.mainWindow.closeRequested = true;
   EXPECT_FALSE(frame());
   EXPECT_TRUE(questionOpen);
   ASSERT_EQ(listRecoveryCopies(temp.path).size(), 1u);
-  EXPECT_TRUE(fs::exists(app.recoveryStore->markerPath()));
-  app.closeRequested = true;  // asked again, with nothing changed: no second copy
+  EXPECT_TRUE(fs::exists(app.recovery.recoveryStore->markerPath()));
+  app.mainWindow.closeRequested = true;  // asked again, with nothing changed: no second copy
   frame();
   EXPECT_EQ(listRecoveryCopies(temp.path).size(), 1u);
 }
 
 TEST_F(InterfaceFrame, ClosingDuringAnExportCancelsTheExportAndKeepsTheWindow) {
-  app.exportRunning = true;
-  app.closeRequested = true;
+  app.video.exportRunning = true;
+  app.mainWindow.closeRequested = true;
   EXPECT_FALSE(frame());
-  EXPECT_TRUE(app.closeAfterExport);
-  EXPECT_FALSE(app.closeRequested);
+  EXPECT_TRUE(app.video.closeAfterExport);
+  EXPECT_FALSE(app.mainWindow.closeRequested);
   EXPECT_FALSE(questionOpen);
 }
 

@@ -13,7 +13,7 @@ namespace pelk::testing {
 
 // One interface frame's step of the engine.
 inline void tickStudy(App& app, float dt = 1.0f / 60.0f) {
-  ++app.frameSerial;
+  ++app.document.frameSerial;
   app.tickExploration(dt);
 }
 
@@ -24,7 +24,8 @@ inline int runStudy(App& app, int limit = 2000) {
   while (!app.exploration.jobs.empty() && frames < limit) {
     tickStudy(app);
     ++frames;
-    if (app.studyMapDispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (app.explorationView.studyMapDispatched)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return frames;
 }
@@ -39,9 +40,10 @@ inline std::vector<std::uint8_t> imageBytes(const std::vector<std::uint32_t>& pi
 // Removes the apartment's partition at x = 6 and its door, as one edit.
 inline void removeApartmentPartition(App& app) {
   app.beginEdit();
-  const std::string partition = app.project.walls[4].id;
-  app.project.walls.erase(app.project.walls.begin() + 4);
-  std::erase_if(app.project.openings, [&](const Opening& o) { return o.wall == partition; });
+  const std::string partition = app.document.project.walls[4].id;
+  app.document.project.walls.erase(app.document.project.walls.begin() + 4);
+  std::erase_if(app.document.project.openings,
+                [&](const Opening& o) { return o.wall == partition; });
   app.changed();
   app.commitEdit();
 }

@@ -61,18 +61,18 @@ TEST(PlanFit, RefusesARectangleWithoutExtentOrNotFinite) {
 
 TEST(PlanFit, TheAppKeepsItsLastGoodView) {
   App app;
-  app.planZoom = 30.0f;
-  app.planPan = {12.0f, -7.0f};
+  app.plan.planZoom = 30.0f;
+  app.plan.planPan = {12.0f, -7.0f};
   const PlanView refused[] = {{0.0f, {1, 1}}, {-2.0f, {1, 1}},    {kNaN, {1, 1}},
                               {kInf, {1, 1}}, {30.0f, {kNaN, 1}}, {30.0f, {1, -kInf}}};
   for (const PlanView& view : refused) {
     EXPECT_FALSE(applyPlanView(app, view));
-    EXPECT_EQ(app.planZoom, 30.0f);
-    EXPECT_EQ(app.planPan, glm::vec2(12.0f, -7.0f));
+    EXPECT_EQ(app.plan.planZoom, 30.0f);
+    EXPECT_EQ(app.plan.planPan, glm::vec2(12.0f, -7.0f));
   }
   EXPECT_TRUE(applyPlanView(app, {0.5f, {3.0f, 4.0f}}));
-  EXPECT_EQ(app.planZoom, 0.5f);
-  EXPECT_EQ(app.planPan, glm::vec2(3.0f, 4.0f));
+  EXPECT_EQ(app.plan.planZoom, 0.5f);
+  EXPECT_EQ(app.plan.planPan, glm::vec2(3.0f, 4.0f));
 }
 
 TEST(PlanZoom, ScalesAboutTheAnchorWithinTheLimits) {
@@ -131,8 +131,8 @@ TEST(PlanTransformMapping, PlanToScreenAndBackRoundTrips) {
                         {100000, {-2e5f, -1e5f}, {300, 300}}};
   const PlanPoint points[] = {{0, 0}, {10, 8}, {-1.2345f, 7.891f}, {2.0005f, 1.0002f}};
   for (const Case& c : cases) {
-    app.planZoom = c.scale;
-    app.planPan = c.pan;
+    app.plan.planZoom = c.scale;
+    app.plan.planPan = c.pan;
     const PlanTransform transform{c.origin, app};
     for (const PlanPoint p : points) {
       const glm::vec2 s = transform.planToScreen(p);
@@ -144,8 +144,8 @@ TEST(PlanTransformMapping, PlanToScreenAndBackRoundTrips) {
   }
   // The transform reads the App's view at each use.
   const PlanTransform transform{{10, 20}, app};
-  app.planZoom = 2.0f;
-  app.planPan = {1.0f, 1.0f};
+  app.plan.planZoom = 2.0f;
+  app.plan.planPan = {1.0f, 1.0f};
   EXPECT_EQ(transform.planToScreen({3, 4}), glm::vec2(17, 29));
 }
 
@@ -239,7 +239,7 @@ TEST(PlanHelpers, RectanglesAreInclusiveAndLengthsFollowTheUnit) {
 
   App app;
   EXPECT_EQ(app.formatLength(2.5f), "2.50 m");
-  app.project.imperial = true;
+  app.document.project.imperial = true;
   const testing::InterfaceLanguage english(1);
   EXPECT_EQ(app.formatLength(3.048f), "10.00 ft");
   const testing::InterfaceLanguage french(0);

@@ -63,18 +63,18 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
     app.loadPreferences(file);
     interfaceLanguage = 1;
     currentSkin = Skin::nordic;
-    app.moveObjectsMode = true;
-    app.textScale = 0.85f;
+    app.sceneView.moveObjectsMode = true;
+    app.preferences.textScale = 0.85f;
     coveragePalette = 2;
-    app.smoothZoomSensitivity = 2.5f;
-    app.sidebarWidth = 512.0f;
+    app.preferences.smoothZoomSensitivity = 2.5f;
+    app.mainWindow.sidebarWidth = 512.0f;
     accordion = true;
-    app.layoutText = "[Window][Help]\nPos=10,20\nSize=300,200\n";
+    app.preferences.layoutText = "[Window][Help]\nPos=10,20\nSize=300,200\n";
     rememberedSections = {{"11:22", true}, {"33:44", false}};
     helpWindowOpen = true;
-    app.tracingLayer.windowOpen = true;
-    app.historyWindowOpen = true;
-    app.workspaceLayouts = {{"Evening", validLayout()}};
+    app.tracing.tracingLayer.windowOpen = true;
+    app.mainWindow.historyWindowOpen = true;
+    app.preferences.workspaceLayouts = {{"Evening", validLayout()}};
     ASSERT_TRUE(app.savePreferences());
   }
   const std::string text = readFile();
@@ -99,21 +99,21 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
   app.loadPreferences(file);
   EXPECT_EQ(interfaceLanguage, 1);
   EXPECT_EQ(currentSkin, Skin::nordic);
-  EXPECT_TRUE(app.moveObjectsMode);
-  EXPECT_EQ(app.textScale, 0.85f);
-  EXPECT_TRUE(app.textScaleChanged);
+  EXPECT_TRUE(app.sceneView.moveObjectsMode);
+  EXPECT_EQ(app.preferences.textScale, 0.85f);
+  EXPECT_TRUE(app.preferences.textScaleChanged);
   EXPECT_EQ(coveragePalette, 2);
-  EXPECT_EQ(app.smoothZoomSensitivity, 2.5f);
-  EXPECT_EQ(app.sidebarWidth, 512.0f);
+  EXPECT_EQ(app.preferences.smoothZoomSensitivity, 2.5f);
+  EXPECT_EQ(app.mainWindow.sidebarWidth, 512.0f);
   EXPECT_TRUE(accordion);
-  EXPECT_EQ(app.layoutText, "[Window][Help]\nPos=10,20\nSize=300,200\n");
+  EXPECT_EQ(app.preferences.layoutText, "[Window][Help]\nPos=10,20\nSize=300,200\n");
   EXPECT_EQ(rememberedSections, (std::unordered_map<std::string, bool>{{"11:22", true},
                                                                         {"33:44", false}}));
   EXPECT_TRUE(helpWindowOpen);
-  EXPECT_TRUE(app.tracingLayer.windowOpen);
-  EXPECT_TRUE(app.historyWindowOpen);
-  EXPECT_FALSE(app.samplesOpen);
-  EXPECT_EQ(app.workspaceLayouts, json({{"Evening", validLayout()}}));
+  EXPECT_TRUE(app.tracing.tracingLayer.windowOpen);
+  EXPECT_TRUE(app.mainWindow.historyWindowOpen);
+  EXPECT_FALSE(app.sampleLibrary.samplesOpen);
+  EXPECT_EQ(app.preferences.workspaceLayouts, json({{"Evening", validLayout()}}));
   helpWindowOpen = false;
 }
 
@@ -126,46 +126,55 @@ TEST_F(PreferencesTest, ValuesOutOfRangeOrOfTheWrongTypeFollowTheirRules) {
   const std::string longLayout(kMaxLayoutTextBytes + 1, 'x');
   const std::string fullLayout(kMaxLayoutTextBytes, 'x');
   const Case cases[] = {
-      {"text scale above", R"({"textScale": 5})", [](const App& a) { EXPECT_EQ(a.textScale, 1.4f); }},
-      {"text scale below", R"({"textScale": 0.5})", [](const App& a) { EXPECT_EQ(a.textScale, 0.85f); }},
-      {"text scale text", R"({"textScale": "big"})", [](const App& a) { EXPECT_EQ(a.textScale, 1.0f); }},
+      {"text scale above", R"({"textScale": 5})",
+       [](const App& a) { EXPECT_EQ(a.preferences.textScale, 1.4f); }},
+      {"text scale below", R"({"textScale": 0.5})",
+       [](const App& a) { EXPECT_EQ(a.preferences.textScale, 0.85f); }},
+      {"text scale text", R"({"textScale": "big"})",
+       [](const App& a) { EXPECT_EQ(a.preferences.textScale, 1.0f); }},
       {"zoom sensitivity 0", R"({"smoothZoomSensitivity": 0})",
-       [](const App& a) { EXPECT_EQ(a.smoothZoomSensitivity, 0.25f); }},
+       [](const App& a) { EXPECT_EQ(a.preferences.smoothZoomSensitivity, 0.25f); }},
       {"zoom sensitivity above", R"({"smoothZoomSensitivity": 9})",
-       [](const App& a) { EXPECT_EQ(a.smoothZoomSensitivity, 3.0f); }},
+       [](const App& a) { EXPECT_EQ(a.preferences.smoothZoomSensitivity, 3.0f); }},
       {"palette written with a point", R"({"coveragePalette": 1.0})",
        [](const App&) { EXPECT_EQ(coveragePalette, 0); }},
       {"palette with an exponent", R"({"coveragePalette": 1e0})",
        [](const App&) { EXPECT_EQ(coveragePalette, 0); }},
-      {"palette above", R"({"coveragePalette": 7})", [](const App&) { EXPECT_EQ(coveragePalette, 2); }},
+      {"palette above", R"({"coveragePalette": 7})",
+       [](const App&) { EXPECT_EQ(coveragePalette, 2); }},
       {"palette far above", R"({"coveragePalette": 18446744073709551615})",
        [](const App&) { EXPECT_EQ(coveragePalette, 2); }},
-      {"palette below", R"({"coveragePalette": -3})", [](const App&) { EXPECT_EQ(coveragePalette, 0); }},
+      {"palette below", R"({"coveragePalette": -3})",
+       [](const App&) { EXPECT_EQ(coveragePalette, 0); }},
       {"palette", R"({"coveragePalette": 1})", [](const App&) { EXPECT_EQ(coveragePalette, 1); }},
-      {"sidebar below", R"({"sidebarWidth": 100})", [](const App& a) { EXPECT_EQ(a.sidebarWidth, 250.0f); }},
-      {"sidebar above", R"({"sidebarWidth": 1e6})", [](const App& a) { EXPECT_EQ(a.sidebarWidth, 4000.0f); }},
+      {"sidebar below", R"({"sidebarWidth": 100})",
+       [](const App& a) { EXPECT_EQ(a.mainWindow.sidebarWidth, 250.0f); }},
+      {"sidebar above", R"({"sidebarWidth": 1e6})",
+       [](const App& a) { EXPECT_EQ(a.mainWindow.sidebarWidth, 4000.0f); }},
       {"sidebar text", R"({"sidebarWidth": "wide"})",
-       [](const App& a) { EXPECT_EQ(a.sidebarWidth, kDefaultSidebarWidth); }},
-      {"language in capitals", R"({"language": "EN"})", [](const App&) { EXPECT_EQ(interfaceLanguage, 0); }},
+       [](const App& a) { EXPECT_EQ(a.mainWindow.sidebarWidth, kDefaultSidebarWidth); }},
+      {"language in capitals", R"({"language": "EN"})",
+       [](const App&) { EXPECT_EQ(interfaceLanguage, 0); }},
       {"language", R"({"language": "en"})", [](const App&) { EXPECT_EQ(interfaceLanguage, 1); }},
-      {"language number", R"({"language": 1})", [](const App&) { EXPECT_EQ(interfaceLanguage, 0); }},
+      {"language number", R"({"language": 1})",
+       [](const App&) { EXPECT_EQ(interfaceLanguage, 0); }},
       {"skin in capitals", R"({"skin": "Nordic"})",
        [](const App&) { EXPECT_EQ(currentSkin, Skin::colorAccents); }},
       {"skin", R"({"skin": "sand"})", [](const App&) { EXPECT_EQ(currentSkin, Skin::sand); }},
       {"move mode", R"({"sceneInteractionMode": "move"})",
-       [](const App& a) { EXPECT_TRUE(a.moveObjectsMode); }},
+       [](const App& a) { EXPECT_TRUE(a.sceneView.moveObjectsMode); }},
       {"other mode", R"({"sceneInteractionMode": "Move"})",
-       [](const App& a) { EXPECT_FALSE(a.moveObjectsMode); }},
+       [](const App& a) { EXPECT_FALSE(a.sceneView.moveObjectsMode); }},
       {"accordion number", R"({"accordion": 1})", [](const App&) { EXPECT_FALSE(accordion); }},
       {"accordion", R"({"accordion": true})", [](const App&) { EXPECT_TRUE(accordion); }},
       {"window layout too long", R"({"windowLayout": ")" + longLayout + R"("})",
-       [](const App& a) { EXPECT_TRUE(a.layoutText.empty()); }},
+       [](const App& a) { EXPECT_TRUE(a.preferences.layoutText.empty()); }},
       {"window layout at the limit", R"({"windowLayout": ")" + fullLayout + R"("})",
-       [&](const App& a) { EXPECT_EQ(a.layoutText, fullLayout); }},
+       [&](const App& a) { EXPECT_EQ(a.preferences.layoutText, fullLayout); }},
       {"open windows", R"({"openWindows": {"help": true, "samples": 1, "nonsense": true}})",
        [](const App& a) {
          EXPECT_TRUE(helpWindowOpen);
-         EXPECT_FALSE(a.samplesOpen);
+         EXPECT_FALSE(a.sampleLibrary.samplesOpen);
        }},
       {"sections of the wrong type", R"({"sections": [true]})",
        [](const App&) { EXPECT_TRUE(rememberedSections.empty()); }},
@@ -203,7 +212,7 @@ TEST_F(PreferencesTest, SectionsAndLayoutsAreReadInKeyOrderUpToTheirLimits) {
   EXPECT_FALSE(rememberedSections.count("k04095"));
   EXPECT_FALSE(rememberedSections.count(std::string(80, 'b')));
   std::vector<std::string> names;
-  for (const auto& [name, layout] : app.workspaceLayouts.items()) names.push_back(name);
+  for (const auto& [name, layout] : app.preferences.workspaceLayouts.items()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"layout 0", "layout 1", "layout 2", "layout 3",
                                              "layout 4", "layout 5", "layout 6", "layout 7"}));
 }
@@ -229,15 +238,15 @@ TEST_F(PreferencesTest, UnreadableFilesGiveTheDefaultsAndNeverFail) {
     interfaceLanguage = 1;
     currentSkin = Skin::sand;
     App app;
-    app.textScale = 1.2f;
-    app.layoutText = "kept?";
+    app.preferences.textScale = 1.2f;
+    app.preferences.layoutText = "kept?";
     app.loadPreferences(file);
-    EXPECT_EQ(app.preferencesPath, file);
+    EXPECT_EQ(app.preferences.preferencesPath, file);
     EXPECT_EQ(interfaceLanguage, 0);
     EXPECT_EQ(currentSkin, Skin::colorAccents);
-    EXPECT_TRUE(app.layoutText.empty());
-    EXPECT_EQ(app.textScaleChanged, c.scaleApplied);
-    EXPECT_EQ(app.textScale, c.scaleApplied ? 1.0f : 1.2f);
+    EXPECT_TRUE(app.preferences.layoutText.empty());
+    EXPECT_EQ(app.preferences.textScaleChanged, c.scaleApplied);
+    EXPECT_EQ(app.preferences.textScale, c.scaleApplied ? 1.0f : 1.2f);
   }
   // The next save replaces what it could not read by an object.
   App app;
@@ -265,19 +274,19 @@ TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsideOnceBeforeANewOneIsWritten) {
     writeFile(c.text);
     App app;
     app.loadPreferences(file);
-    EXPECT_TRUE(app.workspaceLayouts.empty());
+    EXPECT_TRUE(app.preferences.workspaceLayouts.empty());
     EXPECT_EQ(readFileBytes(backup, 1u << 20), c.text);
-    EXPECT_EQ(app.status, kPreferencesKeptAside);
+    EXPECT_EQ(app.mainWindow.status, kPreferencesKeptAside);
     // Said once: the save writes a new file, and the backup stays as it was.
-    app.status = "Later.";
+    app.mainWindow.status = "Later.";
     ASSERT_TRUE(app.savePreferences());
     EXPECT_TRUE(json::parse(readFile()).is_object());
     ASSERT_TRUE(app.savePreferences());
-    EXPECT_EQ(app.status, "Later.");
+    EXPECT_EQ(app.mainWindow.status, "Later.");
     EXPECT_EQ(readFileBytes(backup, 1u << 20), c.text);
     App next;
     next.loadPreferences(file);
-    EXPECT_EQ(next.status, "Ready");
+    EXPECT_EQ(next.mainWindow.status, "Ready");
   }
 }
 
@@ -325,14 +334,14 @@ TEST_F(PreferencesTest, TheStartReadsTheUsersSettingsAndOpensTheRecoveryFolder) 
   writeFile(R"({"language": "en", "skin": "aubergine"})");
   App app;
   openPerUserFiles(app);
-  EXPECT_EQ(app.preferencesPath, file);
+  EXPECT_EQ(app.preferences.preferencesPath, file);
   EXPECT_EQ(interfaceLanguage, 1);
   EXPECT_EQ(currentSkin, Skin::aubergine);
-  ASSERT_TRUE(app.recoveryStore);
-  EXPECT_EQ(app.recoveryStore->folder, temp.path / "state" / "PELK-1.2" / "Recovery");
-  EXPECT_EQ(fs::status(app.recoveryStore->folder).permissions(), fs::perms::owner_all);
-  EXPECT_TRUE(app.recoveryMessage.empty());
-  EXPECT_FALSE(app.recoveryWindowOpen);
+  ASSERT_TRUE(app.recovery.recoveryStore);
+  EXPECT_EQ(app.recovery.recoveryStore->folder, temp.path / "state" / "PELK-1.2" / "Recovery");
+  EXPECT_EQ(fs::status(app.recovery.recoveryStore->folder).permissions(), fs::perms::owner_all);
+  EXPECT_TRUE(app.recovery.recoveryMessage.empty());
+  EXPECT_FALSE(app.recovery.recoveryWindowOpen);
 }
 
 }  // namespace

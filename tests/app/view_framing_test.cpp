@@ -87,11 +87,11 @@ TEST(ViewFraming, ThePlanFitsTheSelectionIntoItsCanvas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     App app;
-    app.fitPlanRequested = true;
-    app.focusPoints = c.points;
+    app.plan.fitPlanRequested = true;
+    app.sceneView.focusPoints = c.points;
     app.fitPlanToSelection(c.canvas);
-    EXPECT_NEAR(app.planZoom, c.scale, 1e-3f);
-    EXPECT_FALSE(app.fitPlanRequested);
+    EXPECT_NEAR(app.plan.planZoom, c.scale, 1e-3f);
+    EXPECT_FALSE(app.plan.fitPlanRequested);
     const ScreenBox box = planBox(app, c.points);
     EXPECT_NEAR((box.min.x + box.max.x) * 0.5f, c.canvas.x * 0.5f, 1e-3f);
     EXPECT_NEAR((box.min.y + box.max.y) * 0.5f, c.canvas.y * 0.5f, 1e-3f);
@@ -118,7 +118,7 @@ TEST(ViewFraming, TheSceneFitsTheSelectionThroughTheCamera) {
     app.renderer.coverageBounds = {-2.0f, -1.0f, 14.0f, 9.0f};
     app.renderer.camera.yaw = c.yaw;
     app.renderer.camera.pitch = c.pitch;
-    app.focusPoints = c.points;
+    app.sceneView.focusPoints = c.points;
     app.fitSceneToSelection(c.view);
     EXPECT_EQ(app.renderer.camera.yaw, c.yaw);
     EXPECT_EQ(app.renderer.camera.pitch, c.pitch);
@@ -128,11 +128,11 @@ TEST(ViewFraming, TheSceneFitsTheSelectionThroughTheCamera) {
 
 TEST(ViewFraming, TinySelectionsAndEmptyViewsKeepTheirLimits) {
   App app;
-  app.focusPoints = {{1.0f, 1.0f, 1.0f}};
+  app.sceneView.focusPoints = {{1.0f, 1.0f, 1.0f}};
   app.fitSceneToSelection({800.0f, 600.0f});
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 0.25f);
   // The look-at point is the selected point: the centre of the view.
-  const ScreenBox box = sceneBox(app, app.focusPoints, {800.0f, 600.0f});
+  const ScreenBox box = sceneBox(app, app.sceneView.focusPoints, {800.0f, 600.0f});
   EXPECT_NEAR(box.min.x, 400.0f, 0.05f);
   EXPECT_NEAR(box.min.y, 300.0f, 0.05f);
 
@@ -150,44 +150,46 @@ TEST(ViewFraming, TinySelectionsAndEmptyViewsKeepTheirLimits) {
   for (const Case& c : unchanged) {
     SCOPED_TRACE(c.name);
     App other;
-    if (c.points) other.focusPoints = column({0.0f, 0.0f}, 1.0f, 1.0f, 1.0f);
+    if (c.points) other.sceneView.focusPoints = column({0.0f, 0.0f}, 1.0f, 1.0f, 1.0f);
     const OrbitCamera camera = other.renderer.camera;
     const PlanView plan = planViewOf(other);
     other.fitSceneToSelection(c.size);
     other.fitPlanToSelection(c.size);
     EXPECT_EQ(other.renderer.camera.distance, camera.distance);
     EXPECT_EQ(other.renderer.camera.pan, camera.pan);
-    EXPECT_EQ(other.planZoom, plan.scale);
-    EXPECT_EQ(other.planPan, plan.pan);
+    EXPECT_EQ(other.plan.planZoom, plan.scale);
+    EXPECT_EQ(other.plan.planPan, plan.pan);
   }
 }
 
 TEST(ViewFraming, FocusSelectionFramesBothViewsAndAsksForASecondFit) {
   App app;
   loadTestPlan(app);
-  app.planCanvasSize = {700.0f, 600.0f};
-  app.sceneViewportSize = {600.0f, 500.0f};
-  app.tourPlaying = true;
+  app.plan.planCanvasSize = {700.0f, 600.0f};
+  app.sceneView.sceneViewportSize = {600.0f, 500.0f};
+  app.viewTools.tourPlaying = true;
   const PlanView before = planViewOf(app);
   EXPECT_FALSE(app.focusSelection());  // nothing selected
-  EXPECT_EQ(app.planZoom, before.scale);
-  EXPECT_TRUE(app.tourPlaying);
+  EXPECT_EQ(app.plan.planZoom, before.scale);
+  EXPECT_TRUE(app.viewTools.tourPlaying);
 
-  app.multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::receiver, "receiver"}};
+  app.selection.multiSelection = {{ElementKind::furniture, "f1"},
+                                  {ElementKind::receiver, "receiver"}};
   app.liveFieldDisplay.volumetric = true;
   EXPECT_FALSE(app.focusSelection());  // the local field owns the views
-  EXPECT_FALSE(app.sceneRefitPending);
+  EXPECT_FALSE(app.sceneView.sceneRefitPending);
   app.liveFieldDisplay.volumetric = false;
 
   ASSERT_TRUE(app.focusSelection());
-  EXPECT_FALSE(app.tourPlaying);
-  EXPECT_TRUE(app.planRefitPending);
-  EXPECT_TRUE(app.sceneRefitPending);
-  EXPECT_EQ(app.focusPoints, app.selectionShapes());
-  expectFramed(sceneBox(app, app.focusPoints, app.sceneViewportSize), app.sceneViewportSize);
+  EXPECT_FALSE(app.viewTools.tourPlaying);
+  EXPECT_TRUE(app.plan.planRefitPending);
+  EXPECT_TRUE(app.sceneView.sceneRefitPending);
+  EXPECT_EQ(app.sceneView.focusPoints, app.selectionShapes());
+  expectFramed(sceneBox(app, app.sceneView.focusPoints, app.sceneView.sceneViewportSize),
+               app.sceneView.sceneViewportSize);
   // Plan: the sofa (1..3, 1..1.9) and the receiver (6.85..7.15, 4.85..5.15) span 6.15 m by
   // 4.15 m.
-  EXPECT_NEAR(app.planZoom, std::min(600.0f * 0.82f / 4.15f, 700.0f * 0.82f / 6.15f), 1e-3f);
+  EXPECT_NEAR(app.plan.planZoom, std::min(600.0f * 0.82f / 4.15f, 700.0f * 0.82f / 6.15f), 1e-3f);
 }
 
 TEST(ViewFraming, TheLocalRegionAndTheCombinedFieldAimTheCamera) {

@@ -100,7 +100,7 @@ TEST_F(GpuShell, CloseRequestEndsTheLoopThroughTheOrdinaryShutdown) {
   runMainLoop(session);
   // One frame decided on the request (nothing to save), the next drain found the quit.
   EXPECT_EQ(scriptFrame, 1);
-  EXPECT_FALSE(session.app->closeRequested);
+  EXPECT_FALSE(session.app->mainWindow.closeRequested);
   shutDownShell(session);
   EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
   EXPECT_EQ(activeRenderer, nullptr);
@@ -109,7 +109,7 @@ TEST_F(GpuShell, CloseRequestEndsTheLoopThroughTheOrdinaryShutdown) {
 
 TEST_F(GpuShell, UnsavedWorkKeepsTheLoopRunningUntilTheUserAnswers) {
   start();
-  session.app->modified = true;
+  session.app->document.modified = true;
   scriptFrame = 0;
   postCloseRequest();
   loopQuitRequested = true;  // stands for a topic's end, so the loop stops after one frame

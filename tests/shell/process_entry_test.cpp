@@ -26,7 +26,7 @@ TEST(StartProject, MustBeBlank) {
       {"emitter", [](Project& p) { p.hasEmitter = true; }},
       {"receiver", [](Project& p) { p.hasReceiver = true; }},
   };
-  EXPECT_NO_THROW(requireBlankStartProject(App{}.project));
+  EXPECT_NO_THROW(requireBlankStartProject(App{}.document.project));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Project project = blankProject();
@@ -44,24 +44,24 @@ TEST(StartProject, DisplayDefaultsOrTheApartmentSample) {
   for (const char* option : {"", "--blank-startup-test"}) {
     SCOPED_TRACE(option);
     App app;
-    app.viewMode = 0;
-    app.showCoverage = false;
+    app.mainWindow.viewMode = 0;
+    app.plan.showCoverage = false;
     app.viewSettings.visible = false;
     applyStartProject(app, parseStartupOptions(*option ? std::vector<std::string>{option}
                                                       : std::vector<std::string>{}));
-    EXPECT_EQ(app.viewMode, 2);
-    EXPECT_TRUE(app.showCoverage);
+    EXPECT_EQ(app.mainWindow.viewMode, 2);
+    EXPECT_TRUE(app.plan.showCoverage);
     EXPECT_TRUE(app.viewSettings.visible);
-    EXPECT_EQ(app.fieldTime, 0.0f);
-    EXPECT_TRUE(app.project.walls.empty());
+    EXPECT_EQ(app.waveField.fieldTime, 0.0f);
+    EXPECT_TRUE(app.document.project.walls.empty());
   }
   App app;
   applyStartProject(app, parseStartupOptions({"--ui-test-samples"}));
-  EXPECT_FALSE(app.project.walls.empty());
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_FALSE(app.modified);
+  EXPECT_FALSE(app.document.project.walls.empty());
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_FALSE(app.document.modified);
   // The sample is the valid base of the first edit, not the blank project it replaced.
-  EXPECT_EQ(app.lastValidProject.walls.size(), app.project.walls.size());
+  EXPECT_EQ(app.document.lastValidProject.walls.size(), app.document.project.walls.size());
 }
 
 // Exit codes and error files of the modes that run without a display.

@@ -34,8 +34,8 @@ constexpr const char* kEditedName = "Work in progress";
 void editThePlan(App& app) {
   testing::loadTestPlan(app);
   app.beginEdit();
-  app.project.name = kEditedName;
-  app.project.walls.push_back(testing::testWall("w-new", {0.0f, 0.0f}, {0.0f, 4.0f}));
+  app.document.project.name = kEditedName;
+  app.document.project.walls.push_back(testing::testWall("w-new", {0.0f, 0.0f}, {0.0f, 4.0f}));
   app.changed();
   app.commitEdit();
 }
@@ -57,7 +57,7 @@ int recoveringEditor(const std::vector<std::string>& arguments) {
   testing::UiHarness ui;
   App& app = ui.app();
   openPerUserFiles(app);
-  if (!app.recoveryStore) return 3;
+  if (!app.recovery.recoveryStore) return 3;
   editThePlan(app);
   ui.setFrameSeconds(idle ? 1.0f : 0.001f);
   ui.draw = [](App& a) { a.frame(); };
@@ -66,9 +66,9 @@ int recoveringEditor(const std::vector<std::string>& arguments) {
   for (;;) {
     const WindowEvents events = pollWindowEvents();
     if (events.quitRequested) return 0;
-    if (events.closeRequested) app.closeRequested = true;
+    if (events.closeRequested) app.mainWindow.closeRequested = true;
     ui.frame();
-    if (!copied && !app.recoveryCopies.empty()) {
+    if (!copied && !app.recovery.recoveryCopies.empty()) {
       copied = true;
       say("copied");
     }
@@ -119,19 +119,20 @@ struct RecoveryProcess : ::testing::Test {
     testing::UiHarness ui(ImVec2(1600, 900));
     App& app = ui.app();
     openPerUserFiles(app);
-    EXPECT_TRUE(app.recoveryWindowOpen);
-    ASSERT_EQ(app.recoveryCopies.size(), 1u);
-    EXPECT_TRUE(app.recoveryLabels.at(app.recoveryCopies[0]).starts_with(kEditedName));
+    EXPECT_TRUE(app.recovery.recoveryWindowOpen);
+    ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
+    EXPECT_TRUE(
+        app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]).starts_with(kEditedName));
     ui.draw = [](App& a) { a.frame(); };
     ui.frames(2);
     ui.clickItem("##restore");
-    EXPECT_EQ(app.project.name, kEditedName);
-    EXPECT_EQ(app.project.walls.size(), testing::testPlan().walls.size() + 1);
-    EXPECT_EQ(app.project.walls.back().id, "w-new");
-    EXPECT_TRUE(app.modified);
-    EXPECT_TRUE(app.projectPath.empty());
-    EXPECT_EQ(app.status, kRecoveredStatus);
-    EXPECT_FALSE(app.recoveryWindowOpen);
+    EXPECT_EQ(app.document.project.name, kEditedName);
+    EXPECT_EQ(app.document.project.walls.size(), testing::testPlan().walls.size() + 1);
+    EXPECT_EQ(app.document.project.walls.back().id, "w-new");
+    EXPECT_TRUE(app.document.modified);
+    EXPECT_TRUE(app.document.projectPath.empty());
+    EXPECT_EQ(app.mainWindow.status, kRecoveredStatus);
+    EXPECT_FALSE(app.recovery.recoveryWindowOpen);
     EXPECT_FALSE(hasStaleRecoverySession(recoveryFolder));
   }
 };
@@ -143,8 +144,8 @@ TEST_F(RecoveryProcess, AnEditorKilledWhileModifiedLeavesACopyTheNextStartRestor
     // While the editor runs its copies are its own: another start does not offer them.
     App other;
     other.setRecoveryDirectory(recoveryFolder);
-    EXPECT_FALSE(other.recoveryWindowOpen);
-    EXPECT_EQ(other.recoveryCopies.size(), 1u);
+    EXPECT_FALSE(other.recovery.recoveryWindowOpen);
+    EXPECT_EQ(other.recovery.recoveryCopies.size(), 1u);
   }
   killEditor();
   nextStartRestores();

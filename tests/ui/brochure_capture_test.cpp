@@ -86,13 +86,17 @@ TEST_F(GpuBrochureCapture, TheFirstStagesShowTheFrenchShowcaseAndWriteTheirFiles
 
   // Stage 0: the apartment as a French showcase, in French, in split view.
   EXPECT_EQ(interfaceLanguage, 0);
-  EXPECT_EQ(app.project.name, "Appartement de d\xC3\xA9monstration");
-  EXPECT_EQ(app.project.primarySource.name, "Routeur du s\xC3\xA9jour");
-  EXPECT_EQ(app.project.currentReceiver.name, "R\xC3\xA9" "cepteur du bureau");
-  ASSERT_EQ(app.project.notes.size(), 3u);
-  EXPECT_EQ(app.project.notes[0].text, "Pi\xC3\xA8" "ce 1");
-  EXPECT_TRUE(app.project.notes[2].room);
-  EXPECT_EQ(app.viewMode, 2);
+  EXPECT_EQ(app.document.project.name, "Appartement de d\xC3\xA9monstration");
+  EXPECT_EQ(app.document.project.primarySource.name, "Routeur du s\xC3\xA9jour");
+  EXPECT_EQ(app.document.project.currentReceiver.name,
+            "R\xC3\xA9"
+            "cepteur du bureau");
+  ASSERT_EQ(app.document.project.notes.size(), 3u);
+  EXPECT_EQ(app.document.project.notes[0].text,
+            "Pi\xC3\xA8"
+            "ce 1");
+  EXPECT_TRUE(app.document.project.notes[2].room);
+  EXPECT_EQ(app.mainWindow.viewMode, 2);
 
   // Frame 14: the screenshot, the layout and the large 3D render.
   EXPECT_EQ(bmpSize(readFileBytes(qa / "capture-0.bmp", 16 << 20)).width, 1500);
@@ -116,7 +120,7 @@ TEST_F(GpuBrochureCapture, TheFirstStagesShowTheFrenchShowcaseAndWriteTheirFiles
   run.runTo(62);
   const nlohmann::json selector = nlohmann::json::parse(readFileBytes(qa / "capture-3.json", 1 << 20));
   EXPECT_EQ(selector["windows"]["Scene selector"], nlohmann::json::array({460.0, 95.0, 620.0, 650.0}));
-  EXPECT_EQ(app.multiSelection.size(), 2u);
+  EXPECT_EQ(app.selection.multiSelection.size(), 2u);
 }
 
 TEST_F(GpuBrochureCapture, AnOutputThatCannotBeWrittenEndsTheRun) {

@@ -81,85 +81,85 @@ struct PaletteTest : UiTest {
   void threeEdits() {
     for (const char* name : {"One", "Two", "Three"}) {
       app.beginEdit();
-      app.project.name = name;
+      app.document.project.name = name;
       app.changed();
       app.commitEdit();
     }
-    ASSERT_EQ(app.undoStack.size(), 3u);
+    ASSERT_EQ(app.document.undoStack.size(), 3u);
   }
 };
 
 TEST_F(PaletteTest, TypedTextFiltersAndEnterRunsTheFirstCommand) {
-  app.paletteOpen = app.paletteFocusRequested = true;
+  app.mainWindow.paletteOpen = app.mainWindow.paletteFocusRequested = true;
   ui.frames(2);
   EXPECT_EQ(listed().size(), 25u);
   ui.typeText("scene");
   ui.frame();
   EXPECT_EQ(listed(), std::vector<std::string>{"Scene selector"});
   ui.pressKey(kScancodeReturn);
-  EXPECT_FALSE(app.paletteOpen);
-  EXPECT_TRUE(app.sceneSelectorOpen);
+  EXPECT_FALSE(app.mainWindow.paletteOpen);
+  EXPECT_TRUE(app.selector.sceneSelectorOpen);
 
   // An empty search runs the first command of all.
-  app.commandFilter = {};
-  app.paletteOpen = app.paletteFocusRequested = true;
+  app.mainWindow.commandFilter = {};
+  app.mainWindow.paletteOpen = app.mainWindow.paletteFocusRequested = true;
   ui.frames(2);
   ui.pressKey(kScancodeReturn);
-  EXPECT_FALSE(app.paletteOpen);
-  EXPECT_TRUE(app.tracingLayer.windowOpen);
+  EXPECT_FALSE(app.mainWindow.paletteOpen);
+  EXPECT_TRUE(app.tracing.tracingLayer.windowOpen);
 }
 
 TEST_F(PaletteTest, ChosenCommandsRunTheirActions) {
   // Found by their name, so that each is listed within the window.
   const auto choose = [&](const char* command) {
-    app.paletteOpen = true;
-    fillTextBuffer(app.commandFilter, command);
+    app.mainWindow.paletteOpen = true;
+    fillTextBuffer(app.mainWindow.commandFilter, command);
     ui.frames(2);
     ui.clickItem(command);
     ui.frame();
-    EXPECT_FALSE(app.paletteOpen);
+    EXPECT_FALSE(app.mainWindow.paletteOpen);
   };
   struct Case {
     const char* command;
-    bool App::*flag;
+    bool& (*flag)(App&);
   };
   const Case cases[] = {
-      {"Undo history", &App::historyWindowOpen},
-      {"Coverage colors", &App::workspaceWindowOpen},
-      {"Render tools", &App::viewToolsOpen},
-      {"Receiver paths", &App::receiverPathsOpen},
+      {"Undo history", [](App& a) -> bool& { return a.mainWindow.historyWindowOpen; }},
+      {"Coverage colors", [](App& a) -> bool& { return a.mainWindow.workspaceWindowOpen; }},
+      {"Render tools", [](App& a) -> bool& { return a.viewTools.viewToolsOpen; }},
+      {"Receiver paths", [](App& a) -> bool& { return a.coverage.receiverPathsOpen; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    app.*c.flag = false;
+    c.flag(app) = false;
     choose(c.command);
-    EXPECT_TRUE(app.*c.flag);
-    app.historyWindowOpen = app.workspaceWindowOpen = false;
+    EXPECT_TRUE(c.flag(app));
+    app.mainWindow.historyWindowOpen = app.mainWindow.workspaceWindowOpen = false;
   }
-  app.inspectorTab = 2;
+  app.inspector.inspectorTab = 2;
   choose("Emitter settings");
-  EXPECT_TRUE(app.openEmitterSection);
-  EXPECT_EQ(app.inspectorTab, 0);
+  EXPECT_TRUE(app.inspector.openEmitterSection);
+  EXPECT_EQ(app.inspector.inspectorTab, 0);
   choose("3D view");
-  EXPECT_EQ(app.viewMode, 1);
-  const bool coverage = app.showCoverage;
+  EXPECT_EQ(app.mainWindow.viewMode, 1);
+  const bool coverage = app.plan.showCoverage;
   choose("Coverage");
-  EXPECT_EQ(app.showCoverage, !coverage);
+  EXPECT_EQ(app.plan.showCoverage, !coverage);
   choose("Help");
   EXPECT_TRUE(helpWindowOpen);
   helpWindowOpen = false;
 }
 
 TEST_F(PaletteTest, EscapeClosesTheSearch) {
-  app.paletteOpen = app.paletteFocusRequested = true;
+  app.mainWindow.paletteOpen = app.mainWindow.paletteFocusRequested = true;
   ui.frames(2);
   ui.pressKey(kScancodeEscape);
-  EXPECT_FALSE(app.paletteOpen);
+  EXPECT_FALSE(app.mainWindow.paletteOpen);
 }
 
 TEST_F(PaletteTest, TheHistoryUndoesBackToTheChosenLine) {
   threeEdits();
-  app.historyWindowOpen = true;
+  app.mainWindow.historyWindowOpen = true;
   ui.frames(2);
   const std::vector<RecordedItem> rows = [&] {
     std::vector<RecordedItem> found;
@@ -170,62 +170,62 @@ TEST_F(PaletteTest, TheHistoryUndoesBackToTheChosenLine) {
   ASSERT_EQ(rows.size(), 3u);
   // Newest first: the first line undoes one step.
   ui.click(UiHarness::centre(rows.front()));
-  EXPECT_EQ(app.project.name, "Two");
-  EXPECT_EQ(app.undoStack.size(), 2u);
-  EXPECT_EQ(app.redoStack.size(), 1u);
+  EXPECT_EQ(app.document.project.name, "Two");
+  EXPECT_EQ(app.document.undoStack.size(), 2u);
+  EXPECT_EQ(app.document.redoStack.size(), 1u);
   ui.frame();
   std::vector<RecordedItem> left;
   for (const RecordedItem& item : ui.items())
     if (item.window.find("history-entries") != std::string::npos) left.push_back(item);
   ASSERT_EQ(left.size(), 2u);
   ui.click(UiHarness::centre(left.back()));
-  EXPECT_EQ(app.project.name, testPlan().name);
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_EQ(app.redoStack.size(), 3u);
+  EXPECT_EQ(app.document.project.name, testPlan().name);
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_EQ(app.document.redoStack.size(), 3u);
   ui.frame();
   EXPECT_NE(ui.findItem("No edits in this session."), nullptr);
 }
 
 TEST_F(PaletteTest, AtMostEightLayoutsAndANameMayBeReplaced) {
-  app.workspaceWindowOpen = true;
-  for (int i = 0; i < 8; ++i) app.workspaceLayouts["L" + std::to_string(i)] = "old";
+  app.mainWindow.workspaceWindowOpen = true;
+  for (int i = 0; i < 8; ++i) app.preferences.workspaceLayouts["L" + std::to_string(i)] = "old";
   ui.frames(2);
   const auto save = [&](const char* name) {
-    fillTextBuffer(app.layoutName, name);
+    fillTextBuffer(app.mainWindow.layoutName, name);
     ui.frame();
     ui.clickItem("Save current layout");
   };
   save("New");
-  EXPECT_EQ(app.workspaceLayouts.size(), 8u);
-  EXPECT_FALSE(app.workspaceLayouts.contains("New"));
+  EXPECT_EQ(app.preferences.workspaceLayouts.size(), 8u);
+  EXPECT_FALSE(app.preferences.workspaceLayouts.contains("New"));
   save("L3");
-  EXPECT_TRUE(App::isValidLayout(app.workspaceLayouts["L3"]));
+  EXPECT_TRUE(App::isValidLayout(app.preferences.workspaceLayouts["L3"]));
   save("   ");
-  EXPECT_EQ(app.workspaceLayouts.size(), 8u);
+  EXPECT_EQ(app.preferences.workspaceLayouts.size(), 8u);
 
   // Delete removes a name, Restore asks for its layout; they are listed by name.
-  const nlohmann::json kept = app.workspaceLayouts["L3"];
-  app.workspaceLayouts = {{"L1", "old"}, {"L3", kept}};
+  const nlohmann::json kept = app.preferences.workspaceLayouts["L3"];
+  app.preferences.workspaceLayouts = {{"L1", "old"}, {"L3", kept}};
   ui.frame();
   ui.click(UiHarness::centre(nth("Delete", 0)));
-  EXPECT_FALSE(app.workspaceLayouts.contains("L1"));
+  EXPECT_FALSE(app.preferences.workspaceLayouts.contains("L1"));
   ui.frame();
   ui.click(UiHarness::centre(nth("Restore", 0)));
-  EXPECT_TRUE(app.pendingLayoutSet);
-  EXPECT_EQ(app.pendingLayout, app.workspaceLayouts["L3"]);
+  EXPECT_TRUE(app.preferences.pendingLayoutSet);
+  EXPECT_EQ(app.preferences.pendingLayout, app.preferences.workspaceLayouts["L3"]);
 }
 
 TEST_F(PaletteTest, TextSizeStopsAtItsLargestAndAsksForNewFonts) {
-  app.workspaceWindowOpen = true;
+  app.mainWindow.workspaceWindowOpen = true;
   ui.frames(2);
   const RecordedItem& slider = ui.item("Text size");
   ui.drag(UiHarness::centre(slider), ImVec2(slider.max.x + 300.0f, UiHarness::centre(slider).y));
-  EXPECT_FLOAT_EQ(app.textScale, 1.4f);
-  EXPECT_TRUE(app.textScaleChanged);
+  EXPECT_FLOAT_EQ(app.preferences.textScale, 1.4f);
+  EXPECT_TRUE(app.preferences.textScaleChanged);
 }
 
 TEST_F(PaletteTest, CoverageColoursAreChosenForTheWholeProgram) {
-  app.workspaceWindowOpen = true;
+  app.mainWindow.workspaceWindowOpen = true;
   ui.frames(2);
   ui.clickItem("Coverage colors");
   ui.frame();

@@ -36,7 +36,7 @@ std::string loggedText(const std::function<void()>& body) {
 class DisplaySettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    app().project = closedRoom();
+    app().document.project = closedRoom();
     app().discardEdit();
     ui.draw = [this](App& a) {
       TestWindow window(kPanel, ImVec2(420, 1500));
@@ -84,14 +84,14 @@ TEST_F(DisplaySettings, TheWaveDisplayChoosesOneViewAndItsCards) {
     view().field = true;  // each choice turns the other views off
     view().radioMap = false;
     view().architecturalVolume = false;
-    app().viewMode = c.viewModeBefore;
+    app().mainWindow.viewMode = c.viewModeBefore;
     ui.frame();
     chooseDisplay(c.item);
     EXPECT_EQ(view().field, c.field);
     EXPECT_EQ(view().architecturalVolume, c.architectural);
     EXPECT_EQ(view().radioMap, c.radioMap);
-    EXPECT_EQ(app().viewMode, c.viewModeAfter);
-    EXPECT_EQ(app().fieldPlaying, c.playing);
+    EXPECT_EQ(app().mainWindow.viewMode, c.viewModeAfter);
+    EXPECT_EQ(app().waveField.fieldPlaying, c.playing);
     EXPECT_EQ(shows("Particles"), c.particles);
     EXPECT_EQ(shows("3D radio map"), c.radioMapCard);
     EXPECT_EQ(shows("Architectural field"), c.architecturalCard);
@@ -102,7 +102,7 @@ TEST_F(DisplaySettings, TheWaveDisplayChoosesOneViewAndItsCards) {
   chooseDisplay("Local volumetric field");
   EXPECT_FALSE(app().liveFieldDisplay.volumetric);
   EXPECT_EQ(viewSettingsToJson(view()).dump(), before);
-  EXPECT_EQ(app().status, "The local volume is not available in this build.");
+  EXPECT_EQ(app().mainWindow.status, "The local volume is not available in this build.");
 }
 
 TEST_F(DisplaySettings, SwitchesAndCombosWriteTheirMembers) {
@@ -194,7 +194,7 @@ TEST_F(DisplaySettings, TheWallsComboSetsTheCutawayMembers) {
     ui.frame();
   }
   // The 3D appearance card belongs to the views that show 3D.
-  app().viewMode = 0;
+  app().mainWindow.viewMode = 0;
   ui.frame();
   EXPECT_FALSE(shows("3D appearance"));
 }
@@ -215,7 +215,7 @@ TEST_F(DisplaySettings, TheParticleSizeFieldKeepsItsRange) {
     EXPECT_FLOAT_EQ(view().particleSize, c.stored);
   }
   // Without a 3D view the size has no use; the density stays.
-  app().viewMode = 0;
+  app().mainWindow.viewMode = 0;
   ui.frame();
   EXPECT_FALSE(shows("##value"));
   EXPECT_TRUE(shows("Medium"));
@@ -281,7 +281,7 @@ TEST_F(DisplaySettings, FieldSettingsShowTheMemoryLineAndKeepTheAbsorberLimit) {
 
 TEST_F(DisplaySettings, PhysicalFrequencyLimitsTheSourceRadius) {
   view().field = true;
-  app().project.primarySource.frequency = 5.0f;
+  app().document.project.primarySource.frequency = 5.0f;
   field().sourceRadius = 0.2f;
   openCard("Field settings");
   ui.clickItem("Physical GHz / local study");
@@ -298,9 +298,9 @@ TEST_F(DisplaySettings, EmitterSourceSlidersAreOneUndoableEditEach) {
   const RecordedItem& phase = ui.item("Emitter phase / deg");
   ui.drag(ImVec2(phase.min.x + 10.0f, UiHarness::centre(phase).y),
           ImVec2(phase.max.x - 4.0f, UiHarness::centre(phase).y));
-  EXPECT_GT(app().project.primarySource.fieldPhase, 100.0f);
-  ASSERT_EQ(app().undoStack.size(), 1u);
-  EXPECT_FLOAT_EQ(app().undoStack.back().primarySource.fieldPhase, 0.0f);
+  EXPECT_GT(app().document.project.primarySource.fieldPhase, 100.0f);
+  ASSERT_EQ(app().document.undoStack.size(), 1u);
+  EXPECT_FLOAT_EQ(app().document.undoStack.back().primarySource.fieldPhase, 0.0f);
 }
 
 }  // namespace

@@ -49,10 +49,10 @@ CoverageSnapshot slopedMap(const Project& p, float atZero = -40.0f) {
 class ExplorationTabs : public ::testing::Test {
  protected:
   void SetUp() override {
-    app().project = apartmentSample();
+    app().document.project = apartmentSample();
     app().discardEdit();
     ui.draw = [](App& a) {
-      ++a.frameSerial;  // as the App's frame does
+      ++a.document.frameSerial;  // as the App's frame does
       a.explorationWindow();
     };
     app().showExploration(0);
@@ -89,19 +89,19 @@ class ExplorationTabs : public ::testing::Test {
 TEST_F(ExplorationTabs, DrawingARouteReadiesThePlanAndEditingItDiscardsTheWalk) {
   show(ExplorationTab::walkthrough);
   App& a = app();
-  a.viewMode = 2;
-  a.viewSettings.field = a.fieldPlaying = a.receiverPathsOpen = true;
-  a.fieldTime = 30.0f;
-  a.tool = 9;
+  a.mainWindow.viewMode = 2;
+  a.viewSettings.field = a.waveField.fieldPlaying = a.coverage.receiverPathsOpen = true;
+  a.waveField.fieldTime = 30.0f;
+  a.plan.tool = 9;
   s().addingTargets = true;
   ui.clickItem("Draw route", kTitle);
   EXPECT_TRUE(s().drawingRoute);
   EXPECT_FALSE(s().addingTargets);
-  EXPECT_EQ(a.viewMode, 0);
-  EXPECT_TRUE(a.fitPlanRequested);
-  EXPECT_FALSE(a.viewSettings.field || a.fieldPlaying || a.receiverPathsOpen);
-  EXPECT_EQ(a.fieldTime, 0.0f);
-  EXPECT_EQ(a.tool, 0);
+  EXPECT_EQ(a.mainWindow.viewMode, 0);
+  EXPECT_TRUE(a.plan.fitPlanRequested);
+  EXPECT_FALSE(a.viewSettings.field || a.waveField.fieldPlaying || a.coverage.receiverPathsOpen);
+  EXPECT_EQ(a.waveField.fieldTime, 0.0f);
+  EXPECT_EQ(a.plan.tool, 0);
   ui.frame();
   const ImGuiWindow* window = ImGui::FindWindowByName(translateLabel(kTitle));
   EXPECT_NEAR(window->Size.x, 440.0f, 10.0f);  // the widget layer's minimum width may add a little
@@ -125,7 +125,7 @@ TEST_F(ExplorationTabs, DrawingARouteReadiesThePlanAndEditingItDiscardsTheWalk) 
   for (const Case& c : {Case{"Remove last point", 2}, Case{"Clear route", 0}}) {
     SCOPED_TRACE(c.button);
     s().route = {{1.0f, 1.0f}, {4.0f, 1.0f}, {4.0f, 3.0f}};
-    s().walk = slopedMap(a.project);
+    s().walk = slopedMap(a.document.project);
     s().routeSamples = routeReception({*s().walk}, s().route);
     s().walking = true;
     ui.frame();
@@ -144,8 +144,8 @@ TEST_F(ExplorationTabs, TheWalkPlaysScrubsAndStopsBeingUsableAfterAnEdit) {
   App& a = app();
   // Across the partition at x = 6 below its door: no level inside the wall.
   s().route = {{2.0f, 1.0f}, {9.0f, 1.0f}};
-  const CoverageSnapshot weak = slopedMap(a.project, -50.0f);
-  const CoverageSnapshot strong = slopedMap(a.project, -40.0f);
+  const CoverageSnapshot weak = slopedMap(a.document.project, -50.0f);
+  const CoverageSnapshot strong = slopedMap(a.document.project, -40.0f);
   s().walkSources = {weak, strong};
   s().walk = bestEmitterMap(s().walkSources);
   s().routeSamples = routeReception(s().walkSources, s().route);
@@ -173,7 +173,7 @@ TEST_F(ExplorationTabs, TheWalkPlaysScrubsAndStopsBeingUsableAfterAnEdit) {
 
   const ImVec4 walkWarning(1.0f, 0.7f, 0.4f, 1.0f);
   EXPECT_FALSE(warned(walkWarning));
-  a.project.furniture[0].pos.x += 0.3f;
+  a.document.project.furniture[0].pos.x += 0.3f;
   ui.frame();
   EXPECT_TRUE(warned(walkWarning));
   ui.clickItem("Play walk", kTitle);
@@ -187,12 +187,12 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   const auto rankingKept = [&] {
     const bool kept = !s().ranking.empty() && s().placementMap;
     s().ranking = {TargetReception{}};
-    s().placementMap = slopedMap(a.project);
+    s().placementMap = slopedMap(a.document.project);
     return kept;
   };
   rankingKept();
   ui.clickItem("Use room centres", kTitle);
-  const PlanGeometry& geometry = refreshPlanGeometry(a.planGeometry, a.project);
+  const PlanGeometry& geometry = refreshPlanGeometry(a.document.planGeometry, a.document.project);
   ASSERT_EQ(s().targets.size(), geometry.rooms.size());
   EXPECT_EQ(s().targets[2], geometry.rooms[2].label);
   EXPECT_FALSE(rankingKept());
@@ -200,11 +200,12 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   ui.clickItem("Practical constraints", kTitle);
   ui.clickItem("Priority", kTitle);
   ui.clickItem("Important");
-  EXPECT_EQ(s().receiverPriority[a.project.currentReceiver.id], 1);
-  EXPECT_EQ(s().targetReceiverIds, std::vector<std::string>{a.project.currentReceiver.id});
+  EXPECT_EQ(s().receiverPriority[a.document.project.currentReceiver.id], 1);
+  EXPECT_EQ(s().targetReceiverIds, std::vector<std::string>{a.document.project.currentReceiver.id});
   EXPECT_FALSE(rankingKept());
   ui.clickItem("Protect current reception", kTitle);
-  EXPECT_EQ(s().protectedReceivers, std::vector<std::string>{a.project.currentReceiver.id});
+  EXPECT_EQ(s().protectedReceivers,
+            std::vector<std::string>{a.document.project.currentReceiver.id});
   ui.clickItem("Protect current reception", kTitle);
   EXPECT_TRUE(s().protectedReceivers.empty());
   EXPECT_FALSE(rankingKept());
@@ -219,7 +220,7 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   ui.clickItem("Draw search area", kTitle);
   EXPECT_TRUE(s().drawingSearchArea);
   EXPECT_FALSE(s().addingTargets || s().markingLocations);
-  EXPECT_EQ(a.viewMode, 2);
+  EXPECT_EQ(a.mainWindow.viewMode, 2);
   ui.frame();
   EXPECT_EQ(ImGui::FindWindowByName(translateLabel(kTitle))->Pos.y, 180.0f);
   ImGui::SetWindowSize(translateLabel(kTitle), ImVec2(1300.0f, 880.0f));
@@ -228,7 +229,7 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   ui.clickItem("Mark socket / installation locations", kTitle);
   EXPECT_TRUE(s().markingLocations);
   EXPECT_FALSE(s().drawingSearchArea);
-  EXPECT_EQ(a.viewMode, 0);
+  EXPECT_EQ(a.mainWindow.viewMode, 0);
 
   // Searching needs a target.
   ui.clickItem("Find router locations", kTitle);
@@ -239,11 +240,11 @@ TEST_F(ExplorationTabs, RankedLocationsArePreviewedAndTheSelectedOneIsApplied) {
   App& a = app();
   std::vector<CoverageSnapshot> maps;
   for (PlanPoint router : {PlanPoint{2.0f, 2.0f}, PlanPoint{8.0f, 6.0f}, PlanPoint{4.0f, 6.0f}}) {
-    Project p = a.project;
+    Project p = a.document.project;
     p.primarySource.pos = router;
-    maps.push_back(makeCoverageSnapshot(projectToJson(a.project), p, {-1.0f, -1.0f}, {11.0f, 9.0f},
-                                        std::vector<float>(kSnapshotCells, -60.0f - router.y),
-                                        "Candidate"));
+    maps.push_back(
+        makeCoverageSnapshot(projectToJson(a.document.project), p, {-1.0f, -1.0f}, {11.0f, 9.0f},
+                             std::vector<float>(kSnapshotCells, -60.0f - router.y), "Candidate"));
   }
   s().targets = {{8.0f, 6.5f}};
   const PlacementRanking ranking = rankPlacementCandidates(placementRules(s()), maps);
@@ -251,8 +252,8 @@ TEST_F(ExplorationTabs, RankedLocationsArePreviewedAndTheSelectedOneIsApplied) {
   s().ranking = ranking.ranked;
   s().candidateMaps = maps;
   s().placementMap = maps[0];
-  s().placementIdentity = projectToJson(a.project);
-  s().studyProject = a.project;
+  s().placementIdentity = projectToJson(a.document.project);
+  s().studyProject = a.document.project;
   s().placementSettings = false;
   show(ExplorationTab::placement);
   ASSERT_TRUE(shows("rank_3"));
@@ -268,11 +269,11 @@ TEST_F(ExplorationTabs, RankedLocationsArePreviewedAndTheSelectedOneIsApplied) {
   ui.clickItem("rank_3", kTitle);
   const PlanPoint chosen = s().ranking[2].point;
   ui.clickItem("Apply selected location (undoable)", kTitle);
-  EXPECT_EQ(a.project.primarySource.pos, chosen);
-  EXPECT_EQ(a.undoStack.size(), 1u);
+  EXPECT_EQ(a.document.project.primarySource.pos, chosen);
+  EXPECT_EQ(a.document.undoStack.size(), 1u);
   ui.frame();
   EXPECT_TRUE(warned());
-  a.project.primarySource.pos = {2.0f, 2.0f};
+  a.document.project.primarySource.pos = {2.0f, 2.0f};
   a.discardEdit();
   ui.frame();
   EXPECT_FALSE(warned());
@@ -297,28 +298,29 @@ TEST_F(ExplorationTabs, TheUncertaintyTabChoosesAWallAndShowsTheScenarios) {
   app().cancelExploration();
 
   WallLayer layer;
-  layer.thickness = app().project.walls[2].thickness;
+  layer.thickness = app().document.project.walls[2].thickness;
   layer.epsilon = 4.0f;
-  app().project.walls[2].layers = {layer};
+  app().document.project.walls[2].layers = {layer};
   ui.frame();
   EXPECT_FALSE(shows("Brick (approx.)"));
   EXPECT_TRUE(shows("Property variation"));
 
-  s().uncertainty = {slopedMap(app().project, -50.0f), slopedMap(app().project, -45.0f)};
+  s().uncertainty = {slopedMap(app().document.project, -50.0f),
+                     slopedMap(app().document.project, -45.0f)};
   s().envelope = coverageEnvelope(s().uncertainty);
   ui.frame();
   EXPECT_TRUE(shows("Result"));
   ui.clickItem("Completed assumptions", kTitle);
   ui.frame();
   EXPECT_FALSE(warned());
-  app().project.furniture[0].pos.x += 0.3f;
+  app().document.project.furniture[0].pos.x += 0.3f;
   ui.frame();
   EXPECT_TRUE(warned());
 }
 
 TEST_F(ExplorationTabs, RoomsAreRatedAgainstTheTargetAndSelectedInTheTableOrOnTheMap) {
   App& a = app();
-  Project sampled = a.project;
+  Project sampled = a.document.project;
   s().roomsMap = slopedMap(sampled);
   s().rooms = roomCoverage(*s().roomsMap, s().roomThreshold);
   show(ExplorationTab::rooms);
@@ -379,7 +381,7 @@ TEST_F(ExplorationTabs, RoomsAreRatedAgainstTheTargetAndSelectedInTheTableOrOnTh
 
   // The height stays between 0.1 m and the ceiling.
   typeInto("Study height / m", "7", true);
-  EXPECT_FLOAT_EQ(s().roomHeight, a.project.surfaceHeight);
+  EXPECT_FLOAT_EQ(s().roomHeight, a.document.project.surfaceHeight);
   typeInto("Study height / m", "0.01", true);
   EXPECT_FLOAT_EQ(s().roomHeight, 0.1f);
 }
@@ -390,11 +392,11 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   testing::InterfaceLanguage english{testing::kEnglish};
   GpuUiHarness ui(ImVec2(1400, 900));
   App& app = ui.app();
-  app.project = apartmentSample();
+  app.document.project = apartmentSample();
   app.discardEdit();
   ExplorationState& s = app.exploration;
   ui.draw = [](App& a) {
-    ++a.frameSerial;
+    ++a.document.frameSerial;
     a.explorationWindow();
   };
 
@@ -407,17 +409,17 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   ui.frames(3);
   ui.writeScreenshot("explore-walkthrough");
 
-  s.targetReceiverIds = {app.project.currentReceiver.id};
+  s.targetReceiverIds = {app.document.project.currentReceiver.id};
   s.targets = {{8.0f, 6.5f}};
   app.startExploration(ExplorationStudy::routerPlacement);
   testing::runStudy(app);
   ASSERT_TRUE(s.placementMap) << s.status;
   app.showExploration(ExplorationTab::placement);
   ui.frames(3);
-  ASSERT_TRUE(app.studyMapTextures[0]);
-  EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(s.placementMap->dbm, s.placementMap->valid, kSnapshotSide,
-                                   StudyMapMode::levels)));
+  ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
+  EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
+            testing::imageBytes(studyMapPixels(s.placementMap->dbm, s.placementMap->valid,
+                                               kSnapshotSide, StudyMapMode::levels)));
   ui.writeScreenshot("explore-placement");
 
   s.wall = 4;
@@ -429,18 +431,19 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   std::vector<float> spread(kSnapshotCells);
   for (std::size_t i = 0; i < spread.size(); ++i)
     spread[i] = s.envelope.maximumDbm[i] - s.envelope.minimumDbm[i];
-  ASSERT_TRUE(app.studyMapTextures[0]);
-  EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(spread, s.envelope.valid, kSnapshotSide, StudyMapMode::spread)));
+  ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
+  EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
+            testing::imageBytes(
+                studyMapPixels(spread, s.envelope.valid, kSnapshotSide, StudyMapMode::spread)));
   ui.writeScreenshot("explore-uncertainty");
   // Another result is drawn from the other envelope list, not from the cached image.
   ui.clickItem("Result", kTitle);
   ui.clickItem("Minimum signal");
   ui.frame();
-  ASSERT_TRUE(app.studyMapTextures[0]);
-  EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(s.envelope.minimumDbm, s.envelope.valid, kSnapshotSide,
-                                   StudyMapMode::levels)));
+  ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
+  EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
+            testing::imageBytes(studyMapPixels(s.envelope.minimumDbm, s.envelope.valid,
+                                               kSnapshotSide, StudyMapMode::levels)));
 
   app.startExploration(ExplorationStudy::roomReport);
   testing::runStudy(app);
@@ -458,14 +461,15 @@ TEST(GpuExplorationTabs, AnOpenedSamplesRoomReportIsExportedAsAPdf) {
   testing::InterfaceLanguage english{testing::kEnglish};
   GpuUiHarness ui(ImVec2(1600, 900));
   App& app = ui.app();
-  app.samples = loadSampleCatalog(std::filesystem::path(PELK_SOURCE_DIR) / "examples" / "showcase");
+  app.sampleLibrary.samples =
+      loadSampleCatalog(std::filesystem::path(PELK_SOURCE_DIR) / "examples" / "showcase");
   int32_t apartment = -1;
-  for (std::size_t i = 0; i < app.samples.size(); ++i)
-    if (app.samples[i].id == "01-apartment") apartment = int32_t(i);
+  for (std::size_t i = 0; i < app.sampleLibrary.samples.size(); ++i)
+    if (app.sampleLibrary.samples[i].id == "01-apartment") apartment = int32_t(i);
   ASSERT_GE(apartment, 0);
-  ASSERT_TRUE(app.openSample(apartment)) << app.sampleError;
+  ASSERT_TRUE(app.openSample(apartment)) << app.sampleLibrary.sampleError;
   ui.draw = [](App& a) {
-    ++a.frameSerial;
+    ++a.document.frameSerial;
     a.explorationWindow();
   };
   app.showExploration(ExplorationTab::rooms);

@@ -61,7 +61,7 @@ class ExplorationWindow : public ::testing::Test {
         ImGui::SetWindowSize(translateLabel(kTitle), ImVec2(width, 700.0f));
         width = 0.0f;
       }
-      ++app.frameSerial;  // as the App's frame does
+      ++app.document.frameSerial;  // as the App's frame does
       app.explorationWindow();
     };
     ui.app().showExploration(0);
@@ -183,12 +183,12 @@ TEST_F(ExplorationWindow, ACaptureRunsWithItsProgressAndCanBeCancelled) {
 
 TEST_F(ExplorationWindow, ClosingTheWindowCancelsTheStudyAndTheRefusalsShowInIt) {
   ExplorationState& s = state();
-  ui.app().project.primarySource.enabled = false;
+  ui.app().document.project.primarySource.enabled = false;
   ui.clickItem("Capture Before / A", kTitle);
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_EQ(s.status, "Enable the selected transmitter first.");
 
-  ui.app().project.primarySource.enabled = true;
+  ui.app().document.project.primarySource.enabled = true;
   ui.clickItem("Capture Before / A", kTitle);
   ASSERT_EQ(s.jobs.size(), 1u);
   ui.click(closeButton());
@@ -205,7 +205,7 @@ TEST_F(ExplorationWindow, ClosingTheWindowCancelsTheStudyAndTheRefusalsShowInIt)
 TEST_F(ExplorationWindow, TheCompareTabShowsTheMapsItHasAndWarnsOfAnEarlierB) {
   App& app = ui.app();
   ExplorationState& s = state();
-  s.before = flatMap(app.project, -60.0f, "Before / A");
+  s.before = flatMap(app.document.project, -60.0f, "Before / A");
   ui.frames(2);
   EXPECT_EQ(ui.findItem("View", kTitle), nullptr);  // A alone: no view to choose
   // The map keeps the rectangle's aspect, 12 x 10 m.
@@ -215,13 +215,13 @@ TEST_F(ExplorationWindow, TheCompareTabShowsTheMapsItHasAndWarnsOfAnEarlierB) {
   EXPECT_EQ(s.jobs.size(), 1u);
   app.cancelExploration();
 
-  s.after = flatMap(app.project, -55.0f, "After / B");
+  s.after = flatMap(app.document.project, -55.0f, "After / B");
   s.difference = compareCoverage(*s.before, *s.after);
   const ImU32 warning = colourOf(readableColor(ImVec4(1.0f, 0.75f, 0.4f, 1.0f)));
   ui.frames(2);
   EXPECT_NE(ui.findItem("View", kTitle), nullptr);
   EXPECT_TRUE(ui.verticesOfColour(warning).empty());
-  app.project.furniture[0].pos.x += 1.0f;  // B no longer shows the plan
+  app.document.project.furniture[0].pos.x += 1.0f;  // B no longer shows the plan
   ui.frame();
   EXPECT_FALSE(ui.verticesOfColour(warning).empty());
 }
@@ -229,8 +229,8 @@ TEST_F(ExplorationWindow, TheCompareTabShowsTheMapsItHasAndWarnsOfAnEarlierB) {
 TEST_F(ExplorationWindow, ReceiverChangesAreColouredByTheirSign) {
   App& app = ui.app();
   ExplorationState& s = state();
-  s.before = flatMap(app.project, -60.0f, "Before / A");
-  s.after = flatMap(app.project, -55.0f, "After / B");
+  s.before = flatMap(app.document.project, -60.0f, "Before / A");
+  s.after = flatMap(app.document.project, -55.0f, "After / B");
   s.difference = compareCoverage(*s.before, *s.after);
   const ImU32 gain = colourOf(readableColor(ImVec4(0.40f, 0.90f, 0.70f, 1.0f)));
   const ImU32 loss = colourOf(readableColor(ImVec4(1.0f, 0.5f, 0.4f, 1.0f)));
@@ -264,7 +264,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   testing::InterfaceLanguage english{testing::kEnglish};
   GpuUiHarness ui(ImVec2(1400, 900));
   App& app = ui.app();
-  app.project = apartmentSample();
+  app.document.project = apartmentSample();
   app.discardEdit();
   ExplorationState& s = app.exploration;
   app.startExploration(ExplorationStudy::captureBefore);
@@ -281,9 +281,10 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   // The difference: B's flags and A's together, hatched where either cannot be read.
   std::vector<std::uint8_t> both(kSnapshotCells);
   for (std::size_t i = 0; i < both.size(); ++i) both[i] = s.before->valid[i] && s.after->valid[i];
-  ASSERT_TRUE(app.studyMapTextures[0]);
-  EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(s.difference, both, kSnapshotSide, StudyMapMode::difference)));
+  ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
+  EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
+            testing::imageBytes(
+                studyMapPixels(s.difference, both, kSnapshotSide, StudyMapMode::difference)));
   ui.writeScreenshot("explore-compare-difference");
 
   // Choosing another view builds slot 0 again from that view's map.
@@ -291,18 +292,18 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   ui.clickItem("After");
   EXPECT_EQ(s.mapMode, 3);
   ui.frame();
-  ASSERT_TRUE(app.studyMapTextures[0]);
-  EXPECT_EQ(readGlTexture(app.studyMapTextures[0]),
-            testing::imageBytes(studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide,
-                                   StudyMapMode::levels)));
+  ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
+  EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
+            testing::imageBytes(
+                studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide, StudyMapMode::levels)));
 
   s.mapMode = 0;
   app.clearComparisonCaptures();
   ui.frames(2);
-  ASSERT_TRUE(app.studyMapTextures[1]);
-  EXPECT_EQ(readGlTexture(app.studyMapTextures[1]),
-            testing::imageBytes(studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide,
-                                   StudyMapMode::levels)));
+  ASSERT_TRUE(app.explorationView.studyMapTextures[1]);
+  EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[1]),
+            testing::imageBytes(
+                studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide, StudyMapMode::levels)));
   ui.writeScreenshot("explore-compare-side-by-side");
 
   // An image that cannot be made says so in the window, and the frame goes on.
@@ -310,10 +311,10 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   app.clearComparisonCaptures();
   app.renderer.testFailureLabel = "Study map texture";
   EXPECT_NO_THROW(ui.frame());
-  EXPECT_FALSE(app.studyMapTextures[0]);
+  EXPECT_FALSE(app.explorationView.studyMapTextures[0]);
   EXPECT_EQ(s.status, explainError("GPU memory allocation failed."));
   ui.frame();
-  EXPECT_TRUE(app.studyMapTextures[0]);  // built again on the next draw
+  EXPECT_TRUE(app.explorationView.studyMapTextures[0]);  // built again on the next draw
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct ExportWindow : UiTest {
   int dialogs = 0;
   ExportWindow() {
     loadTestPlan(app);
-    app.exportWindowOpen = true;
+    app.video.exportWindowOpen = true;
     app.dialogs.fileDialog = [this](const FileDialogRequest&) {
       ++dialogs;
       return std::optional<std::filesystem::path>(std::filesystem::path());  // cancelled
@@ -45,16 +45,17 @@ TEST_F(ExportWindow, ATimelineThatCannotPlayIsRefusedBeforeTheFileDialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dialogs = 0;
-    app.exportStatus.clear();
-    app.exportStartNs = c.start;
-    app.exportEndNs = c.end;
+    app.video.exportStatus.clear();
+    app.video.exportStartNs = c.start;
+    app.video.exportEndNs = c.end;
     ui.clickItem("Save MP4...", "Export animation");
     EXPECT_EQ(dialogs, c.valid ? 1 : 0);
     // A cancelled dialog ends the action silently.
-    EXPECT_EQ(app.exportStatus,
-              c.valid ? "" : "The export times are invalid. Set an end time after the start "
-                             "time in the export window.");
-    EXPECT_FALSE(app.exportRunning);
+    EXPECT_EQ(app.video.exportStatus,
+              c.valid ? ""
+                      : "The export times are invalid. Set an end time after the start "
+                        "time in the export window.");
+    EXPECT_FALSE(app.video.exportRunning);
   }
 }
 
@@ -72,8 +73,8 @@ TEST_F(ExportWindow, TheCameraTourIsOfferedForThe3DViewWithATourOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app.exportView = c.view;
-    app.tourViewpoints.assign(c.viewpoints, Viewpoint{});
+    app.video.exportView = c.view;
+    app.viewTools.tourViewpoints.assign(c.viewpoints, Viewpoint{});
     ui.frames(2);
     EXPECT_EQ(ui.findItem("Use camera tour", "Export animation") != nullptr, c.offered);
     // The 3D view is framed by its camera, the plan by the fit choice.
@@ -82,21 +83,21 @@ TEST_F(ExportWindow, TheCameraTourIsOfferedForThe3DViewWithATourOnly) {
 }
 
 TEST_F(ExportWindow, ASplitViewFallsBackToThePlanWithoutACombinedField) {
-  app.exportView = 2;
+  app.video.exportView = 2;
   ui.frames(1);
-  EXPECT_EQ(app.exportView, 0);
+  EXPECT_EQ(app.video.exportView, 0);
 }
 
 TEST_F(ExportWindow, WhileExportingTheSettingsAreFrozenAndTheWindowStaysOpen) {
-  app.exportRunning = true;
+  app.video.exportRunning = true;
   ui.frames(2);
   EXPECT_NE(ui.findItem("Cancel export", "Export animation"), nullptr);
   ui.clickItem("Fit whole plan", "Export animation");
-  EXPECT_TRUE(app.exportFitPlan);
+  EXPECT_TRUE(app.video.exportFitPlan);
   ui.clickItem("Save MP4...", "Export animation");
   EXPECT_EQ(dialogs, 0);
-  EXPECT_TRUE(app.exportWindowOpen);
-  app.exportRunning = false;
+  EXPECT_TRUE(app.video.exportWindowOpen);
+  app.video.exportRunning = false;
 }
 
 }  // namespace

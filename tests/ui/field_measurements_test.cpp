@@ -18,13 +18,13 @@ constexpr int kMaxFrames = 4000;
 void showApartmentField(GpuUiHarness& ui, int32_t cells) {
   App& app = ui.app();
   app.renderer.setComputeEngine(ComputeEngine::cpu);
-  app.project = apartmentSample();
+  app.document.project = apartmentSample();
   app.discardEdit();
-  app.viewMode = 0;
+  app.mainWindow.viewMode = 0;
   app.viewSettings.fieldSettings.electromagnetic = true;
   app.viewSettings.fieldSettings.resolution = cells;
   app.setContinuousField(true);
-  app.inspectorTab = 1;
+  app.inspector.inspectorTab = 1;
   ui.draw = [](App& a) { a.frame(); };
   ui.frames(3);
   ui.clickItem("Field settings");
@@ -58,11 +58,12 @@ TEST(GpuFieldMeasurements, TheWallMeasurementRunsFromItsButtonToItsPattern) {
   GpuUiHarness ui(kDisplay);
   App& app = ui.app();
   showApartmentField(ui, 96);
-  app.select(ElementKind::wall, 4, app.project.walls[4].id);  // the plasterboard wall with a door
+  app.select(ElementKind::wall, 4,
+             app.document.project.walls[4].id);  // the plasterboard wall with a door
   clickSidebarButton(ui, "Measure selected wall R / T / A");
-  const FieldScatteringState& s = app.fieldScattering;
+  const FieldScatteringState& s = app.waveField.fieldScattering;
   ASSERT_TRUE(s.running) << s.status;
-  EXPECT_FALSE(app.fieldPlaying);
+  EXPECT_FALSE(app.waveField.fieldPlaying);
   ui.frames(3);
   EXPECT_TRUE(ui.findItem("Cancel measurement", "Wall scattering measurement"));
   ui.writeScreenshot("wall-measurement-running");
@@ -98,18 +99,18 @@ TEST(GpuFieldMeasurements, TheWallMeasurementRunsFromItsButtonToItsPattern) {
 TEST(GpuFieldMeasurements, TheGridComparisonRunsFromItsButton) {
   GpuUiHarness ui(kDisplay);
   App& app = ui.app();
-  app.comparisonCells = {64, 192};
+  app.waveField.comparisonCells = {64, 192};
   showApartmentField(ui, 96);
   clickSidebarButton(ui, "Compare sampled field: 256 / 768");
-  const ConvergenceState& c = app.convergence;
+  const ConvergenceState& c = app.waveField.convergence;
   ASSERT_TRUE(c.running) << c.status;
   ui.frames(3);
   EXPECT_TRUE(ui.findItem("Cancel comparison", "Sampled field convergence"));
   ui.writeScreenshot("grid-comparison-running");
   // Another study waits for this one.
   clickSidebarButton(ui, "Measure all structures / closed flux");
-  EXPECT_EQ(app.status, "Another study is running.");
-  EXPECT_FALSE(app.fieldScattering.windowOpen);
+  EXPECT_EQ(app.mainWindow.status, "Another study is running.");
+  EXPECT_FALSE(app.waveField.fieldScattering.windowOpen);
   const int frames = framesWhile(ui, [&] { return c.running; });
   ASSERT_TRUE(c.complete) << c.status << " after " << frames << " frames";
   EXPECT_EQ(c.settings.resolution, 192);

@@ -39,8 +39,8 @@ class FileBrowserWindow : public UiTest {
     fs::create_directory(home.path / "plans");
     folder.write("notes.txt", "not a project");
     App other;
-    other.project = testPlan();
-    other.project.name = "House";
+    other.document.project = testPlan();
+    other.document.project.name = "House";
     other.saveProjectTo(home.path / "plans" / kHouse);
   }
   App& app() { return ui.app(); }
@@ -76,19 +76,19 @@ TEST_F(FileBrowserWindow, OpensAProjectFromAFolderAndStartsThereNextTime) {
   ui.clickItem("Open");
   ui.frame();
   EXPECT_FALSE(browserShown());
-  EXPECT_EQ(app().projectPath, home.path / "plans" / kHouse);
-  EXPECT_EQ(app().project.name, "House");
-  EXPECT_EQ(app().project.walls.size(), testPlan().walls.size());
+  EXPECT_EQ(app().document.projectPath, home.path / "plans" / kHouse);
+  EXPECT_EQ(app().document.project.name, "House");
+  EXPECT_EQ(app().document.project.walls.size(), testPlan().walls.size());
 
   // The next dialog starts in the folder of the last choice; a double click opens.
-  app().project.name = "Changed";
+  app().document.project.name = "Changed";
   app().discardEdit();
   app().loadFile();
   ui.frames(2);
   ui.doubleClick(UiHarness::centre(ui.item(kHouse)));
   ui.frame();
   EXPECT_FALSE(browserShown());
-  EXPECT_EQ(app().project.name, "House");
+  EXPECT_EQ(app().document.project.name, "House");
 }
 
 // The list takes the window's height: the name field and the buttons end at its bottom.
@@ -119,7 +119,7 @@ TEST_F(FileBrowserWindow, TheFilterChoosesWhichFilesAreListed) {
   ui.clickItem("Cancel");
   ui.frame();
   EXPECT_FALSE(browserShown());
-  EXPECT_TRUE(app().projectPath.empty());
+  EXPECT_TRUE(app().document.projectPath.empty());
 }
 
 TEST_F(FileBrowserWindow, SavesUnderATypedNameAndAsksBeforeReplacing) {
@@ -131,13 +131,13 @@ TEST_F(FileBrowserWindow, SavesUnderATypedNameAndAsksBeforeReplacing) {
   ui.clickItem("Save");
   ui.frame();
   const fs::path flat = home.path / "Flat.pelk";
-  EXPECT_EQ(app().projectPath, flat);
-  EXPECT_FALSE(app().modified);
+  EXPECT_EQ(app().document.projectPath, flat);
+  EXPECT_FALSE(app().document.modified);
   const std::string first = fileText(flat);
   EXPECT_NE(first.find("\"walls\""), std::string::npos);
 
   // "Save as" proposes the file's own name; keeping it asks before the file is replaced.
-  app().project.name = "Flat 2";
+  app().document.project.name = "Flat 2";
   app().discardEdit();
   EXPECT_FALSE(app().saveFile(true));
   ui.frames(2);
@@ -178,17 +178,17 @@ TEST_F(FileBrowserWindow, AFileNameThatIsNotUtf8OpensByItsOwnBytes) {
   clickAfterPause("Caf\xEF\xBF\xBD.pelk");
   ui.clickItem("Open");
   ui.frame();
-  EXPECT_EQ(app().projectPath, latin);
-  EXPECT_EQ(app().project.name, "House");
+  EXPECT_EQ(app().document.projectPath, latin);
+  EXPECT_EQ(app().document.project.name, "House");
 }
 
 TEST_F(FileBrowserWindow, SaveAndCloseQuitsOnceTheChosenFileIsWritten) {
   prepareWindowEvents();
   pollWindowEvents();
   loadTestPlan(app());
-  app().modified = true;
+  app().document.modified = true;
   ui.frame();
-  app().closeRequested = true;
+  app().mainWindow.closeRequested = true;
   ui.frames(2);
   ui.clickItem("Save and close");
   ui.frames(2);

@@ -38,7 +38,7 @@ class FurnitureLibrary : public UiTest {
       ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Always);
       app.furnitureLibrary();
     };
-    app().furnitureLibraryOpen = true;
+    app().furnitureEditing.furnitureLibraryOpen = true;
     ui.frames(2);
   }
   App& app() { return ui.app(); }
@@ -61,7 +61,7 @@ TEST_F(FurnitureLibrary, TilesFollowTheKindOrderOfTheLanguageWithoutAuto) {
     for (const int32_t kind : furnitureKindOrder(translate))
       if (kind != 0) expected.push_back(kind);
     EXPECT_EQ(tiles(), expected);
-    EXPECT_EQ(app().libraryTileCenters[0], glm::vec2(0.0f, 0.0f));
+    EXPECT_EQ(app().furnitureEditing.libraryTileCenters[0], glm::vec2(0.0f, 0.0f));
     EXPECT_NE(ui.findItem("Box"), nullptr);
   }
 }
@@ -73,19 +73,20 @@ TEST_F(FurnitureLibrary, AnUpperCaseSearchFindsTheFridgeInFrenchAndArmsIt) {
   const RecordedItem& fridge = ui.item(translate("Fridge"));
   EXPECT_EQ(fridge.shown, "Réfrigérateur");
   const float width = fridge.max.x - fridge.min.x;
-  EXPECT_EQ(app().libraryTileCenters[7], glm::vec2(fridge.min.x + width / 2.0f, fridge.min.y + 45.0f));
-  EXPECT_EQ(app().libraryTileCenters[2], glm::vec2(0.0f, 0.0f));  // filtered out
+  EXPECT_EQ(app().furnitureEditing.libraryTileCenters[7],
+            glm::vec2(fridge.min.x + width / 2.0f, fridge.min.y + 45.0f));
+  EXPECT_EQ(app().furnitureEditing.libraryTileCenters[2], glm::vec2(0.0f, 0.0f));  // filtered out
 
-  app().tool = 1;
-  app().wallChainActive = true;
+  app().plan.tool = 1;
+  app().plan.wallChainActive = true;
   ui.clickItem("Fridge");
-  EXPECT_EQ(app().armedObjectKind, 7);
-  EXPECT_EQ(app().tool, 0);
-  EXPECT_FALSE(app().wallChainActive);
-  EXPECT_FALSE(app().furnitureLibraryOpen);
+  EXPECT_EQ(app().plan.armedObjectKind, 7);
+  EXPECT_EQ(app().plan.tool, 0);
+  EXPECT_FALSE(app().plan.wallChainActive);
+  EXPECT_FALSE(app().furnitureEditing.furnitureLibraryOpen);
   ui.frame();
   EXPECT_EQ(ui.findItem("Fridge"), nullptr);
-  EXPECT_EQ(app().libraryTileCenters[7], glm::vec2(0.0f, 0.0f));
+  EXPECT_EQ(app().furnitureEditing.libraryTileCenters[7], glm::vec2(0.0f, 0.0f));
 }
 
 TEST_F(FurnitureLibrary, ASearchThatNothingMatchesShowsNoTile) {
@@ -106,13 +107,13 @@ TEST_F(FurnitureLibrary, AFullProjectOrAnExportLeavesTheTilesUnclickable) {
   const Case cases[] = {{"256 objects", 256, false}, {"an export runs", 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app().project.furniture.assign(c.objects, FurnitureObject{});
-    app().exportRunning = c.exporting;
+    app().document.project.furniture.assign(c.objects, FurnitureObject{});
+    app().video.exportRunning = c.exporting;
     ui.frame();
     EXPECT_EQ(tiles().size(), std::size_t(kFurnitureKindCount - 1));  // drawn
     ui.clickItem("Sofa");
-    EXPECT_EQ(app().armedObjectKind, -1);
-    EXPECT_TRUE(app().furnitureLibraryOpen);
+    EXPECT_EQ(app().plan.armedObjectKind, -1);
+    EXPECT_TRUE(app().furnitureEditing.furnitureLibraryOpen);
   }
 }
 
@@ -136,21 +137,21 @@ TEST(FurnitureLibraryGrid, ColumnsOfAtLeast150PixelsEightApart) {
 TEST_F(PlanEditing, TheLibraryArmsAKindThatTheNextPlanClickPlaces) {
   InterfaceLanguage french(kFrench);
   load(boxRoom());
-  app().furnitureLibraryOpen = true;
+  app().furnitureEditing.furnitureLibraryOpen = true;
   ui.frame();
   search(ui, "REFRI");
   ui.clickItem(translate("Fridge"));
-  ASSERT_EQ(app().armedObjectKind, 7);
+  ASSERT_EQ(app().plan.armedObjectKind, 7);
   ui.frame();
   click({2.0f, 1.5f});
-  ASSERT_EQ(app().project.furniture.size(), 1u);
-  const FurnitureObject& fridge = app().project.furniture[0];
+  ASSERT_EQ(app().document.project.furniture.size(), 1u);
+  const FurnitureObject& fridge = app().document.project.furniture[0];
   EXPECT_EQ(fridge.appearance, 7);
   EXPECT_EQ(fridge.name, "Réfrigérateur");
   EXPECT_NEAR(fridge.pos.x + fridge.size.x / 2.0f, 2.0f, 1e-4f);
   EXPECT_NEAR(fridge.pos.y + fridge.size.y / 2.0f, 1.5f, 1e-4f);
-  EXPECT_EQ(app().armedObjectKind, -1);
-  EXPECT_EQ(app().selectedFurniture, 0);
+  EXPECT_EQ(app().plan.armedObjectKind, -1);
+  EXPECT_EQ(app().selection.selectedFurniture, 0);
   EXPECT_EQ(undoCount(), 1u);
 }
 
@@ -165,7 +166,7 @@ TEST(GpuFurnitureLibrary, EveryTileShowsItsPictogramInTwoSkins) {
       ImGui::SetWindowSize(translateLabel("Furniture library"), display);
     app.furnitureLibrary();
   };
-  ui.app().furnitureLibraryOpen = true;
+  ui.app().furnitureEditing.furnitureLibraryOpen = true;
   for (const Skin skin : {Skin::graphite, Skin::light}) {
     SCOPED_TRACE(skinPreferenceName(skin));
     currentSkin = skin;
@@ -178,7 +179,7 @@ TEST(GpuFurnitureLibrary, EveryTileShowsItsPictogramInTwoSkins) {
     };
     for (int32_t kind = 1; kind < kFurnitureKindCount; ++kind) {
       SCOPED_TRACE(kFurnitureKinds[std::size_t(kind)].name);
-      const glm::vec2 centre = ui.app().libraryTileCenters[std::size_t(kind)];
+      const glm::vec2 centre = ui.app().furnitureEditing.libraryTileCenters[std::size_t(kind)];
       ASSERT_NE(centre, glm::vec2(0.0f, 0.0f));
       const RecordedItem& tile = ui.item(kFurnitureKinds[std::size_t(kind)].name);
       const std::uint32_t background = rgb(int(tile.min.x) + 4, int(tile.min.y) + 4);

@@ -55,25 +55,25 @@ struct GpuExport : GpuUiTest {
   App& app = ui.app();
   GpuExport() {
     ui.frames(1);  // the font atlas and the interface's draw data
-    app.project = apartmentSample();
+    app.document.project = apartmentSample();
     app.discardEdit();
     EXPECT_TRUE(app.updateField());
   }
   void freezeJob() {
     app.beginExport(folder.path / "frozen.mp4");
-    app.videoExporter.cancel();
-    app.videoExporter.join();
-    app.exportRunning = false;
+    app.video.videoExporter.cancel();
+    app.video.videoExporter.join();
+    app.video.exportRunning = false;
   }
   // Pumps the App as the main loop does until its export has ended.
   void pump(bool withFrames) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (app.exportRunning && std::chrono::steady_clock::now() < limit) {
+    while (app.video.exportRunning && std::chrono::steady_clock::now() < limit) {
       if (withFrames) ui.frame();
       app.tickExport();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_FALSE(app.exportRunning);
+    EXPECT_FALSE(app.video.exportRunning);
   }
 };
 
@@ -86,8 +86,8 @@ TEST_F(GpuExport, RenderedFramesDecodeAsTheyWereRendered) {
   while (!videoExportFinal(exporter.status().state)) {
     const int32_t next = exporter.status().submittedFrames;
     if (next < settings.frameCount && exporter.canAcceptFrame()) {
-      exporter.submitFrame(renderExportFrame(app.renderer, app.exportJob, &app.exportCoverage,
-                                             settings, next));
+      exporter.submitFrame(renderExportFrame(app.renderer, app.video.exportJob,
+                                             &app.video.exportCoverage, settings, next));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -105,7 +105,7 @@ TEST_F(GpuExport, RenderedFramesDecodeAsTheyWereRendered) {
   EXPECT_EQ(video.space, AVCOL_SPC_BT709);
 
   const std::vector<std::uint8_t> first =
-      renderExportFrame(app.renderer, app.exportJob, &app.exportCoverage, settings, 0);
+      renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage, settings, 0);
   ASSERT_EQ(first.size(), std::size_t(640 * 360 * 4));
   const Planes rendered = planesOf(first, 640, 360);
   EXPECT_LT(test::meanDifference(video.firstY, rendered.y), 3.0);
@@ -131,25 +131,25 @@ TEST_F(GpuExport, EditsDuringAnExportLeaveItsFramesAsTheyStarted) {
   freezeJob();
   const VideoExportSettings settings{640, 360, 30, 2, 1'000'000};
   const std::vector<std::uint8_t> before =
-      renderExportFrame(app.renderer, app.exportJob, &app.exportCoverage, settings, 1);
+      renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage, settings, 1);
   // The router moves and the live coverage is recomputed in another colour range.
-  app.project.primarySource.pos = {8.0f, 6.0f};
+  app.document.project.primarySource.pos = {8.0f, 6.0f};
   app.viewSettings.coverageHighDbm = -60.0f;
-  app.fieldDirty = true;
+  app.coverage.fieldDirty = true;
   ASSERT_TRUE(app.updateField());
   const std::vector<std::uint8_t> after =
-      renderExportFrame(app.renderer, app.exportJob, &app.exportCoverage, settings, 1);
+      renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage, settings, 1);
   EXPECT_TRUE(before == after);
 }
 
 TEST_F(GpuExport, ThreeDFramesHaveTheVideoSizeAndGiveTheCameraBack) {
-  app.exportView = 1;
+  app.video.exportView = 1;
   freezeJob();
-  EXPECT_TRUE(app.exportJob.threeD);
+  EXPECT_TRUE(app.video.exportJob.threeD);
   app.renderer.camera = {1.5f, 0.4f, 33.0f, {1.0f, 0.0f, 2.0f}};
   const VideoExportSettings settings{640, 360, 30, 2, 1'000'000};
   const std::vector<std::uint8_t> frame =
-      renderExportFrame(app.renderer, app.exportJob, nullptr, settings, 1);
+      renderExportFrame(app.renderer, app.video.exportJob, nullptr, settings, 1);
   EXPECT_EQ(frame.size(), std::size_t(640 * 360 * 4));
   EXPECT_EQ(app.renderer.camera.distance, 33.0f);
   EXPECT_EQ(app.renderer.camera.yaw, 1.5f);
@@ -160,14 +160,14 @@ TEST_F(GpuExport, ThreeDFramesHaveTheVideoSizeAndGiveTheCameraBack) {
 
 TEST_F(GpuExport, WaveFieldFramesWaitUntilTheFieldReachesTheirTime) {
   app.viewSettings.field = true;
-  app.exportStartNs = 20.0f;
-  app.exportEndNs = 40.0f;
+  app.video.exportStartNs = 20.0f;
+  app.video.exportEndNs = 40.0f;
   freezeJob();
   const VideoExportSettings settings{640, 360, 30, 2, 1'000'000};
   int waits = 0;
   std::vector<std::uint8_t> frame;
   while (frame.empty() && waits < 1000) {
-    frame = renderExportFrame(app.renderer, app.exportJob, nullptr, settings, 0);
+    frame = renderExportFrame(app.renderer, app.video.exportJob, nullptr, settings, 0);
     if (frame.empty()) ++waits;
   }
   EXPECT_GT(waits, 0);
@@ -178,33 +178,33 @@ TEST_F(GpuExport, WaveFieldFramesWaitUntilTheFieldReachesTheirTime) {
 
 TEST_F(GpuExport, TheStartFreezesItsSettingsAndAFailedFrameEndsTheExport) {
   // 60 fps for 30 s is the longest video; the large size gets the higher bitrate.
-  app.exportResolution = 1;
-  app.exportFrameRate = 1;
-  app.exportSeconds = 30;
-  app.fieldPlaying = true;
+  app.video.exportResolution = 1;
+  app.video.exportFrameRate = 1;
+  app.video.exportSeconds = 30;
+  app.waveField.fieldPlaying = true;
   app.beginExport(folder.path / "long.mp4");
-  EXPECT_TRUE(app.exportRunning);
-  EXPECT_FALSE(app.fieldPlaying);
-  EXPECT_EQ(app.exportStatus, "Rendering and encoding...");
-  EXPECT_EQ(app.exportSettings.width, 1920);
-  EXPECT_EQ(app.exportSettings.height, 1080);
-  EXPECT_EQ(app.exportSettings.framesPerSecond, 60);
-  EXPECT_EQ(app.exportSettings.frameCount, 1800);
-  EXPECT_EQ(app.exportSettings.bitrate, 16'000'000u);
+  EXPECT_TRUE(app.video.exportRunning);
+  EXPECT_FALSE(app.waveField.fieldPlaying);
+  EXPECT_EQ(app.video.exportStatus, "Rendering and encoding...");
+  EXPECT_EQ(app.video.exportSettings.width, 1920);
+  EXPECT_EQ(app.video.exportSettings.height, 1080);
+  EXPECT_EQ(app.video.exportSettings.framesPerSecond, 60);
+  EXPECT_EQ(app.video.exportSettings.frameCount, 1800);
+  EXPECT_EQ(app.video.exportSettings.bitrate, 16'000'000u);
   EXPECT_EQ(messageOf([&] { app.beginExport(folder.path / "second.mp4"); }),
             "An export is already running.");
 
   // A frame that cannot be drawn cancels the export at once; a close asked for meanwhile
   // comes back once the worker has ended.
-  app.exportJob.endNs = app.exportJob.startNs;
-  app.closeAfterExport = true;
+  app.video.exportJob.endNs = app.video.exportJob.startNs;
+  app.video.closeAfterExport = true;
   pump(false);
-  EXPECT_EQ(app.exportStatus,
+  EXPECT_EQ(app.video.exportStatus,
             "The export times are invalid. Set an end time after the start time in the export "
             "window.");
-  EXPECT_EQ(app.status, app.exportStatus);
-  EXPECT_TRUE(app.fieldPlaying);
-  EXPECT_TRUE(app.closeRequested);
+  EXPECT_EQ(app.mainWindow.status, app.video.exportStatus);
+  EXPECT_TRUE(app.waveField.fieldPlaying);
+  EXPECT_TRUE(app.mainWindow.closeRequested);
   EXPECT_TRUE(folder.names().empty());
 }
 
@@ -214,8 +214,9 @@ TEST(GpuExportWindow, ASampleIsExportedThroughTheWindow) {
   GpuUiHarness ui(ImVec2(1500, 940));
   test::TempFolder folder;
   App& app = ui.app();
-  app.samples = loadSampleCatalog(fs::path(PELK_SOURCE_DIR) / "examples" / "showcase");
-  ASSERT_TRUE(app.openSample(0)) << app.sampleError;
+  app.sampleLibrary.samples =
+      loadSampleCatalog(fs::path(PELK_SOURCE_DIR) / "examples" / "showcase");
+  ASSERT_TRUE(app.openSample(0)) << app.sampleLibrary.sampleError;
   std::vector<FileDialogRequest> asked;
   app.dialogs.fileDialog = [&](const FileDialogRequest& request) {
     asked.push_back(request);
@@ -227,7 +228,7 @@ TEST(GpuExportWindow, ASampleIsExportedThroughTheWindow) {
   ui.clickItem("Export MP4");
   ui.frames(2);
   ASSERT_NE(ui.findItem("Save MP4...", "Export animation"), nullptr);
-  app.exportSeconds = 1;
+  app.video.exportSeconds = 1;
   ui.clickItem("Save MP4...", "Export animation");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_TRUE(asked[0].save);
@@ -235,7 +236,7 @@ TEST(GpuExportWindow, ASampleIsExportedThroughTheWindow) {
   EXPECT_EQ(asked[0].defaultExtension, "mp4");
   ASSERT_EQ(asked[0].filters.size(), 1u);
   EXPECT_EQ(asked[0].filters[0].pattern, "*.mp4");
-  ASSERT_TRUE(app.exportRunning) << app.exportStatus;
+  ASSERT_TRUE(app.video.exportRunning) << app.video.exportStatus;
 
   // While it runs: progress and a way to cancel, and no way to close the window.
   ui.frames(2);
@@ -243,12 +244,12 @@ TEST(GpuExportWindow, ASampleIsExportedThroughTheWindow) {
   EXPECT_EQ(ui.findItem("#CLOSE", "Export animation"), nullptr);
   ui.writeScreenshot("export-window-running");
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (app.exportRunning && std::chrono::steady_clock::now() < limit) {
+  while (app.video.exportRunning && std::chrono::steady_clock::now() < limit) {
     ui.frame();
     app.tickExport();
   }
   ui.frames(2);
-  EXPECT_EQ(app.exportStatus, "MP4 saved successfully.");
+  EXPECT_EQ(app.video.exportStatus, "MP4 saved successfully.");
   ui.writeScreenshot("export-window-done");
 
   const test::DecodedVideo video = test::decodeVideo(folder.path / "apartment.mp4");

@@ -23,7 +23,7 @@ struct GpuNavigationWindows : GpuUiTest {
       a.helpWindow();
     };
     loadTestPlan(app);
-    app.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
+    app.document.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
     app.discardEdit();
   }
   ~GpuNavigationWindows() override {
@@ -34,7 +34,8 @@ struct GpuNavigationWindows : GpuUiTest {
 };
 
 TEST_F(GpuNavigationWindows, TheWindowsDrawAndALargerTextGetsANewAtlas) {
-  app.sceneSelectorOpen = app.paletteOpen = app.historyWindowOpen = true;
+  app.selector.sceneSelectorOpen = app.mainWindow.paletteOpen = app.mainWindow.historyWindowOpen =
+      true;
   helpWindowOpen = true;
   ui.frames(3);
   EXPECT_NE(ui.findItem("Room 1", "Scene selector"), nullptr);
@@ -42,8 +43,8 @@ TEST_F(GpuNavigationWindows, TheWindowsDrawAndALargerTextGetsANewAtlas) {
   ui.writeScreenshot("navigation-windows");
 
   const float before = ui.item("Scene selector").max.y - ui.item("Scene selector").min.y;
-  app.textScale = 1.25f;
-  app.textScaleChanged = true;
+  app.preferences.textScale = 1.25f;
+  app.preferences.textScaleChanged = true;
   app.applyPendingLayout();
   ui.frames(2);
   EXPECT_NE(ImGui::GetIO().Fonts->TexID, nullptr);  // uploaded before the frame began

@@ -28,7 +28,7 @@ constexpr float kMapToleranceDb = 0.5f;
 class GpuRadioMapPanels : public GpuUiTest {
  protected:
   void SetUp() override {
-    app().project = closedRoom();
+    app().document.project = closedRoom();
     app().discardEdit();
     RadioMapSettings& s = app().viewSettings.radioMapSettings;
     s.quality = 0;
@@ -47,7 +47,7 @@ class GpuRadioMapPanels : public GpuUiTest {
       ImGui::LogFinish();
     };
     ui.frame();
-    ASSERT_TRUE(app().sceneRenderError.empty()) << app().sceneRenderError;
+    ASSERT_TRUE(app().sceneView.sceneRenderError.empty()) << app().sceneView.sceneRenderError;
   }
   App& app() { return ui.app(); }
   RadioMapState& map() { return app().renderer.radioMap; }
@@ -58,8 +58,8 @@ class GpuRadioMapPanels : public GpuUiTest {
     return done();
   }
   ImVec2 onScreen(glm::vec3 point) const {
-    const glm::vec2 size = ui.app().sceneViewportSize;
-    const glm::vec2 at = ui.app().sceneViewportMin +
+    const glm::vec2 size = ui.app().sceneView.sceneViewportSize;
+    const glm::vec2 at = ui.app().sceneView.sceneViewportMin +
                          glm::vec2(projectToScreen(ui.app().renderer.viewProjection, point,
                                                    int(size.x), int(size.y)));
     return ImVec2(at.x, at.y);
@@ -115,7 +115,7 @@ TEST_F(GpuRadioMapPanels, ACompleteMapIsRenderedAgainOnlyWhenSomethingChanges) {
       {"camera", [](App& a) { a.renderer.camera.yaw += 0.1f; }, false},
       {"map threshold", [](App& a) { a.viewSettings.radioMapSettings.thresholdDbm -= 5.0f; },
        false},
-      {"moved router", [](App& a) { a.project.primarySource.pos.x += 0.5f; }, true},
+      {"moved router", [](App& a) { a.document.project.primarySource.pos.x += 0.5f; }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,17 +137,17 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   ASSERT_TRUE(map().status.empty()) << map().status;
 
   ui.clickItem("Inspection probe");
-  ASSERT_TRUE(app().radioProbe.placing);
+  ASSERT_TRUE(app().radioMap.radioProbe.placing);
   // With no section, a click places the probe in the plane of its height.
   ui.click(onScreen({2.6f, 1.2f, 1.9f}));
-  const RadioProbeState& p = app().radioProbe;
+  const RadioProbeState& p = app().radioMap.radioProbe;
   ASSERT_TRUE(p.placed);
   EXPECT_FALSE(p.placing);
   EXPECT_NEAR(p.x, 2.6f, 0.05f);
   EXPECT_NEAR(p.y, 1.9f, 0.05f);
   EXPECT_FLOAT_EQ(p.height, 1.2f);
   ASSERT_TRUE(p.pointValid);
-  EXPECT_FLOAT_EQ(p.pointDbm, combinedReceivedPower(app().project, {p.x, p.y}, p.height));
+  EXPECT_FLOAT_EQ(p.pointDbm, combinedReceivedPower(app().document.project, {p.x, p.y}, p.height));
   // The read is asynchronous; it may complete in the frame it was asked in.
   ASSERT_TRUE(framesUntil([&] { return p.mapValid; }));
   EXPECT_FALSE(p.mapIsPreview);
@@ -164,7 +164,7 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   ui.drag(ImVec2(p.handlePoint.x, p.handlePoint.y),
           ImVec2(p.handlePoint.x, p.handlePoint.y + 2000.0f), 6);
   EXPECT_NEAR(p.height, kProbeFloorM, 1e-5f);
-  app().radioProbe.height = 1.2f;
+  app().radioMap.radioProbe.height = 1.2f;
   app().refreshRadioProbe(true);
 
   // Escape during a placement puts the probe back and ends placing.
@@ -187,7 +187,8 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   const RadioMapGrid& g = map().fineGrid;
   const float planeX = g.lowX + 0.25f * (g.highX - g.lowX);
   ui.clickItem("Place probe");
-  ui.click(ImVec2(app().sceneViewportMin.x + 3.0f, app().sceneViewportMin.y + 3.0f));
+  ui.click(
+      ImVec2(app().sceneView.sceneViewportMin.x + 3.0f, app().sceneView.sceneViewportMin.y + 3.0f));
   EXPECT_TRUE(p.placing);
   EXPECT_NEAR(p.x, 2.6f, 0.05f);
   ui.click(onScreen({planeX, 1.0f, 1.5f}));
@@ -196,15 +197,15 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   EXPECT_NEAR(p.y, 1.5f, 0.05f);
   EXPECT_NEAR(p.height, 1.0f, 0.05f);
   app().viewSettings.rendering.section = 0;
-  app().radioProbe.x = 2.6f;
-  app().radioProbe.y = 1.9f;
-  app().radioProbe.height = 1.2f;
+  app().radioMap.radioProbe.x = 2.6f;
+  app().radioMap.radioProbe.y = 1.9f;
+  app().radioMap.radioProbe.height = 1.2f;
   app().refreshRadioProbe(true);
 
   // Moving the router makes the map stale: the build starts again and the probe follows.
   const std::string key = map().buildKey;
   app().beginEdit();
-  app().project.primarySource.pos = {3.0f, 2.0f};
+  app().document.project.primarySource.pos = {3.0f, 2.0f};
   app().changed();
   app().commitEdit();
   ui.frame();
@@ -213,7 +214,7 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   EXPECT_FALSE(has("Radio map ready")) << text;
   ASSERT_TRUE(framesUntil([&] { return map().complete || !map().status.empty(); }));
   ASSERT_TRUE(framesUntil([&] { return p.mapValid; }));
-  EXPECT_FLOAT_EQ(p.pointDbm, combinedReceivedPower(app().project, {p.x, p.y}, p.height));
+  EXPECT_FLOAT_EQ(p.pointDbm, combinedReceivedPower(app().document.project, {p.x, p.y}, p.height));
   EXPECT_NEAR(p.mapDbm, p.pointDbm, kMapToleranceDb);
 
   // The details window with the explained paths drawn over the view.

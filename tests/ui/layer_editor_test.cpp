@@ -38,10 +38,10 @@ class LayerEditor : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(460, 3980));
-        app.layerEditor(app.project.walls[1]);
+        app.layerEditor(app.document.project.walls[1]);
       }
       // The frame closes an edit once its gesture has ended.
-      if (app.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+      if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
           !ImGui::IsAnyItemActive())
         app.commitEdit();
     };
@@ -49,7 +49,7 @@ class LayerEditor : public UiTest {
     ui.frame();
   }
   App& app() { return ui.app(); }
-  Wall& wall() { return app().project.walls[1]; }
+  Wall& wall() { return app().document.project.walls[1]; }
   // The wall as the last valid state, with no history, and the advanced layers open.
   void setLayers(std::vector<WallLayer> layers) {
     float total = 0.0f;
@@ -57,7 +57,7 @@ class LayerEditor : public UiTest {
     wall().layers = std::move(layers);
     wall().thickness = total;
     app().discardEdit();
-    app().undoStack.clear();
+    app().document.undoStack.clear();
     ui.frame();
     if (!ui.findItem("Reverse layers")) ui.clickItem("Advanced layers");
   }
@@ -114,27 +114,27 @@ TEST_F(LayerEditor, AHomogeneousWallGetsTheTableMaterialAtTheEmitterFrequency) {
   EXPECT_EQ(wall().layers[0].epsilon, plaster.epsilon);
   EXPECT_EQ(wall().layers[0].sigma, plaster.sigma);
   EXPECT_EQ(wall().layers[0].reference, "ITU-R P.2040-1 Table 3 at 2.40 GHz");
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
   ui.frame();
   EXPECT_EQ(ui.findItem("Apply ITU 2015 material"), nullptr);
   EXPECT_NE(ui.findItem("Advanced layers"), nullptr);
 }
 
 TEST_F(LayerEditor, AFrequencyOutsideTheMaterialsRangeShowsGuidanceAndChangesNothing) {
-  app().project.primarySource.frequency = 0.8f;  // plasterboard and brick start at 1 GHz
+  app().document.project.primarySource.frequency = 0.8f;  // plasterboard and brick start at 1 GHz
   app().discardEdit();
   ui.clickItem("Apply ITU 2015 material");
   EXPECT_TRUE(wall().layers.empty());
-  EXPECT_EQ(app().status, kFrequencyGuidance);
-  EXPECT_TRUE(app().undoStack.empty());
+  EXPECT_EQ(app().mainWindow.status, kFrequencyGuidance);
+  EXPECT_TRUE(app().document.undoStack.empty());
 
   setLayers({layer(0.1f, 3.0f, "mine")});
-  app().status = "Ready";
+  app().mainWindow.status = "Ready";
   choose("Reference material", "Brick (approx.)");
-  EXPECT_EQ(app().status, kFrequencyGuidance);
+  EXPECT_EQ(app().mainWindow.status, kFrequencyGuidance);
   EXPECT_EQ(wall().layers[0].epsilon, 3.0f);
   EXPECT_EQ(wall().layers[0].reference, "mine");
-  EXPECT_TRUE(app().undoStack.empty());
+  EXPECT_TRUE(app().document.undoStack.empty());
   // Glass is fitted down to 0.1 GHz.
   choose("Reference material", "Glass (approx.)");
   EXPECT_EQ(wall().layers[0].epsilon, referenceMaterial(3, 0.8f).epsilon);
@@ -159,7 +159,7 @@ TEST_F(LayerEditor, EachAssemblyPresetIsOneEditThatUndoTakesBack) {
     EXPECT_EQ(wall().layers.size(), c.layers);
     EXPECT_EQ(wall().material, c.material);
     EXPECT_FLOAT_EQ(wall().thickness, c.thickness);
-    EXPECT_EQ(app().undoStack.size(), ++steps);
+    EXPECT_EQ(app().document.undoStack.size(), ++steps);
   }
   for (std::size_t i = 0; i < steps; ++i) app().undo();
   EXPECT_TRUE(wall().layers.empty());
@@ -170,7 +170,7 @@ TEST_F(LayerEditor, EachAssemblyPresetIsOneEditThatUndoTakesBack) {
 TEST_F(LayerEditor, TheRfScreenSwitchIsOneEdit) {
   ui.clickItem("Opaque screen / RF top diffraction");
   EXPECT_TRUE(wall().rfOpaqueScreen);
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
 }
 
 TEST_F(LayerEditor, LayersAreAddedAndRemovedWithinTheLimits) {
@@ -181,14 +181,14 @@ TEST_F(LayerEditor, LayersAreAddedAndRemovedWithinTheLimits) {
   EXPECT_NEAR(wall().thickness, 0.35f, 1e-5f);
   EXPECT_EQ(wall().layers[7].epsilon, 1.0f);
   EXPECT_EQ(wall().layers[7].debyeTauNs, 0.05f);
-  EXPECT_EQ(app().undoStack.size(), 5u);
+  EXPECT_EQ(app().document.undoStack.size(), 5u);
   ui.frame();
   EXPECT_EQ(ui.findItem("Add 50 mm air layer"), nullptr);  // eight layers
 
   clickNth("Remove layer", 0);
   ASSERT_EQ(wall().layers.size(), 7u);
   EXPECT_NEAR(wall().thickness, 0.3375f, 1e-5f);
-  EXPECT_EQ(app().undoStack.size(), 6u);
+  EXPECT_EQ(app().document.undoStack.size(), 6u);
 
   struct Case {
     const char* name;
@@ -209,7 +209,7 @@ TEST_F(LayerEditor, LayersAreAddedAndRemovedWithinTheLimits) {
     EXPECT_EQ(ui.findItem("Add 50 mm air layer") != nullptr, c.add);
     if (c.remove) ui.clickItem("Remove layer");
     EXPECT_EQ(wall().layers.size(), c.afterRemove);
-    EXPECT_EQ(app().undoStack.size(), c.layers.size() - c.afterRemove);
+    EXPECT_EQ(app().document.undoStack.size(), c.layers.size() - c.afterRemove);
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(LayerEditor, AThicknessDragStopsWhereTheWallWouldPassOneMetre) {
   EXPECT_LE(wall().layers[0].thickness, 0.51f + 1e-6f);
   EXPECT_LE(wall().thickness, 1.0f + 1e-6f);
   EXPECT_FLOAT_EQ(wall().thickness, wall().layers[0].thickness + wall().layers[1].thickness);
-  EXPECT_EQ(app().undoStack.size(), 1u);  // one gesture
+  EXPECT_EQ(app().document.undoStack.size(), 1u);  // one gesture
 }
 
 TEST_F(LayerEditor, HandEditedValuesAreUserDefinedButAThicknessKeepsTheLabel) {
@@ -235,7 +235,7 @@ TEST_F(LayerEditor, HandEditedValuesAreUserDefinedButAThicknessKeepsTheLabel) {
   EXPECT_EQ(wall().layers[1].reference, "B");
   typeInto(nth("Permittivity", 1), "50");  // typed values are clamped
   EXPECT_EQ(wall().layers[1].epsilon, 20.0f);
-  EXPECT_EQ(app().undoStack.size(), 3u);
+  EXPECT_EQ(app().document.undoStack.size(), 3u);
 }
 
 TEST_F(LayerEditor, AReferenceMaterialKeepsThicknessRelaxationAndAngle) {
@@ -258,7 +258,7 @@ TEST_F(LayerEditor, AReferenceMaterialKeepsThicknessRelaxationAndAngle) {
   EXPECT_EQ(l.debyeTauNs, 0.2f);
   EXPECT_EQ(l.tensorAngle, 30.0f);
   EXPECT_EQ(l.reference, "ITU-R P.2040-1 Table 3 at 2.40 GHz");
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
 }
 
 TEST_F(LayerEditor, ABroadbandFitKeepsTheThicknessAndReportsItsErrors) {
@@ -272,9 +272,10 @@ TEST_F(LayerEditor, ABroadbandFitKeepsTheThicknessAndReportsItsErrors) {
   EXPECT_EQ(l.epsilon, fit.layer.epsilon);
   EXPECT_EQ(l.debyeDelta, fit.layer.debyeDelta);
   EXPECT_GT(l.debyeDelta, 0.0f);
-  EXPECT_EQ(app().status, fmt::format("Passive fit: max epsilon error {:.1f}%, loss error {:.1f}% "
-                                      "over 1-7 GHz.",
-                                      fit.maxEpsilonError * 100.0, fit.maxLossError * 100.0));
+  EXPECT_EQ(app().mainWindow.status,
+            fmt::format("Passive fit: max epsilon error {:.1f}%, loss error {:.1f}% "
+                        "over 1-7 GHz.",
+                        fit.maxEpsilonError * 100.0, fit.maxLossError * 100.0));
   ui.frame();
   EXPECT_NE(ui.findItem("Relaxation / ns"), nullptr);  // a dispersive layer
 }
@@ -302,7 +303,7 @@ TEST_F(LayerEditor, ReverseLayersSwapsTheEndsAndKeepsTheTotal) {
   EXPECT_EQ(wall().layers[1].epsilon, 1.0f);
   EXPECT_EQ(wall().layers[2].epsilon, 2.0f);
   EXPECT_FLOAT_EQ(wall().thickness, 0.16f);
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
 }
 
 // The warning is drawn once in its own colour, only where the field view could show the fault.
@@ -330,7 +331,7 @@ TEST_F(LayerEditor, TheUnderResolvedWarningNeedsTheFieldViewAndATallEnoughWall) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app().viewSettings.field = c.fieldView;
-    app().project.currentReceiver.position.z = c.receiverHeight;
+    app().document.project.currentReceiver.position.z = c.receiverHeight;
     setLayers(c.layers);
     ui.frame();
     const std::size_t drawn = ui.verticesOfColour(warning).size();

@@ -20,19 +20,19 @@ TEST(LessonsPanel, StepsStayInRangeAndReturnRestores) {
   };
   ui.frames(2);
   ui.clickItem("Absorption in a layered wall");
-  EXPECT_EQ(app.activeLesson, 3);
+  EXPECT_EQ(app.lessons.activeLesson, 3);
   ui.frames(1);
   ui.clickItem("Previous step");
-  EXPECT_EQ(app.lessonStep, 0);
+  EXPECT_EQ(app.lessons.lessonStep, 0);
   for (int i = 0; i < 3; ++i) ui.clickItem("Next step");
-  EXPECT_EQ(app.lessonStep, 2);
+  EXPECT_EQ(app.lessons.lessonStep, 2);
   ASSERT_NE(ui.findItem("Conductivity / S per m"), nullptr);
-  const bool playing = app.fieldPlaying;
+  const bool playing = app.waveField.fieldPlaying;
   ui.clickItem(playing ? "Pause lesson" : "Play lesson");
-  EXPECT_NE(app.fieldPlaying, playing);
+  EXPECT_NE(app.waveField.fieldPlaying, playing);
   ui.clickItem("Return to my project");
-  EXPECT_EQ(app.activeLesson, -1);
-  EXPECT_EQ(app.project.walls.size(), 3u);
+  EXPECT_EQ(app.lessons.activeLesson, -1);
+  EXPECT_EQ(app.document.project.walls.size(), 3u);
 }
 
 TEST(ExperimentsPanel, UnmodifiedProjectLoadsASceneWithoutAsking) {
@@ -54,19 +54,19 @@ TEST(ExperimentsPanel, UnmodifiedProjectLoadsASceneWithoutAsking) {
   ui.frames(1);
   ui.clickItem("Doorway");
   EXPECT_EQ(questions, 0);
-  EXPECT_EQ(app.activeExperiment, 1);
+  EXPECT_EQ(app.lessons.activeExperiment, 1);
   ui.frames(2);
   ui.clickItem("Door open");
-  EXPECT_FALSE(app.project.openings[0].open);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_FALSE(app.document.project.openings[0].open);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 
   // With unsaved changes Cancel keeps the project.
-  app.modified = true;
+  app.document.modified = true;
   ui.clickItem("##experiments");
   ui.frames(1);
   ui.clickItem("Two emitters");
   EXPECT_EQ(questions, 1);
-  EXPECT_EQ(app.activeExperiment, 1);
+  EXPECT_EQ(app.lessons.activeExperiment, 1);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void hostSplit(UiHarness& ui, glm::vec2 plan, glm::vec2 scene) {
 
 // The apartment with its coverage and paths, as the program starts.
 void loadApartment(App& app) {
-  app.project = apartmentSample();
+  app.document.project = apartmentSample();
   app.discardEdit();
   ASSERT_TRUE(app.updateField());
 }
@@ -57,14 +57,14 @@ void loadApartment(App& app) {
 // Screen point of a scene point in the image as last rendered, and the scene point under a
 // screen point at a depth (0 near, 1 far).
 glm::vec2 onScreen(const App& app, glm::vec3 point) {
-  const glm::vec2 size = app.sceneViewportSize;
-  return app.sceneViewportMin +
+  const glm::vec2 size = app.sceneView.sceneViewportSize;
+  return app.sceneView.sceneViewportMin +
          glm::vec2(projectToScreen(app.renderer.viewProjection, point, int(size.x), int(size.y)));
 }
 glm::vec3 underScreen(const App& app, glm::vec2 screen, float depth = 0.5f) {
-  const glm::vec2 size = app.sceneViewportSize;
+  const glm::vec2 size = app.sceneView.sceneViewportSize;
   return unprojectFromScreen(app.renderer.viewProjection,
-                             glm::vec3(screen - app.sceneViewportMin, depth), int(size.x),
+                             glm::vec3(screen - app.sceneView.sceneViewportMin, depth), int(size.x),
                              int(size.y));
 }
 
@@ -94,21 +94,22 @@ class GpuMainViewport : public GpuUiTest {
     loadApartment(app());
     hostScene(ui, {760.0f, 560.0f});
     ui.frame();
-    ASSERT_TRUE(app().sceneRenderError.empty()) << app().sceneRenderError;
+    ASSERT_TRUE(app().sceneView.sceneRenderError.empty()) << app().sceneView.sceneRenderError;
   }
   App& app() { return ui.app(); }
   OrbitCamera& camera() { return app().renderer.camera; }
   glm::vec2 inImage(float x, float y) {
-    return glm::floor(app().sceneViewportMin + glm::vec2(x, y));
+    return glm::floor(app().sceneView.sceneViewportMin + glm::vec2(x, y));
   }
 };
 
 TEST_F(GpuMainViewport, TheSceneImageIsUprightWhereTheCameraProjects) {
   EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app(), kEmitterMarkerTop)));
   // Mirrored top to bottom, the marker would lie elsewhere.
-  const glm::vec2 at = onScreen(app(), kEmitterMarkerTop) - app().sceneViewportMin;
-  EXPECT_FALSE(emitterMarkerAt(
-      ui, app().sceneViewportMin + glm::vec2(at.x, app().sceneViewportSize.y - at.y)));
+  const glm::vec2 at = onScreen(app(), kEmitterMarkerTop) - app().sceneView.sceneViewportMin;
+  EXPECT_FALSE(
+      emitterMarkerAt(ui, app().sceneView.sceneViewportMin +
+                              glm::vec2(at.x, app().sceneView.sceneViewportSize.y - at.y)));
 }
 
 TEST_F(GpuMainViewport, ALeftDragOrbitsWithinThePitchLimits) {
@@ -126,12 +127,12 @@ TEST_F(GpuMainViewport, ALeftDragOrbitsWithinThePitchLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     camera() = OrbitCamera{};
-    app().tourPlaying = true;
+    app().viewTools.tourPlaying = true;
     const glm::vec2 from = inImage(300.0f, 300.0f);
     ui.drag(im(from), im(from + c.drag), 4);
     EXPECT_NEAR(camera().yaw, c.yaw, 1e-5f);
     EXPECT_NEAR(camera().pitch, c.pitch, 1e-5f);
-    EXPECT_FALSE(app().tourPlaying);
+    EXPECT_FALSE(app().viewTools.tourPlaying);
     // The next frame shows the scene from there: the router's marker where it now projects.
     ui.frame();
     if (c.routerSeen) {
@@ -158,7 +159,7 @@ TEST_F(GpuMainViewport, ZoomKeepsThePointUnderTheMouseOrTheDragStart) {
   expectAt(onScreen(app(), held), mouse, 0.05f);
 
   // 100 px upward with the middle button at half sensitivity: e^-0.4 about the press point.
-  app().smoothZoomSensitivity = 0.5f;
+  app().preferences.smoothZoomSensitivity = 0.5f;
   const glm::vec2 press = inImage(150.0f, 420.0f);
   held = underScreen(app(), press);
   const float before = camera().distance;
@@ -187,33 +188,34 @@ TEST_F(GpuMainViewport, ATourPlaysToItsEndAndAGestureStopsIt) {
   b.yaw = 1.0f;
   b.zoom = 40.0f;
   b.pan = {1.0f, 0.0f, 2.0f};
-  app().tourViewpoints = {a};
-  app().tourPlaying = true;
+  app().viewTools.tourViewpoints = {a};
+  app().viewTools.tourPlaying = true;
   ui.frames(3);
-  EXPECT_EQ(app().tourElapsed, 0.0f);  // one viewpoint never plays
+  EXPECT_EQ(app().viewTools.tourElapsed, 0.0f);  // one viewpoint never plays
   EXPECT_EQ(camera().yaw, 0.75f);
 
-  app().tourViewpoints = {a, b};
-  app().tourSeconds = 2.0f;
+  app().viewTools.tourViewpoints = {a, b};
+  app().viewTools.tourSeconds = 2.0f;
   ui.frames(30);
-  EXPECT_NEAR(app().tourElapsed, 0.5f, 1e-5f);
-  const Viewpoint quarter = evaluateCameraTour(app().tourViewpoints, app().tourElapsed / 2.0f);
+  EXPECT_NEAR(app().viewTools.tourElapsed, 0.5f, 1e-5f);
+  const Viewpoint quarter =
+      evaluateCameraTour(app().viewTools.tourViewpoints, app().viewTools.tourElapsed / 2.0f);
   EXPECT_EQ(camera().yaw, quarter.yaw);
   EXPECT_EQ(camera().distance, quarter.zoom);
   EXPECT_EQ(camera().pan, quarter.pan);
   ui.frames(95);
-  EXPECT_FLOAT_EQ(app().tourElapsed, 2.0f);
-  EXPECT_FALSE(app().tourPlaying);
+  EXPECT_FLOAT_EQ(app().viewTools.tourElapsed, 2.0f);
+  EXPECT_FALSE(app().viewTools.tourPlaying);
   EXPECT_FLOAT_EQ(camera().yaw, 1.0f);
   EXPECT_FLOAT_EQ(camera().distance, 40.0f);
 
-  app().tourElapsed = 0.0f;
-  app().tourPlaying = true;
+  app().viewTools.tourElapsed = 0.0f;
+  app().viewTools.tourPlaying = true;
   ui.wheel(im(inImage(60.0f, 40.0f)), 1.0f);
-  EXPECT_FALSE(app().tourPlaying);
-  app().tourPlaying = true;
+  EXPECT_FALSE(app().viewTools.tourPlaying);
+  app().viewTools.tourPlaying = true;
   ui.clickItem("Reset camera");
-  EXPECT_FALSE(app().tourPlaying);
+  EXPECT_FALSE(app().viewTools.tourPlaying);
   EXPECT_EQ(camera().yaw, 0.75f);
   EXPECT_EQ(camera().pitch, 0.8f);
   EXPECT_EQ(camera().distance, 20.0f);
@@ -221,14 +223,14 @@ TEST_F(GpuMainViewport, ATourPlaysToItsEndAndAGestureStopsIt) {
 }
 
 TEST_F(GpuMainViewport, AFailedRenderShowsTheRetryUntilPressed) {
-  app().fieldPlaying = true;
-  app().tourPlaying = true;
+  app().waveField.fieldPlaying = true;
+  app().viewTools.tourPlaying = true;
   app().renderer.testFailureLabel = "Scene draw passes";
   camera().yaw += 0.1f;  // something to render
   ui.frame();
-  EXPECT_FALSE(app().sceneRenderError.empty());
-  EXPECT_FALSE(app().fieldPlaying);
-  EXPECT_FALSE(app().tourPlaying);
+  EXPECT_FALSE(app().sceneView.sceneRenderError.empty());
+  EXPECT_FALSE(app().waveField.fieldPlaying);
+  EXPECT_FALSE(app().viewTools.tourPlaying);
   EXPECT_EQ(ui.findItem("scene_view"), nullptr);
   // No render is tried while the message stands: a failure armed again is never reached.
   app().renderer.testFailureLabel = "Scene draw passes";
@@ -239,7 +241,7 @@ TEST_F(GpuMainViewport, AFailedRenderShowsTheRetryUntilPressed) {
   app().renderer.testFailureLabel.clear();
   ui.clickItem("Retry 3D view");
   ui.frame();
-  EXPECT_TRUE(app().sceneRenderError.empty());
+  EXPECT_TRUE(app().sceneView.sceneRenderError.empty());
   ASSERT_NE(ui.findItem("scene_view"), nullptr);
   ui.frame();
   EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app(), kEmitterMarkerTop)));
@@ -258,18 +260,18 @@ TEST_F(GpuMainViewport, TheImageIsRenderedAgainOnlyWhenWhatItShowsChanges) {
   };
   const Case cases[] = {
       {"camera", [](App& a) { a.renderer.camera.pitch += 0.05f; }},
-      {"pulse time", [](App& a) { a.fieldTime += 0.5f; }},
+      {"pulse time", [](App& a) { a.waveField.fieldTime += 0.5f; }},
       {"view setting", [](App& a) { a.viewSettings.rendering.materials = false; }},
-      {"layer", [](App& a) { a.showFurniture = false; }},
+      {"layer", [](App& a) { a.plan.showFurniture = false; }},
       {"the coverage of a stronger router",
        [](App& a) {
-         a.project.primarySource.power += 6.0f;
+         a.document.project.primarySource.power += 6.0f;
          a.updateField();
          testing::finishCoverage(a);
        }},
       {"moved wall and its coverage",
        [](App& a) {
-         a.project.walls[4].b.y -= 0.5f;
+         a.document.project.walls[4].b.y -= 0.5f;
          a.updateField();
          testing::finishCoverage(a);
        }},
@@ -302,9 +304,9 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
   hostScene(ui, {900.0f, 200.0f});
   ui.frame();
   App& a = app();
-  a.tool = 7;
-  a.receiverPathsOpen = true;
-  a.fieldTime = 30.0f;
+  a.plan.tool = 7;
+  a.coverage.receiverPathsOpen = true;
+  a.waveField.fieldTime = 30.0f;
   a.viewSettings.heightSlice = true;
   a.viewSettings.radioMap = true;
   a.viewSettings.field = true;
@@ -315,24 +317,24 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
   EXPECT_FALSE(a.viewSettings.heightSlice);
   EXPECT_FALSE(a.viewSettings.field);
   EXPECT_FALSE(a.volumetricOpen);
-  EXPECT_FALSE(a.receiverPathsOpen);
-  EXPECT_EQ(a.tool, 0);
-  EXPECT_EQ(a.fieldTime, 0.0f);
-  EXPECT_TRUE(a.fieldPlaying);  // the architectural waves start at once
+  EXPECT_FALSE(a.coverage.receiverPathsOpen);
+  EXPECT_EQ(a.plan.tool, 0);
+  EXPECT_EQ(a.waveField.fieldTime, 0.0f);
+  EXPECT_TRUE(a.waveField.fieldPlaying);  // the architectural waves start at once
 
   ui.clickItem("3D radio map");
   EXPECT_TRUE(a.viewSettings.radioMap);
   EXPECT_FALSE(a.viewSettings.architecturalVolume);
-  EXPECT_FALSE(a.fieldPlaying);
+  EXPECT_FALSE(a.waveField.fieldPlaying);
   // Turning a view off changes nothing else.
   a.viewSettings.heightSlice = true;
-  a.tool = 9;
-  a.fieldTime = 12.0f;
+  a.plan.tool = 9;
+  a.waveField.fieldTime = 12.0f;
   ui.clickItem("3D radio map");
   EXPECT_FALSE(a.viewSettings.radioMap);
   EXPECT_TRUE(a.viewSettings.heightSlice);
-  EXPECT_EQ(a.tool, 9);
-  EXPECT_EQ(a.fieldTime, 12.0f);
+  EXPECT_EQ(a.plan.tool, 9);
+  EXPECT_EQ(a.waveField.fieldTime, 12.0f);
 
   // The local field cannot be built in this build: its button does nothing. Turned on by its
   // own command it turns the other two views off and blocks "Move objects".
@@ -348,7 +350,7 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
   EXPECT_FALSE(a.viewSettings.heightSlice);
   ui.frame();
   ui.clickItem("Move objects");
-  EXPECT_FALSE(a.moveObjectsMode);
+  EXPECT_FALSE(a.sceneView.moveObjectsMode);
   a.toggleLocalField();
   EXPECT_FALSE(a.liveFieldDisplay.volumetric);
   EXPECT_FALSE(a.volumetricOpen);
@@ -356,11 +358,11 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
 
 TEST_F(GpuMainViewport, TheModeButtonsSwitchAndTellWhenThePreferenceIsNotSaved) {
   ui.clickItem("Move objects");
-  EXPECT_TRUE(app().moveObjectsMode);
-  EXPECT_EQ(app().status, "Ready");
+  EXPECT_TRUE(app().sceneView.moveObjectsMode);
+  EXPECT_EQ(app().mainWindow.status, "Ready");
   const RecordedItem& move = ui.item("Move objects");
-  expectAt(app().interactionButtonCentres[1], (glm::vec2(move.min.x, move.min.y) +
-                                               glm::vec2(move.max.x, move.max.y)) * 0.5f, 0.01f);
+  expectAt(app().sceneView.interactionButtonCentres[1],
+           (glm::vec2(move.min.x, move.min.y) + glm::vec2(move.max.x, move.max.y)) * 0.5f, 0.01f);
   // A left drag in Move objects mode still orbits where no object takes it.
   const float yaw = camera().yaw;
   ui.drag(im(inImage(300.0f, 300.0f)), im(inImage(350.0f, 300.0f)), 2);
@@ -368,10 +370,11 @@ TEST_F(GpuMainViewport, TheModeButtonsSwitchAndTellWhenThePreferenceIsNotSaved) 
 
   // A file where the folder should be: not even root can write there.
   const test::TempFolder temp;
-  app().preferencesPath = temp.write("a file", "x") / "preferences.json";
+  app().preferences.preferencesPath = temp.write("a file", "x") / "preferences.json";
   ui.clickItem("Camera");
-  EXPECT_FALSE(app().moveObjectsMode);
-  EXPECT_EQ(app().status, "Interaction mode changed, but the preference could not be saved.");
+  EXPECT_FALSE(app().sceneView.moveObjectsMode);
+  EXPECT_EQ(app().mainWindow.status,
+            "Interaction mode changed, but the preference could not be saved.");
 }
 
 TEST(GpuMainViewportLayout, TheRadioMapButtonStartsALineOnlyInANarrowView) {
@@ -405,31 +408,32 @@ TEST(GpuMainViewportFraming, FocusFramesOneEmitterAndASelectionInBothViews) {
       {"the router", {{ElementKind::emitter, "primary"}}},
       {"the router, the receiver and the sofa",
        {{ElementKind::emitter, "primary"},
-        {ElementKind::receiver, app.project.currentReceiver.id},
-        {ElementKind::furniture, app.project.furniture[1].id}}},
+        {ElementKind::receiver, app.document.project.currentReceiver.id},
+        {ElementKind::furniture, app.document.project.furniture[1].id}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app.multiSelection = c.selection;
+    app.selection.multiSelection = c.selection;
     ASSERT_TRUE(app.focusSelection());
     ui.frames(2);
-    EXPECT_FALSE(app.planRefitPending);
-    EXPECT_FALSE(app.sceneRefitPending);
+    EXPECT_FALSE(app.plan.planRefitPending);
+    EXPECT_FALSE(app.sceneView.sceneRefitPending);
     glm::vec2 planLow(std::numeric_limits<float>::max()), planHigh(-planLow);
     glm::vec2 sceneLow = planLow, sceneHigh = planHigh;
-    const PlanTransform transform{app.planCanvasPos, app};
-    for (const glm::vec3& p : app.focusPoints) {
+    const PlanTransform transform{app.plan.planCanvasPos, app};
+    for (const glm::vec3& p : app.sceneView.focusPoints) {
       planLow = glm::min(planLow, transform.planToScreen({p.x, p.z}));
       planHigh = glm::max(planHigh, transform.planToScreen({p.x, p.z}));
       sceneLow = glm::min(sceneLow, onScreen(app, p));
       sceneHigh = glm::max(sceneHigh, onScreen(app, p));
     }
-    expectAt((planLow + planHigh) * 0.5f, app.planCanvasPos + app.planCanvasSize * 0.5f, 0.5f);
-    expectAt((sceneLow + sceneHigh) * 0.5f, app.sceneViewportCentre, 0.5f);
-    const glm::vec2 fill = (sceneHigh - sceneLow) / app.sceneViewportSize;
+    expectAt((planLow + planHigh) * 0.5f, app.plan.planCanvasPos + app.plan.planCanvasSize * 0.5f,
+             0.5f);
+    expectAt((sceneLow + sceneHigh) * 0.5f, app.sceneView.sceneViewportCentre, 0.5f);
+    const glm::vec2 fill = (sceneHigh - sceneLow) / app.sceneView.sceneViewportSize;
     EXPECT_NEAR(std::max(fill.x, fill.y), 0.82f, 0.01f);
     if (c.selection.size() == 1) {
-      EXPECT_FLOAT_EQ(app.planZoom, 180.0f);  // 2 m at least, at most 180 px per m
+      EXPECT_FLOAT_EQ(app.plan.planZoom, 180.0f);  // 2 m at least, at most 180 px per m
       EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app, kEmitterMarkerTop)));
     }
   }
@@ -440,10 +444,10 @@ TEST(GpuMainViewportScreens, TheSplitViewOfTheDefaultProject) {
   GpuUiHarness ui(ImVec2(1600, 900));
   App& app = ui.app();
   loadApartment(app);
-  app.fieldTime = 22.0f;
+  app.waveField.fieldTime = 22.0f;
   hostSplit(ui, {760.0f, 820.0f}, {760.0f, 820.0f});
   ui.frames(2);
-  EXPECT_TRUE(app.sceneRenderError.empty());
+  EXPECT_TRUE(app.sceneView.sceneRenderError.empty());
   EXPECT_TRUE(emitterMarkerAt(ui, onScreen(app, kEmitterMarkerTop)));
   ui.writeScreenshot("split-view");
 }

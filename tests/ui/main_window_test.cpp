@@ -51,7 +51,7 @@ class MainWindow : public UiTest {
 
 void addWall(App& app) {
   app.beginEdit();
-  app.project.walls.push_back(testWall("w9", {0.0f, 0.0f}, {4.0f, 0.0f}));
+  app.document.project.walls.push_back(testWall("w9", {0.0f, 0.0f}, {4.0f, 0.0f}));
   app.changed();
 }
 
@@ -109,8 +109,8 @@ TEST_F(MainWindow, CtrlZAndCtrlYUndoAndRedoAnEditThatTheButtonsDescribe) {
   ui.frames(2);
   addWall(app());
   ui.frame();  // the mouse is up: the edit becomes one undo step
-  ASSERT_EQ(app().undoStack.size(), 1u);
-  EXPECT_FALSE(app().editPending);
+  ASSERT_EQ(app().document.undoStack.size(), 1u);
+  EXPECT_FALSE(app().document.editPending);
   EXPECT_EQ(undoDescription(app()), "Added elements: 1");
   EXPECT_EQ(redoDescription(app()), "");
 
@@ -120,17 +120,17 @@ TEST_F(MainWindow, CtrlZAndCtrlYUndoAndRedoAnEditThatTheButtonsDescribe) {
   EXPECT_TRUE(windowShown("##Tooltip_00"));
 
   ui.pressKey(kScancodeZ, {.ctrl = true});
-  EXPECT_TRUE(app().project.walls.empty());
+  EXPECT_TRUE(app().document.project.walls.empty());
   EXPECT_EQ(undoDescription(app()), "");
   EXPECT_EQ(redoDescription(app()), "Added elements: 1");
   ui.pressKey(kScancodeY, {.ctrl = true});
-  EXPECT_EQ(app().project.walls.size(), 1u);
+  EXPECT_EQ(app().document.project.walls.size(), 1u);
   // Ctrl decides alone.
   ui.pressKey(kScancodeZ, {.ctrl = true, .shift = true});
-  EXPECT_TRUE(app().project.walls.empty());
+  EXPECT_TRUE(app().document.project.walls.empty());
   // The button does what the key does.
   ui.clickItem("Redo");
-  EXPECT_EQ(app().project.walls.size(), 1u);
+  EXPECT_EQ(app().document.project.walls.size(), 1u);
 }
 
 TEST_F(MainWindow, ShortcutsWaitForTextFieldsAndLessonsButCtrlKAlwaysOpensTheSearch) {
@@ -143,23 +143,23 @@ TEST_F(MainWindow, ShortcutsWaitForTextFieldsAndLessonsButCtrlKAlwaysOpensTheSea
   ui.frames(2);
   addWall(app());
   ui.frame();
-  ASSERT_EQ(app().undoStack.size(), 1u);
+  ASSERT_EQ(app().document.undoStack.size(), 1u);
 
   ui.clickItem("Text");
   ui.pressKey(kScancodeZ, {.ctrl = true});
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
   ui.pressKey(kScancodeK, {.ctrl = true});
-  EXPECT_TRUE(app().paletteOpen);
+  EXPECT_TRUE(app().mainWindow.paletteOpen);
   ui.frame();
   EXPECT_EQ(ImGui::GetActiveID(), ui.item("##command-filter").id);  // the search has the keyboard
 
   ui.click(ImVec2(800, 500));  // the keyboard leaves the field
-  app().activeLesson = 0;
+  app().lessons.activeLesson = 0;
   ui.pressKey(kScancodeZ, {.ctrl = true});
-  EXPECT_EQ(app().undoStack.size(), 1u);
-  app().activeLesson = -1;
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
+  app().lessons.activeLesson = -1;
   ui.pressKey(kScancodeZ, {.ctrl = true});
-  EXPECT_TRUE(app().undoStack.empty());
+  EXPECT_TRUE(app().document.undoStack.empty());
 }
 
 TEST_F(MainWindow, ViewButtonsSwitchBetweenPlanThreeDAndSplit) {
@@ -174,7 +174,7 @@ TEST_F(MainWindow, ViewButtonsSwitchBetweenPlanThreeDAndSplit) {
     SCOPED_TRACE(c.label);
     ui.clickItem(c.label);
     ui.frame();
-    EXPECT_EQ(app().viewMode, c.mode);
+    EXPECT_EQ(app().mainWindow.viewMode, c.mode);
     // The active button alone is underlined, along its lowest 3 px.
     for (const char* label : {"2D plan", "3D view", "Split view"}) {
       const RecordedItem& button = ui.item(label);
@@ -185,24 +185,24 @@ TEST_F(MainWindow, ViewButtonsSwitchBetweenPlanThreeDAndSplit) {
           ++marks;
       EXPECT_EQ(marks > 0, std::string(label) == c.label) << label;
     }
-    const glm::vec2 anchor = app().topBarAnchors.viewButtons[std::size_t(c.mode)];
+    const glm::vec2 anchor = app().mainWindow.topBarAnchors.viewButtons[std::size_t(c.mode)];
     EXPECT_EQ(anchor.x, UiHarness::centre(ui.item(c.label)).x);
   }
 
   // Side by side, a fit asked of one view fits both.
   ui.clickItem("Split view");
-  app().focusPoints = {{1.0f, 0.0f, 1.0f}, {3.0f, 2.0f, 2.0f}};
-  app().planRefitPending = true;
+  app().sceneView.focusPoints = {{1.0f, 0.0f, 1.0f}, {3.0f, 2.0f, 2.0f}};
+  app().plan.planRefitPending = true;
   ui.frame();
-  EXPECT_FALSE(app().planRefitPending);
-  EXPECT_FALSE(app().sceneRefitPending);
+  EXPECT_FALSE(app().plan.planRefitPending);
+  EXPECT_FALSE(app().sceneView.sceneRefitPending);
   EXPECT_NE(app().renderer.camera.distance, 20.0f);  // the 3D view framed the points too
 
   // During a lesson the middle band and the view buttons wait, drawn at full strength.
-  app().activeLesson = 0;
+  app().lessons.activeLesson = 0;
   ui.frame();
   ui.clickItem("3D view");
-  EXPECT_EQ(app().viewMode, 2);
+  EXPECT_EQ(app().mainWindow.viewMode, 2);
 }
 
 TEST_F(MainWindow, TheSidebarHandleDragsWithinItsLimits) {
@@ -213,7 +213,7 @@ TEST_F(MainWindow, TheSidebarHandleDragsWithinItsLimits) {
   };
   ui.frames(2);
   ASSERT_GT(minimum, 25.0f * 17.0f - 1.0f);
-  const float start = std::max(app().sidebarWidth, minimum);
+  const float start = std::max(app().mainWindow.sidebarWidth, minimum);
   const float handleStart = ui.item("##sidebar_resize").min.x;
   struct Case {
     const char* name;
@@ -228,7 +228,7 @@ TEST_F(MainWindow, TheSidebarHandleDragsWithinItsLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dragBy("##sidebar_resize", c.dx);
-    EXPECT_FLOAT_EQ(app().sidebarWidth, c.width);
+    EXPECT_FLOAT_EQ(app().mainWindow.sidebarWidth, c.width);
     ui.frame();
     EXPECT_FLOAT_EQ(ui.item("##sidebar_resize").min.x, handleStart + c.width - start);
   }
@@ -240,19 +240,19 @@ TEST_F(MainWindow, TheCloseButtonAsksTheWindowToCloseAndTheFrameDecides) {
   ui.frames(2);
   ui.clickItem("##close_window");
   ASSERT_TRUE(pollWindowEvents().closeRequested);
-  app().closeRequested = true;  // what the main loop makes of the request
+  app().mainWindow.closeRequested = true;  // what the main loop makes of the request
   ui.frame();
-  EXPECT_FALSE(app().closeRequested);
+  EXPECT_FALSE(app().mainWindow.closeRequested);
   EXPECT_TRUE(pollWindowEvents().quitRequested);  // nothing to save
 
   // While an export runs the button waits; a close from elsewhere cancels the export instead.
-  app().exportRunning = true;
+  app().video.exportRunning = true;
   ui.clickItem("##close_window");
   EXPECT_FALSE(pollWindowEvents().closeRequested);
-  app().closeRequested = true;
+  app().mainWindow.closeRequested = true;
   ui.frame();
-  EXPECT_TRUE(app().closeAfterExport);
-  EXPECT_FALSE(app().closeRequested);
+  EXPECT_TRUE(app().video.closeAfterExport);
+  EXPECT_FALSE(app().mainWindow.closeRequested);
   EXPECT_FALSE(pollWindowEvents().quitRequested);
 }
 
@@ -264,7 +264,7 @@ TEST_F(MainWindow, OneRoomIsCountedInTheSingular) {
   Project p = blankProject();
   p.walls = {testWall("n", {0, 0}, {4, 0}), testWall("e", {4, 0}, {4, 3}),
              testWall("s", {4, 3}, {0, 3}), testWall("w", {0, 3}, {0, 0})};
-  app().project = p;
+  app().document.project = p;
   app().discardEdit();
   for (const Case& c : {Case{kEnglish, "1 room  /  "}, Case{kFrench, "1 pièce / "}}) {
     SCOPED_TRACE(c.shown);
@@ -283,7 +283,7 @@ TEST_F(MainWindow, UnsavedChangesMoveNothingInTheSidebar) {
   const float tools = ui.item("Build").min.y;
   addWall(app());
   ui.frames(2);
-  ASSERT_TRUE(app().modified);
+  ASSERT_TRUE(app().document.modified);
   EXPECT_EQ(ui.item("##new_project").min.y, before.y);
   EXPECT_EQ(ui.item("Build").min.y, tools);
 }
@@ -298,8 +298,8 @@ TEST_F(MainWindow, UnsavedChangesAreAskedAboutBeforeNewOrOpen) {
   ui.frames(2);
   addWall(app());
   ui.frame();
-  ASSERT_TRUE(app().modified);
-  const std::size_t walls = app().project.walls.size();
+  ASSERT_TRUE(app().document.modified);
+  const std::size_t walls = app().document.project.walls.size();
 
   ui.clickItem("##new_project");
   ui.frame();
@@ -308,14 +308,14 @@ TEST_F(MainWindow, UnsavedChangesAreAskedAboutBeforeNewOrOpen) {
   ui.clickItem("Cancel");
   ui.frame();
   EXPECT_EQ(ui.findItem("Don't save"), nullptr);
-  EXPECT_EQ(app().project.walls.size(), walls);
-  EXPECT_TRUE(app().modified);
+  EXPECT_EQ(app().document.project.walls.size(), walls);
+  EXPECT_TRUE(app().document.modified);
 
   ui.clickItem("##new_project");
   ui.frame();
   ui.clickItem("Don't save");
-  EXPECT_TRUE(app().project.walls.empty());
-  EXPECT_FALSE(app().modified);
+  EXPECT_TRUE(app().document.project.walls.empty());
+  EXPECT_FALSE(app().document.modified);
 
   addWall(app());
   ui.frame();
@@ -350,7 +350,8 @@ TEST_F(MainWindow, TheSkinMenuTakesEffectInTheNextFrame) {
   ui.frames(2);
   ui.clickItem("Light");
   EXPECT_EQ(currentSkin, Skin::light);
-  EXPECT_EQ(app().status, "Ready");  // without a preferences file there is nothing to fail
+  EXPECT_EQ(app().mainWindow.status,
+            "Ready");  // without a preferences file there is nothing to fail
   ui.frame();
   EXPECT_FALSE(ui.findItem("Light"));  // the menu closed
   const ImVec4 windowBg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
@@ -360,20 +361,20 @@ TEST_F(MainWindow, TheSkinMenuTakesEffectInTheNextFrame) {
 TEST_F(MainWindow, ThePulsePlaybackControls) {
   ui.frames(2);
   App& a = app();
-  ASSERT_EQ(a.pulseDuration, 60.0f);
+  ASSERT_EQ(a.waveField.pulseDuration, 60.0f);
   // Play after the pulse ended starts it again.
-  a.fieldTime = 60.0f;
+  a.waveField.fieldTime = 60.0f;
   ui.clickItem("play");
-  EXPECT_TRUE(a.fieldPlaying);
-  EXPECT_EQ(a.fieldTime, 0.0f);
+  EXPECT_TRUE(a.waveField.fieldPlaying);
+  EXPECT_EQ(a.waveField.fieldTime, 0.0f);
   // "+1 ns" pauses and steps, round the pulse when it repeats.
   ui.clickItem("+1 ns");
-  EXPECT_FALSE(a.fieldPlaying);
-  a.fieldTime = 59.5f;
+  EXPECT_FALSE(a.waveField.fieldPlaying);
+  a.waveField.fieldTime = 59.5f;
   ui.clickItem("+1 ns");
-  EXPECT_FLOAT_EQ(a.fieldTime, 0.5f);
+  EXPECT_FLOAT_EQ(a.waveField.fieldTime, 0.5f);
   ui.clickItem("Restart");
-  EXPECT_EQ(a.fieldTime, 0.0f);
+  EXPECT_EQ(a.waveField.fieldTime, 0.0f);
   // A pulse train starts at 8 ns between fronts.
   ui.clickItem("Pulse train");
   EXPECT_EQ(a.viewSettings.pulseIntervalNs, 8.0f);
@@ -401,26 +402,26 @@ TEST_F(MainWindow, TheTimeSliderRangeFollowsTheView) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app().viewSettings.architecturalVolume = c.architectural;
-    app().fieldTime = c.clock;
+    app().waveField.fieldTime = c.clock;
     ui.frame();
     dragBy("Physical time / ns", 1000.0f);
-    EXPECT_FLOAT_EQ(app().fieldTime, c.longest);
+    EXPECT_FLOAT_EQ(app().waveField.fieldTime, c.longest);
   }
   // In the field modes the pulse-only switches wait.
   app().viewSettings.architecturalVolume = true;
   ui.frame();
   ui.clickItem("All path trails");
-  EXPECT_TRUE(app().allPathTrails);
+  EXPECT_TRUE(app().waveField.allPathTrails);
 }
 
 TEST_F(MainWindow, ReflectionsAreOneUndoStep) {
   ui.frames(2);
-  ASSERT_TRUE(app().project.reflections);
+  ASSERT_TRUE(app().document.project.reflections);
   ui.clickItem("Reflections / diffraction");
-  EXPECT_FALSE(app().project.reflections);
-  EXPECT_EQ(app().undoStack.size(), 1u);
-  EXPECT_TRUE(app().modified);
-  const glm::vec2 anchor = app().barAnchors.reflectionsSwitch;
+  EXPECT_FALSE(app().document.project.reflections);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
+  EXPECT_TRUE(app().document.modified);
+  const glm::vec2 anchor = app().mainWindow.barAnchors.reflectionsSwitch;
   EXPECT_EQ(anchor.x, ui.item("Reflections / diffraction").min.x + 12.0f);
 }
 
@@ -435,7 +436,7 @@ TEST_F(MainWindow, CoverageContrastFitsTheSignalAndResets) {
   EXPECT_EQ(a.viewSettings.coverageLowDbm, -95.0f);
   EXPECT_EQ(a.viewSettings.coverageHighDbm, -30.0f);
 
-  a.coveragePowers = {-300.0f, kNan, -300.0f, -60.0f, -300.0f};
+  a.coverage.coveragePowers = {-300.0f, kNan, -300.0f, -60.0f, -300.0f};
   ui.clickItem("Fit visible power range");
   EXPECT_EQ(a.viewSettings.coverageLowDbm, -63.0f);
   EXPECT_EQ(a.viewSettings.coverageHighDbm, -57.0f);
@@ -447,24 +448,24 @@ TEST_F(MainWindow, CoverageContrastFitsTheSignalAndResets) {
 TEST_F(MainWindow, AReceptionFailureOffersARetry) {
   ui.frames(2);
   EXPECT_FALSE(ui.findItem("Retry reception calculation"));
-  app().receptionError = "The coverage could not be computed.";
+  app().coverage.receptionError = "The coverage could not be computed.";
   ui.frame();
   ui.clickItem("Retry reception calculation");
-  EXPECT_TRUE(app().fieldDirty);
+  EXPECT_TRUE(app().coverage.fieldDirty);
 }
 
 TEST_F(MainWindow, TheCombinedFieldRowReturnsToTheRadioView) {
-  app().combinedFieldView = true;
+  app().waveField.combinedFieldView = true;
   app().renderer.camera.distance = 7.0f;
-  app().fitPlanRequested = false;
+  app().plan.fitPlanRequested = false;
   ui.frames(2);
   EXPECT_FALSE(ui.findItem("Reflections / diffraction"));
   // Its engine is not in this build: the button is there, and does nothing.
   ui.clickItem("Open coupled-field controls");
   EXPECT_FALSE(app().local3DOpen);
   ui.clickItem("Return to RF view");
-  EXPECT_FALSE(app().combinedFieldView);
-  EXPECT_TRUE(app().fitPlanRequested);
+  EXPECT_FALSE(app().waveField.combinedFieldView);
+  EXPECT_TRUE(app().plan.fitPlanRequested);
   EXPECT_EQ(app().renderer.camera.distance, 20.0f);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Reflections / diffraction"));
@@ -474,13 +475,13 @@ TEST_F(MainWindow, TheFieldInformationWindowsOpenFromTheirFlags) {
   ui.frames(2);
   EXPECT_FALSE(windowShown("Energy diagnostics"));
   EXPECT_FALSE(windowShown("Combined-field view"));
-  app().energyDiagnosticsOpen = true;
-  app().combinedFieldOpen = true;
+  app().waveField.energyDiagnosticsOpen = true;
+  app().waveField.combinedFieldOpen = true;
   ui.frames(2);
   EXPECT_TRUE(windowShown("Energy diagnostics"));
   EXPECT_TRUE(windowShown("Combined-field view"));
   EXPECT_TRUE(ui.findItem("Open coupled solver", "Combined-field view"));
-  app().combinedFieldOpen = false;
+  app().waveField.combinedFieldOpen = false;
   ui.frame();
   EXPECT_FALSE(windowShown("Combined-field view"));
 }
@@ -488,13 +489,13 @@ TEST_F(MainWindow, TheFieldInformationWindowsOpenFromTheirFlags) {
 TEST_F(MainWindow, DroppedFloorPlansAreImportedOneAtATime) {
   droppedFiles = {"/nonexistent/first.png", "/nonexistent/second.png"};
   ui.frame();
-  EXPECT_EQ(app().tracingSource, "/nonexistent/first.png");
+  EXPECT_EQ(app().tracing.tracingSource, "/nonexistent/first.png");
   EXPECT_EQ(droppedFiles.size(), 1u);
   // The second waits until the first import has given its answer.
   for (int i = 0; i < 500 && !droppedFiles.empty(); ++i) ui.frame();
   EXPECT_TRUE(droppedFiles.empty());
-  EXPECT_EQ(app().tracingSource, "/nonexistent/second.png");
-  app().tracingImport.wait();
+  EXPECT_EQ(app().tracing.tracingSource, "/nonexistent/second.png");
+  app().tracing.tracingImport.wait();
   droppedFiles.clear();
 }
 
@@ -545,7 +546,7 @@ TEST(GpuMainWindow, TheDefaultProjectShowsTheThreeBands) {
     currentSkin = c.skin;
     ui.draw = [](App& app) { app.frame(); };
     ui.frames(3);
-    EXPECT_FALSE(ui.app().fieldDirty);  // the coverage of the start was computed
+    EXPECT_FALSE(ui.app().coverage.fieldDirty);  // the coverage of the start was computed
     const std::vector<std::uint8_t> rgba = ui.pixels();
     ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
     const int background[3] = {int(std::lround(bg.x * 255)), int(std::lround(bg.y * 255)),

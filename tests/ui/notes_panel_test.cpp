@@ -25,16 +25,16 @@ class NotesPanel : public UiTest {
         app.dimensionsPanel();
       }
       // The frame closes an edit once its gesture has ended.
-      if (app.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+      if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
           !ImGui::IsAnyItemActive())
         app.commitEdit();
     };
     loadTestPlan(app());
-    app().project.notes = {{"n1", "Hall", {3.0f, 2.5f}, false},
-                           {"n2", "Kitchen", {1.0f, 1.0f}, true}};
-    app().project.dimensions = {{"m1", {0, 0}, {3.048f, 0}, 0.35f},
-                                {"m2", {0, 1}, {2, 1}, 0.35f},
-                                {"m3", {0, 2}, {1, 2}, 0.35f}};
+    app().document.project.notes = {{"n1", "Hall", {3.0f, 2.5f}, false},
+                                    {"n2", "Kitchen", {1.0f, 1.0f}, true}};
+    app().document.project.dimensions = {{"m1", {0, 0}, {3.048f, 0}, 0.35f},
+                                         {"m2", {0, 1}, {2, 1}, 0.35f},
+                                         {"m3", {0, 2}, {1, 2}, 0.35f}};
     app().discardEdit();
     ui.frame();
     ui.clickItem("Dimensions & notes");
@@ -63,24 +63,24 @@ TEST_F(NotesPanel, FeetAreOneUndoStepAndTheGridFieldFollows) {
   ASSERT_NE(ui.findItem("Grid / m"), nullptr);
   ui.clickItem("Units");
   ui.clickItem(translate("Feet"));  // combo items are recorded as shown
-  EXPECT_TRUE(app().project.imperial);
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_TRUE(app().document.project.imperial);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
   ui.frame();
   EXPECT_EQ(ui.findItem("Grid / m"), nullptr);
   ASSERT_NE(ui.findItem("Grid / ft"), nullptr);
   // A typed 3 ft grid is stored in metres.
   typeInto("Grid / ft", "3", true);
-  EXPECT_NEAR(app().project.grid, 0.9144f, 1e-5f);
+  EXPECT_NEAR(app().document.project.grid, 0.9144f, 1e-5f);
 }
 
 TEST_F(NotesPanel, OneDragOfTheGridIsOneUndoStep) {
   const ImVec2 from = UiHarness::centre(ui.item("Grid / m"));
   ui.drag(from, ImVec2(from.x + 8.0f, from.y), 8);
-  EXPECT_GT(app().project.grid, 0.5f);
-  EXPECT_LE(app().project.grid, 2.0f);
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_GT(app().document.project.grid, 0.5f);
+  EXPECT_LE(app().document.project.grid, 2.0f);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
   app().undo();
-  EXPECT_FLOAT_EQ(app().project.grid, 0.5f);
+  EXPECT_FLOAT_EQ(app().document.project.grid, 0.5f);
 }
 
 TEST_F(NotesPanel, AToolRowChoosesItsToolAndEndsOtherGestures) {
@@ -93,43 +93,43 @@ TEST_F(NotesPanel, AToolRowChoosesItsToolAndEndsOtherGestures) {
                         {"Name a room", kToolRoomName}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    app().tool = kToolWalls;
-    app().wallChainActive = true;
-    app().measureStarted = true;
+    app().plan.tool = kToolWalls;
+    app().plan.wallChainActive = true;
+    app().plan.measureStarted = true;
     ui.clickItem(c.label);
-    EXPECT_EQ(app().tool, c.tool);
-    EXPECT_FALSE(app().wallChainActive);
-    EXPECT_FALSE(app().measureStarted);
+    EXPECT_EQ(app().plan.tool, c.tool);
+    EXPECT_FALSE(app().plan.wallChainActive);
+    EXPECT_FALSE(app().plan.measureStarted);
   }
 }
 
 TEST_F(NotesPanel, TheSelectedNoteIsEditedAndDeleted) {
-  app().selectedNote = 0;
+  app().selection.selectedNote = 0;
   ui.frame();
   typeInto("Text", "Hallway");
-  EXPECT_EQ(app().project.notes[0].text, "Hallway");
-  EXPECT_EQ(app().undoStack.size(), 1u);  // one gesture, one step
+  EXPECT_EQ(app().document.project.notes[0].text, "Hallway");
+  EXPECT_EQ(app().document.undoStack.size(), 1u);  // one gesture, one step
 
   ui.clickItem("Text");
   ui.pressKey(kScancodeA, {.ctrl = true});
   ui.pressKey(kScancodeBackspace);
   ui.pressKey(kScancodeReturn);
-  EXPECT_EQ(app().project.notes[0].text, "Hallway");  // an emptied field keeps the text
+  EXPECT_EQ(app().document.project.notes[0].text, "Hallway");  // an emptied field keeps the text
 
   ASSERT_NE(ui.findItem("m"), nullptr);
   typeInto("m", "4.5", false, 0.2f);  // the x field
-  EXPECT_FLOAT_EQ(app().project.notes[0].pos.x, 4.5f);
+  EXPECT_FLOAT_EQ(app().document.project.notes[0].pos.x, 4.5f);
 
   ui.clickItem("Delete note");
-  ASSERT_EQ(app().project.notes.size(), 1u);
-  EXPECT_EQ(app().project.notes[0].id, "n2");
-  EXPECT_EQ(app().selectedNote, -1);
+  ASSERT_EQ(app().document.project.notes.size(), 1u);
+  EXPECT_EQ(app().document.project.notes[0].id, "n2");
+  EXPECT_EQ(app().selection.selectedNote, -1);
   ui.frame();
   EXPECT_EQ(ui.findItem("Text"), nullptr);
 }
 
 TEST_F(NotesPanel, ARoomNoteHasATextFieldButNoPosition) {
-  app().selectedNote = 1;
+  app().selection.selectedNote = 1;
   ui.frame();
   EXPECT_NE(ui.findItem("Text"), nullptr);
   EXPECT_EQ(ui.findItem("m"), nullptr);
@@ -140,32 +140,32 @@ TEST_F(NotesPanel, DimensionsAreListedRemovedAndOffset) {
   ui.clickItem("Remove");  // the first row's
   ui.frame();
   EXPECT_EQ(count("Remove"), 2);
-  ASSERT_EQ(app().project.dimensions.size(), 2u);
-  EXPECT_EQ(app().project.dimensions[0].id, "m2");
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  ASSERT_EQ(app().document.project.dimensions.size(), 2u);
+  EXPECT_EQ(app().document.project.dimensions[0].id, "m2");
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
 
-  app().project.imperial = true;
+  app().document.project.imperial = true;
   app().discardEdit();
   ui.frame();
   typeInto("Offset", "10", true);  // feet
-  EXPECT_NEAR(app().project.dimensions[0].offset, 3.048f, 1e-5f);
+  EXPECT_NEAR(app().document.project.dimensions[0].offset, 3.048f, 1e-5f);
   typeInto("Offset", "40", true);  // 12.2 m: beyond what a dimension may hold
-  EXPECT_NEAR(app().project.dimensions[0].offset, 3.048f, 1e-5f);
-  EXPECT_NE(app().status, "Ready");
+  EXPECT_NEAR(app().document.project.dimensions[0].offset, 3.048f, 1e-5f);
+  EXPECT_NE(app().mainWindow.status, "Ready");
 }
 
 TEST_F(NotesPanel, TraceAFloorPlanOpensTheTracingWindow) {
   ui.clickItem("Trace a floor plan");
-  EXPECT_TRUE(app().tracingLayer.windowOpen);
+  EXPECT_TRUE(app().tracing.tracingLayer.windowOpen);
 }
 
 TEST_F(NotesPanel, ARevealRequestOpensTheSectionOnce) {
   ui.clickItem("Dimensions & notes");  // closed again
   EXPECT_EQ(ui.findItem("Units"), nullptr);
-  app().revealSelectedNote = true;
+  app().plan.revealSelectedNote = true;
   ui.frame();
   EXPECT_NE(ui.findItem("Units"), nullptr);
-  EXPECT_FALSE(app().revealSelectedNote);
+  EXPECT_FALSE(app().plan.revealSelectedNote);
 }
 
 }  // namespace

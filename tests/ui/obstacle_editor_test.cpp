@@ -26,20 +26,20 @@ class FurnitureEditorOf : public UiTest {
         TestWindow window("Inspector", ImVec2(460, 1980));
         (app.*Editor)();
       }
-      if (app.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+      if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
           !ImGui::IsAnyItemActive())
         app.commitEdit();
     };
     loadTestPlan(app());
-    app().selectedFurniture = 0;
+    app().selection.selectedFurniture = 0;
     ui.frame();
   }
   App& app() { return ui.app(); }
-  FurnitureObject& object() { return app().project.furniture[0]; }
+  FurnitureObject& object() { return app().document.project.furniture[0]; }
   void reset(const FurnitureObject& replacement) {
     object() = replacement;
     app().discardEdit();
-    app().undoStack.clear();
+    app().document.undoStack.clear();
     ui.frame();
   }
   // Types into a field, or into one value of a group of fields (`across` along the group).
@@ -89,7 +89,7 @@ TEST_F(ObstacleEditor, AnAppearanceWithADefaultSizeResizesAboutTheCentre) {
     EXPECT_EQ(object().epsilon, c.epsilon);
     EXPECT_EQ(object().volumeMaterial.has_value(), std::string(c.kind) == "Box");
     EXPECT_EQ(object().name, translate(c.kind));  // automatic names follow the kind
-    EXPECT_EQ(app().undoStack.size(), 1u);
+    EXPECT_EQ(app().document.undoStack.size(), 1u);
   }
 }
 
@@ -103,7 +103,7 @@ TEST_F(ObstacleEditor, AMaterialPresetReplacesTheTensor) {
   choose("Material", "Water");
   EXPECT_FALSE(object().perfectConductor);
   EXPECT_EQ(object().epsilon, 78.7f);
-  EXPECT_EQ(app().undoStack.size(), 2u);
+  EXPECT_EQ(app().document.undoStack.size(), 2u);
 }
 
 TEST_F(ObstacleEditor, IdealMetalAndTheTensorLockEachOtherOut) {
@@ -121,7 +121,7 @@ TEST_F(ObstacleEditor, IdealMetalAndTheTensorLockEachOtherOut) {
   reset(tensor);
   ui.clickItem("Ideal metal (PEC)");
   EXPECT_FALSE(object().perfectConductor);
-  EXPECT_TRUE(app().undoStack.empty());
+  EXPECT_TRUE(app().document.undoStack.empty());
 }
 
 TEST_F(ObstacleEditor, TheTensorStartsFromTheScalarMaterial) {
@@ -138,7 +138,7 @@ TEST_F(ObstacleEditor, TheTensorStartsFromTheScalarMaterial) {
     EXPECT_EQ(t->angle, 0.0f);
   }
   EXPECT_EQ(m.tauNs, 0.05f);
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
   ui.frame();
   EXPECT_NE(ui.findItem("##principal"), nullptr);
   ui.clickItem("Full tensor / local 3D");
@@ -152,28 +152,30 @@ TEST_F(ObstacleEditor, APrincipalValueOutsideItsPassiveRangeIsRefusedWithItsMess
   openAdvancedMaterial();
   typeInto("##principal", "25", 1.0f / 6.0f);  // within the field's range, beyond the material's
   EXPECT_EQ(object().volumeMaterial->epsilon.values, glm::vec3(2.0f));
-  EXPECT_EQ(app().obstacleMaterialError,
+  EXPECT_EQ(app().furnitureEditing.obstacleMaterialError,
             explainError("Directional material principal value is outside its passive range"));
-  EXPECT_EQ(app().status, "Ready");  // shown under the editor, the change never reached the project
-  EXPECT_TRUE(app().undoStack.empty());
+  EXPECT_EQ(app().mainWindow.status,
+            "Ready");  // shown under the editor, the change never reached the project
+  EXPECT_TRUE(app().document.undoStack.empty());
   ui.frame();
-  EXPECT_FALSE(app().obstacleMaterialError.empty());  // it stays until an edit passes
+  EXPECT_FALSE(
+      app().furnitureEditing.obstacleMaterialError.empty());  // it stays until an edit passes
 
   typeInto("##principal", "3", 1.0f / 6.0f);
   EXPECT_EQ(object().volumeMaterial->epsilon.values.x, 3.0f);
-  EXPECT_TRUE(app().obstacleMaterialError.empty());
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_TRUE(app().furnitureEditing.obstacleMaterialError.empty());
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
 }
 
 TEST_F(ObstacleEditor, TypedGeometryMeetsTheProjectRules) {
   typeInto("Height / m", "12");  // the field takes it, the project refuses it
   EXPECT_FLOAT_EQ(object().height, 0.7f);
-  EXPECT_EQ(app().status, explainError("Invalid furniture."));
+  EXPECT_EQ(app().mainWindow.status, explainError("Invalid furniture."));
   typeInto("Height / m", "2.5");
   EXPECT_FLOAT_EQ(object().height, 2.5f);
   typeInto("Rotation / degrees", "400");  // clamped when typed
   EXPECT_FLOAT_EQ(object().yaw, 180.0f);
-  EXPECT_EQ(app().undoStack.size(), 2u);
+  EXPECT_EQ(app().document.undoStack.size(), 2u);
 }
 
 TEST_F(ObstacleEditor, ANewNameIsNoLongerAutomatic) {
@@ -181,7 +183,8 @@ TEST_F(ObstacleEditor, ANewNameIsNoLongerAutomatic) {
   named.automaticName = true;
   reset(named);
   const RecordedItem& field = ui.item("##name");
-  EXPECT_EQ(app().furnitureNameFieldPos, glm::vec2(field.min.x + 30.0f, field.min.y + 10.0f));
+  EXPECT_EQ(app().furnitureEditing.furnitureNameFieldPos,
+            glm::vec2(field.min.x + 30.0f, field.min.y + 10.0f));
   ui.clickItem("##name");
   ui.typeText("Blue sofa");
   ui.pressKey(kScancodeReturn);
@@ -190,16 +193,16 @@ TEST_F(ObstacleEditor, ANewNameIsNoLongerAutomatic) {
 }
 
 TEST_F(ObstacleEditor, DeleteObstacleIsOneUndoStepAndEndsTheSelection) {
-  app().canvasDrag = 6;
+  app().plan.canvasDrag = 6;
   ui.clickItem("Delete obstacle");
-  EXPECT_TRUE(app().project.furniture.empty());
-  EXPECT_EQ(app().selectedFurniture, -1);
-  EXPECT_EQ(app().canvasDrag, 0);
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_TRUE(app().document.project.furniture.empty());
+  EXPECT_EQ(app().selection.selectedFurniture, -1);
+  EXPECT_EQ(app().plan.canvasDrag, 0);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
   ui.frame();
   EXPECT_EQ(ui.findItem("Delete obstacle"), nullptr);
   app().undo();
-  EXPECT_EQ(app().project.furniture.size(), 1u);
+  EXPECT_EQ(app().document.project.furniture.size(), 1u);
 }
 
 TEST_F(ObstacleEditor, ARevealRequestOpensTheTensorFieldsOnce) {
@@ -207,16 +210,17 @@ TEST_F(ObstacleEditor, ARevealRequestOpensTheTensorFieldsOnce) {
   tensor.volumeMaterial = VolumeMaterial{};
   reset(tensor);
   EXPECT_EQ(ui.findItem("##angle"), nullptr);
-  app().revealTensorEditor = true;
+  app().furnitureEditing.revealTensorEditor = true;
   ui.frame();
-  EXPECT_FALSE(app().revealTensorEditor);
+  EXPECT_FALSE(app().furnitureEditing.revealTensorEditor);
   const RecordedItem& angle = ui.item("##angle");  // the permittivity group's comes first
-  EXPECT_EQ(app().tensorAngleFieldPos, glm::vec2(angle.min.x + 30.0f, angle.min.y + 10.0f));
+  EXPECT_EQ(app().furnitureEditing.tensorAngleFieldPos,
+            glm::vec2(angle.min.x + 30.0f, angle.min.y + 10.0f));
   // Without a tensor the request is served by opening the section.
   reset(testPlan().furniture[0]);
-  app().revealTensorEditor = true;
+  app().furnitureEditing.revealTensorEditor = true;
   ui.frame();
-  EXPECT_FALSE(app().revealTensorEditor);
+  EXPECT_FALSE(app().furnitureEditing.revealTensorEditor);
 }
 
 TEST_F(FurnitureEditor, ImperialSizesAreFeetStoredAsMetres) {
@@ -228,7 +232,7 @@ TEST_F(FurnitureEditor, ImperialSizesAreFeetStoredAsMetres) {
   const Case cases[] = {{true, "100", 20.0f}, {true, "3", 0.9144f}, {false, "3", 3.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    app().project.imperial = c.imperial;
+    app().document.project.imperial = c.imperial;
     reset(testPlan().furniture[0]);
     typeInto("##size", c.typed, 0.25f);
     EXPECT_NEAR(object().size.x, c.metres, 1e-4f);
@@ -251,12 +255,13 @@ TEST_F(FurnitureEditor, AppearanceNameAndTheAdvancedSettings) {
   EXPECT_EQ(object().name, translate("Sofa"));
   choose("##material", "Glass");
   EXPECT_EQ(object().epsilon, 6.3f);
-  EXPECT_EQ(app().undoStack.size(), 3u);
+  EXPECT_EQ(app().document.undoStack.size(), 3u);
 
   EXPECT_EQ(ui.findItem("Delete obstacle"), nullptr);
   ui.clickItem("Advanced settings");
   const RecordedItem& header = ui.item("Advanced settings");
-  EXPECT_EQ(app().advancedSettingsHeaderPos, glm::vec2(header.min.x + 25.0f, header.min.y + 10.0f));
+  EXPECT_EQ(app().furnitureEditing.advancedSettingsHeaderPos,
+            glm::vec2(header.min.x + 25.0f, header.min.y + 10.0f));
   EXPECT_NE(ui.findItem("Delete obstacle"), nullptr);
   // Both name fields are there, under different scopes.
   int names = 0;

@@ -21,77 +21,77 @@ constexpr ImU32 kSceneLabelSelected = IM_COL32(100, 235, 200, 255);
 constexpr ImU32 kSceneLabelText = IM_COL32(221, 225, 211, 255);
 
 TEST_F(PlanEditing, TheMeasureToolMakesADimensionFromTwoClicks) {
-  app().tool = kToolMeasure;
+  app().plan.tool = kToolMeasure;
   click({1.02f, 5.04f});
-  EXPECT_TRUE(app().measureStarted);
+  EXPECT_TRUE(app().plan.measureStarted);
   ui.moveMouse(at({3.0f, 5.0f}));
   EXPECT_FALSE(ui.verticesOfColour(kDimensionPreview).empty());
   click({3.48f, 5.04f});
-  ASSERT_EQ(app().project.dimensions.size(), 1u);
-  const PlanDimension& d = app().project.dimensions[0];
+  ASSERT_EQ(app().document.project.dimensions.size(), 1u);
+  const PlanDimension& d = app().document.project.dimensions[0];
   EXPECT_EQ(d.a, glm::vec2(1.0f, 5.0f));  // both ends snapped to the grid
   EXPECT_EQ(d.b, glm::vec2(3.5f, 5.0f));
   EXPECT_FLOAT_EQ(d.offset, 0.35f);
-  EXPECT_FALSE(app().measureStarted);
-  EXPECT_EQ(app().tool, kToolMeasure);  // ready for the next one
+  EXPECT_FALSE(app().plan.measureStarted);
+  EXPECT_EQ(app().plan.tool, kToolMeasure);  // ready for the next one
   EXPECT_EQ(undoCount(), 1u);
 
   click({1.0f, 6.0f});
   click({1.06f, 6.04f});  // the same grid point: no dimension
-  EXPECT_EQ(app().project.dimensions.size(), 1u);
-  EXPECT_TRUE(app().measureStarted);
+  EXPECT_EQ(app().document.project.dimensions.size(), 1u);
+  EXPECT_TRUE(app().plan.measureStarted);
   escape();
-  EXPECT_FALSE(app().measureStarted);
-  EXPECT_EQ(app().tool, kToolSelect);
+  EXPECT_FALSE(app().plan.measureStarted);
+  EXPECT_EQ(app().plan.tool, kToolSelect);
 }
 
 TEST_F(PlanEditing, ThePlaceNoteToolAddsASelectedNote) {
-  app().tool = kToolNote;
-  app().inspectorTab = 1;
+  app().plan.tool = kToolNote;
+  app().inspector.inspectorTab = 1;
   click({2.1f, 5.2f});
-  ASSERT_EQ(app().project.notes.size(), 1u);
-  const PlanNote& note = app().project.notes[0];
+  ASSERT_EQ(app().document.project.notes.size(), 1u);
+  const PlanNote& note = app().document.project.notes[0];
   EXPECT_EQ(note.text, "Note");
   EXPECT_EQ(note.pos, glm::vec2(2.0f, 5.0f));
   EXPECT_FALSE(note.room);
-  EXPECT_EQ(app().selectedNote, 0);
-  EXPECT_EQ(app().inspectorTab, 0) << "the sidebar turned to the note";
-  EXPECT_EQ(app().tool, kToolSelect);
+  EXPECT_EQ(app().selection.selectedNote, 0);
+  EXPECT_EQ(app().inspector.inspectorTab, 0) << "the sidebar turned to the note";
+  EXPECT_EQ(app().plan.tool, kToolSelect);
   EXPECT_EQ(undoCount(), 1u);
 }
 
 TEST_F(PlanEditing, TheNameRoomToolNamesEachRoomOnce) {
   load(boxRoom());
-  ASSERT_EQ(app().planGeometry.geometry.rooms.size(), 1u);
-  const PlanPoint label = app().planGeometry.geometry.rooms[0].label;
-  app().tool = kToolRoomName;
+  ASSERT_EQ(app().document.planGeometry.geometry.rooms.size(), 1u);
+  const PlanPoint label = app().document.planGeometry.geometry.rooms[0].label;
+  app().plan.tool = kToolRoomName;
   click({6.0f, 5.0f});  // outside every room
-  EXPECT_TRUE(app().project.notes.empty());
-  EXPECT_EQ(app().tool, kToolRoomName);
+  EXPECT_TRUE(app().document.project.notes.empty());
+  EXPECT_EQ(app().plan.tool, kToolRoomName);
 
   click({1.0f, 1.0f});
-  ASSERT_EQ(app().project.notes.size(), 1u);
-  EXPECT_EQ(app().project.notes[0].text, "Room");
-  EXPECT_EQ(app().project.notes[0].pos, label);
-  EXPECT_TRUE(app().project.notes[0].room);
-  EXPECT_EQ(app().selectedNote, 0);
-  EXPECT_EQ(app().tool, kToolSelect);
+  ASSERT_EQ(app().document.project.notes.size(), 1u);
+  EXPECT_EQ(app().document.project.notes[0].text, "Room");
+  EXPECT_EQ(app().document.project.notes[0].pos, label);
+  EXPECT_TRUE(app().document.project.notes[0].room);
+  EXPECT_EQ(app().selection.selectedNote, 0);
+  EXPECT_EQ(app().plan.tool, kToolSelect);
   EXPECT_EQ(undoCount(), 1u);
 
-  app().selectedNote = -1;
-  app().tool = kToolRoomName;
+  app().selection.selectedNote = -1;
+  app().plan.tool = kToolRoomName;
   click({3.0f, 2.0f});  // the room has its name: it is selected instead
-  EXPECT_EQ(app().project.notes.size(), 1u);
-  EXPECT_EQ(app().selectedNote, 0);
+  EXPECT_EQ(app().document.project.notes.size(), 1u);
+  EXPECT_EQ(app().selection.selectedNote, 0);
   EXPECT_EQ(undoCount(), 1u);
 
   // A room note moved out of its room no longer names it.
-  app().project.notes[0].pos = {6.0f, 5.0f};
+  app().document.project.notes[0].pos = {6.0f, 5.0f};
   app().discardEdit();
-  app().tool = kToolRoomName;
+  app().plan.tool = kToolRoomName;
   click({3.0f, 2.0f});
-  EXPECT_EQ(app().project.notes.size(), 2u);
-  EXPECT_EQ(app().selectedNote, 1);
+  EXPECT_EQ(app().document.project.notes.size(), 2u);
+  EXPECT_EQ(app().selection.selectedNote, 1);
 }
 
 // The note "Hall" at (3, 2.5) on the test plan, whose emitter stands at (2, 2).
@@ -113,19 +113,19 @@ TEST_F(PlanEditing, AClickOnANoteSelectsItUnlessCtrlOrAGroupHoldsTheClick) {
     Project project = testPlan();
     project.notes = {{"n1", "Hall", {3.0f, 2.5f}, false}};
     load(project);
-    app().selectedWall = 0;
+    app().selection.selectedWall = 0;
     if (c.group)
-      app().multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::wall, "w2"}};
-    app().revealSelectedNote = false;
-    app().inspectorTab = 1;
+      app().selection.multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::wall, "w2"}};
+    app().plan.revealSelectedNote = false;
+    app().inspector.inspectorTab = 1;
     if (c.ctrl)
       ctrlClick({3.1f, 2.6f});
     else
       click({3.1f, 2.6f});
-    EXPECT_EQ(app().selectedNote, c.note);
-    EXPECT_EQ(app().inspectorTab == 0, c.revealed) << "the sidebar turned to the note";
+    EXPECT_EQ(app().selection.selectedNote, c.note);
+    EXPECT_EQ(app().inspector.inspectorTab == 0, c.revealed) << "the sidebar turned to the note";
     if (c.note >= 0) {
-      EXPECT_EQ(app().selectedWall, -1);
+      EXPECT_EQ(app().selection.selectedWall, -1);
     }
   }
 }
@@ -138,11 +138,11 @@ TEST_F(PlanEditing, TheCleanViewShowsNoAnnotationAndRunsNoTool) {
   EXPECT_FALSE(ui.verticesOfColour(kNoteText).empty());
   EXPECT_FALSE(ui.verticesOfColour(kDimensionColour).empty());
   app().viewSettings.clean = true;
-  app().tool = kToolNote;
+  app().plan.tool = kToolNote;
   click({5.0f, 3.0f});
   EXPECT_TRUE(ui.verticesOfColour(kNoteText).empty());
   EXPECT_TRUE(ui.verticesOfColour(kDimensionColour).empty());
-  EXPECT_EQ(app().project.notes.size(), 1u);
+  EXPECT_EQ(app().document.project.notes.size(), 1u);
 }
 
 // A dimension from (1, 5) to (4, 5): its left normal points down the screen, so the extension
@@ -163,7 +163,7 @@ TEST_F(PlanEditing, ExtensionLinesRunPastTheDimensionLineOnEitherSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     load(blankProject());
-    app().project.dimensions = {{"m1", {1.0f, 5.0f}, c.b, c.offset}};
+    app().document.project.dimensions = {{"m1", {1.0f, 5.0f}, c.b, c.offset}};
     ui.frame();
     const std::vector<ImVec2> vertices = ui.verticesOfColour(kDimensionColour);
     if (std::isnan(c.farEnd)) {
@@ -209,8 +209,8 @@ TEST(SceneAnnotationLabel, StandsAtTheProjectedPointAndWinsTheMouse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UiHarness ui;
-    ui.app().project.dimensions = {{"m1", {0, 0}, {1, 0}, 0.0f}};
-    if (c.selected) ui.app().multiSelection = {{ElementKind::dimension, "m1"}};
+    ui.app().document.project.dimensions = {{"m1", {0, 0}, {1, 0}, 0.0f}};
+    if (c.selected) ui.app().selection.multiSelection = {{ElementKind::dimension, "m1"}};
     SceneHit hit;
     hit.distance = 0.3f;  // a wall behind the label
     ui.draw = [&](App& app) {

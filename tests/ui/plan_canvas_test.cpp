@@ -33,16 +33,16 @@ void hostPlan(UiHarness& ui, glm::vec2 size = {700.0f, 600.0f}) {
   };
 }
 
-glm::vec2 canvasOf(const App& app) { return glm::max(app.planCanvasSize, glm::vec2(50.0f)); }
+glm::vec2 canvasOf(const App& app) { return glm::max(app.plan.planCanvasSize, glm::vec2(50.0f)); }
 
 ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 
 // The rectangle as the canvas shows it: centred, with 25 px on the tighter axis.
 void expectFramed(const App& app, const PlanRect& rect) {
-  const PlanTransform transform{app.planCanvasPos, app};
+  const PlanTransform transform{app.plan.planCanvasPos, app};
   const glm::vec2 canvas = canvasOf(app);
-  const glm::vec2 low = transform.planToScreen({rect.minX, rect.minY}) - app.planCanvasPos;
-  const glm::vec2 high = transform.planToScreen({rect.maxX, rect.maxY}) - app.planCanvasPos;
+  const glm::vec2 low = transform.planToScreen({rect.minX, rect.minY}) - app.plan.planCanvasPos;
+  const glm::vec2 high = transform.planToScreen({rect.maxX, rect.maxY}) - app.plan.planCanvasPos;
   EXPECT_NEAR(low.x, canvas.x - high.x, 0.01f);
   EXPECT_NEAR(low.y, canvas.y - high.y, 0.01f);
   EXPECT_NEAR(std::min(low.x, low.y), 25.0f, 0.01f);
@@ -57,19 +57,19 @@ TEST(PlanCanvas, TheFirstFrameFitsTheCoverageRectangle) {
     PlanRect rect;
   };
   const Case cases[] = {
-      {"default project", App().project, {-1, -1, 11, 9}},
+      {"default project", App().document.project, {-1, -1, 11, 9}},
       {"apartment", apartmentSample(), {-1, -1, 11, 9}},
       {"apartment with a distant emitter", far, {-1, -1, 14, 9.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UiHarness ui;
-    ui.app().project = c.project;
+    ui.app().document.project = c.project;
     hostPlan(ui);
     ui.frame();
-    EXPECT_FALSE(ui.app().fitPlanRequested);
-    EXPECT_GT(ui.app().planCanvasSize.x, 600.0f);
-    EXPECT_EQ(ui.app().exportPlanViewSize, ui.app().planCanvasSize);
+    EXPECT_FALSE(ui.app().plan.fitPlanRequested);
+    EXPECT_GT(ui.app().plan.planCanvasSize.x, 600.0f);
+    EXPECT_EQ(ui.app().video.exportPlanViewSize, ui.app().plan.planCanvasSize);
     expectFramed(ui.app(), c.rect);
   }
 }
@@ -81,9 +81,11 @@ class PlanCanvasTest : public UiTest {
     ui.frame();
   }
   App& app() { return ui.app(); }
-  PlanTransform transform() { return PlanTransform{app().planCanvasPos, app()}; }
+  PlanTransform transform() { return PlanTransform{app().plan.planCanvasPos, app()}; }
   // The library keeps the mouse on whole pixels.
-  glm::vec2 inCanvas(float x, float y) { return glm::floor(app().planCanvasPos + glm::vec2(x, y)); }
+  glm::vec2 inCanvas(float x, float y) {
+    return glm::floor(app().plan.planCanvasPos + glm::vec2(x, y));
+  }
   void expectUnder(PlanPoint p, glm::vec2 screen) {
     const glm::vec2 now = transform().planToScreen(p);
     EXPECT_NEAR(now.x, screen.x, 1e-3f);
@@ -94,19 +96,19 @@ class PlanCanvasTest : public UiTest {
 TEST_F(PlanCanvasTest, WheelAndMiddleDragZoomAboutTheCursor) {
   const glm::vec2 cursor = inCanvas(311.0f, 207.0f);
   const PlanPoint underCursor = transform().screenToPlan(cursor);
-  const float scale = app().planZoom;
+  const float scale = app().plan.planZoom;
   ui.wheel(im(cursor), 1.0f);
-  EXPECT_NEAR(app().planZoom, scale * 1.15f, scale * 1e-5f);
+  EXPECT_NEAR(app().plan.planZoom, scale * 1.15f, scale * 1e-5f);
   expectUnder(underCursor, cursor);
 
   // 100 px upward with the middle button: e^0.8 about the press point, wherever the mouse ends.
   const glm::vec2 press = inCanvas(200.0f, 320.0f);
   const PlanPoint underPress = transform().screenToPlan(press);
-  const float before = app().planZoom;
+  const float before = app().plan.planZoom;
   ui.drag(im(press), im(press - glm::vec2(30.0f, 100.0f)), 5, MouseButton::middle);
-  EXPECT_NEAR(app().planZoom, before * std::exp(0.8f), before * 1e-4f);
+  EXPECT_NEAR(app().plan.planZoom, before * std::exp(0.8f), before * 1e-4f);
   expectUnder(underPress, press);
-  EXPECT_EQ(app().middleCaptureOwner, -1);  // released with the button
+  EXPECT_EQ(app().mainWindow.middleCaptureOwner, -1);  // released with the button
 }
 
 TEST_F(PlanCanvasTest, TheZoomStopsAtTheLimitOfWhatIsShown) {
@@ -127,11 +129,11 @@ TEST_F(PlanCanvasTest, TheZoomStopsAtTheLimitOfWhatIsShown) {
     const glm::vec2 cursor = inCanvas(250.0f, 200.0f);
     const PlanPoint under = transform().screenToPlan(cursor);
     ui.wheel(im(cursor), c.notches);
-    EXPECT_FLOAT_EQ(app().planZoom, c.scale);
+    EXPECT_FLOAT_EQ(app().plan.planZoom, c.scale);
     const glm::vec2 now = transform().planToScreen(under);
     EXPECT_NEAR(now.x, cursor.x, 0.05f);
     EXPECT_NEAR(now.y, cursor.y, 0.05f);
-    app().fitPlanRequested = true;
+    app().plan.fitPlanRequested = true;
     ui.frame();
   }
 }
@@ -139,16 +141,16 @@ TEST_F(PlanCanvasTest, TheZoomStopsAtTheLimitOfWhatIsShown) {
 TEST_F(PlanCanvasTest, TheRightButtonPansByTheDraggedPixels) {
   const glm::vec2 from = inCanvas(300.0f, 300.0f);
   const PlanPoint grabbed = transform().screenToPlan(from);
-  const glm::vec2 pan = app().planPan;
-  const float scale = app().planZoom;
+  const glm::vec2 pan = app().plan.planPan;
+  const float scale = app().plan.planZoom;
   ui.drag(im(from), im(from + glm::vec2(40.0f, -20.0f)), 4, MouseButton::right);
-  EXPECT_EQ(app().planPan, pan + glm::vec2(40.0f, -20.0f));
-  EXPECT_EQ(app().planZoom, scale);
+  EXPECT_EQ(app().plan.planPan, pan + glm::vec2(40.0f, -20.0f));
+  EXPECT_EQ(app().plan.planZoom, scale);
   expectUnder(grabbed, from + glm::vec2(40.0f, -20.0f));
 
   // Within the library's drag threshold nothing moves.
   ui.drag(im(from), im(from + glm::vec2(3.0f, 2.0f)), 2, MouseButton::right);
-  EXPECT_EQ(app().planPan, pan + glm::vec2(40.0f, -20.0f));
+  EXPECT_EQ(app().plan.planPan, pan + glm::vec2(40.0f, -20.0f));
 }
 
 TEST_F(PlanCanvasTest, NoZoomOrPanWhileTheCanvasIsNotTheMouse) {
@@ -158,13 +160,13 @@ TEST_F(PlanCanvasTest, NoZoomOrPanWhileTheCanvasIsNotTheMouse) {
     bool outside;
   };
   const Case cases[] = {
-      {"a video export runs", [](App& a) { a.exportRunning = true; }, false},
+      {"a video export runs", [](App& a) { a.video.exportRunning = true; }, false},
       {"the 3D view holds the middle button",
        [](App& a) {
          setMouseButton(a.input, MouseButton::middle, true);
          a.input.mouseClicked = {};  // pressed over the 3D view some frames ago
-         a.middleCaptureOwner = 1;
-         a.middleCaptureViewMode = a.viewMode;
+         a.mainWindow.middleCaptureOwner = 1;
+         a.mainWindow.middleCaptureViewMode = a.mainWindow.viewMode;
        },
        false},
       {"the cursor is outside the canvas", [](App&) {}, true},
@@ -174,53 +176,53 @@ TEST_F(PlanCanvasTest, NoZoomOrPanWhileTheCanvasIsNotTheMouse) {
     c.setUp(app());
     const PlanView before = planViewOf(app());
     const glm::vec2 at =
-        c.outside ? app().planCanvasPos - glm::vec2(5.0f, 5.0f) : inCanvas(200.0f, 200.0f);
+        c.outside ? app().plan.planCanvasPos - glm::vec2(5.0f, 5.0f) : inCanvas(200.0f, 200.0f);
     ui.wheel(im(at), 2.0f);
-    EXPECT_EQ(app().planZoom, before.scale);
-    EXPECT_EQ(app().planPan, before.pan);
-    if (app().exportRunning) {
+    EXPECT_EQ(app().plan.planZoom, before.scale);
+    EXPECT_EQ(app().plan.planPan, before.pan);
+    if (app().video.exportRunning) {
       ui.drag(im(at), im(at + glm::vec2(30.0f, 0.0f)), 3, MouseButton::right);
-      EXPECT_EQ(app().planPan, before.pan);
+      EXPECT_EQ(app().plan.planPan, before.pan);
     }
-    app().exportRunning = false;
+    app().video.exportRunning = false;
     setMouseButton(app().input, MouseButton::middle, false);
     ui.frame();
   }
   // Afterwards the right button pans again.
-  const glm::vec2 pan = app().planPan;
+  const glm::vec2 pan = app().plan.planPan;
   ui.drag(im(inCanvas(200.0f, 200.0f)), im(inCanvas(230.0f, 200.0f)), 3, MouseButton::right);
-  EXPECT_EQ(app().planPan, pan + glm::vec2(30.0f, 0.0f));
+  EXPECT_EQ(app().plan.planPan, pan + glm::vec2(30.0f, 0.0f));
 }
 
 TEST_F(PlanCanvasTest, FitFramesTheRequestedRectangleOrKeepsTheView) {
   const PlanView fitted = planViewOf(app());
   ui.wheel(im(inCanvas(100.0f, 100.0f)), 3.0f);
   ui.clickItem("Fit");
-  EXPECT_FLOAT_EQ(app().planZoom, fitted.scale);
-  EXPECT_EQ(app().planPan, fitted.pan);
+  EXPECT_FLOAT_EQ(app().plan.planZoom, fitted.scale);
+  EXPECT_EQ(app().plan.planPan, fitted.pan);
 
-  app().planFitBox = {2.0f, 2.0f, 4.0f, 3.0f};
-  app().planFitBoxPending = true;
-  app().fitPlanRequested = true;
+  app().plan.planFitBox = {2.0f, 2.0f, 4.0f, 3.0f};
+  app().plan.planFitBoxPending = true;
+  app().plan.fitPlanRequested = true;
   ui.frame();
-  EXPECT_FALSE(app().planFitBoxPending);
-  expectFramed(app(), app().planFitBox);
-  EXPECT_GT(app().planZoom, 240.0f);  // a fit has no upper bound
+  EXPECT_FALSE(app().plan.planFitBoxPending);
+  expectFramed(app(), app().plan.planFitBox);
+  EXPECT_GT(app().plan.planZoom, 240.0f);  // a fit has no upper bound
 
   // A rectangle without extent cannot be framed: the view stays as it was.
   const PlanView kept = planViewOf(app());
-  app().planFitBox = {3.0f, 3.0f, 3.0f, 3.0f};
-  app().planFitBoxPending = true;
-  app().fitPlanRequested = true;
+  app().plan.planFitBox = {3.0f, 3.0f, 3.0f, 3.0f};
+  app().plan.planFitBoxPending = true;
+  app().plan.fitPlanRequested = true;
   ui.frame();
-  EXPECT_FALSE(app().fitPlanRequested);
-  EXPECT_FALSE(app().planFitBoxPending);
-  EXPECT_EQ(app().planZoom, kept.scale);
-  EXPECT_EQ(app().planPan, kept.pan);
+  EXPECT_FALSE(app().plan.fitPlanRequested);
+  EXPECT_FALSE(app().plan.planFitBoxPending);
+  EXPECT_EQ(app().plan.planZoom, kept.scale);
+  EXPECT_EQ(app().plan.planPan, kept.pan);
 }
 
 TEST_F(PlanCanvasTest, TheViewSettingsCarryTheSelectedElement) {
-  app().project = testPlan();
+  app().document.project = testPlan();
   struct Case {
     const char* name;
     int32_t wall;
@@ -232,8 +234,8 @@ TEST_F(PlanCanvasTest, TheViewSettingsCarryTheSelectedElement) {
                         {"nothing", -1, "", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app().selectedWall = c.wall;
-    app().selectedId = c.id;
+    app().selection.selectedWall = c.wall;
+    app().selection.selectedId = c.id;
     ui.frame();
     EXPECT_EQ(app().viewSettings.selectedId, c.shown);
   }
@@ -244,8 +246,8 @@ TEST(PlanCanvas, ASmallCanvasIsLaidOutAt50Pixels) {
   hostPlan(ui, {60.0f, 70.0f});
   ui.frame();
   const App& app = ui.app();
-  EXPECT_LT(app.planCanvasSize.x, 50.0f);  // kept as the window gave it
-  EXPECT_FLOAT_EQ(app.planZoom, 8.0f);
+  EXPECT_LT(app.plan.planCanvasSize.x, 50.0f);  // kept as the window gave it
+  EXPECT_FLOAT_EQ(app.plan.planZoom, 8.0f);
   const RecordedItem& canvas = ui.item("plan_canvas");
   EXPECT_FLOAT_EQ(canvas.max.x - canvas.min.x, 50.0f);
   EXPECT_FLOAT_EQ(canvas.max.y - canvas.min.y, 50.0f);
@@ -255,8 +257,8 @@ TEST(PlanCanvas, ASmallCanvasIsLaidOutAt50Pixels) {
 // interpolated (clamped at the edges), tinted to alpha 155 over the canvas.
 Rgb expectedCoverage(const App& app, glm::vec2 pixelCentre) {
   const int n = app.renderer.coverageResolution;
-  const std::array<float, 4>& b = app.coveragePreviewBounds;
-  const PlanPoint q = PlanTransform{app.planCanvasPos, app}.screenToPlan(pixelCentre);
+  const std::array<float, 4>& b = app.coverage.coveragePreviewBounds;
+  const PlanPoint q = PlanTransform{app.plan.planCanvasPos, app}.screenToPlan(pixelCentre);
   const float tx = (q.x - b[0]) / (b[2] - b[0]) * float(n) - 0.5f;
   const float ty = (q.y - b[1]) / (b[3] - b[1]) * float(n) - 0.5f;
   const int c0 = int(std::floor(tx));
@@ -264,7 +266,7 @@ Rgb expectedCoverage(const App& app, glm::vec2 pixelCentre) {
   auto texel = [&](int c, int r) {
     c = std::clamp(c, 0, n - 1);
     r = std::clamp(r, 0, n - 1);
-    return unpack(colorRamp(app.coveragePowers[std::size_t(r) * n + c], 255,
+    return unpack(colorRamp(app.coverage.coveragePowers[std::size_t(r) * n + c], 255,
                             app.viewSettings.coverageLowDbm, app.viewSettings.coverageHighDbm));
   };
   const float fx = tx - float(c0);
@@ -277,30 +279,30 @@ Rgb expectedCoverage(const App& app, glm::vec2 pixelCentre) {
 // The received power of the ray model at every texel centre, as the radio map holds it.
 void coverFromRayModel(App& app) {
   const int n = app.renderer.coverageResolution;
-  const std::array<float, 4> b = coverageBounds(app.project, std::nullopt);
-  app.coveragePowers.assign(std::size_t(n) * n, 0.0f);
-  const float height = app.project.currentReceiver.position.z;
+  const std::array<float, 4> b = coverageBounds(app.document.project, std::nullopt);
+  app.coverage.coveragePowers.assign(std::size_t(n) * n, 0.0f);
+  const float height = app.document.project.currentReceiver.position.z;
   sharedWorkerPool().parallelFor(std::size_t(n) * n, 256, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const PlanPoint p{b[0] + (float(i % n) + 0.5f) * (b[2] - b[0]) / float(n),
                         b[1] + (float(i / n) + 0.5f) * (b[3] - b[1]) / float(n)};
-      app.coveragePowers[i] = receivedPower(app.project, p, height);
+      app.coverage.coveragePowers[i] = receivedPower(app.document.project, p, height);
     }
   });
-  app.coveragePreviewBounds = b;
+  app.coverage.coveragePreviewBounds = b;
 }
 
 TEST(GpuPlanCanvas, TheApartmentAndItsCoverageLieWhereTheTransformPutsThem) {
   GpuUiHarness ui(ImVec2(900, 760));
   App& app = ui.app();
-  app.project = apartmentSample();
+  app.document.project = apartmentSample();
   coverFromRayModel(app);
   ASSERT_TRUE(app.uploadCoveragePreview());
   hostPlan(ui, {840.0f, 700.0f});
   ui.frames(2);
   ui.writeScreenshot("plan-apartment-coverage");
   const Frame frame{ui.pixels(), 900};
-  const PlanTransform transform{app.planCanvasPos, app};
+  const PlanTransform transform{app.plan.planCanvasPos, app};
   auto pixel = [&](PlanPoint p) { return glm::floor(transform.planToScreen(p)); };
 
   // Structure: the outer concrete walls, the partition, the closed window and the open door
@@ -331,7 +333,7 @@ TEST(GpuPlanCanvas, TheApartmentAndItsCoverageLieWhereTheTransformPutsThem) {
   }
   // Outside the coverage rectangle only the canvas shows.
   const glm::vec2 outside = pixel({-1.25f, 4.25f});
-  ASSERT_GT(outside.x, app.planCanvasPos.x);
+  ASSERT_GT(outside.x, app.plan.planCanvasPos.x);
   EXPECT_LT(distance(frame.at(outside), kCanvasRgb), 2.0f);
 
   // The preview is sampled through the renderer's sampler, then the state is reset.
@@ -344,7 +346,8 @@ TEST(GpuPlanCanvas, TheApartmentAndItsCoverageLieWhereTheTransformPutsThem) {
   const ImVector<ImDrawCmd>& commands = plan->CmdBuffer;
   int image = -1;
   for (int i = 0; i < commands.Size; ++i)
-    if (commands[i].TextureId == imguiTextureId(app.coveragePreview) && !commands[i].UserCallback)
+    if (commands[i].TextureId == imguiTextureId(app.coverage.coveragePreview) &&
+        !commands[i].UserCallback)
       image = i;
   ASSERT_GT(image, 0);
   ASSERT_LT(image + 1, commands.Size);

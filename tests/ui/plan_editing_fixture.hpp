@@ -20,7 +20,7 @@ class PlanEditingOf : public ::testing::Test {
  public:
   PlanEditingOf() {
     ui.draw = [](App& app) { app.frame(); };
-    app().viewMode = 0;
+    app().mainWindow.viewMode = 0;
     ui.frame();
     setView();
   }
@@ -28,22 +28,22 @@ class PlanEditingOf : public ::testing::Test {
   // A new project as the last valid state, with no history, at the fixed view.
   void load(Project project) {
     app().cancelInteraction();
-    app().project = std::move(project);
+    app().document.project = std::move(project);
     app().discardEdit();
-    app().undoStack.clear();
-    app().redoStack.clear();
-    app().status = "Ready";
+    app().document.undoStack.clear();
+    app().document.redoStack.clear();
+    app().mainWindow.status = "Ready";
     ui.frame();
     setView();
   }
   void setView() {
-    app().planZoom = kPlanEditScale;
-    app().planPan = {50.0f, 50.0f};
-    app().fitPlanRequested = false;
+    app().plan.planZoom = kPlanEditScale;
+    app().plan.planPan = {50.0f, 50.0f};
+    app().plan.fitPlanRequested = false;
     ui.frame();
   }
   ImVec2 at(PlanPoint p) const {
-    const glm::vec2 s = PlanTransform{ui.app().planCanvasPos, ui.app()}.planToScreen(p);
+    const glm::vec2 s = PlanTransform{ui.app().plan.planCanvasPos, ui.app()}.planToScreen(p);
     return ImVec2(s.x, s.y);
   }
   void click(PlanPoint p) { ui.click(at(p)); }
@@ -55,7 +55,7 @@ class PlanEditingOf : public ::testing::Test {
     app().input.ctrl = false;
   }
   void escape() { ui.pressKey(kScancodeEscape); }
-  size_t undoCount() const { return ui.app().undoStack.size(); }
+  size_t undoCount() const { return ui.app().document.undoStack.size(); }
 
   Harness ui{ImVec2(1280, 800)};
 };

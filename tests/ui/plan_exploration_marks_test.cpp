@@ -58,7 +58,7 @@ TEST_F(PlanExplorationMarks, RouteAndTargetClicksKeepTheirSpacingAndTheirLimit) 
     for (int i = 0; i < 70; ++i) click({0.5f + 0.1f * float(i % 50), 1.0f + 0.1f * float(i / 50)});
     EXPECT_EQ(list.size(), 64u);
     // The plan's own tools leave the clicks to the marks.
-    EXPECT_EQ(app().project.walls.size(), 3u);
+    EXPECT_EQ(app().document.project.walls.size(), 3u);
   }
 }
 
@@ -93,11 +93,11 @@ TEST_F(PlanExplorationMarks, TheSearchRectangleIsNormalisedWhicheverCornerComesF
 
 TEST_F(PlanExplorationMarks, LocationsAreNumberedAndShownInEveryTab) {
   s().markingLocations = true;
-  app().modified = false;
+  app().document.modified = false;
   click({1.0f, 2.0f});
   click({3.0f, 2.5f});
   ASSERT_EQ(s().installationPoints.size(), 2u);
-  EXPECT_TRUE(app().modified);
+  EXPECT_TRUE(app().document.modified);
   EXPECT_TRUE(s().markingLocations);
   for (int32_t tab : {ExplorationTab::compare, ExplorationTab::walkthrough, ExplorationTab::rooms}) {
     SCOPED_TRACE(tab);
@@ -124,11 +124,11 @@ TEST_F(PlanExplorationMarks, LocationsAreNumberedAndShownInEveryTab) {
 TEST_F(PlanExplorationMarks, ALessonTakesNothingAndAStudyOnlyTheLocationsAndTheRectangle) {
   s().markingLocations = true;
   s().installationPoints = {{1.0f, 1.0f}};
-  app().activeLesson = 0;
+  app().lessons.activeLesson = 0;
   click({2.0f, 2.0f});
   EXPECT_EQ(s().installationPoints.size(), 1u);
   EXPECT_TRUE(ui.verticesOfColour(kLocationColour).empty());
-  app().activeLesson = -1;
+  app().lessons.activeLesson = -1;
 
   // While a study runs the shell disables the whole main window; the marks' own rule is that
   // route and target clicks wait for the study while locations and the rectangle do not.

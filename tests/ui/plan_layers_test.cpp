@@ -52,9 +52,9 @@ struct LayerFrame {
 
   LayerFrame() {
     App& app = ui.app();
-    app.project = roomPlan();
-    app.planZoom = 40.0f;
-    app.planPan = {60.0f, 50.0f};
+    app.document.project = roomPlan();
+    app.plan.planZoom = 40.0f;
+    app.plan.planPan = {60.0f, 50.0f};
     inputs.canvasSize = kCanvas;
   }
   App& app() { return ui.app(); }
@@ -62,7 +62,7 @@ struct LayerFrame {
   void draw() {
     ui.draw = [this](App& app) {
       TestWindow window("Layers", ImVec2(800, 600));
-      refreshPlanGeometry(app.planGeometry, app.project);
+      refreshPlanGeometry(app.document.planGeometry, app.document.project);
       labels = LabelLayer{};
       labels.viewMin = ImVec2(kOrigin.x, kOrigin.y);
       labels.viewMax = ImVec2(kOrigin.x + kCanvas.x, kOrigin.y + kCanvas.y);
@@ -84,7 +84,7 @@ TEST(PlanLayers, TheGridStepDoublesAtSmallScales) {
   for (const Case c : {Case{20.0f, 1.0f}, Case{40.0f, 0.5f}, Case{6.0f, 4.0f}}) {
     SCOPED_TRACE(c.scale);
     LayerFrame frame;
-    frame.app().planZoom = c.scale;
+    frame.app().plan.planZoom = c.scale;
     frame.draw();
     // Vertical lines: vertices away from the left and right ends of the horizontal ones.
     std::vector<float> xs;
@@ -120,47 +120,50 @@ TEST(PlanLayers, SelectionMarksAndLayerSwitches) {
     bool drawn;
   };
   const Case cases[] = {
-      {"selected wall", [](App& a) { a.selectedWall = 1; }, kSelectedWall, true},
+      {"selected wall", [](App& a) { a.selection.selectedWall = 1; }, kSelectedWall, true},
       {"selected wall, clean view",
        [](App& a) {
-         a.selectedWall = 1;
+         a.selection.selectedWall = 1;
          a.viewSettings.clean = true;
        },
        kSelectedWall, false},
-      {"selected furniture", [](App& a) { a.selectedFurniture = 0; }, kSelectedFurniture, true},
+      {"selected furniture", [](App& a) { a.selection.selectedFurniture = 0; }, kSelectedFurniture,
+       true},
       {"selected furniture, clean view",
        [](App& a) {
-         a.selectedFurniture = 0;
+         a.selection.selectedFurniture = 0;
          a.viewSettings.clean = true;
        },
        kSelectedFurniture, false},
-      {"handles with the select tool", [](App& a) { a.selectedFurniture = 0; }, kHandleFill, true},
+      {"handles with the select tool", [](App& a) { a.selection.selectedFurniture = 0; },
+       kHandleFill, true},
       {"no handles with another tool",
        [](App& a) {
-         a.selectedFurniture = 0;
-         a.tool = 1;
+         a.selection.selectedFurniture = 0;
+         a.plan.tool = 1;
        },
        kHandleFill, false},
       {"no handles in the clean view",
        [](App& a) {
-         a.selectedFurniture = 0;
+         a.selection.selectedFurniture = 0;
          a.viewSettings.clean = true;
        },
        kHandleFill, false},
-      {"a stale furniture index", [](App& a) { a.selectedFurniture = 5; }, kHandleFill, false},
-      {"selected opening", [](App& a) { a.selectedOpening = 1; }, kSelectedOpening, true},
+      {"a stale furniture index", [](App& a) { a.selection.selectedFurniture = 5; }, kHandleFill,
+       false},
+      {"selected opening", [](App& a) { a.selection.selectedOpening = 1; }, kSelectedOpening, true},
       {"selected opening, clean view",
        [](App& a) {
-         a.selectedOpening = 1;
+         a.selection.selectedOpening = 1;
          a.viewSettings.clean = true;
        },
        kSelectedOpening, false},
       {"structure shown", [](App&) {}, kWall, true},
-      {"structure hidden", [](App& a) { a.showStructure = false; }, kWall, false},
+      {"structure hidden", [](App& a) { a.plan.showStructure = false; }, kWall, false},
       {"furniture shown", [](App&) {}, kFurnitureFill, true},
-      {"furniture hidden", [](App& a) { a.showFurniture = false; }, kFurnitureFill, false},
+      {"furniture hidden", [](App& a) { a.plan.showFurniture = false; }, kFurnitureFill, false},
       {"grid shown", [](App&) {}, kGrid, true},
-      {"grid hidden", [](App& a) { a.showGrid = false; }, kGrid, false},
+      {"grid hidden", [](App& a) { a.plan.showGrid = false; }, kGrid, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,10 +177,10 @@ TEST(PlanLayers, SelectionMarksAndLayerSwitches) {
 TEST(PlanLayers, FurnitureAndRoomLabelsGoToTheLabelLayer) {
   {
     LayerFrame frame;
-    FurnitureObject& sofa = frame.app().project.furniture[0];
+    FurnitureObject& sofa = frame.app().document.project.furniture[0];
     sofa.yaw = 30.0f;
-    frame.app().project.notes.push_back({"n1", "Lounge", {3.0f, 2.0f}, true});
-    frame.app().selectedFurniture = 0;
+    frame.app().document.project.notes.push_back({"n1", "Lounge", {3.0f, 2.0f}, true});
+    frame.app().selection.selectedFurniture = 0;
     frame.draw();
     const PlanTransform t = frame.transform();
     ASSERT_EQ(frame.labels.items.size(), 2u);
@@ -193,14 +196,15 @@ TEST(PlanLayers, FurnitureAndRoomLabelsGoToTheLabelLayer) {
     EXPECT_EQ(room.text.substr(0, 7), "Lounge\n");
     EXPECT_EQ(room.priority, 10);
     const ImVec2 size = ImGui::CalcTextSize(room.text.c_str());
-    const glm::vec2 centre = t.planToScreen(frame.app().planGeometry.geometry.rooms[0].label);
+    const glm::vec2 centre =
+        t.planToScreen(frame.app().document.planGeometry.geometry.rooms[0].label);
     EXPECT_NEAR(room.position.x + size.x / 2.0f, centre.x, 0.01f);
     EXPECT_NEAR(room.position.y + size.y / 2.0f, centre.y, 0.01f);
   }
   {
     LayerFrame unlabelled;
-    unlabelled.app().showFurnitureLabels = false;
-    unlabelled.app().showRoomLabels = false;
+    unlabelled.app().plan.showFurnitureLabels = false;
+    unlabelled.app().plan.showRoomLabels = false;
     unlabelled.draw();
     EXPECT_TRUE(unlabelled.labels.items.empty());
   }
@@ -225,7 +229,7 @@ TEST(PlanLayers, TheNearFieldBoundaryIsTheSliceThroughThePatternSphere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LayerFrame frame;
-    Project& p = frame.app().project;
+    Project& p = frame.app().document.project;
     p.primarySource.pos = {3.0f, 2.0f};
     p.polarizedAntennas = true;
     p.primarySource.radiationPattern =
@@ -245,8 +249,8 @@ TEST(PlanLayers, TheNearFieldBoundaryIsTheSliceThroughThePatternSphere) {
   }
   // Not while the base image is withheld (guide, combined field, local volumetric field).
   LayerFrame withheld;
-  withheld.app().project.polarizedAntennas = true;
-  withheld.app().project.primarySource.radiationPattern =
+  withheld.app().document.project.polarizedAntennas = true;
+  withheld.app().document.project.primarySource.radiationPattern =
       std::make_shared<const AntennaPattern>(shortDipolePatternData(), 1.0);
   withheld.inputs.radioProducts = false;
   withheld.draw();
@@ -285,46 +289,47 @@ TEST(PlanLayers, FieldProductsDrawnOnlyUnderTheirConditions) {
       {"energy flow in the clean view",
        [](App& a, PlanFieldProducts&) { a.viewSettings.clean = true; }, kFlowArrow, false},
       // Cells of 0.25 m: anything thinner than 0.75 m is unresolved, the 0.18 m walls too.
-      {"resolution overlay", [](App& a, PlanFieldProducts&) { a.resolutionOverlay = true; },
-       kUnresolved, true},
+      {"resolution overlay",
+       [](App& a, PlanFieldProducts&) { a.waveField.resolutionOverlay = true; }, kUnresolved, true},
       {"walls lower than the receiver are never outlined",
        [](App& a, PlanFieldProducts&) {
-         a.resolutionOverlay = true;
-         for (Wall& w : a.project.walls) w.height = 1.0f;
-         for (Opening& o : a.project.openings) o.height = 0.8f;
+         a.waveField.resolutionOverlay = true;
+         for (Wall& w : a.document.project.walls) w.height = 1.0f;
+         for (Opening& o : a.document.project.openings) o.height = 0.8f;
        },
        kUnresolved, false},
       {"fine cells resolve the walls",
        [](App& a, PlanFieldProducts& f) {
-         a.resolutionOverlay = true;
+         a.waveField.resolutionOverlay = true;
          f.grid.dx = f.grid.dy = 0.01f;
        },
        kUnresolved, false},
       {"a closed window is thinner than its wall",
        [](App& a, PlanFieldProducts& f) {
-         a.resolutionOverlay = true;
+         a.waveField.resolutionOverlay = true;
          f.grid.dx = f.grid.dy = 0.01f;
-         a.project.openings[0].window = true;
-         a.project.openings[0].open = false;
-         a.project.openings[0].bottom = 0.9f;
-         a.project.openings[0].height = 1.2f;
+         a.document.project.openings[0].window = true;
+         a.document.project.openings[0].open = false;
+         a.document.project.openings[0].bottom = 0.9f;
+         a.document.project.openings[0].height = 1.2f;
        },
        kUnresolved, true},
       {"unresolved caption",
        [](App& a, PlanFieldProducts& f) {
-         a.resolutionOverlay = true;
+         a.waveField.resolutionOverlay = true;
          f.neededCells = 64.0;
        },
        kCaptionBox, true},
       {"no caption when the cells suffice",
        [](App& a, PlanFieldProducts& f) {
-         a.resolutionOverlay = true;
+         a.waveField.resolutionOverlay = true;
          f.neededCells = 32.0;
        },
        kCaptionBox, false},
       {"flux lines", [](App&, PlanFieldProducts&) {}, kIncidentFlux, true},
       {"the measured wall has moved",
-       [](App& a, PlanFieldProducts&) { a.project.walls[1].b.y = 4.001f; }, kIncidentFlux, false},
+       [](App& a, PlanFieldProducts&) { a.document.project.walls[1].b.y = 4.001f; }, kIncidentFlux,
+       false},
       {"the scattering window is closed",
        [](App&, PlanFieldProducts& f) { f.scatteringOpen = false; }, kIncidentFlux, false},
   };
@@ -366,9 +371,9 @@ TEST(PlanLayers, AFlowArrowPointsAlongTheFluxFromItsBlockCentre) {
 TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
   GpuUiHarness ui(ImVec2(700, 400));
   App& app = ui.app();
-  app.fitPlanRequested = false;
-  app.planZoom = 60.0f;
-  app.planPan = {60.0f, 40.0f};
+  app.plan.fitPlanRequested = false;
+  app.plan.planZoom = 60.0f;
+  app.plan.planPan = {60.0f, 40.0f};
   ui.draw = [](App& a) {
     TestWindow window("Main", ImVec2(700, 400), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
     a.planView({660.0f, 360.0f});
@@ -402,10 +407,10 @@ TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
     window.bottom = 0.9f;
     window.height = 1.2f;
     p.openings = {door, window};
-    app.project = p;
+    app.document.project = p;
     ui.frames(2);
     const Frame frame{ui.pixels(), 700};
-    const PlanTransform transform{app.planCanvasPos, app};
+    const PlanTransform transform{app.plan.planCanvasPos, app};
     auto pixel = [&](PlanPoint q) {
       return glm::vec2(std::floor(transform.planToScreen(q).x),
                        std::floor(transform.planToScreen(q).y));
@@ -432,12 +437,12 @@ TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
 TEST(GpuPlanLayers, TheTracingImageLiesUnderThePlanAtItsOpacity) {
   GpuUiHarness ui(ImVec2(700, 400));
   App& app = ui.app();
-  app.fitPlanRequested = false;
-  app.planZoom = 40.0f;
-  app.planPan = {40.0f, 20.0f};
-  app.project = blankProject();
+  app.plan.fitPlanRequested = false;
+  app.plan.planZoom = 40.0f;
+  app.plan.planPan = {40.0f, 20.0f};
+  app.document.project = blankProject();
   // A plain 4 x 2 picture placed 8 m wide from (1, 1): it covers (1, 1)-(9, 5).
-  app.tracingTexture = createGlTexture2d(4, 2, GlFormat::rgba8);
+  app.tracing.tracingTexture = createGlTexture2d(4, 2, GlFormat::rgba8);
   std::vector<std::uint8_t> red(4 * 2 * 4);
   for (std::size_t i = 0; i < red.size(); i += 4) {
     red[i] = 200;
@@ -445,11 +450,11 @@ TEST(GpuPlanLayers, TheTracingImageLiesUnderThePlanAtItsOpacity) {
     red[i + 2] = 40;
     red[i + 3] = 255;
   }
-  uploadGlTexture(app.tracingTexture, red.data());
-  app.tracingLayer.origin = {1.0f, 1.0f};
-  app.tracingLayer.width = 8.0f;
-  app.tracingLayer.pixelsX = 4;
-  app.tracingLayer.pixelsY = 2;
+  uploadGlTexture(app.tracing.tracingTexture, red.data());
+  app.tracing.tracingLayer.origin = {1.0f, 1.0f};
+  app.tracing.tracingLayer.width = 8.0f;
+  app.tracing.tracingLayer.pixelsX = 4;
+  app.tracing.tracingLayer.pixelsY = 2;
   ui.draw = [](App& a) {
     TestWindow window("Main", ImVec2(700, 400), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
     a.planView({660.0f, 360.0f});
@@ -465,10 +470,10 @@ TEST(GpuPlanLayers, TheTracingImageLiesUnderThePlanAtItsOpacity) {
                         {"hidden", false, {4.25f, 3.25f}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app.tracingLayer.visible = c.visible;
+    app.tracing.tracingLayer.visible = c.visible;
     ui.frames(2);
     const Frame frame{ui.pixels(), 700};
-    const glm::vec2 screen = PlanTransform{app.planCanvasPos, app}.planToScreen(c.at);
+    const glm::vec2 screen = PlanTransform{app.plan.planCanvasPos, app}.planToScreen(c.at);
     // Opacity 0.35 is alpha 89 over the canvas.
     const Rgb expected = c.covered ? mix(kCanvasRgb, Rgb{200, 40, 40}, 89.0f / 255.0f) : kCanvasRgb;
     EXPECT_LT(distance(frame.at(glm::floor(screen)), expected), 3.0f);

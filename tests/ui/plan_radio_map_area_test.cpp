@@ -26,7 +26,7 @@ class PlanRadioMapArea : public PlanEditing {
   RadioMapSettings& settings() { return app().viewSettings.radioMapSettings; }
   // The map's plan box for the settings' quality, around the room.
   glm::vec2 boxLow() const {
-    const RadioMapGrid g = radioMapBounds(ui.app().project, 0, false);
+    const RadioMapGrid g = radioMapBounds(ui.app().document.project, 0, false);
     return {g.lowX, g.lowY};
   }
 };
@@ -46,19 +46,19 @@ TEST_F(PlanRadioMapArea, ADraggedAreaBecomesTheFocusRegionCutToTheMapsBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RadioMapSettings before = settings();
-    app().radioAreaDrawing = true;
+    app().radioMap.radioAreaDrawing = true;
     settings().quality = 0;
     ui.frame();
     ui.moveMouse(at(c.from));
     ui.press();
     ui.moveMouse(at(c.to));
-    EXPECT_TRUE(app().radioAreaDragging);
+    EXPECT_TRUE(app().radioMap.radioAreaDragging);
     EXPECT_FALSE(ui.verticesOfColour(kDraggedArea).empty());
     ui.release();
-    EXPECT_FALSE(app().radioAreaDrawing);
-    EXPECT_FALSE(app().radioAreaDragging);
+    EXPECT_FALSE(app().radioMap.radioAreaDrawing);
+    EXPECT_FALSE(app().radioMap.radioAreaDragging);
     EXPECT_EQ(undoCount(), 0u);  // a view setting, not an edit of the plan
-    EXPECT_FALSE(app().wallChainActive);
+    EXPECT_FALSE(app().plan.wallChainActive);
     if (!c.taken) {
       EXPECT_EQ(settings().focusLow, before.focusLow);
       EXPECT_EQ(settings().focusHigh, before.focusHigh);
@@ -77,24 +77,24 @@ TEST_F(PlanRadioMapArea, ADraggedAreaBecomesTheFocusRegionCutToTheMapsBox) {
 }
 
 TEST_F(PlanRadioMapArea, EscapeOrTheMapTurnedOffEndsTheDrawing) {
-  app().radioAreaDrawing = true;
+  app().radioMap.radioAreaDrawing = true;
   ui.moveMouse(at({1.0f, 1.0f}));
   ui.press();
   ui.moveMouse(at({2.0f, 2.0f}));
   escape();
-  EXPECT_FALSE(app().radioAreaDrawing);
-  EXPECT_FALSE(app().radioAreaDragging);
+  EXPECT_FALSE(app().radioMap.radioAreaDrawing);
+  EXPECT_FALSE(app().radioMap.radioAreaDragging);
   ui.release();
   EXPECT_FALSE(settings().focusRegion);
 
-  app().radioAreaDrawing = true;
+  app().radioMap.radioAreaDrawing = true;
   app().viewSettings.radioMap = false;
   ui.frame();
-  EXPECT_FALSE(app().radioAreaDrawing);
+  EXPECT_FALSE(app().radioMap.radioAreaDrawing);
 }
 
 TEST_F(PlanRadioMapArea, ThePlacedProbeIsMarkedWhileTheMapIsShown) {
-  RadioProbeState& probe = app().radioProbe;
+  RadioProbeState& probe = app().radioMap.radioProbe;
   probe.enabled = true;
   probe.x = 2.0f;
   probe.y = 1.5f;

@@ -129,18 +129,17 @@ Source secondEmitter(PlanPoint at, int colour) {
 class OverlayFrame : public UiTest {
  protected:
   void SetUp() override {
-    app().planZoom = kScale;
-    app().planPan = {60.0f, 50.0f};
-    app().fieldTime = 0.0f;
+    app().plan.planZoom = kScale;
+    app().plan.planPan = {60.0f, 50.0f};
+    app().waveField.fieldTime = 0.0f;
   }
   App& app() { return ui.app(); }
-  glm::vec2 screen(PlanPoint p) const {
-    return kOrigin + ui.app().planPan + kScale * p;
-  }
+  glm::vec2 screen(PlanPoint p) const { return kOrigin + ui.app().plan.planPan + kScale * p; }
   void tracePathsOfActiveEmitter() {
-    const Project& p = app().project;
+    const Project& p = app().document.project;
     const glm::vec3 at = p.currentReceiver.position;
-    app().receiverPaths = tracePaths(singleEmitterProject(p, p.activeEmitter), {at.x, at.y}, at.z);
+    app().coverage.receiverPaths =
+        tracePaths(singleEmitterProject(p, p.activeEmitter), {at.x, at.y}, at.z);
   }
   void draw(bool withLabels = true) {
     ui.draw = [this, withLabels](App& a) {
@@ -172,15 +171,15 @@ TEST(PlanRadioLevels, BrightnessRisesFromTheFloorAndNoSignalIsDark) {
 }
 
 TEST_F(OverlayFrame, TheDefaultProjectsPathsRunBetweenTheirPoints) {
-  app().project = apartmentSample();
+  app().document.project = apartmentSample();
   tracePathsOfActiveEmitter();
-  const std::vector<RadioPath>& paths = app().receiverPaths;
+  const std::vector<RadioPath>& paths = app().coverage.receiverPaths;
   ASSERT_GE(paths.size(), 3u);
   ASSERT_EQ(paths[0].index, -1);
-  app().selectedPath = 1;
+  app().coverage.selectedPath = 1;
   draw();
-  const Source& router = app().project.primarySource;
-  const glm::vec3 r = app().project.currentReceiver.position;
+  const Source& router = app().document.project.primarySource;
+  const glm::vec3 r = app().document.project.currentReceiver.position;
   const Rgb8 colour = palette(router.color);
   const std::vector<Vertex> all = verticesOf(colour);
   for (size_t k = 0; k < paths.size(); ++k) {
@@ -206,14 +205,14 @@ TEST_F(OverlayFrame, TheDefaultProjectsPathsRunBetweenTheirPoints) {
 }
 
 TEST_F(OverlayFrame, RingsRunAlongTheAnimatedPathsOnly) {
-  app().project = apartmentSample();
+  app().document.project = apartmentSample();
   tracePathsOfActiveEmitter();
-  const std::vector<RadioPath>& paths = app().receiverPaths;
+  const std::vector<RadioPath>& paths = app().coverage.receiverPaths;
   ASSERT_GE(paths.size(), 2u);
   ASSERT_GE(paths[1].index, 0);
-  app().fieldTime = 12.0f;
-  const Source& router = app().project.primarySource;
-  const glm::vec3 r = app().project.currentReceiver.position;
+  app().waveField.fieldTime = 12.0f;
+  const Source& router = app().document.project.primarySource;
+  const glm::vec3 r = app().document.project.currentReceiver.position;
   auto distanceToPath = [&](glm::vec2 p, const RadioPath& path) {
     const glm::vec2 from = screen(router.pos), to = screen({r.x, r.y});
     if (path.index < 0) return distanceToSegment(p, from, to);
@@ -226,10 +225,10 @@ TEST_F(OverlayFrame, RingsRunAlongTheAnimatedPathsOnly) {
     size_t paths;  // the rings lie on the first paths of the list
   };
   const Case cases[] = {{"the selected path", false, 0}, {"all paths", true, paths.size()}};
-  app().selectedPath = 1;
+  app().coverage.selectedPath = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app().allPathTrails = c.allPaths;
+    app().waveField.allPathTrails = c.allPaths;
     draw();
     const std::vector<Vertex> dots = verticesOf({240, 255, 255});  // the rings' centre dots
     ASSERT_FALSE(dots.empty());
@@ -246,9 +245,9 @@ TEST_F(OverlayFrame, RingsRunAlongTheAnimatedPathsOnly) {
 }
 
 TEST_F(OverlayFrame, InspectionNumbersTheStrongestPathsAtHalfTheirTravel) {
-  app().project = apartmentSample();
+  app().document.project = apartmentSample();
   tracePathsOfActiveEmitter();
-  std::vector<RadioPath>& paths = app().receiverPaths;
+  std::vector<RadioPath>& paths = app().coverage.receiverPaths;
   ASSERT_GE(paths.size(), 4u);
   const float thirdDbm = paths[strongestPathIndices(paths, 0, -300.0f)[2]].power;
   struct Case {
@@ -274,8 +273,8 @@ TEST_F(OverlayFrame, InspectionNumbersTheStrongestPathsAtHalfTheirTravel) {
     for (ImVec2 v : ui.verticesOfColour(kNumberDisc)) discs.push_back({{v.x, v.y}, 235});
     const std::vector<glm::vec2> centres = clusters(discs, 20.0f);  // 9 px discs
     ASSERT_EQ(centres.size(), c.shown);
-    const Project single = singleEmitterProject(app().project, 0);
-    const glm::vec3 r = app().project.currentReceiver.position;
+    const Project single = singleEmitterProject(app().document.project, 0);
+    const glm::vec3 r = app().document.project.currentReceiver.position;
     for (int32_t k : listed) {
       const RadioPath& path = paths[size_t(k)];
       const glm::vec3 half =
@@ -286,7 +285,7 @@ TEST_F(OverlayFrame, InspectionNumbersTheStrongestPathsAtHalfTheirTravel) {
       })) << "path " << k;
     }
     // A reflected path left out draws no leg to its wall, unless a listed path passes there.
-    const glm::vec2 router = screen(app().project.primarySource.pos);
+    const glm::vec2 router = screen(app().document.project.primarySource.pos);
     const glm::vec2 receiver = screen({r.x, r.y});
     auto onListedPath = [&](glm::vec2 q) {
       return std::any_of(listed.begin(), listed.end(), [&](int32_t k) {
@@ -311,8 +310,9 @@ TEST_F(OverlayFrame, InspectionNumbersTheStrongestPathsAtHalfTheirTravel) {
 }
 
 TEST_F(OverlayFrame, FrontsLieOnTheirCirclesInsideTheCoverageRectangle) {
-  app().project = wallPlan();
-  app().fieldTime = 15.0f;  // 4.497 m from the router: past the wall and the rectangle's edge
+  app().document.project = wallPlan();
+  app().waveField.fieldTime =
+      15.0f;  // 4.497 m from the router: past the wall and the rectangle's edge
   draw();
   const float e = 15.0f * kSpeedOfLightMPerNsF * kScale;
   const glm::vec2 router = screen({5.0f, 3.0f});
@@ -355,8 +355,8 @@ TEST_F(OverlayFrame, FrontsOfTheFloorAndCeilingCentreOnTheEmitter) {
   p.walls.clear();
   p.horizontalSurfaces = true;
   p.primarySource.pos = {5.0f, 4.0f};
-  app().project = p;
-  app().fieldTime = 20.0f;
+  app().document.project = p;
+  app().waveField.fieldTime = 20.0f;
   draw();
   const float r = 20.0f * kSpeedOfLightMPerNsF;
   // Images 1.2 m below the floor and 1.5 m above the 2.7 m ceiling.
@@ -380,8 +380,8 @@ TEST_F(OverlayFrame, AnOpaqueScreenHasAnEdgeFront) {
   Project p = wallPlan();
   p.walls[0].rfOpaqueScreen = true;
   p.walls[0].height = 1.5f;
-  app().project = p;
-  app().fieldTime = 15.0f;
+  app().document.project = p;
+  app().waveField.fieldTime = 15.0f;
   draw();
   EXPECT_FALSE(verticesOf(kScreenEdgeFront).empty());
   app().viewSettings.reflected = false;
@@ -396,8 +396,8 @@ TEST_F(OverlayFrame, TwoEmittersDrawInTheirOwnColoursAndIsolationDimsTheOther) {
   p.extraSources = {secondEmitter({2.0f, 6.0f}, 1)};
   p.emitterView = 1;
   p.hasReceiver = false;  // no paths: the emitters' colours are their fronts and markers
-  app().project = p;
-  app().fieldTime = 6.0f;
+  app().document.project = p;
+  app().waveField.fieldTime = 6.0f;
   draw();
   EXPECT_TRUE(verticesOf(kGoldFront).empty());
   EXPECT_TRUE(verticesOf(kMirrorFront).empty());
@@ -423,9 +423,9 @@ TEST_F(OverlayFrame, NoPulseIsDrawnOverTheFieldViews) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app().project = wallPlan();
+    app().document.project = wallPlan();
     tracePathsOfActiveEmitter();
-    app().fieldTime = 15.0f;
+    app().waveField.fieldTime = 15.0f;
     app().viewSettings.bands = true;
     app().viewSettings.field = c.field;
     app().viewSettings.architecturalVolume = c.architectural;
@@ -444,7 +444,7 @@ TEST_F(OverlayFrame, NoPulseIsDrawnOverTheFieldViews) {
 TEST_F(OverlayFrame, APulseBelowTheReceiverHeightShowsNoFrontOrRing) {
   Project p = wallPlan();
   p.currentReceiver.position.z = 3.0f;  // 1.8 m above the router
-  app().project = p;
+  app().document.project = p;
   struct Case {
     float timeNs;
     bool bands;
@@ -454,7 +454,7 @@ TEST_F(OverlayFrame, APulseBelowTheReceiverHeightShowsNoFrontOrRing) {
                         {10.0f, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timeNs);
-    app().fieldTime = c.timeNs;
+    app().waveField.fieldTime = c.timeNs;
     app().viewSettings.bands = c.bands;
     draw();
     const bool drawn = !verticesOf(c.bands ? kGoldFront : kDirectDot).empty() ||
@@ -466,8 +466,8 @@ TEST_F(OverlayFrame, APulseBelowTheReceiverHeightShowsNoFrontOrRing) {
 TEST_F(OverlayFrame, TheDirectRingIsDottedAtTheReceiverHeight) {
   Project p = wallPlan();
   p.currentReceiver.position.z = 2.5f;
-  app().project = p;
-  app().fieldTime = 10.0f;
+  app().document.project = p;
+  app().waveField.fieldTime = 10.0f;
   app().viewSettings.bands = false;
   draw();
   // The sphere of the pulse cut 1.3 m above the router: 2.70 m across the plan, not 3.
@@ -495,7 +495,7 @@ TEST_F(OverlayFrame, MarkersShowStateSelectionAndNames) {
   second.name = "Kitchen";
   second.position = {1.0f, 7.0f, 1.2f};
   p.extraReceivers = {second};
-  app().project = p;
+  app().document.project = p;
   app().viewSettings.selectedId = "r2";
   draw();
   struct Case {

@@ -16,7 +16,7 @@ constexpr ImU32 kHighlight = IM_COL32(90, 235, 200, 255);
 
 std::set<std::string> selectedIds(const App& app) {
   std::set<std::string> ids;
-  for (const ElementRef& ref : app.multiSelection) ids.insert(ref.id);
+  for (const ElementRef& ref : app.selection.multiSelection) ids.insert(ref.id);
   return ids;
 }
 
@@ -55,28 +55,39 @@ TEST_F(PlanEditing, TheRectangleSelectsWhatLiesWhollyInside) {
     std::set<std::string> ids;
   };
   const Case cases[] = {
-      {"the whole plan", nullptr, {-0.5f, -0.5f}, {6.5f, 4.5f},
+      {"the whole plan",
+       nullptr,
+       {-0.5f, -0.5f},
+       {6.5f, 4.5f},
        {"w1", "w2", "w3", "d1", "d2", "f1", "f2", "primary", "receiver", "n1", "m1"}},
       {"one end of a wall", nullptr, {-0.5f, -0.5f}, {3.0f, 0.5f}, {"d1"}},
       {"a corner of the turned object outside", nullptr, {3.9f, 1.2f}, {5.3f, 2.8f}, {}},
       {"the turned object inside", nullptr, {3.7f, 1.2f}, {5.3f, 2.8f}, {"f2"}},
       {"hidden layers keep receivers, notes and dimensions",
-       [](App& a) { a.showStructure = a.showFurniture = false; }, {-0.5f, -0.5f}, {6.5f, 4.5f},
+       [](App& a) { a.plan.showStructure = a.plan.showFurniture = false; },
+       {-0.5f, -0.5f},
+       {6.5f, 4.5f},
        {"primary", "receiver", "n1", "m1"}},
-      {"every emitter shown", [](App& a) { a.project.emitterView = 2; }, {1.5f, 2.5f},
-       {3.5f, 3.2f}, {"primary", "e2"}},
-      {"a hidden emitter", [](App& a) { a.project.primarySource.visible = false; },
-       {1.5f, 2.5f}, {3.5f, 3.2f}, {}},
+      {"every emitter shown",
+       [](App& a) { a.document.project.emitterView = 2; },
+       {1.5f, 2.5f},
+       {3.5f, 3.2f},
+       {"primary", "e2"}},
+      {"a hidden emitter",
+       [](App& a) { a.document.project.primarySource.visible = false; },
+       {1.5f, 2.5f},
+       {3.5f, 3.2f},
+       {}},
       {"no real drag", nullptr, {-0.5f, -0.5f}, {-0.46f, -0.46f}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     load(selectionPlan());
-    app().showStructure = app().showFurniture = true;
+    app().plan.showStructure = app().plan.showFurniture = true;
     if (c.setUp) c.setUp(app());
     drag(c.from, c.to, 4);
     EXPECT_EQ(selectedIds(app()), c.ids);
-    EXPECT_FALSE(app().selectionDrag.marquee);
+    EXPECT_FALSE(app().plan.selectionDrag.marquee);
     // A single element becomes the single selection.
     EXPECT_EQ(app().selectedElementId(), c.ids.size() == 1 ? *c.ids.begin() : "");
   }
@@ -85,7 +96,7 @@ TEST_F(PlanEditing, TheRectangleSelectsWhatLiesWhollyInside) {
 TEST_F(PlanEditing, CtrlClicksToggleAndACtrlRectangleKeepsTheSingleSelection) {
   load(selectionPlan());
   click({2.0f, 1.4f});  // f1, a plain click
-  ASSERT_EQ(app().selectedFurniture, 0);
+  ASSERT_EQ(app().selection.selectedFurniture, 0);
   app().input.ctrl = true;
   drag({3.7f, 1.2f}, {5.3f, 2.8f});
   app().input.ctrl = false;
@@ -96,10 +107,10 @@ TEST_F(PlanEditing, CtrlClicksToggleAndACtrlRectangleKeepsTheSingleSelection) {
   ctrlClick({2.0f, 1.4f});  // f1 leaves
   ctrlClick({5.0f, 3.0f});
   EXPECT_EQ(selectedIds(app()), std::set<std::string>{"f2"});
-  EXPECT_EQ(app().selectedFurniture, 1);
+  EXPECT_EQ(app().selection.selectedFurniture, 1);
 
   click({3.0f, 2.6f});  // empty plan: everything is cleared, even without a drag
-  EXPECT_TRUE(app().multiSelection.empty());
+  EXPECT_TRUE(app().selection.multiSelection.empty());
   EXPECT_EQ(app().selectedElementId(), "");
 }
 
@@ -115,22 +126,22 @@ TEST_F(PlanEditing, RectangleSelectThenMoveAndDeleteTheGroup) {
 
   // The anchor and the cursor are snapped: (2, 1.4) to (3.1, 2.4) is one metre each way.
   drag({2.0f, 1.4f}, {3.1f, 2.4f}, 6);
-  const std::vector<FurnitureObject>& objects = app().project.furniture;
+  const std::vector<FurnitureObject>& objects = app().document.project.furniture;
   EXPECT_EQ(objects[0].pos, glm::vec2(2.0f, 2.0f));
   EXPECT_EQ(objects[1].pos, glm::vec2(5.0f, 2.5f));
   EXPECT_EQ(undoCount(), 1u);
-  EXPECT_FALSE(app().selectionDrag.dragging);
-  EXPECT_FALSE(app().selectionDrag.start);
+  EXPECT_FALSE(app().plan.selectionDrag.dragging);
+  EXPECT_FALSE(app().plan.selectionDrag.start);
 
   ui.click(at({7.0f, 1.0f}), MouseButton::right);
   ui.frame();
   ui.clickItem("Delete selection");
   EXPECT_TRUE(objects.empty());
-  EXPECT_TRUE(app().multiSelection.empty());
+  EXPECT_TRUE(app().selection.multiSelection.empty());
   EXPECT_EQ(undoCount(), 2u);
   app().undo();
-  ASSERT_EQ(app().project.furniture.size(), 2u);
-  EXPECT_EQ(app().project.furniture[1].pos, glm::vec2(5.0f, 2.5f));
+  ASSERT_EQ(app().document.project.furniture.size(), 2u);
+  EXPECT_EQ(app().document.project.furniture[1].pos, glm::vec2(5.0f, 2.5f));
 }
 
 TEST_F(PlanEditing, TheSelectionActionsOpenOnARightClickOverAGroupOnly) {
@@ -150,7 +161,7 @@ TEST_F(PlanEditing, TheSelectionActionsOpenOnARightClickOverAGroupOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     load(testPlan());
-    app().multiSelection = c.selection;
+    app().selection.multiSelection = c.selection;
     ui.drag(at({7.0f, 1.0f}), at(c.releaseAt), 3, MouseButton::right);
     ui.frame();
     EXPECT_EQ(ui.findItem("Duplicate selection") != nullptr, c.opens);
@@ -169,33 +180,35 @@ TEST_F(PlanEditing, EscapePutsAGroupDragBackAndALockedMemberHoldsItStill) {
     project.furniture.push_back(box("f2", {4.0f, 1.5f}, {1.0f, 1.0f}));
     if (c.locked) project.lockedElements = {"f2"};
     load(project);
-    app().multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::furniture, "f2"}};
-    const Project before = app().project;
+    app().selection.multiSelection = {{ElementKind::furniture, "f1"},
+                                      {ElementKind::furniture, "f2"}};
+    const Project before = app().document.project;
     ui.moveMouse(at({2.0f, 1.4f}));
     ui.press();
     ui.moveMouse(at({3.0f, 2.4f}));
     ui.moveMouse(at({4.0f, 2.4f}));
     if (c.locked) {
-      EXPECT_EQ(app().status, kLockedElementStatus);
+      EXPECT_EQ(app().mainWindow.status, kLockedElementStatus);
     } else {
-      EXPECT_NE(app().project.furniture[0].pos, before.furniture[0].pos);
+      EXPECT_NE(app().document.project.furniture[0].pos, before.furniture[0].pos);
       escape();
     }
     ui.release();
-    EXPECT_EQ(App::elementGeometryMap(app().project), App::elementGeometryMap(before));
+    EXPECT_EQ(App::elementGeometryMap(app().document.project), App::elementGeometryMap(before));
     EXPECT_EQ(undoCount(), 0u);
-    EXPECT_FALSE(app().selectionDrag.dragging);
+    EXPECT_FALSE(app().plan.selectionDrag.dragging);
   }
 }
 
 TEST_F(PlanEditing, AnElementDeletedElsewhereLeavesTheSelection) {
   load(selectionPlan());
-  app().multiSelection = {{ElementKind::furniture, "f1"}, {ElementKind::note, "n1"},
-                          {ElementKind::furniture, "f2"}};
-  app().project.notes.clear();
+  app().selection.multiSelection = {
+      {ElementKind::furniture, "f1"}, {ElementKind::note, "n1"}, {ElementKind::furniture, "f2"}};
+  app().document.project.notes.clear();
   ui.frame();
-  EXPECT_EQ(app().multiSelection,
-            (std::vector<ElementRef>{{ElementKind::furniture, "f1"}, {ElementKind::furniture, "f2"}}));
+  EXPECT_EQ(
+      app().selection.multiSelection,
+      (std::vector<ElementRef>{{ElementKind::furniture, "f1"}, {ElementKind::furniture, "f2"}}));
 }
 
 }  // namespace

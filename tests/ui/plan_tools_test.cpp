@@ -26,17 +26,17 @@ void expectPoint(PlanPoint actual, PlanPoint expected, float tolerance = 1e-4f) 
 }
 
 TEST_F(PlanEditing, TheWallToolDrawsAClosedChainThatMakesARoom) {
-  app().tool = kToolWalls;
+  app().plan.tool = kToolWalls;
   click({0, 0});
   click({0, 0});  // the same point again adds nothing
-  EXPECT_TRUE(app().project.walls.empty());
-  EXPECT_TRUE(app().wallChainActive);
+  EXPECT_TRUE(app().document.project.walls.empty());
+  EXPECT_TRUE(app().plan.wallChainActive);
   ui.moveMouse(at({2.0f, 0.0f}));
   EXPECT_FALSE(ui.verticesOfColour(IM_COL32(109, 238, 197, 255)).empty());  // the next wall
   const PlanPoint corners[] = {{4, 0}, {4, 3}, {0, 3}, {0, 0}};
   for (PlanPoint corner : corners) click(corner);
 
-  const std::vector<Wall>& walls = app().project.walls;
+  const std::vector<Wall>& walls = app().document.project.walls;
   ASSERT_EQ(walls.size(), 4u);
   for (size_t i = 0; i < walls.size(); ++i) {
     SCOPED_TRACE(i);
@@ -47,18 +47,18 @@ TEST_F(PlanEditing, TheWallToolDrawsAClosedChainThatMakesARoom) {
     EXPECT_EQ(walls[i].material, 0);
   }
   EXPECT_EQ(undoCount(), 4u);  // one edit per wall
-  EXPECT_TRUE(app().wallChainActive);
-  expectPoint(app().wallChainPoint, {0, 0});
+  EXPECT_TRUE(app().plan.wallChainActive);
+  expectPoint(app().plan.wallChainPoint, {0, 0});
   ui.frame();
-  EXPECT_EQ(app().planGeometry.geometry.rooms.size(), 1u);
+  EXPECT_EQ(app().document.planGeometry.geometry.rooms.size(), 1u);
 
   escape();
-  EXPECT_FALSE(app().wallChainActive);
-  EXPECT_EQ(app().tool, kToolSelect);
+  EXPECT_FALSE(app().plan.wallChainActive);
+  EXPECT_EQ(app().plan.tool, kToolSelect);
   app().undo();
   ui.frame();
-  EXPECT_EQ(app().project.walls.size(), 3u);
-  EXPECT_TRUE(app().planGeometry.geometry.rooms.empty());
+  EXPECT_EQ(app().document.project.walls.size(), 3u);
+  EXPECT_TRUE(app().document.planGeometry.geometry.rooms.empty());
 }
 
 TEST_F(PlanEditing, WallEndsSnapToTheGridUnlessAltIsHeld) {
@@ -74,14 +74,14 @@ TEST_F(PlanEditing, WallEndsSnapToTheGridUnlessAltIsHeld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     load(blankProject());
-    app().tool = kToolWalls;
+    app().plan.tool = kToolWalls;
     app().input.alt = c.alt;
     click({1.02f, 1.04f});
     click({3.06f, 1.04f});
     app().input.alt = false;
-    ASSERT_EQ(app().project.walls.size(), 1u);
-    expectPoint(app().project.walls[0].a, c.a);
-    expectPoint(app().project.walls[0].b, c.b);
+    ASSERT_EQ(app().document.project.walls.size(), 1u);
+    expectPoint(app().document.project.walls[0].a, c.a);
+    expectPoint(app().document.project.walls[0].b, c.b);
   }
 }
 
@@ -106,14 +106,14 @@ TEST_F(PlanEditing, DoorsAndWindowsGoOnTheNearestWallWhereTheyFit) {
     Project project = blankProject();
     project.walls = {testWall("w", {0, 0}, {c.wallLength, 0})};
     load(project);
-    app().status = "Ready";
-    app().tool = c.tool;
+    app().mainWindow.status = "Ready";
+    app().plan.tool = c.tool;
     click(c.click);
-    const std::vector<Opening>& openings = app().project.openings;
+    const std::vector<Opening>& openings = app().document.project.openings;
     EXPECT_EQ(undoCount(), c.placed ? 1u : 0u);
     if (!c.placed) {
       EXPECT_TRUE(openings.empty());
-      EXPECT_EQ(app().status, c.wallLength < 0.9f ? kOpeningTooWideStatus : "Ready");
+      EXPECT_EQ(app().mainWindow.status, c.wallLength < 0.9f ? kOpeningTooWideStatus : "Ready");
       continue;
     }
     ASSERT_EQ(openings.size(), 1u);
@@ -131,9 +131,9 @@ TEST_F(PlanEditing, DoorsAndWindowsGoOnTheNearestWallWhereTheyFit) {
 }
 
 TEST_F(PlanEditing, TheEmitterToolCreatesTheFirstRouterThenMovesIt) {
-  app().tool = kToolEmitter;
+  app().plan.tool = kToolEmitter;
   click({3.1f, 2.1f});
-  const Project& project = app().project;
+  const Project& project = app().document.project;
   ASSERT_TRUE(project.hasEmitter);
   EXPECT_EQ(project.emitterCount(), 1);
   EXPECT_EQ(project.primarySource.name, translate("Router 1"));
@@ -148,41 +148,41 @@ TEST_F(PlanEditing, TheEmitterToolCreatesTheFirstRouterThenMovesIt) {
 }
 
 TEST_F(PlanEditing, TheReceiverToolAddsAReceiverPerClick) {
-  app().tool = kToolReceiver;
+  app().plan.tool = kToolReceiver;
   click({6.0f, 2.0f});
   click({7.0f, 3.0f});
-  const Project& project = app().project;
+  const Project& project = app().document.project;
   ASSERT_EQ(project.receiverCount(), 2);
   expectPoint({project.currentReceiver.position.x, project.currentReceiver.position.y}, {7, 3});
   EXPECT_FLOAT_EQ(project.currentReceiver.position.z, 1.2f);
   EXPECT_FLOAT_EQ(project.extraReceivers[0].position.x, 6.0f);
-  EXPECT_EQ(app().selectedId, project.currentReceiver.id);
+  EXPECT_EQ(app().selection.selectedId, project.currentReceiver.id);
   EXPECT_EQ(undoCount(), 2u);
   app().undo();
-  EXPECT_EQ(app().project.receiverCount(), 1);
+  EXPECT_EQ(app().document.project.receiverCount(), 1);
 }
 
 TEST_F(PlanEditing, ACatalogueObjectIsPlacedOnceAndSelected) {
   constexpr int32_t kind = 2;
   ASSERT_GT(kFurnitureKinds[kind].width, 0.0f);
-  app().armedObjectKind = kind;
-  app().tool = kToolWalls;
-  app().wallChainActive = true;
-  app().inspectorTab = 2;
+  app().plan.armedObjectKind = kind;
+  app().plan.tool = kToolWalls;
+  app().plan.wallChainActive = true;
+  app().inspector.inspectorTab = 2;
   ui.moveMouse(at({3.0f, 2.0f}));
   EXPECT_FALSE(ui.verticesOfColour(IM_COL32(75, 225, 195, 220)).empty());  // its footprint
   click({3.0f, 2.0f});
-  const Project& project = app().project;
+  const Project& project = app().document.project;
   ASSERT_EQ(project.furniture.size(), 1u);
   const FurnitureObject& object = project.furniture[0];
   EXPECT_EQ(object.appearance, kind);
   expectPoint(object.pos + object.size / 2.0f, {3.0f, 2.0f});
-  EXPECT_EQ(app().selectedFurniture, 0);
-  EXPECT_EQ(app().selectedId, object.id);
-  EXPECT_EQ(app().inspectorTab, 0) << "the sidebar turned to the object's properties";
-  EXPECT_EQ(app().armedObjectKind, -1);
-  EXPECT_EQ(app().tool, kToolSelect);
-  EXPECT_FALSE(app().wallChainActive);
+  EXPECT_EQ(app().selection.selectedFurniture, 0);
+  EXPECT_EQ(app().selection.selectedId, object.id);
+  EXPECT_EQ(app().inspector.inspectorTab, 0) << "the sidebar turned to the object's properties";
+  EXPECT_EQ(app().plan.armedObjectKind, -1);
+  EXPECT_EQ(app().plan.tool, kToolSelect);
+  EXPECT_FALSE(app().plan.wallChainActive);
   EXPECT_EQ(undoCount(), 1u);
   click({6.0f, 2.0f});  // nothing pending any more
   EXPECT_EQ(project.furniture.size(), 1u);
@@ -193,11 +193,11 @@ TEST_F(PlanEditing, AKindOutsideTheCatalogueIsNoPlacement) {
   for (int32_t kind : {0, kFurnitureKindCount}) {
     SCOPED_TRACE(kind);
     load(testPlan());
-    app().armedObjectKind = kind;
+    app().plan.armedObjectKind = kind;
     click({2.0f, 1.4f});  // on the sofa
-    EXPECT_EQ(app().armedObjectKind, -1);
-    EXPECT_EQ(app().project.furniture.size(), 1u);
-    EXPECT_EQ(app().selectedFurniture, 0);
+    EXPECT_EQ(app().plan.armedObjectKind, -1);
+    EXPECT_EQ(app().document.project.furniture.size(), 1u);
+    EXPECT_EQ(app().selection.selectedFurniture, 0);
   }
 }
 
@@ -232,13 +232,13 @@ TEST_F(PlanEditing, EachDragMovesOneElementAsOneUndoStep) {
     SCOPED_TRACE(c.name);
     load(testPlan());
     if (c.select) c.select(*this);
-    const Project before = app().project;
+    const Project before = app().document.project;
     drag(c.from, c.to);
-    c.check(app().project);
-    EXPECT_EQ(app().canvasDrag, kDragNone);
+    c.check(app().document.project);
+    EXPECT_EQ(app().plan.canvasDrag, kDragNone);
     EXPECT_EQ(undoCount(), 1u);
     app().undo();
-    EXPECT_EQ(App::elementGeometryMap(app().project), App::elementGeometryMap(before));
+    EXPECT_EQ(App::elementGeometryMap(app().document.project), App::elementGeometryMap(before));
   }
 }
 
@@ -248,16 +248,16 @@ TEST_F(PlanEditing, AWallEndDragMovesJoinedEndsOnlyAndSnapsToGridPoints) {
   project.walls.push_back(testWall("odd", {0.0f, 5.0f}, {1.3f, 5.0f}));  // midpoint off grid
   load(project);
   click({2.0f, 0.0f});  // selects n
-  ASSERT_EQ(app().selectedWall, 0);
+  ASSERT_EQ(app().selection.selectedWall, 0);
   drag({4.0f, 0.0f}, {5.0f, -0.5f});
-  const std::vector<Wall>& walls = app().project.walls;
+  const std::vector<Wall>& walls = app().document.project.walls;
   expectPoint(walls[0].b, {5.0f, -0.5f});
   expectPoint(walls[1].a, {5.0f, -0.5f});
   expectPoint(walls[4].a, {4.002f, 0.0f});
 
   // The wall point within 10 px that lies off the grid does not attract the end.
   click({2.0f, 3.0f});  // selects s
-  ASSERT_EQ(app().selectedWall, 2);
+  ASSERT_EQ(app().selection.selectedWall, 2);
   drag({0.0f, 3.0f}, {0.66f, 4.9f});
   expectPoint(walls[2].b, {0.5f, 5.0f});
   expectPoint(walls[3].a, {0.5f, 5.0f});
@@ -273,19 +273,20 @@ TEST_F(PlanEditing, EscapeTakesBackAFurnitureDragButNotAnEmitterDrag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     load(testPlan());
-    const Project before = app().project;
+    const Project before = app().document.project;
     ui.moveMouse(at(c.from));
     ui.press();
     ui.moveMouse(at(c.from + PlanPoint(1.0f, 2.0f)));
     escape();
-    EXPECT_EQ(app().canvasDrag, c.takenBack ? kDragNone : kDragEmitter);
+    EXPECT_EQ(app().plan.canvasDrag, c.takenBack ? kDragNone : kDragEmitter);
     ui.moveMouse(at(c.from + PlanPoint(2.0f, 2.0f)));
     ui.release();
     const bool same =
-        App::elementGeometryMap(app().project) == App::elementGeometryMap(before);
+        App::elementGeometryMap(app().document.project) == App::elementGeometryMap(before);
     EXPECT_EQ(same, c.takenBack);
     EXPECT_EQ(undoCount(), c.takenBack ? 0u : 1u);
-    if (!c.takenBack) expectPoint(app().project.primarySource.pos, c.from + PlanPoint(2, 2));
+    if (!c.takenBack)
+      expectPoint(app().document.project.primarySource.pos, c.from + PlanPoint(2, 2));
   }
 }
 
@@ -306,15 +307,15 @@ TEST_F(PlanEditing, ALockedElementRefusesTheDragWithItsStatus) {
     project.lockedElements = {c.locked};
     load(project);
     if (c.locked == "w2") click({6.0f, 2.0f});
-    const Project before = app().project;
+    const Project before = app().document.project;
     ui.moveMouse(at(c.from));
     ui.press();
     ui.moveMouse(at(c.from + PlanPoint(1.0f, 1.0f)));
-    EXPECT_EQ(app().status, kLockedElementStatus);
-    EXPECT_EQ(app().canvasDrag, kDragNone);  // the drag stops at once
+    EXPECT_EQ(app().mainWindow.status, kLockedElementStatus);
+    EXPECT_EQ(app().plan.canvasDrag, kDragNone);  // the drag stops at once
     ui.moveMouse(at(c.from + PlanPoint(2.0f, 1.0f)));
     ui.release();
-    EXPECT_EQ(App::elementGeometryMap(app().project), App::elementGeometryMap(before));
+    EXPECT_EQ(App::elementGeometryMap(app().document.project), App::elementGeometryMap(before));
     EXPECT_EQ(undoCount(), 0u);
   }
 }
@@ -340,9 +341,9 @@ TEST_F(PlanEditing, HandlesResizeWithinLimitsAndKeepTheOppositeEdge) {
     project.furniture[0].yaw = c.yaw;
     project.primarySource.pos = {8.0f, 6.0f};  // out of the way
     load(project);
-    const FurnitureObject& sofa = app().project.furniture[0];
+    const FurnitureObject& sofa = app().document.project.furniture[0];
     click(sofa.pos + sofa.size / 2.0f);
-    ASSERT_EQ(app().selectedFurniture, 0);
+    ASSERT_EQ(app().selection.selectedFurniture, 0);
     const std::array<PlanPoint, 4> handles = resizeHandles(sofa);
     const PlanPoint opposite = handles[c.handle ^ 1];
     drag(handles[c.handle], handles[c.handle] + c.move);
@@ -361,38 +362,56 @@ TEST_F(PlanEditing, TheHitTestFindsTheTopmostElement) {
     std::optional<ElementRef> hit;
   };
   const auto second = [](App& a) {
-    Source copy = a.project.primarySource;
+    Source copy = a.document.project.primarySource;
     copy.id = "second";
-    a.project.extraSources.push_back(copy);
+    a.document.project.extraSources.push_back(copy);
   };
   const Case cases[] = {
       {"emitter over the sofa", nullptr, {2.0f, 1.9f}, ElementRef{ElementKind::emitter, "primary"}},
       {"the higher emitter with every emitter shown",
        [&](App& a) {
          second(a);
-         a.project.emitterView = 2;
+         a.document.project.emitterView = 2;
        },
-       {2.0f, 2.0f}, ElementRef{ElementKind::emitter, "second"}},
-      {"only the active emitter in the active view", second, {2.0f, 2.0f},
+       {2.0f, 2.0f},
+       ElementRef{ElementKind::emitter, "second"}},
+      {"only the active emitter in the active view",
+       second,
+       {2.0f, 2.0f},
        ElementRef{ElementKind::emitter, "primary"}},
-      {"a hidden emitter", [](App& a) { a.project.primarySource.visible = false; }, {2.0f, 1.9f},
+      {"a hidden emitter",
+       [](App& a) { a.document.project.primarySource.visible = false; },
+       {2.0f, 1.9f},
        ElementRef{ElementKind::furniture, "f1"}},
       {"receiver", nullptr, {7.1f, 5.0f}, ElementRef{ElementKind::receiver, "receiver"}},
       {"door before its wall", nullptr, {1.5f, 0.05f}, ElementRef{ElementKind::opening, "d1"}},
       {"wall", nullptr, {3.0f, 0.1f}, ElementRef{ElementKind::wall, "w1"}},
-      {"structure hidden", [](App& a) { a.showStructure = false; }, {3.0f, 0.1f}, std::nullopt},
-      {"furniture hidden", [](App& a) { a.showFurniture = false; }, {1.5f, 1.5f}, std::nullopt},
-      {"note", [](App& a) { a.project.notes.push_back({"n1", "Hall", {3.0f, 2.5f}, false}); },
-       {3.1f, 2.6f}, ElementRef{ElementKind::note, "n1"}},
+      {"structure hidden",
+       [](App& a) { a.plan.showStructure = false; },
+       {3.0f, 0.1f},
+       std::nullopt},
+      {"furniture hidden",
+       [](App& a) { a.plan.showFurniture = false; },
+       {1.5f, 1.5f},
+       std::nullopt},
+      {"note",
+       [](App& a) {
+         a.document.project.notes.push_back({"n1", "Hall", {3.0f, 2.5f}, false});
+       },
+       {3.1f, 2.6f},
+       ElementRef{ElementKind::note, "n1"}},
       {"dimensions are never hit",
-       [](App& a) { a.project.dimensions.push_back({"m1", {3, 3}, {5, 3}, 0.0f}); },
-       {4.0f, 3.0f}, std::nullopt},
+       [](App& a) {
+         a.document.project.dimensions.push_back({"m1", {3, 3}, {5, 3}, 0.0f});
+       },
+       {4.0f, 3.0f},
+       std::nullopt},
       {"empty plan", nullptr, {4.0f, 2.0f}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     load(testPlan());
-    app().showStructure = app().showFurniture = true;
+    app().plan.showStructure = app().plan.showFurniture = true;
     if (c.setUp) c.setUp(app());
     EXPECT_EQ(app().planHitTest(c.at), c.hit);
   }
@@ -424,15 +443,15 @@ TEST(PlanWaveProbes, AProbeToolTakesTheUnsnappedPointWhileTheFieldIsShown) {
     hostCanvasAlone(ui);
     App& app = ui.app();
     app.viewSettings.field = c.field;
-    app.tool = c.tool;
+    app.plan.tool = c.tool;
     const std::array<glm::vec2, 2> before = app.viewSettings.probePoints;
-    const glm::vec2 screen = glm::floor(app.planCanvasPos + glm::vec2(301.0f, 203.0f));
-    const PlanPoint under = PlanTransform{app.planCanvasPos, app}.screenToPlan(screen);
+    const glm::vec2 screen = glm::floor(app.plan.planCanvasPos + glm::vec2(301.0f, 203.0f));
+    const PlanPoint under = PlanTransform{app.plan.planCanvasPos, app}.screenToPlan(screen);
     ui.click(ImVec2(screen.x, screen.y));
     const int32_t probe = c.tool - kToolProbeA;
     if (c.placed) {
       expectPoint(app.viewSettings.probePoints[probe], under, 1e-5f);
-      EXPECT_EQ(app.tool, kToolSelect);
+      EXPECT_EQ(app.plan.tool, kToolSelect);
     } else {
       EXPECT_EQ(app.viewSettings.probePoints[probe], before[probe]);
     }
@@ -467,50 +486,50 @@ TEST_F(GpuPlanEditing, TheInspectionPointTakesTheUnsnappedCursorAndShowsItsPaths
   Project project = testPlan();
   project.currentReceiver.position.z = 1.5f;
   load(project);
-  app().fieldPlaying = true;
+  app().waveField.fieldPlaying = true;
   app().viewSettings.clean = true;
-  app().tool = kToolInspect;
+  app().plan.tool = kToolInspect;
   click({3.02f, 2.54f});
-  const Receiver& receiver = app().project.currentReceiver;
+  const Receiver& receiver = app().document.project.currentReceiver;
   expectPoint({receiver.position.x, receiver.position.y}, {3.02f, 2.54f});
   EXPECT_FLOAT_EQ(receiver.position.z, 1.5f);
-  EXPECT_EQ(app().tool, kToolInspect);
+  EXPECT_EQ(app().plan.tool, kToolInspect);
   EXPECT_TRUE(app().viewSettings.inspect);
   EXPECT_FALSE(app().viewSettings.clean);
-  EXPECT_TRUE(app().receiverPathsOpen);
-  EXPECT_FALSE(app().fieldPlaying);
+  EXPECT_TRUE(app().coverage.receiverPathsOpen);
+  EXPECT_FALSE(app().waveField.fieldPlaying);
   EXPECT_EQ(undoCount(), 1u);
   // The paths belong to the new point: the direct one spans emitter to receiver.
-  const std::vector<RadioPath>& paths = app().receiverPaths;
+  const std::vector<RadioPath>& paths = app().coverage.receiverPaths;
   ASSERT_FALSE(paths.empty());
   EXPECT_NEAR(paths[0].length, glm::length(glm::vec3(1.02f, 0.54f, 0.3f)), 1e-3f);
   float strongest = -1e9f;
   for (const RadioPath& path : paths) strongest = std::max(strongest, path.power);
-  ASSERT_GE(app().selectedPath, 0);
-  EXPECT_FLOAT_EQ(paths[app().selectedPath].power, strongest);
+  ASSERT_GE(app().coverage.selectedPath, 0);
+  EXPECT_FLOAT_EQ(paths[app().coverage.selectedPath].power, strongest);
 }
 
 // A room drawn with the mouse, a door and a window put on its walls, a desk placed and selected
 // (its handles show), and a Ctrl rectangle being dragged: pixels of each at their plan points.
 TEST_F(GpuPlanEditing, ARoomDrawnWithTheMouseShowsItsOpeningsSelectionAndRectangle) {
-  app().project.hasEmitter = false;
-  app().project.hasReceiver = false;
+  app().document.project.hasEmitter = false;
+  app().document.project.hasReceiver = false;
   app().discardEdit();
-  app().tool = kToolWalls;
+  app().plan.tool = kToolWalls;
   for (PlanPoint p : {PlanPoint{1, 1}, PlanPoint{7, 1}, PlanPoint{7, 6}, PlanPoint{1, 6},
                       PlanPoint{1, 1}})
     click(p);
   escape();
-  app().tool = kToolDoor;
+  app().plan.tool = kToolDoor;
   click({3.0f, 6.0f});
-  app().tool = kToolWindow;
+  app().plan.tool = kToolWindow;
   click({7.0f, 3.5f});
-  app().armedObjectKind = 2;
+  app().plan.armedObjectKind = 2;
   click({3.0f, 3.0f});
-  ASSERT_EQ(app().project.walls.size(), 4u);
-  ASSERT_EQ(app().project.openings.size(), 2u);
-  ASSERT_EQ(app().selectedFurniture, 0);
-  const FurnitureObject desk = app().project.furniture[0];
+  ASSERT_EQ(app().document.project.walls.size(), 4u);
+  ASSERT_EQ(app().document.project.openings.size(), 2u);
+  ASSERT_EQ(app().selection.selectedFurniture, 0);
+  const FurnitureObject desk = app().document.project.furniture[0];
 
   app().input.ctrl = true;
   ui.moveMouse(at({4.6f, 1.6f}));
@@ -526,8 +545,8 @@ TEST_F(GpuPlanEditing, ARoomDrawnWithTheMouseShowsItsOpeningsSelectionAndRectang
   const auto screen = [&](PlanPoint p) { return glm::floor(glm::vec2(at(p).x, at(p).y)); };
   EXPECT_LT(frame.nearest(screen({4.0f, 1.0f}), kWallRgb), 20.0f);
   EXPECT_LT(frame.nearest(screen({7.0f, 3.5f}), kWindowRgb), 30.0f);
-  const Opening& door = app().project.openings[0];
-  const DoorLeaf leaf = openingLeaf(app().project.walls[2], door, 0.0f);
+  const Opening& door = app().document.project.openings[0];
+  const DoorLeaf leaf = openingLeaf(app().document.project.walls[2], door, 0.0f);
   EXPECT_LT(frame.nearest(screen((leaf.hinge + leaf.tip) / 2.0f), kDoorRgb), 30.0f);
   // The selected desk keeps its handles under the Ctrl rectangle.
   EXPECT_LT(frame.nearest(screen(resizeHandles(desk)[1]) + glm::vec2(5.0f, 0.0f),

@@ -20,30 +20,30 @@ class GpuPlanTracing : public GpuPlanEditing {
  public:
   GpuPlanTracing() {
     load(blankProject());
-    app().tracingTexture = createGlTexture2d(4, 2, GlFormat::rgba8);
+    app().tracing.tracingTexture = createGlTexture2d(4, 2, GlFormat::rgba8);
     const std::vector<std::uint8_t> grey(4 * 2 * 4, 128);
-    uploadGlTexture(app().tracingTexture, grey.data());
-    TracingLayer& layer = app().tracingLayer;
+    uploadGlTexture(app().tracing.tracingTexture, grey.data());
+    TracingLayer& layer = app().tracing.tracingLayer;
     layer.origin = {1.0f, 1.0f};
     layer.width = 8.0f;
     layer.pixelsX = 4;
     layer.pixelsY = 2;
     layer.locked = false;
-    app().modified = false;
+    app().document.modified = false;
     ui.frame();
   }
 };
 
 TEST_F(GpuPlanTracing, AnUnlockedImageFollowsTheMouseAsWorkspaceState) {
   drag({3.0f, 3.0f}, {5.0f, 4.0f});
-  EXPECT_EQ(app().tracingLayer.origin, glm::vec2(3.0f, 2.0f));
-  EXPECT_FALSE(app().tracingDragging);
-  EXPECT_TRUE(app().modified);
-  EXPECT_TRUE(app().undoStack.empty());
+  EXPECT_EQ(app().tracing.tracingLayer.origin, glm::vec2(3.0f, 2.0f));
+  EXPECT_FALSE(app().tracing.tracingDragging);
+  EXPECT_TRUE(app().document.modified);
+  EXPECT_TRUE(app().document.undoStack.empty());
 
-  app().tracingLayer.locked = true;
+  app().tracing.tracingLayer.locked = true;
   drag({5.0f, 4.0f}, {6.0f, 4.0f});
-  EXPECT_EQ(app().tracingLayer.origin, glm::vec2(3.0f, 2.0f));
+  EXPECT_EQ(app().tracing.tracingLayer.origin, glm::vec2(3.0f, 2.0f));
 }
 
 TEST_F(GpuPlanTracing, TheWallToolDrawsOverTheImageOnlyOnceItIsLocked) {
@@ -61,40 +61,40 @@ TEST_F(GpuPlanTracing, TheWallToolDrawsOverTheImageOnlyOnceItIsLocked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app().cancelInteraction();
-    app().tracingLayer.locked = c.locked;
-    app().tool = kToolWalls;
+    app().tracing.tracingLayer.locked = c.locked;
+    app().plan.tool = kToolWalls;
     click(c.at);
-    EXPECT_EQ(app().wallChainActive, c.chain);
+    EXPECT_EQ(app().plan.wallChainActive, c.chain);
   }
 }
 
 TEST_F(GpuPlanTracing, TheScaleIsTakenFromTwoClicksInsideTheImage) {
-  app().tracingCalibration = 1;
-  app().tool = kToolWalls;  // the capture keeps the mouse whatever the tool
+  app().tracing.tracingCalibration = 1;
+  app().plan.tool = kToolWalls;  // the capture keeps the mouse whatever the tool
   click({10.0f, 6.0f});     // beside the image: ignored
-  EXPECT_EQ(app().tracingCalibration, 1);
+  EXPECT_EQ(app().tracing.tracingCalibration, 1);
   click({2.0f, 2.0f});
-  EXPECT_EQ(app().tracingCalibration, 2);
+  EXPECT_EQ(app().tracing.tracingCalibration, 2);
   ui.moveMouse(at({5.0f, 2.0f}));
   EXPECT_FALSE(ui.verticesOfColour(kCalibrationLine).empty());
   click({6.0f, 2.0f});
-  EXPECT_EQ(app().tracingCalibration, 3);
-  EXPECT_FALSE(app().wallChainActive);
-  EXPECT_EQ(app().calibrationPoints[0], glm::vec2(2.0f, 2.0f));
-  EXPECT_EQ(app().calibrationPoints[1], glm::vec2(6.0f, 2.0f));
+  EXPECT_EQ(app().tracing.tracingCalibration, 3);
+  EXPECT_FALSE(app().plan.wallChainActive);
+  EXPECT_EQ(app().tracing.calibrationPoints[0], glm::vec2(2.0f, 2.0f));
+  EXPECT_EQ(app().tracing.calibrationPoints[1], glm::vec2(6.0f, 2.0f));
 
   // 4 m on the plan are 8 m: twice the size about the first point.
   ASSERT_TRUE(app().applyTracingScale(8.0f));
-  EXPECT_FLOAT_EQ(app().tracingLayer.width, 16.0f);
-  EXPECT_EQ(app().tracingLayer.origin, glm::vec2(0.0f, 0.0f));
-  EXPECT_EQ(app().tracingCalibration, 0);
+  EXPECT_FLOAT_EQ(app().tracing.tracingLayer.width, 16.0f);
+  EXPECT_EQ(app().tracing.tracingLayer.origin, glm::vec2(0.0f, 0.0f));
+  EXPECT_EQ(app().tracing.tracingCalibration, 0);
 }
 
 TEST_F(GpuPlanTracing, EscapeEndsTheScaleCapture) {
-  app().tracingCalibration = 1;
+  app().tracing.tracingCalibration = 1;
   click({2.0f, 2.0f});
   escape();
-  EXPECT_EQ(app().tracingCalibration, 0);
+  EXPECT_EQ(app().tracing.tracingCalibration, 0);
   EXPECT_TRUE(ui.verticesOfColour(kCalibrationLine).empty());
 }
 
@@ -122,15 +122,15 @@ TEST_F(GpuPlanTracing, ABackgroundReleasedWhileTheFrameDrawsItLeavesNoGlError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     watch.errors.clear();
-    app().tracingTexture = createGlTexture2d(4, 2, GlFormat::rgba8);
-    app().tracingLayer.encoded = "89504e47";
-    app().tracingLayer.windowOpen = true;
+    app().tracing.tracingTexture = createGlTexture2d(4, 2, GlFormat::rgba8);
+    app().tracing.tracingLayer.encoded = "89504e47";
+    app().tracing.tracingLayer.windowOpen = true;
     ui.frames(2);
-    const unsigned shown = app().tracingTexture.handle.name;
+    const unsigned shown = app().tracing.tracingTexture.handle.name;
     ASSERT_NE(glTextureContentVersion(shown), 0u);
     c.release(*this);
     ui.frame();
-    EXPECT_FALSE(app().tracingTexture);
+    EXPECT_FALSE(app().tracing.tracingTexture);
     EXPECT_EQ(glTextureContentVersion(shown), 0u);
     EXPECT_EQ(watch.errors, std::vector<std::string>{});
   }

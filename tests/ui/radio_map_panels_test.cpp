@@ -19,7 +19,7 @@ namespace {
 class RadioMapPanels : public UiTest {
  protected:
   void SetUp() override {
-    app().project = closedRoom();
+    app().document.project = closedRoom();
     app().discardEdit();
     app().viewSettings.radioMap = true;
     ui.draw = [this](App& a) {
@@ -40,12 +40,12 @@ class RadioMapPanels : public UiTest {
   // The map the renderer would hold for the current project and settings.
   void holdMap(int32_t done, int32_t total) {
     map().setUp = true;
-    map().buildKey = projectRadioMapKey(app().project, settings());
+    map().buildKey = projectRadioMapKey(app().document.project, settings());
     map().cellsDone = done;
     map().cellsTotal = total;
   }
   void placeProbe(float x, float y, float height) {
-    RadioProbeState& p = app().radioProbe;
+    RadioProbeState& p = app().radioMap.radioProbe;
     p.enabled = p.placed = true;
     p.x = x;
     p.y = y;
@@ -102,17 +102,17 @@ TEST_F(RadioMapPanels, DetailAndStudyAreaEditTheBuildSettings) {
   EXPECT_TRUE(has(text, "Extra detail: selected area"));
 
   ui.clickItem("Draw area in 2D");
-  EXPECT_TRUE(app().radioAreaDrawing);
-  EXPECT_EQ(app().viewMode, 2);
+  EXPECT_TRUE(app().radioMap.radioAreaDrawing);
+  EXPECT_EQ(app().mainWindow.viewMode, 2);
   ui.frame();
   EXPECT_TRUE(has(text, "Drag an area in the plan. Esc cancels."));
   ui.clickItem("Whole building");
   EXPECT_FALSE(settings().focusRegion);
-  EXPECT_FALSE(app().radioAreaDrawing);
+  EXPECT_FALSE(app().radioMap.radioAreaDrawing);
 }
 
 TEST_F(RadioMapPanels, ARoomRequestWithoutRoomsChangesNothing) {
-  app().project.walls.pop_back();
+  app().document.project.walls.pop_back();
   app().discardEdit();
   const RadioMapSettings before = settings();
   ui.frame();
@@ -128,18 +128,18 @@ TEST_F(RadioMapPanels, InvalidSavedSettingsAreRefusedWithTheirMessage) {
   settings().opacity = 3.0f;  // as a hand-edited workspace could hold them
   placeProbe(2.0f, 1.5f, 1.2f);
   ui.frame();
-  EXPECT_EQ(app().status, "Invalid saved radio map settings");
-  EXPECT_FALSE(app().radioProbe.pointValid);
+  EXPECT_EQ(app().mainWindow.status, "Invalid saved radio map settings");
+  EXPECT_FALSE(app().radioMap.radioProbe.pointValid);
   // An edit of such settings is refused too; nothing of them changes.
-  app().radioProbe.enabled = false;
-  app().status.clear();
+  app().radioMap.radioProbe.enabled = false;
+  app().mainWindow.status.clear();
   ui.frame();
-  EXPECT_TRUE(app().status.empty());
+  EXPECT_TRUE(app().mainWindow.status.empty());
   ui.clickItem("Map detail");
   ui.clickItem("High");
   EXPECT_EQ(settings().quality, 1);
   EXPECT_EQ(settings().opacity, 3.0f);
-  EXPECT_EQ(app().status, "Invalid saved radio map settings");
+  EXPECT_EQ(app().mainWindow.status, "Invalid saved radio map settings");
 }
 
 TEST_F(RadioMapPanels, TheStripTellsTheBuildStateWithItsButtons) {
@@ -159,7 +159,7 @@ TEST_F(RadioMapPanels, TheStripTellsTheBuildStateWithItsButtons) {
   controls = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app().project.hasEmitter = c.emitter;
+    app().document.project.hasEmitter = c.emitter;
     settings().paused = c.paused;
     holdMap(250, 1000);
     map().complete = c.complete;
@@ -171,7 +171,7 @@ TEST_F(RadioMapPanels, TheStripTellsTheBuildStateWithItsButtons) {
     EXPECT_TRUE(ui.findItem("Rebuild map"));
     EXPECT_EQ(has(text, "250 of 1000 cells"), !c.complete && c.emitter);
   }
-  app().project.hasEmitter = true;
+  app().document.project.hasEmitter = true;
   holdMap(250, 1000);
   map().complete = map().previewReady = false;
   ui.frame();
@@ -182,17 +182,17 @@ TEST_F(RadioMapPanels, TheStripTellsTheBuildStateWithItsButtons) {
   EXPECT_FALSE(settings().paused);
 
   // A map of another project state is hidden until rebuilt.
-  app().project.primarySource.pos.x = 2.0f;
+  app().document.project.primarySource.pos.x = 2.0f;
   ui.frame();
   EXPECT_TRUE(has(text, "Updating map - previous result hidden"));
 
   settings().paused = true;
-  app().sceneRenderError = "The 3D view failed.";
+  app().sceneView.sceneRenderError = "The 3D view failed.";
   const uint64_t resets = map().resetCount;
   ui.clickItem("Rebuild map");
   EXPECT_EQ(map().resetCount, resets + 1);
   EXPECT_FALSE(settings().paused);
-  EXPECT_TRUE(app().sceneRenderError.empty());
+  EXPECT_TRUE(app().sceneView.sceneRenderError.empty());
 }
 
 TEST_F(RadioMapPanels, TheStripGivesTheTimeLeftAtTheRateSeen) {
@@ -215,24 +215,24 @@ TEST_F(RadioMapPanels, AFailedBuildShowsItsTextOnceReportedAndRebuildStartsOver)
   holdMap(10, 100);
   map().status = "Radio map kernel failed";
   ui.frames(3);
-  EXPECT_EQ(app().radioMapErrorSeen, "Radio map kernel failed");
-  EXPECT_FALSE(app().radioMapErrorText.empty());
-  EXPECT_TRUE(has(text, app().radioMapErrorText.c_str()));
+  EXPECT_EQ(app().radioMap.radioMapErrorSeen, "Radio map kernel failed");
+  EXPECT_FALSE(app().radioMap.radioMapErrorText.empty());
+  EXPECT_TRUE(has(text, app().radioMap.radioMapErrorText.c_str()));
   EXPECT_FALSE(ui.findItem("Pause"));
   EXPECT_FALSE(has(text, "of 100 cells"));
   ui.clickItem("Rebuild map");
   ui.frame();
-  EXPECT_TRUE(app().radioMapErrorSeen.empty());
-  EXPECT_TRUE(app().radioMapErrorText.empty());
+  EXPECT_TRUE(app().radioMap.radioMapErrorSeen.empty());
+  EXPECT_TRUE(app().radioMap.radioMapErrorText.empty());
 }
 
 TEST_F(RadioMapPanels, TheProbeGivesTheRayModelAtItsPointAndItsStrongestPaths) {
   placeProbe(2.0f, 1.5f, 1.2f);
-  app().radioPointOpen = true;
+  app().radioMap.radioPointOpen = true;
   ui.frame();
-  const RadioProbeState& p = app().radioProbe;
+  const RadioProbeState& p = app().radioMap.radioProbe;
   ASSERT_TRUE(p.pointValid);
-  EXPECT_FLOAT_EQ(p.pointDbm, combinedReceivedPower(app().project, {2.0f, 1.5f}, 1.2f));
+  EXPECT_FLOAT_EQ(p.pointDbm, combinedReceivedPower(app().document.project, {2.0f, 1.5f}, 1.2f));
   ASSERT_FALSE(p.paths.empty());
   EXPECT_LE(p.paths.size(), 3u);
   EXPECT_EQ(p.paths[0].path.index, -1);  // nothing stands between: the direct path leads
@@ -242,11 +242,11 @@ TEST_F(RadioMapPanels, TheProbeGivesTheRayModelAtItsPointAndItsStrongestPaths) {
   EXPECT_TRUE(has(text, "Map value unavailable here"));  // no map built
 
   // Nothing changed: a forced refresh computes nothing again.
-  app().radioProbe.pointDbm = 5.0f;
+  app().radioMap.radioProbe.pointDbm = 5.0f;
   app().refreshRadioProbe(true);
   EXPECT_EQ(p.pointDbm, 5.0f);
   // A move in the sixth decimal is a new point.
-  app().radioProbe.x = 2.000002f;
+  app().radioMap.radioProbe.x = 2.000002f;
   app().refreshRadioProbe(true);
   EXPECT_NE(p.pointDbm, 5.0f);
 
@@ -270,29 +270,30 @@ TEST_F(RadioMapPanels, TheProbeGivesTheRayModelAtItsPointAndItsStrongestPaths) {
 }
 
 TEST_F(RadioMapPanels, AnImperialProjectShowsFeetWhileTheProbeKeepsMetres) {
-  app().project.imperial = true;
+  app().document.project.imperial = true;
   app().discardEdit();
   placeProbe(2.0f, 1.5f, 1.2f);
-  app().radioPointOpen = true;
+  app().radioMap.radioPointOpen = true;
   ui.frame();
   EXPECT_TRUE(has(details, "Position: 6.56 / 4.92 / 3.94 ft")) << details;
   const RecordedItem& slider = ui.item("Probe height / ft");
   ui.drag(UiHarness::centre(slider), ImVec2(slider.min.x - 200.0f, UiHarness::centre(slider).y));
-  EXPECT_NEAR(app().radioProbe.height, kProbeFloorM, 1e-3f);  // the slider keeps two decimals of feet
-  EXPECT_EQ(app().radioProbe.x, 2.0f);
+  EXPECT_NEAR(app().radioMap.radioProbe.height, kProbeFloorM,
+              1e-3f);  // the slider keeps two decimals of feet
+  EXPECT_EQ(app().radioMap.radioProbe.x, 2.0f);
 }
 
 TEST_F(RadioMapPanels, TheObstacleTableShowsTheSixLargestLosses) {
   placeProbe(2.0f, 1.5f, 1.2f);
-  app().radioPointOpen = true;
+  app().radioMap.radioPointOpen = true;
   ui.frame();
   ui.clickItem("Direct-path obstacles");
-  EXPECT_TRUE(app().radioProbe.obstaclesOpen);
+  EXPECT_TRUE(app().radioMap.radioProbe.obstaclesOpen);
   // The search finished for this point with more obstacles than the table shows.
   for (int frame = 0; frame < 20; ++frame) ui.frame();
-  app().obstacleResults.clear();
+  app().radioMap.obstacleResults.clear();
   for (int32_t i = 0; i < 8; ++i)
-    app().obstacleResults.push_back({0, false, i % 4, i == 0 ? 240.0f : 20.0f - float(i)});
+    app().radioMap.obstacleResults.push_back({0, false, i % 4, i == 0 ? 240.0f : 20.0f - float(i)});
   ui.frame();
   EXPECT_TRUE(has(details, "Blocks the direct path"));
   EXPECT_TRUE(has(details, "15.0"));  // the sixth
@@ -304,17 +305,17 @@ TEST_F(RadioMapPanels, TheObstacleTableShowsTheSixLargestLosses) {
 TEST_F(RadioMapPanels, TheProbeSwitchStartsPlacementAndExplainPointOpensTheDetails) {
   ui.frame();
   ui.clickItem("Inspection probe");
-  EXPECT_TRUE(app().radioProbe.enabled);
-  EXPECT_TRUE(app().radioProbe.placing);
+  EXPECT_TRUE(app().radioMap.radioProbe.enabled);
+  EXPECT_TRUE(app().radioMap.radioProbe.placing);
   ui.frame();
   EXPECT_TRUE(has(text, "Click the map or its section."));
   EXPECT_FALSE(ui.findItem("Explain point"));
   ui.clickItem("Cancel placement");
-  EXPECT_FALSE(app().radioProbe.placing);
+  EXPECT_FALSE(app().radioMap.radioProbe.placing);
   placeProbe(2.0f, 1.5f, 1.2f);
   ui.frame();
   ui.clickItem("Explain point");
-  EXPECT_TRUE(app().radioPointOpen);
+  EXPECT_TRUE(app().radioMap.radioPointOpen);
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ struct GpuReceiverPathsWindow : GpuUiTest {
     second.name = "Router 2";
     second.pos = {5.0f, 1.0f};
     p.extraSources.push_back(second);
-    app.project = p;
+    app.document.project = p;
     app.discardEdit();
     app.updateField();
-    app.receiverPathsOpen = true;
+    app.coverage.receiverPathsOpen = true;
   }
   // The numbers of one column, in row order.
   std::vector<double> column(std::string_view key) const {
@@ -54,7 +54,7 @@ struct GpuReceiverPathsWindow : GpuUiTest {
 };
 
 TEST_F(GpuReceiverPathsWindow, ListsEveryEmitterAndTheStrongestPathsOfTheActiveOne) {
-  ASSERT_FALSE(app.receiverPaths.empty());
+  ASSERT_FALSE(app.coverage.receiverPaths.empty());
   ui.frames(2);
   const std::vector<double> shares = column("##share");
   ASSERT_EQ(shares.size(), 2u);
@@ -64,7 +64,7 @@ TEST_F(GpuReceiverPathsWindow, ListsEveryEmitterAndTheStrongestPathsOfTheActiveO
 
   // Top 3 by default, strongest first and numbered; "All" at the weakest floor lists every one.
   const std::vector<std::string> top = pathRows();
-  ASSERT_EQ(top.size(), std::min<std::size_t>(3, app.receiverPaths.size()));
+  ASSERT_EQ(top.size(), std::min<std::size_t>(3, app.coverage.receiverPaths.size()));
   const std::vector<double> powers = column("##power");
   for (std::size_t i = 1; i < powers.size(); ++i) EXPECT_GE(powers[i - 1], powers[i]);
   EXPECT_EQ(top[0].substr(0, 3), "1. ");
@@ -72,58 +72,58 @@ TEST_F(GpuReceiverPathsWindow, ListsEveryEmitterAndTheStrongestPathsOfTheActiveO
   ui.clickItem("Include weakest paths", kTitle);
   ui.frame();
   EXPECT_EQ(app.viewSettings.minimumPathDbm, -300.0f);
-  EXPECT_EQ(pathRows().size(),
-            strongestPathIndices(app.receiverPaths, 0, -300.0f).size());
+  EXPECT_EQ(pathRows().size(), strongestPathIndices(app.coverage.receiverPaths, 0, -300.0f).size());
 
   // A path chosen in the table is the selection, and its arrival is where the clock goes.
   ui.clickItem(pathRows().back(), kTitle);
   ui.frame();
-  const int32_t chosen = app.selectedPath;
-  const float length = app.receiverPaths[std::size_t(chosen)].length;
-  EXPECT_EQ(chosen, strongestPathIndices(app.receiverPaths, 0, -300.0f).back());
-  app.fieldPlaying = true;
+  const int32_t chosen = app.coverage.selectedPath;
+  const float length = app.coverage.receiverPaths[std::size_t(chosen)].length;
+  EXPECT_EQ(chosen, strongestPathIndices(app.coverage.receiverPaths, 0, -300.0f).back());
+  app.waveField.fieldPlaying = true;
   ui.clickItem("Go to selected arrival", kTitle);
   ui.frame();
-  EXPECT_FALSE(app.fieldPlaying);
-  EXPECT_NEAR(app.fieldTime, length / 0.29979247f, 1e-3f);
-  EXPECT_GE(app.pulseDuration, app.fieldTime + 5.0f);
+  EXPECT_FALSE(app.waveField.fieldPlaying);
+  EXPECT_NEAR(app.waveField.fieldTime, length / 0.29979247f, 1e-3f);
+  EXPECT_GE(app.waveField.pulseDuration, app.waveField.fieldTime + 5.0f);
 }
 
 TEST_F(GpuReceiverPathsWindow, ChoosingAnEmitterMakesItActiveInOneUndoStep) {
   ui.frames(2);
   ui.clickItem("Router 2", kTitle);
   ui.frame();
-  EXPECT_EQ(app.project.activeEmitter, 1);
-  EXPECT_TRUE(app.modified);
+  EXPECT_EQ(app.document.project.activeEmitter, 1);
+  EXPECT_TRUE(app.document.modified);
   app.undo();
-  EXPECT_EQ(app.project.activeEmitter, 0);
+  EXPECT_EQ(app.document.project.activeEmitter, 0);
 }
 
 TEST_F(GpuReceiverPathsWindow, ASelectionBelowTheMinimumMovesToTheStrongestShown) {
   ui.frames(2);
-  const std::vector<int32_t> all = strongestPathIndices(app.receiverPaths, 0, -300.0f);
+  const std::vector<int32_t> all = strongestPathIndices(app.coverage.receiverPaths, 0, -300.0f);
   ASSERT_GE(all.size(), 2u);
-  app.selectedPath = all.back();
-  app.viewSettings.minimumPathDbm = app.receiverPaths[std::size_t(all.front())].power - 0.01f;
+  app.coverage.selectedPath = all.back();
+  app.viewSettings.minimumPathDbm =
+      app.coverage.receiverPaths[std::size_t(all.front())].power - 0.01f;
   ui.frame();
-  EXPECT_EQ(app.selectedPath, all.front());
+  EXPECT_EQ(app.coverage.selectedPath, all.front());
   // Above every path nothing is listed and the arrival cannot be chosen.
   app.viewSettings.minimumPathDbm = 0.0f;
   ui.frame();
   EXPECT_TRUE(pathRows().empty());
-  const float before = app.fieldTime;
+  const float before = app.waveField.fieldTime;
   ui.clickItem("Go to selected arrival", kTitle);
   ui.frame();
-  EXPECT_EQ(app.fieldTime, before);
+  EXPECT_EQ(app.waveField.fieldTime, before);
 }
 
 TEST_F(GpuReceiverPathsWindow, WithoutReceiverOrTransmitterItSaysSo) {
-  app.project.extraSources.clear();
-  app.project.primarySource.enabled = false;
+  app.document.project.extraSources.clear();
+  app.document.project.primarySource.enabled = false;
   ui.frames(2);
   EXPECT_TRUE(column("##share").empty());
   EXPECT_NE(ui.findItem("No transmitting emitters.", kTitle), nullptr);
-  app.project.hasReceiver = false;
+  app.document.project.hasReceiver = false;
   ui.frame();
   EXPECT_NE(ui.findItem("No receiver", kTitle), nullptr);
   EXPECT_EQ(ui.findItem("Displayed paths", kTitle), nullptr);

@@ -40,9 +40,9 @@ class ReceptionDashboard : public UiTest {
  protected:
   void SetUp() override {
     ui.setDisplay(ImVec2(1280, 1400));
-    app().receptionOpen = true;
+    app().reception.receptionOpen = true;
     ui.draw = [this](App& a) {
-      ++a.frameSerial;  // as the frame does first
+      ++a.document.frameSerial;  // as the frame does first
       if (tick) a.tickReceiverReception();
       // Tall enough that nothing of the explanation is clipped.
       if (ImGuiWindow* window = ui::FindWindowByName(kWindow))
@@ -53,16 +53,18 @@ class ReceptionDashboard : public UiTest {
   App& app() { return ui.app(); }
   float windowHeight = 1350.0f;
   void load(Project p) {
-    app().project = std::move(p);
+    app().document.project = std::move(p);
     app().discardEdit();
   }
   // Frames until every row and every obstruction candidate is computed.
   void settle() {
     for (int i = 0; i < 200; ++i) {
       ui.frame();
-      const bool rows = int32_t(app().receptionNext) >= app().project.receiverCount();
-      const bool search = !app().explainReception || app().explanationStrongest < 0 ||
-                          app().explanationNext >= obstacleItemCount(app().explanationProject);
+      const bool rows =
+          int32_t(app().reception.receptionNext) >= app().document.project.receiverCount();
+      const bool search =
+          !app().reception.explainReception || app().reception.explanationStrongest < 0 ||
+          app().reception.explanationNext >= obstacleItemCount(app().reception.explanationProject);
       if (rows && search && app().explanationCurrent()) break;
     }
     ui.frame();
@@ -71,17 +73,17 @@ class ReceptionDashboard : public UiTest {
   void explain(int32_t strongest, float strongestDbm, float directDbm, float antennaEffectDb) {
     App& a = app();
     tick = false;
-    a.explainReception = true;
-    a.explanationKey = projectToJson(a.project);
-    a.explanationStrongest = strongest;
-    a.explanationStrongestDbm = strongestDbm;
-    a.explanationProject = singleEmitterProject(a.project, 0);
-    a.explanationDirectDbm = directDbm;
+    a.reception.explainReception = true;
+    a.reception.explanationKey = projectToJson(a.document.project);
+    a.reception.explanationStrongest = strongest;
+    a.reception.explanationStrongestDbm = strongestDbm;
+    a.reception.explanationProject = singleEmitterProject(a.document.project, 0);
+    a.reception.explanationDirectDbm = directDbm;
     // budget - distance loss + effect is the free direct path.
-    a.explanationFreeDbm =
-        antennaEffectDb - directPathTerms(a.explanationProject, 0.0f).antennaEffectDb;
-    a.explanationNext = uint32_t(obstacleItemCount(a.explanationProject));
-    a.explanationObstacles.clear();
+    a.reception.explanationFreeDbm =
+        antennaEffectDb - directPathTerms(a.reception.explanationProject, 0.0f).antennaEffectDb;
+    a.reception.explanationNext = uint32_t(obstacleItemCount(a.reception.explanationProject));
+    a.reception.explanationObstacles.clear();
   }
   const RecordedItem& onlyItem(const char* label) {
     for (const RecordedItem& item : ui.items())
@@ -97,10 +99,11 @@ class ReceptionDashboard : public UiTest {
 TEST_F(ReceptionDashboard, TheDefaultProjectListsItsReceiverWithTheRayModelsLevel) {
   load(Project{});
   settle();
-  const Project& p = app().project;
-  ASSERT_EQ(app().receptionResults.size(), 1u);
-  EXPECT_EQ(app().receptionResults[0].strongestEmitter, 0);
-  EXPECT_FLOAT_EQ(app().receptionResults[0].strongestDbm, receivedPower(p, {7.0f, 5.0f}, 1.2f));
+  const Project& p = app().document.project;
+  ASSERT_EQ(app().reception.receptionResults.size(), 1u);
+  EXPECT_EQ(app().reception.receptionResults[0].strongestEmitter, 0);
+  EXPECT_FLOAT_EQ(app().reception.receptionResults[0].strongestDbm,
+                  receivedPower(p, {7.0f, 5.0f}, 1.2f));
   EXPECT_TRUE(has(text, "Receiver")) << text;
   EXPECT_TRUE(has(text, "Router 1")) << text;
   EXPECT_FALSE(has(text, "Unavailable"));
@@ -117,10 +120,10 @@ TEST_F(ReceptionDashboard, RowsNameTheRoomAndMarkReceiversNoEmitterReaches) {
                       testReceiver("in the wall", {4.0f, 1.5f, 1.2f})};
   load(p);
   settle();
-  ASSERT_EQ(app().receptionResults.size(), 3u);
-  EXPECT_EQ(app().receptionResults[2].strongestEmitter, -1);
-  EXPECT_EQ(app().receptionResults[2].strongestDbm, kNoSignalDbm);
-  EXPECT_TRUE(std::isfinite(app().receptionResults[1].strongestDbm));
+  ASSERT_EQ(app().reception.receptionResults.size(), 3u);
+  EXPECT_EQ(app().reception.receptionResults[2].strongestEmitter, -1);
+  EXPECT_EQ(app().reception.receptionResults[2].strongestDbm, kNoSignalDbm);
+  EXPECT_TRUE(std::isfinite(app().reception.receptionResults[1].strongestDbm));
   for (const char* name : {"in the room", "outside", "in the wall"})
     EXPECT_TRUE(ui.findItem(name, kWindow)) << name;
   // Only the first receiver stands in a room.
@@ -133,8 +136,8 @@ TEST_F(ReceptionDashboard, RowsNameTheRoomAndMarkReceiversNoEmitterReaches) {
 
   // A level that is not a number reads as no signal too.
   tick = false;
-  app().receptionResults[2] = app().receptionResults[0];
-  app().receptionResults[0].strongestDbm = NAN;
+  app().reception.receptionResults[2] = app().reception.receptionResults[0];
+  app().reception.receptionResults[0].strongestDbm = NAN;
   ui.frame();
   EXPECT_FALSE(has(text, "nan")) << text;
   EXPECT_EQ(text.find("Unavailable"), text.rfind("Unavailable"));
@@ -182,18 +185,19 @@ TEST_F(ReceptionDashboard, ClickingARowSelectsThatReceiverUnlessItWasDeleted) {
   load(p);
   settle();
   ui.clickItem("r2", kWindow);
-  EXPECT_EQ(app().project.currentReceiver.id, "r2");
-  EXPECT_EQ(app().selectedId, "r2");
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_EQ(app().document.project.currentReceiver.id, "r2");
+  EXPECT_EQ(app().selection.selectedId, "r2");
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
 
   // The rows still show "r1", which is gone from the project.
   tick = false;
   ui.frame();
-  std::erase_if(app().project.extraReceivers, [](const Receiver& r) { return r.id == "r1"; });
+  std::erase_if(app().document.project.extraReceivers,
+                [](const Receiver& r) { return r.id == "r1"; });
   app().discardEdit();
   ui.clickItem("r1", kWindow);
-  EXPECT_EQ(app().selectedId, "r2");
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_EQ(app().selection.selectedId, "r2");
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
 }
 
 TEST_F(ReceptionDashboard, TheExplanationsNotesFollowItsNumbers) {
@@ -283,10 +287,10 @@ TEST_F(ReceptionDashboard, ObstructionsAreRankedBarsThatPickOneElement) {
   }
   load(p);
   explain(0, -60.0f, -70.0f, 0.0f);
-  app().explanationObstacles = {{false, 0, 250.0f, "w0"}, {false, 1, 90.0f, "w1"},
-                                {false, 2, 45.0f, "w2"},  {true, 0, 30.0f, "Cabinet"},
-                                {false, 3, 20.0f, "w3"},  {false, 4, 10.0f, "w4"},
-                                {true, 1, 5.0f, "Shelf"}};
+  app().reception.explanationObstacles = {{false, 0, 250.0f, "w0"}, {false, 1, 90.0f, "w1"},
+                                          {false, 2, 45.0f, "w2"},  {true, 0, 30.0f, "Cabinet"},
+                                          {false, 3, 20.0f, "w3"},  {false, 4, 10.0f, "w4"},
+                                          {true, 1, 5.0f, "Shelf"}};
   ui.frame();
   EXPECT_TRUE(has(text, "7 obstructions affect the direct path")) << text;
   for (const char* row : {"Wall 1", "Wall 2", "Wall 3", "Cabinet", "Wall 4", "Wall 5"})
@@ -320,20 +324,20 @@ TEST_F(ReceptionDashboard, ObstructionsAreRankedBarsThatPickOneElement) {
 
   EXPECT_FALSE(ui.findItem("Show all obstructions", kWindow));
   ui.clickItem("Wall 2", kWindow);
-  EXPECT_EQ(app().highlightedObstacle, "w1");
-  EXPECT_EQ(app().selectedWall, 1);
-  EXPECT_EQ(app().selectedId, "w1");
+  EXPECT_EQ(app().reception.highlightedObstacle, "w1");
+  EXPECT_EQ(app().selection.selectedWall, 1);
+  EXPECT_EQ(app().selection.selectedId, "w1");
   ui.frame();
   ui.clickItem("Show all obstructions", kWindow);
-  EXPECT_TRUE(app().highlightedObstacle.empty());
+  EXPECT_TRUE(app().reception.highlightedObstacle.empty());
 }
 
 TEST_F(ReceptionDashboard, DistanceAndWallLossesAddUpToThePathsLoss) {
   load(crossedWall());
-  app().explainReception = true;
+  app().reception.explainReception = true;
   settle();
   ASSERT_TRUE(app().explanationCurrent());
-  const Project& p = app().project;
+  const Project& p = app().document.project;
   EXPECT_TRUE(has(text, "Strongest emitter: Router 1")) << text;
   EXPECT_TRUE(has(text, "Distance: 5.83 m")) << text;  // 5 m by 3 m at equal heights
   const float distanceLoss = numberAfter(text, "Distance loss: ");
@@ -358,15 +362,15 @@ TEST_F(ReceptionDashboard, DistanceAndWallLossesAddUpToThePathsLoss) {
 
 TEST_F(ReceptionDashboard, AnEditHidesTheExplanationUntilItIsRemade) {
   load(crossedWall());
-  app().explainReception = true;
+  app().reception.explainReception = true;
   settle();
   ASSERT_TRUE(has(text, "Direct path:"));
-  const float before = app().explanationDirectDbm;
-  app().highlightedObstacle = "mid";
+  const float before = app().reception.explanationDirectDbm;
+  app().reception.highlightedObstacle = "mid";
 
   tick = false;
   app().beginEdit();
-  app().project.currentReceiver.position.y = 7.0f;
+  app().document.project.currentReceiver.position.y = 7.0f;
   app().changed();
   app().commitEdit();
   ui.frame();
@@ -376,8 +380,8 @@ TEST_F(ReceptionDashboard, AnEditHidesTheExplanationUntilItIsRemade) {
   tick = true;
   ui.frame();
   EXPECT_TRUE(has(text, "Direct path:"));
-  EXPECT_TRUE(app().highlightedObstacle.empty());
-  EXPECT_NE(app().explanationDirectDbm, before);
+  EXPECT_TRUE(app().reception.highlightedObstacle.empty());
+  EXPECT_NE(app().reception.explanationDirectDbm, before);
 }
 
 TEST_F(ReceptionDashboard, ButtonsLeadToTheWalkthroughTheElementsAndTheHelp) {
@@ -385,14 +389,14 @@ TEST_F(ReceptionDashboard, ButtonsLeadToTheWalkthroughTheElementsAndTheHelp) {
   explain(0, -60.0f, -70.0f, 0.0f);
   ui.frame();
   ui.clickItem("Show transmitter", kWindow);
-  EXPECT_EQ(app().selectedId, "primary");
-  EXPECT_FALSE(app().focusPoints.empty());
+  EXPECT_EQ(app().selection.selectedId, "primary");
+  EXPECT_FALSE(app().sceneView.focusPoints.empty());
 
   explain(0, -60.0f, -70.0f, 0.0f);
-  app().selectedId.clear();
+  app().selection.selectedId.clear();
   ui.frame();
   ui.clickItem("Inspect receiver antenna", kWindow);
-  EXPECT_EQ(app().selectedId, "receiver");
+  EXPECT_EQ(app().selection.selectedId, "receiver");
 
   explain(0, -60.0f, -70.0f, 0.0f);
   ui.frame();
@@ -404,7 +408,7 @@ TEST_F(ReceptionDashboard, ButtonsLeadToTheWalkthroughTheElementsAndTheHelp) {
   ui.clickItem("Walk with this receiver", kWindow);
   EXPECT_TRUE(app().exploration.visible);
   EXPECT_EQ(app().exploration.tab, 1);
-  EXPECT_FALSE(app().receptionOpen);
+  EXPECT_FALSE(app().reception.receptionOpen);
   ui.frame();
   EXPECT_FALSE(ui.findItem("Walk with this receiver", kWindow));
 }

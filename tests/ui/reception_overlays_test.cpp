@@ -47,31 +47,31 @@ float farthestFrom(const std::vector<ImVec2>& vertices,
 class PlanObstructions : public UiTest {
  protected:
   void SetUp() override {
-    app().project = obstructedPath();
+    app().document.project = obstructedPath();
     app().discardEdit();
-    app().receptionOpen = true;
-    app().explainReception = true;
+    app().reception.receptionOpen = true;
+    app().reception.explainReception = true;
     ui.draw = [this](App& a) {
-      ++a.frameSerial;
+      ++a.document.frameSerial;
       if (tick) a.tickReceiverReception();
       TestWindow window("Main", ImVec2(740, 640), ImVec2(0, 0), kHostFlags);
       a.planView({700.0f, 600.0f});
     };
     ui.frames(4);
-    ASSERT_EQ(app().explanationNext, 3u);
-    ASSERT_EQ(app().explanationObstacles.size(), 2u);
+    ASSERT_EQ(app().reception.explanationNext, 3u);
+    ASSERT_EQ(app().reception.explanationObstacles.size(), 2u);
   }
   App& app() { return ui.app(); }
   glm::vec2 screen(PlanPoint p) const {
-    return PlanTransform{ui.app().planCanvasPos, ui.app()}.planToScreen(p);
+    return PlanTransform{ui.app().plan.planCanvasPos, ui.app()}.planToScreen(p);
   }
   std::vector<std::array<glm::vec2, 2>> wall(const char* id) const {
-    for (const Wall& w : ui.app().project.walls)
+    for (const Wall& w : ui.app().document.project.walls)
       if (w.id == id) return {{screen(w.a), screen(w.b)}};
     return {};
   }
   std::vector<std::array<glm::vec2, 2>> cabinet() const {
-    const std::array<PlanPoint, 4> c = footprint(ui.app().project.furniture[0]);
+    const std::array<PlanPoint, 4> c = footprint(ui.app().document.project.furniture[0]);
     std::vector<std::array<glm::vec2, 2>> edges;
     for (std::size_t k = 0; k < 4; ++k) edges.push_back({screen(c[k]), screen(c[(k + 1) % 4])});
     return edges;
@@ -93,17 +93,17 @@ TEST_F(PlanObstructions, TheWallAndTheObjectOnTheDirectPathAreOutlined) {
   };
   EXPECT_TRUE(near(screen({4.5f, 0.0f})));
   EXPECT_TRUE(near(screen({4.5f, 8.0f})));
-  EXPECT_TRUE(near(screen(footprint(app().project.furniture[0])[2])));
+  EXPECT_TRUE(near(screen(footprint(app().document.project.furniture[0])[2])));
   EXPECT_FALSE(near(screen({4.5f, 9.0f})));  // "side" stays plain
 }
 
 TEST_F(PlanObstructions, OnlyThePickedObstructionIsOutlined) {
-  const auto picked =
-      std::find_if(app().explanationObstacles.begin(), app().explanationObstacles.end(),
-                   [](const ReceiverObstacle& o) { return o.furniture; });
-  ASSERT_NE(picked, app().explanationObstacles.end());
+  const auto picked = std::find_if(app().reception.explanationObstacles.begin(),
+                                   app().reception.explanationObstacles.end(),
+                                   [](const ReceiverObstacle& o) { return o.furniture; });
+  ASSERT_NE(picked, app().reception.explanationObstacles.end());
   app().highlightElement(*picked);
-  EXPECT_EQ(app().selectedFurniture, 0);
+  EXPECT_EQ(app().selection.selectedFurniture, 0);
   ui.frame();
   const std::vector<ImVec2> outline = ui.verticesOfColour(kOutline);
   ASSERT_FALSE(outline.empty());
@@ -113,7 +113,7 @@ TEST_F(PlanObstructions, OnlyThePickedObstructionIsOutlined) {
 TEST_F(PlanObstructions, NoOutlinesForAnotherProjectOrAClosedDashboard) {
   tick = false;
   app().beginEdit();
-  app().project.walls[1].b.x = 8.0f;
+  app().document.project.walls[1].b.x = 8.0f;
   app().changed();
   app().commitEdit();
   ui.frame();
@@ -122,7 +122,7 @@ TEST_F(PlanObstructions, NoOutlinesForAnotherProjectOrAClosedDashboard) {
   tick = true;
   ui.frame();
   EXPECT_FALSE(ui.verticesOfColour(kOutline).empty());
-  for (bool* flag : {&app().receptionOpen, &app().explainReception}) {
+  for (bool* flag : {&app().reception.receptionOpen, &app().reception.explainReception}) {
     *flag = false;
     ui.frame();
     EXPECT_TRUE(ui.verticesOfColour(kOutline).empty());
@@ -133,29 +133,29 @@ TEST_F(PlanObstructions, NoOutlinesForAnotherProjectOrAClosedDashboard) {
 TEST(SceneObstructions, WallsAreOutlinedToTheirTopOrTheCutawayHeight) {
   UiHarness ui;
   App& app = ui.app();
-  app.project = obstructedPath();
+  app.document.project = obstructedPath();
   app.discardEdit();
-  app.receptionOpen = true;
-  app.explainReception = true;
+  app.reception.receptionOpen = true;
+  app.reception.explainReception = true;
   const glm::vec2 min(20.0f, 30.0f);
   const glm::vec2 size(640.0f, 480.0f);
   OrbitCamera camera;
   app.renderer.viewProjection =
       sceneViewProjection(camera, {5.0f, 1.0f, 4.0f}, 60.0f, 80.0f, int(size.x), int(size.y));
   ui.draw = [&](App& a) {
-    ++a.frameSerial;
+    ++a.document.frameSerial;
     a.tickReceiverReception();
     TestWindow window("Main", ImVec2(700, 560), ImVec2(0, 0), kHostFlags);
     a.receptionObstructionOverlay(min, size);
   };
   ui.frames(4);
-  ASSERT_EQ(app.explanationObstacles.size(), 2u);
-  app.highlightedObstacle = "mid";
+  ASSERT_EQ(app.reception.explanationObstacles.size(), 2u);
+  app.reception.highlightedObstacle = "mid";
   const auto onScreen = [&](float x, float height, float y) {
     return min + glm::vec2(projectToScreen(app.renderer.viewProjection, {x, height, y}, int(size.x),
                                            int(size.y)));
   };
-  const Wall& mid = app.project.walls[0];
+  const Wall& mid = app.document.project.walls[0];
   struct Case {
     const char* name;
     bool cutaway;
@@ -194,13 +194,13 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
   GpuUiHarness ui(ImVec2(1600, 900));
   InterfaceLanguage english(kEnglish);
   App& app = ui.app();
-  app.project = apartmentSample();
+  app.document.project = apartmentSample();
   app.discardEdit();
   ASSERT_TRUE(app.updateField());
-  app.receptionOpen = true;
-  app.explainReception = true;
+  app.reception.receptionOpen = true;
+  app.reception.explainReception = true;
   ui.draw = [](App& a) {
-    ++a.frameSerial;
+    ++a.document.frameSerial;
     a.tickReceiverReception();
     {
       TestWindow window("Main", ImVec2(1000, 620), ImVec2(0, 0), kHostFlags);
@@ -215,21 +215,22 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
     a.receptionDashboard();
   };
   for (int i = 0; i < 12; ++i) ui.frame();
-  ASSERT_TRUE(app.sceneRenderError.empty()) << app.sceneRenderError;
+  ASSERT_TRUE(app.sceneView.sceneRenderError.empty()) << app.sceneView.sceneRenderError;
   ASSERT_TRUE(app.explanationCurrent());
-  ASSERT_EQ(app.explanationObstacles.size(), 1u);
-  EXPECT_EQ(app.explanationObstacles[0].element, 4);  // the partition at x = 6
+  ASSERT_EQ(app.reception.explanationObstacles.size(), 1u);
+  EXPECT_EQ(app.reception.explanationObstacles[0].element, 4);  // the partition at x = 6
   ASSERT_TRUE(ui.findItem("Wall 5", "Reception dashboard"));
   ui.writeScreenshot("reception-dashboard");
 
   const Frame frame{ui.pixels(), int(ui.display().x)};
   const Rgb outline{246, 144, 85};
-  const glm::vec2 onPlan = PlanTransform{app.planCanvasPos, app}.planToScreen({6.0f, 6.5f});
+  const glm::vec2 onPlan = PlanTransform{app.plan.planCanvasPos, app}.planToScreen({6.0f, 6.5f});
   EXPECT_LT(frame.nearest(onPlan, outline), 30.0f);
   const glm::vec2 inScene =
-      app.sceneViewportMin +
+      app.sceneView.sceneViewportMin +
       glm::vec2(projectToScreen(app.renderer.viewProjection, {6.0f, 2.7f, 6.5f},
-                                int(app.sceneViewportSize.x), int(app.sceneViewportSize.y)));
+                                int(app.sceneView.sceneViewportSize.x),
+                                int(app.sceneView.sceneViewportSize.y)));
   EXPECT_LT(frame.nearest(inScene, outline), 30.0f);
 }
 

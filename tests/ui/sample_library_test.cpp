@@ -21,7 +21,7 @@ template <typename Harness>
 void openLibrary(Harness& ui) {
   App& app = ui.app();
   testing::loadTestPlan(app);
-  app.samples = loadSampleCatalog(kShowcase);
+  app.sampleLibrary.samples = loadSampleCatalog(kShowcase);
   app.dialogs.yesNoCancel = [](const std::string&, const std::string&) {
     return DialogAnswer::no;
   };
@@ -38,8 +38,8 @@ TEST(SampleLibrary, ListsSearchesSelectsAndOpens) {
   UiHarness ui{ImVec2(1400, 800)};
   openLibrary(ui);
   App& app = ui.app();
-  ASSERT_TRUE(app.samplePreviewProject);
-  EXPECT_TRUE(app.sampleError.empty());
+  ASSERT_TRUE(app.sampleLibrary.samplePreviewProject);
+  EXPECT_TRUE(app.sampleLibrary.sampleError.empty());
   EXPECT_NE(ui.findItem("Apartment study", "Samples"), nullptr);
   EXPECT_NE(ui.findItem("Glass office", "Samples"), nullptr);
 
@@ -53,21 +53,22 @@ TEST(SampleLibrary, ListsSearchesSelectsAndOpens) {
 
   ui.clickItem("Glass office", "Samples");
   ui.frames(1);
-  EXPECT_EQ(app.samples[size_t(app.selectedSample)].id, "04-glass-office");
-  ASSERT_TRUE(app.samplePreviewProject);
-  EXPECT_EQ(app.samplePreviewProject->name, "Glass office");
+  EXPECT_EQ(app.sampleLibrary.samples[size_t(app.sampleLibrary.selectedSample)].id,
+            "04-glass-office");
+  ASSERT_TRUE(app.sampleLibrary.samplePreviewProject);
+  EXPECT_EQ(app.sampleLibrary.samplePreviewProject->name, "Glass office");
 
   // Disabled while a lesson runs: the click does nothing.
-  app.activeLesson = 0;
+  app.lessons.activeLesson = 0;
   ui.frames(1);
   ui.clickItem("Open sample", "Samples");
-  EXPECT_TRUE(app.samplesOpen);
-  EXPECT_EQ(app.project.walls.size(), 3u);
-  app.activeLesson = -1;
+  EXPECT_TRUE(app.sampleLibrary.samplesOpen);
+  EXPECT_EQ(app.document.project.walls.size(), 3u);
+  app.lessons.activeLesson = -1;
   ui.frames(1);
   ui.clickItem("Open sample", "Samples");
-  EXPECT_FALSE(app.samplesOpen);
-  EXPECT_EQ(app.project.name, "Glass office");
+  EXPECT_FALSE(app.sampleLibrary.samplesOpen);
+  EXPECT_EQ(app.document.project.name, "Glass office");
   EXPECT_TRUE(app.exploration.visible);
 }
 
@@ -75,24 +76,24 @@ TEST(SampleLibrary, SelectionIsClampedAndUnlistedCategoriesStayHidden) {
   testing::InterfaceLanguage english{testing::kEnglish};
   UiHarness ui;
   App& app = ui.app();
-  app.samples = loadSampleCatalog(kShowcase);
-  app.samples[1].category = "Elsewhere";
-  app.selectedSample = 500;
+  app.sampleLibrary.samples = loadSampleCatalog(kShowcase);
+  app.sampleLibrary.samples[1].category = "Elsewhere";
+  app.sampleLibrary.selectedSample = 500;
   app.showSamples();
-  EXPECT_EQ(app.selectedSample, 59);
-  app.selectedSample = -3;
+  EXPECT_EQ(app.sampleLibrary.selectedSample, 59);
+  app.sampleLibrary.selectedSample = -3;
   app.showSamples();
-  EXPECT_EQ(app.selectedSample, 0);
+  EXPECT_EQ(app.sampleLibrary.selectedSample, 0);
   ui.draw = [](App& a) { a.sampleWindow(); };
   ui.frames(2);
-  EXPECT_EQ(ui.findItem(app.samples[1].title, "Samples"), nullptr);
-  EXPECT_NE(ui.findItem(app.samples[2].title, "Samples"), nullptr);
+  EXPECT_EQ(ui.findItem(app.sampleLibrary.samples[1].title, "Samples"), nullptr);
+  EXPECT_NE(ui.findItem(app.sampleLibrary.samples[2].title, "Samples"), nullptr);
 
   // A missing sample file leaves no preview and says why.
-  app.samples[0].file = kShowcase / "gone.pelk";
+  app.sampleLibrary.samples[0].file = kShowcase / "gone.pelk";
   app.showSamples();
-  EXPECT_FALSE(app.samplePreviewProject);
-  EXPECT_FALSE(app.sampleError.empty());
+  EXPECT_FALSE(app.sampleLibrary.samplePreviewProject);
+  EXPECT_FALSE(app.sampleLibrary.sampleError.empty());
 }
 
 TEST(SampleLibrary, EveryShippedSampleTextHasAFrenchRow) {
@@ -108,24 +109,24 @@ TEST(ActivityChooser, StartsFromASampleOrAnActivity) {
   UiHarness ui{ImVec2(1400, 800)};
   openLibrary(ui);
   App& app = ui.app();
-  app.samplesOpen = false;
-  app.activityChooserOpen = true;
+  app.sampleLibrary.samplesOpen = false;
+  app.mainWindow.activityChooserOpen = true;
   ui.frames(1);
   // Taller than at first use, so that every button is in view.
   ImGui::SetWindowSize(translateLabel("Choose an activity"), ImVec2(600.0f, 560.0f));
   ui.frames(2);
   ui.clickItem("Advanced controls", "Choose an activity");
-  EXPECT_TRUE(app.advancedMode);
-  EXPECT_TRUE(app.modified);
+  EXPECT_TRUE(app.mainWindow.advancedMode);
+  EXPECT_TRUE(app.document.modified);
   ui.clickItem("Start from a sample", "Choose an activity");
-  EXPECT_FALSE(app.activityChooserOpen);
-  EXPECT_TRUE(app.samplesOpen);
+  EXPECT_FALSE(app.mainWindow.activityChooserOpen);
+  EXPECT_TRUE(app.sampleLibrary.samplesOpen);
 
-  app.samplesOpen = false;
-  app.activityChooserOpen = true;
+  app.sampleLibrary.samplesOpen = false;
+  app.mainWindow.activityChooserOpen = true;
   ui.frames(2);
   ui.clickItem("Wave propagation", "Choose an activity");
-  EXPECT_FALSE(app.activityChooserOpen);
+  EXPECT_FALSE(app.mainWindow.activityChooserOpen);
   EXPECT_TRUE(app.viewSettings.field);
 }
 
@@ -158,8 +159,8 @@ TEST(GpuSampleLibrary, Screenshots) {
   ui.clickItem("Busy office", "Samples");
   ui.frames(2);
   ui.writeScreenshot("sample-library");
-  ui.app().samplesOpen = false;
-  ui.app().activityChooserOpen = true;
+  ui.app().sampleLibrary.samplesOpen = false;
+  ui.app().mainWindow.activityChooserOpen = true;
   ui.frames(2);
   ui.writeScreenshot("activity-chooser");
   EXPECT_NE(ui.findItem("Coverage", "Choose an activity"), nullptr);

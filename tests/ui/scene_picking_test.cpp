@@ -66,13 +66,14 @@ class GpuScenePicking : public GpuUiTest {
     ui.setDisplay(ImVec2(1280, 720));
     ui.draw = [](App& a) { a.frame(); };
     loadTestPlan(app());
-    app().viewMode = 1;
-    app().showFurniture = false;
+    app().mainWindow.viewMode = 1;
+    app().plan.showFurniture = false;
     ui.frames(3);
   }
   App& app() { return ui.app(); }
   ImVec2 pixel(PlanPoint p, float height) {
-    const glm::vec2 min = app().sceneViewportMin, size = app().sceneViewportSize;
+    const glm::vec2 min = app().sceneView.sceneViewportMin,
+                    size = app().sceneView.sceneViewportSize;
     return worldToScreen(app().renderer.viewProjection, p, height, ImVec2(min.x, min.y),
                          ImVec2(size.x, size.y));
   }
@@ -86,16 +87,17 @@ class GpuScenePicking : public GpuUiTest {
   }
   // The screen box around the emitter and the receiver, with a margin.
   std::pair<ImVec2, ImVec2> boxAroundEmitterAndReceiver() {
-    const Source& e = app().project.primarySource;
-    const Receiver& r = app().project.currentReceiver;
+    const Source& e = app().document.project.primarySource;
+    const Receiver& r = app().document.project.currentReceiver;
     const ImVec2 a = pixel(e.pos, e.height), b = pixel({r.position.x, r.position.y}, r.position.z);
     return {ImVec2(std::min(a.x, b.x) - 25, std::min(a.y, b.y) - 25),
             ImVec2(std::max(a.x, b.x) + 25, std::max(a.y, b.y) + 25)};
   }
   void selectEmitterAndReceiver() {
     app().clearSelection();
-    app().multiSelection = {{ElementKind::emitter, app().project.primarySource.id},
-                            {ElementKind::receiver, app().project.currentReceiver.id}};
+    app().selection.multiSelection = {
+        {ElementKind::emitter, app().document.project.primarySource.id},
+        {ElementKind::receiver, app().document.project.currentReceiver.id}};
   }
   bool selected(const std::string& id) { return app().isSelected(id); }
   // Presses at `from`, drags away and presses Escape before the release.
@@ -104,19 +106,20 @@ class GpuScenePicking : public GpuUiTest {
     ui.press();
     ui.moveMouse(ImVec2(from.x + 60.0f, from.y + 20.0f));
     ui.moveMouse(ImVec2(from.x + 80.0f, from.y + 30.0f));
-    EXPECT_NE(app().project.primarySource.pos, app().editBefore.primarySource.pos) << "it moved";
+    EXPECT_NE(app().document.project.primarySource.pos, app().document.editBefore.primarySource.pos)
+        << "it moved";
     ui.pressKey(kScancodeEscape);
     ui.release();
   }
 };
 
 TEST_F(GpuScenePicking, AClickPicksAWallOrTheEmitterAndAMoveDragMovesTheEmitter) {
-  const Source emitter = app().project.primarySource;
+  const Source emitter = app().document.project.primarySource;
   constexpr ImU32 kEmitterOutline = IM_COL32(102, 219, 176, 255);
   EXPECT_TRUE(ui.verticesOfColour(kEmitterOutline).empty());
   ui.click(pixel(emitter.pos, emitter.height));
   ui.frame();
-  EXPECT_EQ(app().selectedId, emitter.id);
+  EXPECT_EQ(app().selection.selectedId, emitter.id);
   EXPECT_FALSE(ui.verticesOfColour(kEmitterOutline).empty()) << "the selection is outlined";
   ui.writeScreenshot("scene_picked_emitter");
 
@@ -124,35 +127,35 @@ TEST_F(GpuScenePicking, AClickPicksAWallOrTheEmitterAndAMoveDragMovesTheEmitter)
   app().clearSelection();
   ui.click(pixel({6.0f, 2.0f}, 1.2f));
   ui.frame();
-  EXPECT_EQ(app().selectedWall, 1);
-  EXPECT_EQ(app().selectedId, "w2");
+  EXPECT_EQ(app().selection.selectedWall, 1);
+  EXPECT_EQ(app().selection.selectedId, "w2");
 
   // Camera mode selects and orbits; Move objects drags the emitter on its height's plane.
-  app().moveObjectsMode = true;
-  const std::size_t steps = app().undoStack.size();
+  app().sceneView.moveObjectsMode = true;
+  const std::size_t steps = app().document.undoStack.size();
   const PlanPoint to{emitter.pos.x + 1.0f, emitter.pos.y + 1.0f};
   ui.drag(pixel(emitter.pos, emitter.height), pixel(to, emitter.height), 6);
   ui.frames(2);
-  EXPECT_NEAR(app().project.primarySource.pos.x, to.x, 0.06f);
-  EXPECT_NEAR(app().project.primarySource.pos.y, to.y, 0.06f);
-  EXPECT_FLOAT_EQ(app().project.primarySource.height, emitter.height);
-  EXPECT_EQ(app().undoStack.size(), steps + 1);
+  EXPECT_NEAR(app().document.project.primarySource.pos.x, to.x, 0.06f);
+  EXPECT_NEAR(app().document.project.primarySource.pos.y, to.y, 0.06f);
+  EXPECT_FLOAT_EQ(app().document.project.primarySource.height, emitter.height);
+  EXPECT_EQ(app().document.undoStack.size(), steps + 1);
   app().undo();
-  EXPECT_EQ(app().project.primarySource.pos, emitter.pos);
+  EXPECT_EQ(app().document.project.primarySource.pos, emitter.pos);
 }
 
 TEST_F(GpuScenePicking, EscapeDuringADragPutsTheEmitterBack) {
-  app().moveObjectsMode = true;
-  const Source emitter = app().project.primarySource;
+  app().sceneView.moveObjectsMode = true;
+  const Source emitter = app().document.project.primarySource;
   dragThenEscape(pixel(emitter.pos, emitter.height));
   ui.frame();
-  EXPECT_EQ(app().project.primarySource.pos, emitter.pos);
-  EXPECT_FALSE(app().editPending);
+  EXPECT_EQ(app().document.project.primarySource.pos, emitter.pos);
+  EXPECT_FALSE(app().document.editPending);
 }
 
 TEST_F(GpuScenePicking, ShiftRectangleReplacesCtrlShiftAddsEscapeRestores) {
-  const std::string emitter = app().project.primarySource.id;
-  const std::string receiver = app().project.currentReceiver.id;
+  const std::string emitter = app().document.project.primarySource.id;
+  const std::string receiver = app().document.project.currentReceiver.id;
   const auto [lo, hi] = boxAroundEmitterAndReceiver();
   struct Case {
     const char* name;
@@ -170,14 +173,14 @@ TEST_F(GpuScenePicking, ShiftRectangleReplacesCtrlShiftAddsEscapeRestores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app().clearSelection();
-    app().multiSelection = {{ElementKind::wall, "w2"}};
+    app().selection.multiSelection = {{ElementKind::wall, "w2"}};
     const ImVec2 to = c.tiny ? ImVec2(lo.x + 1, lo.y + 1) : hi;
     if (c.escape) {
       app().input.shift = true;
       ui.moveMouse(lo);
       ui.press();
       ui.moveMouse(hi);
-      EXPECT_TRUE(app().sceneRectSelection.active);
+      EXPECT_TRUE(app().sceneView.sceneRectSelection.active);
       ui.pressKey(kScancodeEscape);
       ui.release();
       app().input.shift = false;
@@ -185,7 +188,7 @@ TEST_F(GpuScenePicking, ShiftRectangleReplacesCtrlShiftAddsEscapeRestores) {
     } else {
       shiftDrag(lo, to, c.ctrl);
     }
-    EXPECT_FALSE(app().sceneRectSelection.active);
+    EXPECT_FALSE(app().sceneView.sceneRectSelection.active);
     EXPECT_EQ(selected("w2"), c.keepsW2);
     EXPECT_EQ(selected(emitter), c.hasEmitter);
     EXPECT_EQ(selected(receiver), c.hasReceiver);
@@ -193,7 +196,7 @@ TEST_F(GpuScenePicking, ShiftRectangleReplacesCtrlShiftAddsEscapeRestores) {
 }
 
 TEST_F(GpuScenePicking, ARectangleOverTheWholeImageTakesWallsAndTheirOpenings) {
-  const glm::vec2 min = app().sceneViewportMin, size = app().sceneViewportSize;
+  const glm::vec2 min = app().sceneView.sceneViewportMin, size = app().sceneView.sceneViewportSize;
   shiftDrag(ImVec2(min.x + 2, min.y + 2), ImVec2(min.x + size.x - 2, min.y + size.y - 2));
   for (const char* id : {"w1", "w2", "w3", "d1", "d2"}) {
     SCOPED_TRACE(id);
@@ -203,58 +206,60 @@ TEST_F(GpuScenePicking, ARectangleOverTheWholeImageTakesWallsAndTheirOpenings) {
 }
 
 TEST_F(GpuScenePicking, SelectionActionsPopupOnlyWithSeveralElements) {
-  const ImVec2 empty(app().sceneViewportMin.x + 30, app().sceneViewportMin.y + 60);
-  app().multiSelection = {{ElementKind::emitter, app().project.primarySource.id}};
+  const ImVec2 empty(app().sceneView.sceneViewportMin.x + 30,
+                     app().sceneView.sceneViewportMin.y + 60);
+  app().selection.multiSelection = {
+      {ElementKind::emitter, app().document.project.primarySource.id}};
   ui.click(empty, MouseButton::right);
   ui.frame();
   EXPECT_EQ(ui.findItem("Duplicate selection"), nullptr) << "one element: no popup";
 
   selectEmitterAndReceiver();
-  const int32_t emitters = app().project.emitterCount();
-  const int32_t receivers = app().project.receiverCount();
+  const int32_t emitters = app().document.project.emitterCount();
+  const int32_t receivers = app().document.project.receiverCount();
   ui.click(empty, MouseButton::right);
   ui.frame();
   ui.clickItem("Duplicate selection");
   ui.frame();
-  EXPECT_EQ(app().project.emitterCount(), emitters + 1);
-  EXPECT_EQ(app().project.receiverCount(), receivers + 1);
+  EXPECT_EQ(app().document.project.emitterCount(), emitters + 1);
+  EXPECT_EQ(app().document.project.receiverCount(), receivers + 1);
 }
 
 TEST_F(GpuScenePicking, AGroupDragMovesEveryElementByOneOffsetAndEscapeRestores) {
-  app().moveObjectsMode = true;
-  const Project before = app().project;
+  app().sceneView.moveObjectsMode = true;
+  const Project before = app().document.project;
   const Source& e = before.primarySource;
   const glm::vec3 r = before.currentReceiver.position;
   const PlanPoint to{e.pos.x + 1.0f, e.pos.y + 1.0f};
-  const std::size_t steps = app().undoStack.size();
+  const std::size_t steps = app().document.undoStack.size();
 
   selectEmitterAndReceiver();
   ui.drag(pixel(e.pos, e.height), pixel(to, e.height), 6);
   ui.frames(2);
-  const PlanPoint moved = app().project.primarySource.pos - e.pos;
+  const PlanPoint moved = app().document.project.primarySource.pos - e.pos;
   EXPECT_NEAR(moved.x, 1.0f, 0.06f);
   EXPECT_NEAR(moved.y, 1.0f, 0.06f);
-  EXPECT_FLOAT_EQ(app().project.currentReceiver.position.x - r.x, moved.x);
-  EXPECT_FLOAT_EQ(app().project.currentReceiver.position.y - r.y, moved.y);
-  EXPECT_EQ(app().undoStack.size(), steps + 1);
+  EXPECT_FLOAT_EQ(app().document.project.currentReceiver.position.x - r.x, moved.x);
+  EXPECT_FLOAT_EQ(app().document.project.currentReceiver.position.y - r.y, moved.y);
+  EXPECT_EQ(app().document.undoStack.size(), steps + 1);
   app().undo();
 
   // Escape mid-drag puts the project back as it was.
   selectEmitterAndReceiver();
   const ImVec2 from = pixel(e.pos, e.height);
   dragThenEscape(from);
-  EXPECT_EQ(app().project.primarySource.pos, e.pos);
-  EXPECT_EQ(app().project.currentReceiver.position, r);
+  EXPECT_EQ(app().document.project.primarySource.pos, e.pos);
+  EXPECT_EQ(app().document.project.currentReceiver.position, r);
 
   // A group with a wall is moved in the plan only.
-  app().multiSelection = {{ElementKind::emitter, e.id}, {ElementKind::wall, "w2"}};
+  app().selection.multiSelection = {{ElementKind::emitter, e.id}, {ElementKind::wall, "w2"}};
   ui.drag(from, ImVec2(from.x + 60, from.y), 4);
-  EXPECT_EQ(app().status, "Move selected walls in the 2D plan.");
-  EXPECT_EQ(app().project.primarySource.pos, e.pos);
+  EXPECT_EQ(app().mainWindow.status, "Move selected walls in the 2D plan.");
+  EXPECT_EQ(app().document.project.primarySource.pos, e.pos);
 }
 
 TEST_F(GpuScenePicking, LabelsArePickedFirstAndNotesDimensionsAndOpeningsDrag) {
-  app().moveObjectsMode = true;
+  app().sceneView.moveObjectsMode = true;
   PlanNote note;
   note.id = "n1";
   note.text = "Hall";
@@ -263,9 +268,9 @@ TEST_F(GpuScenePicking, LabelsArePickedFirstAndNotesDimensionsAndOpeningsDrag) {
   dimension.id = "m1";
   dimension.a = {1.0f, 3.0f};
   dimension.b = {3.0f, 3.0f};
-  app().project.notes = {note};
-  app().project.dimensions = {dimension};
-  app().project.openings[0].open = false;
+  app().document.project.notes = {note};
+  app().document.project.dimensions = {dimension};
+  app().document.project.openings[0].open = false;
   app().discardEdit();
   ui.frame();
 
@@ -275,36 +280,37 @@ TEST_F(GpuScenePicking, LabelsArePickedFirstAndNotesDimensionsAndOpeningsDrag) {
   };
   ui.click(labelPixel(note.pos));
   ui.frame();
-  EXPECT_EQ(app().selectedNote, 0);
+  EXPECT_EQ(app().selection.selectedNote, 0);
 
   // Each drags by about one metre along +x; the opening's centre stays within its wall.
-  const Wall& w1 = app().project.walls[0];
-  const Opening& d1 = app().project.openings[0];
+  const Wall& w1 = app().document.project.walls[0];
+  const Opening& d1 = app().document.project.openings[0];
   const float half = d1.width / (2.0f * 6.0f);
   ui.drag(labelPixel(note.pos), labelPixel({note.pos.x - 1.0f, note.pos.y}), 6);
-  EXPECT_NEAR(app().project.notes[0].pos.x, 5.0f, 0.06f);
-  EXPECT_NEAR(app().project.notes[0].pos.y, 2.0f, 0.06f);
+  EXPECT_NEAR(app().document.project.notes[0].pos.x, 5.0f, 0.06f);
+  EXPECT_NEAR(app().document.project.notes[0].pos.y, 2.0f, 0.06f);
 
   const PlanPoint mid{2.0f, 3.0f};
   ui.drag(labelPixel(mid), labelPixel({3.0f, 3.0f}), 6);
-  EXPECT_NEAR(app().project.dimensions[0].a.x, 2.0f, 0.06f);
-  EXPECT_NEAR(app().project.dimensions[0].b.x, 4.0f, 0.06f);
-  EXPECT_FLOAT_EQ(app().project.dimensions[0].b.x - app().project.dimensions[0].a.x, 2.0f);
+  EXPECT_NEAR(app().document.project.dimensions[0].a.x, 2.0f, 0.06f);
+  EXPECT_NEAR(app().document.project.dimensions[0].b.x, 4.0f, 0.06f);
+  EXPECT_FLOAT_EQ(
+      app().document.project.dimensions[0].b.x - app().document.project.dimensions[0].a.x, 2.0f);
 
   const PlanPoint centre = w1.a + (w1.b - w1.a) * d1.center;
   ui.drag(pixel(centre, 1.0f), pixel({-3.0f, 0.0f}, 1.0f), 6);
-  EXPECT_EQ(app().selectedOpening, 0);
-  EXPECT_NEAR(app().project.openings[0].center, half, 1e-4f);
+  EXPECT_EQ(app().selection.selectedOpening, 0);
+  EXPECT_NEAR(app().document.project.openings[0].center, half, 1e-4f);
 }
 
 TEST_F(GpuScenePicking, TheOpenDoorIsPickedOnItsLeafAndTheWallBesideTheOpening) {
-  const Wall& w1 = app().project.walls[0];
-  const Opening& d1 = app().project.openings[0];
+  const Wall& w1 = app().document.project.walls[0];
+  const Opening& d1 = app().document.project.openings[0];
   ASSERT_TRUE(d1.open && !d1.window);
   const DoorLeaf leaf = openingLeaf(w1, d1, 0.0f);
   ui.click(pixel((leaf.hinge + leaf.tip) * 0.5f, 1.0f));
   ui.frame();
-  EXPECT_EQ(app().selectedId, "d1");
+  EXPECT_EQ(app().selection.selectedId, "d1");
   EXPECT_FALSE(ui.verticesOfColour(IM_COL32(100, 235, 200, 255)).empty()) << "outlined";
 
   // Through the doorway the wall is not picked; just beside it, it is.
@@ -312,10 +318,10 @@ TEST_F(GpuScenePicking, TheOpenDoorIsPickedOnItsLeafAndTheWallBesideTheOpening) 
   const float along = d1.center * 6.0f;
   ui.click(pixel({along, 0.0f}, 1.0f));
   ui.frame();
-  EXPECT_NE(app().selectedId, "w1");
+  EXPECT_NE(app().selection.selectedId, "w1");
   ui.click(pixel({along + d1.width / 2.0f + 0.1f, 0.0f}, 1.0f));
   ui.frame();
-  EXPECT_EQ(app().selectedId, "w1");
+  EXPECT_EQ(app().selection.selectedId, "w1");
 }
 
 TEST_F(GpuScenePicking, LoweredWallsArePickedOnlyBelowTheirLoweredTop) {
@@ -337,21 +343,21 @@ TEST_F(GpuScenePicking, LoweredWallsArePickedOnlyBelowTheirLoweredTop) {
     app().clearSelection();
     ui.click(pixel({6.0f, 2.0f}, c.height));
     ui.frame();
-    EXPECT_EQ(app().selectedId == "w2", c.picksW2);
+    EXPECT_EQ(app().selection.selectedId == "w2", c.picksW2);
   }
 }
 
 TEST_F(GpuScenePicking, ACatalogueObjectIsPreviewedAndPlacedOnTheFloor) {
   constexpr ImU32 kPreview = IM_COL32(75, 225, 195, 220);
-  const std::size_t objects = app().project.furniture.size();
-  app().armedObjectKind = 1;
+  const std::size_t objects = app().document.project.furniture.size();
+  app().plan.armedObjectKind = 1;
   ui.moveMouse(pixel({3.0f, 2.0f}, 0.0f));
   ui.frame();
   EXPECT_FALSE(ui.verticesOfColour(kPreview).empty());
   ui.click(pixel({3.0f, 2.0f}, 0.0f));
   ui.frame();
-  ASSERT_EQ(app().project.furniture.size(), objects + 1);
-  const FurnitureObject& placed = app().project.furniture.back();
+  ASSERT_EQ(app().document.project.furniture.size(), objects + 1);
+  const FurnitureObject& placed = app().document.project.furniture.back();
   const PlanPoint centre = placed.pos + placed.size * 0.5f;
   EXPECT_NEAR(centre.x, 3.0f, 0.3f);
   EXPECT_NEAR(centre.y, 2.0f, 0.3f);

@@ -18,17 +18,17 @@ struct SceneSelectorTest : UiTest {
   App& app = ui.app();
   SceneSelectorTest() {
     ui.draw = [](App& a) { a.sceneSelector(); };
-    app.sceneSelectorOpen = true;
+    app.selector.sceneSelectorOpen = true;
   }
   // Two rooms side by side: w1..w4 close the first 6 x 4 m room, w5..w7 a second one east of it
   // that shares w2. The emitter stands in the first room, the receiver outside.
   void loadTwoRooms() {
     loadTestPlan(app);
-    app.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
-    app.project.walls.push_back(testWall("w5", {6, 0}, {10, 0}));
-    app.project.walls.push_back(testWall("w6", {10, 0}, {10, 4}));
-    app.project.walls.push_back(testWall("w7", {6, 4}, {10, 4}));
-    app.project.currentReceiver.position = {7.0f, 6.0f, 1.2f};
+    app.document.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
+    app.document.project.walls.push_back(testWall("w5", {6, 0}, {10, 0}));
+    app.document.project.walls.push_back(testWall("w6", {10, 0}, {10, 4}));
+    app.document.project.walls.push_back(testWall("w7", {6, 4}, {10, 4}));
+    app.document.project.currentReceiver.position = {7.0f, 6.0f, 1.2f};
     app.discardEdit();
   }
   // The rows shown under each group title, in drawing order.
@@ -51,7 +51,7 @@ struct SceneSelectorTest : UiTest {
 
 TEST_F(SceneSelectorTest, ListsByRoomWithSharedWallsAndOutsideRooms) {
   loadTwoRooms();
-  app.project.furniture[0].name.clear();
+  app.document.project.furniture[0].name.clear();
   ui.frames(2);
   auto tree = groups();
   ASSERT_EQ(tree.size(), 4u);
@@ -60,14 +60,14 @@ TEST_F(SceneSelectorTest, ListsByRoomWithSharedWallsAndOutsideRooms) {
   EXPECT_EQ(tree["Room 2"], (std::vector<std::string>{"Wall 5", "Wall 6", "Wall 7"}));
   EXPECT_EQ(tree["Shared walls"], std::vector<std::string>{"Wall 2"});
   EXPECT_EQ(tree["Outside rooms"], std::vector<std::string>{"Receiver: Receiver"});
-  EXPECT_EQ(app.selectorRows.size(), 12u);
-  const glm::vec2 point = app.selectorRowPoints.at("w1");
+  EXPECT_EQ(app.selector.selectorRows.size(), 12u);
+  const glm::vec2 point = app.selector.selectorRowPoints.at("w1");
   EXPECT_GT(point.x, row("Wall 1").min.x);
   EXPECT_LT(point.y, row("Wall 1").max.y);
 
   // Without walls everything stands outside the rooms.
-  app.project.walls.clear();
-  app.project.openings.clear();
+  app.document.project.walls.clear();
+  app.document.project.openings.clear();
   ui.frame();
   tree = groups();
   ASSERT_EQ(tree.size(), 1u);
@@ -75,7 +75,7 @@ TEST_F(SceneSelectorTest, ListsByRoomWithSharedWallsAndOutsideRooms) {
 }
 
 TEST_F(SceneSelectorTest, AnEmptyProjectSaysSo) {
-  app.project = blankProject();
+  app.document.project = blankProject();
   app.discardEdit();
   ui.frames(2);
   EXPECT_NE(ui.findItem("Empty scene", kTitle), nullptr);
@@ -86,15 +86,15 @@ TEST_F(SceneSelectorTest, ClicksSelectCtrlTogglesShiftTakesTheRange) {
   loadTwoRooms();
   ui.frames(2);
   ui.click(UiHarness::centre(row("Wall 1")));
-  EXPECT_EQ(app.selectedWall, 0);
+  EXPECT_EQ(app.selection.selectedWall, 0);
   app.input.shift = true;
   ui.click(UiHarness::centre(row("Door 2")));
   app.input.shift = false;
-  EXPECT_EQ(app.multiSelection.size(), 5u);  // Wall 1, Wall 3, Wall 4, Door 1, Door 2
+  EXPECT_EQ(app.selection.multiSelection.size(), 5u);  // Wall 1, Wall 3, Wall 4, Door 1, Door 2
   app.input.ctrl = true;
   ui.click(UiHarness::centre(row("Wall 3")));
   app.input.ctrl = false;
-  EXPECT_EQ(app.multiSelection.size(), 4u);
+  EXPECT_EQ(app.selection.multiSelection.size(), 4u);
   EXPECT_FALSE(app.isSelected("w3"));
   ui.frame();
   EXPECT_NE(ui.findItem("4 elements selected", kTitle), nullptr);
@@ -102,8 +102,8 @@ TEST_F(SceneSelectorTest, ClicksSelectCtrlTogglesShiftTakesTheRange) {
 
 TEST_F(SceneSelectorTest, AGroupMenuOffersSelectionActionsAndLocksThemAll) {
   loadTwoRooms();
-  app.multiSelection = {{ElementKind::wall, "w1"}, {ElementKind::furniture, "f1"},
-                        {ElementKind::emitter, "primary"}};
+  app.selection.multiSelection = {
+      {ElementKind::wall, "w1"}, {ElementKind::furniture, "f1"}, {ElementKind::emitter, "primary"}};
   ui.frames(2);
   ui.click(UiHarness::centre(row("Sofa")), MouseButton::right);
   ui.frame();
@@ -122,7 +122,7 @@ TEST_F(SceneSelectorTest, AGroupMenuOffersSelectionActionsAndLocksThemAll) {
   EXPECT_EQ(ui.findItem("Rename"), nullptr);  // doors have no name
   ui.clickItem("Delete");
   ui.frame();
-  EXPECT_EQ(app.project.openings.size(), 1u);
+  EXPECT_EQ(app.document.project.openings.size(), 1u);
 }
 
 TEST_F(SceneSelectorTest, OnlyAWhollyLockedRoomOffersToUnlock) {
@@ -148,7 +148,7 @@ TEST_F(SceneSelectorTest, OnlyAWhollyLockedRoomOffersToUnlock) {
 TEST_F(SceneSelectorTest, CancellingTheRoomDeletionChangesNothing) {
   loadTwoRooms();
   ui.frames(2);
-  const Project before = app.project;
+  const Project before = app.document.project;
   ui.click(UiHarness::centre(ui.item("Room 1", kTitle)), MouseButton::right);
   ui.frame();
   ui.clickItem("Delete room and contents");
@@ -158,9 +158,9 @@ TEST_F(SceneSelectorTest, CancellingTheRoomDeletionChangesNothing) {
   EXPECT_NE(ui.findItem("Labels and dimensions: 0"), nullptr);
   ui.clickItem("Cancel");
   ui.frame();
-  EXPECT_EQ(app.project.walls.size(), before.walls.size());
-  EXPECT_TRUE(app.undoStack.empty());
-  EXPECT_TRUE(app.roomSelection.elements.empty());
+  EXPECT_EQ(app.document.project.walls.size(), before.walls.size());
+  EXPECT_TRUE(app.document.undoStack.empty());
+  EXPECT_TRUE(app.selection.roomSelection.elements.empty());
 
   // Confirmed, the room goes and its shared wall stays.
   ui.click(UiHarness::centre(ui.item("Room 1", kTitle)), MouseButton::right);
@@ -169,8 +169,8 @@ TEST_F(SceneSelectorTest, CancellingTheRoomDeletionChangesNothing) {
   ui.frames(2);
   ui.clickItem("Delete room and contents", "Delete room and contents");
   ui.frame();
-  EXPECT_EQ(app.project.walls.size(), 4u);
-  EXPECT_EQ(app.undoStack.size(), 1u);
+  EXPECT_EQ(app.document.project.walls.size(), 4u);
+  EXPECT_EQ(app.document.undoStack.size(), 1u);
 }
 
 TEST_F(SceneSelectorTest, RenamesKeepTheirByteLimits) {

@@ -32,7 +32,7 @@ class SelectionPanel : public UiTest {
     ui.frames(2);
   }
   void selectEmitter() {
-    app().select(ElementKind::emitter, 0, app().project.primarySource.id);
+    app().select(ElementKind::emitter, 0, app().document.project.primarySource.id);
     ui.frames(2);
   }
   // Types into a field as a user does: Ctrl+click (a drag field becomes a text field), select
@@ -55,7 +55,7 @@ class SelectionPanel : public UiTest {
     ui.frame();
   }
   float wallLength() const {
-    const Wall& w = ui.app().project.walls[0];
+    const Wall& w = ui.app().document.project.walls[0];
     return std::hypot(w.b.x - w.a.x, w.b.y - w.a.y);
   }
   InterfaceLanguage english{kEnglish};
@@ -66,11 +66,11 @@ TEST_F(SelectionPanel, AWallsLengthThicknessAndHeightAreEditedWithinTheirLimits)
   ASSERT_NE(ui.findItem("Material"), nullptr);
   typeInto("Length / m", "4.5");
   EXPECT_NEAR(wallLength(), 4.5f, 1e-4f);
-  EXPECT_EQ(app().undoStack.size(), 1u);
+  EXPECT_EQ(app().document.undoStack.size(), 1u);
 
-  const Project before = app().project;
+  const Project before = app().document.project;
   typeInto("Length / m", "250");
-  EXPECT_EQ(app().status, "Wall length must be between 0.05 and 100 m.");
+  EXPECT_EQ(app().mainWindow.status, "Wall length must be between 0.05 and 100 m.");
   EXPECT_NEAR(wallLength(), 4.5f, 1e-4f);
 
   struct Case {
@@ -88,24 +88,24 @@ TEST_F(SelectionPanel, AWallsLengthThicknessAndHeightAreEditedWithinTheirLimits)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.typed);
     typeInto(c.field, c.typed);
-    EXPECT_NEAR(app().project.walls[0].*c.member, c.stored, 1e-5f);
-    EXPECT_FALSE(app().editPending);
+    EXPECT_NEAR(app().document.project.walls[0].*c.member, c.stored, 1e-5f);
+    EXPECT_FALSE(app().document.editPending);
   }
-  EXPECT_EQ(app().project.walls[1].thickness, before.walls[1].thickness);
+  EXPECT_EQ(app().document.project.walls[1].thickness, before.walls[1].thickness);
 }
 
 TEST_F(SelectionPanel, AnEmittersPowerAndFrequencyAreEditedAndBadValuesRefused) {
   selectEmitter();
   typeInto("Power / dBm", "27");
   typeInto("GHz", "5.2");
-  EXPECT_FLOAT_EQ(app().project.primarySource.power, 27.0f);
-  EXPECT_NEAR(app().project.primarySource.frequency, 5.2f, 1e-5f);
-  EXPECT_EQ(app().undoStack.size(), 2u);
+  EXPECT_FLOAT_EQ(app().document.project.primarySource.power, 27.0f);
+  EXPECT_NEAR(app().document.project.primarySource.frequency, 5.2f, 1e-5f);
+  EXPECT_EQ(app().document.undoStack.size(), 2u);
 
   // The advanced fields let a typed value through to the project rules, which refuse it.
   openAdvanced();
   ASSERT_NE(ui.findItem("EMITTER"), nullptr);
-  const std::size_t steps = app().undoStack.size();
+  const std::size_t steps = app().document.undoStack.size();
   for (const char* typed : {"99", "-1"}) {
     SCOPED_TRACE(typed);
     const RecordedItem* second = nullptr;
@@ -114,15 +114,15 @@ TEST_F(SelectionPanel, AnEmittersPowerAndFrequencyAreEditedAndBadValuesRefused) 
         second = &item;  // the advanced one comes last
     ASSERT_NE(second, nullptr);
     typeInto(*second, typed);
-    EXPECT_NE(app().status.find("An emitter has invalid settings."), std::string::npos)
-        << app().status;
-    EXPECT_NEAR(app().project.primarySource.frequency, 5.2f, 1e-5f);
-    EXPECT_EQ(app().undoStack.size(), steps);
+    EXPECT_NE(app().mainWindow.status.find("An emitter has invalid settings."), std::string::npos)
+        << app().mainWindow.status;
+    EXPECT_NEAR(app().document.project.primarySource.frequency, 5.2f, 1e-5f);
+    EXPECT_EQ(app().document.undoStack.size(), steps);
   }
 }
 
 TEST_F(SelectionPanel, ImperialFieldsShowFeetAndStoreMetres) {
-  app().project.imperial = true;
+  app().document.project.imperial = true;
   app().discardEdit();
   selectWall();
   ASSERT_EQ(ui.findItem("Length / m"), nullptr);
@@ -133,7 +133,7 @@ TEST_F(SelectionPanel, ImperialFieldsShowFeetAndStoreMetres) {
   openAdvanced();
   ASSERT_NE(ui.findItem("Height / ft"), nullptr);
   typeInto("Height / ft", "6.56168");
-  EXPECT_NEAR(app().project.primarySource.height, 2.0f, 1e-4f);
+  EXPECT_NEAR(app().document.project.primarySource.height, 2.0f, 1e-4f);
   // The quick fields keep metres.
   EXPECT_NE(ui.findItem("Height / m"), nullptr);
 }
@@ -142,37 +142,37 @@ TEST_F(SelectionPanel, TheProjectButtonsOpenAndSaveThroughTheDialogs) {
   test::TempFolder folder;
   const std::filesystem::path file = folder.path / "flat.pelk";
   app().dialogs.fileDialog = [&](const FileDialogRequest&) { return file; };
-  app().project.name = "Flat";
+  app().document.project.name = "Flat";
   app().discardEdit();
   ui.clickItem("##save_project");
   ui.frame();
   ASSERT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(app().projectPath, file);
+  EXPECT_EQ(app().document.projectPath, file);
 
   app().beginEdit();
-  app().project.name = "Changed";
+  app().document.project.name = "Changed";
   app().changed();
   app().commitEdit();
-  app().modified = false;
+  app().document.modified = false;
   ui.clickItem("##open_project");
   ui.frames(2);
-  EXPECT_EQ(app().project.name, "Flat");
+  EXPECT_EQ(app().document.project.name, "Flat");
 }
 
 TEST_F(SelectionPanel, TheTabsToolsAndRoomSummaryFollowTheProject) {
   ui.clickItem("Analyze");
   ui.frame();
-  EXPECT_EQ(app().inspectorTab, 2);
+  EXPECT_EQ(app().inspector.inspectorTab, 2);
   EXPECT_EQ(ui.findItem("Drawing tools"), nullptr);
   ui.clickItem("Inspect reception");
-  EXPECT_EQ(app().tool, 6);
+  EXPECT_EQ(app().plan.tool, 6);
 
   // Selecting the emitter asks for its section, which turns the sidebar back to Build.
-  app().openEmitterSection = true;
+  app().inspector.openEmitterSection = true;
   ui.frames(2);
-  EXPECT_EQ(app().inspectorTab, 0);
+  EXPECT_EQ(app().inspector.inspectorTab, 0);
   ui.clickItem("Walls");
-  EXPECT_EQ(app().tool, 1);
+  EXPECT_EQ(app().plan.tool, 1);
 }
 
 // The loss of a port's mismatch: none for a matched port (never "-0.00"), 0.18 dB for 50 ohm on

@@ -12,13 +12,13 @@ struct TracingWindowTest : UiTest {
   App& app = ui.app();
   TracingWindowTest() {
     ui.draw = [](App& a) { a.tracingWindow(); };
-    app.tracingLayer.windowOpen = true;
+    app.tracing.tracingLayer.windowOpen = true;
   }
   // A layer holding an image, as an import leaves it.
   void withImage(int pages = 1) {
-    app.tracingLayer.encoded = "89504e47";
-    app.tracingLayer.name = "ground floor.png";
-    app.tracingPageCount = pages;
+    app.tracing.tracingLayer.encoded = "89504e47";
+    app.tracing.tracingLayer.name = "ground floor.png";
+    app.tracing.tracingPageCount = pages;
   }
   bool shows(std::string_view label) const { return ui.findItem(label, kTitle) != nullptr; }
 };
@@ -28,7 +28,7 @@ TEST_F(TracingWindowTest, WithoutAnImageOnlyTheImportIsOffered) {
   EXPECT_TRUE(shows("Import image or PDF"));
   EXPECT_FALSE(shows("Show background"));
   EXPECT_FALSE(shows("Remove background"));
-  app.tracingLayer.windowOpen = false;
+  app.tracing.tracingLayer.windowOpen = false;
   ui.frame();
   EXPECT_FALSE(shows("Import image or PDF"));
 }
@@ -49,13 +49,13 @@ TEST_F(TracingWindowTest, ChangesOfTheBackgroundMarkTheProjectModified) {
   withImage();
   ui.frames(2);
   ui.clickItem("Lock background");
-  EXPECT_FALSE(app.tracingLayer.locked);
-  EXPECT_TRUE(app.modified);
+  EXPECT_FALSE(app.tracing.tracingLayer.locked);
+  EXPECT_TRUE(app.document.modified);
 
-  app.modified = false;
+  app.document.modified = false;
   ui.clickItem("Remove background");
-  EXPECT_TRUE(app.tracingLayer.encoded.empty());
-  EXPECT_TRUE(app.modified);
+  EXPECT_TRUE(app.tracing.tracingLayer.encoded.empty());
+  EXPECT_TRUE(app.document.modified);
   ui.frame();
   EXPECT_TRUE(shows("Import image or PDF"));
   EXPECT_FALSE(shows("Show background"));
@@ -63,13 +63,13 @@ TEST_F(TracingWindowTest, ChangesOfTheBackgroundMarkTheProjectModified) {
 
 TEST_F(TracingWindowTest, TwoPointsAndAKnownDistanceSetTheScale) {
   withImage();
-  app.viewMode = 2;
-  app.tool = 4;
+  app.mainWindow.viewMode = 2;
+  app.plan.tool = 4;
   ui.frames(2);
   ui.clickItem("Set scale from two points");
-  EXPECT_EQ(app.tracingCalibration, 1);
-  EXPECT_EQ(app.viewMode, 0);
-  EXPECT_EQ(app.tool, 0);
+  EXPECT_EQ(app.tracing.tracingCalibration, 1);
+  EXPECT_EQ(app.mainWindow.viewMode, 0);
+  EXPECT_EQ(app.plan.tool, 0);
 
   // The plan canvas takes the two points; the window then asks for the distance.
   struct Case {
@@ -84,32 +84,32 @@ TEST_F(TracingWindowTest, TwoPointsAndAKnownDistanceSetTheScale) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app.project.imperial = c.imperial;
-    app.tracingLayer.width = 10.0f;
-    app.tracingLayer.origin = {0.0f, 0.0f};
-    app.calibrationPoints = {glm::vec2(3.0f, 1.0f), glm::vec2(3.0f, 3.0f)};
-    app.tracingCalibration = 3;
-    app.tracingKnownDistance = c.known;
-    app.modified = false;
+    app.document.project.imperial = c.imperial;
+    app.tracing.tracingLayer.width = 10.0f;
+    app.tracing.tracingLayer.origin = {0.0f, 0.0f};
+    app.tracing.calibrationPoints = {glm::vec2(3.0f, 1.0f), glm::vec2(3.0f, 3.0f)};
+    app.tracing.tracingCalibration = 3;
+    app.tracing.tracingKnownDistance = c.known;
+    app.document.modified = false;
     ui.frame();
     EXPECT_TRUE(shows(c.imperial ? "Known distance / ft" : "Known distance / m"));
     ui.clickItem("Apply scale");
-    EXPECT_NEAR(app.tracingLayer.width, c.width, 1e-3f);
-    EXPECT_NEAR(app.tracingLayer.origin.x, -3.0f, 1e-4f);
-    EXPECT_NEAR(app.tracingLayer.origin.y, -1.0f, 1e-4f);
-    EXPECT_EQ(app.tracingCalibration, 0);
-    EXPECT_TRUE(app.modified);
+    EXPECT_NEAR(app.tracing.tracingLayer.width, c.width, 1e-3f);
+    EXPECT_NEAR(app.tracing.tracingLayer.origin.x, -3.0f, 1e-4f);
+    EXPECT_NEAR(app.tracing.tracingLayer.origin.y, -1.0f, 1e-4f);
+    EXPECT_EQ(app.tracing.tracingCalibration, 0);
+    EXPECT_TRUE(app.document.modified);
   }
 
   // Coinciding points give no scale: the button does nothing.
-  app.calibrationPoints = {glm::vec2(1.0f, 1.0f), glm::vec2(1.0f, 1.0f)};
-  app.tracingCalibration = 3;
-  app.modified = false;
+  app.tracing.calibrationPoints = {glm::vec2(1.0f, 1.0f), glm::vec2(1.0f, 1.0f)};
+  app.tracing.tracingCalibration = 3;
+  app.document.modified = false;
   ui.frame();
   ui.clickItem("Apply scale");
-  EXPECT_EQ(app.tracingLayer.width, 20.0f);
-  EXPECT_EQ(app.tracingCalibration, 3);
-  EXPECT_FALSE(app.modified);
+  EXPECT_EQ(app.tracing.tracingLayer.width, 20.0f);
+  EXPECT_EQ(app.tracing.tracingCalibration, 3);
+  EXPECT_FALSE(app.document.modified);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ constexpr const char* kTools = "3D tools";
 
 void hostScene(UiHarness& ui, glm::vec2 size) {
   ui.draw = [size](App& app) {
-    ++app.frameSerial;  // as the App's frame does
+    ++app.document.frameSerial;  // as the App's frame does
     TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0), kHostFlags);
     app.scene(size);
   };
@@ -64,7 +64,7 @@ TEST(SectionBox, SpansTheWallsAndEmittersOrThePlanBounds) {
 class ViewTools : public UiTest {
  protected:
   void SetUp() override {
-    app().project = closedRoom();
+    app().document.project = closedRoom();
     app().discardEdit();
     hostScene(ui, {760.0f, 520.0f});
     ui.frame();
@@ -73,7 +73,7 @@ class ViewTools : public UiTest {
   ViewSettings& view() { return app().viewSettings; }
   // Opens the window with one of its sections, which stays open from an earlier test.
   void openTools(const char* section, const char* firstItem) {
-    app().viewToolsOpen = true;
+    app().viewTools.viewToolsOpen = true;
     ui.frames(2);
     if (ui.findItem("Walls##appearance", kTools)) click("Appearance");  // room for the others
     if (!ui.findItem(firstItem, kTools)) click(section);
@@ -91,19 +91,19 @@ class ViewTools : public UiTest {
 
 TEST_F(ViewTools, TheHeightSliceButtonTurnsTheFieldViewsOff) {
   view().architecturalVolume = true;
-  app().showCoverage = false;
-  app().tool = 7;
-  app().receiverPathsOpen = true;
-  app().fieldPlaying = true;
+  app().plan.showCoverage = false;
+  app().plan.tool = 7;
+  app().coverage.receiverPathsOpen = true;
+  app().waveField.fieldPlaying = true;
   ui.frame();
   ui.clickItem("Height slice");
   EXPECT_TRUE(view().heightSlice);
   EXPECT_FALSE(view().architecturalVolume);
-  EXPECT_TRUE(app().showCoverage);
-  EXPECT_EQ(app().tool, 0);
-  EXPECT_FALSE(app().receiverPathsOpen);
-  EXPECT_FALSE(app().fieldPlaying);
-  EXPECT_TRUE(app().fieldDirty);
+  EXPECT_TRUE(app().plan.showCoverage);
+  EXPECT_EQ(app().plan.tool, 0);
+  EXPECT_FALSE(app().coverage.receiverPathsOpen);
+  EXPECT_FALSE(app().waveField.fieldPlaying);
+  EXPECT_TRUE(app().coverage.fieldDirty);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Slice height / m"));
   ui.clickItem("Height slice");
@@ -123,15 +123,15 @@ TEST_F(ViewTools, SlicePresetsFollowTheCeiling) {
   view().heightSlice = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.ceiling));
-    app().project.surfaceHeight = c.ceiling;
+    app().document.project.surfaceHeight = c.ceiling;
     view().sliceHeight = 0.5f;
     ui.frame();
     ui.clickItem(c.button);
     EXPECT_FLOAT_EQ(view().sliceHeight, c.height);
   }
   // Typed beyond the ceiling, the slider keeps the slice under it; imperial projects type feet.
-  app().project.surfaceHeight = 2.7f;
-  app().project.imperial = true;
+  app().document.project.surfaceHeight = 2.7f;
+  app().document.project.imperial = true;
   ui.frame();
   app().input.ctrl = true;
   ui.click(UiHarness::centre(ui.item("Slice height / ft")));
@@ -157,14 +157,14 @@ TEST_F(ViewTools, SavedViewpointsAreNamedInTheInterfaceLanguage) {
   for (const Case c : {Case{kEnglish, "View 4"}, Case{kFrench, "Vue 4"}}) {
     SCOPED_TRACE(c.name);
     InterfaceLanguage language(c.language);
-    app().tourViewpoints.assign(3, Viewpoint{});
+    app().viewTools.tourViewpoints.assign(3, Viewpoint{});
     openTools("Viewpoints and tour", "##view_name");
     app().renderer.camera.yaw = 1.25f;
     click("Save viewpoint");
-    ASSERT_EQ(app().tourViewpoints.size(), 4u);
-    EXPECT_EQ(app().tourViewpoints.back().name, c.name);
-    EXPECT_FLOAT_EQ(app().tourViewpoints.back().yaw, 1.25f);
-    app().viewToolsOpen = false;
+    ASSERT_EQ(app().viewTools.tourViewpoints.size(), 4u);
+    EXPECT_EQ(app().viewTools.tourViewpoints.back().name, c.name);
+    EXPECT_FLOAT_EQ(app().viewTools.tourViewpoints.back().yaw, 1.25f);
+    app().viewTools.viewToolsOpen = false;
     ui.frame();
   }
   // A typed name is kept and the field emptied; at 16 the button refuses.
@@ -173,12 +173,12 @@ TEST_F(ViewTools, SavedViewpointsAreNamedInTheInterfaceLanguage) {
   ui.typeText("Kitchen");
   ui.frame();
   click("Save viewpoint");
-  EXPECT_EQ(app().tourViewpoints.back().name, "Kitchen");
-  EXPECT_EQ(app().viewNameBuffer[0], '\0');
-  app().tourViewpoints.resize(16);
+  EXPECT_EQ(app().viewTools.tourViewpoints.back().name, "Kitchen");
+  EXPECT_EQ(app().viewTools.viewNameBuffer[0], '\0');
+  app().viewTools.tourViewpoints.resize(16);
   ui.frame();
   click("Save viewpoint");
-  EXPECT_EQ(app().tourViewpoints.size(), 16u);
+  EXPECT_EQ(app().viewTools.tourViewpoints.size(), 16u);
 }
 
 TEST_F(ViewTools, TheTourPlaysFromTheFirstViewpointAndRowsMoveTheCamera) {
@@ -189,24 +189,24 @@ TEST_F(ViewTools, TheTourPlaysFromTheFirstViewpointAndRowsMoveTheCamera) {
   second.name = "Window";
   second.yaw = 2.0f;
   second.zoom = 30.0f;
-  app().tourViewpoints = {first};
+  app().viewTools.tourViewpoints = {first};
   openTools("Viewpoints and tour", "##view_name");
   click("Play tour");
-  EXPECT_FALSE(app().tourPlaying) << "one viewpoint makes no tour";
+  EXPECT_FALSE(app().viewTools.tourPlaying) << "one viewpoint makes no tour";
 
-  app().tourViewpoints.push_back(second);
-  app().tourSeconds = 2.0f;
+  app().viewTools.tourViewpoints.push_back(second);
+  app().viewTools.tourSeconds = 2.0f;
   app().renderer.camera.yaw = 1.0f;
   ui.frame();
   click("Play tour");
-  EXPECT_TRUE(app().tourPlaying);
+  EXPECT_TRUE(app().viewTools.tourPlaying);
   EXPECT_FLOAT_EQ(app().renderer.camera.yaw, 0.3f);
-  EXPECT_FLOAT_EQ(app().tourElapsed, 0.0f);
+  EXPECT_FLOAT_EQ(app().viewTools.tourElapsed, 0.0f);
   ui.frames(30);
   EXPECT_TRUE(ui.findItem("Stop tour", kTools));
-  EXPECT_NEAR(app().tourElapsed, 0.5f, 0.02f);  // the progress bar shows a quarter
+  EXPECT_NEAR(app().viewTools.tourElapsed, 0.5f, 0.02f);  // the progress bar shows a quarter
   click("Window");
-  EXPECT_FALSE(app().tourPlaying);
+  EXPECT_FALSE(app().viewTools.tourPlaying);
   EXPECT_FLOAT_EQ(app().renderer.camera.yaw, 2.0f);
   EXPECT_FLOAT_EQ(app().renderer.camera.distance, 30.0f);
 
@@ -214,8 +214,8 @@ TEST_F(ViewTools, TheTourPlaysFromTheFirstViewpointAndRowsMoveTheCamera) {
   click("Window", MouseButton::right);
   ui.frame();
   click("Move up", MouseButton::left, {});
-  ASSERT_EQ(app().tourViewpoints.size(), 2u);
-  EXPECT_EQ(app().tourViewpoints[0].name, "Window");
+  ASSERT_EQ(app().viewTools.tourViewpoints.size(), 2u);
+  EXPECT_EQ(app().viewTools.tourViewpoints[0].name, "Window");
   ui.frame();
   click("Window", MouseButton::right);
   ui.frame();
@@ -224,8 +224,8 @@ TEST_F(ViewTools, TheTourPlaysFromTheFirstViewpointAndRowsMoveTheCamera) {
   click("Window", MouseButton::right);
   ui.frame();
   click("Delete", MouseButton::left, {});
-  ASSERT_EQ(app().tourViewpoints.size(), 1u);
-  EXPECT_EQ(app().tourViewpoints[0].name, "Door");
+  ASSERT_EQ(app().viewTools.tourViewpoints.size(), 1u);
+  EXPECT_EQ(app().viewTools.tourViewpoints[0].name, "Door");
 }
 
 TEST_F(ViewTools, ASectionPlaneShowsTheArchitecturalFieldOrTheRadioMapProbe) {
@@ -241,7 +241,7 @@ TEST_F(ViewTools, ASectionPlaneShowsTheArchitecturalFieldOrTheRadioMapProbe) {
     view() = ViewSettings{};
     view().radioMap = c.radioMap;
     view().heightSlice = true;
-    app().sectionProbeValid = true;
+    app().viewTools.sectionProbeValid = true;
     openTools("Inspect the field", "Section plane");
     click("Section plane");
     ui.frame();
@@ -249,12 +249,12 @@ TEST_F(ViewTools, ASectionPlaneShowsTheArchitecturalFieldOrTheRadioMapProbe) {
     EXPECT_EQ(view().rendering.section, 3);
     EXPECT_EQ(view().architecturalVolume, c.architectural);
     EXPECT_FALSE(view().heightSlice);
-    EXPECT_FALSE(app().sectionProbeValid);
+    EXPECT_FALSE(app().viewTools.sectionProbeValid);
     ui.frame();
     EXPECT_TRUE(ui.findItem(c.probe, kTools));
     EXPECT_FALSE(ui.findItem(c.other, kTools));
     EXPECT_TRUE(ui.findItem("Plane position", kTools));
-    app().viewToolsOpen = false;
+    app().viewTools.viewToolsOpen = false;
     ui.frame();
   }
 }
@@ -263,31 +263,31 @@ TEST_F(ViewTools, ASectionPlaneShowsTheArchitecturalFieldOrTheRadioMapProbe) {
 class GpuViewTools : public GpuUiTest {
  protected:
   void SetUp() override {
-    app().project = closedRoom();
+    app().document.project = closedRoom();
     app().discardEdit();
     ASSERT_TRUE(app().updateField());
     hostScene(ui, {760.0f, 520.0f});
     ui.frame();
-    ASSERT_TRUE(app().sceneRenderError.empty()) << app().sceneRenderError;
+    ASSERT_TRUE(app().sceneView.sceneRenderError.empty()) << app().sceneView.sceneRenderError;
   }
   App& app() { return ui.app(); }
   ViewSettings& view() { return app().viewSettings; }
   ImVec2 onScreen(glm::vec3 p) {
-    const glm::vec2 s = app().sceneViewportMin +
+    const glm::vec2 s = app().sceneView.sceneViewportMin +
                         glm::vec2(projectToScreen(app().renderer.viewProjection, p,
-                                                  int(app().sceneViewportSize.x),
-                                                  int(app().sceneViewportSize.y)));
+                                                  int(app().sceneView.sceneViewportSize.x),
+                                                  int(app().sceneView.sceneViewportSize.y)));
     return ImVec2(s.x, s.y);
   }
   void horizontalSection(float position) {
     view().architecturalVolume = true;
     view().rendering.section = 1;
     view().rendering.sectionPosition = position;
-    app().sectionProbeEnabled = true;
+    app().viewTools.sectionProbeEnabled = true;
     ui.frame();
   }
   float planeHeight() {
-    const SectionBox box = sectionBox(app().project, app().renderer.coverageBounds);
+    const SectionBox box = sectionBox(app().document.project, app().renderer.coverageBounds);
     return box.low.y + (box.high.y - box.low.y) * view().rendering.sectionPosition;
   }
   InterfaceLanguage english{kEnglish};
@@ -299,23 +299,23 @@ TEST_F(GpuViewTools, AClickOnTheSectionMeasuresTheActiveEmitter) {
   EXPECT_NEAR(c, 0.03f + (2.67f - 0.03f) / 2.0f, 1e-5f);
   const glm::vec3 target(2.5f, c, 2.0f);
   ui.click(onScreen(target));
-  ASSERT_TRUE(app().sectionProbeValid) << app().sectionProbeMessage;
-  const glm::vec3 p = app().sectionProbePoint;
+  ASSERT_TRUE(app().viewTools.sectionProbeValid) << app().viewTools.sectionProbeMessage;
+  const glm::vec3 p = app().viewTools.sectionProbePoint;
   EXPECT_NEAR(p.x, 2.5f, 0.03f);
   EXPECT_NEAR(p.y, 2.0f, 0.03f);
   EXPECT_FLOAT_EQ(p.z, c);
-  EXPECT_FLOAT_EQ(app().sectionProbeDbm,
-                  receivedPower(singleEmitterProject(app().project, 0), {p.x, p.y}, p.z));
-  EXPECT_TRUE(app().sectionProbeMessage.empty());
+  EXPECT_FLOAT_EQ(app().viewTools.sectionProbeDbm,
+                  receivedPower(singleEmitterProject(app().document.project, 0), {p.x, p.y}, p.z));
+  EXPECT_TRUE(app().viewTools.sectionProbeMessage.empty());
   ui.frame();
   const auto ring = [&] { return ui.verticesOfColour(IM_COL32(255, 215, 90, 255)).size(); };
   EXPECT_GT(ring(), 0u);
   ui.writeScreenshot("view-tools-section-probe");
 
   // Any change of the project drops the measurement on the next frame.
-  app().project.walls[0].b.x = 4.5f;
+  app().document.project.walls[0].b.x = 4.5f;
   ui.frame();
-  EXPECT_FALSE(app().sectionProbeValid);
+  EXPECT_FALSE(app().viewTools.sectionProbeValid);
   ui.frame();
   EXPECT_EQ(ring(), 0u);
 }
@@ -324,20 +324,20 @@ TEST_F(GpuViewTools, ClicksThatHitNoUsablePointLeaveGuidance) {
   // The plane 5 cm above the floor: below the 10 cm every measurement needs.
   horizontalSection((0.05f - 0.03f) / (2.67f - 0.03f));
   ui.click(onScreen({2.0f, planeHeight(), 1.5f}));
-  EXPECT_FALSE(app().sectionProbeValid);
-  EXPECT_EQ(app().sectionProbeMessage,
+  EXPECT_FALSE(app().viewTools.sectionProbeValid);
+  EXPECT_EQ(app().viewTools.sectionProbeMessage,
             "Choose a point in free space on the section, at least 10 cm above the floor.");
 
   view().rendering.sectionPosition = 0.5f;
   // Without an emitter, as removing the last one leaves the project.
-  app().project.hasEmitter = false;
-  app().project.primarySource.enabled = false;
-  app().project.primarySource.visible = false;
+  app().document.project.hasEmitter = false;
+  app().document.project.primarySource.enabled = false;
+  app().document.project.primarySource.visible = false;
   app().discardEdit();
   ui.frame();
   ui.click(onScreen({2.0f, planeHeight(), 1.5f}));
-  EXPECT_FALSE(app().sectionProbeValid);
-  EXPECT_EQ(app().sectionProbeMessage, "Add an emitter to measure reception.");
+  EXPECT_FALSE(app().viewTools.sectionProbeValid);
+  EXPECT_EQ(app().viewTools.sectionProbeMessage, "Add an emitter to measure reception.");
 }
 
 TEST_F(GpuViewTools, TheProbeHoldsTheLeftButtonUnlessAltIsHeld) {
@@ -363,7 +363,7 @@ TEST_F(GpuViewTools, TheHandleDragsTheSliceBetweenFloorAndCeiling) {
   ui.drag(handle, ImVec2(handle.x, handle.y - 30.0f), 6);
   EXPECT_GT(view().sliceHeight, 1.3f);
   EXPECT_FLOAT_EQ(app().renderer.camera.yaw, yaw);
-  EXPECT_FALSE(app().sliceHandleDragging);
+  EXPECT_FALSE(app().viewTools.sliceHandleDragging);
   const float raised = view().sliceHeight;
   ui.drag(onScreen({centre.x, raised, centre.z}), ImVec2(handle.x, handle.y - 2000.0f), 6);
   EXPECT_FLOAT_EQ(view().sliceHeight, 2.7f);
@@ -372,7 +372,7 @@ TEST_F(GpuViewTools, TheHandleDragsTheSliceBetweenFloorAndCeiling) {
 }
 
 TEST_F(GpuViewTools, AppearanceControlsChangeTheSceneImage) {
-  app().viewToolsOpen = true;
+  app().viewTools.viewToolsOpen = true;
   ui.frame();
   struct Case {
     const char* label;
@@ -385,11 +385,11 @@ TEST_F(GpuViewTools, AppearanceControlsChangeTheSceneImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     // The image is compared without the window over it.
-    app().viewToolsOpen = false;
+    app().viewTools.viewToolsOpen = false;
     ui.frames(2);
     const std::vector<std::uint8_t> before = ui.pixels();
-    const uint64_t key = app().sceneImageKeyShown;
-    app().viewToolsOpen = true;
+    const uint64_t key = app().sceneView.sceneImageKeyShown;
+    app().viewTools.viewToolsOpen = true;
     ui.frames(2);
     const auto click = [&](const char* key, std::string_view window) {
       const ImVec2 at = UiHarness::centre(ui.item(key, window));
@@ -402,14 +402,14 @@ TEST_F(GpuViewTools, AppearanceControlsChangeTheSceneImage) {
       click(c.item, {});
     }
     ui.moveMouse(ImVec2(700, 650));
-    app().viewToolsOpen = false;
+    app().viewTools.viewToolsOpen = false;
     ui.frames(2);
-    EXPECT_NE(app().sceneImageKeyShown, key);
+    EXPECT_NE(app().sceneView.sceneImageKeyShown, key);
     const std::vector<std::uint8_t> after = ui.pixels();
     std::size_t differing = 0;
     const int width = int(ui.display().x);
-    const glm::vec2 low = app().sceneViewportMin;
-    const glm::vec2 high = low + app().sceneViewportSize;
+    const glm::vec2 low = app().sceneView.sceneViewportMin;
+    const glm::vec2 high = low + app().sceneView.sceneViewportSize;
     for (int y = int(low.y); y < int(high.y); ++y)
       for (int x = int(low.x); x < int(high.x); ++x) {
         const std::size_t i = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;

@@ -49,7 +49,7 @@ class WaveProbesPanel : public UiTest {
       const double t = 0.1 * k;
       const float a0 = k >= 200 && k < 210 ? std::numeric_limits<float>::quiet_NaN()
                                            : 0.02f * float(std::sin(t));
-      a.probeTrace.push_back({t, a0, 0.05f * float(std::cos(t))});
+      a.waveField.probeTrace.push_back({t, a0, 0.05f * float(std::cos(t))});
     }
   }
 };
@@ -83,16 +83,16 @@ TEST_F(WaveProbesPanel, ButtonsChooseThePlanToolsOfTheProbes) {
   ui.frames(2);
   EXPECT_FALSE(ui.findItem("Place B"));
   ui.clickItem("Place A in plan");
-  EXPECT_EQ(ui.app().tool, 7);
+  EXPECT_EQ(ui.app().plan.tool, 7);
   ui.clickItem("Compare B");
   EXPECT_TRUE(ui.app().viewSettings.secondProbe);
   ui.frame();
   ui.clickItem("Place B");
-  EXPECT_EQ(ui.app().tool, 8);
+  EXPECT_EQ(ui.app().plan.tool, 8);
 
-  ui.app().activityThreshold = 5.0f;
+  ui.app().waveField.activityThreshold = 5.0f;
   ui.frame();
-  EXPECT_EQ(ui.app().activityThreshold, 1.0f);
+  EXPECT_EQ(ui.app().waveField.activityThreshold, 1.0f);
 
   // Without the field view the window only says what to switch on.
   ui.app().viewSettings.field = false;
@@ -111,28 +111,28 @@ TEST(GpuWaveField, TheMainWindowShowsTheMovingField) {
     GpuUiHarness ui(kDisplay);
     App& app = ui.app();
     app.renderer.setComputeEngine(engine);
-    app.project = apartmentSample();
+    app.document.project = apartmentSample();
     app.discardEdit();
-    app.viewMode = 0;
+    app.mainWindow.viewMode = 0;
     app.viewSettings.probes = true;
     app.viewSettings.fieldSettings.resolution = 160;  // llvmpipe runs the kernels on the CPU
-    app.playbackSpeed = 40.0f;  // ns per second: 0.67 ns a frame
+    app.waveField.playbackSpeed = 40.0f;              // ns per second: 0.67 ns a frame
     app.setContinuousField(true);
     ui.draw = [](App& a) { a.frame(); };
     // Until the carrier has turned on; the clock waits for the solver.
-    for (int frame = 0; frame < 400 && app.fieldTime < 12.0f; ++frame) ui.frame();
+    for (int frame = 0; frame < 400 && app.waveField.fieldTime < 12.0f; ++frame) ui.frame();
     const FieldGpu& field = app.renderer.field;
-    ASSERT_TRUE(field.configured) << app.status;
+    ASSERT_TRUE(field.configured) << app.mainWindow.status;
     EXPECT_TRUE(app.viewSettings.field);
     EXPECT_GT(field.stepCount, 0u);
-    EXPECT_GT(app.fieldTime, 0.0f);
-    EXPECT_FALSE(app.probeTrace.empty());
+    EXPECT_GT(app.waveField.fieldTime, 0.0f);
+    EXPECT_FALSE(app.waveField.probeTrace.empty());
     const std::vector<std::uint8_t> before = ui.pixels();
     ui.frames(4);
     const std::vector<std::uint8_t> after = ui.pixels();
     // Pixels of the plan canvas that changed between the two pictures.
-    const int x0 = int(app.planCanvasPos.x), y0 = int(app.planCanvasPos.y);
-    const int x1 = x0 + int(app.planCanvasSize.x), y1 = y0 + int(app.planCanvasSize.y);
+    const int x0 = int(app.plan.planCanvasPos.x), y0 = int(app.plan.planCanvasPos.y);
+    const int x1 = x0 + int(app.plan.planCanvasSize.x), y1 = y0 + int(app.plan.planCanvasSize.y);
     int changed = 0;
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
@@ -158,16 +158,16 @@ TEST(GpuWaveField, AFieldThatFailsGivesWayToTheRadioPaths) {
   app.setContinuousField(true);
   ui.frame();
   EXPECT_FALSE(app.viewSettings.field);
-  EXPECT_FALSE(app.fieldPlaying);
-  EXPECT_EQ(app.status.rfind("2D field stopped: ", 0), 0u) << app.status;
-  EXPECT_NE(app.status.find(" Showing radio paths instead."), std::string::npos);
+  EXPECT_FALSE(app.waveField.fieldPlaying);
+  EXPECT_EQ(app.mainWindow.status.rfind("2D field stopped: ", 0), 0u) << app.mainWindow.status;
+  EXPECT_NE(app.mainWindow.status.find(" Showing radio paths instead."), std::string::npos);
   EXPECT_FALSE(app.renderer.field.configured);
   EXPECT_EQ(app.renderer.field.device, app.renderer.context);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Reflections / diffraction"));
-  EXPECT_FALSE(app.modified);
+  EXPECT_FALSE(app.document.modified);
   ui.clickItem("3D view");
-  EXPECT_TRUE(app.modified);
+  EXPECT_TRUE(app.document.modified);
 }
 
 
@@ -192,10 +192,10 @@ TEST(GpuWaveField, TheSceneShowsTheFieldAsASurfaceOverAir) {
     r.scenePasses[kAntialiasingPass] = false;
     r.camera.pitch = 1.5f;
     r.camera.distance = 6.0f;
-    app.project = fieldProject(FieldWall::plain);
+    app.document.project = fieldProject(FieldWall::plain);
     app.viewSettings.field = true;
     app.viewSettings.fieldSettings.resolution = 64;
-    r.coverageBounds = coverageBounds(app.project, std::nullopt);
+    r.coverageBounds = coverageBounds(app.document.project, std::nullopt);
     // Looking down on the emitter.
     const std::array<float, 4>& b = r.coverageBounds;
     r.camera.pan = {1.6f - (b[0] + b[2]) / 2.0f, 0.0f, 1.9f - (b[1] + b[3]) / 2.0f};
@@ -203,25 +203,25 @@ TEST(GpuWaveField, TheSceneShowsTheFieldAsASurfaceOverAir) {
     const FieldSettings& settings = app.viewSettings.fieldSettings;
     const glm::vec2 low{r.coverageBounds[0], r.coverageBounds[1]};
     const glm::vec2 high{r.coverageBounds[2], r.coverageBounds[3]};
-    ASSERT_TRUE(field.configure(app.project, low, high, settings));
+    ASSERT_TRUE(field.configure(app.document.project, low, high, settings));
     field.advance(14.0, settings, 1000);
 
     SceneRenderInputs in;
     in.width = 320;
     in.height = 240;
     in.view = sceneRenderView(app.viewSettings);
-    const PlanGeometry plan = analyzePlan(app.project);
-    r.renderScene(app.project, plan, in);
+    const PlanGeometry plan = analyzePlan(app.document.project);
+    r.renderScene(app.document.project, plan, in);
     const std::vector<std::uint8_t> without = readGlTexture(r.sceneTexture);
     in.field = app.mainFieldSurface();
-    r.renderScene(app.project, plan, in);
+    r.renderScene(app.document.project, plan, in);
     const std::vector<std::uint8_t> with = readGlTexture(r.sceneTexture);
     ASSERT_EQ(takeGlError(), 0u);
 
     field.uploadScalarField();
     const std::vector<glm::vec2> scalar = texelsOf<glm::vec2>(field.scalarField[0]);
     const std::vector<glm::vec4> colours = colourTexelsOf(field.colour);
-    const float height = app.project.currentReceiver.position.z;
+    const float height = app.document.project.currentReceiver.position.z;
     auto pixelOf = [&](glm::vec2 p) {
       const glm::vec3 s =
           projectToScreen(r.viewProjection, {p.x, height, p.y}, r.sceneTargetWidth,
@@ -261,7 +261,7 @@ TEST(GpuWaveField, FieldStepKeepsTheDiagnosticsHistoryAndTheProbeTrace) {
   makeGlContextCurrent(sharedHeadlessGlContext());
   App app;
   app.renderer.initialize(sharedHeadlessGlContext());
-  app.project = fieldProject(FieldWall::plain);
+  app.document.project = fieldProject(FieldWall::plain);
   // Fine enough that two periods of the study's wavelength (2.5 m here) span less than the run.
   app.renderer.coverageBounds = {kFieldPlanMin.x, kFieldPlanMin.y, kFieldPlanMax.x, kFieldPlanMax.y};
   app.viewSettings.fieldSettings.resolution = 96;
@@ -269,54 +269,55 @@ TEST(GpuWaveField, FieldStepKeepsTheDiagnosticsHistoryAndTheProbeTrace) {
   app.viewSettings.field = true;
   app.viewSettings.probes = true;
   app.viewSettings.probePoints = {glm::vec2(2.0f, 1.6f), glm::vec2(30.0f, 30.0f)};
-  app.energyDiagnosticsOpen = true;
+  app.waveField.energyDiagnosticsOpen = true;
   const FieldGpu& field = app.renderer.field;
   app.fieldStep();  // configures the field and restarts the clock
   ASSERT_TRUE(field.configured);
-  app.fieldTime = 30.0f;
+  app.waveField.fieldTime = 30.0f;
   for (int frame = 0; frame < 400 && double(field.stepCount + 1) * field.study.dt < 30.0; ++frame)
     app.fieldStep();
   const FieldStudy& s = field.study;
   const double t = double(field.stepCount) * double(s.dt);
   const double interval = std::min(double(s.wavelength / kSpeedOfLightMPerNsF) / 16.0, 0.5);
   const double periods = 2.0 * double(s.wavelength) / double(kSpeedOfLightMPerNsF);
-  const std::vector<EnergyHistoryEntry>& h = app.energyHistory;
+  const std::vector<EnergyHistoryEntry>& h = app.waveField.energyHistory;
   ASSERT_LT(periods, 25.0);
   ASSERT_GE(h.size(), 3u);
   EXPECT_NEAR(h.back().timeNs, t, double(s.dt) * 20.0);
   EXPECT_GE(h.front().timeNs, t - periods);
   EXPECT_LT(h.front().timeNs, t - periods + interval + double(s.dt));
   for (size_t e = 1; e < h.size(); ++e) EXPECT_GE(h[e].timeNs - h[e - 1].timeNs, interval - 1e-9);
-  ASSERT_EQ(app.energyTiles.size(), h.back().tiles.size());
-  for (size_t k = 0; k < app.energyTiles.size(); ++k) {
+  ASSERT_EQ(app.waveField.energyTiles.size(), h.back().tiles.size());
+  for (size_t k = 0; k < app.waveField.energyTiles.size(); ++k) {
     DiagnosticTile mean{};
     for (const EnergyHistoryEntry& entry : h) {
       for (int v = 0; v < 6; ++v) mean[v] += entry.tiles[k][v];
       mean[kTileLargest] = std::max(mean[kTileLargest], entry.tiles[k][kTileLargest]);
     }
-    for (int v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(app.energyTiles[k][v], mean[v] / float(h.size()));
-    EXPECT_EQ(app.energyTiles[k][kTileLargest], mean[kTileLargest]);
-    EXPECT_EQ(app.energyTiles[k][kTileCells], h.back().tiles[k][kTileCells]);
+    for (int v = 0; v < 6; ++v)
+      EXPECT_FLOAT_EQ(app.waveField.energyTiles[k][v], mean[v] / float(h.size()));
+    EXPECT_EQ(app.waveField.energyTiles[k][kTileLargest], mean[kTileLargest]);
+    EXPECT_EQ(app.waveField.energyTiles[k][kTileCells], h.back().tiles[k][kTileCells]);
   }
 
   // The trace's newest sample is what the probes read now; B lies outside the study.
-  ASSERT_FALSE(app.probeTrace.empty());
+  ASSERT_FALSE(app.waveField.probeTrace.empty());
   const glm::vec2 now = app.renderer.field.readProbes(app.viewSettings.probePoints[0],
                                                       app.viewSettings.probePoints[1]);
-  EXPECT_EQ(app.probeTrace.back().timeNs, t);
-  EXPECT_EQ(app.probeTrace.back().a, now.x);
+  EXPECT_EQ(app.waveField.probeTrace.back().timeNs, t);
+  EXPECT_EQ(app.waveField.probeTrace.back().a, now.x);
   EXPECT_NE(now.x, 0.0f);
-  EXPECT_TRUE(std::isnan(app.probeTrace.back().b));
+  EXPECT_TRUE(std::isnan(app.waveField.probeTrace.back().b));
 
   // Closing the window empties the history; a scalar field keeps none.
-  app.energyDiagnosticsOpen = false;
+  app.waveField.energyDiagnosticsOpen = false;
   app.fieldStep();
-  EXPECT_TRUE(app.energyHistory.empty());
-  EXPECT_TRUE(app.energyTiles.empty());
-  app.energyDiagnosticsOpen = true;
+  EXPECT_TRUE(app.waveField.energyHistory.empty());
+  EXPECT_TRUE(app.waveField.energyTiles.empty());
+  app.waveField.energyDiagnosticsOpen = true;
   app.viewSettings.fieldSettings.electromagnetic = false;
   app.fieldStep();
-  EXPECT_TRUE(app.energyHistory.empty());
+  EXPECT_TRUE(app.waveField.energyHistory.empty());
 }
 }  // namespace
 }  // namespace pelk::testing

@@ -61,11 +61,11 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   const ImVec2 first = placeOf("First");
   const ImVec2 second = placeOf("Second");
   EXPECT_EQ(first.x, 300.0f);
-  app.sidebarWidth = 600.0f;
+  app.mainWindow.sidebarWidth = 600.0f;
   accordion = true;
-  app.viewMode = 1;
+  app.mainWindow.viewMode = 1;
   helpWindowOpen = true;
-  app.samplesOpen = false;
+  app.sampleLibrary.samplesOpen = false;
   const json layout = app.captureLayout();
   EXPECT_TRUE(App::isValidLayout(layout));
 
@@ -73,29 +73,29 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   ui.drag(ImVec2(310.0f, 170.0f), ImVec2(510.0f, 270.0f));
   ui.clickItem("Display");
   EXPECT_FALSE(sectionOpen);
-  app.sidebarWidth = 300.0f;
+  app.mainWindow.sidebarWidth = 300.0f;
   accordion = false;
   accordionOpenId = 7;
-  app.viewMode = 0;
+  app.mainWindow.viewMode = 0;
   helpWindowOpen = false;
-  app.samplesOpen = true;
+  app.sampleLibrary.samplesOpen = true;
 
   // ... until the layout is restored, between two frames.
-  app.pendingLayout = layout;
-  app.pendingLayoutSet = true;
+  app.preferences.pendingLayout = layout;
+  app.preferences.pendingLayoutSet = true;
   app.applyPendingLayout();
-  EXPECT_FALSE(app.pendingLayoutSet);
+  EXPECT_FALSE(app.preferences.pendingLayoutSet);
   ui.frame();
   EXPECT_EQ(placeOf("First").x, first.x);
   EXPECT_EQ(placeOf("First").y, first.y);
   EXPECT_EQ(placeOf("Second").x, second.x);
   EXPECT_TRUE(sectionOpen);
-  EXPECT_EQ(app.sidebarWidth, 600.0f);
+  EXPECT_EQ(app.mainWindow.sidebarWidth, 600.0f);
   EXPECT_TRUE(accordion);
   EXPECT_EQ(accordionOpenId, 0u);
-  EXPECT_EQ(app.viewMode, 1);
+  EXPECT_EQ(app.mainWindow.viewMode, 1);
   EXPECT_TRUE(helpWindowOpen);
-  EXPECT_FALSE(app.samplesOpen);
+  EXPECT_FALSE(app.sampleLibrary.samplesOpen);
   EXPECT_EQ(savedPreferences()["sidebarWidth"], 600.0);
   helpWindowOpen = false;
 }
@@ -151,13 +151,13 @@ TEST(WorkspaceLayout, OnlyCompleteLayoutsWithinTheirLimitsAreValid) {
 TEST_F(LayoutTest, AnInvalidLayoutIsDroppedWithoutChangingAnything) {
   json layout = app.captureLayout();
   layout["view"] = 1.0;
-  app.pendingLayout = layout;
-  app.pendingLayoutSet = true;
-  app.sidebarWidth = 500.0f;
+  app.preferences.pendingLayout = layout;
+  app.preferences.pendingLayoutSet = true;
+  app.mainWindow.sidebarWidth = 500.0f;
   app.applyPendingLayout();
-  EXPECT_FALSE(app.pendingLayoutSet);
-  EXPECT_TRUE(app.pendingLayout.is_null());
-  EXPECT_EQ(app.sidebarWidth, 500.0f);
+  EXPECT_FALSE(app.preferences.pendingLayoutSet);
+  EXPECT_TRUE(app.preferences.pendingLayout.is_null());
+  EXPECT_EQ(app.mainWindow.sidebarWidth, 500.0f);
   EXPECT_FALSE(fs::exists(temp.path / "preferences.json"));
 }
 
@@ -173,18 +173,18 @@ TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
   ui.frames(2);
   for (const WindowFlag& flag : app.windowFlags()) flag.open = true;
   rememberedSections["1:2"] = true;
-  app.viewMode = 0;
-  app.sidebarWidth = 700.0f;
-  app.layoutResetRequested = true;
+  app.mainWindow.viewMode = 0;
+  app.mainWindow.sidebarWidth = 700.0f;
+  app.preferences.layoutResetRequested = true;
   app.applyPendingLayout();
 
   for (const WindowFlag& flag : app.windowFlags())
     EXPECT_EQ(flag.open, flag.name == "workspace") << flag.name;
-  EXPECT_EQ(app.sidebarWidth, kDefaultSidebarWidth);
-  EXPECT_EQ(app.viewMode, 2);
+  EXPECT_EQ(app.mainWindow.sidebarWidth, kDefaultSidebarWidth);
+  EXPECT_EQ(app.mainWindow.viewMode, 2);
   EXPECT_TRUE(accordion);
   EXPECT_TRUE(rememberedSections.empty());
-  EXPECT_FALSE(app.layoutResetRequested);
+  EXPECT_FALSE(app.preferences.layoutResetRequested);
   // In the library's window order, five steps down and back: the sixth is where the first is.
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(kWindowNames[i]);
@@ -199,7 +199,7 @@ TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
   // A display too small for the usual size takes a smaller one.
   ui.setDisplay(ImVec2(1000.0f, 600.0f));
   ui.frame();
-  app.layoutResetRequested = true;
+  app.preferences.layoutResetRequested = true;
   app.applyPendingLayout();
   EXPECT_EQ(sizeOf("Sixth").x, 600.0f);
   EXPECT_EQ(sizeOf("Sixth").y, 480.0f);
@@ -207,10 +207,10 @@ TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
 }
 
 TEST_F(LayoutTest, TheTextScaleIsAppliedBeforeTheNextFrame) {
-  app.textScale = 1.25f;
-  app.textScaleChanged = true;
+  app.preferences.textScale = 1.25f;
+  app.preferences.textScaleChanged = true;
   app.applyPendingLayout();
-  EXPECT_FALSE(app.textScaleChanged);
+  EXPECT_FALSE(app.preferences.textScaleChanged);
   // The atlas is drawn again at the larger size rather than scaled.
   EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.0f);
   EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, 17.0f * 1.25f);

@@ -43,9 +43,9 @@ class GpuFailureCapture : public testing::GpuUiTest {
 
 TEST_F(GpuFailureCapture, UiFailureLeavesImageAndStateThenThrowsWithTheFrame) {
   App& app = ui.app();
-  app.project.currentReceiver.position = {7.25f, 5.0f, 1.2f};
-  app.fieldTime = 18.5f;
-  app.barAnchors.reflectionsSwitch = {412.0f, 903.0f};
+  app.document.project.currentReceiver.position = {7.25f, 5.0f, 1.2f};
+  app.waveField.fieldTime = 18.5f;
+  app.mainWindow.barAnchors.reflectionsSwitch = {412.0f, 903.0f};
   simulatedCursor = {640.0f, 360.0f};
   ui.frame();
   dumpUiFailure(app, 7, true, "Never shown");
@@ -64,14 +64,14 @@ TEST_F(GpuFailureCapture, UiFailureLeavesImageAndStateThenThrowsWithTheFrame) {
 // The still image of a scene rendered at any size carries that size in its header.
 TEST_F(GpuFailureCapture, ExportFrameBmpHeaderTakesTheRenderedSize) {
   App& app = ui.app();
-  app.project = apartmentSample();
+  app.document.project = apartmentSample();
   for (const auto [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
     SCOPED_TRACE(width);
     SceneRenderInputs inputs;
     inputs.width = width;
     inputs.height = height;
     inputs.view = sceneRenderView(ViewSettings{});
-    app.renderer.renderScene(app.project, analyzePlan(app.project), inputs);
+    app.renderer.renderScene(app.document.project, analyzePlan(app.document.project), inputs);
     const auto path = folder.path / "still.bmp";
     saveExportFrameBmp(app, path);
     const std::string bmp = readFile(path);

@@ -80,15 +80,15 @@ TEST(ScreenMapping, PlanPointsLandWhereTheCanvasDrawsThem) {
   const Case cases[] = {{{400, 120}, {55, 65}, 48}, {{0, 0}, {-300, 20}, 0.5f}, {{12, 7}, {3, -9}, 230}};
   for (const Case& c : cases) {
     App app;
-    app.planCanvasPos = c.canvas;
-    app.planPan = c.pan;
-    app.planZoom = c.zoom;
+    app.plan.planCanvasPos = c.canvas;
+    app.plan.planPan = c.pan;
+    app.plan.planZoom = c.zoom;
     const PlanTransform drawn{c.canvas, app};
     for (const PlanPoint p : {PlanPoint(0, 0), PlanPoint(3.5f, -1.25f), PlanPoint(98, 99)})
       EXPECT_EQ(planToScreen(app, p), drawn.planToScreen(p));
     EXPECT_EQ(planToScreen(app, {0, 0}), c.canvas + c.pan);
     const glm::vec2 far = planToScreen(app, {7, 5}) - (c.canvas + c.pan);
-    app.planZoom *= 2.0f;
+    app.plan.planZoom *= 2.0f;
     EXPECT_NEAR(glm::length(planToScreen(app, {7, 5}) - (c.canvas + c.pan)), 2 * glm::length(far),
                 1e-3f * glm::length(far));
   }
@@ -107,8 +107,8 @@ TEST(ScreenMapping, WorldPointsFollowTheScenesProjection) {
     const glm::vec3 target{5.0f + c.camera.pan.x, 0.4f + c.camera.pan.y, 4.0f + c.camera.pan.z};
     const int w = int(c.viewportSize.x), h = int(c.viewportSize.y);
     app.renderer.viewProjection = sceneViewProjection(c.camera, target, 60.0f, 120.0f, w, h);
-    app.sceneViewportMin = c.viewportMin;
-    app.sceneViewportSize = c.viewportSize;
+    app.sceneView.sceneViewportMin = c.viewportMin;
+    app.sceneView.sceneViewportSize = c.viewportSize;
     // The look-at point is the viewport centre.
     const glm::vec2 centre = worldToScreen(app, {target.x, target.z}, target.y);
     EXPECT_NEAR(centre.x, c.viewportMin.x + c.viewportSize.x / 2, 1e-2f);

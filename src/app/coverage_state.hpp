@@ -1,0 +1,25 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/gl/gl_objects.hpp"
+#include "radio/ray_paths.hpp"
+
+namespace pelk {
+
+// The coverage products of the plan (src/app/app_coverage.cpp): the receiver's paths, the
+// coverage values and their coloured preview, and the receiver paths window.
+struct CoverageState {
+  bool fieldDirty = true;             // the first frame computes the coverage products
+  std::string receptionError;         // the last coverage update failed: shown with a retry button
+  std::vector<float> coveragePowers;  // dBm of the last coverage field
+  std::vector<RadioPath> receiverPaths;  // of the active emitter at the receiver
+  GlTexture coveragePreview;             // the coloured coverage of the plan view
+  int32_t selectedPath = 1;
+  bool receiverPathsOpen = false;
+  // The plan rectangle the coverage values and their preview cover.
+  std::array<float, 4> coveragePreviewBounds = {-1.0f, -1.0f, 11.0f, 9.0f};
+};
+
+}  // namespace pelk

@@ -1,0 +1,25 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "platform/gl/gl_objects.hpp"
+#include "radio/coverage_snapshot.hpp"
+
+namespace pelk {
+
+// What the "Explore and improve" window shows of the exploration studies: the study maps' images
+// and the window's placement (src/ui/exploration_window.cpp, study_map.cpp).
+struct ExplorationViewState {
+  // The images of study maps, slots 0..2, held here so that copies of the state share no GPU
+  // object; emptied whenever what a slot shows changes.
+  std::array<GlTexture, 3> studyMapTextures;
+  // The renderer computes the current job's map, and then a worker its snapshot.
+  bool studyMapDispatched = false;
+  std::shared_ptr<PendingCoverageSnapshot> studySnapshot;
+  bool explorationWindowMoved = false;  // the next draw places the window for the walkthrough
+  // The "Explore and improve" window's size and position for its next draw (width, height, x, y).
+  std::optional<std::array<float, 4>> explorationPlacement;
+};
+
+}  // namespace pelk

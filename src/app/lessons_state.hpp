@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+#include "app/lesson_sandbox.hpp"
+
+namespace pelk {
+
+// Lessons and wave experiments (src/app/app_lessons.cpp, src/ui/lessons_panel.cpp). A lesson
+// runs in `lessonSandbox` while `activeLesson` is set, on step `lessonStep` (0..2).
+struct LessonsState {
+  int32_t activeExperiment = -1;
+  int32_t activeLesson = -1;  // -1: no lesson runs
+  LessonSandbox lessonSandbox;
+  int32_t lessonStep = 0;
+};
+
+}  // namespace pelk

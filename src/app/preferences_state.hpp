@@ -1,0 +1,24 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace pelk {
+
+// Preferences and named workspace layouts (src/app/preferences.cpp, workspace_layouts.cpp); the
+// sidebar width saved with them is `mainWindow.sidebarWidth`.
+struct PreferencesState {
+  std::filesystem::path preferencesPath;  // empty: preferences are neither read nor written
+  bool preferencesKeptAside = false;      // an unreadable preferences file was kept as ".bak"
+  std::string layoutText;                 // the interface library's window settings
+  float smoothZoomSensitivity = 1.0f;
+  float textScale = 1.0f;
+  bool textScaleChanged = false;  // the text scale is applied before the next frame
+  nlohmann::json workspaceLayouts = nlohmann::json::object();  // name to layout, at most 8
+  nlohmann::json pendingLayout;  // chosen with "Restore", applied before the next frame
+  bool pendingLayoutSet = false;
+  bool layoutResetRequested = false;
+};
+
+}  // namespace pelk

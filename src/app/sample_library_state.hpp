@@ -1,0 +1,28 @@
+#pragma once
+#include <glm/vec2.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/sample_catalog.hpp"
+#include "model/project.hpp"
+
+namespace pelk {
+
+// The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp): its window, the
+// catalogue read once, the selected entry, its project as read for the preview, the last
+// failure's text and the search text.
+struct SampleLibraryState {
+  bool samplesOpen = false;
+  std::vector<SampleInfo> samples;
+  int32_t selectedSample = 0;
+  std::optional<Project> samplePreviewProject;
+  std::string sampleError;
+  std::array<char, 128> sampleSearch{};
+  glm::vec2 openSampleAnchor{0.0f, 0.0f};  // "Open sample", for the validation scripts
+};
+
+}  // namespace pelk

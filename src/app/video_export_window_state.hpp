@@ -1,0 +1,39 @@
+#pragma once
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <string>
+
+#include "app/export_job.hpp"
+#include "export/video_exporter.hpp"
+#include "platform/gl/gl_objects.hpp"
+
+namespace pelk {
+
+// The animation export of the 2D plan or the 3D view: the "Export animation" window and the
+// frame pump (src/ui/export_ui.cpp), the start (src/app/app_export.cpp), the frames
+// (src/ui/export_frame.cpp).
+struct VideoExportWindowState {
+  // Set from a successful start until the pump has seen the export end.
+  bool exportRunning = false;
+  bool exportWindowOpen = false;
+  std::string exportStatus;  // the window's status line, in English
+  VideoExporter videoExporter;
+  VideoExportJob exportJob;
+  VideoExportSettings exportSettings;
+  GlTexture exportCoverage;  // the coverage preview as the export started
+  bool resumeFieldClockAfterExport = false;
+  bool closeAfterExport = false;  // the window was asked to close during the export
+  int32_t exportView = 0;         // 0 2D, 1 3D, 2 split (combined field only)
+  int32_t exportResolution = 0;   // 0 1280 x 720, 1 1920 x 1080
+  int32_t exportFrameRate = 0;    // 0 30 fps, 1 60 fps
+  int32_t exportSeconds = 4;      // 1..30
+  float exportStartNs = 0.0f;
+  float exportEndNs = 60.0f;
+  float exportPhaseSpeed = 1.0f;  // 0..10, combined field only
+  bool exportFitPlan = true;
+  bool exportCameraTour = false;
+  glm::vec2 exportPlanViewSize{600.0f, 600.0f};  // px, the plan centre and extent of a video
+};
+
+}  // namespace pelk
