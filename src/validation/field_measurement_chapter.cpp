@@ -77,7 +77,7 @@ Project heterogeneousProject() {
 // The fixture replaces the project with wall 0 selected and the field settings at their defaults.
 FieldSettings& install(App& app, Project fixture) {
   app.resetProject(std::move(fixture), true);
-  app.select(ElementKind::wall, 0, app.project.walls[0].id);
+  app.select(ElementKind::wall, 0, app.document.project.walls[0].id);
   app.viewSettings.fieldSettings = FieldSettings{};
   return app.viewSettings.fieldSettings;
 }
@@ -86,11 +86,11 @@ bool caughtUpTo(const App& app, double ns) {
   return std::abs(liveFieldTime(app) - ns) < double(liveStudy(app).dt);
 }
 
-const ClosedFluxBudget& budget(const App& app) { return app.fieldScattering.budgets[1]; }
+const ClosedFluxBudget& budget(const App& app) { return app.waveField.fieldScattering.budgets[1]; }
 
 std::string budgetFields(const App& app) {
   const ClosedFluxBudget& b = budget(app);
-  const FieldScatteringState& s = app.fieldScattering;
+  const FieldScatteringState& s = app.waveField.fieldScattering;
   return fmt::format(
       " scattered={:g} absorption={:g} extinction={:g} reference={:g} residual={:g} "
       "field_drift={:g} unexplained_ac={:g}\n",
@@ -99,28 +99,30 @@ std::string budgetFields(const App& app) {
 }
 
 void physicalFrequencyFrames(App& app, int32_t frame) {
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
   FieldSettings& s = app.viewSettings.fieldSettings;
   switch (frame) {
     case 441: {
-      primaryFrequency = app.project.emitter(0).frequency;
-      app.project.emitter(0).frequency = std::numeric_limits<float>::quiet_NaN();
+      primaryFrequency = project.emitter(0).frequency;
+      project.emitter(0).frequency = std::numeric_limits<float>::quiet_NaN();
       app.beginConvergence();
-      const ConvergenceState& c = app.convergence;
+      const ConvergenceState& c = w.convergence;
       check(app, frame,
             !c.running && !c.complete && !c.overallChange.valid && c.fits[0] == std::nullopt,
             "Invalid convergence setup was not reported safely");
-      app.project.emitter(0).frequency = primaryFrequency;
-      app.convergence.windowOpen = false;
+      project.emitter(0).frequency = primaryFrequency;
+      w.convergence.windowOpen = false;
       app.loadExperiment(0);
-      app.fieldPlaying = false;
+      w.fieldPlaying = false;
       s.electromagnetic = true;
       s.physicalFrequency = true;
       s.physicalSpan = 0.2f;
       s.sourceRadius = 0.006f;
-      app.project.emitter(0).frequency = 5.0f;
+      project.emitter(0).frequency = 5.0f;
       app.changed();
-      app.viewMode = 0;
-      app.fitPlanRequested = true;
+      app.mainWindow.viewMode = 0;
+      app.plan.fitPlanRequested = true;
       break;
     }
     case 443:
@@ -128,7 +130,7 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
             liveStudy(app).bandwidthResolved &&
                 std::abs(double(liveStudy(app).wavelength) - 0.059958495) < 1e-7,
             "Physical-frequency UI setup failed");
-      app.fieldTime = 1.0f;
+      w.fieldTime = 1.0f;
       break;
     case 462:
       capture(app, "physical-study-ui.bmp");
@@ -143,7 +145,7 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
 }
 
 void singleWallFrames(App& app, int32_t frame) {
-  FieldScatteringState& m = app.fieldScattering;
+  FieldScatteringState& m = app.waveField.fieldScattering;
   if (frame == 466) {
     FieldSettings& s = install(app, measurementWallProject());
     s.electromagnetic = true;
@@ -163,7 +165,7 @@ void singleWallFrames(App& app, int32_t frame) {
           "Scattering air control did not finish");
     check(app, frame, std::abs(late.reflected) < 1e-8, "Air control produced reflection");
     check(app, frame, std::abs(late.absorbed) < 0.02, "Air control lost closed-surface power");
-    WallLayer& l = app.project.walls[0].layers[0];
+    WallLayer& l = app.document.project.walls[0].layers[0];
     l = fieldLayer(0.2f, 2.5f, 0.002f);
     l.debyeDelta = 2.0f;
     l.debyeTauNs = 0.5f;
@@ -188,64 +190,65 @@ void singleWallFrames(App& app, int32_t frame) {
 }
 
 void lineAndTensorFrames(App& app, int32_t frame) {
+  WaveFieldState& w = app.waveField;
   FieldSettings& s = app.viewSettings.fieldSettings;
   switch (frame) {
     case 821:
-      app.fieldScattering.windowOpen = false;
+      w.fieldScattering.windowOpen = false;
       app.loadExperiment(0);
       s.electromagnetic = true;
       s.transverseElectric = false;
       s.calibratedLine = true;
       s.contrast = 2.0f;
       s.convolutionPml = true;
-      app.energyDiagnosticsOpen = true;
-      app.fieldPlaying = false;
-      app.viewMode = 0;
+      w.energyDiagnosticsOpen = true;
+      w.fieldPlaying = false;
+      app.mainWindow.viewMode = 0;
       break;
-    case 823: app.fieldTime = 30.0f; break;
+    case 823: w.fieldTime = 30.0f; break;
     case 848:
       capture(app, "calibrated-ui.bmp");
       check(app, frame, liveStudy(app).calibratedLine && liveFieldTime(app) > 29.0,
             "Calibrated UI field failed");
-      check(app, frame, !app.energyHistory.empty(), "Calibrated energy diagnostics missing");
+      check(app, frame, !w.energyHistory.empty(), "Calibrated energy diagnostics missing");
       break;
     case 849: {
       app.loadExperiment(0);
-      Wall& w = app.project.walls[0];
+      Wall& tensorWall = app.document.project.walls[0];
       WallLayer l = fieldLayer(0.6f, 2.0f, 0.02f);
       l.debyeDelta = 3.0f;
       l.epsilonX = 3.0f;
       l.epsilonY = 12.0f;
       l.tensorAngle = 37.0f;
-      w.thickness = 0.6f;
-      w.layers = {l};
+      tensorWall.thickness = 0.6f;
+      tensorWall.layers = {l};
       s.calibratedLine = false;
       s.electromagnetic = s.transverseElectric = s.convolutionPml = true;
       s.resolution = 128;
       s.contrast = 80.0f;
       s.bandWidth = 1.0f;
-      app.energyDiagnosticsOpen = true;
-      app.fieldPlaying = false;
+      w.energyDiagnosticsOpen = true;
+      w.fieldPlaying = false;
       app.changed();
-      app.viewMode = 0;
+      app.mainWindow.viewMode = 0;
       break;
     }
-    case 851: app.fieldTime = 40.0f; break;
+    case 851: w.fieldTime = 40.0f; break;
     case 910:
       check(app, frame, liveStudy(app).tensorCoupling, "UI did not select rotated tensor update");
-      check(app, frame, !app.energyHistory.empty(), "Tensor UI diagnostics missing");
-      app.energyDiagnosticsOpen = false;
+      check(app, frame, !w.energyHistory.empty(), "Tensor UI diagnostics missing");
+      w.energyDiagnosticsOpen = false;
       break;
     case 912:
       capture(app, "tensor-ui-2d.bmp");
-      app.viewMode = 1;
+      app.mainWindow.viewMode = 1;
       break;
     case 918: capture(app, "tensor-ui-3d.bmp"); break;
   }
 }
 
 void heterogeneousResult(App& app, int32_t frame) {
-  FieldScatteringState& m = app.fieldScattering;
+  FieldScatteringState& m = app.waveField.fieldScattering;
   const ClosedFluxBudget& b = budget(app);
   check(app, frame, m.complete && !m.running, "Heterogeneous coherent scene incomplete");
   const Project& measured = m.structureProject;
@@ -280,7 +283,8 @@ void heterogeneousResult(App& app, int32_t frame) {
 }
 
 void coherentFrames(App& app, int32_t frame) {
-  FieldScatteringState& m = app.fieldScattering;
+  Project& project = app.document.project;
+  FieldScatteringState& m = app.waveField.fieldScattering;
   const auto complete = [&] { return m.complete && !m.running; };
   if (frame == 919) {
     FieldSettings& s = install(app, coherentWallProject());
@@ -288,11 +292,11 @@ void coherentFrames(App& app, int32_t frame) {
     s.resolution = 128;
     s.wavelength = 3.0f;
     app.viewSettings.field = false;
-    Source& second = app.project.emitter(1);
+    Source& second = project.emitter(1);
     second.frequency = 5.0f;
     app.beginScattering(true, false);
     check(app, frame, !m.running, "Mixed-frequency scattering was accepted");
-    second.frequency = app.project.emitter(0).frequency;
+    second.frequency = project.emitter(0).frequency;
     second.fieldPulseCycles = 2.0f;
     app.beginScattering(true, false);
     check(app, frame, !m.running, "Pulsed coherent scattering was accepted");
@@ -309,7 +313,7 @@ void coherentFrames(App& app, int32_t frame) {
           std::abs(budget(app).scatteredFlux) < 1e-12 &&
               std::abs(budget(app).absorptionChange) < 1e-12,
           "Coherent air control is not transparent");
-    app.project.walls[0].layers[0] = fieldLayer(0.317f, 4.0f, 0.01f);
+    project.walls[0].layers[0] = fieldLayer(0.317f, 4.0f, 0.01f);
     app.beginScattering(true, false);
     check(app, frame, m.running, "Coherent lossy wall did not start");
   } else if (frame == 980) {
@@ -335,14 +339,15 @@ void coherentFrames(App& app, int32_t frame) {
 }
 
 void coherentRadioFrames(App& app, int32_t frame) {
+  Project& project = app.document.project;
   if (frame == 1016) {
-    app.fieldScattering.windowOpen = false;
+    app.waveField.fieldScattering.windowOpen = false;
     app.loadExperiment(5);
-    app.viewMode = 2;
+    app.mainWindow.viewMode = 2;
   } else if (frame == 1025) {
     capture(app, "coherent-rf-ui.bmp");
-    saveProjectFile(app.project, validationPath("coherent-rf.pelk"), std::string());
-    const Project& p = app.project;
+    saveProjectFile(project, validationPath("coherent-rf.pelk"), std::string());
+    const Project& p = project;
     check(app, frame,
           p.coherentPaths && p.polarizedAntennas && !p.rfClutter && !app.viewSettings.field,
           "Coherent RF experiment failed");

@@ -30,20 +30,21 @@ bool caughtUpTo(const App& app, double ns) {
 // The walls, layers and objects the live study's grid cannot resolve.
 int32_t unresolvedThinStructures(const App& app) {
   const FieldStudy& s = liveStudy(app);
-  return countUnresolvedThinStructures(app.project,
+  return countUnresolvedThinStructures(app.document.project,
                                        {s.cells, s.regionMin, s.regionMax, s.dx, s.dy});
 }
 
 bool waveExperiment(const App& app) {
-  return app.activeExperiment >= 0 && app.activeExperiment <= 3;
+  return app.lessons.activeExperiment >= 0 && app.lessons.activeExperiment <= 3;
 }
 
 void stopClockAt(App& app, float ns) {
-  app.fieldPlaying = false;
-  app.fieldTime = ns;
+  app.waveField.fieldPlaying = false;
+  app.waveField.fieldTime = ns;
 }
 
 void clockFrames(App& app, int32_t frame) {
+  WaveFieldState& w = app.waveField;
   FieldSettings& s = app.viewSettings.fieldSettings;
   switch (frame) {
     case 114: app.setContinuousField(true); break;
@@ -54,68 +55,70 @@ void clockFrames(App& app, int32_t frame) {
       break;
     case 120: check(app, frame, caughtUpTo(app, 20.0), "Live field did not catch up"); break;
     case 121:
-      check(app, frame, app.fieldTime == 20.0f && !app.fieldPlaying, "Field pause failed");
+      check(app, frame, w.fieldTime == 20.0f && !w.fieldPlaying, "Field pause failed");
       break;
-    case 122: pressMouseAt(app, app.barAnchors.restartButton); break;
+    case 122: pressMouseAt(app, app.mainWindow.barAnchors.restartButton); break;
     case 123: releaseMouse(app); break;
     case 124:
-      check(app, frame, app.fieldTime == 0.0f && liveFieldTime(app) == 0.0,
+      check(app, frame, w.fieldTime == 0.0f && liveFieldTime(app) == 0.0,
             "Field restart failed");
       break;
-    case 125: pressMouseAt(app, app.barAnchors.stepButton); break;
+    case 125: pressMouseAt(app, app.mainWindow.barAnchors.stepButton); break;
     case 126: releaseMouse(app); break;
     case 127:
-      check(app, frame, app.fieldTime == 1.0f && !app.fieldPlaying && liveFieldTime(app) <= 1.0,
+      check(app, frame, w.fieldTime == 1.0f && !w.fieldPlaying && liveFieldTime(app) <= 1.0,
             "Field step failed");
       s.wavelength = 2.0f;
       break;
     case 128:
-      check(app, frame, app.fieldTime == 0.0f, "Wavelength edit did not restart field");
-      app.fieldTime = 2.0f;
+      check(app, frame, w.fieldTime == 0.0f, "Wavelength edit did not restart field");
+      w.fieldTime = 2.0f;
       break;
     case 129: s.contrast = 20.0f; break;
     case 130:
-      check(app, frame, app.fieldTime == 2.0f, "Contrast edit restarted field");
-      app.fieldTime = 30.0f;
+      check(app, frame, w.fieldTime == 2.0f, "Contrast edit restarted field");
+      w.fieldTime = 30.0f;
       app.viewSettings.cutaway = true;
       break;
     case 139: check(app, frame, caughtUpTo(app, 30.0), "Field UI preview behind timeline"); break;
     case 141: app.setContinuousField(false); break;
     case 142:
-      check(app, frame, !app.viewSettings.field && app.fieldTime == 0.0f,
+      check(app, frame, !app.viewSettings.field && w.fieldTime == 0.0f,
             "Return to wavefront mode failed");
       break;
   }
 }
 
 void experimentFrames(App& app, int32_t frame) {
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
   switch (frame) {
     case 144: app.loadExperiment(0); break;
     case 145:
       check(app, frame,
-            app.activeExperiment == 0 && app.viewSettings.field && waveExperiment(app) &&
-                app.project.walls.size() == 1,
+            app.lessons.activeExperiment == 0 && app.viewSettings.field && waveExperiment(app) &&
+                project.walls.size() == 1,
             "Wall experiment setup");
       app.loadExperiment(2);
       break;
     case 146:
-      check(app, frame, app.project.emitterCount() == 2 && app.playbackSpeed == 6.0f,
+      check(app, frame, project.emitterCount() == 2 && w.playbackSpeed == 6.0f,
             "Two-source experiment setup");
       app.loadExperiment(1);
       break;
     case 147:
-      check(app, frame, app.project.openings.size() == 1 && app.project.openings[0].open,
+      check(app, frame, project.openings.size() == 1 && project.openings[0].open,
             "Doorway experiment setup");
       stopClockAt(app, 40.0f);
       break;
     case 160:
       check(app, frame, caughtUpTo(app, 40.0), "Experiment field catchup");
-      app.loopEnd = 40.0f;
-      app.fieldTime = 40.0f;
-      app.fieldPlaying = true;
+      w.loopEnd = 40.0f;
+      w.fieldTime = 40.0f;
+      w.fieldPlaying = true;
       break;
     case 163:
-      check(app, frame, app.loopStart <= app.fieldTime && app.fieldTime < app.loopStart + 1.0f,
+      check(app, frame, w.loopStart <= w.fieldTime && w.fieldTime < w.loopStart + 1.0f,
             "Live loop wrap failed");
       stopClockAt(app, 40.0f);
       break;
@@ -123,23 +126,24 @@ void experimentFrames(App& app, int32_t frame) {
 }
 
 void probeFrames(App& app, int32_t frame) {
+  WaveFieldState& w = app.waveField;
   ViewSettings& view = app.viewSettings;
   switch (frame) {
     case 165:
       view.probes = view.secondProbe = true;
       view.probePoints = {glm::vec2{4.0f, 4.0f}, glm::vec2{7.0f, 4.0f}};
-      app.fieldTime = 0.0f;
+      w.fieldTime = 0.0f;
       app.renderer.field.reset();
-      app.fieldPlaying = true;
-      app.playbackSpeed = 20.0f;
+      w.fieldPlaying = true;
+      w.playbackSpeed = 20.0f;
       break;
     case 195:
       app.renderer.captureScreenshot(validationPath("wave-probes.bmp"));
-      check(app, frame, app.probeTrace.size() > 10, "Probe history did not accumulate");
-      app.fieldPlaying = false;
+      check(app, frame, w.probeTrace.size() > 10, "Probe history did not accumulate");
+      w.fieldPlaying = false;
       break;
     case 196:
-      check(app, frame, !app.probeTrace.empty() && std::isfinite(app.probeTrace.back().a),
+      check(app, frame, !w.probeTrace.empty() && std::isfinite(w.probeTrace.back().a),
             "Probe amplitude invalid");
       break;
     case 197:
@@ -148,55 +152,59 @@ void probeFrames(App& app, int32_t frame) {
       break;
     case 198:
       check(app, frame,
-            !app.probeTrace.empty() && app.probeTrace.front().timeNs >= probeMovedAt &&
-                app.probeTracePoints[0] == view.probePoints[0],
+            !w.probeTrace.empty() && w.probeTrace.front().timeNs >= probeMovedAt &&
+                w.probeTracePoints[0] == view.probePoints[0],
             "Probe movement retained samples from the old position");
-      app.fieldPlaying = true;
+      w.fieldPlaying = true;
       break;
   }
 }
 
 void electromagneticFrames(App& app, int32_t frame) {
+  WaveFieldState& w = app.waveField;
   ViewSettings& view = app.viewSettings;
   FieldSettings& s = view.fieldSettings;
   switch (frame) {
     case 201:
       s.electromagnetic = true;
-      app.fieldPlaying = false;
+      w.fieldPlaying = false;
       break;
     case 202:
-      check(app, frame, app.fieldTime == 0.0f && app.probeTrace.size() == 1,
+      check(app, frame, w.fieldTime == 0.0f && w.probeTrace.size() == 1,
             "EM mode switch did not reset");
-      app.fieldTime = 40.0f;
+      w.fieldTime = 40.0f;
       break;
     case 219:
       app.renderer.captureScreenshot(validationPath("em-live-ui.bmp"));
       check(app, frame, caughtUpTo(app, 40.0), "EM live catchup failed");
-      check(app, frame, !app.probeTrace.empty() && std::isfinite(app.probeTrace.back().a),
+      check(app, frame, !w.probeTrace.empty() && std::isfinite(w.probeTrace.back().a),
             "EM probe invalid");
       break;
     case 220: s.electromagnetic = false; break;
-    case 221: check(app, frame, app.fieldTime == 0.0f, "Return to scalar did not reset"); break;
+    case 221: check(app, frame, w.fieldTime == 0.0f, "Return to scalar did not reset"); break;
   }
 }
 
 void selectFirstWall(App& app) {
-  if (!app.project.walls.empty()) app.select(ElementKind::wall, 0, app.project.walls[0].id);
+  const std::vector<Wall>& walls = app.document.project.walls;
+  if (!walls.empty()) app.select(ElementKind::wall, 0, walls[0].id);
 }
 
 void layerFrames(App& app, int32_t frame) {
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
   ViewSettings& view = app.viewSettings;
   FieldSettings& s = view.fieldSettings;
   switch (frame) {
     case 223:
       selectFirstWall(app);
-      check(app, frame, !app.project.walls.empty(), "Assembly preset failed");
-      app.applyAssemblyPreset(app.project.walls[0], 2);
+      check(app, frame, !project.walls.empty(), "Assembly preset failed");
+      app.applyAssemblyPreset(project.walls[0], 2);
       break;
     case 224: {
-      const auto layers = [&] { return app.project.walls[0].layers.size(); };
+      const auto layers = [&] { return project.walls[0].layers.size(); };
       check(app, frame,
-            layers() == 3 && std::abs(app.project.walls[0].thickness - 0.25f) < 1e-6f,
+            layers() == 3 && std::abs(project.walls[0].thickness - 0.25f) < 1e-6f,
             "Assembly preset failed");
       app.undo();
       check(app, frame, layers() == 0, "Assembly undo failed");
@@ -207,7 +215,7 @@ void layerFrames(App& app, int32_t frame) {
       view.probes = false;
       break;
     }
-    case 226: app.fieldTime = 40.0f; break;
+    case 226: w.fieldTime = 40.0f; break;
     case 236: simulatedCursor = {140.0f, 600.0f}; break;
     case 237: wheelAt(app, simulatedCursor, -40.0f); break;
     case 244:
@@ -216,20 +224,22 @@ void layerFrames(App& app, int32_t frame) {
       break;
     case 245:
       app.loadExperiment(3);
-      app.fieldPlaying = false;
+      w.fieldPlaying = false;
       s.resolution = 768;
       wheelAt(app, simulatedCursor, 40.0f);
       break;
     case 247:
       check(app, frame,
-            liveStudy(app).cells == 768 && view.secondProbe && app.activeExperiment == 3,
+            liveStudy(app).cells == 768 && view.secondProbe && app.lessons.activeExperiment == 3,
             "Layered high-quality experiment failed");
-      app.fieldTime = 40.0f;
+      w.fieldTime = 40.0f;
       break;
   }
 }
 
 void qualityFrames(App& app, int32_t frame) {
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
   ViewSettings& view = app.viewSettings;
   switch (frame) {
     case 282:
@@ -238,23 +248,23 @@ void qualityFrames(App& app, int32_t frame) {
       view.fieldSettings.resolution = 256;
       break;
     case 284:
-      check(app, frame, app.fieldTime == 0.0f && liveStudy(app).cells == 256,
+      check(app, frame, w.fieldTime == 0.0f && liveStudy(app).cells == 256,
             "Quality switch failed to reset");
       selectFirstWall(app);
-      if (!app.project.walls.empty()) app.applyAssemblyPreset(app.project.walls[0], 1);
-      app.fieldTime = 0.0f;
+      if (!project.walls.empty()) app.applyAssemblyPreset(project.walls[0], 1);
+      w.fieldTime = 0.0f;
       break;
-    case 286: app.fieldTime = 40.0f; break;
+    case 286: w.fieldTime = 40.0f; break;
     case 300:
-      app.energyDiagnosticsOpen = true;
+      w.energyDiagnosticsOpen = true;
       view.probes = false;
-      app.fieldTime = 0.0f;
+      w.fieldTime = 0.0f;
       break;
-    case 302: app.fieldTime = 40.0f; break;
+    case 302: w.fieldTime = 40.0f; break;
     case 308:
       app.renderer.captureScreenshot(validationPath("quality-warning-ui.bmp"));
       check(app, frame, unresolvedThinStructures(app) > 0, "Resolution overlay has no warning");
-      check(app, frame, !app.energyHistory.empty(), "Energy diagnostics did not populate");
+      check(app, frame, !w.energyHistory.empty(), "Energy diagnostics did not populate");
       break;
   }
 }
@@ -270,25 +280,27 @@ bool comparisonFinished(const ConvergenceState& c) {
 }
 
 void convergenceFrames(App& app, int32_t frame) {
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
   FieldSettings& s = app.viewSettings.fieldSettings;
   if (frame == 310) {
-    app.energyDiagnosticsOpen = false;
-    Source carrier = app.project.emitter(0);
+    w.energyDiagnosticsOpen = false;
+    Source carrier = project.emitter(0);
     carrier.id = "convergence-carrier";
     carrier.name = "Independent carrier";
     carrier.frequency *= 1.25f;
     carrier.pos.x += 1.0f;
     carrier.power -= 3.0f;
     carrier.fieldPhase = 37.0f;
-    app.project.extraSources.push_back(carrier);
+    project.extraSources.push_back(carrier);
     app.changed();
     s.independentFrequencies = true;
     s.selectedOnly = false;
     app.beginConvergence();
-    check(app, frame, app.convergence.running, "Convergence comparison did not start");
+    check(app, frame, w.convergence.running, "Convergence comparison did not start");
   } else if (frame == 440) {
     app.renderer.captureScreenshot(validationPath("convergence-ui.bmp"));
-    check(app, frame, comparisonFinished(app.convergence),
+    check(app, frame, comparisonFinished(w.convergence),
           "Convergence comparison did not finish");
   }
 }

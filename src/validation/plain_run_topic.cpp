@@ -48,11 +48,11 @@ bool waiting(App& app, int32_t& frame) {
                      "Live field failed bounded asynchronous catch-up");
   }
   if (frame == kComparisonFrame)
-    return holdFrame(hold, frame, app.convergence.running, kComparisonLimitSeconds,
+    return holdFrame(hold, frame, app.waveField.convergence.running, kComparisonLimitSeconds,
                      "Convergence comparison did not finish");
   for (int32_t at : kCompletions)
     if (at == frame)
-      return holdFrame(hold, frame, app.fieldScattering.running, waitLimit(30.0),
+      return holdFrame(hold, frame, app.waveField.fieldScattering.running, waitLimit(30.0),
                        "Scattering failed bounded asynchronous completion");
   return false;
 }
