@@ -88,6 +88,8 @@ bool rowApplies(const StartupOptions& options, const TopicRow& row) {
          (row.without.empty() || !options.has(row.without));
 }
 
+}  // namespace
+
 // Plain "--ui-test" runs its own script only when no "--ui-test-..." topic is given.
 bool plainInterfaceTest(const StartupOptions& options) {
   if (!options.has("--ui-test")) return false;
@@ -95,8 +97,6 @@ bool plainInterfaceTest(const StartupOptions& options) {
     return a.rfind(kUiTestPrefix, 0) == 0;
   });
 }
-
-}  // namespace
 
 bool StartupOptions::has(std::string_view option) const {
   return std::find(present.begin(), present.end(), option) != present.end();

@@ -31,6 +31,9 @@ StartupOptions parseStartupOptions(const std::vector<std::string>& arguments);
 // The argument, as given, that put the program in a test mode; empty outside test modes.
 std::string testModeArgument(const StartupOptions& options);
 
+// "--ui-test" without any "--ui-test-..." topic: the plain interface run.
+bool plainInterfaceTest(const StartupOptions& options);
+
 // The value of a "--name=value" argument, when given.
 std::optional<std::string> optionValue(const std::vector<std::string>& arguments,
                                        std::string_view prefix);

@@ -141,7 +141,8 @@ Project experimentProject(int32_t index) {
       project.currentReceiver.position.z = 1.3f;
       project.polarizedAntennas = true;
       project.coherentPaths = true;
-      project.rfClutter = true;
+      // Clutter would sum the paths as powers and hide the fringes the scene is about.
+      project.rfClutter = false;
       project.horizontalSurfaces = true;
       project.surfaceMin = {0.0f, 0.0f};
       project.surfaceMax = {10.0f, 8.0f};

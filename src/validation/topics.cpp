@@ -10,7 +10,9 @@
 #include "app/command_line.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
+#include "validation/field_checks.hpp"
 #include "validation/one_shot_runs.hpp"
+#include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -67,13 +69,20 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-exploration", explorationStep, explorationAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
+      // The 2D wave field runs.
+      {"--field-test-extended", nullptr, fieldTestAfterFrame},
+      {"--field-test", nullptr, fieldTestAfterFrame},
+      // Last: "--ui-test" stands beside every "--ui-test-..." option, and serves only alone.
+      {"--ui-test", plainRunStep, plainRunAfterFrame},
   };
   return topics;
 }
 
 const ValidationTopic* selectValidationTopic(const StartupOptions& options) {
-  for (const ValidationTopic& topic : validationTopics())
+  for (const ValidationTopic& topic : validationTopics()) {
+    if (topic.option == "--ui-test" && !plainInterfaceTest(options)) continue;
     if (options.has(topic.option)) return &topic;
+  }
   return nullptr;
 }
 

@@ -80,7 +80,8 @@ TEST(BuiltinProjects, ExperimentsAreValidAndShowTheirEffect) {
   EXPECT_TRUE(screen.walls.at(0).rfOpaqueScreen);
   EXPECT_EQ(screen.currentReceiver.position.z, 1.0f);
   const Project coherent = experimentProject(5);
-  EXPECT_TRUE(coherent.horizontalSurfaces && coherent.coherentPaths && coherent.rfClutter);
+  // Its fringes need the paths summed as phasors.
+  EXPECT_TRUE(coherent.horizontalSurfaces && coherent.coherentPolarizedPaths());
   const Project local = experimentProject(6);
   EXPECT_EQ(local.primarySource.name, "Local field emitter");
   EXPECT_EQ(local.primarySource.frequency, 1.0f);

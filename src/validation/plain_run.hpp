@@ -1,0 +1,25 @@
+#pragma once
+// The plain interface run ("--ui-test" alone): its chapters by frame number, and what they share.
+#include <cstdint>
+
+#include "render/field_gpu.hpp"
+
+namespace pelk {
+
+struct App;
+struct StartupOptions;
+
+void plainRunStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void plainRunAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// Frames 114 to 440 and 441 to 1025.
+void driveLiveFieldChapter(App& app, std::int32_t frame);
+void driveFieldMeasurementChapter(App& app, std::int32_t frame);
+
+// The main 2D field's simulated time in ns: its step count times its time step.
+inline double fieldSimulatedTime(const FieldGpu& field) {
+  return double(field.stepCount) * double(field.study.dt);
+}
+double liveFieldTime(const App& app);
+
+}  // namespace pelk
