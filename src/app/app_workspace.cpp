@@ -97,8 +97,9 @@ void App::applyWorkspace(WorkspaceState& state) {
 
   tracingLayer = state.tracing;
   restoreTracing();
-  // The combined field, the exchanges, their audits and the local-volume studies and exports
-  // join here with their records; none of them exists yet.
+  // The local volume belongs to the state being replaced; its build is stopped before it goes.
+  // The combined field, the exchanges and their audits join here with their records.
+  resetLocalVolume();
 
   liveFieldDisplay = VolumeFieldDisplay{};
   liveFieldDisplay.volumetric = state.view.volumetric;

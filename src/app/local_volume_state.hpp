@@ -25,6 +25,7 @@
 #include "studies/scattering_study.hpp"
 #include "studies/surface_quadrature.hpp"
 #include "studies/wavefront_fit.hpp"
+#include "volume/volume_grid_budget.hpp"
 #include "volume/volume_scene.hpp"
 #include "volume/volume_study_settings.hpp"
 
@@ -37,9 +38,34 @@ uint32_t stepsPerFrame(uint64_t cells, uint32_t limit);
 // Simulated time of a stepper, ns.
 double volumeTime(uint64_t stepCount, float dt);
 
+// Paces a field's steps by their measured cost, so that a frame never waits on the solver much
+// longer than its budget.
+struct StepPacer {
+  double secondsPerStep = 0.0;  // measured; 0 until the first batch
+  double credit = 0.0;          // steps owed to the field
+};
+
+// Steps of this frame: never more than stepsPerFrame(cells, limit), and no more than fit
+// `budgetSeconds` at the measured cost. A step that costs more than the budget runs every few
+// frames (0 in between); the first batch is one step, to measure it.
+uint32_t pacedSteps(StepPacer& pacer, uint64_t cells, uint32_t limit, double budgetSeconds);
+void recordStepBatch(StepPacer& pacer, uint32_t steps, double seconds);
+
+// Whether the host and video memory can take the grid of `plan`: throws the sentence that tells
+// the user what to reduce. `availableHost` 0 means unknown, an invalid `video` unavailable; each
+// skips its test.
+void checkVolumeBuildMemory(const VolumeGridPlan& plan, uint64_t availableHost,
+                            const VideoMemoryInfo& video);
+
 // The edited settings are `App::volumeSettings` and the window's open flag `App::local3DOpen`:
 // both are saved with the workspace and the layout.
 struct LocalVolumeState {
+  LocalVolumeState() = default;
+  // A build still running is asked to stop before its future waits for it.
+  ~LocalVolumeState() { constructionStop.request_stop(); }
+  LocalVolumeState(const LocalVolumeState&) = delete;
+  LocalVolumeState& operator=(const LocalVolumeState&) = delete;
+
   VideoMemoryInfo gpuMemory;        // last queried for the window's memory lines
   double gpuMemoryRefreshTime = 0;  // s of interface time: query again from then
   VolumeStudySettings builtSettings;  // what `scene` was built with
@@ -121,6 +147,22 @@ struct LocalVolumeState {
   float contrast = 400.0f;
   int32_t displayComponent = 2;  // 0 Ex, 1 Ey, 2 Ez, 3 magnitude
   std::string status;            // the window's status line
+  std::string readyStatus;       // shown instead of "Local field ready." by the pending build
+
+  // The live field of the 3D view; its display switch, snapshot text and message are the App's
+  // `liveFieldDisplay`.
+  bool liveFieldActive = false;  // built for the current plan and region: stepped and drawn
+  bool regionEditInPlan = false;
+  int32_t regionDragMode = 0;  // 0 none, 1 centre, 2 size
+  int32_t liveFieldFrame = -1;  // interface frame of the last step batch
+  VolumeStudySettings regionDragStart;
+  std::array<float, 2> regionDragAnchor{};  // plan point where the drag began
+  std::array<std::array<float, 2>, 2> regionHandlePoints{};  // screen: centre, corner
+  StepPacer pacer;
+  bool windowWasOpen = false;  // the Local 3D window was open in the last frame
+  // Where the build's memory checks read the machine's figures.
+  uint64_t (*availableMemory)() = availableHostBytes;  // host bytes free now, 0 when unknown
+  VideoMemoryInfo (*videoMemory)(const GlContext* device) = queryVideoMemory;
 };
 
 }  // namespace pelk

@@ -21,7 +21,6 @@
 #include "ui/plan_layers.hpp"
 #include "ui/main_window.hpp"
 #include "ui/plan_stand_ins.hpp"
-#include "ui/scene_stand_ins.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -70,7 +69,7 @@ void resetAnnotationTool(App& app) {
 void leaveLocalField(App& app) {
   app.liveFieldDisplay.volumetric = false;
   app.volumetricOpen = false;
-  stopLiveLocalFieldStandIn(app);
+  app.localVolume.playing = false;
 }
 
 // What turning on one of the 3D field views does besides choosing it: the combined field and the
@@ -195,7 +194,7 @@ void App::toggleLocalField() {
   liveFieldDisplay.volumetric = !liveFieldDisplay.volumetric;
   volumetricOpen = liveFieldDisplay.volumetric;
   if (!liveFieldDisplay.volumetric) return;
-  resumeLiveLocalFieldStandIn(*this);
+  localVolume.playing = localVolume.liveFieldActive;
   viewSettings.architecturalVolume = false;
   viewSettings.radioMap = false;
   viewSettings.heightSlice = false;
@@ -246,17 +245,13 @@ void App::scene(glm::vec2 size) {
       if (tourElapsed >= tourSeconds) tourPlaying = false;
     }
     tickExchangeSlice();
-    tickLocalVolumeStandIn(*this);
+    tickLocalVolume();
 
     ImGui::SameLine();
     if (segmentButton("Architectural field", viewSettings.architecturalVolume))
       toggleArchitecturalField();
     ImGui::SameLine();
-    {
-      ui::Disabled unavailable(!localFieldAvailableStandIn(*this));
-      if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
-    }
-    if (!localFieldAvailableStandIn(*this)) notInBuildTooltip(kNotInBuildLocalVolume);
+    if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
     const float lineWidth =
         ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
     if (lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
@@ -338,14 +333,14 @@ void App::scene(glm::vec2 size) {
         if (!current) {
           sceneImageKeyShown = 0;
           renderer.renderScene(project, plan, in);
-          renderLocalVolumeStandIn(*this);
+          renderLocalVolume();
           sceneImageKeyShown = key;
           sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
         }
       } catch (const std::exception& failure) {
         sceneRenderError = reportError(failure.what(), std::source_location::current());
         fieldPlaying = false;
-        stopLiveLocalFieldStandIn(*this);
+        localVolume.playing = false;
         tourPlaying = false;
       }
     }
@@ -371,7 +366,7 @@ void App::scene(glm::vec2 size) {
         drawList->AddImage(imguiTextureId(renderer.sceneTexture), imMin, toImVec2(min + image),
                            ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
 
-      localVolumeOverlayStandIn(*this, drawList, imMin, imSize);
+      localVolumeOverlay(drawList, imMin, imSize);
       if (viewSettings.architecturalVolume && !combinedShown && !localField)
         drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
                            "ARCHITECTURAL FIELD / path approximation / visual wave spacing");

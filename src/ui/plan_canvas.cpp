@@ -171,7 +171,7 @@ void App::planView(glm::vec2 size) {
 
   const PlanPoint snapped = snapPoint(cursor, tool == kToolWalls);
   if (planRadioMapArea(drawList, transform, cursor, interactive)) interactive = false;
-  planLocalVolumeRegionStandIn(*this, drawList, transform, cursor, interactive);
+  planLocalVolumeRegion(drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(drawList, transform, cursor, interactive && !exportRunning);
   planObstructionHighlights(drawList, transform);

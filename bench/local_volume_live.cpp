@@ -1,0 +1,79 @@
+// The apartment's live local field at the default study settings on the CPU engine (or the
+// engine named by PELK_COMPUTE): the build's time on its task, then the frames per second of
+// the live view, each frame a paced step batch and a 690 x 400 field image.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stop_token>
+#include <thread>
+
+#include "app/local_volume_state.hpp"
+#include "files/builtin_projects.hpp"
+#include "platform/gl/gl_context.hpp"
+#include "solver/volume_gpu.hpp"
+#include "volume/volume_build_task.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrameBudgetSeconds = 0.012;
+constexpr double kRunSeconds = 5.0;
+
+double seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+}  // namespace
+
+int main() {
+  const char* chosen = std::getenv("PELK_COMPUTE");
+  const pelk::ComputeEngine engine = chosen && std::strcmp(chosen, "gpu") == 0
+                                         ? pelk::ComputeEngine::gpu
+                                         : pelk::ComputeEngine::cpu;
+  const pelk::Project project = pelk::apartmentSample();
+  const pelk::VolumeStudySettings settings;
+  const auto buildStart = Clock::now();
+  std::stop_source stop;
+  std::future<pelk::VolumeScene> task = pelk::launchVolumeBuild(project, settings, stop.get_token());
+  while (!pelk::volumeBuildFinished(task)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  pelk::VolumeScene scene = task.get();
+  const double buildSeconds = seconds(buildStart);
+  fmt::print("build: {:.3f} s, grid {} x {} x {} ({} cells), resolved {}\n", buildSeconds,
+             scene.grid.size[0], scene.grid.size[1], scene.grid.size[2], scene.grid.cells.size(),
+             scene.wavelengthResolved && scene.emitterResolved);
+
+  pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
+  pelk::VolumeGpu live;
+  live.attach(&context, engine);
+  const auto configureStart = Clock::now();
+  live.configure(scene.grid);
+  fmt::print("configure: {:.3f} s on the {} engine\n", seconds(configureStart),
+             engine == pelk::ComputeEngine::cpu ? "CPU" : "GPU");
+
+  pelk::StepPacer pacer;
+  uint64_t frames = 0;
+  double slowest = 0.0;
+  const auto runStart = Clock::now();
+  while (seconds(runStart) < kRunSeconds) {
+    const auto frameStart = Clock::now();
+    const uint32_t steps =
+        pelk::pacedSteps(pacer, scene.grid.cells.size(), 8, kFrameBudgetSeconds);
+    if (steps > 0) {
+      const auto stepStart = Clock::now();
+      live.step(steps);
+      pelk::recordStepBatch(pacer, steps, seconds(stepStart));
+    }
+    live.render(690, 400, 0.75f, 0.55f, 400.0f, 2, pelk::VolumeFieldView::stored, nullptr);
+    pelk::finishGl();
+    slowest = std::max(slowest, seconds(frameStart));
+    ++frames;
+  }
+  const double run = seconds(runStart);
+  fmt::print("live view: {:.1f} frames/s, {:.1f} steps/s ({:.2f} ms a step), slowest frame "
+             "{:.1f} ms, {:.3f} ns simulated\n",
+             double(frames) / run, double(live.stepCount) / run, pacer.secondsPerStep * 1e3,
+             slowest * 1e3, double(live.stepCount) * double(live.grid.dt));
+  return 0;
+}
