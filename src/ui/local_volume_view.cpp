@@ -168,8 +168,9 @@ void App::localVolumeWindow() {
   const VolumeStudySettings before = volumeSettings;
   VolumeStudySettings& s = volumeSettings;
   {
-    ui::Child area("Local field settings",
-                   ImVec2(0.0f, std::max(ImGui::GetWindowHeight() - 130.0f, 120.0f)), false);
+    // The playback bar below may wrap its message: the area leaves room for what it took.
+    const float room = heightAboveFooter("volumetric_footer", 130.0f);
+    ui::Child area("Local field settings", ImVec2(0.0f, std::max(room, 120.0f)), false);
     ui::SeparatorText("Study region");
     ImGui::TextDisabled("%s", translate("Local region / metres"));
     const glm::vec3 centre = localVolumeCenter();
@@ -273,6 +274,7 @@ void App::localVolumeWindow() {
     fitPlanRequested = true;
     volumetricOpen = false;
   }
+  const float footer = footerStart();
   ImGui::Separator();
   localVolumePlayback(true);
   if (actionButton("Focus region")) focusLocalVolume();
@@ -282,6 +284,7 @@ void App::localVolumeWindow() {
     local3DOpen = true;
     volumetricOpen = false;
   }
+  recordFooter("volumetric_footer", footer);
 }
 
 }  // namespace pelk

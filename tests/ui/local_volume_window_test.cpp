@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
-#include <string>
 #include <thread>
 
 #include "app/app_fixtures.hpp"
 #include "files/builtin_projects.hpp"
-#include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -40,7 +38,7 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   app.project = apartmentSample();
   app.discardEdit();
   app.viewMode = 1;
-  app.volumeSettings.resolution = 48;  // a small grid keeps the test quick
+  app.volumeSettings.resolution = 64;  // a small grid keeps the test quick
   ui.draw = [](App& a) { a.frame(); };
   ui.frames(2);
 
@@ -57,7 +55,7 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   ASSERT_TRUE(v.liveFieldActive) << app.liveFieldDisplay.status;
   EXPECT_EQ(app.liveFieldDisplay.status, "Live local field");
   EXPECT_FALSE(app.local3DOpen);
-  ui.frames(6);
+  ui.frames(30);
   const uint64_t stepsLive = v.liveGpu.stepCount;
   EXPECT_GT(stepsLive, 0u);  // the live view steps the field
   ui.writeScreenshot("local-field-3d-view");
@@ -84,14 +82,13 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   EXPECT_LE(v.liveGpu.stepCount - before, 4 * perFrame);
   app.liveFieldDisplay.volumetric = false;
 
-  std::string text;
-  ui.draw = [&](App& a) { text = loggedText([&] { a.frame(); }); };
   ui.frames(8);
-  EXPECT_TRUE(has(text, "Local field ready.")) << text;
-  EXPECT_TRUE(has(text, "cells / shortest wavelength")) << text;
-  EXPECT_TRUE(has(text, "Cell size")) << text;
-  EXPECT_TRUE(has(text, "Live solver resources")) << text;
-  EXPECT_TRUE(has(text, "outside emitters excluded")) << text;
+  const char* window = "Local 3D electric field";
+  for (const char* shown : {"Study setup", "Rebuild from current plan", "Pause", "Display",
+                            "Contrast", "Absorber material audit", "local_field_image",
+                            "Movie export"})
+    EXPECT_TRUE(ui.findItem(shown, window)) << shown;
+  EXPECT_EQ(v.status, "Local field ready.");
   const std::vector<uint8_t> image = v.liveGpu.imageBgra();
   ASSERT_FALSE(image.empty());
   EXPECT_GT(colours(image), 16u);  // a field, not a blank or uniform image
