@@ -1,6 +1,6 @@
 // The apartment's live local field at the default study settings on the CPU engine (or the
 // engine named by PELK_COMPUTE): the build's time on its task, then the frames per second of
-// the live view, each frame a paced step batch and a 690 x 400 field image.
+// the live view, each frame a paced step batch and a field image (690 x 400, or WIDTH HEIGHT).
 #include <fmt/format.h>
 
 #include <chrono>
@@ -27,7 +27,9 @@ double seconds(Clock::time_point since) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int32_t renderWidth = argc > 2 ? std::atoi(argv[1]) : 690;
+  const int32_t renderHeight = argc > 2 ? std::atoi(argv[2]) : 400;
   const char* chosen = std::getenv("PELK_COMPUTE");
   const pelk::ComputeEngine engine = chosen && std::strcmp(chosen, "gpu") == 0
                                          ? pelk::ComputeEngine::gpu
@@ -52,9 +54,14 @@ int main() {
   fmt::print("configure: {:.3f} s on the {} engine\n", seconds(configureStart),
              engine == pelk::ComputeEngine::cpu ? "CPU" : "GPU");
 
+  const auto uploadStart = Clock::now();
+  for (int i = 0; i < 5; ++i) live.uploadCpuFieldTextures();
+  pelk::finishGl();
+  fmt::print("field upload: {:.1f} ms\n", seconds(uploadStart) / 5.0 * 1e3);
   pelk::StepPacer pacer;
   uint64_t frames = 0;
   double slowest = 0.0;
+  double renderSeconds = 0.0;
   const auto runStart = Clock::now();
   while (seconds(runStart) < kRunSeconds) {
     const auto frameStart = Clock::now();
@@ -65,8 +72,10 @@ int main() {
       live.step(steps);
       pelk::recordStepBatch(pacer, steps, seconds(stepStart));
     }
-    live.render(690, 400, 0.75f, 0.55f, 400.0f, 2, pelk::VolumeFieldView::stored, nullptr);
+    const auto renderStart = Clock::now();
+    live.render(renderWidth, renderHeight, 0.75f, 0.55f, 400.0f, 2, pelk::VolumeFieldView::stored, nullptr);
     pelk::finishGl();
+    renderSeconds += seconds(renderStart);
     slowest = std::max(slowest, seconds(frameStart));
     ++frames;
   }
@@ -75,5 +84,6 @@ int main() {
              "{:.1f} ms, {:.3f} ns simulated\n",
              double(frames) / run, double(live.stepCount) / run, pacer.secondsPerStep * 1e3,
              slowest * 1e3, double(live.stepCount) * double(live.grid.dt));
+  fmt::print("field image {} x {}: {:.1f} ms a frame\n", renderWidth, renderHeight, renderSeconds / double(frames) * 1e3);
   return 0;
 }

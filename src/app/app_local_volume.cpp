@@ -173,6 +173,7 @@ void App::installVolumeScene(VolumeScene scene) {
   }
   v.liveGpu.attach(renderer.context, renderer.computeEngine);
   v.liveGpu.configure(v.scene.grid);
+  ++v.installs;
   v.pacer = StepPacer{};
   v.ready = v.playing = true;
   fieldPlaying = false;

@@ -160,6 +160,10 @@ struct LocalVolumeState {
   std::array<std::array<float, 2>, 2> regionHandlePoints{};  // screen: centre, corner
   StepPacer pacer;
   bool windowWasOpen = false;  // the Local 3D window was open in the last frame
+  // The field image is drawn again only when what it shows changed: drawing it costs more than
+  // a step on a software GL device.
+  uint64_t installs = 0;  // scenes installed so far
+  uint64_t shownImageKey = 0;
   // Where the build's memory checks read the machine's figures.
   uint64_t (*availableMemory)() = availableHostBytes;  // host bytes free now, 0 when unknown
   VideoMemoryInfo (*videoMemory)(const GlContext* device) = queryVideoMemory;

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <source_location>
 
@@ -11,6 +12,7 @@
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
+#include "model/fnv_hash.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/local_volume_stand_ins.hpp"
 #include "ui/widgets/cards.hpp"
@@ -28,6 +30,27 @@ constexpr const char* kSettingsChanged =
 const ImVec4 kThinColour{1.0f, 0.70f, 0.30f, 1.0f};
 const ImVec4 kWarningColour{1.0f, 0.73f, 0.35f, 1.0f};
 constexpr double kMiB = 1048576.0;
+
+// What the window's field image shows: a new key draws it again.
+uint64_t fieldImageKey(const LocalVolumeState& v, int32_t width, int32_t height,
+                       VolumeFieldView view) {
+  uint64_t hash = kFnvOffsetBasis;
+  const auto add = [&](const auto& value) {
+    unsigned char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    for (unsigned char b : bytes) hash = fnv1aStep(hash, b);
+  };
+  add(v.installs);
+  add(v.liveGpu.stepCount);
+  add(v.viewYaw);
+  add(v.viewPitch);
+  add(v.contrast);
+  add(v.displayComponent);
+  add(uint32_t(view));
+  add(width);
+  add(height);
+  return hash != 0 ? hash : 1;
+}
 
 void colouredLine(ImVec4 colour, const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, readableColor(colour));
@@ -290,12 +313,16 @@ void App::localVolumeWindowContent() {
     advanceLocalField();
     const float width = std::max(availableWidth(), 16.0f);
     const float height = std::min(400.0f, std::max(280.0f, ImGui::GetContentRegionAvail().y - 150.0f));
-    const GlTexture* image = nullptr;
-    if (renderer.context)
+    const VolumeFieldView view =
+        v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored;
+    const uint64_t key = fieldImageKey(v, int32_t(width), int32_t(height), view);
+    const GlTexture* image = v.liveGpu.image ? &v.liveGpu.image : nullptr;
+    if (renderer.context && (key != v.shownImageKey || !image)) {
+      v.shownImageKey = 0;
       image = v.liveGpu.render(int32_t(width), int32_t(height), v.viewYaw, v.viewPitch, v.contrast,
-                               v.displayComponent,
-                               v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored,
-                               nullptr);
+                               v.displayComponent, view, nullptr);
+      v.shownImageKey = key;
+    }
     if (image)
       ImGui::Image(imguiTextureId(*image), ImVec2(width, height));
     else

@@ -130,12 +130,12 @@ struct ImageKey {
 };
 
 // A digest of everything the scene image shows, or 0 while the image changes by itself (a radio
-// map being built, a field surface, a slice, the live volume, walls fading). A project change
+// map being built, a field surface, a slice, walls fading). A project change
 // shows through its static geometry, through the coverage it updates and through the radio map's
 // key.
 uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRenderInputs& in) {
   const Renderer& r = app.renderer;
-  if (in.field || in.slice || in.liveVolumeView || wallFadesMoving(r.liveFades)) return 0;
+  if (in.field || in.slice || wallFadesMoving(r.liveFades)) return 0;
   const uint64_t radioMap =
       in.view.radioMap ? radioMapRestingVersion(r.radioMap, app.project, in.view.radioMapSettings)
                        : 0;
@@ -162,6 +162,14 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
   key.add(std::array<bool, 4>{in.showCoverage, in.waveVisualsAllowed, in.animateAllPaths,
                               in.walker.has_value()});
   key.add(in.pulseTimeNs);
+  if (in.liveVolumeView) {
+    // The placed field changes with its steps and its look.
+    const LocalVolumeState& v = app.localVolume;
+    const VolumeFieldDisplay& d = app.liveFieldDisplay;
+    key.add(std::array<uint64_t, 2>{v.installs, v.liveGpu.stepCount});
+    key.add(std::array<float, 2>{d.opacity, d.intensity});
+    key.add(std::array<int32_t, 3>{d.quality, d.component, int32_t(v.liveFieldActive)});
+  }
   key.add(in.walker.value_or(PlanPoint(0.0f)));
   const RadioPath path = in.selectedPath.value_or(RadioPath{});
   key.add(std::array<float, 5>{float(path.index), path.point.x, path.point.y, path.point.z,
