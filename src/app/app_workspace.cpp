@@ -171,6 +171,8 @@ void App::applyWorkspace(WorkspaceState& state) {
 }
 
 void App::resetProject(Project replacement, bool keepWorkspace) {
+  // The local volume belongs to the project being replaced, also when the workspace stays.
+  resetLocalVolume();
   if (renderer.context != nullptr) renderer.resetProjectResources();
   // The 2D measurements lose their field with the project's resources.
   convergence.running = fieldScattering.running = false;

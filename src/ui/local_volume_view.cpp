@@ -145,9 +145,9 @@ void App::localVolumePlayback(bool embedded) {
     } else {
       ImGui::NewLine();
     }
-    if (liveFieldDisplay.status != "Live local field") wrappedText(translate(liveFieldDisplay.status.c_str()));
+    if (liveFieldDisplay.status != "Live local field")
+      wrappedText(translate(liveFieldDisplay.status.c_str()));
   } else {
-    ImGui::NewLine();
     wrappedText(translate(v.constructing ? "Preparing the local field..."
                                          : liveFieldDisplay.status.c_str()));
   }

@@ -243,16 +243,19 @@ void App::localVolumeFigures() {
 
 void App::volumeWindow() {
   LocalVolumeState& v = localVolume;
-  // Closed since the last frame, by its close box or by a command: the running studies end.
-  if (v.windowWasOpen && !local3DOpen) {
-    if (v.curved.running) {
-      v.curved.clear();
-      v.curvedStatus = "Curved illumination cancelled.";
-    }
+  const auto cancelWindowStudies = [&v] {
     if (v.scattering.running) {
       v.scattering.reset();
       v.scatteringStatus = "Scattering capture cancelled.";
     }
+    if (v.curved.running) {
+      v.curved.clear();
+      v.curvedStatus = "Curved illumination cancelled.";
+    }
+  };
+  // Closed since the last frame, by its close box or by a command: the running studies end.
+  if (v.windowWasOpen && !local3DOpen) {
+    cancelWindowStudies();
     v.playing = false;
     if (v.feedback.running) {
       v.feedback.cancel();
@@ -260,14 +263,8 @@ void App::volumeWindow() {
     }
   }
   pollVolumeConstruction();
-  if (!local3DOpen && v.scattering.running) {
-    v.scattering.reset();
-    v.scatteringStatus = "Scattering capture cancelled.";
-  }
-  if (!local3DOpen && v.curved.running) {
-    v.curved.clear();
-    v.curvedStatus = "Curved illumination cancelled.";
-  }
+  // These two never run without the window.
+  if (!local3DOpen) cancelWindowStudies();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
