@@ -1,8 +1,10 @@
 // The apartment's live local field at the default study settings on the CPU engine (or the
 // engine named by PELK_COMPUTE): the build's time on its task, then the frames per second of
-// the live view, each frame a paced step batch and a field image (690 x 400, or WIDTH HEIGHT).
+// the live view, each frame a paced step batch and, after a step, a field image (690 x 400, or
+// WIDTH HEIGHT).
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameBudgetSeconds = 0.012;
 constexpr double kRunSeconds = 5.0;
+constexpr double kRefreshSeconds = 1.0 / 60.0;
 
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
   uint64_t frames = 0;
   double slowest = 0.0;
   double renderSeconds = 0.0;
+  uint64_t renders = 0;
   const auto runStart = Clock::now();
   while (seconds(runStart) < kRunSeconds) {
     const auto frameStart = Clock::now();
@@ -72,11 +76,20 @@ int main(int argc, char** argv) {
       live.step(steps);
       pelk::recordStepBatch(pacer, steps, seconds(stepStart));
     }
-    const auto renderStart = Clock::now();
-    live.render(renderWidth, renderHeight, 0.75f, 0.55f, 400.0f, 2, pelk::VolumeFieldView::stored, nullptr);
-    pelk::finishGl();
-    renderSeconds += seconds(renderStart);
-    slowest = std::max(slowest, seconds(frameStart));
+    // As the window does: the image is drawn again only when the field changed.
+    if (steps > 0 || frames == 0) {
+      const auto renderStart = Clock::now();
+      live.render(renderWidth, renderHeight, 0.75f, 0.55f, 400.0f, 2,
+                  pelk::VolumeFieldView::stored, nullptr);
+      pelk::finishGl();
+      renderSeconds += seconds(renderStart);
+      ++renders;
+    }
+    const double frame = seconds(frameStart);
+    slowest = std::max(slowest, frame);
+    // The interface draws at most one frame per refresh of a 60 Hz display.
+    if (frame < kRefreshSeconds)
+      std::this_thread::sleep_for(std::chrono::duration<double>(kRefreshSeconds - frame));
     ++frames;
   }
   const double run = seconds(runStart);
@@ -84,6 +97,8 @@ int main(int argc, char** argv) {
              "{:.1f} ms, {:.3f} ns simulated\n",
              double(frames) / run, double(live.stepCount) / run, pacer.secondsPerStep * 1e3,
              slowest * 1e3, double(live.stepCount) * double(live.grid.dt));
-  fmt::print("field image {} x {}: {:.1f} ms a frame\n", renderWidth, renderHeight, renderSeconds / double(frames) * 1e3);
+  fmt::print("field image {} x {}: {:.1f} ms each, drawn in {} of {} frames\n", renderWidth,
+             renderHeight, renderSeconds / double(std::max<uint64_t>(renders, 1)) * 1e3, renders,
+             frames);
   return 0;
 }
