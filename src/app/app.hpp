@@ -39,6 +39,7 @@
 #include "app/exploration_state.hpp"
 #include "app/file_browser.hpp"
 #include "app/lesson_sandbox.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/plan_editing.hpp"
 #include "app/recovery_copy.hpp"
 #include "app/recovery_store.hpp"
@@ -127,7 +128,7 @@ struct App {
   LessonsState lessons;
   SampleLibraryState sampleLibrary;
   VideoExportWindowState video;
-  // The local volume's record goes here.
+  LocalVolumeState localVolume;  // the local 3D study around one emitter
 
   // Workspace state saved with the project, with the renderer's orbit camera. The local-region
   // members are kept as read (null: nothing read) until their record exists.
@@ -478,6 +479,35 @@ struct App {
   void waveProbesPanel();
   void localVolumeWindow();
   void volumeWindow();
+  // The local volume: build and study reset (src/app/app_local_volume.cpp), the live field
+  // (src/app/app_live_field.cpp), its views and windows (src/ui/local_volume_*.cpp).
+  void beginVolumeStudy();
+  void pollVolumeConstruction();
+  void installVolumeScene(VolumeScene scene);
+  void invalidateLiveField(const std::string& message);
+  void enlargeVolumeStudyBoundary();
+  void thickenVolumeStudyAbsorber();
+  void refineVolumeStudyStructures();
+  void rebuildVolumeStudy(VolumeStudySettings changed, const char* refused, const char* done);
+  bool localVolumeStudyRunning() const;  // what refuses a rebuild: exports and running studies
+  void resetVolumeStudies();
+  void stopVolumeConstruction();  // asks the build to stop and waits for its task to end
+  void resetLocalVolume();        // a replaced workspace or project: no build, no volume
+  void buildLiveField();
+  void activateLiveField();
+  void tickLocalVolume();
+  void advanceLocalField();  // the shown field's step batch, at most once per frame
+  void regionChanged();
+  bool localFieldOutOfDate() const;
+  std::string liveFieldSnapshotText() const;
+  glm::vec3 localVolumeCenter() const;
+  void renderLocalVolume();
+  void localVolumeOverlay(ImDrawList* drawList, ImVec2 origin, ImVec2 size);
+  void planLocalVolumeRegion(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+                             bool& input);
+  void localVolumeFigures();
+  void localVolumeStudySetup();
+  void localVolumeWindowContent();
   void guidedFieldWindow();
   void convergenceWindow();
   void scatteringWindow();

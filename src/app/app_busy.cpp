@@ -9,9 +9,11 @@ bool App::explorationRunning() const { return !exploration.jobs.empty(); }
 bool App::exchangeBusy() const { return false; }
 bool App::sliceJobPending() const { return false; }
 
-// The local-volume studies join this test when they arrive.
 bool App::anyStudyRunning() const {
-  return video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
+  const LocalVolumeState& v = localVolume;
+  return v.constructing || v.curved.running || v.scattering.running || v.exporting ||
+         v.feedback.running || video.exportRunning || waveField.convergence.running ||
+         waveField.fieldScattering.running;
 }
 
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }

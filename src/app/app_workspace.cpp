@@ -97,8 +97,9 @@ void App::applyWorkspace(WorkspaceState& state) {
 
   tracing.tracingLayer = state.tracing;
   restoreTracing();
-  // The combined field, the exchanges, their audits and the local-volume studies and exports
-  // join here with their records; none of them exists yet.
+  // The local volume belongs to the state being replaced; its build is stopped before it goes.
+  // The combined field, the exchanges and their audits join here with their records.
+  resetLocalVolume();
 
   liveFieldDisplay = VolumeFieldDisplay{};
   liveFieldDisplay.volumetric = state.view.volumetric;
@@ -171,6 +172,8 @@ void App::applyWorkspace(WorkspaceState& state) {
 }
 
 void App::resetProject(Project replacement, bool keepWorkspace) {
+  // The local volume belongs to the project being replaced, also when the workspace stays.
+  resetLocalVolume();
   if (renderer.context != nullptr) renderer.resetProjectResources();
   // The 2D measurements lose their field with the project's resources.
   waveField.convergence.running = waveField.fieldScattering.running = false;

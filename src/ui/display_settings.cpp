@@ -18,7 +18,6 @@
 #include "ui/main_window.hpp"
 #include "ui/plan_stand_ins.hpp"
 #include "ui/radio_map_ui.hpp"
-#include "ui/scene_stand_ins.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -65,10 +64,6 @@ int waveDisplayOf(const App& app) {
 }
 
 void chooseWaveDisplay(App& app, int b) {
-  if (b == 2 && !localFieldAvailableStandIn(app)) {
-    app.mainWindow.status = kNotInBuildLocalVolume;
-    return;
-  }
   ViewSettings& v = app.viewSettings;
   setCombinedFieldActiveStandIn(app, false);
   v.radioMap = b == 4;
@@ -78,9 +73,9 @@ void chooseWaveDisplay(App& app, int b) {
     app.volumetricOpen = true;
     app.local3DOpen = false;
     app.mainWindow.viewMode = 2;
-    resumeLiveLocalFieldStandIn(app);
+    app.localVolume.playing = app.localVolume.liveFieldActive;
   } else {
-    stopLiveLocalFieldStandIn(app);
+    app.localVolume.playing = false;
   }
   app.setContinuousField(b == 1);
   if (b == 3) {

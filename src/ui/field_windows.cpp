@@ -61,7 +61,7 @@ void App::combinedFieldWindow() {
     ui::Disabled unavailable;
     actionButton("Open coupled solver");
   }
-  notInBuildTooltip(kNotInBuildLocalVolume);
+  notInBuildTooltip(kNotInBuildCoupledRegions);
   wrappedText(translate("Saved solution / edit geometry in 2D"));
   exchangeSliceWindow();
 }

@@ -9,7 +9,6 @@
 #include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "materials/wall_materials.hpp"
-#include "ui/scene_stand_ins.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -211,11 +210,7 @@ void App::experimentsPanel() {
     }
     ImGui::EndCombo();
   }
-  {
-    // The local volume cannot be built in this build; the button waits for it.
-    ui::Disabled unavailable(!localFieldAvailableStandIn(*this));
-    actionButton("Local 3D field study");
-  }
+  if (actionButton("Local 3D field study")) beginVolumeStudy();
   if (!viewSettings.field) return;
   experimentNotes(*this);
   playbackLoop(*this);

@@ -21,7 +21,6 @@
 #include "ui/plan_layers.hpp"
 #include "ui/main_window.hpp"
 #include "ui/plan_stand_ins.hpp"
-#include "ui/scene_stand_ins.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -70,7 +69,7 @@ void resetAnnotationTool(App& app) {
 void leaveLocalField(App& app) {
   app.liveFieldDisplay.volumetric = false;
   app.volumetricOpen = false;
-  stopLiveLocalFieldStandIn(app);
+  app.localVolume.playing = false;
 }
 
 // What turning on one of the 3D field views does besides choosing it: the combined field and the
@@ -131,12 +130,12 @@ struct ImageKey {
 };
 
 // A digest of everything the scene image shows, or 0 while the image changes by itself (a radio
-// map being built, a field surface, a slice, the live volume, walls fading). A project change
+// map being built, a field surface, a slice, walls fading). A project change
 // shows through its static geometry, through the coverage it updates and through the radio map's
 // key.
 uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRenderInputs& in) {
   const Renderer& r = app.renderer;
-  if (in.field || in.slice || in.liveVolumeView || wallFadesMoving(r.liveFades)) return 0;
+  if (in.field || in.slice || wallFadesMoving(r.liveFades)) return 0;
   const uint64_t radioMap =
       in.view.radioMap
           ? radioMapRestingVersion(r.radioMap, app.document.project, in.view.radioMapSettings)
@@ -164,6 +163,14 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
   key.add(std::array<bool, 4>{in.showCoverage, in.waveVisualsAllowed, in.animateAllPaths,
                               in.walker.has_value()});
   key.add(in.pulseTimeNs);
+  if (in.liveVolumeView) {
+    // The placed field changes with its steps and its look.
+    const LocalVolumeState& v = app.localVolume;
+    const VolumeFieldDisplay& d = app.liveFieldDisplay;
+    key.add(std::array<uint64_t, 2>{v.installs, v.liveGpu.stepCount});
+    key.add(std::array<float, 2>{d.opacity, d.intensity});
+    key.add(std::array<int32_t, 3>{d.quality, d.component, int32_t(v.liveFieldActive)});
+  }
   key.add(in.walker.value_or(PlanPoint(0.0f)));
   const RadioPath path = in.selectedPath.value_or(RadioPath{});
   key.add(std::array<float, 5>{float(path.index), path.point.x, path.point.y, path.point.z,
@@ -196,7 +203,7 @@ void App::toggleLocalField() {
   liveFieldDisplay.volumetric = !liveFieldDisplay.volumetric;
   volumetricOpen = liveFieldDisplay.volumetric;
   if (!liveFieldDisplay.volumetric) return;
-  resumeLiveLocalFieldStandIn(*this);
+  localVolume.playing = localVolume.liveFieldActive;
   viewSettings.architecturalVolume = false;
   viewSettings.radioMap = false;
   viewSettings.heightSlice = false;
@@ -249,17 +256,13 @@ void App::scene(glm::vec2 size) {
       if (viewTools.tourElapsed >= viewTools.tourSeconds) viewTools.tourPlaying = false;
     }
     tickExchangeSlice();
-    tickLocalVolumeStandIn(*this);
+    tickLocalVolume();
 
     ImGui::SameLine();
     if (segmentButton("Architectural field", viewSettings.architecturalVolume))
       toggleArchitecturalField();
     ImGui::SameLine();
-    {
-      ui::Disabled unavailable(!localFieldAvailableStandIn(*this));
-      if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
-    }
-    if (!localFieldAvailableStandIn(*this)) notInBuildTooltip(kNotInBuildLocalVolume);
+    if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
     const float lineWidth =
         ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
     if (lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
@@ -344,14 +347,14 @@ void App::scene(glm::vec2 size) {
         if (!current) {
           sceneView.sceneImageKeyShown = 0;
           renderer.renderScene(document.project, geometry, in);
-          renderLocalVolumeStandIn(*this);
+          renderLocalVolume();
           sceneView.sceneImageKeyShown = key;
           sceneView.sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
         }
       } catch (const std::exception& failure) {
         sceneView.sceneRenderError = reportError(failure.what(), std::source_location::current());
         waveField.fieldPlaying = false;
-        stopLiveLocalFieldStandIn(*this);
+        localVolume.playing = false;
         viewTools.tourPlaying = false;
       }
     }
@@ -377,7 +380,7 @@ void App::scene(glm::vec2 size) {
         drawList->AddImage(imguiTextureId(renderer.sceneTexture), imMin, toImVec2(min + image),
                            ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
 
-      localVolumeOverlayStandIn(*this, drawList, imMin, imSize);
+      localVolumeOverlay(drawList, imMin, imSize);
       if (viewSettings.architecturalVolume && !combinedShown && !localField)
         drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
                            "ARCHITECTURAL FIELD / path approximation / visual wave spacing");

@@ -12,8 +12,8 @@ inline constexpr const char* kVersionText = "1.2.0";
 inline constexpr const char* kMainWindowTitle = "Pelk";
 inline constexpr const char* kAboutPopup = "About PELK";
 inline constexpr const char* kSkinPopup = "skin_palette";
-inline constexpr const char* kNotInBuildLocalVolume =
-    "The local volume is not available in this build.";
+inline constexpr const char* kNotInBuildCoupledRegions =
+    "The coupled regions are not available in this build.";
 
 // The height of the middle band: what the window has left after the top bar, less the room the
 // simulation controls needed in the last frame (at most 38 % of the display, at least 200 px on a

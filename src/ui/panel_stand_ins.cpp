@@ -23,13 +23,10 @@ void emptyWindow(const char* name, bool& open) {
 }  // namespace
 
 // Inside the main window.
-void App::localVolumePlayback(bool) { title("Volumetric field"); }
 void App::exchangeSliceStatus() { title("Field status and guidance"); }
 void App::exchangeSliceWindow() { title("Combined field"); }
 
 // Floating windows.
-void App::localVolumeWindow() { emptyWindow("Volumetric field", volumetricOpen); }
-void App::volumeWindow() { emptyWindow("Local 3D electric field", local3DOpen); }
 void App::guidedFieldWindow() { emptyWindow("Visualize waves here", waveField.guidedFieldOpen); }
 
 // Ticks of studies and stores that cannot exist yet.

@@ -173,7 +173,7 @@ void App::planView(glm::vec2 size) {
 
   const PlanPoint snapped = snapPoint(cursor, plan.tool == kToolWalls);
   if (planRadioMapArea(drawList, transform, cursor, interactive)) interactive = false;
-  planLocalVolumeRegionStandIn(*this, drawList, transform, cursor, interactive);
+  planLocalVolumeRegion(drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(drawList, transform, cursor, interactive && !video.exportRunning);
   planObstructionHighlights(drawList, transform);

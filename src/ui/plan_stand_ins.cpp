@@ -13,7 +13,6 @@ void drawPlanCombinedFieldStandIn(App&, ImDrawList*, const PlanTransform&) {}
 
 std::optional<PlanRect> liveLocalGridExtentStandIn(const App&) { return std::nullopt; }
 
-void planLocalVolumeRegionStandIn(App&, ImDrawList*, const PlanTransform&, PlanPoint, bool&) {}
 bool guidedAreaGestureStandIn(const App&) { return false; }
 void planStudyAreaStandIn(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}
 

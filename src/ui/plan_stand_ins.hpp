@@ -29,12 +29,10 @@ void tickExchangeSliceStandIn(App& app);
 void drawPlanCombinedFieldStandIn(App& app, ImDrawList* drawList, const PlanTransform& transform);
 
 // The horizontal extent of the built live local field while the finite-wall experiment runs:
-// none, no live local field is ever built.
+// none until that experiment arrives.
 std::optional<PlanRect> liveLocalGridExtentStandIn(const App& app);
 
 // The overlays, in the canvas's call order; each draws nothing and takes no mouse.
-void planLocalVolumeRegionStandIn(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                                  PlanPoint cursor, bool& interactive);
 // The guided field's study area being drawn or dragged: never, there is no guided field.
 bool guidedAreaGestureStandIn(const App& app);
 void planStudyAreaStandIn(App& app, ImDrawList* drawList, const PlanTransform& transform,

@@ -140,7 +140,7 @@ void combinedFieldRow(App& app) {
     ui::Disabled unavailable;
     actionButton("Open coupled-field controls");
   }
-  notInBuildTooltip(kNotInBuildLocalVolume);
+  notInBuildTooltip(kNotInBuildCoupledRegions);
   ImGui::SameLine();
   if (actionButton("Return to RF view")) {
     app.waveField.combinedFieldView = false;

@@ -23,7 +23,6 @@
 #include "render/architectural_volume.hpp"
 #include "ui/plan_stand_ins.hpp"
 #include "ui/radio_map_ui.hpp"
-#include "ui/scene_stand_ins.hpp"
 #include "ui/scene_picking.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -239,7 +238,7 @@ void App::toggleHeightSlice() {
   if (!viewSettings.heightSlice) return;
   viewSettings.architecturalVolume = false;
   liveFieldDisplay.volumetric = false;
-  stopLiveLocalFieldStandIn(*this);
+  localVolume.playing = false;
   setCombinedFieldActiveStandIn(*this, false);
   viewSettings.field = false;
   plan.showCoverage = true;

@@ -97,12 +97,14 @@ TEST_F(DisplaySettings, TheWaveDisplayChoosesOneViewAndItsCards) {
     EXPECT_EQ(shows("Architectural field"), c.architecturalCard);
     EXPECT_EQ(shows("Field settings"), c.fieldCard);
   }
-  // The local volume cannot be built here: choosing it changes nothing but the status line.
-  const std::string before = viewSettingsToJson(view()).dump();
+  // The local field opens its window in the split view and closes the Local 3D window.
+  app().local3DOpen = true;
   chooseDisplay("Local volumetric field");
-  EXPECT_FALSE(app().liveFieldDisplay.volumetric);
-  EXPECT_EQ(viewSettingsToJson(view()).dump(), before);
-  EXPECT_EQ(app().mainWindow.status, "The local volume is not available in this build.");
+  EXPECT_TRUE(app().liveFieldDisplay.volumetric);
+  EXPECT_TRUE(app().volumetricOpen);
+  EXPECT_FALSE(app().local3DOpen);
+  EXPECT_EQ(app().mainWindow.viewMode, 2);
+  EXPECT_FALSE(view().radioMap);
 }
 
 TEST_F(DisplaySettings, SwitchesAndCombosWriteTheirMembers) {

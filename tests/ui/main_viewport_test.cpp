@@ -336,13 +336,10 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
   EXPECT_EQ(a.plan.tool, 9);
   EXPECT_EQ(a.waveField.fieldTime, 12.0f);
 
-  // The local field cannot be built in this build: its button does nothing. Turned on by its
-  // own command it turns the other two views off and blocks "Move objects".
-  ui.clickItem("Local field");
-  EXPECT_FALSE(a.liveFieldDisplay.volumetric);
+  // The local field turns the other two views off and blocks "Move objects".
   a.viewSettings.architecturalVolume = true;
   a.viewSettings.radioMap = true;
-  a.toggleLocalField();
+  ui.clickItem("Local field");
   EXPECT_TRUE(a.liveFieldDisplay.volumetric);
   EXPECT_TRUE(a.volumetricOpen);
   EXPECT_FALSE(a.viewSettings.architecturalVolume);

@@ -299,6 +299,12 @@ bool InputFloat2(const char* label, float v[2], const char* format, ImGuiInputTe
   });
 }
 
+bool InputFloat3(const char* label, float v[3], const char* format, ImGuiInputTextFlags flags) {
+  return labelled(label, [&](const char* built) {
+    return ImGui::InputFloat3(built, v, translate(format), flags);
+  });
+}
+
 bool InputInt(const char* label, int* v, int step, int stepFast, ImGuiInputTextFlags flags) {
   return labelled(
       label, [&](const char* built) { return ImGui::InputInt(built, v, step, stepFast, flags); });

@@ -39,6 +39,8 @@ bool InputFloat(const char* label, float* v, float step = 0.0f, float stepFast =
                 const char* format = "%.3f", ImGuiInputTextFlags flags = 0);
 bool InputFloat2(const char* label, float v[2], const char* format = "%.3f",
                  ImGuiInputTextFlags flags = 0);
+bool InputFloat3(const char* label, float v[3], const char* format = "%.3f",
+                 ImGuiInputTextFlags flags = 0);
 bool InputInt(const char* label, int* v, int step = 1, int stepFast = 100,
               ImGuiInputTextFlags flags = 0);
 bool InputText(const char* label, char* buffer, size_t bufferSize, ImGuiInputTextFlags flags = 0,

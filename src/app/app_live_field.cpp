@@ -1,0 +1,131 @@
+// The live local field of the 3D view: its build, its per-frame step batch with the staleness
+// test, the region centre and the region edits that make it out of date.
+#include <imgui.h>
+
+#include <chrono>
+#include <exception>
+#include <source_location>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/scene_stand_ins.hpp"
+#include "files/project_json.hpp"
+#include "files/settings_json.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kLiveFieldShown = "Live local field";
+constexpr uint32_t kLiveFieldStepLimit = 8;
+// What one frame may spend on the shown field's steps.
+constexpr double kLiveFieldBudgetSeconds = 0.012;
+constexpr int32_t kFirstAnnotationTool = 6;
+
+int32_t interfaceFrame() { return ImGui::GetCurrentContext() ? ImGui::GetFrameCount() : -1; }
+
+}  // namespace
+
+std::string App::liveFieldSnapshotText() const {
+  return projectToJson(document.project) +
+         volumeStudySettingsToJson(volumeSettings)
+             .dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+}
+
+glm::vec3 App::localVolumeCenter() const {
+  if (volumeSettings.customCenter) return volumeSettings.center;
+  const Source& emitter = document.project.emitter(document.project.activeEmitter);
+  return {emitter.pos.x, emitter.pos.y, emitter.height};
+}
+
+void App::activateLiveField() {
+  LocalVolumeState& v = localVolume;
+  liveFieldDisplay.staleCheck = liveFieldSnapshotText();
+  v.liveFieldActive = true;
+  liveFieldDisplay.status = kLiveFieldShown;
+  commitEdit();
+  viewSettings.field = false;
+  waveField.fieldTime = 0.0f;
+  waveField.fieldPlaying = false;
+  coverage.receiverPathsOpen = false;
+  if (plan.tool >= kFirstAnnotationTool) plan.tool = 0;
+  focusLocalVolume();
+}
+
+void App::buildLiveField() {
+  LocalVolumeState& v = localVolume;
+  liveFieldDisplay.volumetric = true;
+  v.liveFieldActive = false;
+  if (document.project.emitterCount() == 0) {
+    liveFieldDisplay.status = "Place an emitter inside the region.";
+    return;
+  }
+  if (localVolumeStudyRunning()) {
+    liveFieldDisplay.status = "Finish the running study before rebuilding.";
+    return;
+  }
+  beginVolumeStudy();
+  liveFieldDisplay.volumetric = true;
+  local3DOpen = false;
+  // The build runs on its task; the poll activates the field when the scene arrives.
+  liveFieldDisplay.status = v.status;
+}
+
+void App::regionChanged() {
+  LocalVolumeState& v = localVolume;
+  v.liveFieldActive = false;
+  v.playing = false;
+  v.constructionStop.request_stop();
+  liveFieldDisplay.status = "Region changed. Rebuild the field.";
+  document.modified = true;
+}
+
+bool App::localFieldOutOfDate() const {
+  const LocalVolumeState& v = localVolume;
+  if (!v.ready) return false;
+  if (projectToJson(v.sceneProject) != projectToJson(document.project)) return true;
+  return volumeStudySettingsToJson(volumeSettings) != volumeStudySettingsToJson(v.builtSettings);
+}
+
+void App::advanceLocalField() {
+  LocalVolumeState& v = localVolume;
+  const int32_t frame = interfaceFrame();
+  if (frame == v.liveFieldFrame && frame >= 0) return;
+  v.liveFieldFrame = frame;
+  // One owner: the Local 3D window while it is open, else the live view of the 3D scene.
+  const bool shown = local3DOpen || (liveFieldDisplay.volumetric && v.liveFieldActive);
+  if (!shown || !v.ready || !v.playing || v.exporting || video.exportRunning) return;
+  if (!v.liveGpu.configured()) return;
+  const uint32_t steps = pacedSteps(v.pacer, v.scene.grid.cells.size(), kLiveFieldStepLimit,
+                                    kLiveFieldBudgetSeconds);
+  if (steps == 0) return;
+  const auto start = std::chrono::steady_clock::now();
+  v.liveGpu.step(steps);
+  recordStepBatch(v.pacer, steps,
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void App::tickLocalVolume() {
+  LocalVolumeState& v = localVolume;
+  pollVolumeConstruction();
+  if (!liveFieldDisplay.volumetric) return;
+  if (combinedFieldStandIn(*this).switchOn) {
+    liveFieldDisplay.volumetric = false;
+    v.playing = false;
+    return;
+  }
+  if (v.liveFieldActive && (!v.ready || liveFieldSnapshotText() != liveFieldDisplay.staleCheck)) {
+    v.liveFieldActive = false;
+    v.playing = false;
+    v.constructionStop.request_stop();
+    liveFieldDisplay.status = "Plan or region changed. Rebuild the field.";
+  }
+  if (local3DOpen) return;  // the window steps the field it shows
+  try {
+    advanceLocalField();
+  } catch (const std::exception& failure) {
+    v.ready = false;
+    invalidateLiveField(reportError(failure.what(), std::source_location::current()));
+  }
+}
+
+}  // namespace pelk

@@ -1,0 +1,229 @@
+// The App around the local volume's build: start, poll, install, the rebuild variants, and the
+// reset of every study that a new build or a replaced workspace makes obsolete.
+#include <exception>
+#include <source_location>
+#include <utility>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/plan_editing.hpp"
+#include "files/project_json.hpp"
+#include "files/settings_json.hpp"
+#include "volume/structural_sampling.hpp"
+#include "volume/volume_build_task.hpp"
+#include "volume/volume_grid_advice.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kBuildRunning = "Field construction is already running.";
+constexpr const char* kRebuildRefused =
+    "Finish the current export or field measurement before rebuilding the volume.";
+constexpr const char* kStaleBuild = "Region or plan changed. Rebuild the field.";
+constexpr const char* kEnlargeRefused =
+    "Finish the current export or measurement before enlarging the study.";
+constexpr const char* kThickenRefused =
+    "Finish the current export or measurement before thickening the absorber.";
+constexpr const char* kEnlarged =
+    "Boundary clearance increased at the same cell spacing and absorber thickness. Clearance can "
+    "delay reflections without eliminating them; compare over your full observation time. The "
+    "enlarged crop may include additional structures or sources; inspect its sampling and "
+    "material audit.";
+constexpr const char* kThickened =
+    "Absorber thickened by 8 cells per face at unchanged cell spacing, interior boundary and "
+    "profile. Compare over the full observation time; thicker layers do not guarantee better "
+    "absorption. Inspect newly included structures in the material audit.";
+
+}  // namespace
+
+bool App::localVolumeStudyRunning() const {
+  const LocalVolumeState& v = localVolume;
+  return v.exporting || exchangeBusy() || v.curved.running || v.scattering.running ||
+         v.feedback.running || video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
+}
+
+void App::resetVolumeStudies() {
+  LocalVolumeState& v = localVolume;
+  v.curved = CurvedIllumination{};
+  v.curvedFit.reset();
+  v.curvedStatus.clear();
+  v.scattering = ScatteringStudy{};
+  v.scatteringStatus.clear();
+  v.exteriorAudit.cancel();
+  v.auditShown = false;
+  v.feedback = FeedbackStudy{};
+  v.feedbackPreview = false;
+  v.feedbackStatus.clear();
+  v.feedbackPattern.reset();
+  v.liveGpu = VolumeGpu{};
+  v.exportGpu = VolumeGpu{};
+  v.scene = VolumeScene{};
+  v.farField = FarFieldGpu{};
+  v.incomingWaveView = false;
+  v.receiveComposite = false;
+  v.portsPreview = false;
+  v.radiationPreview = false;
+  v.radiationStatus.clear();
+  v.cutSamples.clear();
+  v.cutXY.clear();
+  v.cutXZ.clear();
+  v.radiationPattern.reset();
+  v.radiationEnergyAvailable = false;
+  v.radiationEnergyError.clear();
+  v.pacer = StepPacer{};
+}
+
+void App::stopVolumeConstruction() {
+  LocalVolumeState& v = localVolume;
+  v.constructionStop.request_stop();
+  // The build polls its stop token, so this wait is short.
+  if (v.construction.valid()) v.construction.wait();
+  v.construction = {};
+  v.constructing = false;
+}
+
+void App::resetLocalVolume() {
+  stopVolumeConstruction();
+  resetVolumeStudies();
+  LocalVolumeState& v = localVolume;
+  v.ready = v.playing = false;
+  v.liveFieldActive = false;
+  v.regionEditInPlan = false;
+  v.regionDragMode = 0;
+  v.sceneProject = Project{};
+  v.status.clear();
+}
+
+void App::beginVolumeStudy() {
+  LocalVolumeState& v = localVolume;
+  if (v.constructing) {
+    v.status = kBuildRunning;
+    return;
+  }
+  viewSettings.radioMap = false;
+  liveFieldDisplay.volumetric = false;
+  v.liveFieldActive = false;
+  if (document.project.emitterCount() == 0) {
+    mainWindow.status = "Place an emitter first.";
+    plan.tool = kToolEmitter;
+    return;
+  }
+  local3DOpen = true;
+  if (localVolumeStudyRunning()) {
+    v.status = kRebuildRefused;
+    return;
+  }
+  v.ready = v.playing = false;
+  v.readyStatus.clear();
+  resetVolumeStudies();
+  try {
+    const VolumeGridPlan plan = planVolumeGrid(volumeSettings);
+    checkVolumeBuildMemory(plan, v.availableMemory ? v.availableMemory() : 0,
+                           v.videoMemory ? v.videoMemory(renderer.context) : VideoMemoryInfo{});
+    v.sceneProject = document.project;
+    v.builtSettings = volumeSettings;
+    // Every build runs on the task, small ones too: the interface never waits for a build.
+    v.constructionStop = std::stop_source{};
+    VolumeBuildOptions options;
+    options.availableMemory = v.availableMemory;
+    v.construction =
+        launchVolumeBuild(v.sceneProject, v.builtSettings, v.constructionStop.get_token(), options);
+    v.constructing = true;
+    v.status = "Preparing the local field...";
+  } catch (const std::exception& failure) {
+    v.status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::pollVolumeConstruction() {
+  LocalVolumeState& v = localVolume;
+  if (!v.constructing || !volumeBuildFinished(v.construction)) return;
+  v.constructing = false;
+  const std::string readyStatus = std::exchange(v.readyStatus, {});
+  try {
+    VolumeScene scene = v.construction.get();
+    if (v.constructionStop.stop_requested() ||
+        projectToJson(v.sceneProject) != projectToJson(document.project) ||
+        volumeStudySettingsToJson(volumeSettings) != volumeStudySettingsToJson(v.builtSettings)) {
+      v.status = kStaleBuild;
+      return;
+    }
+    v.readyStatus = readyStatus;
+    installVolumeScene(std::move(scene));
+    v.readyStatus.clear();
+    if (!liveFieldDisplay.volumetric) return;
+    if (v.ready)
+      activateLiveField();
+    else
+      liveFieldDisplay.status = v.status;
+  } catch (const std::exception& failure) {
+    v.status = reportError(failure.what(), std::source_location::current());
+    v.ready = v.playing = false;
+    v.liveFieldActive = false;
+    if (liveFieldDisplay.volumetric) liveFieldDisplay.status = v.status;
+  }
+}
+
+void App::installVolumeScene(VolumeScene scene) {
+  LocalVolumeState& v = localVolume;
+  v.scene = std::move(scene);
+  if (!v.scene.wavelengthResolved || !v.scene.emitterResolved) {
+    v.status = volumeGridAdvice(v.builtSettings, v.scene);
+    return;
+  }
+  v.liveGpu.attach(renderer.context, renderer.computeEngine);
+  v.liveGpu.configure(v.scene.grid);
+  ++v.installs;
+  v.pacer = StepPacer{};
+  v.ready = v.playing = true;
+  waveField.fieldPlaying = false;
+  v.status = v.readyStatus.empty() ? "Local field ready." : v.readyStatus;
+}
+
+void App::invalidateLiveField(const std::string& message) {
+  LocalVolumeState& v = localVolume;
+  v.liveFieldActive = false;
+  v.playing = false;
+  v.constructionStop.request_stop();
+  liveFieldDisplay.status = message;
+}
+
+void App::rebuildVolumeStudy(VolumeStudySettings changed, const char* refused, const char* done) {
+  LocalVolumeState& v = localVolume;
+  if (refused && localVolumeStudyRunning()) {
+    v.status = refused;
+    return;
+  }
+  volumeSettings = changed;
+  beginVolumeStudy();
+  if (!refused) return;
+  v.scrollToTop = true;
+  // The build delivers on a later frame; its install shows what changed.
+  if (v.constructing) v.readyStatus = done;
+}
+
+void App::enlargeVolumeStudyBoundary() {
+  try {
+    rebuildVolumeStudy(enlargeVolumeBoundary(volumeSettings), kEnlargeRefused, kEnlarged);
+  } catch (const std::exception& failure) {
+    localVolume.status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::thickenVolumeStudyAbsorber() {
+  try {
+    rebuildVolumeStudy(thickenVolumeAbsorber(volumeSettings), kThickenRefused, kThickened);
+  } catch (const std::exception& failure) {
+    localVolume.status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::refineVolumeStudyStructures() {
+  try {
+    rebuildVolumeStudy(refineVolumeStudySettings(document.project, volumeSettings), nullptr, nullptr);
+  } catch (const std::exception& failure) {
+    localVolume.status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+}  // namespace pelk

@@ -1,0 +1,117 @@
+// The live local field's region on the plan: its box and, while the region is edited, the
+// centre and size handles that move and resize it.
+#include <imgui.h>
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "app/app.hpp"
+#include "app/plan_transform.hpp"
+#include "interface/input_frame.hpp"
+#include "ui/widgets/labels.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr ImU32 kRegionFill = IM_COL32(68, 165, 156, 25);
+constexpr ImU32 kRegionCurrent = IM_COL32(92, 222, 197, 240);
+constexpr ImU32 kRegionStale = IM_COL32(255, 189, 99, 240);
+constexpr float kOutlinePx = 2.0f;
+constexpr float kHandlePx = 5.0f;
+constexpr float kGrabPx = 10.0f;
+constexpr float kLabelRisePx = 19.0f;
+constexpr float kMinSpanM = 0.05f;
+constexpr float kMaxDragSpanM = 5.0f;
+constexpr int32_t kDragCentre = 1;
+constexpr int32_t kDragSize = 2;
+
+ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
+
+float roundCentimetre(float value) { return std::round(value * 100.0f) / 100.0f; }
+
+}  // namespace
+
+void App::planLocalVolumeRegion(ImDrawList* drawList, const PlanTransform& transform,
+                                PlanPoint cursor, bool& input) {
+  if (!liveFieldDisplay.volumetric) return;
+  tickLocalVolume();
+  LocalVolumeState& v = localVolume;
+  glm::vec3 centre;
+  glm::vec2 half;
+  try {
+    centre = localVolumeCenter();
+    const VolumeGridPlan plan = planVolumeGrid(volumeSettings);
+    half = {plan.extents[0] * 0.5f, plan.extents[1] * 0.5f};
+  } catch (const std::exception&) {
+    return;  // the settings' message is in the field window
+  }
+  const glm::vec2 c{centre.x, centre.y};
+  const glm::vec2 low = transform.planToScreen(c - half);
+  const glm::vec2 high = transform.planToScreen(c + half);
+  const ImU32 colour = v.liveFieldActive ? kRegionCurrent : kRegionStale;
+  drawList->AddRectFilled(im(low), im(high), kRegionFill);
+  drawList->AddRect(im(low), im(high), colour, 0.0f, 0, kOutlinePx);
+  drawTranslatedText(drawList, ImVec2(low.x, low.y - kLabelRisePx), colour, "Local volume");
+  if (!v.regionEditInPlan || video.exportRunning) {
+    v.regionDragMode = 0;
+    return;
+  }
+  const glm::vec2 centreHandle = transform.planToScreen(c);
+  const glm::vec2 cornerHandle = high;
+  drawList->AddCircleFilled(im(centreHandle), kHandlePx, colour);
+  drawList->AddRectFilled(im(cornerHandle - kHandlePx), im(cornerHandle + kHandlePx), colour, 1.0f);
+  v.regionHandlePoints = {{{centreHandle.x, centreHandle.y}, {cornerHandle.x, cornerHandle.y}}};
+
+  const glm::vec2 mouse = transform.planToScreen(cursor);
+  if (input && v.regionDragMode == 0) {
+    int32_t grab = 0;
+    if (glm::distance(mouse, cornerHandle) <= kGrabPx)
+      grab = kDragSize;
+    else if (glm::distance(mouse, centreHandle) <= kGrabPx)
+      grab = kDragCentre;
+    if (grab) {
+      ImGui::SetMouseCursor(grab == kDragSize ? ImGuiMouseCursor_ResizeNWSE
+                                              : ImGuiMouseCursor_ResizeAll);
+      if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+        v.regionDragMode = grab;
+        v.regionDragStart = volumeSettings;
+        v.regionDragAnchor = {cursor.x, cursor.y};
+        volumeSettings.center = centre;
+        volumeSettings.customCenter = true;
+      }
+    }
+  }
+  if (v.regionDragMode != 0) {
+    if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
+      volumeSettings = v.regionDragStart;
+      v.regionDragMode = 0;
+    } else if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
+      v.regionDragMode = 0;
+    } else if (ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) {
+      const glm::vec2 d = glm::vec2(cursor) - glm::vec2(v.regionDragAnchor[0], v.regionDragAnchor[1]);
+      const VolumeStudySettings& start = v.regionDragStart;
+      const bool exact = ImGui::GetIO().KeyAlt;
+      if (v.regionDragMode == kDragCentre) {
+        const glm::vec3 base = start.customCenter
+                                   ? start.center
+                                   : glm::vec3(document.project.emitter(document.project.activeEmitter).pos.x,
+                                               document.project.emitter(document.project.activeEmitter).pos.y,
+                                               document.project.emitter(document.project.activeEmitter).height);
+        glm::vec2 moved = glm::vec2(base.x, base.y) + d;
+        if (!exact) moved = {roundCentimetre(moved.x), roundCentimetre(moved.y)};
+        volumeSettings.center.x = moved.x;
+        volumeSettings.center.y = moved.y;
+      } else {
+        float span = 2.0f * std::max(d.x, d.y) + start.span;
+        if (!exact) span = roundCentimetre(span);
+        volumeSettings.span = std::clamp(span, kMinSpanM, kMaxDragSpanM);
+      }
+      regionChanged();
+    }
+  }
+  input = false;  // the canvas neither selects nor edits while the handles are shown
+}
+
+}  // namespace pelk

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/app.hpp"
+#include "app/plan_editing.hpp"
+#include "app/app_fixtures.hpp"
+
+namespace pelk {
+namespace {
+
+// Polls until the build task has delivered (or a minute has passed).
+void finishBuild(App& app) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (app.localVolume.constructing && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    app.pollVolumeConstruction();
+  }
+}
+
+// A small box around the test plan's emitter, cheap to build.
+void smallRegion(App& app) {
+  app.volumeSettings.resolution = 32;
+  app.volumeSettings.span = 0.4f;
+}
+
+TEST(VolumeStepBudget, BatchesStayNearTwoMillionCellUpdates) {
+  struct Case {
+    uint64_t cells;
+    uint32_t limit;
+    uint32_t steps;
+  };
+  const Case cases[] = {
+      {0, 8, 8},  {1, 32, 32},        {100000, 8, 8},  {100000, 32, 20},
+      {1048577, 8, 1}, {2097152, 32, 1}, {50000000, 8, 1}, {262144, 8, 8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stepsPerFrame(c.cells, c.limit), c.steps) << c.cells << " cells, limit " << c.limit;
+}
+
+TEST(VolumeStepBudget, SimulatedTimeIsStepsTimesTheStep) {
+  EXPECT_EQ(volumeTime(0, 0.001f), 0.0);
+  EXPECT_DOUBLE_EQ(volumeTime(1000, 0.5f), 500.0);
+  EXPECT_GT(volumeTime(uint64_t(1) << 63, 0.001f), 0.0);
+  EXPECT_GT(volumeTime(~uint64_t(0), 0.001f), 0.0);
+}
+
+TEST(VolumeStepBudget, PacingKeepsAFrameWithinItsBudget) {
+  // Unmeasured: one step, to measure it.
+  StepPacer fresh;
+  EXPECT_EQ(pacedSteps(fresh, 1000, 8, 0.012), 1u);
+  // Cheap steps: the cell budget decides.
+  StepPacer cheap;
+  recordStepBatch(cheap, 4, 0.0004);
+  EXPECT_EQ(pacedSteps(cheap, 1000, 8, 0.012), 8u);
+  EXPECT_EQ(pacedSteps(cheap, 1000000, 8, 0.012), 2u);
+  // 4 ms a step: three fit a 12 ms frame.
+  StepPacer medium;
+  recordStepBatch(medium, 1, 0.004);
+  EXPECT_EQ(pacedSteps(medium, 1000, 8, 0.012), 3u);
+  // 30 ms a step: one step every third frame, never a frame that waits 30 ms each time.
+  StepPacer slow;
+  recordStepBatch(slow, 1, 0.030);
+  uint32_t total = 0;
+  for (int i = 0; i < 9; ++i) {
+    const uint32_t steps = pacedSteps(slow, 1000, 8, 0.012);
+    EXPECT_LE(steps, 1u);
+    if (i < 2) {
+      EXPECT_EQ(steps, 0u);
+    }
+    total += steps;
+  }
+  EXPECT_EQ(total, 3u);
+  // Failed timings are ignored.
+  StepPacer kept = medium;
+  recordStepBatch(kept, 0, 1.0);
+  recordStepBatch(kept, 3, std::nan(""));
+  EXPECT_EQ(kept.secondsPerStep, medium.secondsPerStep);
+}
+
+TEST(VolumeBuildMemory, RefusesWhatTheMachineCannotHold) {
+  const char* host =
+      "This region needs more working memory than is currently available. Reduce Grid "
+      "resolution or shorten one region dimension.";
+  const char* gpu =
+      "This field needs more GPU memory than is currently available. Reduce Grid resolution or "
+      "shorten one region dimension, then rebuild.";
+  VolumeGridPlan plan;
+  plan.hostBytes = 650;
+  plan.gpuBytes = 80;
+  const auto video = [](bool valid, uint64_t budget, uint64_t usage) {
+    VideoMemoryInfo info;
+    info.valid = valid;
+    info.local.budget = budget;
+    info.local.currentUsage = usage;
+    return info;
+  };
+  struct Case {
+    uint64_t hostFree;
+    VideoMemoryInfo video;
+    const char* refusal;  // null: accepted
+  };
+  const Case cases[] = {
+      {1000, video(true, 1100, 1000), nullptr},  // exactly 65 % and 80 %
+      {999, video(true, 1100, 1000), host},
+      {0, video(false, 0, 0), nullptr},          // neither figure known
+      {0, video(true, 1099, 1000), gpu},
+      {5000, video(true, 100, 500), gpu},        // usage beyond the budget: nothing free
+      {5000, video(false, 1, 1), nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.refusal) {
+      try {
+        checkVolumeBuildMemory(plan, c.hostFree, c.video);
+        ADD_FAILURE() << "accepted with " << c.hostFree << " bytes free";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), c.refusal);
+      }
+    } else {
+      EXPECT_NO_THROW(checkVolumeBuildMemory(plan, c.hostFree, c.video)) << c.hostFree;
+    }
+  }
+}
+
+class LocalVolumeProtocol : public testing::InTemporaryFolder {
+ protected:
+  void SetUp() override {
+    InTemporaryFolder::SetUp();
+    testing::loadTestPlan(app);
+    smallRegion(app);
+  }
+  App app;
+};
+
+TEST_F(LocalVolumeProtocol, BeginIsRefusedWhileAnotherStudyRuns) {
+  struct Case {
+    const char* what;
+    std::function<void(App&)> start;
+  };
+  const Case cases[] = {
+      {"video export", [](App& a) { a.video.exportRunning = true; }},
+      {"2D convergence study", [](App& a) { a.waveField.convergence.running = true; }},
+      {"2D scattering study", [](App& a) { a.waveField.fieldScattering.running = true; }},
+      {"local movie export", [](App& a) { a.localVolume.exporting = true; }},
+      {"scattering capture", [](App& a) { a.localVolume.scattering.running = true; }},
+      {"curved illumination", [](App& a) { a.localVolume.curved.running = true; }},
+      {"building feedback", [](App& a) { a.localVolume.feedback.running = true; }},
+  };
+  for (const Case& c : cases) {
+    App other;
+    testing::loadTestPlan(other);
+    c.start(other);
+    other.localVolume.radiationStatus = "kept";
+    other.local3DOpen = false;
+    other.beginVolumeStudy();
+    EXPECT_EQ(other.localVolume.status,
+              "Finish the current export or field measurement before rebuilding the volume.")
+        << c.what;
+    EXPECT_TRUE(other.local3DOpen) << c.what;  // the window opens to show why
+    EXPECT_FALSE(other.localVolume.constructing) << c.what;
+    EXPECT_EQ(other.localVolume.radiationStatus, "kept") << c.what;  // nothing was reset
+    EXPECT_TRUE(other.anyStudyRunning()) << c.what;
+    // The live view refuses with its own message.
+    other.buildLiveField();
+    EXPECT_EQ(other.liveFieldDisplay.status, "Finish the running study before rebuilding.")
+        << c.what;
+  }
+}
+
+TEST_F(LocalVolumeProtocol, ABuildRunsOnItsTaskAndASecondBeginWaitsForIt) {
+  app.localVolume.radiationStatus = "old";
+  app.beginVolumeStudy();
+  LocalVolumeState& v = app.localVolume;
+  EXPECT_TRUE(v.constructing);
+  EXPECT_TRUE(app.anyStudyRunning());
+  EXPECT_EQ(v.status, "Preparing the local field...");
+  EXPECT_TRUE(v.radiationStatus.empty());  // a new build resets the studies
+  EXPECT_TRUE(app.local3DOpen);
+
+  app.local3DOpen = false;
+  app.beginVolumeStudy();
+  EXPECT_EQ(v.status, "Field construction is already running.");
+  EXPECT_FALSE(app.local3DOpen);
+  finishBuild(app);
+  EXPECT_FALSE(v.constructing);
+  EXPECT_FALSE(app.anyStudyRunning());
+}
+
+TEST_F(LocalVolumeProtocol, WithoutAnEmitterTheEmitterToolIsChosen) {
+  app.document.project.hasEmitter = false;
+  app.document.project.extraSources.clear();
+  app.beginVolumeStudy();
+  EXPECT_EQ(app.mainWindow.status, "Place an emitter first.");
+  EXPECT_EQ(app.plan.tool, kToolEmitter);
+  EXPECT_FALSE(app.local3DOpen);
+  EXPECT_FALSE(app.localVolume.constructing);
+  app.buildLiveField();
+  EXPECT_EQ(app.liveFieldDisplay.status, "Place an emitter inside the region.");
+}
+
+TEST_F(LocalVolumeProtocol, AStaleOrCancelledBuildIsDiscarded) {
+  struct Case {
+    const char* what;
+    std::function<void(App&)> change;
+  };
+  const Case cases[] = {
+      {"wall moved", [](App& a) { a.document.project.walls[0].b.x += 0.5f; }},
+      {"setting edited", [](App& a) { a.volumeSettings.cpml = !a.volumeSettings.cpml; }},
+      {"region edited", [](App& a) { a.regionChanged(); }},
+  };
+  for (const Case& c : cases) {
+    App other;
+    testing::loadTestPlan(other);
+    smallRegion(other);
+    other.beginVolumeStudy();
+    ASSERT_TRUE(other.localVolume.constructing) << other.localVolume.status;
+    c.change(other);
+    finishBuild(other);
+    const LocalVolumeState& v = other.localVolume;
+    EXPECT_FALSE(v.ready) << c.what;
+    EXPECT_TRUE(v.scene.grid.cells.empty()) << c.what;
+    EXPECT_FALSE(v.liveFieldActive) << c.what;
+    // A region edit stops the task: it either ends early or delivers a scene that is dropped.
+    if (v.status != "Field construction cancelled.") {
+      EXPECT_EQ(v.status, "Region or plan changed. Rebuild the field.") << c.what;
+    }
+  }
+}
+
+TEST_F(LocalVolumeProtocol, MemoryRefusalsStartNoBuild) {
+  LocalVolumeState& v = app.localVolume;
+  v.availableMemory = [] { return uint64_t(1000); };
+  app.beginVolumeStudy();
+  EXPECT_EQ(v.status,
+            "This region needs more working memory than is currently available. Reduce Grid "
+            "resolution or shorten one region dimension.");
+  EXPECT_FALSE(v.constructing);
+  EXPECT_FALSE(v.ready);
+
+  v.availableMemory = [] { return uint64_t(0); };  // unknown: that check is skipped
+  v.videoMemory = [](const GlContext*) {
+    VideoMemoryInfo info;
+    info.valid = true;
+    info.local.budget = 64u << 20;
+    info.local.currentUsage = 63u << 20;
+    return info;
+  };
+  app.beginVolumeStudy();
+  EXPECT_EQ(v.status,
+            "This field needs more GPU memory than is currently available. Reduce Grid "
+            "resolution or shorten one region dimension, then rebuild.");
+  EXPECT_FALSE(v.constructing);
+}
+
+TEST_F(LocalVolumeProtocol, ReplacingTheWorkspaceStopsTheBuildFirst) {
+  app.volumeSettings.resolution = 160;  // a build that takes a while
+  app.beginVolumeStudy();
+  ASSERT_TRUE(app.localVolume.constructing);
+  const auto start = std::chrono::steady_clock::now();
+  WorkspaceState defaults;
+  app.applyWorkspace(defaults);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(app.localVolume.constructing);
+  EXPECT_FALSE(app.localVolume.construction.valid());
+  EXPECT_FALSE(app.anyStudyRunning());
+}
+
+TEST_F(LocalVolumeProtocol, RebuildVariantsKeepTheirSettingsWhenRefused) {
+  const VolumeStudySettings before = app.volumeSettings;
+  app.video.exportRunning = true;
+  app.enlargeVolumeStudyBoundary();
+  EXPECT_EQ(app.localVolume.status,
+            "Finish the current export or measurement before enlarging the study.");
+  app.thickenVolumeStudyAbsorber();
+  EXPECT_EQ(app.localVolume.status,
+            "Finish the current export or measurement before thickening the absorber.");
+  EXPECT_EQ(app.volumeSettings.resolution, before.resolution);
+  app.video.exportRunning = false;
+  // While a build runs the variant changes the settings, and the begin refuses.
+  app.beginVolumeStudy();
+  ASSERT_TRUE(app.localVolume.constructing);
+  app.thickenVolumeStudyAbsorber();
+  EXPECT_EQ(app.volumeSettings.resolution, before.resolution + 16);
+  EXPECT_EQ(app.localVolume.status, "Field construction is already running.");
+  finishBuild(app);
+}
+
+}  // namespace
+}  // namespace pelk
