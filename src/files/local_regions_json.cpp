@@ -184,13 +184,17 @@ SavedLocalRegions savedLocalRegionsFromJson(json& local, uint64_t availableBytes
   require(domains.size() <= kMaxSavedLocalRegions, "Too many saved local regions.");
   // Every claim before any grid is built: a file cannot make the reader build grids it then
   // refuses, nor ones the machine cannot hold.
+  std::vector<VolumeGridClaim> claims;
   uint64_t cells = 0;
-  double bytes = 0.0;
   for (const json& domain : domains) {
-    const VolumeGridClaim claim = savedGridClaim(domain);
-    cells += claim.cells;
+    claims.push_back(savedGridCells(domain));
+    cells += claims.back().cells;
     require(cells <= kVolumeVoxelBudget, "Saved local regions exceed total budget.");
-    bytes += double(volumeGridHostBytes(claim));
+  }
+  double bytes = 0.0;
+  for (std::size_t i = 0; i < claims.size(); ++i) {
+    claimSavedGridLists(domains[i], claims[i]);
+    bytes += double(volumeGridHostBytes(claims[i]));
   }
   require(availableBytes == 0 || bytes <= kUsableMemoryShare * double(availableBytes),
           "Saved local regions exceed available memory.");

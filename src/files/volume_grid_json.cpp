@@ -117,7 +117,7 @@ json volumeGridToJson(const VolumeExchangeDomain& domain) {
   return o;
 }
 
-VolumeGridClaim savedGridClaim(const json& value) {
+VolumeGridClaim savedGridCells(const json& value) {
   const json& o = requireObject(value);
   const json& origin = o.at("origin");
   for (int a = 0; a < 3; ++a)
@@ -132,7 +132,12 @@ VolumeGridClaim savedGridClaim(const json& value) {
       throw std::runtime_error("Invalid saved volume extent.");
     claim.cells *= uint64_t(claim.size[a]);
   }
-  if (claim.cells > kVolumeVoxelBudget || requireArray(o.at("indices")).size() != claim.cells ||
+  if (claim.cells > kVolumeVoxelBudget) throw std::runtime_error(kOverBudget);
+  return claim;
+}
+
+void claimSavedGridLists(const json& o, VolumeGridClaim& claim) {
+  if (requireArray(o.at("indices")).size() != claim.cells ||
       requireArray(o.at("materials")).size() > claim.cells)
     throw std::runtime_error(kOverBudget);
   claim.tensors = requireArray(o.at("tensors")).size();
@@ -146,12 +151,12 @@ VolumeGridClaim savedGridClaim(const json& value) {
     const auto poles = requireObject(cell).find("poles");
     if (poles != cell.end()) claim.localPoles += requireArray(*poles).size();
   }
-  return claim;
 }
 
 VolumeExchangeDomain volumeGridFromJson(const json& value, uint64_t availableBytes) {
-  const VolumeGridClaim claim = savedGridClaim(value);
+  VolumeGridClaim claim = savedGridCells(value);
   const json& o = value;
+  claimSavedGridLists(o, claim);
   // Every scalar first: a refusal here has allocated nothing.
   VolumeGrid scalars;
   const json& spacing = requireArray(o.at("spacing"));

@@ -10,11 +10,13 @@ namespace pelk {
 
 nlohmann::json volumeGridToJson(const VolumeExchangeDomain& domain);
 
-// What a saved grid object claims, checked before any of its lists is built: "Invalid saved
-// volume extent." for a cell count outside 4..2048, "Saved volume exceeds budget." for more
-// cells than the voxel budget, an "indices" list of another length than the cell count or more
-// materials than cells, and "Saved local region lies beyond 1000 m." for a far origin.
-VolumeGridClaim savedGridClaim(const nlohmann::json& object);
+// What a saved grid object claims, checked before any of its lists is built. Its cells:
+// "Saved local region lies beyond 1000 m." for a far origin, "Invalid saved volume extent." for
+// a cell count outside 4..2048, "Saved volume exceeds budget." beyond the voxel budget.
+VolumeGridClaim savedGridCells(const nlohmann::json& object);
+// Then its lists' lengths into the claim: "Saved volume exceeds budget." for an "indices" list
+// of another length than the cell count or more materials than cells.
+void claimSavedGridLists(const nlohmann::json& object, VolumeGridClaim& claim);
 
 // The grid rebuilt and passed through validateVolumeGrid. Its claim is checked first, then the
 // memory it takes against `availableBytes` (0: unknown). Illumination, composite waves and
