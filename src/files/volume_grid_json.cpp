@@ -43,7 +43,9 @@ void fillTensorList(const json& value, std::vector<CellTensor>& list) {
 // A number taken as an unsigned 64-bit index: integers as they are, fractions truncated.
 uint64_t readIndex(const json& value) {
   if (value.is_number_unsigned()) return value.get<uint64_t>();
-  if (value.is_number_float()) {
+  if (value.is_number_integer()) {
+    if (value.get<int64_t>() >= 0) return uint64_t(value.get<int64_t>());
+  } else if (value.is_number_float()) {
     const double v = value.get<double>();
     if (v > -1.0 && v < 18446744073709551616.0) return uint64_t(v);
   } else if (!value.is_number_integer()) {
