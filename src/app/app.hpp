@@ -19,6 +19,7 @@
 #include "app/exploration_state.hpp"
 #include "app/file_browser.hpp"
 #include "app/lesson_sandbox.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/plan_editing.hpp"
 #include "app/recovery_copy.hpp"
 #include "app/recovery_store.hpp"
@@ -279,6 +280,7 @@ struct App {
   float loopEnd = 55.0f;
   VolumeFieldDisplay liveFieldDisplay;
   VolumeStudySettings volumeSettings;
+  LocalVolumeState localVolume;
   KeptJson savedGuide;
   KeptJson savedLocal;
   LessonSandbox lessonSandbox;

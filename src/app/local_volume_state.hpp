@@ -1,0 +1,126 @@
+#pragma once
+// Everything the application keeps of the local 3D study around one emitter: the build task, the
+// built scene with the project it came from, the steppers of the live field and the movie, one
+// record per study with its panel's state, and the window's view settings. Interface thread only;
+// the build task hands its scene back through `construction`.
+#include <array>
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "export/video_exporter.hpp"
+#include "model/elements.hpp"
+#include "model/project.hpp"
+#include "render/gpu_profiler.hpp"
+#include "solver/far_field_gpu.hpp"
+#include "solver/volume_gpu.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/exterior_audit.hpp"
+#include "studies/feedback_study.hpp"
+#include "studies/global_energy.hpp"
+#include "studies/pattern_capture.hpp"
+#include "studies/scattering_study.hpp"
+#include "studies/surface_quadrature.hpp"
+#include "studies/wavefront_fit.hpp"
+#include "volume/volume_scene.hpp"
+#include "volume/volume_study_settings.hpp"
+
+namespace pelk {
+
+// Steps of one per-frame batch on a grid of `cells` cells: about 2,097,152 cell updates, never
+// more than `limit` and never fewer than one.
+uint32_t stepsPerFrame(uint64_t cells, uint32_t limit);
+
+// Simulated time of a stepper, ns.
+double volumeTime(uint64_t stepCount, float dt);
+
+// The edited settings are `App::volumeSettings` and the window's open flag `App::local3DOpen`:
+// both are saved with the workspace and the layout.
+struct LocalVolumeState {
+  VideoMemoryInfo gpuMemory;        // last queried for the window's memory lines
+  double gpuMemoryRefreshTime = 0;  // s of interface time: query again from then
+  VolumeStudySettings builtSettings;  // what `scene` was built with
+  std::future<VolumeScene> construction;
+  std::stop_source constructionStop;
+  bool constructing = false;
+  // The grid and pulse comparisons, the accuracy panel and their state arrive with their engines.
+  VolumeScene scene;
+  Project sceneProject;  // what `scene` was, or is being, built from
+  VolumeGpu liveGpu;
+  VolumeGpu exportGpu;  // the local-volume movie's stepper
+  FarFieldGpu farField;
+  // Patterns built from the radiation and feedback studies, and two radiation-panel switches.
+  std::optional<PatternCapture> radiationPattern;
+  std::optional<PatternCapture> feedbackPattern;
+  bool useCapturedPower = false;
+  bool checkSurface = false;
+  // The radiation measurement's record arrives with its engine.
+  ScatteringStudy scattering;
+  CurvedIllumination curved;
+  // The coupled-region exchange, its audit job, the combined field's sampling job, slice and view
+  // state arrive with the coupled-region records.
+  std::vector<HybridRegion> exchangeRegionKeys;  // one per saved coupled region
+  std::optional<GlobalEnergyResult> exchangeEnergy;
+  std::optional<VolumePhasor> exchangeReceiverField;
+  std::array<double, 3> exchangeReceiverPoint{};
+  std::string exchangeStatus;
+  std::string exchangeSourceId;
+  std::string exchangeSourceState;
+  bool revealExchangeControls = false;
+  bool scrollToExchangeControls = false;
+  std::array<std::array<float, 2>, 4> exchangeButtonPoints{};
+  // Curved-illumination panel.
+  std::optional<VolumeWavefrontFit> curvedFit;
+  std::string curvedStatus;
+  // Scattering panel.
+  std::string scatteringStatus;
+  FeedbackStudy feedback;
+  ExteriorAuditJob exteriorAudit;
+  // Building-feedback panel and its exterior audit.
+  bool auditShown = false;
+  bool scrollToAudit = false;
+  std::array<float, 2> auditButtonPoint{};
+  float auditRadius = 100.0f;  // m
+  int32_t auditOrder = 128;
+  bool feedbackPreview = false;
+  bool scrollToFeedbackResults = false;
+  std::string feedbackStatus;
+  uint64_t feedbackPathCount = 0;
+  // The current-mode and receiving measurements with their panels arrive with their engines.
+  bool incomingWaveView = false;
+  bool scrollToTop = false;
+  int32_t incomingRepresentation = 0;  // 0 total field, 1 scattered field
+  float incomingContrast = 1.0f;
+  bool receiveComposite = false;
+  bool portsPreview = false;
+  // Radiation panel.
+  std::string radiationStatus;
+  bool checkEnergy = false;
+  GlobalEnergyResult radiationEnergy;
+  bool radiationEnergyAvailable = false;
+  std::string radiationEnergyError;
+  std::vector<VolumePhasor> cutSamples;
+  std::vector<float> cutXY;
+  std::vector<float> cutXZ;
+  double cutRadius = 1.0;  // m
+  bool openRadiationHeader = false;
+  bool scrollToRadiationCuts = false;
+  bool radiationPreview = false;
+  VideoExporter video;
+  bool exporting = false;
+  int32_t movieSeconds = 4;  // 1..30
+  float movieEndNs = 4.0f;   // 0.01..100
+  int32_t movieFieldView = 0;
+  bool ready = false;    // `scene` is installed and `liveGpu` configured
+  bool playing = false;  // the shown field advances each frame
+  float viewYaw = 0.75f;    // rad, orbit of the window's image
+  float viewPitch = 0.55f;  // rad, -1.3..1.3
+  float contrast = 400.0f;
+  int32_t displayComponent = 2;  // 0 Ex, 1 Ey, 2 Ez, 3 magnitude
+  std::string status;            // the window's status line
+};
+
+}  // namespace pelk
