@@ -232,18 +232,20 @@ SavedLocalRegions savedLocalRegionsFromJson(json& local, uint64_t availableBytes
   return saved;
 }
 
-void putSavedLocalRegions(json& local, const SavedLocalRegions& saved) {
-  json domains = json::array();
-  for (const VolumeExchangeDomain& d : saved.domains) domains.push_back(volumeGridToJson(d));
-  json regions = json::array();
-  for (const HybridRegion& r : saved.regions) regions.push_back(hybridRegionToJson(r));
-  local["domains"] = std::move(domains);
-  local["regions"] = std::move(regions);
+void putSavedLocalRegions(json& local, const std::vector<VolumeExchangeDomain>& domains,
+                          const std::vector<HybridRegion>& regions, const ExchangeSlice* field,
+                          const std::string& identity) {
+  json domainList = json::array();
+  for (const VolumeExchangeDomain& d : domains) domainList.push_back(volumeGridToJson(d));
+  json regionList = json::array();
+  for (const HybridRegion& r : regions) regionList.push_back(hybridRegionToJson(r));
+  local["domains"] = std::move(domainList);
+  local["regions"] = std::move(regionList);
   local.erase("field");
   local.erase("identity");
-  if (saved.field) {
-    local["field"] = combinedFieldToJson(*saved.field);
-    local["identity"] = saved.identity;
+  if (field) {
+    local["field"] = combinedFieldToJson(*field);
+    local["identity"] = identity;
   }
 }
 

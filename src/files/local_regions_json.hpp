@@ -51,6 +51,8 @@ SavedLocalRegions savedLocalRegionsFromJson(nlohmann::json& local, uint64_t avai
 void checkSavedRegionBounds(const SavedLocalRegions& saved);
 
 // Puts "domains" and "regions" into `local`, and "field" with "identity" when a field is held.
-void putSavedLocalRegions(nlohmann::json& local, const SavedLocalRegions& saved);
+void putSavedLocalRegions(nlohmann::json& local, const std::vector<VolumeExchangeDomain>& domains,
+                          const std::vector<HybridRegion>& regions, const ExchangeSlice* field,
+                          const std::string& identity);
 
 }  // namespace pelk
