@@ -9,6 +9,8 @@
 #include "app/local_records_fixture.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
+#include "studies/building_feedback.hpp"
+#include "studies/exchange_regions.hpp"
 
 namespace pelk {
 namespace {
@@ -149,6 +151,22 @@ TEST_F(LocalRecords, AHostileSectionChangesNothing) {
     EXPECT_TRUE(app.localVolume.slice.has_value());
     EXPECT_EQ(fileText("hostile.pelk"), text);
   }
+}
+
+TEST_F(LocalRecords, RestoredRegionsAreCheckedAgainstThePlanAndTransmitter) {
+  LocalVolumeState& lv = app.localVolume;
+  lv.exchangeRegionKeys = {describeLocalRegion(app.project, {1.0, 2.0, -0.5}, {3.0, 3.0, 3.0})};
+  lv.exchangeSourceId = app.project.primarySource.id;
+  lv.exchangeSourceState = transmitterFingerprint(app.project.primarySource);
+  EXPECT_NO_THROW(app.validateExchangeRegions(true));
+  app.project.primarySource.power += 1.0f;
+  EXPECT_EQ(messageOf([&] { app.validateExchangeRegions(true); }),
+            "Transmitter settings changed. Solve the coupled regions again.");
+  EXPECT_NO_THROW(app.validateExchangeRegions(false));
+  app.project.furniture[0].pos = {1.5f, 2.25f};  // the sofa moves into the box
+  app.project.furniture[0].size = {0.5f, 0.5f};
+  EXPECT_EQ(messageOf([&] { app.validateExchangeRegions(false); }),
+            "Saved geometry changed. Clear the regions and save rebuilt volumes.");
 }
 
 }  // namespace
