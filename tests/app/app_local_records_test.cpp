@@ -6,7 +6,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/local_records.hpp"
-#include "app/local_records_fixture.hpp"
+#include "files/local_regions_fixture.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
 #include "studies/building_feedback.hpp"

@@ -5,8 +5,8 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/local_records_fixture.hpp"
 #include "app/workspace_json.hpp"
+#include "files/local_regions_fixture.hpp"
 #include "render/gpu_context.hpp"
 
 namespace pelk {

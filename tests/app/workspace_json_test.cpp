@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/local_records_fixture.hpp"
 #include "app/workspace_json.hpp"
 #include "app/view_settings_json.hpp"
+#include "files/local_regions_fixture.hpp"
 
 namespace pelk {
 namespace {

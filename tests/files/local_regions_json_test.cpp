@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "files/local_regions_fixture.hpp"
 #include "files/project_json.hpp"
 #include "files/volume_grid_json.hpp"
 #include "message_of.hpp"
@@ -17,19 +18,8 @@ using nlohmann::json;
 
 constexpr uint64_t kGiB = 1ull << 30;
 
-// A 4 x 4 x 4 grid of quarter-metre cells at `origin`: its box reaches origin + 0.75 m.
-VolumeExchangeDomain domainAt(const glm::dvec3& origin) {
-  VolumeExchangeDomain d;
-  d.grid = makeVolumeGrid({4, 4, 4}, {0.25f, 0.25f, 0.25f}, 1.0f, false, 0);
-  d.origin = origin;
-  return d;
-}
-
 HybridRegion regionOf(const VolumeExchangeDomain& d, const std::string& wall) {
-  HybridRegion r;
-  r.low = d.origin;
-  r.high = exchangeDomainHigh(d);
-  r.geometryState = "[]";
+  HybridRegion r = testing::smallRegionAt(d.origin);
   r.walls = {wall};
   r.furniture = {"f1", "f2"};
   r.sourceMembers = {"tx"};
@@ -68,8 +58,8 @@ ExchangeSlice sampledSlice() {
 }
 
 struct Fixture {
-  std::vector<VolumeExchangeDomain> domains = {domainAt({0.0, 0.0, 0.0}),
-                                               domainAt({2.0, 0.0, 0.0})};
+  std::vector<VolumeExchangeDomain> domains = {testing::smallDomainAt({0.0, 0.0, 0.0}),
+                                               testing::smallDomainAt({2.0, 0.0, 0.0})};
   std::vector<HybridRegion> regions = {regionOf(domains[0], "w1"), regionOf(domains[1], "w2")};
   ExchangeSlice field = sampledSlice();
   std::string identity = projectToJson(Project{});
@@ -209,18 +199,13 @@ TEST(SavedLocalRegions, RefusalsOfTheSection) {
     SCOPED_TRACE(c.name);
     json o = Fixture().local();
     c.change(o);
-    const std::string message = messageOf([&] { readText(o.dump(), c.available); });
-    if (c.message == "*") {
-      EXPECT_NE(message, "");
-    } else {
-      EXPECT_EQ(message, c.message);
-    }
+    testing::expectRefusal(messageOf([&] { readText(o.dump(), c.available); }), c.message);
   }
 }
 
 // Small texts that claim much: refused before anything of that size is made.
 TEST(SavedLocalRegions, HostileClaimsAreRefusedWithLittleMemory) {
-  const json grid = volumeGridToJson(domainAt({0.0, 0.0, 0.0}));
+  const json grid = volumeGridToJson(testing::smallDomainAt({0.0, 0.0, 0.0}));
   json region = json::object();
   region["low"] = {0.0, 0.0, 0.0};
   region["high"] = {0.75, 0.75, 0.75};

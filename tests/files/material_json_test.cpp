@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "files/local_regions_fixture.hpp"
 #include "message_of.hpp"
 
 namespace pelk {
@@ -58,19 +59,19 @@ TEST(MaterialJson, RefusesShortArraysWrongTypesAndBadSamples) {
   struct Case {
     const char* name;
     std::function<void()> read;
-    std::string message;  // empty: any error of the JSON library
+    std::string message;  // "*": any error of the JSON library
   };
   const Case cases[] = {
       {"two diagonal entries", [] { symmetricTensorFromJson(json::parse(R"({"diagonal":[2,3]})")); },
-       ""},
-      {"tensor that is an array", [] { symmetricTensorFromJson(json::parse("[1,1,1]")); }, ""},
-      {"text as a time", [] { debyePolesFromJson(json::parse(R"([{"tauNs":"1"}])")); }, ""},
+       "*"},
+      {"tensor that is an array", [] { symmetricTensorFromJson(json::parse("[1,1,1]")); }, "*"},
+      {"text as a time", [] { debyePolesFromJson(json::parse(R"([{"tauNs":"1"}])")); }, "*"},
       {"seven Debye triples", [] {
          cellRecordsFromJson(json::parse(R"([{"debye":[[0,0,0],[0,0,0],[0,0,0],[0,0,0],)"
                                          R"([0,0,0],[0,0,0],[0,0,0]]}])"));
-       }, ""},
+       }, "*"},
       {"permittivity beyond single precision",
-       [] { cellRecordsFromJson(json::parse(R"([{"epsilon":[1e300,1,1]}])")); }, ""},
+       [] { cellRecordsFromJson(json::parse(R"([{"epsilon":[1e300,1,1]}])")); }, "*"},
       {"11 numbers", [] { savedFieldSamplesFromJson(json::parse("[[1,2,3,4,5,6,7,8,9,10,11]]")); },
        vector},
       {"13 numbers",
@@ -82,7 +83,7 @@ TEST(MaterialJson, RefusesShortArraysWrongTypesAndBadSamples) {
          savedFieldSamplesFromJson(json::array({sample}));
        }, vector},
       {"a flag among the numbers",
-       [] { savedFieldSamplesFromJson(json::parse("[[1,2,3,4,5,6,7,8,9,10,11,true]]")); }, ""},
+       [] { savedFieldSamplesFromJson(json::parse("[[1,2,3,4,5,6,7,8,9,10,11,true]]")); }, "*"},
       {"an infinite entry", [&] {
          json samples = json::array({json::parse(twelve)});
          samples[0][7] = std::numeric_limits<double>::infinity();
@@ -91,12 +92,7 @@ TEST(MaterialJson, RefusesShortArraysWrongTypesAndBadSamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string message = messageOf(c.read);
-    if (c.message.empty()) {
-      EXPECT_NE(message, "");
-    } else {
-      EXPECT_EQ(message, c.message);
-    }
+    testing::expectRefusal(messageOf(c.read), c.message);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "files/local_regions_fixture.hpp"
 #include "message_of.hpp"
 
 namespace pelk {
@@ -142,12 +143,7 @@ TEST(VolumeGridJson, ReaderRefusals) {
     SCOPED_TRACE(c.name);
     json o = volumeGridToJson(uniformDomain());
     c.change(o);
-    const std::string message = messageOf([&] { volumeGridFromJson(o, c.available); });
-    if (c.message == "*") {
-      EXPECT_NE(message, "");
-    } else {
-      EXPECT_EQ(message, c.message);
-    }
+    testing::expectRefusal(messageOf([&] { volumeGridFromJson(o, c.available); }), c.message);
   }
 }
 

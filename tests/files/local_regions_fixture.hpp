@@ -1,6 +1,9 @@
 #pragma once
 // Saved coupled regions small enough for workspace tests: 4 x 4 x 4 grids of quarter-metre cells.
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <string>
 
 #include "files/nested_json.hpp"
 #include "files/volume_grid_json.hpp"
@@ -28,6 +31,15 @@ inline nlohmann::json savedDomainJson(const glm::dvec3& origin) {
 }
 inline nlohmann::json savedRegionJson(const glm::dvec3& origin) {
   return hybridRegionToJson(smallRegionAt(origin));
+}
+
+// A refusal's message against the expected one; "*" stands for any error of the JSON library.
+inline void expectRefusal(const std::string& message, const std::string& expected) {
+  if (expected == "*") {
+    EXPECT_NE(message, "");
+  } else {
+    EXPECT_EQ(message, expected);
+  }
 }
 
 }  // namespace pelk::testing
