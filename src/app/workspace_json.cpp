@@ -155,10 +155,12 @@ std::optional<KeptJson> keptMember(const json& workspace, JsonCaptures& kept,
 // The saved regions and the combined field of the kept "local" text, read whole under its own
 // bounds and released once its records are built.
 SavedLocalRegions readSavedRegions(const KeptJson& local) {
-  const uint64_t available = availableHostBytes();
-  json whole = parseJsonInput(*local.text, savedLocalInputRules(local.text->size(), available));
+  json whole = parseJsonInput(*local.text,
+                              savedLocalInputRules(local.text->size(), availableHostBytes()));
   requireObject(whole);
-  return savedLocalRegionsFromJson(whole, available);
+  // Asked again: the grids must fit beside the parsed section, which holds memory until each
+  // grid is built.
+  return savedLocalRegionsFromJson(whole, availableHostBytes());
 }
 
 }  // namespace
