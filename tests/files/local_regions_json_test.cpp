@@ -205,6 +205,9 @@ TEST(SavedLocalRegions, RefusalsOfTheSection) {
 
 // Small texts that claim much: refused before anything of that size is made.
 TEST(SavedLocalRegions, HostileClaimsAreRefusedWithLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
   const json grid = volumeGridToJson(testing::smallDomainAt({0.0, 0.0, 0.0}));
   json region = json::object();
   region["low"] = {0.0, 0.0, 0.0};
