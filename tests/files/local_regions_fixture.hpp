@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "files/nested_json.hpp"
@@ -32,6 +34,16 @@ inline nlohmann::json savedDomainJson(const glm::dvec3& origin) {
 inline nlohmann::json savedRegionJson(const glm::dvec3& origin) {
   return hybridRegionToJson(smallRegionAt(origin));
 }
+
+// One change of a written section and what reading it then gives: "" accepted, "*" any error of
+// the JSON library, else the refusal's sentence; `available` is the memory the reader is told
+// is free.
+struct JsonRefusalCase {
+  const char* name;
+  std::function<void(nlohmann::json&)> change;
+  std::string message;
+  uint64_t available = 64ull << 30;
+};
 
 // A refusal's message against the expected one; "*" stands for any error of the JSON library.
 inline void expectRefusal(const std::string& message, const std::string& expected) {

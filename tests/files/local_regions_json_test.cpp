@@ -147,13 +147,7 @@ TEST(SavedLocalRegions, RefusalsOfTheSection) {
   const std::string cache = "Invalid saved local field cache.";
   const std::string bounds = "Invalid saved field bounds.";
   const std::string far = "Saved local region lies beyond 1000 m.";
-  struct Case {
-    const char* name;
-    std::function<void(json&)> change;
-    std::string message;  // "*": any error of the JSON library
-    uint64_t available = 64 * kGiB;
-  };
-  const Case cases[] = {
+  const testing::JsonRefusalCase cases[] = {
       {"five domains", [](json& o) {
          for (int i = 0; i < 3; ++i) o["domains"].push_back(o["domains"][0]);
        }, "Too many saved local regions."},
@@ -195,7 +189,7 @@ TEST(SavedLocalRegions, RefusalsOfTheSection) {
       {"a field without identity", [](json& o) { o.erase("identity"); }, "*"},
       {"an identity that is no project", [](json& o) { o["identity"] = "{}"; }, "*"},
   };
-  for (const Case& c : cases) {
+  for (const testing::JsonRefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     json o = Fixture().local();
     c.change(o);

@@ -12,8 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint64_t kGiB = 1ull << 30;
-
 VolumeExchangeDomain uniformDomain() {
   VolumeExchangeDomain d;
   d.grid = makeVolumeGrid({4, 4, 4}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 0);
@@ -102,13 +100,7 @@ TEST(VolumeGridJson, AGridComesBackInEveryStoredMember) {
 TEST(VolumeGridJson, ReaderRefusals) {
   const std::string budget = "Saved volume exceeds budget.";
   const std::string far = "Saved local region lies beyond 1000 m.";
-  struct Case {
-    const char* name;
-    std::function<void(json&)> change;
-    std::string message;  // "*": any error of the JSON library
-    uint64_t available = 64 * kGiB;
-  };
-  const Case cases[] = {
+  const testing::JsonRefusalCase cases[] = {
       {"as written", [](json&) {}, ""},
       {"without the optional members", [](json& o) {
          o.erase("periodic");
@@ -139,7 +131,7 @@ TEST(VolumeGridJson, ReaderRefusals) {
       {"spacing of 1e300 m", [](json& o) { o["spacing"][0] = 1e300; }, "*"},
       {"more than the memory free", [](json&) {}, "Volume exceeds the available memory", 4096},
   };
-  for (const Case& c : cases) {
+  for (const testing::JsonRefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     json o = volumeGridToJson(uniformDomain());
     c.change(o);
