@@ -7,7 +7,7 @@ export CCACHE_NOHASHDIR := true
 
 SANITIZED_BUILD ?= build-sanitized
 # Tests of the readers of outside input, run again under the sanitizers.
-INPUT_TESTS := ^(JsonInput|SampleCatalog|SamplePoints|SafeFile|ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson|SavedCoverageJson)[.]
+INPUT_TESTS := ^(JsonInput|SampleCatalog|SamplePoints|SafeFile|ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson|SavedCoverageJson|MaterialJson|VolumeGridJson|SavedLocalRegions)[.]
 
 .PHONY: run test test-sanitized check-layers deps build
 

@@ -382,6 +382,9 @@ struct App {
   Viewpoint currentViewpoint() const;
   // Consumes the state; throws, changing nothing, when its view breaks the tour or cutaway rules.
   void applyWorkspace(WorkspaceState& state);
+  // Throws when a saved coupled region no longer describes the same plan, or, with the flag,
+  // when the coupled study's transmitter is gone or its radio settings changed.
+  void validateExchangeRegions(bool requireTransmitter) const;
 
   void resetProject(Project replacement, bool keepWorkspace);
   // Runs `replace` when no unsaved change would be lost, else asks "Save your current project

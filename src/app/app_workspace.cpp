@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
+#include "app/local_records.hpp"
 #include "app/service_stand_ins.hpp"
 #include "app/workspace_json.hpp"
 #include "files/settings_json.hpp"
@@ -159,6 +160,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   volumeSettings = state.volumeSettings;
   waveField.savedGuide = std::move(state.guide);
   savedLocal = std::move(state.local);
+  applyLocalRecords(localVolume, state, savedLocal.members, project);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
   for (KeptJson* kept : {&waveField.savedGuide, &savedLocal})
     if (kept->text && *kept->text == "{}") *kept = KeptJson{};

@@ -18,6 +18,8 @@
 #include "solver/far_field_gpu.hpp"
 #include "solver/volume_gpu.hpp"
 #include "studies/curved_illumination.hpp"
+#include "studies/exchange_domain.hpp"
+#include "studies/exchange_slice.hpp"
 #include "studies/exterior_audit.hpp"
 #include "studies/feedback_study.hpp"
 #include "studies/global_energy.hpp"
@@ -86,8 +88,13 @@ struct LocalVolumeState {
   // The radiation measurement's record arrives with its engine.
   ScatteringStudy scattering;
   CurvedIllumination curved;
-  // The coupled-region exchange, its audit job, the combined field's sampling job, slice and view
-  // state arrive with the coupled-region records.
+  // The coupled-region exchange, its audit job and the combined field's sampling job arrive with
+  // their engines.
+  std::optional<ExchangeSlice> slice;  // the combined field
+  ExchangeSliceSettings sliceSettings;
+  // The project JSON a restored slice was computed for; empty for one sampled in this session.
+  std::string sliceIdentity;
+  std::vector<VolumeExchangeDomain> exchangeRegions;  // saved coupled regions, at most four
   std::vector<HybridRegion> exchangeRegionKeys;  // one per saved coupled region
   std::optional<GlobalEnergyResult> exchangeEnergy;
   std::optional<VolumePhasor> exchangeReceiverField;

@@ -9,6 +9,7 @@
 #include "files/json_members.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "volume/volume_grid_budget.hpp"
 #include "app/exploration_json.hpp"
 #include "app/view_settings_json.hpp"
 
@@ -22,7 +23,6 @@ using json_members::write;
 namespace {
 
 constexpr float kMaxPanM = 100000.0f;
-constexpr std::size_t kMaxSavedLocalRegions = 4;
 
 bool finiteWithin(float v, float low, float high) {
   return std::isfinite(v) && v >= low && v <= high;
@@ -152,11 +152,15 @@ std::optional<KeptJson> keptMember(const json& workspace, JsonCaptures& kept,
   return member;
 }
 
-void checkSavedRegions(const json& local) {
-  const json& domains = json_numbers::requireArray(local.at("domains"));
-  require(domains.size() <= kMaxSavedLocalRegions, "Too many saved local regions.");
-  const json& regions = json_numbers::requireArray(local.at("regions"));
-  require(regions.size() == domains.size(), "Saved region metadata mismatch.");
+// The saved regions and the combined field of the kept "local" text, read whole under its own
+// bounds and released once its records are built.
+SavedLocalRegions readSavedRegions(const KeptJson& local) {
+  json whole = parseJsonInput(*local.text,
+                              savedLocalInputRules(local.text->size(), availableHostBytes()));
+  requireObject(whole);
+  // Asked again: the grids must fit beside the parsed section, which holds memory until each
+  // grid is built.
+  return savedLocalRegionsFromJson(whole, availableHostBytes());
 }
 
 }  // namespace
@@ -299,9 +303,14 @@ WorkspaceState workspaceFromJson(const json& value, JsonCaptures kept) {
   if (!guide) value.at("guide");
   if (!local) value.at("local");
   requireObject(local->members);
-  checkSavedRegions(local->members);
+  SavedLocalRegions saved = readSavedRegions(*local);
   checkGuideAndLocal(guide->members, local->members);
+  checkSavedRegionBounds(saved);
 
+  state.domains = std::move(saved.domains);
+  state.regions = std::move(saved.regions);
+  state.field = std::move(saved.field);
+  state.identity = std::move(saved.identity);
   state.explore = std::move(explore);
   state.guide = std::move(*guide);
   state.local = std::move(*local);

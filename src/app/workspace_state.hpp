@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/exploration_state.hpp"
 #include "files/tracing_layer.hpp"
 #include "app/view_settings.hpp"
+#include "files/local_regions_json.hpp"
 #include "render/orbit_camera.hpp"
 #include "volume/volume_study_settings.hpp"
 
@@ -62,7 +64,8 @@ struct KeptJson {
 };
 
 // What a project file's "workspace" member holds. The guided field and the saved local regions
-// keep their JSON as read, so opening and saving never drops them.
+// keep their JSON as read, so opening and saving never drops them; the local regions and the
+// combined field are also read into their records.
 struct WorkspaceState {
   TracingLayer tracing;
   WorkspaceView view;
@@ -70,6 +73,10 @@ struct WorkspaceState {
   VolumeStudySettings volumeSettings;
   KeptJson guide;
   KeptJson local;
+  std::vector<VolumeExchangeDomain> domains;
+  std::vector<HybridRegion> regions;  // one per domain
+  std::optional<ExchangeSlice> field;
+  std::string identity;  // compact project JSON the field was computed for
 };
 
 // The live local-field display that the workspace view carries.

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/workspace_json.hpp"
+#include "files/local_regions_fixture.hpp"
 #include "render/gpu_context.hpp"
 
 namespace pelk {
@@ -115,8 +116,9 @@ TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
   written["explore"]["route"] = json::parse("[[1.5,2.0],[3.0,4.25]]");
   written["guide"]["hasArea"] = true;
   written["guide"]["futureKey"] = "kept";
-  written["local"]["domains"] = json::array({{{"origin", {0.0, 0.0, 0.0}}}});
-  written["local"]["regions"] = json::array({{{"low", {0.0, 0.0}}}});
+  written["local"]["domains"] = json::array({testing::savedDomainJson({1.0, 2.0, 0.5})});
+  written["local"]["regions"] = json::array({testing::savedRegionJson({1.0, 2.0, 0.5})});
+  written["local"]["futureKey"] = "kept";
   const std::string first = written.dump();
 
   App reader;

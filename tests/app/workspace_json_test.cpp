@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/workspace_json.hpp"
 #include "app/view_settings_json.hpp"
+#include "files/local_regions_fixture.hpp"
 
 namespace pelk {
 namespace {
@@ -109,10 +110,17 @@ TEST(WorkspaceReader, RefusesBrokenRulesWithTheirSentences) {
        "Too many saved local regions."},
       {"two domains one region",
        [](json& w) {
-         w["local"]["domains"] = json::array({json::object(), json::object()});
-         w["local"]["regions"] = json::array({json::object()});
+         w["local"]["domains"] = {testing::savedDomainJson({0.0, 0.0, 0.0}),
+                                  testing::savedDomainJson({1.0, 0.0, 0.0})};
+         w["local"]["regions"] = {testing::savedRegionJson({0.0, 0.0, 0.0})};
        },
        "Saved region metadata mismatch."},
+      {"a region box beside its grid",
+       [](json& w) {
+         w["local"]["domains"] = {testing::savedDomainJson({0.0, 0.0, 0.0})};
+         w["local"]["regions"] = {testing::savedRegionJson({0.0, 0.0, 0.00002})};
+       },
+       "Saved region bounds disagree with its grid."},
       {"local side 1", [](json& w) { w["local"]["side"] = 1; }, "Invalid local view settings."},
       {"guide quality 3", [](json& w) { w["guide"]["quality"] = 3; },
        "Invalid local view settings."},

@@ -1,0 +1,12 @@
+#include "app/app.hpp"
+#include "studies/exchange_regions.hpp"
+
+namespace pelk {
+
+void App::validateExchangeRegions(bool requireTransmitter) const {
+  pelk::validateExchangeRegions(project, localVolume.exchangeRegionKeys,
+                                localVolume.exchangeSourceId, localVolume.exchangeSourceState,
+                                requireTransmitter);
+}
+
+}  // namespace pelk

@@ -1,0 +1,26 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include "app/local_volume_state.hpp"
+#include "app/workspace_state.hpp"
+#include "model/project.hpp"
+
+// The workspace's "local" section on the App's side: the saved coupled regions, the combined
+// field and its view, between the read WorkspaceState and LocalVolumeState.
+namespace pelk {
+
+// Moves the read regions, their keys, the field and its identity into `local`, and takes the
+// combined-field view and the coupled study's emitter from `members` (the section's read
+// members; null or empty keeps the defaults). A restored field is current only while its
+// identity is the project's JSON; otherwise it is hidden and marked historical.
+void applyLocalRecords(LocalVolumeState& local, WorkspaceState& state,
+                       const nlohmann::json& members, const Project& project);
+
+// The whole "local" section of these records: every view member, "domains", "regions" and,
+// with a field, "field" and "identity" (the project's JSON when the field has none recorded).
+nlohmann::json localWorkspaceJson(const LocalVolumeState& local, const Project& project);
+
+// The same as the App keeps a section it writes back: its compact text and its read members.
+KeptJson keptLocalRecords(const LocalVolumeState& local, const Project& project);
+
+}  // namespace pelk

@@ -1,0 +1,95 @@
+#pragma once
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "studies/surface_quadrature.hpp"
+
+// The combined field of coupled regions sampled on a horizontal plane or a stack of layers, and
+// the pure functions every view of it (plan, scene, export) draws with.
+namespace pelk {
+
+constexpr int32_t kMinSavedSliceSide = 2;
+constexpr int32_t kMaxSliceSide = 96;
+constexpr int32_t kMaxSliceLayers = 64;
+constexpr std::size_t kMaxSliceSamples = 32768;
+
+struct ExchangeBox {
+  glm::dvec3 low{0.0, 0.0, 0.0};
+  glm::dvec3 high{0.0, 0.0, 0.0};
+};
+
+// Sample of column k (x), row j (y), layer i (z) is entry side (side i + j) + k; samples sit at
+// cell centres of the box, except that one layer lies at low.z.
+struct ExchangeSlice {
+  glm::dvec3 low{0.0, 0.0, 0.0};
+  glm::dvec3 high{0.0, 0.0, 0.0};  // high.z == low.z for one layer
+  int32_t side = 0;
+  int32_t layers = 1;
+  int32_t selectedLayer = 0;
+  bool showVolume = true;
+  float volumeOpacity = 0.065f;
+  bool smooth = true;
+  float brightness = 1.0f;  // gain before the colour ramp
+  float contrast = 1.0f;    // exponent of the colour ramp
+  int32_t plane = 0;        // 0 XY, 1 XZ, 2 YZ
+  int32_t selectedColumn = 0;
+  double wavelength = 0.0;  // m
+  double peak = 0.0;        // largest resolved electric amplitude, V/m
+  std::vector<VolumePhasor> fields;
+  std::vector<uint8_t> valid;
+  uint64_t resolved = 0;
+  std::string sourceId;
+  std::vector<std::string> unavailableReasons;
+  std::vector<ExchangeBox> regions;
+
+  // The two in-plane components of p on the shown section; height grows upward on screen.
+  glm::dvec2 planeComponents(const glm::dvec3& p) const;
+  // Sample spacing at most a wavelength / 8 on every sampled axis.
+  bool phaseResolved() const;
+  // World coordinate of the shown section along its normal axis, m.
+  double sectionPosition() const;
+  // World point of section coordinates (u, v), measured in samples from the low corner.
+  glm::dvec3 planePoint(double u, double v) const;
+};
+
+// The request and view state of the combined field that the user edits.
+struct ExchangeSliceSettings {
+  bool visible = false;
+  bool animate = true;
+  bool active = false;
+  int32_t layers = 1;
+  float depth = 0.4f;  // m, used with more than one layer
+  int32_t mode = 0;    // 0 signal strength, 1 wave oscillation, 2 average energy flow
+  int32_t side = 32;
+  int32_t component = 2;  // 0 Ex, 1 Ey, 2 Ez
+  float height = 1.0f;
+  float width = 1.0f;
+  glm::vec2 center{0.0f, 0.0f};
+  double phase = 0.0;  // rad, [0, 2 pi)
+  int32_t phaseFrame = -1;
+  std::string status;
+};
+
+// RGBA of one sample's electric field in the display mode, component and phase of `view`.
+glm::vec4 exchangeSliceColor(const ExchangeSlice& slice, const ComplexVector& electric,
+                             const ExchangeSliceSettings& view);
+
+// Bilinear sample of the shown section at (u, v); false and zero when any contributing corner is
+// unavailable.
+bool exchangeSliceSample(const ExchangeSlice& slice, double u, double v, VolumePhasor& out);
+
+// sqrt(|Ex|^2 + |Ey|^2 + |Ez|^2), V/m.
+double exchangeFieldMagnitude(const VolumePhasor& phasor);
+
+// Recounts `resolved` and `peak` from the samples and their mask.
+void recountExchangeSlice(ExchangeSlice& slice);
+
+// Throws std::runtime_error when a stored slice is inconsistent.
+void validateExchangeSlice(const ExchangeSlice& slice);
+
+}  // namespace pelk

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+#include "app/local_records.hpp"
+#include "files/local_regions_fixture.hpp"
+#include "files/project_json.hpp"
+#include "message_of.hpp"
+#include "studies/building_feedback.hpp"
+#include "studies/exchange_regions.hpp"
+
+namespace pelk {
+namespace {
+
+using nlohmann::json;
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Two saved regions, a combined field over them and a view of it away from the defaults.
+void holdCoupledResults(App& app) {
+  LocalVolumeState& lv = app.localVolume;
+  lv.exchangeRegions = {testing::smallDomainAt({1.0, 2.0, 0.5}),
+                        testing::smallDomainAt({3.0, 2.0, 0.5})};
+  lv.exchangeRegionKeys = {testing::smallRegionAt({1.0, 2.0, 0.5}),
+                           testing::smallRegionAt({3.0, 2.0, 0.5})};
+  lv.exchangeSourceId = "primary";
+  lv.exchangeSourceState = "primary 2 2";
+  ExchangeSlice s;
+  s.low = {1.0, 1.0, 1.2};
+  s.high = {4.0, 3.0, 1.2};
+  s.side = 2;
+  s.wavelength = 0.125;
+  s.fields.resize(4);
+  s.fields[2].electric[2] = {0.25, -1.0 / 3.0};
+  s.valid = {1, 1, 1, 0};
+  s.unavailableReasons = {"", "", "", "Unavailable receiver"};
+  s.sourceId = "primary";
+  recountExchangeSlice(s);
+  lv.slice = s;
+  lv.sliceSettings.mode = 1;
+  lv.sliceSettings.component = 0;
+  lv.sliceSettings.side = 48;
+  lv.sliceSettings.width = 3.0f;
+  lv.sliceSettings.center = {2.5f, 2.0f};
+  lv.sliceSettings.visible = true;
+  lv.sliceSettings.active = true;
+  app.savedLocal = keptLocalRecords(lv, app.project);
+}
+
+class LocalRecords : public testing::InTemporaryFolder {
+ protected:
+  void SetUp() override {
+    InTemporaryFolder::SetUp();
+    testing::loadTestPlan(app);
+  }
+  App app;
+};
+
+TEST_F(LocalRecords, SavedAndOpenedAgainWithEveryRecord) {
+  holdCoupledResults(app);
+  app.saveProjectTo("coupled.pelk");
+  App opened;
+  opened.openWorkspace("coupled.pelk");
+  const LocalVolumeState& a = app.localVolume;
+  const LocalVolumeState& b = opened.localVolume;
+  ASSERT_EQ(b.exchangeRegions.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(b.exchangeRegions[i].origin, a.exchangeRegions[i].origin);
+    EXPECT_EQ(b.exchangeRegions[i].grid.cells, a.exchangeRegions[i].grid.cells);
+    EXPECT_EQ(b.exchangeRegionKeys.at(i).high, a.exchangeRegionKeys[i].high);
+  }
+  ASSERT_TRUE(b.slice.has_value());
+  EXPECT_EQ(b.slice->fields[2].electric, a.slice->fields[2].electric);
+  EXPECT_EQ(b.slice->valid, a.slice->valid);
+  EXPECT_EQ(b.slice->resolved, 3u);
+  EXPECT_EQ(b.slice->unavailableReasons, a.slice->unavailableReasons);
+  EXPECT_EQ(b.exchangeSourceId, "primary");
+  EXPECT_EQ(b.exchangeSourceState, "primary 2 2");
+  EXPECT_EQ(b.sliceSettings.mode, 1);
+  EXPECT_EQ(b.sliceSettings.component, 0);
+  EXPECT_EQ(b.sliceSettings.side, 48);
+  EXPECT_EQ(b.sliceSettings.center, glm::vec2(2.5f, 2.0f));
+  EXPECT_TRUE(b.sliceSettings.active);
+  // Sampled in this session, so written for the plan as saved: current when reopened.
+  EXPECT_EQ(b.sliceIdentity, projectToJson(app.project));
+  EXPECT_TRUE(b.sliceSettings.visible);
+  EXPECT_EQ(b.sliceSettings.status,
+            "Restored field cache. Rerun the coupled solve before resampling.");
+
+  // Saved again unchanged: the same file.
+  opened.saveProjectTo("again.pelk");
+  EXPECT_EQ(json::parse(fileText("again.pelk"))["workspace"]["local"],
+            json::parse(fileText("coupled.pelk"))["workspace"]["local"]);
+}
+
+TEST_F(LocalRecords, AFieldOfAnotherPlanIsHistoricalAndHidden) {
+  holdCoupledResults(app);
+  Project earlier = app.project;
+  earlier.furniture[0].pos.x += 0.5f;
+  app.localVolume.sliceIdentity = projectToJson(earlier);
+  app.savedLocal = keptLocalRecords(app.localVolume, app.project);
+  app.saveProjectTo("historical.pelk");
+  App opened;
+  opened.openWorkspace("historical.pelk");
+  ASSERT_TRUE(opened.localVolume.slice.has_value());
+  EXPECT_FALSE(opened.localVolume.sliceSettings.visible);
+  EXPECT_EQ(opened.localVolume.sliceSettings.status,
+            "Saved field is historical. Restore its plan or rerun the study.");
+  EXPECT_EQ(opened.localVolume.sliceIdentity, projectToJson(earlier));
+}
+
+TEST_F(LocalRecords, AHostileSectionChangesNothing) {
+  holdCoupledResults(app);
+  const std::string projectBefore = projectToJson(app.project);
+  const std::string localBefore = *app.savedLocal.text;
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a region at 1001 m", [](json& l) { l["regions"][1]["high"][0] = 1001.0; },
+       "Saved local region lies beyond 1000 m."},
+      {"a grid at 1e300 m", [](json& l) { l["domains"][0]["origin"][0] = 1e300; },
+       "Saved local region lies beyond 1000 m."},
+      {"a grid of 2048 cells per axis", [](json& l) { l["domains"][0]["size"] = {2048, 2048, 2048}; },
+       "Saved volume exceeds budget."},
+      {"a field sample of 13 numbers", [](json& l) { l["field"]["fields"][0].push_back(0.0); },
+       "Invalid saved field vector."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App writer;
+    testing::loadTestPlan(writer);
+    holdCoupledResults(writer);
+    json doc = json::parse(projectToJson(writer.project));
+    doc["workspace"] = writer.workspaceToJson();
+    c.change(doc["workspace"]["local"]);
+    const std::string text = doc.dump();
+    { std::ofstream("hostile.pelk", std::ios::binary) << text; }
+    EXPECT_EQ(messageOf([&] { app.openWorkspace("hostile.pelk"); }), c.message);
+    EXPECT_EQ(projectToJson(app.project), projectBefore);
+    EXPECT_EQ(*app.savedLocal.text, localBefore);
+    EXPECT_EQ(app.localVolume.exchangeRegions.size(), 2u);
+    EXPECT_TRUE(app.localVolume.slice.has_value());
+    EXPECT_EQ(fileText("hostile.pelk"), text);
+  }
+}
+
+TEST_F(LocalRecords, RestoredRegionsAreCheckedAgainstThePlanAndTransmitter) {
+  LocalVolumeState& lv = app.localVolume;
+  lv.exchangeRegionKeys = {describeLocalRegion(app.project, {1.0, 2.0, -0.5}, {3.0, 3.0, 3.0})};
+  lv.exchangeSourceId = app.project.primarySource.id;
+  lv.exchangeSourceState = transmitterFingerprint(app.project.primarySource);
+  EXPECT_NO_THROW(app.validateExchangeRegions(true));
+  app.project.primarySource.power += 1.0f;
+  EXPECT_EQ(messageOf([&] { app.validateExchangeRegions(true); }),
+            "Transmitter settings changed. Solve the coupled regions again.");
+  EXPECT_NO_THROW(app.validateExchangeRegions(false));
+  app.project.furniture[0].pos = {1.5f, 2.25f};  // the sofa moves into the box
+  app.project.furniture[0].size = {0.5f, 0.5f};
+  EXPECT_EQ(messageOf([&] { app.validateExchangeRegions(false); }),
+            "Saved geometry changed. Clear the regions and save rebuilt volumes.");
+}
+
+}  // namespace
+}  // namespace pelk
