@@ -4,7 +4,7 @@
 namespace pelk {
 
 void App::validateExchangeRegions(bool requireTransmitter) const {
-  pelk::validateExchangeRegions(project, localVolume.exchangeRegionKeys,
+  pelk::validateExchangeRegions(document.project, localVolume.exchangeRegionKeys,
                                 localVolume.exchangeSourceId, localVolume.exchangeSourceState,
                                 requireTransmitter);
 }

@@ -160,7 +160,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   volumeSettings = state.volumeSettings;
   waveField.savedGuide = std::move(state.guide);
   savedLocal = std::move(state.local);
-  applyLocalRecords(localVolume, state, savedLocal.members, project);
+  applyLocalRecords(localVolume, state, savedLocal.members, document.project);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
   for (KeptJson* kept : {&waveField.savedGuide, &savedLocal})
     if (kept->text && *kept->text == "{}") *kept = KeptJson{};

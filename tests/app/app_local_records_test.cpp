@@ -50,7 +50,7 @@ void holdCoupledResults(App& app) {
   lv.sliceSettings.center = {2.5f, 2.0f};
   lv.sliceSettings.visible = true;
   lv.sliceSettings.active = true;
-  app.savedLocal = keptLocalRecords(lv, app.project);
+  app.savedLocal = keptLocalRecords(lv, app.document.project);
 }
 
 class LocalRecords : public testing::InTemporaryFolder {
@@ -88,7 +88,7 @@ TEST_F(LocalRecords, SavedAndOpenedAgainWithEveryRecord) {
   EXPECT_EQ(b.sliceSettings.center, glm::vec2(2.5f, 2.0f));
   EXPECT_TRUE(b.sliceSettings.active);
   // Sampled in this session, so written for the plan as saved: current when reopened.
-  EXPECT_EQ(b.sliceIdentity, projectToJson(app.project));
+  EXPECT_EQ(b.sliceIdentity, projectToJson(app.document.project));
   EXPECT_TRUE(b.sliceSettings.visible);
   EXPECT_EQ(b.sliceSettings.status,
             "Restored field cache. Rerun the coupled solve before resampling.");
@@ -101,10 +101,10 @@ TEST_F(LocalRecords, SavedAndOpenedAgainWithEveryRecord) {
 
 TEST_F(LocalRecords, AFieldOfAnotherPlanIsHistoricalAndHidden) {
   holdCoupledResults(app);
-  Project earlier = app.project;
+  Project earlier = app.document.project;
   earlier.furniture[0].pos.x += 0.5f;
   app.localVolume.sliceIdentity = projectToJson(earlier);
-  app.savedLocal = keptLocalRecords(app.localVolume, app.project);
+  app.savedLocal = keptLocalRecords(app.localVolume, app.document.project);
   app.saveProjectTo("historical.pelk");
   App opened;
   opened.openWorkspace("historical.pelk");
@@ -117,7 +117,7 @@ TEST_F(LocalRecords, AFieldOfAnotherPlanIsHistoricalAndHidden) {
 
 TEST_F(LocalRecords, AHostileSectionChangesNothing) {
   holdCoupledResults(app);
-  const std::string projectBefore = projectToJson(app.project);
+  const std::string projectBefore = projectToJson(app.document.project);
   const std::string localBefore = *app.savedLocal.text;
   struct Case {
     const char* name;
@@ -139,13 +139,13 @@ TEST_F(LocalRecords, AHostileSectionChangesNothing) {
     App writer;
     testing::loadTestPlan(writer);
     holdCoupledResults(writer);
-    json doc = json::parse(projectToJson(writer.project));
+    json doc = json::parse(projectToJson(writer.document.project));
     doc["workspace"] = writer.workspaceToJson();
     c.change(doc["workspace"]["local"]);
     const std::string text = doc.dump();
     { std::ofstream("hostile.pelk", std::ios::binary) << text; }
     EXPECT_EQ(messageOf([&] { app.openWorkspace("hostile.pelk"); }), c.message);
-    EXPECT_EQ(projectToJson(app.project), projectBefore);
+    EXPECT_EQ(projectToJson(app.document.project), projectBefore);
     EXPECT_EQ(*app.savedLocal.text, localBefore);
     EXPECT_EQ(app.localVolume.exchangeRegions.size(), 2u);
     EXPECT_TRUE(app.localVolume.slice.has_value());
@@ -155,16 +155,16 @@ TEST_F(LocalRecords, AHostileSectionChangesNothing) {
 
 TEST_F(LocalRecords, RestoredRegionsAreCheckedAgainstThePlanAndTransmitter) {
   LocalVolumeState& lv = app.localVolume;
-  lv.exchangeRegionKeys = {describeLocalRegion(app.project, {1.0, 2.0, -0.5}, {3.0, 3.0, 3.0})};
-  lv.exchangeSourceId = app.project.primarySource.id;
-  lv.exchangeSourceState = transmitterFingerprint(app.project.primarySource);
+  lv.exchangeRegionKeys = {describeLocalRegion(app.document.project, {1.0, 2.0, -0.5}, {3.0, 3.0, 3.0})};
+  lv.exchangeSourceId = app.document.project.primarySource.id;
+  lv.exchangeSourceState = transmitterFingerprint(app.document.project.primarySource);
   EXPECT_NO_THROW(app.validateExchangeRegions(true));
-  app.project.primarySource.power += 1.0f;
+  app.document.project.primarySource.power += 1.0f;
   EXPECT_EQ(messageOf([&] { app.validateExchangeRegions(true); }),
             "Transmitter settings changed. Solve the coupled regions again.");
   EXPECT_NO_THROW(app.validateExchangeRegions(false));
-  app.project.furniture[0].pos = {1.5f, 2.25f};  // the sofa moves into the box
-  app.project.furniture[0].size = {0.5f, 0.5f};
+  app.document.project.furniture[0].pos = {1.5f, 2.25f};  // the sofa moves into the box
+  app.document.project.furniture[0].size = {0.5f, 0.5f};
   EXPECT_EQ(messageOf([&] { app.validateExchangeRegions(false); }),
             "Saved geometry changed. Clear the regions and save rebuilt volumes.");
 }
