@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "files/study_csv.hpp"
 #include "model/physical_constants.hpp"
 #include "studies/surface_projection.hpp"
 
@@ -16,12 +16,6 @@ constexpr double kLeastCutRadiusM = 1.0;
 
 }  // namespace
 
-glm::dvec3 cutDirection(bool vertical, int j) {
-  const double a = 2.0 * std::numbers::pi * double(j) / 180.0;
-  return vertical ? glm::dvec3(std::cos(a), 0.0, std::sin(a))
-                  : glm::dvec3(std::cos(a), std::sin(a), 0.0);
-}
-
 RadiationCuts radiationCuts(const VolumeSurface& surface, const std::vector<VolumePhasor>& fields,
                             double frequencyGHz) {
   RadiationCuts cuts;
@@ -29,9 +23,8 @@ RadiationCuts radiationCuts(const VolumeSurface& surface, const std::vector<Volu
   const double diagonal2 = span.x * span.x + span.y * span.y + span.z * span.z;
   const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
   cuts.radius = std::max(2.0 * diagonal2 / wavelength, kLeastCutRadiusM);
-  for (int cut = 0; cut < 2; ++cut)
-    for (int j = 0; j < kRadiationCutSamples; ++j)
-      cuts.receivers.push_back(centre + cuts.radius * cutDirection(cut == 1, j));
+  for (const glm::dvec3& direction : farFieldCutDirections())
+    cuts.receivers.push_back(centre + cuts.radius * direction);
   cuts.samples = exteriorReceiverFields(surface, fields, wavelength, cuts.receivers);
   double peak = 0.0;
   std::vector<double> values;

@@ -8,7 +8,8 @@ namespace pelk {
 
 constexpr int kRadiationCutSamples = 181;  // 0 to 360 degrees in steps of 2, both ends
 
-// The field of settled surface phasors on two circles about the surface centre, far enough
+// The field of settled surface phasors on two circles about the surface centre, in the
+// directions of farFieldCutDirections, far enough
 // out to be in the far field of the box (and at least 1 m): XY first, then XZ, each in dB
 // relative to the shared peak with a -60 dB floor.
 struct RadiationCuts {
@@ -18,10 +19,6 @@ struct RadiationCuts {
   std::vector<float> xy;                // 181
   std::vector<float> xz;                // 181
 };
-
-// The unit direction of sample j (0..180) of a cut: (cos a, sin a, 0) for XY, (cos a, 0, sin a)
-// for XZ, a = 2 pi j / 180.
-glm::dvec3 cutDirection(bool vertical, int j);
 
 // Throws as exteriorReceiverField does.
 RadiationCuts radiationCuts(const VolumeSurface& surface, const std::vector<VolumePhasor>& fields,
