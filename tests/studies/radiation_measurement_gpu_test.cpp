@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -16,11 +18,15 @@
 #include "radio/reception.hpp"
 #include "studies/pattern_capture.hpp"
 #include "studies/radiation_cuts.hpp"
+#include "studies/radiation_results.hpp"
+#include "temp_folder.hpp"
 #include "studies/surface_projection.hpp"
 #include "volume/volume_sources.hpp"
 
 namespace pelk {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr double kGHz = 2.4;
 constexpr double kPi = std::numbers::pi;
@@ -161,16 +167,19 @@ TEST(RadiationMeasurement, TheCapturedPatternOnTheEmitterSetsTheReceivedPower) {
 
 // Without material: at this time step the continuous and the leapfrog loss conventions of a lossy
 // block differ by (pi f dt)^2 = 2 %, which the balance rightly refuses as unresolved.
+// Run as the harmonic solve of a scattering study, which reads it back through its readout.
 TEST(RadiationMeasurement, TheEnergyAuditOfAShortDipoleCloses) {
   // Larger, so that the inset check surface stays clear of the current.
   const VolumeGrid g = dipoleGrid(48);
   RadiationSettings s;
   s.tolerance = 0.002;
   s.surfaceCheck = s.sourceWorkAudit = s.lossAudit = true;
-  RadiationMeasurement m;
-  m.begin(device(), ComputeEngine::cpu, g, s, {});
+  auto shared = std::make_shared<RadiationMeasurement>();
+  ScatteringMeasurement solve = scatteringMeasurementOn(shared, device(), ComputeEngine::cpu);
+  solve.begin(g, s, {});
+  const RadiationMeasurement& m = *shared;
   EXPECT_TRUE(m.supportBoxReady);
-  runToCompletion(m);
+  while (!solve.done()) solve.tick(kMaxRadiationTickSteps);
   ASSERT_TRUE(m.settled);
   EXPECT_TRUE(m.lossDone);
   EXPECT_EQ(m.materialLoss, 0.0);
@@ -179,6 +188,46 @@ TEST(RadiationMeasurement, TheEnergyAuditOfAShortDipoleCloses) {
   EXPECT_TRUE(e.passed) << e.balance << " " << e.quadratureSpread << " " << e.placementSpread;
   EXPECT_LE(e.balance, kGlobalBalanceTolerance);
   EXPECT_NEAR(m.sourceWork, e.powers[1] + m.materialLoss, kGlobalBalanceTolerance * m.sourceWork);
+
+  const ScatteringChannelReadout r = solve.readout();
+  EXPECT_TRUE(r.converged && r.surfaceChecked && r.lossAudited);
+  EXPECT_EQ(r.quality.outwardPower, m.outwardPower);
+  const CurvedMeasurementReadout c = curvedReadoutOf(m);
+  EXPECT_TRUE(c.settled && c.surfacesCompared && c.lossAudited);
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(r.exteriorPhasors[k].size(), r.exteriorSurfaces[k].quadrature().size());
+    EXPECT_EQ(c.exteriorFields[k].size(), r.exteriorPhasors[k].size());
+  }
+  EXPECT_EQ(r.exteriorSurfaces[1].subdivisions, 2 * m.surface.subdivisions);
+}
+
+TEST(RadiationMeasurement, TheCutTablesOfAMeasuredDipoleAreWrittenInFull) {
+  const RadiationMeasurement& m = measuredDipole().m;
+  test::TempFolder scratch;
+  const glm::dvec3 origin(10.0, 20.0, 1.0);
+  const FarFieldCuts far = farFieldCutsOf(m, cpuProjector(), origin);
+  const fs::path farPath = scratch.path / "volume-farfield.csv";
+  writeFarFieldCsv(farPath, far);
+  const RadiationCuts cuts = radiationCuts(m.surface, m.surfaceFields, m.frequency);
+  const fs::path cutsPath = scratch.path / "volume-radiation.csv";
+  writeRadiationCutsCsv(cutsPath, radiationCutsTableOf(m, cuts, origin, std::nullopt));
+  for (const fs::path& path : {farPath, cutsPath}) {
+    std::ifstream in(path);
+    size_t rows = 0;
+    for (std::string line; std::getline(in, line);) ++rows;
+    EXPECT_EQ(rows, 363u) << path;
+  }
+  // Along the dipole's axis (XZ at 90 degrees) the far field vanishes.
+  const double equator = std::abs(far.fields[0][2]), axis = std::abs(far.fields[181 + 45][2]);
+  EXPECT_LT(axis, 0.01 * equator);
+  EXPECT_NEAR(far.phaseCentre.x, origin.x + 0.5 * (m.surface.low.x + m.surface.high.x), 1e-12);
+
+  RadiationMeasurement idle;
+  EXPECT_EQ(messageOf([&] { farFieldCutsOf(idle, cpuProjector(), origin); }),
+            "Complete the radiation measurement before exporting far-field cuts");
+  EXPECT_EQ(messageOf([&] { radiationCutsTableOf(idle, cuts, origin, std::nullopt); }),
+            "Complete a radiation measurement before exporting");
 }
 
 TEST(RadiationMeasurement, WarmUpRunsInBatchesToTheFirstSampleThenSamplesEveryThirdStep) {
@@ -208,9 +257,12 @@ TEST(RadiationMeasurement, ATimeLimitOfTwoChecksEndsCompleteButUnsettledWhenTooS
   s.windowPeriods = 2;
   s.maxPeriods = 10;
   s.tolerance = 1e-8;
-  RadiationMeasurement m;
-  m.begin(device(), ComputeEngine::cpu, dipoleGrid(), s, {});
-  runToCompletion(m);
+  // Run as the harmonic solve of a curved-illumination study.
+  auto shared = std::make_shared<RadiationMeasurement>();
+  const HarmonicSolve solve = harmonicSolveOn(shared, device(), ComputeEngine::cpu);
+  solve.begin(dipoleGrid(), s, {});
+  const RadiationMeasurement& m = *shared;
+  while (m.running) solve.tick(kMaxRadiationTickSteps);
   EXPECT_TRUE(m.complete);
   EXPECT_FALSE(m.settled);
   EXPECT_EQ(m.settlingChecks, 2);
