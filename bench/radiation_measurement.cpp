@@ -10,7 +10,7 @@
 #include "model/project.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/sysinfo.hpp"
-#include "studies/radiation_measurement.hpp"
+#include "solver/radiation_measurement.hpp"
 #include "volume/volume_scene_build.hpp"
 
 namespace {

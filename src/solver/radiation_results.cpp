@@ -1,6 +1,6 @@
-#include <stdexcept>
+#include "solver/radiation_results.hpp"
 
-#include "studies/radiation_results.hpp"
+#include <stdexcept>
 
 #include "model/physical_constants.hpp"
 

@@ -1,4 +1,4 @@
-#include "studies/radiation_measurement.hpp"
+#include "solver/radiation_measurement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 
 #include "../radio/radio_fixtures.hpp"
 #include "../render/gpu_context.hpp"
-#include "../solver/volume_solver_fixtures.hpp"
+#include "volume_solver_fixtures.hpp"
 #include "message_of.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/antenna_pattern_file.hpp"
 #include "radio/reception.hpp"
 #include "studies/pattern_capture.hpp"
 #include "studies/radiation_cuts.hpp"
-#include "studies/radiation_results.hpp"
+#include "solver/radiation_results.hpp"
 #include "temp_folder.hpp"
 #include "studies/surface_projection.hpp"
 #include "volume/volume_sources.hpp"

@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "model/physical_constants.hpp"
-#include "studies/radiation_measurement.hpp"
+#include "solver/radiation_measurement.hpp"
 #include "studies/surface_projection.hpp"
 
 namespace pelk {

@@ -1,9 +1,10 @@
+#include "solver/radiation_measurement.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 
-#include "studies/radiation_measurement.hpp"
 
 namespace pelk {
 

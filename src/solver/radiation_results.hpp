@@ -9,7 +9,7 @@
 #include "studies/curved_illumination.hpp"
 #include "studies/pattern_capture.hpp"
 #include "studies/radiation_cuts.hpp"
-#include "studies/radiation_measurement.hpp"
+#include "solver/radiation_measurement.hpp"
 #include "studies/scattering_study.hpp"
 
 namespace pelk {
