@@ -1,18 +1,15 @@
 #include "files/study_csv.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "model/physical_constants.hpp"
-#include "platform/safe_file.hpp"
+#include "files/csv_lines.hpp"
 
 namespace pelk {
 
 namespace {
-
-constexpr const char* kLineEnd = "\r\n";
 
 constexpr const char* kGridHeader =
     "coarse_cells,fine_cells,span_m,current_radius_m,nominal_current_moment_Am,carrier_GHz,"
@@ -35,45 +32,6 @@ constexpr const char* kFarFieldHeader =
     "amplitude_units,FEx_real,FEx_imag,FEy_real,FEy_imag,FEz_real,FEz_imag,FZ0Hx_real,"
     "FZ0Hx_imag,FZ0Hy_real,FZ0Hy_imag,FZ0Hz_real,FZ0Hz_imag";
 
-// One CSV line, field by field.
-struct Line {
-  std::string text;
-  void field(const std::string& value) {
-    if (!text.empty()) text += ',';
-    text += value;
-  }
-  void number(double value) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.12g", value);
-    field(buffer);
-  }
-  void count(uint32_t value) { field(std::to_string(value)); }
-  void flag(bool value) { field(value ? "1" : "0"); }
-  void list(const std::vector<float>& values) {
-    std::string quoted = "\"";
-    for (size_t i = 0; i < values.size(); ++i) {
-      char buffer[40];
-      std::snprintf(buffer, sizeof buffer, "%.12g", double(values[i]));
-      if (i > 0) quoted += ';';
-      quoted += buffer;
-    }
-    field(quoted + "\"");
-  }
-};
-
-// Replaced in one step: a failed save leaves the previous file whole, and a FIFO in the file's
-// place is refused, never waited on.
-void writeLines(const std::filesystem::path& path, const char* header,
-                const std::vector<std::string>& lines, const char* failure) {
-  std::string text = std::string(header) + kLineEnd;
-  for (const std::string& line : lines) text += line + kLineEnd;
-  try {
-    replaceFileSafely(path, text);
-  } catch (const std::exception&) {
-    throw std::runtime_error(failure);
-  }
-}
-
 }  // namespace
 
 std::vector<glm::dvec3> farFieldCutDirections() {
@@ -89,7 +47,7 @@ std::vector<glm::dvec3> farFieldCutDirections() {
 }
 
 void writeGridComparisonCsv(const std::filesystem::path& path, const GridComparisonRow& r) {
-  Line l;
+  CsvLine l;
   l.count(r.coarseCells);
   l.count(r.fineCells);
   l.number(r.span);
@@ -132,7 +90,7 @@ void writeGridComparisonCsv(const std::filesystem::path& path, const GridCompari
   l.count(r.fineTensorFaceCells);
   l.count(r.coarseTensorFallbackCells);
   l.count(r.fineTensorFallbackCells);
-  writeLines(path, kGridHeader, {l.text}, "Could not save the grid comparison");
+  writeCsvLines(path, kGridHeader, {l.text}, "Could not save the grid comparison");
 }
 
 void writeFarFieldCsv(const std::filesystem::path& path, const FarFieldCuts& cuts) {
@@ -142,7 +100,7 @@ void writeFarFieldCsv(const std::filesystem::path& path, const FarFieldCuts& cut
   std::vector<std::string> lines;
   lines.reserve(directions.size());
   for (size_t i = 0; i < directions.size(); ++i) {
-    Line l;
+    CsvLine l;
     l.field(i < 181 ? "XY" : "XZ");
     l.count(uint32_t(2 * (i % 181)));
     l.number(cuts.frequencyGHz);
@@ -158,7 +116,7 @@ void writeFarFieldCsv(const std::filesystem::path& path, const FarFieldCuts& cut
     }
     lines.push_back(std::move(l.text));
   }
-  writeLines(path, kFarFieldHeader, lines, "Could not save far-field cuts");
+  writeCsvLines(path, kFarFieldHeader, lines, "Could not save far-field cuts");
 }
 
 }  // namespace pelk

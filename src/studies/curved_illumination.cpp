@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "model/physical_constants.hpp"
-#include "studies/radiation_measurement_stand_ins.hpp"
 #include "studies/source_wavefront.hpp"
 #include "volume/volume_constants.hpp"
 
@@ -93,7 +92,7 @@ void CurvedIllumination::begin(GlContext* device, const VolumeGrid& grid,
     settings.sourceWorkAudit = false;
     settings.lossAudit = true;
     settings.surfaceSubdivisions = kCurvedMeasurementSubdivisions;
-    beginRadiationMeasurementStandIn(device, setup.grid, settings, setup.probes);
+    solve.begin(setup.grid, settings, setup.probes);
   } catch (...) {
     clear();
     throw;
@@ -105,7 +104,7 @@ void CurvedIllumination::begin(GlContext* device, const VolumeGrid& grid,
 void CurvedIllumination::tick(uint32_t steps) {
   if (!running) return;
   try {
-    tickRadiationMeasurementStandIn(steps);
+    solve.tick(steps);
   } catch (const std::exception& e) {
     status = e.what();
     clear();

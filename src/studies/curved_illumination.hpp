@@ -2,10 +2,12 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <string>
 #include <vector>
 
+#include "studies/radiation_measurement_stand_ins.hpp"
 #include "studies/radiation_settings.hpp"
 #include "studies/surface_projection.hpp"
 #include "studies/wavefront_fit.hpp"
@@ -80,7 +82,22 @@ struct CurvedIlluminationSetup {
 CurvedIlluminationSetup prepareCurvedIllumination(const VolumeGrid& grid,
                                                   const VolumeWavefrontFit& fit);
 
+// How a study's harmonic solve is started and advanced; the application fills it with the
+// radiation measurement of its device.
+struct HarmonicSolve {
+  std::function<void(const VolumeGrid& grid, const RadiationSettings& settings,
+                     const std::vector<std::array<float, 3>>& probes)>
+      begin = [](const VolumeGrid& grid, const RadiationSettings& settings,
+                 const std::vector<std::array<float, 3>>& probes) {
+        beginRadiationMeasurementStandIn(nullptr, grid, settings, probes);
+      };
+  std::function<void(uint32_t steps)> tick = [](uint32_t steps) {
+    tickRadiationMeasurementStandIn(steps);
+  };
+};
+
 struct CurvedIllumination {
+  HarmonicSolve solve;
   VolumeWavefrontFit fit;
   CurvedEnergyAudit energy;
   std::array<VolumeSurface, 3> energySurfaces{};
