@@ -1,5 +1,6 @@
 #include "validation/camera_navigation.hpp"
 
+#include <fmt/format.h>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
@@ -65,6 +66,19 @@ Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b) {
   wall.a = a;
   wall.b = b;
   return wall;
+}
+
+Project wallRoomProject() {
+  Project p;
+  p.hasEmitter = false;
+  p.hasReceiver = false;
+  p.primarySource.enabled = false;
+  p.primarySource.visible = false;
+  const std::array<PlanPoint, 4> corners = {{{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 6.0f}, {0.0f, 6.0f}}};
+  for (size_t i = 0; i < corners.size(); ++i)
+    p.walls.push_back(
+        fixtureWall(fmt::format("w{}", i), corners[i], corners[(i + 1) % corners.size()]));
+  return p;
 }
 
 Project smallObjectProject(const std::string& id, const std::string& name) {

@@ -28,6 +28,8 @@ glm::vec3 sceneUnproject(const App& app, glm::vec2 pixel, float ndcDepth);
 Project smallObjectProject(const std::string& id, const std::string& name);
 FurnitureObject smallFurniture(const std::string& id, const std::string& name, PlanPoint corner,
                                glm::vec3 size);
+// The 8 x 6 m room of walls "w0" to "w3" without emitter or receiver.
+Project wallRoomProject();
 // A wall from a to b with the default wall values.
 Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b);
 
