@@ -69,11 +69,7 @@ Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b) {
 }
 
 Project wallRoomProject() {
-  Project p;
-  p.hasEmitter = false;
-  p.hasReceiver = false;
-  p.primarySource.enabled = false;
-  p.primarySource.visible = false;
+  Project p = blankProject();
   const std::array<PlanPoint, 4> corners = {{{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 6.0f}, {0.0f, 6.0f}}};
   for (size_t i = 0; i < corners.size(); ++i)
     p.walls.push_back(
@@ -100,6 +96,10 @@ void startNavigationPass(App& app, const Project& fixture, int viewMode, int lan
   app.viewSettings.visible = false;  // the wave animation
   app.viewSettings.legend = false;
   interfaceLanguage = language;
+}
+
+bool planViewIs(const App& app, float zoom, glm::vec2 pan) {
+  return app.plan.planZoom == zoom && app.plan.planPan.x == pan.x && app.plan.planPan.y == pan.y;
 }
 
 bool sameCamera(const OrbitCamera& a, const OrbitCamera& b) {

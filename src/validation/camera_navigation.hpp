@@ -37,6 +37,9 @@ Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b);
 // field playing, no coverage, no wave animation or legend, `language` for the interface.
 void startNavigationPass(App& app, const Project& fixture, int viewMode, int language);
 
+// The plan's zoom and pan exactly these.
+bool planViewIs(const App& app, float zoom, glm::vec2 pan);
+
 // Every member equal, exactly.
 bool sameCamera(const OrbitCamera& a, const OrbitCamera& b);
 

@@ -28,9 +28,7 @@ void pressViewButton(App& app, int mode) {
 
 void viewCheck(const App& app, int expectedMode) {
   expect(app.mainWindow.viewMode == expectedMode, "View-mode button did not switch the viewport");
-  expect(app.plan.planZoom == kZoom && app.plan.planPan.x == kPan.x &&
-             app.plan.planPan.y == kPan.y,
-         "Switching views reset the 2D zoom or pan");
+  expect(planViewIs(app, kZoom, kPan), "Switching views reset the 2D zoom or pan");
   expect(projectToJson(app.document.project) == rememberedProject &&
              app.document.undoStack.empty(),
          "Switching views changed scene geometry/history");

@@ -64,8 +64,7 @@ void resize(int width, int height) {
 void sendF11(bool down) { queueWindowKey(window(), kScancodeF11, down); }
 
 void checkResizeKeepsView(const App& app) {
-  expect(app.plan.planZoom == kZoom && app.plan.planPan.x == kPan.x &&
-             app.plan.planPan.y == kPan.y && !app.plan.fitPlanRequested,
+  expect(planViewIs(app, kZoom, kPan) && !app.plan.fitPlanRequested,
          "Window resize/fullscreen reset the 2D zoom or pan");
   expect(projectToJson(app.document.project) == run.project && app.document.undoStack.empty(),
          "Window resize changed scene geometry/history");

@@ -50,10 +50,7 @@ void checkFileRoundTrips(App& app, const fs::path& file) {
     sensitivity = 2.0f;
     app.loadPreferences(file);
     expect(sensitivity == s, "Zoom sensitivity was not restored from disk");
-    Project empty;
-    empty.hasEmitter = false;
-    empty.hasReceiver = false;
-    app.resetProject(empty, false);
+    app.resetProject(blankProject(), false);
     expect(sensitivity == s, "Opening a project resets zoom sensitivity");
   }
 }
