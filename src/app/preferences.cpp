@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -74,8 +75,9 @@ const json* member(const json& value, const char* key) {
 void readClamped(const json& value, const char* key, float& setting, double low, double high) {
   const json* number = member(value, key);
   if (!number || !number->is_number()) return;
+  // Read as double first: a value no float can hold is as unusable as a non-finite one.
   const double read = number->get<double>();
-  if (!std::isfinite(read)) return;
+  if (!std::isfinite(read) || std::abs(read) > double(std::numeric_limits<float>::max())) return;
   setting = float(std::clamp(read, low, high));
 }
 

@@ -21,6 +21,7 @@ constexpr int32_t kScancodeZ = 29;
 constexpr int32_t kScancodeReturn = 40;
 constexpr int32_t kScancodeEscape = 41;
 constexpr int32_t kScancodeSpace = 44;
+constexpr int32_t kScancodeF11 = 68;
 constexpr int32_t kScancodeDelete = 76;
 constexpr int32_t kScancodeKeypadEnter = 88;
 

@@ -31,10 +31,16 @@ bool normalOrBlankStartup(const StartupOptions& options) {
 }
 
 // Validation runs draw into the headless back buffer, so they need no display and never show
-// a window; the interactive program opens its window hidden and shows it once it is set up.
+// a window, except the close-camera run, whose window self-tests resize the real window and
+// take it to full screen. The interactive program opens its window hidden and shows it once it
+// is set up.
+bool runNeedsWindow(const StartupOptions& options) {
+  return options.testMode && options.has("--ui-test-close-camera");
+}
+
 GlContext createMainContext(const StartupOptions& options) {
   prepareWindowEvents();
-  if (options.testMode) return createHeadlessGlContext(1500, 940);
+  if (options.testMode && !runNeedsWindow(options)) return createHeadlessGlContext(1500, 940);
   if (!windowSystemAvailable()) throw std::runtime_error(kNoDisplayMessage);
   GlWindowOptions window;
   window.title = kWindowTitle;
@@ -72,6 +78,7 @@ int startAndRun(ShellSession& session) {
 
   setupInterface(app.preferences.layoutText, session.context, session.interfaceBackend);
   if (normalOrBlankStartup(options)) setFullscreen(true);
+  if (runNeedsWindow(options)) showMainWindow(session.context);
   if (!options.testMode) {
     showMainWindow(session.context);
     markSingleInstance(*session.guard);

@@ -1,5 +1,6 @@
 #include "validation/camera_navigation.hpp"
 
+#include <fmt/format.h>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
@@ -67,6 +68,15 @@ Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b) {
   return wall;
 }
 
+Project wallRoomProject() {
+  Project p = blankProject();
+  const std::array<PlanPoint, 4> corners = {{{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 6.0f}, {0.0f, 6.0f}}};
+  for (size_t i = 0; i < corners.size(); ++i)
+    p.walls.push_back(
+        fixtureWall(fmt::format("w{}", i), corners[i], corners[(i + 1) % corners.size()]));
+  return p;
+}
+
 Project smallObjectProject(const std::string& id, const std::string& name) {
   Project p;
   p.hasEmitter = false;
@@ -86,6 +96,10 @@ void startNavigationPass(App& app, const Project& fixture, int viewMode, int lan
   app.viewSettings.visible = false;  // the wave animation
   app.viewSettings.legend = false;
   interfaceLanguage = language;
+}
+
+bool planViewIs(const App& app, float zoom, glm::vec2 pan) {
+  return app.plan.planZoom == zoom && app.plan.planPan.x == pan.x && app.plan.planPan.y == pan.y;
 }
 
 bool sameCamera(const OrbitCamera& a, const OrbitCamera& b) {

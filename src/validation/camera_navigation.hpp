@@ -28,12 +28,17 @@ glm::vec3 sceneUnproject(const App& app, glm::vec2 pixel, float ndcDepth);
 Project smallObjectProject(const std::string& id, const std::string& name);
 FurnitureObject smallFurniture(const std::string& id, const std::string& name, PlanPoint corner,
                                glm::vec3 size);
+// The 8 x 6 m room of walls "w0" to "w3" without emitter or receiver.
+Project wallRoomProject();
 // A wall from a to b with the default wall values.
 Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b);
 
 // The start of each pass: no floating window, `fixture` installed with a default workspace, no
 // field playing, no coverage, no wave animation or legend, `language` for the interface.
 void startNavigationPass(App& app, const Project& fixture, int viewMode, int language);
+
+// The plan's zoom and pan exactly these.
+bool planViewIs(const App& app, float zoom, glm::vec2 pan);
 
 // Every member equal, exactly.
 bool sameCamera(const OrbitCamera& a, const OrbitCamera& b);

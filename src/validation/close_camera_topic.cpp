@@ -190,26 +190,22 @@ void closeCameraCheck(App& app) {
          "Orthographic camera clips walls while zooming or orbiting.");
 }
 
-// The view-navigation, window-resize and zoom-preference self-tests arrive with their own issue;
-// until then their frames pass without checks.
-void viewNavigationSelfTestStandIn(App&, std::int32_t) {}
-void windowResizeSelfTestStandIn(App&, std::int32_t) {}
-void zoomPreferencesSelfTestStandIn(App&, std::int32_t) {}
 
 }  // namespace
 
 void closeCameraStep(App& app, const StartupOptions&, std::int32_t& frame) {
   driveCloseupTest(app, frame);
-  viewNavigationSelfTestStandIn(app, frame);
+  driveViewNavigationTest(app, frame);
   driveCursorZoomTest(app, frame);
-  windowResizeSelfTestStandIn(app, frame);
+  driveWindowResizeTest(app, frame);
   driveSmoothZoomTest(app, frame);
-  zoomPreferencesSelfTestStandIn(app, frame);
+  driveZoomPreferencesTest(app, frame);
   if (frame == 2) closeCameraCheck(app);
 }
 
 void closeCameraAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   captureCloseupFrame(app, frame);
+  captureZoomSettingsFrame(app, frame);
 }
 
 }  // namespace pelk

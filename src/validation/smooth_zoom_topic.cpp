@@ -43,19 +43,7 @@ struct SmoothZoomRun {
 SmoothZoomRun run;
 
 Project smoothZoomFixture(const std::string& name) {
-  Project p;
-  p.hasEmitter = false;
-  p.hasReceiver = false;
-  p.primarySource.enabled = false;
-  p.primarySource.visible = false;
-  const std::array<PlanPoint, 4> corners = {{{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 6.0f}, {0.0f, 6.0f}}};
-  for (size_t i = 0; i < corners.size(); ++i) {
-    Wall wall;
-    wall.id = fmt::format("w{}", i);
-    wall.a = corners[i];
-    wall.b = corners[(i + 1) % corners.size()];
-    p.walls.push_back(wall);
-  }
+  Project p = wallRoomProject();
   p.furniture = {smallFurniture("smooth", name, {3.0f, 3.0f}, {0.2f, 0.2f, 0.2f})};
   return p;
 }

@@ -58,6 +58,19 @@ void driveCloseupTest(App& app, std::int32_t frame);      // frames 5..31 and 35
 void captureCloseupFrame(App& app, std::int32_t frame);   // after the frames before each PASS
 void driveCursorZoomTest(App& app, std::int32_t frame);   // frames 115..218
 void driveSmoothZoomTest(App& app, std::int32_t frame);   // frames 380..859
+void driveWindowResizeTest(App& app, std::int32_t frame);    // frames 220..379
+void driveViewNavigationTest(App& app, std::int32_t frame);   // frames 65..114
+void driveZoomPreferencesTest(App& app, std::int32_t frame);  // frame 376 and 864..903
+void captureZoomSettingsFrame(App& app, std::int32_t frame);  // after frames 873 and 893
+
+// The large and small window sizes of the resize test for a display's work area.
+struct WindowSizes {
+  int largeWidth = 0;
+  int largeHeight = 0;
+  int smallWidth = 0;
+  int smallHeight = 0;
+};
+WindowSizes resizeTestSizes(int workWidth, int workHeight);
 
 // "--ui-test-pattern-import", frames 1240 to 1245.
 void patternImportStep(App& app, const StartupOptions& options, std::int32_t& frame);

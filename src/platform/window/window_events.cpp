@@ -206,13 +206,16 @@ void waitForWindowEvents(int milliseconds) {
   SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
+namespace {
+SDL_Rect windowed{};  // the place before full screen
+}  // namespace
+
 bool setMainWindowFullscreen(const GlContext& context, bool on) {
   SDL_Window* window = windowOf(context);
   if (!window) return false;
   // Without a window manager the full-screen request changes only SDL's idea of the window, so
   // the interface would be laid out for the display while the window keeps its old place. The
   // window is first moved and sized over its display itself, and given back its place after.
-  static SDL_Rect windowed{};
   if (on) {
     const int display = SDL_GetWindowDisplayIndex(window);
     SDL_Rect bounds{};
@@ -231,6 +234,68 @@ bool setMainWindowFullscreen(const GlContext& context, bool on) {
     SDL_SetWindowPosition(window, windowed.x, windowed.y);
   }
   return true;
+}
+
+WindowRect placementBeforeFullscreen() { return {windowed.x, windowed.y, windowed.w, windowed.h}; }
+
+namespace {
+SDL_Window* restoredWindow(const GlContext& context) {
+  SDL_Window* window = windowOf(context);
+  if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+    SDL_RestoreWindow(window);
+  return window;
+}
+
+bool hasSize(SDL_Window* window, int width, int height) {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  return w == width && h == height;
+}
+}  // namespace
+
+bool resizeMainWindow(const GlContext& context, int width, int height) {
+  SDL_Window* window = restoredWindow(context);
+  if (!window || width <= 0 || height <= 0) return false;
+  SDL_SetWindowSize(window, width, height);
+  return hasSize(window, width, height);
+}
+
+bool placeMainWindow(const GlContext& context, const WindowRect& place) {
+  SDL_Window* window = restoredWindow(context);
+  if (!window || place.width <= 0 || place.height <= 0) return false;
+  SDL_SetWindowSize(window, place.width, place.height);
+  SDL_SetWindowPosition(window, place.x, place.y);
+  return hasSize(window, place.width, place.height);
+}
+
+WindowRect mainWindowDisplayBounds(const GlContext& context) {
+  SDL_Window* window = windowOf(context);
+  SDL_Rect bounds{};
+  if (!window) return {};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return {};
+  return {bounds.x, bounds.y, bounds.w, bounds.h};
+}
+
+bool mainWindowFramed(const GlContext& context) {
+  SDL_Window* window = windowOf(context);
+  if (!window) return false;
+  const Uint32 flags = SDL_GetWindowFlags(window);
+  return (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS)) == 0 &&
+         (flags & SDL_WINDOW_RESIZABLE) != 0;
+}
+
+void queueWindowKey(const GlContext& context, int scancode, bool down) {
+  SDL_Window* window = windowOf(context);
+  if (!window) return;
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.windowID = SDL_GetWindowID(window);
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = SDL_Scancode(scancode);
+  event.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+  SDL_PushEvent(&event);
 }
 
 }  // namespace pelk

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl/gl_context.hpp"
+
 typedef union SDL_Event SDL_Event;
 
 namespace pelk {
@@ -67,5 +69,17 @@ bool mainWindowOutOfSight(const GlContext& context);
 void waitForWindowEvents(int milliseconds);
 // Borderless full screen over the whole display; false when the state could not be changed.
 bool setMainWindowFullscreen(const GlContext& context, bool on);
+// The window's place before it last went full screen (empty before the first time).
+WindowRect placementBeforeFullscreen();
+// Neither minimised nor maximised, then given this size (or place) without being raised or
+// focused; false headless or when the window system refuses.
+bool resizeMainWindow(const GlContext& context, int width, int height);
+bool placeMainWindow(const GlContext& context, const WindowRect& place);
+// The whole display the window is on (empty headless).
+WindowRect mainWindowDisplayBounds(const GlContext& context);
+// A normal framed, resizable window: not full screen and not borderless.
+bool mainWindowFramed(const GlContext& context);
+// Queues a key press or release for the window, as the window system would deliver it.
+void queueWindowKey(const GlContext& context, int scancode, bool down);
 
 }  // namespace pelk
