@@ -2,13 +2,11 @@
 
 namespace pelk {
 
-bool helpWindowOpen = false;
-
 std::vector<WindowFlag> App::windowFlags() {
   return {
       {"furnitureLibrary", furnitureEditing.furnitureLibraryOpen},
       {"sceneSelector", selector.sceneSelectorOpen},
-      {"help", helpWindowOpen},
+      {"help", help.helpWindowOpen},
       {"activity", mainWindow.activityChooserOpen},
       {"samples", sampleLibrary.samplesOpen},
       {"explore", exploration.visible},

@@ -18,6 +18,7 @@
 #include "app/document_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/furniture_editing_state.hpp"
+#include "app/help_window_state.hpp"
 #include "app/inspector_state.hpp"
 #include "app/lessons_state.hpp"
 #include "app/main_window_state.hpp"
@@ -113,6 +114,7 @@ struct App {
   RecoveryState recovery;
   SelectionState selection;
   PlanViewState plan;
+  HelpWindowState help;
   TracingState tracing;
   FurnitureEditingState furnitureEditing;
   InspectorState inspector;
@@ -658,8 +660,6 @@ struct App {
 bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPoint offset,
                         SelectionEditMode mode, std::vector<ElementRef>& created);
 
-// Process-wide shell state used on the interface thread only.
-extern bool helpWindowOpen;
 // Where the brochure capture writes: the source tree's "docs/brochure-1.1-fr" of this build.
 extern std::filesystem::path brochureFolder;
 

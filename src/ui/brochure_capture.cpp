@@ -321,13 +321,13 @@ void App::brochureShowcase(const std::string& title) {
   brochureFrenchNames = true;
   document.project.applyBrochureFrenchNames();
   document.project.name = title;
-  const PlanGeometry& plan = refreshPlanGeometry(document.planGeometry, document.project);
+  const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
   document.project.notes.clear();
-  for (std::size_t i = 0; i < plan.rooms.size(); ++i) {
+  for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
     PlanNote note;
     note.id = newUuid();
     note.text = "Pi\xC3\xA8" "ce " + std::to_string(i + 1);
-    note.pos = plan.rooms[i].label;
+    note.pos = geometry.rooms[i].label;
     note.room = true;
     document.project.notes.push_back(note);
   }

@@ -79,7 +79,7 @@ void runCommand(App& app, int32_t command) {
       app.recovery.recoveryWindowOpen = true;
       if (app.recovery.recoveryStore) app.refreshRecoveryList();
       break;
-    case 14: helpWindowOpen = true; break;
+    case 14: app.help.helpWindowOpen = true; break;
     case 15:
       app.mainWindow.activityChooserOpen = true;
       break;

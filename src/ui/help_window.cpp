@@ -18,15 +18,9 @@
 
 namespace pelk {
 
-std::string pendingHelpSearch;
-std::vector<std::string> helpLines;
-std::int32_t helpLinesLanguage = -1;
-bool helpReferenceLoaded = false;
-std::filesystem::path helpDocumentsFolder;
-
-void showHelpTopic(const std::string& topic) {
-  helpWindowOpen = true;
-  pendingHelpSearch = topic;
+void showHelpTopic(App& app, const std::string& topic) {
+  app.help.helpWindowOpen = true;
+  app.help.pendingHelpSearch = topic;
 }
 
 namespace {
@@ -50,7 +44,7 @@ void drawLine(const std::string& line, std::size_t number) {
   recordItem(title, translate(title));
 }
 
-void drawSections() {
+void drawSections(const std::vector<std::string>& helpLines) {
   std::size_t begin = 0;
   while (begin < helpLines.size()) {
     std::size_t end = begin + 1;
@@ -71,15 +65,15 @@ void drawSections() {
 const char* helpSearchText() { return helpFilter.InputBuf; }
 
 void App::helpWindow() {
-  if (!helpWindowOpen) return;
+  if (!help.helpWindowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(680.0f, 650.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Pelk help", &helpWindowOpen);
+  ui::Window window("Pelk help", &help.helpWindowOpen);
   if (!window) return;
   ui::Checkbox("Inline guidance", &inlineGuidance);
-  if (!pendingHelpSearch.empty()) {
-    fillTextBuffer(helpFilter.InputBuf, pendingHelpSearch);
+  if (!help.pendingHelpSearch.empty()) {
+    fillTextBuffer(helpFilter.InputBuf, help.pendingHelpSearch);
     helpFilter.Build();
-    pendingHelpSearch.clear();
+    help.pendingHelpSearch.clear();
   }
   const char* label = translate("Search");
   const ImGuiStyle& style = ImGui::GetStyle();
@@ -89,18 +83,18 @@ void App::helpWindow() {
   recordItem("Search", label);
   ImGui::Separator();
   ui::Child reference("Reference");
-  if (helpLinesLanguage != interfaceLanguage) {
-    HelpDocuments documents = loadHelpDocuments(interfaceLanguage, helpDocumentsFolder);
-    helpLines = std::move(documents.lines);
-    helpReferenceLoaded = documents.referenceLoaded;
-    helpLinesLanguage = interfaceLanguage;
+  if (help.helpLinesLanguage != interfaceLanguage) {
+    HelpDocuments documents = loadHelpDocuments(interfaceLanguage, help.helpDocumentsFolder);
+    help.helpLines = std::move(documents.lines);
+    help.helpReferenceLoaded = documents.referenceLoaded;
+    help.helpLinesLanguage = interfaceLanguage;
   }
-  if (!helpReferenceLoaded) {
+  if (!help.helpReferenceLoaded) {
     constexpr const char* kUnavailable = "Reference file unavailable: docs/interface-reference.md";
     wrappedText(translate(kUnavailable));
     recordItem(kUnavailable, translate(kUnavailable));
   }
-  drawSections();
+  drawSections(help.helpLines);
 }
 
 }  // namespace pelk

@@ -184,13 +184,13 @@ void App::drawingToolsCard() {
   ImGui::Spacing();
   ImGui::Separator();
   try {
-    const PlanGeometry& plan = refreshPlanGeometry(document.planGeometry, document.project);
+    const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
     double area = 0.0;
-    for (const PlanRoom& room : plan.rooms) area += room.area;
+    for (const PlanRoom& room : geometry.rooms) area += room.area;
     if (document.project.imperial) area *= kSquareFeetPerSquareMetre;
     wrappedText(formatTranslated(
-        plan.rooms.size() == 1 ? "%zu room  /  %.2f %s" : "%zu rooms  /  %.2f %s",
-        plan.rooms.size(), area, translate(document.project.imperial ? "ft2" : "m2")));
+        geometry.rooms.size() == 1 ? "%zu room  /  %.2f %s" : "%zu rooms  /  %.2f %s",
+        geometry.rooms.size(), area, translate(document.project.imperial ? "ft2" : "m2")));
   } catch (const std::exception&) {
     // A plan that cannot be analysed has no rooms to count; the edit that made it says why.
   }

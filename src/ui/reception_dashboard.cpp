@@ -215,7 +215,7 @@ void explanation(App& app) {
     wrappedTranslated("Obstruction loss: %.1f dB", double(std::max(obstruction, 0.0f)));
   obstructionList(app);
   if (smallButton("Calculation details"))
-    showHelpTopic(translate("Reception interpretation"));
+    showHelpTopic(app, translate("Reception interpretation"));
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ void App::topBarActions() {
     if (iconButton("Samples", Icon::Tiles)) showSamples();
     mainWindow.topBarAnchors.samplesButton = itemCorner(20.0f, 12.0f);
     ImGui::SameLine();
-    if (iconButton("Help", Icon::Info)) helpWindowOpen = true;
+    if (iconButton("Help", Icon::Info)) help.helpWindowOpen = true;
     mainWindow.topBarAnchors.helpButton = itemCorner(15.0f, 12.0f);
     ImGui::SameLine();
     if (iconButton("About", Icon::Info)) ui::OpenPopup(kAboutPopup);

@@ -99,10 +99,10 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
       break;
     }
     case 2106:
-      dumpUiFailure(app, frame, helpWindowOpen, "Help button did not open reference");
+      dumpUiFailure(app, frame, app.help.helpWindowOpen, "Help button did not open reference");
       dumpUiFailure(app, frame, std::filesystem::file_size("docs/interface-reference.md") > 1000,
                     "Reference documentation missing");
-      helpWindowOpen = false;
+      app.help.helpWindowOpen = false;
       break;
     case 2107:
       pressMouseAt(app, controlCentre(app, frame, "Visibility"));

@@ -55,8 +55,8 @@ TEST(AppObject, WindowFlagsAreTheTwentyTwoNamesInOrder) {
   app.windowFlags()[6].open = true;
   EXPECT_TRUE(app.coverage.receiverPathsOpen);
   app.windowFlags()[2].open = true;
-  EXPECT_TRUE(helpWindowOpen);
-  helpWindowOpen = false;
+  EXPECT_TRUE(app.help.helpWindowOpen);
+  app.help.helpWindowOpen = false;
 }
 
 TEST(AppObject, ClearingThePreferencesPath) {

@@ -71,7 +71,7 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
     accordion = true;
     app.preferences.layoutText = "[Window][Help]\nPos=10,20\nSize=300,200\n";
     rememberedSections = {{"11:22", true}, {"33:44", false}};
-    helpWindowOpen = true;
+    app.help.helpWindowOpen = true;
     app.tracing.tracingLayer.windowOpen = true;
     app.mainWindow.historyWindowOpen = true;
     app.preferences.workspaceLayouts = {{"Evening", validLayout()}};
@@ -94,7 +94,6 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
 
   resetProcessSettings();
   interfaceLanguage = 0;
-  helpWindowOpen = false;
   App app;
   app.loadPreferences(file);
   EXPECT_EQ(interfaceLanguage, 1);
@@ -109,12 +108,11 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
   EXPECT_EQ(app.preferences.layoutText, "[Window][Help]\nPos=10,20\nSize=300,200\n");
   EXPECT_EQ(rememberedSections, (std::unordered_map<std::string, bool>{{"11:22", true},
                                                                         {"33:44", false}}));
-  EXPECT_TRUE(helpWindowOpen);
+  EXPECT_TRUE(app.help.helpWindowOpen);
   EXPECT_TRUE(app.tracing.tracingLayer.windowOpen);
   EXPECT_TRUE(app.mainWindow.historyWindowOpen);
   EXPECT_FALSE(app.sampleLibrary.samplesOpen);
   EXPECT_EQ(app.preferences.workspaceLayouts, json({{"Evening", validLayout()}}));
-  helpWindowOpen = false;
 }
 
 TEST_F(PreferencesTest, ValuesOutOfRangeOrOfTheWrongTypeFollowTheirRules) {
@@ -181,7 +179,7 @@ TEST_F(PreferencesTest, ValuesOutOfRangeOrOfTheWrongTypeFollowTheirRules) {
        [&](const App& a) { EXPECT_EQ(a.preferences.layoutText, fullLayout); }},
       {"open windows", R"({"openWindows": {"help": true, "samples": 1, "nonsense": true}})",
        [](const App& a) {
-         EXPECT_TRUE(helpWindowOpen);
+         EXPECT_TRUE(a.help.helpWindowOpen);
          EXPECT_FALSE(a.sampleLibrary.samplesOpen);
        }},
       {"sections of the wrong type", R"({"sections": [true]})",
@@ -192,13 +190,11 @@ TEST_F(PreferencesTest, ValuesOutOfRangeOrOfTheWrongTypeFollowTheirRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     resetProcessSettings();
-    helpWindowOpen = false;
     writeFile(c.text);
     App app;
     app.loadPreferences(file);
     c.check(app);
   }
-  helpWindowOpen = false;
 }
 
 TEST_F(PreferencesTest, SectionsAndLayoutsAreReadInKeyOrderUpToTheirLimits) {

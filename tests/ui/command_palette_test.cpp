@@ -146,8 +146,8 @@ TEST_F(PaletteTest, ChosenCommandsRunTheirActions) {
   choose("Coverage");
   EXPECT_EQ(app.plan.showCoverage, !coverage);
   choose("Help");
-  EXPECT_TRUE(helpWindowOpen);
-  helpWindowOpen = false;
+  EXPECT_TRUE(app.help.helpWindowOpen);
+  app.help.helpWindowOpen = false;
 }
 
 TEST_F(PaletteTest, EscapeClosesTheSearch) {

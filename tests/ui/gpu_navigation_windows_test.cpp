@@ -15,8 +15,8 @@ struct GpuNavigationWindows : GpuUiTest {
   InterfaceLanguage english{kEnglish};
   App& app = ui.app();
   GpuNavigationWindows() {
-    helpDocumentsFolder = PELK_SOURCE_DIR;
-    helpLinesLanguage = -1;
+    app.help.helpDocumentsFolder = PELK_SOURCE_DIR;
+    app.help.helpLinesLanguage = -1;
     ui.draw = [](App& a) {
       a.sceneSelector();
       a.commandPalette();
@@ -27,16 +27,16 @@ struct GpuNavigationWindows : GpuUiTest {
     app.discardEdit();
   }
   ~GpuNavigationWindows() override {
-    helpDocumentsFolder.clear();
-    helpLinesLanguage = -1;
-    helpWindowOpen = false;
+    app.help.helpDocumentsFolder.clear();
+    app.help.helpLinesLanguage = -1;
+    app.help.helpWindowOpen = false;
   }
 };
 
 TEST_F(GpuNavigationWindows, TheWindowsDrawAndALargerTextGetsANewAtlas) {
   app.selector.sceneSelectorOpen = app.mainWindow.paletteOpen = app.mainWindow.historyWindowOpen =
       true;
-  helpWindowOpen = true;
+  app.help.helpWindowOpen = true;
   ui.frames(3);
   EXPECT_NE(ui.findItem("Room 1", "Scene selector"), nullptr);
   EXPECT_NE(ui.findItem("Interface reference", "Pelk help"), nullptr);

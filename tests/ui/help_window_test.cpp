@@ -100,20 +100,20 @@ struct HelpWindowTest : UiTest {
                      {"interface-reference.fr.md", "# Référence\nLigne\n"},
                      {"features-1.2.en.md", "# Features\nCommand search\n"}}};
   HelpWindowTest() {
-    helpDocumentsFolder = folder.temp.path;
-    helpLinesLanguage = -1;
-    helpWindowOpen = true;
+    ui.app().help.helpDocumentsFolder = folder.temp.path;
+    ui.app().help.helpLinesLanguage = -1;
+    ui.app().help.helpWindowOpen = true;
     ui.draw = [](App& a) { a.helpWindow(); };
   }
   ~HelpWindowTest() override {
-    helpDocumentsFolder.clear();
-    helpLinesLanguage = -1;
-    helpWindowOpen = false;
+    ui.app().help.helpDocumentsFolder.clear();
+    ui.app().help.helpLinesLanguage = -1;
+    ui.app().help.helpWindowOpen = false;
     inlineGuidance = false;
   }
   bool shown(const char* text) const { return ui.findItem(text) != nullptr; }
   void search(const char* text) {
-    pendingHelpSearch = text;
+    ui.app().help.pendingHelpSearch = text;
     ui.frames(2);
   }
 };

@@ -400,10 +400,10 @@ TEST_F(ReceptionDashboard, ButtonsLeadToTheWalkthroughTheElementsAndTheHelp) {
 
   explain(0, -60.0f, -70.0f, 0.0f);
   ui.frame();
-  helpWindowOpen = false;
+  app().help.helpWindowOpen = false;
   ui.click(UiHarness::centre(onlyItem("Calculation details")));
-  EXPECT_TRUE(helpWindowOpen);
-  helpWindowOpen = false;
+  EXPECT_TRUE(app().help.helpWindowOpen);
+  app().help.helpWindowOpen = false;
 
   ui.clickItem("Walk with this receiver", kWindow);
   EXPECT_TRUE(app().exploration.visible);

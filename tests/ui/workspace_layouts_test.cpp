@@ -64,7 +64,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   app.mainWindow.sidebarWidth = 600.0f;
   accordion = true;
   app.mainWindow.viewMode = 1;
-  helpWindowOpen = true;
+  app.help.helpWindowOpen = true;
   app.sampleLibrary.samplesOpen = false;
   const json layout = app.captureLayout();
   EXPECT_TRUE(App::isValidLayout(layout));
@@ -77,7 +77,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   accordion = false;
   accordionOpenId = 7;
   app.mainWindow.viewMode = 0;
-  helpWindowOpen = false;
+  app.help.helpWindowOpen = false;
   app.sampleLibrary.samplesOpen = true;
 
   // ... until the layout is restored, between two frames.
@@ -94,10 +94,10 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   EXPECT_TRUE(accordion);
   EXPECT_EQ(accordionOpenId, 0u);
   EXPECT_EQ(app.mainWindow.viewMode, 1);
-  EXPECT_TRUE(helpWindowOpen);
+  EXPECT_TRUE(app.help.helpWindowOpen);
   EXPECT_FALSE(app.sampleLibrary.samplesOpen);
   EXPECT_EQ(savedPreferences()["sidebarWidth"], 600.0);
-  helpWindowOpen = false;
+  app.help.helpWindowOpen = false;
 }
 
 TEST(WorkspaceLayout, OnlyCompleteLayoutsWithinTheirLimitsAreValid) {
