@@ -588,6 +588,18 @@ struct App {
   // write failure.
   void saveGridComparisonCsv(const std::filesystem::path& path);
   void saveFarFieldCsv(const std::filesystem::path& path);
+  // The radiation measurement of the local volume (src/app/app_volume_radiation.cpp) and its
+  // section of the Local 3D window (src/ui/volume_radiation_panel.cpp). Begin and tick report in
+  // `LocalVolumeState::radiationStatus`; the pattern, its transfer and the saves throw.
+  bool volumeRadiationRunning() const;
+  void beginVolumeRadiation();
+  void tickVolumeRadiation();
+  void cancelVolumeRadiation();
+  void buildRadiationPattern();
+  void applyRadiationPattern();
+  void saveRadiationCutsCsv(const std::filesystem::path& path);
+  void saveFullSphereCsv(const std::filesystem::path& path);
+  void volumeRadiationControls();
 
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
   // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting

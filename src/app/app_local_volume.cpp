@@ -39,7 +39,7 @@ constexpr const char* kThickened =
 bool App::localVolumeStudyRunning() const {
   const LocalVolumeState& v = localVolume;
   return v.exporting || exchangeBusy() || v.curved.running || v.scattering.running ||
-         v.feedback.running || video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
+         v.feedback.running || volumeRadiationRunning() || video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
 }
 
 void App::resetVolumeStudies() {
@@ -64,7 +64,9 @@ void App::resetVolumeStudies() {
   v.portsPreview = false;
   v.radiationPreview = false;
   v.radiationStatus.clear();
+  v.radiation.reset();
   v.cutSamples.clear();
+  v.cutReceivers.clear();
   v.cutXY.clear();
   v.cutXZ.clear();
   v.radiationPattern.reset();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -16,6 +17,7 @@
 #include "model/project.hpp"
 #include "render/gpu_profiler.hpp"
 #include "solver/far_field_gpu.hpp"
+#include "solver/radiation_measurement.hpp"
 #include "solver/volume_gpu.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/exchange_domain.hpp"
@@ -59,6 +61,10 @@ void recordStepBatch(StepPacer& pacer, uint32_t steps, double seconds);
 void checkVolumeBuildMemory(const VolumeGridPlan& plan, uint64_t availableHost,
                             const VideoMemoryInfo& video);
 
+// How the radiation panel measures: the tolerance tightens and the audits run with the energy
+// check; the surface check runs with either switch.
+RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy);
+
 // The edited settings are `App::volumeSettings` and the window's open flag `App::local3DOpen`:
 // both are saved with the workspace and the layout.
 struct LocalVolumeState {
@@ -85,7 +91,8 @@ struct LocalVolumeState {
   std::optional<PatternCapture> feedbackPattern;
   bool useCapturedPower = false;
   bool checkSurface = false;
-  // The radiation measurement's record arrives with its engine.
+  // The radiation measurement; shared so that the scattering and curved studies can solve on it.
+  std::shared_ptr<RadiationMeasurement> radiation;
   ScatteringStudy scattering;
   CurvedIllumination curved;
   // The coupled-region exchange, its audit job and the combined field's sampling job arrive with
@@ -136,6 +143,7 @@ struct LocalVolumeState {
   bool radiationEnergyAvailable = false;
   std::string radiationEnergyError;
   std::vector<VolumePhasor> cutSamples;
+  std::vector<glm::dvec3> cutReceivers;  // grid metres, in the order of `cutSamples`
   std::vector<float> cutXY;
   std::vector<float> cutXZ;
   double cutRadius = 1.0;  // m

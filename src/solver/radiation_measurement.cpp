@@ -353,4 +353,10 @@ void RadiationMeasurement::dropResults() {
   sourceWork = materialLoss = materialLossAlt = 0.0;
 }
 
+double RadiationMeasurement::progress() const {
+  if (complete) return 1.0;
+  if (maxStep == 0) return 0.0;
+  return double(step) / double(maxStep);
+}
+
 }  // namespace pelk

@@ -114,6 +114,8 @@ struct RadiationMeasurement {
   // drops its results before it is thrown on.
   void tick(uint32_t budget);
   GlobalEnergyResult globalEnergy() const;
+  // 1 once complete, else the share of the step budget done (0 without a budget).
+  double progress() const;
   // The measurement surface and the two check surfaces, then their fields, of a settled
   // complete surface check. Throw std::logic_error otherwise.
   std::array<VolumeSurface, 3> auditSurfaces() const;

@@ -82,7 +82,7 @@ void HarmonicMonitor::addSamples(double electricTime, double magneticTime,
                                  std::span<const glm::vec3> electric,
                                  std::span<const glm::vec3> magnetic) {
   const std::size_t points = means.size() / 6;
-  if (sampleCount >= kMaxHarmonicSamples || electric.size() != points ||
+  if (sampleCount >= kMaxMonitorSamples || electric.size() != points ||
       magnetic.size() != points || !std::isfinite(electricTime) ||
       !std::isfinite(magneticTime) || !std::isfinite(angularFrequency * electricTime) ||
       !std::isfinite(angularFrequency * magneticTime))

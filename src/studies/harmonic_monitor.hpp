@@ -22,7 +22,7 @@ struct HarmonicFitQuality {
 };
 
 constexpr std::size_t kMaxHarmonicMonitorPoints = 65536;
-constexpr uint32_t kMaxHarmonicSamples = 10000000;
+constexpr uint32_t kMaxMonitorSamples = 10000000;
 
 // A monitor of a fixed set of points; electric and magnetic samples may be taken at different
 // times (the solver's magnetic field lags half a step).

@@ -243,7 +243,7 @@ void App::localVolumeFigures() {
 
 void App::volumeWindow() {
   LocalVolumeState& v = localVolume;
-  const auto cancelWindowStudies = [&v] {
+  const auto cancelWindowStudies = [this, &v] {
     if (v.scattering.running) {
       v.scattering.reset();
       v.scatteringStatus = "Scattering capture cancelled.";
@@ -252,6 +252,7 @@ void App::volumeWindow() {
       v.curved.clear();
       v.curvedStatus = "Curved illumination cancelled.";
     }
+    cancelVolumeRadiation();
   };
   // Closed since the last frame, by its close box or by a command: the running studies end.
   if (v.windowWasOpen && !local3DOpen) {
@@ -263,8 +264,9 @@ void App::volumeWindow() {
     }
   }
   pollVolumeConstruction();
-  // These two never run without the window.
+  // These studies never run without the window.
   if (!local3DOpen) cancelWindowStudies();
+  tickVolumeRadiation();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
@@ -337,6 +339,7 @@ void App::localVolumeWindowContent() {
     liveFieldDisplay.status = v.status;
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
+  volumeRadiationControls();
   volumeStudyPanelsStandIn(*this);
   if (v.exporting) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Movie export")) {

@@ -3,12 +3,15 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "app/app.hpp"
 #include "app/plan_editing.hpp"
 #include "app/app_fixtures.hpp"
+#include "solver/radiation_measurement.hpp"
 
 namespace pelk {
 namespace {
@@ -149,6 +152,11 @@ TEST_F(LocalVolumeProtocol, BeginIsRefusedWhileAnotherStudyRuns) {
       {"scattering capture", [](App& a) { a.localVolume.scattering.running = true; }},
       {"curved illumination", [](App& a) { a.localVolume.curved.running = true; }},
       {"building feedback", [](App& a) { a.localVolume.feedback.running = true; }},
+      {"radiation measurement",
+       [](App& a) {
+         a.localVolume.radiation = std::make_shared<RadiationMeasurement>();
+         a.localVolume.radiation->running = true;
+       }},
   };
   for (const Case& c : cases) {
     App other;
@@ -169,6 +177,40 @@ TEST_F(LocalVolumeProtocol, BeginIsRefusedWhileAnotherStudyRuns) {
     EXPECT_EQ(other.liveFieldDisplay.status, "Finish the running study before rebuilding.")
         << c.what;
   }
+}
+
+TEST(VolumeRadiationSettings, TheEnergyCheckTightensSettlingAndRunsEveryAudit) {
+  struct Case {
+    bool surface, energy;
+    double tolerance;
+    bool surfaceCheck, audits;
+  };
+  const Case cases[] = {
+      {false, false, 0.01, false, false},
+      {true, false, 0.01, true, false},
+      {false, true, 0.002, true, true},
+      {true, true, 0.002, true, true},
+  };
+  for (const Case& c : cases) {
+    const RadiationSettings s = volumeRadiationSettings(c.surface, c.energy);
+    EXPECT_EQ(s.tolerance, c.tolerance) << c.surface << c.energy;
+    EXPECT_EQ(s.surfaceCheck, c.surfaceCheck) << c.surface << c.energy;
+    EXPECT_EQ(s.sourceWorkAudit, c.audits) << c.surface << c.energy;
+    EXPECT_EQ(s.lossAudit, c.audits) << c.surface << c.energy;
+    EXPECT_EQ(s.warmupPeriods, 24u);
+    EXPECT_EQ(s.maxPeriods, 128u);
+    EXPECT_EQ(s.surfaceSubdivisions, 20);
+  }
+}
+
+TEST_F(LocalVolumeProtocol, ARadiationBeginWithoutABuiltVolumeDoesNothing) {
+  app.localVolume.playing = true;
+  app.beginVolumeRadiation();
+  EXPECT_FALSE(app.localVolume.radiation);
+  EXPECT_TRUE(app.localVolume.playing);
+  EXPECT_TRUE(app.localVolume.radiationStatus.empty());
+  EXPECT_THROW(app.buildRadiationPattern(), std::runtime_error);
+  EXPECT_THROW(app.applyRadiationPattern(), std::runtime_error);
 }
 
 TEST_F(LocalVolumeProtocol, ABuildRunsOnItsTaskAndASecondBeginWaitsForIt) {

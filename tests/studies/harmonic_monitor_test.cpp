@@ -177,12 +177,12 @@ TEST(HarmonicMonitor, RefusesBadMonitorsSamplesAndPhaseCoverage) {
        [&](HarmonicMonitor& m) {
          m.addSamples(0.1, 0.1, std::vector{one, one}, std::vector{one, one});
        },
-       "", kMaxHarmonicSamples - 1},
+       "", kMaxMonitorSamples - 1},
       {"one beyond ten million",
        [&](HarmonicMonitor& m) {
          m.addSamples(0.1, 0.1, std::vector{one, one}, std::vector{one, one});
        },
-       invalid, kMaxHarmonicSamples},
+       invalid, kMaxMonitorSamples},
   };
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.name);

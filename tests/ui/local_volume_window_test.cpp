@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <set>
 #include <thread>
 
 #include "app/app_fixtures.hpp"
 #include "files/builtin_projects.hpp"
+#include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -98,6 +102,105 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   app.local3DOpen = false;
   ui.frame();
   EXPECT_FALSE(v.playing);
+}
+
+// Lines of a text file.
+size_t lineCount(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  size_t lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
+  InterfaceLanguage english{kEnglish};
+  test::TempFolder folder;
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  loadTestPlan(app);
+  app.renderer.setComputeEngine(ComputeEngine::cpu);
+  app.volumeSettings.resolution = 32;  // a small grid keeps the measurement short
+  app.volumeSettings.span = 0.2f;
+  app.local3DOpen = true;
+  ui.draw = [](App& a) {
+    // Tall enough for the whole section below the field image.
+    ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
+    ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
+    a.volumeWindow();
+  };
+  app.beginVolumeStudy();
+  framesUntilBuilt(ui);
+  LocalVolumeState& v = app.localVolume;
+  ASSERT_TRUE(v.ready) << v.status;
+  const char* window = "Local 3D electric field";
+  ui.frame();
+  ui.clickItem("Study setup", window);  // folded, so that the section fits the window
+  v.openRadiationHeader = true;
+  ui.frame();
+  EXPECT_FALSE(v.openRadiationHeader);
+  // Without a measurement the saves refuse and write nothing.
+  EXPECT_THROW(app.saveRadiationCutsCsv(folder.path / "early.csv"), std::runtime_error);
+  EXPECT_THROW(app.saveFarFieldCsv(folder.path / "early.csv"), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "early.csv"));
+
+  ui.clickItem("Measure closed-surface radiation", window);
+  ASSERT_TRUE(app.volumeRadiationRunning()) << v.radiationStatus;
+  EXPECT_TRUE(app.anyStudyRunning());
+  EXPECT_TRUE(v.radiationPreview);
+  EXPECT_FALSE(v.playing);
+  ui.frame();
+  EXPECT_TRUE(ui.findItem("Cancel radiation measurement", window));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (app.volumeRadiationRunning() && std::chrono::steady_clock::now() < deadline) ui.frame();
+  ASSERT_TRUE(v.radiation->complete) << v.radiationStatus;
+  ui.frames(2);
+  EXPECT_EQ(v.radiationStatus,
+            "Closed-surface radiation projected into uniform air. Outside buildings, sources and "
+            "ray interactions are omitted.");
+  ASSERT_EQ(v.cutXY.size(), 181u);
+  ASSERT_EQ(v.cutXZ.size(), 181u);
+  EXPECT_EQ(v.cutSamples.size(), 362u);
+  EXPECT_EQ(v.cutXY.front(), v.cutXY.back());  // 0 and 360 degrees are one direction
+  const float peak = std::max(*std::max_element(v.cutXY.begin(), v.cutXY.end()),
+                              *std::max_element(v.cutXZ.begin(), v.cutXZ.end()));
+  EXPECT_FLOAT_EQ(peak, 0.0f);
+  EXPECT_GE(v.cutRadius, 1.0);
+  for (const char* shown : {"##volume-xy", "##volume-xz", "Build full-sphere complex pattern",
+                            "Export finite-distance cuts / CSV", "Export far-field cuts / CSV",
+                            "Export full-sphere pattern / CSV"})
+    EXPECT_TRUE(ui.findItem(shown, window)) << shown;
+
+  ui.clickItem("Build full-sphere complex pattern", window);
+  ui.frame();
+  ASSERT_TRUE(v.radiationPattern) << v.radiationStatus;
+  EXPECT_GT(v.radiationPattern->power, 0.0);
+  EXPECT_TRUE(ui.findItem("Use pattern for selected RF emitter", window));
+  ui.writeScreenshot("local-3d-radiation");
+
+  struct Save {
+    void (App::*save)(const std::filesystem::path&);
+    const char* name;
+    size_t lines;  // header and rows
+  };
+  const Save saves[] = {
+      {&App::saveRadiationCutsCsv, "volume-radiation.csv", 363},
+      {&App::saveFarFieldCsv, "volume-farfield.csv", 363},
+      {&App::saveFullSphereCsv, "volume-full-sphere.csv", 97 * 192 + 1},
+  };
+  for (const Save& s : saves) {
+    const std::filesystem::path path = folder.path / s.name;
+    (app.*s.save)(path);
+    EXPECT_EQ(lineCount(path), s.lines) << s.name;
+  }
+
+  // A new measurement drops the pattern; closing the window cancels it.
+  ui.clickItem("Measure closed-surface radiation", window);
+  EXPECT_FALSE(v.radiationPattern);
+  app.local3DOpen = false;
+  ui.frame();
+  EXPECT_FALSE(app.volumeRadiationRunning());
+  EXPECT_EQ(v.radiationStatus, "Radiation measurement cancelled.");
+  EXPECT_THROW(app.saveRadiationCutsCsv(folder.path / "late.csv"), std::runtime_error);
 }
 
 }  // namespace

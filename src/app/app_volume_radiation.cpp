@@ -1,0 +1,183 @@
+// The App around the local volume's radiation measurement: begin and tick under the study
+// protocol, the two finite-distance cuts, the full-sphere pattern and its transfer to the emitter,
+// and the three CSV tables.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "solver/radiation_results.hpp"
+#include "studies/building_feedback.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kMeasuring =
+    "Measuring a frozen scene: 24 warmup periods, then settling checks up to 128 periods.";
+constexpr const char* kProjected =
+    "Closed-surface radiation projected into uniform air. Outside buildings, sources and ray "
+    "interactions are omitted.";
+constexpr const char* kNoPattern = "Complete radiation measurement before building a pattern";
+constexpr const char* kNoTransfer =
+    "A settled pattern with checked angular resolution and outward power is required";
+
+glm::dvec3 sceneOrigin(const VolumeScene& scene) {
+  return {scene.origin[0], scene.origin[1], scene.origin[2]};
+}
+
+bool hasSettledFields(const RadiationMeasurement& m) {
+  return m.complete && !m.running && !m.surfaceFields.empty();
+}
+
+}  // namespace
+
+RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy) {
+  RadiationSettings s;
+  s.warmupPeriods = 24;
+  s.windowPeriods = 4;
+  s.maxPeriods = 128;
+  s.tolerance = checkEnergy ? 0.002 : 0.01;
+  s.surfaceCheck = checkSurface || checkEnergy;
+  s.sourceWorkAudit = s.lossAudit = checkEnergy;
+  s.surfaceSubdivisions = 20;
+  return s;
+}
+
+bool App::volumeRadiationRunning() const {
+  return localVolume.radiation && localVolume.radiation->running;
+}
+
+void App::beginVolumeRadiation() {
+  LocalVolumeState& v = localVolume;
+  // The study protocol: a begin that may not run now does nothing and says nothing.
+  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+  v.playing = false;
+  v.openRadiationHeader = true;
+  v.cutXY.clear();
+  v.cutXZ.clear();
+  v.cutSamples.clear();
+  v.radiationPattern.reset();
+  // A fresh record: the scattering and curved studies may still share the old one.
+  v.radiation = std::make_shared<RadiationMeasurement>();
+  try {
+    v.radiation->begin(renderer.context, renderer.computeEngine, v.scene.grid,
+                       volumeRadiationSettings(v.checkSurface, v.checkEnergy), {});
+    v.incomingWaveView = v.portsPreview = false;
+    v.radiationPreview = true;
+    v.radiationStatus = kMeasuring;
+  } catch (const std::exception& failure) {
+    v.radiationPreview = false;
+    v.radiationStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickVolumeRadiation() {
+  LocalVolumeState& v = localVolume;
+  if (!volumeRadiationRunning()) return;
+  RadiationMeasurement& m = *v.radiation;
+  try {
+    m.tick(stepsPerFrame(v.scene.grid.cells.size(), 32));
+    if (!m.complete) return;
+    if (v.checkEnergy) {
+      try {
+        v.radiationEnergy = m.globalEnergy();
+        v.radiationEnergyAvailable = true;
+      } catch (const std::exception& failure) {
+        v.radiationEnergyError = failure.what();
+      }
+    }
+    const RadiationCuts cuts = radiationCuts(m.surface, m.surfaceFields, m.frequency);
+    v.cutRadius = cuts.radius;
+    v.cutSamples = cuts.samples;
+    v.cutReceivers = cuts.receivers;
+    v.cutXY = cuts.xy;
+    v.cutXZ = cuts.xz;
+    v.scrollToRadiationCuts = true;
+    v.radiationStatus = kProjected;
+  } catch (const std::exception& failure) {
+    m.running = m.complete = false;
+    v.radiationStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::cancelVolumeRadiation() {
+  if (!volumeRadiationRunning()) return;
+  localVolume.radiation->running = false;
+  localVolume.radiationStatus = "Radiation measurement cancelled.";
+}
+
+void App::buildRadiationPattern() {
+  LocalVolumeState& v = localVolume;
+  if (!v.radiation || !hasSettledFields(*v.radiation)) throw std::runtime_error(kNoPattern);
+  const RadiationMeasurement& m = *v.radiation;
+  const Source& emitter = v.sceneProject.selectedEmitter();
+  const glm::dvec3 origin = sceneOrigin(v.scene);
+  const glm::dvec3 centre = glm::dvec3(emitter.pos.x, emitter.pos.y, emitter.height) - origin;
+  v.farField.attach(renderer.context, renderer.computeEngine);
+  v.radiationPattern = capturePattern(farFieldProjector(v.farField), m.surface, m.surfaceFields,
+                                      m.frequency, centre, origin, 48);
+}
+
+void App::applyRadiationPattern() {
+  LocalVolumeState& v = localVolume;
+  const RadiationMeasurement* m = v.radiation.get();
+  if (!v.radiationPattern || !m || !m->complete || m->running || !m->settled ||
+      v.radiationPattern->angularError > 0.02 || v.radiationPattern->fluxError > 0.05)
+    throw std::runtime_error(kNoTransfer);
+  AntennaPatternData data = v.radiationPattern->pattern;
+  const auto pattern = std::make_shared<const AntennaPattern>(std::move(data), v.cutRadius);
+  const glm::dvec3 origin = sceneOrigin(v.scene);
+  Project copy = document.project;
+  transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m->surface.low,
+                          origin + m->surface.high, pattern, v.useCapturedPower, false);
+  beginEdit();
+  document.project = std::move(copy);
+  changed();
+  commitEdit();
+  v.radiationStatus =
+      v.useCapturedPower || v.scene.sourceIds.size() >= 2
+          ? "Pattern and radiated power transferred. TX feed losses are cleared because "
+            "radiation already includes the local solution. Rebuild to change the captured shape."
+          : "Pattern attached with the selected RF emitter's power. Local structures are "
+            "excluded from further RF interactions. Rebuild to change the captured shape.";
+}
+
+void App::saveRadiationCutsCsv(const std::filesystem::path& path) {
+  const LocalVolumeState& v = localVolume;
+  if (!v.radiation) throw std::runtime_error("Complete a radiation measurement before exporting");
+  RadiationCuts cuts;
+  cuts.radius = v.cutRadius;
+  cuts.receivers = v.cutReceivers;
+  cuts.samples = v.cutSamples;
+  std::optional<GlobalEnergyResult> energy;
+  if (v.radiationEnergyAvailable) energy = v.radiationEnergy;
+  writeRadiationCutsCsv(path,
+                        radiationCutsTableOf(*v.radiation, cuts, sceneOrigin(v.scene), energy));
+}
+
+void App::saveFullSphereCsv(const std::filesystem::path& path) {
+  LocalVolumeState& v = localVolume;
+  if (!v.radiationPattern) buildRadiationPattern();
+  FullSphereTable table;
+  table.pattern = &v.radiationPattern->pattern;
+  table.powerW = v.radiationPattern->power;
+  table.angularError = v.radiationPattern->angularError;
+  table.fluxError = v.radiationPattern->fluxError;
+  table.settled = v.radiation->settled;
+  writeFullSphereCsv(path, table);
+}
+
+void App::saveFarFieldCsv(const std::filesystem::path& path) {
+  LocalVolumeState& v = localVolume;
+  if (!v.radiation)
+    throw std::runtime_error("Complete the radiation measurement before exporting far-field cuts");
+  if (v.radiation->complete) v.farField.attach(renderer.context, renderer.computeEngine);
+  writeFarFieldCsv(path,
+                   farFieldCutsOf(*v.radiation, farFieldProjector(v.farField), sceneOrigin(v.scene)));
+}
+
+}  // namespace pelk

@@ -1,0 +1,159 @@
+// The "Exterior radiation" section of the Local 3D window: the closed-surface measurement, its
+// figures and cuts, the full-sphere pattern with its transfer, and the CSV saves.
+#include <imgui.h>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <source_location>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "interface/skin.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr float kCutPlotHeightPx = 90.0f;
+constexpr float kCutFloorDb = -60.0f;
+
+// A cut in dB over the full width, -60 to 0, drawn without hover so it reads like a figure.
+void cutPlot(const char* id, const std::vector<float>& values, const char* overlay) {
+  const float width = std::max(ImGui::GetContentRegionAvail().x, 16.0f);
+  const ImVec2 low = ImGui::GetCursorScreenPos();
+  const ImVec2 high(low.x + width, low.y + kCutPlotHeightPx);
+  ImGui::Dummy(ImVec2(width, kCutPlotHeightPx));
+  recordItem(id, "");
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddRectFilled(low, high, ImGui::GetColorU32(ImGuiCol_FrameBg));
+  const ImU32 line = ImGui::GetColorU32(ImGuiCol_PlotLines);
+  for (size_t i = 1; i < values.size(); ++i) {
+    const auto at = [&](size_t k) {
+      const float x = low.x + width * float(k) / float(values.size() - 1);
+      const float t = std::clamp(values[k] / kCutFloorDb, 0.0f, 1.0f);
+      return ImVec2(x, low.y + kCutPlotHeightPx * t);
+    };
+    draw->AddLine(at(i - 1), at(i), line, 1.5f);
+  }
+  const char* text = translate(overlay);
+  const ImVec2 size = ImGui::CalcTextSize(text);
+  draw->AddText(ImVec2(low.x + (width - size.x) * 0.5f, low.y + 2.0f),
+                ImGui::GetColorU32(ImGuiCol_Text), text);
+}
+
+}  // namespace
+
+void App::volumeRadiationControls() {
+  LocalVolumeState& v = localVolume;
+  if (v.openRadiationHeader) {
+    ImGui::SetNextItemOpen(true);
+    v.openRadiationHeader = false;
+  }
+  if (!ui::CollapsingHeader("Exterior radiation")) return;
+  const auto reported = [&v](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& failure) {
+      v.radiationStatus = reportError(failure.what(), std::source_location::current());
+    }
+  };
+  {
+    ui::Disabled busy(v.constructing || v.exporting || localVolumeStudyRunning());
+    toggleSwitch("Check measurement surface", &v.checkSurface);
+    toggleSwitch("Check enclosed energy balance", &v.checkEnergy);
+    if (actionButton("Measure closed-surface radiation")) beginVolumeRadiation();
+  }
+  const RadiationMeasurement* m = v.radiation.get();
+  if (m && m->running) {
+    ImGui::ProgressBar(float(m->progress()), ImVec2(-FLT_MIN, 0.0f),
+                       translate("Maximum measurement budget"));
+    textTranslated("%.1f / 128 carrier periods | %u settling comparisons",
+                   double(m->step) * m->timeStep * m->frequency, unsigned(m->settlingChecks));
+    if (actionButton("Cancel radiation measurement")) cancelVolumeRadiation();
+  }
+  if (!v.radiationStatus.empty()) wrappedText(translate(v.radiationStatus.c_str()));
+  if (!m || !m->complete || v.cutXY.empty()) return;
+  textTranslated("Unexplained AC signal %.4g%%", m->fitResidual * 100.0);
+  textTranslated("Radiated power %.6g W | late-window drift %.3f%%", m->outwardPower,
+                 m->surfaceChange * 100.0);
+  if (m->surfacesCompared) {
+    textTranslated("Surface sampling: field %.3f%% | power %.3f%%", m->checkFarFieldSpread * 100.0,
+                   m->checkPowerSpread * 100.0);
+    textTranslated("Surface placement: field %.3f%% | power %.3f%%",
+                   m->insetFarFieldSpread * 100.0, m->insetPowerSpread * 100.0);
+    wrappedText(translate("26 directions tested; material and grid errors unverified."));
+  }
+  if (v.radiationEnergyAvailable) {
+    const GlobalEnergyResult& e = v.radiationEnergy;
+    textTranslated("Supplied %.6g W | absorbed %.6g W | outgoing %.6g W", m->sourceWork,
+                   m->materialLoss, e.powers[1]);
+    textTranslated("Enclosed energy balance: %s (difference %.3f%%)",
+                   translate(e.passed ? "passed" : "unresolved"), e.balance * 100.0);
+    textTranslated("Power sampling %.3f%% | placement %.3f%%", e.quadratureSpread * 100.0,
+                   e.placementSpread * 100.0);
+    wrappedText(translate("Local study only; surroundings unverified."));
+  } else if (!v.radiationEnergyError.empty()) {
+    wrappedText(formatTranslated("Energy balance unavailable: %s", v.radiationEnergyError.c_str()));
+  }
+  if (!m->settled) {
+    ImGui::PushStyleColor(ImGuiCol_Text, readableColor(ImVec4(1.0f, 0.65f, 0.3f, 1.0f)));
+    wrappedText(translate("Time limit reached before settling: result remains provisional."));
+    ImGui::PopStyleColor();
+  }
+  textTranslated("Field at %.3f m; shared peak normalization, -60 dB floor", v.cutRadius);
+  cutPlot("##volume-xy", v.cutXY, "Horizontal XY: 0 to 360 degrees");
+  cutPlot("##volume-xz", v.cutXZ, "Vertical XZ: 0 to 360 degrees");
+  if (v.scrollToRadiationCuts) {
+    ImGui::SetScrollHereY(0.8f);
+    v.scrollToRadiationCuts = false;
+  }
+  if (actionButton("Build full-sphere complex pattern")) reported([this] { buildRadiationPattern(); });
+  if (v.radiationPattern) {
+    const PatternCapture& p = *v.radiationPattern;
+    textTranslated("Sphere power %.6g W | angular refinement %.3f%%", p.power,
+                   p.angularError * 100.0);
+    textTranslated("Difference from closed-surface flux %.3f%%", p.fluxError * 100.0);
+    wrappedText(translate("Pattern at the current frequency; grid accuracy checked separately."));
+    const bool group = v.scene.sourceIds.size() >= 2;
+    if (group)
+      helpNote("Group becomes one RF emitter",
+               "The coherent group becomes one RF emitter with its measured radiated power. Other "
+               "included emitters are disabled; removing the pattern restores them.");
+    {
+      ui::Disabled forGroup(group);
+      toggleSwitch("Use captured radiated power", &v.useCapturedPower);
+    }
+    if (actionButton(group ? "Use coherent group as one RF source"
+                           : "Use pattern for selected RF emitter"))
+      reported([this] { applyRadiationPattern(); });
+  }
+  const auto saveAction = [&](const char* label, const char* proposed,
+                              void (App::*save)(const std::filesystem::path&)) {
+    if (!actionButton(label)) return;
+    const auto write = [this, save, reported](const std::filesystem::path& path) {
+      reported([&] { (this->*save)(path); });
+    };
+    reported([&] {
+      FileDialogRequest request;
+      request.save = true;
+      request.proposed = proposed;
+      request.filters = translateFilterList({{"CSV", "*.csv"}});
+      request.defaultExtension = "csv";
+      const auto path = chooseFile(std::move(request), write);
+      if (path && !path->empty()) write(*path);
+    });
+  };
+  saveAction("Export finite-distance cuts / CSV", "volume-radiation.csv",
+             &App::saveRadiationCutsCsv);
+  saveAction("Export far-field cuts / CSV", "volume-farfield.csv", &App::saveFarFieldCsv);
+  saveAction("Export full-sphere pattern / CSV", "volume-full-sphere.csv",
+             &App::saveFullSphereCsv);
+}
+
+}  // namespace pelk
