@@ -8,12 +8,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <stop_token>
 #include <thread>
 
 #include "app/local_volume_state.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
+#include "render/compute_engine.hpp"
 #include "solver/volume_gpu.hpp"
 #include "volume/volume_build_task.hpp"
 
@@ -52,13 +55,22 @@ int main(int argc, char** argv) {
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::VolumeGpu live;
   live.attach(&context, engine);
+  const char* passSetting = std::getenv("PELK_RENDER");
+  const pelk::ScenePassChoice passes = pelk::chooseScenePasses(
+      context.info.renderer,
+      passSetting ? std::optional<std::string>(passSetting) : std::nullopt);
+  live.latticeCap = pelk::volumeLatticeCap(passes.passes);
+  fmt::print("{}", pelk::scenePassReport(passes));
   const auto configureStart = Clock::now();
   live.configure(scene.grid);
   fmt::print("configure: {:.3f} s on the {} engine\n", seconds(configureStart),
              engine == pelk::ComputeEngine::cpu ? "CPU" : "GPU");
 
   const auto uploadStart = Clock::now();
-  for (int i = 0; i < 5; ++i) live.uploadCpuFieldTextures();
+  for (int i = 0; i < 5; ++i) {
+    ++live.fieldRevision;  // as after a step
+    live.uploadCpuFieldTextures();
+  }
   pelk::finishGl();
   fmt::print("field upload: {:.1f} ms\n", seconds(uploadStart) / 5.0 * 1e3);
   pelk::StepPacer pacer;

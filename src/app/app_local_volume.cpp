@@ -174,6 +174,7 @@ void App::installVolumeScene(VolumeScene scene) {
     return;
   }
   v.liveGpu.attach(renderer.context, renderer.computeEngine);
+  v.liveGpu.latticeCap = volumeLatticeCap(renderer.scenePassChoice.passes);
   v.liveGpu.configure(v.scene.grid);
   ++v.installs;
   v.pacer = StepPacer{};

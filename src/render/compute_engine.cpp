@@ -60,8 +60,11 @@ std::string scenePassReport(const ScenePassChoice& choice) {
     return "Scene passes: full (" + choice.reason + ")\n";
   }
   return "Scene passes: reduced (" + choice.reason +
-         "; ambient shading from 8 depth samples per pixel instead of 32)\n";
+         "; ambient shading from 8 depth samples per pixel instead of 32, the local field "
+         "from at most 24 sprites per axis)\n";
 }
+
+int32_t volumeLatticeCap(ScenePasses passes) { return passes == ScenePasses::reduced ? 24 : 48; }
 
 const char* computeEngineName(ComputeEngine engine) {
   return engine == ComputeEngine::gpu ? "GPU" : "CPU";

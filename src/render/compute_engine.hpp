@@ -52,6 +52,9 @@ struct ScenePassChoice {
 ScenePassChoice chooseScenePasses(std::string_view renderer,
                                   const std::optional<std::string>& setting);
 
+// The most sprites per axis of the local field's image: fewer under reduced passes.
+int32_t volumeLatticeCap(ScenePasses passes);
+
 // "Scene passes: reduced (<reason>; ...what they do...)" on one line.
 std::string scenePassReport(const ScenePassChoice& choice);
 

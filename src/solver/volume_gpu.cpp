@@ -177,6 +177,7 @@ void VolumeGpu::configure(const VolumeGrid& g) {
 }
 
 void VolumeGpu::clear() {
+  ++fieldRevision;
   if (!configured()) return;
   stepCount = 0;
   if (engine == ComputeEngine::cpu) {
@@ -212,6 +213,7 @@ std::vector<VolumeValue> VolumeGpu::read() const {
 
 void VolumeGpu::reset(const std::vector<VolumeValue>& state,
                       const std::vector<VolumeValue>* cpmlState) {
+  ++fieldRevision;
   if (cpmlState) {
     if (!grid.cpml || cpmlState->size() != state.size())
       throw std::runtime_error("Invalid initial CPML state");

@@ -172,6 +172,9 @@ struct VolumeGpu {
   VolumeGrid grid;
   VolumeTensorGpu tensor;
   uint64_t stepCount = 0;
+  // Moves on whenever the field changes; the CPU engine's textures remember the one they hold.
+  uint64_t fieldRevision = 0;
+  uint64_t uploadedRevision = 0;
   PoleAtlas atlas;
   VolumeInjection injection;  // the incident waves as the constant registers hold them
   VolumeCpuEngine cpu;
@@ -196,6 +199,8 @@ struct VolumeGpu {
   GlSampler sampler;
   GlVertexArray noVertices;
   int32_t imageWidth = 0;
+  // Sprites per axis at most; a software rasterizer runs every sprite on the CPU.
+  int32_t latticeCap = 48;
   int32_t imageHeight = 0;
 
   VolumeGpu() = default;

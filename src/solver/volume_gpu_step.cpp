@@ -124,6 +124,7 @@ void VolumeGpu::step(uint32_t count) {
   if (engine == ComputeEngine::cpu) {
     stepVolumeCpuEngine(cpu, grid, stepCount, count);
     stepCount += count;
+    ++fieldRevision;
     return;
   }
   VolumeConstants c = stepConstants();

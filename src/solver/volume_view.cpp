@@ -135,6 +135,8 @@ void VolumeGpu::uploadCpuFieldTextures() {
     fieldTextures[0] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
     fieldTextures[1] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
     clearGlTexture(fieldTextures[1]);
+  } else if (uploadedRevision == fieldRevision) {
+    return;  // the textures already hold this field: frames between steps skip the upload
   }
   // The totals as part A; part B stays zero.
   std::vector<VolumeRegister> texels(grid.cells.size());
@@ -142,6 +144,7 @@ void VolumeGpu::uploadCpuFieldTextures() {
     texels[i] = {cpu.electric.total[0].data()[i], cpu.electric.total[1].data()[i],
                  cpu.electric.total[2].data()[i], 0.0f};
   uploadGlTexture(fieldTextures[0], texels.data());
+  uploadedRevision = fieldRevision;
   check();
 }
 
@@ -189,10 +192,14 @@ const GlTexture* VolumeGpu::render(int32_t width, int32_t height, float yaw, flo
   c.aspect = float(height) / float(width);
   if (grid.illuminationEnabled && view != VolumeFieldView::stored)
     fillWaves(grid, double(stepCount) * double(grid.dt), uint32_t(view), c);
-  c.lattice = placed ? VolumeViewRegister{float(std::clamp(placement->spritesPerAxis, 16, 48)),
-                                          std::clamp(placement->opacity, 0.0f, 1.0f),
-                                          kPlacedSpritePixels / float(height), 1.0f}
-                     : VolumeViewRegister{float(kImageLattice), 1.0f, kImageSpriteSize, 0.0f};
+  const int32_t cap = std::clamp(latticeCap, 16, 48);
+  const int32_t wanted = placed ? std::clamp(placement->spritesPerAxis, 16, 48) : kImageLattice;
+  const int32_t sprites = std::min(wanted, cap);
+  // A sparser lattice draws larger sprites so that the field covers the same area.
+  const float grow = float(wanted) / float(sprites);
+  c.lattice = placed ? VolumeViewRegister{float(sprites), std::clamp(placement->opacity, 0.0f, 1.0f),
+                                          grow * kPlacedSpritePixels / float(height), 1.0f}
+                     : VolumeViewRegister{float(sprites), 1.0f, grow * kImageSpriteSize, 0.0f};
   c.crop = reg(volumeImageCrop(grid), 0.0f);
   updateGlBuffer(viewConstants, 0, sizeof c, &c);
 

@@ -106,6 +106,52 @@ TEST_F(GpuVolumeView, TheStandaloneImageDrawsTheSpriteOfTheFieldWhereTheCameraPu
   EXPECT_EQ(images[0], images[1]);
 }
 
+// The CPU engine uploads its field only when it changed: a clear or a reset after a drawn
+// image must still show, and a redraw of an unchanged field the same image.
+TEST_F(GpuVolumeView, TheCpuEngineDrawsTheFieldItHoldsAfterEveryChange) {
+  const VolumeGrid g = singleSpriteGrid();
+  const int size = 128;
+  const float yaw = 0.6f, pitch = 0.35f, scale = 1.0f / middleSpriteField(g);
+  const glm::vec3 centre = projectToScreen(volumeImageMatrix(g, size, size, yaw, pitch),
+                                           middleSprite(g), size, size);
+  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::cpu, g);
+  auto draw = [&] {
+    solver.render(size, size, yaw, pitch, scale, 2, VolumeFieldView::stored, nullptr);
+    return solver.imageBgra();
+  };
+  solver.reset(singleSpriteState(g), nullptr);
+  const std::vector<uint8_t> sprite = draw();
+  expectOneSprite(sprite, size, size, {centre.x, centre.y}, 0.005f * size, 0.14f, kBackground);
+  EXPECT_EQ(draw(), sprite);
+  solver.clear();
+  expectOneSprite(draw(), size, size, {centre.x, centre.y}, 0.005f * size, 0.0f, kBackground);
+  solver.reset(singleSpriteState(g), nullptr);
+  EXPECT_EQ(draw(), sprite);
+  solver.step(1);
+  EXPECT_NE(draw(), sprite);
+}
+
+// A capped lattice (a software device) still draws the field, alike on both engines.
+TEST_F(GpuVolumeView, ACappedLatticeDrawsTheFieldOnBothEngines) {
+  const VolumeGrid g = cubeGrid(64, 0);
+  std::vector<VolumeValue> state(g.cells.size());
+  for (VolumeValue& v : state) v.electricA[2] = 1.0f;
+  const int size = 128;
+  std::array<std::vector<uint8_t>, 2> images;
+  for (size_t e = 0; e < 2; ++e) {
+    VolumeGpu solver = configuredVolumeGpu(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, g);
+    solver.latticeCap = 16;
+    solver.reset(state, nullptr);
+    solver.render(size, size, 0.6f, 0.35f, 1.0f, 2, VolumeFieldView::stored, nullptr);
+    images[e] = solver.imageBgra();
+  }
+  int lit = 0;
+  for (size_t i = 0; i < images[0].size(); i += 4)
+    lit += std::abs(int(images[0][i + 1]) - int(255.0f * kBackground[1] + 0.5f)) > 2 ? 1 : 0;
+  EXPECT_GT(lit, size * size / 20);
+  EXPECT_EQ(images[0], images[1]);
+}
+
 TEST_F(GpuVolumeView, APlacedImageDrawsIntoTheSceneBehindItsDepth) {
   const VolumeGrid g = singleSpriteGrid();
   const int width = 320, height = 200;
