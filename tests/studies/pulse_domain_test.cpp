@@ -19,7 +19,6 @@ Wall wall(const char* id, PlanPoint a, PlanPoint b, float height) {
   w.id = id;
   w.a = a;
   w.b = b;
-  w.thickness = 0.2f;
   w.height = height;
   return w;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "local_volume_frames.hpp"
 #include "logged_text.hpp"
 #include "materials/wall_materials.hpp"
 #include "temp_folder.hpp"
@@ -17,16 +18,6 @@ namespace pelk::testing {
 namespace {
 
 constexpr const char* kWindow = "Local 3D electric field";
-
-// Frames until the build task has delivered.
-void framesUntilBuilt(UiHarness& ui) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (ui.app().localVolume.constructing && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ui.frame();
-  }
-  ui.frame();
-}
 
 template <class Done>
 void framesUntil(UiHarness& ui, Done done) {
