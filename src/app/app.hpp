@@ -600,6 +600,20 @@ struct App {
   void saveRadiationCutsCsv(const std::filesystem::path& path);
   void saveFullSphereCsv(const std::filesystem::path& path);
   void volumeRadiationControls();
+  // The grid and pulse comparisons of the local volume (src/app/app_volume_accuracy.cpp) and
+  // their sections (src/ui/volume_accuracy_panel.cpp); begin, tick and cancel report in their
+  // statuses in `LocalVolumeState::accuracy`, the report save throws.
+  bool volumeAccuracyRunning() const;  // either comparison
+  void beginVolumeAccuracy(bool fartherBoundary);
+  void tickVolumeAccuracy();
+  void cancelVolumeAccuracy();
+  void beginVolumeTransient();
+  void tickVolumeTransient();
+  void cancelVolumeTransient();
+  void cancelVolumeAccuracyOnClose();
+  void saveVolumeTransientReport(const std::filesystem::path& path);
+  void volumeAccuracyControls();
+  void volumeTransientControls();
 
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
   // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting

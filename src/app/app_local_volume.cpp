@@ -39,7 +39,7 @@ constexpr const char* kThickened =
 bool App::localVolumeStudyRunning() const {
   const LocalVolumeState& v = localVolume;
   return v.exporting || exchangeBusy() || v.curved.running || v.scattering.running ||
-         v.feedback.running || volumeRadiationRunning() || video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
+         v.feedback.running || volumeRadiationRunning() || volumeAccuracyRunning() || video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
 }
 
 void App::resetVolumeStudies() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/volume_accuracy_state.hpp"
 #include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
@@ -80,7 +81,7 @@ struct LocalVolumeState {
   std::future<VolumeScene> construction;
   std::stop_source constructionStop;
   bool constructing = false;
-  // The grid and pulse comparisons, the accuracy panel and their state arrive with their engines.
+  VolumeAccuracyState accuracy;  // the grid and pulse comparisons and their sections
   VolumeScene scene;
   Project sceneProject;  // what `scene` was, or is being, built from
   VolumeGpu liveGpu;

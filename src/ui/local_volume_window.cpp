@@ -262,11 +262,14 @@ void App::volumeWindow() {
       v.feedback.cancel();
       v.feedbackStatus = "Building feedback cancelled.";
     }
+    cancelVolumeAccuracyOnClose();
   }
   pollVolumeConstruction();
   // These studies never run without the window.
   if (!local3DOpen) cancelWindowStudies();
   tickVolumeRadiation();
+  tickVolumeAccuracy();
+  tickVolumeTransient();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
@@ -339,6 +342,8 @@ void App::localVolumeWindowContent() {
     liveFieldDisplay.status = v.status;
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
+  volumeAccuracyControls();
+  volumeTransientControls();
   volumeRadiationControls();
   volumeStudyPanelsStandIn(*this);
   if (v.exporting) ImGui::SetNextItemOpen(true);

@@ -1,0 +1,123 @@
+// The App around the local volume's accuracy studies: the grid comparison of the radiation
+// result and the pulse comparison of the boundaries, under the study protocol, and the save of
+// the pulse report.
+#include <exception>
+#include <source_location>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr uint32_t kStudyStepLimit = 32;
+
+}  // namespace
+
+bool App::volumeAccuracyRunning() const {
+  const VolumeAccuracyState& a = localVolume.accuracy;
+  return a.gridComparison.running || a.pulseComparison.running;
+}
+
+void App::beginVolumeAccuracy(bool fartherBoundary) {
+  LocalVolumeState& v = localVolume;
+  VolumeAccuracyState& a = v.accuracy;
+  // The study protocol: a begin that may not run now does nothing and says nothing.
+  if (!v.ready || localVolumeStudyRunning()) return;
+  v.playing = false;
+  a.openAccuracy = a.scrollToAccuracy = true;
+  try {
+    a.gridComparison.begin(renderer.context, renderer.computeEngine, v.sceneProject,
+                           v.builtSettings, v.scene.grid.sources, fartherBoundary);
+    a.accuracyStatus =
+        fartherBoundary
+            ? "Comparing identical cell spacing with a farther absorber; both fields must settle."
+            : "Comparing the frozen scene at two resolutions; both radiation fields must settle.";
+  } catch (const std::exception& failure) {
+    a.accuracyStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickVolumeAccuracy() {
+  LocalVolumeState& v = localVolume;
+  VolumeAccuracyState& a = v.accuracy;
+  if (!a.gridComparison.running) return;
+  try {
+    a.gridComparison.tick(stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit));
+    if (!a.gridComparison.complete) return;
+    a.accuracyStatus =
+        "Comparison complete. Differences include geometry and boundary discretization; they "
+        "are not a guaranteed error bound.";
+    a.scrollToAccuracy = true;
+  } catch (const std::exception& failure) {
+    // The comparison has stopped itself.
+    a.accuracyStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::cancelVolumeAccuracy() {
+  VolumeAccuracyState& a = localVolume.accuracy;
+  a.gridComparison.stop();
+  a.accuracyStatus = "Grid comparison cancelled; no accuracy result is available.";
+}
+
+void App::beginVolumeTransient() {
+  LocalVolumeState& v = localVolume;
+  VolumeAccuracyState& a = v.accuracy;
+  if (!v.ready || localVolumeStudyRunning()) return;
+  v.playing = false;
+  a.openPulse = a.scrollToPulse = true;
+  a.pulseResult = false;
+  try {
+    a.pulseComparison.begin(renderer.context, renderer.computeEngine, v.sceneProject,
+                            v.builtSettings, double(a.pulseObservation), v.scene.grid.sources,
+                            PulseComparisonMode(uint32_t(a.pulseKind)));
+    a.pulseStatus = "Comparing the frozen pulse study with the selected parameter varied "
+                    "independently.";
+  } catch (const std::exception& failure) {
+    a.pulseStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickVolumeTransient() {
+  LocalVolumeState& v = localVolume;
+  VolumeAccuracyState& a = v.accuracy;
+  if (!a.pulseComparison.running) return;
+  try {
+    a.pulseComparison.tick(stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit));
+    if (!a.pulseComparison.complete) return;
+    a.pulseStatus = "Comparison complete. Results describe the selected probes and time windows, "
+                    "not certified errors.";
+    a.pulseResult = a.scrollToPulse = true;
+  } catch (const std::exception& failure) {
+    a.pulseStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::cancelVolumeTransient() {
+  VolumeAccuracyState& a = localVolume.accuracy;
+  a.pulseComparison.cancel();
+  a.pulseResult = false;
+  a.pulseStatus = "Pulse comparison cancelled; no result is available.";
+}
+
+void App::cancelVolumeAccuracyOnClose() {
+  VolumeAccuracyState& a = localVolume.accuracy;
+  if (a.pulseComparison.running) {
+    a.pulseComparison.cancel();
+    a.pulseResult = false;
+    a.pulseStatus = "Pulse comparison cancelled.";
+  }
+  if (a.gridComparison.running) {
+    a.gridComparison.stop();
+    a.accuracyStatus = "Grid comparison cancelled.";
+  }
+}
+
+void App::saveVolumeTransientReport(const std::filesystem::path& path) {
+  VolumeAccuracyState& a = localVolume.accuracy;
+  a.pulseComparison.reportJson(path);
+  a.pulseStatus = "Pulse comparison report saved.";
+}
+
+}  // namespace pelk

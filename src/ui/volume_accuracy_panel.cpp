@@ -1,0 +1,204 @@
+// The "Radiation accuracy" and "Pulse boundary sensitivity" sections of the Local 3D window: the
+// grid comparison of the radiation result and the pulse comparison of the boundaries, their
+// progress, figures and saves.
+#include <imgui.h>
+
+#include <exception>
+#include <functional>
+#include <source_location>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "interface/skin.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+const ImVec4 kBoundaryWarning(1.0f, 0.73f, 0.35f, 1.0f);
+
+// A save dialog for one file kind; the chosen path goes to `save`, whose failure becomes `status`.
+void saveButton(App& app, const char* label, const char* proposed, const char* filter,
+                const char* pattern, const char* extension, std::string& status,
+                const std::function<void(const std::filesystem::path&)>& save) {
+  if (!actionButton(label)) return;
+  const auto reported = [&status, save](const std::filesystem::path& path) {
+    try {
+      save(path);
+    } catch (const std::exception& failure) {
+      status = reportError(failure.what(), std::source_location::current());
+    }
+  };
+  try {
+    FileDialogRequest request;
+    request.save = true;
+    request.proposed = proposed;
+    request.filters = translateFilterList({{filter, pattern}});
+    request.defaultExtension = extension;
+    const auto path = app.chooseFile(std::move(request), reported);
+    if (path && !path->empty()) reported(*path);
+  } catch (const std::exception& failure) {
+    status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void gridComparisonFigures(const GridComparison& g, bool finiteDipoles) {
+  wrappedText(formatTranslated("%s | %d to %d cells per axis",
+                               translate(g.boundaryMode ? "Boundary padding" : "Grid refinement"),
+                               g.initialResolution, int(g.secondResolution)));
+  wrappedText(formatTranslated("Study span: %.3f to %.3f m", g.firstSpan, g.secondSpan));
+  if (finiteDipoles)
+    wrappedText(formatTranslated("Antenna length / gap: %.2f / %.2f to %.2f / %.2f mm",
+                                 g.runs[0].dipole[0] * 1000.0, g.runs[0].dipole[2] * 1000.0,
+                                 g.runs[1].dipole[0] * 1000.0, g.runs[1].dipole[2] * 1000.0));
+  wrappedText(formatTranslated("Complex far-field difference: %.3f%%", g.farFieldDifference * 100.0));
+  wrappedText(formatTranslated("Interior field difference: %.3f%% (%zu probes)",
+                               g.interiorDifference * 100.0, size_t(g.probeCount)));
+  wrappedText(formatTranslated("Radiated power difference: %.3f%%", g.powerDifference * 100.0));
+  wrappedText(formatTranslated("Radiated power: %.6g to %.6g W", g.firstPower, g.secondPower));
+  wrappedText(formatTranslated("Unexplained AC: %.3f%% to %.3f%%", g.firstFitResidual * 100.0,
+                               g.secondFitResidual * 100.0));
+}
+
+void pulseComparisonFigures(const PulseComparison& p) {
+  static const char* const kKinds[] = {"domain size", "absorber thickness", "observation time"};
+  const bool timeMode = p.mode == PulseComparisonMode::ObservationTime;
+  const auto percent = [](const PulseTraceComparison& c) { return c.aggregate * 100.0; };
+  const auto worst = [](const PulseTraceComparison& c) { return c.worstProbe * 100.0; };
+  wrappedText(formatTranslated("Result: %s", translate(kKinds[uint32_t(p.mode) % 3])));
+  wrappedText(formatTranslated("%d -> %d -> %d cells | %zu fixed probes", p.runResolution[0],
+                               p.runResolution[1], p.runResolution[2], size_t(p.probeCount)));
+  wrappedText(formatTranslated("Absorber cells: %d / %d / %d", p.runAbsorberCells[0],
+                               p.runAbsorberCells[1], p.runAbsorberCells[2]));
+  wrappedText(formatTranslated("Observation: %.3f / %.3f / %.3f ns", p.runDuration[0],
+                               p.runDuration[1], p.runDuration[2]));
+  wrappedText(formatTranslated(timeMode ? "Added-window signal: %.4g%% -> %.4g%%"
+                                        : "Waveform change: %.3f%% -> %.3f%%",
+                               percent(p.comparisons[0]), percent(p.comparisons[1])));
+  wrappedText(formatTranslated("Worst observed probe: %.4g%% -> %.4g%%", worst(p.comparisons[0]),
+                               worst(p.comparisons[1])));
+  if (p.comparisons[0].unassessedProbes || p.comparisons[1].unassessedProbes)
+    wrappedText(formatTranslated("Insufficient signal: %zu / %zu probes; sensitivity unknown.",
+                                 size_t(p.comparisons[0].unassessedProbes),
+                                 size_t(p.comparisons[1].unassessedProbes)));
+  if (!timeMode) {
+    wrappedText(formatTranslated("Late window: %.3f to %.3f ns", p.lateStart, p.runDuration[0]));
+    wrappedText(formatTranslated("Late waveform change: %.4g%% -> %.4g%%",
+                                 percent(p.lateComparisons[0]), percent(p.lateComparisons[1])));
+    wrappedText(formatTranslated("Worst late probe: %.4g%% -> %.4g%%", worst(p.lateComparisons[0]),
+                                 worst(p.lateComparisons[1])));
+    if (p.lateComparisons[0].unassessedProbes || p.lateComparisons[1].unassessedProbes)
+      wrappedText(formatTranslated(
+          "Late signal insufficient at %zu / %zu probes; their late sensitivity is unknown, not "
+          "zero.",
+          size_t(p.lateComparisons[0].unassessedProbes),
+          size_t(p.lateComparisons[1].unassessedProbes)));
+  }
+  wrappedText(translate(p.sampledSensitivitySmall()
+                            ? "Sampled change <1% and decreasing. Grid and boundaries still need "
+                              "checks."
+                            : "Result not converged. Extend the comparison."));
+  if (p.boundaryChecksRequired()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, readableColor(kBoundaryWarning));
+    wrappedText(translate("Boundary materials unresolved. Check boundary placement and accuracy."));
+    ImGui::PopStyleColor();
+  }
+  if (ui::TreeNode("Boundary faces for each comparison run")) {
+    for (size_t k = 0; k < 3; ++k) {
+      const BoundaryFaceSummary s = summarizeBoundaryFaces(p.runBoundaryFaces[k]);
+      wrappedText(formatTranslated(
+          "Run %zu: %u faces with normal changes; %u directional; %u dispersive; %u metal", k + 1,
+          s.changing, s.directional, s.dispersive, s.metal));
+    }
+    ImGui::TreePop();
+  }
+}
+
+}  // namespace
+
+void App::volumeAccuracyControls() {
+  LocalVolumeState& v = localVolume;
+  VolumeAccuracyState& a = v.accuracy;
+  const GridComparison& g = a.gridComparison;
+  if (a.openAccuracy) {
+    ImGui::SetNextItemOpen(true);
+    a.openAccuracy = false;
+  }
+  if (!ui::CollapsingHeader("Radiation accuracy")) return;
+  if (a.scrollToAccuracy) {
+    ImGui::SetScrollHereY(0.15f);
+    a.scrollToAccuracy = false;
+  }
+  {
+    ui::Disabled busy(v.constructing || localVolumeStudyRunning());
+    if (actionButton("Compare with finer grid")) beginVolumeAccuracy(false);
+    if (actionButton("Compare with farther boundary")) beginVolumeAccuracy(true);
+  }
+  helpNote("Sampled grid sensitivity",
+           "Compare two grids using the same frozen scene. Check field stability and material "
+           "sampling before interpreting differences.");
+  if (g.running) {
+    ImGui::ProgressBar(float(g.progress()), ImVec2(-FLT_MIN, 0.0f));
+    recordItem("grid_comparison_progress", "");
+    if (actionButton("Cancel grid comparison")) cancelVolumeAccuracy();
+  }
+  if (!a.accuracyStatus.empty()) wrappedText(translate(a.accuracyStatus.c_str()));
+  if (!g.complete) return;
+  gridComparisonFigures(g, v.builtSettings.finiteDipoles);
+  saveButton(*this, "Save grid comparison CSV", "Pelk-grid-comparison.csv", "CSV data", "*.csv",
+             "csv", a.accuracyStatus,
+             [this](const std::filesystem::path& path) { saveGridComparisonCsv(path); });
+}
+
+void App::volumeTransientControls() {
+  VolumeAccuracyState& a = localVolume.accuracy;
+  const PulseComparison& p = a.pulseComparison;
+  if (a.openPulse) {
+    ImGui::SetNextItemOpen(true);
+    a.openPulse = false;
+  }
+  if (!ui::CollapsingHeader("Pulse boundary sensitivity")) return;
+  if (a.scrollToPulse) {
+    ImGui::SetScrollHereY(0.1f);
+    a.scrollToPulse = false;
+  }
+  {
+    ui::Disabled busy(localVolumeStudyRunning());
+    static const char* const kKinds[] = {"Domain size", "Absorber thickness", "Observation time"};
+    ui::Combo("Comparison", &a.pulseKind, kKinds, 3);
+    ui::SliderFloat("Observation / ns", &a.pulseObservation, 0.5f, 30.0f, "%.2f",
+                    ImGuiSliderFlags_AlwaysClamp);
+    if (actionButton("Compare pulse boundaries")) beginVolumeTransient();
+  }
+  helpNote("Finite-pulse sensitivity study",
+           "Compare finite pulses at unchanged spacing. New structures or sources invalidate a "
+           "boundary-only comparison.");
+  helpNote("Compare absorber or duration",
+           "Absorber mode doubles thickness twice, growing outward to keep its inner surface fixed "
+           "(48 absorber cells maximum). Time mode permits cropped structures and uses T, 2T and "
+           "4T on the same grid; added-window values measure sampled E-squared signal, not "
+           "physical energy or a bound on later responses.");
+  if (p.running) {
+    ImGui::ProgressBar(float(p.progress()), ImVec2(-FLT_MIN, 0.0f));
+    recordItem("pulse_comparison_progress", "");
+    if (actionButton("Cancel pulse comparison")) cancelVolumeTransient();
+  }
+  if (!a.pulseStatus.empty()) wrappedText(translate(a.pulseStatus.c_str()));
+  if (!p.running && !p.complete) return;
+  if (!p.clippedEntities.empty())
+    wrappedText(formatTranslated("Cropped structures: %zu. Boundary accuracy remains unverified.",
+                                 p.clippedEntities.size()));
+  if (!p.complete) return;
+  pulseComparisonFigures(p);
+  saveButton(*this, "Save pulse comparison report", "Pelk-pulse-comparison.json", "JSON report",
+             "*.json", "json", a.pulseStatus,
+             [this](const std::filesystem::path& path) { saveVolumeTransientReport(path); });
+}
+
+}  // namespace pelk
