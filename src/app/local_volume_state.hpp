@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/source_coupling_state.hpp"
 #include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
@@ -129,7 +130,8 @@ struct LocalVolumeState {
   bool scrollToFeedbackResults = false;
   std::string feedbackStatus;
   uint64_t feedbackPathCount = 0;
-  // The current-mode and receiving measurements with their panels arrive with their engines.
+  SourceCouplingState coupling;  // the current-mode matrix and its section
+  ReceivingState receiving;      // the receiving measurement and its section
   bool incomingWaveView = false;
   bool scrollToTop = false;
   int32_t incomingRepresentation = 0;  // 0 total field, 1 scattered field

@@ -258,6 +258,8 @@ void App::volumeWindow() {
   if (v.windowWasOpen && !local3DOpen) {
     cancelWindowStudies();
     v.playing = false;
+    cancelVolumeReceive("Receive measurement cancelled.");
+    cancelVolumePorts("Coupling measurement cancelled.");
     if (v.feedback.running) {
       v.feedback.cancel();
       v.feedbackStatus = "Building feedback cancelled.";
@@ -267,6 +269,8 @@ void App::volumeWindow() {
   // These studies never run without the window.
   if (!local3DOpen) cancelWindowStudies();
   tickVolumeRadiation();
+  tickVolumePorts();
+  tickVolumeReceive();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
@@ -340,6 +344,8 @@ void App::localVolumeWindowContent() {
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
   volumeRadiationControls();
+  volumePortControls();
+  volumeReceiveControls();
   volumeStudyPanelsStandIn(*this);
   if (v.exporting) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Movie export")) {
