@@ -4,14 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "solver/settling_schedule.hpp"
+
 namespace pelk {
 namespace {
 
 constexpr uint32_t kWarmupPeriods = 24;
 constexpr uint32_t kWindowPeriods = 4;
 constexpr uint32_t kMaxPeriods = 128;
-constexpr uint64_t kWarmupBatchSteps = 32;
-constexpr uint64_t kSampleEverySteps = 3;
 constexpr double kMaxSteps = 1000000.0;
 constexpr double kLeastWindowSteps = 24.0;
 
@@ -43,28 +43,18 @@ void SourceResponseWindows::start(double frequencyGHz, double dt, size_t modeCou
 }
 
 bool SourceResponseWindows::advance(VolumeGpu& gpu, uint32_t& budget) {
-  uint64_t bound = kWarmupBatchSteps, target = firstSampleStep;
-  if (step >= firstSampleStep) {
-    const uint64_t windowEnd = step < windowSplitStep ? windowSplitStep : windowEndStep;
-    const uint64_t grid =
-        firstSampleStep + kSampleEverySteps * ((step - firstSampleStep) / kSampleEverySteps + 1);
-    bound = kSampleEverySteps;
-    target = std::min(grid, windowEnd);
-  }
-  const uint32_t chunk = uint32_t(std::min<uint64_t>({budget, bound, target - step}));
+  const uint32_t chunk =
+      settlingBatch({step, firstSampleStep, windowSplitStep, windowEndStep}, budget);
   gpu.step(chunk);
   step += chunk;
   budget -= chunk;
-  const bool inA = step <= windowSplitStep;
-  const uint64_t windowEnd = inA ? windowSplitStep : windowEndStep;
-  if (step > firstSampleStep &&
-      (step == windowEnd || (step - firstSampleStep) % kSampleEverySteps == 0)) {
+  if (settlingSampleStep({step, firstSampleStep, windowSplitStep, windowEndStep})) {
     const std::vector<double> responses = gpu.sampleSourceFields();
     std::vector<glm::vec3> electric(responses.size(), glm::vec3(0.0f));
     const std::vector<glm::vec3> magnetic(responses.size(), glm::vec3(0.0f));
     for (size_t i = 0; i < responses.size(); ++i) electric[i].x = float(responses[i]);
     const double t = double(step) * timeStep;
-    (inA ? *a : *b).addSamples(t, t, electric, magnetic);
+    (step <= windowSplitStep ? *a : *b).addSamples(t, t, electric, magnetic);
   }
   return step == windowEndStep;
 }

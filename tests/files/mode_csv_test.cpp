@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "csv_text.hpp"
 #include "message_of.hpp"
 #include "temp_folder.hpp"
 
@@ -17,16 +16,7 @@ namespace fs = std::filesystem;
 using Complex = std::complex<double>;
 
 std::vector<std::string> linesOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    out.push_back(text.substr(start, end - start));
-  EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
-  return out;
+  return test::crlfLines(test::fileBytes(path));
 }
 
 std::vector<std::string> fieldsOf(const std::string& line) {

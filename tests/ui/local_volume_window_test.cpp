@@ -11,21 +11,12 @@
 
 #include "app/app_fixtures.hpp"
 #include "files/builtin_projects.hpp"
+#include "local_volume_fixture.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
 namespace {
-
-// Frames until the build task has delivered.
-void framesUntilBuilt(UiHarness& ui) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (ui.app().localVolume.constructing && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ui.frame();
-  }
-  ui.frame();
-}
 
 // Distinct colours of a BGRA image.
 std::size_t colours(const std::vector<uint8_t>& bgra) {
@@ -122,12 +113,7 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   app.volumeSettings.resolution = 32;  // a small grid keeps the measurement short
   app.volumeSettings.span = 0.2f;
   app.local3DOpen = true;
-  ui.draw = [](App& a) {
-    // Tall enough for the whole section below the field image.
-    ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
-    ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
-    a.volumeWindow();
-  };
+  ui.draw = drawTallVolumeWindow;
   app.beginVolumeStudy();
   framesUntilBuilt(ui);
   LocalVolumeState& v = app.localVolume;

@@ -12,6 +12,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "interface/input_frame.hpp"
+#include "local_volume_fixture.hpp"
 #include "message_of.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
@@ -21,15 +22,6 @@ namespace {
 
 constexpr const char* kWindow = "Local 3D electric field";
 constexpr int kScancodeA = 4;
-
-void framesUntilBuilt(UiHarness& ui) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (ui.app().localVolume.constructing && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ui.frame();
-  }
-  ui.frame();
-}
 
 std::vector<std::string> linesOf(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -69,11 +61,7 @@ void buildTwoEmitterVolume(GpuUiHarness& ui) {
   app.volumeSettings.resolution = 48;
   app.volumeSettings.span = 0.3f;
   app.local3DOpen = true;
-  ui.draw = [](App& a) {
-    ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
-    ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
-    a.volumeWindow();
-  };
+  ui.draw = drawTallVolumeWindow;
   app.beginVolumeStudy();
   framesUntilBuilt(ui);
   ui.frame();
