@@ -614,6 +614,25 @@ struct App {
   void saveVolumeTransientReport(const std::filesystem::path& path);
   void volumeAccuracyControls();
   void volumeTransientControls();
+  // The current-mode matrix and the receiving measurement of the local volume's sources
+  // (src/app/app_volume_ports.cpp, app_volume_receive.cpp) and their sections of the Local 3D
+  // window (src/ui/volume_ports_panel.cpp, volume_receive_panel.cpp). Begin and tick report in
+  // their sections' status; apply and the saves throw.
+  bool volumePortsRunning() const;
+  void beginVolumePorts();
+  void tickVolumePorts();
+  void cancelVolumePorts(const char* status);
+  double volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) const;
+  void applyCoupledCurrents();
+  void saveCurrentModesCsv(const std::filesystem::path& path);
+  void volumePortControls();
+  bool volumeReceiveRunning() const;
+  void beginVolumeReceive();
+  void tickVolumeReceive();
+  void cancelVolumeReceive(const char* status);
+  void applyReceiveLoads();
+  void saveReceiveCsv(const std::filesystem::path& path);
+  void volumeReceiveControls();
 
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
   // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting

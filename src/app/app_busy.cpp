@@ -12,7 +12,8 @@ bool App::sliceJobPending() const { return false; }
 bool App::anyStudyRunning() const {
   const LocalVolumeState& v = localVolume;
   return v.constructing || v.curved.running || v.scattering.running || v.exporting ||
-         v.feedback.running || volumeRadiationRunning() || volumeAccuracyRunning() || video.exportRunning || waveField.convergence.running ||
+         v.feedback.running || volumeRadiationRunning() || volumePortsRunning() || volumeAccuracyRunning() ||
+         volumeReceiveRunning() || video.exportRunning || waveField.convergence.running ||
          waveField.fieldScattering.running;
 }
 

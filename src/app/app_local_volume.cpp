@@ -39,7 +39,8 @@ constexpr const char* kThickened =
 bool App::localVolumeStudyRunning() const {
   const LocalVolumeState& v = localVolume;
   return v.exporting || exchangeBusy() || v.curved.running || v.scattering.running ||
-         v.feedback.running || volumeRadiationRunning() || volumeAccuracyRunning() || video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
+         v.feedback.running || volumeRadiationRunning() || volumePortsRunning() || volumeAccuracyRunning() ||
+         volumeReceiveRunning() || video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
 }
 
 void App::resetVolumeStudies() {
@@ -59,6 +60,8 @@ void App::resetVolumeStudies() {
   v.exportGpu = VolumeGpu{};
   v.scene = VolumeScene{};
   v.farField = FarFieldGpu{};
+  v.coupling = SourceCouplingState{};
+  v.receiving = ReceivingState{};
   v.incomingWaveView = false;
   v.receiveComposite = false;
   v.portsPreview = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/volume_accuracy_state.hpp"
+#include "app/source_coupling_state.hpp"
 #include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
@@ -130,7 +131,8 @@ struct LocalVolumeState {
   bool scrollToFeedbackResults = false;
   std::string feedbackStatus;
   uint64_t feedbackPathCount = 0;
-  // The current-mode and receiving measurements with their panels arrive with their engines.
+  SourceCouplingState coupling;  // the current-mode matrix and its section
+  ReceivingState receiving;      // the receiving measurement and its section
   bool incomingWaveView = false;
   bool scrollToTop = false;
   int32_t incomingRepresentation = 0;  // 0 total field, 1 scattered field

@@ -5,13 +5,13 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "solver/settling_schedule.hpp"
+
 
 namespace pelk {
 
 namespace {
 
-constexpr uint32_t kWarmupBatchSteps = 32;
-constexpr uint64_t kSampleEverySteps = 3;
 constexpr uint64_t kLeastWindowSteps = 24;
 constexpr int32_t kMaxCheckedSubdivisions = 52;
 constexpr double kSharedFrequencyTolerance = 1e-6;
@@ -190,22 +190,12 @@ void RadiationMeasurement::tick(uint32_t budget) {
 }
 
 void RadiationMeasurement::advance(uint32_t& budget) {
-  uint64_t bound = kWarmupBatchSteps, target = firstSampleStep;
-  if (step >= firstSampleStep) {
-    const uint64_t windowEnd = step < windowSplitStep ? windowSplitStep : windowEndStep;
-    const uint64_t grid =
-        firstSampleStep + kSampleEverySteps * ((step - firstSampleStep) / kSampleEverySteps + 1);
-    bound = kSampleEverySteps;
-    target = std::min(grid, windowEnd);
-  }
-  const uint32_t chunk = uint32_t(std::min<uint64_t>({budget, bound, target - step}));
+  const uint32_t chunk =
+      settlingBatch({step, firstSampleStep, windowSplitStep, windowEndStep}, budget);
   gpu.step(chunk);
   step += chunk;
   budget -= chunk;
-  const uint64_t windowEnd = step <= windowSplitStep ? windowSplitStep : windowEndStep;
-  if (step > firstSampleStep &&
-      (step == windowEnd || (step - firstSampleStep) % kSampleEverySteps == 0))
-    sampleAll();
+  if (settlingSampleStep({step, firstSampleStep, windowSplitStep, windowEndStep})) sampleAll();
   if (step == windowEndStep) settlingCheck();
 }
 

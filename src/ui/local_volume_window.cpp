@@ -258,6 +258,8 @@ void App::volumeWindow() {
   if (v.windowWasOpen && !local3DOpen) {
     cancelWindowStudies();
     v.playing = false;
+    cancelVolumeReceive("Receive measurement cancelled.");
+    cancelVolumePorts("Coupling measurement cancelled.");
     if (v.feedback.running) {
       v.feedback.cancel();
       v.feedbackStatus = "Building feedback cancelled.";
@@ -270,6 +272,8 @@ void App::volumeWindow() {
   tickVolumeRadiation();
   tickVolumeAccuracy();
   tickVolumeTransient();
+  tickVolumePorts();
+  tickVolumeReceive();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
@@ -345,6 +349,8 @@ void App::localVolumeWindowContent() {
   volumeAccuracyControls();
   volumeTransientControls();
   volumeRadiationControls();
+  volumePortControls();
+  volumeReceiveControls();
   volumeStudyPanelsStandIn(*this);
   if (v.exporting) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Movie export")) {

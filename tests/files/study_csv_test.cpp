@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "csv_text.hpp"
 #include "file_size_limit.hpp"
 #include "files/radiation_csv.hpp"
 #include "files/study_csv.hpp"
@@ -16,22 +17,6 @@ namespace pelk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    out.push_back(text.substr(start, end - start));
-  EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
-  return out;
-}
 
 // A cuts table of 362 receivers whose first XZ sample carries a marked field.
 RadiationCutsTable cutsTable() {
@@ -83,7 +68,7 @@ TEST(StudyCsv, GridComparisonHeaderAndNumberFormats) {
   row.fineTensorFallbackCells = 7;
   const fs::path path = scratch.path / "comparison.csv";
   writeGridComparisonCsv(path, row);
-  const std::vector<std::string> l = lines(bytes(path));
+  const std::vector<std::string> l = test::crlfLines(test::fileBytes(path));
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(fields(l[0]).size(), 45u);
   EXPECT_TRUE(l[0].starts_with("coarse_cells,fine_cells,span_m,"));
@@ -104,7 +89,7 @@ TEST(StudyCsv, GridComparisonHeaderAndNumberFormats) {
   row.sourceMoments.clear();
   row.boundaryPadding = false;
   writeGridComparisonCsv(path, row);
-  const std::vector<std::string> g = fields(lines(bytes(path))[1]);
+  const std::vector<std::string> g = fields(test::crlfLines(test::fileBytes(path))[1]);
   EXPECT_EQ(g[13], "\"\"");
   EXPECT_EQ(g[15], "spatial_grid");
 }
@@ -120,7 +105,7 @@ TEST(StudyCsv, FarFieldCutsHaveBothCutsAndTheirUnits) {
   cuts.fields[0][0] = {0.5, -0.25};
   const fs::path path = scratch.path / "farfield.csv";
   writeFarFieldCsv(path, cuts);
-  const std::vector<std::string> l = lines(bytes(path));
+  const std::vector<std::string> l = test::crlfLines(test::fileBytes(path));
   ASSERT_EQ(l.size(), 363u);
   EXPECT_EQ(fields(l[0]).size(), 25u);
   for (size_t i = 1; i < l.size(); ++i) {
@@ -149,7 +134,7 @@ TEST(StudyCsv, RadiationCutsHoldEveryReceiverWithTheAuditFiguresOrEmptyEnergyFie
   RadiationCutsTable t = cutsTable();
   const fs::path path = scratch.path / "volume-radiation.csv";
   writeRadiationCutsCsv(path, t);
-  std::vector<std::string> l = lines(bytes(path));
+  std::vector<std::string> l = test::crlfLines(test::fileBytes(path));
   ASSERT_EQ(l.size(), 363u);
   const std::vector<std::string> header = fields(l[0]);
   ASSERT_EQ(header.size(), 42u);
@@ -174,7 +159,7 @@ TEST(StudyCsv, RadiationCutsHoldEveryReceiverWithTheAuditFiguresOrEmptyEnergyFie
 
   t.energy = GlobalEnergyResult{{0.0, 0.002, 0.0}, 0.01, 0.001, 0.002, true};
   writeRadiationCutsCsv(path, t);
-  l = lines(bytes(path));
+  l = test::crlfLines(test::fileBytes(path));
   const std::vector<std::string> f = fields(l[1]);
   ASSERT_EQ(f.size(), 42u);
   EXPECT_EQ(std::vector<std::string>(f.end() - 6, f.end()),
@@ -186,7 +171,7 @@ TEST(StudyCsv, TheFullSphereTableHasOneRowPerPatternSamplePolesIncluded) {
   const AntennaPatternData pattern = smallPattern();
   const fs::path path = scratch.path / "volume-full-sphere.csv";
   writeFullSphereCsv(path, {&pattern, 0.004, 0.01, 0.02, true});
-  const std::vector<std::string> l = lines(bytes(path));
+  const std::vector<std::string> l = test::crlfLines(test::fileBytes(path));
   ASSERT_EQ(l.size(), 41u);
   EXPECT_EQ(fields(l[0]).size(), 18u);
   const std::vector<std::string> last = fields(l[40]);
@@ -230,7 +215,7 @@ TEST(StudyCsv, AFailedSaveLeavesThePreviousFileWholeAndAFifoAlone) {
     EXPECT_EQ(messageOf([&] { writeFullSphereCsv(file, {&pattern}); }),
               "Could not save full-sphere radiation pattern");
   });
-  EXPECT_EQ(bytes(file), "previous");
+  EXPECT_EQ(test::fileBytes(file), "previous");
 
   // Opened for writing, a FIFO would wait for a reader for ever.
   const fs::path fifo = scratch.path / "grid.csv";

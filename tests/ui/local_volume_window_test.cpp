@@ -11,7 +11,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "files/builtin_projects.hpp"
-#include "local_volume_frames.hpp"
+#include "local_volume_fixture.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -113,12 +113,7 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   app.volumeSettings.resolution = 32;  // a small grid keeps the measurement short
   app.volumeSettings.span = 0.2f;
   app.local3DOpen = true;
-  ui.draw = [](App& a) {
-    // Tall enough for the whole section below the field image.
-    ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
-    ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
-    a.volumeWindow();
-  };
+  ui.draw = drawTallVolumeWindow;
   app.beginVolumeStudy();
   framesUntilBuilt(ui);
   LocalVolumeState& v = app.localVolume;

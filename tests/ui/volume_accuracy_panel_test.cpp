@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
-#include "local_volume_frames.hpp"
+#include "local_volume_fixture.hpp"
 #include "logged_text.hpp"
 #include "materials/wall_materials.hpp"
 #include "temp_folder.hpp"

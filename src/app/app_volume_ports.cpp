@@ -1,0 +1,135 @@
+// The App around the current-mode matrix of the local volume's sources: begin and tick under the
+// study protocol, the steady-state coupled currents applied to the live field, and the CSV table.
+#include <complex>
+#include <exception>
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "files/mode_csv.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kDriving =
+    "Driving each source current mode separately; up to 128 periods per mode.";
+constexpr const char* kMeasured =
+    "Generalized current-mode impedance in ohms. Finite modes use the gap length; Gaussian modes "
+    "use twice their radius. This is not a measured device feed impedance.";
+constexpr const char* kApplied =
+    "Applied steady-state coupled currents to this local study. Source 1 is voltage driven; other "
+    "modes are passive loads. Turn-on transients use the existing current ramp.";
+constexpr const char* kNoEmitter = "Place an emitter first.";
+
+}  // namespace
+
+bool App::volumePortsRunning() const { return localVolume.coupling.currentModes.running; }
+
+double App::volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) const {
+  return currentModeLength(grid, source);
+}
+
+void App::beginVolumePorts() {
+  LocalVolumeState& v = localVolume;
+  SourceCouplingState& c = v.coupling;
+  // The study protocol: a begin that may not run now does nothing and says nothing.
+  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+  v.playing = false;
+  c.openRequest = true;
+  if (v.scene.grid.sources.empty()) {
+    c.currentModes.reset();
+    c.currentModeStatus = kNoEmitter;
+    return;
+  }
+  try {
+    std::vector<double> lengths;
+    for (const VolumeSource& s : v.scene.grid.sources)
+      lengths.push_back(volumeModeLength(v.scene.grid, s));
+    c.currentModes.begin(renderer.context, renderer.computeEngine, v.scene.grid,
+                         std::move(lengths));
+    v.portsPreview = true;
+    v.incomingWaveView = v.radiationPreview = false;
+    c.currentModeStatus = kDriving;
+  } catch (const std::exception& failure) {
+    c.currentModes.reset();
+    v.portsPreview = false;
+    c.currentModeStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickVolumePorts() {
+  SourceCouplingState& c = localVolume.coupling;
+  if (!volumePortsRunning()) return;
+  try {
+    c.currentModes.tick(stepsPerFrame(localVolume.scene.grid.cells.size(), 32));
+    if (!c.currentModes.complete) return;
+    c.scrollRequest = true;
+    c.currentModeStatus = kMeasured;
+  } catch (const std::exception& failure) {
+    c.currentModes.running = false;
+    c.currentModeStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::cancelVolumePorts(const char* status) {
+  if (!volumePortsRunning()) return;
+  localVolume.coupling.currentModes.running = false;
+  localVolume.coupling.currentModeStatus = status;
+}
+
+void App::applyCoupledCurrents() {
+  LocalVolumeState& v = localVolume;
+  SourceCouplingState& c = v.coupling;
+  const CurrentModeMeasurement& m = c.currentModes;
+  if (!m.complete || !m.allSettled || v.constructing || localVolumeStudyRunning())
+    throw std::runtime_error("Complete and settle the current-mode matrix first");
+  const size_t n = m.modeLengths.size();
+  const std::vector<std::complex<double>> loads(
+      n, {double(c.seriesLoad[0]), double(c.seriesLoad[1])});
+  std::vector<std::complex<double>> drives(n);
+  drives[0] = double(c.sourceVoltage);
+  const ModeNetworkSolution solution = solveModeNetwork(m.impedance, loads, drives);
+  VolumeGrid driven = applyModeCurrents(v.scene.grid, m.modeLengths, solution.currents);
+  v.liveGpu.configure(driven);
+  v.scene.grid = std::move(driven);
+  ++v.installs;  // a new field: the images of the old one are stale
+  c.appliedCurrents = solution;
+  // Everything computed from the old sources is gone.
+  v.incomingWaveView = v.portsPreview = v.radiationPreview = v.feedbackPreview = false;
+  if (v.radiation) v.radiation->complete = false;
+  v.radiationPattern.reset();
+  v.accuracy.gridComparison.stop();
+  v.accuracy.accuracyStatus.clear();
+  v.playing = true;
+  c.currentModeStatus = kApplied;
+}
+
+void App::saveCurrentModesCsv(const std::filesystem::path& path) {
+  const CurrentModeMeasurement& m = localVolume.coupling.currentModes;
+  if (!m.complete)
+    throw std::runtime_error("Complete the current-mode measurement before exporting");
+  const std::array<float, 3>& origin = localVolume.scene.origin;
+  CurrentModeTable t;
+  t.frequencyGHz = m.frequency;
+  t.testingCurrentA = m.testingCurrent;
+  t.reciprocity = m.reciprocityError();
+  t.lengthsM = m.modeLengths;
+  for (const VolumeSource& s : m.grid.sources) {
+    ModeSourceRow row;
+    for (int a = 0; a < 3; ++a) {
+      row.positionM[a] = double(s.position[a]) + double(origin[a]);
+      row.axis[a] = double(s.orientation[a]);
+    }
+    row.radiusM = double(s.width);
+    row.finiteGap = s.profile == VolumeCurrentProfile::FiniteBox;
+    t.sources.push_back(row);
+  }
+  t.impedance = m.impedance;
+  t.settled = m.modeSettled;
+  t.settling = m.modeChange;
+  t.unexplained = m.modeResidual;
+  writeCurrentModesCsv(path, t);
+}
+
+}  // namespace pelk

@@ -1,0 +1,154 @@
+// The App around the receiving measurement of the local volume: the incoming waves on a copy of
+// the built grid, begin and tick under the study protocol, the passive loads closing the modes,
+// and the CSV table.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <exception>
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "files/mode_csv.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kMeasuring =
+    "Measuring induced current-mode voltages from the incident wave. Local transmit currents are "
+    "disabled.";
+constexpr const char* kMeasured =
+    "Open-circuit receiving response measured. The field and results use the frozen "
+    "incident-wave settings.";
+constexpr const char* kLoaded =
+    "Incident illumination and induced load currents are now simulated together. Currents are a "
+    "steady-state solution; the preview starts from cleared fields.";
+constexpr const char* kNotSettled =
+    "Settle both receiving voltages and the same-carrier current-mode matrix first.";
+constexpr const char* kNoEmitter = "Place an emitter first.";
+constexpr double kSameCarrierGHz = 1e-6;
+constexpr double kLeastContrastStrength = 0.0001;
+
+}  // namespace
+
+bool App::volumeReceiveRunning() const { return localVolume.receiving.receive.running; }
+
+void App::beginVolumeReceive() {
+  LocalVolumeState& v = localVolume;
+  ReceivingState& r = v.receiving;
+  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+  v.playing = false;
+  r.openRequest = true;
+  r.receiveLoads.reset();
+  v.receiveComposite = false;
+  v.incomingWaveView = false;
+  r.receive.complete = false;
+  if (v.scene.grid.sources.empty()) {
+    r.receive.reset();
+    r.receiveStatus = kNoEmitter;
+    return;
+  }
+  try {
+    VolumeGrid& g = r.receiveGrid;
+    g = v.scene.grid;
+    g.compositeWaves.clear();
+    const double frequency = double(g.sources.front().frequency);
+    g.illumination = receiveIncidentWave(g, r.incidentWave, frequency);
+    g.illuminationEnabled = true;
+    double strength = double(r.incidentWave.strength);
+    for (const IncidentWaveSettings& extra : r.extraWaves) {
+      g.compositeWaves.push_back(receiveIncidentWave(g, extra, frequency));
+      strength += double(extra.strength);
+    }
+    g.cpml = true;
+    g.cpmlFrequency = float(frequency);
+    std::vector<double> lengths;
+    for (VolumeSource& s : g.sources) {
+      s.amplitude = 0.0f;
+      s.pulseCycles = 0.0f;
+      lengths.push_back(volumeModeLength(g, s));
+    }
+    r.receive.begin(renderer.context, renderer.computeEngine, g, std::move(lengths));
+    v.incomingWaveView = true;
+    v.portsPreview = v.radiationPreview = false;
+    v.incomingContrast = float(1.0 / std::max(kLeastContrastStrength, strength));
+    r.receiveStatus = kMeasuring;
+  } catch (const std::exception& failure) {
+    r.receive.reset();
+    v.incomingWaveView = false;
+    r.receiveStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickVolumeReceive() {
+  ReceivingState& r = localVolume.receiving;
+  if (!volumeReceiveRunning()) return;
+  try {
+    r.receive.tick(stepsPerFrame(localVolume.scene.grid.cells.size(), 32));
+    if (!r.receive.complete) return;
+    r.scrollRequest = true;
+    r.receiveStatus = kMeasured;
+  } catch (const std::exception& failure) {
+    r.receive.running = false;
+    r.receiveStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::cancelVolumeReceive(const char* status) {
+  if (!volumeReceiveRunning()) return;
+  localVolume.receiving.receive.cancel();
+  localVolume.receiving.receiveStatus = status;
+}
+
+void App::applyReceiveLoads() {
+  LocalVolumeState& v = localVolume;
+  ReceivingState& r = v.receiving;
+  const ReceiveMeasurement& m = r.receive;
+  const CurrentModeMeasurement& modes = v.coupling.currentModes;
+  if (!m.complete || !m.settled || !modes.complete || !modes.allSettled ||
+      m.modeLengths != modes.modeLengths ||
+      !(std::abs(m.frequency - modes.frequency) <= kSameCarrierGHz) || v.constructing ||
+      localVolumeStudyRunning())
+    throw std::runtime_error(kNotSettled);
+  const std::array<float, 2>& load = v.coupling.seriesLoad;
+  const std::vector<std::complex<double>> loads(m.voltages.size(),
+                                                {double(load[0]), double(load[1])});
+  const ModeNetworkSolution solution = solveModeNetwork(modes.impedance, loads, m.voltages);
+  VolumeGrid loaded = applyModeCurrents(r.receiveGrid, m.modeLengths, solution.currents);
+  r.receiveGpu.attach(renderer.context, renderer.computeEngine);
+  r.receiveGpu.configure(loaded);
+  r.receiveGrid = std::move(loaded);
+  r.receiveLoads = solution;
+  v.receiveComposite = true;
+  r.receiveLoadImpedance = {double(load[0]), double(load[1])};
+  v.incomingWaveView = true;
+  v.portsPreview = v.radiationPreview = false;
+  v.playing = true;
+  r.receiveStatus = kLoaded;
+}
+
+void App::saveReceiveCsv(const std::filesystem::path& path) {
+  const LocalVolumeState& v = localVolume;
+  const ReceivingState& r = v.receiving;
+  const ReceiveMeasurement& m = r.receive;
+  if (!m.complete) throw std::runtime_error("Complete a receiving measurement before exporting.");
+  ReceiveTable t;
+  t.frequencyGHz = m.frequency;
+  t.settled = m.settled;
+  t.drift = m.responseChange;
+  t.unexplained = m.residualRatio;
+  for (int a = 0; a < 3; ++a) t.phaseOrigin[a] = double(v.scene.origin[a]);
+  t.lengthsM = m.modeLengths;
+  t.voltages = m.voltages;
+  for (const VolumeSource& s : m.grid.sources)
+    t.finiteGap.push_back(s.profile == VolumeCurrentProfile::FiniteBox);
+  t.waves.push_back(m.grid.illumination);
+  t.waves.insert(t.waves.end(), m.grid.compositeWaves.begin(), m.grid.compositeWaves.end());
+  if (r.receiveLoads)
+    t.loads = ReceiveLoads{r.receiveLoads->currents, r.receiveLoadImpedance[0],
+                           r.receiveLoadImpedance[1]};
+  writeReceiveCsv(path, t);
+}
+
+}  // namespace pelk
