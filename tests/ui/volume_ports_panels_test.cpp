@@ -94,10 +94,12 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   EXPECT_EQ(c.currentModeStatus,
             "Driving each source current mode separately; up to 128 periods per mode.");
   ui.frame();
+  scrollDown(ui);  // the running section's cancel button lies below the window's edge
   ui.clickItem("Cancel coupling measurement", kWindow);
   EXPECT_FALSE(app.volumePortsRunning());
   EXPECT_FALSE(c.currentModes.complete);
   EXPECT_EQ(c.currentModeStatus, "Coupling measurement cancelled.");
+  ui.frames(2);  // the shorter section settles at its new scroll
 
   ui.clickItem("Measure current-mode coupling", kWindow);
   ASSERT_TRUE(app.volumePortsRunning());
