@@ -1,7 +1,10 @@
 # One library per layer, each linking only the layers below it. Sources are found by folder, so a
 # new topic file needs no edit here. In the core folders, files named *_gpu.cpp hold the GPU parts
-# and belong to pelk_gpu.
-set(PELK_CORE_FOLDERS profiling model materials radio files i18n volume field2d studies export)
+# and belong to pelk_gpu. Within the core the document model stands below the engines, which may
+# include one another.
+set(PELK_MODEL_FOLDERS model)
+set(PELK_ENGINE_FOLDERS profiling materials radio files i18n volume field2d studies export)
+set(PELK_CORE_FOLDERS ${PELK_MODEL_FOLDERS} ${PELK_ENGINE_FOLDERS})
 set(PELK_GPU_FOLDERS render solver)
 # The interface layer from the bottom up: the interface library's context, skin and remembered
 # sections that the widgets use, the application's state and commands, the panels, the validation

@@ -19,7 +19,7 @@
 #include "files/settings_json.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/identifiers.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "radio/radio_map_settings.hpp"
 
 namespace fs = std::filesystem;

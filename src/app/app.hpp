@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/exploration_view_state.hpp"
@@ -31,6 +32,7 @@
 #include "app/scene_selector_state.hpp"
 #include "app/scene_view_state.hpp"
 #include "app/selection_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/tracing_state.hpp"
 #include "app/video_export_window_state.hpp"
 #include "app/view_tools_state.hpp"
@@ -115,6 +117,8 @@ struct App {
   SelectionState selection;
   PlanViewState plan;
   HelpWindowState help;
+  ShellState shell;
+  BrochureCaptureState brochure;
   TracingState tracing;
   FurnitureEditingState furnitureEditing;
   InspectorState inspector;
@@ -683,7 +687,7 @@ struct App {
   // The brochure capture run (src/ui/brochure_capture.cpp): before each frame its stage is set
   // up and the windows placed, `frame` held back while a study or the wave field is not ready;
   // after the frame, on step 14 of a stage, its screenshot, layout and render files are written
-  // under `brochureFolder` (a file that cannot be written throws).
+  // under `brochure.brochureFolder` (a file that cannot be written throws).
   void driveBrochureCapture(int32_t& frame);
   void captureBrochureFrame(int32_t frame);
   // The current project as a French showcase scene under that title.
@@ -704,8 +708,5 @@ struct App {
 // status says so) and passes validation. Touches neither the project nor the history.
 bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPoint offset,
                         SelectionEditMode mode, std::vector<ElementRef>& created);
-
-// Where the brochure capture writes: the source tree's "docs/brochure-1.1-fr" of this build.
-extern std::filesystem::path brochureFolder;
 
 }  // namespace pelk

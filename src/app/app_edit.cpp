@@ -6,7 +6,7 @@
 #include "app/app.hpp"
 #include "app/element_geometry.hpp"
 #include "app/error_report.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 

@@ -13,8 +13,9 @@
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
 #include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "platform/utf8.hpp"
-#include "studies/building_feedback.hpp"
+#include "model/selection_edit.hpp"
 
 namespace pelk {
 namespace {

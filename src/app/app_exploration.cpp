@@ -16,7 +16,7 @@
 #include "app/error_report.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "radio/room_coverage.hpp"
 
 namespace pelk {
@@ -267,6 +267,8 @@ void App::startExploration(int32_t kind) {
       break;
     case ExplorationStudy::materialScenarios:
       jobs = materialUncertaintyScenarios(base, s.wall, s.variation, s.presets);
+      // A varied material also voids a captured pattern's building; the first job is the base.
+      for (std::size_t i = 1; i < jobs.size(); ++i) validateProject(jobs[i].project);
       break;
     case ExplorationStudy::routerPlacement:
       jobs = placementJobs(*this, base, rect);

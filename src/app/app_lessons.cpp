@@ -6,7 +6,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "files/builtin_projects.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 

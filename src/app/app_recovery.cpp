@@ -10,7 +10,7 @@
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/translation.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "platform/folders.hpp"
 #include "platform/json_input.hpp"
 #include "platform/safe_file.hpp"

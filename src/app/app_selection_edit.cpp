@@ -14,7 +14,7 @@
 #include "model/furniture_geometry.hpp"
 #include "model/identifiers.hpp"
 #include "model/picking.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 namespace {

@@ -1,4 +1,6 @@
 #pragma once
+#include <glm/vec2.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -18,6 +20,9 @@ struct InspectorState {
   std::string lastSidebarSelection;
   std::string lastPanelSelection;
   std::string lastAdvancedSelection;
+  // Header points of the cards "Display" and "Particles", for the validation scripts.
+  glm::vec2 displayCardPoint{0.0f, 0.0f};
+  glm::vec2 particlesCardPoint{0.0f, 0.0f};
 };
 
 }  // namespace pelk

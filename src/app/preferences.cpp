@@ -9,7 +9,6 @@
 
 #include "app/app.hpp"
 #include "interface/remembered_sections.hpp"
-#include "app/shell_state.hpp"
 #include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "platform/folders.hpp"
@@ -110,7 +109,7 @@ void App::loadPreferences(const fs::path& path) {
   preferences.layoutText.clear();
   rememberedSections.clear();
   appliedSectionKeys.clear();
-  preferencesSaveRequested = false;
+  rememberedSectionsChanged = false;
   interfaceLanguage = 0;
   preferences.preferencesKeptAside = false;
   // A file that is there but gives no settings is kept before anything writes a new one.

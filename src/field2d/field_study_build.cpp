@@ -248,7 +248,7 @@ FieldStudy buildFieldStudy(const Project& project, glm::vec2 regionMin, glm::vec
 
 FieldSettings refineFieldResolution(const Project& project, glm::vec2 planMin, glm::vec2 planMax,
                                     const FieldSettings& settings) {
-  validateProject(project);
+  validateProjectRecords(project);
   const FieldRegion region = fieldStudyRegion(project, planMin, planMax, settings);
   const FieldStudy study = assessFieldStudy(project, region.min, region.max, settings);
   const int32_t n = std::max(settings.resolution, study.thinCells);

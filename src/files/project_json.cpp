@@ -11,7 +11,7 @@
 #include "files/element_json.hpp"
 #include "files/json_numbers.hpp"
 #include "files/nested_json.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "platform/sysinfo.hpp"
 #include "profiling/profile_counters.hpp"
 

@@ -3,6 +3,7 @@
 namespace pelk {
 
 std::unordered_map<std::string, bool> rememberedSections;
+bool rememberedSectionsChanged = false;
 std::unordered_set<std::string> appliedSectionKeys;
 bool sectionsForcedOpen = false;
 bool accordion = false;

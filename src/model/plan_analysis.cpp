@@ -219,7 +219,7 @@ void addRooms(const std::vector<ClipTreeNode>& tree, PlanGeometry& geometry) {
 }  // namespace
 
 PlanGeometry analyzePlan(const Project& project) {
-  validateProject(project);
+  validateProjectRecords(project);
 
   ClipPaths subjects;
   std::vector<Node> nodes;

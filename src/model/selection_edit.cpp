@@ -12,7 +12,6 @@
 #include "model/picking.hpp"
 #include "model/plan_math.hpp"
 #include "model/validation.hpp"
-#include "studies/building_feedback.hpp"
 
 namespace pelk {
 namespace {
@@ -285,6 +284,17 @@ bool regionHasMember(const Source& emitter, std::string_view id) {
   if (!emitter.localRegion) return false;
   const auto& members = emitter.localRegion->sourceMembers;
   return std::find(members.begin(), members.end(), id) != members.end();
+}
+
+void releaseCapturedGroup(Project& project, const std::string& ownerId) {
+  Project released = project;  // a missing member leaves the project as it was
+  Source& owner = released.emitterById(ownerId);
+  if (owner.localRegion)
+    for (const std::string& id : owner.localRegion->sourceMembers)
+      if (id != ownerId) released.emitterById(id).enabled = true;
+  owner.radiationPattern.reset();
+  owner.localRegion.reset();
+  project = std::move(released);
 }
 
 }  // namespace pelk

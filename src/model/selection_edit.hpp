@@ -35,6 +35,9 @@ std::optional<PlanPoint> wallCopyShift(const Wall& wall);
 // Whether the emitter's local region counts `id` among its member sources.
 bool regionHasMember(const Source& emitter, std::string_view id);
 
+// Enables the owner's other captured group members again and drops its pattern and region.
+void releaseCapturedGroup(Project& project, const std::string& ownerId);
+
 // The emitter copy of a duplicate: a copy carrying a local region keeps neither that region nor
 // its captured pattern.
 Source copiedEmitter(const Source& emitter, std::string id);

@@ -9,7 +9,6 @@
 
 #include "model/plan_math.hpp"
 #include "model/antenna_pattern.hpp"
-#include "studies/building_feedback.hpp"
 
 namespace pelk {
 namespace {
@@ -97,10 +96,8 @@ void validateEmitterList(const Project& project) {
 
 void validateEmitter(const Project& project, const Source& source,
                      std::unordered_set<std::string>& ids) {
-  if (source.localRegion) {
-    if (!source.radiationPattern) fail("A local radiation region requires its captured pattern");
-    validateLocalRegion(project, source);
-  }
+  if (source.localRegion && !source.radiationPattern)
+    fail("A local radiation region requires its captured pattern");
   if (source.radiationPattern) {
     const double frequency = source.frequency;
     if (!project.polarizedAntennas ||
@@ -262,9 +259,8 @@ void ImpedancePort::validate() const {
     fail("Invalid passive antenna/radio impedance");
 }
 
-void validateProject(const Project& project) {
+void validateProjectRecords(const Project& project) {
   validateAnnotations(project);
-  validateCapturedGroups(project);
   validateReceivers(project);
   project.currentReceiver.port.validate();
   for (int32_t i = 0; i < project.emitterCount(); ++i) project.emitter(i).port.validate();

@@ -10,9 +10,10 @@ inline constexpr size_t kMaxEmitterNameBytes = 80;
 inline constexpr size_t kMaxProjectNameBytes = 120;
 inline constexpr size_t kMaxElementNameBytes = 240;  // receivers, notes and other named elements
 
-// The single statement of what a valid project is. Checks the rules in a fixed order and throws
-// std::runtime_error with the first violated rule's sentence (shown to the user after
-// translation); the project is not changed.
-void validateProject(const Project& project);
+// The rules of a valid project that its own records state, without the captured local regions
+// (whose texts are compared against the studies' descriptions: `validateProject` adds them).
+// Checks the rules in a fixed order and throws std::runtime_error with the first violated rule's
+// sentence (shown to the user after translation); the project is not changed.
+void validateProjectRecords(const Project& project);
 
 }  // namespace pelk

@@ -138,7 +138,7 @@ void attachAntennaPattern(Project& project, std::shared_ptr<const AntennaPattern
   target.radiationPattern = std::make_shared<const AntennaPattern>(std::move(data), pattern->minimumDistance);
   target.frequency = static_cast<float>(pattern->data.frequencyGHz);
   copy.polarizedAntennas = true;
-  validateProject(copy);
+  validateProjectRecords(copy);
   project = std::move(copy);
 }
 

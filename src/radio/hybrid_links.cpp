@@ -54,7 +54,7 @@ bool squareTouchesPolygon(const MaterialPolygon& polygon, glm::dvec2 p, double h
 Project makeHybridProject(const Project& project, double carrierGHz,
                           const std::vector<std::string>& excludedWalls) {
   Project hybrid = project;
-  validateProject(project);
+  validateProjectRecords(project);
   if (!std::isfinite(carrierGHz) || carrierGHz < kMinCarrierGHz || carrierGHz > kMaxCarrierGHz) {
     throw std::invalid_argument("Invalid wall transmission carrier");
   }

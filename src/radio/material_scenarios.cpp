@@ -39,7 +39,7 @@ std::vector<ExplorationJob> materialUncertaintyScenarios(const Project& project,
   std::vector<ExplorationJob> jobs;
   jobs.push_back({project, "Original assumptions"});
   const auto add = [&](Project variant, std::string label) {
-    validateProject(variant);
+    validateProjectRecords(variant);
     jobs.push_back({std::move(variant), std::move(label)});
   };
   if (original.layers.empty()) {

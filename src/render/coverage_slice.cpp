@@ -7,7 +7,7 @@
 
 #include "materials/wall_materials.hpp"
 #include "model/physical_constants.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "model/antenna_pattern.hpp"
 #include "radio/link_budget.hpp"
 #include "render/embedded_shaders.hpp"

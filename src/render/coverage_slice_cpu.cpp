@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/mip_chain.hpp"
 #include "render/renderer.hpp"

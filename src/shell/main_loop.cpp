@@ -7,6 +7,7 @@
 #include "shell/interface_setup.hpp"
 #include "app/validation_hooks.hpp"
 #include "app/shell_state.hpp"
+#include "interface/remembered_sections.hpp"
 #include "interface/skin.hpp"
 #include "shell/window_input.hpp"
 #include "i18n/labels.hpp"
@@ -22,13 +23,14 @@ bool drainWindowEvents(ShellSession& session) {
   const WindowEvents events = pollWindowEvents();
   // A validation run gives all the input itself.
   if (!session.options.testMode) applyWindowInput(app.input, session.inputQueue, events);
-  for (const auto& file : events.droppedFiles) droppedFiles.push_back(file);
+  for (const auto& file : events.droppedFiles) app.shell.droppedFiles.push_back(file);
   try {
-    if (events.fullscreenToggled) setFullscreen(!fullscreenActive);
-    if (events.resized && !events.minimised && activeRenderer) activeRenderer->resizeBackBuffer();
+    if (events.fullscreenToggled) setFullscreen(app.shell, !app.shell.fullscreenActive);
+    if (events.resized && !events.minimised && app.shell.activeRenderer)
+      app.shell.activeRenderer->resizeBackBuffer();
   } catch (...) {
     // Rethrown by the loop on this thread once the queue is drained.
-    pendingWindowException = std::current_exception();
+    app.shell.pendingWindowException = std::current_exception();
   }
   if (events.exposed) session.shownFrame = 0;
   if (events.closeRequested) app.mainWindow.closeRequested = true;
@@ -41,7 +43,7 @@ void buildInterfaceFrame(ShellSession& session, bool topicStep,
                          const std::function<void()>& extraWindows) {
   App& app = *session.app;
   startInterfaceFrame(session.context);
-  if (topicStep) session.hooks.beforeFrame(app, session.options, scriptFrame);
+  if (topicStep) session.hooks.beforeFrame(app, session.options, app.shell.scriptFrame);
   copyInputToInterface(app.input);
   resetFrameTextCaches();
   registerImGuiLocalization();
@@ -59,9 +61,9 @@ void drawInterfaceFrame(ShellSession& session) {
   buildInterfaceFrame(session, true, {});
 
   ImGuiIO& io = ImGui::GetIO();
-  if ((io.WantSaveIniSettings || preferencesSaveRequested) && app.savePreferences()) {
+  if ((io.WantSaveIniSettings || rememberedSectionsChanged) && app.savePreferences()) {
     io.WantSaveIniSettings = false;
-    preferencesSaveRequested = false;
+    rememberedSectionsChanged = false;
   }
   // An idle window shows the same picture frame after frame. Drawing and presenting it again
   // changes nothing on screen but costs a software GL device most of a core at 60 Hz, so the
@@ -76,7 +78,7 @@ void drawInterfaceFrame(ShellSession& session) {
     app.renderer.clearBackBuffer();
     renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
   }
-  session.hooks.afterFrame(app, session.options, scriptFrame);
+  session.hooks.afterFrame(app, session.options, app.shell.scriptFrame);
   app.tickExport();
   if (shown) {
     waitForNextGlFrame(session.context);
@@ -88,14 +90,15 @@ void drawInterfaceFrame(ShellSession& session) {
 }
 
 void releaseInterfaceAndWindow(ShellSession& session) {
-  oneShotInterfaceFrame = nullptr;
-  activeRenderer = nullptr;
+  if (session.app) {
+    session.app->shell.oneShotInterfaceFrame = nullptr;
+    session.app->shell.activeRenderer = nullptr;
+  }
   shutdownInterface(session.context, session.interfaceBackend);
-  // The App's renderer draws with the window's GL context, so the App goes first.
+  // The App's renderer draws with the window's GL context, so the App goes first; the shell's
+  // window and full-screen state go with it.
   session.app.reset();
   releaseFrameGlTextures();
-  mainWindow = nullptr;
-  fullscreenActive = false;
   session.context = GlContext{};
 }
 
@@ -105,9 +108,9 @@ void runMainLoop(ShellSession& session) {
   App& app = *session.app;
   for (;;) {
     const bool quit = drainWindowEvents(session);
-    if (pendingWindowException) {
-      std::exception_ptr failure = pendingWindowException;
-      pendingWindowException = nullptr;
+    if (app.shell.pendingWindowException) {
+      std::exception_ptr failure = app.shell.pendingWindowException;
+      app.shell.pendingWindowException = nullptr;
       std::rethrow_exception(failure);
     }
     if (quit) return;
@@ -119,8 +122,9 @@ void runMainLoop(ShellSession& session) {
     }
     drawInterfaceFrame(session);
     startInputFrame(app.input);  // this frame consumed its clicks, presses and wheel
-    const bool topicEnded = loopQuitRequested || scriptEndsAfterFrame(session.options, scriptFrame);
-    ++scriptFrame;
+    const bool topicEnded =
+        app.shell.loopQuitRequested || scriptEndsAfterFrame(session.options, app.shell.scriptFrame);
+    ++app.shell.scriptFrame;
     if (topicEnded) return;
   }
 }
@@ -135,7 +139,8 @@ void shutDownShell(ShellSession& session) {
 }
 
 void provideOneShotInterfaceFrames(ShellSession& session) {
-  oneShotInterfaceFrame = [&session](App& app, const std::function<void()>& extraWindows) {
+  session.app->shell.oneShotInterfaceFrame = [&session](App& app,
+                                                       const std::function<void()>& extraWindows) {
     pollWindowEvents();  // the run gives all the input itself
     buildInterfaceFrame(session, false, extraWindows);
     app.renderer.clearBackBuffer();

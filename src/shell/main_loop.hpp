@@ -37,7 +37,7 @@ void runMainLoop(ShellSession& session);
 
 // The orderly end of a loop run: preferences, recovery marker, interface, App, window, guard.
 void shutDownShell(ShellSession& session);
-// Lets the one-shot run draw whole interface frames (oneShotInterfaceFrame, app/shell_state.hpp).
+// Lets the one-shot run draw whole interface frames (ShellState::oneShotInterfaceFrame).
 void provideOneShotInterfaceFrames(ShellSession& session);
 // The end of a one-shot run: the same without saving preferences or touching recovery markers.
 void tearDownAfterOneShot(ShellSession& session);

@@ -62,10 +62,9 @@ int startAndRun(ShellSession& session) {
   if (options.testMode) session.errorFile = session.hooks.start(options, startFolder);
 
   session.context = createMainContext(options);
-  if (hasGlWindow(session.context)) mainWindow = &session.context;
-
   session.app = std::make_unique<App>();
   App& app = *session.app;
+  if (hasGlWindow(session.context)) app.shell.mainWindow = &session.context;
   if (!options.testMode) openPerUserFiles(app);
   requireBlankStartProject(app.document.project);
   applyStartProject(app, options);
@@ -74,10 +73,10 @@ int startAndRun(ShellSession& session) {
   app.renderer.initialize(session.context);
   recordDiagnostics(app.renderer.deviceReport() + "\n");
   if (normalOrBlankStartup(options)) app.renderer.createCoverageTextures(kStartCoverageResolution);
-  activeRenderer = &app.renderer;
+  app.shell.activeRenderer = &app.renderer;
 
   setupInterface(app.preferences.layoutText, session.context, session.interfaceBackend);
-  if (normalOrBlankStartup(options)) setFullscreen(true);
+  if (normalOrBlankStartup(options)) setFullscreen(app.shell, true);
   if (runNeedsWindow(options)) showMainWindow(session.context);
   if (!options.testMode) {
     showMainWindow(session.context);
@@ -90,7 +89,7 @@ int startAndRun(ShellSession& session) {
     tearDownAfterOneShot(session);
     return 0;
   }
-  scriptFrame = scriptStartFrame(options);
+  app.shell.scriptFrame = scriptStartFrame(options);
   runMainLoop(session);
   shutDownShell(session);
   return 0;
@@ -120,7 +119,9 @@ TopLevelFailureServices topLevelFailureServices(const StartupOptions& options, A
     // Without a display the box cannot open; the terminal that started us still learns why.
     if (!showErrorMessageBox(title, text)) std::fprintf(stderr, "%s\n", text.c_str());
   };
-  services.withdrawRenderer = [] { activeRenderer = nullptr; };
+  services.withdrawRenderer = [app] {
+    if (app) app->shell.activeRenderer = nullptr;
+  };
   return services;
 }
 

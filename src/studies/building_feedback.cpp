@@ -281,15 +281,4 @@ void validateLocalRegion(const Project& project, const Source& source) {
       throw std::runtime_error("A coupled local source must stay at its captured phase center");
 }
 
-void releaseCapturedGroup(Project& project, const std::string& ownerId) {
-  Project released = project;  // a missing member leaves the project as it was
-  Source& owner = released.emitterById(ownerId);
-  if (owner.localRegion)
-    for (const std::string& id : owner.localRegion->sourceMembers)
-      if (id != ownerId) released.emitterById(id).enabled = true;
-  owner.radiationPattern.reset();
-  owner.localRegion.reset();
-  project = std::move(released);
-}
-
 }  // namespace pelk

@@ -35,9 +35,6 @@ void validateCapturedGroups(const Project& project);
 // the box at the emitter's position with a launch range that encloses the box.
 void validateLocalRegion(const Project& project, const Source& source);
 
-// Enables the owner's other group members again and drops its pattern and region.
-void releaseCapturedGroup(Project& project, const std::string& ownerId);
-
 // Puts a converged pattern on the target's active emitter as the pattern of the captured group
 // `members` in the box. The target changes only when the whole transfer succeeds.
 void transferFeedbackPattern(Project& target, const Project& studyProject,

@@ -10,7 +10,7 @@
 
 #include "model/physical_constants.hpp"
 #include "model/plan_math.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "model/antenna_pattern.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/ray_paths.hpp"

@@ -13,7 +13,7 @@
 #include "materials/layer_stack.hpp"
 #include "materials/wall_materials.hpp"
 #include "model/furniture_geometry.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/segment_losses.hpp"
 

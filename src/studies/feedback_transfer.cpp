@@ -2,7 +2,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "model/antenna_pattern.hpp"
 #include "studies/building_feedback.hpp"
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "model/physical_constants.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "radio/hybrid_links.hpp"
 #include "studies/scattering_matrices.hpp"
 #include "studies/transmitter_field.hpp"

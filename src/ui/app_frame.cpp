@@ -206,9 +206,9 @@ void App::frame() {
   ++document.frameSerial;
   tickTracing();
   // One dropped floor plan per frame, and only when no other import is running.
-  if (!droppedFiles.empty() && !floorPlanImportPending(*this)) {
-    const std::filesystem::path path = droppedFiles.front();
-    droppedFiles.pop_front();
+  if (!shell.droppedFiles.empty() && !floorPlanImportPending(*this)) {
+    const std::filesystem::path path = shell.droppedFiles.front();
+    shell.droppedFiles.pop_front();
     importTracing(path, 1);
   }
   const std::string startSnapshot = workspaceSnapshot();

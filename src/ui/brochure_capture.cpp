@@ -33,9 +33,13 @@ namespace pelk {
 #ifndef PELK_BROCHURE_FOLDER
 #define PELK_BROCHURE_FOLDER "docs/brochure-1.1-fr"
 #endif
-std::filesystem::path brochureFolder = PELK_BROCHURE_FOLDER;
 
 namespace {
+
+std::filesystem::path brochureFolder(const App& app) {
+  const std::filesystem::path& chosen = app.brochure.brochureFolder;
+  return chosen.empty() ? std::filesystem::path(PELK_BROCHURE_FOLDER) : chosen;
+}
 
 using nlohmann::json;
 
@@ -193,7 +197,7 @@ void stageSetUp(App& app, int32_t stage) {
       break;
     }
     case 14:
-      app.importTracing(brochureFolder / "assets" / "plan-reference.png", 1);
+      app.importTracing(brochureFolder(app) / "assets" / "plan-reference.png", 1);
       app.mainWindow.viewMode = 0;
       break;
     case 15:
@@ -365,12 +369,13 @@ void App::driveBrochureCapture(int32_t& frame) {
 void App::captureBrochureFrame(int32_t frame) {
   if (frame % kFramesPerStage != kCaptureStep) return;
   const int32_t stage = frame / kFramesPerStage;
-  const std::filesystem::path base = brochureFolder / "qa" / ("capture-" + std::to_string(stage));
+  const std::filesystem::path folder = brochureFolder(*this);
+  const std::filesystem::path base = folder / "qa" / ("capture-" + std::to_string(stage));
   std::filesystem::create_directories(base.parent_path());
   renderer.captureScreenshot(base.string() + ".bmp");
   writeBytes(base.string() + ".json", layoutSidecar(*this, stage).dump(2));
   if (stage == 9 && exploration.placementMap && !exploration.ranking.empty())
-    writeBytes(brochureFolder / "assets" / "placement-results.json",
+    writeBytes(folder / "assets" / "placement-results.json",
                placementResults(exploration).dump(2));
   if (rendersScene(stage)) writeBytes(base.string() + "-render.bmp", sceneRenderBmp(*this));
 }

@@ -488,8 +488,9 @@ void App::appearanceControls() {
 
 void App::displaySettings() {
   ViewSettings& v = viewSettings;
-  if (cardHeader("Display", 14, true)) displayCard(*this);
-  if (!v.radioMap && !v.architecturalVolume && cardHeader("Particles", 12, true))
+  if (cardHeader("Display", 14, true, &inspector.displayCardPoint)) displayCard(*this);
+  if (!v.radioMap && !v.architecturalVolume &&
+      cardHeader("Particles", 12, true, &inspector.particlesCardPoint))
     particlesCard(*this);
   if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls();
   if (v.architecturalVolume && cardHeader("Architectural field", 15, true))

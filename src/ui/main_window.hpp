@@ -29,8 +29,6 @@ float minimumSidebarWidth();
 // The flag of the interface language, a small button that shows the language in use; a click
 // switches the language (the caller does the rest of the switch). True when clicked.
 bool languageFlagButton();
-// The flag's centre in the last frame, for the validation scripts.
-extern ImVec2 languageFlagPoint;
 
 // What Undo or Redo would change, in the interface language; empty when there is nothing to undo
 // or redo.

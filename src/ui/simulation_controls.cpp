@@ -16,7 +16,7 @@
 #include "radio/path_delay.hpp"
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
-#include "studies/building_feedback.hpp"
+#include "model/selection_edit.hpp"
 #include "ui/main_window.hpp"
 #include "ui/selection_fields.hpp"
 #include "ui/widgets/controls.hpp"

@@ -20,8 +20,6 @@
 
 namespace pelk {
 
-ImVec2 languageFlagPoint{0.0f, 0.0f};
-
 namespace {
 
 constexpr float kActionsStartX = 140.0f;
@@ -98,7 +96,6 @@ bool languageFlagButton() {
   recordItem("##interface_language", "");
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
-  languageFlagPoint = ImVec2((min.x + max.x) / 2.0f, (min.y + max.y) / 2.0f);
   // The flag shows the language in use, so it is drawn before the click changes it.
   const ImVec2 inner(min.x + 6.0f, min.y + 6.0f);
   const ImVec2 outer(max.x - 6.0f, max.y - 6.0f);
@@ -147,8 +144,9 @@ void App::topBarActions() {
     ImGui::SameLine();
     if (iconButton("About", Icon::Info)) ui::OpenPopup(kAboutPopup);
     ImGui::SameLine();
-    if (iconButton(fullscreenActive ? "Window###fullscreen" : "Fullscreen###fullscreen", Icon::Fit))
-      setFullscreen(!fullscreenActive);
+    if (iconButton(shell.fullscreenActive ? "Window###fullscreen" : "Fullscreen###fullscreen",
+                   Icon::Fit))
+      setFullscreen(shell, !shell.fullscreenActive);
   }
   aboutPopup();
 

@@ -140,9 +140,9 @@ void blankStartupAfterFrame(App& app, const StartupOptions&, std::int32_t frame)
           "PASS: blank start, empty project round trip without RF energy, emitter and receiver "
           "placed on the plan with undo and redo, saved and reopened, new-project display defaults "
           "and the adaptive sidebar.");
-      endTopicEarly(
-          "Blank start-up: the window icons and the full-screen checks need a window; the headless "
-          "run does not make them.");
+      endTopicEarly(app,
+                    "Blank start-up: the window icons and the full-screen checks need a window; "
+                    "the headless run does not make them.");
       break;
     default:
       break;

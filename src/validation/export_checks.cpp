@@ -63,7 +63,7 @@ void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_
   }
   if (stage == 2) {
     writeSummaryFile("export-test.txt", "Passed: 720p30 2D and 1080p60 3D exports.\n");
-    loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
     return;
   }
   if (stage == 0) prepareProject(app);

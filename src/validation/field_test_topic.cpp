@@ -12,7 +12,7 @@ void fieldTestAfterFrame(App& app, const StartupOptions& options, std::int32_t f
   fmt::print("2D field engine: {} on {}\n", computeEngineName(app.renderer.comparisonField.engine),
              app.renderer.adapterName);
   runFieldValidation(app, options.has("--field-test-extended"));
-  loopQuitRequested = true;
+  app.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

@@ -176,7 +176,7 @@ void furnitureCapturesAfterFrame(App& app, const StartupOptions& options, std::i
     app.renderer.captureScreenshot(validationPath(name));
     if (!expanded) {
       printSummaryLine(fmt::format("PASS: {} captured.", name));
-      loopQuitRequested = true;
+      app.shell.loopQuitRequested = true;
     }
   }
   if (expanded && frame == 20) {
@@ -184,7 +184,7 @@ void furnitureCapturesAfterFrame(App& app, const StartupOptions& options, std::i
     printSummaryLine(
         "PASS: twenty catalogue kinds captured; a mounted object selected and dragged in 3D keeps "
         "its height, as one undo step with exact undo and redo.");
-    loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
   }
 }
 

@@ -149,7 +149,7 @@ void furnitureLibraryAfterFrame(App& app, const StartupOptions&, std::int32_t fr
     printSummaryLine(
         "PASS: furniture library placements on the plan and in 3D with undo and redo, the library "
         "beside every selection in both languages and Escape cancelling a placement.");
-    loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
   }
 }
 

@@ -62,7 +62,7 @@ void idAuditStep(App& app, const StartupOptions&, std::int32_t& frame) {
   app.inspector.inspectorTab = (frame / 15) % 3;
 }
 
-void idAuditAfterFrame(App&, const StartupOptions&, std::int32_t frame) {
+void idAuditAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   const std::vector<RecordedItem>& items = recordedItems();
   checkedItems += items.size();
   writeUiIdAudit(findIdCollisions(items), frame / 3);
@@ -70,7 +70,7 @@ void idAuditAfterFrame(App&, const StartupOptions&, std::int32_t frame) {
   printSummaryLine(fmt::format(
       "PASS: interface identifiers unique in French and English, {} controls over {} frames.\n",
       checkedItems, kLastFrame));
-  loopQuitRequested = true;
+  app.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

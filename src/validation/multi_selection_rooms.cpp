@@ -7,7 +7,7 @@
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "validation/camera_navigation.hpp"
 #include "files/project_json.hpp"

@@ -9,7 +9,7 @@
 #include "app/app.hpp"
 #include "files/project_json.hpp"
 #include "model/identifiers.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"

@@ -11,7 +11,7 @@
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "model/antenna_pattern.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "radio/reception.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"

@@ -78,7 +78,7 @@ void plainRunAfterFrame(App& app, const StartupOptions&, int32_t frame) {
   if (frame == kLiveScreenshotFrame)
     app.renderer.captureScreenshot(validationPath("field-live-ui.bmp"));
   if (frame == kLastBuiltFrame)
-    endTopicEarly(fmt::format(
+    endTopicEarly(app, fmt::format(
         "PASS: plain interface run, frames {} to {}: live 2D field, clock, experiments, probes, "
         "electromagnetic mode, layer presets, quality switch, energy, grid comparison, physical "
         "frequency, 2D scattering, calibrated line, rotated tensor and coherent radio, on the {} "

@@ -35,12 +35,13 @@ bool extraWindow = false;
 // One interface frame with the mouse at `mouse`, the left button as given, optionally saved as
 // a window capture, then presented.
 void detailFrame(App& app, glm::vec2 mouse, bool down, const char* screenshot = nullptr) {
-  if (!oneShotInterfaceFrame) throw std::runtime_error("Interface frames are not available");
+  if (!app.shell.oneShotInterfaceFrame)
+    throw std::runtime_error("Interface frames are not available");
   beginInputStep(app);
   simulatedCursor = mouse;
   setMouseButton(app.input, MouseButton::left, down);
   endInputStep(app);
-  oneShotInterfaceFrame(app, [&app] {
+  app.shell.oneShotInterfaceFrame(app, [&app] {
     if (!extraWindow) return;
     ImGui::SetNextWindowPos({20.0f, 80.0f});
     ImGui::SetNextWindowSize({500.0f, 810.0f});

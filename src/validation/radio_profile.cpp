@@ -107,11 +107,12 @@ const char* mapScheduling(std::int32_t mode) {
 // One interface frame as the main loop draws it, inside a frame scope; its CPU time leaves out
 // the present and the pacing. Paced frames then sleep to 60 Hz on the steady clock.
 double renderPacedFrame(App& app, bool paced) {
-  if (!oneShotInterfaceFrame) throw std::runtime_error("Interface frames are not available");
+  if (!app.shell.oneShotInterfaceFrame)
+    throw std::runtime_error("Interface frames are not available");
   const auto start = Clock::now();
   {
     ProfileScope scope(kProfileFrame);
-    oneShotInterfaceFrame(app, {});
+    app.shell.oneShotInterfaceFrame(app, {});
   }
   const double cpuMs = msSince(start);
   app.renderer.present();
@@ -125,8 +126,8 @@ double renderPacedFrame(App& app, bool paced) {
 }
 
 // The local segment's usage where the device reports it.
-std::optional<std::uint64_t> localVideoMemory() {
-  const VideoMemoryInfo info = queryVideoMemory(mainWindow);
+std::optional<std::uint64_t> localVideoMemory(const App& app) {
+  const VideoMemoryInfo info = queryVideoMemory(app.shell.mainWindow);
   if (!info.valid) return std::nullopt;
   return info.local.currentUsage;
 }
@@ -263,7 +264,7 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
       ++progressUpdates;
       progress.push_back({t, map.cellsDone});
     }
-    if (const auto vram = localVideoMemory()) peakVram = std::max(peakVram, *vram);
+    if (const auto vram = localVideoMemory(app)) peakVram = std::max(peakVram, *vram);
     if (!map.status.empty() && map.status != kRadioMapPreparingStatus)
       throw std::runtime_error("Profile map failed");
     if (t >= kMapLimitMs) throw std::runtime_error("Profile map timeout");
@@ -486,7 +487,7 @@ void runRadioProfile(App& app, const StartupOptions& options) {
   renderer.profiler.frameSamples.reserve(20000);
 
   preflight(app, o, results);
-  const std::optional<std::uint64_t> preflightVram = localVideoMemory();
+  const std::optional<std::uint64_t> preflightVram = localVideoMemory(app);
   std::string mapsNote;
   if (!o.quick) {
     results["maps"] = nlohmann::json::array();

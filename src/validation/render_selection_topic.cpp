@@ -29,9 +29,9 @@ void renderSelectionStep(App& app, const StartupOptions&, std::int32_t& frame) {
   }
 }
 
-void renderSelectionAfterFrame(App&, const StartupOptions&, std::int32_t frame) {
+void renderSelectionAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame != kCleanSelectionLast) return;
-  endTopicEarly(fmt::format(
+  endTopicEarly(app, fmt::format(
       "Frames {} to 1134 of --ui-test-render11 (the room-label and furniture-label runs) are not "
       "built yet; the run ends after frame {}.",
       kCleanSelectionLast + 1, frame));

@@ -7,7 +7,7 @@
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 

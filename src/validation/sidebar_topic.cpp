@@ -96,7 +96,7 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
       const RecordedItem* first = findRecordedItem(recordedItems(), "Display");
       accordionOpenId = first ? first->id : 0;
     }
-    if (frame == 42) pressMouseAt(app, {particlesCardPoint.x, particlesCardPoint.y});
+    if (frame == 42) pressMouseAt(app, app.inspector.particlesCardPoint);
     if (frame == 46) pressMouseAt(app, itemCentre("Wave appearance"));
     if (frame == 43 || frame == 47) releaseMouse(app);
   }
@@ -116,7 +116,7 @@ void sidebarAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
                                "emitter, scene tree, visibility and architectural rendering "
                                "passed. Buttons checked: {}",
                                labelAuditChecked));
-  loopQuitRequested = true;
+  app.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

@@ -94,7 +94,7 @@ void skinsAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
     printSummaryLine(
         "PASS: six skins in French and English, their preference round trip, the palette menu "
         "by mouse and the unknown-skin fallback.");
-    loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
   }
 }
 

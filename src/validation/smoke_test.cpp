@@ -247,9 +247,9 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
       "slice against the CPU ray model ({} scenarios, 32-wall layout, eight emitters); maximum "
       "error {:g} dB.",
       scenarios, worst));
-  endTopicEarly(
-      "Smoke test: the wave-front particle, polarized transmission, antenna pattern, coherent "
-      "path, RF clutter and screen parity checks are not built yet.");
+  endTopicEarly(app,
+                "Smoke test: the wave-front particle, polarized transmission, antenna pattern, "
+                "coherent path, RF clutter and screen parity checks are not built yet.");
 }
 
 }  // namespace pelk

@@ -86,10 +86,10 @@ const ValidationTopic* selectValidationTopic(const StartupOptions& options) {
   return nullptr;
 }
 
-void endTopicEarly(std::string_view note) {
+void endTopicEarly(App& app, std::string_view note) {
   std::printf("%.*s\n", int(note.size()), note.data());
   std::fflush(stdout);
-  loopQuitRequested = true;
+  app.shell.loopQuitRequested = true;
 }
 
 ValidationHooks validationHooks() {

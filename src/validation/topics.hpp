@@ -3,8 +3,8 @@
 // first present row wins, in the dispatch order of the table) and drives the App with two
 // steps: `before` runs before each interface frame and may hold (frame - 1) or jump the frame
 // counter; `after` runs once the frame is in the back buffer, for captures and checks, and sets
-// `loopQuitRequested` when the topic ends early. The first and last frames of each topic are
-// the start-up table's (app/command_line.cpp).
+// `app.shell.loopQuitRequested` when the topic ends early. The first and last frames of each
+// topic are the start-up table's (app/command_line.cpp).
 //
 // A new topic is one row here and a source file of its own in this folder. A test mode that no
 // row serves refuses with "The validation run ... is not available in this build."
@@ -33,6 +33,6 @@ const ValidationTopic* selectValidationTopic(const StartupOptions& options);
 ValidationHooks validationHooks();
 
 // Ends the topic after this frame, printing why it ends before its table's last frame.
-void endTopicEarly(std::string_view note);
+void endTopicEarly(App& app, std::string_view note);
 
 }  // namespace pelk

@@ -33,7 +33,7 @@ void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
   }
   const size_t index = size_t(frame / kFramesPerScene);
   if (index >= scenes().size()) {
-    loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
     return;
   }
   if (frame % kFramesPerScene != 0) return;

@@ -178,7 +178,7 @@ void visualProfileAfterFrame(App& app, const StartupOptions&, std::int32_t frame
                    "presentation, initial solve and mesh analysis.\n");
   printSummaryLine(fmt::format("PASS: visual profile ({} engine): {}",
                                computeEngineName(app.renderer.computeEngine), summary));
-  loopQuitRequested = true;
+  app.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

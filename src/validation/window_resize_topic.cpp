@@ -38,17 +38,18 @@ struct ResizeRun {
 };
 ResizeRun run;
 
-const GlContext& window() {
-  expect(mainWindow != nullptr, "Cannot capture window placement");
-  return *mainWindow;
+const GlContext& window(const App& app) {
+  expect(app.shell.mainWindow != nullptr, "Cannot capture window placement");
+  return *app.shell.mainWindow;
 }
 
-void measureDisplay() {
-  run.startedFullscreen = fullscreenActive;
-  run.startPlacement = fullscreenActive ? placementBeforeFullscreen() : glWindowRect(window());
+void measureDisplay(const App& app) {
+  run.startedFullscreen = app.shell.fullscreenActive;
+  run.startPlacement =
+      app.shell.fullscreenActive ? placementBeforeFullscreen() : glWindowRect(window(app));
   expect(run.startPlacement.width > 0 && run.startPlacement.height > 0,
          "Cannot capture window placement");
-  const WindowRect work = glUsableDisplayArea(window());
+  const WindowRect work = glUsableDisplayArea(window(app));
   expect(work.width > 0 && work.height > 0, "Cannot inspect display size");
   const WindowSizes sizes = resizeTestSizes(work.width, work.height);
   run.largeWidth = sizes.largeWidth;
@@ -57,11 +58,11 @@ void measureDisplay() {
   run.smallHeight = sizes.smallHeight;
 }
 
-void resize(int width, int height) {
-  expect(resizeMainWindow(window(), width, height), "Native window resize failed");
+void resize(const App& app, int width, int height) {
+  expect(resizeMainWindow(window(app), width, height), "Native window resize failed");
 }
 
-void sendF11(bool down) { queueWindowKey(window(), kScancodeF11, down); }
+void sendF11(const App& app, bool down) { queueWindowKey(window(app), kScancodeF11, down); }
 
 void checkResizeKeepsView(const App& app) {
   expect(planViewIs(app, kZoom, kPan) && !app.plan.fitPlanRequested,
@@ -80,9 +81,9 @@ void step(App& app, int pass, int k) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   switch (k) {
     case 0:
-      if (pass == 0) measureDisplay();
-      setFullscreen(false);
-      resize(run.largeWidth, run.largeHeight);
+      if (pass == 0) measureDisplay(app);
+      setFullscreen(app.shell, false);
+      resize(app, run.largeWidth, run.largeHeight);
       startNavigationPass(app, wallRoomProject(), viewMode, pass % 2 == 0 ? 1 : 0);
       break;
     case 3:
@@ -94,7 +95,7 @@ void step(App& app, int pass, int k) {
       break;
     case 4:
     case 21:
-      resize(run.smallWidth, run.smallHeight);
+      resize(app, run.smallWidth, run.smallHeight);
       break;
     case 7:
       expect(display.x < run.displaySize.x && display.y < run.displaySize.y,
@@ -102,7 +103,7 @@ void step(App& app, int pass, int k) {
       checkResizeKeepsView(app);
       break;
     case 8:
-      resize(run.largeWidth, run.largeHeight);
+      resize(app, run.largeWidth, run.largeHeight);
       break;
     case 11:
       expect(displayIs(run.displaySize), "Native grow did not restore client size");
@@ -110,13 +111,13 @@ void step(App& app, int pass, int k) {
       break;
     case 12:
     case 16:
-      sendF11(true);
-      sendF11(false);
+      sendF11(app, true);
+      sendF11(app, false);
       break;
     case 15: {
-      expect(fullscreenActive && !mainWindowFramed(window()), "F11 did not enter fullscreen");
-      const WindowRect at = glWindowRect(window());
-      const WindowRect monitor = mainWindowDisplayBounds(window());
+      expect(app.shell.fullscreenActive && !mainWindowFramed(window(app)), "F11 did not enter fullscreen");
+      const WindowRect at = glWindowRect(window(app));
+      const WindowRect monitor = mainWindowDisplayBounds(window(app));
       expect(at.x == monitor.x && at.y == monitor.y && at.width == monitor.width &&
                  at.height == monitor.height,
              "Fullscreen does not cover the monitor");
@@ -124,7 +125,8 @@ void step(App& app, int pass, int k) {
       break;
     }
     case 19:
-      expect(!fullscreenActive && mainWindowFramed(window()), "F11 did not restore windowed mode");
+      expect(!app.shell.fullscreenActive && mainWindowFramed(window(app)),
+             "F11 did not restore windowed mode");
       expect(displayIs(run.displaySize), "Fullscreen round trip lost window size");
       checkResizeKeepsView(app);
       break;
@@ -155,10 +157,10 @@ void step(App& app, int pass, int k) {
       break;
     case 35:
       if (pass != kPasses - 1) break;
-      setFullscreen(false);
-      expect(placeMainWindow(window(), run.startPlacement),
+      setFullscreen(app.shell, false);
+      expect(placeMainWindow(window(app), run.startPlacement),
              "Cannot restore initial window placement");
-      if (run.startedFullscreen) setFullscreen(true);
+      if (run.startedFullscreen) setFullscreen(app.shell, true);
       break;
     default:
       break;

@@ -134,7 +134,7 @@ void sampleObject(FeatureSampler& s, const FurnitureObject& object, const StudyB
 
 StructuralSampling sampleStructuralFeatures(const Project& project,
                                             const VolumeStudySettings& settings) {
-  validateProject(project);
+  validateProjectRecords(project);
   if (settings.resolution < kMinVolumeResolution || settings.resolution > kMaxVolumeResolution ||
       !std::isfinite(settings.span) || settings.span <= 0.0f)
     throw std::invalid_argument("Invalid geometry sampling settings");

@@ -227,7 +227,7 @@ std::array<VolumeBoundaryFace, 6> volumeBoundaryFaces(const VolumeGrid& grid, Wo
 VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& settings,
                              std::stop_token stop, const VolumeBuildOptions& options) {
   WorkerPool* pool = &sharedWorkerPool();
-  validateProject(project);
+  validateProjectRecords(project);
   // Tensor objects are placed on their own after the structures.
   Project structures = project;
   std::erase_if(structures.furniture, isTensorObject);

@@ -4,7 +4,7 @@
 
 #include "app/app.hpp"
 #include "files/project_fixture.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk {

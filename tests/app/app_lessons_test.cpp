@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app_fixtures.hpp"
 #include "message_of.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 namespace {

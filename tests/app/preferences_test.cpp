@@ -10,7 +10,6 @@
 #include "app/preferences.hpp"
 #include "shell/process_entry.hpp"
 #include "interface/remembered_sections.hpp"
-#include "app/shell_state.hpp"
 #include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "platform/safe_file.hpp"
@@ -36,7 +35,7 @@ struct PreferencesTest : ::testing::Test {
     rememberedSections.clear();
     appliedSectionKeys.clear();
     accordion = false;
-    preferencesSaveRequested = false;
+    rememberedSectionsChanged = false;
   }
   PreferencesTest() { resetProcessSettings(); }
   ~PreferencesTest() override {

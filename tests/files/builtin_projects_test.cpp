@@ -6,7 +6,7 @@
 
 #include "files/project_json.hpp"
 #include "model/plan_analysis.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 namespace {

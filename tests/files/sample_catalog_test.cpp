@@ -9,7 +9,7 @@
 #include "files/project_file.hpp"
 #include "files/sample_catalog.hpp"
 #include "message_of.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "radio/antenna_pattern_file.hpp"
 #include "temp_folder.hpp"
 

@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 
-#include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {

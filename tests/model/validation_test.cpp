@@ -1,4 +1,4 @@
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "temp_folder.hpp"
 
 namespace pelk {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "model/antenna_pattern.hpp"
 #include "radio/radio_fixtures.hpp"
 #include "radio/ray_paths.hpp"

@@ -8,7 +8,7 @@
 
 #include "files/project_json.hpp"
 #include "message_of.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "files/builtin_projects.hpp"
 #include "gpu_context.hpp"
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
 

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "shell/interface_setup.hpp"
-#include "app/shell_state.hpp"
 #include "platform/window/window_events.hpp"
 
 namespace pelk {
@@ -29,13 +28,12 @@ struct GpuShell : ::testing::Test {
     session.context = window ? createWindowGlContext({}) : createHeadlessGlContext(320, 200);
     session.app = std::make_unique<App>();
     session.app->renderer.initialize(session.context);
-    activeRenderer = &session.app->renderer;
+    session.app->shell.activeRenderer = &session.app->renderer;
     setupInterface("", session.context, session.interfaceBackend);
   }
   void TearDown() override {
     alarm(0);
     if (session.app) shutDownShell(session);
-    loopQuitRequested = false;
   }
 
   // Runs the loop until a quit request posted after `seconds`; returns the loop's own time.
@@ -70,16 +68,17 @@ TEST_F(GpuShell, IdleWindowDrawsOneFramePerRefreshAndNothingOutOfSight) {
   ASSERT_GT(hz, 0.0);
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "first second" : "idle second");
-    scriptFrame = 0;
+    session.app->shell.scriptFrame = 0;
     const double before = processorSeconds();
     const double seconds = runLoopFor(1.0);
     const double cores = (processorSeconds() - before) / seconds;
     // The first second also compiles the interface shaders, which on a loaded machine can take
     // most of it.
     if (run == 1) {
-      EXPECT_GE(scriptFrame, 5);
+      EXPECT_GE(session.app->shell.scriptFrame, 5);
     }
-    EXPECT_LE(scriptFrame, int(hz * seconds * 1.1) + 3) << hz << " Hz over " << seconds << " s";
+    EXPECT_LE(session.app->shell.scriptFrame, int(hz * seconds * 1.1) + 3)
+        << hz << " Hz over " << seconds << " s";
     // Drawing every frame again took 0.8 cores of software GL here; the first second also
     // compiles the interface shaders.
     if (run == 1) {
@@ -88,33 +87,33 @@ TEST_F(GpuShell, IdleWindowDrawsOneFramePerRefreshAndNothingOutOfSight) {
   }
 
   SDL_HideWindow(static_cast<SDL_Window*>(glWindowHandle(session.context)));
-  scriptFrame = 0;
+  session.app->shell.scriptFrame = 0;
   EXPECT_LT(runLoopFor(0.5), 5.0);  // the wait ends with the quit request
-  EXPECT_EQ(scriptFrame, 0);
+  EXPECT_EQ(session.app->shell.scriptFrame, 0);
 }
 
 TEST_F(GpuShell, CloseRequestEndsTheLoopThroughTheOrdinaryShutdown) {
   start();
-  scriptFrame = 0;
+  session.app->shell.scriptFrame = 0;
   postCloseRequest();
   runMainLoop(session);
   // One frame decided on the request (nothing to save), the next drain found the quit.
-  EXPECT_EQ(scriptFrame, 1);
+  EXPECT_EQ(session.app->shell.scriptFrame, 1);
   EXPECT_FALSE(session.app->mainWindow.closeRequested);
   shutDownShell(session);
   EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
-  EXPECT_EQ(activeRenderer, nullptr);
   EXPECT_FALSE(session.app);
 }
 
 TEST_F(GpuShell, UnsavedWorkKeepsTheLoopRunningUntilTheUserAnswers) {
   start();
   session.app->document.modified = true;
-  scriptFrame = 0;
+  session.app->shell.scriptFrame = 0;
   postCloseRequest();
-  loopQuitRequested = true;  // stands for a topic's end, so the loop stops after one frame
+  // Stands for a topic's end, so the loop stops after one frame.
+  session.app->shell.loopQuitRequested = true;
   runMainLoop(session);
-  EXPECT_EQ(scriptFrame, 1);
+  EXPECT_EQ(session.app->shell.scriptFrame, 1);
   EXPECT_FALSE(pollWindowEvents().quitRequested);
 }
 

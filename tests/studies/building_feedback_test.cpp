@@ -8,7 +8,8 @@
 #include <limits>
 
 #include "files/project_fixture.hpp"
-#include "model/validation.hpp"
+#include "model/selection_edit.hpp"
+#include "studies/project_validation.hpp"
 #include "model/antenna_pattern.hpp"
 
 namespace pelk {

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 // stage's files once it is rendered.
 class BrochureRun : public testing::GpuUiHarness {
  public:
-  BrochureRun() : GpuUiHarness(ImVec2(1500, 940)) {
+  explicit BrochureRun(const fs::path& folder) : GpuUiHarness(ImVec2(1500, 940)) {
+    app().brochure.brochureFolder = folder;
     draw = [this](App& a) {
       a.driveBrochureCapture(frame_);
       a.frame();
@@ -65,24 +66,20 @@ class GpuBrochureCapture : public testing::InTemporaryFolder {
     InTemporaryFolder::SetUp();
     // The run opens the showcase samples from the program's folder.
     fs::create_directory_symlink(fs::path(PELK_SOURCE_DIR) / "examples", "examples");
-    previousFolder_ = brochureFolder;
     previousNames_ = brochureFrenchNames;
-    brochureFolder = folder_ / "brochure";
   }
   void TearDown() override {
-    brochureFolder = previousFolder_;
     brochureFrenchNames = previousNames_;
     InTemporaryFolder::TearDown();
   }
-  fs::path previousFolder_;
   bool previousNames_ = false;
 };
 
 TEST_F(GpuBrochureCapture, TheFirstStagesShowTheFrenchShowcaseAndWriteTheirFiles) {
-  BrochureRun run;
+  BrochureRun run(folder_ / "brochure");
   App& app = run.app();
   run.runTo(14);
-  const fs::path qa = brochureFolder / "qa";
+  const fs::path qa = folder_ / "brochure" / "qa";
 
   // Stage 0: the apartment as a French showcase, in French, in split view.
   EXPECT_EQ(interfaceLanguage, 0);
@@ -124,11 +121,11 @@ TEST_F(GpuBrochureCapture, TheFirstStagesShowTheFrenchShowcaseAndWriteTheirFiles
 }
 
 TEST_F(GpuBrochureCapture, AnOutputThatCannotBeWrittenEndsTheRun) {
-  BrochureRun run;
+  BrochureRun run(folder_ / "brochure");
   run.runTo(0);
   // A regular file where the brochure folder should be.
   replaceFileSafely(folder_ / "taken", "not a folder");
-  brochureFolder = folder_ / "taken";
+  run.app().brochure.brochureFolder = folder_ / "taken";
   EXPECT_THROW(run.app().captureBrochureFrame(14), std::exception);
   // Other steps write nothing.
   EXPECT_NO_THROW(run.app().captureBrochureFrame(13));

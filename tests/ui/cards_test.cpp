@@ -20,12 +20,13 @@ struct TwoCards {
   bool first = false;
   bool second = false;
   int bodies = 0;
+  glm::vec2 firstAnchor{0.0f, 0.0f};
 };
 
 void drawTwoCards(TwoCards& s, bool firstOpenByDefault = true) {
   TestWindow window("Sidebar", ImVec2(400, 600));
   openCardCount = 0;
-  s.first = cardHeader("Display", Icon::View, firstOpenByDefault);
+  s.first = cardHeader("Display", Icon::View, firstOpenByDefault, &s.firstAnchor);
   if (s.first) {
     ++s.bodies;
     ImGui::TextUnformatted("first body");
@@ -56,8 +57,8 @@ TEST(CardHeader, ClicksFlipTheStateWhichTheWindowKeeps) {
   EXPECT_TRUE(s.second);
   // The validation run's point on the header of "Display".
   const RecordedItem& display = ui.item("Display");
-  EXPECT_EQ(displayCardPoint.x, display.min.x + 80);
-  EXPECT_EQ(displayCardPoint.y, display.min.y + 20);
+  EXPECT_EQ(s.firstAnchor.x, display.min.x + 80);
+  EXPECT_EQ(s.firstAnchor.y, display.min.y + 20);
 }
 
 TEST(CardHeader, AccordionKeepsOneCardOpen) {

@@ -15,7 +15,6 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/close_request.hpp"
-#include "app/shell_state.hpp"
 #include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -487,16 +486,16 @@ TEST_F(MainWindow, TheFieldInformationWindowsOpenFromTheirFlags) {
 }
 
 TEST_F(MainWindow, DroppedFloorPlansAreImportedOneAtATime) {
-  droppedFiles = {"/nonexistent/first.png", "/nonexistent/second.png"};
+  app().shell.droppedFiles = {"/nonexistent/first.png", "/nonexistent/second.png"};
   ui.frame();
   EXPECT_EQ(app().tracing.tracingSource, "/nonexistent/first.png");
-  EXPECT_EQ(droppedFiles.size(), 1u);
+  EXPECT_EQ(app().shell.droppedFiles.size(), 1u);
   // The second waits until the first import has given its answer.
-  for (int i = 0; i < 500 && !droppedFiles.empty(); ++i) ui.frame();
-  EXPECT_TRUE(droppedFiles.empty());
+  for (int i = 0; i < 500 && !app().shell.droppedFiles.empty(); ++i) ui.frame();
+  EXPECT_TRUE(app().shell.droppedFiles.empty());
   EXPECT_EQ(app().tracing.tracingSource, "/nonexistent/second.png");
   app().tracing.tracingImport.wait();
-  droppedFiles.clear();
+  app().shell.droppedFiles.clear();
 }
 
 TEST(MainWindowLayout, MiddleBandAndSidebarSizes) {

@@ -3,7 +3,6 @@
 
 #include "app/app_fixtures.hpp"
 #include "interface/remembered_sections.hpp"
-#include "app/shell_state.hpp"
 #include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "ui/ui_harness.hpp"
@@ -29,14 +28,14 @@ TEST(SectionHeader, OpenStateIsRememberedOnceChangedAndTheSameInBothLanguages) {
   ASSERT_EQ(rememberedSections.size(), 1u);
   const std::string key = rememberedSections.begin()->first;
   EXPECT_FALSE(rememberedSections.at(key));
-  preferencesSaveRequested = false;
+  rememberedSectionsChanged = false;
   ui.frame();
-  EXPECT_FALSE(preferencesSaveRequested);  // drawn again unchanged: nothing to write
+  EXPECT_FALSE(rememberedSectionsChanged);  // drawn again unchanged: nothing to write
 
   ui.clickItem("Display");
   EXPECT_TRUE(open);
   EXPECT_TRUE(rememberedSections.at(key));
-  EXPECT_TRUE(preferencesSaveRequested);
+  EXPECT_TRUE(rememberedSectionsChanged);
 
   // The English header is the same section.
   interfaceLanguage = kEnglish;

@@ -8,7 +8,6 @@
 
 #include "interface/interface_context.hpp"
 #include "interface/remembered_sections.hpp"
-#include "app/shell_state.hpp"
 #include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "platform/image_codec.hpp"
@@ -44,7 +43,7 @@ void resetInterfaceState() {
   cardSectionMode = false;
   inlineGuidance = false;
   compactToggles = false;
-  preferencesSaveRequested = false;
+  rememberedSectionsChanged = false;
 }
 
 ImVec2 between(ImVec2 a, ImVec2 b, float f) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "validation/fixture_project.hpp"
 
 namespace pelk {

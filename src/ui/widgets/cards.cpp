@@ -19,8 +19,6 @@ namespace pelk {
 
 CardState currentCard;
 int openCardCount = 0;
-ImVec2 displayCardPoint{0.0f, 0.0f};
-ImVec2 particlesCardPoint{0.0f, 0.0f};
 
 namespace {
 
@@ -90,7 +88,7 @@ PanelCard::~PanelCard() {
   ImGui::Dummy(ImVec2(0.0f, 8.0f));
 }
 
-bool cardHeader(const char* title, int icon, bool openByDefault) {
+bool cardHeader(const char* title, int icon, bool openByDefault, glm::vec2* anchor) {
   endCard();
   if (!title) title = "";
   const char* shown = translateLabel(title);
@@ -153,9 +151,7 @@ bool cardHeader(const char* title, int icon, bool openByDefault) {
     drawIcon(icon, ImVec2(min.x + 12.0f, min.y + 12.0f), ImGui::GetFontSize(),
              ImGui::GetColorU32(accent));
     drawList->AddRect(min, max, ImGui::GetColorU32(ImGuiCol_Border), 7.0f, 0, 1.0f);
-    const std::string_view name(title);
-    if (name == "Display") displayCardPoint = ImVec2(min.x + 80.0f, min.y + 20.0f);
-    if (name == "Particles") particlesCardPoint = ImVec2(min.x + 80.0f, min.y + 20.0f);
+    if (anchor) *anchor = glm::vec2(min.x + 80.0f, min.y + 20.0f);
   }
 
   if (open) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <glm/vec2.hpp>
 #include <imgui.h>
 
 namespace pelk {
@@ -46,13 +47,11 @@ struct CardState {
 extern CardState currentCard;
 // Cards opened during the frame; the sidebar resets it, a validation run checks it.
 extern int openCardCount;
-// Header points of the cards "Display" and "Particles", which the validation run clicks.
-extern ImVec2 displayCardPoint;
-extern ImVec2 particlesCardPoint;
 
 // A collapsible card header; true when the card is open, and the caller then draws its content,
 // which the next cardHeader or endCard closes. The open state is kept in the window's storage.
-bool cardHeader(const char* title, int icon, bool openByDefault);
+// `anchor`, when given, receives a point on the drawn header for the validation scripts.
+bool cardHeader(const char* title, int icon, bool openByDefault, glm::vec2* anchor = nullptr);
 // Closes the card opened by cardHeader; nothing when none is open.
 void endCard();
 // After an exception: the open card (of that window, or of any when 0) is given up without its

@@ -4,7 +4,6 @@
 #include <imgui.h>
 
 #include "interface/remembered_sections.hpp"
-#include "app/shell_state.hpp"
 #include "ui/widgets/imgui_access.hpp"
 
 namespace pelk {
@@ -30,7 +29,7 @@ bool rememberSection(const std::string& key, bool open) {
   const auto found = rememberedSections.find(key);
   if (found == rememberedSections.end() || found->second != open) {
     rememberedSections[key] = open;
-    preferencesSaveRequested = true;
+    rememberedSectionsChanged = true;
   }
   return open;
 }

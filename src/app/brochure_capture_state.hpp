@@ -1,0 +1,12 @@
+#pragma once
+#include <filesystem>
+
+namespace pelk {
+
+// The brochure capture run (src/ui/brochure_capture.cpp).
+struct BrochureCaptureState {
+  // Where the capture writes; empty: the source tree's "docs/brochure-1.1-fr" of this build.
+  std::filesystem::path brochureFolder;
+};
+
+}  // namespace pelk
