@@ -1,6 +1,7 @@
 // The field image of the volume: sprites on a lattice inside the volume, drawn in an orbiting
-// image of its own or straight into the 3D scene. The CPU engine's field is uploaded into the
-// textures the device engine steps in, so both are drawn by one path.
+// image of its own or straight into the 3D scene. The CPU engine draws the orbiting image on the
+// processor (volume_image_cpu.cpp) unless it shows an incident wave; for the rest its field is
+// uploaded into the textures the device engine steps in, so both are drawn by one path.
 #include "solver/volume_view.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -12,8 +13,10 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/worker_pool.hpp"
 #include "render/embedded_shaders.hpp"
 #include "solver/volume_gpu.hpp"
+#include "solver/volume_image_cpu.hpp"
 
 namespace pelk {
 namespace {
@@ -178,7 +181,9 @@ const GlTexture* VolumeGpu::render(int32_t width, int32_t height, float yaw, flo
     imageHeight = height;
     check();
   }
-  if (engine == ComputeEngine::cpu) uploadCpuFieldTextures();
+  const bool showsWave = grid.illuminationEnabled && view != VolumeFieldView::stored;
+  const bool cpuImage = engine == ComputeEngine::cpu && !placed && !showsWave;
+  if (engine == ComputeEngine::cpu && !cpuImage) uploadCpuFieldTextures();
 
   VolumeViewConstants c;
   c.mvp = {};
@@ -190,8 +195,7 @@ const GlTexture* VolumeGpu::render(int32_t width, int32_t height, float yaw, flo
   c.cropX = float(grid.pmlCells + 1) / float(grid.size[0]);
   c.component = uint32_t(component);
   c.aspect = float(height) / float(width);
-  if (grid.illuminationEnabled && view != VolumeFieldView::stored)
-    fillWaves(grid, double(stepCount) * double(grid.dt), uint32_t(view), c);
+  if (showsWave) fillWaves(grid, double(stepCount) * double(grid.dt), uint32_t(view), c);
   const int32_t cap = std::clamp(latticeCap, 16, 48);
   const int32_t wanted = placed ? std::clamp(placement->spritesPerAxis, 16, 48) : kImageLattice;
   const int32_t sprites = std::min(wanted, cap);
@@ -201,6 +205,17 @@ const GlTexture* VolumeGpu::render(int32_t width, int32_t height, float yaw, flo
                                           grow * kPlacedSpritePixels / float(height), 1.0f}
                      : VolumeViewRegister{float(sprites), 1.0f, grow * kImageSpriteSize, 0.0f};
   c.crop = reg(volumeImageCrop(grid), 0.0f);
+  if (cpuImage) {
+    const VolumeImageField field{grid.size,
+                                 {cpu.electric.total[0].data(), cpu.electric.total[1].data(),
+                                  cpu.electric.total[2].data()},
+                                 &grid.cells};
+    std::vector<uint8_t> rgba;
+    drawVolumeImageCpu(c, field, width, height, rgba, pool ? *pool : sharedWorkerPool());
+    uploadGlTexture(image, rgba.data());
+    check();
+    return &image;
+  }
   updateGlBuffer(viewConstants, 0, sizeof c, &c);
 
   glBarrier(gl_barrier::kTextureFetch | gl_barrier::kTextureUpdate);

@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,34 @@ void expectOneSprite(const std::vector<uint8_t>& bgra, int width, int height, gl
   EXPECT_EQ(lit > 0, opacity > 0.0f);
 }
 
+// How far two images of the same field lie apart: the largest step of 8 bits and the pixels
+// with a channel more than one step off.
+struct ImageDifference {
+  int largest = 0;
+  size_t offPixels = 0;
+};
+
+ImageDifference imageDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  ImageDifference d;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); i += 4) {
+    int worst = 0;
+    for (size_t k = 0; k < 4; ++k) worst = std::max(worst, std::abs(int(a[i + k]) - int(b[i + k])));
+    d.largest = std::max(d.largest, worst);
+    d.offPixels += worst > 1 ? 1 : 0;
+  }
+  return d;
+}
+
+// The CPU engine draws its image on the processor and the device engine with the sprite
+// shaders: alike within the rounding of 8-bit blending (one step here), the odd pixel at a
+// disc's edge apart.
+void expectSameDrawing(const std::vector<uint8_t>& device, const std::vector<uint8_t>& processor) {
+  ASSERT_EQ(device.size(), processor.size());
+  const ImageDifference d = imageDifference(device, processor);
+  EXPECT_LE(d.offPixels, device.size() / 4 / 200) << "largest difference " << d.largest;
+  EXPECT_LE(d.largest, 3);
+}
+
 TEST_F(GpuVolumeView, TheStandaloneImageDrawsTheSpriteOfTheFieldWhereTheCameraPutsIt) {
   const VolumeGrid g = singleSpriteGrid();
   const int size = 256;
@@ -103,7 +132,7 @@ TEST_F(GpuVolumeView, TheStandaloneImageDrawsTheSpriteOfTheFieldWhereTheCameraPu
     // Opacity 0.28 m / (1 + m) at m = 1; the sprite is 0.01 clip units across each way.
     expectOneSprite(images[e], size, size, {centre.x, centre.y}, 0.005f * size, 0.14f, kBackground);
   }
-  EXPECT_EQ(images[0], images[1]);
+  expectSameDrawing(images[0], images[1]);
 }
 
 // The CPU engine uploads its field only when it changed: a clear or a reset after a drawn
@@ -149,7 +178,7 @@ TEST_F(GpuVolumeView, ACappedLatticeDrawsTheFieldOnBothEngines) {
   for (size_t i = 0; i < images[0].size(); i += 4)
     lit += std::abs(int(images[0][i + 1]) - int(255.0f * kBackground[1] + 0.5f)) > 2 ? 1 : 0;
   EXPECT_GT(lit, size * size / 20);
-  EXPECT_EQ(images[0], images[1]);
+  expectSameDrawing(images[0], images[1]);
 }
 
 TEST_F(GpuVolumeView, APlacedImageDrawsIntoTheSceneBehindItsDepth) {
@@ -275,6 +304,53 @@ TEST_F(GpuVolumeView, TheTotalAndScatteredViewsAddAndRemoveTheIncidentWave) {
       EXPECT_EQ(images[1], images[0]);
       EXPECT_EQ(images[2], images[0]);
     }
+  }
+}
+
+// Fields, materials, components and image shapes that the processor's drawing must render as
+// the device does; wrong axes, staggering, colours or blending would show across the image.
+TEST_F(GpuVolumeView, TheProcessorDrawsTheImageTheDeviceDraws) {
+  auto block = [] {
+    VolumeGrid g = cubeGrid(24, 3);
+    forBox(g, {14, 6, 5}, {19, 17, 9}, [](VolumeCellMaterial& m) { m.epsilon = {4.0f, 4.0f, 4.0f}; });
+    return g;
+  };
+  auto sheet = [] {
+    VolumeGrid g = cubeGrid(20, 2);
+    forBox(g, {4, 4, 12}, {15, 15, 12}, [](VolumeCellMaterial& m) { m.conductor = 3; });
+    return g;
+  };
+  struct Case {
+    const char* name;
+    VolumeGrid grid;
+    int32_t component;
+    int width, height;
+    float scale;
+    int32_t latticeCap;
+  };
+  const Case cases[] = {
+      {"a dielectric block, Ez", block(), 2, 256, 256, 4.0f, 48},
+      {"a conductor sheet, Ex, tall image", sheet(), 0, 200, 300, 2.0f, 48},
+      {"the magnitude, wide image, capped lattice", cubeGrid(20, 2), 3, 320, 180, 1.5f, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<VolumeValue> state = randomVolumeState(c.grid, 7);
+    std::array<std::vector<uint8_t>, 2> images;
+    for (size_t e = 0; e < 2; ++e) {
+      VolumeGpu solver =
+          configuredVolumeGpu(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, c.grid);
+      solver.latticeCap = c.latticeCap;
+      solver.reset(state, nullptr);
+      solver.render(c.width, c.height, 0.7f, 0.45f, c.scale, c.component,
+                    VolumeFieldView::stored, nullptr);
+      images[e] = solver.imageBgra();
+    }
+    size_t lit = 0;
+    for (size_t i = 0; i < images[0].size(); i += 4)
+      lit += std::abs(int(images[0][i + 1]) - int(255.0f * kBackground[1] + 0.5f)) > 2 ? 1 : 0;
+    EXPECT_GT(lit, images[0].size() / 4 / 20);
+    expectSameDrawing(images[0], images[1]);
   }
 }
 
