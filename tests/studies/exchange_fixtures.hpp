@@ -106,4 +106,25 @@ inline std::vector<VolumeExchangeDomain> twoAbsorberRegions() {
   return {{blockGrid(), kCurvedOrigin}, {blockGrid(), kCurvedOrigin + glm::dvec3(0.0, -0.5, 0.0)}};
 }
 
+// The capture a fixture region leaves when its absorber is driven by the emitter alone, with
+// exterior surfaces of `subdivisions` (reference) and twice that.
+inline VolumeExchangeCapture absorberCapture(const glm::dvec3& origin, int32_t subdivisions = 20) {
+  const Source tx = curvedEmitter();
+  const Dipole p =
+      absorberDriven(idealDipolePhasor(tx, origin + absorberCentre()).electric);
+  const double d = kCurvedCellM;
+  const glm::dvec3 low(9.0 * d), high(38.0 * d);
+  VolumeExchangeCapture c;
+  c.fields.surfaces = {VolumeSurface{low, high, subdivisions},
+                       VolumeSurface{low, high, 2 * subdivisions},
+                       VolumeSurface{low + d, high - d, 2 * subdivisions}};
+  for (int s = 0; s < 3; ++s) {
+    c.fields.channel0[s] = sampleOn(c.fields.surfaces[s], p);
+    c.fields.channel1[s].assign(c.fields.channel0[s].size(), VolumePhasor{});
+  }
+  c.origin = origin;
+  c.frequency = double(tx.frequency);
+  return c;
+}
+
 }  // namespace pelk::test

@@ -19,31 +19,10 @@ using test::vectorNorm;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
-// The capture a fixture region leaves when its absorber is driven by the emitter alone, with
-// exterior surfaces of `subdivisions` (reference) and twice that.
-VolumeExchangeCapture absorberCapture(const glm::dvec3& origin, int32_t subdivisions = 20) {
-  const Source tx = test::curvedEmitter();
-  const test::Dipole p =
-      test::absorberDriven(idealDipolePhasor(tx, origin + test::absorberCentre()).electric);
-  const double d = test::kCurvedCellM;
-  const glm::dvec3 low(9.0 * d), high(38.0 * d);
-  VolumeExchangeCapture c;
-  c.fields.surfaces = {VolumeSurface{low, high, subdivisions},
-                       VolumeSurface{low, high, 2 * subdivisions},
-                       VolumeSurface{low + d, high - d, 2 * subdivisions}};
-  for (int s = 0; s < 3; ++s) {
-    c.fields.channel0[s] = test::sampleOn(c.fields.surfaces[s], p);
-    c.fields.channel1[s].assign(c.fields.channel0[s].size(), VolumePhasor{});
-  }
-  c.origin = origin;
-  c.frequency = double(tx.frequency);
-  return c;
-}
-
 // Seven capture origins in a row along x, each box 0.145 m wide with a gap.
 std::vector<VolumeExchangeCapture> capturesInARow(int count) {
   std::vector<VolumeExchangeCapture> out;
-  const VolumeExchangeCapture one = absorberCapture(test::kCurvedOrigin, 4);
+  const VolumeExchangeCapture one = test::absorberCapture(test::kCurvedOrigin, 4);
   for (int i = 0; i < count; ++i) {
     out.push_back(one);
     out.back().origin = test::kCurvedOrigin + glm::dvec3(-0.3 * i, -0.6, 0.0);
@@ -53,7 +32,7 @@ std::vector<VolumeExchangeCapture> capturesInARow(int count) {
 
 TEST(FieldExchange, RefusesCaptureSetsAtTheirEdges) {
   const Source tx = test::curvedEmitter();
-  const VolumeExchangeCapture c = absorberCapture(test::kCurvedOrigin, 4);
+  const VolumeExchangeCapture c = test::absorberCapture(test::kCurvedOrigin, 4);
   const auto [low, high] = exchangeCaptureBox(c);
   const auto with = [&](std::function<void(std::vector<VolumeExchangeCapture>&, Source&)> edit) {
     return [=] {
@@ -106,7 +85,7 @@ TEST(FieldExchange, RefusesCaptureSetsAtTheirEdges) {
 }
 
 TEST(FieldExchange, ATransmitterOnACaptureBoxIsEnclosed) {
-  VolumeExchangeCapture c = absorberCapture(test::kCurvedOrigin, 4);
+  VolumeExchangeCapture c = test::absorberCapture(test::kCurvedOrigin, 4);
   Source tx = test::curvedEmitter();
   // Move the capture so that its low x face passes exactly through the emitter.
   const glm::dvec3 p{double(tx.pos.x), double(tx.pos.y), double(tx.height)};
@@ -125,7 +104,7 @@ TEST(FieldExchange, TheCoupledFieldIsTheEmitterPlusEachCapturedScatterer) {
   const Source tx = test::curvedEmitter();
   const glm::dvec3 a = test::kCurvedOrigin, b = test::kCurvedOrigin + glm::dvec3(0.0, -0.5, 0.0);
   const VolumeFieldExchange x =
-      makeExchangeCaptureSet(tx, {absorberCapture(a), absorberCapture(b)});
+      makeExchangeCaptureSet(tx, {test::absorberCapture(a), test::absorberCapture(b)});
   const glm::dvec3 receiver(3.6, 1.9, 1.1);
   VolumePhasor want = idealDipolePhasor(tx, receiver);
   for (const glm::dvec3& origin : {a, b}) {
@@ -144,7 +123,7 @@ TEST(FieldExchange, TheCoupledFieldIsTheEmitterPlusEachCapturedScatterer) {
 
 TEST(FieldExchange, TheIncomingFitRefusesAReceivingGridItCannotLight) {
   const Source tx = test::curvedEmitter();
-  const VolumeExchangeCapture c = absorberCapture(test::kCurvedOrigin, 4);
+  const VolumeExchangeCapture c = test::absorberCapture(test::kCurvedOrigin, 4);
   const VolumeFieldExchange x = makeExchangeCaptureSet(tx, {c});
   const VolumeGrid grid = test::blockGrid();
   const double side = 47.0 * test::kCurvedCellM;
@@ -211,7 +190,7 @@ TEST(FieldExchange, AuditUncertaintiesShrinkWithFinerCaptures) {
   previous.balance = previous.quadratureSpread = previous.placementSpread = 1e300;
   for (const int32_t n : {8, 16}) {
     SCOPED_TRACE(n);
-    const VolumeExchangeCapture c = absorberCapture(test::kCurvedOrigin, n);
+    const VolumeExchangeCapture c = test::absorberCapture(test::kCurvedOrigin, n);
     const VolumeFieldExchange x = makeExchangeCaptureSet(tx, {c});
     const std::array<VolumeSurface, 3> surfaces = auditSurfacesAround(c, tx, 6);
     std::atomic<uint64_t> progress{77};
@@ -227,7 +206,7 @@ TEST(FieldExchange, AuditUncertaintiesShrinkWithFinerCaptures) {
 
 TEST(FieldExchange, AuditRefusesBadAbsorptionAndStops) {
   const Source tx = test::curvedEmitter();
-  const VolumeExchangeCapture c = absorberCapture(test::kCurvedOrigin, 4);
+  const VolumeExchangeCapture c = test::absorberCapture(test::kCurvedOrigin, 4);
   const VolumeFieldExchange x = makeExchangeCaptureSet(tx, {c});
   const std::array<VolumeSurface, 3> surfaces = auditSurfacesAround(c, tx, 4);
   struct Case {
