@@ -7,9 +7,9 @@ export CCACHE_NOHASHDIR := true
 
 SANITIZED_BUILD ?= build-sanitized
 # Tests of the readers of outside input, run again under the sanitizers.
-# With the worker-thread bodies of the coupled-region studies.
-THREAD_TESTS := ^(ExchangeJobs)[.]
 INPUT_TESTS := ^(JsonInput|SampleCatalog|SamplePoints|SafeFile|ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson|SavedCoverageJson|MaterialJson|VolumeGridJson|SavedLocalRegions)[.]
+# The worker-thread bodies of the coupled-region studies, run under the same sanitizers.
+THREAD_TESTS := ^(ExchangeJobs)[.]
 
 .PHONY: run test test-sanitized check-layers deps build
 

@@ -253,6 +253,7 @@ void App::volumeWindow() {
       v.curvedStatus = "Curved illumination cancelled.";
     }
     cancelVolumeRadiation();
+    if (exchangeBusy()) cancelExchangeStudies();
   };
   // Closed since the last frame, by its close box or by a command: the running studies end.
   if (v.windowWasOpen && !local3DOpen) {
@@ -267,6 +268,7 @@ void App::volumeWindow() {
   // These studies never run without the window.
   if (!local3DOpen) cancelWindowStudies();
   tickVolumeRadiation();
+  tickVolumeExchange();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
@@ -340,6 +342,7 @@ void App::localVolumeWindowContent() {
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
   volumeRadiationControls();
+  volumeExchangeControls();
   volumeStudyPanelsStandIn(*this);
   if (v.exporting) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Movie export")) {
