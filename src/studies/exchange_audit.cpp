@@ -76,10 +76,7 @@ UncertainField capturesFieldWithUncertainty(const VolumeFieldExchange& x, const 
   UncertainField total;
   for (const VolumeExchangeCapture& c : x.captures) {
     const UncertainField f = captureFieldWithUncertainty(c, w);
-    for (int a = 0; a < 3; ++a) {
-      total.field.electric[a] += f.field.electric[a];
-      total.field.magnetic[a] += f.field.magnetic[a];
-    }
+    total.field = addPhasors(total.field, f.field);
     total.electric += f.electric;
     total.magnetic += f.magnetic;
   }
@@ -130,12 +127,7 @@ GlobalEnergyResult VolumeFieldExchange::audit(const std::array<VolumeSurface, 3>
       if (stop.stop_requested()) throw std::runtime_error(kCancelled);
       const AuditSample& s = samples[a];
       const UncertainField g = capturesFieldWithUncertainty(*this, s.position);
-      const VolumePhasor d = idealDipolePhasor(transmitter, s.position);
-      VolumePhasor total;
-      for (int c = 0; c < 3; ++c) {
-        total.electric[c] = g.field.electric[c] + d.electric[c];
-        total.magnetic[c] = g.field.magnetic[c] + d.magnetic[c];
-      }
+      const VolumePhasor total = addPhasors(g.field, idealDipolePhasor(transmitter, s.position));
       checkExchangePhasor(total);
       input.contributions[0].fields[s.surface][s.cell] = total;
       const double u = (exchangeVectorNorm(total.electric) * g.magnetic +

@@ -39,15 +39,6 @@ bool apart(const glm::dvec3& lowA, const glm::dvec3& highA, const glm::dvec3& lo
 
 double wavelengthOf(const VolumeExchangeCapture& c) { return kSpeedOfLightMPerNs / c.frequency; }
 
-VolumePhasor sum(const VolumePhasor& a, const VolumePhasor& b) {
-  VolumePhasor out;
-  for (int c = 0; c < 3; ++c) {
-    out.electric[c] = a.electric[c] + b.electric[c];
-    out.magnetic[c] = a.magnetic[c] + b.magnetic[c];
-  }
-  return out;
-}
-
 struct PositionLess {
   bool operator()(const glm::dvec3& a, const glm::dvec3& b) const {
     if (a.x != b.x) return a.x < b.x;
@@ -57,6 +48,15 @@ struct PositionLess {
 };
 
 }  // namespace
+
+VolumePhasor addPhasors(const VolumePhasor& a, const VolumePhasor& b) {
+  VolumePhasor out;
+  for (int c = 0; c < 3; ++c) {
+    out.electric[c] = a.electric[c] + b.electric[c];
+    out.magnetic[c] = a.magnetic[c] + b.magnetic[c];
+  }
+  return out;
+}
 
 double exchangeVectorNorm(const ComplexVector& v) {
   double n = 0.0;
@@ -119,7 +119,7 @@ VolumePhasor interRegionField(const VolumeFieldExchange& x, const glm::dvec3& w)
     const ExteriorPlacementAudit a = exteriorPlacementAudit(
         c.fields, wavelengthOf(c), c.channelWeights[0], c.channelWeights[1], w - c.origin);
     if (!a.passed) throw std::runtime_error("Inter-region E/H surface sampling is unresolved");
-    total = sum(total, a.field);
+    total = addPhasors(total, a.field);
   }
   checkExchangePhasor(total);
   return total;
@@ -127,7 +127,7 @@ VolumePhasor interRegionField(const VolumeFieldExchange& x, const glm::dvec3& w)
 
 VolumePhasor exchangeFieldAt(const VolumeFieldExchange& x, const glm::dvec3& w) {
   const VolumePhasor direct = idealDipolePhasor(x.transmitter, w);
-  const VolumePhasor total = sum(direct, interRegionField(x, w));
+  const VolumePhasor total = addPhasors(direct, interRegionField(x, w));
   checkExchangePhasor(total);
   return total;
 }

@@ -60,6 +60,9 @@ uint32_t exchangeAuditTaskCount(uint32_t hardwareThreads);
 // The world box of a capture: its surface 1 moved to the capture's origin.
 std::array<glm::dvec3, 2> exchangeCaptureBox(const VolumeExchangeCapture& capture);
 
+// a + b, component by component.
+VolumePhasor addPhasors(const VolumePhasor& a, const VolumePhasor& b);
+
 // The Euclidean norm of a complex vector, accumulated with hypot.
 double exchangeVectorNorm(const ComplexVector& v);
 

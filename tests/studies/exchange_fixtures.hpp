@@ -12,6 +12,7 @@
 #include "dipole_fields.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/exchange_domain.hpp"
+#include "studies/field_exchange.hpp"
 #include "studies/ideal_dipole.hpp"
 
 namespace pelk::test {
@@ -40,8 +41,8 @@ inline Dipole absorberDriven(const ComplexVector& incident) {
 inline CurvedMeasurementReadout absorberReadout(const VolumeGrid& grid,
                                                 const VolumeWavefrontFit& fit,
                                                 const std::vector<std::array<float, 3>>& probes) {
-  const Dipole scatterer = absorberDriven(wavefrontField(grid, fit, absorberCentre()).electric);
   const ComplexVector e = wavefrontField(grid, fit, absorberCentre()).electric;
+  const Dipole scatterer = absorberDriven(e);
   const double reaction = std::numbers::pi * kCurvedCarrierGHz * 1e9 * kVacuumPermittivityFPerM;
   const double e2 = std::norm(e[0]) + std::norm(e[1]) + std::norm(e[2]);
   CurvedMeasurementReadout r;
@@ -53,13 +54,7 @@ inline CurvedMeasurementReadout absorberReadout(const VolumeGrid& grid,
   r.surfaceFieldDifferences = {0.001, 0.001};
   for (const std::array<float, 3>& p : probes) {
     const glm::dvec3 x(p[0], p[1], p[2]);
-    const VolumePhasor a = wavefrontField(grid, fit, x), b = scatterer.at(x);
-    VolumePhasor total;
-    for (int c = 0; c < 3; ++c) {
-      total.electric[c] = a.electric[c] + b.electric[c];
-      total.magnetic[c] = a.magnetic[c] + b.magnetic[c];
-    }
-    r.probeFields.push_back(total);
+    r.probeFields.push_back(addPhasors(wavefrontField(grid, fit, x), scatterer.at(x)));
   }
   const double d = kCurvedCellM;
   const glm::dvec3 low(9.0 * d), high(38.0 * d);
