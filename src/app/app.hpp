@@ -252,6 +252,7 @@ struct App {
   // Busy rules: which running activities refuse which operation.
   bool explorationRunning() const;
   bool anyStudyRunning() const;
+  bool studyRunningBesideBuild() const;  // what anyStudyRunning counts but a local build
   bool exchangeBusy() const;
   bool sliceJobPending() const;
   bool activityRefused() const;        // choosing an activity
@@ -637,6 +638,16 @@ struct App {
   void applyReceiveLoads();
   void saveReceiveCsv(const std::filesystem::path& path);
   void volumeReceiveControls();
+  // The coupled regions (src/app/app_volume_exchange.cpp) and their section of the Local 3D window
+  // (src/ui/volume_exchange_panel.cpp); refusals and failures go to `exchangeStatus`.
+  void keepExchangeRegion();
+  void clearExchangeRegions();
+  void beginVolumeExchange();
+  void tickVolumeExchange();
+  void beginExchangeAudit();
+  void evaluateExchangeReceiver();
+  void cancelExchangeStudies();
+  void volumeExchangeControls();
 
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
   // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting

@@ -4,14 +4,14 @@ namespace pelk {
 
 bool App::explorationRunning() const { return !exploration.jobs.empty(); }
 
-// The coupled-region exchange and the combined-field slice arrive with their panels; until then
-// neither can run, so neither is running.
-bool App::exchangeBusy() const { return false; }
+// The combined-field slice arrives with its panel; until then it never runs.
 bool App::sliceJobPending() const { return false; }
 
-bool App::anyStudyRunning() const {
+bool App::anyStudyRunning() const { return localVolume.constructing || studyRunningBesideBuild(); }
+
+bool App::studyRunningBesideBuild() const {
   const LocalVolumeState& v = localVolume;
-  return v.constructing || v.curved.running || v.scattering.running || v.exporting ||
+  return v.curved.running || v.scattering.running || v.exporting ||
          v.feedback.running || volumeRadiationRunning() || volumePortsRunning() || volumeAccuracyRunning() ||
          volumeReceiveRunning() || video.exportRunning || waveField.convergence.running ||
          waveField.fieldScattering.running;

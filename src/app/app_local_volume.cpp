@@ -91,6 +91,9 @@ void App::resetLocalVolume() {
   stopVolumeConstruction();
   resetVolumeStudies();
   LocalVolumeState& v = localVolume;
+  // Their threads are joined before the records they read are replaced.
+  v.exchange.reset();
+  v.exchangeAudit.cancel();
   v.ready = v.playing = false;
   v.liveFieldActive = false;
   v.regionEditInPlan = false;

@@ -23,9 +23,11 @@
 #include "solver/volume_gpu.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/exchange_domain.hpp"
+#include "studies/exchange_jobs.hpp"
 #include "studies/exchange_slice.hpp"
 #include "studies/exterior_audit.hpp"
 #include "studies/feedback_study.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "studies/global_energy.hpp"
 #include "studies/pattern_capture.hpp"
 #include "studies/scattering_study.hpp"
@@ -97,8 +99,10 @@ struct LocalVolumeState {
   std::shared_ptr<RadiationMeasurement> radiation;
   ScatteringStudy scattering;
   CurvedIllumination curved;
-  // The coupled-region exchange, its audit job and the combined field's sampling job arrive with
-  // their engines.
+  // The coupled-region exchange and its audit job; the combined field's sampling job arrives with
+  // its engine.
+  FullFieldExchange exchange;
+  VolumeExchangeAuditJob exchangeAudit;
   std::optional<ExchangeSlice> slice;  // the combined field
   ExchangeSliceSettings sliceSettings;
   // The project JSON a restored slice was computed for; empty for one sampled in this session.

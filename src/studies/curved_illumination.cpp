@@ -110,6 +110,7 @@ void CurvedIllumination::tick(uint32_t steps) {
     clear();
     throw;
   }
+  if (solve.done()) settle(solve.readout());
 }
 
 void CurvedIllumination::settle(const CurvedMeasurementReadout& m) {

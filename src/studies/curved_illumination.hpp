@@ -94,6 +94,10 @@ struct HarmonicSolve {
   std::function<void(uint32_t steps)> tick = [](uint32_t steps) {
     tickRadiationMeasurementStandIn(steps);
   };
+  // Whether the solve has ended, what it measured then, and how far it is (0..1).
+  std::function<bool()> done = [] { return false; };
+  std::function<CurvedMeasurementReadout()> readout = [] { return CurvedMeasurementReadout{}; };
+  std::function<double()> progress = [] { return 0.0; };
 };
 
 struct CurvedIllumination {
@@ -114,7 +118,7 @@ struct CurvedIllumination {
   // subdivisions. A refusal leaves the study idle. Throws.
   void begin(GlContext* device, const VolumeGrid& grid, const VolumeWavefrontFit& fit,
              RadiationSettings& settings);
-  // Advances a running study by a budget of solver steps.
+  // Advances a running study by a budget of solver steps and settles it once the solve is done.
   void tick(uint32_t steps);
   // The energy checks of a completed solve; ends the study complete, resolved or not. A failure
   // sets the status to its message, clears the study and is passed on.

@@ -253,6 +253,7 @@ void App::volumeWindow() {
       v.curvedStatus = "Curved illumination cancelled.";
     }
     cancelVolumeRadiation();
+    if (exchangeBusy()) cancelExchangeStudies();
   };
   // Closed since the last frame, by its close box or by a command: the running studies end.
   if (v.windowWasOpen && !local3DOpen) {
@@ -274,6 +275,7 @@ void App::volumeWindow() {
   tickVolumeTransient();
   tickVolumePorts();
   tickVolumeReceive();
+  tickVolumeExchange();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
@@ -351,6 +353,7 @@ void App::localVolumeWindowContent() {
   volumeRadiationControls();
   volumePortControls();
   volumeReceiveControls();
+  volumeExchangeControls();
   volumeStudyPanelsStandIn(*this);
   if (v.exporting) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Movie export")) {

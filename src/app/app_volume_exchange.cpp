@@ -1,0 +1,244 @@
+// The App around the coupled regions: saving the built local volume as a region, solving the
+// saved regions together with their exchange, the coupled receiver and the background energy
+// audit. Interface thread only; the exchange and the audit join their own threads.
+#include <algorithm>
+#include <exception>
+#include <glm/common.hpp>
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/exchange_stand_ins.hpp"
+#include "app/volume_exchange.hpp"
+#include "model/physical_constants.hpp"
+#include "solver/radiation_results.hpp"
+#include "studies/building_feedback.hpp"
+#include "studies/exchange_regions.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kGeometryEdited = "Rebuild the local volume after geometry edits.";
+constexpr const char* kOverlap = "Saved local volumes must not overlap.";
+constexpr const char* kBudget = "Use two to four regions within the combined voxel budget.";
+constexpr const char* kSaved = "Region saved for this session. Rebuild around the next object.";
+constexpr const char* kKeepMemory =
+    "Saving this region needs more working memory than is currently available. Clear the "
+    "coupled regions or reduce Grid resolution.";
+constexpr const char* kSolveMemory =
+    "Solving the coupled regions needs more working memory than is currently available. Clear "
+    "the coupled regions or reduce Grid resolution.";
+constexpr std::size_t kMaxExchangeRegions = 4;
+
+glm::dvec3 sceneOrigin(const VolumeScene& scene) {
+  return {scene.origin[0], scene.origin[1], scene.origin[2]};
+}
+
+glm::dvec3 gridHigh(const glm::dvec3& origin, const VolumeGrid& grid) {
+  glm::dvec3 high = origin;
+  for (int a = 0; a < 3; ++a) high[a] += double(grid.spacing[a]) * double(grid.size[a] - 1);
+  return high;
+}
+
+// The floor and ceiling enter every grid that reaches them, though not the box's description.
+bool sameFloorAndCeiling(const Project& a, const Project& b) {
+  if (!a.horizontalSurfaces && !b.horizontalSurfaces) return true;
+  return a.horizontalSurfaces == b.horizontalSurfaces && a.floorMaterial == b.floorMaterial &&
+         a.ceilingMaterial == b.ceilingMaterial && a.surfaceHeight == b.surfaceHeight &&
+         a.surfaceMin.x == b.surfaceMin.x && a.surfaceMin.y == b.surfaceMin.y &&
+         a.surfaceMax.x == b.surfaceMax.x && a.surfaceMax.y == b.surfaceMax.y;
+}
+
+}  // namespace
+
+uint64_t volumeGridHostBytes(const VolumeGrid& grid) {
+  uint64_t bytes = grid.cells.size() * sizeof(VolumeCellMaterial) +
+                   grid.sources.size() * sizeof(VolumeSource) +
+                   (grid.tensors.size() + grid.conductivity.size()) * sizeof(CellTensor) +
+                   grid.local.size() * sizeof(LocalRelaxationCell);
+  for (const std::vector<CellTensor>& pole : grid.debye) bytes += pole.size() * sizeof(CellTensor);
+  return bytes;
+}
+
+void checkExchangeCopyMemory(uint64_t bytes, uint64_t availableHost, const char* refusal) {
+  if (availableHost > 0 && double(bytes) > 0.65 * double(availableHost))
+    throw std::runtime_error(refusal);
+}
+
+uint32_t exchangeStepBudget(uint64_t sceneCells) {
+  return uint32_t(std::clamp<uint64_t>(2097152 / std::max<uint64_t>(sceneCells, 1), 1, 32));
+}
+
+RadiationSettings exchangeRegionSettings() {
+  RadiationSettings s;
+  s.warmupPeriods = 32;
+  s.windowPeriods = 4;
+  s.maxPeriods = 128;
+  s.tolerance = 0.0002;
+  s.surfaceCheck = s.sourceWorkAudit = s.lossAudit = false;
+  s.surfaceSubdivisions = 20;
+  return s;
+}
+
+bool App::exchangeBusy() const {
+  return localVolume.exchange.active() || localVolume.exchangeAudit.active();
+}
+
+void App::keepExchangeRegion() {
+  LocalVolumeState& v = localVolume;
+  if (!v.ready || v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;
+  try {
+    const VolumeGrid& grid = v.scene.grid;
+    const glm::dvec3 origin = sceneOrigin(v.scene), high = gridHigh(origin, grid);
+    const HybridRegion built = describeLocalRegion(v.sceneProject, origin, high);
+    const HybridRegion now = describeLocalRegion(document.project, origin, high);
+    if (built.geometryState != now.geometryState || built.walls != now.walls ||
+        built.furniture != now.furniture || !sameFloorAndCeiling(v.sceneProject, document.project))
+      throw std::runtime_error(kGeometryEdited);
+    uint64_t cells = grid.cells.size();
+    for (const VolumeExchangeDomain& saved : v.exchangeRegions) {
+      const glm::dvec3 low = saved.origin, top = exchangeDomainHigh(saved);
+      bool apart = false;
+      for (int a = 0; a < 3; ++a) apart = apart || high[a] < low[a] || origin[a] > top[a];
+      if (!apart) throw std::runtime_error(kOverlap);
+      cells += saved.grid.cells.size();
+    }
+    if (v.exchangeRegions.size() >= kMaxExchangeRegions || !withinExchangeVoxelBudget(cells))
+      throw std::runtime_error(kBudget);
+    checkExchangeCopyMemory(volumeGridHostBytes(grid), v.availableMemory ? v.availableMemory() : 0,
+                            kKeepMemory);
+    VolumeExchangeDomain domain{grid, origin};
+    domain.grid.sources.clear();
+    domain.grid.illuminationEnabled = false;
+    domain.grid.compositeWaves.clear();
+    v.exchangeRegions.push_back(std::move(domain));
+    v.exchangeRegionKeys.push_back(built);
+    clearExchangeSliceStandIn(*this);
+    v.exchange.reset();
+    v.exchangeEnergy.reset();
+    v.exchangeReceiverField.reset();
+    v.exchangeStatus = kSaved;
+  } catch (const std::exception& failure) {
+    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::clearExchangeRegions() {
+  LocalVolumeState& v = localVolume;
+  clearExchangeSliceStandIn(*this);
+  v.exchange.reset();
+  v.exchangeRegions.clear();
+  v.exchangeRegionKeys.clear();
+  v.exchangeReceiverField.reset();
+  v.exchangeEnergy.reset();
+  v.exchangeStatus.clear();
+}
+
+void App::beginVolumeExchange() {
+  LocalVolumeState& v = localVolume;
+  if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;
+  v.playing = false;
+  clearExchangeSliceStandIn(*this);
+  v.exchangeEnergy.reset();
+  v.exchangeReceiverField.reset();
+  try {
+    validateExchangeRegions(false);
+    const Source transmitter = document.project.emitter(curvedTransmitterStandIn(*this));
+    ExchangeSettings settings;
+    settings.measurement = exchangeRegionSettings();
+    settings.iterationLimit = 12;
+    settings.tolerance = 0.001;
+    uint64_t bytes = 0;
+    for (const VolumeExchangeDomain& d : v.exchangeRegions) bytes += volumeGridHostBytes(d.grid);
+    checkExchangeCopyMemory(bytes, v.availableMemory ? v.availableMemory() : 0, kSolveMemory);
+    // Every region solves on one shared measurement of the renderer's device and engine.
+    GlContext* device = renderer.context;
+    const ComputeEngine engine = renderer.computeEngine;
+    auto measurement = std::make_shared<RadiationMeasurement>();
+    RegionSolveMaker solves = [measurement, device, engine](const CurvedIllumination&) {
+      return harmonicSolveOn(measurement, device, engine);
+    };
+    v.exchange.begin(device, std::move(solves), transmitter, v.exchangeRegions, settings);
+    v.exchangeSourceId = transmitter.id;
+    v.exchangeSourceState = transmitterFingerprint(transmitter);
+    v.exchangeStatus = v.exchange.status;
+  } catch (const std::exception& failure) {
+    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickVolumeExchange() {
+  LocalVolumeState& v = localVolume;
+  try {
+    if (v.exchange.active()) {
+      v.playing = false;
+      v.exchange.tick(exchangeStepBudget(v.scene.grid.cells.size()));
+      v.exchangeStatus = v.exchange.status;
+    }
+    if (v.exchangeAudit.ready()) {
+      const GlobalEnergyResult result = v.exchangeAudit.take();
+      v.exchangeEnergy = result;
+      v.exchangeStatus = result.passed ? "Sampled global energy balance resolved."
+                                       : "Energy audit needs refinement. Increase grid "
+                                         "resolution, surface sampling or clearance.";
+    }
+  } catch (const std::exception& failure) {
+    v.exchangeAudit.cancel();
+    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::beginExchangeAudit() {
+  LocalVolumeState& v = localVolume;
+  if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;
+  v.exchangeEnergy.reset();
+  try {
+    validateExchangeRegions(true);
+    VolumeFieldExchange exchange = v.exchange.captures();
+    const Project& project = document.project;
+    const Source* emitter = nullptr;
+    for (int32_t i = 0; i < project.emitterCount(); ++i)
+      if (project.emitter(i).id == v.exchangeSourceId) emitter = &project.emitter(i);
+    if (!emitter) throw std::runtime_error("Transmitter settings changed. Solve the coupled regions again.");
+    glm::dvec3 low{emitter->pos.x, emitter->pos.y, emitter->height}, high = low;
+    for (const VolumeExchangeDomain& d : v.exchangeRegions) {
+      low = glm::min(low, d.origin);
+      high = glm::max(high, exchangeDomainHigh(d));
+    }
+    const double lambda = kSpeedOfLightMPerNs / double(emitter->frequency);
+    const std::array<VolumeSurface, 3> surfaces{
+        VolumeSurface{low - lambda, high + lambda, 16},
+        VolumeSurface{low - lambda, high + lambda, 32},
+        VolumeSurface{low - 0.9 * lambda, high + 0.9 * lambda, 32}};
+    v.exchangeAudit.start(std::move(exchange), surfaces, v.exchange.absorbedPower());
+    v.exchangeStatus = "Auditing total outward power, material loss and transmitter reaction.";
+  } catch (const std::exception& failure) {
+    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::evaluateExchangeReceiver() {
+  LocalVolumeState& v = localVolume;
+  v.exchangeReceiverField.reset();
+  try {
+    validateExchangeRegions(true);
+    const glm::vec3 r = document.project.currentReceiver.position;
+    v.exchangeReceiverPoint = {double(r.x), double(r.y), double(r.z)};
+    v.exchangeReceiverField = v.exchange.fieldAt({r.x, r.y, r.z});
+  } catch (const std::exception& failure) {
+    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::cancelExchangeStudies() {
+  LocalVolumeState& v = localVolume;
+  v.exchangeAudit.cancel();
+  clearExchangeSliceStandIn(*this);
+  v.exchange.reset();
+  v.exchangeReceiverField.reset();
+  v.exchangeEnergy.reset();
+  v.exchangeStatus = "Coupled study cancelled.";
+}
+
+}  // namespace pelk

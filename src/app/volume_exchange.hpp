@@ -1,0 +1,26 @@
+#pragma once
+// What the coupled-region commands of the App share with their tests: the measurement settings
+// of a region solve and the memory check before region grids are copied.
+#include <cstdint>
+
+#include "studies/radiation_settings.hpp"
+#include "volume/volume_grid.hpp"
+
+namespace pelk {
+
+// Bytes a copy of the grid's cells, sources, tensors and relaxation cells takes.
+uint64_t volumeGridHostBytes(const VolumeGrid& grid);
+
+// Throws std::runtime_error `refusal` when copying `bytes` would take more than 65 % of the
+// host memory available now; `availableHost` 0 means unknown and skips the test.
+void checkExchangeCopyMemory(uint64_t bytes, uint64_t availableHost, const char* refusal);
+
+// Steps of one frame's batch of a region solve: 2,097,152 cell updates of the built scene's grid,
+// 1..32 steps.
+uint32_t exchangeStepBudget(uint64_t sceneCells);
+
+// Every region solve of a coupled study: 32 warm-up periods, checks every 4 up to 128, a local
+// accuracy of 0.0002, no extra audits, 20 subdivisions.
+RadiationSettings exchangeRegionSettings();
+
+}  // namespace pelk

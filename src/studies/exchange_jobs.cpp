@@ -1,0 +1,100 @@
+#include "studies/exchange_jobs.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace pelk {
+
+void ExchangeSliceJob::run(Arguments a, std::stop_token stop) {
+  try {
+    const int32_t n = a.side, layers = a.layers;
+    ExchangeSlice slice;
+    slice.low = a.low;
+    slice.high = a.high;
+    slice.side = n;
+    slice.layers = layers;
+    slice.selectedLayer = layers / 2;
+    slice.wavelength = a.wavelength;
+    const std::size_t count = std::size_t(n) * std::size_t(n) * std::size_t(layers);
+    slice.fields.assign(count, VolumePhasor{});
+    slice.valid.assign(count, 0);
+    slice.unavailableReasons.assign(count, std::string());
+    for (int32_t i = 0; i < layers; ++i)
+      for (int32_t j = 0; j < n; ++j)
+        for (int32_t k = 0; k < n; ++k) {
+          if (stop.stop_requested()) throw std::runtime_error("Slice cancelled");
+          const std::size_t index = std::size_t(n) * (std::size_t(n) * i + j) + k;
+          const glm::dvec3 point{
+              a.low.x + (k + 0.5) * (a.high.x - a.low.x) / n,
+              a.low.y + (j + 0.5) * (a.high.y - a.low.y) / n,
+              layers == 1 ? a.low.z : a.low.z + (i + 0.5) * (a.high.z - a.low.z) / layers};
+          try {
+            const VolumePhasor p = exchangeFieldAt(a.exchange, point);
+            const double e2 =
+                std::norm(p.electric[0]) + std::norm(p.electric[1]) + std::norm(p.electric[2]);
+            if (!std::isfinite(e2)) throw std::runtime_error("Nonfinite slice field");
+            slice.fields[index] = p;
+            slice.valid[index] = 1;
+            ++slice.resolved;
+            slice.peak = std::max(slice.peak, std::sqrt(e2));
+          } catch (const std::runtime_error& e) {
+            slice.unavailableReasons[index] = e.what();
+          } catch (const std::invalid_argument& e) {
+            slice.unavailableReasons[index] = e.what();
+          }
+          if (a.progress) a.progress->fetch_add(1);
+        }
+    a.promise.set_value(std::move(slice));
+  } catch (...) {
+    a.promise.set_exception(std::current_exception());
+  }
+}
+
+void VolumeExchangeAuditJob::run(Arguments a, std::stop_token stop) {
+  try {
+    a.promise.set_value(a.exchange.audit(a.surfaces, a.absorption, stop,
+                                         a.state ? &a.state->progress : nullptr));
+  } catch (...) {
+    a.promise.set_exception(std::current_exception());
+  }
+}
+
+void VolumeExchangeAuditJob::start(VolumeFieldExchange exchange,
+                                   const std::array<VolumeSurface, 3>& surfaces,
+                                   double absorption) {
+  cancel();
+  auto fresh = std::make_shared<State>();
+  for (const VolumeSurface& s : surfaces) fresh->total += 6 * uint64_t(s.subdivisions) * uint64_t(s.subdivisions);
+  Arguments arguments{fresh, std::move(exchange), surfaces, absorption, {}};
+  std::future<GlobalEnergyResult> future = arguments.promise.get_future();
+  worker = std::jthread(
+      [](std::stop_token stop, Arguments moved) { run(std::move(moved), std::move(stop)); },
+      std::move(arguments));
+  state = std::move(fresh);
+  result = std::move(future);
+}
+
+void VolumeExchangeAuditJob::cancel() {
+  if (worker.joinable()) {
+    worker.request_stop();
+    worker.join();
+  }
+  worker = std::jthread();
+  result = {};
+  state.reset();
+}
+
+bool VolumeExchangeAuditJob::ready() const {
+  return result.valid() &&
+         result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+GlobalEnergyResult VolumeExchangeAuditJob::take() {
+  if (worker.joinable()) worker.join();
+  std::future<GlobalEnergyResult> taken = std::move(result);
+  return taken.get();
+}
+
+}  // namespace pelk

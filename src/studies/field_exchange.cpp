@@ -1,0 +1,177 @@
+#include "studies/field_exchange.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "model/physical_constants.hpp"
+#include "studies/ideal_dipole.hpp"
+#include "studies/surface_projection.hpp"
+
+namespace pelk {
+
+namespace {
+
+[[noreturn]] void refuse(const char* sentence) { throw std::invalid_argument(sentence); }
+
+bool isFinitePoint(const glm::dvec3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+glm::dvec3 transmitterPosition(const Source& s) {
+  return {double(s.pos.x), double(s.pos.y), double(s.height)};
+}
+
+bool inBox(const glm::dvec3& p, const glm::dvec3& low, const glm::dvec3& high) {
+  for (int a = 0; a < 3; ++a)
+    if (!(low[a] <= p[a] && p[a] <= high[a])) return false;
+  return true;
+}
+
+// Apart on at least one axis; boxes that touch are not apart.
+bool apart(const glm::dvec3& lowA, const glm::dvec3& highA, const glm::dvec3& lowB,
+           const glm::dvec3& highB) {
+  for (int a = 0; a < 3; ++a)
+    if (highA[a] < lowB[a] || lowA[a] > highB[a]) return true;
+  return false;
+}
+
+double wavelengthOf(const VolumeExchangeCapture& c) { return kSpeedOfLightMPerNs / c.frequency; }
+
+struct PositionLess {
+  bool operator()(const glm::dvec3& a, const glm::dvec3& b) const {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.z < b.z;
+  }
+};
+
+}  // namespace
+
+VolumePhasor addPhasors(const VolumePhasor& a, const VolumePhasor& b) {
+  VolumePhasor out;
+  for (int c = 0; c < 3; ++c) {
+    out.electric[c] = a.electric[c] + b.electric[c];
+    out.magnetic[c] = a.magnetic[c] + b.magnetic[c];
+  }
+  return out;
+}
+
+double exchangeVectorNorm(const ComplexVector& v) {
+  double n = 0.0;
+  for (const std::complex<double>& c : v) n = std::hypot(n, std::hypot(c.real(), c.imag()));
+  return n;
+}
+
+void checkExchangePhasor(const VolumePhasor& p) {
+  if (!isFinitePhasor(p)) refuse("Nonfinite field exchange phasor");
+}
+
+uint32_t exchangeAuditTaskCount(uint32_t hardwareThreads) {
+  return std::clamp<uint32_t>(hardwareThreads, 1u, 4u);
+}
+
+std::array<glm::dvec3, 2> exchangeCaptureBox(const VolumeExchangeCapture& c) {
+  return {c.origin + c.fields.surfaces[1].low, c.origin + c.fields.surfaces[1].high};
+}
+
+VolumeFieldExchange makeExchangeCaptureSet(Source transmitter,
+                                           std::vector<VolumeExchangeCapture> captures) {
+  VolumeFieldExchange x{std::move(transmitter), std::move(captures)};
+  if (x.captures.empty() || x.captures.size() > kMaxExchangeCaptures)
+    refuse("Field exchange requires one to seven other captures");
+  const glm::dvec3 tx = transmitterPosition(x.transmitter);
+  idealDipolePhasor(x.transmitter, tx + glm::dvec3(1.0, 0.0, 0.0));
+  const double carrier = double(x.transmitter.frequency);
+  for (const VolumeExchangeCapture& c : x.captures) {
+    if (!isFinitePoint(c.origin)) refuse("Nonfinite field exchange position");
+    if (!std::isfinite(c.frequency) || c.frequency != carrier)
+      refuse("Field exchange carrier mismatch");
+    for (int s = 0; s < 3; ++s) {
+      const std::size_t cells = c.fields.surfaces[s].quadrature().size();
+      if (c.fields.channel0[s].size() != cells || c.fields.channel1[s].size() != cells)
+        refuse("Incomplete field exchange capture");
+      for (const VolumePhasor& p : c.fields.channel0[s]) checkExchangePhasor(p);
+      for (const VolumePhasor& p : c.fields.channel1[s]) checkExchangePhasor(p);
+    }
+    // Refuses surfaces that are no reference, finer and inward triple.
+    const double lambda = wavelengthOf(c);
+    exteriorPlacementAudit(c.fields, lambda, c.channelWeights[0], c.channelWeights[1],
+                           c.fields.surfaces[1].high + glm::dvec3(lambda));
+  }
+  for (std::size_t i = 0; i < x.captures.size(); ++i) {
+    const auto [low, high] = exchangeCaptureBox(x.captures[i]);
+    if (!isFinitePoint(low) || !isFinitePoint(high)) refuse("Nonfinite field exchange position");
+    if (inBox(tx, low, high)) refuse("External source is enclosed by an exchange capture");
+    for (std::size_t j = 0; j < i; ++j) {
+      const auto [lowJ, highJ] = exchangeCaptureBox(x.captures[j]);
+      if (!apart(low, high, lowJ, highJ)) refuse("Duplicate or overlapping exchange captures");
+    }
+  }
+  return x;
+}
+
+VolumePhasor interRegionField(const VolumeFieldExchange& x, const glm::dvec3& w) {
+  if (!isFinitePoint(w)) refuse("Nonfinite field exchange position");
+  VolumePhasor total;
+  for (const VolumeExchangeCapture& c : x.captures) {
+    const ExteriorPlacementAudit a = exteriorPlacementAudit(
+        c.fields, wavelengthOf(c), c.channelWeights[0], c.channelWeights[1], w - c.origin);
+    if (!a.passed) throw std::runtime_error("Inter-region E/H surface sampling is unresolved");
+    total = addPhasors(total, a.field);
+  }
+  checkExchangePhasor(total);
+  return total;
+}
+
+VolumePhasor exchangeFieldAt(const VolumeFieldExchange& x, const glm::dvec3& w) {
+  const VolumePhasor direct = idealDipolePhasor(x.transmitter, w);
+  const VolumePhasor total = addPhasors(direct, interRegionField(x, w));
+  checkExchangePhasor(total);
+  return total;
+}
+
+VolumeWavefrontFit VolumeFieldExchange::fit(const VolumeGrid& grid, const glm::dvec3& origin,
+                                            const glm::dvec3& supportLow,
+                                            const glm::dvec3& supportHigh,
+                                            std::stop_token stop) const {
+  validateVolumeGrid(grid);
+  if (!isFinitePoint(origin)) refuse("Nonfinite field exchange position");
+  glm::dvec3 high = origin;
+  for (int a = 0; a < 3; ++a) high[a] += double(grid.spacing[a]) * double(grid.size[a] - 1);
+  if (!isFinitePoint(high)) refuse("Nonfinite field exchange position");
+  const glm::dvec3 tx = transmitterPosition(transmitter);
+  if (inBox(tx, origin, high)) refuse("External source lies in the receiving grid");
+  for (const VolumeExchangeCapture& c : captures) {
+    const auto [low, top] = exchangeCaptureBox(c);
+    if (!isFinitePoint(low) || !isFinitePoint(top)) refuse("Exchange bounds overflow");
+    if (!apart(low, top, origin, high)) refuse("Exchange capture overlaps the receiving grid");
+  }
+  // One evaluation per position, shared by every try.
+  std::map<glm::dvec3, VolumePhasor, PositionLess> cache;
+  const WavefrontTarget incident = [&](const glm::dvec3& p) {
+    if (stop.stop_requested()) throw std::runtime_error("Field preparation cancelled");
+    const glm::dvec3 w = p + origin;
+    if (const auto it = cache.find(w); it != cache.end()) return it->second;
+    const VolumePhasor phasor = exchangeFieldAt(*this, w);
+    cache.emplace(w, phasor);
+    return phasor;
+  };
+  const glm::dvec3 direction = 0.5 * (supportLow + supportHigh) + origin - tx;
+  const double f = transmitter.frequency;
+  struct Try {
+    bool evanescent, wide, dense;
+  };
+  const Try tries[] = {{false, false, false}, {false, true, false}, {true, false, false},
+                       {false, true, true}};
+  VolumeWavefrontFit result;
+  for (const Try& t : tries) {
+    result = fitVolumeWavefront(grid, f, direction, supportLow, supportHigh, incident,
+                                t.evanescent, t.wide, t.dense);
+    if (result.resolved) break;
+  }
+  return result;
+}
+
+}  // namespace pelk

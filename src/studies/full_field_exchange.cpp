@@ -1,0 +1,282 @@
+#include "studies/full_field_exchange.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "studies/source_wavefront.hpp"
+
+namespace pelk {
+
+namespace {
+
+[[noreturn]] void refuse(const char* sentence) { throw std::invalid_argument(sentence); }
+
+bool sameSurface(const VolumeSurface& a, const VolumeSurface& b) {
+  return a.low == b.low && a.high == b.high && a.subdivisions == b.subdivisions;
+}
+
+double relativeChange(const std::vector<VolumePhasor>& now, const std::vector<VolumePhasor>& then,
+                      bool electric) {
+  double difference = 0.0, reference = 0.0;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const ComplexVector& a = electric ? now[i].electric : now[i].magnetic;
+    const ComplexVector& b = electric ? then[i].electric : then[i].magnetic;
+    for (int c = 0; c < 3; ++c) {
+      const std::complex<double> d = a[c] - b[c];
+      difference = std::hypot(difference, std::hypot(d.real(), d.imag()));
+      reference = std::hypot(reference, std::hypot(a[c].real(), a[c].imag()));
+    }
+  }
+  if (reference > 0.0) return difference / reference;
+  return difference == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
+}
+
+// The fit of a region's incoming field: transmitter and the other regions' captures.
+VolumeWavefrontFit fitIncoming(std::stop_token stop,
+                               std::shared_ptr<const std::vector<VolumeExchangeDomain>> domains,
+                               uint32_t r, Source transmitter, std::array<glm::dvec3, 2> support,
+                               std::vector<VolumeExchangeCapture> others) {
+  const VolumeFieldExchange x = makeExchangeCaptureSet(std::move(transmitter), std::move(others));
+  const VolumeExchangeDomain& d = (*domains)[r];
+  return x.fit(d.grid, d.origin, support[0], support[1], stop);
+}
+
+}  // namespace
+
+double captureChange(const VolumeExchangeCapture& current, const VolumeExchangeCapture& previous) {
+  double result = 0.0;
+  for (int s = 0; s < 3; ++s) {
+    if (!sameSurface(current.fields.surfaces[s], previous.fields.surfaces[s]))
+      throw std::runtime_error("Exchange surface changed between iterations");
+    const std::vector<VolumePhasor>& now = current.fields.channel0[s];
+    const std::vector<VolumePhasor>& then = previous.fields.channel0[s];
+    if (now.size() != then.size()) throw std::runtime_error("Exchange field dimensions changed");
+    result = std::max(result, relativeChange(now, then, true));
+    result = std::max(result, relativeChange(now, then, false));
+  }
+  return result;
+}
+
+void FullFieldExchange::reset() {
+  if (worker.joinable()) {
+    worker.request_stop();
+    worker.join();
+  }
+  worker = std::jthread();
+  pendingFit = {};
+  regionStudy.reset();
+  device = nullptr;
+  makeSolve = nullptr;
+  transmitter = Source{};
+  domains.reset();
+  initialFits.clear();
+  supports.clear();
+  previousCaptures.clear();
+  currentCaptures.clear();
+  absorbed.clear();
+  settings = ExchangeSettings{};
+  region = iteration = settledIterations = 0;
+  running = complete = converged = false;
+  fieldUpdate = 0.0;
+}
+
+void FullFieldExchange::fail() {
+  // Called inside a catch: the status is the failure's message.
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    status = e.what();
+  } catch (...) {
+    status = "Full-field exchange failed";
+  }
+  reset();
+}
+
+void FullFieldExchange::begin(GlContext* gpu, RegionSolveMaker maker, Source tx,
+                              std::vector<VolumeExchangeDomain> regions,
+                              const ExchangeSettings& wanted) {
+  reset();
+  status.clear();
+  try {
+    const double local = wanted.measurement.tolerance;
+    if (!gpu || !maker || regions.size() < 2 || regions.size() > 4 ||
+        wanted.iterationLimit < kMinExchangeIterations ||
+        wanted.iterationLimit > kMaxExchangeIterations || !std::isfinite(wanted.tolerance) ||
+        !(wanted.tolerance > 0.0) || wanted.tolerance > kMaxExchangeTolerance ||
+        !std::isfinite(local) || !(local > 0.0) || local > wanted.tolerance / 5.0)
+      refuse("Invalid iterative exchange settings or local accuracy");
+    uint64_t cells = 0;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      const VolumeExchangeDomain& d = regions[i];
+      validateVolumeGrid(d.grid);
+      cells += d.grid.cells.size();
+      if (!withinExchangeVoxelBudget(cells)) refuse("Combined exchange grids exceed the voxel budget");
+      VolumeWavefrontFit fit = fitSourceVolumeWavefront(d.grid, d.origin, tx);
+      if (!fit.resolved) throw std::runtime_error("Initial external source fit is unresolved");
+      supports.push_back({fit.supportMin, fit.supportMax});
+      initialFits.push_back(std::move(fit));
+      const glm::dvec3 high = exchangeDomainHigh(d);
+      for (std::size_t j = 0; j < i; ++j) {
+        const glm::dvec3 highJ = exchangeDomainHigh(regions[j]);
+        for (int a = 0; a < 3; ++a)
+          if (!std::isfinite(high[a]) || !std::isfinite(highJ[a]))
+            refuse("Exchange grid bounds overflow");
+        bool apart = false;
+        for (int a = 0; a < 3; ++a)
+          apart = apart || regions[j].origin[a] > high[a] || d.origin[a] > highJ[a];
+        if (!apart) refuse("Iterative exchange grids must be disjoint");
+      }
+    }
+  } catch (...) {
+    fail();
+    throw;
+  }
+  device = gpu;
+  makeSolve = std::move(maker);
+  transmitter = std::move(tx);
+  domains = std::make_shared<const std::vector<VolumeExchangeDomain>>(std::move(regions));
+  settings = wanted;
+  absorbed.assign(domains->size(), 0.0);
+  running = true;
+  status = "Full-field exchange started";
+}
+
+void FullFieldExchange::startWorker(uint32_t r) {
+  std::vector<VolumeExchangeCapture> others;
+  for (uint32_t i = 0; i < previousCaptures.size(); ++i)
+    if (i != r) others.push_back(previousCaptures[i]);
+  std::promise<VolumeWavefrontFit> promise;
+  pendingFit = promise.get_future();
+  if (worker.joinable()) {
+    worker.request_stop();
+    worker.join();
+  }
+  worker = std::jthread(
+      [promise = std::move(promise)](std::stop_token stop,
+                                     std::shared_ptr<const std::vector<VolumeExchangeDomain>> d,
+                                     uint32_t index, Source tx, std::array<glm::dvec3, 2> support,
+                                     std::vector<VolumeExchangeCapture> captures) mutable {
+        try {
+          promise.set_value(fitIncoming(stop, std::move(d), index, std::move(tx), support,
+                                        std::move(captures)));
+        } catch (...) {
+          promise.set_exception(std::current_exception());
+        }
+      },
+      domains, r, transmitter, supports[r], std::move(others));
+  status = fmt::format("Preparing incoming field for region {}", r + 1);
+}
+
+void FullFieldExchange::tick(uint32_t budget) {
+  if (!running) return;
+  if (budget < 1 || budget > kMaxExchangeStepBudget)
+    throw std::invalid_argument("Invalid exchange GPU step budget");
+  try {
+    const uint32_t k = region + 1, m = iteration + 1;
+    const std::size_t n = domains->size();
+    if (!regionStudy) {
+      VolumeWavefrontFit fit;
+      if (previousCaptures.empty()) {
+        fit = initialFits[region];
+      } else if (pendingFit.valid()) {
+        if (pendingFit.wait_until(std::chrono::steady_clock::now()) != std::future_status::ready)
+          return;
+        fit = pendingFit.get();
+        worker.join();
+      } else {
+        startWorker(region);
+        return;
+      }
+      if (!fit.resolved)
+        throw std::runtime_error(fmt::format(
+            "Nonuniform incoming field fit unresolved [region {}, iteration {}, E {:.6f}, H "
+            "{:.6f}, waves {}]",
+            k, m, fit.electricError, fit.magneticError, fit.components.size()));
+      auto study = std::make_unique<CurvedIllumination>();
+      study->solve = makeSolve(*study);
+      RadiationSettings measurement = settings.measurement;
+      study->begin(device, (*domains)[region].grid, fit, measurement);
+      regionStudy = std::move(study);
+      status = fmt::format("Solving region {} of {}, iteration {}", k, n, m);
+    }
+    regionStudy->tick(budget);
+    if (regionStudy->running) return;
+    if (!regionStudy->complete || !regionStudy->resolved) {
+      const CurvedEnergyAudit& e = regionStudy->energy;
+      throw std::runtime_error(fmt::format(
+          "{} [region {}, iteration {}, closure {:.6f}, quadrature {:.6f}, placement {:.6f}, loss "
+          "drift {:.6f}, surface field {:.6f}]",
+          regionStudy->status, k, m, e.energyResidual, e.quadratureSpread, e.placementSpread,
+          e.lossDrift, e.surfaceFieldChange));
+    }
+    currentCaptures.push_back(regionStudy->exchangeCapture((*domains)[region].origin));
+    absorbed[region] = regionStudy->energy.absorbed;
+    regionStudy.reset();
+    ++region;
+    if (region < n) return;
+    endIteration();
+  } catch (...) {
+    fail();
+    throw;
+  }
+}
+
+void FullFieldExchange::endIteration() {
+  ++iteration;
+  region = 0;
+  fieldUpdate = std::numeric_limits<double>::infinity();
+  if (currentCaptures.size() == previousCaptures.size()) {
+    fieldUpdate = 0.0;
+    for (std::size_t i = 0; i < currentCaptures.size(); ++i)
+      fieldUpdate = std::max(fieldUpdate, captureChange(currentCaptures[i], previousCaptures[i]));
+  }
+  settledIterations = fieldUpdate <= settings.tolerance ? settledIterations + 1 : 0;
+  previousCaptures = std::move(currentCaptures);
+  currentCaptures.clear();
+  const bool settled = settledIterations >= 2;
+  if (!settled && iteration < settings.iterationLimit) {
+    status = fmt::format("Full-field iteration {} complete", iteration);
+    return;
+  }
+  running = false;
+  complete = true;
+  converged = settled;
+  status = settled ? "Full-field iterations converged; global energy still requires an audit"
+                   : "Full-field iteration limit reached without convergence";
+}
+
+double FullFieldExchange::regionProgress() const {
+  if (!regionStudy) return 0.0;
+  if (regionStudy->complete) return 1.0;
+  return regionStudy->solve.progress ? regionStudy->solve.progress() : 0.0;
+}
+
+namespace {
+
+void requireConverged(const FullFieldExchange& x) {
+  if (!x.complete || !x.converged) throw std::logic_error("Field exchange has not converged");
+}
+
+}  // namespace
+
+double FullFieldExchange::absorbedPower() const {
+  requireConverged(*this);
+  double sum = 0.0;
+  for (const double a : absorbed) sum += a;
+  return sum;
+}
+
+VolumePhasor FullFieldExchange::fieldAt(const glm::dvec3& point) const {
+  return exchangeFieldAt(captures(), point);
+}
+
+VolumeFieldExchange FullFieldExchange::captures() const {
+  requireConverged(*this);
+  return makeExchangeCaptureSet(transmitter, previousCaptures);
+}
+
+}  // namespace pelk

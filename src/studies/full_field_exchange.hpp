@@ -1,0 +1,101 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "studies/curved_illumination.hpp"
+#include "studies/exchange_domain.hpp"
+#include "studies/field_exchange.hpp"
+
+// Two to four saved regions solved together: each region is lit by the transmitter and by what
+// the other regions scattered in the previous iteration, until the captured fields settle. The
+// interface thread owns the exchange and runs every region solve; one worker thread at a time
+// fits a region's incoming field.
+namespace pelk {
+
+struct GlContext;
+
+constexpr uint64_t kMaxExchangeCells = 56623104;
+constexpr uint32_t kMinExchangeIterations = 3;
+constexpr uint32_t kMaxExchangeIterations = 32;
+constexpr double kMaxExchangeTolerance = 0.005;
+constexpr uint32_t kMaxExchangeStepBudget = 4096;
+
+struct ExchangeSettings {
+  RadiationSettings measurement;  // of every region solve; its tolerance is the local accuracy
+  uint32_t iterationLimit = 12;   // 3..32
+  double tolerance = 0.001;       // (0, 0.005], and at least five times the local accuracy
+};
+
+// Whether regions of `cells` cells in all fit the combined voxel budget, that of one local volume.
+inline bool withinExchangeVoxelBudget(uint64_t cells) { return cells <= kMaxExchangeCells; }
+
+// The solve of one region's study, made when the study is created.
+using RegionSolveMaker = std::function<HarmonicSolve(const CurvedIllumination& study)>;
+
+// The largest relative change of the electric or magnetic samples on any of the three surfaces.
+// Throws std::runtime_error when the surfaces or the sample counts differ.
+double captureChange(const VolumeExchangeCapture& current, const VolumeExchangeCapture& previous);
+
+struct FullFieldExchange {
+  FullFieldExchange() = default;
+  // The worker is stopped and joined before the record goes away; it never moves.
+  ~FullFieldExchange() { reset(); }
+  FullFieldExchange(const FullFieldExchange&) = delete;
+  FullFieldExchange& operator=(const FullFieldExchange&) = delete;
+
+  GlContext* device = nullptr;
+  RegionSolveMaker makeSolve;
+  Source transmitter;
+  std::shared_ptr<const std::vector<VolumeExchangeDomain>> domains;
+  std::vector<VolumeWavefrontFit> initialFits;
+  std::vector<std::array<glm::dvec3, 2>> supports;  // region coordinates
+  std::vector<VolumeExchangeCapture> previousCaptures;
+  std::vector<VolumeExchangeCapture> currentCaptures;
+  std::vector<double> absorbed;  // W, per region, latest solve
+  std::unique_ptr<CurvedIllumination> regionStudy;
+  ExchangeSettings settings;
+  uint32_t region = 0;
+  uint32_t iteration = 0;  // completed iterations
+  uint32_t settledIterations = 0;
+  bool running = false;
+  bool complete = false;
+  bool converged = false;
+  double fieldUpdate = 0.0;
+  std::string status;
+  std::future<VolumeWavefrontFit> pendingFit;
+  std::jthread worker;
+
+  // Validates, fits the transmitter's field over every region and starts. A refusal resets the
+  // exchange with its message as the status and is rethrown.
+  void begin(GlContext* device, RegionSolveMaker makeSolve, Source transmitter,
+             std::vector<VolumeExchangeDomain> domains, const ExchangeSettings& settings);
+  // One GPU batch of at most `budget` (1..4096) steps of the current region, or one step of the
+  // bookkeeping; never waits for the worker. A failure resets and is rethrown.
+  void tick(uint32_t budget);
+  // Stops and joins the worker and drops every result; the status stays.
+  void reset();
+  bool active() const { return running; }
+  bool preparing() const { return pendingFit.valid(); }
+  // 0..1 of the current region solve: 0 without one.
+  double regionProgress() const;
+
+  // Served only by a complete, converged exchange; std::logic_error otherwise.
+  double absorbedPower() const;
+  VolumePhasor fieldAt(const glm::dvec3& point) const;
+  VolumeFieldExchange captures() const;
+
+ private:
+  void fail();
+  void startWorker(uint32_t r);
+  void endIteration();
+};
+
+}  // namespace pelk

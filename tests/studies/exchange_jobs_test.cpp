@@ -1,0 +1,159 @@
+#include "studies/exchange_jobs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "exchange_fixtures.hpp"
+#include "message_of.hpp"
+
+namespace pelk {
+namespace {
+
+using test::vectorDistance;
+
+// Coarse surfaces serve the audit and the failing slice; the projection to a receiver resolves
+// from 16 subdivisions.
+VolumeFieldExchange oneAbsorber(int32_t subdivisions = 4) {
+  return makeExchangeCaptureSet(test::curvedEmitter(),
+                                {test::absorberCapture(test::kCurvedOrigin, subdivisions)});
+}
+
+struct SliceRun {
+  std::shared_ptr<std::atomic<uint64_t>> progress = std::make_shared<std::atomic<uint64_t>>(0);
+  std::future<ExchangeSlice> result;
+};
+
+SliceRun runSlice(const glm::dvec3& low, const glm::dvec3& high, int32_t side, int32_t layers,
+                  std::stop_token stop = {}) {
+  SliceRun run;
+  ExchangeSliceJob::Arguments a{oneAbsorber(16), low, high, side, layers, 0.125, run.progress, {}};
+  run.result = a.promise.get_future();
+  ExchangeSliceJob::run(std::move(a), stop);
+  return run;
+}
+
+TEST(ExchangeJobs, SliceSamplesCellCentresLayerByLayer) {
+  const VolumeFieldExchange x = oneAbsorber(16);
+  const glm::dvec3 low(3.4, 1.4, 0.8), high(3.8, 1.8, 1.6);
+  struct Case {
+    int32_t layers, visible;
+    std::vector<double> heights;
+  };
+  const Case cases[] = {{1, 0, {0.8}}, {2, 1, {1.0, 1.4}}, {5, 2, {0.88, 1.04, 1.2, 1.36, 1.52}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layers);
+    SliceRun run = runSlice(low, high, 4, c.layers);
+    const ExchangeSlice s = run.result.get();
+    const std::size_t count = 16 * std::size_t(c.layers);
+    EXPECT_EQ(run.progress->load(), count);
+    EXPECT_EQ(s.side, 4);
+    EXPECT_EQ(s.layers, c.layers);
+    EXPECT_EQ(s.selectedLayer, c.visible);
+    EXPECT_EQ(s.low, low);
+    EXPECT_EQ(s.high, high);
+    EXPECT_TRUE(s.showVolume);
+    EXPECT_TRUE(s.smooth);
+    EXPECT_FLOAT_EQ(s.volumeOpacity, 0.065f);
+    EXPECT_EQ(s.plane, 0);
+    EXPECT_EQ(s.wavelength, 0.125);
+    EXPECT_EQ(s.resolved, count);
+    ASSERT_EQ(s.fields.size(), count);
+    ASSERT_EQ(s.unavailableReasons.size(), count);
+    double peak = 0.0;
+    for (int32_t i = 0; i < c.layers; ++i) {
+      // Column 3, row 1 of layer i.
+      const glm::dvec3 p(3.4 + 3.5 * 0.1, 1.4 + 1.5 * 0.1, c.heights[i]);
+      const VolumePhasor want = exchangeFieldAt(x, p);
+      const VolumePhasor& got = s.fields[16 * i + 4 + 3];
+      EXPECT_LT(vectorDistance(got.electric, want.electric), 1e-9 * test::vectorNorm(want.electric))
+          << "layer " << i;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(s.valid[i], 1);
+      EXPECT_EQ(s.unavailableReasons[i], "");
+      peak = std::max(peak, exchangeFieldMagnitude(s.fields[i]));
+    }
+    EXPECT_DOUBLE_EQ(s.peak, peak);
+  }
+}
+
+TEST(ExchangeJobs, ASliceWhereNoSampleCanBeEvaluatedStillCompletes) {
+  // A slice inside the capture's surfaces: the projection refuses every sample.
+  const glm::dvec3 inner = test::kCurvedOrigin + test::absorberCentre();
+  SliceRun run = runSlice(inner - 0.02, inner + 0.02, 4, 2);
+  const ExchangeSlice s = run.result.get();
+  EXPECT_EQ(s.resolved, 0u);
+  EXPECT_EQ(s.peak, 0.0);
+  EXPECT_EQ(run.progress->load(), 32u);
+  for (std::size_t i = 0; i < 32; ++i) {
+    EXPECT_EQ(s.valid[i], 0);
+    EXPECT_NE(s.unavailableReasons[i], "");
+  }
+}
+
+TEST(ExchangeJobs, AStoppedSliceHoldsItsCancellation) {
+  SliceRun run;
+  ExchangeSliceJob::Arguments a{oneAbsorber(), {3.4, 1.4, 0.8}, {3.8, 1.8, 1.6}, 96, 64, 0.125,
+                                run.progress, {}};
+  run.result = a.promise.get_future();
+  std::jthread worker([a = std::move(a)](std::stop_token stop) mutable {
+    ExchangeSliceJob::run(std::move(a), stop);
+  });
+  while (run.progress->load() < 10) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  worker.request_stop();
+  worker.join();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
+  EXPECT_EQ(refusalOf([&] { run.result.get(); }), "runtime: Slice cancelled");
+  EXPECT_LT(run.progress->load(), 96u * 96u * 64u);
+}
+
+// The audit surfaces a wavelength around the emitter and the absorber.
+std::array<VolumeSurface, 3> auditSurfaces(int32_t n) {
+  const glm::dvec3 low(2.8, 1.9, 0.8), high(3.8, 2.6, 1.6);
+  return {VolumeSurface{low, high, n}, VolumeSurface{low, high, 2 * n},
+          VolumeSurface{low + 0.02, high - 0.02, 2 * n}};
+}
+
+TEST(ExchangeJobs, TheAuditJobHandsBackTheAuditAndCountsItsCells) {
+  VolumeExchangeAuditJob job;
+  EXPECT_FALSE(job.active());
+  EXPECT_FALSE(job.ready());
+  job.start(oneAbsorber(), auditSurfaces(4), 1e-6);
+  ASSERT_TRUE(job.active());
+  EXPECT_EQ(job.state->total, 6u * (16 + 64 + 64));
+  while (!job.ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::shared_ptr<VolumeExchangeAuditJob::State> state = job.state;
+  const GlobalEnergyResult got = job.take();
+  EXPECT_FALSE(job.active());
+  EXPECT_EQ(state->progress.load(), state->total);
+  const GlobalEnergyResult want = oneAbsorber().audit(auditSurfaces(4), 1e-6, {}, nullptr);
+  EXPECT_EQ(got.powers, want.powers);
+  EXPECT_EQ(got.balance, want.balance);
+
+  // A failure reaches the taker.
+  job.start(oneAbsorber(), auditSurfaces(4), -1.0);
+  while (!job.ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(refusalOf([&] { job.take(); }), "invalid: Invalid independent exchange absorption");
+}
+
+TEST(ExchangeJobs, CancellingAnAuditStopsWithinATenthOfASecond) {
+  VolumeExchangeAuditJob job;
+  job.start(oneAbsorber(), auditSurfaces(40), 0.0);
+  while (job.state->progress.load() < 4) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  job.cancel();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
+  EXPECT_FALSE(job.active());
+  EXPECT_FALSE(job.worker.joinable());
+  EXPECT_EQ(job.state, nullptr);
+  // A cancelled job starts again from scratch.
+  job.start(oneAbsorber(), auditSurfaces(4), 0.0);
+  EXPECT_EQ(job.state->progress.load() <= job.state->total, true);
+  job.cancel();
+}
+
+}  // namespace
+}  // namespace pelk

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/app_fixtures.hpp"
+#include "app/volume_exchange.hpp"
+#include "studies/exchange_fixtures.hpp"
+#include "studies/exchange_regions.hpp"
+#include "ui/logged_text.hpp"
+#include "ui/ui_harness.hpp"
+
+namespace pelk::testing {
+namespace {
+
+// 48 cells of 2^-7 m: every box corner is exact in single and double precision.
+constexpr float kCellM = 0.0078125f;
+constexpr double kSide = 47.0 * 0.0078125;
+
+// A built local volume without the build: the fixture block grid with one current source, its
+// corner at `origin`, built from the current plan.
+void installBuiltVolume(App& app, const glm::dvec3& origin, float cellM = kCellM) {
+  LocalVolumeState& v = app.localVolume;
+  v.scene.grid = test::blockGrid(18, 29, 48, cellM);
+  v.scene.grid.sources.push_back(VolumeSource{});
+  v.scene.origin = {float(origin.x), float(origin.y), float(origin.z)};
+  v.sceneProject = app.document.project;
+  v.ready = true;
+}
+
+const char* kSaved = "Region saved for this session. Rebuild around the next object.";
+
+TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
+  App app;
+  loadTestPlan(app);
+  LocalVolumeState& v = app.localVolume;
+  app.keepExchangeRegion();
+  EXPECT_TRUE(v.exchangeRegions.empty());
+  EXPECT_EQ(v.exchangeStatus, "");
+
+  const glm::dvec3 a(3.5, 2.0, 1.0);
+  installBuiltVolume(app, a);
+  app.keepExchangeRegion();
+  ASSERT_EQ(v.exchangeRegions.size(), 1u);
+  EXPECT_EQ(v.exchangeStatus, kSaved);
+  const VolumeExchangeDomain& saved = v.exchangeRegions[0];
+  EXPECT_EQ(saved.origin, a);
+  EXPECT_TRUE(saved.grid.sources.empty());
+  EXPECT_EQ(v.scene.grid.sources.size(), 1u);
+  ASSERT_EQ(v.exchangeRegionKeys.size(), 1u);
+  EXPECT_EQ(v.exchangeRegionKeys[0].high, exchangeDomainHigh(saved));
+
+  struct Case {
+    const char* name;
+    glm::dvec3 origin;
+    std::function<void(App&)> edit;  // after the build
+    const char* status;
+  };
+  const auto noEdit = [](App&) {};
+  const Case cases[] = {
+      {"the same box", a, noEdit, "Saved local volumes must not overlap."},
+      {"a box sharing a face", a - glm::dvec3(0.0, kSide, 0.0), noEdit,
+       "Saved local volumes must not overlap."},
+      {"an object placed in the box since the build", {3.5, 1.0, 1.0},
+       [](App& app) {
+         FurnitureObject o;
+         o.id = "f2";
+         o.pos = {3.7f, 1.2f};
+         o.size = {0.1f, 0.1f};
+         o.elevation = 1.1f;
+         o.height = 0.1f;
+         app.document.project.furniture.push_back(o);
+       },
+       "Rebuild the local volume after geometry edits."},
+      {"the floor material changed since the build", {3.5, 1.0, 1.0},
+       [](App& app) { app.document.project.floorMaterial = 4; },
+       "Rebuild the local volume after geometry edits."},
+      {"too little memory for the copy", {3.5, 1.0, 1.0},
+       [](App& app) { app.localVolume.availableMemory = [] { return uint64_t(1000); }; },
+       "Saving this region needs more working memory than is currently available. Clear the "
+       "coupled regions or reduce Grid resolution."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Project before = app.document.project;
+    app.document.project.horizontalSurfaces = true;
+    installBuiltVolume(app, c.origin);
+    c.edit(app);
+    v.exchangeStatus.clear();
+    app.keepExchangeRegion();
+    EXPECT_EQ(v.exchangeRegions.size(), 1u);
+    EXPECT_EQ(v.exchangeStatus, c.status);
+    app.document.project = before;
+    v.availableMemory = availableHostBytes;
+  }
+  // A box a hair beside the saved one joins it.
+  installBuiltVolume(app, a - glm::dvec3(0.0, kSide + 0.0078125, 0.0));
+  app.keepExchangeRegion();
+  EXPECT_EQ(v.exchangeRegions.size(), 2u);
+  for (const double x : {2.0, 1.0}) {
+    installBuiltVolume(app, {x, 2.0, 1.0});
+    app.keepExchangeRegion();
+  }
+  EXPECT_EQ(v.exchangeRegions.size(), 4u);
+  installBuiltVolume(app, {4.5, 2.0, 1.0});
+  app.keepExchangeRegion();
+  EXPECT_EQ(v.exchangeRegions.size(), 4u);
+  EXPECT_EQ(v.exchangeStatus, "Use two to four regions within the combined voxel budget.");
+
+  // An edit inside a saved box stops the solve before anything starts.
+  FurnitureObject added;
+  added.id = "f9";
+  added.pos = {3.7f, 2.2f};
+  added.size = {0.1f, 0.1f};
+  added.elevation = 1.1f;
+  added.height = 0.1f;
+  app.document.project.furniture.push_back(added);
+  app.beginVolumeExchange();
+  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_EQ(v.exchangeStatus, "Saved geometry changed. Clear the regions and save rebuilt volumes.");
+
+  app.clearExchangeRegions();
+  EXPECT_TRUE(v.exchangeRegions.empty());
+  EXPECT_TRUE(v.exchangeRegionKeys.empty());
+  EXPECT_EQ(v.exchangeStatus, "");
+}
+
+TEST(VolumeExchangeCommands, TheFrameBudgetFollowsTheBuiltGrid) {
+  struct Case {
+    uint64_t cells;
+    uint32_t steps;
+  };
+  for (const Case c : {Case{0, 32}, Case{65536, 32}, Case{1048576, 2}, Case{4194304, 1},
+                       Case{56623104, 1}})
+    EXPECT_EQ(exchangeStepBudget(c.cells), c.steps) << c.cells;
+  const RadiationSettings s = exchangeRegionSettings();
+  EXPECT_EQ(s.warmupPeriods, 32u);
+  EXPECT_EQ(s.tolerance, 0.0002);
+  EXPECT_FALSE(s.surfaceCheck || s.sourceWorkAudit || s.lossAudit);
+}
+
+// A converged exchange of two captured absorbers lit by the plan's emitter, as a solve leaves it.
+void installConvergedExchange(App& app, const glm::dvec3& a, const glm::dvec3& b) {
+  LocalVolumeState& v = app.localVolume;
+  FullFieldExchange& x = v.exchange;
+  x.reset();
+  x.transmitter = app.document.project.emitter(0);
+  x.previousCaptures = {test::absorberCapture(a, 12), test::absorberCapture(b, 12)};
+  x.absorbed = {1e-4, 2e-4};
+  x.iteration = 4;
+  x.fieldUpdate = 2e-4;
+  x.complete = x.converged = true;
+  v.exchangeSourceId = x.transmitter.id;
+  v.exchangeSourceState = transmitterFingerprint(x.transmitter);
+}
+
+void framesWhile(UiHarness& ui, const std::function<bool()>& busy, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (busy() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ui.frame();
+  }
+}
+
+TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
+  InterfaceLanguage english{kEnglish};
+  GpuUiHarness ui(ImVec2(900, 700));
+  App& app = ui.app();
+  loadTestPlan(app);
+  app.renderer.setComputeEngine(ComputeEngine::cpu);
+  LocalVolumeState& v = app.localVolume;
+  const char* window = "Coupled regions";
+  std::string shown;
+  ui.draw = [window, &shown](App& a) {
+    TestWindow w(window, ImVec2(880, 680), ImVec2(10, 10));
+    shown = loggedText([&a] {
+      a.tickVolumeExchange();
+      a.volumeExchangeControls();
+    });
+  };
+  v.revealExchangeControls = true;
+  ui.frame();
+  EXPECT_FALSE(v.revealExchangeControls);
+  ASSERT_TRUE(ui.findItem("Save local region", window));
+
+  // The emitter half a metre from the first region, as in the exchange tests.
+  const std::string id = app.document.project.primarySource.id;
+  app.document.project.primarySource = test::curvedEmitter();
+  app.document.project.primarySource.id = id;
+  const glm::dvec3 a = test::kCurvedOrigin, b = test::kCurvedOrigin - glm::dvec3(0.0, 0.5, 0.0);
+  for (const glm::dvec3& origin : {a, b}) {
+    installBuiltVolume(app, origin, test::kCurvedCellM);
+    ui.clickItem("Save local region", window);
+    ui.frame();
+  }
+  ASSERT_EQ(v.exchangeRegions.size(), 2u);
+  EXPECT_TRUE(has(shown, "Region 2: 48 x 48 x 48 cells")) << shown;
+  EXPECT_GT(v.exchangeButtonPoints[0][0], 10.0f);
+
+  ui.clickItem("Solve coupled regions", window);
+  ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
+  ui.frames(3);
+  EXPECT_TRUE(has(shown, "Iteration 1")) << shown;
+  EXPECT_EQ(v.exchangeStatus, "Solving region 1 of 2, iteration 1");
+  EXPECT_EQ(v.exchangeSourceId, app.document.project.emitter(0).id);
+  ui.writeScreenshot("coupled-regions-solving");
+  ui.clickItem("Cancel coupled study", window);
+  ui.frame();
+  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
+  EXPECT_FALSE(ui.findItem("Cancel coupled study", window));
+
+  installConvergedExchange(app, a, b);
+  ui.frame();
+  EXPECT_TRUE(has(shown, "4 iterations | field update 0.02000% | absorbed 0.0003 W")) << shown;
+  ui.clickItem("Evaluate coupled receiver", window);
+  ASSERT_TRUE(v.exchangeReceiverField) << v.exchangeStatus;
+  EXPECT_EQ(v.exchangeReceiverPoint[0], 7.0);
+
+  // A renamed emitter still belongs to the solution; a louder one does not.
+  app.document.project.primarySource.name = "Hall router";
+  ui.clickItem("Evaluate coupled receiver", window);
+  EXPECT_TRUE(v.exchangeReceiverField) << v.exchangeStatus;
+  app.document.project.primarySource.power *= 2.0f;
+  ui.clickItem("Evaluate coupled receiver", window);
+  EXPECT_FALSE(v.exchangeReceiverField);
+  EXPECT_EQ(v.exchangeStatus, "Transmitter settings changed. Solve the coupled regions again.");
+  app.document.project.primarySource.power /= 2.0f;
+  ui.clickItem("Evaluate coupled receiver", window);
+  ui.frame();
+
+  ui.clickItem("Audit coupled energy", window);
+  ASSERT_TRUE(v.exchangeAudit.active()) << v.exchangeStatus;
+  const std::shared_ptr<VolumeExchangeAuditJob::State> state = v.exchangeAudit.state;
+  EXPECT_EQ(state->total, 13824u);
+  EXPECT_EQ(v.exchangeStatus, "Auditing total outward power, material loss and transmitter reaction.");
+  ui.frame();
+  EXPECT_TRUE(has(shown, "Energy audit")) << shown;
+  framesWhile(ui, [&] { return v.exchangeAudit.active(); }, 120);
+  EXPECT_EQ(state->progress.load(), 13824u);
+  ASSERT_TRUE(v.exchangeEnergy) << v.exchangeStatus;
+  EXPECT_TRUE(v.exchangeStatus == "Sampled global energy balance resolved." ||
+              v.exchangeStatus ==
+                  "Energy audit needs refinement. Increase grid resolution, surface sampling or "
+                  "clearance.")
+      << v.exchangeStatus;
+  ui.frame();
+  ui.writeScreenshot("coupled-regions-audited");
+
+  ui.clickItem("Audit coupled energy", window);
+  ASSERT_TRUE(v.exchangeAudit.active());
+  ui.frame();
+  ui.clickItem("Cancel coupled study", window);
+  EXPECT_FALSE(v.exchangeAudit.active());
+  EXPECT_FALSE(v.exchangeEnergy);
+  EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
+}
+
+}  // namespace
+}  // namespace pelk::testing
