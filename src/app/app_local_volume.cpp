@@ -49,6 +49,7 @@ void App::resetVolumeStudies() {
   v.curvedStatus.clear();
   v.scattering = ScatteringStudy{};
   v.scatteringStatus.clear();
+  clearScatteringCapture(v.scatteringPanel);
   v.exteriorAudit.cancel();
   v.auditShown = false;
   v.feedback = FeedbackStudy{};
@@ -88,6 +89,7 @@ void App::resetLocalVolume() {
   stopVolumeConstruction();
   resetVolumeStudies();
   LocalVolumeState& v = localVolume;
+  v.scatteringPanel.objects.clear();
   v.ready = v.playing = false;
   v.liveFieldActive = false;
   v.regionEditInPlan = false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/volume_scattering_state.hpp"
 #include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
@@ -117,6 +118,7 @@ struct LocalVolumeState {
   std::string curvedStatus;
   // Scattering panel.
   std::string scatteringStatus;
+  VolumeScatteringPanel scatteringPanel;
   FeedbackStudy feedback;
   ExteriorAuditJob exteriorAudit;
   // Building-feedback panel and its exterior audit.

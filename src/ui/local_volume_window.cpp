@@ -266,6 +266,7 @@ void App::volumeWindow() {
   pollVolumeConstruction();
   // These studies never run without the window.
   if (!local3DOpen) cancelWindowStudies();
+  tickVolumeScattering(0);
   tickVolumeRadiation();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
@@ -341,6 +342,7 @@ void App::localVolumeWindowContent() {
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
   volumeRadiationControls();
   volumeStudyPanelsStandIn(*this);
+  volumeScatteringControls();
   if (v.exporting) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Movie export")) {
     ui::Disabled busy(v.constructing || localVolumeStudyRunning());
