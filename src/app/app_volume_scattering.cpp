@@ -70,16 +70,20 @@ double directionDifference(const glm::dvec3& a, const glm::dvec3& b) {
 
 }  // namespace
 
-void clearScatteringCapture(VolumeScatteringPanel& p) {
-  p.measurement.reset();
+void dropScatteringCapture(VolumeScatteringPanel& p) {
   p.patternSet.reset();
   p.response.reset();
   p.previewResult.reset();
   p.receiverResult.reset();
   p.linkResult.reset();
-  p.networkResult.reset();
   p.receiverStatus.clear();
   p.linkStatus.clear();
+}
+
+void clearScatteringCapture(VolumeScatteringPanel& p) {
+  dropScatteringCapture(p);
+  p.measurement.reset();
+  p.networkResult.reset();
   p.networkStatus.clear();
   p.scrollToCapture = p.scrollToResults = p.scrollToObjects = false;
   p.openSection = p.openObjects = false;
@@ -95,13 +99,7 @@ void App::beginVolumeScattering(bool fromTransmitter, int32_t savedObject) {
   VolumeScatteringPanel& p = v.scatteringPanel;
   if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
   v.playing = false;
-  p.patternSet.reset();
-  p.response.reset();
-  p.linkResult.reset();
-  p.receiverResult.reset();
-  p.previewResult.reset();
-  p.linkStatus.clear();
-  p.receiverStatus.clear();
+  dropScatteringCapture(p);
   v.scatteringStatus.clear();
   p.openSection = true;
   p.angularOrder = kCapturedOrder;
@@ -117,8 +115,7 @@ void App::beginVolumeScattering(bool fromTransmitter, int32_t savedObject) {
     const glm::dvec3 extents = gridExtents(grid);
     const glm::dvec3 centre = extents * 0.5;
     const double wavelength = kSpeedOfLightMPerNs / f;
-    p.shellDistance =
-        std::max(1.0, 2.0 * glm::dot(extents, extents) / wavelength);
+    p.shellDistance = std::max(1.0, 2.0 * glm::dot(extents, extents) / wavelength);
     glm::dvec3 d{0.0};
     if (!fromTransmitter && savedObject < 0) {
       const double a = double(p.azimuth) * kDegrees, e = double(p.elevation) * kDegrees;
@@ -131,12 +128,14 @@ void App::beginVolumeScattering(bool fromTransmitter, int32_t savedObject) {
           throw std::invalid_argument("Unknown saved object");
         const ScatteringResponse& first = p.objects[std::size_t(savedObject)].responses.front();
         first.checkFresh(document.project);
-        if (first.frequency != f) throw std::invalid_argument("Saved object uses a different carrier");
+        if (first.frequency != f)
+          throw std::invalid_argument("Saved object uses a different carrier");
         source = first.phaseCenter;
       } else {
         const Source& emitter = document.project.emitter(p.transmitterIndex);
         if (std::fabs(double(emitter.frequency) - f) > f * 1e-6)
-          throw std::invalid_argument("Rebuild the local volume at the selected transmitter carrier.");
+          throw std::invalid_argument(
+              "Rebuild the local volume at the selected transmitter carrier.");
         transmitterField(emitter, world);
         source = {emitter.pos.x, emitter.pos.y, emitter.height};
       }
@@ -169,7 +168,8 @@ void App::tickVolumeScattering(uint32_t steps) {
     if (!study.complete) return;
     if (study.resolved) {
       processScatteringCaptures(kCapturedOrder);
-      v.scatteringStatus = "Captured. Polarization and amplitude now update without rerunning the solver.";
+      v.scatteringStatus =
+          "Captured. Polarization and amplitude now update without rerunning the solver.";
     } else {
       v.scatteringStatus =
           "Capture needs refinement. Increase resolution, vacuum clearance or settling accuracy "

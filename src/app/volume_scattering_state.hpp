@@ -68,6 +68,9 @@ struct VolumeScatteringPanel {
   bool openSection = false;
 };
 
+// Drops the current capture's pattern set, response, preview and readings with their texts.
+void dropScatteringCapture(VolumeScatteringPanel& panel);
+
 // Drops what a new build makes obsolete: the capture's products, evaluations, texts and requests.
 // The kept objects and the controls stay.
 void clearScatteringCapture(VolumeScatteringPanel& panel);

@@ -84,13 +84,7 @@ void App::volumeScatteringControls() {
     bool moved = ui::SliderFloat("Incoming azimuth", &p.azimuth, -180.0f, 180.0f, "%.1f deg");
     moved |= ui::SliderFloat("Incoming elevation", &p.elevation, -89.0f, 89.0f, "%.1f deg");
     if (moved) {
-      p.patternSet.reset();
-      p.response.reset();
-      p.linkResult.reset();
-      p.receiverResult.reset();
-      p.previewResult.reset();
-      p.linkStatus.clear();
-      p.receiverStatus.clear();
+      dropScatteringCapture(p);
       v.scattering.reset();
       v.scatteringStatus =
           "Incoming direction changed. Capture the new response to update the preview.";
@@ -285,8 +279,8 @@ void App::scatteringCapturesPanel() {
       for (double w : *n.coherentLoss) absorbed += w;
       textTranslated("Coherent material absorption %.6g W", absorbed);
       if (n.background == 1)
-        wrappedText(
-            translate("Absorption covers captured objects; exterior-wall heating is not measured."));
+        wrappedText(translate(
+            "Absorption covers captured objects; exterior-wall heating is not measured."));
       if (n.audits.size() == n.objectFields.size()) {
         double worst = 0.0;
         bool passed = true;

@@ -69,10 +69,8 @@ TEST(VolumeScatteringEvaluations, LinkIsTheEngineLinkAndScrollsOnlyWhenFirstShow
     const ScatteringLinkResult want =
         scatteringLink(c.app.document.project, 0, *c.panel.response, kReceiver, walls ? 1 : 0);
     EXPECT_EQ(c.panel.linkResult->background, want.background);
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(c.panel.linkResult->total.electric[i], want.total.electric[i]);
-      EXPECT_EQ(c.panel.linkResult->scattered.electric[i], want.scattered.electric[i]);
-    }
+    EXPECT_EQ(c.panel.linkResult->total.electric, want.total.electric);
+    EXPECT_EQ(c.panel.linkResult->scattered.electric, want.scattered.electric);
     EXPECT_GT(norm(want.scattered.electric), 0.0);
     EXPECT_TRUE(c.panel.scrollToResults);
     c.panel.scrollToResults = false;
@@ -196,7 +194,7 @@ TEST(VolumeScatteringEvaluations, NetworkIsTheEngineNetworkWithoutACurrentCaptur
   ASSERT_TRUE(c.panel.networkResult) << c.panel.networkStatus;
   const ScatteringNetworkResult want =
       scatteringNetwork(c.app.document.project, 0, c.panel.objects, kReceiver, 0);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(c.panel.networkResult->total.electric[i], want.total.electric[i]);
+  EXPECT_EQ(c.panel.networkResult->total.electric, want.total.electric);
   EXPECT_EQ(c.panel.networkResult->iterations, want.iterations);
   EXPECT_TRUE(c.panel.scrollToObjects);
   EXPECT_FALSE(c.panel.scrollToResults);
@@ -324,6 +322,18 @@ TEST(VolumeScatteringBegin, RefusalsLeaveTheStudyIdle) {
   idle.beginVolumeScattering(false, -1);
   EXPECT_EQ(idle.localVolume.scatteringStatus, "");
   EXPECT_FALSE(idle.localVolume.scatteringPanel.openSection);
+}
+
+TEST(VolumeScatteringKeep, ARebuildKeepsTheObjectsAReplacedWorkspaceDropsThem) {
+  CapturedCube c;
+  keepPair(c);
+  c.panel.networkStatus = "earlier";
+  c.app.resetVolumeStudies();  // what every new build does first
+  EXPECT_EQ(c.panel.objects.size(), 2u);
+  EXPECT_FALSE(c.panel.response);
+  EXPECT_EQ(c.panel.networkStatus, "");
+  c.app.resetLocalVolume();
+  EXPECT_TRUE(c.panel.objects.empty());
 }
 
 }  // namespace

@@ -12,20 +12,11 @@
 #include "app/app_fixtures.hpp"
 #include "files/builtin_projects.hpp"
 #include "temp_folder.hpp"
+#include "ui/local_volume_frames.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
 namespace {
-
-// Frames until the build task has delivered.
-void framesUntilBuilt(UiHarness& ui) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (ui.app().localVolume.constructing && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ui.frame();
-  }
-  ui.frame();
-}
 
 // Distinct colours of a BGRA image.
 std::size_t colours(const std::vector<uint8_t>& bgra) {

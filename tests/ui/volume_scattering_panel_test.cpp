@@ -10,6 +10,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "studies/scattering_network.hpp"
+#include "ui/local_volume_frames.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -17,18 +18,10 @@ namespace {
 
 constexpr const char* kWindow = "Local 3D electric field";
 
-void framesUntilBuilt(UiHarness& ui) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (ui.app().localVolume.constructing && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ui.frame();
-  }
-  ui.frame();
-}
-
-// A dielectric cube in free space with an emitter in it to build the volume around, a second emitter
-// 6 m away and a receiver 10 m away, beyond the far-field shell; the volume is centred on the cube.
-void cubeScene(App& app) {
+// A dielectric cube in free space with an emitter in it to build the volume around, a second
+// emitter 6 m away and a receiver 10 m away, beyond the far-field shell; the volume is centred on
+// the cube.
+void cubeScene(App& app, bool cpml) {
   Project p = blankProject();
   p.hasEmitter = true;
   p.primarySource = Source{};
@@ -57,7 +50,7 @@ void cubeScene(App& app) {
   VolumeStudySettings& s = app.volumeSettings;
   s.resolution = 64;
   s.span = 0.28f;  // 4.4 mm cells: 28 per wavelength in air, 14 in the cube
-  s.cpml = true;
+  s.cpml = cpml;
   s.requireResolvedStructures = false;
   s.customCenter = true;
   s.center = {7.0f, 2.0f, 1.2f};
@@ -73,21 +66,29 @@ struct ScatteringWindow : GpuUiHarness {
   }
 };
 
+// Builds the cube's volume on the CPU engine and opens the scattering section with the study
+// setup folded, so that the section fits the window; whether the volume is ready.
+bool buildCubeVolume(UiHarness& ui, bool cpml) {
+  App& app = ui.app();
+  app.renderer.setComputeEngine(ComputeEngine::cpu);
+  cubeScene(app, cpml);
+  app.local3DOpen = true;
+  app.beginVolumeStudy();
+  framesUntilBuilt(ui);
+  if (!app.localVolume.ready) return false;
+  ui.clickItem("Study setup", kWindow);
+  app.localVolume.scatteringPanel.openSection = true;
+  ui.frame();
+  return true;
+}
+
 TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   InterfaceLanguage english{kEnglish};
   ScatteringWindow ui;
   App& app = ui.app();
-  app.renderer.setComputeEngine(ComputeEngine::cpu);
-  cubeScene(app);
-  app.local3DOpen = true;
-  app.beginVolumeStudy();
-  framesUntilBuilt(ui);
+  ASSERT_TRUE(buildCubeVolume(ui, true)) << app.localVolume.status;
   LocalVolumeState& v = app.localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
-  ASSERT_TRUE(v.ready) << v.status;
-  ui.clickItem("Study setup", kWindow);  // folded, so that the section fits the window
-  p.openSection = true;
-  ui.frame();
   ASSERT_TRUE(ui.findItem("Capture from plan transmitter", kWindow));
 
   ui.clickItem("Capture from plan transmitter", kWindow);
@@ -159,17 +160,8 @@ TEST(GpuVolumeScattering, WithoutAnEmitterOrCpmlTheCaptureButtonsAreDisabled) {
   InterfaceLanguage english{kEnglish};
   ScatteringWindow ui;
   App& app = ui.app();
-  app.renderer.setComputeEngine(ComputeEngine::cpu);
-  cubeScene(app);
-  app.volumeSettings.cpml = false;
-  app.local3DOpen = true;
-  app.beginVolumeStudy();
-  framesUntilBuilt(ui);
+  ASSERT_TRUE(buildCubeVolume(ui, false)) << app.localVolume.status;
   LocalVolumeState& v = app.localVolume;
-  ASSERT_TRUE(v.ready) << v.status;
-  ui.clickItem("Study setup", kWindow);
-  v.scatteringPanel.openSection = true;
-  ui.frame();
   ui.clickItem("Capture scattered waves", kWindow);
   EXPECT_FALSE(v.scattering.active());
   EXPECT_EQ(v.scatteringStatus, "");
