@@ -14,6 +14,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "ui/widgets/controls.hpp"
@@ -95,7 +96,8 @@ void App::volumeScatteringControls() {
       std::vector<const char*> names;
       for (int32_t i = 0; i < count; ++i) names.push_back(project.emitter(i).name.c_str());
       int chosen = p.transmitterIndex;
-      if (comboList("Plan transmitter", &chosen, names) && chosen != p.transmitterIndex) {
+      if (comboList(translateLabel("Plan transmitter"), &chosen, names) &&
+          chosen != p.transmitterIndex) {
         p.transmitterIndex = chosen;
         p.linkResult.reset();
         p.linkStatus.clear();
@@ -254,7 +256,7 @@ void App::scatteringCapturesPanel() {
     std::vector<const char*> items;
     for (const std::string& l : labels) items.push_back(l.c_str());
     int chosen = p.sourceObject;
-    if (comboList("Incoming from", &chosen, items)) p.sourceObject = chosen;
+    if (comboList(translateLabel("Incoming from"), &chosen, items)) p.sourceObject = chosen;
     ui::Disabled busy(capturing || noEmitter || !scatteringGridUsable(v.scene.grid));
     if (actionButton("Capture from saved object")) beginVolumeScattering(false, p.sourceObject);
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <string>
 
 #include "app/app.hpp"
@@ -317,8 +318,14 @@ TEST(VolumeScatteringBegin, RefusalsLeaveTheStudyIdle) {
     EXPECT_NE(v.scatteringStatus.find(k.status), std::string::npos) << v.scatteringStatus;
     EXPECT_TRUE(v.scatteringPanel.openSection);
   }
-  // Not ready: nothing happens and nothing is said.
+  // Not ready, or ready while the radiation measurement runs: nothing happens, nothing is said.
   App idle;
+  idle.beginVolumeScattering(false, -1);
+  EXPECT_EQ(idle.localVolume.scatteringStatus, "");
+  EXPECT_FALSE(idle.localVolume.scatteringPanel.openSection);
+  idle.localVolume.ready = true;
+  idle.localVolume.radiation = std::make_shared<RadiationMeasurement>();
+  idle.localVolume.radiation->running = true;
   idle.beginVolumeScattering(false, -1);
   EXPECT_EQ(idle.localVolume.scatteringStatus, "");
   EXPECT_FALSE(idle.localVolume.scatteringPanel.openSection);

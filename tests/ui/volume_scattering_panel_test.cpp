@@ -154,6 +154,17 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   p.shell = false;
   ui.frames(2);
   ui.writeScreenshot("local-3d-scattering-slice");
+
+  // Turning the incoming direction drops the capture's products; the kept object stays.
+  p.scrollToCapture = true;
+  ui.frames(2);
+  const ImVec2 knob = UiHarness::centre(ui.item("Incoming azimuth", kWindow));
+  ui.drag(knob, ImVec2(knob.x + 80.0f, knob.y));
+  EXPECT_FALSE(p.response || p.patternSet || p.previewResult || p.linkResult || p.receiverResult);
+  EXPECT_FALSE(v.scattering.complete);
+  EXPECT_EQ(v.scatteringStatus,
+            "Incoming direction changed. Capture the new response to update the preview.");
+  EXPECT_EQ(p.objects.size(), 1u);
 }
 
 TEST(GpuVolumeScattering, WithoutAnEmitterOrCpmlTheCaptureButtonsAreDisabled) {
