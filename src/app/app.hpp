@@ -648,6 +648,21 @@ struct App {
   void evaluateExchangeReceiver();
   void cancelExchangeStudies();
   void volumeExchangeControls();
+  // The scattering capture of the local volume with its objects and evaluations
+  // (src/app/app_volume_scattering*.cpp) and its section (src/ui/volume_scattering_panel.cpp).
+  // Refusals land in `LocalVolumeState::scatteringStatus`, evaluations in their own texts.
+  void beginVolumeScattering(bool fromTransmitter, int32_t savedObject);
+  void tickVolumeScattering(uint32_t steps);
+  void processScatteringCaptures(int32_t order);
+  void refineVolumeScatteringAngles();
+  void updateScatteringPreview();
+  void keepScatteringCapture();
+  void evaluateScatteringLink();
+  void evaluateScatteringReceiver();
+  void evaluateScatteringNetwork();
+  void volumeScatteringControls();
+  void scatteringCapturesPanel();
+  void scatteringPreviewView();
 
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
   // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting

@@ -50,6 +50,7 @@ void App::resetVolumeStudies() {
   v.curvedStatus.clear();
   v.scattering = ScatteringStudy{};
   v.scatteringStatus.clear();
+  clearScatteringCapture(v.scatteringPanel);
   v.exteriorAudit.cancel();
   v.auditShown = false;
   v.feedback = FeedbackStudy{};
@@ -94,6 +95,7 @@ void App::resetLocalVolume() {
   // Their threads are joined before the records they read are replaced.
   v.exchange.reset();
   v.exchangeAudit.cancel();
+  v.scatteringPanel.objects.clear();
   v.ready = v.playing = false;
   v.liveFieldActive = false;
   v.regionEditInPlan = false;

@@ -14,6 +14,7 @@
 
 #include "app/volume_accuracy_state.hpp"
 #include "app/source_coupling_state.hpp"
+#include "app/volume_scattering_state.hpp"
 #include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
@@ -123,6 +124,7 @@ struct LocalVolumeState {
   std::string curvedStatus;
   // Scattering panel.
   std::string scatteringStatus;
+  VolumeScatteringPanel scatteringPanel;
   FeedbackStudy feedback;
   ExteriorAuditJob exteriorAudit;
   // Building-feedback panel and its exterior audit.

@@ -270,6 +270,7 @@ void App::volumeWindow() {
   pollVolumeConstruction();
   // These studies never run without the window.
   if (!local3DOpen) cancelWindowStudies();
+  tickVolumeScattering(0);
   tickVolumeRadiation();
   tickVolumeAccuracy();
   tickVolumeTransient();
@@ -353,6 +354,7 @@ void App::localVolumeWindowContent() {
   volumeRadiationControls();
   volumePortControls();
   volumeReceiveControls();
+  volumeScatteringControls();
   volumeExchangeControls();
   volumeStudyPanelsStandIn(*this);
   if (v.exporting) ImGui::SetNextItemOpen(true);

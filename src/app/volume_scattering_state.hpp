@@ -1,0 +1,89 @@
+#pragma once
+// The scattering section of the Local 3D window beside the study itself: the products of the
+// current capture, the evaluations against the current project, the objects kept this session
+// and the preview's controls. Interface thread only.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "solver/radiation_measurement.hpp"
+#include "volume/volume_grid.hpp"
+#include "studies/scattering_network.hpp"
+#include "studies/scattering_response.hpp"
+
+namespace pelk {
+
+inline constexpr std::size_t kMaxScatteringObjects = 8;
+inline constexpr std::size_t kMaxObjectIncidences = 8;
+inline constexpr const char* kPlaceEmitterFirst = "Place an emitter first.";
+inline constexpr const char* kPlaceReceiverFirst = "Place a receiver first.";
+inline constexpr const char* kScatteringNeedsCpml =
+    "Scattering capture needs the convolutional absorber (CPML). Switch it on under Study setup "
+    "and rebuild the local volume.";
+
+struct VolumeScatteringPanel {
+  // The harmonic solve of the running capture; its own record, so the radiation section never
+  // steps or reads it.
+  std::shared_ptr<RadiationMeasurement> measurement;
+  // Screen points of the capture and evaluation buttons (top-left + (12, 10)).
+  std::array<float, 2> captureAnchor{};
+  std::array<float, 2> receiverAnchor{};
+  std::array<float, 2> transmitterAnchor{};
+  std::array<float, 2> linkAnchor{};
+  bool scrollToCapture = false;
+  bool scrollToResults = false;
+  std::optional<ScatteringPatternSet> patternSet;
+  std::optional<ScatteringResponse> response;
+  std::optional<ScatteringPreview> previewResult;
+  std::optional<ScatteredReceiverField> receiverResult;
+  std::string receiverStatus;
+  int32_t transmitterIndex = 0;  // 0 the primary emitter, then the further ones
+  bool linkThroughWalls = false;
+  bool fullField = false;
+  int32_t angularOrder = 48;  // polar intervals of the captured patterns
+  std::optional<ScatteringLinkResult> linkResult;
+  std::string linkStatus;
+  // Kept captures, at most eight objects of at most eight incidences; not saved with the project.
+  std::vector<ScatteringObject> objects;
+  std::optional<ScatteringNetworkResult> networkResult;
+  std::string networkStatus;
+  int32_t sourceObject = 0;
+  bool openObjects = false;
+  bool scrollToObjects = false;
+  bool exteriorWalls = false;
+  float azimuth = 0.0f;    // deg, incoming direction
+  float elevation = 0.0f;  // deg
+  float mix = 0.0f;            // deg, polarization mix angle
+  float relativePhase = 0.0f;  // deg, of channel 1
+  float amplitude = 1.0f;      // V/m
+  float yaw = 0.75f;   // rad, orbit of the shell view
+  float pitch = 0.55f;
+  double shellDistance = 1.0;  // m, where the far-field shell starts
+  double carrierPhase = 0.0;   // rad
+  bool animate = true;
+  bool shell = true;  // false: the horizontal slice
+  bool openSection = false;
+};
+
+// Drops the current capture's pattern set, response, preview and readings with their texts.
+void dropScatteringCapture(VolumeScatteringPanel& panel);
+
+// Drops what a new build makes obsolete: the capture's products, evaluations, texts and requests.
+// The kept objects and the controls stay.
+void clearScatteringCapture(VolumeScatteringPanel& panel);
+
+// Whether a capture can run on the built grid: it needs CPML absorbers at least 4 cells thick.
+bool scatteringGridUsable(const VolumeGrid& grid);
+
+// The plane wave that the preview's controls describe on the captured response: amplitude A,
+// mix angle chi and relative phase delta (degrees) over the two channel polarizations,
+// A (cos chi e0 + sin chi exp(i delta) e1), made transverse to `direction`.
+ScatteringIncidence scatteringPreviewIncidence(const ScatteringResponse& response,
+                                               const glm::dvec3& direction,
+                                               const std::array<ComplexVector, 2>& polarizations,
+                                               float mixDeg, float phaseDeg, float amplitude);
+
+}  // namespace pelk
