@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/curved_panel_state.hpp"
 #include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
@@ -115,9 +116,11 @@ struct LocalVolumeState {
   // Curved-illumination panel.
   std::optional<VolumeWavefrontFit> curvedFit;
   std::string curvedStatus;
+  CurvedPanelState curvedPanel;
   // Scattering panel.
   std::string scatteringStatus;
   FeedbackStudy feedback;
+  std::shared_ptr<RadiationMeasurement> feedbackSolve;  // the study's local solve
   ExteriorAuditJob exteriorAudit;
   // Building-feedback panel and its exterior audit.
   bool auditShown = false;

@@ -266,7 +266,9 @@ void App::volumeWindow() {
   pollVolumeConstruction();
   // These studies never run without the window.
   if (!local3DOpen) cancelWindowStudies();
+  tickVolumeWavefront(0);
   tickVolumeRadiation();
+  tickVolumeFeedback();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
@@ -341,6 +343,7 @@ void App::localVolumeWindowContent() {
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
   volumeRadiationControls();
   volumeStudyPanelsStandIn(*this);
+  volumeWavefrontControls();
   if (v.exporting) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Movie export")) {
     ui::Disabled busy(v.constructing || localVolumeStudyRunning());
