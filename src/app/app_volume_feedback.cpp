@@ -15,6 +15,7 @@
 #include "solver/feedback_solver.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/exterior_return_paths.hpp"
+#include "studies/farthest_corner.hpp"
 #include "studies/measurement_surface.hpp"
 
 namespace pelk {
@@ -47,16 +48,6 @@ FeedbackSettings panelFeedbackSettings() {
   s.iterationLimit = 12;
   s.tolerance = 0.005;
   return s;
-}
-
-// Distance from `from` to the farthest corner of the box, per axis the larger offset.
-double farthestCorner(const glm::dvec3& low, const glm::dvec3& high, const glm::dvec3& from) {
-  double sum = 0.0;
-  for (int a = 0; a < 3; ++a) {
-    const double d = std::max(std::fabs(low[a] - from[a]), std::fabs(high[a] - from[a]));
-    sum += d * d;
-  }
-  return std::sqrt(sum);
 }
 
 }  // namespace
@@ -168,7 +159,7 @@ std::shared_ptr<const AntennaPattern> App::feedbackAntennaPattern(bool withCutRa
   const glm::dvec3 origin = sceneOrigin(v.scene);
   const glm::dvec3 emitter = emitterPoint(v.sceneProject.selectedEmitter());
   double distance = std::max(
-      farthestCorner(origin + m.surface.low, origin + m.surface.high, emitter),
+      farthestCornerDistance(origin + m.surface.low, origin + m.surface.high, emitter),
       farFieldDistance(v.scene.grid, emitter - origin, m.frequency));
   if (withCutRadius) distance = std::max(distance, v.cutRadius);
   AntennaPatternData data = v.feedbackPattern->pattern;
