@@ -663,6 +663,26 @@ struct App {
   void volumeScatteringControls();
   void scatteringCapturesPanel();
   void scatteringPreviewView();
+  // The building feedback study (src/app/app_volume_feedback.cpp) and its half of the radiation
+  // section (src/ui/volume_feedback_panel.cpp). Begin and tick report in `feedbackStatus`; the
+  // preview, the pattern, the transfer, the audit start and the save throw.
+  void beginVolumeFeedback();
+  void tickVolumeFeedback();
+  void cancelVolumeFeedback();
+  bool feedbackSettled() const;  // done, converged, and its last local solve settled
+  void previewBuildingFeedback();
+  void buildFeedbackPattern();
+  std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(bool withCutRadius) const;
+  void applyBuildingFeedback();
+  void beginFeedbackAudit();
+  void saveFeedbackConvergenceCsv(const std::filesystem::path& path);
+  void volumeFeedbackControls();
+  // Curved illumination of the local volume (src/app/app_volume_wavefront.cpp) and its section
+  // (src/ui/volume_wavefront_panel.cpp); every failure lands in `curvedStatus`.
+  void beginVolumeWavefront();
+  void tickVolumeWavefront(uint32_t steps);
+  void evaluateWavefrontReceiver();
+  void volumeWavefrontControls();
 
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
   // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting

@@ -48,12 +48,16 @@ void App::resetVolumeStudies() {
   v.curved = CurvedIllumination{};
   v.curvedFit.reset();
   v.curvedStatus.clear();
+  v.curvedPanel.curvedRegion.reset();
+  v.curvedPanel.curvedReceiverValid = false;
   v.scattering = ScatteringStudy{};
   v.scatteringStatus.clear();
   clearScatteringCapture(v.scatteringPanel);
-  v.exteriorAudit.cancel();
+  // Assigning the job stops and joins a worker that still runs.
+  v.exteriorAudit = ExteriorAuditJob{};
   v.auditShown = false;
   v.feedback = FeedbackStudy{};
+  v.feedbackSolve.reset();
   v.feedbackPreview = false;
   v.feedbackStatus.clear();
   v.feedbackPattern.reset();

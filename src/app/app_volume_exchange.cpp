@@ -144,7 +144,7 @@ void App::beginVolumeExchange() {
   v.exchangeReceiverField.reset();
   try {
     validateExchangeRegions(false);
-    const Source transmitter = document.project.emitter(curvedTransmitterStandIn(*this));
+    const Source transmitter = document.project.emitter(localVolume.curvedPanel.curvedTransmitter);
     ExchangeSettings settings;
     settings.measurement = exchangeRegionSettings();
     settings.iterationLimit = 12;

@@ -4,6 +4,4 @@ namespace pelk {
 
 void clearExchangeSliceStandIn(App&) {}
 
-int32_t curvedTransmitterStandIn(const App&) { return 0; }
-
 }  // namespace pelk

@@ -15,6 +15,7 @@
 #include "app/volume_accuracy_state.hpp"
 #include "app/source_coupling_state.hpp"
 #include "app/volume_scattering_state.hpp"
+#include "app/curved_panel_state.hpp"
 #include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
@@ -122,10 +123,12 @@ struct LocalVolumeState {
   // Curved-illumination panel.
   std::optional<VolumeWavefrontFit> curvedFit;
   std::string curvedStatus;
+  CurvedPanelState curvedPanel;
   // Scattering panel.
   std::string scatteringStatus;
   VolumeScatteringPanel scatteringPanel;
   FeedbackStudy feedback;
+  std::shared_ptr<RadiationMeasurement> feedbackSolve;  // the study's local solve
   ExteriorAuditJob exteriorAudit;
   // Building-feedback panel and its exterior audit.
   bool auditShown = false;

@@ -126,9 +126,10 @@ HarmonicSolve harmonicSolveOn(std::shared_ptr<RadiationMeasurement> m, GlContext
     m->begin(device, engine, grid, settings, probes);
   };
   solve.tick = [m](uint32_t steps) { m->tick(steps); };
-  solve.done = [m] { return m->complete && !m->running; };
+  solve.complete = [m] { return m->complete; };
   solve.readout = [m] { return curvedReadoutOf(*m); };
   solve.progress = [m] { return m->progress(); };
+  solve.stop = [m] { m->running = false; };
   return solve;
 }
 

@@ -77,12 +77,17 @@ CurvedIlluminationSetup prepareCurvedIllumination(const VolumeGrid& grid,
   return setup;
 }
 
+bool HarmonicSolve::present() const {
+  return begin && tick && complete && readout && progress && stop;
+}
+
 void CurvedIllumination::begin(GlContext* device, const VolumeGrid& grid,
                                const VolumeWavefrontFit& incident, RadiationSettings& settings) {
   clear();
   status.clear();
   try {
     if (!device) refuseArgument("Curved illumination requires a GPU device/context");
+    if (!solve.present()) throw std::logic_error("Curved illumination has no harmonic solver");
     CurvedIlluminationSetup setup = prepareCurvedIllumination(grid, incident);
     fit = incident;
     frequency = setup.frequency;
@@ -103,14 +108,22 @@ void CurvedIllumination::begin(GlContext* device, const VolumeGrid& grid,
 
 void CurvedIllumination::tick(uint32_t steps) {
   if (!running) return;
+  CurvedMeasurementReadout readout;
   try {
     solve.tick(steps);
+    if (!solve.complete()) return;
+    readout = solve.readout();
   } catch (const std::exception& e) {
     status = e.what();
     clear();
     throw;
   }
-  if (solve.done()) settle(solve.readout());
+  settle(readout);
+}
+
+double CurvedIllumination::progress() const {
+  if (complete) return 1.0;
+  return running && solve.progress ? solve.progress() : 0.0;
 }
 
 void CurvedIllumination::settle(const CurvedMeasurementReadout& m) {
@@ -167,6 +180,7 @@ void CurvedIllumination::settle(const CurvedMeasurementReadout& m) {
 }
 
 void CurvedIllumination::clear() {
+  if (solve.stop) solve.stop();
   running = false;
   complete = false;
   resolved = false;

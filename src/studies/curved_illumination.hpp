@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "studies/radiation_measurement_stand_ins.hpp"
 #include "studies/radiation_settings.hpp"
 #include "studies/surface_projection.hpp"
 #include "studies/wavefront_fit.hpp"
@@ -82,22 +81,19 @@ struct CurvedIlluminationSetup {
 CurvedIlluminationSetup prepareCurvedIllumination(const VolumeGrid& grid,
                                                   const VolumeWavefrontFit& fit);
 
-// How a study's harmonic solve is started and advanced; the application fills it with the
-// radiation measurement of its device.
+// How a study's harmonic solve is started, advanced, read and stopped; the application fills it
+// with a radiation measurement of its device.
 struct HarmonicSolve {
   std::function<void(const VolumeGrid& grid, const RadiationSettings& settings,
                      const std::vector<std::array<float, 3>>& probes)>
-      begin = [](const VolumeGrid& grid, const RadiationSettings& settings,
-                 const std::vector<std::array<float, 3>>& probes) {
-        beginRadiationMeasurementStandIn(nullptr, grid, settings, probes);
-      };
-  std::function<void(uint32_t steps)> tick = [](uint32_t steps) {
-    tickRadiationMeasurementStandIn(steps);
-  };
-  // Whether the solve has ended, what it measured then, and how far it is (0..1).
-  std::function<bool()> done = [] { return false; };
-  std::function<CurvedMeasurementReadout()> readout = [] { return CurvedMeasurementReadout{}; };
-  std::function<double()> progress = [] { return 0.0; };
+      begin;
+  std::function<void(uint32_t steps)> tick;
+  std::function<bool()> complete;  // the solve has ended, settled or not
+  std::function<CurvedMeasurementReadout()> readout;
+  std::function<double()> progress;  // 0..1
+  std::function<void()> stop;
+
+  bool present() const;  // every function is set
 };
 
 struct CurvedIllumination {
@@ -118,7 +114,8 @@ struct CurvedIllumination {
   // subdivisions. A refusal leaves the study idle. Throws.
   void begin(GlContext* device, const VolumeGrid& grid, const VolumeWavefrontFit& fit,
              RadiationSettings& settings);
-  // Advances a running study by a budget of solver steps and settles it once the solve is done.
+  // Advances a running study by a budget of solver steps and settles it once the solve has
+  // ended. A failure clears the study, becomes its status and is passed on.
   void tick(uint32_t steps);
   // The energy checks of a completed solve; ends the study complete, resolved or not. A failure
   // sets the status to its message, clears the study and is passed on.
@@ -126,6 +123,8 @@ struct CurvedIllumination {
   // Stops and empties the study; the status and the energy surfaces stay.
   void clear();
   bool active() const { return running; }
+  // 1 once complete, else the solve's share of its step budget.
+  double progress() const;
 
   // The scattered field at a grid-local point outside the exterior surfaces, with its
   // self-checks. Throws std::logic_error unless complete and resolved.

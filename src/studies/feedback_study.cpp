@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "model/physical_constants.hpp"
+#include "studies/farthest_corner.hpp"
 #include "volume/illumination.hpp"
 #include "volume/volume_constants.hpp"
 #include "volume/volume_sources.hpp"
@@ -76,16 +77,6 @@ VolumeIllumination returnWave(const VolumeGrid& grid, const glm::dvec3& arrival,
   return wave;
 }
 
-// Farthest-corner distance of the box [low, high] from c.
-double reach(const glm::dvec3& low, const glm::dvec3& high, const glm::dvec3& c) {
-  double sum = 0.0;
-  for (int a = 0; a < 3; ++a) {
-    const double d = std::max(std::fabs(low[a] - c[a]), std::fabs(high[a] - c[a]));
-    sum += d * d;
-  }
-  return std::sqrt(sum);
-}
-
 }  // namespace
 
 bool FeedbackLocalSolver::present() const {
@@ -106,7 +97,7 @@ double farFieldDistance(const VolumeGrid& grid, const glm::dvec3& phaseCentre,
     glm::dvec3 low;
     glm::dvec3 high;
     for (int a = 0; a < 3; ++a) std::tie(low[a], high[a]) = currentSupportInterval(grid, source, a);
-    d = std::max(d, reach(low, high, phaseCentre));
+    d = std::max(d, farthestCornerDistance(low, high, phaseCentre));
   }
   const glm::dvec3 spacing(grid.spacing[0], grid.spacing[1], grid.spacing[2]);
   uint64_t index = 0;
@@ -115,7 +106,7 @@ double farFieldDistance(const VolumeGrid& grid, const glm::dvec3& phaseCentre,
       for (int32_t i = 0; i < grid.size[0]; ++i, ++index) {
         if (!grid.isMaterialCell(index)) continue;
         const glm::dvec3 low = glm::dvec3(i, j, k) * spacing;
-        d = std::max(d, reach(low, low + spacing, phaseCentre));
+        d = std::max(d, farthestCornerDistance(low, low + spacing, phaseCentre));
       }
   const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
   return std::max({2.0 * wavelength, 5.0 * d, 8.0 * d * d / wavelength});

@@ -270,12 +270,14 @@ void App::volumeWindow() {
   pollVolumeConstruction();
   // These studies never run without the window.
   if (!local3DOpen) cancelWindowStudies();
+  tickVolumeWavefront(0);
   tickVolumeScattering(0);
   tickVolumeRadiation();
-  tickVolumeAccuracy();
-  tickVolumeTransient();
+  tickVolumeFeedback();
   tickVolumePorts();
   tickVolumeReceive();
+  tickVolumeAccuracy();
+  tickVolumeTransient();
   tickVolumeExchange();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
@@ -357,6 +359,7 @@ void App::localVolumeWindowContent() {
   volumeScatteringControls();
   volumeExchangeControls();
   volumeStudyPanelsStandIn(*this);
+  volumeWavefrontControls();
   if (v.exporting) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Movie export")) {
     ui::Disabled busy(v.constructing || localVolumeStudyRunning());

@@ -69,6 +69,7 @@ void App::volumeRadiationControls() {
     toggleSwitch("Check enclosed energy balance", &v.checkEnergy);
     if (actionButton("Measure closed-surface radiation")) beginVolumeRadiation();
   }
+  volumeFeedbackControls();
   const RadiationMeasurement* m = v.radiation.get();
   if (m && m->running) {
     ImGui::ProgressBar(float(m->progress()), ImVec2(-FLT_MIN, 0.0f),

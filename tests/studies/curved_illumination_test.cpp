@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include "message_of.hpp"
@@ -11,7 +13,6 @@
 #include "studies/curved_fixtures.hpp"
 #include "studies/dipole_fields.hpp"
 #include "studies/ideal_dipole.hpp"
-#include "studies/radiation_measurement_stand_ins.hpp"
 
 namespace pelk {
 namespace {
@@ -124,6 +125,37 @@ TEST(CurvedIllumination, RefusesAMaterialItCannotSurround) {
   }
 }
 
+// A harmonic solve that records what it was given and ends after `steps` steps with `result`.
+struct RecordedSolve {
+  RadiationSettings settings;
+  size_t probes = 0;
+  uint64_t stepsDone = 0;
+  uint64_t steps = 10;
+  bool running = false;
+  bool failBegin = false;
+  CurvedMeasurementReadout result;
+};
+
+HarmonicSolve solveOf(const std::shared_ptr<RecordedSolve>& r) {
+  HarmonicSolve s;
+  s.begin = [r](const VolumeGrid&, const RadiationSettings& settings,
+                const std::vector<std::array<float, 3>>& probes) {
+    if (r->failBegin) throw std::runtime_error("Radiation measurement exceeds its work limit");
+    r->settings = settings;
+    r->probes = probes.size();
+    r->running = true;
+  };
+  s.tick = [r](uint32_t steps) {
+    r->stepsDone = std::min(r->steps, r->stepsDone + steps);
+    r->running = r->stepsDone < r->steps;
+  };
+  s.complete = [r] { return r->stepsDone == r->steps; };
+  s.readout = [r] { return r->result; };
+  s.progress = [r] { return double(r->stepsDone) / double(r->steps); };
+  s.stop = [r] { r->running = false; };
+  return s;
+}
+
 TEST(CurvedIllumination, BeginGivesTheMeasurementItsAuditsAndStaysIdleWhenRefused) {
   const VolumeGrid grid = test::blockGrid();
   const VolumeWavefrontFit fit = test::planeWaveFit(grid);
@@ -131,34 +163,46 @@ TEST(CurvedIllumination, BeginGivesTheMeasurementItsAuditsAndStaysIdleWhenRefuse
   struct Case {
     const char* name;
     GlContext* device;
+    bool solver;
+    bool failBegin;
     const char* refusal;
   };
   const Case cases[] = {
-      {"no device", nullptr, "invalid: Curved illumination requires a GPU device/context"},
-      {"with a device", &device,
-       "runtime: The radiation measurement of the local volume is not available in this build."},
+      {"no device", nullptr, true, false,
+       "invalid: Curved illumination requires a GPU device/context"},
+      {"no solver", &device, false, false, "other: Curved illumination has no harmonic solver"},
+      {"a refused solve", &device, true, true,
+       "runtime: Radiation measurement exceeds its work limit"},
+      {"started", &device, true, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto recorded = std::make_shared<RecordedSolve>();
+    recorded->failBegin = c.failBegin;
     CurvedIllumination study;
+    if (c.solver) study.solve = solveOf(recorded);
     study.status = "earlier";
     RadiationSettings settings;
     settings.surfaceSubdivisions = 20;
     settings.sourceWorkAudit = true;
     EXPECT_EQ(refusalOf([&] { study.begin(c.device, grid, fit, settings); }), c.refusal);
-    EXPECT_FALSE(study.active());
+    const bool started = !*c.refusal;
+    EXPECT_EQ(study.active(), started);
     EXPECT_FALSE(study.complete);
-    EXPECT_TRUE(study.fit.components.empty());
-    EXPECT_EQ(study.status, "");
-    if (c.device) {
-      EXPECT_TRUE(settings.surfaceCheck);
-      EXPECT_TRUE(settings.lossAudit);
-      EXPECT_FALSE(settings.sourceWorkAudit);
-      EXPECT_EQ(settings.surfaceSubdivisions, 52);
-    }
+    EXPECT_EQ(study.fit.components.empty(), !started);
+    EXPECT_EQ(study.status, started ? kCurvedMeasuringStatus : "");
+    if (!c.device || !c.solver) continue;
+    // The study's own audits and subdivisions, whatever the caller asked.
+    EXPECT_TRUE(settings.surfaceCheck);
+    EXPECT_TRUE(settings.lossAudit);
+    EXPECT_FALSE(settings.sourceWorkAudit);
+    EXPECT_EQ(settings.surfaceSubdivisions, 52);
+    if (!started) continue;
+    EXPECT_EQ(recorded->settings.surfaceSubdivisions, 52);
+    EXPECT_EQ(recorded->probes, study.probeOffsets[3]);
+    study.clear();
+    EXPECT_FALSE(recorded->running);  // clearing stops the solve
   }
-  EXPECT_EQ(std::string(kNotInBuildRadiationMeasurement),
-            "The radiation measurement of the local volume is not available in this build.");
 }
 
 // A passive point absorber at the block's centre under a plane wave: an ideal dipole driven by
@@ -230,6 +274,41 @@ struct SettledStudy {
       readout.exteriorFields[s] = test::sampleOn(readout.exteriorSurfaces[s], scene.scatterer);
   }
 };
+
+TEST(CurvedIllumination, TicksItsSolveAndSettlesOnTheTickThatEndsIt) {
+  SettledStudy s;
+  const auto recorded = std::make_shared<RecordedSolve>();
+  recorded->result = s.readout;
+  recorded->running = true;
+  s.study.solve = solveOf(recorded);
+  s.study.tick(4);
+  EXPECT_TRUE(s.study.active());
+  EXPECT_DOUBLE_EQ(s.study.progress(), 0.4);
+  s.study.tick(4);
+  EXPECT_FALSE(s.study.complete);
+  s.study.tick(4);  // the solve ends within this budget
+  EXPECT_FALSE(s.study.active());
+  EXPECT_TRUE(s.study.complete);
+  EXPECT_TRUE(s.study.resolved);
+  EXPECT_EQ(s.study.progress(), 1.0);
+  EXPECT_EQ(s.study.status, "Curved illumination captured; local sampling and energy checks passed");
+  EXPECT_EQ(recorded->stepsDone, recorded->steps);
+  s.study.tick(4);  // a complete study does not step on
+  EXPECT_EQ(recorded->stepsDone, recorded->steps);
+
+  // A readout that fails the checks clears the study on that tick, with its message.
+  SettledStudy failing;
+  const auto short_ = std::make_shared<RecordedSolve>();
+  short_->result = failing.readout;
+  short_->result.probeFields.pop_back();
+  short_->running = true;
+  failing.study.solve = solveOf(short_);
+  EXPECT_EQ(refusalOf([&] { failing.study.tick(16); }),
+            "runtime: Incomplete curved-study energy probes");
+  EXPECT_FALSE(failing.study.active());
+  EXPECT_FALSE(failing.study.complete);
+  EXPECT_EQ(failing.study.status, "Incomplete curved-study energy probes");
+}
 
 TEST(CurvedIllumination, SettlesWhenTheAbsorbedPowerFlowsIntoItsSurfaces) {
   SettledStudy s;

@@ -89,7 +89,8 @@ struct AbsorberSolves {
       ++ticks;
       ++run->ticks;
     };
-    solve.done = [run] { return run->ticks >= 2; };
+    solve.complete = [run] { return run->ticks >= 2; };
+    solve.stop = [] {};
     solve.readout = [run, s = &study] { return absorberReadout(run->grid, s->fit, run->probes); };
     solve.progress = [run] { return run->ticks >= 2 ? 1.0 : 0.5; };
     return solve;

@@ -1,0 +1,219 @@
+// The App around the building feedback study of the local volume: begin and tick under the study
+// protocol, the converged field's preview, its pattern with the transfer to the project, the
+// exterior power audit on its worker, and the convergence table.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <source_location>
+#include <stdexcept>
+#include <utility>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "files/feedback_csv.hpp"
+#include "solver/feedback_solver.hpp"
+#include "studies/building_feedback.hpp"
+#include "studies/exterior_return_paths.hpp"
+#include "studies/farthest_corner.hpp"
+#include "studies/measurement_surface.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kNoReturn =
+    "No supported exterior return reaches this local region; enable reflections or add an "
+    "exterior wall.";
+constexpr const char* kSolving =
+    "Solving repeated local scattering and coherent building returns.";
+constexpr const char* kPreviewing =
+    "Local field with converged building returns. Playback ramps fixed continuous-wave returns; "
+    "it does not simulate their causal round-trip arrival.";
+constexpr const char* kTransferred =
+    "Converged outgoing pattern and absolute power transferred to coherent building "
+    "visualization. Remove or rebuild this pattern before changing building geometry or materials.";
+constexpr double kMaxAngularError = 0.02;
+constexpr double kMaxFluxError = 0.05;
+constexpr double kMaxLossTemporalDifference = 0.005;
+
+glm::dvec3 sceneOrigin(const VolumeScene& scene) {
+  return {scene.origin[0], scene.origin[1], scene.origin[2]};
+}
+
+glm::dvec3 emitterPoint(const Source& s) { return {s.pos.x, s.pos.y, s.height}; }
+
+FeedbackSettings panelFeedbackSettings() {
+  FeedbackSettings s;
+  s.local = RadiationSettings{24, 4, 128, 0.001, false, false, true, 20};
+  s.iterationLimit = 12;
+  s.tolerance = 0.005;
+  return s;
+}
+
+}  // namespace
+
+bool App::feedbackSettled() const {
+  const LocalVolumeState& v = localVolume;
+  const RadiationMeasurement* m = v.feedbackSolve.get();
+  return v.feedback.done && v.feedback.converged && !v.feedback.running && m && m->complete &&
+         m->settled && !m->surfaceFields.empty();
+}
+
+void App::beginVolumeFeedback() {
+  LocalVolumeState& v = localVolume;
+  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+  try {
+    v.playing = false;
+    if (v.feedbackPreview) {
+      v.feedbackPreview = false;
+      v.liveGpu.configure(v.scene.grid);
+      v.liveGpu.clear();
+    }
+    // Assigning the job joins a worker that is still running.
+    v.exteriorAudit = ExteriorAuditJob{};
+    v.auditShown = false;
+    v.feedback = FeedbackStudy{};
+    v.feedbackPattern.reset();
+    v.feedbackSolve = std::make_shared<RadiationMeasurement>();
+    v.radiation.reset();
+    v.radiationPattern.reset();
+    v.cutSamples.clear();
+    v.cutXY.clear();
+    v.cutXZ.clear();
+    v.radiationStatus.clear();
+    v.radiationPreview = v.portsPreview = v.incomingWaveView = false;
+    v.feedbackPathCount = 0;
+
+    const glm::dvec3 origin = sceneOrigin(v.scene);
+    const VolumeSurface box = checkMeasurementSurface(v.scene.grid, 20, 0);
+    const HybridRegion region =
+        describeLocalRegion(v.sceneProject, origin + box.low, origin + box.high);
+    const Source& emitter = v.sceneProject.selectedEmitter();
+    std::vector<ExteriorReturnPath> paths = exteriorReturnPaths(
+        v.sceneProject, region, emitterPoint(emitter), double(emitter.frequency), true);
+    if (paths.empty()) throw std::runtime_error(kNoReturn);
+    v.feedbackPathCount = paths.size();
+    v.feedback.begin(feedbackSolverOn(v.feedbackSolve, renderer.context, renderer.computeEngine,
+                                      v.farField),
+                     v.scene.grid, emitterPoint(emitter) - origin, std::move(paths),
+                     panelFeedbackSettings(), {});
+    v.feedbackStatus = kSolving;
+    v.openRadiationHeader = true;
+  } catch (const std::exception& failure) {
+    v.feedbackStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickVolumeFeedback() {
+  LocalVolumeState& v = localVolume;
+  if (!v.feedback.running) return;
+  try {
+    v.feedback.tick(stepsPerFrame(v.scene.grid.cells.size(), 32));
+    v.feedbackStatus = v.feedback.status;
+  } catch (const std::exception& failure) {
+    v.feedbackStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::cancelVolumeFeedback() {
+  LocalVolumeState& v = localVolume;
+  if (!v.feedback.running) return;
+  v.feedback.cancel();
+  v.feedbackStatus = "Building feedback cancelled.";
+}
+
+void App::previewBuildingFeedback() {
+  LocalVolumeState& v = localVolume;
+  if (!v.feedback.done || !v.feedback.converged || v.feedback.running || v.exporting)
+    throw std::runtime_error("Converge the building feedback before previewing it");
+  v.liveGpu.configure(v.feedback.feedbackGrid);
+  v.feedbackPreview = true;
+  v.radiationPreview = v.portsPreview = v.incomingWaveView = false;
+  v.playing = true;
+  v.scrollToTop = true;
+  v.status = kPreviewing;
+}
+
+void App::buildFeedbackPattern() {
+  LocalVolumeState& v = localVolume;
+  if (!feedbackSettled())
+    throw std::runtime_error(
+        "Complete and converge the feedback study before capturing its outgoing field");
+  const RadiationMeasurement& m = *v.feedbackSolve;
+  const glm::dvec3 origin = sceneOrigin(v.scene);
+  const glm::dvec3 centre = emitterPoint(v.sceneProject.selectedEmitter()) - origin;
+  v.farField.attach(renderer.context, renderer.computeEngine);
+  PatternCapture capture = capturePattern(farFieldProjector(v.farField), m.surface,
+                                          m.surfaceFields, m.frequency, centre, origin, 48);
+  capture.pattern.kind = "simulated";
+  capture.pattern.label = "Converged building feedback";
+  capture.pattern.reference =
+      "Prescribed-current local Maxwell solution with coherent exterior specular and PEC "
+      "top-edge returns";
+  v.feedbackPattern = std::move(capture);
+}
+
+std::shared_ptr<const AntennaPattern> App::feedbackAntennaPattern(bool withCutRadius) const {
+  const LocalVolumeState& v = localVolume;
+  const RadiationMeasurement& m = *v.feedbackSolve;
+  const glm::dvec3 origin = sceneOrigin(v.scene);
+  const glm::dvec3 emitter = emitterPoint(v.sceneProject.selectedEmitter());
+  double distance = std::max(
+      farthestCornerDistance(origin + m.surface.low, origin + m.surface.high, emitter),
+      farFieldDistance(v.scene.grid, emitter - origin, m.frequency));
+  if (withCutRadius) distance = std::max(distance, v.cutRadius);
+  AntennaPatternData data = v.feedbackPattern->pattern;
+  return std::make_shared<const AntennaPattern>(std::move(data), distance);
+}
+
+void App::applyBuildingFeedback() {
+  LocalVolumeState& v = localVolume;
+  if (!v.feedbackPattern) buildFeedbackPattern();
+  if (!feedbackSettled() || v.feedbackPattern->angularError > kMaxAngularError ||
+      v.feedbackPattern->fluxError > kMaxFluxError)
+    throw std::runtime_error(
+        "Feedback transfer needs a converged field with checked angular resolution and outgoing "
+        "power");
+  const RadiationMeasurement& m = *v.feedbackSolve;
+  const glm::dvec3 origin = sceneOrigin(v.scene);
+  Project copy = document.project;
+  transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
+                          origin + m.surface.high, feedbackAntennaPattern(true), true, true);
+  beginEdit();
+  document.project = std::move(copy);
+  changed();
+  commitEdit();
+  v.feedbackStatus = kTransferred;
+}
+
+void App::beginFeedbackAudit() {
+  LocalVolumeState& v = localVolume;
+  if (!v.feedbackPattern) buildFeedbackPattern();
+  if (!feedbackSettled() || v.exporting)
+    throw std::runtime_error("Converge feedback before auditing exterior power");
+  if (v.feedbackPattern->angularError > kMaxAngularError ||
+      v.feedbackPattern->fluxError > kMaxFluxError)
+    throw std::runtime_error("Resolve the captured pattern's angular and flux errors first");
+  const RadiationMeasurement& m = *v.feedbackSolve;
+  const glm::dvec3 origin = sceneOrigin(v.scene);
+  Project copy = v.sceneProject;
+  transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
+                          origin + m.surface.high, feedbackAntennaPattern(false), true, false);
+  // The audit reads the primary slot: the pattern's emitter goes there.
+  if (copy.activeEmitter > 0) {
+    std::swap(copy.primarySource, copy.extraSources.at(size_t(copy.activeEmitter - 1)));
+    copy.activeEmitter = 0;
+  }
+  std::optional<double> expected;
+  if (m.sourceWorkDone && m.lossDone && m.lossConventionSpread <= kMaxLossTemporalDifference &&
+      m.sourceWork - m.materialLoss > 0.0)
+    expected = m.sourceWork - m.materialLoss;
+  v.exteriorAudit.begin(std::move(copy), double(v.auditRadius), uint32_t(v.auditOrder), expected);
+  v.auditShown = true;
+}
+
+void App::saveFeedbackConvergenceCsv(const std::filesystem::path& path) {
+  writeFeedbackConvergenceCsv(path, localVolume.feedback, localVolume.feedbackPathCount);
+}
+
+}  // namespace pelk

@@ -1,0 +1,140 @@
+// The App around curved illumination of the local volume: a capture fits the chosen emitter's
+// dipole field over the volume's material and solves the frozen material under it; the receiver
+// evaluation reads the material's scattered field at the current receiver.
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "solver/radiation_results.hpp"
+#include "studies/building_feedback.hpp"
+#include "studies/exchange_regions.hpp"
+#include "studies/source_wavefront.hpp"
+#include "volume/volume_sources.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr double kCarrierTolerance = 1e-6;
+
+glm::dvec3 volumeOrigin(const VolumeScene& scene) {
+  return {scene.origin[0], scene.origin[1], scene.origin[2]};
+}
+
+// origin to origin + spacing x (cells - 1) on each axis.
+glm::dvec3 volumeFarCorner(const VolumeScene& scene) {
+  glm::dvec3 high = volumeOrigin(scene);
+  for (int a = 0; a < 3; ++a)
+    high[a] += double(scene.grid.spacing[a]) * double(scene.grid.size[a] - 1);
+  return high;
+}
+
+RadiationSettings curvedSettings() {
+  RadiationSettings s;
+  s.warmupPeriods = 32;
+  s.windowPeriods = 4;
+  s.maxPeriods = 128;
+  s.tolerance = 0.0002;
+  s.surfaceCheck = s.sourceWorkAudit = s.lossAudit = false;
+  s.surfaceSubdivisions = 20;
+  return s;
+}
+
+}  // namespace
+
+void App::beginVolumeWavefront() {
+  LocalVolumeState& v = localVolume;
+  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+  CurvedPanelState& p = v.curvedPanel;
+  v.playing = false;
+  v.curved = CurvedIllumination{};
+  v.curvedFit.reset();
+  p.curvedRegion.reset();
+  p.curvedReceiverValid = false;
+  v.curvedStatus.clear();
+  p.curvedOpenRequest = true;
+  try {
+    const Source& emitter = document.project.emitter(p.curvedTransmitter);
+    const VolumeGrid& built = v.scene.grid;
+    const double carrier = built.sources.empty() ? 0.0 : double(built.sources.front().frequency);
+    if (!(std::fabs(carrier - double(emitter.frequency)) <=
+          kCarrierTolerance * double(emitter.frequency)))
+      throw std::runtime_error("Rebuild the volume at the selected transmitter carrier.");
+    const glm::dvec3 low = volumeOrigin(v.scene), high = volumeFarCorner(v.scene);
+    HybridRegion region = describeLocalRegion(v.sceneProject, low, high);
+    if (describeLocalRegion(document.project, low, high).geometryState != region.geometryState)
+      throw std::runtime_error("Local geometry is stale; rebuild the volume.");
+    VolumeGrid grid = built;
+    setVolumeSources(grid, {});
+    grid.illuminationEnabled = false;
+    grid.compositeWaves.clear();
+    v.curvedFit = fitSourceVolumeWavefront(grid, low, emitter);
+    if (!v.curvedFit->resolved)
+      throw std::runtime_error(
+          "Incident field fit unresolved. Increase source separation or reduce the material "
+          "region.");
+    RadiationSettings settings = curvedSettings();
+    v.curved.solve = harmonicSolveOn(std::make_shared<RadiationMeasurement>(), renderer.context,
+                                     renderer.computeEngine);
+    v.curved.begin(renderer.context, grid, *v.curvedFit, settings);
+    p.curvedSourceId = emitter.id;
+    p.curvedSourceFingerprint = transmitterFingerprint(emitter);
+    p.curvedRegion = std::move(region);
+    v.curvedStatus = v.curved.status;
+  } catch (const std::exception& failure) {
+    v.curvedStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickVolumeWavefront(uint32_t steps) {
+  LocalVolumeState& v = localVolume;
+  if (!v.curved.running) return;
+  v.playing = false;
+  if (steps == 0) steps = stepsPerFrame(v.scene.grid.cells.size(), 32);
+  try {
+    v.curved.tick(steps);
+    v.curvedStatus = v.curved.status;
+    if (v.curved.complete) v.curvedPanel.curvedScrollRequest = true;
+  } catch (const std::exception& failure) {
+    v.curvedStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::evaluateWavefrontReceiver() {
+  LocalVolumeState& v = localVolume;
+  CurvedPanelState& p = v.curvedPanel;
+  p.curvedReceiverValid = false;
+  try {
+    if (!p.curvedRegion || !v.curved.resolved)
+      throw std::runtime_error("Complete a resolved curved illumination capture first.");
+    const HybridRegion now = describeLocalRegion(document.project, p.curvedRegion->low,
+                                                 p.curvedRegion->high);
+    if (now.geometryState != p.curvedRegion->geometryState)
+      throw std::runtime_error("Local geometry is stale; rebuild and recapture.");
+    const Source* captured = nullptr;
+    for (int32_t i = 0; i < document.project.emitterCount(); ++i)
+      if (document.project.emitter(i).id == p.curvedSourceId) {
+        captured = &document.project.emitter(i);
+        break;
+      }
+    if (!captured || transmitterFingerprint(*captured) != p.curvedSourceFingerprint)
+      throw std::runtime_error("Source settings changed; recapture curved illumination.");
+    const glm::vec3 at = document.project.currentReceiver.position;
+    p.curvedReceiverPosition = {at.x, at.y, at.z};
+    const ExteriorPlacementAudit result =
+        v.curved.receiverField(glm::dvec3(at) - volumeOrigin(v.scene));
+    if (!result.passed)
+      throw std::runtime_error(
+          "Receiver sampling unresolved; increase boundary sampling or receiver separation.");
+    p.curvedReceiver = result;
+    p.curvedReceiverValid = true;
+    v.curvedStatus = "Receiver snapshot evaluated. Evaluate again after moving it.";
+  } catch (const std::exception& failure) {
+    v.curvedStatus = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+}  // namespace pelk

@@ -1,0 +1,114 @@
+// The "Curved illumination / experimental" section of the Local 3D window: the emitter choice,
+// the capture with its fit and energy figures, and the scattered field at the receiver.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.hpp"
+#include "i18n/labels.hpp"
+#include "i18n/translation.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/icons.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+std::array<float, 2> besideLastItem() {
+  const ImVec2 corner = ImGui::GetItemRectMin();
+  return {corner.x + 12.0f, corner.y + 10.0f};
+}
+
+double phasorNorm(const ComplexVector& e) {
+  double sum = 0.0;
+  for (const std::complex<double>& c : e) sum += std::norm(c);
+  return std::sqrt(sum);
+}
+
+}  // namespace
+
+void App::volumeWavefrontControls() {
+  LocalVolumeState& v = localVolume;
+  CurvedPanelState& p = v.curvedPanel;
+  if (p.curvedOpenRequest) {
+    ImGui::SetNextItemOpen(true);
+    p.curvedOpenRequest = false;
+  }
+  if (!ui::CollapsingHeader("Curved illumination / experimental")) return;
+  if (p.curvedScrollRequest) {
+    ImGui::SetScrollHereY(0.0f);
+    p.curvedScrollRequest = false;
+  }
+  helpNote("External dipole; local scene",
+           "Use an external ideal short-dipole transmitter to illuminate the frozen local "
+           "material. Uses radio power, antenna orientation and phase. Outside structures and "
+           "other emitters are omitted.");
+  const Project& project = document.project;
+  const int32_t emitters = project.emitterCount();
+  const bool busy = v.constructing || localVolumeStudyRunning();
+  if (emitters == 0) {
+    wrappedText(translate("Place an emitter first."));
+  } else {
+    ui::Disabled disabled(busy);
+    p.curvedTransmitter = std::clamp(p.curvedTransmitter, 0, emitters - 1);
+    if (ui::BeginCombo("Curved-wave transmitter",
+                       project.emitter(p.curvedTransmitter).name.c_str())) {
+      for (int32_t i = 0; i < emitters; ++i) {
+        const ui::IdScope scope{int(i)};
+        const char* name = project.emitter(i).name.c_str();
+        if (ImGui::Selectable(name, i == p.curvedTransmitter)) p.curvedTransmitter = i;
+        recordItem(name, name);
+      }
+      ImGui::EndCombo();
+    }
+    if (iconButton("Capture curved illumination", actionIcon("Capture curved illumination")))
+      beginVolumeWavefront();
+    p.curvedCaptureAnchor = besideLastItem();
+  }
+  if (v.curvedFit) {
+    textTranslated("Incident fit E / H: %.3f%% / %.3f%% (limit 0.5%%)",
+                   v.curvedFit->electricError * 100.0, v.curvedFit->magneticError * 100.0);
+    textTranslated("Incident directions: %u%s", unsigned(v.curvedFit->components.size()),
+                   v.curvedFit->evanescent ? translate(" (includes decaying near-field modes)")
+                                           : "");
+  }
+  const CurvedIllumination& c = v.curved;
+  if (c.running) {
+    ImGui::ProgressBar(float(c.progress()), ImVec2(-FLT_MIN, 0.0f), "");
+    if (actionButton("Cancel curved illumination")) {
+      v.curved.clear();
+      v.curvedStatus = "Curved illumination cancelled.";
+    }
+  }
+  if (c.complete) {
+    textTranslated("Absorbed %.6g W | scattered %.6g W", c.energy.absorbed, c.energy.scattered);
+    textTranslated("Local energy residual %.3f%% | sampling %.3f%% / %.3f%%",
+                   c.energy.energyResidual * 100.0, c.energy.quadratureSpread * 100.0,
+                   c.energy.placementSpread * 100.0);
+  }
+  {
+    ui::Disabled unresolved(!c.resolved || busy);
+    if (actionButton("Evaluate curved field at receiver")) evaluateWavefrontReceiver();
+    p.curvedEvaluateAnchor = besideLastItem();
+  }
+  if (p.curvedReceiverValid) {
+    const ExteriorPlacementAudit& r = p.curvedReceiver;
+    textTranslated("Scattered field: %.6g V/m", phasorNorm(r.field.electric));
+    textTranslated("Snapshot at %.3f, %.3f, %.3f m", p.curvedReceiverPosition[0],
+                   p.curvedReceiverPosition[1], p.curvedReceiverPosition[2]);
+    textTranslated("Receiver E / H sampling: %.3f%% / %.3f%%",
+                   std::max(r.quadratureErrors[0], r.placementErrors[0]) * 100.0,
+                   std::max(r.quadratureErrors[1], r.placementErrors[1]) * 100.0);
+  }
+  if (!v.curvedStatus.empty()) wrappedText(translate(v.curvedStatus.c_str()));
+  helpNote("Local scattered field only",
+           "Bounded wave fit with up to 32 directions: checked at sampled material points. Very "
+           "close sources may be refused. Receiver values contain only this local object's "
+           "scattered field; direct waves, exterior reflections and object feedback are "
+           "excluded.");
+}
+
+}  // namespace pelk

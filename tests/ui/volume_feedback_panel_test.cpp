@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "app/app_fixtures.hpp"
+#include "files/feedback_csv.hpp"
+#include "message_of.hpp"
+#include "temp_folder.hpp"
+#include "ui/ui_harness.hpp"
+
+namespace pelk::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const char* kWindow = "Local 3D electric field";
+
+void framesUntilBuilt(UiHarness& ui) {
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  while (ui.app().localVolume.constructing && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ui.frame();
+  }
+  ui.frame();
+}
+
+std::vector<std::string> linesOf(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The test plan as the exterior audit can qualify it: three RF screens without openings or
+// furniture, coherent polarized paths.
+Project screenedRoom() {
+  Project p = testPlan();
+  p.openings.clear();
+  p.furniture.clear();
+  for (Wall& w : p.walls) w.rfOpaqueScreen = true;
+  p.coherentPaths = p.polarizedAntennas = true;
+  return p;
+}
+
+// The Local 3D window tall enough for the exterior radiation section, over a small local volume
+// around the emitter, built on the CPU engine.
+void buildSmallVolume(UiHarness& ui, Project project) {
+  App& app = ui.app();
+  app.document.project = std::move(project);
+  app.discardEdit();
+  app.renderer.setComputeEngine(ComputeEngine::cpu);
+  // The smallest cube whose returns' injection box clears the emitter's current.
+  app.volumeSettings.resolution = 48;
+  app.volumeSettings.span = 0.3f;
+  app.local3DOpen = true;
+  ui.draw = [](App& a) {
+    ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
+    ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
+    a.volumeWindow();
+  };
+  app.beginVolumeStudy();
+  framesUntilBuilt(ui);
+  ASSERT_TRUE(app.localVolume.ready) << app.localVolume.status;
+  ui.frame();
+  ui.clickItem("Study setup", kWindow);  // folded, so that the section fits the window
+  app.localVolume.openRadiationHeader = true;
+  ui.frame();
+}
+
+void framesWhile(UiHarness& ui, const std::function<bool()>& running, int seconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (running() && Clock::now() < deadline) ui.frame();
+}
+
+TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
+  InterfaceLanguage english{kEnglish};
+  test::TempFolder folder;
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  buildSmallVolume(ui, screenedRoom());
+  LocalVolumeState& v = app.localVolume;
+  const std::filesystem::path csv = folder.path / "building-feedback.csv";
+
+  // Before a converged study every result refuses with its sentence and changes nothing.
+  const struct {
+    void (App::*action)();
+    const char* refusal;
+  } early[] = {
+      {&App::previewBuildingFeedback, "Converge the building feedback before previewing it"},
+      {&App::buildFeedbackPattern,
+       "Complete and converge the feedback study before capturing its outgoing field"},
+      {&App::applyBuildingFeedback,
+       "Complete and converge the feedback study before capturing its outgoing field"},
+      {&App::beginFeedbackAudit,
+       "Complete and converge the feedback study before capturing its outgoing field"},
+  };
+  for (const auto& e : early) EXPECT_EQ(messageOf([&] { (app.*e.action)(); }), e.refusal);
+  EXPECT_EQ(messageOf([&] { app.saveFeedbackConvergenceCsv(csv); }),
+            "Finish the feedback study before saving its convergence record");
+  EXPECT_FALSE(std::filesystem::exists(csv));
+  EXPECT_FALSE(v.feedbackPreview);
+  EXPECT_FALSE(v.auditShown);
+
+  ui.clickItem("Solve building feedback", kWindow);
+  ASSERT_TRUE(v.feedback.running) << v.feedbackStatus;
+  EXPECT_EQ(v.feedbackStatus, "Solving repeated local scattering and coherent building returns.");
+  EXPECT_TRUE(app.anyStudyRunning());
+  EXPECT_EQ(v.feedbackPathCount, v.feedback.paths.size());
+  EXPECT_GE(v.feedbackPathCount, 3u);  // at least one reflection off each screen
+  ui.frame();
+  EXPECT_TRUE(ui.findItem("Cancel building feedback", kWindow));
+  EXPECT_FALSE(ui.findItem("Preview converged building feedback", kWindow));
+  framesWhile(ui, [&] { return v.feedback.running; }, 240);
+  ASSERT_TRUE(v.feedback.done) << v.feedbackStatus;
+  ASSERT_TRUE(v.feedback.converged) << v.feedbackStatus;
+  EXPECT_EQ(v.feedbackStatus, "Exterior feedback converged for the supplied paths");
+  ui.frame();
+  for (const char* shown :
+       {"Preview converged building feedback", "Use feedback in building visualization",
+        "Audit radius / m", "Audit angular order", "Check exterior radiated power",
+        "Export feedback convergence / CSV"})
+    EXPECT_TRUE(ui.findItem(shown, kWindow)) << shown;
+
+  // The convergence record: one row per local solve, the study's flag and path count in each.
+  app.saveFeedbackConvergenceCsv(csv);
+  const std::vector<std::string> lines = linesOf(csv);
+  ASSERT_EQ(lines.size(), v.feedback.iterations.size() + 1);
+  EXPECT_EQ(lines[0], kFeedbackCsvHeader);
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind(std::to_string(i - 1) + ",1," +
+                                 std::to_string(v.feedbackPathCount) + ",",
+                             0),
+              0u)
+        << lines[i];
+
+  // The preview shows the converged grid in the live field and plays it.
+  v.scrollToAudit = true;  // the section's lower half into view
+  ui.frames(2);
+  ui.clickItem("Preview converged building feedback", kWindow);
+  EXPECT_TRUE(v.feedbackPreview) << v.feedbackStatus;
+  EXPECT_TRUE(v.playing);
+  EXPECT_EQ(v.status.rfind("Local field with converged building returns.", 0), 0u);
+
+  // Screens' top edges are not qualified for a transfer: the refusal leaves the project as it was.
+  v.scrollToAudit = true;  // the preview scrolled the window to its top
+  ui.frames(2);
+  ui.clickItem("Use feedback in building visualization", kWindow);
+  ASSERT_TRUE(v.feedbackPattern) << v.feedbackStatus;
+  EXPECT_LE(v.feedbackPattern->angularError, 0.02);
+  EXPECT_LE(v.feedbackPattern->fluxError, 0.05);
+  EXPECT_GT(v.feedbackPattern->power, 0.0);
+  EXPECT_EQ(v.feedbackPattern->pattern.label, "Converged building feedback");
+  EXPECT_EQ(v.feedbackStatus.rfind("Exterior RF screen feedback transfer needs", 0), 0u)
+      << v.feedbackStatus;
+  EXPECT_FALSE(app.document.project.primarySource.radiationPattern);
+  EXPECT_TRUE(app.document.undoStack.empty());
+
+  v.scrollToAudit = true;
+  ui.frames(2);
+  // A radius out of the audit's range is the job's refusal; the block stays hidden.
+  v.auditRadius = 0.1f;
+  ui.clickItem("Check exterior radiated power", kWindow);
+  EXPECT_EQ(v.feedbackStatus, "Exterior audit needs radius 0.2..10000 m and angular order 16..512");
+  EXPECT_FALSE(v.auditShown);
+
+  // The audit runs on its worker, the panel reads its progress and then its figures.
+  v.auditRadius = 10.0f;
+  v.auditOrder = 16;
+  ui.clickItem("Check exterior radiated power", kWindow);
+  ASSERT_TRUE(v.auditShown) << v.feedbackStatus;
+  framesWhile(ui, [&] { return v.exteriorAudit.status().state == ExteriorAuditState::running; },
+              60);
+  const ExteriorAuditStatus audit = v.exteriorAudit.status();
+  ASSERT_EQ(audit.state, ExteriorAuditState::done) << audit.message;
+  EXPECT_TRUE(audit.result.hasResult);
+  EXPECT_GT(audit.result.outerPower, 0.0);
+  v.scrollToAudit = true;
+  ui.frames(2);
+  ui.writeScreenshot("local-3d-feedback");
+
+  // A new begin while an audit runs stops and joins its worker first.
+  v.auditOrder = 512;
+  ui.clickItem("Check exterior radiated power", kWindow);
+  ASSERT_EQ(v.exteriorAudit.status().state, ExteriorAuditState::running) << v.feedbackStatus;
+  const auto running = v.exteriorAudit.shared;
+  const auto before = Clock::now();
+  app.beginVolumeFeedback();
+  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(500));
+  {
+    const std::lock_guard<std::mutex> lock(running->lock);
+    EXPECT_EQ(running->status.state, ExteriorAuditState::cancelled);
+  }
+  EXPECT_FALSE(v.auditShown);
+  EXPECT_FALSE(v.feedbackPreview);
+  EXPECT_FALSE(v.feedbackPattern);
+  ASSERT_TRUE(v.feedback.running) << v.feedbackStatus;
+
+  // Closing the window cancels the study; the record stays refused until a study is done.
+  app.local3DOpen = false;
+  ui.frame();
+  EXPECT_FALSE(v.feedback.running);
+  EXPECT_EQ(v.feedbackStatus, "Building feedback cancelled.");
+  EXPECT_EQ(messageOf([&] { app.saveFeedbackConvergenceCsv(csv); }),
+            "Finish the feedback study before saving its convergence record");
+}
+
+// Plain walls: the converged pattern and its power go onto the emitter as one edit.
+TEST(GpuFeedbackPanel, TransfersTheConvergedPatternOffPlainWalls) {
+  InterfaceLanguage english{kEnglish};
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  buildSmallVolume(ui, testPlan());
+  LocalVolumeState& v = app.localVolume;
+  app.beginVolumeFeedback();
+  framesWhile(ui, [&] { return v.feedback.running; }, 240);
+  ASSERT_TRUE(v.feedback.converged) << v.feedbackStatus;
+  v.scrollToAudit = true;
+  ui.frames(2);
+  ui.clickItem("Use feedback in building visualization", kWindow);
+  EXPECT_EQ(v.feedbackStatus,
+            "Converged outgoing pattern and absolute power transferred to coherent building "
+            "visualization. Remove or rebuild this pattern before changing building geometry or "
+            "materials.");
+  const Source& emitter = app.document.project.primarySource;
+  ASSERT_TRUE(emitter.radiationPattern);
+  EXPECT_EQ(emitter.radiationPattern->data.label, "Converged building feedback");
+  // Never closer than the cut radius, the box's far corner or the far-field distance.
+  EXPECT_GE(emitter.radiationPattern->minimumDistance, v.cutRadius);
+  ASSERT_EQ(app.document.undoStack.size(), 1u);
+  app.undo();
+  EXPECT_FALSE(app.document.project.primarySource.radiationPattern);
+}
+
+// A plan whose exterior sends nothing back: the begin says so and leaves the study idle.
+TEST(GpuFeedbackPanel, ABeginWithoutExteriorReturnsSaysSoAndStaysIdle) {
+  InterfaceLanguage english{kEnglish};
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  buildSmallVolume(ui, screenedRoom());
+  LocalVolumeState& v = app.localVolume;
+  app.document.project.reflections = false;
+  v.sceneProject.reflections = false;
+  ui.clickItem("Solve building feedback", kWindow);
+  EXPECT_FALSE(v.feedback.running);
+  EXPECT_EQ(v.feedbackStatus,
+            "No supported exterior return reaches this local region; enable reflections or add an "
+            "exterior wall.");
+  EXPECT_EQ(v.feedbackPathCount, 0u);
+  EXPECT_FALSE(v.radiation);
+}
+
+}  // namespace
+}  // namespace pelk::testing

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/app_fixtures.hpp"
+#include "ui/logged_text.hpp"
+#include "ui/ui_harness.hpp"
+
+namespace pelk::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const char* kWindow = "Local 3D electric field";
+
+// The test plan with a small dielectric block around its router and a second router 0.6 m away,
+// outside the local volume, on the same carrier.
+Project blockAndSecondRouter() {
+  Project p = testPlan();
+  p.furniture.clear();
+  FurnitureObject block;
+  block.id = "block";
+  block.name = "Block";
+  block.pos = {1.975f, 1.975f};
+  block.size = {0.05f, 0.05f};
+  block.height = 0.05f;
+  block.elevation = 1.175f;
+  block.epsilon = 3.0f;
+  block.sigma = 0.0f;
+  p.furniture = {block};
+  Source second = p.primarySource;
+  second.id = "second";
+  second.name = "Router 2";
+  second.pos = {2.6f, 2.0f};
+  p.extraSources = {second};
+  p.currentReceiver.position = {2.0f, 2.5f, 1.2f};
+  return p;
+}
+
+struct CurvedSection {
+  GpuUiHarness ui{ImVec2(1600, 1000)};
+  std::string text;  // what the last frame drew
+
+  CurvedSection() {
+    App& app = ui.app();
+    app.document.project = blockAndSecondRouter();
+    app.discardEdit();
+    app.renderer.setComputeEngine(ComputeEngine::cpu);
+    app.volumeSettings.resolution = 56;
+    app.volumeSettings.span = 0.33f;
+    app.volumeSettings.cpml = true;
+    app.local3DOpen = true;
+    ui.draw = [this](App& a) {
+      ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
+      ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
+      text = loggedText([&] { a.volumeWindow(); });
+    };
+    app.beginVolumeStudy();
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    while (app.localVolume.constructing && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ui.frame();
+    }
+    ui.frame();
+    ui.clickItem("Study setup", kWindow);  // folded, so that the section fits the window
+    app.localVolume.curvedPanel.curvedOpenRequest = true;
+    app.localVolume.curvedPanel.curvedScrollRequest = true;
+    ui.frames(2);
+  }
+};
+
+TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiver) {
+  InterfaceLanguage english{kEnglish};
+  CurvedSection s;
+  App& app = s.ui.app();
+  LocalVolumeState& v = app.localVolume;
+  ASSERT_TRUE(v.ready) << v.status;
+  CurvedPanelState& p = v.curvedPanel;
+  for (const char* shown : {"Curved-wave transmitter", "Capture curved illumination",
+                            "Evaluate curved field at receiver"})
+    EXPECT_TRUE(s.ui.findItem(shown, kWindow)) << shown;
+  // Nothing to evaluate before a resolved capture.
+  app.evaluateWavefrontReceiver();
+  EXPECT_EQ(v.curvedStatus, "Complete a resolved curved illumination capture first.");
+  EXPECT_FALSE(p.curvedReceiverValid);
+
+  // The router inside the volume cannot light it from outside.
+  s.ui.clickItem("Capture curved illumination", kWindow);
+  EXPECT_EQ(v.curvedStatus, "Curved illumination source must be outside the local volume");
+  EXPECT_FALSE(v.curved.running);
+
+  p.curvedTransmitter = 1;
+  const auto start = Clock::now();
+  s.ui.clickItem("Capture curved illumination", kWindow);
+  ASSERT_TRUE(v.curved.running) << v.curvedStatus;
+  ASSERT_TRUE(v.curvedFit);
+  EXPECT_TRUE(v.curvedFit->resolved);
+  EXPECT_EQ(v.curvedStatus, "Measuring material response to fitted curved illumination");
+  EXPECT_EQ(p.curvedSourceId, "second");
+  EXPECT_TRUE(p.curvedRegion);
+  EXPECT_TRUE(app.anyStudyRunning());
+  s.ui.frame();
+  EXPECT_TRUE(s.ui.findItem("Cancel curved illumination", kWindow));
+  EXPECT_TRUE(has(s.text, "Incident fit E / H:")) << s.text;
+  const auto deadline = Clock::now() + std::chrono::seconds(240);
+  while (v.curved.running && Clock::now() < deadline) s.ui.frame();
+  std::printf("Curved capture: %.1f s\n",
+              std::chrono::duration<double>(Clock::now() - start).count());
+  ASSERT_TRUE(v.curved.complete) << v.curvedStatus;
+  ASSERT_TRUE(v.curved.resolved) << v.curvedStatus;
+  EXPECT_EQ(v.curvedStatus, "Curved illumination captured; local sampling and energy checks passed");
+  EXPECT_FALSE(app.anyStudyRunning());
+  p.curvedScrollRequest = true;
+  s.ui.frames(2);
+  EXPECT_TRUE(has(s.text, "Absorbed ")) << s.text;
+  EXPECT_TRUE(has(s.text, "Local energy residual")) << s.text;
+
+  // The material's scattered field at the receiver, half a metre outside the volume.
+  s.ui.clickItem("Evaluate curved field at receiver", kWindow);
+  ASSERT_TRUE(p.curvedReceiverValid) << v.curvedStatus;
+  EXPECT_EQ(v.curvedStatus, "Receiver snapshot evaluated. Evaluate again after moving it.");
+  EXPECT_TRUE(p.curvedReceiver.passed);
+  const glm::vec3 receiver = app.document.project.currentReceiver.position;
+  EXPECT_EQ(p.curvedReceiverPosition[0], double(receiver.x));
+  s.ui.frames(2);
+  EXPECT_TRUE(has(s.text, "Scattered field: ")) << s.text;
+  s.ui.writeScreenshot("local-3d-curved");
+
+  // A changed captured router refuses the next evaluation, which first drops the snapshot.
+  app.document.project.extraSources[0].power += 3.0f;
+  app.evaluateWavefrontReceiver();
+  EXPECT_EQ(v.curvedStatus, "Source settings changed; recapture curved illumination.");
+  EXPECT_FALSE(p.curvedReceiverValid);
+  app.document.project.extraSources[0].power -= 3.0f;
+  // A block edited inside the volume's box makes the geometry stale.
+  app.document.project.furniture[0].epsilon = 4.0f;
+  app.evaluateWavefrontReceiver();
+  EXPECT_EQ(v.curvedStatus, "Local geometry is stale; rebuild and recapture.");
+  app.document.project.furniture[0].epsilon = 3.0f;
+
+  // A new capture cancelled from the section keeps its fit and says so.
+  s.ui.clickItem("Capture curved illumination", kWindow);
+  ASSERT_TRUE(v.curved.running) << v.curvedStatus;
+  s.ui.frame();
+  s.ui.clickItem("Cancel curved illumination", kWindow);
+  EXPECT_FALSE(v.curved.running);
+  EXPECT_FALSE(v.curved.complete);
+  EXPECT_EQ(v.curvedStatus, "Curved illumination cancelled.");
+  EXPECT_TRUE(v.curvedFit);
+}
+
+// The section on its own: the emitter choice follows the project's emitters.
+TEST(WavefrontPanel, ClampsTheChoiceToTheEmittersAndAsksForOneWithoutAny) {
+  InterfaceLanguage english{kEnglish};
+  UiHarness ui;
+  App& app = ui.app();
+  app.document.project = blockAndSecondRouter();
+  app.discardEdit();
+  std::string text;
+  ui.draw = [&text](App& a) {
+    text = loggedText([&] {
+      TestWindow window("Curved");
+      a.volumeWavefrontControls();
+    });
+  };
+  CurvedPanelState& p = app.localVolume.curvedPanel;
+  p.curvedOpenRequest = true;
+  p.curvedTransmitter = 2;  // beyond the two routers
+  ui.frame();
+  EXPECT_EQ(p.curvedTransmitter, 1);
+  EXPECT_TRUE(ui.findItem("Capture curved illumination"));
+  app.document.project.extraSources.clear();
+  ui.frame();
+  EXPECT_EQ(p.curvedTransmitter, 0);
+  app.document.project.hasEmitter = false;
+  ui.frame();
+  EXPECT_TRUE(has(text, "Place an emitter first.")) << text;
+  EXPECT_FALSE(ui.findItem("Capture curved illumination"));
+  EXPECT_FALSE(ui.findItem("Curved-wave transmitter"));
+  // The capture does nothing without a built volume.
+  app.beginVolumeWavefront();
+  EXPECT_FALSE(app.localVolume.curved.running);
+  EXPECT_EQ(app.localVolume.curvedStatus, "");
+}
+
+}  // namespace
+}  // namespace pelk::testing
