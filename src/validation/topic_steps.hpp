@@ -95,6 +95,9 @@ void samplesAfterFrame(App& app, const StartupOptions& options, std::int32_t fra
 void explorationStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void explorationAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-volume-viewport", frames 2600 to 2640.
+void volumeViewportStep(App& app, const StartupOptions& options, std::int32_t& frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);

@@ -67,6 +67,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
       {"--ui-test-samples", samplesStep, samplesAfterFrame},
       {"--ui-test-exploration", explorationStep, explorationAfterFrame},
+      {"--ui-test-volume-viewport", volumeViewportStep, nullptr},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.
