@@ -68,6 +68,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-samples", samplesStep, samplesAfterFrame},
       {"--ui-test-exploration", explorationStep, explorationAfterFrame},
       {"--ui-test-volume-viewport", volumeViewportStep, nullptr},
+      {"--ui-test-scene-edit", sceneEditStep, sceneEditAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.
