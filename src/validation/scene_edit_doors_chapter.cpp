@@ -71,12 +71,6 @@ bool containsPointNear(const std::vector<glm::vec3>& points, PlanPoint p, float 
   return false;
 }
 
-glm::vec2 switchCentre(App& app, std::int32_t frame, const char* label) {
-  const RecordedItem* item = findRecordedItem(recordedItems(), label);
-  dumpUiFailure(app, frame, item != nullptr, fmt::format("Control \"{}\" was not drawn", label));
-  return {(item->min.x + item->max.x) * 0.5f, (item->min.y + item->max.y) * 0.5f};
-}
-
 void checkFlags(App& app, std::int32_t frame, bool flip, bool reverse, std::size_t undo,
                 const char* message) {
   const Opening& o = door(app);
@@ -103,9 +97,9 @@ void swingToggles(App& app, std::int32_t frame) {
   switch (frame) {
     case 2806: setUp(app); break;
     case 2808:
-    case 2815: pressMouseAt(app, switchCentre(app, frame, kReverse)); break;
+    case 2815: pressMouseAt(app, recordedControlCentre(app, frame, kReverse)); break;
     case 2812:
-    case 2818: pressMouseAt(app, switchCentre(app, frame, kFlip)); break;
+    case 2818: pressMouseAt(app, recordedControlCentre(app, frame, kFlip)); break;
     case 2809:
     case 2813:
     case 2816:
