@@ -102,6 +102,9 @@ void volumeViewportStep(App& app, const StartupOptions& options, std::int32_t& f
 void sceneEditStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void sceneEditAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-workspace", frames 2400 to 2432.
+void workspaceStep(App& app, const StartupOptions& options, std::int32_t& frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);
