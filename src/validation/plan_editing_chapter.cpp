@@ -14,6 +14,7 @@
 #include "interface/input_frame.hpp"
 #include "model/plan_analysis.hpp"
 #include "validation/failure_capture.hpp"
+#include "validation/fixture_project.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/validation_run.hpp"
@@ -24,15 +25,7 @@ namespace {
 bool near(PlanPoint a, PlanPoint b, float tolerance) { return glm::distance(a, b) <= tolerance; }
 
 Wall plainWall(const char* id, PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.thickness = 0.18f;
-  w.height = 2.7f;
-  w.material = 0;
-  w.assemblyPriority = 1;
-  return w;
+  return fixtureWall(id, a, b, 0.18f, 2.7f);
 }
 
 PlanPoint onGrid(PlanPoint p, float step) {

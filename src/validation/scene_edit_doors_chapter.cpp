@@ -12,6 +12,7 @@
 #include "model/picking.hpp"
 #include "model/selection_edit.hpp"
 #include "validation/failure_capture.hpp"
+#include "validation/fixture_project.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/scene_edit_chapters.hpp"
 #include "validation/simulated_input.hpp"
@@ -29,24 +30,9 @@ constexpr float kOutlineTolerance = 0.01f;  // m
 
 Project doorFixture() {
   Project p;
-  Wall wall;
-  wall.id = "door-wall";
-  wall.a = {0.0f, 3.0f};
-  wall.b = {8.0f, 3.0f};
-  wall.thickness = 0.18f;
-  wall.height = 2.7f;
+  const Wall wall = fixtureWall("door-wall", {0.0f, 3.0f}, {8.0f, 3.0f}, 0.18f, 2.7f);
   p.walls = {wall};
-  Opening door;
-  door.id = kDoor;
-  door.wall = wall.id;
-  door.center = 0.5f;
-  door.width = 1.2f;
-  door.bottom = 0.0f;
-  door.height = 2.05f;
-  door.window = false;
-  door.open = true;
-  door.flip = door.reverseSwing = false;
-  p.openings = {door};
+  p.openings = {fixtureOpening(kDoor, wall, 0.5f, 1.2f, 2.05f, false)};
   return p;
 }
 

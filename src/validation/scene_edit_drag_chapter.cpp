@@ -15,6 +15,7 @@
 #include "model/identifiers.hpp"
 #include "model/plan_analysis.hpp"
 #include "validation/failure_capture.hpp"
+#include "validation/fixture_project.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/scene_edit_chapters.hpp"
 #include "validation/simulated_input.hpp"
@@ -55,21 +56,10 @@ void setUp(App& app) {
 
 void addWallAndDoor(App& app) {
   Project& p = app.document.project;
-  Wall wall;
-  wall.id = newUuid();
-  wall.a = {0.0f, 5.0f};
-  wall.b = {10.0f, 5.0f};
-  wall.thickness = 0.18f;
-  wall.height = 2.5f;
+  const Wall wall = fixtureWall(newUuid(), {0.0f, 5.0f}, {10.0f, 5.0f}, 0.18f, 2.5f);
   p.walls.push_back(wall);
-  Opening door;
-  door.id = newUuid();
-  door.wall = wall.id;
-  door.center = 0.5f;
-  door.width = 1.2f;
-  door.bottom = 0.0f;
-  door.height = 2.1f;
-  door.window = door.open = door.flip = door.reverseSwing = false;
+  Opening door = fixtureOpening(newUuid(), wall, 0.5f, 1.2f, 2.1f, false);
+  door.open = false;
   p.openings.push_back(door);
   refreshScene(app);
 }

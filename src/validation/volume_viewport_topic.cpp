@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "interface/input_frame.hpp"
 #include "validation/failure_capture.hpp"
+#include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr double kBuildLimitSeconds = 120.0;
 constexpr float kSpan = 0.18f;
-
-// The frame drawn last, before this frame's actions change it.
-void shot(App& app, const char* name) { app.renderer.captureScreenshot(validationPath(name)); }
 
 bool fieldCurrent(const App& app) { return app.localVolume.liveFieldActive; }
 
@@ -146,12 +144,12 @@ void step(App& app, std::int32_t frame) {
       d.opacity = 0.0f;
       break;
     case 2604:
-      shot(app, "volume-viewport-transparent.bmp");
+      captureValidationImage(app, "volume-viewport-transparent.bmp");
       d.opacity = 0.9f;
       d.intensity = 1000.0f;
       break;
     case 2606:
-      shot(app, "volume-viewport-live.bmp");
+      captureValidationImage(app, "volume-viewport-live.bmp");
       app.document.project.primarySource.power += 1.0f;
       app.changed();
       break;
@@ -174,7 +172,7 @@ void step(App& app, std::int32_t frame) {
     case 2612: releaseMouse(app); break;
     case 2613:
       dumpUiFailure(app, frame, app.volumeSettings.center.x > 2.02f, "Mouse region move failed");
-      shot(app, "volume-viewport-plan.bmp");
+      captureValidationImage(app, "volume-viewport-plan.bmp");
       break;
     case 2614: pressMouseAt(app, handle(app, 1)); break;
     case 2615: simulatedCursor = handle(app, 1) + glm::vec2(30.0f, 30.0f); break;
@@ -196,11 +194,11 @@ void step(App& app, std::int32_t frame) {
       break;
     case 2626:
       dumpUiFailure(app, frame, !fieldCurrent(app), "Obstacle edit retained stale volume");
-      shot(app, "volume-viewport-stale.bmp");
+      captureValidationImage(app, "volume-viewport-stale.bmp");
       build(app, frame);
       break;
     case 2635: resolutionsKept(app, frame); break;
-    case 2637: shot(app, "volume-viewport-controls.bmp"); break;
+    case 2637: captureValidationImage(app, "volume-viewport-controls.bmp"); break;
     default: break;
   }
 }

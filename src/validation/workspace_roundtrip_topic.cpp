@@ -21,6 +21,7 @@
 #include "model/plan_analysis.hpp"
 #include "model/rooms.hpp"
 #include "platform/window/window_events.hpp"
+#include "validation/fixture_project.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -87,10 +88,7 @@ void wallLengths(App& app) {
 
   const Project kept = app.document.project;
   Project edge;
-  Wall w;
-  w.id = "edge-wall";
-  w.a = {99.0f, 0.0f};
-  w.b = {100.0f, 0.0f};
+  const Wall w = fixtureWall("edge-wall", {99.0f, 0.0f}, {100.0f, 0.0f}, 0.18f, 2.7f);
   edge.walls = {w};
   app.document.project = edge;
   const std::string text = projectToJson(edge);
