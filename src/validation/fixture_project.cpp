@@ -63,4 +63,28 @@ Project validationFixtureProject() {
   return p;
 }
 
+Wall fixtureWall(std::string id, PlanPoint a, PlanPoint b, float thickness, float height) {
+  Wall w;
+  w.id = std::move(id);
+  w.a = a;
+  w.b = b;
+  w.thickness = thickness;
+  w.height = height;
+  return w;
+}
+
+Opening fixtureOpening(std::string id, const Wall& host, float centre, float width, float height,
+                       bool window) {
+  Opening o;
+  o.id = std::move(id);
+  o.wall = host.id;
+  o.center = centre;
+  o.width = width;
+  o.bottom = 0.0f;
+  o.height = height;
+  o.window = window;
+  o.open = !window;
+  return o;
+}
+
 }  // namespace pelk

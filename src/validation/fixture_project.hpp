@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "model/project.hpp"
 
@@ -14,6 +15,12 @@ Project validationFixtureProject();
 // A copy of the primary emitter named "Access point 2" at (8, 4) with a new identifier: the
 // second router of the export checks and the smoke test's previews.
 Source accessPoint2(const Project& project);
+
+// A wall of catalogue material 0 without layers, and a door (open, sill 0) or window (closed) on
+// it: the elements the interface runs build their fixtures from.
+Wall fixtureWall(std::string id, PlanPoint a, PlanPoint b, float thickness, float height);
+Opening fixtureOpening(std::string id, const Wall& host, float centre, float width, float height,
+                       bool window);
 
 // Cell (i, j, k) of a cubic grid of n points per side: i + n (j + n k), in 64 bits.
 inline std::int64_t cubicCellIndex(std::int64_t i, std::int64_t j, std::int64_t k, std::int64_t n) {

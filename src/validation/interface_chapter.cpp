@@ -59,12 +59,6 @@ std::vector<ImGuiID> identifiersOf(std::string_view key) {
   return found;
 }
 
-glm::vec2 controlCentre(App& app, std::int32_t frame, std::string_view key) {
-  const RecordedItem* item = findRecordedItem(recordedItems(), key);
-  dumpUiFailure(app, frame, item != nullptr, fmt::format("Control \"{}\" was not drawn", key));
-  return {(item->min.x + item->max.x) * 0.5f, (item->min.y + item->max.y) * 0.5f};
-}
-
 void toolbarAndSwitches(App& app, std::int32_t frame) {
   switch (frame) {
     case 2100:
@@ -79,7 +73,7 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
       break;
     }
     case 2102:
-      pressMouseAt(app, controlCentre(app, frame, "Advanced settings"));
+      pressMouseAt(app, recordedControlCentre(app, frame, "Advanced settings"));
       break;
     case 2103:
     case 2105:
@@ -105,10 +99,10 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
       app.help.helpWindowOpen = false;
       break;
     case 2107:
-      pressMouseAt(app, controlCentre(app, frame, "Visibility"));
+      pressMouseAt(app, recordedControlCentre(app, frame, "Visibility"));
       break;
     case 2110:
-      pressMouseAt(app, controlCentre(app, frame, "Structure"));
+      pressMouseAt(app, recordedControlCentre(app, frame, "Structure"));
       break;
     case 2113:
       dumpUiFailure(app, frame, !app.plan.showStructure, "Display switch did not turn off structure");

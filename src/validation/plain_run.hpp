@@ -12,7 +12,9 @@ struct StartupOptions;
 void plainRunStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void plainRunAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
-// Frames 114 to 440 and 441 to 1025.
+// Frames 0 to 51, 52 to 106, 114 to 440 and 441 to 1025.
+void drivePlanEditingChapter(App& app, std::int32_t frame);
+void driveReceptionInspectionChapter(App& app, std::int32_t frame);
 void driveLiveFieldChapter(App& app, std::int32_t frame);
 void driveFieldMeasurementChapter(App& app, std::int32_t frame);
 

@@ -15,7 +15,8 @@
 namespace pelk {
 namespace {
 
-constexpr int32_t kFirstBuiltFrame = 114;
+constexpr int32_t kLastEditingFrame = 106;
+constexpr int32_t kFirstFieldFrame = 114;
 constexpr int32_t kLastBuiltFrame = 1025;
 constexpr int32_t kLiveScreenshotFrame = 140;
 
@@ -63,9 +64,14 @@ double liveFieldTime(const App& app) { return fieldSimulatedTime(app.renderer.fi
 
 void plainRunStep(App& app, const StartupOptions&, int32_t& frame) {
   beginInputStep(app);
-  // The chapters before the first one built here start nothing that a later chapter relies on.
-  if (frame < kFirstBuiltFrame) frame = kFirstBuiltFrame;
-  if (!waiting(app, frame)) {
+  // The chapters between the reception inspection and the live field start nothing that a later
+  // chapter relies on.
+  if (frame > kLastEditingFrame && frame < kFirstFieldFrame) frame = kFirstFieldFrame;
+  if (frame <= 51) {
+    drivePlanEditingChapter(app, frame);
+  } else if (frame <= kLastEditingFrame) {
+    driveReceptionInspectionChapter(app, frame);
+  } else if (!waiting(app, frame)) {
     if (frame <= 440)
       driveLiveFieldChapter(app, frame);
     else
@@ -75,16 +81,22 @@ void plainRunStep(App& app, const StartupOptions&, int32_t& frame) {
 }
 
 void plainRunAfterFrame(App& app, const StartupOptions&, int32_t frame) {
+  if (frame == kLastEditingFrame)
+    printSummaryLine("PASS: editing flow and reception inspection: wall chain and room area, "
+                     "door, router drag with Ctrl+Z/Ctrl+Y, opening delete and undo, shared "
+                     "corner, receiver, reflections, path inspector, pulse clock, emitters, point "
+                     "inspection, arrival jump and route limits.\n");
   if (frame == kLiveScreenshotFrame)
     app.renderer.captureScreenshot(validationPath("field-live-ui.bmp"));
   if (frame == kLastBuiltFrame)
     endTopicEarly(app, fmt::format(
-        "PASS: plain interface run, frames {} to {}: live 2D field, clock, experiments, probes, "
-        "electromagnetic mode, layer presets, quality switch, energy, grid comparison, physical "
-        "frequency, 2D scattering, calibrated line, rotated tensor and coherent radio, on the {} "
-        "engine. The chapters of frames 0 to {} and {} to 1150 are not built yet.",
-        kFirstBuiltFrame, kLastBuiltFrame, computeEngineName(app.renderer.field.engine),
-        kFirstBuiltFrame - 1, kLastBuiltFrame + 1));
+        "PASS: plain interface run, frames 0 to {} and {} to {}: snapping, editing flow, "
+        "reception inspection, live 2D field, clock, experiments, probes, electromagnetic mode, "
+        "layer presets, quality switch, energy, grid comparison, physical frequency, 2D "
+        "scattering, calibrated line, rotated tensor and coherent radio, on the {} engine. The "
+        "chapters of frames {} to 1150 are not built yet.",
+        kLastEditingFrame, kFirstFieldFrame, kLastBuiltFrame,
+        computeEngineName(app.renderer.field.engine), kLastBuiltFrame + 1));
 }
 
 }  // namespace pelk

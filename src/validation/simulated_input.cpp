@@ -1,9 +1,12 @@
 #include "validation/simulated_input.hpp"
 
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include "app/app.hpp"
 #include "ui/scene_picking.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "validation/failure_capture.hpp"
 
 namespace pelk {
 
@@ -38,6 +41,12 @@ void pressScreenPoint(App& app, glm::vec2 screen) {
 void sendCtrlKey(App& app, int32_t scancode, bool down) {
   app.input.ctrl = down;
   setKey(app.input, scancode, down);
+}
+
+glm::vec2 recordedControlCentre(App& app, int32_t frame, std::string_view key) {
+  const RecordedItem* item = findRecordedItem(recordedItems(), key);
+  dumpUiFailure(app, frame, item != nullptr, fmt::format("Control \"{}\" was not drawn", key));
+  return {(item->min.x + item->max.x) * 0.5f, (item->min.y + item->max.y) * 0.5f};
 }
 
 glm::vec2 planToScreen(const App& app, PlanPoint p) {

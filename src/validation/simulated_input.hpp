@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <string_view>
 
 #include "model/elements.hpp"
 
@@ -31,6 +32,10 @@ void pressPlanPoint(App& app, PlanPoint p);
 void pressScreenPoint(App& app, glm::vec2 screen);
 // Ctrl and the key (an SDL scancode) together, both down or both up.
 void sendCtrlKey(App& app, int32_t scancode, bool down);
+
+// The centre of the control that the last frame drew under `key` (label, shown text or "##"
+// identifier, as the widget layer recorded it); fails the run at `frame` when none was drawn.
+glm::vec2 recordedControlCentre(App& app, int32_t frame, std::string_view key);
 
 // Plan metres to the screen pixel where the plan canvas draws them.
 glm::vec2 planToScreen(const App& app, PlanPoint p);

@@ -95,6 +95,16 @@ void samplesAfterFrame(App& app, const StartupOptions& options, std::int32_t fra
 void explorationStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void explorationAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-volume-viewport", frames 2600 to 2640.
+void volumeViewportStep(App& app, const StartupOptions& options, std::int32_t& frame);
+
+// "--ui-test-scene-edit", frames 2700 to 2845.
+void sceneEditStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void sceneEditAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-workspace", frames 2400 to 2432.
+void workspaceStep(App& app, const StartupOptions& options, std::int32_t& frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);

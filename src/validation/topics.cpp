@@ -67,6 +67,9 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
       {"--ui-test-samples", samplesStep, samplesAfterFrame},
       {"--ui-test-exploration", explorationStep, explorationAfterFrame},
+      {"--ui-test-volume-viewport", volumeViewportStep, nullptr},
+      {"--ui-test-scene-edit", sceneEditStep, sceneEditAfterFrame},
+      {"--ui-test-workspace", workspaceStep, nullptr},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.
@@ -127,6 +130,8 @@ ValidationHooks validationHooks() {
     if (!options.testMode) return;
     const ValidationTopic* topic = selectValidationTopic(options);
     if (topic && topic->after) atFrame(frame, [&] { topic->after(app, options, frame); });
+    if (frame == validationSettings().lastFrame)
+      endTopicEarly(fmt::format("The run ends after frame {} (--validation-last-frame=).", frame));
   };
   return hooks;
 }

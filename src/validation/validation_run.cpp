@@ -48,6 +48,13 @@ ValidationSettings validationSettingsFrom(const StartupOptions& options,
                       *limit));
     settings.holdLimitSeconds = seconds;
   }
+  if (const auto last = optionValue(options.arguments, "--validation-last-frame=")) {
+    const char* end = last->data() + last->size();
+    const auto parsed = std::from_chars(last->data(), end, settings.lastFrame);
+    if (parsed.ec != std::errc() || parsed.ptr != end || settings.lastFrame < 0)
+      throw std::invalid_argument(
+          fmt::format("--validation-last-frame= needs a frame number, not \"{}\"", *last));
+  }
   return settings;
 }
 

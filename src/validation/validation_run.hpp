@@ -31,11 +31,14 @@ struct ValidationSettings {
   std::filesystem::path testData = "test-data";  // the fixtures the build links beside the program
   double holdLimitSeconds = kDefaultHoldLimitSeconds;
   bool softwareDevice = false;  // GPU time limits are reported, not enforced
+  // The run ends after this frame (-1: at its own end), so that the first chapters of a long run
+  // can run alone.
+  std::int32_t lastFrame = -1;
 };
 
 // "--validation-dir=" (relative to the folder the program was started from) and
 // "--validation-hold-limit=" (seconds, positive); throws std::invalid_argument for a malformed
-// value.
+// value; "--validation-last-frame=" (a frame number, 0 or more).
 ValidationSettings validationSettingsFrom(const StartupOptions& options,
                                           const std::filesystem::path& startFolder);
 

@@ -21,12 +21,14 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
     std::vector<std::string> args;
     fs::path folder;
     double holdLimit;
+    int32_t lastFrame = -1;
   };
   const Case cases[] = {
       {"defaults", {"--smoke-test"}, "validation", kDefaultHoldLimitSeconds},
       {"relative folder from the start folder", {"--validation-dir=runs/a"}, "/start/runs/a", 300.0},
       {"absolute folder", {"--validation-dir=/tmp/out"}, "/tmp/out", 300.0},
       {"hold limit", {"--validation-hold-limit=2.5"}, "validation", 2.5},
+      {"last frame", {"--validation-last-frame=106"}, "validation", 300.0, 106},
       // A path that merely contains the option's text is no option.
       {"path containing the option", {"/x/--validation-dir=y"}, "validation", 300.0},
   };
@@ -35,10 +37,13 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
     const ValidationSettings s = validationSettingsFrom(parseStartupOptions(c.args), "/start");
     EXPECT_EQ(s.folder, c.folder);
     EXPECT_EQ(s.holdLimitSeconds, c.holdLimit);
+    EXPECT_EQ(s.lastFrame, c.lastFrame);
   }
   for (const char* bad : {"--validation-hold-limit=0", "--validation-hold-limit=-3",
                           "--validation-hold-limit=5s", "--validation-hold-limit=",
-                          "--validation-hold-limit=nan", "--validation-dir="}) {
+                          "--validation-hold-limit=nan", "--validation-dir=",
+                          "--validation-last-frame=-1", "--validation-last-frame=12a",
+                          "--validation-last-frame="}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(validationSettingsFrom(parseStartupOptions({bad}), "/start"),
                  std::invalid_argument);

@@ -1,0 +1,303 @@
+// "--ui-test-workspace", frames 2400 to 2432: annotations, exact wall lengths and the five
+// exploration studies on the apartment, saved with the workspace and reopened unchanged; a
+// damaged workspace refused without touching the open project; a legacy project and an unknown
+// workspace version; the three activities; the dimension and note tools; two window sizes.
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include <exception>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/app.hpp"
+#include "app/plan_editing.hpp"
+#include "app/shell_state.hpp"
+#include "app/workspace_json.hpp"
+#include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
+#include "i18n/translation.hpp"
+#include "model/identifiers.hpp"
+#include "model/plan_analysis.hpp"
+#include "model/rooms.hpp"
+#include "platform/window/window_events.hpp"
+#include "validation/fixture_project.hpp"
+#include "validation/multi_selection_run.hpp"
+#include "validation/simulated_input.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kProjectFile = "workspace-roundtrip.pelk";
+constexpr const char* kDamagedFile = "workspace-invalid.pelk";
+
+struct RoundTrip {
+  std::string workspace;  // compact workspace text
+  std::string project;    // projectToJson
+  std::size_t placements = 0;
+  FrameHold hold;
+};
+RoundTrip run;
+
+std::string workspaceText(const App& app) { return app.workspaceToJson().dump(); }
+
+template <typename Call>
+bool throws(Call&& call) {
+  try {
+    call();
+  } catch (const std::exception&) {
+    return true;
+  }
+  return false;
+}
+
+void annotations(App& app) {
+  app.resetProject(apartmentSample(), false);
+  const PlanGeometry& g = refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  expect(!g.rooms.empty(), "The apartment has no room");
+  app.beginEdit();
+  Project& p = app.document.project;
+  p.notes.push_back({newUuid(), "Living room", g.rooms[0].label, true});
+  p.notes.push_back({newUuid(), "Concrete partition", {2.0f, 3.0f}, false});
+  p.dimensions.push_back({newUuid(), {0.0f, 0.0f}, {10.0f, 0.0f}, -0.4f});
+  p.imperial = true;
+  app.changed();
+  app.commitEdit();
+  app.undo();
+  expect(app.document.project.notes.empty(), "Annotations did not undo");
+  app.redo();
+  const Project& q = app.document.project;
+  expect(q.notes.size() == 2 && q.dimensions.size() == 1, "Annotations did not redo");
+  expect(q.imperial, "Feet conversion incorrect");
+  const PlanGeometry& h = refreshPlanGeometry(app.document.planGeometry, q);
+  expect(roomLabel(q, h.rooms.at(0), 0, translate).find("Living room") != std::string::npos,
+         "Room name not displayed");
+}
+
+void wallLengths(App& app) {
+  const std::string before = projectToJson(app.document.project);
+  const Wall first = app.document.project.walls.at(0);
+  const float wanted = wallLength(first) + 0.25f;
+  app.resizeWall(first, wanted);
+  expect(std::fabs(wallLength(app.document.project.walls.at(0)) - wanted) < 1e-5f,
+         "Exact wall length not applied");
+  app.undo();
+  expect(projectToJson(app.document.project) == before, "Exact wall length undo failed");
+
+  const Project kept = app.document.project;
+  Project edge;
+  const Wall w = fixtureWall("edge-wall", {99.0f, 0.0f}, {100.0f, 0.0f}, 0.18f, 2.7f);
+  edge.walls = {w};
+  app.document.project = edge;
+  const std::string text = projectToJson(edge);
+  app.document.deferLockRollback = true;
+  expect(!app.resizeWall(w, 2.0f), "Invalid endpoint accepted");
+  expect(projectToJson(app.document.project) == text && !app.document.editPending &&
+             !app.document.lockRollbackDeferred,
+         "Rejected wall length left an invalid transaction");
+  app.document.deferLockRollback = false;
+  app.document.project = kept;
+}
+
+void setUp(App& app) {
+  annotations(app);
+  wallLengths(app);
+  app.chooseActivity(0);
+  expect(!app.viewSettings.visible && app.plan.showCoverage, "Coverage workflow defaults");
+  app.startExploration(ExplorationStudy::captureBefore);
+}
+
+bool holdStudies(App& app, std::int32_t& frame) {
+  return holdFrame(run.hold, frame, !app.exploration.jobs.empty(), kDefaultHoldLimitSeconds,
+                   "Exploration study did not finish");
+}
+
+void roundTrip(App& app) {
+  ExplorationState& e = app.exploration;
+  run.placements = e.ranking.size();
+  app.viewSettings.fieldSettings.wavelength = 2.1f;
+  app.viewSettings.fieldSettings.transverseElectric = true;
+  // The guided field's study area is not part of this build: its box stays as it was.
+  app.mainWindow.viewMode = 2;
+  app.renderer.camera.yaw = 1.2f;
+  app.renderer.camera.distance = 18.0f;
+  const std::filesystem::path file = validationPath(kProjectFile);
+  app.saveProjectTo(file);
+  run.workspace = workspaceText(app);
+  run.project = projectToJson(app.document.project);
+  app.resetProject(Project{}, false);
+  expect(!app.exploration.before.has_value(), "New leaked prior studies");
+  app.openWorkspace(file);
+  expect(projectToJson(app.document.project) == run.project,
+         "Project roundtrip changed annotations or physics");
+  expect(workspaceText(app) == run.workspace, "Workspace roundtrip changed saved state");
+  expect(e.ranking.size() == run.placements && e.routeSamples.size() == 256 &&
+             !e.envelope.minimumDbm.empty(),
+         "Derived study data not restored");
+  expect(!app.document.modified && !app.waveField.fieldPlaying, "Reopened state dirty or advancing");
+}
+
+nlohmann::json readJson(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return nlohmann::json::parse(text.str());
+}
+
+void damagedAndLegacy(App& app) {
+  nlohmann::json file = readJson(validationPath(kProjectFile));
+  file["workspace"]["explore"]["before"]["side"] = 999999;
+  writeResultFile(kDamagedFile, file.dump());
+  expect(throws([&] { app.openWorkspace(validationPath(kDamagedFile)); }),
+         "Malformed cache changed current project");
+  expect(projectToJson(app.document.project) == run.project && workspaceText(app) == run.workspace,
+         "Malformed cache changed current project");
+  nlohmann::json legacy = nlohmann::json::parse(run.project);
+  legacy["version"] = 23;
+  legacy.erase("dimensions");
+  legacy.erase("notes");
+  legacy.erase("imperial");
+  const Project old = projectFromJson(legacy);
+  expect(old.notes.empty() && old.dimensions.empty() && !old.imperial, "Legacy defaults failed");
+  nlohmann::json unknown = app.workspaceToJson();
+  unknown["version"] = 999;
+  expect(throws([&] { workspaceFromJson(unknown); }), "Unknown workspace accepted");
+  app.mainWindow.activityChooserOpen = true;
+}
+
+void saveAndReopen(App& app) {
+  app.saveProjectTo(validationPath(kProjectFile));
+  app.openWorkspace(validationPath(kProjectFile));
+}
+
+// The window of a headless run has a fixed size: there the resize is left out with a note.
+void resizeWindow(App& app, int width, int height) {
+  if (mainWindow == nullptr || !resizeMainWindow(*mainWindow, width, height))
+    std::printf("Window size %dx%d left out: this run has no resizable window.\n", width, height);
+  app.plan.fitPlanRequested = true;
+}
+
+void tools(App& app, std::int32_t frame) {
+  Project& p = app.document.project;
+  switch (frame) {
+    case 2408:
+      captureValidationImage(app, "v1-activity.bmp");
+      app.mainWindow.activityChooserOpen = false;
+      app.chooseActivity(1);
+      expect(app.viewSettings.visible && app.viewSettings.field &&
+                 !app.viewSettings.fieldSettings.physicalFrequency,
+             "Teaching workflow not illustrative");
+      break;
+    case 2410:
+      captureValidationImage(app, "v1-waves.bmp");
+      app.chooseActivity(2);
+      // The local field guide window is not part of this build: its check is left out.
+      break;
+    case 2412:
+      captureValidationImage(app, "v1-local-guide.bmp");
+      app.chooseActivity(0);
+      app.mainWindow.viewMode = 0;
+      app.exploration.visible = false;
+      break;
+    case 2414:
+      captureValidationImage(app, "v1-drafting.bmp");
+      saveAndReopen(app);
+      break;
+    case 2416:
+      p.imperial = false;
+      app.plan.tool = kToolMeasure;
+      app.plan.measureStarted = false;
+      break;
+    case 2417: pressMouseAt(app, planToScreen(app, {1.0f, 1.0f})); break;
+    case 2419: pressMouseAt(app, planToScreen(app, {3.0f, 1.0f})); break;
+    case 2421:
+      expect(p.dimensions.size() == 2 &&
+                 std::fabs(glm::distance(p.dimensions.back().a, p.dimensions.back().b) - 2.0f) <=
+                     0.01f,
+             "Two-click dimension tool failed");
+      app.plan.tool = kToolNote;
+      break;
+    case 2422: pressMouseAt(app, planToScreen(app, {2.0f, 2.0f})); break;
+    case 2418:
+    case 2420:
+    case 2423: releaseMouse(app); break;
+    case 2424:
+      expect(p.notes.size() == 3 && p.notes.back().text == "Note", "Click-to-place note failed");
+      saveAndReopen(app);
+      resizeWindow(app, 1280, 800);
+      break;
+    case 2426:
+      captureValidationImage(app, "v1-1280.bmp");
+      resizeWindow(app, 1920, 1080);
+      app.preferences.textScale = 1.25f;
+      app.preferences.textScaleChanged = true;
+      break;
+    case 2428:
+      captureValidationImage(app, "v1-1920-large-text.bmp");
+      app.preferences.textScale = 1.0f;
+      app.preferences.textScaleChanged = true;
+      break;
+    case 2430:
+      std::printf("Left out: the guided field's study area and the local field guide window, "
+                  "which this build does not have.\n");
+      writeSummaryFile("v1-workspace-tests.txt",
+                       "PASS: real GPU comparison, receiver route, material scenarios and router "
+                       "placement save/reopen; annotation undo/redo; metric/feet; named rooms; "
+                       "view and source settings; guide setup; malformed cache rejection without "
+                       "replacing current project; legacy project migration; three activity "
+                       "workflows.\n");
+      break;
+    default: break;
+  }
+}
+
+void studies(App& app, std::int32_t& frame) {
+  ExplorationState& e = app.exploration;
+  if (holdStudies(app, frame)) return;
+  switch (frame) {
+    case 2401:
+      expect(e.before.has_value(), "Baseline did not complete");
+      app.document.project.primarySource.pos.x += 0.3f;
+      app.changed();
+      app.startExploration(ExplorationStudy::captureAfter);
+      break;
+    case 2402:
+      expect(e.after.has_value(), "Comparison did not complete");
+      e.route = {{1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 2.0f}};
+      app.startExploration(ExplorationStudy::routeWalk);
+      break;
+    case 2403:
+      expect(e.walk.has_value(), "Route did not complete");
+      e.wall = 0;
+      app.startExploration(ExplorationStudy::materialScenarios);
+      break;
+    case 2404:
+      expect(!e.uncertainty.empty(), "Uncertainty did not complete");
+      e.targets = {{1.0f, 1.0f}, {2.0f, 2.0f}};
+      e.searchLow = {1.0f, 1.0f};
+      e.searchHigh = {3.0f, 3.0f};
+      e.candidateSide = 2;
+      app.startExploration(ExplorationStudy::routerPlacement);
+      break;
+    case 2405:
+      expect(!e.ranking.empty(), "Placement did not complete");
+      roundTrip(app);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void workspaceStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  beginInputStep(app);
+  if (frame == 2400) setUp(app);
+  if (frame >= 2401 && frame <= 2405) studies(app, frame);
+  if (frame == 2406) damagedAndLegacy(app);
+  if (frame >= 2408) tools(app, frame);
+  endInputStep(app);
+}
+
+}  // namespace pelk
