@@ -10,6 +10,7 @@
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "model/validation.hpp"
+#include "studies/project_validation.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/scene_edit_chapters.hpp"

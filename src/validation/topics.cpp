@@ -131,7 +131,7 @@ ValidationHooks validationHooks() {
     const ValidationTopic* topic = selectValidationTopic(options);
     if (topic && topic->after) atFrame(frame, [&] { topic->after(app, options, frame); });
     if (frame == validationSettings().lastFrame)
-      endTopicEarly(fmt::format("The run ends after frame {} (--validation-last-frame=).", frame));
+      endTopicEarly(app, fmt::format("The run ends after frame {} (--validation-last-frame=).", frame));
   };
   return hooks;
 }

@@ -174,7 +174,7 @@ void saveAndReopen(App& app) {
 
 // The window of a headless run has a fixed size: there the resize is left out with a note.
 void resizeWindow(App& app, int width, int height) {
-  if (mainWindow == nullptr || !resizeMainWindow(*mainWindow, width, height))
+  if (app.shell.mainWindow == nullptr || !resizeMainWindow(*app.shell.mainWindow, width, height))
     std::printf("Window size %dx%d left out: this run has no resizable window.\n", width, height);
   app.plan.fitPlanRequested = true;
 }
