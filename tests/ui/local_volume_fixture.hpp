@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "app/app.hpp"
@@ -19,6 +20,18 @@ inline void framesUntilBuilt(UiHarness& ui) {
     ui.frame();
   }
   ui.frame();
+}
+
+// Scrolls the window under `at` down a notch at a time until the item's bottom edge lies above
+// `bottom`: the study sections stack up, so a later one starts below the window's edge.
+inline void scrollIntoView(UiHarness& ui, std::string_view key, std::string_view window,
+                           ImVec2 at = ImVec2(1100, 500), float bottom = 975.0f) {
+  for (int notch = 0; notch < 60; ++notch) {
+    const RecordedItem* item = ui.findItem(key, window);
+    if (item && item->max.y <= bottom) return;
+    ui.wheel(at, -1.0f);
+    ui.frame();
+  }
 }
 
 inline void drawTallVolumeWindow(App& app) {

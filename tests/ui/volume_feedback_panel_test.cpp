@@ -12,6 +12,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "files/feedback_csv.hpp"
+#include "local_volume_fixture.hpp"
 #include "message_of.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
@@ -21,15 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 const char* kWindow = "Local 3D electric field";
-
-void framesUntilBuilt(UiHarness& ui) {
-  const auto deadline = Clock::now() + std::chrono::seconds(120);
-  while (ui.app().localVolume.constructing && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ui.frame();
-  }
-  ui.frame();
-}
 
 std::vector<std::string> linesOf(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -63,11 +55,7 @@ void buildSmallVolume(UiHarness& ui, Project project) {
   app.volumeSettings.resolution = 48;
   app.volumeSettings.span = 0.3f;
   app.local3DOpen = true;
-  ui.draw = [](App& a) {
-    ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
-    ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
-    a.volumeWindow();
-  };
+  ui.draw = drawTallVolumeWindow;
   app.beginVolumeStudy();
   framesUntilBuilt(ui);
   ASSERT_TRUE(app.localVolume.ready) << app.localVolume.status;
@@ -75,6 +63,7 @@ void buildSmallVolume(UiHarness& ui, Project project) {
   ui.clickItem("Study setup", kWindow);  // folded, so that the section fits the window
   app.localVolume.openRadiationHeader = true;
   ui.frame();
+  scrollIntoView(ui, "Solve building feedback", kWindow);
 }
 
 void framesWhile(UiHarness& ui, const std::function<bool()>& running, int seconds) {

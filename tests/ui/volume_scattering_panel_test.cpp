@@ -79,6 +79,7 @@ bool buildCubeVolume(UiHarness& ui, bool cpml) {
   ui.clickItem("Study setup", kWindow);
   app.localVolume.scatteringPanel.openSection = true;
   ui.frame();
+  scrollIntoView(ui, "Capture from plan transmitter", kWindow);
   return true;
 }
 
