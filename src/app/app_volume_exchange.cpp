@@ -71,14 +71,7 @@ uint32_t exchangeStepBudget(uint64_t sceneCells) {
 }
 
 RadiationSettings exchangeRegionSettings() {
-  RadiationSettings s;
-  s.warmupPeriods = 32;
-  s.windowPeriods = 4;
-  s.maxPeriods = 128;
-  s.tolerance = 0.0002;
-  s.surfaceCheck = s.sourceWorkAudit = s.lossAudit = false;
-  s.surfaceSubdivisions = 20;
-  return s;
+  return studyMeasurementSettings(20);
 }
 
 bool App::exchangeBusy() const {

@@ -35,6 +35,17 @@ bool hasSettledFields(const RadiationMeasurement& m) {
 
 }  // namespace
 
+RadiationSettings studyMeasurementSettings(int32_t surfaceSubdivisions) {
+  RadiationSettings s;
+  s.warmupPeriods = 32;
+  s.windowPeriods = 4;
+  s.maxPeriods = 128;
+  s.tolerance = 0.0002;
+  s.surfaceCheck = s.sourceWorkAudit = s.lossAudit = false;
+  s.surfaceSubdivisions = surfaceSubdivisions;
+  return s;
+}
+
 RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy) {
   RadiationSettings s;
   s.warmupPeriods = 24;

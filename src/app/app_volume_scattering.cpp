@@ -37,14 +37,7 @@ glm::dvec3 gridExtents(const VolumeGrid& g) {
 
 // The two-channel capture observes 13 x 24 directions and settles to 0.02 %.
 RadiationSettings scatteringCaptureSettings() {
-  RadiationSettings s;
-  s.warmupPeriods = 32;
-  s.windowPeriods = 4;
-  s.maxPeriods = 128;
-  s.tolerance = 0.0002;
-  s.surfaceCheck = s.sourceWorkAudit = s.lossAudit = false;
-  s.surfaceSubdivisions = 52;
-  return s;
+  return studyMeasurementSettings(52);
 }
 
 // Same objects: the first responses of both own the same walls and furniture, in order.

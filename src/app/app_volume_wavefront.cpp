@@ -33,14 +33,7 @@ glm::dvec3 volumeFarCorner(const VolumeScene& scene) {
 }
 
 RadiationSettings curvedSettings() {
-  RadiationSettings s;
-  s.warmupPeriods = 32;
-  s.windowPeriods = 4;
-  s.maxPeriods = 128;
-  s.tolerance = 0.0002;
-  s.surfaceCheck = s.sourceWorkAudit = s.lossAudit = false;
-  s.surfaceSubdivisions = 20;
-  return s;
+  return studyMeasurementSettings(20);
 }
 
 }  // namespace

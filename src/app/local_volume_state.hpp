@@ -70,6 +70,9 @@ void checkVolumeBuildMemory(const VolumeGridPlan& plan, uint64_t availableHost,
 // How the radiation panel measures: the tolerance tightens and the audits run with the energy
 // check; the surface check runs with either switch.
 RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy);
+// How the scattering, curved and coupled studies measure on their own: 32 warm-up periods,
+// checks every 4 up to 128, settled to 0.02 %, no extra audits.
+RadiationSettings studyMeasurementSettings(int32_t surfaceSubdivisions);
 
 // The edited settings are `App::volumeSettings` and the window's open flag `App::local3DOpen`:
 // both are saved with the workspace and the layout.
