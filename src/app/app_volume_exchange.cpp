@@ -9,7 +9,6 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/exchange_stand_ins.hpp"
 #include "app/volume_exchange.hpp"
 #include "model/physical_constants.hpp"
 #include "solver/radiation_results.hpp"
@@ -114,7 +113,7 @@ void App::keepExchangeRegion() {
     domain.grid.compositeWaves.clear();
     v.exchangeRegions.push_back(std::move(domain));
     v.exchangeRegionKeys.push_back(built);
-    clearExchangeSliceStandIn(*this);
+    clearExchangeSlice();
     v.exchange.reset();
     v.exchangeEnergy.reset();
     v.exchangeReceiverField.reset();
@@ -126,7 +125,7 @@ void App::keepExchangeRegion() {
 
 void App::clearExchangeRegions() {
   LocalVolumeState& v = localVolume;
-  clearExchangeSliceStandIn(*this);
+  clearExchangeSlice();
   v.exchange.reset();
   v.exchangeRegions.clear();
   v.exchangeRegionKeys.clear();
@@ -139,7 +138,7 @@ void App::beginVolumeExchange() {
   LocalVolumeState& v = localVolume;
   if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;
   v.playing = false;
-  clearExchangeSliceStandIn(*this);
+  clearExchangeSlice();
   v.exchangeEnergy.reset();
   v.exchangeReceiverField.reset();
   try {
@@ -234,7 +233,7 @@ void App::evaluateExchangeReceiver() {
 void App::cancelExchangeStudies() {
   LocalVolumeState& v = localVolume;
   v.exchangeAudit.cancel();
-  clearExchangeSliceStandIn(*this);
+  clearExchangeSlice();
   v.exchange.reset();
   v.exchangeReceiverField.reset();
   v.exchangeEnergy.reset();
