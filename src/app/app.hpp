@@ -392,6 +392,10 @@ struct App {
   // Throws when a saved coupled region no longer describes the same plan, or, with the flag,
   // when the coupled study's transmitter is gone or its radio settings changed.
   void validateExchangeRegions(bool requireTransmitter) const;
+  // The combined field of the converged coupled regions, sampled on the slice job's worker
+  // (src/app/app_exchange_slice.cpp).
+  void beginExchangeSlice();
+  void clearExchangeSlice();
 
   void resetProject(Project replacement, bool keepWorkspace);
   // Runs `replace` when no unsaved change would be lost, else asks "Save your current project

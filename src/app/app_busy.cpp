@@ -4,8 +4,7 @@ namespace pelk {
 
 bool App::explorationRunning() const { return !exploration.jobs.empty(); }
 
-// The combined-field slice arrives with its panel; until then it never runs.
-bool App::sliceJobPending() const { return false; }
+bool App::sliceJobPending() const { return localVolume.sliceJob.active(); }
 
 bool App::anyStudyRunning() const { return localVolume.constructing || studyRunningBesideBuild(); }
 

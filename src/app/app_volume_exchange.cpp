@@ -9,7 +9,6 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/exchange_stand_ins.hpp"
 #include "app/volume_exchange.hpp"
 #include "model/physical_constants.hpp"
 #include "solver/radiation_results.hpp"
@@ -107,7 +106,7 @@ void App::keepExchangeRegion() {
     domain.grid.compositeWaves.clear();
     v.exchangeRegions.push_back(std::move(domain));
     v.exchangeRegionKeys.push_back(built);
-    clearExchangeSliceStandIn(*this);
+    clearExchangeSlice();
     v.exchange.reset();
     v.exchangeEnergy.reset();
     v.exchangeReceiverField.reset();
@@ -119,7 +118,7 @@ void App::keepExchangeRegion() {
 
 void App::clearExchangeRegions() {
   LocalVolumeState& v = localVolume;
-  clearExchangeSliceStandIn(*this);
+  clearExchangeSlice();
   v.exchange.reset();
   v.exchangeRegions.clear();
   v.exchangeRegionKeys.clear();
@@ -132,7 +131,7 @@ void App::beginVolumeExchange() {
   LocalVolumeState& v = localVolume;
   if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;
   v.playing = false;
-  clearExchangeSliceStandIn(*this);
+  clearExchangeSlice();
   v.exchangeEnergy.reset();
   v.exchangeReceiverField.reset();
   try {
@@ -227,7 +226,7 @@ void App::evaluateExchangeReceiver() {
 void App::cancelExchangeStudies() {
   LocalVolumeState& v = localVolume;
   v.exchangeAudit.cancel();
-  clearExchangeSliceStandIn(*this);
+  clearExchangeSlice();
   v.exchange.reset();
   v.exchangeReceiverField.reset();
   v.exchangeEnergy.reset();

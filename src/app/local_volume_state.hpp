@@ -104,11 +104,11 @@ struct LocalVolumeState {
   std::shared_ptr<RadiationMeasurement> radiation;
   ScatteringStudy scattering;
   CurvedIllumination curved;
-  // The coupled-region exchange and its audit job; the combined field's sampling job arrives with
-  // its engine.
+  // The coupled-region exchange, its audit job and the combined field's sampling job.
   FullFieldExchange exchange;
   VolumeExchangeAuditJob exchangeAudit;
   std::optional<ExchangeSlice> slice;  // the combined field
+  ExchangeSliceJob sliceJob;
   ExchangeSliceSettings sliceSettings;
   // The project JSON a restored slice was computed for; empty for one sampled in this session.
   std::string sliceIdentity;

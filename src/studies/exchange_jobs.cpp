@@ -52,6 +52,60 @@ void ExchangeSliceJob::run(Arguments a, std::stop_token stop) {
   }
 }
 
+void ExchangeSliceJob::start(VolumeFieldExchange exchange, const glm::dvec3& low,
+                             const glm::dvec3& high, int32_t side, double wavelength,
+                             int32_t layers) {
+  if (side < 4 || side > kMaxSliceSide || layers < 1 || layers > kMaxSliceLayers ||
+      std::size_t(side) * std::size_t(side) * std::size_t(layers) > kMaxSliceSamples ||
+      !std::isfinite(wavelength) || wavelength <= 0.0)
+    throw std::invalid_argument("Invalid slice resolution");
+  for (int a = 0; a < 3; ++a)
+    if (!std::isfinite(low[a]) || !std::isfinite(high[a]))
+      throw std::invalid_argument("Invalid slice bounds");
+  const bool heightMatches = layers == 1 ? high.z == low.z : low.z < high.z;
+  if (!(low.x < high.x) || !(low.y < high.y) || !heightMatches)
+    throw std::invalid_argument(
+        "Field bounds must have positive width and match the requested height layers");
+  cancel();
+  auto counter = std::make_shared<std::atomic<uint64_t>>(0);
+  Arguments arguments{std::move(exchange), low, high, side, layers, wavelength, counter, {}};
+  std::future<ExchangeSlice> future = arguments.promise.get_future();
+  worker = std::jthread(
+      [](std::stop_token stop, Arguments moved) { run(std::move(moved), std::move(stop)); },
+      std::move(arguments));
+  progress = std::move(counter);
+  total = uint64_t(side) * uint64_t(side) * uint64_t(layers);
+  result = std::move(future);
+}
+
+void ExchangeSliceJob::cancel() noexcept {
+  if (worker.joinable()) {
+    worker.request_stop();
+    worker.join();
+  }
+  worker = std::jthread();
+  result = {};
+  progress.reset();
+  total = 0;
+}
+
+bool ExchangeSliceJob::ready() const {
+  return result.valid() &&
+         result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+double ExchangeSliceJob::fraction() const {
+  return progress && total ? double(progress->load()) / double(total) : 0.0;
+}
+
+ExchangeSlice ExchangeSliceJob::take() {
+  if (worker.joinable()) worker.join();
+  std::future<ExchangeSlice> taken = std::move(result);
+  progress.reset();
+  total = 0;
+  return taken.get();
+}
+
 void VolumeExchangeAuditJob::run(Arguments a, std::stop_token stop) {
   try {
     a.promise.set_value(a.exchange.audit(a.surfaces, a.absorption, stop,

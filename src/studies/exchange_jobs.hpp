@@ -29,6 +29,32 @@ struct ExchangeSliceJob {
     std::promise<ExchangeSlice> promise;
   };
 
+  ExchangeSliceJob() = default;
+  // The thread is stopped and joined before the record goes away; it never moves.
+  ~ExchangeSliceJob() { cancel(); }
+  ExchangeSliceJob(const ExchangeSliceJob&) = delete;
+  ExchangeSliceJob& operator=(const ExchangeSliceJob&) = delete;
+
+  std::shared_ptr<std::atomic<uint64_t>> progress;  // samples finished, resolved or not
+  std::future<ExchangeSlice> result;
+  std::jthread worker;
+  uint64_t total = 0;  // samples requested; 0 when idle
+
+  // Checks the request first, so that a refused one leaves a previous run untouched; then cancels
+  // that run and samples on a new thread. Throws std::invalid_argument for a bad request.
+  void start(VolumeFieldExchange exchange, const glm::dvec3& low, const glm::dvec3& high,
+             int32_t side, double wavelength, int32_t layers);
+  // Stops and joins the thread and drops the result and the counter. Never throws.
+  void cancel() noexcept;
+  // A started run whose result has not been taken.
+  bool active() const { return result.valid(); }
+  // Active and finished now; never waits.
+  bool ready() const;
+  // Finished samples over requested ones, 0 when idle.
+  double fraction() const;
+  // Joins the finished thread and takes its slice; rethrows the run's failure.
+  ExchangeSlice take();
+
   // Samples layer by layer, row by row; a sample whose field cannot be evaluated keeps the reason
   // and stays unavailable. A stop request ends it with "Slice cancelled" in the promise.
   static void run(Arguments arguments, std::stop_token stop);

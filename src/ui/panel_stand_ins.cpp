@@ -12,8 +12,6 @@ namespace pelk {
 
 namespace {
 
-void title(const char* text) { ImGui::TextDisabled("%s", translate(text)); }
-
 void emptyWindow(const char* name, bool& open) {
   if (!open) return;
   ImGui::SetNextWindowSize(ImVec2(420.0f, 240.0f), ImGuiCond_FirstUseEver);
@@ -22,14 +20,7 @@ void emptyWindow(const char* name, bool& open) {
 
 }  // namespace
 
-// Inside the main window.
-void App::exchangeSliceStatus() { title("Field status and guidance"); }
-void App::exchangeSliceWindow() { title("Combined field"); }
-
 // Floating windows.
 void App::guidedFieldWindow() { emptyWindow("Visualize waves here", waveField.guidedFieldOpen); }
-
-// Ticks of studies and stores that cannot exist yet.
-void App::tickExchangeSlice() {}
 
 }  // namespace pelk

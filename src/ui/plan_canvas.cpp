@@ -146,7 +146,7 @@ void App::planView(glm::vec2 size) {
   if (drawTracingImage(*this, drawList, transform, cursor, interactive)) interactive = false;
 
   if (!waveField.guidedFieldOpen) {
-    tickExchangeSliceStandIn(*this);
+    tickExchangeSlice();
     if (combined.view.visible && combined.view.held)
       drawPlanCombinedFieldStandIn(*this, drawList, transform);
     if (presentation == PlanPresentation::fieldSection) {

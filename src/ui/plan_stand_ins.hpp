@@ -21,11 +21,10 @@ struct PlanCombinedField {
   PlanRect sliceExtent;  // the held slice's extent in its plane
 };
 PlanCombinedField planCombinedFieldStandIn(const App& app);
-// In place of the "Combined field" switch's flags, the "Field controls" window,
-// `App::tickExchangeSlice` and `drawPlanCombinedField`: nothing to switch, poll or draw.
+// In place of the "Combined field" switch's flags, the "Field controls" window and
+// `drawPlanCombinedField`: nothing to switch or draw.
 void setCombinedFieldActiveStandIn(App& app, bool active);
 void openFieldControlsStandIn(App& app);
-void tickExchangeSliceStandIn(App& app);
 void drawPlanCombinedFieldStandIn(App& app, ImDrawList* drawList, const PlanTransform& transform);
 
 // The horizontal extent of the built live local field while the finite-wall experiment runs:

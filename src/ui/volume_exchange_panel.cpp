@@ -84,6 +84,7 @@ void App::volumeExchangeControls() {
     keepButtonPoint(v.exchangeButtonPoints[3]);
     if (audit) beginExchangeAudit();
   }
+  exchangeSliceWindow();
   if (v.exchangeReceiverField) {
     const std::array<double, 3>& p = v.exchangeReceiverPoint;
     textTranslated("Coherent total %.6g V/m at %.3f, %.3f, %.3f m",

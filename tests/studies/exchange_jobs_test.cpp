@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "exchange_fixtures.hpp"
@@ -108,6 +109,103 @@ TEST(ExchangeJobs, AStoppedSliceHoldsItsCancellation) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
   EXPECT_EQ(refusalOf([&] { run.result.get(); }), "runtime: Slice cancelled");
   EXPECT_LT(run.progress->load(), 96u * 96u * 64u);
+}
+
+ExchangeSlice waitAndTake(ExchangeSliceJob& job) {
+  while (!job.ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return job.take();
+}
+
+TEST(ExchangeJobs, TheSliceJobOfOneRegionHoldsThatRegionsFieldAtEverySample) {
+  const VolumeFieldExchange x = oneAbsorber(16);
+  const glm::dvec3 low(3.4, 1.4, 0.8), high(3.8, 1.8, 1.2);
+  ExchangeSliceJob job;
+  EXPECT_FALSE(job.active());
+  EXPECT_EQ(job.fraction(), 0.0);
+  job.start(oneAbsorber(16), low, high, 4, 0.125, 3);
+  ASSERT_TRUE(job.active());
+  EXPECT_EQ(job.total, 48u);
+  const ExchangeSlice s = waitAndTake(job);
+  EXPECT_FALSE(job.active());
+  EXPECT_EQ(job.total, 0u);
+  ASSERT_EQ(s.fields.size(), 48u);
+  EXPECT_EQ(s.resolved, 48u);
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 4; ++j)
+      for (int32_t k = 0; k < 4; ++k) {
+        const glm::dvec3 p(0.1 * k + 3.45, 0.1 * j + 1.45, 0.8 + (i + 0.5) * 0.4 / 3.0);
+        const VolumePhasor want = exchangeFieldAt(x, p);
+        const VolumePhasor& got = s.fields[16 * i + 4 * j + k];
+        EXPECT_LT(vectorDistance(got.electric, want.electric),
+                  1e-9 * test::vectorNorm(want.electric))
+            << i << " " << j << " " << k;
+        EXPECT_LT(vectorDistance(got.magnetic, want.magnetic),
+                  1e-9 * test::vectorNorm(want.magnetic) + 1e-30);
+      }
+}
+
+TEST(ExchangeJobs, ARefusedSliceRequestLeavesTheRunningOneAlone) {
+  constexpr const char* kResolution = "invalid: Invalid slice resolution";
+  constexpr const char* kBounds = "invalid: Invalid slice bounds";
+  constexpr const char* kExtent =
+      "invalid: Field bounds must have positive width and match the requested height layers";
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    glm::dvec3 low, high;
+    int32_t side, layers;
+    double wavelength;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"three per side", {0, 0, 1}, {1, 1, 1}, 3, 1, 0.1, kResolution},
+      {"97 per side", {0, 0, 1}, {1, 1, 1}, 97, 1, 0.1, kResolution},
+      {"65 layers", {0, 0, 1}, {1, 1, 2}, 4, 65, 0.1, kResolution},
+      {"96 x 96 x 4 over the budget", {0, 0, 1}, {1, 1, 2}, 96, 4, 0.1, kResolution},
+      {"zero wavelength", {0, 0, 1}, {1, 1, 1}, 4, 1, 0.0, kResolution},
+      {"infinite wavelength", {0, 0, 1}, {1, 1, 1}, 4, 1, INFINITY, kResolution},
+      {"bound not a number", {nan, 0, 1}, {1, 1, 1}, 4, 1, 0.1, kBounds},
+      {"empty x", {1, 0, 1}, {1, 1, 1}, 4, 1, 0.1, kExtent},
+      {"empty y", {0, 1, 1}, {1, 1, 1}, 4, 1, 0.1, kExtent},
+      {"plane with height", {0, 0, 1}, {1, 1, 1.2}, 4, 1, 0.1, kExtent},
+      {"stack of no depth", {0, 0, 1}, {1, 1, 1}, 4, 2, 0.1, kExtent},
+  };
+  ExchangeSliceJob job;
+  job.start(oneAbsorber(16), {3.4, 1.4, 0.8}, {3.8, 1.8, 0.8}, 4, 0.125, 1);
+  const std::future<ExchangeSlice>* running = &job.result;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(refusalOf([&] {
+                job.start(oneAbsorber(), c.low, c.high, c.side, c.wavelength, c.layers);
+              }),
+              c.refusal);
+    EXPECT_TRUE(job.active());
+    EXPECT_EQ(job.total, 16u);
+  }
+  EXPECT_EQ(&job.result, running);
+  EXPECT_EQ(waitAndTake(job).resolved, 16u);
+  // The largest allowed request is accepted.
+  job.start(oneAbsorber(), {3.4, 1.4, 0.8}, {3.8, 1.8, 1.6}, 96, 0.125, 3);
+  EXPECT_EQ(job.total, 27648u);
+  job.cancel();
+  EXPECT_FALSE(job.active());
+  EXPECT_EQ(job.progress, nullptr);
+  EXPECT_EQ(job.fraction(), 0.0);
+}
+
+TEST(ExchangeJobs, CancellingASliceStopsWithinATenthOfASecond) {
+  ExchangeSliceJob job;
+  job.start(oneAbsorber(), {3.4, 1.4, 0.8}, {3.8, 1.8, 1.6}, 96, 0.125, 3);
+  while (job.fraction() == 0.0) std::this_thread::yield();
+  const std::shared_ptr<std::atomic<uint64_t>> old = job.progress;
+  const auto start = std::chrono::steady_clock::now();
+  // A new run cancels the old one first and counts on a fresh counter.
+  job.start(oneAbsorber(16), {3.4, 1.4, 0.8}, {3.8, 1.8, 0.8}, 4, 0.125, 1);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
+  EXPECT_NE(job.progress, old);
+  const uint64_t stopped = old->load();
+  EXPECT_EQ(waitAndTake(job).resolved, 16u);
+  EXPECT_EQ(old->load(), stopped);
 }
 
 // The audit surfaces a wavelength around the emitter and the absorber.

@@ -257,5 +257,110 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 }
 
+// The combined-field controls inside the coupled-regions section: a refused request keeps the
+// slice on screen, a good one samples on the worker while frames go on, and the result is shown.
+TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
+  InterfaceLanguage english{kEnglish};
+  GpuUiHarness ui(ImVec2(900, 1000));
+  App& app = ui.app();
+  loadTestPlan(app);
+  LocalVolumeState& v = app.localVolume;
+  ExchangeSliceSettings& s = v.sliceSettings;
+  const char* window = "Coupled regions";
+  std::string shown;
+  ui.draw = [window, &shown](App& a) {
+    TestWindow w(window, ImVec2(880, 980), ImVec2(10, 10));
+    shown = loggedText([&a] {
+      a.tickExchangeSlice();
+      a.volumeExchangeControls();
+    });
+  };
+  v.revealExchangeControls = true;
+  ui.frame();
+  // Nothing to sample before a converged solve.
+  ASSERT_TRUE(ui.findItem("Build combined field", window));
+  ui.clickItem("Build combined field", window);
+  EXPECT_FALSE(v.sliceJob.active());
+  EXPECT_TRUE(has(shown, "1024 / 32768 samples")) << shown;
+
+  const std::string id = app.document.project.primarySource.id;
+  app.document.project.primarySource = test::curvedEmitter();
+  app.document.project.primarySource.id = id;
+  installConvergedExchange(app, test::kCurvedOrigin,
+                           test::kCurvedOrigin - glm::dvec3(0.0, 0.5, 0.0));
+  s.center = {3.6f, 1.6f};
+  s.width = 0.4f;
+  s.height = 0.8f;
+  s.side = 96;
+  s.layers = 4;
+  ui.frame();
+  EXPECT_TRUE(has(shown, "36864 / 32768 samples")) << shown;
+  EXPECT_TRUE(has(shown, "Reduce samples per side or height layers to fit the budget.")) << shown;
+  ui.clickItem("Build combined field", window);
+  EXPECT_FALSE(v.sliceJob.active());
+
+  s.side = 8;
+  s.layers = 1;
+  ui.frame();
+  ui.clickItem("Build combined field", window);
+  ASSERT_TRUE(v.sliceJob.active()) << s.status;
+  EXPECT_TRUE(app.sliceJobPending());
+  EXPECT_EQ(s.status, "Sampling the coherent incident + scattered field...");
+  ui.frame();
+  EXPECT_TRUE(has(shown, "the previous slice has been cleared.")) << shown;
+  framesWhile(ui, [&] { return v.sliceJob.active(); }, 60);
+  ASSERT_TRUE(v.slice) << s.status;
+  EXPECT_EQ(s.status, "Combined field cache ready.");
+  EXPECT_TRUE(s.visible);
+  EXPECT_EQ(v.slice->regions.size(), 0u);
+  EXPECT_EQ(v.slice->sourceId, id);
+  EXPECT_EQ(v.slice->fields.size(), 64u);
+  EXPECT_TRUE(app.document.modified);
+  ui.frame();
+  EXPECT_TRUE(has(shown, "XY / height 0.800 m | ")) << shown;
+  EXPECT_TRUE(has(shown, "Colour scale:")) << shown;
+  ui.clickItem("Result details", window);
+  ui.frame();
+  EXPECT_TRUE(has(shown, "Cached height range 0.800 to 0.800 m | 1 layers")) << shown;
+  EXPECT_TRUE(has(shown, "Energy balance has not been audited for this solve.")) << shown;
+  ui.writeScreenshot("combined-field-ready");
+
+  // A stack of no depth is refused by the job; the slice on screen stays.
+  const ExchangeSlice before = *v.slice;
+  ui.clickItem("Sampling setup", window);
+  ui.frame();
+  s.layers = 2;
+  s.depth = 0.0f;
+  ui.frame();
+  EXPECT_TRUE(has(shown, "Settings changed: build the slice to apply them.")) << shown;
+  ui.clickItem("Build combined field", window);
+  EXPECT_FALSE(v.sliceJob.active());
+  ASSERT_TRUE(v.slice);
+  EXPECT_EQ(v.slice->fields.size(), before.fields.size());
+  EXPECT_EQ(v.slice->low, before.low);
+  EXPECT_TRUE(has(s.status,
+                  "Field bounds must have positive width and match the requested height layers"))
+      << s.status;
+
+  // A louder transmitter no longer belongs to the slice: the next frame drops it.
+  app.document.project.primarySource.power *= 2.0f;
+  ui.frame();
+  EXPECT_FALSE(v.slice);
+  EXPECT_FALSE(s.visible);
+  EXPECT_EQ(s.status, "Transmitter settings changed. Solve the coupled regions again.");
+  app.document.project.primarySource.power /= 2.0f;
+
+  // Cancelling a run leaves nothing behind.
+  s.layers = 1;
+  ui.frame();
+  ui.clickItem("Build combined field", window);
+  ASSERT_TRUE(v.sliceJob.active()) << s.status;
+  ui.frame();
+  ui.clickItem("Cancel field slice", window);
+  EXPECT_FALSE(v.sliceJob.active());
+  EXPECT_FALSE(v.slice);
+  EXPECT_EQ(s.status, "Slice cancelled.");
+}
+
 }  // namespace
 }  // namespace pelk::testing

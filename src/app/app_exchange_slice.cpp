@@ -1,0 +1,111 @@
+// The App around the combined field: starting the slice job on the converged coupled regions,
+// installing its result once per frame and clearing it. Interface thread only; the sampling runs
+// on the job's own worker.
+#include <imgui.h>
+
+#include <cmath>
+#include <exception>
+#include <source_location>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "files/project_json.hpp"
+#include "model/physical_constants.hpp"
+#include "studies/exchange_domain.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kSampling = "Sampling the coherent incident + scattered field...";
+constexpr const char* kHistorical = "Saved field is historical. Restore its plan or rerun the study.";
+constexpr const char* kReady = "Combined field cache ready.";
+constexpr const char* kCleared = "Combined field cleared. Build a slice after solving coupled regions.";
+constexpr float kClearedCameraDistance = 20.0f;  // m
+
+}  // namespace
+
+void App::beginExchangeSlice() {
+  LocalVolumeState& v = localVolume;
+  ExchangeSliceSettings& s = v.sliceSettings;
+  s.active = true;
+  try {
+    validateExchangeRegions(true);
+    const Project& project = document.project;
+    const Source* emitter = nullptr;
+    for (int32_t i = 0; i < project.emitterCount(); ++i)
+      if (project.emitter(i).id == v.exchangeSourceId) emitter = &project.emitter(i);
+    if (!emitter) throw std::runtime_error("Transmitter settings changed. Solve the coupled regions again.");
+    const glm::dvec3 low{double(s.center.x) - double(s.width) / 2.0,
+                         double(s.center.y) - double(s.width) / 2.0, double(s.height)};
+    const glm::dvec3 high{low.x + s.width, low.y + s.width,
+                          double(s.height) + (s.layers > 1 ? double(s.depth) : 0.0)};
+    const double wavelength = kSpeedOfLightMPerNs / double(emitter->frequency);
+    // A refused request must not cost the user the slice on screen: the job checks the request
+    // before it cancels anything, and the old slice goes only once the new run has started.
+    v.sliceJob.start(v.exchange.captures(), low, high, s.side, wavelength, s.layers);
+    v.slice.reset();
+    v.sliceIdentity.clear();
+    s.visible = false;
+    s.status = kSampling;
+  } catch (const std::exception& failure) {
+    s.status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickExchangeSlice() {
+  LocalVolumeState& v = localVolume;
+  ExchangeSliceSettings& s = v.sliceSettings;
+  if (v.slice && !v.sliceIdentity.empty() &&
+      projectToJson(document.project) != v.sliceIdentity) {
+    s.visible = false;
+    s.status = kHistorical;
+    return;
+  }
+  if (ImGui::GetCurrentContext()) {
+    const int32_t frame = ImGui::GetFrameCount();
+    if (frame != s.phaseFrame) {
+      s.phaseFrame = frame;
+      if (v.slice && s.animate && s.visible)
+        s.phase = std::fmod(s.phase + 2.0 * double(ImGui::GetIO().DeltaTime), kTwoPi);
+    }
+  }
+  if (!v.sliceJob.active() && !v.slice) return;
+  try {
+    validateExchangeRegions(true);
+    if (!v.sliceJob.ready()) return;
+    ExchangeSlice taken = v.sliceJob.take();
+    if (v.slice)
+      *v.slice = std::move(taken);
+    else
+      v.slice.emplace(std::move(taken));
+    v.sliceIdentity.clear();
+    document.modified = true;
+    for (const VolumeExchangeDomain& region : v.exchangeRegions)
+      v.slice->regions.push_back({region.origin, exchangeDomainHigh(region)});
+    v.slice->sourceId = v.exchangeSourceId;
+    s.visible = s.active;
+    plan.fitPlanRequested = true;
+    if (mainWindow.viewMode != 0) focusCombinedField();
+    s.status = kReady;
+  } catch (const std::exception& failure) {
+    clearExchangeSlice();
+    v.exchangeEnergy.reset();
+    v.exchangeReceiverField.reset();
+    s.status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::clearExchangeSlice() {
+  LocalVolumeState& v = localVolume;
+  ExchangeSliceSettings& s = v.sliceSettings;
+  v.sliceJob.cancel();
+  v.slice.reset();
+  s.visible = false;
+  if (s.active) {
+    plan.fitPlanRequested = true;
+    renderer.camera.distance = kClearedCameraDistance;
+  }
+  s.status = kCleared;
+}
+
+}  // namespace pelk

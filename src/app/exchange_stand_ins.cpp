@@ -1,7 +1,0 @@
-#include "app/exchange_stand_ins.hpp"
-
-namespace pelk {
-
-void clearExchangeSliceStandIn(App&) {}
-
-}  // namespace pelk
