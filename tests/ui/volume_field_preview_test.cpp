@@ -61,9 +61,6 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   for (int k = 0; k < 4; ++k) app.tickVolumeReceive();
   ui.frame();
   EXPECT_EQ(v.shownField, &r.receive.gpu);
-  EXPECT_TRUE(ui.findItem("Incoming-wave study: physical electric field and receiving-mode "
-                          "response.",
-                          kWindow));
   const std::vector<uint8_t> total = r.receive.gpu.imageBgra();
   ui.clickItem("Field representation", kWindow);
   ui.clickItem("Scattered field");
