@@ -16,15 +16,8 @@ constexpr const char* kWindow = "Local 3D electric field";
 // The test plan's emitter in a 48-cell local volume of 0.3 m, inside the receiving study's
 // incident-wave box.
 void buildVolume(GpuUiHarness& ui) {
-  App& app = ui.app();
-  loadTestPlan(app);
-  app.renderer.setComputeEngine(ComputeEngine::cpu);
-  app.volumeSettings.resolution = 48;
-  app.volumeSettings.span = 0.3f;
-  app.local3DOpen = true;
-  ui.draw = drawTallVolumeWindow;
-  app.beginVolumeStudy();
-  framesUntilBuilt(ui);
+  loadTestPlan(ui.app());
+  buildCpuVolume(ui, 48, 0.3f);
   ui.frame();
 }
 
