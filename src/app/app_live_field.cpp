@@ -94,12 +94,21 @@ void App::advanceLocalField() {
   // One owner: the Local 3D window while it is open, else the live view of the 3D scene.
   const bool shown = local3DOpen || (liveFieldDisplay.volumetric && v.liveFieldActive);
   if (!shown || !v.ready || !v.playing || v.exporting || video.exportRunning) return;
-  if (!v.liveGpu.configured()) return;
+  // The window plays the incoming-wave view's own field instead of the live one.
+  ReceivingState& r = v.receiving;
+  const bool composite = local3DOpen && v.incomingWaveView && v.receiveComposite;
+  const bool receivePreview =
+      local3DOpen && v.incomingWaveView && !composite && r.receive.previewAvailable();
+  VolumeGpu& stepped = composite ? r.receiveGpu : receivePreview ? r.receive.gpu : v.liveGpu;
+  if (!stepped.configured()) return;
   const uint32_t steps = pacedSteps(v.pacer, v.scene.grid.cells.size(), kLiveFieldStepLimit,
                                     kLiveFieldBudgetSeconds);
   if (steps == 0) return;
   const auto start = std::chrono::steady_clock::now();
-  v.liveGpu.step(steps);
+  if (receivePreview)
+    r.receive.stepPreview(steps);
+  else
+    stepped.step(steps);
   recordStepBatch(v.pacer, steps,
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }

@@ -194,6 +194,7 @@ struct LocalVolumeState {
   // a step on a software GL device.
   uint64_t installs = 0;  // scenes installed so far
   uint64_t shownImageKey = 0;
+  const VolumeGpu* shownField = nullptr;  // the stepper of the last drawn image
   // Where the build's memory checks read the machine's figures.
   uint64_t (*availableMemory)() = availableHostBytes;  // host bytes free now, 0 when unknown
   VideoMemoryInfo (*videoMemory)(const GlContext* device) = queryVideoMemory;

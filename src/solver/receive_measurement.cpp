@@ -109,6 +109,13 @@ void ReceiveMeasurement::resetPreview() {
   windows.step = 0;
 }
 
+void ReceiveMeasurement::stepPreview(uint32_t steps) {
+  if (!previewAvailable())
+    throw std::logic_error("Complete the receiving measurement before playing its preview");
+  gpu.step(steps);
+  windows.step += steps;
+}
+
 double ReceiveMeasurement::time() const { return double(windows.step) * double(grid.dt); }
 
 }  // namespace pelk

@@ -37,6 +37,10 @@ struct ReceiveMeasurement {
   void tick(uint32_t budget);
   // Restarts the preview from a zero field; std::logic_error unless complete and not running.
   void resetPreview();
+  // The measured field can be played on once the measurement is done.
+  bool previewAvailable() const { return complete && !running; }
+  // Advances the preview's stepper and step total; std::logic_error without a preview.
+  void stepPreview(uint32_t steps);
   void cancel() { running = false; }
   // Simulated time of the stepper, ns.
   double time() const;

@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/volume_field_shown.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "model/fnv_hash.hpp"
@@ -32,8 +33,8 @@ const ImVec4 kWarningColour{1.0f, 0.73f, 0.35f, 1.0f};
 constexpr double kMiB = 1048576.0;
 
 // What the window's field image shows: a new key draws it again.
-uint64_t fieldImageKey(const LocalVolumeState& v, int32_t width, int32_t height,
-                       VolumeFieldView view) {
+uint64_t fieldImageKey(const LocalVolumeState& v, const ShownVolumeField& shown, int32_t width,
+                       int32_t height) {
   uint64_t hash = kFnvOffsetBasis;
   const auto add = [&](const auto& value) {
     unsigned char bytes[sizeof value];
@@ -41,12 +42,14 @@ uint64_t fieldImageKey(const LocalVolumeState& v, int32_t width, int32_t height,
     for (unsigned char b : bytes) hash = fnv1aStep(hash, b);
   };
   add(v.installs);
-  add(v.liveGpu.stepCount);
+  add(shown.gpu);
+  add(shown.gpu->stepCount);
+  add(shown.gpu->fieldRevision);
   add(v.viewYaw);
   add(v.viewPitch);
-  add(v.contrast);
+  add(shown.contrast);
   add(v.displayComponent);
-  add(uint32_t(view));
+  add(uint32_t(shown.view));
   add(width);
   add(height);
   return hash != 0 ? hash : 1;
@@ -168,7 +171,12 @@ void App::localVolumeFigures() {
   static const char* const kComponents[] = {"Ex / V per m", "Ey / V per m", "Ez / V per m",
                                             "Magnitude / V per m"};
   ui::Combo("Display", &v.displayComponent, kComponents, 4);
-  ui::SliderFloat("Contrast", &v.contrast, 0.1f, 10000.0f, "%.2f", ImGuiSliderFlags_Logarithmic);
+  if (v.incomingWaveView) {
+    static const char* const kRepresentations[] = {"Total field", "Scattered field"};
+    ui::Combo("Field representation", &v.incomingRepresentation, kRepresentations, 2);
+  }
+  ui::SliderFloat("Contrast", v.incomingWaveView ? &v.incomingContrast : &v.contrast, 0.1f,
+                  10000.0f, "%.2f", ImGuiSliderFlags_Logarithmic);
   textTranslated("%s | %u Debye poles%s", translate(grid.cpml ? "CPML" : "Split absorber"),
                  grid.poles, grid.tensors.empty() ? "" : translate(" | Tensor material"));
   const VolumeGpuMemory memory = v.liveGpu.memoryUsage();
@@ -220,7 +228,7 @@ void App::localVolumeFigures() {
                  formatTranslated("Relaxation time out of GPU range: %zu interface cells",
                                   std::size_t(scene.relaxationRangeFallbacks)));
   textTranslated("%.3f ns | %d cubed | %.1f cells / shortest wavelength",
-                 volumeTime(v.liveGpu.stepCount, grid.dt), grid.size[0],
+                 shownVolumeField(v).timeNs, grid.size[0],
                  double(scene.cellsPerWavelength));
   textTranslated("Cell size %.3f mm | absorber %d cells", double(grid.spacing[0]) * 1e3,
                  grid.pmlCells);
@@ -296,20 +304,29 @@ void App::localVolumeWindowContent() {
     ImGui::SetScrollY(0.0f);
     v.scrollToTop = false;
   }
-  wrappedText(translate(v.status.c_str()));
+  wrappedText(translate(v.incomingWaveView ? "Incoming-wave study: physical electric field and "
+                                              "receiving-mode response."
+                                            : v.status.c_str()));
   localVolumeStudySetup();
   if (!v.ready) return;
   ImGui::SameLine();
   if (actionButton(v.playing ? "Pause" : "Play")) {
     v.playing = !v.playing;
     v.portsPreview = v.radiationPreview = false;
-    if (!v.receiveComposite) v.incomingWaveView = false;
+    if (!v.receiveComposite && !v.receiving.receive.previewAvailable()) v.incomingWaveView = false;
   }
   ImGui::SameLine();
   if (actionButton("Reset field")) {
     try {
-      v.liveGpu.clear();
-      v.incomingWaveView = false;
+      ReceivingState& r = v.receiving;
+      if (v.incomingWaveView && v.receiveComposite) {
+        r.receiveGpu.clear();
+      } else if (v.incomingWaveView && r.receive.previewAvailable()) {
+        r.receive.resetPreview();
+      } else {
+        v.liveGpu.clear();
+        v.incomingWaveView = false;
+      }
       v.portsPreview = v.radiationPreview = false;
     } catch (const std::exception& failure) {
       v.ready = v.playing = false;
@@ -324,14 +341,14 @@ void App::localVolumeWindowContent() {
     advanceLocalField();
     const float width = std::max(availableWidth(), 16.0f);
     const float height = std::min(400.0f, std::max(280.0f, ImGui::GetContentRegionAvail().y - 150.0f));
-    const VolumeFieldView view =
-        v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored;
-    const uint64_t key = fieldImageKey(v, int32_t(width), int32_t(height), view);
-    const GlTexture* image = v.liveGpu.image ? &v.liveGpu.image : nullptr;
-    if (renderer.context && (key != v.shownImageKey || !image)) {
+    const ShownVolumeField shown = shownVolumeField(v);
+    v.shownField = shown.gpu;
+    const uint64_t key = fieldImageKey(v, shown, int32_t(width), int32_t(height));
+    const GlTexture* image = shown.gpu->image ? &shown.gpu->image : nullptr;
+    if (renderer.context && shown.gpu->configured() && (key != v.shownImageKey || !image)) {
       v.shownImageKey = 0;
-      image = v.liveGpu.render(int32_t(width), int32_t(height), v.viewYaw, v.viewPitch, v.contrast,
-                               v.displayComponent, view, nullptr);
+      image = shown.gpu->render(int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
+                                shown.contrast, v.displayComponent, shown.view, nullptr);
       v.shownImageKey = key;
     }
     if (image)

@@ -45,9 +45,12 @@ TEST(ReceiveMeasurement, APlaneWaveOnAShortDipoleGivesItsFieldTimesItsLengthOpen
       << m.voltages[0] << " against " << expected;
   EXPECT_LE(std::max(m.responseChange, m.residualRatio), 0.001);
 
-  // The preview restarts from a zero field once the measurement is complete.
-  m.gpu.step(3);
-  m.windows.step += 3;
+  // The preview plays on from the measured field and restarts from a zero field.
+  ASSERT_TRUE(m.previewAvailable());
+  const uint64_t measured = m.windows.step;
+  m.stepPreview(3);
+  EXPECT_EQ(m.windows.step, measured + 3);
+  EXPECT_EQ(m.gpu.stepCount, measured + 3);
   m.resetPreview();
   EXPECT_EQ(m.time(), 0.0);
   EXPECT_EQ(m.gpu.stepCount, 0u);
@@ -93,6 +96,9 @@ TEST(ReceiveMeasurement, RefusesWhatItCannotMeasureAndStepsExactlyItsBudget) {
   EXPECT_EQ(m.gpu.stepCount, 1u);
   EXPECT_EQ(messageOf([&] { m.resetPreview(); }),
             "Complete the receiving measurement before resetting its preview");
+  EXPECT_FALSE(m.previewAvailable());
+  EXPECT_EQ(messageOf([&] { m.stepPreview(1); }),
+            "Complete the receiving measurement before playing its preview");
   m.cancel();
   EXPECT_FALSE(m.running);
   m.tick(5);

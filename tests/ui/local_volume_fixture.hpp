@@ -40,4 +40,17 @@ inline void drawTallVolumeWindow(App& app) {
   app.volumeWindow();
 }
 
+// Builds the loaded project's local volume on the CPU engine in the tall window, cubes of
+// `resolution` cells across `span` m, and waits for it.
+inline void buildCpuVolume(UiHarness& ui, int32_t resolution, float span) {
+  App& app = ui.app();
+  app.renderer.setComputeEngine(ComputeEngine::cpu);
+  app.volumeSettings.resolution = resolution;
+  app.volumeSettings.span = span;
+  app.local3DOpen = true;
+  ui.draw = drawTallVolumeWindow;
+  app.beginVolumeStudy();
+  framesUntilBuilt(ui);
+}
+
 }  // namespace pelk::testing

@@ -57,13 +57,7 @@ void buildTwoEmitterVolume(GpuUiHarness& ui) {
   second.pos.x += 0.02f;
   app.document.project.extraSources.push_back(second);
   app.discardEdit();
-  app.renderer.setComputeEngine(ComputeEngine::cpu);
-  app.volumeSettings.resolution = 48;
-  app.volumeSettings.span = 0.3f;
-  app.local3DOpen = true;
-  ui.draw = drawTallVolumeWindow;
-  app.beginVolumeStudy();
-  framesUntilBuilt(ui);
+  buildCpuVolume(ui, 48, 0.3f);
   ui.frame();
   ui.clickItem("Study setup", kWindow);  // folded, so that the sections fit the window
   ui.frame();

@@ -1,0 +1,28 @@
+#include "app/volume_field_shown.hpp"
+
+namespace pelk {
+
+ShownVolumeField shownVolumeField(LocalVolumeState& v) {
+  if (v.incomingWaveView) {
+    const VolumeFieldView view =
+        v.incomingRepresentation == 1 ? VolumeFieldView::scattered : VolumeFieldView::total;
+    ReceivingState& r = v.receiving;
+    if (v.receiveComposite)
+      return {&r.receiveGpu, v.incomingContrast, view,
+              volumeTime(r.receiveGpu.stepCount, r.receiveGrid.dt)};
+    return {&r.receive.gpu, v.incomingContrast, view, r.receive.time()};
+  }
+  if (v.portsPreview) {
+    CurrentModeMeasurement& m = v.coupling.currentModes;
+    return {&m.gpu, v.contrast, VolumeFieldView::stored, volumeTime(m.windows.step, m.grid.dt)};
+  }
+  if (v.radiationPreview && v.radiation) {
+    RadiationMeasurement& m = *v.radiation;
+    return {&m.gpu, v.contrast, VolumeFieldView::stored, double(m.step) * m.timeStep};
+  }
+  return {&v.liveGpu, v.contrast,
+          v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored,
+          volumeTime(v.liveGpu.stepCount, v.scene.grid.dt)};
+}
+
+}  // namespace pelk

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/app_fixtures.hpp"
+#include "local_volume_fixture.hpp"
+#include "ui/ui_harness.hpp"
+
+namespace pelk::testing {
+namespace {
+
+constexpr const char* kWindow = "Local 3D electric field";
+
+// The test plan's emitter in a 48-cell local volume of 0.3 m, inside the receiving study's
+// incident-wave box.
+void buildVolume(GpuUiHarness& ui) {
+  loadTestPlan(ui.app());
+  buildCpuVolume(ui, 48, 0.3f);
+  ui.frame();
+}
+
+TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
+  InterfaceLanguage english{kEnglish};
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  buildVolume(ui);
+  LocalVolumeState& v = app.localVolume;
+  ASSERT_TRUE(v.ready) << v.status;
+  ReceivingState& r = v.receiving;
+  CurrentModeMeasurement& modes = v.coupling.currentModes;
+  EXPECT_EQ(v.shownField, &v.liveGpu);
+
+  // The coupling measurement shows its own driven field until playback takes the live one back.
+  app.beginVolumePorts();
+  ASSERT_TRUE(app.volumePortsRunning()) << v.coupling.currentModeStatus;
+  app.tickVolumePorts();
+  ui.frame();
+  EXPECT_EQ(v.shownField, &modes.gpu);
+  EXPECT_GT(modes.gpu.stepCount, 0u);
+  app.cancelVolumePorts("Coupling measurement cancelled.");
+  ui.frame();
+  EXPECT_EQ(v.shownField, &modes.gpu);
+  ui.clickItem("Play", kWindow);
+  ui.frame();
+  EXPECT_FALSE(v.portsPreview);
+  EXPECT_EQ(v.shownField, &v.liveGpu);
+  ui.clickItem("Pause", kWindow);
+
+  // The receiving measurement shows its incident-wave view, total or scattered.
+  app.beginVolumeReceive();
+  ASSERT_TRUE(app.volumeReceiveRunning()) << r.receiveStatus;
+  for (int k = 0; k < 4; ++k) app.tickVolumeReceive();
+  ui.frame();
+  EXPECT_EQ(v.shownField, &r.receive.gpu);
+  const std::vector<uint8_t> total = r.receive.gpu.imageBgra();
+  ui.clickItem("Field representation", kWindow);
+  ui.clickItem("Scattered field");
+  ui.frame();
+  EXPECT_EQ(v.incomingRepresentation, 1);
+  EXPECT_NE(r.receive.gpu.imageBgra(), total);  // the incident wave is taken out
+
+  // Once measured, playback steps the receiving field and its own step total, not the live
+  // field, and "Reset field" restarts that preview. The measurement is cut short here and marked
+  // done, which is what the preview needs of it.
+  app.cancelVolumeReceive("Receive measurement cancelled.");
+  r.receive.complete = true;
+  const uint64_t liveSteps = v.liveGpu.stepCount;
+  const uint64_t measured = r.receive.windows.step;
+  ui.clickItem("Play", kWindow);
+  EXPECT_TRUE(v.incomingWaveView);
+  ui.frames(3);
+  EXPECT_GT(r.receive.windows.step, measured);
+  EXPECT_EQ(r.receive.gpu.stepCount, r.receive.windows.step);
+  EXPECT_EQ(v.liveGpu.stepCount, liveSteps);
+  EXPECT_EQ(v.shownField, &r.receive.gpu);
+  ui.clickItem("Pause", kWindow);
+  ui.writeScreenshot("local-3d-incoming-wave-preview");
+  ui.clickItem("Reset field", kWindow);
+  EXPECT_EQ(r.receive.windows.step, 0u);
+  EXPECT_TRUE(v.incomingWaveView);
+  EXPECT_EQ(v.liveGpu.stepCount, liveSteps);
+
+  // Without a preview to keep, playback leaves the incoming-wave view for the live field.
+  r.receive.complete = false;
+  ui.frame();
+  ui.clickItem("Play", kWindow);
+  ui.frame();
+  EXPECT_FALSE(v.incomingWaveView);
+  EXPECT_EQ(v.shownField, &v.liveGpu);
+  EXPECT_GT(v.liveGpu.stepCount, liveSteps);
+}
+
+}  // namespace
+}  // namespace pelk::testing
