@@ -20,6 +20,11 @@ inline constexpr double kSpeedOfLightMPerNs = 0.299792458;
 inline constexpr float kSpeedOfLightMPerSF = static_cast<float>(kSpeedOfLightMPerS);
 inline constexpr float kSpeedOfLightMPerNsF = static_cast<float>(kSpeedOfLightMPerNs);
 
+// Free-space wavelength in metres of a carrier in GHz.
+inline constexpr double freeSpaceWavelengthM(double frequencyGHz) {
+  return kSpeedOfLightMPerNs / frequencyGHz;
+}
+
 inline constexpr float kMetresPerFoot = 0.3048f;
 inline constexpr float kFeetPerMetre = 1.0f / kMetresPerFoot;
 

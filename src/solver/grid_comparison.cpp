@@ -1,4 +1,5 @@
 #include "solver/grid_comparison.hpp"
+#include "model/physical_constants.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@
 namespace pelk {
 namespace {
 
-constexpr double kSpeedOfLightMPerNs = 0.299792458;
 constexpr int32_t kMinComparisonResolution = 32;
 constexpr int32_t kMaxComparisonResolution = 256;
 constexpr int32_t kProbesPerAxis = 4;

@@ -1,4 +1,5 @@
 #include "solver/pulse_comparison.hpp"
+#include "model/physical_constants.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@
 namespace pelk {
 namespace {
 
-constexpr double kSpeedOfLightMPerNs = 0.299792458;
 constexpr int32_t kMaxAbsorberCells = 48;
 constexpr int32_t kMaxRunResolution = 512;
 constexpr uint32_t kMaxObservationWindowSteps = 12500;  // four windows: T, 2T and 4T

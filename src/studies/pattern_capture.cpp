@@ -1,6 +1,7 @@
 // Sampling the far field of settled surface fields on the pattern grid and checking how well the
 // grid and the power are resolved.
 #include "studies/pattern_capture.hpp"
+#include "model/physical_constants.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@ namespace pelk {
 namespace {
 
 constexpr size_t kProjectorBlock = 32768;
-constexpr double kSpeedOfLightMPerNs = 0.299792458;
 
 AntennaPatternData sampledPattern(const FarFieldProjector& projector,
                                   const VolumeSurface& surface,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "model/physical_constants.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -320,7 +321,7 @@ void App::scatteringPreviewView() {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->PushClipRect(low, high, true);
   draw->AddRectFilled(low, high, IM_COL32(13, 20, 32, 255), 8.0f);
-  const double wavelength = 0.299792458 / pattern.frequencyGHz;
+  const double wavelength = freeSpaceWavelengthM(pattern.frequencyGHz);
   const double radius = 0.41 * std::min(double(width), double(kPreviewHeightPx));
   double peak = 0.0;
   for (const PatternSample& s : pattern.fields)
