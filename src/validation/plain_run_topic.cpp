@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "app/app.hpp"
@@ -15,10 +17,50 @@
 namespace pelk {
 namespace {
 
+// The chapters this build has, in frame order. The run jumps over the frames between two
+// chapters (none of them starts anything a later chapter relies on) and ends after the last.
+struct PlainChapter {
+  int32_t first;
+  int32_t last;
+  void (*drive)(App&, int32_t);
+  const char* topics;  // for the run's last line
+};
+constexpr PlainChapter kChapters[] = {
+    {0, 51, drivePlanEditingChapter, "snapping, editing flow"},
+    {52, 106, driveReceptionInspectionChapter, "reception inspection"},
+    {114, 440, driveLiveFieldChapter,
+     "live 2D field, clock, experiments, probes, electromagnetic mode, layer presets, quality "
+     "switch, energy, grid comparison"},
+    {441, 1025, driveFieldMeasurementChapter,
+     "physical frequency, 2D scattering, calibrated line, rotated tensor and coherent radio"},
+};
 constexpr int32_t kLastEditingFrame = 106;
-constexpr int32_t kFirstFieldFrame = 114;
-constexpr int32_t kLastBuiltFrame = 1025;
+constexpr int32_t kLastBuiltFrame = std::end(kChapters)[-1].last;
 constexpr int32_t kLiveScreenshotFrame = 140;
+
+// The chapter that drives the frame, after moving the frame past a gap between chapters.
+const PlainChapter* chapterAt(int32_t& frame) {
+  for (const PlainChapter& chapter : kChapters) {
+    if (frame > chapter.last) continue;
+    frame = std::max(frame, chapter.first);
+    return &chapter;
+  }
+  return nullptr;
+}
+
+std::string builtChapters() {
+  std::string frames, topics;
+  const size_t count = std::size(kChapters);
+  for (size_t i = 0; i < count; ++i) {
+    const PlainChapter& chapter = kChapters[i];
+    if (i == 0 || kChapters[i - 1].last + 1 != chapter.first)
+      frames += fmt::format("{}{} to ", i == 0 ? "" : ", ", chapter.first);
+    if (i + 1 == count || kChapters[i + 1].first != chapter.last + 1)
+      frames += std::to_string(chapter.last);
+    topics += fmt::format("{}{}", i == 0 ? "" : ", ", chapter.topics);
+  }
+  return fmt::format("frames {}: {}", frames, topics);
+}
 
 // Frame, simulated time the live field must have reached before it (ns).
 constexpr std::array<std::pair<int32_t, double>, 8> kCatchUps = {{
@@ -64,19 +106,8 @@ double liveFieldTime(const App& app) { return fieldSimulatedTime(app.renderer.fi
 
 void plainRunStep(App& app, const StartupOptions&, int32_t& frame) {
   beginInputStep(app);
-  // The chapters between the reception inspection and the live field start nothing that a later
-  // chapter relies on.
-  if (frame > kLastEditingFrame && frame < kFirstFieldFrame) frame = kFirstFieldFrame;
-  if (frame <= 51) {
-    drivePlanEditingChapter(app, frame);
-  } else if (frame <= kLastEditingFrame) {
-    driveReceptionInspectionChapter(app, frame);
-  } else if (!waiting(app, frame)) {
-    if (frame <= 440)
-      driveLiveFieldChapter(app, frame);
-    else
-      driveFieldMeasurementChapter(app, frame);
-  }
+  if (const PlainChapter* chapter = chapterAt(frame); chapter && !waiting(app, frame))
+    chapter->drive(app, frame);
   endInputStep(app);
 }
 
@@ -89,14 +120,8 @@ void plainRunAfterFrame(App& app, const StartupOptions&, int32_t frame) {
   if (frame == kLiveScreenshotFrame)
     app.renderer.captureScreenshot(validationPath("field-live-ui.bmp"));
   if (frame == kLastBuiltFrame)
-    endTopicEarly(app, fmt::format(
-        "PASS: plain interface run, frames 0 to {} and {} to {}: snapping, editing flow, "
-        "reception inspection, live 2D field, clock, experiments, probes, electromagnetic mode, "
-        "layer presets, quality switch, energy, grid comparison, physical frequency, 2D "
-        "scattering, calibrated line, rotated tensor and coherent radio, on the {} engine. The "
-        "chapters of frames {} to 1150 are not built yet.",
-        kLastEditingFrame, kFirstFieldFrame, kLastBuiltFrame,
-        computeEngineName(app.renderer.field.engine), kLastBuiltFrame + 1));
+    endTopicEarly(app, fmt::format("PASS: plain interface run, {}, on the {} engine.",
+                                   builtChapters(), computeEngineName(app.renderer.field.engine)));
 }
 
 }  // namespace pelk

@@ -121,6 +121,7 @@ ValidationHooks validationHooks() {
   };
   hooks.beforeFrame = [](App& app, const StartupOptions& options, std::int32_t& frame) {
     if (!options.testMode) return;
+    if (frame < validationSettings().firstFrame) frame = validationSettings().firstFrame;
     validationSettings().softwareDevice = isSoftwareRasterizer(app.renderer.adapterName);
     const ValidationTopic* topic = selectValidationTopic(options);
     if (!topic) refuseUnbuilt(options);

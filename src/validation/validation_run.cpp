@@ -29,6 +29,18 @@ void writeText(std::string_view name, std::string_view text, std::ios::openmode 
   if (!file) throw std::runtime_error(fmt::format("Cannot write {}", path.string()));
 }
 
+std::int32_t frameOption(const StartupOptions& options, std::string_view key,
+                         std::int32_t absent) {
+  const auto value = optionValue(options.arguments, key);
+  if (!value) return absent;
+  std::int32_t frame = -1;
+  const char* end = value->data() + value->size();
+  const auto parsed = std::from_chars(value->data(), end, frame);
+  if (parsed.ec != std::errc() || parsed.ptr != end || frame < 0)
+    throw std::invalid_argument(fmt::format("{} needs a frame number, not \"{}\"", key, *value));
+  return frame;
+}
+
 }  // namespace
 
 ValidationSettings validationSettingsFrom(const StartupOptions& options,
@@ -48,13 +60,10 @@ ValidationSettings validationSettingsFrom(const StartupOptions& options,
                       *limit));
     settings.holdLimitSeconds = seconds;
   }
-  if (const auto last = optionValue(options.arguments, "--validation-last-frame=")) {
-    const char* end = last->data() + last->size();
-    const auto parsed = std::from_chars(last->data(), end, settings.lastFrame);
-    if (parsed.ec != std::errc() || parsed.ptr != end || settings.lastFrame < 0)
-      throw std::invalid_argument(
-          fmt::format("--validation-last-frame= needs a frame number, not \"{}\"", *last));
-  }
+  settings.lastFrame = frameOption(options, "--validation-last-frame=", -1);
+  settings.firstFrame = frameOption(options, "--validation-first-frame=", 0);
+  if (settings.lastFrame >= 0 && settings.lastFrame < settings.firstFrame)
+    throw std::invalid_argument("--validation-last-frame= comes before --validation-first-frame=");
   return settings;
 }
 

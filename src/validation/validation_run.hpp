@@ -34,11 +34,13 @@ struct ValidationSettings {
   // The run ends after this frame (-1: at its own end), so that the first chapters of a long run
   // can run alone.
   std::int32_t lastFrame = -1;
+  // The run starts at this frame (0: at its own start), so that a later chapter can run alone.
+  std::int32_t firstFrame = 0;
 };
 
 // "--validation-dir=" (relative to the folder the program was started from) and
 // "--validation-hold-limit=" (seconds, positive); throws std::invalid_argument for a malformed
-// value; "--validation-last-frame=" (a frame number, 0 or more).
+// value; "--validation-last-frame=" and "--validation-first-frame=" (frame numbers, 0 or more).
 ValidationSettings validationSettingsFrom(const StartupOptions& options,
                                           const std::filesystem::path& startFolder);
 

@@ -22,6 +22,7 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
     fs::path folder;
     double holdLimit;
     int32_t lastFrame = -1;
+    int32_t firstFrame = 0;
   };
   const Case cases[] = {
       {"defaults", {"--smoke-test"}, "validation", kDefaultHoldLimitSeconds},
@@ -29,6 +30,8 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
       {"absolute folder", {"--validation-dir=/tmp/out"}, "/tmp/out", 300.0},
       {"hold limit", {"--validation-hold-limit=2.5"}, "validation", 2.5},
       {"last frame", {"--validation-last-frame=106"}, "validation", 300.0, 106},
+      {"first and last frame", {"--validation-first-frame=1026", "--validation-last-frame=1070"},
+       "validation", 300.0, 1070, 1026},
       // A path that merely contains the option's text is no option.
       {"path containing the option", {"/x/--validation-dir=y"}, "validation", 300.0},
   };
@@ -38,16 +41,21 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
     EXPECT_EQ(s.folder, c.folder);
     EXPECT_EQ(s.holdLimitSeconds, c.holdLimit);
     EXPECT_EQ(s.lastFrame, c.lastFrame);
+    EXPECT_EQ(s.firstFrame, c.firstFrame);
   }
   for (const char* bad : {"--validation-hold-limit=0", "--validation-hold-limit=-3",
                           "--validation-hold-limit=5s", "--validation-hold-limit=",
                           "--validation-hold-limit=nan", "--validation-dir=",
                           "--validation-last-frame=-1", "--validation-last-frame=12a",
-                          "--validation-last-frame="}) {
+                          "--validation-last-frame=", "--validation-first-frame=x"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(validationSettingsFrom(parseStartupOptions({bad}), "/start"),
                  std::invalid_argument);
   }
+  EXPECT_THROW(validationSettingsFrom(parseStartupOptions({"--validation-first-frame=200",
+                                                           "--validation-last-frame=100"}),
+                                      "/start"),
+               std::invalid_argument);
 }
 
 class ValidationRun : public ::testing::Test {
