@@ -105,6 +105,10 @@ void sceneEditAfterFrame(App& app, const StartupOptions& options, std::int32_t f
 // "--ui-test-workspace", frames 2400 to 2432.
 void workspaceStep(App& app, const StartupOptions& options, std::int32_t& frame);
 
+// "--ui-test-reception", frames 2900 to 2980.
+void receptionStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void receptionAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);
