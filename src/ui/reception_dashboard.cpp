@@ -1,5 +1,6 @@
 // The "Reception dashboard" window: one row per receiver, and on request the explanation of the
 // current receiver's signal.
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "radio/reception.hpp"
 #include "ui/help_window.hpp"
 #include "ui/radio_map_ui.hpp"
+#include "ui/reception_dashboard.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -74,7 +76,8 @@ void receiverCell(App& app, const Receiver& receiver) {
       break;
     }
   }
-  recordItem(receiver.name.c_str(), receiver.name);
+  const std::string label = receiver.name + "##" + receptionRowKey(receiver.id);
+  recordItem(label.c_str(), receiver.name);
   const std::string room = roomLine(app, {receiver.position.x, receiver.position.y});
   if (!room.empty()) ImGui::TextDisabled("%s", room.c_str());
 }
@@ -219,6 +222,10 @@ void explanation(App& app) {
 }
 
 }  // namespace
+
+std::string receptionRowKey(std::string_view receiverId) {
+  return fmt::format("reception_row_{}", receiverId);
+}
 
 void App::receptionDashboard() {
   if (!reception.receptionOpen) return;

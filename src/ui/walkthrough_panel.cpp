@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "interface/skin.hpp"
+#include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"
 #include "ui/exploration_panels.hpp"
@@ -107,6 +108,15 @@ void strongestEmitterLine(const ExplorationState& s, const CoverageSnapshot* str
   addWrappedText(ImGui::GetWindowDrawList(), at, ImGui::GetColorU32(ImGuiCol_Text), shown, width);
 }
 
+// Play and Pause share the wider label's width, so that the row keeps its layout when the walk
+// starts or stops.
+float playButtonWidth() {
+  float widest = 0.0f;
+  for (const char* label : {"Play walk", "Pause walk"})
+    widest = std::max(widest, textWidth(visiblePart(translateLabel(label))));
+  return widest + 2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFontSize() + 8.0f;
+}
+
 }  // namespace
 
 void App::walkthroughPanel() {
@@ -126,11 +136,11 @@ void App::walkthroughPanel() {
   {
     ui::Disabled disabled(stale);
     const char* play = s.walking ? "Pause walk" : "Play walk";
-    if (iconButton(play, actionIcon(play))) {
+    if (iconButton(play, actionIcon(play), ImVec2(playButtonWidth(), 0.0f))) {
       if (s.walkDistance >= length) s.walkDistance = 0.0f;
       s.walking = !s.walking;
     }
-    const ImVec2 corner = ImGui::GetItemRectMax();
+    const ImVec2 corner = ImGui::GetItemRectMin();
     s.uiAnchors[6] = {corner.x + 20.0f, corner.y + 12.0f};
     ImGui::SameLine();
     if (iconButton("Restart walk", actionIcon("Restart walk"))) {
@@ -148,33 +158,38 @@ void App::walkthroughPanel() {
     s.uiAnchors[3] = {meterAt.x, meterAt.y};
     s.uiAnchors[4] = {meterSize.x, meterSize.y};
     if (!s.walkSources.empty()) strongestEmitterLine(s, reading.strongest);
-    ImGui::Text("%.1f s", s.walkDistance / s.walkSpeed);
     drawWalkGraph();
+    // The time beside the route's length: a narrow window keeps the distance slider in view.
     if (document.project.imperial) {
       textTranslated("0 \xE2\x80\x94 %.2f %s", length * kFeetPerMetre, "ft");
     } else {
       textTranslated("0 \xE2\x80\x94 %.2f %s", length, "m");
     }
+    ImGui::SameLine(0.0f, 2.0f * ImGui::GetFontSize());
+    ImGui::Text("%.1f s", s.walkDistance / s.walkSpeed);
     if (s.walkSources.size() > 1) {
       ui::StyleColors dim(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
-      ImGui::TextUnformatted(
-          translate("Bright curve: strongest emitter. Thin curves: individual emitters."));
+      wrappedText(translate("Bright curve: strongest emitter. Thin curves: individual emitters."));
     }
     if (ui::CollapsingHeader("Playback settings")) {
+      // The distance first: it is the control of the walk.
       if (document.project.imperial) {
-        float speed = s.walkSpeed * kFeetPerMetre;
-        if (ui::SliderFloat("Walking speed / ft/s", &speed, 0.656168f, 9.84252f, "%.3f"))
-          s.walkSpeed = std::clamp(speed / kFeetPerMetre, 0.2f, 3.0f);
         float distance = s.walkDistance * kFeetPerMetre;
         if (ui::SliderFloat("Distance / ft", &distance, 0.0f, length * kFeetPerMetre, "%.3f"))
           s.walkDistance = std::clamp(distance / kFeetPerMetre, 0.0f, length);
       } else {
-        ui::SliderFloat("Walking speed / m/s", &s.walkSpeed, 0.2f, 3.0f, "%.3f");
         ui::SliderFloat("Distance / m", &s.walkDistance, 0.0f, length, "%.3f");
       }
       const ImVec2 min = ImGui::GetItemRectMin();
       const ImVec2 max = ImGui::GetItemRectMax();
       s.uiAnchors[7] = {min.x + 20.0f, (min.y + max.y) / 2.0f};
+      if (document.project.imperial) {
+        float speed = s.walkSpeed * kFeetPerMetre;
+        if (ui::SliderFloat("Walking speed / ft/s", &speed, 0.656168f, 9.84252f, "%.3f"))
+          s.walkSpeed = std::clamp(speed / kFeetPerMetre, 0.2f, 3.0f);
+      } else {
+        ui::SliderFloat("Walking speed / m/s", &s.walkSpeed, 0.2f, 3.0f, "%.3f");
+      }
       ui::SliderFloat("Reference level / dBm", &s.threshold, -95.0f, -30.0f, "%.0f");
     }
   }

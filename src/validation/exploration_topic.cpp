@@ -20,6 +20,9 @@ namespace {
 
 std::string placementJson;  // the project before the placement was applied, frame 2020
 std::string lessonJson;     // the user's project set aside by the lesson
+constexpr std::int32_t kOverlayFrame = 2030;
+constexpr int kOverlaySteps = 320;
+int overlayStep = 0;
 
 Project explorationFixture() {
   Project p;
@@ -212,9 +215,18 @@ bool lessons(App& app, std::int32_t& frame) {
                        "drawn route and playback; material envelope; ranked placement, undo/redo "
                        "and stale rejection; cancellation and edit invalidation; four GPU "
                        "teaching lessons and original session restoration.\n");
-      // The walkthrough overlay self-test that follows is not in this build: skip to the end.
-      frame = 2048;
+      frame = 2029;  // the walkthrough overlay test holds the next frame
       break;
+    case kOverlayFrame: {
+      const int n = overlayStep++;
+      driveWalkthroughTest(app, n);
+      if (overlayStep >= kOverlaySteps) {
+        frame = 2048;
+      } else {
+        --frame;
+      }
+      break;
+    }
     default:
       return false;
   }

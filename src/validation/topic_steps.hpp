@@ -94,6 +94,8 @@ void samplesAfterFrame(App& app, const StartupOptions& options, std::int32_t fra
 // "--ui-test-exploration", frames 2000 to 2050.
 void explorationStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void explorationAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// Step n (0 to 319) of the walkthrough overlay test, at the held frame 2030.
+void driveWalkthroughTest(App& app, int n);
 
 // "--ui-test-volume-viewport", frames 2600 to 2640.
 void volumeViewportStep(App& app, const StartupOptions& options, std::int32_t& frame);
@@ -104,6 +106,10 @@ void sceneEditAfterFrame(App& app, const StartupOptions& options, std::int32_t f
 
 // "--ui-test-workspace", frames 2400 to 2432.
 void workspaceStep(App& app, const StartupOptions& options, std::int32_t& frame);
+
+// "--ui-test-reception", frames 2900 to 2980.
+void receptionStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void receptionAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);

@@ -70,6 +70,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-volume-viewport", volumeViewportStep, nullptr},
       {"--ui-test-scene-edit", sceneEditStep, sceneEditAfterFrame},
       {"--ui-test-workspace", workspaceStep, nullptr},
+      {"--ui-test-reception", receptionStep, receptionAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.

@@ -153,10 +153,17 @@ TEST_F(ExplorationTabs, TheWalkPlaysScrubsAndStopsBeingUsableAfterAnEdit) {
   ui.frames(2);
   EXPECT_FALSE(ui.verticesOfColour(IM_COL32(155, 110, 45, 95)).empty());  // the wall's gap
   EXPECT_FALSE(ui.verticesOfColour(IM_COL32(95, 238, 195, 255)).empty());
+  const RecordedItem play = item("Play walk");
   ui.clickItem("Play walk", kTitle);
   EXPECT_TRUE(s().walking);
   EXPECT_EQ(s().walkDistance, 0.0f);  // restarted from the start
   ui.frame();
+  // Play and Pause keep one size, and the recorded press point lies on the button.
+  const RecordedItem pause = item("Pause walk");
+  EXPECT_EQ(pause.max.x - pause.min.x, play.max.x - play.min.x);
+  EXPECT_EQ(s().uiAnchors[6], glm::vec2(pause.min.x + 20.0f, pause.min.y + 12.0f));
+  EXPECT_LT(s().uiAnchors[6].x, pause.max.x);
+  EXPECT_LT(s().uiAnchors[6].y, pause.max.y);
   ui.clickItem("Pause walk", kTitle);
   EXPECT_FALSE(s().walking);
 
