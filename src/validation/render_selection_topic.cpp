@@ -1,7 +1,7 @@
 // "--ui-test-render11": frames 0 to 15 belong to the render-experience run, later frames to the
 // multi-selection run. Of the first the scene-edit integrity step at frame 12 is built; the
 // multi-selection run checks frames 16 to 207 and hosts the clean-selection passes of frames 212
-// to 723. The run ends after frame 723, saying so.
+// to 723, the room-label passes of 728 to 887 and the furniture-label passes of 892 to 1131.
 #include <fmt/format.h>
 
 #include "app/app.hpp"
@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::int32_t kSceneEditFrame = 12;
 constexpr std::int32_t kMultiSelectionFirst = 16;
-constexpr std::int32_t kCleanSelectionLast = 723;
 
 }  // namespace
 
@@ -29,12 +28,6 @@ void renderSelectionStep(App& app, const StartupOptions&, std::int32_t& frame) {
   }
 }
 
-void renderSelectionAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  if (frame != kCleanSelectionLast) return;
-  endTopicEarly(app, fmt::format(
-      "Frames {} to 1134 of --ui-test-render11 (the room-label and furniture-label runs) are not "
-      "built yet; the run ends after frame {}.",
-      kCleanSelectionLast + 1, frame));
-}
+void renderSelectionAfterFrame(App&, const StartupOptions&, std::int32_t) {}
 
 }  // namespace pelk
