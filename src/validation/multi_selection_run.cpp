@@ -206,6 +206,8 @@ void groupActionsSegment(const MultiSelectionRun& run) {
 
 void driveMultiSelectionTest(App& app, std::int32_t frame) {
   driveCleanSelectionTest(app, frame);
+  driveRoomLabelsTest(app, frame);
+  driveFurnitureLabelsTest(app, frame);
   beginInputStep(app);
   const MultiSelectionRun run{app, frame};
   for (void (*segment)(const MultiSelectionRun&) :

@@ -1,7 +1,8 @@
 // "--ui-test-render11": frames 0 to 15 belong to the render-experience run, later frames to the
-// multi-selection run. Of the first the scene-edit integrity step at frame 12 is built; the
-// multi-selection run checks frames 16 to 207 and hosts the clean-selection passes of frames 212
-// to 723. The run ends after frame 723, saying so.
+// multi-selection run. Of the first the wall-fade checks at frame 2 and the scene-edit integrity
+// step at frame 12 are built; the multi-selection run checks frames 16 to 207 and hosts the
+// clean-selection passes of frames 212 to 723, the room-label passes of 728 to 887 and the
+// furniture-label passes of 892 to 1131.
 #include <fmt/format.h>
 
 #include "app/app.hpp"
@@ -9,18 +10,25 @@
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
 #include "validation/validation_run.hpp"
+#include "validation/wall_fade_checks.hpp"
 
 namespace pelk {
 namespace {
 
+constexpr std::int32_t kRenderChecksFrame = 2;
 constexpr std::int32_t kSceneEditFrame = 12;
 constexpr std::int32_t kMultiSelectionFirst = 16;
-constexpr std::int32_t kCleanSelectionLast = 723;
 
 }  // namespace
 
 void renderSelectionStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (frame >= kMultiSelectionFirst) driveMultiSelectionTest(app, frame);
+  if (frame == kRenderChecksFrame) {
+    runWallFadeChecks(app);
+    printSummaryLine("PASS: wall fade: intermediate GPU opacity, return to opaque, repeated-frame "
+                     "stability, cached meshes, buffer allocations, 36-frame export replay and "
+                     "independent live state.");
+  }
   if (frame == kSceneEditFrame) {
     runSceneEditIntegrityChecks(app);
     printSummaryLine("PASS: room and element renames, receiver identity after activation, "
@@ -29,12 +37,6 @@ void renderSelectionStep(App& app, const StartupOptions&, std::int32_t& frame) {
   }
 }
 
-void renderSelectionAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  if (frame != kCleanSelectionLast) return;
-  endTopicEarly(app, fmt::format(
-      "Frames {} to 1134 of --ui-test-render11 (the room-label and furniture-label runs) are not "
-      "built yet; the run ends after frame {}.",
-      kCleanSelectionLast + 1, frame));
-}
+void renderSelectionAfterFrame(App&, const StartupOptions&, std::int32_t) {}
 
 }  // namespace pelk

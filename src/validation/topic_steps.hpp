@@ -13,6 +13,8 @@ void renderSelectionAfterFrame(App& app, const StartupOptions& options, std::int
 // Frames 16..207, handing every frame to the hosted runs first.
 void driveMultiSelectionTest(App& app, std::int32_t frame);
 void driveCleanSelectionTest(App& app, std::int32_t frame);  // frames 212..723
+void driveRoomLabelsTest(App& app, std::int32_t frame);       // frames 728..887
+void driveFurnitureLabelsTest(App& app, std::int32_t frame);  // frames 892..1131
 
 // "--profile-test", at frame 5.
 void visualProfileAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
