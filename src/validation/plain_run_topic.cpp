@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "validation/interface_material_chapters.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topics.hpp"
@@ -42,6 +43,9 @@ constexpr PlainChapter kChapters[] = {
     {1073, 1131, driveVolumeStudiesChapter,
      "local material pattern, extended absorber, grid and boundary comparisons, emitter group, "
      "receiving"},
+    {1132, 1150, driveInterfaceMaterialChapters,
+     "rotated causal interface, extended 2D absorber, conductive furniture and dispersive "
+     "interface"},
 };
 constexpr int32_t kLastEditingFrame = 106;
 constexpr int32_t kLastBuiltFrame = std::end(kChapters)[-1].last;

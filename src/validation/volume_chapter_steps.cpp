@@ -15,6 +15,7 @@ namespace pelk {
 namespace {
 
 constexpr double kBuildLimitSeconds = 300.0;
+bool movieSkipped = false;
 
 }  // namespace
 
@@ -76,10 +77,13 @@ bool startLocalMovie(App& app, std::string_view name) {
     if (std::string_view(refused.what()) != kNotInBuildVolumeExport) throw;
     std::printf("NOTE: %.*s skipped: %s\n", int(name.size()), name.data(), refused.what());
     std::fflush(stdout);
+    movieSkipped = true;
     return false;
   }
   return true;
 }
+
+bool localMovieSkipped() { return movieSkipped; }
 
 bool waitForLocalMovie(App& app, FrameHold& hold, std::int32_t& frame, bool started,
                        std::string_view message) {
