@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "validation/interface_material_chapters.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topics.hpp"
@@ -22,17 +23,29 @@ namespace {
 struct PlainChapter {
   int32_t first;
   int32_t last;
-  void (*drive)(App&, int32_t);
+  void (*drive)(App&, int32_t&);  // may hold the frame
   const char* topics;  // for the run's last line
 };
+// A chapter whose frames never hold.
+template <void (*drive)(App&, int32_t)>
+void withoutHolds(App& app, int32_t& frame) {
+  drive(app, frame);
+}
+
 constexpr PlainChapter kChapters[] = {
-    {0, 51, drivePlanEditingChapter, "snapping, editing flow"},
-    {52, 106, driveReceptionInspectionChapter, "reception inspection"},
-    {114, 440, driveLiveFieldChapter,
+    {0, 51, withoutHolds<drivePlanEditingChapter>, "snapping, editing flow"},
+    {52, 106, withoutHolds<driveReceptionInspectionChapter>, "reception inspection"},
+    {114, 440, withoutHolds<driveLiveFieldChapter>,
      "live 2D field, clock, experiments, probes, electromagnetic mode, layer presets, quality "
      "switch, energy, grid comparison"},
-    {441, 1025, driveFieldMeasurementChapter,
+    {441, 1025, withoutHolds<driveFieldMeasurementChapter>,
      "physical frequency, 2D scattering, calibrated line, rotated tensor and coherent radio"},
+    {1073, 1131, driveVolumeStudiesChapter,
+     "local material pattern, extended absorber, grid and boundary comparisons, emitter group, "
+     "receiving"},
+    {1132, 1150, driveInterfaceMaterialChapters,
+     "rotated causal interface, extended 2D absorber, conductive furniture and dispersive "
+     "interface"},
 };
 constexpr int32_t kLastEditingFrame = 106;
 constexpr int32_t kLastBuiltFrame = std::end(kChapters)[-1].last;

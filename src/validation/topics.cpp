@@ -11,6 +11,7 @@
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
 #include "validation/field_checks.hpp"
+#include "validation/interface_material_chapters.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
@@ -71,6 +72,11 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-scene-edit", sceneEditStep, sceneEditAfterFrame},
       {"--ui-test-workspace", workspaceStep, nullptr},
       {"--ui-test-reception", receptionStep, receptionAfterFrame},
+      // Local 3D field over dispersive interfaces.
+      {"--ui-test-causal", interfaceMaterialStep, interfaceMaterialAfterFrame},
+      {"--ui-test-debye-interface", interfaceMaterialStep, interfaceMaterialAfterFrame},
+      {"--ui-test-multitime-interface", interfaceMaterialStep, interfaceMaterialAfterFrame},
+      {"--ui-test-bounded-palette", interfaceMaterialStep, interfaceMaterialAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.

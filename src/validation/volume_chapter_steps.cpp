@@ -1,0 +1,97 @@
+#include "validation/volume_chapter_steps.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "app/app.hpp"
+#include "ui/local_volume_stand_ins.hpp"
+#include "validation/failure_capture.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr double kBuildLimitSeconds = 300.0;
+bool movieSkipped = false;
+
+}  // namespace
+
+void installVolumeFixture(App& app, float height) {
+  Project project;
+  project.primarySource.pos = {0.0f, 0.0f};
+  project.primarySource.height = height;
+  app.resetProject(std::move(project), true);
+}
+
+VolumeStudySettings baseVolumeSettings() {
+  VolumeStudySettings s;
+  s.resolution = 64;
+  s.span = 0.2f;
+  s.radius = 0.005f;
+  s.currentMoment = 1e-6f;
+  return s;
+}
+
+VolumeStudySettings volumeSettings(int32_t resolution, float span, float radius, bool cpml) {
+  VolumeStudySettings s = baseVolumeSettings();
+  s.resolution = resolution;
+  s.span = span;
+  s.radius = radius;
+  s.cpml = cpml;
+  return s;
+}
+
+void buildLocalVolume(App& app) {
+  app.changed();
+  app.beginVolumeStudy();
+  LocalVolumeState& v = app.localVolume;
+  if (!v.constructing) return;
+  waitForResult(v.construction, kBuildLimitSeconds, "The local volume build");
+  app.pollVolumeConstruction();
+}
+
+bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_view what) {
+  return holdFrame(hold, frame, waiting, kDefaultHoldLimitSeconds,
+                   fmt::format("{} did not finish", what));
+}
+
+double checkFiniteField(App& app, std::int32_t frame, const VolumeGpu& field,
+                        std::string_view message) {
+  double largest = 0.0;
+  for (const VolumeValue& value : field.read()) {
+    const std::array<float, 3> e = sumVolumeValuePair(value);
+    for (const float component : e)
+      if (!std::isfinite(component)) dumpUiFailure(app, frame, false, message);
+    largest = std::max(largest, std::hypot(double(e[0]), double(e[1]), double(e[2])));
+  }
+  return largest;
+}
+
+bool startLocalMovie(App& app, std::string_view name) {
+  try {
+    beginVolumeExportStandIn(app);
+  } catch (const std::runtime_error& refused) {
+    if (std::string_view(refused.what()) != kNotInBuildVolumeExport) throw;
+    std::printf("NOTE: %.*s skipped: %s\n", int(name.size()), name.data(), refused.what());
+    std::fflush(stdout);
+    movieSkipped = true;
+    return false;
+  }
+  return true;
+}
+
+bool localMovieSkipped() { return movieSkipped; }
+
+bool waitForLocalMovie(App& app, FrameHold& hold, std::int32_t& frame, bool started,
+                       std::string_view message) {
+  if (!started) return false;
+  LocalVolumeState& v = app.localVolume;
+  if (holdWhile(hold, frame, v.exporting, "The local movie")) return true;
+  dumpUiFailure(app, frame, v.video.status().state == VideoExportState::Done, message);
+  return false;
+}
+
+}  // namespace pelk

@@ -1,0 +1,47 @@
+#pragma once
+// What the local 3D field chapters share: their fixture, the settings record they start from,
+// the build they wait for, the finite-field inspection and the local movie they export.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/project.hpp"
+#include "validation/validation_run.hpp"
+#include "volume/volume_study_settings.hpp"
+
+namespace pelk {
+
+struct App;
+struct VolumeGpu;
+
+// The default project in place of the current one, without an undo entry, with the primary
+// emitter moved to the plan origin at `height` (m).
+void installVolumeFixture(App& app, float height);
+
+// Resolution 64, span 0.2 m, radius 5 mm, current moment 1e-6, every switch off.
+VolumeStudySettings baseVolumeSettings();
+// The base record with a resolution, span (m), radius (m) and the absorber switch.
+VolumeStudySettings volumeSettings(int32_t resolution, float span, float radius, bool cpml);
+
+// `App::changed`, then the local volume's build, waited for and installed as the next frame's
+// poll would, so that the checks after it read this build's outcome.
+void buildLocalVolume(App& app);
+
+// Holds the frame while `waiting`, bounded by the run's hold limit.
+bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_view what);
+
+// Every electric field component of the stepper's cells is finite, else the check fails with
+// `message`. Returns the largest field magnitude.
+double checkFiniteField(App& app, std::int32_t frame, const VolumeGpu& field,
+                        std::string_view message);
+
+// Starts the local movie into `name` under the validation folder. False, with a note on the
+// standard output, when this build has no local movie export: the chapter skips its wait.
+bool startLocalMovie(App& app, std::string_view name);
+// Whether a movie of this run was skipped so.
+bool localMovieSkipped();
+// The export wait: holds while the movie is written, then checks that it finished.
+bool waitForLocalMovie(App& app, FrameHold& hold, std::int32_t& frame, bool started,
+                       std::string_view message);
+
+}  // namespace pelk
