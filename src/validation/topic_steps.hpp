@@ -78,6 +78,13 @@ WindowSizes resizeTestSizes(int workWidth, int workHeight);
 void patternImportStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void patternImportAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// The local-volume topics: "--ui-test-structure-sampling" (1260 to 1265),
+// "--ui-test-field-structure" (1270 to 1279).
+void structureSamplingStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void structureSamplingAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void fieldStructureStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void fieldStructureAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--ui-test-architectural", frames 2180 to 2184 (no step at 2180), and the same frames of the
 // interface run.
 void architecturalStep(App& app, const StartupOptions& options, std::int32_t& frame);

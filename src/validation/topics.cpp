@@ -64,6 +64,9 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-id-audit", idAuditStep, idAuditAfterFrame},
       // Interface chapters: pattern import, interface, architectural field, samples, exploration.
       {"--ui-test-pattern-import", patternImportStep, patternImportAfterFrame},
+      // Local-volume topics: thin structures, pulses, boundary, tensor objects, feedback.
+      {"--ui-test-structure-sampling", structureSamplingStep, structureSamplingAfterFrame},
+      {"--ui-test-field-structure", fieldStructureStep, fieldStructureAfterFrame},
       {"--ui-test-architectural", architecturalStep, architecturalAfterFrame},
       {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
       {"--ui-test-samples", samplesStep, samplesAfterFrame},

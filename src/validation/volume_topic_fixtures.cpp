@@ -1,0 +1,93 @@
+#include "validation/volume_topic_fixtures.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "app/app.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr double kBuildLimitSeconds = 240.0;
+
+}  // namespace
+
+WallLayer plainLayer(float thickness, float epsilon, float sigma, float debyeDelta,
+                     float debyeTauNs) {
+  WallLayer layer;
+  layer.thickness = thickness;
+  layer.epsilon = epsilon;
+  layer.sigma = sigma;
+  layer.debyeDelta = debyeDelta;
+  layer.debyeTauNs = debyeTauNs;
+  return layer;
+}
+
+Wall fixtureWall(std::string id, PlanPoint a, PlanPoint b, float thickness, float height,
+                 int32_t material, std::vector<WallLayer> layers) {
+  Wall wall;
+  wall.id = std::move(id);
+  wall.a = a;
+  wall.b = b;
+  wall.thickness = thickness;
+  wall.height = height;
+  wall.material = material;
+  wall.layers = std::move(layers);
+  return wall;
+}
+
+void useDefaultProject(App& app) {
+  app.discardEdit();
+  app.document.project = Project{};
+}
+
+void placeEmitter(App& app, PlanPoint at, float height, float frequencyGHz) {
+  Source& emitter = app.document.project.primarySource;
+  emitter.pos = at;
+  emitter.height = height;
+  emitter.frequency = frequencyGHz;
+}
+
+void writeStudySettings(App& app, int32_t resolution, float span, float radius, bool cpml) {
+  VolumeStudySettings settings;
+  settings.resolution = resolution;
+  settings.span = span;
+  settings.radius = radius;
+  settings.currentMoment = 1e-6f;
+  settings.cpml = cpml;
+  app.volumeSettings = settings;
+}
+
+void stop2DField(App& app) {
+  app.viewSettings.field = false;
+  app.waveField.fieldPlaying = false;
+}
+
+void buildVolumeNow(App& app) {
+  app.beginVolumeStudy();
+  LocalVolumeState& v = app.localVolume;
+  if (!v.constructing) return;
+  waitForResult(v.construction, kBuildLimitSeconds, "The local volume build");
+  app.pollVolumeConstruction();
+}
+
+void stepLiveField(App& app, uint32_t steps) { app.localVolume.liveGpu.step(steps); }
+
+double liveFieldTimeNs(const App& app) {
+  const VolumeGpu& gpu = app.localVolume.liveGpu;
+  return volumeTime(gpu.stepCount, gpu.grid.dt);
+}
+
+bool liveFieldFinite(const App& app) {
+  for (const VolumeValue& value : app.localVolume.liveGpu.read())
+    for (float component : sumVolumeValuePair(value))
+      if (!std::isfinite(component)) return false;
+  return true;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace pelk

@@ -1,0 +1,48 @@
+#pragma once
+// What the local-volume topics share: their fixture pieces, the study settings they write whole,
+// and the build, step and finiteness steps they take through the App.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/elements.hpp"
+
+namespace pelk {
+
+struct App;
+
+// A layer of one isotropic material: thickness m, epsilon, sigma S/m, Debye step and time (ns).
+WallLayer plainLayer(float thickness, float epsilon, float sigma = 0.0f, float debyeDelta = 0.0f,
+                     float debyeTauNs = 0.05f);
+
+Wall fixtureWall(std::string id, PlanPoint a, PlanPoint b, float thickness, float height,
+                 int32_t material = 0, std::vector<WallLayer> layers = {});
+
+// The current project becomes a default one in place: undo, redo, path and studies stay.
+void useDefaultProject(App& app);
+
+// Moves the primary emitter and sets its height (m) and frequency (GHz).
+void placeEmitter(App& app, PlanPoint at, float height, float frequencyGHz);
+
+// The whole study record: the given grid, current moment 1e-6, every switch off but the
+// absorber's, no fixed absorber, 0.06 / 0.006 / 0.006 m dipoles, no custom centre, full
+// proportions.
+void writeStudySettings(App& app, int32_t resolution, float span, float radius, bool cpml);
+
+// The 2D wave field neither shows nor advances.
+void stop2DField(App& app);
+
+// Starts the local build and waits for it (bounded), taking the scene in as a frame's poll
+// would, so that the checks after it read this build's outcome.
+void buildVolumeNow(App& app);
+
+void stepLiveField(App& app, uint32_t steps);
+double liveFieldTimeNs(const App& app);
+
+// Whether every component of every cell's electric field of the live field is finite.
+bool liveFieldFinite(const App& app);
+
+bool contains(std::string_view text, std::string_view part);
+
+}  // namespace pelk
