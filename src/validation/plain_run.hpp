@@ -17,6 +17,9 @@ void drivePlanEditingChapter(App& app, std::int32_t frame);
 void driveReceptionInspectionChapter(App& app, std::int32_t frame);
 void driveLiveFieldChapter(App& app, std::int32_t frame);
 void driveFieldMeasurementChapter(App& app, std::int32_t frame);
+// Frames 1026 to 1070; its waits hold the frame while they return true.
+void driveLocalVolumeChapter(App& app, std::int32_t frame);
+bool localVolumeChapterWaits(App& app, std::int32_t& frame);
 
 // The main 2D field's simulated time in ns: its step count times its time step.
 inline double fieldSimulatedTime(const FieldGpu& field) {

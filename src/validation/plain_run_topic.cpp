@@ -24,6 +24,7 @@ struct PlainChapter {
   int32_t last;
   void (*drive)(App&, int32_t);
   const char* topics;  // for the run's last line
+  bool (*waits)(App&, int32_t&) = nullptr;  // holds the frame while true
 };
 constexpr PlainChapter kChapters[] = {
     {0, 51, drivePlanEditingChapter, "snapping, editing flow"},
@@ -33,6 +34,9 @@ constexpr PlainChapter kChapters[] = {
      "switch, energy, grid comparison"},
     {441, 1025, driveFieldMeasurementChapter,
      "physical frequency, 2D scattering, calibrated line, rotated tensor and coherent radio"},
+    {1026, 1070, driveLocalVolumeChapter,
+     "local 3D field, export, dispersive and tensor volume, radiation and current modes",
+     localVolumeChapterWaits},
 };
 constexpr int32_t kLastEditingFrame = 106;
 constexpr int32_t kLastBuiltFrame = std::end(kChapters)[-1].last;
@@ -106,7 +110,8 @@ double liveFieldTime(const App& app) { return fieldSimulatedTime(app.renderer.fi
 
 void plainRunStep(App& app, const StartupOptions&, int32_t& frame) {
   beginInputStep(app);
-  if (const PlainChapter* chapter = chapterAt(frame); chapter && !waiting(app, frame))
+  const PlainChapter* chapter = chapterAt(frame);
+  if (chapter && !waiting(app, frame) && !(chapter->waits && chapter->waits(app, frame)))
     chapter->drive(app, frame);
   endInputStep(app);
 }
