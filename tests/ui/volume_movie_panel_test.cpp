@@ -24,32 +24,36 @@ using Clock = std::chrono::steady_clock;
 const char* kWindow = "Local 3D electric field";
 constexpr const char* kRefused = "Finish other measurements or exports before exporting this study.";
 
-// The test plan's local volume on the CPU engine, small enough for quick movies.
-void buildSmallVolume(GpuUiHarness& ui) {
-  loadTestPlan(ui.app());
-  buildCpuVolume(ui, 32, 0.2f);
-  ASSERT_TRUE(ui.app().localVolume.ready) << ui.app().localVolume.status;
-  ui.frame();
-  ui.clickItem("Study setup", kWindow);  // folded, so that the movie section fits the window
-  ui.frame();
-  scrollIntoView(ui, "Movie export", kWindow);
-  ui.clickItem("Movie export", kWindow);
-  ui.frame();
-  scrollIntoView(ui, "Export local 3D MP4", kWindow);
-}
+// The test plan's local volume on the CPU engine, small enough for quick movies, with the
+// movie section open in the tall window.
+class GpuVolumeMovie : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loadTestPlan(app);
+    buildCpuVolume(ui, 32, 0.2f);
+    ASSERT_TRUE(v.ready) << v.status;
+    ui.frame();
+    ui.clickItem("Study setup", kWindow);  // folded, so that the movie section fits the window
+    ui.frame();
+    scrollIntoView(ui, "Movie export", kWindow);
+    ui.clickItem("Movie export", kWindow);
+    ui.frame();
+    scrollIntoView(ui, "Export local 3D MP4", kWindow);
+  }
+
+  InterfaceLanguage english{kEnglish};
+  test::TempFolder folder;
+  GpuUiHarness ui{ImVec2(1600, 1000)};
+  App& app = ui.app();
+  LocalVolumeState& v = app.localVolume;
+};
 
 std::string contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView) {
-  InterfaceLanguage english{kEnglish};
-  test::TempFolder folder;
-  GpuUiHarness ui(ImVec2(1600, 1000));
-  buildSmallVolume(ui);
-  App& app = ui.app();
-  LocalVolumeState& v = app.localVolume;
+TEST_F(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView) {
   v.playing = true;
   ui.frames(3);
   v.playing = false;
@@ -104,13 +108,7 @@ TEST(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView) {
   EXPECT_FALSE(app.anyStudyRunning());
 }
 
-TEST(GpuVolumeMovie, ACancelledMovieLeavesTheFormerFile) {
-  InterfaceLanguage english{kEnglish};
-  test::TempFolder folder;
-  GpuUiHarness ui(ImVec2(1600, 1000));
-  buildSmallVolume(ui);
-  App& app = ui.app();
-  LocalVolumeState& v = app.localVolume;
+TEST_F(GpuVolumeMovie, ACancelledMovieLeavesTheFormerFile) {
   const std::filesystem::path movie = folder.path / "kept.mp4";
   std::ofstream(movie) << "the former movie";
   v.movieSeconds = 30;
@@ -138,13 +136,7 @@ TEST(GpuVolumeMovie, ACancelledMovieLeavesTheFormerFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
 }
 
-TEST(GpuVolumeMovie, AMovieIsRefusedWhileAnythingElseRunsOrForABadTimeline) {
-  InterfaceLanguage english{kEnglish};
-  test::TempFolder folder;
-  GpuUiHarness ui(ImVec2(1600, 1000));
-  buildSmallVolume(ui);
-  App& app = ui.app();
-  LocalVolumeState& v = app.localVolume;
+TEST_F(GpuVolumeMovie, AMovieIsRefusedWhileAnythingElseRunsOrForABadTimeline) {
   struct Case {
     const char* what;
     std::function<void(bool)> set;  // true: make the condition, false: undo it
