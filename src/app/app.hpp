@@ -687,6 +687,12 @@ struct App {
   void tickVolumeWavefront(uint32_t steps);
   void evaluateWavefrontReceiver();
   void volumeWavefrontControls();
+  // The movie of the local volume (src/app/app_volume_export.cpp) and its section of the Local
+  // 3D window. Begin throws the user's sentence; the tick reports the end and its own failures
+  // in `LocalVolumeState::status`.
+  void beginVolumeExport(const std::filesystem::path& destination);
+  void tickVolumeExport();
+  void volumeMovieControls();
 
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
   // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting

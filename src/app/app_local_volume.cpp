@@ -94,8 +94,14 @@ void App::stopVolumeConstruction() {
 
 void App::resetLocalVolume() {
   stopVolumeConstruction();
-  resetVolumeStudies();
   LocalVolumeState& v = localVolume;
+  // A movie of the volume that goes away ends first; the encoder keeps the former file.
+  if (v.exporting) {
+    v.video.cancel();
+    v.video.join();
+    v.exporting = false;
+  }
+  resetVolumeStudies();
   // Their threads are joined before the records they read are replaced.
   v.exchange.reset();
   v.exchangeAudit.cancel();

@@ -74,6 +74,15 @@ RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy);
 // checks every 4 up to 128, settled to 0.02 %, no extra audits.
 RadiationSettings studyMeasurementSettings(int32_t surfaceSubdivisions);
 
+// What the local volume's movie shows of its stepper: the orbit, the colour scale and the field
+// component of the window's image when the export began.
+struct VolumeMovieView {
+  float yaw = 0.0f;    // rad
+  float pitch = 0.0f;  // rad
+  float contrast = 1.0f;
+  int32_t component = 2;  // 0 Ex, 1 Ey, 2 Ez, 3 magnitude
+};
+
 // The edited settings are `App::volumeSettings` and the window's open flag `App::local3DOpen`:
 // both are saved with the workspace and the layout.
 struct LocalVolumeState {
@@ -169,7 +178,11 @@ struct LocalVolumeState {
   bool exporting = false;
   int32_t movieSeconds = 4;  // 1..30
   float movieEndNs = 4.0f;   // 0.01..100
-  int32_t movieFieldView = 0;
+  VolumeMovieView movieView;  // the window's view, held for the whole movie
+  VideoExportSettings movieSettings;
+  VolumeFieldView movieFieldView = VolumeFieldView::stored;
+  double movieTimeStep = 0.0;  // ns, the scene grid's, held at start
+  double movieEnd = 0.0;       // ns, held at start
   bool ready = false;    // `scene` is installed and `liveGpu` configured
   bool playing = false;  // the shown field advances each frame
   float viewYaw = 0.75f;    // rad, orbit of the window's image

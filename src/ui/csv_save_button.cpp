@@ -10,8 +10,9 @@
 
 namespace pelk {
 
-void csvSaveButton(App& app, const char* label, const char* proposed, const char* filterName,
-                   void (App::*save)(const std::filesystem::path&), std::string& status) {
+void fileSaveButton(App& app, const char* label, const char* proposed, const char* filterName,
+                    const char* pattern, const char* extension,
+                    void (App::*save)(const std::filesystem::path&), std::string& status) {
   if (!actionButton(label)) return;
   // The dialog may answer in a later frame; the status lives in the App, which outlives it.
   std::string* shown = &status;
@@ -26,13 +27,18 @@ void csvSaveButton(App& app, const char* label, const char* proposed, const char
     FileDialogRequest request;
     request.save = true;
     request.proposed = proposed;
-    request.filters = translateFilterList({{filterName, "*.csv"}});
-    request.defaultExtension = "csv";
+    request.filters = translateFilterList({{filterName, pattern}});
+    request.defaultExtension = extension;
     const auto path = app.chooseFile(std::move(request), write);
     if (path && !path->empty()) write(*path);
   } catch (const std::exception& failure) {
     status = reportError(failure.what(), std::source_location::current());
   }
+}
+
+void csvSaveButton(App& app, const char* label, const char* proposed, const char* filterName,
+                   void (App::*save)(const std::filesystem::path&), std::string& status) {
+  fileSaveButton(app, label, proposed, filterName, "*.csv", "csv", save, status);
 }
 
 }  // namespace pelk

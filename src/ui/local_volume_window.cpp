@@ -280,6 +280,7 @@ void App::volumeWindow() {
   if (!local3DOpen) cancelWindowStudies();
   tickVolumeWavefront(0);
   tickVolumeScattering(0);
+  tickVolumeExport();
   tickVolumeRadiation();
   tickVolumeFeedback();
   tickVolumePorts();
@@ -377,20 +378,7 @@ void App::localVolumeWindowContent() {
   volumeExchangeControls();
   volumeStudyPanelsStandIn(*this);
   volumeWavefrontControls();
-  if (v.exporting) ImGui::SetNextItemOpen(true);
-  if (ui::CollapsingHeader("Movie export")) {
-    ui::Disabled busy(v.constructing || localVolumeStudyRunning());
-    ui::SliderInt("Movie seconds", &v.movieSeconds, 1, 30, "%d");
-    ui::DragFloat("Movie end / ns", &v.movieEndNs, 0.1f, 0.01f, 100.0f, "%.2f",
-                  ImGuiSliderFlags_AlwaysClamp);
-    if (actionButton("Export local 3D MP4")) {
-      try {
-        beginVolumeExportStandIn(*this);
-      } catch (const std::exception& failure) {
-        v.status = reportError(failure.what(), std::source_location::current());
-      }
-    }
-  }
+  volumeMovieControls();
   wrappedText(formatTranslated("Local field · current-driven · %d outside emitters excluded",
                                v.scene.outsideEmitters));
 }

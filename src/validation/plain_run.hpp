@@ -19,6 +19,9 @@ void driveLiveFieldChapter(App& app, std::int32_t frame);
 void driveFieldMeasurementChapter(App& app, std::int32_t frame);
 // Frames 1073 to 1131; its waits for the local studies hold the frame.
 void driveVolumeStudiesChapter(App& app, std::int32_t& frame);
+// Frames 1026 to 1070; its waits hold the frame while they return true.
+void driveLocalVolumeChapter(App& app, std::int32_t frame);
+bool localVolumeChapterWaits(App& app, std::int32_t& frame);
 
 // The main 2D field's simulated time in ns: its step count times its time step.
 inline double fieldSimulatedTime(const FieldGpu& field) {

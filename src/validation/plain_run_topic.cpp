@@ -25,6 +25,7 @@ struct PlainChapter {
   int32_t last;
   void (*drive)(App&, int32_t&);  // may hold the frame
   const char* topics;  // for the run's last line
+  bool (*waits)(App&, int32_t&) = nullptr;  // holds the frame while true
 };
 // A chapter whose frames never hold.
 template <void (*drive)(App&, int32_t)>
@@ -46,6 +47,9 @@ constexpr PlainChapter kChapters[] = {
     {1132, 1150, driveInterfaceMaterialChapters,
      "rotated causal interface, extended 2D absorber, conductive furniture and dispersive "
      "interface"},
+    {1026, 1070, driveLocalVolumeChapter,
+     "local 3D field, export, dispersive and tensor volume, radiation and current modes",
+     localVolumeChapterWaits},
 };
 constexpr int32_t kLastEditingFrame = 106;
 constexpr int32_t kLastBuiltFrame = std::end(kChapters)[-1].last;
@@ -119,7 +123,8 @@ double liveFieldTime(const App& app) { return fieldSimulatedTime(app.renderer.fi
 
 void plainRunStep(App& app, const StartupOptions&, int32_t& frame) {
   beginInputStep(app);
-  if (const PlainChapter* chapter = chapterAt(frame); chapter && !waiting(app, frame))
+  const PlainChapter* chapter = chapterAt(frame);
+  if (chapter && !waiting(app, frame) && !(chapter->waits && chapter->waits(app, frame)))
     chapter->drive(app, frame);
   endInputStep(app);
 }

@@ -1,0 +1,92 @@
+// The local volume's movie: a stepper of its own starts from a cleared field and is stepped, a
+// bounded batch per interface frame, to the time of each movie frame, which is then drawn with
+// the view held at the start and handed to the encoder.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "export/volume_movie.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kExportRefused =
+    "Finish other measurements or exports before exporting this study.";
+constexpr const char* kExporting =
+    "Exporting the frozen local volume from a cleared field. Camera and display settings are "
+    "held.";
+constexpr const char* kSubmissionFailed = "Volume video frame submission failed";
+constexpr const char* kSaved = "Local 3D MP4 saved.";
+constexpr const char* kCancelled = "Export cancelled. Destination preserved.";
+
+}  // namespace
+
+void App::beginVolumeExport(const std::filesystem::path& destination) {
+  LocalVolumeState& v = localVolume;
+  if (!v.ready || anyStudyRunning() || exchangeBusy()) throw std::runtime_error(kExportRefused);
+  const VideoExportSettings settings = volumeMovieSettings(v.movieSeconds, v.movieEndNs);
+  const VolumeGrid& grid = v.incomingWaveView ? v.receiving.receiveGrid
+                           : v.feedbackPreview ? v.feedback.feedbackGrid
+                                               : v.scene.grid;
+  v.exportGpu.attach(renderer.context, renderer.computeEngine);
+  v.exportGpu.configure(grid);
+  if (v.incomingWaveView)
+    v.movieFieldView =
+        v.incomingRepresentation != 0 ? VolumeFieldView::scattered : VolumeFieldView::total;
+  else
+    v.movieFieldView = v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored;
+  v.movieSettings = settings;
+  v.movieView = {v.viewYaw, v.viewPitch, v.incomingWaveView ? v.incomingContrast : v.contrast,
+                 v.displayComponent};
+  v.movieTimeStep = double(v.scene.grid.dt);
+  v.movieEnd = double(v.movieEndNs);
+  v.video.start(destination, settings);
+  v.exporting = true;
+  v.playing = false;
+  v.status = kExporting;
+}
+
+void App::tickVolumeExport() {
+  LocalVolumeState& v = localVolume;
+  if (!v.exporting) return;
+  try {
+    const VideoExportStatus before = v.video.status();
+    if (v.video.canAcceptFrame()) {
+      VolumeGpu& gpu = v.exportGpu;
+      const int32_t count = v.movieSettings.frameCount;
+      const int64_t target =
+          volumeMovieFrameStep(before.submittedFrames, count, v.movieEnd, v.movieTimeStep);
+      // The stepper's own grid may step differently; both counts are in the held time step.
+      const int64_t current =
+          std::llrint(double(gpu.stepCount) * double(gpu.grid.dt) / v.movieTimeStep);
+      const int64_t need = target - current;
+      const int64_t budget = volumeMovieStepBudget(int64_t(v.scene.grid.cells.size()));
+      if (need > 0) gpu.step(uint32_t(std::min(need, budget)));
+      if (need <= budget) {
+        const VolumeMovieView& view = v.movieView;
+        gpu.render(v.movieSettings.width, v.movieSettings.height, view.yaw, view.pitch,
+                   view.contrast, view.component, v.movieFieldView, nullptr);
+        if (!v.video.submitFrame(gpu.imageBgra())) throw std::runtime_error(kSubmissionFailed);
+      }
+    }
+    const VideoExportStatus after = v.video.status();
+    if (videoExportFinal(after.state)) {
+      v.video.join();
+      v.exporting = false;
+      v.status = after.state == VideoExportState::Done        ? kSaved
+                 : after.state == VideoExportState::Cancelled ? kCancelled
+                                                              : after.message;
+    }
+  } catch (const std::exception& failure) {
+    v.video.cancel();
+    v.video.join();
+    v.exporting = false;
+    v.status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+}  // namespace pelk
