@@ -160,6 +160,14 @@ struct Renderer {
   bool particleProgramChecked = false;
   GlProgram spriteProgram;
   std::vector<ParticleSprite> particleRecords;
+  // Checks the fronts of source slot `source` that the last render left in the particle storage
+  // against the path model, for the time, density, opacity and shown fronts that render used:
+  // the direct front on the sphere of radius c t, each reflected or diffracted particle on a path
+  // of that delay, all inside the scene, each strength that of its path's power. Reads only the
+  // source's direct and reflected records; throws the first broken rule. Returns the largest
+  // strength error.
+  float validateParticles(const Project& project, float timeNs, int32_t density, int32_t source,
+                          float opacity, bool directShown, bool reflectedShown);
 
   OrbitCamera camera;
   // The interactive view on the steady clock, and frames rendered at timeline times.

@@ -1,34 +1,27 @@
 // "--ui-test-render11": frames 0 to 15 belong to the render-experience run, later frames to the
-// multi-selection run. Of the first the wall-fade checks at frame 2 and the scene-edit integrity
-// step at frame 12 are built; the multi-selection run checks frames 16 to 207 and hosts the
-// clean-selection passes of frames 212 to 723, the room-label passes of 728 to 887 and the
-// furniture-label passes of 892 to 1131.
-#include <fmt/format.h>
-
+// multi-selection run. Of the first the set-up at frame 0, the rendering, persistence and export
+// checks at frame 2 and the scene-edit integrity step at frame 12 are built; the multi-selection
+// run checks frames 16 to 207 and hosts the clean-selection passes of frames 212 to 723, the
+// room-label passes of 728 to 887 and the furniture-label passes of 892 to 1131.
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
 #include "validation/validation_run.hpp"
-#include "validation/wall_fade_checks.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr std::int32_t kRenderChecksFrame = 2;
 constexpr std::int32_t kSceneEditFrame = 12;
 constexpr std::int32_t kMultiSelectionFirst = 16;
 
 }  // namespace
 
 void renderSelectionStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  if (frame >= kMultiSelectionFirst) driveMultiSelectionTest(app, frame);
-  if (frame == kRenderChecksFrame) {
-    runWallFadeChecks(app);
-    printSummaryLine("PASS: wall fade: intermediate GPU opacity, return to opaque, repeated-frame "
-                     "stability, cached meshes, buffer allocations, 36-frame export replay and "
-                     "independent live state.");
-  }
+  if (frame >= kMultiSelectionFirst)
+    driveMultiSelectionTest(app, frame);
+  else
+    driveRenderExperienceTest(app, frame);
   if (frame == kSceneEditFrame) {
     runSceneEditIntegrityChecks(app);
     printSummaryLine("PASS: room and element renames, receiver identity after activation, "
