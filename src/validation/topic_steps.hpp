@@ -111,6 +111,10 @@ void workspaceStep(App& app, const StartupOptions& options, std::int32_t& frame)
 void receptionStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void receptionAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-cache-reopen", frames 2500 to 2506.
+void cacheReopenStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void cacheReopenAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);

@@ -71,6 +71,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-scene-edit", sceneEditStep, sceneEditAfterFrame},
       {"--ui-test-workspace", workspaceStep, nullptr},
       {"--ui-test-reception", receptionStep, receptionAfterFrame},
+      {"--ui-test-cache-reopen", cacheReopenStep, cacheReopenAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.
