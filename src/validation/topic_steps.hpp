@@ -115,6 +115,10 @@ void receptionAfterFrame(App& app, const StartupOptions& options, std::int32_t f
 void cacheReopenStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void cacheReopenAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-decisions", frames 3100 to 3152 of its 3100 to 3186.
+void decisionToolsStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void decisionToolsAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);

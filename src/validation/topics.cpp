@@ -72,6 +72,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-workspace", workspaceStep, nullptr},
       {"--ui-test-reception", receptionStep, receptionAfterFrame},
       {"--ui-test-cache-reopen", cacheReopenStep, cacheReopenAfterFrame},
+      {"--ui-test-decisions", decisionToolsStep, decisionToolsAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.
