@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/local_records.hpp"
 #include "files/project_json.hpp"
 #include "model/physical_constants.hpp"
 #include "studies/exchange_domain.hpp"
@@ -87,6 +88,8 @@ void App::tickExchangeSlice() {
     plan.fitPlanRequested = true;
     if (mainWindow.viewMode != 0) focusCombinedField();
     s.status = kReady;
+    // The project file keeps the field with the regions it was sampled over.
+    savedLocal = keptLocalRecords(v, document.project);
   } catch (const std::exception& failure) {
     clearExchangeSlice();
     v.exchangeEnergy.reset();
@@ -106,6 +109,8 @@ void App::clearExchangeSlice() {
     renderer.camera.distance = kClearedCameraDistance;
   }
   s.status = kCleared;
+  // A field the file held goes with it.
+  if (savedLocal.text) savedLocal = keptLocalRecords(v, document.project);
 }
 
 }  // namespace pelk

@@ -122,6 +122,14 @@ void workspaceStep(App& app, const StartupOptions& options, std::int32_t& frame)
 void receptionStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void receptionAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-cache-reopen", frames 2500 to 2506.
+void cacheReopenStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void cacheReopenAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-decisions", frames 3100 to 3152 of its 3100 to 3186.
+void decisionToolsStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void decisionToolsAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);

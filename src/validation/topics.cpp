@@ -80,6 +80,8 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-debye-interface", interfaceMaterialStep, interfaceMaterialAfterFrame},
       {"--ui-test-multitime-interface", interfaceMaterialStep, interfaceMaterialAfterFrame},
       {"--ui-test-bounded-palette", interfaceMaterialStep, interfaceMaterialAfterFrame},
+      {"--ui-test-cache-reopen", cacheReopenStep, cacheReopenAfterFrame},
+      {"--ui-test-decisions", decisionToolsStep, decisionToolsAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.

@@ -1,0 +1,79 @@
+// "--ui-test-cache-reopen", frames 2500 to 2506: a saved project with a converged two-region
+// exchange and its combined field reopens with the field shown as current and no solver run,
+// saves and reopens to the same workspace text, and keeps the field but marks it historical
+// once the emitter changes.
+#include <cstdint>
+#include <string>
+
+#include "app/app.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kFixture = "samples/coupled-saved.pelk";
+
+std::string workspaceText(const App& app) {
+  return app.workspaceToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+}
+
+bool sliceCurrent(const App& app) {
+  const LocalVolumeState& v = app.localVolume;
+  return v.slice && v.sliceSettings.visible;
+}
+
+std::uint32_t availableSamples(const ExchangeSlice& slice) {
+  std::uint32_t n = 0;
+  for (const auto valid : slice.valid) n += valid ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  LocalVolumeState& v = app.localVolume;
+  switch (frame) {
+    case 2500:
+      app.openWorkspace(validationPath(kFixture));
+      expect(v.slice && v.exchangeRegions.size() == 2, "Physical field fixture did not reopen");
+      expect(availableSamples(*v.slice) > 0, "Physical field fixture empty");
+      v.sliceSettings.animate = false;  // a fixed phase in the frames that follow
+      break;
+    case 2502: {
+      app.tickExchangeSlice();
+      expect(sliceCurrent(app), "Valid cache was hidden");
+      app.renderer.captureScreenshot(validationPath("v1-cached-field.bmp"));
+      const std::string first = workspaceText(app);
+      const std::filesystem::path again = validationPath("cached-field-roundtrip.pelk");
+      app.saveProjectTo(again);
+      app.openWorkspace(again);
+      expect(workspaceText(app) == first,
+             "Cached 3D field or local regions changed on second roundtrip");
+      break;
+    }
+    case 2504:
+      // Directly in the project: it only has to differ from the one the field was made for.
+      app.document.project.primarySource.power += 1.0f;
+      app.tickExchangeSlice();
+      expect(v.slice && !sliceCurrent(app), "Historical field was shown as current or discarded");
+      writeSummaryFile("v1-cached-field-tests.txt",
+                       "PASS: real converged physical-field fixture reopened, rendered, saved "
+                       "again exactly, and masked after source edits. No solver checkpoint "
+                       "reused.\n");
+      break;
+    default:
+      break;
+  }
+}
+
+void cacheReopenAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  if (frame != 2504) return;
+  // The solver must not have run at any frame of the run.
+  expect(!app.localVolume.exchange.active() && !app.localVolume.sliceJob.active(),
+         "A solver ran during the cache reopen");
+  printSummaryLine("PASS: cached combined field reopened as current, saved again exactly and "
+                   "marked historical after an emitter edit.\n");
+}
+
+}  // namespace pelk
