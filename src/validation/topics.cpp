@@ -12,6 +12,7 @@
 #include "render/compute_engine.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/interface_material_chapters.hpp"
+#include "validation/measurement_chapters.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
@@ -76,6 +77,9 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-debye-interface", interfaceMaterialStep, interfaceMaterialAfterFrame},
       {"--ui-test-multitime-interface", interfaceMaterialStep, interfaceMaterialAfterFrame},
       {"--ui-test-bounded-palette", interfaceMaterialStep, interfaceMaterialAfterFrame},
+      {"--ui-test-finite-dipole", measurementChaptersStep, measurementChaptersAfterFrame},
+      {"--ui-test-composite", measurementChaptersStep, measurementChaptersAfterFrame},
+      {"--ui-test-surface-audit", measurementChaptersStep, measurementChaptersAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.
