@@ -13,6 +13,7 @@
 #include "validation/field_checks.hpp"
 #include "validation/interface_material_chapters.hpp"
 #include "validation/measurement_chapters.hpp"
+#include "validation/relaxation_chapters.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
@@ -80,6 +81,10 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-finite-dipole", measurementChaptersStep, measurementChaptersAfterFrame},
       {"--ui-test-composite", measurementChaptersStep, measurementChaptersAfterFrame},
       {"--ui-test-surface-audit", measurementChaptersStep, measurementChaptersAfterFrame},
+      {"--ui-test-tensor-spectrum", relaxationChaptersStep, relaxationChaptersAfterFrame},
+      {"--ui-test-local-poles", relaxationChaptersStep, relaxationChaptersAfterFrame},
+      {"--ui-test-oblique-interface", relaxationChaptersStep, relaxationChaptersAfterFrame},
+      {"--ui-test-material-capacity", relaxationChaptersStep, relaxationChaptersAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.
