@@ -66,7 +66,11 @@ void App::resetVolumeStudies() {
   v.scene = VolumeScene{};
   v.farField = FarFieldGpu{};
   v.coupling = SourceCouplingState{};
-  v.receiving = ReceivingState{};
+  // The incoming waves are what the user typed into the receiving section: a rebuild keeps them.
+  ReceivingState receiving;
+  receiving.incidentWave = v.receiving.incidentWave;
+  receiving.extraWaves = std::move(v.receiving.extraWaves);
+  v.receiving = std::move(receiving);
   v.incomingWaveView = false;
   v.receiveComposite = false;
   v.portsPreview = false;

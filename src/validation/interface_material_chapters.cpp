@@ -177,8 +177,7 @@ void driveInterfaceMaterialChapters(App& app, std::int32_t& frame) {
   if (frame == 1137) leaveForExtendedAbsorber(app);
   if (frame == 1139) checkExtendedAbsorber(app, frame);
   for (const VolumeSequence& sequence : kSequences)
-    if (frame >= sequence.first && frame <= sequence.first + 4)
-      if (driveVolumeSequence(app, frame, sequence)) return;
+    if (driveVolumeSequence(app, frame, sequence)) return;
 }
 
 }  // namespace pelk

@@ -12,6 +12,8 @@
 #include "render/compute_engine.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/interface_material_chapters.hpp"
+#include "validation/measurement_chapters.hpp"
+#include "validation/relaxation_chapters.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
@@ -82,6 +84,13 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-bounded-palette", interfaceMaterialStep, interfaceMaterialAfterFrame},
       {"--ui-test-cache-reopen", cacheReopenStep, cacheReopenAfterFrame},
       {"--ui-test-decisions", decisionToolsStep, decisionToolsAfterFrame},
+      {"--ui-test-finite-dipole", measurementChaptersStep, measurementChaptersAfterFrame},
+      {"--ui-test-composite", measurementChaptersStep, measurementChaptersAfterFrame},
+      {"--ui-test-surface-audit", measurementChaptersStep, measurementChaptersAfterFrame},
+      {"--ui-test-tensor-spectrum", relaxationChaptersStep, relaxationChaptersAfterFrame},
+      {"--ui-test-local-poles", relaxationChaptersStep, relaxationChaptersAfterFrame},
+      {"--ui-test-oblique-interface", relaxationChaptersStep, relaxationChaptersAfterFrame},
+      {"--ui-test-material-capacity", relaxationChaptersStep, relaxationChaptersAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.

@@ -81,6 +81,7 @@ bool hasPassiveTensors(const VolumeScene& scene) {
 bool driveVolumeSequence(App& app, std::int32_t& frame, const VolumeSequence& s) {
   LocalVolumeState& v = app.localVolume;
   const std::int32_t step = frame - s.first;
+  if (step < 0 || step > 4) return false;
   if (step == 0) {
     s.fixture(app);
     buildLocalVolume(app);

@@ -232,6 +232,29 @@ TEST_F(LocalVolumeProtocol, ABuildRunsOnItsTaskAndASecondBeginWaitsForIt) {
   EXPECT_FALSE(app.anyStudyRunning());
 }
 
+TEST_F(LocalVolumeProtocol, ARebuildDropsTheReceivingResultButKeepsItsIncomingWaves) {
+  ReceivingState& r = app.localVolume.receiving;
+  r.incidentWave.phaseDeg = 35.0f;
+  IncidentWaveSettings second;
+  second.azimuthDeg = 90.0f;
+  second.strength = 0.7f;
+  r.extraWaves = {second};
+  r.receive.complete = true;
+  r.receive.voltages = {{1.0, 0.0}};
+  r.receiveGrid.cells.resize(8);
+  r.receiveStatus = "measured";
+  app.beginVolumeStudy();
+  finishBuild(app);
+  EXPECT_FALSE(r.receive.complete);
+  EXPECT_TRUE(r.receive.voltages.empty());
+  EXPECT_TRUE(r.receiveGrid.cells.empty());
+  EXPECT_TRUE(r.receiveStatus.empty());
+  EXPECT_EQ(r.incidentWave.phaseDeg, 35.0f);
+  ASSERT_EQ(r.extraWaves.size(), 1u);
+  EXPECT_EQ(r.extraWaves[0].azimuthDeg, 90.0f);
+  EXPECT_EQ(r.extraWaves[0].strength, 0.7f);
+}
+
 TEST_F(LocalVolumeProtocol, WithoutAnEmitterTheEmitterToolIsChosen) {
   app.document.project.hasEmitter = false;
   app.document.project.extraSources.clear();
