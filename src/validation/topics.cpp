@@ -66,6 +66,9 @@ const std::vector<ValidationTopic>& validationTopics() {
       // Local-volume topics: thin structures, pulses, boundary, tensor objects, feedback.
       {"--ui-test-structure-sampling", structureSamplingStep, structureSamplingAfterFrame},
       {"--ui-test-field-structure", fieldStructureStep, fieldStructureAfterFrame},
+      {"--ui-test-pulse-sampling", pulseSamplingStep, pulseSamplingAfterFrame},
+      {"--ui-test-pulse-domain", pulseDomainStep, pulseDomainAfterFrame},
+      {"--ui-test-pulse-limits", pulseLimitsStep, pulseLimitsAfterFrame},
       {"--ui-test-architectural", architecturalStep, architecturalAfterFrame},
       {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
       {"--ui-test-samples", samplesStep, samplesAfterFrame},
