@@ -90,6 +90,14 @@ void pulseDomainStep(App& app, const StartupOptions& options, std::int32_t& fram
 void pulseDomainAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 void pulseLimitsStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void pulseLimitsAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-boundary-material" (1320 to 1328).
+void boundaryMaterialStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void boundaryMaterialAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-junction-priority" (1340 to 1350), "--ui-test-elliptical" (1360 to 1374).
+void junctionPriorityStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void junctionPriorityAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void ellipticalStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void ellipticalAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
 // "--ui-test-architectural", frames 2180 to 2184 (no step at 2180), and the same frames of the
 // interface run.
