@@ -191,6 +191,7 @@ struct LocalVolumeState {
   int32_t displayComponent = 2;  // 0 Ex, 1 Ey, 2 Ez, 3 magnitude
   std::string status;            // the window's status line
   std::string readyStatus;       // shown instead of "Local field ready." by the pending build
+  bool revealMaterialAudit = false;  // open the absorber audit and scroll to it next frame
 
   // The live field of the 3D view; its display switch, snapshot text and message are the App's
   // `liveFieldDisplay`.

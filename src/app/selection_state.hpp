@@ -18,6 +18,8 @@ struct SelectionState {
   std::vector<ElementRef> multiSelection;  // in the order of selection, no identifier twice
   std::string selectedId;
   RoomSelection roomSelection;
+  // Open the wall's advanced settings and scroll its junction priority into view next frame.
+  bool revealJunctionPriority = false;
 };
 
 }  // namespace pelk

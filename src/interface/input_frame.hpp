@@ -11,6 +11,7 @@ namespace pelk {
 
 // Keys are numbered by SDL scancode (the USB usage ids), named here without including SDL.
 constexpr int32_t kScancodeCount = 512;
+constexpr int32_t kScancodeA = 4;
 constexpr int32_t kScancodeD = 7;
 constexpr int32_t kScancodeF = 9;
 constexpr int32_t kScancodeK = 14;

@@ -113,8 +113,11 @@ bool studySetupControls(VolumeStudySettings& s) {
   return changed;
 }
 
-void absorberAudit(const VolumeScene& scene) {
+void absorberAudit(const VolumeScene& scene, bool& reveal) {
+  if (reveal) ImGui::SetNextItemOpen(true);
   if (!ui::TreeNode("Absorber material audit")) return;
+  if (reveal) ImGui::SetScrollHereY(0.3f);
+  reveal = false;
   static const char* const kFaces[] = {"-X", "+X", "-Y", "+Y", "-Z", "+Z"};
   for (std::size_t i = 0; i < 6; ++i) {
     const VolumeBoundaryFace& f = scene.boundaryFaces[i];
@@ -246,7 +249,7 @@ void App::localVolumeFigures() {
                  formatTranslated("%u absorbing face%s cross changing materials. Move boundaries "
                                   "into uniform material.",
                                   faces.changing, faces.changing == 1 ? "" : "s"));
-  absorberAudit(scene);
+  absorberAudit(scene, localVolume.revealMaterialAudit);
 }
 
 void App::volumeWindow() {

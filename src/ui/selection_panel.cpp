@@ -281,6 +281,7 @@ void App::selectionPanel() {
                     10.0f);
       if (actionButton("Reception dashboard")) reception.receptionOpen = true;
     }
+    if (selection.revealJunctionPriority) ImGui::SetNextItemOpen(true);
     if (!furnitureSelected && ui::CollapsingHeader("Advanced settings"))
       advancedSelectionSettings();
     if (actionButton("Delete")) deleteSelection();
@@ -452,6 +453,8 @@ void App::advancedWallFields() {
       changed();
       commitEdit();
     }
+    if (selection.revealJunctionPriority) ImGui::SetScrollHereY(0.3f);
+    selection.revealJunctionPriority = false;
     helpNote("Layer priority at overlaps",
              "Continuous fields: higher priority keeps this assembly's layers and air gaps at "
              "overlaps. Equal priorities use the material ordering. Open apertures do not reserve "

@@ -86,6 +86,22 @@ void structureSamplingStep(App& app, const StartupOptions& options, std::int32_t
 void structureSamplingAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 void fieldStructureStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void fieldStructureAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-pulse-sampling" (1280 to 1286), "--ui-test-pulse-domain" (1290 to 1295),
+// "--ui-test-pulse-limits" (1300 to 1310).
+void pulseSamplingStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void pulseSamplingAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void pulseDomainStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void pulseDomainAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void pulseLimitsStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void pulseLimitsAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-boundary-material" (1320 to 1328).
+void boundaryMaterialStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void boundaryMaterialAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-junction-priority" (1340 to 1350), "--ui-test-elliptical" (1360 to 1374).
+void junctionPriorityStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void junctionPriorityAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void ellipticalStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void ellipticalAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
 // "--ui-test-architectural", frames 2180 to 2184 (no step at 2180), and the same frames of the
 // interface run.

@@ -69,6 +69,12 @@ const std::vector<ValidationTopic>& validationTopics() {
       // Local-volume topics: thin structures, pulses, boundary, tensor objects, feedback.
       {"--ui-test-structure-sampling", structureSamplingStep, structureSamplingAfterFrame},
       {"--ui-test-field-structure", fieldStructureStep, fieldStructureAfterFrame},
+      {"--ui-test-pulse-sampling", pulseSamplingStep, pulseSamplingAfterFrame},
+      {"--ui-test-pulse-domain", pulseDomainStep, pulseDomainAfterFrame},
+      {"--ui-test-pulse-limits", pulseLimitsStep, pulseLimitsAfterFrame},
+      {"--ui-test-boundary-material", boundaryMaterialStep, boundaryMaterialAfterFrame},
+      {"--ui-test-junction-priority", junctionPriorityStep, junctionPriorityAfterFrame},
+      {"--ui-test-elliptical", ellipticalStep, ellipticalAfterFrame},
       {"--ui-test-architectural", architecturalStep, architecturalAfterFrame},
       {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
       {"--ui-test-samples", samplesStep, samplesAfterFrame},

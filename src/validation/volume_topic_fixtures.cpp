@@ -1,9 +1,14 @@
 #include "validation/volume_topic_fixtures.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <utility>
 
 #include "app/app.hpp"
+#include "ui/local_volume_stand_ins.hpp"
 #include "validation/validation_run.hpp"
 
 namespace pelk {
@@ -66,6 +71,10 @@ void stop2DField(App& app) {
 
 void buildVolumeNow(App& app) {
   app.beginVolumeStudy();
+  finishVolumeBuild(app);
+}
+
+void finishVolumeBuild(App& app) {
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
   waitForResult(v.construction, kBuildLimitSeconds, "The local volume build");
@@ -84,6 +93,30 @@ bool liveFieldFinite(const App& app) {
     for (float component : sumVolumeValuePair(value))
       if (!std::isfinite(component)) return false;
   return true;
+}
+
+bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float endNs) {
+  LocalVolumeState& v = app.localVolume;
+  v.playing = false;
+  v.movieSeconds = seconds;
+  v.movieEndNs = endNs;
+  try {
+    beginVolumeExportStandIn(app);
+  } catch (const std::exception& failure) {
+    if (failure.what() != std::string_view(kNotInBuildVolumeExport)) throw;
+    const std::string note =
+        fmt::format("Note: the movie check of {} is skipped: {}", name, failure.what());
+    std::printf("%s\n", note.c_str());
+    std::fflush(stdout);
+    return false;
+  }
+  return true;
+}
+
+bool localMovieRunning(const App& app) { return app.localVolume.exporting; }
+
+bool localMovieDone(App& app) {
+  return app.localVolume.video.status().state == VideoExportState::Done;
 }
 
 bool contains(std::string_view text, std::string_view part) {

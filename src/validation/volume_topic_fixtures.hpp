@@ -36,12 +36,22 @@ void stop2DField(App& app);
 // Starts the local build and waits for it (bounded), taking the scene in as a frame's poll
 // would, so that the checks after it read this build's outcome.
 void buildVolumeNow(App& app);
+// Waits for a build that a rebuild variant started, the same way; nothing when none runs.
+void finishVolumeBuild(App& app);
 
 void stepLiveField(App& app, uint32_t steps);
 double liveFieldTimeNs(const App& app);
 
 // Whether every component of every cell's electric field of the live field is finite.
 bool liveFieldFinite(const App& app);
+
+// Starts the local movie `name` under the validation folder: playing off, the movie's length (s)
+// and end time (ns), then the export. Where this build cannot export it, prints a note naming
+// the movie and returns false, so that the chapter skips its movie check.
+bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float endNs);
+// While the local movie is being written; its check after it: state 4 (done).
+bool localMovieRunning(const App& app);
+bool localMovieDone(App& app);
 
 bool contains(std::string_view text, std::string_view part);
 
