@@ -15,7 +15,7 @@ std::vector<WindowFlag> App::windowFlags() {
       {"renderTools", viewTools.viewToolsOpen},
       {"radioPoint", radioMap.radioPointOpen},
       {"export", video.exportWindowOpen},
-      {"waveGuide", waveField.guidedFieldOpen},
+      {"waveGuide", guidedField.open},
       {"waveProbes", viewSettings.probes},
       {"energy", waveField.energyDiagnosticsOpen},
       {"convergence", waveField.convergence.windowOpen},

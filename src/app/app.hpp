@@ -19,6 +19,7 @@
 #include "app/document_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/furniture_editing_state.hpp"
+#include "app/guided_field_state.hpp"
 #include "app/help_window_state.hpp"
 #include "app/inspector_state.hpp"
 #include "app/lessons_state.hpp"
@@ -135,6 +136,7 @@ struct App {
   SampleLibraryState sampleLibrary;
   VideoExportWindowState video;
   LocalVolumeState localVolume;  // the local 3D study around one emitter
+  GuidedFieldState guidedField;  // "Visualize waves here"
 
   // Workspace state saved with the project, with the renderer's orbit camera. The local-region
   // members are kept as read (null: nothing read) until their record exists.
@@ -396,6 +398,20 @@ struct App {
   // (src/app/app_exchange_slice.cpp).
   void beginExchangeSlice();
   void clearExchangeSlice();
+  // The guided field (src/app/app_guided_field.cpp, guided_field_preflight.cpp): open, check,
+  // start, advance once a frame, sample and cancel; interface thread only.
+  void openGuide();
+  bool guidedFieldActive() const;
+  // The region keys of the run (the saved ones, or one per object with its volume settings in
+  // `settings`); throws std::runtime_error with the sentence that tells the user what to change.
+  std::vector<HybridRegion> guidedFieldPreflight(std::vector<VolumeStudySettings>& settings) const;
+  void startGuidedField();
+  void tickGuidedField();
+  void sampleGuidedField();
+  void cancelGuidedField();
+  // The guide's study area on the plan: drawn and dragged while the guide is open.
+  void planStudyArea(ImDrawList* drawList, const PlanTransform& transform, bool input,
+                     PlanPoint cursor);
 
   void resetProject(Project replacement, bool keepWorkspace);
   // Runs `replace` when no unsaved change would be lost, else asks "Save your current project
@@ -480,8 +496,7 @@ struct App {
   // 256, 512 or 1024 texels per side; without a GL context only recorded for later.
   void setCoverageResolution(int n);
 
-  // Panels, windows and ticks of later topics. Until they arrive each is a placeholder
-  // (src/ui/panel_stand_ins.cpp) that draws a plain area or window with its title, or does nothing.
+  // Panels, windows and ticks of the interface (src/ui).
   void inspectorPanel();
   void displaySettings();
   void experimentsPanel();

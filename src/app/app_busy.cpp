@@ -19,12 +19,12 @@ bool App::studyRunningBesideBuild() const {
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }
 
 bool App::activityRefused() const {
-  return explorationRunning() || waveField.guidedFieldStage != 0 || anyStudyRunning() ||
+  return explorationRunning() || guidedField.stage != 0 || anyStudyRunning() ||
          exchangeBusy();
 }
 
 bool App::saveRefused() const {
-  return explorationRunning() || waveField.guidedFieldStage != 0 || exchangeBusy() ||
+  return explorationRunning() || guidedField.stage != 0 || exchangeBusy() ||
          sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 
@@ -33,7 +33,7 @@ bool App::recoveryCopyRefused() const {
 }
 
 bool App::globalActionsDisabled() const {
-  return video.exportRunning || waveField.guidedFieldStage != 0 || explorationRunning() ||
+  return video.exportRunning || guidedField.stage != 0 || explorationRunning() ||
          lessons.activeLesson >= 0;
 }
 

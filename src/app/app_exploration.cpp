@@ -217,7 +217,7 @@ bool finishStudy(App& app) {
 }  // namespace
 
 bool App::explorationBusy() const {
-  return video.exportRunning || waveField.guidedFieldStage != 0 || exchangeBusy() ||
+  return video.exportRunning || guidedField.stage != 0 || exchangeBusy() ||
          sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 

@@ -7,7 +7,6 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/service_stand_ins.hpp"
 #include "app/sample_recipe.hpp"
 #include "files/json_numbers.hpp"
 #include "files/project_file.hpp"
@@ -156,6 +155,8 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
     volumeSettings = VolumeStudySettings{};
     liveFieldDisplay = VolumeFieldDisplay{};
     volumetricOpen = local3DOpen = waveField.combinedFieldOpen = false;
+    cancelGuidedField();
+    guidedField = GuidedFieldState{};
     resetProject(std::move(loaded), false);
     exploration = ExplorationState{};  // after the default workspace, which restores studies
 
@@ -219,7 +220,15 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
     if (mode == "guide") {
       const PlanPoint low = recipe.studyLow;
       const PlanPoint high = recipe.studyHigh;
-      openGuideStandIn(*this);
+      GuidedFieldState& g = guidedField;
+      g.hasArea = true;
+      g.low = {low.x, low.y};
+      g.high = {high.x, high.y};
+      g.quality = 1;
+      g.resultView = 2;
+      g.base = 0.1f;
+      g.depth = 0.2f;
+      openGuide();
       plan.planFitBox = {low.x - 0.1f, low.y - 0.1f, high.x + 0.1f, high.y + 0.1f};
       plan.planFitBoxPending = true;
       plan.showCoverage = false;

@@ -165,7 +165,11 @@ void App::tickVolumeExchange() {
   try {
     if (v.exchange.active()) {
       v.playing = false;
-      v.exchange.tick(exchangeStepBudget(v.scene.grid.cells.size()));
+      // The batch is sized on the regions being solved, not on the live field's grid.
+      uint64_t cells = 0;
+      for (const VolumeExchangeDomain& d : v.exchangeRegions)
+        cells = std::max<uint64_t>(cells, d.grid.cells.size());
+      v.exchange.tick(exchangeStepBudget(cells));
       v.exchangeStatus = v.exchange.status;
     }
     if (v.exchangeAudit.ready()) {

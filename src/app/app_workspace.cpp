@@ -6,7 +6,6 @@
 #include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
 #include "app/local_records.hpp"
-#include "app/service_stand_ins.hpp"
 #include "app/workspace_json.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
@@ -292,7 +291,7 @@ void App::chooseActivity(int32_t activity) {
         "coverage.";
   } else if (activity == 2) {
     waveField.fieldPlaying = false;
-    openGuideStandIn(*this);
+    openGuide();
   }
   document.modified = true;
   coverage.fieldDirty = true;

@@ -14,7 +14,7 @@
 namespace pelk {
 
 // The main 2D wave field around its solver, `renderer.field` (src/app/app_wave_field.cpp): the
-// playback clock, the guided field, the wave probes' trace, the diagnostics history and the 2D
+// playback clock, the wave probes' trace, the diagnostics history and the 2D
 // measurements (src/app/app_convergence.cpp, app_scattering.cpp).
 struct WaveFieldState {
   bool fieldPlaying = false;
@@ -22,8 +22,6 @@ struct WaveFieldState {
   float pulseDuration = 60.0f;  // ns
   bool allPathTrails = true;
   float playbackSpeed = 15.0f;   // ns per s
-  int32_t guidedFieldStage = 0;  // 0: the guided field is idle
-  bool guidedFieldOpen = false;
   bool energyDiagnosticsOpen = false;
   bool combinedFieldOpen = false;
   bool resolutionOverlay = false;

@@ -114,7 +114,7 @@ void windowContent(App& app) {
     toolSelector(app);
   }
   ImGui::Separator();
-  ui::Disabled disabled(running || app.video.exportRunning || app.waveField.guidedFieldStage != 0);
+  ui::Disabled disabled(running || app.video.exportRunning || app.guidedField.stage != 0);
   try {
     toolPanel(app);
   } catch (const std::exception& failure) {

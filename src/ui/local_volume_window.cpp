@@ -264,7 +264,8 @@ void App::volumeWindow() {
       v.curvedStatus = "Curved illumination cancelled.";
     }
     cancelVolumeRadiation();
-    if (exchangeBusy()) cancelExchangeStudies();
+    // The guided field solves its regions with this window closed.
+    if (exchangeBusy() && !guidedFieldActive()) cancelExchangeStudies();
   };
   // Closed since the last frame, by its close box or by a command: the running studies end.
   if (v.windowWasOpen && !local3DOpen) {
@@ -291,6 +292,7 @@ void App::volumeWindow() {
   tickVolumeAccuracy();
   tickVolumeTransient();
   tickVolumeExchange();
+  tickGuidedField();
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);

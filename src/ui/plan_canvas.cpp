@@ -55,7 +55,7 @@ PlanRect fitRectangle(App& app, const PlanCombinedField& combined, const PlanFie
             field.grid.regionMax.y};
   }
   if (const std::optional<PlanRect> local = liveLocalGridExtentStandIn(app)) rect = *local;
-  if (!app.waveField.guidedFieldOpen && combined.view.visible && combined.view.held)
+  if (!app.guidedField.open && combined.view.visible && combined.view.held)
     rect = combined.sliceExtent;
   if (app.plan.planFitBoxPending) {
     rect = app.plan.planFitBox;
@@ -78,7 +78,7 @@ void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canva
 void App::planView(glm::vec2 size) {
   refreshPlanGeometry(document.planGeometry, document.project);
   const PlanCombinedField combined = planCombinedFieldStandIn(*this);
-  const PlanPresentation presentation = planPresentation(waveField.guidedFieldOpen, combined.view);
+  const PlanPresentation presentation = planPresentation(guidedField.open, combined.view);
 
   ui::Child child("Plan", toImVec2(size), true,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -118,7 +118,7 @@ void App::planView(glm::vec2 size) {
   layers.canvasSize = canvas;
   layers.field = planFieldProducts(*this);
   layers.radioProducts =
-      !waveField.guidedFieldOpen && !combined.view.active && !liveFieldDisplay.volumetric;
+      !guidedField.open && !combined.view.active && !liveFieldDisplay.volumetric;
 
   if (plan.fitPlanRequested) {
     const PlanFit fit = fitPlanView(fitRectangle(*this, combined, layers.field), canvas);
@@ -145,7 +145,7 @@ void App::planView(glm::vec2 size) {
   const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));
   if (drawTracingImage(*this, drawList, transform, cursor, interactive)) interactive = false;
 
-  if (!waveField.guidedFieldOpen) {
+  if (!guidedField.open) {
     tickExchangeSlice();
     if (combined.view.visible && combined.view.held)
       drawPlanCombinedFieldStandIn(*this, drawList, transform);
@@ -180,7 +180,7 @@ void App::planView(glm::vec2 size) {
   const bool studyAreaInteractive = interactive;
   planTools(*this, drawList, transform, cursor, snapped, interactive);
 
-  planStudyAreaStandIn(*this, drawList, transform, studyAreaInteractive, cursor);
+  planStudyArea(drawList, transform, studyAreaInteractive, cursor);
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
                       document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
                                                 : "Wheel / Middle: zoom | Right: pan | Metres");

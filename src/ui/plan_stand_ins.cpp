@@ -12,7 +12,4 @@ void drawPlanCombinedFieldStandIn(App&, ImDrawList*, const PlanTransform&) {}
 
 std::optional<PlanRect> liveLocalGridExtentStandIn(const App&) { return std::nullopt; }
 
-bool guidedAreaGestureStandIn(const App&) { return false; }
-void planStudyAreaStandIn(App&, ImDrawList*, const PlanTransform&, bool, PlanPoint) {}
-
 }  // namespace pelk

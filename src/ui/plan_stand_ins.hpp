@@ -11,7 +11,7 @@ struct App;
 struct LabelLayer;
 
 // Stand-ins for what the plan canvas calls of topics that have not arrived yet: the combined
-// field and the local volume, and the overlays. Each does the least it honestly can (draws
+// field and the local volume. Each does the least it honestly can (draws
 // nothing, takes no mouse, holds nothing) and is replaced by the real call when its topic lands.
 
 // The combined field of the local volume as the canvas reads it: no slice is held and the
@@ -30,11 +30,5 @@ void drawPlanCombinedFieldStandIn(App& app, ImDrawList* drawList, const PlanTran
 // The horizontal extent of the built live local field while the finite-wall experiment runs:
 // none until that experiment arrives.
 std::optional<PlanRect> liveLocalGridExtentStandIn(const App& app);
-
-// The overlays, in the canvas's call order; each draws nothing and takes no mouse.
-// The guided field's study area being drawn or dragged: never, there is no guided field.
-bool guidedAreaGestureStandIn(const App& app);
-void planStudyAreaStandIn(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                          bool interactive, PlanPoint cursor);
 
 }  // namespace pelk

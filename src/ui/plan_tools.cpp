@@ -474,7 +474,7 @@ void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, P
                PlanPoint snapped, bool interactive) {
   if (app.plan.armedObjectKind != -1 && !app.catalogObjectPending()) app.plan.armedObjectKind = -1;
   if (app.explorationMarking()) interactive = false;
-  bool editing = interactive && !(app.waveField.guidedFieldOpen && guidedAreaGestureStandIn(app));
+  bool editing = interactive && !guidedAreaGesture(app);
   const int32_t handle = hoveredHandle(app, cursor, interactive);
 
   if (app.viewSettings.clean && editing && app.plan.tool == kToolSelect &&

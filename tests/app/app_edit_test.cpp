@@ -74,7 +74,7 @@ TEST(AppBusyRules, EachOperationRefusesItsOwnSet) {
   };
   const Case cases[] = {
       {"idle", [](App&) {}, false, false, false, false, false, false},
-      {"guided field", [](App& a) { a.waveField.guidedFieldStage = 2; }, true, true, true, true,
+      {"guided field", [](App& a) { a.guidedField.stage = 2; }, true, true, true, true,
        false, false},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; }, false, true, true, true, true, true},
       {"video export", [](App& a) { a.video.exportRunning = true; }, true, true, true, true, true,

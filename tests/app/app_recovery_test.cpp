@@ -133,8 +133,8 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
        [](App& a) { a.video.exportRunning = false; }},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
        [](App& a) { a.lessons.activeLesson = -1; }},
-      {"guided field", [](App& a) { a.waveField.guidedFieldStage = 1; },
-       [](App& a) { a.waveField.guidedFieldStage = 0; }},
+      {"guided field", [](App& a) { a.guidedField.stage = 1; },
+       [](App& a) { a.guidedField.stage = 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

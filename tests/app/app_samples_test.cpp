@@ -52,7 +52,10 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     EXPECT_TRUE(app.document.undoStack.empty());
     EXPECT_FALSE(app.sampleLibrary.samplesOpen);
     EXPECT_EQ(app.mainWindow.status, s.hint);
-    EXPECT_EQ(app.mainWindow.viewMode, 2);
+    // The guide opens on the plan with the sample's study area.
+    EXPECT_EQ(app.mainWindow.viewMode, s.mode == "guide" ? 0 : 2);
+    EXPECT_EQ(app.guidedField.open, s.mode == "guide");
+    EXPECT_EQ(app.guidedField.hasArea, s.mode == "guide");
     const ViewSettings& v = app.viewSettings;
     EXPECT_EQ(v.field, s.mode == "wave");
     EXPECT_EQ(v.heightSlice, s.mode == "height");

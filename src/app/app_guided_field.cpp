@@ -1,0 +1,243 @@
+// The guided field's run: open, start, one step a frame through its stages (object volumes built
+// on the worker, the coupled exchange, the combined-field slice), and cancel. Interface thread
+// only; every heavy step runs on a worker or in the exchange's bounded batches.
+#include <fmt/format.h>
+
+#include <complex>
+#include <exception>
+#include <source_location>
+#include <stdexcept>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "app/plan_editing.hpp"
+#include "model/plan_analysis.hpp"
+#include "studies/building_feedback.hpp"
+#include "studies/exchange_regions.hpp"
+#include "studies/ideal_dipole.hpp"
+#include "volume/volume_build_task.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kChanged = "The plan or transmitter changed. Run the guide again.";
+constexpr const char* kUnresolved =
+    "Material wavelength is unresolved. Reduce the object study size or configure a finer saved "
+    "region.";
+constexpr const char* kCancelled = "Cancelled. Edit the settings and run again.";
+
+glm::dvec3 boxHigh(const VolumeScene& scene) {
+  glm::dvec3 high{scene.origin[0], scene.origin[1], scene.origin[2]};
+  for (int a = 0; a < 3; ++a)
+    high[a] += double(scene.grid.spacing[a]) * double(scene.grid.size[a] - 1);
+  return high;
+}
+
+// The dominant component of the emitter's dipole moment: x, y when strictly larger, then z
+// when strictly larger than the one chosen.
+int32_t dominantComponent(const Source& emitter) {
+  const ComplexVector p = idealDipoleMoment(emitter);
+  int32_t c = std::norm(p[1]) > std::norm(p[0]) ? 1 : 0;
+  if (std::norm(p[2]) > std::norm(p[c])) c = 2;
+  return c;
+}
+
+}  // namespace
+
+bool App::guidedFieldActive() const { return guidedField.stage != 0; }
+
+void App::openGuide() {
+  GuidedFieldState& g = guidedField;
+  if (document.project.emitterCount() == 0) {
+    mainWindow.status = "Place an emitter first.";
+    plan.tool = kToolEmitter;
+    return;
+  }
+  const LocalVolumeState& v = localVolume;
+  if (explorationRunning() || lessons.activeLesson >= 0 || exchangeBusy() ||
+      v.sliceJob.active() || anyStudyRunning()) {
+    mainWindow.status = "Finish or cancel the running study before opening the guide.";
+    return;
+  }
+  g.emitter = document.project.activeEmitter;
+  g.drawing = g.dragging = false;
+  g.open = true;
+  mainWindow.viewMode = 0;
+  local3DOpen = false;
+  plan.fitPlanRequested = true;
+  g.saved = v.exchangeRegions.size() > 1;
+}
+
+void App::startGuidedField() {
+  GuidedFieldState& g = guidedField;
+  LocalVolumeState& v = localVolume;
+  if (g.stage != 0 || exchangeBusy() || v.sliceJob.active() || anyStudyRunning()) return;
+  try {
+    std::vector<VolumeStudySettings> settings;
+    g.plannedRegions = guidedFieldPreflight(settings);
+    g.regionSettings = std::move(settings);
+    g.snapshot = document.project;
+    g.prepared = 0;
+    g.builtRegions.clear();
+    g.builtRegionKeys.clear();
+    local3DOpen = false;
+    waveField.combinedFieldOpen = false;
+    v.playing = false;
+    waveField.fieldPlaying = false;
+    v.curvedPanel.curvedTransmitter = g.emitter;
+    if (g.saved) {
+      const Source& emitter = document.project.emitter(g.emitter);
+      bool reusable = v.exchange.complete && v.exchange.converged &&
+                      v.exchangeSourceId == emitter.id;
+      try {
+        validateExchangeRegions(true);
+      } catch (const std::exception&) {
+        reusable = false;  // only means the solution cannot be reused
+      }
+      if (reusable) {
+        sampleGuidedField();
+        return;
+      }
+      beginVolumeExchange();
+      if (!v.exchange.active()) throw std::runtime_error(v.exchangeStatus);
+      g.stage = 2;
+    } else {
+      g.stage = 1;
+    }
+    g.status = "Preparing the selected study...";
+  } catch (const std::exception& failure) {
+    g.stage = 0;
+    g.status = reportError(failure.what(), std::source_location::current());
+  }
+}
+
+void App::tickGuidedField() {
+  GuidedFieldState& g = guidedField;
+  LocalVolumeState& v = localVolume;
+  if (g.stage == 0) return;
+  if (!g.open) {
+    cancelGuidedField();
+    return;
+  }
+  try {
+    const Project& now = document.project;
+    if (wallGeometryHash(now) != wallGeometryHash(g.snapshot) || g.emitter < 0 ||
+        g.emitter >= now.emitterCount() || g.emitter >= g.snapshot.emitterCount() ||
+        transmitterFingerprint(now.emitter(g.emitter)) !=
+            transmitterFingerprint(g.snapshot.emitter(g.emitter)))
+      throw std::runtime_error(kChanged);
+    // The regions built so far were described in the snapshot; an object moved into or out of
+    // one since makes them stale.
+    pelk::validateExchangeRegions(now, g.builtRegionKeys, {}, {}, false);
+
+    if (g.stage == 1) {
+      const std::size_t index = g.prepared;
+      if (!g.build.valid()) {
+        // One object's volume at a time, on the worker, after the same memory checks as a
+        // local field build.
+        Project project = singleEmitterProject(g.snapshot, g.emitter);
+        project.activeEmitter = 0;
+        const HybridRegion& planned = g.plannedRegions[index];
+        const glm::dvec3 centre = (planned.low + planned.high) / 2.0;
+        project.primarySource.pos = {float(centre.x), float(centre.y)};
+        project.primarySource.height = float(centre.z);
+        const VolumeStudySettings& settings = g.regionSettings[index];
+        checkVolumeBuildMemory(planVolumeGrid(settings), v.availableMemory ? v.availableMemory() : 0,
+                               v.videoMemory ? v.videoMemory(renderer.context) : VideoMemoryInfo{});
+        g.buildStop = std::stop_source{};
+        VolumeBuildOptions options;
+        options.availableMemory = v.availableMemory;
+        g.build = launchVolumeBuild(project, settings, g.buildStop.get_token(), options);
+        g.status = fmt::format("Prepared {} / {} objects", g.prepared, g.plannedRegions.size());
+        return;
+      }
+      if (!volumeBuildFinished(g.build)) return;
+      VolumeScene scene = g.build.get();
+      if (!scene.wavelengthResolved) throw std::runtime_error(kUnresolved);
+      scene.grid.sources.clear();
+      scene.grid.illuminationEnabled = false;
+      scene.grid.compositeWaves.clear();
+      const glm::dvec3 low{scene.origin[0], scene.origin[1], scene.origin[2]};
+      HybridRegion key = describeLocalRegion(g.snapshot, low, boxHigh(scene));
+      pelk::validateExchangeRegions(now, {key}, {}, {}, false);
+      g.builtRegionKeys.push_back(std::move(key));
+      g.builtRegions.push_back({std::move(scene.grid), low});
+      ++g.prepared;
+      g.status = fmt::format("Prepared {} / {} objects", g.prepared, g.plannedRegions.size());
+      if (g.prepared < g.plannedRegions.size()) return;
+      // The regions move to the coupled-regions panel: copying grids of millions of cells
+      // would cost the interface a long frame.
+      clearExchangeRegions();
+      v.exchangeRegions = std::move(g.builtRegions);
+      g.builtRegions.clear();
+      v.exchangeRegionKeys = g.builtRegionKeys;
+      beginVolumeExchange();
+      if (!v.exchange.active()) throw std::runtime_error(v.exchangeStatus);
+      g.stage = 2;
+      return;
+    }
+    if (g.stage == 2) {
+      g.status = v.exchangeStatus;
+      if (v.exchange.active()) return;
+      if (!(v.exchange.complete && v.exchange.converged)) throw std::runtime_error(v.exchangeStatus);
+      sampleGuidedField();
+      return;
+    }
+    if (v.sliceJob.active()) return;
+    if (!v.slice) throw std::runtime_error(v.sliceSettings.status);
+    g.stage = 0;
+    g.status = "Ready. The sampled field is open; amber marks unavailable points.";
+    mainWindow.viewMode = g.resultView;
+    plan.fitPlanRequested = true;
+    if (g.resultView != 0) focusCombinedField();
+    waveField.combinedFieldOpen = false;
+    g.open = false;
+    mainWindow.status =
+        "Combined field ready. Use Field controls to inspect sampling and unavailable regions.";
+  } catch (const std::exception& failure) {
+    const std::string text = reportError(failure.what(), std::source_location::current());
+    cancelGuidedField();
+    g.status = text;
+  }
+}
+
+void App::sampleGuidedField() {
+  GuidedFieldState& g = guidedField;
+  LocalVolumeState& v = localVolume;
+  ExchangeSliceSettings& s = v.sliceSettings;
+  const GuidedSampling sampling = guidedSampling(g.quality);
+  s.height = g.base;
+  s.width = g.high.x - g.low.x;
+  s.center = (g.low + g.high) / 2.0f;
+  s.side = sampling.side;
+  s.layers = sampling.layers;
+  s.depth = g.depth;
+  s.mode = 1;
+  s.animate = true;
+  s.component = dominantComponent(document.project.emitter(g.emitter));
+  beginExchangeSlice();
+  if (!v.sliceJob.active()) throw std::runtime_error(s.status);
+  g.stage = 3;
+  g.status = "Sampling the solved field...";
+}
+
+void App::cancelGuidedField() {
+  GuidedFieldState& g = guidedField;
+  LocalVolumeState& v = localVolume;
+  g.buildStop.request_stop();
+  // The build polls its stop token, so this wait is short.
+  if (g.build.valid()) g.build.wait();
+  g.build = {};
+  if (g.stage == 2 || g.stage == 3) {
+    v.sliceJob.cancel();
+    v.exchange.reset();
+    clearExchangeSlice();
+  }
+  g.stage = 0;
+  g.drawing = g.dragging = false;
+  g.builtRegions.clear();
+  g.builtRegionKeys.clear();
+  g.status = kCancelled;
+}
+
+}  // namespace pelk

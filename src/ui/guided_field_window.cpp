@@ -1,0 +1,197 @@
+// The guided field's window, "Visualize waves here": transmitter, study area, display detail,
+// the run's check and figures, the run and its progress.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <exception>
+
+#include "app/app.hpp"
+#include "app/error_report.hpp"
+#include "i18n/translation.hpp"
+#include "model/physical_constants.hpp"
+#include "ui/widgets/cards.hpp"
+#include "ui/widgets/controls.hpp"
+#include "ui/widgets/item_record.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/wrappers.hpp"
+
+namespace pelk {
+namespace {
+
+glm::vec2 buttonPoint() {
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  return {p.x + 12.0f, p.y + 10.0f};
+}
+
+void transmitterChoice(App& app) {
+  GuidedFieldState& g = app.guidedField;
+  const Project& project = app.document.project;
+  ui::SeparatorText("1. Transmitter");
+  g.emitter = std::clamp(g.emitter, 0, project.emitterCount() - 1);
+  if (ui::BeginCombo("Transmitter", project.emitter(g.emitter).name.c_str())) {
+    for (int32_t i = 0; i < project.emitterCount(); ++i) {
+      const ui::IdScope scope{int(i)};
+      const char* name = project.emitter(i).name.c_str();
+      if (ImGui::Selectable(name, i == g.emitter)) g.emitter = i;
+      recordItem(name, name);
+    }
+    ImGui::EndCombo();
+  }
+}
+
+void studyAreaControls(App& app) {
+  GuidedFieldState& g = app.guidedField;
+  ui::SeparatorText("2. Study area");
+  g.drawButtonPoint = buttonPoint();
+  if (actionButton(g.drawing ? "Drawing enabled - drag on plan" : "Draw area on plan")) {
+    g.drawing = true;
+    g.dragging = false;
+    app.mainWindow.viewMode = 0;
+    app.plan.canvasDrag = 0;
+    app.plan.wallChainActive = false;
+    app.plan.measureStarted = false;
+    app.plan.selectionDrag = SelectionDrag{};
+    app.commitEdit();
+  }
+  if (g.drawing) ImGui::TextDisabled("%s", translate("Drag to draw / Esc to cancel"));
+  if (g.hasArea) textTranslated("Area %.3f x %.3f m", g.high.x - g.low.x, g.high.y - g.low.y);
+  toggleSwitch("Use existing saved regions", &g.saved);
+  helpNote("Study regions", g.saved ? "Includes all saved regions."
+                                    : "Auto: 2-4 objects. Replaces saved regions.");
+}
+
+void detailControls(GuidedFieldState& g) {
+  ui::SeparatorText("3. Detail and result");
+  const char* details[] = {"Quick preview", "Balanced", "Fine detail"};
+  ui::Combo("Detail", &g.quality, details, 3);
+  ui::InputFloat("Base height / m", &g.base, 0.05f, 0.25f, "%.3f");
+  if (g.quality >= 1) ui::InputFloat("Height range / m", &g.depth, 0.05f, 0.25f, "%.3f");
+  const char* views[] = {"2D", "3D", "Split view"};
+  ui::Combo("Open result in", &g.resultView, views, 3);
+  const GuidedSampling s = guidedSampling(g.quality);
+  textTranslated("%d field samples (%d x %d x %d)", s.side * s.side * s.layers, s.side, s.side,
+                 s.layers);
+  helpNote("Display detail, not accuracy",
+           "Detail controls display sampling, not solver accuracy. Quick is one plane; the other "
+           "options sample a volume.");
+}
+
+// The run's check and what it will solve; false when the run cannot start.
+bool preflightSummary(App& app) {
+  const GuidedFieldState& g = app.guidedField;
+  std::vector<VolumeStudySettings> settings;
+  std::vector<HybridRegion> regions;
+  try {
+    regions = app.guidedFieldPreflight(settings);
+  } catch (const std::exception& failure) {
+    // Shown every frame: the guidance alone, without a diagnostics entry each time.
+    wrappedText(translate(explainError(failure.what()).c_str()));
+    return false;
+  }
+  double cells = 0.0;
+  if (g.saved) {
+    for (const VolumeExchangeDomain& d : app.localVolume.exchangeRegions)
+      cells += double(d.grid.cells.size());
+  } else {
+    for (const VolumeStudySettings& s : settings) cells += std::pow(double(s.resolution), 3.0);
+  }
+  textTranslated("%u material regions | %.2f million grid cells", unsigned(regions.size()),
+                 cells / 1e6);
+  helpNote("Duration depends on convergence",
+           "Grid cells set solving workload; field samples set display workload.");
+  if (ui::TreeNode("Included material regions")) {
+    for (std::size_t i = 0; i < regions.size(); ++i)
+      textTranslated("Region %u: %u walls, %u objects", unsigned(i + 1),
+                     unsigned(regions[i].walls.size()), unsigned(regions[i].furniture.size()));
+    ImGui::TreePop();
+  }
+  return true;
+}
+
+void waveDetailHint(const App& app) {
+  const GuidedFieldState& g = app.guidedField;
+  if (!g.hasArea) return;
+  const GuidedSampling s = guidedSampling(g.quality);
+  const double f = double(app.document.project.emitter(g.emitter).frequency);
+  double spacing = (double(g.high.x) - double(g.low.x)) / s.side;
+  if (s.layers >= 2) spacing = std::max(spacing, double(g.depth) / s.layers);
+  if (spacing > freeSpaceWavelengthM(f) / 8.0)
+    wrappedText(translate("Magnitude only: reduce the area or height range for wave detail."));
+}
+
+void runProgress(App& app) {
+  GuidedFieldState& g = app.guidedField;
+  const LocalVolumeState& v = app.localVolume;
+  if (g.stage == 1) {
+    const double planned = double(std::max<std::size_t>(1, g.plannedRegions.size()));
+    ImGui::ProgressBar(float(double(g.prepared) / planned), ImVec2(-FLT_MIN, 0.0f),
+                       translate("Preparing objects"));
+  } else if (g.stage == 2) {
+    textTranslated("Solving: iteration %u", unsigned(v.exchange.iteration + 1));
+    const double solve = v.exchange.complete ? 1.0 : v.exchange.regionProgress();
+    ImGui::ProgressBar(float(solve), ImVec2(-FLT_MIN, 0.0f), translate("Current local solve"));
+  } else if (g.stage == 3) {
+    ImGui::ProgressBar(float(v.sliceJob.fraction()), ImVec2(-FLT_MIN, 0.0f),
+                       translate("Sampling field"));
+  }
+  if (actionButton("Cancel calculation")) app.cancelGuidedField();
+}
+
+void guideContent(App& app) {
+  GuidedFieldState& g = app.guidedField;
+  const LocalVolumeState& v = app.localVolume;
+  if (app.document.project.emitterCount() == 0) {
+    wrappedText(translate("Add an emitter to choose a wave study area."));
+    return;
+  }
+  {
+    ui::Disabled running(g.stage != 0 || app.video.exportRunning);
+    transmitterChoice(app);
+    studyAreaControls(app);
+    detailControls(g);
+    const bool passed = preflightSummary(app);
+    waveDetailHint(app);
+    const bool free = passed && !v.exchange.active() && !v.exchangeAudit.active() &&
+                      !v.sliceJob.active() && !app.anyStudyRunning() && !g.drawing;
+    ui::Disabled blocked(!free);
+    g.runButtonPoint = buttonPoint();
+    if (actionButton("Run and visualize", ImVec2(-FLT_MIN, 30.0f))) app.startGuidedField();
+  }
+  if (g.stage != 0) runProgress(app);
+  if (!g.status.empty()) wrappedText(translate(g.status.c_str()));
+  helpNote("Saved regions; vacuum between",
+           "Green: included geometry. Gold: material region bounds. Orange: excluded. Other "
+           "transmitters are excluded; space between regions is vacuum. Interior field samples "
+           "may be unavailable.");
+  if (g.stage == 0 && actionButton("Advanced region setup")) {
+    g.open = false;
+    g.drawing = g.dragging = false;
+    app.local3DOpen = true;
+    app.localVolume.revealExchangeControls = true;
+    app.localVolume.scrollToExchangeControls = true;
+  }
+}
+
+}  // namespace
+
+void App::guidedFieldWindow() {
+  if (!guidedField.open) return;
+  ImGui::SetNextWindowSize(ImVec2(490.0f, 800.0f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(20.0f, 60.0f), ImGuiCond_FirstUseEver);
+  ui::Window window("Visualize waves here", &guidedField.open);
+  if (!window) return;
+  CompactStyleScope compact;
+  const bool wasCompact = compactToggles;
+  compactToggles = true;
+  try {
+    guideContent(*this);
+  } catch (...) {
+    compactToggles = wasCompact;
+    throw;
+  }
+  compactToggles = wasCompact;
+}
+
+}  // namespace pelk

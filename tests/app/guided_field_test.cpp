@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/app.hpp"
+#include "message_of.hpp"
+#include "thread_time.hpp"
+
+namespace pelk::testing {
+namespace {
+
+FurnitureObject block(const char* id, PlanPoint pos, float side, float epsilon = 1.3f) {
+  FurnitureObject o;
+  o.id = id;
+  o.name = id;
+  o.pos = pos;
+  o.size = {side, side};
+  o.height = side;
+  o.epsilon = epsilon;
+  o.sigma = 0.0f;
+  o.fieldEnabled = true;
+  return o;
+}
+
+// Two 0.1 m blocks a metre apart, their half-metre cubes clear of each other and of the emitter;
+// the guide open on a square around both.
+void loadGuidePlan(App& app) {
+  Project p = blankProject();
+  p.hasEmitter = true;
+  p.primarySource = Source{};
+  p.primarySource.id = "tx";
+  p.primarySource.pos = {0.5f, 0.5f};
+  p.primarySource.height = 1.0f;
+  p.primarySource.frequency = 2.4f;
+  p.furniture = {block("a", {2.0f, 1.0f}, 0.1f), block("b", {3.0f, 1.0f}, 0.1f)};
+  app.document.project = p;
+  app.openGuide();
+  GuidedFieldState& g = app.guidedField;
+  g.hasArea = true;
+  g.low = {1.9f, 0.9f};
+  g.high = {3.3f, 2.3f};
+}
+
+std::string preflightRefusal(const App& app) {
+  std::vector<VolumeStudySettings> settings;
+  return refusalOf([&] { app.guidedFieldPreflight(settings); });
+}
+
+TEST(GuidedFieldPreflight, RefusesWhatTheAutomaticSetupCannotSolve) {
+  struct Case {
+    const char* name;
+    std::function<void(App&)> edit;
+    const char* refusal;
+  };
+  const auto furniture = [](App& a) -> std::vector<FurnitureObject>& {
+    return a.document.project.furniture;
+  };
+  const Case cases[] = {
+      {"no area", [](App& a) { a.guidedField.hasArea = false; },
+       "Draw a study area on the plan first."},
+      {"an area too narrow", [](App& a) { a.guidedField.high.x = a.guidedField.low.x + 0.005f; },
+       "Use an area 0.01 to 100 m wide and a positive height range."},
+      {"no height range", [](App& a) { a.guidedField.depth = 0.0f; },
+       "Use an area 0.01 to 100 m wide and a positive height range."},
+      {"no such transmitter", [](App& a) { a.guidedField.emitter = 1; },
+       "Choose an available transmitter."},
+      {"a silent transmitter", [](App& a) { a.document.project.primarySource.enabled = false; },
+       "Enable the selected transmitter before running."},
+      {"a half-wave dipole", [](App& a) { a.document.project.primarySource.halfWaveDipole = true; },
+       "This solver requires an ideal short dipole. Choose a compatible transmitter in its "
+       "antenna settings."},
+      {"one saved region",
+       [](App& a) {
+         a.guidedField.saved = true;
+         a.localVolume.exchangeRegions.emplace_back();
+         a.localVolume.exchangeRegionKeys.emplace_back();
+       },
+       "Save two to four local regions in the advanced solver, or choose automatic setup."},
+      {"floor and ceiling slabs", [](App& a) { a.document.project.horizontalSurfaces = true; },
+       "Automatic isolated-object setup excludes floor/ceiling slabs. Use advanced local regions "
+       "for this scene."},
+      {"one object", [&](App& a) { furniture(a).pop_back(); },
+       "Include 2-4 separate field-enabled objects, or use saved regions."},
+      {"one field-enabled object", [&](App& a) { furniture(a)[1].fieldEnabled = false; },
+       "Include 2-4 separate field-enabled objects, or use saved regions."},
+      {"five objects",
+       [&](App& a) {
+         for (const PlanPoint p : {PlanPoint{2.5f, 1.5f}, {2.0f, 2.0f}, {3.0f, 2.0f}})
+           furniture(a).push_back(block("c", p, 0.1f));
+       },
+       "Include 2-4 separate field-enabled objects, or use saved regions."},
+      {"a small object outside the area but inside a cube",
+       [&](App& a) { furniture(a).push_back(block("c", {1.82f, 0.81f}, 0.05f)); },
+       "An object is too close to a wall or another object for automatic setup. Use separate "
+       "saved local regions."},
+      {"the transmitter in a cube",
+       [](App& a) {
+         a.document.project.primarySource.pos = {2.05f, 1.05f};
+         a.document.project.primarySource.height = 0.3f;
+       },
+       "The transmitter is inside an object study region. Move it outside or use different "
+       "regions."},
+      {"cubes sharing a face", [&](App& a) { furniture(a)[1].pos.x = 2.5f; },
+       "Object study regions overlap. Use more widely separated objects or advanced saved "
+       "regions."},
+      {"a half-metre object of permittivity 4",
+       [&](App& a) { furniture(a)[0] = block("a", {1.9f, 0.9f}, 0.5f, 4.0f); },
+       "The objects are too large for this frequency and the available grid budget. Use a "
+       "smaller local study in advanced controls."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app;
+    loadGuidePlan(app);
+    ASSERT_EQ(preflightRefusal(app), "");
+    c.edit(app);
+    EXPECT_EQ(preflightRefusal(app), std::string("runtime: ") + c.refusal);
+  }
+}
+
+TEST(GuidedFieldPreflight, SizesEachObjectCubeFromTheWavelength) {
+  App app;
+  loadGuidePlan(app);
+  std::vector<VolumeStudySettings> settings;
+  // A 0.1 m block gets four wavelengths rounded up to the millimetre; a 0.5 m block its size and
+  // a wavelength and a half on each side. The second block only touches the area's edge.
+  app.document.project.furniture[0] = block("a", {1.9f, 0.9f}, 0.5f);
+  app.guidedField.high = {3.0f, 2.0f};
+  std::vector<HybridRegion> regions = app.guidedFieldPreflight(settings);
+  ASSERT_EQ(regions.size(), 2u);
+  ASSERT_EQ(settings.size(), 2u);
+  EXPECT_FLOAT_EQ(settings[0].span, 0.875f);
+  EXPECT_FLOAT_EQ(settings[1].span, 0.5f);
+  EXPECT_EQ(settings[0].resolution, 129);
+  EXPECT_FLOAT_EQ(settings[1].radius, float(2.0 * 0.5 / 128.0));
+  EXPECT_TRUE(settings[0].cpml && settings[0].requireResolvedStructures &&
+              settings[0].localInterfacePoles && !settings[0].customCenter);
+  EXPECT_EQ(regions[1].furniture, std::vector<std::string>{"b"});
+  EXPECT_NEAR(regions[1].low.x, 3.05 - 0.25, 1e-6);
+  EXPECT_NEAR(regions[1].low.z, 0.1 - 0.25, 1e-6);
+
+  // Four objects share the budget: 113 nodes, 112 intervals.
+  app.document.project.furniture.push_back(block("c", {2.0f, 2.5f}, 0.1f));
+  app.document.project.furniture.push_back(block("d", {3.0f, 2.5f}, 0.1f));
+  app.guidedField.high = {3.3f, 3.0f};
+  regions = app.guidedFieldPreflight(settings);
+  ASSERT_EQ(regions.size(), 4u);
+  for (const VolumeStudySettings& s : settings) EXPECT_EQ(s.resolution, 113);
+}
+
+// Frames of the guide until `done` holds or a minute has gone; the largest processor time of
+// its calls, ms.
+double ticksUntil(App& app, const std::function<bool()>& done) {
+  double slowest = 0.0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    const double start = threadMilliseconds();
+    app.tickGuidedField();
+    slowest = std::max(slowest, threadMilliseconds() - start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return slowest;
+}
+
+// A run whose plan or transmitter changes after its first object is built stops with the
+// reason; the object volumes are built on the worker, so no frame waits for one.
+TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
+  struct Case {
+    const char* name;
+    std::function<void(App&)> edit;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"the built object moved",
+       [](App& a) { a.document.project.furniture[0].pos.x += 0.05f; },
+       "Saved geometry changed. Clear the regions and save rebuilt volumes."},
+      {"a wall added",
+       [](App& a) {
+         Wall w;
+         w.id = "w";
+         w.a = {5.0f, 0.0f};
+         w.b = {5.0f, 3.0f};
+         a.document.project.walls.push_back(w);
+       },
+       "The plan or transmitter changed. Run the guide again."},
+      {"the transmitter louder", [](App& a) { a.document.project.primarySource.power += 3.0f; },
+       "The plan or transmitter changed. Run the guide again."},
+      {"the guide closed", [](App& a) { a.guidedField.open = false; },
+       "Cancelled. Edit the settings and run again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app;
+    loadGuidePlan(app);
+    GuidedFieldState& g = app.guidedField;
+    g.cubeIntervals = 56;
+    app.startGuidedField();
+    ASSERT_EQ(g.stage, 1) << g.status;
+    EXPECT_EQ(g.status, "Preparing the selected study...");
+    const double slowest = ticksUntil(app, [&] { return g.prepared == 1; });
+    ASSERT_EQ(g.prepared, 1u) << g.status;
+    EXPECT_LT(slowest, 50.0);
+    EXPECT_EQ(g.status, "Prepared 1 / 2 objects");
+    ASSERT_EQ(g.builtRegions.size(), 1u);
+    const VolumeGrid& grid = g.builtRegions[0].grid;
+    EXPECT_EQ(grid.size[0], 57u);
+    EXPECT_TRUE(grid.sources.empty());
+    EXPECT_NEAR(g.builtRegions[0].origin.x, 2.05 - 0.25, 1e-4);
+    EXPECT_EQ(g.builtRegionKeys[0].furniture, std::vector<std::string>{"a"});
+
+    c.edit(app);
+    app.tickGuidedField();
+    EXPECT_EQ(g.stage, 0);
+    EXPECT_EQ(g.status, c.status);
+    EXPECT_TRUE(g.builtRegions.empty());
+    EXPECT_FALSE(g.build.valid());
+  }
+}
+
+}  // namespace
+}  // namespace pelk::testing

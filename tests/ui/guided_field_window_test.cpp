@@ -1,0 +1,213 @@
+// The guided field from a user's side: a sample opens the guide on its study area, the guide
+// says why it cannot run, and after the user's changes an area drawn on the plan starts the
+// run; saved regions with a converged solution open the combined field.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "app/app_fixtures.hpp"
+#include "thread_time.hpp"
+#include "files/sample_catalog.hpp"
+#include "ui/exchange_region_fixture.hpp"
+#include "ui/logged_text.hpp"
+#include "ui/plan_editing_fixture.hpp"
+
+namespace pelk::testing {
+namespace {
+
+const std::filesystem::path kShowcase =
+    std::filesystem::path(PELK_SOURCE_DIR) / "examples" / "showcase";
+constexpr const char* kGuide = "Visualize waves here";
+
+FurnitureObject smallBlock(const char* id, PlanPoint pos) {
+  FurnitureObject o;
+  o.id = id;
+  o.name = id;
+  o.pos = pos;
+  o.size = {0.1f, 0.1f};
+  // Raised off the floor, so that even the test's coarse cubes keep it clear of their injection
+  // surface.
+  o.elevation = 0.05f;
+  o.height = 0.05f;
+  o.epsilon = 1.3f;
+  o.sigma = 0.0f;
+  return o;
+}
+
+class GpuGuidedField : public GpuPlanEditing {
+ public:
+  GpuGuidedField() {
+    ui.draw = [](App& a) { a.frame(); };
+    app().renderer.setComputeEngine(ComputeEngine::cpu);
+    app().sampleLibrary.samples = loadSampleCatalog(kShowcase);
+    app().dialogs.yesNoCancel = [](const std::string&, const std::string&) {
+      return DialogAnswer::no;
+    };
+  }
+  int32_t sampleIndex(const char* id) const {
+    const std::vector<SampleInfo>& samples = ui.app().sampleLibrary.samples;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      if (samples[i].id == id) return int32_t(i);
+    return -1;
+  }
+  // What the guide window shows, drawn alone for one frame (the log of a whole frame ends with
+  // the main window).
+  std::string guideText() {
+    const std::function<void(App&)> whole = ui.draw;
+    std::string text;
+    ui.draw = [&text](App& a) { text = loggedText([&a] { a.guidedFieldWindow(); }); };
+    ui.frame();
+    ui.draw = whole;
+    return text;
+  }
+  InterfaceLanguage english{kEnglish};
+};
+
+TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) {
+  ASSERT_TRUE(app().openSample(sampleIndex("29-coupled-objects")));
+  ui.frames(2);
+  GuidedFieldState& g = app().guidedField;
+  ASSERT_TRUE(g.open);
+  EXPECT_TRUE(g.hasArea);
+  EXPECT_EQ(g.quality, 1);
+  // The sample's router stands beside the fridge: the run stays disabled and says why.
+  std::string shown = guideText();
+  EXPECT_TRUE(has(shown, "The transmitter is inside an object study region. Move it outside or "
+                         "use different regions."))
+      << shown;
+  ui.frame();
+  ui.writeScreenshot("guided-field-refused");
+  ui.clickItem("Run and visualize", kGuide);
+  EXPECT_EQ(g.stage, 0);
+
+  // Smaller objects in place of the radiator and the fridge, the router moved away.
+  Project& p = app().document.project;
+  p.furniture = {smallBlock("a", {2.0f, 1.0f}), smallBlock("b", {3.0f, 1.0f})};
+  p.primarySource.pos = {0.5f, 0.5f};
+  g.cubeIntervals = 80;  // the product's 128 intervals per cube take minutes on a processor
+  g.quality = 0;
+  setView();
+  app().plan.planPan = {560.0f, 60.0f};  // right of the guide window
+  ui.frame();
+  ui.clickItem("Draw area on plan", kGuide);
+  EXPECT_TRUE(g.drawing);
+  EXPECT_EQ(app().mainWindow.viewMode, 0);
+  const std::size_t undo = undoCount();
+  // Dragged up and to the left: the start is the square's high corner.
+  drag({3.4f, 2.4f}, {1.9f, 1.5f}, 6);
+  ui.frame();
+  EXPECT_FALSE(g.drawing || g.dragging);
+  ASSERT_TRUE(g.hasArea);
+  EXPECT_NEAR(g.high.x, 3.4f, 0.03f);
+  EXPECT_NEAR(g.low.x, 1.9f, 0.03f);
+  EXPECT_NEAR(g.high.y - g.low.y, g.high.x - g.low.x, 1e-5f);
+  EXPECT_EQ(g.status, "Area selected. Review the included objects, then run.");
+  EXPECT_EQ(undoCount(), undo);
+  EXPECT_EQ(p.furniture.size(), 2u);
+  shown = guideText();
+  EXPECT_TRUE(has(shown, "2 material regions | 1.06 million grid cells")) << shown;
+  ui.frame();
+  ui.writeScreenshot("guided-field-area");
+
+  ui.clickItem("Run and visualize", kGuide);
+  ASSERT_EQ(g.stage, 1) << g.status;
+  // The objects' volumes build on the worker and the exchange starts. The guide's own work
+  // stays short in every frame but the one that starts the exchange: its begin copies the
+  // regions and fits the transmitter's field over each (printed, wall time).
+  double slowest = 0.0, exchangeStartMs = 0.0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (g.stage == 1 && std::chrono::steady_clock::now() < deadline) {
+    const double start = threadMilliseconds();
+    const auto wall = std::chrono::steady_clock::now();
+    app().tickGuidedField();
+    if (g.stage == 2)
+      exchangeStartMs = std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - wall)
+                            .count();
+    else
+      slowest = std::max(slowest, threadMilliseconds() - start);
+    ui.frame();
+  }
+  ASSERT_EQ(g.stage, 2) << g.status;
+  ui.frames(3);
+  const LocalVolumeState& v = app().localVolume;
+  EXPECT_TRUE(v.exchange.active()) << g.status;
+  EXPECT_EQ(v.exchangeRegions.size(), 2u);
+  EXPECT_EQ(g.status, v.exchangeStatus);
+  EXPECT_LT(slowest, 50.0);
+  std::printf("guided run: slowest guide call %.1f ms of processor time, exchange start %.1f ms\n",
+              slowest, exchangeStartMs);
+  shown = guideText();
+  EXPECT_TRUE(has(shown, "Solving: iteration 1")) << shown;
+  ui.writeScreenshot("guided-field-solving");
+  ui.clickItem("Cancel calculation", kGuide);
+  EXPECT_EQ(g.stage, 0);
+  EXPECT_FALSE(app().exchangeBusy() || v.sliceJob.active());
+  EXPECT_EQ(g.status, "Cancelled. Edit the settings and run again.");
+  EXPECT_EQ(v.exchangeRegions.size(), 2u);  // handed to the coupled-regions panel
+}
+
+// Saved regions with a converged solution for the chosen transmitter: the run samples at once
+// and opens the combined field in the chosen view.
+TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
+  load(testPlan());
+  Project& p = app().document.project;
+  const std::string id = p.primarySource.id;
+  p.primarySource = test::curvedEmitter();
+  p.primarySource.id = id;
+  const glm::dvec3 a = test::kCurvedOrigin, b = a - glm::dvec3(0.0, 0.5, 0.0);
+  for (const glm::dvec3& origin : {a, b}) {
+    installBuiltVolume(app(), origin, test::kCurvedCellM);
+    app().keepExchangeRegion();
+  }
+  ASSERT_EQ(app().localVolume.exchangeRegions.size(), 2u);
+  installConvergedExchange(app(), a, b);
+  app().openGuide();
+  GuidedFieldState& g = app().guidedField;
+  ASSERT_TRUE(g.open);
+  EXPECT_TRUE(g.saved);
+  g.hasArea = true;
+  g.low = {3.4f, 1.4f};
+  g.high = {3.8f, 1.8f};
+  g.base = 0.8f;
+  g.quality = 0;
+  g.resultView = 2;
+  const std::string shown = guideText();
+  EXPECT_TRUE(has(shown, "Region 2: 0 walls, 0 objects")) << shown;
+  ui.clickItem("Run and visualize", kGuide);
+  ASSERT_EQ(g.stage, 3) << g.status;
+  EXPECT_EQ(g.status, "Sampling the solved field...");
+  double slowest = 0.0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (g.stage != 0 && std::chrono::steady_clock::now() < deadline) {
+    const double start = threadMilliseconds();
+    app().tickGuidedField();
+    const double ms = threadMilliseconds() - start;
+    slowest = std::max(slowest, ms);
+    ui.frame();
+  }
+  ASSERT_EQ(g.stage, 0) << g.status;
+  std::printf("sampling run: slowest guide call %.1f ms\n", slowest);
+  EXPECT_LT(slowest, 50.0);
+  const LocalVolumeState& v = app().localVolume;
+  ASSERT_TRUE(v.slice) << g.status;
+  EXPECT_EQ(v.exchange.iteration, 4u);  // the solution was reused
+  EXPECT_EQ(v.slice->side, 32);
+  EXPECT_EQ(v.slice->layers, 1);
+  EXPECT_EQ(v.sliceSettings.mode, 1);
+  EXPECT_EQ(g.status, "Ready. The sampled field is open; amber marks unavailable points.");
+  EXPECT_EQ(app().mainWindow.status,
+            "Combined field ready. Use Field controls to inspect sampling and unavailable regions.");
+  EXPECT_EQ(app().mainWindow.viewMode, 2);
+  EXPECT_FALSE(g.open || app().waveField.combinedFieldOpen);
+  ui.frames(2);
+  ui.writeScreenshot("guided-field-result");
+}
+
+}  // namespace
+}  // namespace pelk::testing
