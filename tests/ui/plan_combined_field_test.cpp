@@ -10,20 +10,11 @@
 #include "files/builtin_projects.hpp"
 #include "ui/combined_field_drawing.hpp"
 #include "ui/plan_pixels.hpp"
+#include "ui/plan_host.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
 namespace {
-
-constexpr ImGuiWindowFlags kHostFlags =
-    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-
-void hostPlan(UiHarness& ui, glm::vec2 size = {700.0f, 600.0f}) {
-  ui.draw = [size](App& app) {
-    TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0), kHostFlags);
-    app.planView(size);
-  };
-}
 
 Rgb rgbOf(const glm::vec4& c) {
   return {float(int(c.r * 255.0f)), float(int(c.g * 255.0f)), float(int(c.b * 255.0f))};
