@@ -181,3 +181,27 @@ TEST_F(PlanCombinedFieldSwitch, TheZoomReachesFurtherOnlyWhileTheSliceIsShown) {
 
 }  // namespace
 }  // namespace pelk::testing
+
+namespace pelk::testing {
+namespace {
+
+TEST(GpuCombinedFieldViews, TheSplitViewShowsTheSliceOnThePlanAndInTheScene) {
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  installSlice(app, fixtureSlice());
+  app.mainWindow.viewMode = 2;
+  app.focusCombinedField();
+  EXPECT_FLOAT_EQ(app.renderer.camera.distance, 1.65f * 2.0f);  // framed on the 2 m box
+  ui.draw = [](App& a) { a.frame(); };
+  ui.frames(3);
+  ui.writeScreenshot("combined-field-split-view");
+  ASSERT_TRUE(app.localVolume.slice) << app.localVolume.sliceSettings.status;
+  // The scene drew every sample of the section, the missing one as a mark.
+  EXPECT_EQ(app.renderer.sceneStatistics.availableSliceSamples, kFixtureSide * kFixtureSide - 1);
+  EXPECT_EQ(app.renderer.sceneStatistics.missingSliceSamples, 1);
+  // The controls strip reads the slice: its display choice instead of "no current result".
+  EXPECT_TRUE(ui.findItem("Combined field display"));
+}
+
+}  // namespace
+}  // namespace pelk::testing
