@@ -1,8 +1,9 @@
 // The start of an animation export: the refusals, the frozen job and the exporter's settings.
+#include <cmath>
 #include <stdexcept>
 
 #include "app/app.hpp"
-#include "app/scene_stand_ins.hpp"
+#include "app/combined_field_state.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
@@ -15,6 +16,9 @@ constexpr const char* kExplorationRefusal =
 constexpr const char* kRadioMapRefusal = "Wait for the radio map to finish before exporting.";
 constexpr const char* kStudyRefusal = "Finish or cancel the running field study before exporting.";
 constexpr const char* kSplitRefusal = "Split export requires a combined field.";
+constexpr const char* kNoCombinedFieldRefusal = "Build a current combined field before exporting.";
+constexpr const char* kPhaseSpeedRefusal = "Phase speed must be between 0 and 10.";
+constexpr float kMaxPhaseSpeed = 10.0f;
 constexpr const char* kNoDeviceRefusal = "Video export needs the graphics device.";
 constexpr const char* kSceneSizeRefusal =
     "The 3D view cannot be rendered at this video size. Choose 1280 x 720.";
@@ -37,8 +41,7 @@ void copyCoveragePreview(App& app) {
 }  // namespace
 
 void App::beginExport(const std::filesystem::path& destination) {
-  const CombinedFieldState combined = combinedFieldStandIn(*this);
-  const bool combinedField = combined.switchOn && combined.available;
+  const bool combinedField = combinedFieldState(*this).switchOn;
   if (liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
   if (explorationRunning() || lessons.activeLesson >= 0)
     throw std::runtime_error(kExplorationRefusal);
@@ -48,14 +51,25 @@ void App::beginExport(const std::filesystem::path& destination) {
     throw std::runtime_error(kExportAlreadyRunning);
   if (exchangeBusy() || anyStudyRunning()) throw std::runtime_error(kStudyRefusal);
   if (!combinedField && video.exportView == 2) throw std::runtime_error(kSplitRefusal);
-  if (combinedField) beginCombinedFieldExportStandIn(*this);
+  if (combinedField) {
+    validateExchangeRegions(true);
+    // A hidden slice is one the plan has moved away from; a running build has dropped it.
+    const LocalVolumeState& v = localVolume;
+    if (!v.slice || v.sliceJob.active() || !v.sliceSettings.visible)
+      throw std::runtime_error(kNoCombinedFieldRefusal);
+    if (!std::isfinite(video.exportPhaseSpeed) || video.exportPhaseSpeed < 0.0f ||
+        video.exportPhaseSpeed > kMaxPhaseSpeed)
+      throw std::runtime_error(kPhaseSpeedRefusal);
+  }
   if (!renderer.context) throw std::runtime_error(kNoDeviceRefusal);
 
   commitEdit();
-  if (coverage.fieldDirty) updateField();
-  if (!coverage.receptionError.empty()) throw std::runtime_error(coverage.receptionError);
+  if (!combinedField) {
+    if (coverage.fieldDirty) updateField();
+    if (!coverage.receptionError.empty()) throw std::runtime_error(coverage.receptionError);
+  }
   // A slice the CPU engine still refines is taken whole: the video keeps its first picture.
-  if (renderer.coverageRefining()) {
+  if (!combinedField && renderer.coverageRefining()) {
     coverage.coveragePowers = renderer.readCoverage(renderer.coverageResolution);
     uploadCoveragePreview();
   }
@@ -81,11 +95,22 @@ void App::beginExport(const std::filesystem::path& destination) {
   job.cameraTarget = camera.pan;
   job.startNs = video.exportStartNs;
   job.endNs = video.exportEndNs;
-  if (video.exportCameraTour && video.exportView == 1 && viewTools.tourViewpoints.size() >= 2)
+  if (video.exportCameraTour && video.exportView == 1 && !combinedField &&
+      viewTools.tourViewpoints.size() >= 2)
     job.tour = viewTools.tourViewpoints;
   job.threeD = video.exportView == 1;
   job.split = video.exportView == 2;
-  job.coverage = plan.showCoverage;
+  if (combinedField) {
+    const ExchangeSliceSettings& s = localVolume.sliceSettings;
+    job.slice = localVolume.slice;
+    job.sliceDisplay = {s.mode, s.component, s.phase};
+    job.phaseRate = s.animate ? 2.0 * double(video.exportPhaseSpeed) : 0.0;
+    job.view.field = false;
+    job.view.visible = false;
+    job.view.legend = false;
+    job.view.clean = true;
+  }
+  job.coverage = plan.showCoverage && !job.slice;
   job.structure = plan.showStructure;
   job.furniture = plan.showFurniture;
   job.furnitureLabels = plan.showFurnitureLabels;
@@ -100,7 +125,7 @@ void App::beginExport(const std::filesystem::path& destination) {
   video.exportSettings.framesPerSecond = video.exportFrameRate == 1 ? 60 : 30;
   video.exportSettings.frameCount = video.exportSettings.framesPerSecond * video.exportSeconds;
   video.exportSettings.bitrate = fullHd ? kBitrate1080 : kBitrate720;
-  if (job.threeD) {
+  if (job.threeD && !job.slice) {
     // Refused now rather than by the first frame of another size.
     int w = 0;
     int h = 0;

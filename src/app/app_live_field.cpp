@@ -8,7 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/scene_stand_ins.hpp"
+#include "app/combined_field_state.hpp"
 #include "files/project_json.hpp"
 #include "files/settings_json.hpp"
 
@@ -117,7 +117,7 @@ void App::tickLocalVolume() {
   LocalVolumeState& v = localVolume;
   pollVolumeConstruction();
   if (!liveFieldDisplay.volumetric) return;
-  if (combinedFieldStandIn(*this).switchOn) {
+  if (combinedFieldState(*this).switchOn) {
     liveFieldDisplay.volumetric = false;
     v.playing = false;
     return;

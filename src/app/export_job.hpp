@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/view_settings.hpp"
@@ -13,6 +14,7 @@
 #include "model/project.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/orbit_camera.hpp"
+#include "studies/exchange_slice.hpp"
 
 namespace pelk {
 
@@ -24,8 +26,18 @@ struct SliceDisplay {
   double phase = 0.0;
 };
 
+// The display record as the slice's colour functions read it.
+inline ExchangeSliceSettings sliceView(const SliceDisplay& display) {
+  ExchangeSliceSettings view;
+  view.mode = display.mode;
+  view.component = display.component;
+  view.phase = display.phase;
+  return view;
+}
+
 struct VideoExportJob {
   int32_t language = 0;  // 1 English, 0 French, at the start
+  std::optional<ExchangeSlice> slice;  // present: every frame shows this combined field
   SliceDisplay sliceDisplay;
   double phaseRate = 2.0;  // combined-field phase advance per video second
   bool split = false;      // combined field as 2D and 3D side by side

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "app/app.hpp"
-#include "app/scene_stand_ins.hpp"
+#include "app/combined_field_state.hpp"
 
 namespace pelk {
 namespace {
@@ -37,7 +37,7 @@ glm::vec3 targetOffset(const Renderer& renderer, glm::vec3 world) {
 }  // namespace
 
 bool App::focusSelection() {
-  if (liveFieldDisplay.volumetric || combinedFieldStandIn(*this).switchOn) return false;
+  if (liveFieldDisplay.volumetric || combinedFieldState(*this).switchOn) return false;
   sceneView.focusPoints = selectionShapes();
   if (sceneView.focusPoints.empty()) return false;
   viewTools.tourPlaying = false;
@@ -112,7 +112,7 @@ void App::focusCombinedField() {
   OrbitCamera& camera = renderer.camera;
   // While the combined field is drawn the box centre is the scene reference point.
   camera.pan = glm::vec3(0.0f);
-  const CombinedFieldState combined = combinedFieldStandIn(*this);
+  const CombinedFieldState combined = combinedFieldState(*this);
   if (!combined.available) return;
   const glm::dvec3 extent = combined.boxHigh - combined.boxLow;
   camera.yaw = kResetCamera.yaw;

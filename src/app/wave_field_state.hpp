@@ -32,7 +32,6 @@ struct WaveFieldState {
   // The field's diagnostics history, oldest first, and its average per tile.
   std::vector<EnergyHistoryEntry> energyHistory;
   std::vector<DiagnosticTile> energyTiles;
-  bool combinedFieldView = false;  // the combined field of coupled regions replaces the RF view
   std::vector<ProbeSample> probeTrace;          // oldest first
   std::array<glm::vec2, 2> probeTracePoints{};  // the probes when the trace was last extended
   bool probeTraceSecond = false;                // probe B was compared then

@@ -105,6 +105,14 @@ glm::dvec3 ExchangeSlice::planePoint(double u, double v) const {
   return p;
 }
 
+int32_t exchangeSectionRows(const ExchangeSlice& slice) { return sectionOf(slice).rows; }
+
+int exchangeSectionNormal(const ExchangeSlice& slice) { return sectionOf(slice).normal; }
+
+std::size_t exchangeSectionEntry(const ExchangeSlice& slice, int32_t row, int32_t column) {
+  return sectionEntry(slice, sectionOf(slice), row, column);
+}
+
 glm::vec4 exchangeSliceColor(const ExchangeSlice& slice, const ComplexVector& electric,
                              const ExchangeSliceSettings& view) {
   const double peak = std::max(slice.peak, kPeakFloor);

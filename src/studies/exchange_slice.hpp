@@ -75,6 +75,12 @@ struct ExchangeSliceSettings {
   std::string status;
 };
 
+// The shown section's rows (`side` for the horizontal section, `layers` for a vertical one), its
+// normal axis (0 x, 1 y, 2 z) and the sample entry of its row and column.
+int32_t exchangeSectionRows(const ExchangeSlice& slice);
+int exchangeSectionNormal(const ExchangeSlice& slice);
+std::size_t exchangeSectionEntry(const ExchangeSlice& slice, int32_t row, int32_t column);
+
 // RGBA of one sample's electric field in the display mode, component and phase of `view`.
 glm::vec4 exchangeSliceColor(const ExchangeSlice& slice, const ComplexVector& electric,
                              const ExchangeSliceSettings& view);

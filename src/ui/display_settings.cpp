@@ -16,7 +16,7 @@
 #include "i18n/translation.hpp"
 #include "radio/path_delay.hpp"
 #include "ui/main_window.hpp"
-#include "ui/plan_stand_ins.hpp"
+#include "app/combined_field_state.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -65,7 +65,7 @@ int waveDisplayOf(const App& app) {
 
 void chooseWaveDisplay(App& app, int b) {
   ViewSettings& v = app.viewSettings;
-  setCombinedFieldActiveStandIn(app, false);
+  setCombinedFieldActive(app, false);
   v.radioMap = b == 4;
   v.architecturalVolume = b == 3;
   app.liveFieldDisplay.volumetric = b == 2;

@@ -7,7 +7,7 @@
 #include "app/app.hpp"
 #include "interface/skin.hpp"
 #include "i18n/translation.hpp"
-#include "ui/plan_stand_ins.hpp"
+#include "app/combined_field_state.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -25,7 +25,7 @@ void preparePlanForMarking(App& app) {
   app.waveField.fieldTime = 0.0f;
   app.waveField.fieldPlaying = false;
   app.coverage.receiverPathsOpen = false;
-  setCombinedFieldActiveStandIn(app, false);
+  setCombinedFieldActive(app, false);
   app.commitEdit();
   if (app.plan.tool >= kFirstToolsKept) app.plan.tool = kToolSelect;
 }

@@ -10,6 +10,7 @@
 #include "field2d/pulse_time.hpp"
 #include "i18n/translation.hpp"
 #include "render/imgui_renderer.hpp"
+#include "ui/export_frame_parts.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/controls.hpp"
 
@@ -41,12 +42,6 @@ struct LanguageScope {
   int32_t saved = interfaceLanguage;
   explicit LanguageScope(int32_t language) { interfaceLanguage = language == 1 ? 1 : 0; }
   ~LanguageScope() { interfaceLanguage = saved; }
-};
-
-struct CameraScope {
-  Renderer& renderer;
-  OrbitCamera saved = renderer.camera;
-  ~CameraScope() { renderer.camera = saved; }
 };
 
 // The coverage ramp of the bar: deep blue, teal, then amber.
@@ -136,6 +131,7 @@ std::vector<std::uint8_t> renderExportFrame(Renderer& renderer, const VideoExpor
                                             const VideoExportSettings& settings,
                                             int32_t frameIndex) {
   LanguageScope language(job.language);
+  if (job.slice) return renderCombinedFieldFrame(renderer, job, settings, frameIndex);
   const float w = float(settings.width);
   const float h = float(settings.height);
   const float t = exportFrameTime(frameIndex, settings.frameCount, job.startNs, job.endNs);
@@ -171,35 +167,18 @@ std::vector<std::uint8_t> renderExportFrame(Renderer& renderer, const VideoExpor
   }
 
   ImDrawList list(ImGui::GetDrawListSharedData());
-  list._ResetForNewFrame();
-  // A frame of waves easily holds more than 65536 vertices of 16-bit indices.
-  list.Flags |= ImDrawListFlags_AllowVtxOffset;
-  list.PushTextureID(ImGui::GetIO().Fonts->TexID);
-  list.PushClipRect(ImVec2(0.0f, 0.0f), ImVec2(w, h));
+  beginExportDrawList(list, w, h);
   if (!job.threeD) {
     // The pictures are far smaller than the plan on a video frame: filtered and clamped.
     list.AddCallback(bindImguiSampler, &renderer.linearSampler);
-    drawExportPlanLayer(&list, job, picture, w, h, displayed, pictureMin, pictureMax);
+    drawExportPlanLayer(&list, job, picture, w, h, displayed, pictureMin, pictureMax,
+                        job.sliceDisplay);
     list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
   }
   if (job.view.legend && !job.view.field && !job.view.architecturalVolume)
     drawWaveLegend(&list, ImVec2(24.0f, 72.0f), w - 48.0f, &job.project);
   captions(list, job, w, h, displayed, field.study.wavelength);
-  list.PopClipRect();
-  list.PopTextureID();
-
-  ImDrawList* lists[] = {&list};
-  ImDrawData data;
-  data.Valid = true;
-  data.CmdLists = lists;
-  data.CmdListsCount = 1;
-  data.TotalVtxCount = list.VtxBuffer.Size;
-  data.TotalIdxCount = list.IdxBuffer.Size;
-  data.DisplayPos = ImVec2(0.0f, 0.0f);
-  data.DisplaySize = ImVec2(w, h);
-  data.FramebufferScale = ImVec2(1.0f, 1.0f);
-  renderer.drawExportOverlay(data, *target);
-  return renderer.readExportFrame(*texture);
+  return finishExportFrame(renderer, list, w, h, *target, *texture);
 }
 
 }  // namespace pelk

@@ -29,10 +29,19 @@ std::vector<std::uint8_t> renderExportFrame(Renderer& renderer, const VideoExpor
 PlanScreen exportPlanScreen(const VideoExportJob& job, float width, float height);
 
 // The plan of a 2D frame into the draw list: the picture over its rectangle (the wave field's
-// colours opaque, else the coverage translucent), the grid, furniture, walls with their openings,
-// room labels and the waves at `displayedNs`, all inside the band from y = 70 to height - 85.
+// colours opaque, else the coverage translucent), the grid, the job's combined field in
+// `sliceDisplay`, furniture, walls with their openings, room labels and the waves at
+// `displayedNs` (over a combined field only receiver and transmitter dots; over its vertical
+// section nothing of the plan), all inside the band from y = 70 to height - 85.
 void drawExportPlanLayer(ImDrawList* drawList, const VideoExportJob& job, const GlTexture* picture,
                          float width, float height, float displayedNs, glm::vec2 pictureMin,
-                         glm::vec2 pictureMax);
+                         glm::vec2 pictureMax, const SliceDisplay& sliceDisplay);
+
+// Frame `frameIndex` of a combined-field export in the current language: the slice on the plan,
+// the 3D scene with the field, or both side by side, at the frame's harmonic phase. Throws the
+// renderer's errors with the camera put back.
+std::vector<std::uint8_t> renderCombinedFieldFrame(Renderer& renderer, const VideoExportJob& job,
+                                                   const VideoExportSettings& settings,
+                                                   int32_t frameIndex);
 
 }  // namespace pelk

@@ -7,6 +7,7 @@
 #include "i18n/translation.hpp"
 #include "platform/utf8.hpp"
 #include "render/imgui_renderer.hpp"
+#include "ui/combined_field_drawing.hpp"
 #include "ui/export_frame.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/plan_radio_overlay.hpp"
@@ -18,6 +19,9 @@ constexpr float kBandTop = 70.0f;
 constexpr float kBandBottomMargin = 85.0f;  // below the band
 constexpr float kFitMarginPx = 80.0f;
 constexpr float kMinViewHeightM = 0.1f;
+constexpr float kMinSliceViewHeightM = 1e-6f;
+constexpr ImU32 kReceiverDot = IM_COL32(255, 194, 82, 245);
+constexpr ImU32 kSliceEmitterDot = IM_COL32(89, 230, 184, 245);
 constexpr ImU32 kGridColour = IM_COL32(160, 185, 210, 22);
 constexpr ImU32 kCoverageTint = IM_COL32(255, 255, 255, 155);
 constexpr ImU32 kFurnitureLabel = IM_COL32(210, 220, 230, 255);
@@ -62,6 +66,19 @@ void roomLabels(ImDrawList* drawList, const VideoExportJob& job, const PlanScree
   }
 }
 
+// No waves over a combined field: the receivers and the slice's transmitter as dots.
+void sliceMarkers(ImDrawList* drawList, const Project& project, const std::string& sourceId,
+                  const PlanScreen& screen) {
+  for (int32_t i = 0; i < project.receiverCount(); ++i)
+    drawList->AddCircleFilled(at(screen, PlanPoint(project.receiver(i).position)), 3.0f,
+                              kReceiverDot);
+  for (int32_t i = 0; i < project.emitterCount(); ++i) {
+    const Source& emitter = project.emitter(i);
+    if (emitter.id == sourceId)
+      drawList->AddCircleFilled(at(screen, emitter.pos), 3.0f, kSliceEmitterDot);
+  }
+}
+
 }  // namespace
 
 PlanScreen exportPlanScreen(const VideoExportJob& job, float width, float height) {
@@ -69,12 +86,18 @@ PlanScreen exportPlanScreen(const VideoExportJob& job, float width, float height
   glm::vec2 centre = job.planCenter;
   float scale = 0.0f;
   if (job.fitPlan) {
-    const glm::vec2 low = glm::min(job.planMin, job.planMax);
-    const glm::vec2 high = glm::max(job.planMin, job.planMax);
+    glm::vec2 low = glm::min(job.planMin, job.planMax);
+    glm::vec2 high = glm::max(job.planMin, job.planMax);
+    if (job.slice) {
+      const PlanRect extent = sliceExtent(*job.slice);
+      low = {extent.minX, extent.minY};
+      high = {extent.maxX, extent.maxY};
+    }
     centre = (low + high) * 0.5f;
     scale = std::min(bandHeight / (high.y - low.y), (width - kFitMarginPx) / (high.x - low.x));
   } else {
-    scale = bandHeight / std::max(job.planViewHeight, kMinViewHeightM);
+    scale = bandHeight /
+            std::max(job.planViewHeight, job.slice ? kMinSliceViewHeightM : kMinViewHeightM);
   }
   // No band, or no extent to fit: nothing of the plan can be drawn.
   if (!std::isfinite(scale) || !(scale > 0.0f) || !std::isfinite(centre.x) ||
@@ -86,7 +109,7 @@ PlanScreen exportPlanScreen(const VideoExportJob& job, float width, float height
 
 void drawExportPlanLayer(ImDrawList* drawList, const VideoExportJob& job, const GlTexture* picture,
                          float width, float height, float displayedNs, glm::vec2 pictureMin,
-                         glm::vec2 pictureMax) {
+                         glm::vec2 pictureMax, const SliceDisplay& sliceDisplay) {
   const PlanScreen screen = exportPlanScreen(job, width, height);
   if (!(screen.scale > 0.0f)) return;
   const glm::vec2 centre = (glm::vec2(width / 2.0f, (kBandTop + height - kBandBottomMargin) / 2.0f) -
@@ -101,6 +124,14 @@ void drawExportPlanLayer(ImDrawList* drawList, const VideoExportJob& job, const 
     }
   }
   if (job.grid) grid(drawList, job, screen, centre, width, height);
+  if (job.slice) {
+    drawPlanCombinedField(drawList, *job.slice, sliceView(sliceDisplay), screen);
+    // Nothing of the plan lies in a vertical section.
+    if (job.slice->layers != 1 && (job.slice->plane == 1 || job.slice->plane == 2)) {
+      drawList->PopClipRect();
+      return;
+    }
+  }
   if (job.furniture) {
     drawFurnitureFootprints(drawList, job.project, screen, -1);
     if (job.furnitureLabels) {
@@ -110,6 +141,11 @@ void drawExportPlanLayer(ImDrawList* drawList, const VideoExportJob& job, const 
   }
   if (job.structure) drawPlanStructure(drawList, job.project, job.plan, screen, -1);
   if (job.roomLabels) roomLabels(drawList, job, screen);
+  if (job.slice) {
+    sliceMarkers(drawList, job.project, job.slice->sourceId, screen);
+    drawList->PopClipRect();
+    return;
+  }
   drawPlanWaves(drawList,
                 {job.project, job.view, job.paths, job.selectedPath, job.allPathTrails,
                  {job.planMin.x, job.planMin.y, job.planMax.x, job.planMax.y}, displayedNs},

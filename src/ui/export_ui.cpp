@@ -7,7 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/scene_stand_ins.hpp"
+#include "app/combined_field_state.hpp"
 #include "export/export_timeline.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -61,9 +61,8 @@ void App::exportDialog() {
   ui::Window window("Export animation", video.exportRunning ? nullptr : &video.exportWindowOpen);
   if (!window) return;
   CompactStyleScope compact;
-  const CombinedFieldState combinedState = combinedFieldStandIn(*this);
-  // The job of this build never holds a combined field.
-  const bool combined = !video.exportRunning && combinedState.switchOn && combinedState.available;
+  const bool combined =
+      video.exportRunning ? video.exportJob.slice.has_value() : combinedFieldState(*this).switchOn;
   {
     ui::Disabled frozen(video.exportRunning);
     const float footer = video.exportRunning ? kFooterWhileExportingPx : kFooterPx;

@@ -113,7 +113,7 @@ void App::projectRow() {
   }
   if (item("Save as...")) saveFile(true);
   if (item("Export MP4", nullptr,
-           !volumetricOpen && !(waveField.combinedFieldView && !waveField.combinedFieldOpen)))
+           !volumetricOpen && !(localVolume.sliceSettings.active && !waveField.combinedFieldOpen)))
     video.exportWindowOpen = true;
   ImGui::Separator();
   if (item("Choose an activity")) mainWindow.activityChooserOpen = true;

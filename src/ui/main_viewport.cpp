@@ -11,7 +11,8 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/scene_stand_ins.hpp"
+#include "app/combined_field_state.hpp"
+#include "ui/combined_field_scene.hpp"
 #include "app/scene_view.hpp"
 #include "interface/skin.hpp"
 #include "app/view_settings_json.hpp"
@@ -20,7 +21,6 @@
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/main_window.hpp"
-#include "ui/plan_stand_ins.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -75,7 +75,7 @@ void leaveLocalField(App& app) {
 // What turning on one of the 3D field views does besides choosing it: the combined field and the
 // continuous 2D field give way, the receiver paths close and the wave clock starts again.
 void enterFieldView(App& app, bool playWaves) {
-  setCombinedFieldActiveStandIn(app, false);
+  setCombinedFieldActive(app, false);
   app.commitEdit();
   app.viewSettings.field = false;
   app.coverage.receiverPathsOpen = false;
@@ -222,7 +222,7 @@ void App::toggleRadioMap() {
 
 void App::scene(glm::vec2 size) {
   const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
-  const CombinedFieldState combined = combinedFieldStandIn(*this);
+  const CombinedFieldState combined = combinedFieldState(*this);
   OrbitCamera& camera = renderer.camera;
   bool failed = false;
   {
@@ -277,9 +277,9 @@ void App::scene(glm::vec2 size) {
     if (combined.available || combined.switchOn) {
       ImGui::SameLine();
       bool on = combined.switchOn;
-      if (toggleSwitch("Combined field", &on)) setCombinedFieldActiveStandIn(*this, on);
+      if (toggleSwitch("Combined field", &on)) setCombinedFieldActive(*this, on);
       ImGui::SameLine();
-      if (actionButton("Field controls")) openFieldControlsStandIn(*this);
+      if (actionButton("Field controls")) openFieldControls(*this);
     }
     {
       ui::IdScope interaction("3d_interaction");
@@ -301,7 +301,7 @@ void App::scene(glm::vec2 size) {
     // What the image shows and how big it is.
     const glm::vec2 available = toVec2(ImGui::GetContentRegionAvail());
     const bool localField = liveFieldDisplay.volumetric;
-    const bool combinedShown = combined.switchOn && combined.available;
+    const bool combinedShown = combined.switchOn && combined.shown;
     ViewSettings shown = viewSettings;
     if (combined.switchOn || localField) {
       shown.visible = false;
@@ -337,6 +337,11 @@ void App::scene(glm::vec2 size) {
           in.field = mainFieldSurface();
         in.walker = walker;
         in.liveVolumeView = localField;
+        SceneSliceFrame sliceFrame;
+        if (combinedShown && localVolume.slice) {
+          fillSceneSlice(*localVolume.slice, localVolume.sliceSettings, sliceFrame);
+          in.slice = &sliceFrame.slice;
+        }
         in.timelineTime = -1.0;
         // An image that would come out the same is not rendered again, so an idle view rests.
         const uint64_t key = sceneImageKey(*this, shown, in);
@@ -385,7 +390,7 @@ void App::scene(glm::vec2 size) {
         drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
                            "ARCHITECTURAL FIELD / path approximation / visual wave spacing");
       sceneView.sceneViewportCentre = min + image * 0.5f;
-      if (combined.switchOn) combinedFieldPanel(drawList, imMin, image.x, combined.available);
+      if (combined.switchOn) combinedFieldPanel(drawList, imMin, image.x, combinedShown);
       if (!combined.switchOn && !localField && viewSettings.legend && !viewSettings.field)
         drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &document.project);
       if (viewSettings.radioMap && viewSettings.radioMapSettings.display != 0)

@@ -8,6 +8,8 @@
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
 #include "render/coverage_slice.hpp"
+#include "app/combined_field_state.hpp"
+#include "ui/combined_field_drawing.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/plan_stand_ins.hpp"
@@ -79,6 +81,8 @@ void App::planView(glm::vec2 size) {
   refreshPlanGeometry(document.planGeometry, document.project);
   const PlanCombinedField combined = planCombinedFieldStandIn(*this);
   const PlanPresentation presentation = planPresentation(guidedField.open, combined.view);
+  const PlanCombinedField combined = planCombinedField(*this);
+  const PlanPresentation presentation = planPresentation(waveField.guidedFieldOpen, combined.view);
 
   ui::Child child("Plan", toImVec2(size), true,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -90,9 +94,9 @@ void App::planView(glm::vec2 size) {
   if (combined.view.held || combined.view.active) {
     ImGui::SameLine();
     bool active = combined.view.active;
-    if (toggleSwitch("Combined field", &active)) setCombinedFieldActiveStandIn(*this, active);
+    if (toggleSwitch("Combined field", &active)) setCombinedFieldActive(*this, active);
     ImGui::SameLine();
-    if (smallButton("Field controls")) openFieldControlsStandIn(*this);
+    if (smallButton("Field controls")) openFieldControls(*this);
   }
 
   const glm::vec2 origin = toVec2(ImGui::GetCursorScreenPos());
@@ -147,8 +151,9 @@ void App::planView(glm::vec2 size) {
 
   if (!guidedField.open) {
     tickExchangeSlice();
-    if (combined.view.visible && combined.view.held)
-      drawPlanCombinedFieldStandIn(*this, drawList, transform);
+    // The tick may have dropped the slice this frame.
+    if (combined.view.visible && combined.view.held && localVolume.slice)
+      drawPlanCombinedField(drawList, *localVolume.slice, localVolume.sliceSettings, transform);
     if (presentation == PlanPresentation::fieldSection) {
       drawTranslatedText(drawList, at(origin, 12.0f, 12.0f), kSectionCaption,
                          "VERTICAL INSPECTION | height upward | metres | amber hatching: "

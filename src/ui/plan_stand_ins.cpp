@@ -5,11 +5,6 @@
 
 namespace pelk {
 
-PlanCombinedField planCombinedFieldStandIn(const App&) { return {}; }
-void setCombinedFieldActiveStandIn(App&, bool) {}
-void openFieldControlsStandIn(App&) {}
-void drawPlanCombinedFieldStandIn(App&, ImDrawList*, const PlanTransform&) {}
-
 std::optional<PlanRect> liveLocalGridExtentStandIn(const App&) { return std::nullopt; }
 
 }  // namespace pelk

@@ -26,6 +26,9 @@ PlanCombinedField planCombinedFieldStandIn(const App& app);
 void setCombinedFieldActiveStandIn(App& app, bool active);
 void openFieldControlsStandIn(App& app);
 void drawPlanCombinedFieldStandIn(App& app, ImDrawList* drawList, const PlanTransform& transform);
+// Stand-ins for what the plan canvas calls of topics that have not arrived yet: the local
+// volume and the overlays. Each does the least it honestly can (draws nothing, takes no mouse,
+// holds nothing) and is replaced by the real call when its topic lands.
 
 // The horizontal extent of the built live local field while the finite-wall experiment runs:
 // none until that experiment arrives.

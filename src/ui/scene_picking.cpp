@@ -232,7 +232,7 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
   sceneView.sceneViewportMin = min;
   sceneView.sceneViewportSize = size;
   const ImVec2 imageMin(min.x, min.y), imageSize(size.x, size.y);
-  if (video.exportRunning || volumetricOpen || waveField.combinedFieldView) return false;
+  if (video.exportRunning || volumetricOpen || localVolume.sliceSettings.active) return false;
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const glm::vec3 near = unprojectCursor(renderer.viewProjection, mouse, imageMin, imageSize, 0.0f);
   const glm::vec3 far = unprojectCursor(renderer.viewProjection, mouse, imageMin, imageSize, 1.0f);

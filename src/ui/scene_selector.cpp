@@ -343,7 +343,7 @@ void App::sceneSelector() {
   const bool nothingSelected = selectedElementId().empty() && selection.multiSelection.empty();
   {
     ui::Disabled disabled(nothingSelected || liveFieldDisplay.volumetric ||
-                          waveField.combinedFieldView);
+                          localVolume.sliceSettings.active);
     if (iconButton("Focus on selection", actionIcon("Focus on selection"))) focusSelection();
   }
   if (selection.multiSelection.size() < 2) {

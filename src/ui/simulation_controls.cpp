@@ -18,6 +18,7 @@
 #include "radio/reception.hpp"
 #include "model/selection_edit.hpp"
 #include "ui/main_window.hpp"
+#include "app/combined_field_state.hpp"
 #include "ui/selection_fields.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -133,7 +134,50 @@ void radioMapRow(App& app) {
   }
 }
 
+// The held slice's display choices, its reading and its legend.
+void combinedFieldDisplayRow(App& app) {
+  ExchangeSliceSettings& s = app.localVolume.sliceSettings;
+  const ExchangeSlice& slice = *app.localVolume.slice;
+  const char* modes[] = {"Signal strength", "Wave oscillation", "Average energy flow"};
+  ImGui::SetNextItemWidth(230.0f);
+  ui::Combo("Combined field display", &s.mode, modes, 3);
+  if (s.mode == 1) {
+    ImGui::SameLine();
+    toggleSwitch("Animate phase", &s.animate);
+    ImGui::SameLine();
+    const char* components[] = {"Ex", "Ey", "Ez"};
+    ImGui::SetNextItemWidth(140.0f);
+    ui::Combo("Electric component", &s.component, components, 3);
+  }
+  const bool horizontal = slice.layers == 1 || slice.plane == 0;
+  const char* plane = horizontal ? "XY / height" : slice.plane == 1 ? "XZ / Y" : "YZ / X";
+  textTranslated("%s %.3f m | peak %.4g V/m | %u / %u samples", translate(plane),
+                 slice.sectionPosition(), slice.peak, unsigned(slice.resolved),
+                 unsigned(slice.fields.size()));
+  const bool wave = s.mode == 1 && slice.phaseResolved();
+  wrappedText(translate(wave ? "Blue: negative / amber: positive | harmonic phase"
+                             : "Dark: low / gold: high | 40 dB range"));
+  if (s.mode == 1 && !wave)
+    wrappedText(translate(
+        "Showing magnitude: reduce slice width or increase samples for harmonic waves."));
+  if (s.mode == 2)
+    helpNote("Arrows: average energy direction",
+             "Arrows show direction, not power magnitude; projected on the 2D section and full "
+             "vector in 3D.");
+  if (ui::TreeNode("Field status and guidance")) {
+    app.exchangeSliceStatus();
+    ImGui::TreePop();
+  }
+  helpNote("Hatching / crosses: unavailable",
+           "Only saved regions and the solved transmitter are included. Harmonic phase animation "
+           "does not show transient travel time.");
+}
+
 void combinedFieldRow(App& app) {
+  if (app.localVolume.slice) {
+    combinedFieldDisplayRow(app);
+    return;
+  }
   colouredText(ImVec4(1.0f, 0.77f, 0.4f, 1.0f), "COMBINED FIELD - NO CURRENT RESULT");
   app.exchangeSliceStatus();
   {
@@ -143,7 +187,7 @@ void combinedFieldRow(App& app) {
   notInBuildTooltip(kNotInBuildCoupledRegions);
   ImGui::SameLine();
   if (actionButton("Return to RF view")) {
-    app.waveField.combinedFieldView = false;
+    setCombinedFieldActive(app, false);
     app.plan.fitPlanRequested = true;
     app.renderer.camera.distance = 20.0f;
   }
@@ -452,7 +496,7 @@ void playbackRow(App& app) {
 }
 
 void statusLine(const App& app) {
-  if (app.waveField.combinedFieldView) {
+  if (app.localVolume.sliceSettings.active) {
     ImGui::TextUnformatted(translate("Saved combined field"));
     return;
   }
@@ -486,7 +530,7 @@ void App::simulationControls() {
       radioMapRow(*this);
     } else if (liveFieldDisplay.volumetric) {
       localVolumePlayback(false);
-    } else if (waveField.combinedFieldView) {
+    } else if (localVolume.sliceSettings.active) {
       combinedFieldRow(*this);
     } else {
       playbackRow(*this);

@@ -194,7 +194,7 @@ void App::topBarViews() {
       if (mode > 0) ImGui::SameLine();
       if (segmentButton(kViewLabels[mode], mainWindow.viewMode == mode)) {
         mainWindow.viewMode = mode;
-        if (mode > 0 && waveField.combinedFieldView) focusCombinedField();
+        if (mode > 0 && localVolume.sliceSettings.active) focusCombinedField();
       }
       mainWindow.topBarAnchors.viewButtons[std::size_t(mode)] = itemCentre();
     }

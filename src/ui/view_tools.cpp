@@ -16,12 +16,11 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/scene_stand_ins.hpp"
+#include "app/combined_field_state.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "render/architectural_volume.hpp"
-#include "ui/plan_stand_ins.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/scene_picking.hpp"
 #include "ui/widgets/controls.hpp"
@@ -86,7 +85,7 @@ void applyViewpoint(App& app, const Viewpoint& p) {
 void inspectFieldSection(App& app) {
   ViewSettings& view = app.viewSettings;
   RenderingSettings& r = view.rendering;
-  const bool fieldShown = app.liveFieldDisplay.volumetric || combinedFieldStandIn(app).switchOn ||
+  const bool fieldShown = app.liveFieldDisplay.volumetric || combinedFieldState(app).switchOn ||
                           view.field;
   ui::Disabled refused(fieldShown);
   int section = r.section;
@@ -239,7 +238,7 @@ void App::toggleHeightSlice() {
   viewSettings.architecturalVolume = false;
   liveFieldDisplay.volumetric = false;
   localVolume.playing = false;
-  setCombinedFieldActiveStandIn(*this, false);
+  setCombinedFieldActive(*this, false);
   viewSettings.field = false;
   plan.showCoverage = true;
   commitEdit();
@@ -297,7 +296,7 @@ void App::heightSliceControls() {
 bool App::heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive) {
   const ViewSettings& view = viewSettings;
   if (!view.heightSlice || !plan.showCoverage || liveFieldDisplay.volumetric ||
-      combinedFieldStandIn(*this).switchOn || view.architecturalVolume || view.field) {
+      combinedFieldState(*this).switchOn || view.architecturalVolume || view.field) {
     viewTools.sliceHandleDragging = false;
     return false;
   }
@@ -342,7 +341,7 @@ bool App::heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive) {
 bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
   const RenderingSettings& r = viewSettings.rendering;
   if (!viewSettings.architecturalVolume || r.section == 0 || liveFieldDisplay.volumetric ||
-      combinedFieldStandIn(*this).switchOn)
+      combinedFieldState(*this).switchOn)
     return false;
   const int a = sectionAxis(r.section);
   const SectionBox box = sectionBox(document.project, renderer.coverageBounds);

@@ -12,6 +12,7 @@
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
+#include "app/combined_field_state.hpp"
 #include "render/coverage_slice.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
@@ -95,7 +96,7 @@ void setUpPass(App& app, int pass) {
   app.plan.showCoverage = false;
   app.viewSettings.visible = false;
   app.viewSettings.clean = true;
-  app.waveField.combinedFieldView = false;
+  setCombinedFieldActive(app, false);
   app.plan.fitPlanRequested = true;
 }
 

@@ -193,7 +193,7 @@ void sampleLoop(App& app, std::int32_t& frame) {
                     "Sample was not opened as a fresh working copy");
       dumpUiFailure(app, frame, app.document.undoStack.empty() && app.document.redoStack.empty(),
                     "Sample retained edit history");
-      dumpUiFailure(app, frame, !app.waveField.combinedFieldView, "Sample retained a stale combined field");
+      dumpUiFailure(app, frame, !app.localVolume.sliceSettings.active, "Sample retained a stale combined field");
       app.document.project.applyBrochureFrenchNames();
       if (wave) {
         app.waveField.fieldTime = 40.0f;

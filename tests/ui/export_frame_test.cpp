@@ -62,7 +62,7 @@ TEST(ExportPlanLayer, AZoomedInPlanStaysInsideTheBand) {
     list.Flags |= ImDrawListFlags_AllowVtxOffset;
     list.PushTextureID(ImGui::GetIO().Fonts->TexID);
     list.PushClipRect(ImVec2(0, 0), ImVec2(1280, 720));
-    drawExportPlanLayer(&list, job, nullptr, 1280, 720, 12.0f, job.planMin, job.planMax);
+    drawExportPlanLayer(&list, job, nullptr, 1280, 720, 12.0f, job.planMin, job.planMax, {});
     EXPECT_EQ(list._ClipRectStack.Size, 1);  // as it was
   };
   ui.frame();

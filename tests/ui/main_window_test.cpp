@@ -454,7 +454,7 @@ TEST_F(MainWindow, AReceptionFailureOffersARetry) {
 }
 
 TEST_F(MainWindow, TheCombinedFieldRowReturnsToTheRadioView) {
-  app().waveField.combinedFieldView = true;
+  app().localVolume.sliceSettings.active = true;
   app().renderer.camera.distance = 7.0f;
   app().plan.fitPlanRequested = false;
   ui.frames(2);
@@ -463,7 +463,7 @@ TEST_F(MainWindow, TheCombinedFieldRowReturnsToTheRadioView) {
   ui.clickItem("Open coupled-field controls");
   EXPECT_FALSE(app().local3DOpen);
   ui.clickItem("Return to RF view");
-  EXPECT_FALSE(app().waveField.combinedFieldView);
+  EXPECT_FALSE(app().localVolume.sliceSettings.active);
   EXPECT_TRUE(app().plan.fitPlanRequested);
   EXPECT_EQ(app().renderer.camera.distance, 20.0f);
   ui.frame();

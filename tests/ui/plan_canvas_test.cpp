@@ -17,21 +17,11 @@
 #include "render/coverage_slice.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_pixels.hpp"
+#include "ui/plan_host.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
 namespace {
-
-constexpr ImGuiWindowFlags kHostFlags =
-    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-
-// The canvas alone in a window, as the plan-only view lays it out.
-void hostPlan(UiHarness& ui, glm::vec2 size = {700.0f, 600.0f}) {
-  ui.draw = [size](App& app) {
-    TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0), kHostFlags);
-    app.planView(size);
-  };
-}
 
 glm::vec2 canvasOf(const App& app) { return glm::max(app.plan.planCanvasSize, glm::vec2(50.0f)); }
 
