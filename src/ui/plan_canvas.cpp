@@ -79,10 +79,8 @@ void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canva
 
 void App::planView(glm::vec2 size) {
   refreshPlanGeometry(document.planGeometry, document.project);
-  const PlanCombinedField combined = planCombinedFieldStandIn(*this);
-  const PlanPresentation presentation = planPresentation(guidedField.open, combined.view);
   const PlanCombinedField combined = planCombinedField(*this);
-  const PlanPresentation presentation = planPresentation(waveField.guidedFieldOpen, combined.view);
+  const PlanPresentation presentation = planPresentation(guidedField.open, combined.view);
 
   ui::Child child("Plan", toImVec2(size), true,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);

@@ -41,15 +41,15 @@ constexpr PlainChapter kChapters[] = {
      "switch, energy, grid comparison"},
     {441, 1025, withoutHolds<driveFieldMeasurementChapter>,
      "physical frequency, 2D scattering, calibrated line, rotated tensor and coherent radio"},
+    {1026, 1070, withoutHolds<driveLocalVolumeChapter>,
+     "local 3D field, export, dispersive and tensor volume, radiation and current modes",
+     localVolumeChapterWaits},
     {1073, 1131, driveVolumeStudiesChapter,
      "local material pattern, extended absorber, grid and boundary comparisons, emitter group, "
      "receiving"},
     {1132, 1150, driveInterfaceMaterialChapters,
      "rotated causal interface, extended 2D absorber, conductive furniture and dispersive "
      "interface"},
-    {1026, 1070, driveLocalVolumeChapter,
-     "local 3D field, export, dispersive and tensor volume, radiation and current modes",
-     localVolumeChapterWaits},
 };
 constexpr int32_t kLastEditingFrame = 106;
 constexpr int32_t kLastBuiltFrame = std::end(kChapters)[-1].last;

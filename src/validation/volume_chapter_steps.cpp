@@ -71,15 +71,7 @@ double checkFiniteField(App& app, std::int32_t frame, const VolumeGpu& field,
 }
 
 bool startLocalMovie(App& app, std::string_view name) {
-  try {
-    beginVolumeExportStandIn(app);
-  } catch (const std::runtime_error& refused) {
-    if (std::string_view(refused.what()) != kNotInBuildVolumeExport) throw;
-    std::printf("NOTE: %.*s skipped: %s\n", int(name.size()), name.data(), refused.what());
-    std::fflush(stdout);
-    movieSkipped = true;
-    return false;
-  }
+  app.beginVolumeExport(validationPath(name));
   return true;
 }
 

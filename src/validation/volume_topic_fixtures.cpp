@@ -100,16 +100,7 @@ bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float end
   v.playing = false;
   v.movieSeconds = seconds;
   v.movieEndNs = endNs;
-  try {
-    beginVolumeExportStandIn(app);
-  } catch (const std::exception& failure) {
-    if (failure.what() != std::string_view(kNotInBuildVolumeExport)) throw;
-    const std::string note =
-        fmt::format("Note: the movie check of {} is skipped: {}", name, failure.what());
-    std::printf("%s\n", note.c_str());
-    std::fflush(stdout);
-    return false;
-  }
+  app.beginVolumeExport(validationPath(name));
   return true;
 }
 
