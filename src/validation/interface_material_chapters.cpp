@@ -7,7 +7,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
@@ -71,15 +70,8 @@ void multitimeFixture(App& app) {
 }
 
 void boundedFixture(App& app) {
-  installMaterialFixture(app, 0.0f, 0.0f, 1.5f);
-  for (const auto& [id, x, tau] : {std::tuple{"first", -0.05f, 0.05f},
-                                   std::tuple{"second", 0.05f, 0.0501f}})
-    app.document.project.walls.push_back(
-        materialWall(id, {x, -1.0f}, {x, 1.0f}, 0.032f, 2.0f,
-                     {materialLayer(0.032f, 4.0f, 0.03f, 1.0f, tau, 0.0f, 0.0f, 0.0f)}));
-  app.volumeSettings = materialSettings(64, 0.2f, 0.005f);
+  installTwoRelaxationWalls(app, 0.0501f);
   app.volumeSettings.boundedPoleSharing = true;
-  setMaterialView(app, true, 2.4f, 400.0f);
 }
 
 const VolumeSequence kSequences[] = {

@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
@@ -30,15 +29,8 @@ void tensorSpectrumFixture(App& app) {
 }
 
 void localPolesFixture(App& app) {
-  installMaterialFixture(app, 0.0f, 0.0f, 1.5f);
-  for (const auto& [id, x, tau] : {std::tuple{"first", -0.05f, 0.05f},
-                                   std::tuple{"second", 0.05f, 0.08f}})
-    app.document.project.walls.push_back(
-        materialWall(id, {x, -1.0f}, {x, 1.0f}, 0.032f, 2.0f,
-                     {materialLayer(0.032f, 4.0f, 0.03f, 1.0f, tau, 0.0f, 0.0f, 0.0f)}));
-  app.volumeSettings = materialSettings(64, 0.2f, 0.005f);
+  installTwoRelaxationWalls(app, 0.08f);
   app.volumeSettings.localInterfacePoles = true;
-  setMaterialView(app, true, 2.4f, 400.0f);
 }
 
 void obliqueFixture(App& app) {

@@ -1,6 +1,7 @@
 #include "validation/volume_sequence.hpp"
 
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "app/app.hpp"
@@ -69,6 +70,17 @@ void setMaterialView(App& app, bool open, float movieEndNs, float contrast) {
   v.displayComponent = 2;
   v.viewYaw = 0.75f;
   v.viewPitch = 0.55f;
+}
+
+void installTwoRelaxationWalls(App& app, float secondTauNs) {
+  installMaterialFixture(app, 0.0f, 0.0f, 1.5f);
+  for (const auto& [id, x, tau] :
+       {std::tuple{"first", -0.05f, 0.05f}, std::tuple{"second", 0.05f, secondTauNs}})
+    app.document.project.walls.push_back(
+        materialWall(id, {x, -1.0f}, {x, 1.0f}, 0.032f, 2.0f,
+                     {materialLayer(0.032f, 4.0f, 0.03f, 1.0f, tau, 0.0f, 0.0f, 0.0f)}));
+  app.volumeSettings = materialSettings(64, 0.2f, 0.005f);
+  setMaterialView(app, true, 2.4f, 400.0f);
 }
 
 bool hasPassiveTensors(const VolumeScene& scene) {

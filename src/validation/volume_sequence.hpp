@@ -45,6 +45,10 @@ VolumeStudySettings materialSettings(std::int32_t resolution, float span, float 
 // (0 keeps it), Ez, the standard orbit.
 void setMaterialView(App& app, bool open, float movieEndNs, float contrast);
 
+// Two 32 mm walls 0.1 m apart, each one Debye layer, relaxing in 0.05 ns and `secondTauNs`,
+// around a 1.5 GHz emitter, on a 64-cell study of 0.2 m.
+void installTwoRelaxationWalls(App& app, float secondTauNs);
+
 // Whether the scene's grid holds passive tensor couplings: a conductivity or susceptibility
 // tensor list.
 bool hasPassiveTensors(const VolumeScene& scene);

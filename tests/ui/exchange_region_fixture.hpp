@@ -1,7 +1,10 @@
 #pragma once
 // Built local volumes saved as coupled regions without a build, and a converged exchange over
 // them, for the tests of what the App does with coupled regions.
+#include <glm/vec3.hpp>
+
 #include "app/app.hpp"
+#include "app/volume_exchange.hpp"
 #include "studies/exchange_fixtures.hpp"
 #include "studies/exchange_regions.hpp"
 

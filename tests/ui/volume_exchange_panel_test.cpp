@@ -8,7 +8,6 @@
 #include "app/volume_exchange.hpp"
 #include "studies/exchange_fixtures.hpp"
 #include "studies/exchange_regions.hpp"
-#include "ui/coupled_regions_fixture.hpp"
 #include "ui/exchange_region_fixture.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"

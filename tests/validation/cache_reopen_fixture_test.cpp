@@ -13,7 +13,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "temp_folder.hpp"
-#include "ui/coupled_regions_fixture.hpp"
+#include "ui/exchange_region_fixture.hpp"
 
 namespace pelk::testing {
 namespace {

@@ -17,7 +17,8 @@ TEST(ValidationTopics, PlainRowServesOnlyThePlainOptionAndFieldRunsTheirOwn) {
   const Case cases[] = {
       {{"--ui-test"}, "--ui-test"},
       {{"--ui-test", "--french-ui"}, "--ui-test"},
-      {{"--ui-test-upgrade12"}, nullptr},
+      {{"--ui-test-causal"}, "--ui-test-causal"},
+      {{"--ui-test-scattering-network"}, nullptr},
       {{"--ui-test", "--ui-test-nonexistent"}, nullptr},
       {{"--field-test"}, "--field-test"},
       {{"--field-test-extended"}, "--field-test-extended"},
