@@ -102,6 +102,14 @@ void junctionPriorityStep(App& app, const StartupOptions& options, std::int32_t&
 void junctionPriorityAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 void ellipticalStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void ellipticalAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-tensor-object" (1380 to 1398), "--ui-test-ranked-contact" (1400 to 1408),
+// "--ui-test-tensor-faces" (1460 to 1474).
+void tensorObjectStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void tensorObjectAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void rankedContactStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void rankedContactAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void tensorFacesStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void tensorFacesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
 // "--ui-test-architectural", frames 2180 to 2184 (no step at 2180), and the same frames of the
 // interface run.
