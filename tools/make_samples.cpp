@@ -510,6 +510,7 @@ std::vector<Sample> samples() {
        "Open the reception window and ask why this signal.", "rf", none,
        [] {
          Plan p("Furniture shadow");
+         p.project.rfClutter = true;  // the cabinet's shadow is what the reception window explains
          const int32_t o = p.box({0, 0}, {10, 7}, brick);
          p.door(o + 3, 0.5f, false);
          p.item("Metal filing cabinet", {5.0f, 3.5f}, 0.0f, "Metal cabinet");

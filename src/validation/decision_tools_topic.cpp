@@ -1,9 +1,10 @@
-// "--ui-test-decisions", frames 3100 to 3152: the decision studies of "Explore and improve" on
+// "--ui-test-decisions", frames 3100 to 3186: the decision studies of "Explore and improve" on
 // the apartment, mostly in French: room statistics and report receivers, the receivers' before
 // and after levels after +6 dB, router placement with a named target and a candidate preview
 // that leaves the router alone, the PDF report in both languages, the studies in the workspace,
 // the height slice (computed coverage, the 3D handle's lower limit, persistence), large text
-// without truncated buttons, and the repair of out-of-range slice heights on a showcase file.
+// without truncated buttons, and the repair of out-of-range slice heights on a showcase file;
+// then the comfort, recovery and placement chapters (decision_comfort_chapters.cpp).
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
@@ -24,6 +25,7 @@
 #include "ui/display_settings.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
+#include "validation/decision_tools_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
@@ -35,7 +37,8 @@ namespace {
 
 constexpr const char* kShowcaseApartment = "examples/showcase/01-apartment.pelk";
 constexpr float kSolverMinimumM = 0.1f;
-constexpr std::int32_t kLastFrame = 3152;
+constexpr std::int32_t kSliceBoundsFrame = 3152;
+constexpr std::int32_t kLastFrame = 3186;
 
 struct DecisionRun {
   std::string baseline;  // projectToJson the checks compare with
@@ -47,14 +50,8 @@ FrameHold hold;
 
 std::string projectText(const App& app) { return projectToJson(app.document.project); }
 bool unchanged(const App& app) { return projectText(app) == run.baseline; }
-void shot(App& app, const char* name) { app.renderer.captureScreenshot(validationPath(name)); }
-
-// Studies advance one map a frame inside the frame: the step waits for the queue to empty.
-bool studyQueued(const App& app, std::int32_t& frame) {
-  if (app.exploration.jobs.empty()) return false;
-  --frame;
-  return true;
-}
+void shot(App& app, const char* name) { decisionShot(app, name); }
+bool studyQueued(const App& app, std::int32_t& frame) { return decisionStudyQueued(app, frame); }
 
 void setUp(App& app) {
   interfaceLanguage = 0;
@@ -130,7 +127,7 @@ void checkPreview(App& app) {
   expect(unchanged(app), "Candidate preview moved physical router");
 }
 
-WorkspaceState savedWorkspace(const App& app) { return workspaceFromJson(app.workspaceToJson()); }
+WorkspaceState savedWorkspace(const App& app) { return decisionSavedWorkspace(app); }
 
 void reportsAndPersistence(App& app) {
   app.saveCoverageReport(validationPath("coverage-report-fr.pdf"));
@@ -226,6 +223,21 @@ void sliceBounds(App& app) {
 
 }  // namespace
 
+void decisionShot(App& app, const char* name) {
+  app.renderer.captureScreenshot(validationPath(name));
+}
+
+// Studies advance one map a frame inside the frame: the step waits for the queue to empty.
+bool decisionStudyQueued(const App& app, std::int32_t& frame) {
+  if (app.exploration.jobs.empty()) return false;
+  --frame;
+  return true;
+}
+
+WorkspaceState decisionSavedWorkspace(const App& app) {
+  return workspaceFromJson(app.workspaceToJson());
+}
+
 void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
   beginInputStep(app);
   ExplorationState& e = app.exploration;
@@ -309,21 +321,20 @@ void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
                        "passed.\n");
       break;
     case 3148: showcaseSlice(app); break;
-    case kLastFrame:
+    case kSliceBoundsFrame:
       if (studyQueued(app, frame)) break;
       sliceBounds(app);
       break;
-    default: break;
+    default: decisionComfortStep(app, frame, run.baseline); break;
   }
   endInputStep(app);
 }
 
-void decisionToolsAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  if (frame != kLastFrame || !app.exploration.jobs.empty()) return;
-  ImGui::GetIO().FontGlobalScale = 1.0f;
-  endTopicEarly(app, "PASS: decision tools: room coverage, receiver gains, candidate preview, "
-                     "reports, workspace, height slice and its repairs. The comfort, recovery "
-                     "and practical-placement frames (3162 to 3184) are not in this build.");
+void decisionToolsAfterFrame(App&, const StartupOptions&, std::int32_t frame) {
+  if (frame != kLastFrame) return;
+  printSummaryLine("PASS: decision tools: room coverage, receiver gains, candidate preview, "
+                   "reports, workspace, height slice and its repairs, focus and labels, "
+                   "obstruction explanation, recovery copies and practical placement.");
 }
 
 }  // namespace pelk
