@@ -146,6 +146,7 @@ ValidationHooks validationHooks() {
       case OneShotRun::RenderMemoryChecks: return runRenderMemoryChecks(app, options);
       case OneShotRun::RadioProfile: return runRadioProfile(app, options);
       case OneShotRun::RadioDetailChecks: return runRadioDetailChecks(app, options);
+      case OneShotRun::Upgrade12Checks: return runUpgrade12Checks(app, options);
       default: return validationHooksStandIn().oneShot(run, app, options);
     }
   };
