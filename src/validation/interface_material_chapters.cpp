@@ -151,12 +151,7 @@ void interfaceMaterialStep(App& app, const StartupOptions&, std::int32_t& frame)
 void interfaceMaterialAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
   for (const IsolatedTopic& topic : kTopics)
     if (options.has(topic.option) && frame == topic.last)
-      writeSummaryFile(topic.file, localMovieSkipped()
-                                       ? std::string(topic.chapter) +
-                                             " preview completed; its movie export is not in "
-                                             "this build.\n"
-                                       : std::string(topic.chapter) +
-                                             " preview and export completed.\n");
+      writeSummaryFile(topic.file, std::string(topic.chapter) + " preview and export completed.\n");
   (void)app;
 }
 

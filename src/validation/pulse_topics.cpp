@@ -11,6 +11,7 @@
 
 #include "app/app.hpp"
 #include "validation/failure_capture.hpp"
+#include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_topic_fixtures.hpp"
@@ -21,15 +22,6 @@ namespace {
 FrameHold pulseHold;
 
 const FieldStudy& mainStudy(const App& app) { return app.renderer.field.study; }
-double mainFieldTimeNs(const App& app) {
-  return double(app.renderer.field.stepCount) * double(mainStudy(app).dt);
-}
-
-bool scalarStateCleared(App& app) {
-  for (const glm::vec2& cell : app.renderer.field.readScalarState())
-    if (cell.x != 0.0f || cell.y != 0.0f) return false;
-  return true;
-}
 
 PulseComparison& comparison(App& app) { return app.localVolume.accuracy.pulseComparison; }
 const std::string& pulseStatus(App& app) { return app.localVolume.accuracy.pulseStatus; }
@@ -84,16 +76,16 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
       app.waveField.fieldPlaying = true;
       break;
     case 1282:
-      dumpUiFailure(app, frame, mainFieldTimeNs(app) > 0.0, "CW fixture did not advance");
+      dumpUiFailure(app, frame, liveFieldTime(app) > 0.0, "CW fixture did not advance");
       app.document.project.primarySource.fieldPulseCycles = 1.0f;
       app.changed();
       break;
     case 1283:
       dumpUiFailure(app, frame,
                     !app.waveField.fieldPlaying && !mainStudy(app).bandwidthResolved &&
-                        mainStudy(app).sources.empty() && mainFieldTimeNs(app) == 0.0,
+                        mainStudy(app).sources.empty() && liveFieldTime(app) == 0.0,
                     "Under-resolved pulse did not pause and clear source");
-      dumpUiFailure(app, frame, scalarStateCleared(app), "Pulse edit retained stale history");
+      dumpUiFailure(app, frame, fieldScalarStateCleared(app), "Pulse edit retained stale history");
       app.viewSettings.fieldSettings.resolution = mainStudy(app).bandwidthCells;
       break;
     case 1284:

@@ -125,10 +125,9 @@ void relaxationChaptersStep(App& app, const StartupOptions&, std::int32_t& frame
 }
 
 void relaxationChaptersAfterFrame(App&, const StartupOptions& options, std::int32_t frame) {
-  const char* movie = localMovieSkipped() ? " (movie export not in this build)" : "";
   for (const RelaxationTopic& topic : kTopics)
     if (options.has(topic.option) && frame == topic.last)
-      printSummaryLine(std::string(topic.summary) + movie + ".\n");
+      printSummaryLine(std::string(topic.summary) + ".\n");
 }
 
 }  // namespace pelk

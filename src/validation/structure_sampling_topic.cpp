@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "validation/failure_capture.hpp"
+#include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_topic_fixtures.hpp"
@@ -107,15 +108,6 @@ void fieldStructureFixture(App& app) {
 }
 
 const FieldStudy& mainStudy(const App& app) { return app.renderer.field.study; }
-double mainFieldTimeNs(const App& app) {
-  return double(app.renderer.field.stepCount) * double(mainStudy(app).dt);
-}
-
-bool scalarStateCleared(App& app) {
-  for (const glm::vec2& cell : app.renderer.field.readScalarState())
-    if (cell.x != 0.0f || cell.y != 0.0f) return false;
-  return true;
-}
 
 // The refused export must throw with the thin-structure sentence and leave no file behind.
 void checkBlockedExport(App& app, std::int32_t frame) {
@@ -159,7 +151,7 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame,
                     app.viewSettings.field && !app.waveField.fieldPlaying &&
                         !mainStudy(app).thinResolved && mainStudy(app).sources.empty() &&
-                        mainFieldTimeNs(app) == 0.0,
+                        liveFieldTime(app) == 0.0,
                     "Strict 2D field did not pause without injection");
       rememberedWavelength = mainStudy(app).wavelength;
       checkBlockedExport(app, frame);
@@ -174,7 +166,7 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
       app.waveField.fieldPlaying = false;
       break;
     case 1273: {
-      if (holdFrame(fieldHold, frame, mainFieldTimeNs(app) < 4.98, kDefaultHoldLimitSeconds,
+      if (holdFrame(fieldHold, frame, liveFieldTime(app) < 4.98, kDefaultHoldLimitSeconds,
                     "The refined 2D field did not reach 5 ns"))
         return;
       app.renderer.captureScreenshot(validationPath("field-structure-ui.bmp"));
@@ -214,9 +206,9 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
     case 1277:
       dumpUiFailure(app, frame,
                     !mainStudy(app).thinResolved && !app.waveField.fieldPlaying &&
-                        mainFieldTimeNs(app) == 0.0,
+                        liveFieldTime(app) == 0.0,
                     "Thin-layer edit did not invalidate and pause a running field");
-      dumpUiFailure(app, frame, scalarStateCleared(app),
+      dumpUiFailure(app, frame, fieldScalarStateCleared(app),
                     "Paused unresolved study retained stale waves");
       f.requireResolvedStructures = false;
       break;

@@ -8,14 +8,12 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "ui/local_volume_stand_ins.hpp"
 #include "validation/failure_capture.hpp"
 
 namespace pelk {
 namespace {
 
 constexpr double kBuildLimitSeconds = 300.0;
-bool movieSkipped = false;
 
 }  // namespace
 
@@ -74,8 +72,6 @@ bool startLocalMovie(App& app, std::string_view name) {
   app.beginVolumeExport(validationPath(name));
   return true;
 }
-
-bool localMovieSkipped() { return movieSkipped; }
 
 bool waitForLocalMovie(App& app, FrameHold& hold, std::int32_t& frame, bool started,
                        std::string_view message) {

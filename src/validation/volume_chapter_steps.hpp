@@ -35,11 +35,8 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
 double checkFiniteField(App& app, std::int32_t frame, const VolumeGpu& field,
                         std::string_view message);
 
-// Starts the local movie into `name` under the validation folder. False, with a note on the
-// standard output, when this build has no local movie export: the chapter skips its wait.
+// Starts the local movie into `name` under the validation folder (true: the chapter waits for it).
 bool startLocalMovie(App& app, std::string_view name);
-// Whether a movie of this run was skipped so.
-bool localMovieSkipped();
 // The export wait: holds while the movie is written, then checks that it finished.
 bool waitForLocalMovie(App& app, FrameHold& hold, std::int32_t& frame, bool started,
                        std::string_view message);

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "ui/local_volume_stand_ins.hpp"
 #include "validation/validation_run.hpp"
 
 namespace pelk {
@@ -92,6 +91,12 @@ bool liveFieldFinite(const App& app) {
   for (const VolumeValue& value : app.localVolume.liveGpu.read())
     for (float component : sumVolumeValuePair(value))
       if (!std::isfinite(component)) return false;
+  return true;
+}
+
+bool fieldScalarStateCleared(App& app) {
+  for (const glm::vec2& cell : app.renderer.field.readScalarState())
+    if (cell.x != 0.0f || cell.y != 0.0f) return false;
   return true;
 }
 

@@ -44,10 +44,11 @@ double liveFieldTimeNs(const App& app);
 
 // Whether every component of every cell's electric field of the live field is finite.
 bool liveFieldFinite(const App& app);
+// Every cell of the main 2D field's scalar state is zero.
+bool fieldScalarStateCleared(App& app);
 
 // Starts the local movie `name` under the validation folder: playing off, the movie's length (s)
-// and end time (ns), then the export. Where this build cannot export it, prints a note naming
-// the movie and returns false, so that the chapter skips its movie check.
+// and end time (ns), then the export (true: the chapter waits for it).
 bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float endNs);
 // While the local movie is being written; its check after it: state 4 (done).
 bool localMovieRunning(const App& app);
