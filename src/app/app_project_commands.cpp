@@ -30,7 +30,9 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
     app.recovery.recoveryStore->writeCopyOf(target);
   } catch (const std::exception&) {
     app.recovery.recoveryMessage = kBackupFailed;
+    return;
   }
+  app.refreshRecoveryList();  // an open "Recover a project" window lists the new copy
 }
 
 }  // namespace

@@ -223,6 +223,7 @@ TEST_F(ProjectCommands, KeptMembersAndReplacedVersionsAreWrittenAsTheyWere) {
   std::vector<fs::path> copies = listRecoveryCopies("Recovery");
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(fileText(copies[0]), text);
+  EXPECT_EQ(app.recovery.recoveryCopies, copies);  // the recovery window's list follows
 
   // A previous version no reader takes is kept too, without a notice.
   { std::ofstream("plan.pelk", std::ios::binary) << "not a project"; }
@@ -232,6 +233,7 @@ TEST_F(ProjectCommands, KeptMembersAndReplacedVersionsAreWrittenAsTheyWere) {
   copies = listRecoveryCopies("Recovery");
   ASSERT_EQ(copies.size(), 2u);
   EXPECT_EQ(fileText(copies[0]), "not a project");
+  EXPECT_EQ(app.recovery.recoveryCopies, copies);
 }
 
 // A large value kept as read is held once, as its text: opening, saving and an automatic copy
