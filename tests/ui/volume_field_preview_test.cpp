@@ -70,6 +70,9 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   const uint64_t measured = r.receive.windows.step;
   ui.clickItem("Play", kWindow);
   EXPECT_TRUE(v.incomingWaveView);
+  // Playback paces its steps by the measured cost of a step: on a loaded machine a few frames may
+  // take none. A fresh pacer takes one step on the next frame.
+  v.pacer = {};
   ui.frames(3);
   EXPECT_GT(r.receive.windows.step, measured);
   EXPECT_EQ(r.receive.gpu.stepCount, r.receive.windows.step);
@@ -86,6 +89,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   r.receive.complete = false;
   ui.frame();
   ui.clickItem("Play", kWindow);
+  v.pacer = {};
   ui.frame();
   EXPECT_FALSE(v.incomingWaveView);
   EXPECT_EQ(v.shownField, &v.liveGpu);
