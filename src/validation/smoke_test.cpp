@@ -226,6 +226,7 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
 
   float worst = appCoverageError(app);
   checkAmbientShading(app);
+  const int particleScenarios = checkParticleFronts(app);
   const int scenarios = coverageScenarios(app, worst);
   const double denseMs = denseLayoutBenchmark(app, worst);
   eightEmitters(app, worst);
@@ -243,13 +244,13 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
                   denseMs, scenarios, app.renderer.adapterName, worst));
   expect(worst <= kMaximumErrorDb, "GPU/reference mismatch.");
   printSummaryLine(fmt::format(
-      "PASS: scene cache invalidation, editor transactions, ambient shading and the coverage "
-      "slice against the CPU ray model ({} scenarios, 32-wall layout, eight emitters); maximum "
-      "error {:g} dB.",
-      scenarios, worst));
+      "PASS: scene cache invalidation, editor transactions, ambient shading, {} wave-front "
+      "particle scenarios and the coverage slice against the CPU ray model ({} scenarios, "
+      "32-wall layout, eight emitters); maximum error {:g} dB.",
+      particleScenarios, scenarios, worst));
   endTopicEarly(app,
-                "Smoke test: the wave-front particle, polarized transmission, antenna pattern, "
-                "coherent path, RF clutter and screen parity checks are not built yet.");
+                "Smoke test: the polarized transmission, antenna pattern, coherent path, RF "
+                "clutter and screen parity checks are not built yet.");
 }
 
 }  // namespace pelk
