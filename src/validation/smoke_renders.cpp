@@ -142,6 +142,30 @@ int checkParticleFronts(App& app) {
   return count;
 }
 
+void checkEmitterFronts(App& app, const Project& project) {
+  const std::vector<int32_t> emitters = transmittingEmitters(project, false);
+  expect(int32_t(emitters.size()) == project.emitterCount(),
+         "Not every emitter's fronts were generated.");
+  struct Display {
+    bool direct, reflected;
+  };
+  // Focused on the active emitter throughout, so the others' fronts are fainter.
+  for (const Display d : {Display{true, true}, Display{false, true}, Display{true, false},
+                          Display{false, false}}) {
+    ViewSettings view;
+    view.visible = true;
+    SceneRenderInputs inputs = sceneInputs(view, 1280, 720, 12.0f);
+    inputs.view.isolate = true;
+    inputs.view.direct = d.direct;
+    inputs.view.reflected = d.reflected;
+    inputs.view.contacts = false;
+    app.renderer.renderScene(project, analyzePlan(project), inputs);
+    for (const int32_t e : emitters)
+      app.renderer.validateParticles(singleEmitterProject(project, e), 12.0f, inputs.view.density,
+                                     e, project.waveOpacity(true, e), d.direct, d.reflected);
+  }
+}
+
 void writeSmokePreviews(App& app) {
   const ViewSettings view;
   const Project experiment = experimentProject(4);

@@ -11,6 +11,10 @@ void checkAmbientShading(App& app);
 // openings, wave times, densities) and checks each against the path model; writes
 // "particle-test.txt" and returns the scenario count.
 int checkParticleFronts(App& app);
+// Renders the fronts of every emitter of `project` (all of them must transmit) at 12 ns, focused
+// on the active one, with both kinds of front shown and with the direct, the reflected or both
+// hidden, and checks each emitter's block of the particle storage against its own path model.
+void checkEmitterFronts(App& app, const Project& project);
 // The smoke test's still images of characteristic scenes, rendered at 1280 x 720.
 void writeSmokePreviews(App& app);
 

@@ -213,6 +213,11 @@ void eightEmitters(App& app, float& worst) {
         return combinedReceivedPower(p, q, height);
       }, "Non-finite GPU output."));
     }
+  // Each emitter's fronts in its own block of the storage.
+  Project all = base;
+  all.emitterView = 2;
+  app.renderer.dispatchCoverage(all, std::nullopt);
+  checkEmitterFronts(app, all);
 }
 
 }  // namespace
@@ -234,7 +239,10 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
 
   writeResultFile(
       "gpu-test.txt",
-      fmt::format("Eight emitters: 9 visibility/power/view coverage cases passed.\n"
+      fmt::format("Focus opacity and direct/reflected/both-hidden GPU checks passed. Wall/door "
+                  "previews generated.\n"
+                  "Eight emitters: 9 visibility/power/view coverage cases and 8 independent GPU "
+                  "front buffers passed.\n"
                   "32-wall reflection benchmark incl. readback: {:g} ms\n"
                   "Editor transactions: passed (coalesced drag, undo, redo, host "
                   "deletion/restoration, invalid rollback)\n"
