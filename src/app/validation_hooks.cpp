@@ -23,6 +23,7 @@ ValidationHooks validationHooksStandIn() {
     throw std::runtime_error(fmt::format("The validation run {} is not available in this build.",
                                          testModeArgument(options)));
   };
+  hooks.duringFrame = [](App&, const StartupOptions&, std::int32_t) {};
   hooks.afterFrame = [](App&, const StartupOptions&, std::int32_t) {};
   return hooks;
 }

@@ -20,6 +20,9 @@ struct ValidationHooks {
   std::function<void(OneShotRun, App&, const StartupOptions&)> oneShot;
   // Before the interface frame: the topic step, which may hold or jump the frame counter.
   std::function<void(App&, const StartupOptions&, std::int32_t& frame)> beforeFrame;
+  // Inside the interface frame, after the App's windows: checks that draw windows of their own
+  // or ask the interface library about this frame.
+  std::function<void(App&, const StartupOptions&, std::int32_t frame)> duringFrame;
   // After the frame is drawn into the back buffer: captures and end-of-topic checks.
   std::function<void(App&, const StartupOptions&, std::int32_t frame)> afterFrame;
 };

@@ -38,7 +38,8 @@ bool drainWindowEvents(ShellSession& session) {
   return events.quitRequested;
 }
 
-// From the platform frame to ImGui::Render; a topic's step comes before the App takes its input.
+// From the platform frame to ImGui::Render; a topic's step comes before the App takes its input,
+// its in-frame checks after the App's windows.
 void buildInterfaceFrame(ShellSession& session, bool topicStep,
                          const std::function<void()>& extraWindows) {
   App& app = *session.app;
@@ -52,6 +53,7 @@ void buildInterfaceFrame(ShellSession& session, bool topicStep,
   applySkin();
   ImGui::NewFrame();
   app.frame();
+  if (topicStep) session.hooks.duringFrame(app, session.options, app.shell.scriptFrame);
   if (extraWindows) extraWindows();
   ImGui::Render();
 }

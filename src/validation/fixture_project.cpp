@@ -87,4 +87,34 @@ Opening fixtureOpening(std::string id, const Wall& host, float centre, float wid
   return o;
 }
 
+namespace {
+
+WallLayer testLayer(float thickness, float epsilon, float sigma, float debyeDelta) {
+  WallLayer layer;
+  layer.thickness = thickness;
+  layer.epsilon = epsilon;
+  layer.sigma = sigma;
+  layer.debyeDelta = debyeDelta;
+  layer.debyeTauNs = 0.05f;
+  return layer;
+}
+
+}  // namespace
+
+void layerWallsForTest(Project& project) {
+  const bool eightLayers = project.primarySource.frequency == 6.0f;
+  for (Wall& wall : project.walls) {
+    const float t = wall.thickness;
+    wall.layers.clear();
+    if (eightLayers) {
+      for (int i = 0; i < 8; ++i)
+        wall.layers.push_back(i % 2 == 0 ? testLayer(t / 8.0f, 3.0f, 0.01f, 0.0f)
+                                         : testLayer(t / 8.0f, 1.0f, 0.0f, 0.0f));
+    } else {
+      wall.layers = {testLayer(0.2f * t, 2.94f, 0.01f, 1.0f), testLayer(0.6f * t, 1.0f, 0.0f, 0.0f),
+                     testLayer(0.2f * t, 4.0f, 0.02f, 0.0f)};
+    }
+  }
+}
+
 }  // namespace pelk

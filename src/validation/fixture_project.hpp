@@ -22,6 +22,11 @@ Wall fixtureWall(std::string id, PlanPoint a, PlanPoint b, float thickness, floa
 Opening fixtureOpening(std::string id, const Wall& host, float centre, float width, float height,
                        bool window);
 
+// Gives every wall a test assembly of its thickness t: three layers (0.2 t, 0.6 t, 0.2 t; the
+// outer one dispersive), or at exactly 6.0 GHz of the primary emitter eight alternating layers
+// of t / 8.
+void layerWallsForTest(Project& project);
+
 // Cell (i, j, k) of a cubic grid of n points per side: i + n (j + n k), in 64 bits.
 inline std::int64_t cubicCellIndex(std::int64_t i, std::int64_t j, std::int64_t k, std::int64_t n) {
   return i + n * (j + n * k);

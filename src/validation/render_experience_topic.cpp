@@ -1,8 +1,10 @@
-// Frames 0 and 2 of "--ui-test-render11": the 3D display features change the picture (fading,
+// Frames 0 to 14 of "--ui-test-render11": the 3D display features change the picture (fading,
 // cutaway, detailed materials, wave styles, ambient depth, the three section axes) without
 // touching the solver inputs; viewpoints and the appearance survive the workspace, a corrupt
-// saved camera is refused, and the export's camera tour moves its camera and not the live one.
-// The wall-fade checks come first.
+// saved camera is refused, and the export's camera tour moves its camera and not the live one;
+// clicks on the section measure where they land (render_experience_inspection.cpp), and popups
+// and action buttons stay readable (render_experience_popups.cpp). The wall-fade checks come
+// first.
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -19,6 +21,7 @@
 #include "ui/export_frame.hpp"
 #include "ui/widgets/labels.hpp"
 #include "validation/profile_results.hpp"
+#include "validation/render_experience_run.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/wall_fade_checks.hpp"
@@ -182,6 +185,21 @@ void driveRenderExperienceTest(App& app, std::int32_t& frame) {
       printSummaryLine("PASS: render experience: wall fade, cutaway, materials, wave styles, "
                        "lighting, 3 section axes, unchanged solver state, camera persistence, "
                        "corrupt-camera rejection and export tour.");
+      break;
+    // The screenshots show the frame drawn last.
+    case 4: app.renderer.captureScreenshot(validationPath("1.1-tools-fr.bmp")); break;
+    case 5: prepareToolsWindow(app); break;
+    case 7: app.renderer.captureScreenshot(validationPath("1.1-inspection-fr.bmp")); break;
+    case 8: setUpInspectionCase(app); break;
+    case 9: app.renderer.captureScreenshot(validationPath("1.1-tools-en.bmp")); break;
+    case 10: deliverInspectionClick(app); break;
+    case 11:
+      // The loop counts on to 8: frames 8 to 11 once per case.
+      if (checkInspectionCase(app)) frame = 7;
+      break;
+    case 13:
+      app.renderer.captureScreenshot(validationPath("1.1-inspection-en.bmp"));
+      appendSummaryLine("render-experience.txt", "Section mouse picking and reading passed.\n");
       break;
     default: break;
   }

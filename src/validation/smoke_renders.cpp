@@ -1,6 +1,10 @@
 // The smoke test's rendered checks: the ambient shading pass darkens contacts and never
-// brightens a flat interior, and the preview stills of a few characteristic scenes.
+// brightens a flat interior, the wave-front particles follow the path model, and the preview
+// stills of a few characteristic scenes.
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -97,6 +101,69 @@ void checkAmbientShading(App& app) {
     }
   expect(darkened >= 100 && flat >= 100 && shadedSum < plainSum,
          "Ambient pass produced no contact shading");
+}
+
+int checkParticleFronts(App& app) {
+  const auto start = std::chrono::steady_clock::now();
+  int count = 0;
+  float worst = 0.0f;
+  for (const float frequency : {2.4f, 5.0f, 6.0f})
+    for (const bool open : {false, true}) {
+      Project p = singleEmitterProject(app.document.project, app.document.project.activeEmitter);
+      p.primarySource.frequency = frequency;
+      if (frequency >= 5.0f) layerWallsForTest(p);
+      for (Opening& opening : p.openings) opening.open = open;
+      p.horizontalSurfaces = true;
+      p.reflections = true;
+      // The wave time and density change only the fronts: one coverage solve per project.
+      app.renderer.dispatchCoverage(p, std::nullopt);
+      const PlanGeometry plan = analyzePlan(p);
+      for (const float timeNs : {8.0f, 16.0f})
+        for (const int density : {1, 3}) {
+          ViewSettings view;
+          view.visible = true;
+          SceneRenderInputs inputs = sceneInputs(view, kAmbientWidth, kAmbientHeight, timeNs);
+          inputs.view.density = density;
+          // The wall-contact sprites are not fronts: left out.
+          inputs.view.contacts = false;
+          app.renderer.renderScene(p, plan, inputs);
+          worst = std::max(worst, app.renderer.validateParticles(p, timeNs, density, 0, 1.0f,
+                                                                 inputs.view.direct,
+                                                                 inputs.view.reflected));
+          ++count;
+        }
+    }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  writeResultFile("particle-test.txt",
+                  fmt::format("{} GPU front scenarios; maximum strength error {:g}; total {:g} ms "
+                              "including coverage solve, rendering and synchronous readback.\n",
+                              count, worst, ms));
+  return count;
+}
+
+void checkEmitterFronts(App& app, const Project& project) {
+  const std::vector<int32_t> emitters = transmittingEmitters(project, false);
+  expect(int32_t(emitters.size()) == project.emitterCount(),
+         "Not every emitter's fronts were generated.");
+  struct Display {
+    bool direct, reflected;
+  };
+  // Focused on the active emitter throughout, so the others' fronts are fainter.
+  for (const Display d : {Display{true, true}, Display{false, true}, Display{true, false},
+                          Display{false, false}}) {
+    ViewSettings view;
+    view.visible = true;
+    SceneRenderInputs inputs = sceneInputs(view, 1280, 720, 12.0f);
+    inputs.view.isolate = true;
+    inputs.view.direct = d.direct;
+    inputs.view.reflected = d.reflected;
+    inputs.view.contacts = false;
+    app.renderer.renderScene(project, analyzePlan(project), inputs);
+    for (const int32_t e : emitters)
+      app.renderer.validateParticles(singleEmitterProject(project, e), 12.0f, inputs.view.density,
+                                     e, project.waveOpacity(true, e), d.direct, d.reflected);
+  }
 }
 
 void writeSmokePreviews(App& app) {

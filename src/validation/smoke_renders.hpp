@@ -7,6 +7,14 @@ struct App;
 // Renders the App's project at 640 x 480 without and with ambient shading: the pass must
 // darken at least 100 pixels, lower the image's sum and brighten no flat interior pixel.
 void checkAmbientShading(App& app);
+// Renders the wave-front particles of the App's active emitter in 24 scenarios (frequencies,
+// openings, wave times, densities) and checks each against the path model; writes
+// "particle-test.txt" and returns the scenario count.
+int checkParticleFronts(App& app);
+// Renders the fronts of every emitter of `project` (all of them must transmit) at 12 ns, focused
+// on the active one, with both kinds of front shown and with the direct, the reflected or both
+// hidden, and checks each emitter's block of the particle storage against its own path model.
+void checkEmitterFronts(App& app, const Project& project);
 // The smoke test's still images of characteristic scenes, rendered at 1280 x 720.
 void writeSmokePreviews(App& app);
 

@@ -213,6 +213,11 @@ void eightEmitters(App& app, float& worst) {
         return combinedReceivedPower(p, q, height);
       }, "Non-finite GPU output."));
     }
+  // Each emitter's fronts in its own block of the storage.
+  Project all = base;
+  all.emitterView = 2;
+  app.renderer.dispatchCoverage(all, std::nullopt);
+  checkEmitterFronts(app, all);
 }
 
 }  // namespace
@@ -226,6 +231,7 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
 
   float worst = appCoverageError(app);
   checkAmbientShading(app);
+  const int particleScenarios = checkParticleFronts(app);
   const int scenarios = coverageScenarios(app, worst);
   const double denseMs = denseLayoutBenchmark(app, worst);
   eightEmitters(app, worst);
@@ -233,7 +239,10 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
 
   writeResultFile(
       "gpu-test.txt",
-      fmt::format("Eight emitters: 9 visibility/power/view coverage cases passed.\n"
+      fmt::format("Focus opacity and direct/reflected/both-hidden GPU checks passed. Wall/door "
+                  "previews generated.\n"
+                  "Eight emitters: 9 visibility/power/view coverage cases and 8 independent GPU "
+                  "front buffers passed.\n"
                   "32-wall reflection benchmark incl. readback: {:g} ms\n"
                   "Editor transactions: passed (coalesced drag, undo, redo, host "
                   "deletion/restoration, invalid rollback)\n"
@@ -243,13 +252,13 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
                   denseMs, scenarios, app.renderer.adapterName, worst));
   expect(worst <= kMaximumErrorDb, "GPU/reference mismatch.");
   printSummaryLine(fmt::format(
-      "PASS: scene cache invalidation, editor transactions, ambient shading and the coverage "
-      "slice against the CPU ray model ({} scenarios, 32-wall layout, eight emitters); maximum "
-      "error {:g} dB.",
-      scenarios, worst));
+      "PASS: scene cache invalidation, editor transactions, ambient shading, {} wave-front "
+      "particle scenarios and the coverage slice against the CPU ray model ({} scenarios, "
+      "32-wall layout, eight emitters); maximum error {:g} dB.",
+      particleScenarios, scenarios, worst));
   endTopicEarly(app,
-                "Smoke test: the wave-front particle, polarized transmission, antenna pattern, "
-                "coherent path, RF clutter and screen parity checks are not built yet.");
+                "Smoke test: the polarized transmission, antenna pattern, coherent path, RF "
+                "clutter and screen parity checks are not built yet.");
 }
 
 }  // namespace pelk

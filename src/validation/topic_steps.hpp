@@ -9,6 +9,7 @@ struct StartupOptions;
 
 // "--ui-test-render11": the render-experience frames (0 to 15), then the multi-selection frames.
 void renderSelectionStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void renderSelectionDuringFrame(App& app, const StartupOptions& options, std::int32_t frame);
 void renderSelectionAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 // Frames 0..15: the 3D presentation, its persistence and export.
 void driveRenderExperienceTest(App& app, std::int32_t& frame);

@@ -58,7 +58,8 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-material-finishes", furnitureCapturesStep, furnitureCapturesAfterFrame},
       {"--ui-test-furniture-expanded", furnitureCapturesStep, furnitureCapturesAfterFrame},
       {"--ui-test-brochure11", brochureStep, brochureAfterFrame},
-      {"--ui-test-render11", renderSelectionStep, renderSelectionAfterFrame},
+      {"--ui-test-render11", renderSelectionStep, renderSelectionAfterFrame,
+       renderSelectionDuringFrame},
       {"--ui-test-close-camera", closeCameraStep, closeCameraAfterFrame},
       {"--blank-startup-test", blankStartupStep, blankStartupAfterFrame},
       {"--smoke-test", nullptr, smokeTestAfterFrame},
@@ -157,6 +158,11 @@ ValidationHooks validationHooks() {
     const ValidationTopic* topic = selectValidationTopic(options);
     if (!topic) refuseUnbuilt(options);
     if (topic->before) atFrame(frame, [&] { topic->before(app, options, frame); });
+  };
+  hooks.duringFrame = [](App& app, const StartupOptions& options, std::int32_t frame) {
+    if (!options.testMode) return;
+    const ValidationTopic* topic = selectValidationTopic(options);
+    if (topic && topic->during) atFrame(frame, [&] { topic->during(app, options, frame); });
   };
   hooks.afterFrame = [](App& app, const StartupOptions& options, std::int32_t frame) {
     if (!options.testMode) return;

@@ -3,7 +3,9 @@
 // first present row wins, in the dispatch order of the table) and drives the App with two
 // steps: `before` runs before each interface frame and may hold (frame - 1) or jump the frame
 // counter; `after` runs once the frame is in the back buffer, for captures and checks, and sets
-// `app.shell.loopQuitRequested` when the topic ends early. The first and last frames of each
+// `app.shell.loopQuitRequested` when the topic ends early. A topic whose checks need the
+// interface library's frame (windows of their own, popups) adds `during`, which runs inside the
+// frame after the App's windows. The first and last frames of each
 // topic are the start-up table's (app/command_line.cpp).
 //
 // A new topic is one row here and a source file of its own in this folder. A test mode that no
@@ -23,6 +25,7 @@ struct ValidationTopic {
   std::string_view option;
   void (*before)(App& app, const StartupOptions& options, std::int32_t& frame) = nullptr;
   void (*after)(App& app, const StartupOptions& options, std::int32_t frame) = nullptr;
+  void (*during)(App& app, const StartupOptions& options, std::int32_t frame) = nullptr;
 };
 
 const std::vector<ValidationTopic>& validationTopics();

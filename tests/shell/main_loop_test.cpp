@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -115,6 +116,35 @@ TEST_F(GpuShell, UnsavedWorkKeepsTheLoopRunningUntilTheUserAnswers) {
   runMainLoop(session);
   EXPECT_EQ(session.app->shell.scriptFrame, 1);
   EXPECT_FALSE(pollWindowEvents().quitRequested);
+}
+
+// A topic's in-frame checks run inside the interface frame, after the App's windows, with the
+// frame's script counter; a window they begin is drawn with that frame.
+TEST_F(GpuShell, InFrameChecksRunInsideTheInterfaceFrame) {
+  start();
+  struct Seen {
+    bool withinFrame = false;
+    std::int32_t frame = -1;
+    int appWindowsActive = 0;
+  } seen;
+  session.hooks.duringFrame = [&seen](App&, const StartupOptions&, std::int32_t frame) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    seen.withinFrame = g.WithinFrameScope;
+    seen.frame = frame;
+    for (const ImGuiWindow* window : g.Windows)
+      if (window->Active) ++seen.appWindowsActive;
+    ImGui::Begin("In-frame check");
+    ImGui::End();
+  };
+  session.app->shell.scriptFrame = 7;
+  session.app->shell.loopQuitRequested = true;
+  runMainLoop(session);
+  EXPECT_TRUE(seen.withinFrame);
+  EXPECT_EQ(seen.frame, 7);
+  EXPECT_GT(seen.appWindowsActive, 0);
+  const ImGuiWindow* check = ImGui::FindWindowByName("In-frame check");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->LastFrameActive, ImGui::GetFrameCount());
 }
 
 }  // namespace

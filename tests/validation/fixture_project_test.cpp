@@ -38,6 +38,30 @@ TEST(ValidationFixture, AddsItsElementsAfterTheSamplesOwn) {
   EXPECT_EQ(receiver.position, glm::vec3(8.0f, 4.0f, sample.currentReceiver.position.z));
 }
 
+// The test assembly fills each wall's own thickness, in eight layers only at exactly 6 GHz, and
+// stays a passive wall the radio models accept.
+TEST(ValidationFixture, TestLayersFillTheWallThickness) {
+  struct Case {
+    float frequency;
+    std::size_t layers;
+  };
+  for (const Case c : {Case{5.999f, 3}, Case{6.0f, 8}, Case{2.4f, 3}}) {
+    SCOPED_TRACE(c.frequency);
+    Project p = apartmentSample();
+    p.primarySource.frequency = c.frequency;
+    p.walls.at(1).thickness = 0.3f;
+    layerWallsForTest(p);
+    for (const Wall& wall : p.walls) {
+      ASSERT_EQ(wall.layers.size(), c.layers);
+      float sum = 0.0f;
+      for (const WallLayer& layer : wall.layers) sum += layer.thickness;
+      EXPECT_NEAR(sum, wall.thickness, 1e-6f);
+      EXPECT_NO_THROW(layerStackTransmission(wall.layers, c.frequency, 0.7f, false));
+    }
+    EXPECT_EQ(p.walls[0].layers[0].debyeDelta, c.layers == 3 ? 1.0f : 0.0f);
+  }
+}
+
 TEST(ValidationFixture, CubicCellIndexUses64BitArithmetic) {
   EXPECT_EQ(cubicCellIndex(1, 2, 3, 4), 1 + 4 * (2 + 4 * 3));
   // 2048 points per side: the last cell lies beyond 32-bit range.
