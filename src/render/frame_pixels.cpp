@@ -1,5 +1,6 @@
 #include "render/frame_pixels.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pelk {
@@ -27,6 +28,22 @@ std::vector<std::uint8_t> bgraFromRgba(std::span<const std::uint8_t> rgba) {
     bgra[i + 3] = 255;
   }
   return bgra;
+}
+
+std::vector<std::uint8_t> cropPixels(std::span<const std::uint8_t> pixels, int width, int height,
+                                     PixelRect& part) {
+  const int left = std::clamp(part.x, 0, width);
+  const int top = std::clamp(part.y, 0, height);
+  const int right = std::clamp(part.x + part.width, left, width);
+  const int bottom = std::clamp(part.y + part.height, top, height);
+  part = {left, top, right - left, bottom - top};
+  std::vector<std::uint8_t> out;
+  out.reserve(std::size_t(part.width) * std::size_t(part.height) * 4);
+  for (int row = top; row < bottom; ++row) {
+    const auto start = pixels.begin() + (std::ptrdiff_t(row) * width + left) * 4;
+    out.insert(out.end(), start, start + std::ptrdiff_t(part.width) * 4);
+  }
+  return out;
 }
 
 std::string encodeScreenshotBmp(int width, int height, std::span<const std::uint8_t> bgra) {

@@ -7,14 +7,18 @@
 namespace pelk {
 
 void Renderer::captureScreenshot(const std::filesystem::path& path) {
+  captureScreenshot(path, PixelRect{0, 0, backBuffer.width, backBuffer.height});
+}
+
+void Renderer::captureScreenshot(const std::filesystem::path& path, PixelRect part) {
   // Texture row 0 is the top row, so the texels are already in BMP order.
   glBarrier(gl_barrier::kTextureUpdate);
   const std::vector<std::uint8_t> rgba = readGlTexture(backBuffer);
   check("Read backbuffer");
-  const std::string bmp =
-      encodeScreenshotBmp(backBuffer.width, backBuffer.height, bgraFromRgba(rgba));
+  const std::vector<std::uint8_t> pixels =
+      cropPixels(bgraFromRgba(rgba), backBuffer.width, backBuffer.height, part);
   // An unwritable file is reported, not ignored.
-  replaceFileSafely(path, bmp);
+  replaceFileSafely(path, encodeScreenshotBmp(part.width, part.height, pixels));
 }
 
 std::vector<std::uint8_t> Renderer::readExportFrame(const GlTexture& texture) {

@@ -15,6 +15,7 @@
 #include "render/compute_engine.hpp"
 #include "render/coverage_slice.hpp"
 #include "render/field_gpu.hpp"
+#include "render/frame_pixels.hpp"
 #include "render/gpu_profiler.hpp"
 #include "render/imgui_renderer.hpp"
 #include "render/orbit_camera.hpp"
@@ -307,6 +308,8 @@ struct Renderer {
 
   // Writes the back buffer as a 32-bit top-down BMP; throws when the file cannot be written.
   void captureScreenshot(const std::filesystem::path& path);
+  // The same for the part of the back buffer inside `part` (pixels from the top left).
+  void captureScreenshot(const std::filesystem::path& path, PixelRect part);
   // BGRA pixels with alpha 255, rows from the top.
   std::vector<std::uint8_t> readExportFrame(const GlTexture& texture);
   void ensureExportTarget(int width, int height);

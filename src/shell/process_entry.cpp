@@ -31,12 +31,14 @@ bool normalOrBlankStartup(const StartupOptions& options) {
 }
 
 // Validation runs draw into the headless back buffer, so they need no display and never show
-// a window, except the close-camera run, whose window self-tests resize the real window and
-// take it to full screen, and the decision-tools run, which lays its panels out at 1100 x 850. The interactive program opens its window hidden and shows it once it
-// is set up.
+// a window, except the runs that resize the real window or take it to full screen: the
+// close-camera run's window self-tests, the decision-tools run (its panels at 1100 x 850) and
+// the language run (its panels and footer at three window sizes). The interactive program
+// opens its window hidden and shows it once it is set up.
 bool runNeedsWindow(const StartupOptions& options) {
   return options.testMode &&
-         (options.has("--ui-test-close-camera") || options.has("--ui-test-decisions"));
+         (options.has("--ui-test-close-camera") || options.has("--ui-test-decisions") ||
+          options.has("--ui-test-language"));
 }
 
 GlContext createMainContext(const StartupOptions& options) {

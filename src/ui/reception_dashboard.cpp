@@ -11,6 +11,7 @@
 
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
+#include "interface/interface_context.hpp"
 #include "model/rooms.hpp"
 #include "radio/reception.hpp"
 #include "ui/help_window.hpp"
@@ -24,7 +25,7 @@
 namespace pelk {
 namespace {
 
-constexpr float kRowHeightPx = 54.0f;
+constexpr float kRowHeightPx = 54.0f;  // at the default text size
 constexpr float kTableHeaderPx = 30.0f;
 constexpr float kTableMaxHeightPx = 210.0f;  // unless the window has room for more
 constexpr const char* kRowsFooterId = "##reception_rows_footer";
@@ -86,7 +87,9 @@ void receiverCell(App& app, const Receiver& receiver) {
 void receptionRows(App& app) {
   const int32_t receivers = app.document.project.receiverCount();
   const float room = heightAboveFooter(kRowsFooterId, ImGui::GetFrameHeightWithSpacing());
-  const float height = std::min(float(receivers) * kRowHeightPx + kTableHeaderPx,
+  // The rows hold two lines of text: they grow with the text size.
+  const float text = std::max(1.0f, ImGui::GetFontSize() / kDefaultFontPixels);
+  const float height = std::min(float(receivers) * kRowHeightPx * text + kTableHeaderPx * text,
                                 std::max(kTableMaxHeightPx, room));
   constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY;
   if (!ImGui::BeginTable("reception_rows", 3, kFlags, ImVec2(0.0f, height))) return;

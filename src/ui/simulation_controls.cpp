@@ -22,6 +22,7 @@
 #include "ui/selection_fields.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
+#include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -102,6 +103,14 @@ void applyCopy(App& app, Project&& copy) {
   app.changed();
 }
 
+constexpr float kLegendWidth = 245.0f;
+
+// Stays on the line of the item before when `width` more fits there.
+void continueLine(float width) {
+  ImGui::SameLine();
+  if (width > availableWidth()) ImGui::NewLine();
+}
+
 // One row of swatches, 2 px each, coloured at the value of swatch k on the fixed legend scale.
 template <typename ValueAt>
 void legendSwatches(ValueAt valueAt) {
@@ -113,7 +122,7 @@ void legendSwatches(ValueAt valueAt) {
                             colorRamp(valueAt(float(k) / float(kLegendSwatches - 1)), 255,
                                       kLegendLowDbm, kLegendHighDbm));
   }
-  ImGui::Dummy(ImVec2(245.0f, 17.0f));
+  ImGui::Dummy(ImVec2(kLegendWidth, 17.0f));
   ImGui::SameLine();
 }
 
@@ -362,8 +371,11 @@ void receiverLine(App& app) {
   const std::string secondary =
       paths.size() < 2 ? std::string(translate("none"))
                        : fmt::format("{:.1f} dBm", sumPathPower(paths, true, coherent));
-  textTranslated("Selected direct %.1f dBm  |  Secondary %s  |  Coverage %.1f dBm",
-                 paths.front().power, secondary.c_str(), coverage);
+  const std::string reading =
+      formatTranslated("Selected direct %.1f dBm  |  Secondary %s  |  Coverage %.1f dBm",
+                       paths.front().power, secondary.c_str(), coverage);
+  continueLine(textWidth(reading));
+  ImGui::TextUnformatted(reading.c_str());
   ImGui::SameLine();
   if (actionButton("Inspect paths")) app.coverage.receiverPathsOpen = true;
   app.mainWindow.barAnchors.inspectPathsButton = itemCorner(40.0f, 12.0f);
@@ -377,19 +389,25 @@ void rfSettings(App& app) {
   }
   structuresPopup(app);
   antennaPopup(app);
+  // On a wide window the switches, the reading and the legend share lines, so that the footer
+  // leaves the views their height; each goes to a line of its own when it does not fit.
+  ImGui::SameLine();
   switchEdit(app, "Reflections / diffraction", &Project::reflections);
   app.mainWindow.barAnchors.reflectionsSwitch = itemCorner(12.0f, 12.0f);
   if (!app.coverage.receiverPaths.empty()) receiverLine(app);
+  ImGui::SameLine();
   if (actionButton("Coverage contrast")) ui::OpenPopup(kContrastPopup);
   contrastPopup(app);
   const ViewSettings& view = app.viewSettings;
-  legendSwatches([](float f) { return kLegendLowDbm + (kLegendHighDbm - kLegendLowDbm) * f; });
   const float low = view.coverageLowDbm;
   const float high = view.coverageHighDbm;
-  textTranslated(
+  const std::string scale = formatTranslated(
       "%.0f                 %.0f                  %.0f dBm    |    Slice %.2f m", low,
       (low + high) / 2.0f, high,
       view.heightSlice ? view.sliceHeight : app.document.project.currentReceiver.position.z);
+  continueLine(kLegendWidth + ImGui::GetStyle().ItemSpacing.x + textWidth(scale));
+  legendSwatches([](float f) { return kLegendLowDbm + (kLegendHighDbm - kLegendLowDbm) * f; });
+  ImGui::TextUnformatted(scale.c_str());
 }
 
 void fieldLines(const App& app) {
@@ -478,8 +496,9 @@ void playbackRow(App& app) {
       ImGui::SetNextItemWidth(210.0f);
       ui::SliderFloat("Interval / ns", &view.pulseIntervalNs, 1.0f, 120.0f, "%.1f",
                       ImGuiSliderFlags_Logarithmic);
-      ImGui::SameLine();
-      textTranslated("%u fronts / emitter max", kFrontsPerEmitter);
+      const std::string fronts = formatTranslated("%u fronts / emitter max", kFrontsPerEmitter);
+      continueLine(textWidth(fronts));
+      ImGui::TextUnformatted(fronts.c_str());
     }
   }
   if (view.architecturalVolume)

@@ -155,6 +155,10 @@ void cacheReopenAfterFrame(App& app, const StartupOptions& options, std::int32_t
 void decisionToolsStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void decisionToolsAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-language", frames 0 to 820.
+void languageLayoutStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void languageLayoutAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // The checks the topics call.
 void runSceneEditIntegrityChecks(App& app);
 void checkGroupGridSnapping(App& app);

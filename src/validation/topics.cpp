@@ -94,6 +94,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-bounded-palette", interfaceMaterialStep, interfaceMaterialAfterFrame},
       {"--ui-test-cache-reopen", cacheReopenStep, cacheReopenAfterFrame},
       {"--ui-test-decisions", decisionToolsStep, decisionToolsAfterFrame},
+      {"--ui-test-language", languageLayoutStep, languageLayoutAfterFrame},
       {"--ui-test-finite-dipole", measurementChaptersStep, measurementChaptersAfterFrame},
       {"--ui-test-composite", measurementChaptersStep, measurementChaptersAfterFrame},
       {"--ui-test-surface-audit", measurementChaptersStep, measurementChaptersAfterFrame},

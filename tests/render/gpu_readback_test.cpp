@@ -48,6 +48,36 @@ TEST(ScreenshotBmp, HeaderFieldsAndPixelOrder) {
   EXPECT_EQ(std::memcmp(bmp.data() + 54, bgra.data(), 8), 0);
 }
 
+// A 3 x 2 image whose pixel (x, y) holds x + 10 y in every byte.
+TEST(ScreenshotBmp, CropKeepsThePartInsideTheImage) {
+  std::vector<std::uint8_t> image;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) image.insert(image.end(), 4, std::uint8_t(x + 10 * y));
+  struct Case {
+    PixelRect asked;
+    PixelRect kept;
+    std::vector<std::uint8_t> firstBytes;  // the first byte of each kept pixel
+  };
+  const Case cases[] = {
+      {{1, 0, 2, 2}, {1, 0, 2, 2}, {1, 2, 11, 12}},
+      {{-1, 1, 3, 5}, {0, 1, 2, 1}, {10, 11}},   // clipped at the left and the bottom
+      {{2, 1, 9, 9}, {2, 1, 1, 1}, {12}},
+      {{4, 0, 2, 2}, {3, 0, 0, 2}, {}},          // outside: nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.asked.x << "," << c.asked.y);
+    PixelRect part = c.asked;
+    const std::vector<std::uint8_t> kept = cropPixels(image, 3, 2, part);
+    EXPECT_EQ(part.x, c.kept.x);
+    EXPECT_EQ(part.y, c.kept.y);
+    EXPECT_EQ(part.width, c.kept.width);
+    EXPECT_EQ(part.height, c.kept.height);
+    std::vector<std::uint8_t> first;
+    for (std::size_t i = 0; i < kept.size(); i += 4) first.push_back(kept[i]);
+    EXPECT_EQ(first, c.firstBytes);
+  }
+}
+
 class GpuReadback : public GpuTest {
  protected:
   void SetUp() override {

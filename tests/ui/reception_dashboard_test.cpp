@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/ray_paths.hpp"
@@ -176,6 +177,20 @@ TEST_F(ReceptionDashboard, TheTableGrowsWithTheReceiversAndTheWindow) {
     EXPECT_GT(buttonsBottom, window->InnerRect.Max.y - 2.0f * ImGui::GetFrameHeightWithSpacing());
     EXPECT_EQ(window->ScrollMax.y, 0.0f);
   }
+}
+
+// A receiver's row holds its name and its room: at large text the table grows with them instead
+// of scrolling its rows.
+TEST_F(ReceptionDashboard, AtLargeTextTheRowsFitWithoutScrolling) {
+  ImGui::GetIO().FontGlobalScale = 2.0f;
+  load(apartmentSample());  // its receiver stands in a room
+  ui.frames(3);
+  ImGuiWindow* window = ui::FindWindowByName(kWindow);
+  ASSERT_TRUE(window);
+  const ImGuiTable* table = ImGui::TableFindByID(window->GetID("reception_rows"));
+  ImGui::GetIO().FontGlobalScale = 1.0f;
+  ASSERT_TRUE(table && table->InnerWindow);
+  EXPECT_EQ(table->InnerWindow->ScrollMax.y, 0.0f);
 }
 
 TEST_F(ReceptionDashboard, ClickingARowSelectsThatReceiverUnlessItWasDeleted) {
