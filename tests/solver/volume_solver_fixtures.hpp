@@ -307,6 +307,22 @@ inline std::vector<VolumeCase> volumeFeatureCases() {
          return g;
        },
        false},
+      {"closed plane-wave box lit by waves sharing one ramp",
+       [] {
+         VolumeGrid g = cubeGrid(26, 4);
+         g.cpml = true;
+         addLossyBlock(g, {11, 11, 11}, {14, 14, 14});
+         g.illumination = makeClosedIllumination(g, {1.0, 0.6, 0.3}, {0.0, 0.0, 1.0}, kTestCarrierGHz);
+         g.illumination.rampCycles = 1.0;
+         g.illuminationEnabled = true;
+         for (const std::array<double, 3>& k : {std::array<double, 3>{-0.4, 1.0, 0.2}, {0.2, -0.3, 1.0}}) {
+           VolumeIllumination w = makeClosedIllumination(g, k, {1.0, 0.0, 0.0}, kTestCarrierGHz);
+           w.rampCycles = 1.0;
+           g.compositeWaves.push_back(w);
+         }
+         return g;
+       },
+       false},
       {"plane-wave sheet across z over a dielectric slab",
        [] {
          VolumeGrid g = sheetLit({8, 8, 30}, 2, 6.5);
