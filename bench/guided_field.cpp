@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <thread>
 
 #include "app/app.hpp"
@@ -28,14 +29,17 @@ pelk::FurnitureObject block(const char* id, pelk::PlanPoint pos) {
   o.id = id;
   o.name = id;
   o.pos = pos;
-  o.size = {0.1f, 0.1f};
-  o.height = 0.1f;
-  o.epsilon = 1.3f;
-  o.sigma = 0.0f;
+  o.size = {0.0625f, 0.0625f};
+  o.height = 0.125f;
+  o.epsilon = 3.0f;
+  o.sigma = 0.003f;
+  o.fieldEnabled = true;
   return o;
 }
 
 // Runs the guide to its end; false when it did not start.
+bool fast = false;  // the exchange takes 128 steps a frame, frames unpaced
+
 bool run(pelk::App& app, const char* name) {
   pelk::GuidedFieldState& g = app.guidedField;
   std::vector<pelk::VolumeStudySettings> settings;
@@ -54,14 +58,28 @@ bool run(pelk::App& app, const char* name) {
   auto stageStart = start;
   double slowest = 0.0;
   uint64_t frames = 0;
+  std::string lastStatus;
   while (g.stage != 0) {
     const auto frame = Clock::now();
     app.tickExchangeSlice();
-    app.tickVolumeExchange();
+    if (fast && g.stage == 2 && app.localVolume.exchange.active()) {
+      try {
+        app.localVolume.exchange.tick(128);
+      } catch (const std::exception&) {
+        // The exchange keeps the failure as its status; the guide reads it next.
+      }
+      app.localVolume.exchangeStatus = app.localVolume.exchange.status;
+    } else {
+      app.tickVolumeExchange();
+    }
     const auto guide = Clock::now();
     app.tickGuidedField();
     slowest = std::max(slowest, seconds(guide));
     ++frames;
+    if (app.localVolume.exchangeStatus != lastStatus) {
+      lastStatus = app.localVolume.exchangeStatus;
+      fmt::print("    {:7.1f} s, frame {}: {}\n", seconds(start), frames, lastStatus);
+    }
     if (g.stage != stage) {
       fmt::print("  stage {}: {:.1f} s\n", stage, seconds(stageStart));
       stage = g.stage;
@@ -69,7 +87,7 @@ bool run(pelk::App& app, const char* name) {
     }
     // The rest of a 60 Hz frame goes to drawing.
     const double spent = seconds(frame);
-    if (spent < 1.0 / 60.0)
+    if (!fast && spent < 1.0 / 60.0)
       std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60.0 - spent));
   }
   fmt::print("  ended after {:.1f} s, {} frames, slowest guide call {:.1f} ms: {}\n", seconds(start),
@@ -88,6 +106,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   const int32_t intervals = argc > 1 ? std::atoi(argv[1]) : 0;
   const int32_t quality = argc > 2 ? std::atoi(argv[2]) : 0;
+  fast = argc > 3 && std::atoi(argv[3]) != 0;
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::App app;
   app.renderer.context = &context;
@@ -105,22 +124,29 @@ int main(int argc, char** argv) {
   app.guidedField.high = {4.0f, 6.0f};
   run(app, "apartment, sofa and table");
 
+  // The guided chapter's two small dielectric blocks a metre apart, lit from 2 m away.
   pelk::Project blocks = pelk::blankProject();
   blocks.hasEmitter = true;
   blocks.primarySource = pelk::Source{};
   blocks.primarySource.id = "tx";
-  blocks.primarySource.pos = {0.5f, 0.5f};
-  blocks.primarySource.height = 1.0f;
+  blocks.primarySource.pos = {-2.0f, 0.0f};
+  blocks.primarySource.height = 0.1f;
   blocks.primarySource.frequency = 2.4f;
-  blocks.furniture = {block("a", {2.0f, 1.0f}), block("b", {3.0f, 1.0f})};
+  blocks.primarySource.antennaAzimuth = 90.0f;
+  blocks.primarySource.antennaElevation = 0.0f;
+  blocks.primarySource.halfWaveDipole = false;
+  blocks.furniture = {block("guide-0", {-0.03125f, -0.03125f}),
+                      block("guide-1", {1.0f - 0.03125f, -0.03125f})};
   app.document.project = blocks;
   app.openGuide();
   pelk::GuidedFieldState& g = app.guidedField;
   g.hasArea = true;
-  g.low = {1.9f, 0.9f};
-  g.high = {3.3f, 2.3f};
+  g.low = {-0.3f, -0.3f};
+  g.high = {1.3f, 1.3f};
+  g.base = 0.1f;
+  g.resultView = 2;
   g.quality = quality;
   g.cubeIntervals = intervals;
-  run(app, "two 0.1 m blocks");
+  run(app, "two small blocks");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <new>
 
+#include "solver/volume_cpu_rows.hpp"
 #include "solver/volume_formulas.hpp"
 #include "solver/volume_source_record.hpp"
 #include "volume/absorber_profiles.hpp"
@@ -202,6 +203,7 @@ VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool) {
   buildAxes(g, e);
   for (const VolumeSource& s : g.sources) e.sources.push_back(cpuSource(g, s));
   e.tensor = makeVolumeCpuTensor(g);
+  buildVolumeCpuInjectionTable(e, g);
   clearVolumeCpuEngine(e);
   return e;
 }

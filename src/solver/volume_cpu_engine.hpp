@@ -84,6 +84,21 @@ struct VolumeCpuSource {
   std::array<std::vector<float>, 3> weight;  // per component, x fastest over the box
 };
 
+// The injection terms of a grid whose waves all share one ramp, per half step (0 magnetic, 1
+// electric) and row: at time factors (t0, t1) the correction at cell i of buffer `slot` is
+// t0 a + t1 b, so a step needs no wave evaluations.
+struct VolumeCpuInjectionTerm {
+  int32_t i = 0;
+  uint32_t slot = 0;  // component x 2 + part
+  float a = 0.0f;
+  float b = 0.0f;
+};
+struct VolumeCpuInjectionTable {
+  bool present = false;
+  std::array<std::vector<std::vector<VolumeCpuInjectionTerm>>, 2> rows;
+  std::array<std::vector<uint8_t>, 2> corrected;  // per row, a bit per corrected component
+};
+
 struct VolumeCpuEngine {
   std::array<int32_t, 3> size{0, 0, 0};
   std::array<bool, 3> periodic{};
@@ -95,6 +110,7 @@ struct VolumeCpuEngine {
   bool cpml = false;
   bool adiabatic = false;
   VolumeInjection injection;
+  VolumeCpuInjectionTable injectionTable;
   uint32_t poles = 0;
   std::array<float, kMaxVolumePoles> kappa{};
   VolumeCpuField electric;

@@ -28,6 +28,9 @@ struct VolumeCpuScratch {
   explicit VolumeCpuScratch(int32_t nx);
 };
 
+// Fills the engine's injection table when its waves share one ramp (see VolumeCpuInjectionTable).
+void buildVolumeCpuInjectionTable(VolumeCpuEngine& engine, const VolumeGrid& grid);
+
 // The magnetic (electric) half step of rows j0 .. j1 - 1 of plane k. A magnetic row reads the
 // electric field of its own row and of the rows above it in y and z; an electric row the new
 // magnetic field of its own row and of the rows below it.

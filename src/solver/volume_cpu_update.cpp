@@ -10,6 +10,8 @@
 #include <type_traits>
 
 #include "solver/volume_cpu_rows.hpp"
+
+#include "platform/worker_pool.hpp"
 #include "solver/volume_formulas.hpp"
 #include "solver/volume_injection.hpp"
 #include "volume/volume_sources.hpp"
@@ -555,6 +557,56 @@ void clearCorrections(VolumeCpuScratch& s, const std::array<CellRange, 2>& range
     for (const CellRange& r : ranges) std::fill(buffer.begin() + r.begin, buffer.begin() + r.end, 0.0f);
 }
 
+// The corrections of a row from the engine's table, at the time factors of the first wave.
+std::array<bool, 3> tableCorrections(const VolumeCpuEngine& e, const WaveTimeFactors& time,
+                                     int half, size_t row, VolumeCpuScratch& s) {
+  const std::array<float, 2> t = time.front();
+  for (const VolumeCpuInjectionTerm& term : e.injectionTable.rows[size_t(half)][row])
+    s.correction[term.slot][size_t(term.i)] = t[0] * term.a + t[1] * term.b;
+  const uint8_t mask = e.injectionTable.corrected[size_t(half)][row];
+  return {(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0};
+}
+
+void clearTableCorrections(const VolumeCpuEngine& e, int half, size_t row, VolumeCpuScratch& s) {
+  for (const VolumeCpuInjectionTerm& term : e.injectionTable.rows[size_t(half)][row])
+    s.correction[term.slot][size_t(term.i)] = 0.0f;
+}
+
+// The waves' time factors differ only by their ramps: with one ramp and one carrier for all,
+// every injection term is linear in the first wave's two factors.
+bool sharedRamp(const VolumeGrid& g) {
+  for (const VolumeIllumination& w : g.compositeWaves)
+    if (w.rampCycles != g.illumination.rampCycles || w.frequency != g.illumination.frequency)
+      return false;
+  return true;
+}
+
+// Both half steps' corrections of a row, read at unit time factors (1, 0) and (0, 1).
+void tabulateRow(VolumeCpuEngine& e, int32_t j, int32_t k, VolumeCpuScratch& s) {
+  const size_t row = size_t(k) * size_t(e.size[1]) + size_t(j);
+  const size_t waves = e.injection.waves.size();
+  const WaveTimeFactors unitA(waves, {1.0f, 0.0f}), unitB(waves, {0.0f, 1.0f});
+  for (int half = 0; half < 2; ++half) {
+    const bool electric = half == 1;
+    std::array<CellRange, 2> ranges{};
+    const std::array<bool, 3> corrected = rowCorrections(e, unitA, electric, j, k, s, ranges);
+    std::array<std::vector<float>, 6> a;
+    for (size_t slot = 0; slot < 6; ++slot) a[slot] = s.correction[slot];
+    clearCorrections(s, ranges);
+    rowCorrections(e, unitB, electric, j, k, s, ranges);
+    std::vector<VolumeCpuInjectionTerm>& terms = e.injectionTable.rows[size_t(half)][row];
+    for (uint32_t slot = 0; slot < 6; ++slot)
+      for (const CellRange& r : ranges)
+        for (int32_t i = r.begin; i < r.end; ++i) {
+          const float va = a[slot][size_t(i)], vb = s.correction[slot][size_t(i)];
+          if (va != 0.0f || vb != 0.0f) terms.push_back({i, slot, va, vb});
+        }
+    clearCorrections(s, ranges);
+    e.injectionTable.corrected[size_t(half)][row] =
+        uint8_t((corrected[0] ? 1 : 0) | (corrected[1] ? 2 : 0) | (corrected[2] ? 4 : 0));
+  }
+}
+
 template <int kC>
 void electricComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, VolumeCpuScratch& s,
                        bool currents, int32_t first, int32_t last, bool corrected) {
@@ -633,6 +685,27 @@ VolumeCpuScratch::VolumeCpuScratch(int32_t nx)
   for (auto& row : correction) row.assign(size_t(nx), 0.0f);
 }
 
+void buildVolumeCpuInjectionTable(VolumeCpuEngine& e, const VolumeGrid& grid) {
+  VolumeCpuInjectionTable& table = e.injectionTable;
+  table = {};
+  if (e.injection.mode == 0 || !sharedRamp(grid)) return;
+  const size_t rows = size_t(e.size[1]) * size_t(e.size[2]);
+  for (int half = 0; half < 2; ++half) {
+    table.rows[size_t(half)].assign(rows, {});
+    table.corrected[size_t(half)].assign(rows, 0);
+  }
+  auto planes = [&](size_t begin, size_t end) {
+    VolumeCpuScratch scratch(e.size[0]);
+    for (size_t k = begin; k < end; ++k)
+      for (int32_t j = 0; j < e.size[1]; ++j) tabulateRow(e, j, int32_t(k), scratch);
+  };
+  if (e.pool)
+    e.pool->parallelFor(size_t(e.size[2]), 1, planes);
+  else
+    planes(0, size_t(e.size[2]));
+  table.present = true;
+}
+
 VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step) {
   VolumeCpuStepInputs in;
   in.step = step;
@@ -649,11 +722,19 @@ void magneticRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32
   for (int32_t j = j0; j < j1; ++j) {
     std::array<CellRange, 2> ranges{};
     std::array<bool, 3> corrected{};
-    if (e.injection.mode != 0) corrected = rowCorrections(e, in.magneticWaves, false, j, k, s, ranges);
+    const size_t row = size_t(k) * size_t(e.size[1]) + size_t(j);
+    const bool table = e.injectionTable.present;
+    if (table)
+      corrected = tableCorrections(e, in.magneticWaves, 0, row, s);
+    else if (e.injection.mode != 0)
+      corrected = rowCorrections(e, in.magneticWaves, false, j, k, s, ranges);
     if (!magneticRowZero(e, 0, j, k)) magneticComponent<0>(e, j, k, s, corrected[0]);
     if (!magneticRowZero(e, 1, j, k)) magneticComponent<1>(e, j, k, s, corrected[1]);
     if (!magneticRowZero(e, 2, j, k)) magneticComponent<2>(e, j, k, s, corrected[2]);
-    if (e.injection.mode != 0) clearCorrections(s, ranges);
+    if (table)
+      clearTableCorrections(e, 0, row, s);
+    else if (e.injection.mode != 0)
+      clearCorrections(s, ranges);
   }
 }
 
@@ -664,15 +745,23 @@ void electricRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32
     const bool currents = !e.sources.empty() && rowCurrents(e, in, j, k, s, first, last);
     std::array<CellRange, 2> ranges{};
     std::array<bool, 3> corrected{};
-    if (e.injection.mode != 0) corrected = rowCorrections(e, in.electricWaves, true, j, k, s, ranges);
+    const size_t row = size_t(k) * size_t(e.size[1]) + size_t(j);
+    const bool table = e.injectionTable.present;
+    if (table)
+      corrected = tableCorrections(e, in.electricWaves, 1, row, s);
+    else if (e.injection.mode != 0)
+      corrected = rowCorrections(e, in.electricWaves, true, j, k, s, ranges);
     if (!electricRowZero(e, 0, j, k))
       electricComponent<0>(e, j, k, s, currents, first, last, corrected[0]);
     if (!electricRowZero(e, 1, j, k))
       electricComponent<1>(e, j, k, s, currents, first, last, corrected[1]);
     if (!electricRowZero(e, 2, j, k))
       electricComponent<2>(e, j, k, s, currents, first, last, corrected[2]);
-    if (e.injection.mode != 0) clearCorrections(s, ranges);
-    applyConductors(e, size_t(k) * size_t(e.size[1]) + size_t(j));
+    if (table)
+      clearTableCorrections(e, 1, row, s);
+    else if (e.injection.mode != 0)
+      clearCorrections(s, ranges);
+    applyConductors(e, row);
   }
 }
 

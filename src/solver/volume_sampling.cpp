@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/worker_pool.hpp"
 #include "render/embedded_shaders.hpp"
 #include "solver/volume_gpu.hpp"
 #include "solver/volume_sample_formulas.hpp"
@@ -95,11 +96,18 @@ void VolumeGpu::submitField(const std::vector<VolumePoint>& points, bool magneti
     const EngineNodes nodes{cpu, magnetic ? cpu.magnetic : cpu.electric};
     std::vector<VolumePoint>& out = cpuSamples[slot];
     out.resize(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-      const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
-                          points[i][2] / grid.spacing[2]};
-      for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);
-    }
+    // Every point is its own gather: blocks of points on the engine's pool.
+    auto gather = [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
+                            points[i][2] / grid.spacing[2]};
+        for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);
+      }
+    };
+    if (cpu.pool)
+      cpu.pool->parallelFor(points.size(), 1024, gather);
+    else
+      gather(0, points.size());
     return;
   }
   if (!gatherKernel) {

@@ -45,6 +45,20 @@ VolumeWavefrontFit fitIncoming(std::stop_token stop,
   return x.fit(d.grid, d.origin, support[0], support[1], stop);
 }
 
+// Every region's grid checked and the transmitter's field fitted over it, in region order.
+std::vector<VolumeWavefrontFit> fitTransmitter(std::stop_token stop,
+                                               const std::vector<VolumeExchangeDomain>& domains,
+                                               const Source& transmitter) {
+  std::vector<VolumeWavefrontFit> fits;
+  for (const VolumeExchangeDomain& d : domains) {
+    validateVolumeGrid(d.grid);
+    VolumeWavefrontFit fit = fitSourceVolumeWavefront(d.grid, d.origin, transmitter, stop);
+    if (!fit.resolved) throw std::runtime_error("Initial external source fit is unresolved");
+    fits.push_back(std::move(fit));
+  }
+  return fits;
+}
+
 }  // namespace
 
 double captureChange(const VolumeExchangeCapture& current, const VolumeExchangeCapture& previous) {
@@ -61,13 +75,18 @@ double captureChange(const VolumeExchangeCapture& current, const VolumeExchangeC
   return result;
 }
 
-void FullFieldExchange::reset() {
+void FullFieldExchange::stopWorker() {
   if (worker.joinable()) {
     worker.request_stop();
     worker.join();
   }
   worker = std::jthread();
+}
+
+void FullFieldExchange::reset() {
+  stopWorker();
   pendingFit = {};
+  pendingStart = {};
   regionStudy.reset();
   device = nullptr;
   makeSolve = nullptr;
@@ -109,16 +128,12 @@ void FullFieldExchange::begin(GlContext* gpu, RegionSolveMaker maker, Source tx,
         !(wanted.tolerance > 0.0) || wanted.tolerance > kMaxExchangeTolerance ||
         !std::isfinite(local) || !(local > 0.0) || local > wanted.tolerance / 5.0)
       refuse("Invalid iterative exchange settings or local accuracy");
+    // Sizes and boxes only here; the grids' own checks and the fits run on the worker.
     uint64_t cells = 0;
     for (std::size_t i = 0; i < regions.size(); ++i) {
       const VolumeExchangeDomain& d = regions[i];
-      validateVolumeGrid(d.grid);
       cells += d.grid.cells.size();
       if (!withinExchangeVoxelBudget(cells)) refuse("Combined exchange grids exceed the voxel budget");
-      VolumeWavefrontFit fit = fitSourceVolumeWavefront(d.grid, d.origin, tx);
-      if (!fit.resolved) throw std::runtime_error("Initial external source fit is unresolved");
-      supports.push_back({fit.supportMin, fit.supportMax});
-      initialFits.push_back(std::move(fit));
       const glm::dvec3 high = exchangeDomainHigh(d);
       for (std::size_t j = 0; j < i; ++j) {
         const glm::dvec3 highJ = exchangeDomainHigh(regions[j]);
@@ -141,8 +156,38 @@ void FullFieldExchange::begin(GlContext* gpu, RegionSolveMaker maker, Source tx,
   domains = std::make_shared<const std::vector<VolumeExchangeDomain>>(std::move(regions));
   settings = wanted;
   absorbed.assign(domains->size(), 0.0);
+  std::promise<std::vector<VolumeWavefrontFit>> promise;
+  pendingStart = promise.get_future();
+  try {
+    worker = std::jthread(
+        [promise = std::move(promise)](
+            std::stop_token stop, std::shared_ptr<const std::vector<VolumeExchangeDomain>> d,
+            Source tx) mutable {
+          try {
+            promise.set_value(fitTransmitter(stop, *d, tx));
+          } catch (...) {
+            promise.set_exception(std::current_exception());
+          }
+        },
+        domains, transmitter);
+  } catch (...) {
+    fail();
+    throw;
+  }
   running = true;
   status = "Full-field exchange started";
+}
+
+bool FullFieldExchange::takeInitialFits() {
+  if (!pendingStart.valid()) return true;
+  if (pendingStart.wait_until(std::chrono::steady_clock::now()) != std::future_status::ready)
+    return false;
+  initialFits = pendingStart.get();
+  worker.join();
+  worker = std::jthread();
+  for (const VolumeWavefrontFit& fit : initialFits)
+    supports.push_back({fit.supportMin, fit.supportMax});
+  return true;
 }
 
 void FullFieldExchange::startWorker(uint32_t r) {
@@ -151,10 +196,7 @@ void FullFieldExchange::startWorker(uint32_t r) {
     if (i != r) others.push_back(previousCaptures[i]);
   std::promise<VolumeWavefrontFit> promise;
   pendingFit = promise.get_future();
-  if (worker.joinable()) {
-    worker.request_stop();
-    worker.join();
-  }
+  stopWorker();
   worker = std::jthread(
       [promise = std::move(promise)](std::stop_token stop,
                                      std::shared_ptr<const std::vector<VolumeExchangeDomain>> d,
@@ -176,6 +218,7 @@ void FullFieldExchange::tick(uint32_t budget) {
   if (budget < 1 || budget > kMaxExchangeStepBudget)
     throw std::invalid_argument("Invalid exchange GPU step budget");
   try {
+    if (!takeInitialFits()) return;
     const uint32_t k = region + 1, m = iteration + 1;
     const std::size_t n = domains->size();
     if (!regionStudy) {

@@ -71,10 +71,14 @@ struct FullFieldExchange {
   double fieldUpdate = 0.0;
   std::string status;
   std::future<VolumeWavefrontFit> pendingFit;
+  // The transmitter's fit over every region, prepared by the worker after begin.
+  std::future<std::vector<VolumeWavefrontFit>> pendingStart;
   std::jthread worker;
 
-  // Validates, fits the transmitter's field over every region and starts. A refusal resets the
-  // exchange with its message as the status and is rethrown.
+  // Checks the settings and the regions' boxes and starts; the worker then validates the grids
+  // and fits the transmitter's field over each, and the ticks wait for it. A refusal resets the
+  // exchange with its message as the status and is rethrown (here or by the tick that takes the
+  // worker's failure).
   void begin(GlContext* device, RegionSolveMaker makeSolve, Source transmitter,
              std::vector<VolumeExchangeDomain> domains, const ExchangeSettings& settings);
   // One GPU batch of at most `budget` (1..4096) steps of the current region, or one step of the
@@ -83,7 +87,7 @@ struct FullFieldExchange {
   // Stops and joins the worker and drops every result; the status stays.
   void reset();
   bool active() const { return running; }
-  bool preparing() const { return pendingFit.valid(); }
+  bool preparing() const { return pendingFit.valid() || pendingStart.valid(); }
   // 0..1 of the current region solve: 0 without one.
   double regionProgress() const;
 
@@ -95,6 +99,9 @@ struct FullFieldExchange {
  private:
   void fail();
   void startWorker(uint32_t r);
+  void stopWorker();
+  // False while the worker still fits the transmitter's field.
+  bool takeInitialFits();
   void endIteration();
 };
 

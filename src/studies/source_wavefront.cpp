@@ -40,7 +40,7 @@ std::optional<MaterialCellBounds> materialCellBounds(const VolumeGrid& grid) {
 }
 
 VolumeWavefrontFit fitSourceVolumeWavefront(const VolumeGrid& grid, const glm::dvec3& origin,
-                                            const Source& source) {
+                                            const Source& source, std::stop_token stop) {
   validateVolumeGrid(grid);
   if (!grid.cpml || grid.pmlCells < kMinCurvedAbsorberCells || !grid.sources.empty() ||
       grid.illuminationEnabled || !grid.compositeWaves.empty() || grid.periodic ||
@@ -65,6 +65,7 @@ VolumeWavefrontFit fitSourceVolumeWavefront(const VolumeGrid& grid, const glm::d
   }
   const glm::dvec3 direction = origin + 0.5 * (low + high) - s;
   const WavefrontTarget field = [&](const glm::dvec3& x) {
+    if (stop.stop_requested()) throw std::runtime_error("Field preparation cancelled");
     return idealDipolePhasor(source, origin + x);
   };
   const double f = source.frequency;

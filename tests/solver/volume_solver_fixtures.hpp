@@ -189,6 +189,17 @@ inline VolumeGrid withSources(VolumeGrid g, std::vector<VolumeSource> sources) {
 
 constexpr double kTestCarrierGHz = 2.4;
 
+// A lossy block in a CPML cube inside a closed plane-wave box that ramps up over one period.
+inline VolumeGrid litScatterer() {
+  VolumeGrid g = cubeGrid(26, 4);
+  g.cpml = true;
+  addLossyBlock(g, {11, 11, 11}, {14, 14, 14});
+  g.illumination = makeClosedIllumination(g, {1.0, 0.6, 0.3}, {0.0, 0.0, 1.0}, kTestCarrierGHz);
+  g.illumination.rampCycles = 1.0;
+  g.illuminationEnabled = true;
+  return g;
+}
+
 // A plane wave at normal incidence through a sheet across `axis`, on a grid periodic across it
 // with CPML at its two ends.
 inline VolumeGrid sheetLit(std::array<int32_t, 3> size, int axis, double sheet,
@@ -296,14 +307,20 @@ inline std::vector<VolumeCase> volumeFeatureCases() {
        true, false},
       {"closed plane-wave box with a scatterer and a second wave",
        [] {
-         VolumeGrid g = cubeGrid(26, 4);
-         g.cpml = true;
-         addLossyBlock(g, {11, 11, 11}, {14, 14, 14});
-         g.illumination = makeClosedIllumination(g, {1.0, 0.6, 0.3}, {0.0, 0.0, 1.0}, kTestCarrierGHz);
-         g.illumination.rampCycles = 1.0;
-         g.illuminationEnabled = true;
+         VolumeGrid g = litScatterer();
          g.compositeWaves = {
              makeClosedIllumination(g, {-0.4, 1.0, 0.2}, {1.0, 0.0, 0.0}, kTestCarrierGHz)};
+         return g;
+       },
+       false},
+      {"closed plane-wave box lit by waves sharing one ramp",
+       [] {
+         VolumeGrid g = litScatterer();
+         for (const std::array<double, 3>& k : {std::array<double, 3>{-0.4, 1.0, 0.2}, {0.2, -0.3, 1.0}}) {
+           VolumeIllumination w = makeClosedIllumination(g, k, {1.0, 0.0, 0.0}, kTestCarrierGHz);
+           w.rampCycles = 1.0;
+           g.compositeWaves.push_back(w);
+         }
          return g;
        },
        false},

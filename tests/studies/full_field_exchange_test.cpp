@@ -12,6 +12,7 @@
 #include "exchange_fixtures.hpp"
 #include "message_of.hpp"
 #include "platform/gl/gl_context.hpp"
+#include "thread_time.hpp"
 
 namespace pelk {
 namespace {
@@ -96,9 +97,11 @@ TEST(FullFieldExchange, TwoRegionsConvergeToTheDirectlyCoupledAnswer) {
   EXPECT_GE(x.iteration, 3u);
   EXPECT_LE(x.fieldUpdate, 0.001);
   EXPECT_EQ(solves.begins, int(2 * x.iteration));
-  // The first iteration solves from the emitter's own fits; every later region first waits for
-  // its incoming field.
-  const std::vector<std::string> opening(run.statuses.begin(), run.statuses.begin() + 4);
+  // The first iteration solves from the emitter's own fits (the ticks before the worker has them
+  // keep the starting status); every later region first waits for its incoming field.
+  std::vector<std::string> statuses = run.statuses;
+  if (statuses.front() == "Full-field exchange started") statuses.erase(statuses.begin());
+  const std::vector<std::string> opening(statuses.begin(), statuses.begin() + 4);
   EXPECT_EQ(opening, (std::vector<std::string>{
                          "Solving region 1 of 2, iteration 1", "Solving region 2 of 2, iteration 1",
                          "Full-field iteration 1 complete", "Preparing incoming field for region 1"}));
@@ -232,7 +235,10 @@ TEST(FullFieldExchange, AFailedRegionSolveResetsTheExchangeWithItsFigures) {
     EXPECT_EQ(x.status, "Full-field exchange started");
   }
   std::string refusal;
-  for (int i = 0; i < 10 && x.active(); ++i) refusal = refusalOf([&] { x.tick(32); });
+  for (int i = 0; i < 10000 && x.active(); ++i) {
+    refusal = refusalOf([&] { x.tick(32); });
+    if (x.preparing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(refusal.rfind("runtime: Curved illumination unresolved; refine the grid, padding or "
                           "settling [region 1, iteration 1, closure ",
                           0),
@@ -254,8 +260,11 @@ TEST(FullFieldExchange, CancellingWhileAFieldIsPreparedStopsTheWorkerAtOnce) {
   FullFieldExchange x;
   x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), test::twoAbsorberRegions(),
           quickSettings());
-  for (int i = 0; i < 100 && !x.preparing(); ++i) x.tick(32);
-  ASSERT_TRUE(x.preparing());
+  for (int i = 0; i < 10000 && !x.pendingFit.valid(); ++i) {
+    x.tick(32);
+    if (x.preparing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(x.pendingFit.valid());
   EXPECT_EQ(x.status, "Preparing incoming field for region 1");
   EXPECT_EQ(x.iteration, 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -271,6 +280,51 @@ TEST(FullFieldExchange, CancellingWhileAFieldIsPreparedStopsTheWorkerAtOnce) {
   EXPECT_TRUE(x.previousCaptures.empty());
   // The status stays for the panel.
   EXPECT_EQ(x.status, "Preparing incoming field for region 1");
+}
+
+TEST(FullFieldExchange, TheTransmitterIsFittedOnTheWorkerWhileTheTicksReturn) {
+  GlContext device;
+  const std::vector<VolumeExchangeDomain> regions = test::twoAbsorberRegions();
+  FullFieldExchange x;
+  double slowest = 0.0;
+  auto timed = [&](const std::function<void()>& call) {
+    const double start = testing::threadMilliseconds();
+    call();
+    slowest = std::max(slowest, testing::threadMilliseconds() - start);
+  };
+  timed([&] { x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), regions, quickSettings()); });
+  EXPECT_TRUE(x.active());
+  EXPECT_TRUE(x.preparing());
+  EXPECT_TRUE(x.initialFits.empty());
+  for (int i = 0; i < 10000 && !x.regionStudy && x.active(); ++i) {
+    timed([&] { x.tick(32); });
+    if (x.preparing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(x.regionStudy, nullptr) << x.status;
+  EXPECT_EQ(x.status, "Solving region 1 of 2, iteration 1");
+  ASSERT_EQ(x.initialFits.size(), 2u);
+  EXPECT_EQ(x.supports[1][0], x.initialFits[1].supportMin);
+  EXPECT_LT(slowest, 50.0);
+
+  // Cancelled while it fits: the worker stops and nothing is kept.
+  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), regions, quickSettings());
+  x.reset();
+  EXPECT_FALSE(x.worker.joinable());
+  EXPECT_FALSE(x.preparing());
+  EXPECT_TRUE(x.initialFits.empty());
+
+  // A region the worker cannot fit ends the exchange at the tick that takes its refusal.
+  std::vector<VolumeExchangeDomain> empty = regions;
+  for (VolumeCellMaterial& cell : empty[1].grid.cells) cell = VolumeCellMaterial{};
+  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), empty, quickSettings());
+  std::string refusal;
+  for (int i = 0; i < 10000 && x.active(); ++i) {
+    refusal = refusalOf([&] { x.tick(32); });
+    if (x.preparing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(refusal, "invalid: Curved material study requires a material object");
+  EXPECT_FALSE(x.active());
+  EXPECT_EQ(x.status, "Curved material study requires a material object");
 }
 
 TEST(FullFieldExchange, AnExchangeThatKeepsChangingEndsAtItsLimit) {

@@ -173,6 +173,11 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
 
   ui.clickItem("Solve coupled regions", window);
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
+  // The worker fits the transmitter's field over both regions while the frames go on.
+  for (int i = 0; i < 5000 && v.exchangeStatus == "Full-field exchange started"; ++i) {
+    ui.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ui.frames(3);
   EXPECT_TRUE(has(shown, "Iteration 1")) << shown;
   EXPECT_EQ(v.exchangeStatus, "Solving region 1 of 2, iteration 1");
