@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/worker_pool.hpp"
 #include "render/embedded_shaders.hpp"
 #include "solver/volume_gpu.hpp"
 #include "solver/volume_sample_formulas.hpp"
@@ -16,6 +17,7 @@ constexpr unsigned kResultsBinding = 2;
 constexpr uint64_t kMinSampleRecords = 64;
 constexpr unsigned kGatherGroup = 64;
 constexpr unsigned kWorkGroup = 256;
+constexpr size_t kGatherGrain = 256;  // points per block of the CPU gather
 constexpr double kGaussianWindowWidths = 4.242640687119285;  // sqrt(18)
 
 GlProgram loadSamplingKernel(const char* entry) {
@@ -95,11 +97,18 @@ void VolumeGpu::submitField(const std::vector<VolumePoint>& points, bool magneti
     const EngineNodes nodes{cpu, magnetic ? cpu.magnetic : cpu.electric};
     std::vector<VolumePoint>& out = cpuSamples[slot];
     out.resize(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-      const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
-                          points[i][2] / grid.spacing[2]};
-      for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);
-    }
+    const auto gather = [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
+                            points[i][2] / grid.spacing[2]};
+        for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);
+      }
+    };
+    // A measurement samples thousands of points between two steps: they share the step's threads.
+    if (cpu.pool)
+      cpu.pool->parallelFor(points.size(), kGatherGrain, gather);
+    else
+      gather(0, points.size());
     return;
   }
   if (!gatherKernel) {
