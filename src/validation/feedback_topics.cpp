@@ -97,11 +97,7 @@ void openFeedbackResults(App& app) {
 }
 
 bool holdMovie(App& app, std::int32_t& frame, const char* failed) {
-  if (holdFrame(feedbackHold, frame, localMovieRunning(app), kDefaultHoldLimitSeconds,
-                "The local movie did not finish"))
-    return true;
-  dumpUiFailure(app, frame, localMovieDone(app), failed);
-  return false;
+  return holdLocalMovie(app, feedbackHold, frame, failed);
 }
 
 const Source& primaryEmitter(const App& app) { return app.document.project.primarySource; }
@@ -328,13 +324,6 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
     case 1454: app.renderer.captureScreenshot(validationPath("exterior-power-ui.bmp")); break;
     default: break;
   }
-}
-
-template <void (*Frame)(App&, std::int32_t&)>
-void withInput(App& app, std::int32_t& frame) {
-  beginInputStep(app);
-  Frame(app, frame);
-  endInputStep(app);
 }
 
 }  // namespace
