@@ -2,6 +2,7 @@
 // protocol, the converged field's preview, its pattern with the transfer to the project, the
 // exterior power audit on its worker, and the convergence table.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -35,6 +36,8 @@ constexpr const char* kTransferred =
 constexpr double kMaxAngularError = 0.02;
 constexpr double kMaxFluxError = 0.05;
 constexpr double kMaxLossTemporalDifference = 0.005;
+constexpr uint32_t kFeedbackStepLimit = 32;
+constexpr double kFeedbackBudgetSeconds = 0.06;  // of a frame's time, while the study runs
 
 glm::dvec3 sceneOrigin(const VolumeScene& scene) {
   return {scene.origin[0], scene.origin[1], scene.origin[2]};
@@ -73,6 +76,7 @@ void App::beginVolumeFeedback() {
     v.exteriorAudit = ExteriorAuditJob{};
     v.auditShown = false;
     v.feedback = FeedbackStudy{};
+    v.feedbackPacer = StepPacer{};
     v.feedbackPattern.reset();
     v.feedbackSolve = std::make_shared<RadiationMeasurement>();
     v.radiation.reset();
@@ -108,7 +112,11 @@ void App::tickVolumeFeedback() {
   LocalVolumeState& v = localVolume;
   if (!v.feedback.running) return;
   try {
-    v.feedback.tick(stepsPerFrame(v.scene.grid.cells.size(), 32));
+    const uint32_t steps = studySteps(v.feedbackPacer, kFeedbackStepLimit, kFeedbackBudgetSeconds);
+    const auto start = std::chrono::steady_clock::now();
+    v.feedback.tick(steps);
+    recordStepBatch(v.feedbackPacer, steps,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     v.feedbackStatus = v.feedback.status;
   } catch (const std::exception& failure) {
     v.feedbackStatus = reportError(failure.what(), std::source_location::current());

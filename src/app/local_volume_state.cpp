@@ -25,6 +25,12 @@ uint32_t pacedSteps(StepPacer& pacer, uint64_t cells, uint32_t limit, double bud
   return uint32_t(steps);
 }
 
+uint32_t studySteps(const StepPacer& pacer, uint32_t limit, double budgetSeconds) {
+  if (!(pacer.secondsPerStep > 0.0)) return 1;
+  return uint32_t(std::clamp(std::floor(budgetSeconds / pacer.secondsPerStep), 1.0,
+                             double(std::max<uint32_t>(1, limit))));
+}
+
 void recordStepBatch(StepPacer& pacer, uint32_t steps, double seconds) {
   if (steps == 0 || !(seconds > 0.0) || !std::isfinite(seconds)) return;
   const double perStep = seconds / double(steps);

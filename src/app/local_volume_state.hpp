@@ -60,6 +60,10 @@ struct StepPacer {
 // frames (0 in between); the first batch is one step, to measure it.
 uint32_t pacedSteps(StepPacer& pacer, uint64_t cells, uint32_t limit, double budgetSeconds);
 void recordStepBatch(StepPacer& pacer, uint32_t steps, double seconds);
+// Steps of a study's frame: as many as fit `budgetSeconds` at the measured cost, 1 to `limit`;
+// the first batch is one step, to measure it. Unlike the live field, a study is not held to the
+// cell budget: one step a frame would leave a large grid's study waiting on the interface frames.
+uint32_t studySteps(const StepPacer& pacer, uint32_t limit, double budgetSeconds);
 
 // Whether the host and video memory can take the grid of `plan`: throws the sentence that tells
 // the user what to reduce. `availableHost` 0 means unknown, an invalid `video` unavailable; each
@@ -149,6 +153,7 @@ struct LocalVolumeState {
   float auditRadius = 100.0f;  // m
   int32_t auditOrder = 128;
   bool feedbackPreview = false;
+  StepPacer feedbackPacer;
   bool scrollToFeedbackResults = false;
   std::string feedbackStatus;
   uint64_t feedbackPathCount = 0;

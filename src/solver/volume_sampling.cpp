@@ -17,6 +17,7 @@ constexpr unsigned kResultsBinding = 2;
 constexpr uint64_t kMinSampleRecords = 64;
 constexpr unsigned kGatherGroup = 64;
 constexpr unsigned kWorkGroup = 256;
+constexpr size_t kGatherGrain = 256;  // points per block of the CPU gather
 constexpr double kGaussianWindowWidths = 4.242640687119285;  // sqrt(18)
 
 GlProgram loadSamplingKernel(const char* entry) {
@@ -96,16 +97,16 @@ void VolumeGpu::submitField(const std::vector<VolumePoint>& points, bool magneti
     const EngineNodes nodes{cpu, magnetic ? cpu.magnetic : cpu.electric};
     std::vector<VolumePoint>& out = cpuSamples[slot];
     out.resize(points.size());
-    // Every point is its own gather: blocks of points on the engine's pool.
-    auto gather = [&](size_t begin, size_t end) {
+    const auto gather = [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
         const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
                             points[i][2] / grid.spacing[2]};
         for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);
       }
     };
+    // A measurement samples thousands of points between two steps: they share the step's threads.
     if (cpu.pool)
-      cpu.pool->parallelFor(points.size(), 1024, gather);
+      cpu.pool->parallelFor(points.size(), kGatherGrain, gather);
     else
       gather(0, points.size());
     return;

@@ -26,10 +26,7 @@ void ExchangeSliceJob::run(Arguments a, std::stop_token stop) {
         for (int32_t k = 0; k < n; ++k) {
           if (stop.stop_requested()) throw std::runtime_error("Slice cancelled");
           const std::size_t index = std::size_t(n) * (std::size_t(n) * i + j) + k;
-          const glm::dvec3 point{
-              a.low.x + (k + 0.5) * (a.high.x - a.low.x) / n,
-              a.low.y + (j + 0.5) * (a.high.y - a.low.y) / n,
-              layers == 1 ? a.low.z : a.low.z + (i + 0.5) * (a.high.z - a.low.z) / layers};
+          const glm::dvec3 point = samplingCellCenter(a.low, a.high, n, layers, k, j, i);
           try {
             const VolumePhasor p = exchangeFieldAt(a.exchange, point);
             const double e2 =

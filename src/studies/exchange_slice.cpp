@@ -169,6 +169,12 @@ bool exchangeSliceSample(const ExchangeSlice& slice, double u, double v, VolumeP
   return true;
 }
 
+glm::dvec3 samplingCellCenter(const glm::dvec3& low, const glm::dvec3& high, int32_t side,
+                              int32_t layers, int32_t i, int32_t j, int32_t k) {
+  return {low.x + (i + 0.5) * (high.x - low.x) / side, low.y + (j + 0.5) * (high.y - low.y) / side,
+          layers == 1 ? low.z : low.z + (k + 0.5) * (high.z - low.z) / layers};
+}
+
 double exchangeFieldMagnitude(const VolumePhasor& phasor) {
   return electricMagnitude(phasor.electric);
 }

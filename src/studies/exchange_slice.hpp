@@ -89,6 +89,14 @@ glm::vec4 exchangeSliceColor(const ExchangeSlice& slice, const ComplexVector& el
 // unavailable.
 bool exchangeSliceSample(const ExchangeSlice& slice, double u, double v, VolumePhasor& out);
 
+// The centre of sample (column i, row j, layer k) of a slice over `low`..`high`: the one height of
+// a single layer, else the middle of layer k.
+glm::dvec3 samplingCellCenter(const glm::dvec3& low, const glm::dvec3& high, int32_t side,
+                              int32_t layers, int32_t i, int32_t j, int32_t k);
+inline glm::dvec3 samplingCellCenter(const ExchangeSlice& slice, int32_t i, int32_t j, int32_t k) {
+  return samplingCellCenter(slice.low, slice.high, slice.side, slice.layers, i, j, k);
+}
+
 // sqrt(|Ex|^2 + |Ey|^2 + |Ez|^2), V/m.
 double exchangeFieldMagnitude(const VolumePhasor& phasor);
 

@@ -24,6 +24,13 @@ extern glm::vec2 simulatedCursor;
 // The hidden window never gets the focus from the system: the step keeps it focused.
 void beginInputStep(App& app);
 void endInputStep(App& app);
+// A topic's frame step, `Frame(app, frame)`, between the two.
+template <void (*Frame)(App&, int32_t&)>
+void withInput(App& app, int32_t& frame) {
+  beginInputStep(app);
+  Frame(app, frame);
+  endInputStep(app);
+}
 
 void pressMouseAt(App& app, glm::vec2 screen);  // moves only simulatedCursor
 void releaseMouse(App& app);

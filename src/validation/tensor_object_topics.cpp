@@ -80,12 +80,7 @@ void typedEntry(App& app, std::int32_t frame, std::int32_t first, glm::vec2 anch
 }
 
 bool holdMovie(App& app, std::int32_t& frame, const char* failed) {
-  if (!movieStarted) return false;
-  if (holdFrame(tensorHold, frame, localMovieRunning(app), kDefaultHoldLimitSeconds,
-                "The local movie did not finish"))
-    return true;
-  dumpUiFailure(app, frame, localMovieDone(app), failed);
-  return false;
+  return movieStarted && holdLocalMovie(app, tensorHold, frame, failed);
 }
 
 float permittivityAngle(const App& app) {
@@ -323,13 +318,6 @@ void tensorFacesFrame(App& app, std::int32_t& frame) {
     case 1470: holdMovie(app, frame, "Tensor-face movie failed"); break;
     default: break;
   }
-}
-
-template <void (*Frame)(App&, std::int32_t&)>
-void withInput(App& app, std::int32_t& frame) {
-  beginInputStep(app);
-  Frame(app, frame);
-  endInputStep(app);
 }
 
 }  // namespace

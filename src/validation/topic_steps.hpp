@@ -111,6 +111,16 @@ void rankedContactStep(App& app, const StartupOptions& options, std::int32_t& fr
 void rankedContactAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 void tensorFacesStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void tensorFacesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-feedback" (1420 to 1430), "--ui-test-edge-feedback" (1440 to 1456).
+void feedbackStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void feedbackAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void edgeFeedbackStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void edgeFeedbackAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-field-feedback" (1700 to 1714), "--ui-test-combined-export" (1800 to 1809).
+void fieldFeedbackStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void fieldFeedbackAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+void combinedExportStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void combinedExportAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
 // "--ui-test-architectural", frames 2180 to 2184 (no step at 2180), and the same frames of the
 // interface run.

@@ -79,6 +79,11 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-tensor-object", tensorObjectStep, tensorObjectAfterFrame},
       {"--ui-test-ranked-contact", rankedContactStep, rankedContactAfterFrame},
       {"--ui-test-tensor-faces", tensorFacesStep, tensorFacesAfterFrame},
+      {"--ui-test-feedback", feedbackStep, feedbackAfterFrame},
+      {"--ui-test-edge-feedback", edgeFeedbackStep, edgeFeedbackAfterFrame},
+      // Combined field of coupled regions: its display and its export.
+      {"--ui-test-field-feedback", fieldFeedbackStep, fieldFeedbackAfterFrame},
+      {"--ui-test-combined-export", combinedExportStep, combinedExportAfterFrame},
       {"--ui-test-architectural", architecturalStep, architecturalAfterFrame},
       {"--ui-test-interface", interfaceStep, interfaceAfterFrame},
       {"--ui-test-samples", samplesStep, samplesAfterFrame},

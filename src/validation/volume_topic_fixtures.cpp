@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "validation/failure_capture.hpp"
 #include "validation/validation_run.hpp"
 
 namespace pelk {
@@ -113,6 +114,14 @@ bool localMovieRunning(const App& app) { return app.localVolume.exporting; }
 
 bool localMovieDone(App& app) {
   return app.localVolume.video.status().state == VideoExportState::Done;
+}
+
+bool holdLocalMovie(App& app, FrameHold& hold, int32_t& frame, std::string_view failed) {
+  if (holdFrame(hold, frame, localMovieRunning(app), kDefaultHoldLimitSeconds,
+                "The local movie did not finish"))
+    return true;
+  dumpUiFailure(app, frame, localMovieDone(app), failed);
+  return false;
 }
 
 bool contains(std::string_view text, std::string_view part) {

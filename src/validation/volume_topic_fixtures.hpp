@@ -11,6 +11,7 @@
 namespace pelk {
 
 struct App;
+struct FrameHold;
 
 // A layer of one isotropic material: thickness m, epsilon, sigma S/m, Debye step and time (ns).
 WallLayer plainLayer(float thickness, float epsilon, float sigma = 0.0f, float debyeDelta = 0.0f,
@@ -53,6 +54,9 @@ bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float end
 // While the local movie is being written; its check after it: state 4 (done).
 bool localMovieRunning(const App& app);
 bool localMovieDone(App& app);
+// Holds the frame while the local movie is written, then requires it done with `failed` as the
+// message; true while holding.
+bool holdLocalMovie(App& app, FrameHold& hold, int32_t& frame, std::string_view failed);
 
 bool contains(std::string_view text, std::string_view part);
 

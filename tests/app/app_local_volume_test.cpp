@@ -85,6 +85,21 @@ TEST(VolumeStepBudget, PacingKeepsAFrameWithinItsBudget) {
   EXPECT_EQ(kept.secondsPerStep, medium.secondsPerStep);
 }
 
+// A study of a large grid is paced by time alone: several steps a frame when they fit, never
+// fewer than one, never more than its limit.
+TEST(VolumeStepBudget, StudiesFillTheirFrameBudget) {
+  struct Case {
+    double secondsPerStep;  // 0: unmeasured
+    uint32_t expected;
+  };
+  const Case cases[] = {{0.0, 1u}, {0.025, 2u}, {0.2, 1u}, {1e-5, 32u}};
+  for (const Case& c : cases) {
+    StepPacer pacer;
+    if (c.secondsPerStep > 0.0) recordStepBatch(pacer, 1, c.secondsPerStep);
+    EXPECT_EQ(studySteps(pacer, 32, 0.06), c.expected) << c.secondsPerStep;
+  }
+}
+
 TEST(VolumeBuildMemory, RefusesWhatTheMachineCannotHold) {
   const char* host =
       "This region needs more working memory than is currently available. Reduce Grid "
