@@ -1,0 +1,15 @@
+#pragma once
+// The topics of the local volume's coupled-field studies: the finite-wall experiment, the
+// scattering capture and its network, the curved illumination and the coupled regions.
+#include <cstdint>
+
+namespace pelk {
+
+struct App;
+struct StartupOptions;
+
+// "--ui-test-finite-wall", frames 1480 to 1488.
+void finiteWallStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void finiteWallAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+}  // namespace pelk
