@@ -11,5 +11,11 @@ struct StartupOptions;
 // "--ui-test-finite-wall", frames 1480 to 1488.
 void finiteWallStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void finiteWallAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-scattering-preview", frames 1500 to 1516.
+void scatteringPreviewStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void scatteringPreviewAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-scattering-network", frames 1540 to 1555.
+void scatteringNetworkStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void scatteringNetworkAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
 }  // namespace pelk

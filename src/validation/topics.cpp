@@ -103,6 +103,8 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-material-capacity", relaxationChaptersStep, relaxationChaptersAfterFrame},
       // Coupled-field studies of the local volume.
       {"--ui-test-finite-wall", finiteWallStep, finiteWallAfterFrame},
+      {"--ui-test-scattering-preview", scatteringPreviewStep, scatteringPreviewAfterFrame},
+      {"--ui-test-scattering-network", scatteringNetworkStep, scatteringNetworkAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.
