@@ -17,5 +17,8 @@ void scatteringPreviewAfterFrame(App& app, const StartupOptions& options, std::i
 // "--ui-test-scattering-network", frames 1540 to 1555.
 void scatteringNetworkStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void scatteringNetworkAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-wavefront" (and "--ui-test-wavefront-close"), frames 1580 to 1593.
+void wavefrontStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void wavefrontAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
 }  // namespace pelk

@@ -105,6 +105,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-finite-wall", finiteWallStep, finiteWallAfterFrame},
       {"--ui-test-scattering-preview", scatteringPreviewStep, scatteringPreviewAfterFrame},
       {"--ui-test-scattering-network", scatteringNetworkStep, scatteringNetworkAfterFrame},
+      {"--ui-test-wavefront", wavefrontStep, wavefrontAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.

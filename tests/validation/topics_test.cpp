@@ -19,6 +19,8 @@ TEST(ValidationTopics, PlainRowServesOnlyThePlainOptionAndFieldRunsTheirOwn) {
       {{"--ui-test", "--french-ui"}, "--ui-test"},
       {{"--ui-test-causal"}, "--ui-test-causal"},
       {{"--ui-test-scattering-network"}, "--ui-test-scattering-network"},
+      // A variant is served by its base option's row.
+      {{"--ui-test-wavefront-close"}, "--ui-test-wavefront"},
       {{"--ui-test", "--ui-test-nonexistent"}, nullptr},
       {{"--field-test"}, "--field-test"},
       {{"--field-test-extended"}, "--field-test-extended"},
