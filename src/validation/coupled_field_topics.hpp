@@ -20,5 +20,8 @@ void scatteringNetworkAfterFrame(App& app, const StartupOptions& options, std::i
 // "--ui-test-wavefront" (and "--ui-test-wavefront-close"), frames 1580 to 1593.
 void wavefrontStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void wavefrontAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// "--ui-test-exchange", frames 1600 to 1620; with "--ui-test-exchange-complete" 1600 to 1634.
+void exchangeStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void exchangeAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
 }  // namespace pelk

@@ -106,6 +106,7 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-scattering-preview", scatteringPreviewStep, scatteringPreviewAfterFrame},
       {"--ui-test-scattering-network", scatteringNetworkStep, scatteringNetworkAfterFrame},
       {"--ui-test-wavefront", wavefrontStep, wavefrontAfterFrame},
+      {"--ui-test-exchange", exchangeStep, exchangeAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.

@@ -20,6 +20,7 @@ TEST(ValidationTopics, PlainRowServesOnlyThePlainOptionAndFieldRunsTheirOwn) {
       {{"--ui-test-causal"}, "--ui-test-causal"},
       {{"--ui-test-scattering-network"}, "--ui-test-scattering-network"},
       // A variant is served by its base option's row.
+      {{"--ui-test-exchange-complete"}, "--ui-test-exchange"},
       {{"--ui-test-wavefront-close"}, "--ui-test-wavefront"},
       {{"--ui-test", "--ui-test-nonexistent"}, nullptr},
       {{"--field-test"}, "--field-test"},
