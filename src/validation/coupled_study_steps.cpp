@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 
 namespace pelk {
@@ -64,6 +65,14 @@ void placeReceiver(App& app, PlanPoint at, float height) {
 bool holdWhileBuilding(App& app, FrameHold& hold, std::int32_t& frame) {
   return holdFrame(hold, frame, app.localVolume.constructing, kDefaultHoldLimitSeconds,
                    "The local volume build did not finish");
+}
+
+bool holdForReadyScene(App& app, FrameHold& hold, std::int32_t& frame, std::string_view failed) {
+  LocalVolumeState& v = app.localVolume;
+  if (holdWhileBuilding(app, hold, frame)) return true;
+  dumpUiFailure(app, frame, v.ready, std::string(failed) + v.status);
+  v.playing = false;
+  return threePassWait(frame);
 }
 
 bool holdWhileSolving(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_view what) {

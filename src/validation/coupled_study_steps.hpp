@@ -31,6 +31,10 @@ void placeReceiver(App& app, PlanPoint at, float height = -1.0f);
 // Holds the frame while the local volume builds; the window's poll installs the scene.
 bool holdWhileBuilding(App& app, FrameHold& hold, std::int32_t& frame);
 
+// The wait for a built scene that a later frame clicks in: holds while it builds, checks it is
+// ready (failing with `failed` + the window's status), stops its playback and holds two passes.
+bool holdForReadyScene(App& app, FrameHold& hold, std::int32_t& frame, std::string_view failed);
+
 // Holds the frame while a study's harmonic solve runs: on a software device a solve of a
 // 129-cell grid takes many minutes, so its bound is an hour, within the run's own hold limit
 // ("--validation-hold-limit=").

@@ -48,15 +48,6 @@ void exchangeFixture(App& app) {
 
 void askForSection(LocalVolumeState& v) { v.scrollToExchangeControls = true; }
 
-// The rebuild's wait: the build, a ready check, then two more frames drawn.
-bool holdForRegion(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
-  if (holdWhileBuilding(app, exchangeHold, frame)) return true;
-  dumpUiFailure(app, frame, v.ready, v.status);
-  v.playing = false;
-  return threePassWait(frame);
-}
-
 void clickButton(App& app, std::int32_t frame, std::int32_t first, ExchangeButton button) {
   clickAt(app, frame, first, app.localVolume.exchangeButtonPoints[button]);
 }
@@ -86,7 +77,7 @@ bool regionFrames(App& app, std::int32_t& frame) {
       askForSection(v);
       return true;
     case 1601:
-    case 1605: holdForRegion(app, frame); return true;
+    case 1605: holdForReadyScene(app, exchangeHold, frame, ""); return true;
     case 1604:
       dumpUiFailure(app, frame, v.exchangeRegions.size() == 1, v.exchangeStatus);
       app.keepExchangeRegion();

@@ -92,10 +92,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.elevation = 89.0f;
       break;
     case 1501:
-      if (holdWhileBuilding(app, scatteringHold, frame)) return;
-      dumpUiFailure(app, frame, v.ready, "Scattering scene failed: " + v.status);
-      v.playing = false;
-      if (threePassWait(frame)) return;
+      if (holdForReadyScene(app, scatteringHold, frame, "Scattering scene failed: ")) return;
       saveProjectFile(project, validationPath("scattering-preview.pelk"), std::string());
       break;
     case 1504:
@@ -337,17 +334,12 @@ void networkFrame(App& app, std::int32_t& frame) {
   }
 }
 
-template <void (*Frame)(App&, std::int32_t&)>
-void withInput(App& app, std::int32_t& frame) {
-  beginInputStep(app);
-  Frame(app, frame);
-  endInputStep(app);
-}
-
 }  // namespace
 
 void scatteringPreviewStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  withInput<previewFrame>(app, frame);
+  beginInputStep(app);
+  previewFrame(app, frame);
+  endInputStep(app);
 }
 void scatteringPreviewAfterFrame(App&, const StartupOptions&, std::int32_t frame) {
   if (frame == 1516)
@@ -358,7 +350,9 @@ void scatteringPreviewAfterFrame(App&, const StartupOptions&, std::int32_t frame
 }
 
 void scatteringNetworkStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  withInput<networkFrame>(app, frame);
+  beginInputStep(app);
+  networkFrame(app, frame);
+  endInputStep(app);
 }
 void scatteringNetworkAfterFrame(App&, const StartupOptions&, std::int32_t frame) {
   if (frame == 1555)

@@ -75,10 +75,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       p.curvedOpenRequest = p.curvedScrollRequest = true;
       break;
     case 1581:
-      if (holdWhileBuilding(app, wavefrontHold, frame)) return;
-      dumpUiFailure(app, frame, v.ready, "Curved scene failed: " + v.status);
-      v.playing = false;
-      if (threePassWait(frame)) return;
+      if (holdForReadyScene(app, wavefrontHold, frame, "Curved scene failed: ")) return;
       saveProjectFile(project, validationPath("wavefront-ui.pelk"), std::string());
       break;
     case 1584: {
