@@ -148,6 +148,13 @@ void App::loadExperiment(int32_t scene) {
       renderer.camera.distance = 1.6f;
       liveFieldDisplay.intensity = 2000.0f;
       liveFieldDisplay.component = 2;  // "Ez / V per m"
+      LocalVolumeState& local = localVolume;
+      local.viewYaw = 0.75f;
+      local.viewPitch = 0.55f;
+      local.contrast = 2000.0f;
+      local.displayComponent = 2;
+      beginVolumeStudy();
+      local.scrollToTop = true;
       text = "Finite wall: inspect waves passing through and spreading around the wall in the "
              "local 3D field study.";
       break;

@@ -10,6 +10,7 @@
 #include "app/command_line.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
+#include "validation/coupled_field_topics.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/interface_material_chapters.hpp"
 #include "validation/measurement_chapters.hpp"
@@ -107,6 +108,12 @@ const std::vector<ValidationTopic>& validationTopics() {
       {"--ui-test-local-poles", relaxationChaptersStep, relaxationChaptersAfterFrame},
       {"--ui-test-oblique-interface", relaxationChaptersStep, relaxationChaptersAfterFrame},
       {"--ui-test-material-capacity", relaxationChaptersStep, relaxationChaptersAfterFrame},
+      // Coupled-field studies of the local volume.
+      {"--ui-test-finite-wall", finiteWallStep, finiteWallAfterFrame},
+      {"--ui-test-scattering-preview", scatteringPreviewStep, scatteringPreviewAfterFrame},
+      {"--ui-test-scattering-network", scatteringNetworkStep, scatteringNetworkAfterFrame},
+      {"--ui-test-wavefront", wavefrontStep, wavefrontAfterFrame},
+      {"--ui-test-exchange", exchangeStep, exchangeAfterFrame},
       // Render and radio-map profiling.
       {"--profile-test", nullptr, visualProfileAfterFrame},
       // The 2D wave field runs.

@@ -107,6 +107,15 @@ TEST_F(Lessons, EveryExperimentSetsItsSceneUp) {
   app.loadExperiment(6);
   EXPECT_EQ(app.volumeSettings.resolution, 129);
   EXPECT_EQ(app.renderer.camera.distance, 1.6f);
+  // The local study is built for the scene, shown in the window at the scene's own view.
+  const LocalVolumeState& local = app.localVolume;
+  EXPECT_TRUE(local.constructing);
+  EXPECT_TRUE(app.local3DOpen);
+  EXPECT_TRUE(local.scrollToTop);
+  EXPECT_EQ(local.contrast, 2000.0f);
+  EXPECT_EQ(local.displayComponent, 2);
+  EXPECT_EQ(local.viewYaw, 0.75f);
+  EXPECT_EQ(local.viewPitch, 0.55f);
 }
 
 }  // namespace

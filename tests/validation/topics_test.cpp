@@ -18,7 +18,10 @@ TEST(ValidationTopics, PlainRowServesOnlyThePlainOptionAndFieldRunsTheirOwn) {
       {{"--ui-test"}, "--ui-test"},
       {{"--ui-test", "--french-ui"}, "--ui-test"},
       {{"--ui-test-causal"}, "--ui-test-causal"},
-      {{"--ui-test-scattering-network"}, nullptr},
+      {{"--ui-test-scattering-network"}, "--ui-test-scattering-network"},
+      // A variant is served by its base option's row.
+      {{"--ui-test-exchange-complete"}, "--ui-test-exchange"},
+      {{"--ui-test-wavefront-close"}, "--ui-test-wavefront"},
       {{"--ui-test", "--ui-test-nonexistent"}, nullptr},
       {{"--field-test"}, "--field-test"},
       {{"--field-test-extended"}, "--field-test-extended"},

@@ -1,0 +1,156 @@
+// "--ui-test-wavefront", frames 1580 to 1593 ("--ui-test-wavefront-close" puts the remote dipole
+// 0.5 m from the specimen instead of 2 m): the "Capture curved illumination" button captures a
+// lossy specimen lit by a remote short dipole while the other studies refuse to start; the
+// fitted wavefront has 8 plane-wave directions (32 close up); the receiver button reads a
+// resolved value; interior receivers, a changed source power and a changed material are refused
+// and a restored source accepted; a rebuild drops the snapshot and closing the window
+// invalidates a running recapture.
+#include <sstream>
+
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "files/project_file.hpp"
+#include "validation/coupled_field_topics.hpp"
+#include "validation/coupled_study_steps.hpp"
+#include "validation/failure_capture.hpp"
+#include "validation/simulated_input.hpp"
+#include "validation/validation_run.hpp"
+#include "validation/volume_chapter_steps.hpp"
+#include "validation/volume_topic_fixtures.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr uint32_t kCaptureSteps = 113;
+
+FrameHold wavefrontHold;
+
+void wavefrontFixture(App& app, bool close) {
+  useDefaultProject(app);
+  Project& project = app.document.project;
+  project.name = "Curved illumination specimen";
+  placeEmitter(app, {0.0f, 0.0f}, 0.1f, 2.4f);
+  addRemoteCopy(app, "curved-remote", "Remote short dipole", {close ? -0.5f : -2.0f, 0.0f});
+  app.localVolume.curvedPanel.curvedTransmitter = 1;
+  project.furniture.push_back(
+      lossySpecimen("curved-body", "Lossy specimen", {-0.03125f, -0.03125f}, 0.0625f, 0.125f));
+  writeCoupledSettings(app, 129, 0.5f, true);
+  stop2DField(app);
+}
+
+bool receiverValue(App& app) {
+  app.evaluateWavefrontReceiver();
+  return app.localVolume.curvedPanel.curvedReceiverValid;
+}
+
+// While the capture runs the shared studies refuse to start, and the frame steps it and holds.
+bool holdWhileCurved(App& app, std::int32_t& frame) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.curved.running) return false;
+  app.beginConvergence();
+  dumpUiFailure(app, frame, !app.waveField.convergence.running,
+                "Concurrent convergence during curved capture");
+  app.beginScattering(false, false);
+  dumpUiFailure(app, frame, !app.waveField.fieldScattering.running,
+                "Concurrent scattering during curved capture");
+  app.beginVolumeScattering(false, -1);
+  dumpUiFailure(app, frame, !v.scattering.active(),
+                "Concurrent volume scattering during curved capture");
+  app.tickVolumeWavefront(kCaptureSteps);
+  return holdWhileSolving(wavefrontHold, frame, true, "The curved capture");
+}
+
+void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
+  LocalVolumeState& v = app.localVolume;
+  CurvedPanelState& p = v.curvedPanel;
+  Project& project = app.document.project;
+  clickAt(app, frame, 1582, p.curvedCaptureAnchor);
+  clickAt(app, frame, 1586, p.curvedEvaluateAnchor);
+  switch (frame) {
+    case 1580:
+      wavefrontFixture(app, close);
+      app.changed();
+      app.beginVolumeStudy();
+      v.playing = false;
+      p.curvedOpenRequest = p.curvedScrollRequest = true;
+      break;
+    case 1581:
+      if (holdForReadyScene(app, wavefrontHold, frame, "Curved scene failed: ")) return;
+      saveProjectFile(project, validationPath("wavefront-ui.pelk"), std::string());
+      break;
+    case 1584: {
+      dumpUiFailure(app, frame, v.curved.running || v.curved.complete,
+                    "Curved capture button failed: " + v.curvedStatus);
+      if (holdWhileCurved(app, frame)) return;
+      dumpUiFailure(app, frame, v.curved.resolved, "Curved capture unresolved: " + v.curvedStatus);
+      const std::size_t directions = close ? 32 : 8;
+      dumpUiFailure(app, frame, v.curvedFit && v.curvedFit->components.size() == directions,
+                    "Unexpected source basis size");
+      placeReceiver(app, {0.3f, 0.0f}, 0.1f);
+      p.curvedScrollRequest = true;
+      break;
+    }
+    case 1588: {
+      dumpUiFailure(app, frame, p.curvedReceiverValid,
+                    "Curved receiver button failed: " + v.curvedStatus);
+      app.renderer.captureScreenshot(validationPath("wavefront-ui.bmp"));
+      std::ostringstream text;
+      text << "Resolved curved source capture and receiver; closure "
+           << v.curved.energy.energyResidual << '\n';
+      writeResultFile("wavefront-ui.txt", text.str());
+      placeReceiver(app, {0.0f, 0.0f});
+      dumpUiFailure(app, frame, !receiverValue(app), "Interior curved receiver accepted");
+      placeReceiver(app, {0.3f, 0.0f});
+      Source& remote = project.extraSources[0];
+      remote.power -= 3.0f;
+      dumpUiFailure(app, frame, !receiverValue(app), "Changed source power reused curved capture");
+      remote.power += 3.0f;
+      dumpUiFailure(app, frame, receiverValue(app), "Restored source could not use capture");
+      break;
+    }
+    case 1589:
+      project.furniture[0].epsilon = 4.0f;
+      app.changed();
+      dumpUiFailure(app, frame, !receiverValue(app), "Changed material reused curved capture");
+      project.furniture[0].epsilon = 3.0f;
+      app.changed();
+      app.beginVolumeStudy();
+      dumpUiFailure(app, frame, !v.curved.complete && !p.curvedReceiverValid,
+                    "Rebuild kept curved snapshot");
+      break;
+    case 1590:
+      if (holdWhileBuilding(app, wavefrontHold, frame)) return;
+      dumpUiFailure(app, frame, v.ready, "Curved rebuild failed: " + v.status);
+      v.playing = false;
+      app.beginVolumeWavefront();
+      dumpUiFailure(app, frame, v.curved.running, "Curved recapture did not start");
+      break;
+    case 1591: app.local3DOpen = false; break;
+    case 1592:
+      dumpUiFailure(app, frame, !v.curved.running && !v.curved.resolved,
+                    "Closing did not invalidate curved capture");
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void wavefrontStep(App& app, const StartupOptions& options, std::int32_t& frame) {
+  beginInputStep(app);
+  wavefrontFrame(app, frame, options.has("--ui-test-wavefront-close"));
+  endInputStep(app);
+}
+
+void wavefrontAfterFrame(App&, const StartupOptions& options, std::int32_t frame) {
+  if (frame == 1593)
+    printSummaryLine(options.has("--ui-test-wavefront-close")
+                         ? "PASS: wavefront close: capture button with studies excluded, 32 "
+                           "directions, resolved receiver, interior receiver, source and material "
+                           "changes refused, rebuild and close invalidation.\n"
+                         : "PASS: wavefront: capture button with studies excluded, 8 directions, "
+                           "resolved receiver, interior receiver, source and material changes "
+                           "refused, rebuild and close invalidation.\n");
+}
+
+}  // namespace pelk
