@@ -109,10 +109,10 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   PelkCopy pelk;
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
   Process run;
-  ASSERT_TRUE(pelk.start(run, {"--ui-test-combined-export"}, "", "output.txt"));
+  ASSERT_TRUE(pelk.start(run, {"--ui-test-presentation-scenes"}, "", "output.txt"));
   ASSERT_EQ(run.wait(60), 1);
   const std::string message =
-      "The validation run --ui-test-combined-export is not available in this build.";
+      "The validation run --ui-test-presentation-scenes is not available in this build.";
   EXPECT_EQ(readText(pelk.errorFile()), message);
   // Validation runs also write the message to standard error; they show no dialog.
   EXPECT_NE(readText(pelk.folder / "output.txt").find(message + "\n"), std::string::npos);
@@ -144,7 +144,7 @@ TEST(ShellProcess, SecondCopyHandsOverToTheRunningCopyAndExitsZero) {
   EXPECT_FALSE(fs::exists(pelk.errorFile()));
   // A validation run beside the interactive copy never asks it to come forward.
   Process validation;
-  ASSERT_TRUE(pelk.start(validation, {"--ui-test-combined-export"}, "", "validation.txt"));
+  ASSERT_TRUE(pelk.start(validation, {"--ui-test-presentation-scenes"}, "", "validation.txt"));
   EXPECT_EQ(validation.wait(60), 1);
   EXPECT_FALSE(pollActivationRequest(running));
 }
