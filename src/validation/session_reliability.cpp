@@ -153,6 +153,10 @@ void emergencySaves(SessionRun& run) {
   expect(third.parent_path() != temporaryFolder() / "PELK-1.2-Recovery",
          "Fallback recovery used the shared temporary folder");
   requirePrivateFolder(third.parent_path(), "Fallback recovery folder is not private to this user");
+  // The folder is the user's own and stays; this run's copy and marker do not.
+  std::error_code ignored;
+  std::filesystem::remove(third, ignored);
+  std::filesystem::remove(third.parent_path() / (recoveryCopyOwner(third) + ".active"), ignored);
 }
 
 }  // namespace
