@@ -11,7 +11,7 @@ INPUT_TESTS := ^(JsonInput|SampleCatalog|SamplePoints|SafeFile|ProjectFuzz|Proje
 # The worker-thread bodies of the coupled-region studies, run under the same sanitizers.
 THREAD_TESTS := ^(ExchangeJobs)[.]
 
-.PHONY: run test test-sanitized check-layers deps build
+.PHONY: run test test-sanitized check-layers deps build soak
 
 # Only the program and what it runs with (its help documents; the samples are linked when the build
 # folder is configured): the tests are built by `make test`.
@@ -22,6 +22,11 @@ run: deps $(BUILD)/build.ninja
 # The window tests need a display: without one, the tests run under a private virtual X server.
 test: check-layers build test-sanitized
 	bash scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# An hour of the session-reliability run; its figures land in build/validation-runs/Soak/.
+soak: build
+	bash scripts/with-display $(BUILD)/pelk --ui-test-session-reliability --soak-seconds=3600 \
+	  --validation-dir=$(CURDIR)/$(BUILD)/validation-runs/Soak
 
 # No source file includes a folder of a higher layer.
 check-layers:

@@ -132,6 +132,7 @@ const std::vector<std::string_view>& startupOptionTable() {
       "--ui-test-multitime-interface", "--ui-test-debye-interface", "--ui-test-causal",
       // read later, by the language step, the one-shot runs, the topic table and the field test
       "--french-ui", "--selection-only", "--field-test-extended", "--sync-probe",
+      "--diagnose-memory",
   };
   return table;
 }

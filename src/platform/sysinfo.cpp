@@ -1,10 +1,13 @@
 #include "platform/sysinfo.hpp"
 
+#include <dirent.h>
+#include <malloc.h>
 #include <sched.h>
 
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -46,6 +49,40 @@ ProcessMemory processMemory() {
     if (auto v = kibibyteField(line, "VmHWM")) memory.peakResidentBytes = v;
   });
   return memory;
+}
+
+std::uint64_t processPrivateBytes() {
+  std::ifstream in("/proc/self/smaps_rollup");
+  if (!in) throw std::runtime_error("CPU memory query failed");
+  std::uint64_t bytes = 0;
+  int found = 0;
+  for (std::string line; std::getline(in, line);) {
+    for (const std::string_view key : {"Private_Clean", "Private_Dirty"}) {
+      if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':') {
+        bytes += kibibyteField(line, key);
+        ++found;
+      }
+    }
+  }
+  if (found != 2) throw std::runtime_error("CPU memory query failed");
+  return bytes;
+}
+
+std::uint32_t processOpenDescriptors() {
+  DIR* folder = ::opendir("/proc/self/fd");
+  if (!folder) throw std::runtime_error("Handle query failed");
+  std::uint32_t count = 0;
+  while (const dirent* entry = ::readdir(folder))
+    if (entry->d_name[0] != '.') ++count;
+  ::closedir(folder);
+  return count > 0 ? count - 1 : 0;
+}
+
+std::uint64_t processLiveHeapBytes() {
+  const struct mallinfo2 info = ::mallinfo2();
+  const std::uint64_t bytes = std::uint64_t(info.uordblks) + std::uint64_t(info.hblkhd);
+  if (bytes == 0) throw std::runtime_error("Live CRT heap measurement unavailable");
+  return bytes;
 }
 
 bool keepToOneProcessor() {

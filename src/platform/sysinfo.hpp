@@ -19,6 +19,16 @@ struct ProcessMemory {
 SystemMemory systemMemory();
 ProcessMemory processMemory();
 
+// The figures a long session watches for growth. Each throws std::runtime_error when the kernel
+// or the C library cannot give it: "CPU memory query failed", "Handle query failed" and "Live CRT
+// heap measurement unavailable".
+// Private resident bytes (Private_Clean + Private_Dirty of /proc/self/smaps_rollup).
+std::uint64_t processPrivateBytes();
+// Entries of /proc/self/fd, the descriptor of the listing itself left out.
+std::uint32_t processOpenDescriptors();
+// Bytes the C library's allocator has handed out and not taken back, mapped blocks included.
+std::uint64_t processLiveHeapBytes();
+
 // Keeps the calling thread, and every thread it starts afterwards, on one of the processors it
 // may use; false when the system refuses. For one-processor measurements, before any thread starts.
 bool keepToOneProcessor();

@@ -16,6 +16,8 @@ void runRenderMemoryChecks(App& app, const StartupOptions& options);
 void runRadioProfile(App& app, const StartupOptions& options);
 // "--ui-test-radio-detail".
 void runRadioDetailChecks(App& app, const StartupOptions& options);
+// "--ui-test-session-reliability" with "--soak-seconds=" and "--diagnose-memory".
+void runSessionReliability(App& app, const StartupOptions& options);
 // "--ui-test-upgrade12".
 void runUpgrade12Checks(App& app, const StartupOptions& options);
 

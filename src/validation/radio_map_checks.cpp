@@ -15,7 +15,8 @@
 
 namespace pelk {
 
-void waitForRadioMap(App& app, double limitSeconds, std::string_view timeoutMessage) {
+void waitForRadioMap(App& app, double limitSeconds, std::string_view timeoutMessage,
+                     const std::function<void()>& betweenUpdates) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     app.renderer.updateRadioMap(app.document.project, app.viewSettings.radioMapSettings);
@@ -24,6 +25,7 @@ void waitForRadioMap(App& app, double limitSeconds, std::string_view timeoutMess
       throw std::runtime_error(app.renderer.radioMap.status);
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
     if (waited.count() >= limitSeconds) throw std::runtime_error(std::string(timeoutMessage));
+    if (betweenUpdates) betweenUpdates();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (app.renderer.radioMap.complete) return;
   }

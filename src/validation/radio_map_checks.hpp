@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,9 @@ using RadioMapReadback = std::vector<std::array<float, 4>>;  // value, then thre
 
 // Updates the map with the current project and view settings until it is complete; throws the
 // renderer's map error unchanged, and `timeoutMessage` once `limitSeconds` have passed.
-void waitForRadioMap(App& app, double limitSeconds, std::string_view timeoutMessage);
+// `betweenUpdates`, when given, runs after each update (a run that draws frames meanwhile).
+void waitForRadioMap(App& app, double limitSeconds, std::string_view timeoutMessage,
+                     const std::function<void()>& betweenUpdates = {});
 
 struct RadioMapComparison {
   std::uint64_t maskChanges = 0;

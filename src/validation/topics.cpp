@@ -161,6 +161,7 @@ ValidationHooks validationHooks() {
       case OneShotRun::RadioProfile: return runRadioProfile(app, options);
       case OneShotRun::RadioDetailChecks: return runRadioDetailChecks(app, options);
       case OneShotRun::Upgrade12Checks: return runUpgrade12Checks(app, options);
+      case OneShotRun::SessionReliability: return runSessionReliability(app, options);
       default: return validationHooksStandIn().oneShot(run, app, options);
     }
   };

@@ -8,6 +8,11 @@ namespace pelk {
 struct App;
 struct ViewSettings;
 
+// The emitter's Gaussian current (m) of the background constructions: a 0.15 m one would reach
+// 0.64 m, past the 0.2 m sides of the 96 x 48 x 48 box, and no grid of 96 cells could both hold
+// it and resolve the wavelength.
+inline constexpr float kConstructionCurrentWidth = 0.01f;
+
 // The run's view settings: the map on, quality 0, not adaptive.
 ViewSettings upgradeViewSettings();
 void writeUpgradeLine(std::string_view line);

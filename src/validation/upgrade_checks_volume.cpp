@@ -35,9 +35,6 @@ constexpr double kExportLimitSeconds = 90.0;
 constexpr double kConstructionLimitSeconds = 60.0;
 // A teardown that has not joined its build by then never will.
 constexpr double kTeardownLimitSeconds = 20.0;
-// The emitter's Gaussian current (m): a 0.15 m one would reach 0.64 m, past the 0.2 m sides of
-// the 96 x 48 x 48 box, and no grid of 96 cells could both hold it and resolve the wavelength.
-constexpr float kConstructionCurrentWidth = 0.01f;
 
 void waitForMap(App& app) { waitForRadioMap(app, kMapLimitSeconds, "Progressive radio map timed out"); }
 

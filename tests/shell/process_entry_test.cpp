@@ -70,6 +70,7 @@ TEST(ShellProcess, ExitCodesWithoutADisplay) {
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
   const std::string noDisplay = kNoDisplayMessage;
   const std::string oneShot = "The validation run --ui-test-demos12 is not available in this build.";
+  const std::string soak = "Invalid soak duration";
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -89,6 +90,12 @@ TEST(ShellProcess, ExitCodesWithoutADisplay) {
       {"one-shot run wins over a topic", {"--ui-test-samples", "--ui-test-demos12"}, 1, oneShot},
       {"interface topic this build does not know", {"--ui-test-nonexistent"}, 1,
        "The validation run --ui-test-nonexistent is not available in this build."},
+      {"soak of no seconds", {"--ui-test-session-reliability", "--soak-seconds=0"}, 1, soak},
+      {"soak past four hours", {"--ui-test-session-reliability", "--soak-seconds=14401"}, 1, soak},
+      {"soak length not a number", {"--ui-test-session-reliability", "--soak-seconds=ten"}, 1, soak},
+      {"memory diagnosis without allocation counters",
+       {"--ui-test-session-reliability", "--diagnose-memory"}, 1,
+       "Memory diagnosis requires PELK_PROFILE_ALLOCATIONS=ON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
