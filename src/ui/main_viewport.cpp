@@ -365,7 +365,7 @@ void App::scene(glm::vec2 size) {
     }
     failed = !sceneView.sceneRenderError.empty();
     if (failed) {
-      wrappedText(sceneView.sceneRenderError);
+      wrappedText(translate(sceneView.sceneRenderError.c_str()));
       if (actionButton("Retry 3D view")) sceneView.sceneRenderError.clear();
     } else {
       const glm::vec2 image = glm::max(available, glm::vec2(1.0f));
