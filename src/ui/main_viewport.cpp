@@ -16,6 +16,7 @@
 #include "app/scene_view.hpp"
 #include "interface/skin.hpp"
 #include "app/view_settings_json.hpp"
+#include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/fnv_hash.hpp"
 #include "render/imgui_renderer.hpp"
@@ -43,6 +44,7 @@ constexpr float kMinDistanceM = 0.25f;
 constexpr float kMinCloseDistanceM = 0.04f;  // with the combined or the local field
 constexpr float kMaxDistanceM = 10000.0f;
 constexpr float kRadioMapButtonMarginPx = 42.0f;
+constexpr float kFoldedViewRows = 2.0f;  // more rows of view buttons than this fold them
 constexpr ImU32 kArchitecturalCaption = IM_COL32(130, 217, 224, 255);
 constexpr ImU32 kPanelFillUnavailable = IM_COL32(15, 22, 30, 235);
 constexpr ImU32 kPanelFillShown = IM_COL32(15, 22, 30, 225);
@@ -178,6 +180,18 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
   return key.hash != 0 ? key.hash : 1;
 }
 
+// The width of the view buttons on one line, each with its icon and spacing.
+float viewButtonsWidth() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float extra =
+      ImGui::GetFontSize() + 8.0f + 2.0f * style.FramePadding.x + style.ItemSpacing.x;
+  float width = 0.0f;
+  for (const char* label : {"Architectural field", "Local field", "3D radio map", "Camera",
+                            "Move objects", "Height slice"})
+    width += textWidth(visiblePart(translateLabel(label))) + extra;
+  return width;
+}
+
 void radioMapCaption(ImDrawList* drawList, ImVec2 min, const RadioMapSettings& settings) {
   const bool weak = settings.display == 1;
   char text[160];
@@ -258,45 +272,58 @@ void App::scene(glm::vec2 size) {
     tickExchangeSlice();
     tickLocalVolume();
 
-    ImGui::SameLine();
-    if (segmentButton("Architectural field", viewSettings.architecturalVolume))
-      toggleArchitecturalField();
-    ImGui::SameLine();
-    if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
+    // A narrow column keeps its image: the view buttons fold into one popup there.
     const float lineWidth =
         ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
-    if (lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
+    const bool folded = viewButtonsWidth() > kFoldedViewRows * lineWidth;
+    bool popupOpen = false;
+    if (folded) {
       ImGui::SameLine();
-    if (segmentButton("3D radio map", viewSettings.radioMap)) toggleRadioMap();
-    if (liveFieldDisplay.volumetric) {
-      ImGui::SameLine();
-      if (actionButton("Controls")) volumetricOpen = true;
-      ImGui::SameLine();
-      if (actionButton("Focus region")) focusLocalVolume();
+      if (smallButton("View modes")) ImGui::OpenPopup(translateLabel("View modes"));
+      popupWidth("View modes");
+      popupOpen = ImGui::BeginPopup(translateLabel("View modes"));
     }
-    if (combined.available || combined.switchOn) {
+    if (!folded || popupOpen) {
+      if (!folded) ImGui::SameLine();
+      if (segmentButton("Architectural field", viewSettings.architecturalVolume))
+        toggleArchitecturalField();
       ImGui::SameLine();
-      bool on = combined.switchOn;
-      if (toggleSwitch("Combined field", &on)) setCombinedFieldActive(*this, on);
-      ImGui::SameLine();
-      if (actionButton("Field controls")) openFieldControls(*this);
-    }
-    {
-      ui::IdScope interaction("3d_interaction");
-      ImGui::SameLine();
-      if (segmentButton("Camera", !sceneView.moveObjectsMode) && sceneView.moveObjectsMode)
-        setInteractionMode(*this, false);
-      sceneView.interactionButtonCentres[0] = itemCentre();
-      ImGui::SameLine();
-      {
-        ui::Disabled refused(liveFieldDisplay.volumetric || combined.switchOn ||
-                             video.exportRunning);
-        if (segmentButton("Move objects", sceneView.moveObjectsMode) && !sceneView.moveObjectsMode)
-          setInteractionMode(*this, true);
+      if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
+      if (folded || lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
+        ImGui::SameLine();
+      if (segmentButton("3D radio map", viewSettings.radioMap)) toggleRadioMap();
+      if (liveFieldDisplay.volumetric) {
+        ImGui::SameLine();
+        if (actionButton("Controls")) volumetricOpen = true;
+        ImGui::SameLine();
+        if (actionButton("Focus region")) focusLocalVolume();
       }
-      sceneView.interactionButtonCentres[1] = itemCentre();
+      if (combined.available || combined.switchOn) {
+        ImGui::SameLine();
+        bool on = combined.switchOn;
+        if (toggleSwitch("Combined field", &on)) setCombinedFieldActive(*this, on);
+        ImGui::SameLine();
+        if (actionButton("Field controls")) openFieldControls(*this);
+      }
+      {
+        ui::IdScope interaction("3d_interaction");
+        ImGui::SameLine();
+        if (segmentButton("Camera", !sceneView.moveObjectsMode) && sceneView.moveObjectsMode)
+          setInteractionMode(*this, false);
+        sceneView.interactionButtonCentres[0] = itemCentre();
+        ImGui::SameLine();
+        {
+          ui::Disabled refused(liveFieldDisplay.volumetric || combined.switchOn ||
+                               video.exportRunning);
+          if (segmentButton("Move objects", sceneView.moveObjectsMode) &&
+              !sceneView.moveObjectsMode)
+            setInteractionMode(*this, true);
+        }
+        sceneView.interactionButtonCentres[1] = itemCentre();
+      }
+      heightSliceControls();
+      if (popupOpen) ImGui::EndPopup();
     }
-    heightSliceControls();
 
     // What the image shows and how big it is.
     const glm::vec2 available = toVec2(ImGui::GetContentRegionAvail());

@@ -286,7 +286,7 @@ namespace pelk {
 namespace {
 
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
-  EXPECT_EQ(translationTable().size(), 2643u);
+  EXPECT_EQ(translationTable().size(), 2644u);
   // Every message template has its French text, so every rule exists.
   ASSERT_EQ(messageRules().size(), 225u);
   int sourceRules = 0;

@@ -13,6 +13,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "files/builtin_projects.hpp"
+#include "i18n/translation.hpp"
 #include "render/orbit_camera.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
@@ -374,21 +375,44 @@ TEST_F(GpuMainViewport, TheModeButtonsSwitchAndTellWhenThePreferenceIsNotSaved) 
             "Interaction mode changed, but the preference could not be saved.");
 }
 
-TEST(GpuMainViewportLayout, TheRadioMapButtonStartsALineOnlyInANarrowView) {
+// A column too narrow for the view buttons folds them into "View modes" and keeps most of its
+// height for the image; a wide one shows them as before.
+TEST(GpuMainViewportLayout, ANarrowColumnFoldsTheViewButtonsAndKeepsItsImage) {
   struct Case {
+    const char* name;
     float width;
-    bool newLine;
+    std::int32_t language;
+    float textScale;
+    bool folded;
   };
-  const Case cases[] = {{1500.0f, false}, {120.0f, true}};
+  const Case cases[] = {
+      {"wide, English", 1500.0f, kEnglish, 1.0f, false},
+      {"split column, French, large text", 390.0f, kFrench, 1.25f, true},
+      {"very narrow, English", 120.0f, kEnglish, 1.0f, true},
+  };
+  const float height = 500.0f;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(c.name);
+    interfaceLanguage = c.language;
     GpuUiHarness ui(ImVec2(1600, 700));
-    hostScene(ui, {c.width, 500.0f});
+    ImGui::GetIO().FontGlobalScale = c.textScale;
+    App& app = ui.app();
+    hostScene(ui, {c.width, height});
     ui.frames(2);
-    const RecordedItem& local = ui.item("Local field");
-    const RecordedItem& map = ui.item("3D radio map");
-    EXPECT_EQ(map.min.y > local.max.y - 1.0f, c.newLine);
+    EXPECT_EQ(ui.findItem("View modes") != nullptr, c.folded);
+    EXPECT_EQ(ui.findItem("Local field") == nullptr, c.folded);
+    EXPECT_GE(app.sceneView.sceneViewportSize.y, 0.5f * height);
+    if (c.folded) {
+      ui.clickItem("View modes");
+      ui.frame();
+    }
+    // The buttons work by their identifiers, folded or not.
+    ui.clickItem("Local field");
+    EXPECT_TRUE(app.liveFieldDisplay.volumetric);
+    ui.frame();
+    if (c.language == kFrench) ui.writeScreenshot("scene-view-modes-folded-fr");
   }
+  interfaceLanguage = kEnglish;
 }
 
 TEST(GpuMainViewportFraming, FocusFramesOneEmitterAndASelectionInBothViews) {
