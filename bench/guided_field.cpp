@@ -1,7 +1,8 @@
 // The guided field ("Visualize waves here") run headless, frame by frame as the interface drives
 // it, on the CPU engine: first the apartment sample with a study area over its furniture, then
-// two small blocks a metre apart. Prints each stage's time and the slowest call of the guide.
-// Arguments: [intervals per object cube, 0 for the product's 128] [quality 0..2].
+// the coupled-objects sample at its own preset (two small blocks a metre apart). Prints each
+// stage's time and the slowest call of the guide. Arguments: [intervals per object cube, 0 for
+// the product's 128] [quality 0..2, -1 for the sample's own] [examples folder, "examples"].
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "app/app.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/sample_catalog.hpp"
 #include "platform/gl/gl_context.hpp"
 
 namespace {
@@ -21,18 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-pelk::FurnitureObject block(const char* id, pelk::PlanPoint pos) {
-  pelk::FurnitureObject o;
-  o.id = id;
-  o.name = id;
-  o.pos = pos;
-  o.size = {0.1f, 0.1f};
-  o.height = 0.1f;
-  o.epsilon = 1.3f;
-  o.sigma = 0.0f;
-  return o;
 }
 
 // Runs the guide to its end; false when it did not start.
@@ -87,7 +78,7 @@ bool run(pelk::App& app, const char* name) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   const int32_t intervals = argc > 1 ? std::atoi(argv[1]) : 0;
-  const int32_t quality = argc > 2 ? std::atoi(argv[2]) : 0;
+  const int32_t quality = argc > 2 ? std::atoi(argv[2]) : -1;
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::App app;
   app.renderer.context = &context;
@@ -99,28 +90,24 @@ int main(int argc, char** argv) {
   app.guidedField.hasArea = true;
   app.guidedField.low = {0.0f, 0.0f};
   app.guidedField.high = {10.0f, 10.0f};
-  app.guidedField.quality = quality;
+  if (quality >= 0) app.guidedField.quality = quality;
   run(app, "apartment, whole flat");
   app.guidedField.low = {1.0f, 3.0f};
   app.guidedField.high = {4.0f, 6.0f};
   run(app, "apartment, sofa and table");
 
-  pelk::Project blocks = pelk::blankProject();
-  blocks.hasEmitter = true;
-  blocks.primarySource = pelk::Source{};
-  blocks.primarySource.id = "tx";
-  blocks.primarySource.pos = {0.5f, 0.5f};
-  blocks.primarySource.height = 1.0f;
-  blocks.primarySource.frequency = 2.4f;
-  blocks.furniture = {block("a", {2.0f, 1.0f}), block("b", {3.0f, 1.0f})};
-  app.document.project = blocks;
-  app.openGuide();
-  pelk::GuidedFieldState& g = app.guidedField;
-  g.hasArea = true;
-  g.low = {1.9f, 0.9f};
-  g.high = {3.3f, 2.3f};
-  g.quality = quality;
-  g.cubeIntervals = intervals;
-  run(app, "two 0.1 m blocks");
+  app.sampleLibrary.samples =
+      pelk::loadSampleCatalog(std::filesystem::path(argc > 3 ? argv[3] : "examples") / "showcase");
+  int32_t coupled = 0;
+  while (coupled < int32_t(app.sampleLibrary.samples.size()) &&
+         app.sampleLibrary.samples[size_t(coupled)].id != "29-coupled-objects")
+    ++coupled;
+  if (!app.openSample(coupled)) {
+    fmt::print("coupled-objects sample: {}\n", app.sampleLibrary.sampleError);
+    return 1;
+  }
+  if (quality >= 0) app.guidedField.quality = quality;
+  app.guidedField.cubeIntervals = intervals;
+  run(app, "coupled-objects sample");
   return 0;
 }

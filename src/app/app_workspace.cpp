@@ -1,3 +1,4 @@
+#include <memory>
 #include <source_location>
 #include <stdexcept>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "app/exploration_json.hpp"
 #include "app/local_records.hpp"
 #include "app/workspace_json.hpp"
+#include "files/json_members.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/translation.hpp"
@@ -14,6 +16,45 @@
 namespace pelk {
 
 using nlohmann::json;
+
+namespace {
+
+// The members of the "guide" section, as the guide holds them.
+json guideSettingsJson(const GuidedFieldState& g) {
+  using json_members::write;
+  return {{"hasArea", g.hasArea}, {"saved", g.saved},       {"low", write(g.low)},
+          {"high", write(g.high)}, {"emitter", g.emitter},  {"quality", g.quality},
+          {"resultView", g.resultView}, {"base", write(g.base)}, {"depth", write(g.depth)}};
+}
+
+// The guide's settings from a section the workspace reader checked.
+void readGuideSettings(GuidedFieldState& g, const json& o) {
+  using json_members::readMember;
+  readMember(o, "hasArea", g.hasArea);
+  readMember(o, "saved", g.saved);
+  readMember(o, "low", g.low);
+  readMember(o, "high", g.high);
+  readMember(o, "emitter", g.emitter);
+  readMember(o, "quality", g.quality);
+  readMember(o, "resultView", g.resultView);
+  readMember(o, "base", g.base);
+  readMember(o, "depth", g.depth);
+}
+
+}  // namespace
+
+KeptJson App::guideWorkspace() const {
+  // Over the section as read, so that members this version does not know stay in the file.
+  const KeptJson& read = waveField.savedGuide;
+  KeptJson guide;
+  guide.members = read.text ? json::parse(*read.text) : json::object();
+  if (!guide.members.is_object()) guide.members = json::object();
+  guide.members.update(guideSettingsJson(guidedField));
+  validateWorkspaceJson(guide.members, 1);  // a value that is not finite is refused, not written
+  guide.text = std::make_shared<const std::string>(
+      guide.members.dump(-1, ' ', false, json::error_handler_t::strict));
+  return guide;
+}
 
 WorkspaceView App::currentView() const {
   WorkspaceView v;
@@ -66,28 +107,24 @@ json App::workspaceToJson() const {
           {"explore", exploreWorkspaceJson(exploration)},
           {"volumeSettings", volumeStudySettingsToJson(volumeSettings)},
           {"tracing", tracingLayerToJson(tracing.tracingLayer)},
-          {"guide", keptValue(waveField.savedGuide, defaultGuideJson)},
+          {"guide", guideWorkspace().members},
           {"local", keptValue(savedLocal, defaultLocalJson)}};
 }
 
 WorkspaceText App::workspaceText() const {
   return pelk::workspaceText(currentView(), exploration, volumeSettings, tracing.tracingLayer,
-                             waveField.savedGuide, savedLocal);
+                             guideWorkspace(), savedLocal);
 }
 
 std::string App::workspaceSnapshot() const {
-  // The guide's read members only: the frame never copies what it keeps.
-  const json fallback = waveField.savedGuide.text ? json() : defaultGuideJson();
-  const json& guide = waveField.savedGuide.text ? waveField.savedGuide.members : fallback;
-  auto member = [&](const char* key) {
-    return guide.is_object() ? guide.value(key, json()) : json();
-  };
+  using json_members::write;
+  const GuidedFieldState& g = guidedField;
   const json snapshot = {
       {"view", viewStateToJson(currentView())},
       {"study", explorationToJson(exploration)},
       {"volume", volumeStudySettingsToJson(volumeSettings)},
-      {"guide", json::array({member("hasArea"), member("low"), member("high"), member("emitter"),
-                             member("quality"), member("base"), member("depth")})}};
+      {"guide", json::array({g.hasArea, write(g.low), write(g.high), g.emitter, g.quality,
+                             write(g.base), write(g.depth)})}};
   return snapshot.dump(-1, ' ', false, json::error_handler_t::strict);
 }
 
@@ -157,7 +194,12 @@ void App::applyWorkspace(WorkspaceState& state) {
       results ? "Restored saved studies. Historical results are retained; rerun after edits."
               : kExplorationIdleStatus;
   volumeSettings = state.volumeSettings;
+  // The guide starts afresh: a run belongs to the state being replaced.
+  if (guidedField.stage != 0) cancelGuidedField();
+  guidedField = GuidedFieldState{};
   waveField.savedGuide = std::move(state.guide);
+  if (waveField.savedGuide.text && waveField.savedGuide.members.is_object())
+    readGuideSettings(guidedField, waveField.savedGuide.members);
   savedLocal = std::move(state.local);
   applyLocalRecords(localVolume, state, savedLocal.members, document.project);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
