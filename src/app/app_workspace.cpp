@@ -19,37 +19,73 @@ using nlohmann::json;
 
 namespace {
 
-// The members of the "guide" section, as the guide holds them.
-json guideSettingsJson(const GuidedFieldState& g) {
-  using json_members::write;
-  return {{"hasArea", g.hasArea}, {"saved", g.saved},       {"low", write(g.low)},
-          {"high", write(g.high)}, {"emitter", g.emitter},  {"quality", g.quality},
-          {"resultView", g.resultView}, {"base", write(g.base)}, {"depth", write(g.depth)}};
+// The nine settings of the "guide" section.
+struct GuideSettings {
+  bool hasArea = false;
+  bool saved = false;
+  glm::vec2 low{0.0f, 0.0f};
+  glm::vec2 high{0.0f, 0.0f};
+  int32_t emitter = 0;
+  int32_t quality = 0;
+  int32_t resultView = 2;
+  float base = 0.1f;
+  float depth = 0.2f;
+  bool operator==(const GuideSettings&) const = default;
+};
+
+GuideSettings settingsOf(const GuidedFieldState& g) {
+  return {g.hasArea, g.saved, g.low, g.high, g.emitter, g.quality, g.resultView, g.base, g.depth};
 }
 
-// The guide's settings from a section the workspace reader checked.
-void readGuideSettings(GuidedFieldState& g, const json& o) {
-  using json_members::readMember;
-  readMember(o, "hasArea", g.hasArea);
-  readMember(o, "saved", g.saved);
-  readMember(o, "low", g.low);
-  readMember(o, "high", g.high);
-  readMember(o, "emitter", g.emitter);
-  readMember(o, "quality", g.quality);
-  readMember(o, "resultView", g.resultView);
-  readMember(o, "base", g.base);
-  readMember(o, "depth", g.depth);
+void applySettings(GuidedFieldState& g, const GuideSettings& s) {
+  g.hasArea = s.hasArea;
+  g.saved = s.saved;
+  g.low = s.low;
+  g.high = s.high;
+  g.emitter = s.emitter;
+  g.quality = s.quality;
+  g.resultView = s.resultView;
+  g.base = s.base;
+  g.depth = s.depth;
 }
+
+json settingsJson(const GuideSettings& s) {
+  using json_members::write;
+  return {{"hasArea", s.hasArea}, {"saved", s.saved},       {"low", write(s.low)},
+          {"high", write(s.high)}, {"emitter", s.emitter},  {"quality", s.quality},
+          {"resultView", s.resultView}, {"base", write(s.base)}, {"depth", write(s.depth)}};
+}
+
+// From a section the workspace reader checked.
+GuideSettings readSettings(const json& o) {
+  using json_members::readMember;
+  GuideSettings s;
+  readMember(o, "hasArea", s.hasArea);
+  readMember(o, "saved", s.saved);
+  readMember(o, "low", s.low);
+  readMember(o, "high", s.high);
+  readMember(o, "emitter", s.emitter);
+  readMember(o, "quality", s.quality);
+  readMember(o, "resultView", s.resultView);
+  readMember(o, "base", s.base);
+  readMember(o, "depth", s.depth);
+  return s;
+}
+
+bool guideRead(const KeptJson& kept) { return kept.text && kept.members.is_object(); }
 
 }  // namespace
 
 KeptJson App::guideWorkspace() const {
-  // Over the section as read, so that members this version does not know stay in the file.
   const KeptJson& read = waveField.savedGuide;
+  const GuideSettings now = settingsOf(guidedField);
+  // Unchanged settings keep the section as it was read, spelling and all.
+  if (guideRead(read) && readSettings(read.members) == now) return read;
+  // Otherwise over the section as read, so that members this version does not know stay.
   KeptJson guide;
   guide.members = read.text ? json::parse(*read.text) : json::object();
   if (!guide.members.is_object()) guide.members = json::object();
-  guide.members.update(guideSettingsJson(guidedField));
+  guide.members.update(settingsJson(now));
   validateWorkspaceJson(guide.members, 1);  // a value that is not finite is refused, not written
   guide.text = std::make_shared<const std::string>(
       guide.members.dump(-1, ' ', false, json::error_handler_t::strict));
@@ -107,7 +143,7 @@ json App::workspaceToJson() const {
           {"explore", exploreWorkspaceJson(exploration)},
           {"volumeSettings", volumeStudySettingsToJson(volumeSettings)},
           {"tracing", tracingLayerToJson(tracing.tracingLayer)},
-          {"guide", guideWorkspace().members},
+          {"guide", keptValue(guideWorkspace(), defaultGuideJson)},
           {"local", keptValue(savedLocal, defaultLocalJson)}};
 }
 
@@ -198,8 +234,8 @@ void App::applyWorkspace(WorkspaceState& state) {
   if (guidedField.stage != 0) cancelGuidedField();
   guidedField = GuidedFieldState{};
   waveField.savedGuide = std::move(state.guide);
-  if (waveField.savedGuide.text && waveField.savedGuide.members.is_object())
-    readGuideSettings(guidedField, waveField.savedGuide.members);
+  if (guideRead(waveField.savedGuide))
+    applySettings(guidedField, readSettings(waveField.savedGuide.members));
   savedLocal = std::move(state.local);
   applyLocalRecords(localVolume, state, savedLocal.members, document.project);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
