@@ -1,7 +1,9 @@
 // The guided field ("Visualize waves here") run headless, frame by frame as the interface drives
-// it, on the CPU engine: first the apartment sample with a study area over its furniture, then
-// two small blocks a metre apart. Prints each stage's time and the slowest call of the guide.
-// Arguments: [intervals per object cube, 0 for the product's 128] [quality 0..2].
+// it, on the CPU engine: the apartment sample with a study area over its furniture, the guided
+// chapter's two small blocks, then the coupled-objects sample at its own preset. Prints each
+// stage's time and the slowest call of the guide. Arguments: [intervals per object cube, 0 for
+// the product's 128] [quality 0..2, -1 for the sample's own (the blocks take 0)] [1: the exchange
+// takes 128 steps a frame, frames unpaced] [examples folder, "examples"].
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "app/app.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/sample_catalog.hpp"
 #include "platform/gl/gl_context.hpp"
 
 namespace {
@@ -105,7 +109,7 @@ bool run(pelk::App& app, const char* name) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   const int32_t intervals = argc > 1 ? std::atoi(argv[1]) : 0;
-  const int32_t quality = argc > 2 ? std::atoi(argv[2]) : 0;
+  const int32_t quality = argc > 2 ? std::atoi(argv[2]) : -1;  // -1: the sample's preset
   fast = argc > 3 && std::atoi(argv[3]) != 0;
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::App app;
@@ -118,7 +122,7 @@ int main(int argc, char** argv) {
   app.guidedField.hasArea = true;
   app.guidedField.low = {0.0f, 0.0f};
   app.guidedField.high = {10.0f, 10.0f};
-  app.guidedField.quality = quality;
+  if (quality >= 0) app.guidedField.quality = quality;
   run(app, "apartment, whole flat");
   app.guidedField.low = {1.0f, 3.0f};
   app.guidedField.high = {4.0f, 6.0f};
@@ -145,8 +149,22 @@ int main(int argc, char** argv) {
   g.high = {1.3f, 1.3f};
   g.base = 0.1f;
   g.resultView = 2;
-  g.quality = quality;
+  g.quality = quality >= 0 ? quality : 0;
   g.cubeIntervals = intervals;
   run(app, "two small blocks");
+
+  app.sampleLibrary.samples =
+      pelk::loadSampleCatalog(std::filesystem::path(argc > 4 ? argv[4] : "examples") / "showcase");
+  int32_t coupled = 0;
+  while (coupled < int32_t(app.sampleLibrary.samples.size()) &&
+         app.sampleLibrary.samples[size_t(coupled)].id != "29-coupled-objects")
+    ++coupled;
+  if (!app.openSample(coupled)) {
+    fmt::print("coupled-objects sample: {}\n", app.sampleLibrary.sampleError);
+    return 1;
+  }
+  if (quality >= 0) app.guidedField.quality = quality;
+  app.guidedField.cubeIntervals = intervals;
+  run(app, "coupled-objects sample");
   return 0;
 }

@@ -100,6 +100,20 @@ struct Plan {
     project.furniture.push_back(std::move(o));
   }
 
+  // A plain dielectric block of a square footprint centred at c.
+  void block(PlanPoint c, float side, float height, float epsilon, float sigma,
+             std::string name) {
+    FurnitureObject o;
+    o.id = newUuid();
+    o.name = std::move(name);
+    o.size = {side, side};
+    o.pos = c - glm::vec2(0.5f * side);
+    o.height = height;
+    o.epsilon = epsilon;
+    o.sigma = sigma;
+    project.furniture.push_back(std::move(o));
+  }
+
   void router(PlanPoint p, std::string name, float height = 1.8f, float frequency = 2.4f) {
     Source s;
     s.pos = p;
@@ -653,15 +667,17 @@ std::vector<Sample> samples() {
          return p;
        }},
       {"29-coupled-objects", "Coupled objects study", "Features",
-       "A guided local study of a router beside a metal radiator and a fridge.",
+       "A guided local study of the field a router sets up around two small dielectric objects.",
        "Follow the guide to study the area around the two objects.", "guide",
-       {{"studyLow", {1.0, 1.0}}, {"studyHigh", {3.5, 3.0}}},
+       {{"studyLow", {2.0, 1.5}}, {"studyHigh", {4.0, 3.5}}},
        [] {
+         // Small enough for the guide's automatic object cubes: each cube is four wavelengths
+         // wide, clear of the walls, of the other cube and of the router.
          Plan p("Coupled objects study");
          p.box({0, 0}, {6, 5}, brick);
-         p.item("Radiator", {1.5f, 1.3f});
-         p.item("Fridge", {3.0f, 2.5f});
-         p.router({2.2f, 2.0f}, "Router", 1.0f);
+         p.block({2.5f, 2.5f}, 0.0625f, 0.125f, 3.0f, 0.003f, "Small dielectric object");
+         p.block({3.5f, 2.5f}, 0.0625f, 0.125f, 3.0f, 0.003f, "Small dielectric object");
+         p.router({1.5f, 2.5f}, "Router", 0.1f);
          p.receiver({5.0f, 4.0f}, "Receiver");
          return p;
        }},

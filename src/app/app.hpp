@@ -387,6 +387,8 @@ struct App {
   nlohmann::json workspaceToJson() const;
   WorkspaceText workspaceText() const;
   std::string workspaceSnapshot() const;
+  // The workspace's "guide" section: the guide's settings over the section as read.
+  KeptJson guideWorkspace() const;
   WorkspaceView currentView() const;
   Viewpoint currentViewpoint() const;
   // Consumes the state; throws, changing nothing, when its view breaks the tour or cutaway rules.

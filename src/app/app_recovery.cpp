@@ -78,7 +78,7 @@ void App::tickRecovery(bool force) {
   try {
     // The frame only takes the snapshot; serialising and writing a large project is the worker's.
     RecoverySnapshot snapshot{document.project, currentView(),        exploration,
-                              volumeSettings,   tracing.tracingLayer, waveField.savedGuide,
+                              volumeSettings,   tracing.tracingLayer, guideWorkspace(),
                               savedLocal};
     const RecoveryCopyPlace place = recovery.recoveryStore->nextCopy();
     recovery.pendingRecoveryCopy = PendingRecoveryCopy{

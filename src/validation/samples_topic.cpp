@@ -127,9 +127,19 @@ void startPresetStudy(App& app, std::int32_t frame, const SampleInfo& sample) {
     dumpUiFailure(app, frame, view.heightSlice && view.sliceHeight == 0.1f, "Height preset missing");
   if (mode == "architecture")
     dumpUiFailure(app, frame, view.architecturalVolume, "Architectural preset missing");
-  if (mode == "guide")
-    std::printf("Note: %s: the coupled-object readiness check needs the guided field, which is "
-                "not in this build.\n", sample.id.c_str());
+  if (mode == "guide") {
+    // The sample's preset opens the guide on its study area; it must plan two object regions.
+    const GuidedFieldState& guide = app.guidedField;
+    bool ready = false;
+    if (guide.open && guide.hasArea) {
+      try {
+        std::vector<VolumeStudySettings> settings;
+        ready = app.guidedFieldPreflight(settings).size() == 2;
+      } catch (const std::exception&) {
+      }
+    }
+    dumpUiFailure(app, frame, ready, "Coupled-object sample not ready to run");
+  }
 }
 
 void checkPreview(App& app, std::int32_t frame, const SampleInfo& sample) {

@@ -1,6 +1,7 @@
 #pragma once
 // The steps of the topics in the registry (topics.cpp), one source file each.
 #include <cstdint>
+#include <string_view>
 
 namespace pelk {
 
@@ -136,6 +137,18 @@ void interfaceAfterFrame(App& app, const StartupOptions& options, std::int32_t f
 // "--ui-test-samples", frames 2200 to 2290.
 void samplesStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void samplesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-sample-coupled", frames 2300 to 2310.
+void sampleCoupledStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void sampleCoupledAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
+// "--ui-test-guided" and "--ui-test-guided-complete", frames 1900 to 1914.
+void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void guidedAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+// Holds the frame while a guided run is active, adding 113 solver steps to its coupled exchange
+// each time; false once the run has ended.
+struct FrameHold;
+bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_view message);
 
 // "--ui-test-exploration", frames 2000 to 2050.
 void explorationStep(App& app, const StartupOptions& options, std::int32_t& frame);

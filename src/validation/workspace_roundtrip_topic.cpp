@@ -119,7 +119,10 @@ void roundTrip(App& app) {
   run.placements = e.ranking.size();
   app.viewSettings.fieldSettings.wavelength = 2.1f;
   app.viewSettings.fieldSettings.transverseElectric = true;
-  // The guided field's study area is not part of this build: its box stays as it was.
+  app.guidedField.low = {1.0f, 1.0f};
+  app.guidedField.high = {2.0f, 2.0f};
+  app.guidedField.hasArea = true;
+  app.guidedField.quality = 1;
   app.mainWindow.viewMode = 2;
   app.renderer.camera.yaw = 1.2f;
   app.renderer.camera.distance = 18.0f;
@@ -240,8 +243,7 @@ void tools(App& app, std::int32_t frame) {
       app.preferences.textScaleChanged = true;
       break;
     case 2430:
-      std::printf("Left out: the guided field's study area and the local field guide window, "
-                  "which this build does not have.\n");
+      std::printf("Left out: the local field guide window, which this build does not have.\n");
       writeSummaryFile("v1-workspace-tests.txt",
                        "PASS: real GPU comparison, receiver route, material scenarios and router "
                        "placement save/reopen; annotation undo/redo; metric/feet; named rooms; "

@@ -65,6 +65,13 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     if (s.mode == "height") {
       EXPECT_EQ(v.sliceHeight, 0.1f);
     }
+    if (s.mode == "guide") {
+      // Ready to run as it opens: two object regions, the "Balanced" detail.
+      std::vector<VolumeStudySettings> settings;
+      EXPECT_NO_THROW(EXPECT_EQ(app.guidedFieldPreflight(settings).size(), 2u));
+      EXPECT_EQ(settings.size(), 2u);
+      EXPECT_EQ(app.guidedField.quality, 1);
+    }
     if (s.mode == "wave") {
       EXPECT_EQ(v.fieldSettings.wavelength, float(s.options.value("wavelength", 1.5)));
       EXPECT_TRUE(v.fieldSettings.monochrome);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -97,6 +99,9 @@ TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayer) {
   EXPECT_EQ(app.workspaceSnapshot(), start);
   app.renderer.camera.yaw += 0.1f;
   EXPECT_NE(app.workspaceSnapshot(), start);
+  const std::string moved = app.workspaceSnapshot();
+  app.guidedField.high.x += 0.5f;  // a study area drawn on the plan
+  EXPECT_NE(app.workspaceSnapshot(), moved);
   const json snapshot = json::parse(app.workspaceSnapshot());
   EXPECT_EQ(snapshot["guide"].size(), 7u);
   EXPECT_TRUE(snapshot.contains("study"));
@@ -151,6 +156,45 @@ class ReplacingTheProject : public testing::InTemporaryFolder {
   std::string asked;
   std::filesystem::path savePath;
 };
+
+TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProject) {
+  GuidedFieldState& g = app.guidedField;
+  g.hasArea = g.saved = true;
+  g.low = {1.25f, 2.5f};
+  g.high = {3.0f, 4.25f};
+  g.emitter = 1;
+  g.quality = 2;
+  g.resultView = 1;
+  g.base = 0.35f;
+  g.depth = 0.6f;
+  app.saveProjectTo("guide.pelk");
+  const std::string written = app.workspaceToJson().dump();
+
+  App reader;
+  reader.openWorkspace("guide.pelk");
+  const GuidedFieldState& r = reader.guidedField;
+  EXPECT_TRUE(r.hasArea && r.saved);
+  EXPECT_EQ(r.low, g.low);
+  EXPECT_EQ(r.high, g.high);
+  EXPECT_EQ(r.emitter, 1);
+  EXPECT_EQ(r.quality, 2);
+  EXPECT_EQ(r.resultView, 1);
+  EXPECT_EQ(r.base, 0.35f);
+  EXPECT_EQ(r.depth, 0.6f);
+  EXPECT_FALSE(r.open);  // the window is not part of the file
+  EXPECT_EQ(reader.workspaceToJson().dump(), written);
+
+  // A value the guide cannot write is refused, not saved as null.
+  reader.guidedField.base = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_THROW(reader.saveProjectTo("broken.pelk"), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists("broken.pelk"));
+
+  reader.resetProject(Project{}, false);
+  EXPECT_FALSE(r.hasArea || r.saved);
+  EXPECT_EQ(r.quality, 0);
+  EXPECT_EQ(r.resultView, 2);
+  EXPECT_EQ(r.base, 0.1f);
+}
 
 TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace) {
   editOnce();

@@ -75,8 +75,12 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ASSERT_TRUE(g.open);
   EXPECT_TRUE(g.hasArea);
   EXPECT_EQ(g.quality, 1);
-  // The sample's router stands beside the fridge: the run stays disabled and says why.
+  // The sample is ready to run; with its router moved onto an object the run stays disabled
+  // and the guide says why.
   std::string shown = guideText();
+  EXPECT_TRUE(has(shown, "2 material regions | 4.29 million grid cells")) << shown;
+  app().document.project.primarySource.pos = {2.5f, 2.5f};
+  shown = guideText();
   EXPECT_TRUE(has(shown, "The transmitter is inside an object study region. Move it outside or "
                          "use different regions."))
       << shown;
@@ -85,10 +89,11 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ui.clickItem("Run and visualize", kGuide);
   EXPECT_EQ(g.stage, 0);
 
-  // Smaller objects in place of the radiator and the fridge, the router moved away.
+  // Other objects, the router moved away.
   Project& p = app().document.project;
   p.furniture = {smallBlock("a", {2.0f, 1.0f}), smallBlock("b", {3.0f, 1.0f})};
   p.primarySource.pos = {0.5f, 0.5f};
+  p.primarySource.height = 1.0f;
   g.cubeIntervals = 80;  // the product's 128 intervals per cube take minutes on a processor
   g.quality = 0;
   setView();

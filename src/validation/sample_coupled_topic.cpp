@@ -1,0 +1,105 @@
+// "--ui-test-sample-coupled", frames 2300 to 2310: the coupled-objects sample's guided study run
+// to convergence at its own preset, its combined field saved and reopened exactly, historical
+// after an emitter edit, and gone with the next sample. The saved project is the cache-reopen
+// run's input.
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "app/app.hpp"
+#include "validation/failure_capture.hpp"
+#include "validation/topic_steps.hpp"
+#include "validation/validation_run.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr std::int32_t kCoupledSample = 28;
+FrameHold runHold;
+
+std::uint64_t validSamples(const ExchangeSlice& slice) {
+  std::uint64_t n = 0;
+  for (const auto valid : slice.valid) n += valid ? 1 : 0;
+  return n;
+}
+
+bool sliceCurrent(const App& app) {
+  const LocalVolumeState& v = app.localVolume;
+  return v.slice && v.sliceSettings.visible;
+}
+
+std::string workspaceText(const App& app) {
+  return app.workspaceToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+}
+
+void saveAndReopen(App& app, std::int32_t frame) {
+  LocalVolumeState& v = app.localVolume;
+  app.saveProjectTo(validationPath("samples/coupled-saved.pelk"));
+  const std::string saved = workspaceText(app);
+  app.openWorkspace(validationPath("samples/coupled-saved.pelk"));
+  dumpUiFailure(app, frame, workspaceText(app) == saved,
+                "Physical field or region setup changed on reopen");
+  dumpUiFailure(app, frame, v.slice && validSamples(*v.slice) > 0, "Reopened field cache missing");
+  app.tickExchangeSlice();
+  dumpUiFailure(app, frame, sliceCurrent(app), "Valid reopened field was hidden");
+  app.renderer.captureScreenshot(validationPath("samples/coupled-reopened.bmp"));
+  writeResultFile("samples/coupled-reopened.txt",
+                  "PASS: real converged 8-layer field and local grids reopen exactly; cache "
+                  "renders without rerunning the solver.\n");
+
+  app.document.project.primarySource.power += 1.0f;
+  app.tickExchangeSlice();
+  dumpUiFailure(app, frame, v.slice && !sliceCurrent(app),
+                "Historical field was presented as current or discarded");
+  app.document.modified = false;
+  dumpUiFailure(app, frame, app.openSample(0), app.sampleLibrary.sampleError);
+  dumpUiFailure(app, frame, !v.slice && !v.sliceSettings.active && v.exchangeRegions.empty(),
+                "Completed local field survived sample replacement");
+  printSummaryLine("PASS: coupled sample solved, saved and reopened exactly, historical after an "
+                   "emitter edit and discarded with the next sample.\n");
+}
+
+}  // namespace
+
+void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  LocalVolumeState& v = app.localVolume;
+  const GuidedFieldState& g = app.guidedField;
+  switch (frame) {
+    case 2300:
+      std::filesystem::create_directories(validationPath("samples"));
+      app.showSamples();
+      dumpUiFailure(app, frame, app.openSample(kCoupledSample), app.sampleLibrary.sampleError);
+      break;
+    case 2302:
+      app.startGuidedField();
+      dumpUiFailure(app, frame, app.guidedFieldActive(), g.status);
+      break;
+    case 2303:
+      if (holdGuidedRun(app, runHold, frame, "The coupled sample's study did not end")) break;
+      dumpUiFailure(app, frame, v.slice && v.exchange.converged, g.status);
+      dumpUiFailure(app, frame, v.slice->layers == 8 && validSamples(*v.slice) > 0,
+                    "Coupled sample volume is empty");
+      v.slice->showVolume = v.slice->smooth = true;
+      break;
+    case 2305:
+      writeResultFile("samples/coupled-result.txt",
+                      fmt::format("Converged {} iterations; {} / {} valid samples; 8 height "
+                                  "layers.\n",
+                                  v.exchange.iteration, validSamples(*v.slice),
+                                  v.slice->fields.size()));
+      break;
+    case 2306:
+      saveAndReopen(app, frame);
+      break;
+    default:
+      break;
+  }
+}
+
+void sampleCoupledAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  if (frame == 2305) app.renderer.captureScreenshot(validationPath("samples/coupled-result.bmp"));
+}
+
+}  // namespace pelk
