@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "validation/coupled_study_steps.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -13,21 +14,6 @@ namespace pelk {
 namespace {
 
 constexpr const char* kFixture = "samples/coupled-saved.pelk";
-
-std::string workspaceText(const App& app) {
-  return app.workspaceToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-}
-
-bool sliceCurrent(const App& app) {
-  const LocalVolumeState& v = app.localVolume;
-  return v.slice && v.sliceSettings.visible;
-}
-
-std::uint32_t availableSamples(const ExchangeSlice& slice) {
-  std::uint32_t n = 0;
-  for (const auto valid : slice.valid) n += valid ? 1 : 0;
-  return n;
-}
 
 }  // namespace
 
@@ -37,18 +23,18 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 2500:
       app.openWorkspace(validationPath(kFixture));
       expect(v.slice && v.exchangeRegions.size() == 2, "Physical field fixture did not reopen");
-      expect(availableSamples(*v.slice) > 0, "Physical field fixture empty");
+      expect(availableSliceSamples(*v.slice) > 0, "Physical field fixture empty");
       v.sliceSettings.animate = false;  // a fixed phase in the frames that follow
       break;
     case 2502: {
       app.tickExchangeSlice();
-      expect(sliceCurrent(app), "Valid cache was hidden");
+      expect(combinedFieldShownAsCurrent(app), "Valid cache was hidden");
       app.renderer.captureScreenshot(validationPath("v1-cached-field.bmp"));
-      const std::string first = workspaceText(app);
+      const std::string first = compactWorkspaceText(app);
       const std::filesystem::path again = validationPath("cached-field-roundtrip.pelk");
       app.saveProjectTo(again);
       app.openWorkspace(again);
-      expect(workspaceText(app) == first,
+      expect(compactWorkspaceText(app) == first,
              "Cached 3D field or local regions changed on second roundtrip");
       break;
     }
@@ -56,7 +42,8 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
       // Directly in the project: it only has to differ from the one the field was made for.
       app.document.project.primarySource.power += 1.0f;
       app.tickExchangeSlice();
-      expect(v.slice && !sliceCurrent(app), "Historical field was shown as current or discarded");
+      expect(v.slice && !combinedFieldShownAsCurrent(app),
+             "Historical field was shown as current or discarded");
       writeSummaryFile("v1-cached-field-tests.txt",
                        "PASS: real converged physical-field fixture reopened, rendered, saved "
                        "again exactly, and masked after source edits. No solver checkpoint "

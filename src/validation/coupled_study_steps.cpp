@@ -17,6 +17,21 @@ int32_t passes = 0;  // of the running three-pass wait
 
 }  // namespace
 
+std::string compactWorkspaceText(const App& app) {
+  return app.workspaceToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+}
+
+bool combinedFieldShownAsCurrent(const App& app) {
+  const LocalVolumeState& v = app.localVolume;
+  return v.slice && v.sliceSettings.visible;
+}
+
+std::uint64_t availableSliceSamples(const ExchangeSlice& slice) {
+  std::uint64_t n = 0;
+  for (const auto valid : slice.valid) n += valid ? 1 : 0;
+  return n;
+}
+
 void addRemoteCopy(App& app, std::string id, std::string name, PlanPoint at) {
   Project& project = app.document.project;
   Source remote = project.primarySource;

@@ -12,6 +12,16 @@
 namespace pelk {
 
 struct App;
+struct ExchangeSlice;
+
+// The workspace as compact text, to compare a save with its reopening.
+std::string compactWorkspaceText(const App& app);
+
+// The held combined field is shown as current, not as a historical one.
+bool combinedFieldShownAsCurrent(const App& app);
+
+// The combined field's samples that its mask marks available, counted again from the mask.
+std::uint64_t availableSliceSamples(const ExchangeSlice& slice);
 
 // A copy of the primary emitter appended to the further emitters, turned to azimuth 90 and
 // elevation 0.

@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "validation/failure_capture.hpp"
+#include "validation/coupled_study_steps.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -19,31 +20,17 @@ namespace {
 constexpr std::int32_t kCoupledSample = 28;
 FrameHold runHold;
 
-std::uint64_t validSamples(const ExchangeSlice& slice) {
-  std::uint64_t n = 0;
-  for (const auto valid : slice.valid) n += valid ? 1 : 0;
-  return n;
-}
-
-bool sliceCurrent(const App& app) {
-  const LocalVolumeState& v = app.localVolume;
-  return v.slice && v.sliceSettings.visible;
-}
-
-std::string workspaceText(const App& app) {
-  return app.workspaceToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-}
-
 void saveAndReopen(App& app, std::int32_t frame) {
   LocalVolumeState& v = app.localVolume;
   app.saveProjectTo(validationPath("samples/coupled-saved.pelk"));
-  const std::string saved = workspaceText(app);
+  const std::string saved = compactWorkspaceText(app);
   app.openWorkspace(validationPath("samples/coupled-saved.pelk"));
-  dumpUiFailure(app, frame, workspaceText(app) == saved,
+  dumpUiFailure(app, frame, compactWorkspaceText(app) == saved,
                 "Physical field or region setup changed on reopen");
-  dumpUiFailure(app, frame, v.slice && validSamples(*v.slice) > 0, "Reopened field cache missing");
+  dumpUiFailure(app, frame, v.slice && availableSliceSamples(*v.slice) > 0,
+                "Reopened field cache missing");
   app.tickExchangeSlice();
-  dumpUiFailure(app, frame, sliceCurrent(app), "Valid reopened field was hidden");
+  dumpUiFailure(app, frame, combinedFieldShownAsCurrent(app), "Valid reopened field was hidden");
   app.renderer.captureScreenshot(validationPath("samples/coupled-reopened.bmp"));
   writeResultFile("samples/coupled-reopened.txt",
                   "PASS: real converged 8-layer field and local grids reopen exactly; cache "
@@ -51,7 +38,7 @@ void saveAndReopen(App& app, std::int32_t frame) {
 
   app.document.project.primarySource.power += 1.0f;
   app.tickExchangeSlice();
-  dumpUiFailure(app, frame, v.slice && !sliceCurrent(app),
+  dumpUiFailure(app, frame, v.slice && !combinedFieldShownAsCurrent(app),
                 "Historical field was presented as current or discarded");
   app.document.modified = false;
   dumpUiFailure(app, frame, app.openSample(0), app.sampleLibrary.sampleError);
@@ -79,7 +66,7 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 2303:
       if (holdGuidedRun(app, runHold, frame, "The coupled sample's study did not end")) break;
       dumpUiFailure(app, frame, v.slice && v.exchange.converged, g.status);
-      dumpUiFailure(app, frame, v.slice->layers == 8 && validSamples(*v.slice) > 0,
+      dumpUiFailure(app, frame, v.slice->layers == 8 && availableSliceSamples(*v.slice) > 0,
                     "Coupled sample volume is empty");
       v.slice->showVolume = v.slice->smooth = true;
       break;
@@ -87,7 +74,7 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
       writeResultFile("samples/coupled-result.txt",
                       fmt::format("Converged {} iterations; {} / {} valid samples; 8 height "
                                   "layers.\n",
-                                  v.exchange.iteration, validSamples(*v.slice),
+                                  v.exchange.iteration, availableSliceSamples(*v.slice),
                                   v.slice->fields.size()));
       break;
     case 2306:
