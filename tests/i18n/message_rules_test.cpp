@@ -38,6 +38,7 @@ TEST_F(MessageRewriting, WorkedExamplesGiveTheirFrenchTexts) {
        "256 positions, 3 porteuse(s) : écart L2 complexe 0.42%"},
       {"Worst unexplained AC signal 1.5e-05%", "Pire signal alternatif inexpliqué 1.5e-05%"},
       {"Paths for Router 1 (primary)", "Trajets de Router 1 (primary)"},
+      {"Solving region 1 of 2, iteration 3", "Résolution de la région 1 sur 2, itération 3"},
       {"Some walls or openings are too thin for this grid. Set Grid resolution to at least 96 "
        "(3 cells across).",
        "Murs ou ouvertures trop fins. Réglez la résolution de grille au minimum à 96 "

@@ -286,9 +286,9 @@ namespace pelk {
 namespace {
 
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
-  EXPECT_EQ(translationTable().size(), 2644u);
+  EXPECT_EQ(translationTable().size(), 2651u);
   // Every message template has its French text, so every rule exists.
-  ASSERT_EQ(messageRules().size(), 225u);
+  ASSERT_EQ(messageRules().size(), 228u);
   int sourceRules = 0;
   for (const MessageRule& rule : messageRules())
     if (rulePatternText(rule.pattern) == "Source\\ ([-+0-9.eE]+)") ++sourceRules;
