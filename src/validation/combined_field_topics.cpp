@@ -18,6 +18,7 @@
 #include "studies/exchange_slice.hpp"
 #include "studies/ideal_dipole.hpp"
 #include "ui/export_frame.hpp"
+#include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -95,16 +96,7 @@ void installAnalyticField(App& app) {
   emitter.antennaAzimuth = 90.0f;
   emitter.antennaElevation = 0.0f;
   p.currentReceiver.position = {0.1f, 0.1f, 0.35f};
-  FurnitureObject mask;
-  mask.id = "mask-object";
-  mask.name = "Saved object";
-  mask.pos = {-0.3f, -0.3f};
-  mask.size = {0.15f, 0.15f};
-  mask.height = 0.5f;
-  mask.epsilon = 3.0f;
-  mask.sigma = 0.003f;
-  mask.fieldEnabled = true;
-  p.furniture.push_back(mask);
+  p.furniture.push_back(lossySpecimen("mask-object", "Saved object", {-0.3f, -0.3f}, 0.15f, 0.5f));
   app.changed();
   stop2DField(app);
   app.mainWindow.viewMode = 1;

@@ -11,6 +11,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -35,18 +36,9 @@ Project twoObjectFixture() {
   tx.antennaAzimuth = 90.0f;
   tx.antennaElevation = 0.0f;
   tx.halfWaveDipole = false;
-  for (int i = 0; i < 2; ++i) {
-    FurnitureObject o;
-    o.id = "guide-" + std::to_string(i);
-    o.name = "Small dielectric object";
-    o.pos = {float(i) - 0.03125f, -0.03125f};
-    o.size = {0.0625f, 0.0625f};
-    o.height = 0.125f;
-    o.epsilon = 3.0f;
-    o.sigma = 0.003f;
-    o.fieldEnabled = true;
-    p.furniture.push_back(std::move(o));
-  }
+  for (int i = 0; i < 2; ++i)
+    p.furniture.push_back(lossySpecimen("guide-" + std::to_string(i), "Small dielectric object",
+                                        {float(i) - 0.03125f, -0.03125f}, 0.0625f, 0.125f));
   return p;
 }
 
