@@ -14,8 +14,16 @@ namespace {
 constexpr const char* kDetailNode = "Detail and study area";
 constexpr const char* kDetailScope = "radio-map-controls";
 
-// The fraction of the map box at which a cut through `low`..`high` lies at `at` metres.
-float cutFraction(float at, float low, float high) { return (at - low) / (high - low); }
+// A capture with the horizontal (1) or the across-y (3) section at `at` metres of the map box.
+void cutCapture(DemoRun& run, std::int32_t section, float at, const std::string& name) {
+  const RadioMapGrid& grid = run.app.renderer.radioMap.fineGrid;
+  const float low = section == 1 ? grid.lowZ : grid.lowY;
+  const float high = section == 1 ? grid.highZ : grid.highY;
+  RenderingSettings& rendering = run.app.viewSettings.rendering;
+  rendering.section = section;
+  rendering.sectionPosition = (at - low) / (high - low);
+  run.frames(name);
+}
 
 float powerAtCurrentReceiver(const App& app) {
   const Receiver& r = app.document.project.currentReceiver;
@@ -31,13 +39,8 @@ void probeAt(App& app, float height) {
 // Cuts, the map's detail, its three views and the inspection probe.
 void firstSceneSteps(DemoRun& run, const std::string& base) {
   App& app = run.app;
-  RenderingSettings& rendering = app.viewSettings.rendering;
-  const RadioMapGrid& grid = app.renderer.radioMap.fineGrid;
-  rendering.section = 1;
-  rendering.sectionPosition = cutFraction(0.5f, grid.lowZ, grid.highZ);
-  run.frames(base + "-coupe-basse");
-  rendering.sectionPosition = cutFraction(2.2f, grid.lowZ, grid.highZ);
-  run.frames(base + "-coupe-haute");
+  cutCapture(run, 1, 0.5f, base + "-coupe-basse");
+  cutCapture(run, 1, 2.2f, base + "-coupe-haute");
 
   app.viewTools.viewToolsOpen = true;
   run.frames();
@@ -46,7 +49,7 @@ void firstSceneSteps(DemoRun& run, const std::string& base) {
   placeWindow("3D tools", 20.0f, 80.0f, 500.0f, 650.0f);
   run.frames(base + "-commandes-coupe");
   app.viewTools.viewToolsOpen = false;
-  rendering.section = 0;
+  app.viewSettings.rendering.section = 0;
 
   RadioMapSettings& settings = app.viewSettings.radioMapSettings;
   const RadioMapSettings kept = settings;
@@ -110,12 +113,8 @@ void secondSceneSteps(DemoRun& run, const std::string& base, nlohmann::json& mea
 // A vertical cut, then the first opening closed as a door and opened again.
 void thirdSceneSteps(DemoRun& run, const std::string& base, nlohmann::json& measure) {
   App& app = run.app;
-  RenderingSettings& rendering = app.viewSettings.rendering;
-  const RadioMapGrid& grid = app.renderer.radioMap.fineGrid;
-  rendering.section = 3;
-  rendering.sectionPosition = cutFraction(2.0f, grid.lowY, grid.highY);
-  run.frames(base + "-coupe-verticale");
-  rendering.section = 0;
+  cutCapture(run, 3, 2.0f, base + "-coupe-verticale");
+  app.viewSettings.rendering.section = 0;
   Project& project = app.document.project;
   expect(!project.openings.empty(), "Demonstration scene has no door");
   project.openings[0].open = false;
