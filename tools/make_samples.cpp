@@ -456,9 +456,9 @@ json radioMap(int32_t quality, int32_t display) {
   return {{"radioMapSettings", radioMapSettingsToJson(settings)}};
 }
 
-json volumeAt(glm::vec3 center, float span) {
+json volumeAt(glm::vec3 center, float span, int32_t resolution = 96) {
   VolumeStudySettings settings;
-  settings.resolution = 96;
+  settings.resolution = resolution;
   settings.span = span;
   settings.cpml = true;
   settings.customCenter = true;
@@ -867,6 +867,7 @@ std::vector<Sample> samples() {
        [] {
          Plan p = flat("Radio map with two boxes", brick, plaster);
          p.router({9.5f, 6.0f}, "Second box", 1.0f);
+         p.project.emitterView = 2;  // the map of both boxes
          return p;
        }},
       {"58-carte-radio-passages-decales", "Radio map with offset doorways", "New in 1.2",
@@ -883,14 +884,30 @@ std::vector<Sample> samples() {
          p.receiver({14.0f, 1.0f}, "Far room");
          return p;
        }},
-      {"59-school-rooms", "Classroom report", "Radio",
-       "Four classrooms and how each is served from the corridor.",
-       "Read the report and compare the classrooms.", "rooms", none,
-       [] { return school("Classroom report", 2); }},
-      {"60-open-plan-home", "Open-plan home", "Homes",
-       "A timber-framed home with an open living area and two bedrooms.",
-       "Select a timber wall and try brick.", "rf", none,
-       [] { return flat("Open-plan home", wood, wood); }},
+      {"59-local-field-corridor", "Local field in a corridor", "New in 1.2",
+       "The field of a corridor access point, solved in a small region around it.",
+       "Build the local field to begin.", "local-volume",
+       volumeAt({6.0f, 1.5f, 1.5f}, 0.4f, 64),
+       [] {
+         Plan p("Local field in a corridor");
+         const int32_t o = p.box({0, 0}, {12, 3}, brick, 0.25f);
+         p.door(o + 1, 0.5f);
+         p.router({6.0f, 1.5f}, "Corridor access point", 1.5f);
+         p.receiver({11.0f, 1.5f}, "End of the corridor");
+         return p;
+       }},
+      {"60-local-field-ceiling", "Local field under a ceiling", "New in 1.2",
+       "The field just below a ceiling access point, in the middle of an open room.",
+       "Build the local field to begin.", "local-volume",
+       volumeAt({4.0f, 3.0f, 2.2f}, 0.4f, 64),
+       [] {
+         Plan p("Local field under a ceiling");
+         p.box({0, 0}, {8, 6}, plaster);
+         p.item("Table", {2.0f, 4.5f});
+         p.router({4.0f, 3.0f}, "Ceiling access point", 2.2f);
+         p.receiver({1.5f, 1.5f}, "Armchair");
+         return p;
+       }},
   };
   // The layered wall of the lessons, made of two leaves around an air gap.
   list[16].build = [] {

@@ -14,6 +14,8 @@ void runRenderPassProfile(App& app, const StartupOptions& options);
 void runRenderMemoryChecks(App& app, const StartupOptions& options);
 // "--ui-test-profile-radio".
 void runRadioProfile(App& app, const StartupOptions& options);
+// "--ui-test-demos12".
+void runDemoScenes(App& app, const StartupOptions& options);
 // "--ui-test-radio-detail".
 void runRadioDetailChecks(App& app, const StartupOptions& options);
 // "--ui-test-session-reliability" with "--soak-seconds=" and "--diagnose-memory".

@@ -155,7 +155,6 @@ ValidationHooks validationHooks() {
     prepareValidationFolder(errorFile);
     return errorFile;
   };
-  // The one-shot runs not built yet refuse as the shell's stand-in does.
   hooks.oneShot = [](OneShotRun run, App& app, const StartupOptions& options) {
     switch (run) {
       case OneShotRun::PropagationComparison: return runPropagationComparison(app, options);
@@ -165,7 +164,7 @@ ValidationHooks validationHooks() {
       case OneShotRun::RadioDetailChecks: return runRadioDetailChecks(app, options);
       case OneShotRun::Upgrade12Checks: return runUpgrade12Checks(app, options);
       case OneShotRun::SessionReliability: return runSessionReliability(app, options);
-      default: return validationHooksStandIn().oneShot(run, app, options);
+      case OneShotRun::DemoScenes: return runDemoScenes(app, options);
     }
   };
   hooks.beforeFrame = [](App& app, const StartupOptions& options, std::int32_t& frame) {

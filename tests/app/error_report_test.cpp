@@ -8,6 +8,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
+#include "i18n/translation.hpp"
 
 namespace pelk {
 namespace {
@@ -75,6 +76,22 @@ TEST(ExplainError, KnownMessagesBecomeGuidance) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(explainError(c.message), c.guidance ? c.guidance : c.message);
+  }
+}
+
+// The guidance shown for failures of the 3D radio map and the local field has its French text.
+TEST(ExplainError, MapAndLocalFieldGuidanceReadsInFrench) {
+  testing::InterfaceLanguage french{testing::kFrench};
+  for (const char* message :
+       {"Radio map volume (HRESULT 0x887a0005, device reason 0x887a0005)",
+        "Invalid radio map quality", "Invalid region expansion factor",
+        "Invalid rectangular material grid",
+        "Absorber doubling exceeds 48 absorbing-border points or 512 points on the longest side; "
+        "start smaller"}) {
+    SCOPED_TRACE(message);
+    const std::string guidance = explainError(message);
+    EXPECT_NE(guidance, message);
+    EXPECT_NE(std::string(translate(guidance.c_str())), guidance);
   }
 }
 

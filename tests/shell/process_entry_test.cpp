@@ -69,7 +69,16 @@ TEST(ShellProcess, ExitCodesWithoutADisplay) {
   PelkCopy pelk;
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
   const std::string noDisplay = kNoDisplayMessage;
-  const std::string oneShot = "The validation run --ui-test-demos12 is not available in this build.";
+  // A scene library of one entry beside the copy: the demonstration run refuses it.
+  const fs::path showcase = pelk.folder / "examples" / "showcase";
+  fs::create_directories(showcase);
+  fs::copy_file(fs::path(PELK_SOURCE_DIR) / "examples" / "showcase" / "01-apartment.pelk",
+                showcase / "01-apartment.pelk");
+  std::ofstream(showcase / "catalog.json")
+      << R"({"version": 1, "samples": [{"id": "01-apartment", "title": "Apartment",)"
+         R"( "category": "Homes", "description": "", "hint": "", "mode": "rf",)"
+         R"( "options": {}, "file": "01-apartment.pelk"}]})";
+  const std::string oneShot = "Expected sixty library scenes";
   const std::string soak = "Invalid soak duration";
   struct Case {
     const char* name;
@@ -86,7 +95,7 @@ TEST(ShellProcess, ExitCodesWithoutADisplay) {
        noDisplay},
       {"normal mode", {}, 1, noDisplay},
       {"option text inside a file path", {"/plans/--ui-test-demos12.png"}, 1, noDisplay},
-      {"one-shot run not in this build", {"--ui-test-demos12"}, 1, oneShot},
+      {"one-shot run on a short scene library", {"--ui-test-demos12"}, 1, oneShot},
       {"one-shot run wins over a topic", {"--ui-test-samples", "--ui-test-demos12"}, 1, oneShot},
       {"interface topic this build does not know", {"--ui-test-nonexistent"}, 1,
        "The validation run --ui-test-nonexistent is not available in this build."},
