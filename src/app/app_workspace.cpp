@@ -12,6 +12,7 @@
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/translation.hpp"
+#include "platform/memory_pages.hpp"
 
 namespace pelk {
 
@@ -292,6 +293,8 @@ void App::resetProject(Project replacement, bool keepWorkspace) {
   lessons.activeExperiment = -1;
   waveField.fieldLoop = false;
   mainWindow.status = "New project ready.";
+  // The old project's grids and meshes leave free holes in the heap that no later block may fill.
+  returnFreedMemory();
 }
 
 bool App::confirmReplaceProject(std::function<void()> replace) {

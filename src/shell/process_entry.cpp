@@ -18,6 +18,7 @@
 #include "files/builtin_projects.hpp"
 #include "i18n/translation.hpp"
 #include "platform/folders.hpp"
+#include "platform/memory_pages.hpp"
 #include "platform/message_box.hpp"
 #include "platform/window/window_events.hpp"
 
@@ -160,6 +161,7 @@ void applyStartProject(App& app, const StartupOptions& options) {
 }
 
 int runPelk(const std::vector<std::string>& arguments, ValidationHooks hooks) {
+  keepLargeBlocksMapped();  // before the pool's threads allocate
   ShellSession session;
   session.options = parseStartupOptions(arguments);
   session.hooks = std::move(hooks);
