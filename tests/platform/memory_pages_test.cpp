@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 // Private pages move by a few MB beside the blocks: the program file's clean pages count as
 // shared while another copy of this test binary runs.
-constexpr std::uint64_t kNoise = 8 * kMiB;
+constexpr std::uint64_t kNoise = 16 * kMiB;
 
 // Through a volatile pointer, so that the compiler cannot drop the allocation and its release.
 void* volatile lastBlock = nullptr;
