@@ -132,7 +132,7 @@ void App::loadExperiment(int32_t scene) {
       text = "Coherent RF: move the receiver across constructive and destructive interference "
              "fringes.";
       break;
-    case 6: {
+    case kFiniteWallExperiment: {
       leaveWaveField(*this);
       waveField.fieldPlaying = false;
       plan.showCoverage = false;

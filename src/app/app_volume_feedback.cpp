@@ -207,6 +207,9 @@ void App::beginFeedbackAudit() {
   Project copy = v.sceneProject;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
                           origin + m.surface.high, feedbackAntennaPattern(false), true, false);
+  // The returns were solved as phasors whatever the project's own path sum: the audit of that
+  // field sums the copy's paths the same way (a copy that never reaches the project).
+  copy.coherentPaths = true;
   // The audit reads the primary slot: the pattern's emitter goes there.
   if (copy.activeEmitter > 0) {
     std::swap(copy.primarySource, copy.extraSources.at(size_t(copy.activeEmitter - 1)));

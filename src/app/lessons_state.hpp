@@ -5,6 +5,9 @@
 
 namespace pelk {
 
+// The wave experiment "Around a finite wall (local 3D)", which studies the live local field.
+inline constexpr int32_t kFiniteWallExperiment = 6;
+
 // Lessons and wave experiments (src/app/app_lessons.cpp, src/ui/lessons_panel.cpp). A lesson
 // runs in `lessonSandbox` while `activeLesson` is set, on step `lessonStep` (0..2).
 struct LessonsState {

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "model/physical_constants.hpp"
-#include "studies/radiation_measurement_stand_ins.hpp"
 #include "studies/source_wavefront.hpp"
 #include "volume/illumination.hpp"
 #include "volume/material_signature.hpp"
@@ -56,21 +55,6 @@ VolumeSurface shifted(VolumeSurface s, const glm::dvec3& origin) {
 }
 
 }  // namespace
-
-ScatteringMeasurement pendingScatteringMeasurement() {
-  ScatteringMeasurement m;
-  m.begin = [](const VolumeGrid& grid, const RadiationSettings& settings,
-               const std::vector<std::array<float, 3>>& probes) {
-    beginRadiationMeasurementStandIn(nullptr, grid, settings, probes);
-  };
-  m.tick = [](uint32_t steps) { tickRadiationMeasurementStandIn(steps); };
-  m.done = [] { return false; };
-  m.readout = []() -> ScatteringChannelReadout {
-    throw std::runtime_error(kNotInBuildRadiationMeasurement);
-  };
-  m.stop = [] {};
-  return m;
-}
 
 void ScatteringStudy::begin(ScatteringMeasurement probe, const VolumeGrid& volume,
                             double frequencyGHz, const glm::dvec3& centre,

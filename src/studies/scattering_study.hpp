@@ -58,13 +58,10 @@ struct ScatteringMeasurement {
   std::function<void()> stop;
 };
 
-// The radiation measurement as it stands in this build: begin and tick refuse.
-ScatteringMeasurement pendingScatteringMeasurement();
-
 constexpr std::size_t kScatteringEnergyPlanes = 3;
 
 struct ScatteringStudy {
-  ScatteringMeasurement measurement = pendingScatteringMeasurement();
+  ScatteringMeasurement measurement;
   VolumeGrid grid;
   std::array<VolumeIllumination, 2> illuminations{};
   std::array<ComplexVector, 2> polarizations{};  // unit, referred to the phase centre

@@ -15,7 +15,6 @@
 #include "interface/skin.hpp"
 #include "model/fnv_hash.hpp"
 #include "render/imgui_renderer.hpp"
-#include "ui/local_volume_stand_ins.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/imgui_access.hpp"
@@ -381,7 +380,6 @@ void App::localVolumeWindowContent() {
   volumeReceiveControls();
   volumeScatteringControls();
   volumeExchangeControls();
-  volumeStudyPanelsStandIn(*this);
   volumeWavefrontControls();
   volumeMovieControls();
   wrappedText(formatTranslated("Local field · current-driven · %d outside emitters excluded",

@@ -12,7 +12,6 @@
 #include "ui/combined_field_drawing.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
-#include "ui/plan_stand_ins.hpp"
 #include "ui/plan_radio_overlay.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -46,6 +45,16 @@ class CanvasClip {
 
 ImVec2 at(glm::vec2 origin, float dx, float dy) { return ImVec2(origin.x + dx, origin.y + dy); }
 
+// The horizontal extent of the built live local field while the finite-wall experiment runs.
+std::optional<PlanRect> finiteWallFieldExtent(const App& app) {
+  const LocalVolumeState& v = app.localVolume;
+  if (app.lessons.activeExperiment != kFiniteWallExperiment || !v.ready) return std::nullopt;
+  const VolumeGrid& grid = v.scene.grid;
+  const std::array<float, 3>& origin = v.scene.origin;
+  return PlanRect{origin[0], origin[1], origin[0] + float(grid.size[0] - 1) * grid.spacing[0],
+                  origin[1] + float(grid.size[1] - 1) * grid.spacing[1]};
+}
+
 // The rectangle a fit frames: each rule that applies replaces the ones before it.
 PlanRect fitRectangle(App& app, const PlanCombinedField& combined, const PlanFieldProducts& field) {
   const std::array<float, 4> coverage = coverageBounds(app.document.project, std::nullopt);
@@ -56,7 +65,7 @@ PlanRect fitRectangle(App& app, const PlanCombinedField& combined, const PlanFie
     rect = {field.grid.regionMin.x, field.grid.regionMin.y, field.grid.regionMax.x,
             field.grid.regionMax.y};
   }
-  if (const std::optional<PlanRect> local = liveLocalGridExtentStandIn(app)) rect = *local;
+  if (const std::optional<PlanRect> local = finiteWallFieldExtent(app)) rect = *local;
   if (!app.guidedField.open && combined.view.visible && combined.view.held)
     rect = combined.sliceExtent;
   if (app.plan.planFitBoxPending) {

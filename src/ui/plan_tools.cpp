@@ -17,7 +17,6 @@
 #include "model/plan_math.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
-#include "ui/plan_stand_ins.hpp"
 #include "ui/view_tools.hpp"
 
 namespace pelk {

@@ -243,14 +243,6 @@ TEST(VolumeScatteringStudy, BeginRefusals) {
             "invalid: Scattering study requires a GPU device and context");
   EXPECT_NO_THROW(
       beginStudy(study, fake, plain, {1, 0, 0}, std::vector<glm::dvec3>(4096, {0.0, 1.0, 0.0})));
-  // The build's own measurement refuses at the start, and the study stays idle.
-  ScatteringStudy pending;
-  EXPECT_EQ(messageOf([&] {
-              pending.begin(pendingScatteringMeasurement(), plain, kCarrierGHz, kCentre, {1, 0, 0},
-                            one, {});
-            }),
-            "The radiation measurement of the local volume is not available in this build.");
-  EXPECT_FALSE(pending.active());
 }
 
 // Channel 0 settles, channel 1 begins under its own wave; with no scattered power anywhere the

@@ -211,6 +211,40 @@ TEST_F(PlanCanvasTest, FitFramesTheRequestedRectangleOrKeepsTheView) {
   EXPECT_EQ(app().plan.planPan, kept.pan);
 }
 
+// The finite-wall experiment frames its built local field; unbuilt, or under another experiment,
+// the fit frames the coverage rectangle.
+TEST_F(PlanCanvasTest, FitFramesTheFiniteWallFieldOnceBuilt) {
+  const PlanView coverage = planViewOf(app());
+  LocalVolumeState& v = app().localVolume;
+  v.scene.grid.size = {33, 21, 9};
+  v.scene.grid.spacing = {0.05f, 0.05f, 0.05f};
+  v.scene.origin = {1.0f, 2.0f, 0.0f};
+  const struct {
+    const char* name;
+    int32_t experiment;
+    bool built;
+    bool framed;
+  } cases[] = {
+      {"the finite wall, built", kFiniteWallExperiment, true, true},
+      {"the finite wall, not built", kFiniteWallExperiment, false, false},
+      {"another experiment", kFiniteWallExperiment - 1, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().lessons.activeExperiment = c.experiment;
+    v.ready = c.built;
+    app().plan.fitPlanRequested = true;
+    ui.frame();
+    if (c.framed) {
+      expectFramed(app(), {1.0f, 2.0f, 2.6f, 3.0f});
+    } else {
+      EXPECT_FLOAT_EQ(app().plan.planZoom, coverage.scale);
+      EXPECT_EQ(app().plan.planPan, coverage.pan);
+    }
+  }
+  v.ready = false;
+}
+
 TEST_F(PlanCanvasTest, TheViewSettingsCarryTheSelectedElement) {
   app().document.project = testPlan();
   struct Case {

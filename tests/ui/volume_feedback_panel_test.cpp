@@ -34,13 +34,14 @@ std::vector<std::string> linesOf(const std::filesystem::path& path) {
 }
 
 // The test plan as the exterior audit can qualify it: three RF screens without openings or
-// furniture, coherent polarized paths.
+// furniture. Its paths are summed by power, as in a new project: the audit of the feedback, whose
+// returns are phasors, must not need the project's coherent sum.
 Project screenedRoom() {
   Project p = testPlan();
   p.openings.clear();
   p.furniture.clear();
   for (Wall& w : p.walls) w.rfOpaqueScreen = true;
-  p.coherentPaths = p.polarizedAntennas = true;
+  p.coherentPaths = p.polarizedAntennas = false;
   return p;
 }
 
@@ -167,6 +168,7 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   v.auditOrder = 16;
   ui.clickItem("Check exterior radiated power", kWindow);
   ASSERT_TRUE(v.auditShown) << v.feedbackStatus;
+  EXPECT_FALSE(app.document.project.coherentPaths);  // the audit's copy only
   framesWhile(ui, [&] { return v.exteriorAudit.status().state == ExteriorAuditState::running; },
               60);
   const ExteriorAuditStatus audit = v.exteriorAudit.status();

@@ -1,7 +1,0 @@
-#include "ui/local_volume_stand_ins.hpp"
-
-namespace pelk {
-
-void volumeStudyPanelsStandIn(App&) {}
-
-}  // namespace pelk
