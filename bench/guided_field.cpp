@@ -83,6 +83,8 @@ bool run(pelk::App& app, const char* name) {
     if (app.localVolume.exchangeStatus != lastStatus) {
       lastStatus = app.localVolume.exchangeStatus;
       fmt::print("    {:7.1f} s, frame {}: {}\n", seconds(start), frames, lastStatus);
+      if (app.localVolume.exchange.iteration > 1 && lastStatus.find("Full-field iteration") == 0)
+        fmt::print("      field change {:.5f}\n", app.localVolume.exchange.fieldUpdate);
     }
     if (g.stage != stage) {
       fmt::print("  stage {}: {:.1f} s\n", stage, seconds(stageStart));

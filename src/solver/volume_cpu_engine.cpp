@@ -40,6 +40,7 @@ VolumeCpuMaterial material(const VolumeGrid& g, const VolumeCellMaterial& cell) 
     for (uint32_t k = 0; k < g.poles; ++k) {
       m.drive[k][c] = debyeBeta(cell.debye[k][c], g.tau[k], g.dt);
       sum += m.drive[k][c];
+      m.dispersive[c] = m.dispersive[c] || m.drive[k][c] != 0.0f;
     }
     m.sumDrive[c] = sum;
   }

@@ -50,6 +50,7 @@ struct VolumeCpuMaterial {
   std::array<float, 3> weight{};    // epsilon + sigma dt / (2 epsilon0)
   std::array<std::array<float, 3>, kMaxVolumePoles> drive{};  // Debye beta per pole
   std::array<float, 3> sumDrive{};
+  std::array<bool, 3> dispersive{};  // a pole drives the component: its polarizations move
   bool vacuum = false;
 };
 

@@ -449,13 +449,26 @@ void applyCurrents(const VolumeCpuEngine& e, size_t row, int c, const PartRow& p
     polarization[i] = debyePolarization(kappa, polarization[i], drive, old[i], next[i]);
 }
 
+// A material no pole drives keeps its polarizations at zero, so they release nothing.
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void undrivenFields(
+    float* __restrict field, const float* __restrict updated, float w, float sumDrive, int32_t i0,
+    int32_t i1) {
+  for (int32_t i = i0; i < i1; ++i) field[i] = debyeField(w, updated[i], field[i], sumDrive, 0.0f);
+}
+
 // The Debye update of component c along the row: the field from its curl update (the row
-// buffers) and the polarizations, which advance.
+// buffers) and the polarizations, which advance. Most cells of a grid lie outside its
+// dispersive objects and skip the polarizations.
 void applyPoles(const VolumeCpuEngine& e, size_t row, int c, const CellRow& cells,
                 const RowSpan& span, VolumeCpuScratch& s) {
   const size_t base = row * size_t(e.size[0]);
   forPieces(e, row, 0, false, span.begin, span.end, [&](const Piece& p) {
     const VolumeCpuMaterial& m = *p.material;
+    if (!m.dispersive[size_t(c)]) {
+      undrivenFields(cells.total, cells.outSum, m.weight[size_t(c)], m.sumDrive[size_t(c)],
+                     p.begin, p.end);
+      return;
+    }
     std::fill(s.released.begin() + p.begin, s.released.begin() + p.end, 0.0f);
     for (uint32_t k = 0; k < e.poles; ++k)
       addReleased(s.released.data(), e.polarization[k * 3 + size_t(c)].data() + base,

@@ -42,20 +42,15 @@ void checkSamplePoints(const VolumeGrid& g, const std::vector<VolumePoint>& poin
     }
 }
 
-// The CPU engine's totals of one field at node q (0 outside a non-periodic grid).
+// The CPU engine's totals of one field at node q. Every node of a checked sample point lies
+// inside the grid (its coordinates run from 1 to n - 2 cells), so a node needs no wrap.
 struct EngineNodes {
-  const VolumeCpuEngine& e;
-  const VolumeCpuField& field;
+  const float* totals[3];
+  size_t strideY;
+  size_t strideZ;
 
-  float operator()(std::array<int32_t, 3> q, int c) const {
-    for (size_t a = 0; a < 3; ++a) {
-      if (q[a] >= 0 && q[a] < e.size[a]) continue;
-      if (!e.periodic[a]) return 0.0f;
-      q[a] = (q[a] + e.size[a]) % e.size[a];
-    }
-    const size_t i = (size_t(q[2]) * size_t(e.size[1]) + size_t(q[1])) * size_t(e.size[0]) +
-                     size_t(q[0]);
-    return field.total[size_t(c)].data()[i];
+  float operator()(const std::array<int32_t, 3>& q, int c) const {
+    return totals[c][size_t(q[2]) * strideZ + size_t(q[1]) * strideY + size_t(q[0])];
   }
 };
 
@@ -94,7 +89,10 @@ void VolumeGpu::submitField(const std::vector<VolumePoint>& points, bool magneti
     throw std::runtime_error("Invalid volume sample request");
   checkSamplePoints(grid, points);
   if (engine == ComputeEngine::cpu) {
-    const EngineNodes nodes{cpu, magnetic ? cpu.magnetic : cpu.electric};
+    const VolumeCpuField& field = magnetic ? cpu.magnetic : cpu.electric;
+    const EngineNodes nodes{{field.total[0].data(), field.total[1].data(), field.total[2].data()},
+                            size_t(cpu.size[0]),
+                            size_t(cpu.size[0]) * size_t(cpu.size[1])};
     std::vector<VolumePoint>& out = cpuSamples[slot];
     out.resize(points.size());
     const auto gather = [&](size_t begin, size_t end) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "model/physical_constants.hpp"
@@ -148,13 +149,18 @@ VolumeWavefrontFit VolumeFieldExchange::fit(const VolumeGrid& grid, const glm::d
     if (!isFinitePoint(low) || !isFinitePoint(top)) refuse("Exchange bounds overflow");
     if (!apart(low, top, origin, high)) refuse("Exchange capture overlaps the receiving grid");
   }
-  // One evaluation per position, shared by every try.
+  // One evaluation per position, shared by every try; the fit calls this from several threads.
   std::map<glm::dvec3, VolumePhasor, PositionLess> cache;
+  std::mutex cacheMutex;
   const WavefrontTarget incident = [&](const glm::dvec3& p) {
     if (stop.stop_requested()) throw std::runtime_error("Field preparation cancelled");
     const glm::dvec3 w = p + origin;
-    if (const auto it = cache.find(w); it != cache.end()) return it->second;
+    {
+      std::lock_guard lock(cacheMutex);
+      if (const auto it = cache.find(w); it != cache.end()) return it->second;
+    }
     const VolumePhasor phasor = exchangeFieldAt(*this, w);
+    std::lock_guard lock(cacheMutex);
     cache.emplace(w, phasor);
     return phasor;
   };

@@ -1,8 +1,12 @@
 #include "studies/harmonic_monitor.hpp"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
+
+#include "platform/worker_pool.hpp"
 
 namespace pelk {
 
@@ -12,6 +16,7 @@ constexpr uint32_t kMinFitSamples = 6;
 constexpr double kPivotFloorPerSample = 1e-10;
 constexpr double kMaxCondition = 1e8;
 constexpr double kSilentDeviation = 1e-24;
+constexpr std::size_t kPointsPerBlock = 4096;
 
 using Matrix3 = std::array<double, 9>;
 
@@ -87,36 +92,53 @@ void HarmonicMonitor::addSamples(double electricTime, double magneticTime,
       !std::isfinite(magneticTime) || !std::isfinite(angularFrequency * electricTime) ||
       !std::isfinite(angularFrequency * magneticTime))
     throw std::runtime_error("Invalid volume monitor sample");
-  for (std::size_t p = 0; p < points; ++p)
-    for (int c = 0; c < 3; ++c)
-      if (!std::isfinite(electric[p][c]) || !std::isfinite(magnetic[p][c]))
-        throw std::runtime_error("Nonfinite volume monitor sample");
+  // Every point keeps sums of its own: large monitors take their points in blocks on the pool.
+  auto blocks = [&](const std::function<void(std::size_t, std::size_t)>& fn) {
+    if (points < 2 * kPointsPerBlock)
+      fn(0, points);
+    else
+      sharedWorkerPool().parallelFor(points, kPointsPerBlock, fn);
+  };
+  std::atomic<bool> finite{true};
+  blocks([&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p)
+      for (int c = 0; c < 3; ++c)
+        if (!std::isfinite(electric[p][c]) || !std::isfinite(magnetic[p][c]))
+          finite.store(false, std::memory_order_relaxed);
+  });
+  if (!finite.load()) throw std::runtime_error("Nonfinite volume monitor sample");
 
   const std::span<const glm::vec3> channels[2] = {electric, magnetic};
   const double times[2] = {electricTime, magneticTime};
   Matrix3* normals[2] = {&electricNormal, &magneticNormal};
+  double cosines[2], sines[2];
   for (int ch = 0; ch < 2; ++ch) {
-    const double c = std::cos(angularFrequency * times[ch]);
-    const double s = std::sin(angularFrequency * times[ch]);
-    addPhase(*normals[ch], c, s);
-    for (std::size_t p = 0; p < points; ++p)
-      for (int k = 0; k < 3; ++k) {
-        const double x = channels[ch][p][k];
-        double* sums = &projections[18 * p + 3 * (3 * ch + k)];
-        sums[0] += x * c;
-        sums[1] += x * s;
-        sums[2] += x;
-      }
+    cosines[ch] = std::cos(angularFrequency * times[ch]);
+    sines[ch] = std::sin(angularFrequency * times[ch]);
+    addPhase(*normals[ch], cosines[ch], sines[ch]);
   }
   const double n = sampleCount;
-  for (std::size_t p = 0; p < points; ++p)
-    for (int k = 0; k < 6; ++k) {
-      const double x = k < 3 ? electric[p][k] : magnetic[p][k - 3];
-      double& mean = means[6 * p + k];
-      const double old = mean;
-      mean += (x - old) / (n + 1.0);
-      deviations[6 * p + k] += (x - mean) * (x - old);
+  blocks([&](std::size_t begin, std::size_t end) {
+    for (int ch = 0; ch < 2; ++ch) {
+      const double c = cosines[ch], s = sines[ch];
+      for (std::size_t p = begin; p < end; ++p)
+        for (int k = 0; k < 3; ++k) {
+          const double x = channels[ch][p][k];
+          double* sums = &projections[18 * p + 3 * (3 * ch + k)];
+          sums[0] += x * c;
+          sums[1] += x * s;
+          sums[2] += x;
+        }
     }
+    for (std::size_t p = begin; p < end; ++p)
+      for (int k = 0; k < 6; ++k) {
+        const double x = k < 3 ? electric[p][k] : magnetic[p][k - 3];
+        double& mean = means[6 * p + k];
+        const double old = mean;
+        mean += (x - old) / (n + 1.0);
+        deviations[6 * p + k] += (x - mean) * (x - old);
+      }
+  });
   ++sampleCount;
 }
 

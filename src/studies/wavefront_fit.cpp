@@ -296,10 +296,26 @@ double relativeError(const ComplexVector& fit, const ComplexVector& target) {
   return gap / reference;
 }
 
-VolumePhasor checkedTarget(const WavefrontTarget& field, const glm::dvec3& point) {
-  const VolumePhasor p = field(point);
-  if (!isFinitePhasor(p)) refuseArgument("Nonfinite target wavefront");
-  return p;
+// The target at every point, evaluated on the pool: a target is a projection over thousands of
+// surface cells. The first failure in point order leaves, as it would from a loop.
+std::vector<VolumePhasor> checkedTargets(const WavefrontTarget& field,
+                                         const std::vector<glm::dvec3>& points) {
+  std::vector<VolumePhasor> values(points.size());
+  std::vector<std::exception_ptr> failures(points.size());
+  sharedWorkerPool().parallelFor(points.size(), 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      try {
+        values[i] = field(points[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  });
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (failures[i]) std::rethrow_exception(failures[i]);
+    if (!isFinitePhasor(values[i])) refuseArgument("Nonfinite target wavefront");
+  }
+  return values;
 }
 
 void verify(const VolumeGrid& grid, const WavefrontTarget& field, VolumeWavefrontFit& fit) {
@@ -310,9 +326,10 @@ void verify(const VolumeGrid& grid, const WavefrontTarget& field, VolumeWavefron
   points.insert(points.end(), centres.begin(), centres.end());
   fit.electricError = 0.0;
   fit.magneticError = 0.0;
-  for (const glm::dvec3& x : points) {
-    const VolumePhasor target = checkedTarget(field, x);
-    const VolumePhasor model = wavefrontField(grid, fit, x);
+  const std::vector<VolumePhasor> targets = checkedTargets(field, points);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const VolumePhasor& target = targets[i];
+    const VolumePhasor model = wavefrontField(grid, fit, points[i]);
     fit.electricError = std::max(fit.electricError, relativeError(model.electric, target.electric));
     fit.magneticError = std::max(fit.magneticError, relativeError(model.magnetic, target.magnetic));
   }
@@ -365,8 +382,7 @@ VolumeWavefrontFit fitVolumeWavefront(const VolumeGrid& grid, double frequencyGH
                                     dense ? kDenseSamplesPerSide : kSamplesPerSide, false);
   in.target.reserve(kEntriesPerPoint * in.points.size());
   double m = 0.0;
-  for (const glm::dvec3& x : in.points) {
-    const VolumePhasor p = checkedTarget(field, x);
+  for (const VolumePhasor& p : checkedTargets(field, in.points)) {
     for (const ComplexVector* v : {&p.electric, &p.magnetic})
       for (const Complex& z : *v) {
         in.target.push_back(z);

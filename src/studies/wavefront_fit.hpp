@@ -54,8 +54,8 @@ std::vector<glm::dvec3> wavefrontSamplePoints(const glm::dvec3& low, const glm::
 // Fits `field` over the support box with 8 plane waves about `direction`, or 32 when any flag is
 // set: `evanescent` adds decaying near-field sets, `dense` samples 5 points a side instead of 3
 // and adds the sphere and two-hemisphere sets. The result may be unresolved. The callback runs on
-// the calling thread, first at the sample points, then at the 559 verification points; its
-// exceptions leave the fit. Throws std::invalid_argument for bad input or a non-finite target,
+// the shared pool's threads, several calls at once, first at the sample points, then at the 559
+// verification points; its first exception in point order leaves the fit. Throws std::invalid_argument for bad input or a non-finite target,
 // std::runtime_error "No numerically stable wavefront expansion".
 VolumeWavefrontFit fitVolumeWavefront(const VolumeGrid& grid, double frequencyGHz,
                                       glm::dvec3 direction, glm::dvec3 supportMin,

@@ -247,6 +247,20 @@ inline std::vector<VolumeCase> volumeFeatureCases() {
          addDebyeBlock(g, {3, 5, 6}, {14, 12, 11});
          return g;
        }},
+      // Cells no pole drives skip the polarizations: one block is driven by its second pole
+      // alone, another by none.
+      {"Debye poles beside blocks without a first pole or without poles",
+       [] {
+         VolumeGrid g = cubeGrid(18, 4);
+         g.cpml = true;
+         addDebyeBlock(g, {3, 5, 6}, {6, 12, 11});
+         forBox(g, {7, 5, 6}, {10, 12, 11}, [](VolumeCellMaterial& m) {
+           m.epsilon = {2.5f, 2.5f, 2.5f};
+           m.debye[1] = {1.5f, 1.2f, 1.0f};
+         });
+         addLossyBlock(g, {11, 5, 6}, {14, 12, 11});
+         return g;
+       }},
       {"periodic x in the split absorber",
        [] {
          VolumeGrid g = cubeGrid(16, 4);

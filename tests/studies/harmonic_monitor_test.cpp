@@ -116,6 +116,44 @@ TEST(HarmonicMonitor, CosineSineAndConstantGiveTheirPhasors) {
   }
 }
 
+// A monitor of many points takes them in blocks on the pool: each point's sums are its own, so
+// every point gets the phasor a monitor of that point alone gets, bit for bit.
+TEST(HarmonicMonitor, ALargeMonitorGivesEachPointItsOwnPhasor) {
+  const std::size_t points = 20000;
+  auto sample = [](std::size_t p, int k, double t) {
+    return float(std::cos(kOmega * t + 0.001 * double(p) + k) * (1.0 + 1e-4 * double(p)) + k);
+  };
+  HarmonicMonitor large(points, kFrequencyGHz);
+  const std::size_t watched[] = {0, 4095, 4096, 12345, points - 1};
+  std::vector<HarmonicMonitor> single(std::size(watched), HarmonicMonitor(1, kFrequencyGHz));
+  std::vector<glm::vec3> e(points), h(points);
+  for (int step = 0; step < 30; ++step) {
+    const double te = step / (12.0 * kFrequencyGHz), th = te - 0.5 / (12.0 * kFrequencyGHz);
+    for (std::size_t p = 0; p < points; ++p)
+      for (int k = 0; k < 3; ++k) {
+        e[p][k] = sample(p, k, te);
+        h[p][k] = sample(p, k + 3, th);
+      }
+    large.addSamples(te, th, e, h);
+    for (std::size_t w = 0; w < std::size(watched); ++w)
+      single[w].addSamples(te, th, std::span(&e[watched[w]], 1), std::span(&h[watched[w]], 1));
+  }
+  const std::vector<VolumePhasor> all = large.fit();
+  for (std::size_t w = 0; w < std::size(watched); ++w) {
+    SCOPED_TRACE(watched[w]);
+    const VolumePhasor alone = single[w].fit()[0];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(all[watched[w]].electric[k], alone.electric[k]);
+      EXPECT_EQ(all[watched[w]].magnetic[k], alone.magnetic[k]);
+    }
+  }
+  // A non-finite sample in the last block is refused and leaves the sums as they were.
+  e[points - 1][2] = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(messageOf([&] { large.addSamples(1.0, 1.0, e, h); }), "Nonfinite volume monitor sample");
+  const std::vector<VolumePhasor> after = large.fit();
+  EXPECT_EQ(after[points - 1].electric[2], all[points - 1].electric[2]);
+}
+
 TEST(HarmonicMonitor, RefusesBadMonitorsSamplesAndPhaseCoverage) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
