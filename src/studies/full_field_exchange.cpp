@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -60,17 +61,34 @@ std::vector<VolumeWavefrontFit> fitTransmitter(std::stop_token stop,
 }
 
 constexpr const char* kRegionCancelled = "Region solve cancelled";
+// Cell updates between two looks at a stop request: three steps of a 129^3 region.
+constexpr uint64_t kWorkerBatchCellSteps = uint64_t(1) << 23;
 
-// The grid of a region prepared for its incoming field; a solve that needs no GL context also
-// begins here, and nothing is handed back. A stop request ends it between the stages.
+struct RegionStepping {
+  std::atomic<bool>& stepping;
+  std::atomic<double>& share;
+};
+
+// The grid of a region prepared for its incoming field. A solve that needs no GL context also
+// begins and runs to its end here, and nothing is handed back. A stop request ends it between
+// the stages or batches of steps.
 std::optional<CurvedIlluminationSetup> setUpRegion(std::stop_token stop, CurvedIllumination& study,
                                                    const VolumeWavefrontFit& fit,
                                                    const VolumeGrid& grid, GlContext* device,
-                                                   RadiationSettings measurement) {
+                                                   RadiationSettings measurement,
+                                                   RegionStepping shown) {
   CurvedIlluminationSetup setup = prepareCurvedIllumination(grid, fit);
   if (stop.stop_requested()) throw std::runtime_error(kRegionCancelled);
   if (!study.solve.anyThread) return setup;
   study.beginPrepared(device, std::move(setup), fit, measurement);
+  shown.stepping.store(true);
+  const uint32_t batch = uint32_t(std::clamp<uint64_t>(
+      kWorkerBatchCellSteps / std::max<uint64_t>(grid.cells.size(), 1), 1, 32));
+  while (study.running) {
+    if (stop.stop_requested()) throw std::runtime_error(kRegionCancelled);
+    study.tick(batch);
+    shown.share.store(study.progress());
+  }
   return std::nullopt;
 }
 
@@ -105,6 +123,8 @@ void FullFieldExchange::reset() {
   pendingRegion = {};
   regionStudy.reset();
   regionFit = VolumeWavefrontFit{};
+  regionStepping.store(false);
+  regionShare.store(0.0);
   device = nullptr;
   makeSolve = nullptr;
   transmitter = Source{};
@@ -235,16 +255,19 @@ void FullFieldExchange::startRegion(VolumeWavefrontFit fit) {
   auto study = std::make_unique<CurvedIllumination>();
   study->solve = makeSolve(*study);
   regionFit = std::move(fit);
+  regionStepping.store(false);
+  regionShare.store(0.0);
   std::promise<std::optional<CurvedIlluminationSetup>> promise;
   pendingRegion = promise.get_future();
   // The study and the fit stay in this record, which joins the worker before it drops them.
   worker = std::jthread(
       [promise = std::move(promise), s = study.get(), f = &regionFit, gpu = device,
-       measurement = settings.measurement](
+       measurement = settings.measurement, shown = RegionStepping{regionStepping, regionShare}](
           std::stop_token stop, std::shared_ptr<const std::vector<VolumeExchangeDomain>> d,
           uint32_t index) mutable {
         try {
-          promise.set_value(setUpRegion(stop, *s, *f, (*d)[index].grid, gpu, measurement));
+          promise.set_value(
+              setUpRegion(stop, *s, *f, (*d)[index].grid, gpu, measurement, shown));
         } catch (...) {
           promise.set_exception(std::current_exception());
         }
@@ -345,7 +368,8 @@ void FullFieldExchange::endIteration() {
 }
 
 double FullFieldExchange::regionProgress() const {
-  if (!regionStudy || pendingRegion.valid()) return 0.0;
+  if (pendingRegion.valid()) return regionShare.load();
+  if (!regionStudy) return 0.0;
   if (regionStudy->complete) return 1.0;
   return regionStudy->solve.progress ? regionStudy->solve.progress() : 0.0;
 }

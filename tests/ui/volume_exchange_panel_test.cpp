@@ -131,8 +131,8 @@ TEST(VolumeExchangeCommands, TheFrameBudgetFollowsTheBuiltGrid) {
 }
 
 // A region of 129^3 cells on the CPU engine: the ticks only look at the worker while it sets
-// the region solve up.
-TEST(VolumeExchangeCommands, ALargeCpuRegionStartsOnTheWorkerWhileTheTicksReturn) {
+// the region solve up and steps it, and a cancel stops it within a few steps.
+TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTicksReturn) {
   App app;
   loadTestPlan(app);
   GlContext device;
@@ -155,11 +155,9 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsOnTheWorkerWhileTheTicksReturn
   double slowest = 0.0;
   int ticks = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  // Until the worker has the region solve set up and not yet taken.
+  // Until the solve has stepped a while on the worker.
   while (app.exchangeBusy() && std::chrono::steady_clock::now() < deadline &&
-         !(v.exchange.pendingRegion.valid() &&
-           v.exchange.pendingRegion.wait_for(std::chrono::seconds(0)) ==
-               std::future_status::ready)) {
+         v.exchange.regionProgress() < 0.002) {
     const double start = threadMilliseconds();
     app.tickVolumeExchange();
     slowest = std::max(slowest, threadMilliseconds() - start);
@@ -167,11 +165,17 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsOnTheWorkerWhileTheTicksReturn
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(v.exchangeStatus, "Solving region 1 of 2, iteration 1");
+  EXPECT_GE(v.exchange.regionProgress(), 0.002);
+  EXPECT_FALSE(v.exchange.preparing());
   EXPECT_LT(slowest, 50.0) << ticks << " ticks";
-  app.tickVolumeExchange();
-  ASSERT_TRUE(v.exchange.regionStudy && v.exchange.regionStudy->running) << v.exchangeStatus;
+  const auto cancel = std::chrono::steady_clock::now();
   app.cancelExchangeStudies();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - cancel).count();
+  EXPECT_LT(seconds, 1.0);
   EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_FALSE(v.exchange.worker.joinable());
+  EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 }
 
 void framesWhile(UiHarness& ui, const std::function<bool()>& busy, int seconds) {
