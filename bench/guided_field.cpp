@@ -1,9 +1,11 @@
 // The guided field ("Visualize waves here") run headless, frame by frame as the interface drives
 // it, on the CPU engine: the apartment sample with a study area over its furniture, the guided
 // chapter's two small blocks, then the coupled-objects sample at its own preset. Prints each
-// stage's time and the slowest call of the guide. Arguments: [intervals per object cube, 0 for
-// the product's 128] [quality 0..2, -1 for the sample's own (the blocks take 0)] [1: the exchange
-// takes 128 steps a frame, frames unpaced] [examples folder, "examples"].
+// stage's time, the slowest call of the guide, the slowest exchange tick and the ticks that
+// started a region solve. Arguments: [intervals per object cube, 0 for the product's 128]
+// [quality 0..2, -1 for the sample's own (the blocks take 0)] [1: the exchange takes 128 steps a
+// frame, frames unpaced] [examples folder, "examples"] [seconds after which a run is cancelled,
+// 0 for none].
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -43,6 +45,7 @@ pelk::FurnitureObject block(const char* id, pelk::PlanPoint pos) {
 
 // Runs the guide to its end; false when it did not start.
 bool fast = false;  // the exchange takes 128 steps a frame, frames unpaced
+double limit = 0.0;  // s; a run still going then is cancelled
 
 bool run(pelk::App& app, const char* name) {
   pelk::GuidedFieldState& g = app.guidedField;
@@ -60,12 +63,18 @@ bool run(pelk::App& app, const char* name) {
   app.startGuidedField();
   int32_t stage = g.stage;
   auto stageStart = start;
-  double slowest = 0.0;
+  double slowest = 0.0, slowestExchange = 0.0;
   uint64_t frames = 0;
   std::string lastStatus;
   while (g.stage != 0) {
     const auto frame = Clock::now();
+    if (limit > 0.0 && seconds(start) > limit) {
+      app.cancelGuidedField();
+      fmt::print("  cancelled after {:.1f} s\n", seconds(start));
+      break;
+    }
     app.tickExchangeSlice();
+    const auto exchange = Clock::now();
     if (fast && g.stage == 2 && app.localVolume.exchange.active()) {
       try {
         app.localVolume.exchange.tick(128);
@@ -76,13 +85,16 @@ bool run(pelk::App& app, const char* name) {
     } else {
       app.tickVolumeExchange();
     }
+    const double exchangeTick = seconds(exchange);
+    slowestExchange = std::max(slowestExchange, exchangeTick);
     const auto guide = Clock::now();
     app.tickGuidedField();
     slowest = std::max(slowest, seconds(guide));
     ++frames;
     if (app.localVolume.exchangeStatus != lastStatus) {
       lastStatus = app.localVolume.exchangeStatus;
-      fmt::print("    {:7.1f} s, frame {}: {}\n", seconds(start), frames, lastStatus);
+      fmt::print("    {:7.1f} s, frame {}: {} (exchange tick {:.1f} ms)\n", seconds(start),
+                 frames, lastStatus, exchangeTick * 1e3);
       if (app.localVolume.exchange.iteration > 1 && lastStatus.find("Full-field iteration") == 0)
         fmt::print("      field change {:.5f}\n", app.localVolume.exchange.fieldUpdate);
     }
@@ -96,8 +108,10 @@ bool run(pelk::App& app, const char* name) {
     if (!fast && spent < 1.0 / 60.0)
       std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60.0 - spent));
   }
-  fmt::print("  ended after {:.1f} s, {} frames, slowest guide call {:.1f} ms: {}\n", seconds(start),
-             frames, slowest * 1e3, g.status);
+  fmt::print(
+      "  ended after {:.1f} s, {} frames, slowest guide call {:.1f} ms, slowest exchange tick "
+      "{:.1f} ms: {}\n",
+      seconds(start), frames, slowest * 1e3, slowestExchange * 1e3, g.status);
   if (app.localVolume.slice)
     fmt::print("  slice {} x {} x {}, {} of {} samples resolved, {} exchange iterations\n",
                app.localVolume.slice->side, app.localVolume.slice->side,
@@ -113,6 +127,7 @@ int main(int argc, char** argv) {
   const int32_t intervals = argc > 1 ? std::atoi(argv[1]) : 0;
   const int32_t quality = argc > 2 ? std::atoi(argv[2]) : -1;  // -1: the sample's preset
   fast = argc > 3 && std::atoi(argv[3]) != 0;
+  limit = argc > 5 ? std::atof(argv[5]) : 0.0;
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::App app;
   app.renderer.context = &context;

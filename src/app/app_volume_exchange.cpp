@@ -144,12 +144,16 @@ void App::beginVolumeExchange() {
     uint64_t bytes = 0;
     for (const VolumeExchangeDomain& d : v.exchangeRegions) bytes += volumeGridHostBytes(d.grid);
     checkExchangeCopyMemory(bytes, v.availableMemory ? v.availableMemory() : 0, kSolveMemory);
-    // Every region solves on one shared measurement of the renderer's device and engine.
+    // Every region solves on one shared measurement of the renderer's device and engine. The
+    // CPU engine's solves run on the exchange's worker, which must not reach the GL context.
     GlContext* device = renderer.context;
     const ComputeEngine engine = renderer.computeEngine;
     auto measurement = std::make_shared<RadiationMeasurement>();
     RegionSolveMaker solves = [measurement, device, engine](const CurvedIllumination&) {
-      return harmonicSolveOn(measurement, device, engine);
+      const bool cpu = engine == ComputeEngine::cpu;
+      HarmonicSolve solve = harmonicSolveOn(measurement, cpu ? nullptr : device, engine);
+      solve.anyThread = cpu;
+      return solve;
     };
     v.exchange.begin(device, std::move(solves), transmitter, v.exchangeRegions, settings);
     v.exchangeSourceId = transmitter.id;

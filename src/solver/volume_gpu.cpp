@@ -122,7 +122,8 @@ void VolumeGpu::check(std::source_location where) const {
 
 void VolumeGpu::configure(const VolumeGrid& g) {
   validateVolumeGrid(g);
-  if (!device) throw std::runtime_error("Volume GPU is not attached");
+  if (!device && engine == ComputeEngine::gpu)
+    throw std::runtime_error("Volume GPU is not attached");
   uint64_t budget = 0, usage = 0;
   memoryFigures(device, budget, usage);
   if (budget > 0) {

@@ -85,10 +85,26 @@ void CurvedIllumination::begin(GlContext* device, const VolumeGrid& grid,
                                const VolumeWavefrontFit& incident, RadiationSettings& settings) {
   clear();
   status.clear();
+  CurvedIlluminationSetup setup;
   try {
     if (!device) refuseArgument("Curved illumination requires a GPU device/context");
     if (!solve.present()) throw std::logic_error("Curved illumination has no harmonic solver");
-    CurvedIlluminationSetup setup = prepareCurvedIllumination(grid, incident);
+    setup = prepareCurvedIllumination(grid, incident);
+  } catch (...) {
+    clear();
+    throw;
+  }
+  beginPrepared(device, std::move(setup), incident, settings);
+}
+
+void CurvedIllumination::beginPrepared(GlContext* device, CurvedIlluminationSetup setup,
+                                       const VolumeWavefrontFit& incident,
+                                       RadiationSettings& settings) {
+  clear();
+  status.clear();
+  try {
+    if (!device) refuseArgument("Curved illumination requires a GPU device/context");
+    if (!solve.present()) throw std::logic_error("Curved illumination has no harmonic solver");
     fit = incident;
     frequency = setup.frequency;
     energySurfaces = setup.energySurfaces;

@@ -92,6 +92,8 @@ struct HarmonicSolve {
   std::function<CurvedMeasurementReadout()> readout;
   std::function<double()> progress;  // 0..1
   std::function<void()> stop;
+  // Begins and steps without the interface thread's GL context, so it may run on a worker.
+  bool anyThread = false;
 
   bool present() const;  // every function is set
 };
@@ -114,6 +116,9 @@ struct CurvedIllumination {
   // subdivisions. A refusal leaves the study idle. Throws.
   void begin(GlContext* device, const VolumeGrid& grid, const VolumeWavefrontFit& fit,
              RadiationSettings& settings);
+  // As begin, on a grid prepared for `fit`: a worker can do the preparing.
+  void beginPrepared(GlContext* device, CurvedIlluminationSetup setup,
+                     const VolumeWavefrontFit& fit, RadiationSettings& settings);
   // Advances a running study by a budget of solver steps and settles it once the solve has
   // ended. A failure clears the study, becomes its status and is passed on.
   void tick(uint32_t steps);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -59,6 +60,38 @@ std::vector<VolumeWavefrontFit> fitTransmitter(std::stop_token stop,
   return fits;
 }
 
+constexpr const char* kRegionCancelled = "Region solve cancelled";
+// Cell updates between two looks at a stop request: three steps of a 129^3 region.
+constexpr uint64_t kWorkerBatchCellSteps = uint64_t(1) << 23;
+
+struct RegionStepping {
+  std::atomic<bool>& stepping;
+  std::atomic<double>& share;
+};
+
+// The grid of a region prepared for its incoming field. A solve that needs no GL context also
+// begins and runs to its end here, and nothing is handed back. A stop request ends it between
+// the stages or batches of steps.
+std::optional<CurvedIlluminationSetup> setUpRegion(std::stop_token stop, CurvedIllumination& study,
+                                                   const VolumeWavefrontFit& fit,
+                                                   const VolumeGrid& grid, GlContext* device,
+                                                   RadiationSettings measurement,
+                                                   RegionStepping shown) {
+  CurvedIlluminationSetup setup = prepareCurvedIllumination(grid, fit);
+  if (stop.stop_requested()) throw std::runtime_error(kRegionCancelled);
+  if (!study.solve.anyThread) return setup;
+  study.beginPrepared(device, std::move(setup), fit, measurement);
+  shown.stepping.store(true);
+  const uint32_t batch = uint32_t(std::clamp<uint64_t>(
+      kWorkerBatchCellSteps / std::max<uint64_t>(grid.cells.size(), 1), 1, 32));
+  while (study.running) {
+    if (stop.stop_requested()) throw std::runtime_error(kRegionCancelled);
+    study.tick(batch);
+    shown.share.store(study.progress());
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 double captureChange(const VolumeExchangeCapture& current, const VolumeExchangeCapture& previous) {
@@ -87,7 +120,11 @@ void FullFieldExchange::reset() {
   stopWorker();
   pendingFit = {};
   pendingStart = {};
+  pendingRegion = {};
   regionStudy.reset();
+  regionFit = VolumeWavefrontFit{};
+  regionStepping.store(false);
+  regionShare.store(0.0);
   device = nullptr;
   makeSolve = nullptr;
   transmitter = Source{};
@@ -213,6 +250,46 @@ void FullFieldExchange::startWorker(uint32_t r) {
   status = fmt::format("Preparing incoming field for region {}", r + 1);
 }
 
+void FullFieldExchange::startRegion(VolumeWavefrontFit fit) {
+  stopWorker();
+  auto study = std::make_unique<CurvedIllumination>();
+  study->solve = makeSolve(*study);
+  regionFit = std::move(fit);
+  regionStepping.store(false);
+  regionShare.store(0.0);
+  std::promise<std::optional<CurvedIlluminationSetup>> promise;
+  pendingRegion = promise.get_future();
+  // The study and the fit stay in this record, which joins the worker before it drops them.
+  worker = std::jthread(
+      [promise = std::move(promise), s = study.get(), f = &regionFit, gpu = device,
+       measurement = settings.measurement, shown = RegionStepping{regionStepping, regionShare}](
+          std::stop_token stop, std::shared_ptr<const std::vector<VolumeExchangeDomain>> d,
+          uint32_t index) mutable {
+        try {
+          promise.set_value(
+              setUpRegion(stop, *s, *f, (*d)[index].grid, gpu, measurement, shown));
+        } catch (...) {
+          promise.set_exception(std::current_exception());
+        }
+      },
+      domains, region);
+  regionStudy = std::move(study);
+}
+
+bool FullFieldExchange::takeRegion() {
+  if (!pendingRegion.valid()) return true;
+  if (pendingRegion.wait_until(std::chrono::steady_clock::now()) != std::future_status::ready)
+    return false;
+  std::optional<CurvedIlluminationSetup> setup = pendingRegion.get();
+  worker.join();
+  worker = std::jthread();
+  if (setup) {
+    RadiationSettings measurement = settings.measurement;
+    regionStudy->beginPrepared(device, std::move(*setup), regionFit, measurement);
+  }
+  return true;
+}
+
 void FullFieldExchange::tick(uint32_t budget) {
   if (!running) return;
   if (budget < 1 || budget > kMaxExchangeStepBudget)
@@ -239,13 +316,11 @@ void FullFieldExchange::tick(uint32_t budget) {
             "Nonuniform incoming field fit unresolved [region {}, iteration {}, E {:.6f}, H "
             "{:.6f}, waves {}]",
             k, m, fit.electricError, fit.magneticError, fit.components.size()));
-      auto study = std::make_unique<CurvedIllumination>();
-      study->solve = makeSolve(*study);
-      RadiationSettings measurement = settings.measurement;
-      study->begin(device, (*domains)[region].grid, fit, measurement);
-      regionStudy = std::move(study);
+      startRegion(std::move(fit));
       status = fmt::format("Solving region {} of {}, iteration {}", k, n, m);
+      return;
     }
+    if (!takeRegion()) return;
     regionStudy->tick(budget);
     if (regionStudy->running) return;
     if (!regionStudy->complete || !regionStudy->resolved) {
@@ -293,6 +368,7 @@ void FullFieldExchange::endIteration() {
 }
 
 double FullFieldExchange::regionProgress() const {
+  if (pendingRegion.valid()) return regionShare.load();
   if (!regionStudy) return 0.0;
   if (regionStudy->complete) return 1.0;
   return regionStudy->solve.progress ? regionStudy->solve.progress() : 0.0;

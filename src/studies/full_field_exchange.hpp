@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -16,8 +18,9 @@
 
 // Two to four saved regions solved together: each region is lit by the transmitter and by what
 // the other regions scattered in the previous iteration, until the captured fields settle. The
-// interface thread owns the exchange and runs every region solve; one worker thread at a time
-// fits a region's incoming field.
+// interface thread owns the exchange; one worker thread at a time fits a region's incoming field
+// or sets up a region solve. A solve that needs the GL context steps in the ticks, any other on
+// the worker.
 namespace pelk {
 
 struct GlContext;
@@ -60,7 +63,15 @@ struct FullFieldExchange {
   std::vector<VolumeExchangeCapture> previousCaptures;
   std::vector<VolumeExchangeCapture> currentCaptures;
   std::vector<double> absorbed;  // W, per region, latest solve
+  // Only the worker touches the study while `pendingRegion` is valid.
   std::unique_ptr<CurvedIllumination> regionStudy;
+  // The worker's part of the current region solve: the prepared grid for a solve that begins
+  // in the ticks, nothing for one that began and ran to its end on the worker.
+  std::future<std::optional<CurvedIlluminationSetup>> pendingRegion;
+  VolumeWavefrontFit regionFit;  // of the solve being set up
+  // Of a solve stepping on the worker: it has begun, and its share done.
+  std::atomic<bool> regionStepping{false};
+  std::atomic<double> regionShare{0.0};
   ExchangeSettings settings;
   uint32_t region = 0;
   uint32_t iteration = 0;  // completed iterations
@@ -82,12 +93,16 @@ struct FullFieldExchange {
   void begin(GlContext* device, RegionSolveMaker makeSolve, Source transmitter,
              std::vector<VolumeExchangeDomain> domains, const ExchangeSettings& settings);
   // One GPU batch of at most `budget` (1..4096) steps of the current region, or one step of the
-  // bookkeeping; never waits for the worker. A failure resets and is rethrown.
+  // bookkeeping; never waits for the worker. A failure, also the worker's, resets and is
+  // rethrown.
   void tick(uint32_t budget);
   // Stops and joins the worker and drops every result; the status stays.
   void reset();
   bool active() const { return running; }
-  bool preparing() const { return pendingFit.valid() || pendingStart.valid(); }
+  bool preparing() const {
+    return pendingFit.valid() || pendingStart.valid() ||
+           (pendingRegion.valid() && !regionStepping.load());
+  }
   // 0..1 of the current region solve: 0 without one.
   double regionProgress() const;
 
@@ -99,6 +114,9 @@ struct FullFieldExchange {
  private:
   void fail();
   void startWorker(uint32_t r);
+  void startRegion(VolumeWavefrontFit fit);
+  // False while the worker still sets up the region solve.
+  bool takeRegion();
   void stopWorker();
   // False while the worker still fits the transmitter's field.
   bool takeInitialFits();

@@ -78,13 +78,25 @@ ExchangeRun runToEnd(FullFieldExchange& x) {
   return run;
 }
 
-TEST(FullFieldExchange, TwoRegionsConvergeToTheDirectlyCoupledAnswer) {
+// The fixture's solves, stepped in the ticks or (any thread) on the worker.
+struct AbsorberSolvesOn {
+  test::AbsorberSolves* solves;
+  bool anyThread;
+  HarmonicSolve operator()(const CurvedIllumination& study) const {
+    HarmonicSolve solve = (*solves)(study);
+    solve.anyThread = anyThread;
+    return solve;
+  }
+};
+
+// The same exchange whether the solves step in the ticks or on the worker.
+void convergesToTheDirectlyCoupledAnswer(bool anyThread) {
   const Source tx = test::curvedEmitter();
   const std::vector<VolumeExchangeDomain> regions = test::twoAbsorberRegions();
   GlContext device;
   test::AbsorberSolves solves;
   FullFieldExchange x;
-  x.begin(&device, std::ref(solves), tx, regions, quickSettings());
+  x.begin(&device, AbsorberSolvesOn{&solves, anyThread}, tx, regions, quickSettings());
   EXPECT_EQ(x.status, "Full-field exchange started");
   ASSERT_TRUE(x.active());
   EXPECT_EQ(refusalOf([&] { x.fieldAt({3.6, 1.9, 1.1}); }),
@@ -136,6 +148,13 @@ TEST(FullFieldExchange, TwoRegionsConvergeToTheDirectlyCoupledAnswer) {
   x.reset();
   EXPECT_FALSE(x.active());
   EXPECT_EQ(refusalOf([&] { x.absorbedPower(); }), "other: Field exchange has not converged");
+}
+
+TEST(FullFieldExchange, TwoRegionsConvergeToTheDirectlyCoupledAnswer) {
+  for (const bool anyThread : {false, true}) {
+    SCOPED_TRACE(anyThread ? "solves on the worker" : "solves in the ticks");
+    convergesToTheDirectlyCoupledAnswer(anyThread);
+  }
 }
 
 
@@ -211,22 +230,26 @@ TEST(FullFieldExchange, RegionBoxesMustBeApartAndWithinTheVoxelBudget) {
   EXPECT_FALSE(withinExchangeVoxelBudget(56623105));
 }
 
-// A solve that ends its measurement without settling.
-HarmonicSolve unsettledSolve(const CurvedIllumination& study) {
-  HarmonicSolve solve = test::AbsorberSolves{}(study);
-  const auto settled = solve.readout;
-  solve.readout = [settled] {
-    CurvedMeasurementReadout r = settled();
-    r.settled = false;
-    return r;
-  };
-  return solve;
-}
+// Solves that end their measurement without settling. The fixture's solves count into the
+// record that made them, which must outlive them.
+struct UnsettledSolves {
+  test::AbsorberSolves solves;
+  HarmonicSolve operator()(const CurvedIllumination& study) {
+    HarmonicSolve solve = solves(study);
+    const auto settled = solve.readout;
+    solve.readout = [settled] {
+      CurvedMeasurementReadout r = settled();
+      r.settled = false;
+      return r;
+    };
+    return solve;
+  }
+};
 
 TEST(FullFieldExchange, AFailedRegionSolveResetsTheExchangeWithItsFigures) {
   GlContext device;
   FullFieldExchange x;
-  x.begin(&device, unsettledSolve, test::curvedEmitter(), test::twoAbsorberRegions(),
+  x.begin(&device, UnsettledSolves{}, test::curvedEmitter(), test::twoAbsorberRegions(),
           quickSettings());
   // A bad budget is refused and changes nothing.
   for (const uint32_t budget : {0u, 4097u}) {

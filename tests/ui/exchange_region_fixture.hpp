@@ -14,11 +14,13 @@ namespace pelk::testing {
 inline constexpr float kCellM = 0.0078125f;
 inline constexpr double kSide = 47.0 * 0.0078125;
 
-// A built local volume without the build: the fixture block grid with one current source, its
-// corner at `origin`, built from the current plan.
-inline void installBuiltVolume(App& app, const glm::dvec3& origin, float cellM = kCellM) {
+// A built local volume without the build: the fixture grid of `cells` a side with its block of
+// 12 cells in the middle and one current source, its corner at `origin`, built from the current
+// plan.
+inline void installBuiltVolume(App& app, const glm::dvec3& origin, float cellM = kCellM,
+                               int32_t cells = 48) {
   LocalVolumeState& v = app.localVolume;
-  v.scene.grid = test::blockGrid(18, 29, 48, cellM);
+  v.scene.grid = test::blockGrid(cells / 2 - 6, cells / 2 + 5, cells, cellM);
   v.scene.grid.sources.push_back(VolumeSource{});
   v.scene.origin = {float(origin.x), float(origin.y), float(origin.z)};
   v.sceneProject = app.document.project;

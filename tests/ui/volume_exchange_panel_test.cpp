@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include "app/volume_exchange.hpp"
 #include "studies/exchange_fixtures.hpp"
 #include "studies/exchange_regions.hpp"
+#include "thread_time.hpp"
 #include "ui/exchange_region_fixture.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
@@ -126,6 +128,54 @@ TEST(VolumeExchangeCommands, TheFrameBudgetFollowsTheBuiltGrid) {
   EXPECT_EQ(s.warmupPeriods, 32u);
   EXPECT_EQ(s.tolerance, 0.0002);
   EXPECT_FALSE(s.surfaceCheck || s.sourceWorkAudit || s.lossAudit);
+}
+
+// A region of 129^3 cells on the CPU engine: the ticks only look at the worker while it sets
+// the region solve up and steps it, and a cancel stops it within a few steps.
+TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTicksReturn) {
+  App app;
+  loadTestPlan(app);
+  GlContext device;
+  app.renderer.context = &device;
+  app.renderer.computeEngine = ComputeEngine::cpu;
+  LocalVolumeState& v = app.localVolume;
+  const std::string id = app.document.project.primarySource.id;
+  app.document.project.primarySource = test::curvedEmitter();
+  app.document.project.primarySource.id = id;
+  installBuiltVolume(app, {3.0, 1.4, 1.0}, 0.0025f, 129);
+  app.keepExchangeRegion();
+  installBuiltVolume(app, test::kCurvedOrigin, test::kCurvedCellM);
+  app.keepExchangeRegion();
+  ASSERT_EQ(v.exchangeRegions.size(), 2u) << v.exchangeStatus;
+  v.scene = VolumeScene{};
+  v.ready = false;
+
+  app.beginVolumeExchange();
+  ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
+  double slowest = 0.0;
+  int ticks = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // Until the solve has stepped a while on the worker.
+  while (app.exchangeBusy() && std::chrono::steady_clock::now() < deadline &&
+         v.exchange.regionProgress() < 0.002) {
+    const double start = threadMilliseconds();
+    app.tickVolumeExchange();
+    slowest = std::max(slowest, threadMilliseconds() - start);
+    ++ticks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(v.exchangeStatus, "Solving region 1 of 2, iteration 1");
+  EXPECT_GE(v.exchange.regionProgress(), 0.002);
+  EXPECT_FALSE(v.exchange.preparing());
+  EXPECT_LT(slowest, 50.0) << ticks << " ticks";
+  const auto cancel = std::chrono::steady_clock::now();
+  app.cancelExchangeStudies();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - cancel).count();
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_FALSE(v.exchange.worker.joinable());
+  EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 }
 
 void framesWhile(UiHarness& ui, const std::function<bool()>& busy, int seconds) {
