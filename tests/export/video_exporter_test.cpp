@@ -276,6 +276,8 @@ TEST(VideoExporter, CancelInEveryActiveStateLeavesTheDestinationAndNoTemporary) 
       const VideoExportState end = waitForEnd(exporter).state;
       if (caught) {
         EXPECT_EQ(end, VideoExportState::Cancelled);
+      } else {
+        folder.write("walk.mp4", "old video");  // a missed window finished and replaced it
       }
     }
     EXPECT_TRUE(caught);
