@@ -379,8 +379,8 @@ void App::localVolumeWindowContent() {
   volumePortControls();
   volumeReceiveControls();
   volumeScatteringControls();
-  volumeExchangeControls();
   volumeWavefrontControls();
+  volumeExchangeControls();
   volumeMovieControls();
   wrappedText(formatTranslated("Local field · current-driven · %d outside emitters excluded",
                                v.scene.outsideEmitters));
