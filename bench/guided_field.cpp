@@ -1,8 +1,8 @@
 // The guided field ("Visualize waves here") run headless, frame by frame as the interface drives
 // it, on the CPU engine: the apartment sample with a study area over its furniture, the guided
 // chapter's two small blocks, then the coupled-objects sample at its own preset. Prints each
-// stage's time, the slowest call of the guide, the slowest exchange tick and the ticks that
-// started a region solve. Arguments: [intervals per object cube, 0 for the product's 128]
+// stage's time, the slowest call of the guide, the call that began the exchange, the slowest
+// exchange tick and the ticks that started a region solve. Arguments: [intervals per object cube, 0 for the product's 128]
 // [quality 0..2, -1 for the sample's own (the blocks take 0)] [1: the exchange takes 128 steps a
 // frame, frames unpaced] [examples folder, "examples"] [seconds after which a run is cancelled,
 // 0 for none].
@@ -61,6 +61,8 @@ bool run(pelk::App& app, const char* name) {
   }
   const auto start = Clock::now();
   app.startGuidedField();
+  // Saved regions begin the exchange at once, built ones in the tick that built the last.
+  double beginCall = g.stage == 2 ? seconds(start) : 0.0;
   int32_t stage = g.stage;
   auto stageStart = start;
   double slowest = 0.0, slowestExchange = 0.0;
@@ -88,8 +90,10 @@ bool run(pelk::App& app, const char* name) {
     const double exchangeTick = seconds(exchange);
     slowestExchange = std::max(slowestExchange, exchangeTick);
     const auto guide = Clock::now();
+    const int32_t before = g.stage;
     app.tickGuidedField();
     slowest = std::max(slowest, seconds(guide));
+    if (before == 1 && g.stage == 2) beginCall = seconds(guide);
     ++frames;
     if (app.localVolume.exchangeStatus != lastStatus) {
       lastStatus = app.localVolume.exchangeStatus;
@@ -109,9 +113,9 @@ bool run(pelk::App& app, const char* name) {
       std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60.0 - spent));
   }
   fmt::print(
-      "  ended after {:.1f} s, {} frames, slowest guide call {:.1f} ms, slowest exchange tick "
-      "{:.1f} ms: {}\n",
-      seconds(start), frames, slowest * 1e3, slowestExchange * 1e3, g.status);
+      "  ended after {:.1f} s, {} frames, slowest guide call {:.1f} ms, exchange begun in "
+      "{:.1f} ms, slowest exchange tick {:.1f} ms: {}\n",
+      seconds(start), frames, slowest * 1e3, beginCall * 1e3, slowestExchange * 1e3, g.status);
   if (app.localVolume.slice)
     fmt::print("  slice {} x {} x {}, {} of {} samples resolved, {} exchange iterations\n",
                app.localVolume.slice->side, app.localVolume.slice->side,

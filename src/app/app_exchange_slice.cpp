@@ -81,8 +81,8 @@ void App::tickExchangeSlice() {
       v.slice.emplace(std::move(taken));
     v.sliceIdentity.clear();
     document.modified = true;
-    for (const VolumeExchangeDomain& region : v.exchangeRegions)
-      v.slice->regions.push_back({region.origin, exchangeDomainHigh(region)});
+    for (const SharedExchangeDomain& region : v.exchangeRegions)
+      v.slice->regions.push_back({region->origin, exchangeDomainHigh(*region)});
     v.slice->sourceId = v.exchangeSourceId;
     s.visible = s.active;
     plan.fitPlanRequested = true;

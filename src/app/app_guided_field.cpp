@@ -161,12 +161,12 @@ void App::tickGuidedField() {
       HybridRegion key = describeLocalRegion(g.snapshot, low, boxHigh(scene));
       pelk::validateExchangeRegions(now, {key}, {}, {}, false);
       g.builtRegionKeys.push_back(std::move(key));
-      g.builtRegions.push_back({std::move(scene.grid), low});
+      g.builtRegions.push_back(shareExchangeDomain({std::move(scene.grid), low}));
       ++g.prepared;
       g.status = fmt::format("Prepared {} / {} objects", g.prepared, g.plannedRegions.size());
       if (g.prepared < g.plannedRegions.size()) return;
-      // The regions move to the coupled-regions panel: copying grids of millions of cells
-      // would cost the interface a long frame.
+      // The regions move to the coupled-regions panel and are shared with the exchange: copying
+      // grids of millions of cells would cost the interface a long frame.
       clearExchangeRegions();
       v.exchangeRegions = std::move(g.builtRegions);
       g.builtRegions.clear();

@@ -89,12 +89,12 @@ void App::keepExchangeRegion() {
         built.furniture != now.furniture || !sameFloorAndCeiling(v.sceneProject, document.project))
       throw std::runtime_error(kGeometryEdited);
     uint64_t cells = grid.cells.size();
-    for (const VolumeExchangeDomain& saved : v.exchangeRegions) {
-      const glm::dvec3 low = saved.origin, top = exchangeDomainHigh(saved);
+    for (const SharedExchangeDomain& saved : v.exchangeRegions) {
+      const glm::dvec3 low = saved->origin, top = exchangeDomainHigh(*saved);
       bool apart = false;
       for (int a = 0; a < 3; ++a) apart = apart || high[a] < low[a] || origin[a] > top[a];
       if (!apart) throw std::runtime_error(kOverlap);
-      cells += saved.grid.cells.size();
+      cells += saved->grid.cells.size();
     }
     if (v.exchangeRegions.size() >= kMaxExchangeRegions || !withinExchangeVoxelBudget(cells))
       throw std::runtime_error(kBudget);
@@ -104,7 +104,7 @@ void App::keepExchangeRegion() {
     domain.grid.sources.clear();
     domain.grid.illuminationEnabled = false;
     domain.grid.compositeWaves.clear();
-    v.exchangeRegions.push_back(std::move(domain));
+    v.exchangeRegions.push_back(shareExchangeDomain(std::move(domain)));
     v.exchangeRegionKeys.push_back(built);
     clearExchangeSlice();
     v.exchange.reset();
@@ -142,7 +142,7 @@ void App::beginVolumeExchange() {
     settings.iterationLimit = 12;
     settings.tolerance = 0.001;
     uint64_t bytes = 0;
-    for (const VolumeExchangeDomain& d : v.exchangeRegions) bytes += volumeGridHostBytes(d.grid);
+    for (const SharedExchangeDomain& d : v.exchangeRegions) bytes += volumeGridHostBytes(d->grid);
     checkExchangeCopyMemory(bytes, v.availableMemory ? v.availableMemory() : 0, kSolveMemory);
     // Every region solves on one shared measurement of the renderer's device and engine. The
     // CPU engine's solves run on the exchange's worker, which must not reach the GL context.
@@ -171,8 +171,8 @@ void App::tickVolumeExchange() {
       v.playing = false;
       // The batch is sized on the regions being solved, not on the live field's grid.
       uint64_t cells = 0;
-      for (const VolumeExchangeDomain& d : v.exchangeRegions)
-        cells = std::max<uint64_t>(cells, d.grid.cells.size());
+      for (const SharedExchangeDomain& d : v.exchangeRegions)
+        cells = std::max<uint64_t>(cells, d->grid.cells.size());
       v.exchange.tick(exchangeStepBudget(cells));
       v.exchangeStatus = v.exchange.status;
     }
@@ -202,9 +202,9 @@ void App::beginExchangeAudit() {
       if (project.emitter(i).id == v.exchangeSourceId) emitter = &project.emitter(i);
     if (!emitter) throw std::runtime_error("Transmitter settings changed. Solve the coupled regions again.");
     glm::dvec3 low{emitter->pos.x, emitter->pos.y, emitter->height}, high = low;
-    for (const VolumeExchangeDomain& d : v.exchangeRegions) {
-      low = glm::min(low, d.origin);
-      high = glm::max(high, exchangeDomainHigh(d));
+    for (const SharedExchangeDomain& d : v.exchangeRegions) {
+      low = glm::min(low, d->origin);
+      high = glm::max(high, exchangeDomainHigh(*d));
     }
     const double lambda = kSpeedOfLightMPerNs / double(emitter->frequency);
     const std::array<VolumeSurface, 3> surfaces{

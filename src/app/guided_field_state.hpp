@@ -40,7 +40,7 @@ struct GuidedFieldState {
   std::vector<HybridRegion> plannedRegions;
   std::vector<HybridRegion> builtRegionKeys;  // described in `snapshot`
   std::vector<VolumeStudySettings> regionSettings;
-  std::vector<VolumeExchangeDomain> builtRegions;
+  std::vector<SharedExchangeDomain> builtRegions;
   std::string status;
   // The object volume being built on the worker in stage 1, and its stop.
   std::future<VolumeScene> build;

@@ -125,7 +125,7 @@ struct LocalVolumeState {
   ExchangeSliceSettings sliceSettings;
   // The project JSON a restored slice was computed for; empty for one sampled in this session.
   std::string sliceIdentity;
-  std::vector<VolumeExchangeDomain> exchangeRegions;  // saved coupled regions, at most four
+  std::vector<SharedExchangeDomain> exchangeRegions;  // saved coupled regions, at most four
   std::vector<HybridRegion> exchangeRegionKeys;  // one per saved coupled region
   std::optional<GlobalEnergyResult> exchangeEnergy;
   std::optional<VolumePhasor> exchangeReceiverField;

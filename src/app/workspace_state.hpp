@@ -73,7 +73,7 @@ struct WorkspaceState {
   VolumeStudySettings volumeSettings;
   KeptJson guide;
   KeptJson local;
-  std::vector<VolumeExchangeDomain> domains;
+  std::vector<SharedExchangeDomain> domains;
   std::vector<HybridRegion> regions;  // one per domain
   std::optional<ExchangeSlice> field;
   std::string identity;  // compact project JSON the field was computed for

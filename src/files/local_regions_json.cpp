@@ -71,7 +71,7 @@ std::vector<T> textList(const json& object, const char* key) {
 
 void checkSavedRegionBounds(const SavedLocalRegions& saved) {
   for (std::size_t i = 0; i < saved.domains.size(); ++i) {
-    const VolumeExchangeDomain& d = saved.domains[i];
+    const VolumeExchangeDomain& d = *saved.domains[i];
     const glm::dvec3 high = exchangeDomainHigh(d);
     for (int a = 0; a < 3; ++a)
       require(std::fabs(saved.regions[i].low[a] - d.origin[a]) <= kRegionBoundsToleranceM &&
@@ -200,7 +200,7 @@ SavedLocalRegions savedLocalRegionsFromJson(json& local, uint64_t availableBytes
           "Saved local regions exceed available memory.");
   saved.domains.reserve(domains.size());
   for (json& domain : domains) {
-    saved.domains.push_back(volumeGridFromJson(domain, availableBytes));
+    saved.domains.push_back(shareExchangeDomain(volumeGridFromJson(domain, availableBytes)));
     domain = nullptr;  // its indices alone may be as large as the grid
   }
 
@@ -232,11 +232,11 @@ SavedLocalRegions savedLocalRegionsFromJson(json& local, uint64_t availableBytes
   return saved;
 }
 
-void putSavedLocalRegions(json& local, const std::vector<VolumeExchangeDomain>& domains,
+void putSavedLocalRegions(json& local, const std::vector<SharedExchangeDomain>& domains,
                           const std::vector<HybridRegion>& regions, const ExchangeSlice* field,
                           const std::string& identity) {
   json domainList = json::array();
-  for (const VolumeExchangeDomain& d : domains) domainList.push_back(volumeGridToJson(d));
+  for (const SharedExchangeDomain& d : domains) domainList.push_back(volumeGridToJson(*d));
   json regionList = json::array();
   for (const HybridRegion& r : regions) regionList.push_back(hybridRegionToJson(r));
   local["domains"] = std::move(domainList);

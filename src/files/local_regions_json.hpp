@@ -19,7 +19,7 @@ namespace pelk {
 constexpr std::size_t kMaxSavedLocalRegions = 4;
 
 struct SavedLocalRegions {
-  std::vector<VolumeExchangeDomain> domains;
+  std::vector<SharedExchangeDomain> domains;
   std::vector<HybridRegion> regions;  // one per domain
   std::optional<ExchangeSlice> field;
   std::string identity;  // compact project JSON of the field's project
@@ -51,7 +51,7 @@ SavedLocalRegions savedLocalRegionsFromJson(nlohmann::json& local, uint64_t avai
 void checkSavedRegionBounds(const SavedLocalRegions& saved);
 
 // Puts "domains" and "regions" into `local`, and "field" with "identity" when a field is held.
-void putSavedLocalRegions(nlohmann::json& local, const std::vector<VolumeExchangeDomain>& domains,
+void putSavedLocalRegions(nlohmann::json& local, const std::vector<SharedExchangeDomain>& domains,
                           const std::vector<HybridRegion>& regions, const ExchangeSlice* field,
                           const std::string& identity);
 

@@ -37,23 +37,21 @@ double relativeChange(const std::vector<VolumePhasor>& now, const std::vector<Vo
 }
 
 // The fit of a region's incoming field: transmitter and the other regions' captures.
-VolumeWavefrontFit fitIncoming(std::stop_token stop,
-                               std::shared_ptr<const std::vector<VolumeExchangeDomain>> domains,
-                               uint32_t r, Source transmitter, std::array<glm::dvec3, 2> support,
+VolumeWavefrontFit fitIncoming(std::stop_token stop, const VolumeExchangeDomain& d,
+                               Source transmitter, std::array<glm::dvec3, 2> support,
                                std::vector<VolumeExchangeCapture> others) {
   const VolumeFieldExchange x = makeExchangeCaptureSet(std::move(transmitter), std::move(others));
-  const VolumeExchangeDomain& d = (*domains)[r];
   return x.fit(d.grid, d.origin, support[0], support[1], stop);
 }
 
 // Every region's grid checked and the transmitter's field fitted over it, in region order.
 std::vector<VolumeWavefrontFit> fitTransmitter(std::stop_token stop,
-                                               const std::vector<VolumeExchangeDomain>& domains,
+                                               const std::vector<SharedExchangeDomain>& domains,
                                                const Source& transmitter) {
   std::vector<VolumeWavefrontFit> fits;
-  for (const VolumeExchangeDomain& d : domains) {
-    validateVolumeGrid(d.grid);
-    VolumeWavefrontFit fit = fitSourceVolumeWavefront(d.grid, d.origin, transmitter, stop);
+  for (const SharedExchangeDomain& d : domains) {
+    validateVolumeGrid(d->grid);
+    VolumeWavefrontFit fit = fitSourceVolumeWavefront(d->grid, d->origin, transmitter, stop);
     if (!fit.resolved) throw std::runtime_error("Initial external source fit is unresolved");
     fits.push_back(std::move(fit));
   }
@@ -128,7 +126,7 @@ void FullFieldExchange::reset() {
   device = nullptr;
   makeSolve = nullptr;
   transmitter = Source{};
-  domains.reset();
+  domains.clear();
   initialFits.clear();
   supports.clear();
   previousCaptures.clear();
@@ -153,7 +151,7 @@ void FullFieldExchange::fail() {
 }
 
 void FullFieldExchange::begin(GlContext* gpu, RegionSolveMaker maker, Source tx,
-                              std::vector<VolumeExchangeDomain> regions,
+                              std::vector<SharedExchangeDomain> regions,
                               const ExchangeSettings& wanted) {
   reset();
   status.clear();
@@ -163,23 +161,25 @@ void FullFieldExchange::begin(GlContext* gpu, RegionSolveMaker maker, Source tx,
         wanted.iterationLimit < kMinExchangeIterations ||
         wanted.iterationLimit > kMaxExchangeIterations || !std::isfinite(wanted.tolerance) ||
         !(wanted.tolerance > 0.0) || wanted.tolerance > kMaxExchangeTolerance ||
-        !std::isfinite(local) || !(local > 0.0) || local > wanted.tolerance / 5.0)
+        !std::isfinite(local) || !(local > 0.0) || local > wanted.tolerance / 5.0 ||
+        std::ranges::count(regions, nullptr) > 0)
       refuse("Invalid iterative exchange settings or local accuracy");
     // Sizes and boxes only here; the grids' own checks and the fits run on the worker.
     uint64_t cells = 0;
     for (std::size_t i = 0; i < regions.size(); ++i) {
-      const VolumeExchangeDomain& d = regions[i];
+      const VolumeExchangeDomain& d = *regions[i];
       cells += d.grid.cells.size();
       if (!withinExchangeVoxelBudget(cells)) refuse("Combined exchange grids exceed the voxel budget");
       const glm::dvec3 high = exchangeDomainHigh(d);
       for (std::size_t j = 0; j < i; ++j) {
-        const glm::dvec3 highJ = exchangeDomainHigh(regions[j]);
+        const VolumeExchangeDomain& other = *regions[j];
+        const glm::dvec3 highJ = exchangeDomainHigh(other);
         for (int a = 0; a < 3; ++a)
           if (!std::isfinite(high[a]) || !std::isfinite(highJ[a]))
             refuse("Exchange grid bounds overflow");
         bool apart = false;
         for (int a = 0; a < 3; ++a)
-          apart = apart || regions[j].origin[a] > high[a] || d.origin[a] > highJ[a];
+          apart = apart || other.origin[a] > high[a] || d.origin[a] > highJ[a];
         if (!apart) refuse("Iterative exchange grids must be disjoint");
       }
     }
@@ -190,18 +190,17 @@ void FullFieldExchange::begin(GlContext* gpu, RegionSolveMaker maker, Source tx,
   device = gpu;
   makeSolve = std::move(maker);
   transmitter = std::move(tx);
-  domains = std::make_shared<const std::vector<VolumeExchangeDomain>>(std::move(regions));
+  domains = std::move(regions);
   settings = wanted;
-  absorbed.assign(domains->size(), 0.0);
+  absorbed.assign(domains.size(), 0.0);
   std::promise<std::vector<VolumeWavefrontFit>> promise;
   pendingStart = promise.get_future();
   try {
     worker = std::jthread(
-        [promise = std::move(promise)](
-            std::stop_token stop, std::shared_ptr<const std::vector<VolumeExchangeDomain>> d,
-            Source tx) mutable {
+        [promise = std::move(promise)](std::stop_token stop, std::vector<SharedExchangeDomain> d,
+                                       Source tx) mutable {
           try {
-            promise.set_value(fitTransmitter(stop, *d, tx));
+            promise.set_value(fitTransmitter(stop, d, tx));
           } catch (...) {
             promise.set_exception(std::current_exception());
           }
@@ -235,18 +234,16 @@ void FullFieldExchange::startWorker(uint32_t r) {
   pendingFit = promise.get_future();
   stopWorker();
   worker = std::jthread(
-      [promise = std::move(promise)](std::stop_token stop,
-                                     std::shared_ptr<const std::vector<VolumeExchangeDomain>> d,
-                                     uint32_t index, Source tx, std::array<glm::dvec3, 2> support,
+      [promise = std::move(promise)](std::stop_token stop, SharedExchangeDomain d, Source tx,
+                                     std::array<glm::dvec3, 2> support,
                                      std::vector<VolumeExchangeCapture> captures) mutable {
         try {
-          promise.set_value(fitIncoming(stop, std::move(d), index, std::move(tx), support,
-                                        std::move(captures)));
+          promise.set_value(fitIncoming(stop, *d, std::move(tx), support, std::move(captures)));
         } catch (...) {
           promise.set_exception(std::current_exception());
         }
       },
-      domains, r, transmitter, supports[r], std::move(others));
+      domains[r], transmitter, supports[r], std::move(others));
   status = fmt::format("Preparing incoming field for region {}", r + 1);
 }
 
@@ -263,16 +260,14 @@ void FullFieldExchange::startRegion(VolumeWavefrontFit fit) {
   worker = std::jthread(
       [promise = std::move(promise), s = study.get(), f = &regionFit, gpu = device,
        measurement = settings.measurement, shown = RegionStepping{regionStepping, regionShare}](
-          std::stop_token stop, std::shared_ptr<const std::vector<VolumeExchangeDomain>> d,
-          uint32_t index) mutable {
+          std::stop_token stop, SharedExchangeDomain d) mutable {
         try {
-          promise.set_value(
-              setUpRegion(stop, *s, *f, (*d)[index].grid, gpu, measurement, shown));
+          promise.set_value(setUpRegion(stop, *s, *f, d->grid, gpu, measurement, shown));
         } catch (...) {
           promise.set_exception(std::current_exception());
         }
       },
-      domains, region);
+      domains[region]);
   regionStudy = std::move(study);
 }
 
@@ -297,7 +292,7 @@ void FullFieldExchange::tick(uint32_t budget) {
   try {
     if (!takeInitialFits()) return;
     const uint32_t k = region + 1, m = iteration + 1;
-    const std::size_t n = domains->size();
+    const std::size_t n = domains.size();
     if (!regionStudy) {
       VolumeWavefrontFit fit;
       if (previousCaptures.empty()) {
@@ -331,7 +326,7 @@ void FullFieldExchange::tick(uint32_t budget) {
           regionStudy->status, k, m, e.energyResidual, e.quadratureSpread, e.placementSpread,
           e.lossDrift, e.surfaceFieldChange));
     }
-    currentCaptures.push_back(regionStudy->exchangeCapture((*domains)[region].origin));
+    currentCaptures.push_back(regionStudy->exchangeCapture(domains[region]->origin));
     absorbed[region] = regionStudy->energy.absorbed;
     regionStudy.reset();
     ++region;

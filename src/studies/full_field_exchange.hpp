@@ -57,7 +57,7 @@ struct FullFieldExchange {
   GlContext* device = nullptr;
   RegionSolveMaker makeSolve;
   Source transmitter;
-  std::shared_ptr<const std::vector<VolumeExchangeDomain>> domains;
+  std::vector<SharedExchangeDomain> domains;  // shared with their owner, never copied
   std::vector<VolumeWavefrontFit> initialFits;
   std::vector<std::array<glm::dvec3, 2>> supports;  // region coordinates
   std::vector<VolumeExchangeCapture> previousCaptures;
@@ -91,7 +91,7 @@ struct FullFieldExchange {
   // exchange with its message as the status and is rethrown (here or by the tick that takes the
   // worker's failure).
   void begin(GlContext* device, RegionSolveMaker makeSolve, Source transmitter,
-             std::vector<VolumeExchangeDomain> domains, const ExchangeSettings& settings);
+             std::vector<SharedExchangeDomain> domains, const ExchangeSettings& settings);
   // One GPU batch of at most `budget` (1..4096) steps of the current region, or one step of the
   // bookkeeping; never waits for the worker. A failure, also the worker's, resets and is
   // rethrown.

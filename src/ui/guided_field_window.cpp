@@ -92,8 +92,8 @@ bool preflightSummary(App& app) {
   }
   double cells = 0.0;
   if (g.saved) {
-    for (const VolumeExchangeDomain& d : app.localVolume.exchangeRegions)
-      cells += double(d.grid.cells.size());
+    for (const SharedExchangeDomain& d : app.localVolume.exchangeRegions)
+      cells += double(d->grid.cells.size());
   } else {
     for (const VolumeStudySettings& s : settings) cells += std::pow(double(s.resolution), 3.0);
   }

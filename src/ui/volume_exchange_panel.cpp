@@ -48,7 +48,7 @@ void App::volumeExchangeControls() {
     ImGui::SameLine();
     if (actionButton("Clear coupled regions")) clearExchangeRegions();
     for (std::size_t i = 0; i < v.exchangeRegions.size(); ++i) {
-      const std::array<int32_t, 3>& n = v.exchangeRegions[i].grid.size;
+      const std::array<int32_t, 3>& n = v.exchangeRegions[i]->grid.size;
       wrappedText(formatTranslated("Region %u: %d x %d x %d cells", unsigned(i + 1), n[0], n[1],
                                    n[2]));
     }

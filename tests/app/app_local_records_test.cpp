@@ -25,8 +25,8 @@ std::string fileText(const std::filesystem::path& path) {
 // Two saved regions, a combined field over them and a view of it away from the defaults.
 void holdCoupledResults(App& app) {
   LocalVolumeState& lv = app.localVolume;
-  lv.exchangeRegions = {testing::smallDomainAt({1.0, 2.0, 0.5}),
-                        testing::smallDomainAt({3.0, 2.0, 0.5})};
+  lv.exchangeRegions = {shareExchangeDomain(testing::smallDomainAt({1.0, 2.0, 0.5})),
+                        shareExchangeDomain(testing::smallDomainAt({3.0, 2.0, 0.5}))};
   lv.exchangeRegionKeys = {testing::smallRegionAt({1.0, 2.0, 0.5}),
                            testing::smallRegionAt({3.0, 2.0, 0.5})};
   lv.exchangeSourceId = "primary";
@@ -71,8 +71,8 @@ TEST_F(LocalRecords, SavedAndOpenedAgainWithEveryRecord) {
   const LocalVolumeState& b = opened.localVolume;
   ASSERT_EQ(b.exchangeRegions.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(b.exchangeRegions[i].origin, a.exchangeRegions[i].origin);
-    EXPECT_EQ(b.exchangeRegions[i].grid.cells, a.exchangeRegions[i].grid.cells);
+    EXPECT_EQ(b.exchangeRegions[i]->origin, a.exchangeRegions[i]->origin);
+    EXPECT_EQ(b.exchangeRegions[i]->grid.cells, a.exchangeRegions[i]->grid.cells);
     EXPECT_EQ(b.exchangeRegionKeys.at(i).high, a.exchangeRegionKeys[i].high);
   }
   ASSERT_TRUE(b.slice.has_value());

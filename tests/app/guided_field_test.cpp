@@ -74,7 +74,7 @@ TEST(GuidedFieldPreflight, RefusesWhatTheAutomaticSetupCannotSolve) {
       {"one saved region",
        [](App& a) {
          a.guidedField.saved = true;
-         a.localVolume.exchangeRegions.emplace_back();
+         a.localVolume.exchangeRegions.push_back(shareExchangeDomain({}));
          a.localVolume.exchangeRegionKeys.emplace_back();
        },
        "Save two to four local regions in the advanced solver, or choose automatic setup."},
@@ -204,10 +204,10 @@ TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
     EXPECT_LT(slowest, 50.0);
     EXPECT_EQ(g.status, "Prepared 1 / 2 objects");
     ASSERT_EQ(g.builtRegions.size(), 1u);
-    const VolumeGrid& grid = g.builtRegions[0].grid;
+    const VolumeGrid& grid = g.builtRegions[0]->grid;
     EXPECT_EQ(grid.size[0], 57u);
     EXPECT_TRUE(grid.sources.empty());
-    EXPECT_NEAR(g.builtRegions[0].origin.x, 2.05 - 0.25, 1e-4);
+    EXPECT_NEAR(g.builtRegions[0]->origin.x, 2.05 - 0.25, 1e-4);
     EXPECT_EQ(g.builtRegionKeys[0].furniture, std::vector<std::string>{"a"});
 
     c.edit(app);

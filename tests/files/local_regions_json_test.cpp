@@ -58,9 +58,10 @@ ExchangeSlice sampledSlice() {
 }
 
 struct Fixture {
-  std::vector<VolumeExchangeDomain> domains = {testing::smallDomainAt({0.0, 0.0, 0.0}),
-                                               testing::smallDomainAt({2.0, 0.0, 0.0})};
-  std::vector<HybridRegion> regions = {regionOf(domains[0], "w1"), regionOf(domains[1], "w2")};
+  std::vector<SharedExchangeDomain> domains = {
+      shareExchangeDomain(testing::smallDomainAt({0.0, 0.0, 0.0})),
+      shareExchangeDomain(testing::smallDomainAt({2.0, 0.0, 0.0}))};
+  std::vector<HybridRegion> regions = {regionOf(*domains[0], "w1"), regionOf(*domains[1], "w2")};
   ExchangeSlice field = sampledSlice();
   std::string identity = projectToJson(Project{});
 
@@ -83,9 +84,9 @@ TEST(SavedLocalRegions, EveryRecordComesBack) {
   const SavedLocalRegions r = readText(f.local().dump());
   ASSERT_EQ(r.domains.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(r.domains[i].origin, f.domains[i].origin);
-    EXPECT_EQ(r.domains[i].grid.cells, f.domains[i].grid.cells);
-    EXPECT_EQ(r.domains[i].grid.size, f.domains[i].grid.size);
+    EXPECT_EQ(r.domains[i]->origin, f.domains[i]->origin);
+    EXPECT_EQ(r.domains[i]->grid.cells, f.domains[i]->grid.cells);
+    EXPECT_EQ(r.domains[i]->grid.size, f.domains[i]->grid.size);
     const HybridRegion& a = f.regions[i];
     const HybridRegion& b = r.regions.at(i);
     EXPECT_EQ(b.low, a.low);

@@ -102,6 +102,12 @@ inline std::vector<VolumeExchangeDomain> twoAbsorberRegions() {
   return {{blockGrid(), kCurvedOrigin}, {blockGrid(), kCurvedOrigin + glm::dvec3(0.0, -0.5, 0.0)}};
 }
 
+inline std::vector<SharedExchangeDomain> shared(std::vector<VolumeExchangeDomain> regions) {
+  std::vector<SharedExchangeDomain> list;
+  for (VolumeExchangeDomain& d : regions) list.push_back(shareExchangeDomain(std::move(d)));
+  return list;
+}
+
 // The capture a fixture region leaves when its absorber is driven by the emitter alone, with
 // exterior surfaces of `subdivisions` (reference) and twice that.
 inline VolumeExchangeCapture absorberCapture(const glm::dvec3& origin, int32_t subdivisions = 20) {

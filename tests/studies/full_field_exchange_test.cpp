@@ -96,7 +96,8 @@ void convergesToTheDirectlyCoupledAnswer(bool anyThread) {
   GlContext device;
   test::AbsorberSolves solves;
   FullFieldExchange x;
-  x.begin(&device, AbsorberSolvesOn{&solves, anyThread}, tx, regions, quickSettings());
+  x.begin(&device, AbsorberSolvesOn{&solves, anyThread}, tx, test::shared(regions),
+          quickSettings());
   EXPECT_EQ(x.status, "Full-field exchange started");
   ASSERT_TRUE(x.active());
   EXPECT_EQ(refusalOf([&] { x.fieldAt({3.6, 1.9, 1.1}); }),
@@ -165,11 +166,12 @@ TEST(FullFieldExchange, RefusesSettingsOutsideTheirRanges) {
   const char* invalid = "invalid: Invalid iterative exchange settings or local accuracy";
   struct Case {
     const char* name;
-    std::function<void(ExchangeSettings&, std::vector<VolumeExchangeDomain>&, GlContext*&)> edit;
+    std::function<void(ExchangeSettings&, std::vector<SharedExchangeDomain>&, GlContext*&)> edit;
   };
   const Case cases[] = {
       {"no device", [](auto&, auto&, GlContext*& d) { d = nullptr; }},
       {"one region", [](auto&, auto& r, auto&) { r.pop_back(); }},
+      {"a missing region", [](auto&, auto& r, auto&) { r[1] = nullptr; }},
       {"five regions",
        [](auto&, auto& r, auto&) {
          for (int i = 0; i < 3; ++i) r.push_back(r[0]);
@@ -191,7 +193,7 @@ TEST(FullFieldExchange, RefusesSettingsOutsideTheirRanges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExchangeSettings settings = quickSettings();
-    std::vector<VolumeExchangeDomain> regions = two;
+    std::vector<SharedExchangeDomain> regions = test::shared(two);
     GlContext* d = &device;
     c.edit(settings, regions, d);
     FullFieldExchange x;
@@ -206,7 +208,9 @@ TEST(FullFieldExchange, RefusesSettingsOutsideTheirRanges) {
   loosest.tolerance = 0.005;
   loosest.measurement.tolerance = 0.005 / 5.0;
   FullFieldExchange x;
-  EXPECT_EQ(refusalOf([&] { x.begin(&device, test::AbsorberSolves{}, tx, two, loosest); }), "");
+  EXPECT_EQ(
+      refusalOf([&] { x.begin(&device, test::AbsorberSolves{}, tx, test::shared(two), loosest); }),
+      "");
   EXPECT_TRUE(x.active());
 }
 
@@ -219,11 +223,15 @@ TEST(FullFieldExchange, RegionBoxesMustBeApartAndWithinTheVoxelBudget) {
   regions[1].origin = regions[0].origin - glm::dvec3(0.0, side, 0.0);
   ASSERT_EQ(exchangeDomainHigh(regions[1]).y, regions[0].origin.y);
   FullFieldExchange x;
-  EXPECT_EQ(refusalOf([&] { x.begin(&device, test::AbsorberSolves{}, tx, regions, quickSettings()); }),
+  EXPECT_EQ(refusalOf([&] {
+              x.begin(&device, test::AbsorberSolves{}, tx, test::shared(regions), quickSettings());
+            }),
             "invalid: Iterative exchange grids must be disjoint");
   EXPECT_EQ(x.status, "Iterative exchange grids must be disjoint");
   regions[1].origin.y = std::nextafter(regions[1].origin.y, -10.0);
-  EXPECT_EQ(refusalOf([&] { x.begin(&device, test::AbsorberSolves{}, tx, regions, quickSettings()); }),
+  EXPECT_EQ(refusalOf([&] {
+              x.begin(&device, test::AbsorberSolves{}, tx, test::shared(regions), quickSettings());
+            }),
             "");
 
   EXPECT_TRUE(withinExchangeVoxelBudget(56623104));
@@ -249,8 +257,8 @@ struct UnsettledSolves {
 TEST(FullFieldExchange, AFailedRegionSolveResetsTheExchangeWithItsFigures) {
   GlContext device;
   FullFieldExchange x;
-  x.begin(&device, UnsettledSolves{}, test::curvedEmitter(), test::twoAbsorberRegions(),
-          quickSettings());
+  x.begin(&device, UnsettledSolves{}, test::curvedEmitter(),
+          test::shared(test::twoAbsorberRegions()), quickSettings());
   // A bad budget is refused and changes nothing.
   for (const uint32_t budget : {0u, 4097u}) {
     EXPECT_EQ(refusalOf([&] { x.tick(budget); }), "invalid: Invalid exchange GPU step budget");
@@ -281,8 +289,8 @@ TEST(FullFieldExchange, AFailedRegionSolveResetsTheExchangeWithItsFigures) {
 TEST(FullFieldExchange, CancellingWhileAFieldIsPreparedStopsTheWorkerAtOnce) {
   GlContext device;
   FullFieldExchange x;
-  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), test::twoAbsorberRegions(),
-          quickSettings());
+  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(),
+          test::shared(test::twoAbsorberRegions()), quickSettings());
   for (int i = 0; i < 10000 && !x.pendingFit.valid(); ++i) {
     x.tick(32);
     if (x.preparing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -315,7 +323,14 @@ TEST(FullFieldExchange, TheTransmitterIsFittedOnTheWorkerWhileTheTicksReturn) {
     call();
     slowest = std::max(slowest, testing::threadMilliseconds() - start);
   };
-  timed([&] { x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), regions, quickSettings()); });
+  // The caller's regions are replaced as soon as the exchange has begun, as a workspace load
+  // replaces the App's: the exchange goes on with its own.
+  std::vector<SharedExchangeDomain> owned = test::shared(regions);
+  const std::weak_ptr<const VolumeExchangeDomain> first = owned[0];
+  timed([&] {
+    x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), owned, quickSettings());
+  });
+  owned = test::shared({regions[1]});
   EXPECT_TRUE(x.active());
   EXPECT_TRUE(x.preparing());
   EXPECT_TRUE(x.initialFits.empty());
@@ -328,9 +343,14 @@ TEST(FullFieldExchange, TheTransmitterIsFittedOnTheWorkerWhileTheTicksReturn) {
   ASSERT_EQ(x.initialFits.size(), 2u);
   EXPECT_EQ(x.supports[1][0], x.initialFits[1].supportMin);
   EXPECT_LT(slowest, 50.0);
+  EXPECT_EQ(x.domains[0], first.lock());
+  EXPECT_EQ(x.domains[0]->origin, regions[0].origin);
+  x.reset();
+  EXPECT_TRUE(first.expired());
 
   // Cancelled while it fits: the worker stops and nothing is kept.
-  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), regions, quickSettings());
+  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), test::shared(regions),
+          quickSettings());
   x.reset();
   EXPECT_FALSE(x.worker.joinable());
   EXPECT_FALSE(x.preparing());
@@ -339,7 +359,8 @@ TEST(FullFieldExchange, TheTransmitterIsFittedOnTheWorkerWhileTheTicksReturn) {
   // A region the worker cannot fit ends the exchange at the tick that takes its refusal.
   std::vector<VolumeExchangeDomain> empty = regions;
   for (VolumeCellMaterial& cell : empty[1].grid.cells) cell = VolumeCellMaterial{};
-  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), empty, quickSettings());
+  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), test::shared(empty),
+          quickSettings());
   std::string refusal;
   for (int i = 0; i < 10000 && x.active(); ++i) {
     refusal = refusalOf([&] { x.tick(32); });
@@ -357,8 +378,8 @@ TEST(FullFieldExchange, AnExchangeThatKeepsChangingEndsAtItsLimit) {
   strict.tolerance = 1e-9;
   strict.measurement.tolerance = 1e-10;
   FullFieldExchange x;
-  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(), test::twoAbsorberRegions(),
-          strict);
+  x.begin(&device, test::AbsorberSolves{}, test::curvedEmitter(),
+          test::shared(test::twoAbsorberRegions()), strict);
   runToEnd(x);
   EXPECT_TRUE(x.complete);
   EXPECT_FALSE(x.converged);

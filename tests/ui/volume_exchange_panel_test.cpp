@@ -34,7 +34,7 @@ TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
   app.keepExchangeRegion();
   ASSERT_EQ(v.exchangeRegions.size(), 1u);
   EXPECT_EQ(v.exchangeStatus, kSaved);
-  const VolumeExchangeDomain& saved = v.exchangeRegions[0];
+  const VolumeExchangeDomain& saved = *v.exchangeRegions[0];
   EXPECT_EQ(saved.origin, a);
   EXPECT_TRUE(saved.grid.sources.empty());
   EXPECT_EQ(v.scene.grid.sources.size(), 1u);
@@ -130,8 +130,9 @@ TEST(VolumeExchangeCommands, TheFrameBudgetFollowsTheBuiltGrid) {
   EXPECT_FALSE(s.surfaceCheck || s.sourceWorkAudit || s.lossAudit);
 }
 
-// A region of 129^3 cells on the CPU engine: the ticks only look at the worker while it sets
-// the region solve up and steps it, and a cancel stops it within a few steps.
+// A region of 129^3 cells on the CPU engine: the start shares the saved grids and the ticks
+// only look at the worker while it sets the region solve up and steps it; a cancel, and a
+// workspace load during a run, stop it within a few steps.
 TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTicksReturn) {
   App app;
   loadTestPlan(app);
@@ -150,9 +151,10 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   v.scene = VolumeScene{};
   v.ready = false;
 
+  double slowest = threadMilliseconds();
   app.beginVolumeExchange();
+  slowest = threadMilliseconds() - slowest;
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
-  double slowest = 0.0;
   int ticks = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   // Until the solve has stepped a while on the worker.
@@ -176,6 +178,25 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   EXPECT_FALSE(app.exchangeBusy());
   EXPECT_FALSE(v.exchange.worker.joinable());
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
+
+  // Loaded while the worker fits the transmitter's field: the run stops, the regions it read
+  // go, the loaded one is saved.
+  const std::weak_ptr<const VolumeExchangeDomain> large = v.exchangeRegions[0];
+  app.beginVolumeExchange();
+  ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
+  app.tickVolumeExchange();
+  WorkspaceState state;
+  state.domains = {shareExchangeDomain(
+      {makeVolumeGrid({4, 4, 4}, {0.25f, 0.25f, 0.25f}, 1.0f, false, 0), {1.0, 1.0, 0.5}})};
+  state.regions = {HybridRegion{}};
+  const auto load = std::chrono::steady_clock::now();
+  app.applyWorkspace(state);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - load).count(), 1.0);
+  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_FALSE(v.exchange.worker.joinable());
+  EXPECT_TRUE(large.expired());
+  ASSERT_EQ(v.exchangeRegions.size(), 1u);
+  EXPECT_EQ(v.exchangeRegions[0]->grid.size[0], 4);
 }
 
 void framesWhile(UiHarness& ui, const std::function<bool()>& busy, int seconds) {
