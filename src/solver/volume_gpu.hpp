@@ -152,6 +152,12 @@ enum class VolumeKernel {
 // The material-class cache's kernels.
 enum class VolumeCacheKernel { buildMaterials, stepE, mixedStepE, planeStepE };
 
+// The order in which the CPU engine's gather visits a set of sample points.
+struct VolumeGatherOrder {
+  std::vector<VolumePoint> points;
+  std::vector<uint32_t> order;
+};
+
 struct VolumeGpu {
   GlContext* device = nullptr;  // the device and its immediate context are one GL context
   ComputeEngine engine = ComputeEngine::gpu;
@@ -187,6 +193,7 @@ struct VolumeGpu {
   uint64_t sampleCapacity = 0;  // records
   std::vector<VolumePoint> uploadedPoints;
   std::array<std::vector<VolumePoint>, 2> cpuSamples;  // the CPU engine's slots
+  std::vector<VolumeGatherOrder> gatherOrders;        // the last sets the CPU engine gathered
   GlProgram workKernel;
   GlBuffer workBuffer;
   uint64_t workRecords = 0;

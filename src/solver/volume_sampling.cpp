@@ -2,6 +2,7 @@
 // electric field on each source's current, on the device or on the CPU engine's fields.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 #include "platform/worker_pool.hpp"
@@ -19,6 +20,7 @@ constexpr unsigned kGatherGroup = 64;
 constexpr unsigned kWorkGroup = 256;
 constexpr size_t kGatherGrain = 256;  // points per block of the CPU gather
 constexpr double kGaussianWindowWidths = 4.242640687119285;  // sqrt(18)
+constexpr size_t kKeptGatherOrders = 8;  // a measurement repeats a few chunks of points
 
 GlProgram loadSamplingKernel(const char* entry) {
   const std::vector<uint8_t> spirv = loadEmbeddedShader("shaders/volume.glsl", entry, "cs_5_0");
@@ -82,6 +84,33 @@ uint64_t workCells(const VolumeGrid& g, const VolumeSource& s) {
   return cells;
 }
 
+// The points in the order of the cells they lie in, z slowest: neighbouring points of the
+// gather then read the same cache lines, which the order of a surface quadrature does not.
+std::vector<uint32_t> cellOrder(const VolumeGrid& g, const std::vector<VolumePoint>& points) {
+  std::vector<uint64_t> keys(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    uint64_t key = 0;
+    // Checked points lie inside the grid, so every cell index is positive and in range.
+    for (int a = 2; a >= 0; --a)
+      key = key * uint64_t(g.size[a]) + uint64_t(points[i][size_t(a)] / g.spacing[a]);
+    keys[i] = key;
+  }
+  std::vector<uint32_t> order(points.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  return order;
+}
+
+const std::vector<uint32_t>& keptOrder(std::vector<VolumeGatherOrder>& kept, const VolumeGrid& g,
+                                       const std::vector<VolumePoint>& points) {
+  for (const VolumeGatherOrder& o : kept)
+    if (o.points == points) return o.order;
+  if (kept.size() >= kKeptGatherOrders) kept.erase(kept.begin());
+  kept.push_back({points, cellOrder(g, points)});
+  return kept.back().order;
+}
+
 }  // namespace
 
 void VolumeGpu::submitField(const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot) {
@@ -95,8 +124,10 @@ void VolumeGpu::submitField(const std::vector<VolumePoint>& points, bool magneti
                             size_t(cpu.size[0]) * size_t(cpu.size[1])};
     std::vector<VolumePoint>& out = cpuSamples[slot];
     out.resize(points.size());
+    const std::vector<uint32_t>& order = keptOrder(gatherOrders, grid, points);
     const auto gather = [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
+      for (size_t k = begin; k < end; ++k) {
+        const size_t i = order[k];
         const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
                             points[i][2] / grid.spacing[2]};
         for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);

@@ -62,6 +62,44 @@ TEST_F(GpuVolumeSampling, SamplesInterpolateTheFieldOnItsYeeLattice) {
   }
 }
 
+// The CPU engine gathers a set of points in the order of their cells and keeps that order for a
+// set it sees again: each sample still belongs to its own point, whatever the set's order.
+TEST_F(GpuVolumeSampling, TheCpuGatherGivesEveryPointItsOwnSampleInAnyOrder) {
+  const VolumeGrid g = cubeGrid(12, 0);
+  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::cpu, g);
+  solver.reset(randomVolumeState(g, 5), nullptr);
+  // A lattice walked with x slowest, against the order of the cells.
+  std::vector<VolumePoint> points;
+  for (int32_t x = 1; x < 10; x += 2)
+    for (int32_t y = 1; y < 10; y += 2)
+      for (int32_t z = 1; z < 10; z += 2)
+        points.push_back({(float(x) + 0.37f) * kTestSpacingM, (float(y) + 0.61f) * kTestSpacingM,
+                          (float(z) + 0.29f) * kTestSpacingM});
+  std::vector<VolumeFieldSamples> alone;
+  for (const VolumePoint& p : points) alone.push_back(solver.sampleFields({p}));
+  std::vector<size_t> forward(points.size()), backward(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    forward[i] = i;
+    backward[i] = points.size() - 1 - i;
+  }
+  std::vector<VolumePoint> reversed(points.rbegin(), points.rend());
+  struct Case {
+    const char* name;
+    const std::vector<VolumePoint>* set;
+    const std::vector<size_t>* source;  // the point of each entry
+  };
+  for (const Case& c : {Case{"a new set", &points, &forward}, Case{"the kept order", &points, &forward},
+                        Case{"the set reversed", &reversed, &backward}}) {
+    SCOPED_TRACE(c.name);
+    const VolumeFieldSamples s = solver.sampleFields(*c.set);
+    for (size_t i = 0; i < c.set->size(); ++i) {
+      const VolumeFieldSamples& one = alone[(*c.source)[i]];
+      EXPECT_EQ(s.electric[i], one.electric[0]) << i;
+      EXPECT_EQ(s.magnetic[i], one.magnetic[0]) << i;
+    }
+  }
+}
+
 TEST_F(GpuVolumeSampling, RequestsAreBoundedToTheInterior) {
   const VolumeGrid g = cubeGrid(10, 0);
   const float low = kTestSpacingM, high = 8.0f * kTestSpacingM;
