@@ -5,7 +5,7 @@
 // exchange tick and the ticks that started a region solve. Arguments: [intervals per object cube, 0 for the product's 128]
 // [quality 0..2, -1 for the sample's own (the blocks take 0)] [1: the exchange takes 128 steps a
 // frame, frames unpaced] [examples folder, "examples"] [seconds after which a run is cancelled,
-// 0 for none].
+// 0 for none] [runs: any of a (apartment), b (blocks), c (coupled objects); "abc"].
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -132,22 +132,26 @@ int main(int argc, char** argv) {
   const int32_t quality = argc > 2 ? std::atoi(argv[2]) : -1;  // -1: the sample's preset
   fast = argc > 3 && std::atoi(argv[3]) != 0;
   limit = argc > 5 ? std::atof(argv[5]) : 0.0;
+  const std::string runs = argc > 6 ? argv[6] : "abc";
+  const auto wanted = [&](char run) { return runs.find(run) != std::string::npos; };
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   pelk::App app;
   app.renderer.context = &context;
   app.renderer.computeEngine = pelk::ComputeEngine::cpu;
 
   // The apartment: its four field-enabled pieces under one square over the flat.
-  app.document.project = pelk::apartmentSample();
-  app.openGuide();
-  app.guidedField.hasArea = true;
-  app.guidedField.low = {0.0f, 0.0f};
-  app.guidedField.high = {10.0f, 10.0f};
-  if (quality >= 0) app.guidedField.quality = quality;
-  run(app, "apartment, whole flat");
-  app.guidedField.low = {1.0f, 3.0f};
-  app.guidedField.high = {4.0f, 6.0f};
-  run(app, "apartment, sofa and table");
+  if (wanted('a')) {
+    app.document.project = pelk::apartmentSample();
+    app.openGuide();
+    app.guidedField.hasArea = true;
+    app.guidedField.low = {0.0f, 0.0f};
+    app.guidedField.high = {10.0f, 10.0f};
+    if (quality >= 0) app.guidedField.quality = quality;
+    run(app, "apartment, whole flat");
+    app.guidedField.low = {1.0f, 3.0f};
+    app.guidedField.high = {4.0f, 6.0f};
+    run(app, "apartment, sofa and table");
+  }
 
   // The guided chapter's two small dielectric blocks a metre apart, lit from 2 m away.
   pelk::Project blocks = pelk::blankProject();
@@ -162,17 +166,20 @@ int main(int argc, char** argv) {
   blocks.primarySource.halfWaveDipole = false;
   blocks.furniture = {block("guide-0", {-0.03125f, -0.03125f}),
                       block("guide-1", {1.0f - 0.03125f, -0.03125f})};
-  app.document.project = blocks;
-  app.openGuide();
-  pelk::GuidedFieldState& g = app.guidedField;
-  g.hasArea = true;
-  g.low = {-0.3f, -0.3f};
-  g.high = {1.3f, 1.3f};
-  g.base = 0.1f;
-  g.resultView = 2;
-  g.quality = quality >= 0 ? quality : 0;
-  g.cubeIntervals = intervals;
-  run(app, "two small blocks");
+  if (wanted('b')) {
+    app.document.project = blocks;
+    app.openGuide();
+    pelk::GuidedFieldState& g = app.guidedField;
+    g.hasArea = true;
+    g.low = {-0.3f, -0.3f};
+    g.high = {1.3f, 1.3f};
+    g.base = 0.1f;
+    g.resultView = 2;
+    g.quality = quality >= 0 ? quality : 0;
+    g.cubeIntervals = intervals;
+    run(app, "two small blocks");
+  }
+  if (!wanted('c')) return 0;
 
   app.sampleLibrary.samples =
       pelk::loadSampleCatalog(std::filesystem::path(argc > 4 ? argv[4] : "examples") / "showcase");
@@ -180,7 +187,13 @@ int main(int argc, char** argv) {
   while (coupled < int32_t(app.sampleLibrary.samples.size()) &&
          app.sampleLibrary.samples[size_t(coupled)].id != "29-coupled-objects")
     ++coupled;
-  if (!app.openSample(coupled)) {
+  // A finished run's combined field is kept in the project, so the sample asks to save it first.
+  bool opened = app.openSample(coupled);
+  if (!opened && app.document.saveQuestion.then) {
+    app.answerSaveQuestion(pelk::DialogAnswer::no);
+    opened = app.sampleLibrary.sampleError.empty() && !app.document.modified;
+  }
+  if (!opened) {
     fmt::print("coupled-objects sample: {}\n", app.sampleLibrary.sampleError);
     return 1;
   }

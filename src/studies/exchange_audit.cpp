@@ -35,23 +35,12 @@ ComplexVector difference(const ComplexVector& a, const ComplexVector& b) {
   return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
-VolumePhasor captureSurfaceField(const VolumeExchangeCapture& c, int k, const glm::dvec3& r) {
-  std::vector<VolumePhasor> phasors(c.fields.channel0[k].size());
-  for (std::size_t i = 0; i < phasors.size(); ++i)
-    for (int a = 0; a < 3; ++a) {
-      phasors[i].electric[a] = c.channelWeights[0] * c.fields.channel0[k][i].electric[a] +
-                               c.channelWeights[1] * c.fields.channel1[k][i].electric[a];
-      phasors[i].magnetic[a] = c.channelWeights[0] * c.fields.channel0[k][i].magnetic[a] +
-                               c.channelWeights[1] * c.fields.channel1[k][i].magnetic[a];
-    }
-  return exteriorReceiverField(c.fields.surfaces[k], phasors, kSpeedOfLightMPerNs / c.frequency,
-                               r);
-}
-
-UncertainField captureFieldWithUncertainty(const VolumeExchangeCapture& c, const glm::dvec3& w) {
+UncertainField captureFieldWithUncertainty(const VolumeExchangeCapture& c,
+                                           const ExteriorCurrentSet& currents,
+                                           const glm::dvec3& w) {
   const glm::dvec3 r = w - c.origin;
-  const ExteriorPlacementAudit a = exteriorPlacementAudit(
-      c.fields, kSpeedOfLightMPerNs / c.frequency, c.channelWeights[0], c.channelWeights[1], r);
+  const double wavelength = kSpeedOfLightMPerNs / c.frequency;
+  const ExteriorPlacementAudit a = exteriorPlacementAudit(currents, wavelength, r);
   UncertainField out{a.field, 0.0, 0.0};
   const auto uncertainty = [&](int which) {
     const ComplexVector& v = which == 0 ? a.field.electric : a.field.magnetic;
@@ -59,7 +48,8 @@ UncertainField captureFieldWithUncertainty(const VolumeExchangeCapture& c, const
     double u = size * a.quadratureErrors[which];
     double q = size * a.placementErrors[which];
     if (!std::isfinite(u) || !std::isfinite(q)) {
-      const VolumePhasor s0 = captureSurfaceField(c, 0, r), s2 = captureSurfaceField(c, 2, r);
+      const VolumePhasor s0 = exteriorReceiverField(currents, 0, wavelength, r);
+      const VolumePhasor s2 = exteriorReceiverField(currents, 2, wavelength, r);
       u = exchangeVectorNorm(difference(v, which == 0 ? s0.electric : s0.magnetic));
       q = exchangeVectorNorm(difference(v, which == 0 ? s2.electric : s2.magnetic));
     }
@@ -73,9 +63,10 @@ UncertainField captureFieldWithUncertainty(const VolumeExchangeCapture& c, const
 }
 
 UncertainField capturesFieldWithUncertainty(const VolumeFieldExchange& x, const glm::dvec3& w) {
+  requireExchangeCurrents(x);
   UncertainField total;
-  for (const VolumeExchangeCapture& c : x.captures) {
-    const UncertainField f = captureFieldWithUncertainty(c, w);
+  for (std::size_t i = 0; i < x.captures.size(); ++i) {
+    const UncertainField f = captureFieldWithUncertainty(x.captures[i], x.currents[i], w);
     total.field = addPhasors(total.field, f.field);
     total.electric += f.electric;
     total.magnetic += f.magnetic;

@@ -5,7 +5,17 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/worker_pool.hpp"
+
 namespace pelk {
+
+namespace {
+
+double squaredElectric(const VolumePhasor& p) {
+  return std::norm(p.electric[0]) + std::norm(p.electric[1]) + std::norm(p.electric[2]);
+}
+
+}  // namespace
 
 void ExchangeSliceJob::run(Arguments a, std::stop_token stop) {
   try {
@@ -21,28 +31,38 @@ void ExchangeSliceJob::run(Arguments a, std::stop_token stop) {
     slice.fields.assign(count, VolumePhasor{});
     slice.valid.assign(count, 0);
     slice.unavailableReasons.assign(count, std::string());
-    for (int32_t i = 0; i < layers; ++i)
-      for (int32_t j = 0; j < n; ++j)
-        for (int32_t k = 0; k < n; ++k) {
-          if (stop.stop_requested()) throw std::runtime_error("Slice cancelled");
-          const std::size_t index = std::size_t(n) * (std::size_t(n) * i + j) + k;
-          const glm::dvec3 point = samplingCellCenter(a.low, a.high, n, layers, k, j, i);
-          try {
-            const VolumePhasor p = exchangeFieldAt(a.exchange, point);
-            const double e2 =
-                std::norm(p.electric[0]) + std::norm(p.electric[1]) + std::norm(p.electric[2]);
-            if (!std::isfinite(e2)) throw std::runtime_error("Nonfinite slice field");
-            slice.fields[index] = p;
-            slice.valid[index] = 1;
-            ++slice.resolved;
-            slice.peak = std::max(slice.peak, std::sqrt(e2));
-          } catch (const std::runtime_error& e) {
-            slice.unavailableReasons[index] = e.what();
-          } catch (const std::invalid_argument& e) {
-            slice.unavailableReasons[index] = e.what();
-          }
-          if (a.progress) a.progress->fetch_add(1);
+    requireExchangeCurrents(a.exchange);
+    // The samples are independent: shared out over the pool, each written only by its block.
+    std::atomic<bool> stopped{false};
+    sharedWorkerPool().parallelFor(count, 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t index = begin; index < end; ++index) {
+        if (stopped.load(std::memory_order_relaxed) || stop.stop_requested()) {
+          stopped = true;
+          return;
         }
+        const int32_t i = int32_t(index / (std::size_t(n) * std::size_t(n)));
+        const int32_t j = int32_t(index / std::size_t(n) % std::size_t(n));
+        const int32_t k = int32_t(index % std::size_t(n));
+        const glm::dvec3 point = samplingCellCenter(a.low, a.high, n, layers, k, j, i);
+        try {
+          const VolumePhasor p = exchangeFieldAt(a.exchange, point);
+          if (!std::isfinite(squaredElectric(p))) throw std::runtime_error("Nonfinite slice field");
+          slice.fields[index] = p;
+          slice.valid[index] = 1;
+        } catch (const std::runtime_error& e) {
+          slice.unavailableReasons[index] = e.what();
+        } catch (const std::invalid_argument& e) {
+          slice.unavailableReasons[index] = e.what();
+        }
+        if (a.progress) a.progress->fetch_add(1);
+      }
+    });
+    if (stopped) throw std::runtime_error("Slice cancelled");
+    for (std::size_t index = 0; index < count; ++index)
+      if (slice.valid[index]) {
+        ++slice.resolved;
+        slice.peak = std::max(slice.peak, std::sqrt(squaredElectric(slice.fields[index])));
+      }
     a.promise.set_value(std::move(slice));
   } catch (...) {
     a.promise.set_exception(std::current_exception());

@@ -65,6 +65,11 @@ double exchangeVectorNorm(const ComplexVector& v) {
   return n;
 }
 
+void requireExchangeCurrents(const VolumeFieldExchange& x) {
+  if (x.currents.size() != x.captures.size())
+    throw std::logic_error("Field exchange currents do not match its captures");
+}
+
 void checkExchangePhasor(const VolumePhasor& p) {
   if (!isFinitePhasor(p)) refuse("Nonfinite field exchange phasor");
 }
@@ -98,8 +103,8 @@ VolumeFieldExchange makeExchangeCaptureSet(Source transmitter,
     }
     // Refuses surfaces that are no reference, finer and inward triple.
     const double lambda = wavelengthOf(c);
-    exteriorPlacementAudit(c.fields, lambda, c.channelWeights[0], c.channelWeights[1],
-                           c.fields.surfaces[1].high + glm::dvec3(lambda));
+    x.currents.push_back(exteriorCurrentSet(c.fields, c.channelWeights[0], c.channelWeights[1]));
+    exteriorPlacementAudit(x.currents.back(), lambda, c.fields.surfaces[1].high + glm::dvec3(lambda));
   }
   for (std::size_t i = 0; i < x.captures.size(); ++i) {
     const auto [low, high] = exchangeCaptureBox(x.captures[i]);
@@ -115,10 +120,12 @@ VolumeFieldExchange makeExchangeCaptureSet(Source transmitter,
 
 VolumePhasor interRegionField(const VolumeFieldExchange& x, const glm::dvec3& w) {
   if (!isFinitePoint(w)) refuse("Nonfinite field exchange position");
+  requireExchangeCurrents(x);
   VolumePhasor total;
-  for (const VolumeExchangeCapture& c : x.captures) {
-    const ExteriorPlacementAudit a = exteriorPlacementAudit(
-        c.fields, wavelengthOf(c), c.channelWeights[0], c.channelWeights[1], w - c.origin);
+  for (std::size_t i = 0; i < x.captures.size(); ++i) {
+    const VolumeExchangeCapture& c = x.captures[i];
+    const ExteriorPlacementAudit a =
+        exteriorPlacementAudit(x.currents[i], wavelengthOf(c), w - c.origin);
     if (!a.passed) throw std::runtime_error("Inter-region E/H surface sampling is unresolved");
     total = addPhasors(total, a.field);
   }

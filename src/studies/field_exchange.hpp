@@ -9,6 +9,7 @@
 #include "model/elements.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/global_energy.hpp"
+#include "studies/surface_projection.hpp"
 #include "studies/wavefront_fit.hpp"
 
 // The coupled field of a transmitter and the scattered fields of one to seven solved regions:
@@ -22,6 +23,9 @@ constexpr std::size_t kMaxExchangeCaptures = 7;
 struct VolumeFieldExchange {
   Source transmitter;
   std::vector<VolumeExchangeCapture> captures;
+  // Each capture's weighted surface currents, built by makeExchangeCaptureSet: a changed capture
+  // needs a new set from it.
+  std::vector<ExteriorCurrentSet> currents;
 
   // The incident field of `grid` (first node at the world point `origin`) fitted over the support
   // box (grid coordinates); tries plain, wide, decaying, then wide and dense, and returns the last
@@ -39,16 +43,21 @@ struct VolumeFieldExchange {
                            std::stop_token stop, std::atomic<uint64_t>* progress) const;
 };
 
-// Checks and keeps the captures: each complete, finite and on the transmitter's carrier, the
-// transmitter outside every capture box and no two boxes touching. Throws std::invalid_argument.
+// Checks and keeps the captures and builds their currents: each complete, finite and on the
+// transmitter's carrier, the transmitter outside every capture box and no two boxes touching.
+// Throws std::invalid_argument.
 VolumeFieldExchange makeExchangeCaptureSet(Source transmitter,
                                            std::vector<VolumeExchangeCapture> captures);
 
-// The summed scattered field of all captures at a world point. Throws.
+// The summed scattered field of all captures at a world point. Throws; std::logic_error when the
+// currents were not built for these captures.
 VolumePhasor interRegionField(const VolumeFieldExchange& exchange, const glm::dvec3& point);
 
 // The transmitter's field and every capture's at a world point. Throws.
 VolumePhasor exchangeFieldAt(const VolumeFieldExchange& exchange, const glm::dvec3& point);
+
+// Throws std::logic_error unless the exchange has one current set per capture.
+void requireExchangeCurrents(const VolumeFieldExchange& exchange);
 
 // Throws std::invalid_argument "Nonfinite field exchange phasor" unless all twelve numbers are
 // finite.

@@ -333,10 +333,12 @@ std::vector<VolumePhasor> projectFarFields(const VolumeSurface& surface,
   });
 }
 
-ExteriorPlacementAudit exteriorPlacementAudit(const ExteriorFieldSet& set, double wavelength,
-                                              std::complex<double> weight0,
-                                              std::complex<double> weight1,
-                                              const glm::dvec3& receiver) {
+struct ExteriorSurfaceCurrents {
+  std::vector<CellCurrents> cells;
+};
+
+ExteriorCurrentSet exteriorCurrentSet(const ExteriorFieldSet& set, std::complex<double> weight0,
+                                      std::complex<double> weight1) {
   if (!std::isfinite(weight0.real()) || !std::isfinite(weight0.imag()) ||
       !std::isfinite(weight1.real()) || !std::isfinite(weight1.imag()))
     throw std::invalid_argument("Nonfinite exterior coefficient");
@@ -348,7 +350,8 @@ ExteriorPlacementAudit exteriorPlacementAudit(const ExteriorFieldSet& set, doubl
     if (!(s[1].low[a] < s[2].low[a] && s[2].high[a] < s[1].high[a]))
       throw std::invalid_argument("Exterior placement audit must use a strictly inward surface");
 
-  VolumePhasor projected[3];
+  ExteriorCurrentSet out;
+  out.surfaces = s;
   for (int k = 0; k < 3; ++k) {
     const std::size_t cells = s[k].quadrature().size();
     checkSurfaceFields(set.channel0[k], cells);
@@ -361,8 +364,23 @@ ExteriorPlacementAudit exteriorPlacementAudit(const ExteriorFieldSet& set, doubl
         mixed[i].magnetic[c] =
             weight0 * set.channel0[k][i].magnetic[c] + weight1 * set.channel1[k][i].magnetic[c];
       }
-    projected[k] = exteriorReceiverField(s[k], mixed, wavelength, receiver);
+    out.currents[k] =
+        std::make_shared<const ExteriorSurfaceCurrents>(surfaceCurrents(s[k], mixed));
   }
+  return out;
+}
+
+VolumePhasor exteriorReceiverField(const ExteriorCurrentSet& set, int k, double wavelength,
+                                   const glm::dvec3& receiver) {
+  if (k < 0 || k > 2 || !set.currents[k])
+    throw std::invalid_argument("Exterior current set is incomplete");
+  return receiverFieldFromCurrents(set.currents[k]->cells, set.surfaces[k], wavelength, receiver);
+}
+
+ExteriorPlacementAudit exteriorPlacementAudit(const ExteriorCurrentSet& set, double wavelength,
+                                              const glm::dvec3& receiver) {
+  VolumePhasor projected[3];
+  for (int k = 0; k < 3; ++k) projected[k] = exteriorReceiverField(set, k, wavelength, receiver);
 
   ExteriorPlacementAudit audit;
   audit.field = projected[1];
@@ -383,6 +401,13 @@ ExteriorPlacementAudit exteriorPlacementAudit(const ExteriorFieldSet& set, doubl
     audit.passed = audit.passed && audit.quadratureErrors[part] <= kExteriorAuditTolerance &&
                    audit.placementErrors[part] <= kExteriorAuditTolerance;
   return audit;
+}
+
+ExteriorPlacementAudit exteriorPlacementAudit(const ExteriorFieldSet& set, double wavelength,
+                                              std::complex<double> weight0,
+                                              std::complex<double> weight1,
+                                              const glm::dvec3& receiver) {
+  return exteriorPlacementAudit(exteriorCurrentSet(set, weight0, weight1), wavelength, receiver);
 }
 
 }  // namespace pelk

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <complex>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -67,5 +68,28 @@ ExteriorPlacementAudit exteriorPlacementAudit(const ExteriorFieldSet& set, doubl
                                               std::complex<double> weight0,
                                               std::complex<double> weight1,
                                               const glm::dvec3& receiver);
+
+// One surface's equivalent currents, cell by cell.
+struct ExteriorSurfaceCurrents;
+
+// The currents of weight0 x channel 0 + weight1 x channel 1 on each surface of a set, checked and
+// built once for the projections to many receivers. Copies share the currents.
+struct ExteriorCurrentSet {
+  std::array<VolumeSurface, 3> surfaces{};
+  std::array<std::shared_ptr<const ExteriorSurfaceCurrents>, 3> currents;
+};
+
+// Throws std::invalid_argument for nonfinite weights, surfaces that are no reference, finer and
+// inward triple, or fields that do not match their surfaces.
+ExteriorCurrentSet exteriorCurrentSet(const ExteriorFieldSet& set, std::complex<double> weight0,
+                                      std::complex<double> weight1);
+
+// exteriorPlacementAudit of the set's fields and weights, to the same bits.
+ExteriorPlacementAudit exteriorPlacementAudit(const ExteriorCurrentSet& set, double wavelength,
+                                              const glm::dvec3& receiver);
+
+// exteriorReceiverField of surface `k` (0..2) of the set, to the same bits.
+VolumePhasor exteriorReceiverField(const ExteriorCurrentSet& set, int k, double wavelength,
+                                   const glm::dvec3& receiver);
 
 }  // namespace pelk

@@ -63,14 +63,15 @@ TEST(ExchangeJobs, SliceSamplesCellCentresLayerByLayer) {
     ASSERT_EQ(s.fields.size(), count);
     ASSERT_EQ(s.unavailableReasons.size(), count);
     double peak = 0.0;
-    for (int32_t i = 0; i < c.layers; ++i) {
-      // Column 3, row 1 of layer i.
-      const glm::dvec3 p(3.4 + 3.5 * 0.1, 1.4 + 1.5 * 0.1, c.heights[i]);
-      const VolumePhasor want = exchangeFieldAt(x, p);
-      const VolumePhasor& got = s.fields[16 * i + 4 + 3];
-      EXPECT_LT(vectorDistance(got.electric, want.electric), 1e-9 * test::vectorNorm(want.electric))
-          << "layer " << i;
-    }
+    for (int32_t i = 0; i < c.layers; ++i)
+      for (const auto [column, row] : {std::pair{3, 1}, std::pair{0, 2}}) {
+        const glm::dvec3 p(3.4 + (column + 0.5) * 0.1, 1.4 + (row + 0.5) * 0.1, c.heights[i]);
+        const VolumePhasor want = exchangeFieldAt(x, p);
+        const VolumePhasor& got = s.fields[16 * i + 4 * row + column];
+        EXPECT_LT(vectorDistance(got.electric, want.electric),
+                  1e-9 * test::vectorNorm(want.electric))
+            << "layer " << i << ", column " << column << ", row " << row;
+      }
     for (std::size_t i = 0; i < count; ++i) {
       EXPECT_EQ(s.valid[i], 1);
       EXPECT_EQ(s.unavailableReasons[i], "");

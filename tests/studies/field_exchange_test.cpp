@@ -10,6 +10,7 @@
 
 #include "exchange_fixtures.hpp"
 #include "message_of.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
 namespace {
@@ -119,6 +120,59 @@ TEST(FieldExchange, TheCoupledFieldIsTheEmitterPlusEachCapturedScatterer) {
             "invalid: Nonfinite field exchange position");
   // Inside a capture's surfaces the projection refuses.
   EXPECT_NE(refusalOf([&] { exchangeFieldAt(x, a + test::absorberCentre()); }), "");
+}
+
+// The field of each capture projected afresh at every point, as before the currents were kept.
+VolumePhasor freshInterRegionField(const std::vector<VolumeExchangeCapture>& captures,
+                                   const glm::dvec3& w) {
+  VolumePhasor total;
+  for (const VolumeExchangeCapture& c : captures)
+    total = addPhasors(total, exteriorPlacementAudit(c.fields, kSpeedOfLightMPerNs / c.frequency,
+                                                     c.channelWeights[0], c.channelWeights[1],
+                                                     w - c.origin)
+                                  .field);
+  return total;
+}
+
+void expectSameBits(const VolumePhasor& got, const VolumePhasor& want) {
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(got.electric[c], want.electric[c]) << "electric " << c;
+    EXPECT_EQ(got.magnetic[c], want.magnetic[c]) << "magnetic " << c;
+  }
+}
+
+TEST(FieldExchange, KeptCurrentsGiveEveryPointTheFreshProjectionUntilACaptureChanges) {
+  const Source tx = test::curvedEmitter();
+  // 16 subdivisions: the coarsest at which the projection to these points resolves.
+  std::vector<VolumeExchangeCapture> captures{
+      test::absorberCapture(test::kCurvedOrigin, 16),
+      test::absorberCapture(test::kCurvedOrigin + glm::dvec3(0.0, -0.5, 0.0), 16)};
+  // Both channels and weights matter, and differ between the captures.
+  captures[1].fields.channel1 = captures[0].fields.channel0;
+  captures[1].channelWeights = {std::complex<double>(0.5, 0.25), std::complex<double>(-0.1, 0.3)};
+  const VolumeFieldExchange x = makeExchangeCaptureSet(tx, captures);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 2; ++k) {
+        const glm::dvec3 w(3.4 + 0.2 * i, 1.4 + 0.2 * j, 0.8 + 0.4 * k);
+        SCOPED_TRACE(testing::Message() << w.x << ", " << w.y << ", " << w.z);
+        expectSameBits(interRegionField(x, w), freshInterRegionField(captures, w));
+      }
+
+  // A region's next capture: the set made from it projects the new fields, not the kept ones.
+  const glm::dvec3 w(3.6, 1.9, 1.1);
+  const VolumePhasor before = interRegionField(x, w);
+  captures[1].channelWeights[1] = std::complex<double>(0.4, -0.2);
+  const VolumeFieldExchange next = makeExchangeCaptureSet(tx, captures);
+  expectSameBits(interRegionField(next, w), freshInterRegionField(captures, w));
+  EXPECT_NE(interRegionField(next, w).electric[0], before.electric[0]);
+
+  // Captures added without their currents are refused rather than projected from stale ones.
+  VolumeFieldExchange grown = x;
+  grown.captures.push_back(captures[0]);
+  grown.captures.back().origin.x -= 0.6;
+  EXPECT_EQ(refusalOf([&] { interRegionField(grown, w); }),
+            "other: Field exchange currents do not match its captures");
 }
 
 TEST(FieldExchange, TheIncomingFitRefusesAReceivingGridItCannotLight) {
