@@ -52,6 +52,7 @@
 #include "app/radio_map_status.hpp"
 #include "app/radio_probe.hpp"
 #include "app/workspace_state.hpp"
+#include "app/local_records.hpp"
 #include "export/video_exporter.hpp"
 #include "field2d/convergence_study.hpp"
 #include "field2d/diagnostic_tile.hpp"
@@ -143,7 +144,11 @@ struct App {
   ViewSettings viewSettings;
   VolumeFieldDisplay liveFieldDisplay;
   VolumeStudySettings volumeSettings;
-  KeptJson savedLocal;
+  // Settled on read: a new combined field's section is written on a worker
+  // (`writeLocalRecordsLater`), which for large regions takes hundreds of milliseconds.
+  mutable KeptJson savedLocal;
+  mutable std::future<LocalRecordsResult> pendingLocal;
+  mutable std::string localRecordsFailure;
   bool local3DOpen = false;
   bool volumetricOpen = false;
 
@@ -400,6 +405,11 @@ struct App {
   // (src/app/app_exchange_slice.cpp).
   void beginExchangeSlice();
   void clearExchangeSlice();
+  // The "local" section of the current regions and field, written on a worker; a read of the
+  // workspace (save, recovery, its JSON) waits for it, a replaced workspace drops it.
+  void writeLocalRecordsLater();
+  void settleLocalRecords() const;
+  void dropLocalRecordsLater();
   // The guided field (src/app/app_guided_field.cpp, guided_field_preflight.cpp): open, check,
   // start, advance once a frame, sample and cancel; interface thread only.
   void openGuide();

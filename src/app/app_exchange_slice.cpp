@@ -3,7 +3,9 @@
 // on the job's own worker.
 #include <imgui.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <exception>
 #include <source_location>
 
@@ -54,6 +56,18 @@ void App::beginExchangeSlice() {
 }
 
 void App::tickExchangeSlice() {
+  if (pendingLocal.valid() &&
+      pendingLocal.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    settleLocalRecords();
+  if (!localRecordsFailure.empty()) {
+    const std::string failure = std::move(localRecordsFailure);
+    localRecordsFailure.clear();
+    clearExchangeSlice();
+    localVolume.exchangeEnergy.reset();
+    localVolume.exchangeReceiverField.reset();
+    localVolume.sliceSettings.status = reportError(failure, std::source_location::current());
+    return;
+  }
   LocalVolumeState& v = localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   if (v.slice && !v.sliceIdentity.empty() &&
@@ -89,7 +103,7 @@ void App::tickExchangeSlice() {
     if (mainWindow.viewMode != 0) focusCombinedField();
     s.status = kReady;
     // The project file keeps the field with the regions it was sampled over.
-    savedLocal = keptLocalRecords(v, document.project);
+    writeLocalRecordsLater();
   } catch (const std::exception& failure) {
     clearExchangeSlice();
     v.exchangeEnergy.reset();
@@ -110,7 +124,32 @@ void App::clearExchangeSlice() {
   }
   s.status = kCleared;
   // A field the file held goes with it.
-  if (savedLocal.text) savedLocal = keptLocalRecords(v, document.project);
+  if (savedLocal.text || pendingLocal.valid()) writeLocalRecordsLater();
+}
+
+void App::writeLocalRecordsLater() {
+  LocalRecordsSnapshot snapshot = localRecordsSnapshot(localVolume, document.project);
+  // The superseded write, if any, ends on the worker, not here.
+  pendingLocal = std::async(std::launch::async,
+                            [snapshot = std::move(snapshot), previous = std::move(pendingLocal)] {
+                              if (previous.valid()) previous.wait();
+                              return writeLocalRecords(snapshot);
+                            });
+}
+
+void App::settleLocalRecords() const {
+  if (!pendingLocal.valid()) return;
+  LocalRecordsResult written = pendingLocal.get();
+  if (written.failure.empty())
+    savedLocal = std::move(written.kept);
+  else
+    localRecordsFailure = std::move(written.failure);
+}
+
+void App::dropLocalRecordsLater() {
+  if (pendingLocal.valid()) pendingLocal.wait();
+  pendingLocal = {};
+  localRecordsFailure.clear();
 }
 
 }  // namespace pelk

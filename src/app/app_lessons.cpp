@@ -47,6 +47,7 @@ void App::startLesson(int32_t lesson) {
   s.fieldLoop = waveField.fieldLoop;
   s.loopStart = waveField.loopStart;
   s.loopEnd = waveField.loopEnd;
+  settleLocalRecords();
   s.local = std::move(savedLocal);
   savedLocal = KeptJson{};
   s.cameraYaw = renderer.camera.yaw;

@@ -70,6 +70,13 @@ void App::tickRecovery(bool force) {
   recovery.lastRecoveryCheck =
       now;  // a check that stops below still waits a full minute for the next
   if (!document.modified || recoveryCopyRefused()) return;
+  // A new combined field's section is still being written: the copy waits for it, a frame or so.
+  if (!force && pendingLocal.valid() &&
+      pendingLocal.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    recovery.lastRecoveryCheck = now - kRecoveryIntervalSeconds;
+    return;
+  }
+  settleLocalRecords();
   // One copy at a time; a forced check wants the state of this moment.
   if (recovery.pendingRecoveryCopy) {
     if (!force) return;

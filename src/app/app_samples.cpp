@@ -151,6 +151,7 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
   try {
     // No study of the previous project survives.
     waveField.savedGuide = KeptJson{};
+    dropLocalRecordsLater();
     savedLocal = KeptJson{};
     volumeSettings = VolumeStudySettings{};
     liveFieldDisplay = VolumeFieldDisplay{};

@@ -139,6 +139,7 @@ Viewpoint App::currentViewpoint() const {
 }
 
 json App::workspaceToJson() const {
+  settleLocalRecords();
   return {{"version", kWorkspaceVersion},
           {"view", viewStateToJson(currentView())},
           {"explore", exploreWorkspaceJson(exploration)},
@@ -149,6 +150,7 @@ json App::workspaceToJson() const {
 }
 
 WorkspaceText App::workspaceText() const {
+  settleLocalRecords();
   return pelk::workspaceText(currentView(), exploration, volumeSettings, tracing.tracingLayer,
                              guideWorkspace(), savedLocal);
 }
@@ -237,6 +239,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   waveField.savedGuide = std::move(state.guide);
   if (guideRead(waveField.savedGuide))
     applySettings(guidedField, readSettings(waveField.savedGuide.members));
+  dropLocalRecordsLater();
   savedLocal = std::move(state.local);
   applyLocalRecords(localVolume, state, savedLocal.members, document.project);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
@@ -399,6 +402,7 @@ void App::endLessonSandbox() {
   waveField.fieldLoop = s.fieldLoop;
   waveField.loopStart = s.loopStart;
   waveField.loopEnd = s.loopEnd;
+  dropLocalRecordsLater();
   savedLocal = std::move(s.local);
   renderer.camera.yaw = s.cameraYaw;
   renderer.camera.pitch = s.cameraPitch;

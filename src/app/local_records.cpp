@@ -44,10 +44,25 @@ void applyLocalRecords(LocalVolumeState& local, WorkspaceState& state, const jso
   }
 }
 
-json localWorkspaceJson(const LocalVolumeState& local, const Project& project) {
-  const ExchangeSliceSettings& v = local.sliceSettings;
-  json o = {{"sourceId", local.exchangeSourceId},
-            {"sourceState", local.exchangeSourceState},
+LocalRecordsSnapshot localRecordsSnapshot(const LocalVolumeState& local, const Project& project) {
+  LocalRecordsSnapshot s;
+  s.view = local.sliceSettings;
+  s.sourceId = local.exchangeSourceId;
+  s.sourceState = local.exchangeSourceState;
+  s.domains = local.exchangeRegions;
+  s.regions = local.exchangeRegionKeys;
+  s.field = local.slice;
+  s.identity = !local.slice || !local.sliceIdentity.empty() ? local.sliceIdentity
+                                                             : projectToJson(project);
+  return s;
+}
+
+namespace {
+
+json snapshotJson(const LocalRecordsSnapshot& s) {
+  const ExchangeSliceSettings& v = s.view;
+  json o = {{"sourceId", s.sourceId},
+            {"sourceState", s.sourceState},
             {"mode", v.mode},
             {"component", v.component},
             {"side", v.side},
@@ -59,21 +74,37 @@ json localWorkspaceJson(const LocalVolumeState& local, const Project& project) {
             {"animate", v.animate},
             {"active", v.active},
             {"visible", v.visible}};
-  const std::string identity = !local.slice || !local.sliceIdentity.empty()
-                                   ? local.sliceIdentity
-                                   : projectToJson(project);
-  putSavedLocalRegions(o, local.exchangeRegions, local.exchangeRegionKeys,
-                       local.slice ? &*local.slice : nullptr, identity);
+  putSavedLocalRegions(o, s.domains, s.regions, s.field ? &*s.field : nullptr, s.identity);
   return o;
 }
 
-KeptJson keptLocalRecords(const LocalVolumeState& local, const Project& project) {
+KeptJson keptSnapshot(const LocalRecordsSnapshot& s) {
   KeptJson kept;
-  std::string text = localWorkspaceJson(local, project).dump(-1, ' ', false,
-                                                              json::error_handler_t::strict);
+  std::string text =
+      snapshotJson(s).dump(-1, ' ', false, json::error_handler_t::strict);
   kept.members = parseJsonInput(text, keptWorkspaceRules("local"));
   kept.text = std::make_shared<const std::string>(std::move(text));
   return kept;
+}
+
+}  // namespace
+
+LocalRecordsResult writeLocalRecords(const LocalRecordsSnapshot& snapshot) {
+  LocalRecordsResult result;
+  try {
+    result.kept = keptSnapshot(snapshot);
+  } catch (const std::exception& failure) {
+    result.failure = failure.what();
+  }
+  return result;
+}
+
+json localWorkspaceJson(const LocalVolumeState& local, const Project& project) {
+  return snapshotJson(localRecordsSnapshot(local, project));
+}
+
+KeptJson keptLocalRecords(const LocalVolumeState& local, const Project& project) {
+  return keptSnapshot(localRecordsSnapshot(local, project));
 }
 
 }  // namespace pelk

@@ -16,6 +16,26 @@ namespace pelk {
 void applyLocalRecords(LocalVolumeState& local, WorkspaceState& state,
                        const nlohmann::json& members, const Project& project);
 
+// What the "local" section is written from, taken on the interface thread: the regions are
+// shared, never copied, so a worker can write the section while the App goes on.
+struct LocalRecordsSnapshot {
+  ExchangeSliceSettings view;
+  std::string sourceId;
+  std::string sourceState;
+  std::vector<SharedExchangeDomain> domains;
+  std::vector<HybridRegion> regions;
+  std::optional<ExchangeSlice> field;
+  std::string identity;  // the project's JSON when the field has none recorded
+};
+LocalRecordsSnapshot localRecordsSnapshot(const LocalVolumeState& local, const Project& project);
+
+// The section written from a snapshot, as `keptLocalRecords` would (what failed, if anything).
+struct LocalRecordsResult {
+  KeptJson kept;
+  std::string failure;
+};
+LocalRecordsResult writeLocalRecords(const LocalRecordsSnapshot& snapshot);
+
 // The whole "local" section of these records: every view member, "domains", "regions" and,
 // with a field, "field" and "identity" (the project's JSON when the field has none recorded).
 nlohmann::json localWorkspaceJson(const LocalVolumeState& local, const Project& project);

@@ -115,6 +115,29 @@ TEST_F(LocalRecords, AFieldOfAnotherPlanIsHistoricalAndHidden) {
   EXPECT_EQ(opened.localVolume.sliceIdentity, projectToJson(earlier));
 }
 
+// The section of a new field is written on a worker: a save waits for it, and a workspace opened
+// while it is written keeps the opened file's section.
+TEST_F(LocalRecords, ASectionWrittenLaterIsSavedAndLosesToAnOpenedFile) {
+  holdCoupledResults(app);
+  app.saveProjectTo("first.pelk");
+  const std::string first = *app.savedLocal.text;
+  app.localVolume.slice->fields[2].electric[2] = {0.75, 0.5};
+  app.writeLocalRecordsLater();
+  app.saveProjectTo("second.pelk");
+  App reader;
+  reader.openWorkspace("second.pelk");
+  ASSERT_TRUE(reader.localVolume.slice.has_value());
+  EXPECT_EQ(reader.localVolume.slice->fields[2].electric[2], std::complex<double>(0.75, 0.5));
+
+  app.localVolume.slice->fields[2].electric[2] = {-2.0, 1.0};
+  app.writeLocalRecordsLater();
+  app.openWorkspace("first.pelk");
+  app.tickExchangeSlice();
+  ASSERT_TRUE(app.savedLocal.text);
+  EXPECT_EQ(*app.savedLocal.text, first);
+  EXPECT_EQ(app.workspaceToJson()["local"], json::parse(first));
+}
+
 TEST_F(LocalRecords, AHostileSectionChangesNothing) {
   holdCoupledResults(app);
   const std::string projectBefore = projectToJson(app.document.project);

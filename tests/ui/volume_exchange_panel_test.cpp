@@ -179,6 +179,13 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   EXPECT_FALSE(v.exchange.worker.joinable());
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 
+  // The "local" section of large regions is written on a worker: the calling thread only takes
+  // a snapshot, and a read of the workspace waits for the section.
+  const double snapshot = threadMilliseconds();
+  app.writeLocalRecordsLater();
+  EXPECT_LT(threadMilliseconds() - snapshot, 50.0);
+  EXPECT_EQ(app.workspaceToJson()["local"]["domains"][0]["size"][0], 129);
+
   // Loaded while the worker fits the transmitter's field: the run stops, the regions it read
   // go, the loaded one is saved.
   const std::weak_ptr<const VolumeExchangeDomain> large = v.exchangeRegions[0];
