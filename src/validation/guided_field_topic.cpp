@@ -4,9 +4,11 @@
 // "-complete") solved to convergence and opened as a quick preview in split view.
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.hpp"
@@ -25,6 +27,8 @@ constexpr const char* kIntro =
     "adjacent wall, interior source rejected; ";
 
 FrameHold runHold;
+
+constexpr std::chrono::milliseconds kWorkerPollInterval{100};
 
 Project twoObjectFixture() {
   Project p;
@@ -111,13 +115,30 @@ void checkCompletedResult(App& app, std::int32_t frame) {
 
 }  // namespace
 
+bool guidedWorkerBusy(const App& app) {
+  const GuidedFieldState& g = app.guidedField;
+  const LocalVolumeState& v = app.localVolume;
+  const FullFieldExchange& x = v.exchange;
+  switch (g.stage) {
+    case 1: return g.build.valid();
+    case 2: return x.pendingStart.valid() || x.pendingFit.valid() || x.pendingRegion.valid();
+    case 3: return v.sliceJob.active();
+    default: return false;
+  }
+}
+
 bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_view message) {
   GuidedFieldState& g = app.guidedField;
   FullFieldExchange& exchange = app.localVolume.exchange;
   // The guide's own driver runs inside the frame; the run adds solver steps between frames.
   if (g.stage == 2 && exchange.active()) exchange.tick(113);
-  return holdFrame(hold, frame, app.guidedFieldActive(), validationSettings().holdLimitSeconds,
-                   message);
+  const bool held = holdFrame(hold, frame, app.guidedFieldActive(),
+                              validationSettings().holdLimitSeconds, message);
+  // While a worker builds or solves, the held frames only poll it: drawn at the display's rate
+  // on a software device they would take most of the cores from the solve.
+  if (held && guidedWorkerBusy(app))
+    std::this_thread::sleep_for(kWorkerPollInterval);
+  return held;
 }
 
 void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {

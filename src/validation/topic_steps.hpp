@@ -145,9 +145,13 @@ void sampleCoupledAfterFrame(App& app, const StartupOptions& options, std::int32
 // "--ui-test-guided" and "--ui-test-guided-complete", frames 1900 to 1914.
 void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void guidedAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
-// Holds the frame while a guided run is active, adding 113 solver steps to its coupled exchange
-// each time; false once the run has ended.
 struct FrameHold;
+// Whether a worker thread does the guided run's current work (a region build, a fit, a CPU
+// region solve, the sampling) rather than the frame's ticks.
+bool guidedWorkerBusy(const App& app);
+// Holds the frame while a guided run is active, adding 113 solver steps to its coupled exchange
+// each time; false once the run has ended. Held frames only poll a busy worker, ten times a
+// second.
 bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_view message);
 
 // "--ui-test-exploration", frames 2000 to 2050.
