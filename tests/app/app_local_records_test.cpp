@@ -132,10 +132,9 @@ TEST_F(LocalRecords, ASectionWrittenLaterIsSavedAndLosesToAnOpenedFile) {
   app.localVolume.slice->fields[2].electric[2] = {-2.0, 1.0};
   app.writeLocalRecordsLater();
   app.openWorkspace("first.pelk");
-  app.tickExchangeSlice();
+  EXPECT_EQ(app.workspaceToJson()["local"], json::parse(first));
   ASSERT_TRUE(app.savedLocal.text);
   EXPECT_EQ(*app.savedLocal.text, first);
-  EXPECT_EQ(app.workspaceToJson()["local"], json::parse(first));
 }
 
 TEST_F(LocalRecords, AHostileSectionChangesNothing) {
