@@ -9,6 +9,7 @@
 #include "model/physical_constants.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "studies/surface_projection.hpp"
+#include "volume/construction_stop.hpp"
 
 namespace pelk {
 
@@ -76,9 +77,11 @@ void RadiationMeasurement::evaluateSourceWork() {
     refuse("Nonfinite source-work settling diagnostic");
 }
 
-void RadiationMeasurement::configureLossAudit(const VolumeGrid& grid) {
+void RadiationMeasurement::configureLossAudit(const VolumeGrid& grid,
+                                              const std::stop_token& stop) {
   lossModels.clear();
   lossModels.push_back(makeMaterialLossModel(grid, frequency, 0));
+  pollSolveSetUpStop(stop);
   lossModels.push_back(makeMaterialLossModel(grid, frequency, 1));
   const std::vector<SampleEdge>& edges = lossModels[0].sampleEdges;
   const std::vector<SampleEdge>& other = lossModels[1].sampleEdges;

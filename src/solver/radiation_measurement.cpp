@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "solver/settling_schedule.hpp"
+#include "volume/construction_stop.hpp"
 
 
 namespace pelk {
@@ -85,7 +86,34 @@ void RadiationMeasurement::reset() {
 
 void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, const VolumeGrid& grid,
                                  const RadiationSettings& measurement,
-                                 std::vector<VolumePoint> probes) {
+                                 std::vector<VolumePoint> probes, const std::stop_token& stop) {
+  plan(grid, measurement, std::move(probes), stop);
+  start(device, engine, [&] { gpu.configure(grid, stop); });
+}
+
+void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, VolumeGrid&& grid,
+                                 const RadiationSettings& measurement,
+                                 std::vector<VolumePoint> probes, const std::stop_token& stop) {
+  plan(grid, measurement, std::move(probes), stop);
+  start(device, engine, [&] { gpu.configure(std::move(grid), stop); });
+}
+
+void RadiationMeasurement::start(GlContext* device, ComputeEngine engine,
+                                 const std::function<void()>& configure) {
+  try {
+    gpu.attach(device, engine);
+    configure();
+  } catch (...) {
+    running = false;
+    throw;
+  }
+  step = 0;
+  running = true;
+}
+
+// Everything but the stepper: the surfaces, the sample chunks and the audits.
+void RadiationMeasurement::plan(const VolumeGrid& grid, const RadiationSettings& measurement,
+                                std::vector<VolumePoint> probes, const std::stop_token& stop) {
   reset();
   try {
     if (!validRadiationSettings(measurement)) refuse("Invalid radiation settling settings");
@@ -97,6 +125,7 @@ void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, const 
         settings.surfaceSubdivisions > most)
       throw std::invalid_argument("Invalid requested exterior surface quadrature");
     surface = checkMeasurementSurface(grid, settings.surfaceSubdivisions, 0);
+    pollSolveSetUpStop(stop);
 
     frequency = grid.illuminationEnabled ? grid.illumination.frequency
                 : grid.sources.empty()   ? 0.0
@@ -136,6 +165,7 @@ void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, const 
       if (n > kMaxCheckedSubdivisions)
         refuse("Surface check exceeds the quadrature limit; reduce the study span");
       for (int32_t s = 0; s < 2; ++s) {
+        pollSolveSetUpStop(stop);
         checkSurfaces[s] = checkMeasurementSurface(grid, 2 * n, s);
         checkSurfaceStart[s] = samplePoints.size();
         const std::vector<VolumePoint> points = pointsOf(checkSurfaces[s]);
@@ -166,12 +196,9 @@ void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, const 
             std::exp(std::complex<double>(0.0, double(s.phase) - std::numbers::pi / 2.0)));
       sourceWorkMonitors.assign(2, HarmonicMonitor(grid.sources.size(), frequency));
     }
-    if (settings.lossAudit) configureLossAudit(grid);
-
-    gpu.attach(device, engine);
-    gpu.configure(grid);
-    step = 0;
-    running = true;
+    pollSolveSetUpStop(stop);
+    if (settings.lossAudit) configureLossAudit(grid, stop);
+    pollSolveSetUpStop(stop);
   } catch (...) {
     running = false;
     throw;

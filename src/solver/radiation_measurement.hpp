@@ -7,6 +7,8 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <functional>
+#include <stop_token>
 #include <vector>
 
 #include "solver/volume_gpu.hpp"
@@ -107,9 +109,15 @@ struct RadiationMeasurement {
   RadiationMeasurement& operator=(const RadiationMeasurement&) = delete;
 
   // Starts over on `grid` with its own stepper on `device` and `engine` (the device may be null
-  // for the CPU engine). Throws; the record is then not running.
+  // for the CPU engine). Throws; the record is then not running. A stop request ends the set-up
+  // between its stages.
   void begin(GlContext* device, ComputeEngine engine, const VolumeGrid& grid,
-             const RadiationSettings& measurement, std::vector<VolumePoint> probes);
+             const RadiationSettings& measurement, std::vector<VolumePoint> probes,
+             const std::stop_token& stop = {});
+  // As begin, taking the grid over instead of copying it.
+  void begin(GlContext* device, ComputeEngine engine, VolumeGrid&& grid,
+             const RadiationSettings& measurement, std::vector<VolumePoint> probes,
+             const std::stop_token& stop = {});
   // At most `budget` (1..128) steps; nothing when not running. A failure stops the record and
   // drops its results before it is thrown on.
   void tick(uint32_t budget);
@@ -122,6 +130,9 @@ struct RadiationMeasurement {
   std::array<std::vector<VolumePhasor>, 3> auditFields() const;
 
   // Parts of begin and tick.
+  void plan(const VolumeGrid& grid, const RadiationSettings& measurement,
+            std::vector<VolumePoint> probes, const std::stop_token& stop);
+  void start(GlContext* device, ComputeEngine engine, const std::function<void()>& configure);
   void reset();
   void advance(uint32_t& budget);
   void sampleAll();
@@ -129,7 +140,7 @@ struct RadiationMeasurement {
   void shiftWindows();
   void evaluateSourceWork();
   void compareSurfaces(const std::vector<VolumePhasor>& windowB);
-  void configureLossAudit(const VolumeGrid& grid);
+  void configureLossAudit(const VolumeGrid& grid, const std::stop_token& stop);
   void sampleLossEdges(bool windowA);
   void evaluateMaterialLoss();
   void shiftLossWindows();

@@ -121,9 +121,10 @@ ScatteringMeasurement scatteringMeasurementOn(std::shared_ptr<RadiationMeasureme
 HarmonicSolve harmonicSolveOn(std::shared_ptr<RadiationMeasurement> m, GlContext* device,
                               ComputeEngine engine) {
   HarmonicSolve solve;
-  solve.begin = [m, device, engine](const VolumeGrid& grid, const RadiationSettings& settings,
-                                    const std::vector<std::array<float, 3>>& probes) {
-    m->begin(device, engine, grid, settings, probes);
+  solve.begin = [m, device, engine](VolumeGrid grid, const RadiationSettings& settings,
+                                    const std::vector<std::array<float, 3>>& probes,
+                                    std::stop_token stop) {
+    m->begin(device, engine, std::move(grid), settings, probes, stop);
   };
   solve.tick = [m](uint32_t steps) { m->tick(steps); };
   solve.complete = [m] { return m->complete; };

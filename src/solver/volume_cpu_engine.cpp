@@ -10,6 +10,7 @@
 #include "solver/volume_formulas.hpp"
 #include "solver/volume_source_record.hpp"
 #include "volume/absorber_profiles.hpp"
+#include "volume/construction_stop.hpp"
 
 namespace pelk {
 namespace {
@@ -184,7 +185,8 @@ VolumeFloats zeroVolumeFloats(size_t count) {
   return f;
 }
 
-VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool) {
+VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool,
+                                    const std::stop_token& stop) {
   VolumeCpuEngine e;
   e.size = g.size;
   e.periodic = periodicFlags(g);
@@ -201,10 +203,13 @@ VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool) {
   for (uint32_t k = 0; k < e.poles; ++k) e.kappa[k] = debyeKappa(g.tau[k], g.dt);
   e.pool = pool;
   buildMaterials(g, e);
+  pollSolveSetUpStop(stop);
   buildAxes(g, e);
   for (const VolumeSource& s : g.sources) e.sources.push_back(cpuSource(g, s));
   e.tensor = makeVolumeCpuTensor(g);
+  pollSolveSetUpStop(stop);
   buildVolumeCpuInjectionTable(e, g);
+  pollSolveSetUpStop(stop);
   clearVolumeCpuEngine(e);
   return e;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 #include "solver/volume_cpu_tensor.hpp"
@@ -133,8 +134,9 @@ struct VolumeCpuEngine {
 };
 
 // Builds the engine for a validated grid; the field starts at zero. Throws the tensor solve's
-// refusals.
-VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& grid, WorkerPool* pool);
+// refusals; a stop request ends it between its stages with std::runtime_error.
+VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& grid, WorkerPool* pool,
+                                    const std::stop_token& stop = {});
 // Back to a zero field.
 void clearVolumeCpuEngine(VolumeCpuEngine& engine);
 // Advances `count` steps from step `first`.

@@ -11,6 +11,7 @@
 #include "platform/worker_pool.hpp"
 #include "render/gpu_error.hpp"
 #include "render/gpu_profiler.hpp"
+#include "volume/construction_stop.hpp"
 
 namespace pelk {
 namespace {
@@ -120,8 +121,19 @@ void VolumeGpu::check(std::source_location where) const {
   throw makeGpuError(code, reason, text);
 }
 
-void VolumeGpu::configure(const VolumeGrid& g) {
+void VolumeGpu::configure(const VolumeGrid& g, const std::stop_token& stop) {
+  configureFrom(g, stop, [&] { grid = g; });
+}
+
+void VolumeGpu::configure(VolumeGrid&& g, const std::stop_token& stop) {
+  configureFrom(g, stop, [&] { grid = std::move(g); });
+}
+
+// `keepGrid` makes `grid` the new grid; `g` is not read after it.
+void VolumeGpu::configureFrom(const VolumeGrid& g, const std::stop_token& stop,
+                              const std::function<void()>& keepGrid) {
   validateVolumeGrid(g);
+  pollSolveSetUpStop(stop);
   if (!device && engine == ComputeEngine::gpu)
     throw std::runtime_error("Volume GPU is not attached");
   uint64_t budget = 0, usage = 0;
@@ -141,7 +153,8 @@ void VolumeGpu::configure(const VolumeGrid& g) {
 
   // From here on a failure leaves the solver unconfigured rather than half rebuilt.
   try {
-    grid = g;
+    keepGrid();
+    pollSolveSetUpStop(stop);
     atlas = plannedAtlas;
     sourceRecords = volumeSourceRecords(grid);
     injection = volumeInjection(grid);
@@ -152,7 +165,7 @@ void VolumeGpu::configure(const VolumeGrid& g) {
       // The drawing's copies of the field are made again for the new grid.
       for (GlTexture& t : fieldTextures) t = {};
       for (GlTexture& t : materialTextures) t = {};
-      cpu = makeVolumeCpuEngine(grid, pool ? pool : &sharedWorkerPool());
+      cpu = makeVolumeCpuEngine(grid, pool ? pool : &sharedWorkerPool(), stop);
       cpuConfigured = true;
       return;
     }

@@ -15,7 +15,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <source_location>
+#include <stop_token>
 #include <vector>
 
 #include "platform/gl/gl_context.hpp"
@@ -217,8 +219,11 @@ struct VolumeGpu {
   // Keeps the device and the engine; the solver stays unconfigured until configure.
   void attach(GlContext* device, ComputeEngine engine);
   // Validates the grid, checks the memory budget, then (re)builds everything the grid needs
-  // and clears the field. Throws.
-  void configure(const VolumeGrid& grid);
+  // and clears the field. Throws; a stop request ends it between its stages as a refusal
+  // would.
+  void configure(const VolumeGrid& grid, const std::stop_token& stop = {});
+  // As configure, taking the grid over instead of copying it.
+  void configure(VolumeGrid&& grid, const std::stop_token& stop = {});
   // Zero field, poles and absorber state at step 0; nothing when not configured.
   void clear();
   // Advances `count` steps (at most 4096). Throws std::runtime_error.
@@ -256,6 +261,8 @@ struct VolumeGpu {
   void check(std::source_location where = std::source_location::current()) const;
 
   // Parts of configure and step (volume_gpu_resources.cpp, volume_gpu_step.cpp).
+  void configureFrom(const VolumeGrid& grid, const std::stop_token& stop,
+                     const std::function<void()>& keepGrid);
   void buildMaterialClasses();
   void loadKernels();
   void createTextures();

@@ -6,6 +6,7 @@
 
 #include "model/physical_constants.hpp"
 #include "studies/source_wavefront.hpp"
+#include "volume/construction_stop.hpp"
 #include "volume/volume_constants.hpp"
 
 namespace pelk {
@@ -56,10 +57,13 @@ std::array<VolumeSurface, 3> energySurfacesAround(const VolumeGrid& grid,
 }  // namespace
 
 CurvedIlluminationSetup prepareCurvedIllumination(const VolumeGrid& grid,
-                                                  const VolumeWavefrontFit& fit) {
+                                                  const VolumeWavefrontFit& fit,
+                                                  std::stop_token stop) {
   CurvedIlluminationSetup setup;
-  setup.grid = grid;
+  setup.grid = copyVolumeGrid(grid);
+  pollSolveSetUpStop(stop);
   applyVolumeWavefront(setup.grid, fit);
+  pollSolveSetUpStop(stop);
   if (!setup.grid.cpml || setup.grid.pmlCells < kMinCurvedAbsorberCells)
     refuseArgument("Curved material study requires a nonperiodic CPML domain");
   setup.frequency = fit.components.front().frequency;
@@ -99,7 +103,7 @@ void CurvedIllumination::begin(GlContext* device, const VolumeGrid& grid,
 
 void CurvedIllumination::beginPrepared(GlContext* device, CurvedIlluminationSetup setup,
                                        const VolumeWavefrontFit& incident,
-                                       RadiationSettings& settings) {
+                                       RadiationSettings& settings, std::stop_token stop) {
   clear();
   status.clear();
   try {
@@ -113,7 +117,7 @@ void CurvedIllumination::beginPrepared(GlContext* device, CurvedIlluminationSetu
     settings.sourceWorkAudit = false;
     settings.lossAudit = true;
     settings.surfaceSubdivisions = kCurvedMeasurementSubdivisions;
-    solve.begin(setup.grid, settings, setup.probes);
+    solve.begin(std::move(setup.grid), settings, setup.probes, stop);
   } catch (...) {
     clear();
     throw;

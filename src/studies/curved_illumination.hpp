@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <glm/vec3.hpp>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -77,15 +78,18 @@ struct CurvedIlluminationSetup {
   double frequency = 0.0;  // GHz
 };
 
-// Throws std::invalid_argument, and the refusals of installing the fit.
+// Throws std::invalid_argument, and the refusals of installing the fit; a stop request ends it
+// between its stages with std::runtime_error.
 CurvedIlluminationSetup prepareCurvedIllumination(const VolumeGrid& grid,
-                                                  const VolumeWavefrontFit& fit);
+                                                  const VolumeWavefrontFit& fit,
+                                                  std::stop_token stop = {});
 
 // How a study's harmonic solve is started, advanced, read and stopped; the application fills it
-// with a radiation measurement of its device.
+// with a radiation measurement of its device. Begin takes the grid over; a stop request may end
+// it before the solve has begun.
 struct HarmonicSolve {
-  std::function<void(const VolumeGrid& grid, const RadiationSettings& settings,
-                     const std::vector<std::array<float, 3>>& probes)>
+  std::function<void(VolumeGrid grid, const RadiationSettings& settings,
+                     const std::vector<std::array<float, 3>>& probes, std::stop_token stop)>
       begin;
   std::function<void(uint32_t steps)> tick;
   std::function<bool()> complete;  // the solve has ended, settled or not
@@ -116,9 +120,11 @@ struct CurvedIllumination {
   // subdivisions. A refusal leaves the study idle. Throws.
   void begin(GlContext* device, const VolumeGrid& grid, const VolumeWavefrontFit& fit,
              RadiationSettings& settings);
-  // As begin, on a grid prepared for `fit`: a worker can do the preparing.
+  // As begin, on a grid prepared for `fit`: a worker can do the preparing. A stop request ends
+  // the solve's set-up as a refusal does.
   void beginPrepared(GlContext* device, CurvedIlluminationSetup setup,
-                     const VolumeWavefrontFit& fit, RadiationSettings& settings);
+                     const VolumeWavefrontFit& fit, RadiationSettings& settings,
+                     std::stop_token stop = {});
   // Advances a running study by a budget of solver steps and settles it once the solve has
   // ended. A failure clears the study, becomes its status and is passed on.
   void tick(uint32_t steps);

@@ -75,10 +75,10 @@ std::optional<CurvedIlluminationSetup> setUpRegion(std::stop_token stop, CurvedI
                                                    const VolumeGrid& grid, GlContext* device,
                                                    RadiationSettings measurement,
                                                    RegionStepping shown) {
-  CurvedIlluminationSetup setup = prepareCurvedIllumination(grid, fit);
+  CurvedIlluminationSetup setup = prepareCurvedIllumination(grid, fit, stop);
   if (stop.stop_requested()) throw std::runtime_error(kRegionCancelled);
   if (!study.solve.anyThread) return setup;
-  study.beginPrepared(device, std::move(setup), fit, measurement);
+  study.beginPrepared(device, std::move(setup), fit, measurement, stop);
   shown.stepping.store(true);
   const uint32_t batch = uint32_t(std::clamp<uint64_t>(
       kWorkerBatchCellSteps / std::max<uint64_t>(grid.cells.size(), 1), 1, 32));

@@ -86,4 +86,12 @@ VolumeGrid makeVolumeGrid(const std::array<int32_t, 3>& size, const std::array<f
   return grid;
 }
 
+VolumeGrid copyVolumeGrid(const VolumeGrid& grid) {
+  VolumeGrid out;
+  out.cells.reserve(grid.cells.size());
+  touchPagesInParallel(out.cells.data(), grid.cells.size() * sizeof(VolumeCellMaterial));
+  out = grid;  // the list's reserved storage is reused
+  return out;
+}
+
 }  // namespace pelk

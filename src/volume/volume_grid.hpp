@@ -161,6 +161,10 @@ bool relativelyIsotropic(const CellTensor& t);
 // the tensor operator's and the local relaxation's own rules). Touches nothing.
 void validateVolumeGrid(const VolumeGrid& grid);
 
+// A copy of `grid` whose cell list is faulted in by the pool first: on one thread a large grid's
+// copy spends most of its time in page faults.
+VolumeGrid copyVolumeGrid(const VolumeGrid& grid);
+
 // A validated uniform grid of one background permittivity, time step 0.95 of the Courant limit.
 // The host memory is checked before the cell list is allocated.
 VolumeGrid makeVolumeGrid(const std::array<int32_t, 3>& size, const std::array<float, 3>& spacing,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <stop_token>
 
 #include "../radio/radio_fixtures.hpp"
 #include "../render/gpu_context.hpp"
@@ -260,7 +261,7 @@ TEST(RadiationMeasurement, ATimeLimitOfTwoChecksEndsCompleteButUnsettledWhenTooS
   // Run as the harmonic solve of a curved-illumination study.
   auto shared = std::make_shared<RadiationMeasurement>();
   const HarmonicSolve solve = harmonicSolveOn(shared, device(), ComputeEngine::cpu);
-  solve.begin(dipoleGrid(), s, {});
+  solve.begin(dipoleGrid(), s, {}, {});
   const RadiationMeasurement& m = *shared;
   while (m.running) solve.tick(kMaxRadiationTickSteps);
   EXPECT_TRUE(m.complete);
@@ -323,6 +324,49 @@ TEST(RadiationMeasurement, BeginRefusesWhatCannotBeMeasured) {
             }),
             "Interior measurement probe reaches the absorber");
   EXPECT_FALSE(m.running);
+}
+
+// A stop request ends the set-up of a large region before it has built everything; here it comes
+// before begin, so each stage that looks at it refuses at once and leaves nothing running.
+TEST(RadiationMeasurement, AStopRequestEndsTheSetUpAsARefusalDoes) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  const std::stop_token stop = stopped.get_token();
+  RadiationSettings checked;
+  checked.surfaceCheck = checked.lossAudit = true;
+  const VolumeGrid grid = dipoleGrid();
+  VolumeGrid taken = dipoleGrid();
+  RadiationMeasurement kept, moved;
+  VolumeGpu gpu;
+  gpu.attach(nullptr, ComputeEngine::cpu);
+  const struct {
+    const char* name;
+    std::function<void()> begin;
+  } cases[] = {
+      {"measurement", [&] { kept.begin(device(), ComputeEngine::cpu, grid, checked, {}, stop); }},
+      {"measurement taking the grid",
+       [&] { moved.begin(device(), ComputeEngine::cpu, std::move(taken), {}, {}, stop); }},
+      {"stepper", [&] { gpu.configure(grid, stop); }},
+      {"CPU engine", [&] { makeVolumeCpuEngine(grid, nullptr, stop); }},
+      {"harmonic solve",
+       [&] { harmonicSolveOn(std::make_shared<RadiationMeasurement>(), device(),
+                             ComputeEngine::cpu).begin(grid, {}, {}, stop); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(messageOf(c.begin), "Solve set-up cancelled");
+  }
+  EXPECT_FALSE(kept.running);
+  EXPECT_FALSE(kept.gpu.configured());
+  EXPECT_FALSE(moved.running);
+  EXPECT_EQ(taken.cells.size(), grid.cells.size());  // refused before it was taken
+  EXPECT_FALSE(gpu.configured());
+
+  // A live token does not stand in the way.
+  std::stop_source live;
+  moved.begin(device(), ComputeEngine::cpu, std::move(taken), {}, {}, live.get_token());
+  EXPECT_TRUE(moved.running);
+  EXPECT_EQ(moved.gpu.grid.cells.size(), grid.cells.size());
 }
 
 TEST(RadiationMeasurement, ATickOutsideItsBudgetIsRefusedAndAnIdleTickDoesNothing) {

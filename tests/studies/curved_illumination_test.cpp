@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <stop_token>
 
 #include "message_of.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -118,6 +119,13 @@ TEST(CurvedIllumination, RefusesAMaterialItCannotSurround) {
        "invalid: Total-energy surface reaches injection; enlarge the local study"},
       {"material too large to sample", preparing(large, test::planeWaveFit(large)),
        "invalid: Curved study energy surface exceeds its sampling budget"},
+      {"stop requested",
+       [&block, &fit] {
+         std::stop_source stopped;
+         stopped.request_stop();
+         prepareCurvedIllumination(block, fit, stopped.get_token());
+       },
+       "runtime: Solve set-up cancelled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +147,7 @@ struct RecordedSolve {
 HarmonicSolve solveOf(const std::shared_ptr<RecordedSolve>& r) {
   HarmonicSolve s;
   s.begin = [r](const VolumeGrid&, const RadiationSettings& settings,
-                const std::vector<std::array<float, 3>>& probes) {
+                const std::vector<std::array<float, 3>>& probes, std::stop_token) {
     if (r->failBegin) throw std::runtime_error("Radiation measurement exceeds its work limit");
     r->settings = settings;
     r->probes = probes.size();

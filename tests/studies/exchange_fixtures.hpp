@@ -78,7 +78,7 @@ struct AbsorberSolves {
     auto run = std::make_shared<Run>();
     HarmonicSolve solve;
     solve.begin = [this, run](const VolumeGrid& grid, const RadiationSettings&,
-                              const std::vector<std::array<float, 3>>& probes) {
+                              const std::vector<std::array<float, 3>>& probes, std::stop_token) {
       ++begins;
       run->grid = grid;
       run->grid.illuminationEnabled = false;

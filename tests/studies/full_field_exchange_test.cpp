@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "exchange_fixtures.hpp"
@@ -311,6 +314,48 @@ TEST(FullFieldExchange, CancellingWhileAFieldIsPreparedStopsTheWorkerAtOnce) {
   EXPECT_TRUE(x.previousCaptures.empty());
   // The status stays for the panel.
   EXPECT_EQ(x.status, "Preparing incoming field for region 1");
+}
+
+// Solves on the worker whose set-up lasts until it is asked to stop, as a large region's does,
+// and at most ten seconds.
+struct LongSetUpSolves {
+  test::AbsorberSolves solves;
+  std::shared_ptr<std::atomic<bool>> settingUp = std::make_shared<std::atomic<bool>>(false);
+  HarmonicSolve operator()(const CurvedIllumination& study) {
+    HarmonicSolve solve = solves(study);
+    solve.anyThread = true;
+    solve.begin = [settingUp = settingUp](VolumeGrid, const RadiationSettings&,
+                                          const std::vector<std::array<float, 3>>&,
+                                          std::stop_token stop) {
+      settingUp->store(true);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!stop.stop_requested() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      throw std::runtime_error("Solve set-up cancelled");
+    };
+    return solve;
+  }
+};
+
+TEST(FullFieldExchange, CancellingWhileARegionSolveIsSetUpStopsItsSetUp) {
+  GlContext device;
+  LongSetUpSolves solves;
+  const std::shared_ptr<std::atomic<bool>> settingUp = solves.settingUp;
+  FullFieldExchange x;
+  x.begin(&device, std::move(solves), test::curvedEmitter(),
+          test::shared(test::twoAbsorberRegions()), quickSettings());
+  for (int i = 0; i < 10000 && x.active() && !settingUp->load(); ++i) {
+    x.tick(32);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(settingUp->load()) << x.status;
+  EXPECT_TRUE(x.preparing());
+  const auto start = std::chrono::steady_clock::now();
+  x.reset();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+  EXPECT_FALSE(x.worker.joinable());
+  EXPECT_FALSE(x.active());
+  EXPECT_EQ(x.regionStudy, nullptr);
 }
 
 TEST(FullFieldExchange, TheTransmitterIsFittedOnTheWorkerWhileTheTicksReturn) {

@@ -151,12 +151,29 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   v.scene = VolumeScene{};
   v.ready = false;
 
+  // Cancelled as soon as the worker sets up the first region's solve: the set-up of a 129^3
+  // region takes longer than a prompt stop allows, so the stop ends it between its stages.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  app.beginVolumeExchange();
+  ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
+  while (app.exchangeBusy() && std::chrono::steady_clock::now() < deadline &&
+         !v.exchange.regionStudy) {
+    app.tickVolumeExchange();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(v.exchange.preparing()) << v.exchangeStatus;
+  const auto setUp = std::chrono::steady_clock::now();
+  app.cancelExchangeStudies();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - setUp).count(), 0.5);
+
+  EXPECT_FALSE(v.exchange.worker.joinable());
+  EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
+
   double slowest = threadMilliseconds();
   app.beginVolumeExchange();
   slowest = threadMilliseconds() - slowest;
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
   int ticks = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   // Until the solve has stepped a while on the worker.
   while (app.exchangeBusy() && std::chrono::steady_clock::now() < deadline &&
          v.exchange.regionProgress() < 0.002) {
