@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The calling thread's processor time, s.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -66,6 +74,7 @@ bool run(pelk::App& app, const char* name) {
   int32_t stage = g.stage;
   auto stageStart = start;
   double slowest = 0.0, slowestExchange = 0.0;
+  std::string slowestAt, slowestExchangeAt;
   uint64_t frames = 0;
   std::string lastStatus;
   while (g.stage != 0) {
@@ -77,6 +86,7 @@ bool run(pelk::App& app, const char* name) {
     }
     app.tickExchangeSlice();
     const auto exchange = Clock::now();
+    const double exchangeProcessor = threadSeconds();
     if (fast && g.stage == 2 && app.localVolume.exchange.active()) {
       try {
         app.localVolume.exchange.tick(128);
@@ -88,11 +98,21 @@ bool run(pelk::App& app, const char* name) {
       app.tickVolumeExchange();
     }
     const double exchangeTick = seconds(exchange);
-    slowestExchange = std::max(slowestExchange, exchangeTick);
+    if (exchangeTick > slowestExchange) {
+      slowestExchange = exchangeTick;
+      slowestExchangeAt =
+          fmt::format("frame {}, processor {:.1f} ms: {}", frames + 1,
+                      (threadSeconds() - exchangeProcessor) * 1e3, app.localVolume.exchangeStatus);
+    }
     const auto guide = Clock::now();
+    const double guideProcessor = threadSeconds();
     const int32_t before = g.stage;
     app.tickGuidedField();
-    slowest = std::max(slowest, seconds(guide));
+    if (seconds(guide) > slowest) {
+      slowest = seconds(guide);
+      slowestAt = fmt::format("frame {}, processor {:.1f} ms, stage {} to {}", frames + 1,
+                              (threadSeconds() - guideProcessor) * 1e3, before, g.stage);
+    }
     if (before == 1 && g.stage == 2) beginCall = seconds(guide);
     ++frames;
     if (app.localVolume.exchangeStatus != lastStatus) {
@@ -116,6 +136,8 @@ bool run(pelk::App& app, const char* name) {
       "  ended after {:.1f} s, {} frames, slowest guide call {:.1f} ms, exchange begun in "
       "{:.1f} ms, slowest exchange tick {:.1f} ms: {}\n",
       seconds(start), frames, slowest * 1e3, beginCall * 1e3, slowestExchange * 1e3, g.status);
+  fmt::print("  slowest guide call at {}; slowest exchange tick at {}\n", slowestAt,
+             slowestExchangeAt);
   if (app.localVolume.slice)
     fmt::print("  slice {} x {} x {}, {} of {} samples resolved, {} exchange iterations\n",
                app.localVolume.slice->side, app.localVolume.slice->side,

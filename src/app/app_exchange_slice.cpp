@@ -45,7 +45,7 @@ void App::beginExchangeSlice() {
     const double wavelength = kSpeedOfLightMPerNs / double(emitter->frequency);
     // A refused request must not cost the user the slice on screen: the job checks the request
     // before it cancels anything, and the old slice goes only once the new run has started.
-    v.sliceJob.start(v.exchange.captures(), low, high, s.side, wavelength, s.layers);
+    v.sliceJob.start(v.exchange.bareCaptures(), low, high, s.side, wavelength, s.layers);
     v.slice.reset();
     v.sliceIdentity.clear();
     s.visible = false;

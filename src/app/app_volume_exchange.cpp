@@ -195,7 +195,7 @@ void App::beginExchangeAudit() {
   v.exchangeEnergy.reset();
   try {
     validateExchangeRegions(true);
-    VolumeFieldExchange exchange = v.exchange.captures();
+    VolumeFieldExchange exchange = v.exchange.bareCaptures();
     const Project& project = document.project;
     const Source* emitter = nullptr;
     for (int32_t i = 0; i < project.emitterCount(); ++i)

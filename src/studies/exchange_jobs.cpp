@@ -31,6 +31,7 @@ void ExchangeSliceJob::run(Arguments a, std::stop_token stop) {
     slice.fields.assign(count, VolumePhasor{});
     slice.valid.assign(count, 0);
     slice.unavailableReasons.assign(count, std::string());
+    a.exchange = withExchangeCurrents(std::move(a.exchange));
     requireExchangeCurrents(a.exchange);
     // The samples are independent: shared out over the pool, each written only by its block.
     std::atomic<bool> stopped{false};
@@ -125,8 +126,9 @@ ExchangeSlice ExchangeSliceJob::take() {
 
 void VolumeExchangeAuditJob::run(Arguments a, std::stop_token stop) {
   try {
-    a.promise.set_value(a.exchange.audit(a.surfaces, a.absorption, stop,
-                                         a.state ? &a.state->progress : nullptr));
+    a.promise.set_value(withExchangeCurrents(std::move(a.exchange))
+                            .audit(a.surfaces, a.absorption, stop,
+                                   a.state ? &a.state->progress : nullptr));
   } catch (...) {
     a.promise.set_exception(std::current_exception());
   }

@@ -41,7 +41,8 @@ struct ExchangeSliceJob {
   uint64_t total = 0;  // samples requested; 0 when idle
 
   // Checks the request first, so that a refused one leaves a previous run untouched; then cancels
-  // that run and samples on a new thread. Throws std::invalid_argument for a bad request.
+  // that run and samples on a new thread. Throws std::invalid_argument for a bad request. An
+  // exchange without its currents gets them on the thread; their refusal is the run's failure.
   void start(VolumeFieldExchange exchange, const glm::dvec3& low, const glm::dvec3& high,
              int32_t side, double wavelength, int32_t layers);
   // Stops and joins the thread and drops the result and the counter. Never throws.
@@ -83,8 +84,8 @@ struct VolumeExchangeAuditJob {
   std::future<GlobalEnergyResult> result;
   std::jthread worker;
 
-  // Cancels a previous run, then audits on a new thread. Throws std::system_error when the
-  // thread cannot start.
+  // Cancels a previous run, then audits on a new thread (an exchange without its currents gets
+  // them there). Throws std::system_error when the thread cannot start.
   void start(VolumeFieldExchange exchange, const std::array<VolumeSurface, 3>& surfaces,
              double absorption);
   // Stops and joins the thread and drops the result and the progress.

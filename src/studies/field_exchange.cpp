@@ -118,6 +118,11 @@ VolumeFieldExchange makeExchangeCaptureSet(Source transmitter,
   return x;
 }
 
+VolumeFieldExchange withExchangeCurrents(VolumeFieldExchange x) {
+  if (!x.currents.empty()) return x;
+  return makeExchangeCaptureSet(std::move(x.transmitter), std::move(x.captures));
+}
+
 VolumePhasor interRegionField(const VolumeFieldExchange& x, const glm::dvec3& w) {
   if (!isFinitePoint(w)) refuse("Nonfinite field exchange position");
   requireExchangeCurrents(x);

@@ -49,6 +49,12 @@ struct VolumeFieldExchange {
 VolumeFieldExchange makeExchangeCaptureSet(Source transmitter,
                                            std::vector<VolumeExchangeCapture> captures);
 
+// `x` as it is when its currents were built with it, else the capture set made from its
+// transmitter and captures: the currents of a large capture take tens of milliseconds, so the
+// interface thread hands the bare captures to a worker that builds them here. Throws as
+// makeExchangeCaptureSet.
+VolumeFieldExchange withExchangeCurrents(VolumeFieldExchange x);
+
 // The summed scattered field of all captures at a world point. Throws; std::logic_error when the
 // currents were not built for these captures.
 VolumePhasor interRegionField(const VolumeFieldExchange& exchange, const glm::dvec3& point);

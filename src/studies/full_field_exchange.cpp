@@ -22,17 +22,18 @@ bool sameSurface(const VolumeSurface& a, const VolumeSurface& b) {
 
 double relativeChange(const std::vector<VolumePhasor>& now, const std::vector<VolumePhasor>& then,
                       bool electric) {
+  // Sums of squares: a field sample is far from the double range's ends, and a chain of hypot
+  // calls over a capture's surfaces cost the interface thread tens of milliseconds.
   double difference = 0.0, reference = 0.0;
   for (std::size_t i = 0; i < now.size(); ++i) {
     const ComplexVector& a = electric ? now[i].electric : now[i].magnetic;
     const ComplexVector& b = electric ? then[i].electric : then[i].magnetic;
     for (int c = 0; c < 3; ++c) {
-      const std::complex<double> d = a[c] - b[c];
-      difference = std::hypot(difference, std::hypot(d.real(), d.imag()));
-      reference = std::hypot(reference, std::hypot(a[c].real(), a[c].imag()));
+      difference += std::norm(a[c] - b[c]);
+      reference += std::norm(a[c]);
     }
   }
-  if (reference > 0.0) return difference / reference;
+  if (reference > 0.0) return std::sqrt(difference / reference);
   return difference == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
@@ -391,6 +392,11 @@ VolumePhasor FullFieldExchange::fieldAt(const glm::dvec3& point) const {
 VolumeFieldExchange FullFieldExchange::captures() const {
   requireConverged(*this);
   return makeExchangeCaptureSet(transmitter, previousCaptures);
+}
+
+VolumeFieldExchange FullFieldExchange::bareCaptures() const {
+  requireConverged(*this);
+  return VolumeFieldExchange{transmitter, previousCaptures, {}};
 }
 
 }  // namespace pelk

@@ -110,6 +110,8 @@ struct FullFieldExchange {
   double absorbedPower() const;
   VolumePhasor fieldAt(const glm::dvec3& point) const;
   VolumeFieldExchange captures() const;
+  // As captures, without building their currents: for a worker (withExchangeCurrents).
+  VolumeFieldExchange bareCaptures() const;
 
  private:
   void fail();

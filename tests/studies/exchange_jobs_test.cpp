@@ -26,6 +26,11 @@ VolumeFieldExchange oneAbsorber(int32_t subdivisions = 4) {
                                 {test::absorberCapture(test::kCurvedOrigin, subdivisions)});
 }
 
+// The same capture without its currents, as the interface thread hands a converged exchange over.
+VolumeFieldExchange bareAbsorber(int32_t subdivisions = 4) {
+  return {test::curvedEmitter(), {test::absorberCapture(test::kCurvedOrigin, subdivisions)}, {}};
+}
+
 struct SliceRun {
   std::shared_ptr<std::atomic<uint64_t>> progress = std::make_shared<std::atomic<uint64_t>>(0);
   std::future<ExchangeSlice> result;
@@ -149,6 +154,20 @@ TEST(ExchangeJobs, TheSliceJobOfOneRegionHoldsThatRegionsFieldAtEverySample) {
         EXPECT_LT(vectorDistance(got.magnetic, want.magnetic),
                   1e-9 * test::vectorNorm(want.magnetic) + 1e-30);
       }
+  // Handed over bare, the job builds the currents itself: the same samples, bit for bit; a
+  // capture set it refuses is the run's failure.
+  job.start(bareAbsorber(16), low, high, 4, 0.125, 3);
+  const ExchangeSlice bare = waitAndTake(job);
+  ASSERT_EQ(bare.fields.size(), s.fields.size());
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    EXPECT_EQ(bare.fields[i].electric, s.fields[i].electric) << i;
+    EXPECT_EQ(bare.fields[i].magnetic, s.fields[i].magnetic) << i;
+  }
+  VolumeFieldExchange offCarrier = bareAbsorber(16);
+  offCarrier.transmitter.frequency *= 1.5f;
+  job.start(std::move(offCarrier), low, high, 4, 0.125, 3);
+  while (!job.ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(refusalOf([&] { job.take(); }), "invalid: Field exchange carrier mismatch");
 }
 
 TEST(ExchangeJobs, ARefusedSliceRequestLeavesTheRunningOneAlone) {
@@ -238,6 +257,12 @@ TEST(ExchangeJobs, TheAuditJobHandsBackTheAuditAndCountsItsCells) {
   const GlobalEnergyResult want = oneAbsorber().audit(auditSurfaces(4), 1e-6, {}, nullptr);
   EXPECT_EQ(got.powers, want.powers);
   EXPECT_EQ(got.balance, want.balance);
+  // Handed over bare, the same audit.
+  job.start(bareAbsorber(), auditSurfaces(4), 1e-6);
+  while (!job.ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const GlobalEnergyResult bare = job.take();
+  EXPECT_EQ(bare.powers, want.powers);
+  EXPECT_EQ(bare.balance, want.balance);
 
   // A failure reaches the taker.
   job.start(oneAbsorber(), auditSurfaces(4), -1.0);
