@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -91,24 +92,30 @@ void setInteractionMode(App& app, bool moveObjects) {
   if (!app.savePreferences()) app.mainWindow.status = kModeNotSaved;
 }
 
-// The panel over the image while the combined field is switched on.
+// The panel over the image while the combined field is switched on. A line too long for a
+// narrow view, as some translations are, wraps and the panel grows.
 void combinedFieldPanel(ImDrawList* drawList, ImVec2 min, float imageWidth, bool available) {
   const float width = std::min(available ? 590.0f : 550.0f, imageWidth - 24.0f);
+  const float wrap = std::max(1.0f, width - 16.0f);
   const ImVec2 at = offset(min, 12.0f, 12.0f);
-  drawList->AddRectFilled(at, offset(at, width, 54.0f),
+  const char* title = translate(available
+                                    ? "Combined field - cached samples | amber crosses: "
+                                      "unavailable on selected plane"
+                                    : "Combined field unavailable");
+  const char* text = translate(available
+                                   ? "Amber crosses: unavailable | gold boxes: saved regions"
+                                   : "Open field controls to build or update the sampled result.");
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  const float titleHeight = font->CalcTextSizeA(size, FLT_MAX, wrap, title).y;
+  const float textHeight = font->CalcTextSizeA(size, FLT_MAX, wrap, text).y;
+  const float textTop = 5.0f + std::max(titleHeight + 5.0f, 23.0f);
+  drawList->AddRectFilled(at, offset(at, width, std::max(54.0f, textTop + textHeight + 8.0f)),
                           available ? kPanelFillShown : kPanelFillUnavailable, 4.0f);
-  if (available) {
-    drawTranslatedText(drawList, offset(at, 8.0f, 5.0f), kShownTitle,
-                       "Combined field - cached samples | amber crosses: unavailable on selected "
-                       "plane");
-    drawTranslatedText(drawList, offset(at, 8.0f, 28.0f), kShownText,
-                       "Amber crosses: unavailable | gold boxes: saved regions");
-  } else {
-    drawTranslatedText(drawList, offset(at, 8.0f, 5.0f), kUnavailableTitle,
-                       "Combined field unavailable");
-    drawTranslatedText(drawList, offset(at, 8.0f, 28.0f), kUnavailableText,
-                       "Open field controls to build or update the sampled result.");
-  }
+  drawList->AddText(font, size, offset(at, 8.0f, 5.0f), available ? kShownTitle : kUnavailableTitle,
+                    title, nullptr, wrap);
+  drawList->AddText(font, size, offset(at, 8.0f, textTop), available ? kShownText : kUnavailableText,
+                    text, nullptr, wrap);
 }
 
 // Whether a wall of the live view is still moving toward its fade level, or about to.
