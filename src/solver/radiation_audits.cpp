@@ -157,8 +157,11 @@ void RadiationMeasurement::compareSurfaces(const std::vector<VolumePhasor>& wind
   for (size_t s = 0; s < 2; ++s) {
     const size_t end = s == 0 ? checkSurfaceStart[1] : windowB.size();
     checkSurfaceFields[s].assign(windowB.begin() + checkSurfaceStart[s], windowB.begin() + end);
-    checkSurfacePower[s] = surfacePower(checkSurfaces[s], checkSurfaceFields[s]);
   }
+  // The doubled check surface is the measurement box again: on the lattice its power is the
+  // same flux, whatever the quadrature.
+  checkSurfacePower[0] = outwardPower;
+  checkSurfacePower[1] = latticeFluxPower(fluxBoxes[1], fluxValues[1]);
   checkPowerSpread = powerSpread(outwardPower, checkSurfacePower[0]);
   insetPowerSpread = powerSpread(checkSurfacePower[0], checkSurfacePower[1]);
   const double wavelength = kSpeedOfLightMPerNs / frequency;
@@ -210,14 +213,11 @@ GlobalEnergyResult RadiationMeasurement::globalEnergy() const {
       throw std::logic_error("Global energy temporal or constitutive uncertainty is unresolved");
   GlobalEnergyInput input;
   input.surfaces = auditSurfaces();
-  SurfaceContribution contribution;
-  contribution.fields = auditFields();
-  input.contributions.push_back(std::move(contribution));
   input.supportLow = {supportLow[0], supportLow[1], supportLow[2]};
   input.supportHigh = {supportHigh[0], supportHigh[1], supportHigh[2]};
   input.sourceWork = sourceWork;
   input.passiveLoss = materialLoss;
-  return globalEnergyFromSurfaces(input);
+  return globalEnergyFromPowers(input, {outwardPower, checkSurfacePower[0], checkSurfacePower[1]});
 }
 
 }  // namespace pelk

@@ -82,6 +82,10 @@ void RadiationMeasurement::reset() {
   surfaceFields.clear();
   probeFields.clear();
   frequency = outwardPower = surfaceChange = probeChange = fitResidual = 0.0;
+  for (std::vector<LatticeFluxSample>& b : fluxBoxes) b.clear();
+  fluxSamples.clear();
+  fluxChunks.clear();
+  for (std::vector<LatticeFluxValue>& v : fluxValues) v.clear();
 }
 
 void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, const VolumeGrid& grid,
@@ -189,6 +193,7 @@ void RadiationMeasurement::plan(const VolumeGrid& grid, const RadiationSettings&
                                                    samplePoints.begin() + last),
                           frequency);
     }
+    planFlux(grid);
     if (settings.sourceWorkAudit) {
       for (const VolumeSource& s : grid.sources)
         sourceCurrents.push_back(
@@ -245,6 +250,7 @@ void RadiationMeasurement::sampleAll() {
     }
     (windowA ? chunk.a : chunk.b).addSamples(tE, tH, electric, magnetic);
   }
+  sampleFlux(windowA, tE, tH);
   if (settings.lossAudit) sampleLossEdges(windowA);
   if (settings.sourceWorkAudit) {
     const std::vector<double> work = gpu.sampleSourceFields();
@@ -316,7 +322,7 @@ void RadiationMeasurement::settlingCheck() {
     if (!std::isfinite(surfaceCheckChange))
       refuse("Nonfinite surface-check settling diagnostic");
   }
-  outwardPower = surfacePower(surface, surfaceFields);
+  evaluateFlux();
   if (settings.sourceWorkAudit) evaluateSourceWork();
   if (settings.lossAudit) evaluateMaterialLoss();
   ++settlingChecks;
@@ -367,6 +373,7 @@ void RadiationMeasurement::dropResults() {
   lossFields.clear();
   surfaceFields.clear();
   probeFields.clear();
+  for (std::vector<LatticeFluxValue>& v : fluxValues) v.clear();
   sourceWork = materialLoss = materialLossAlt = 0.0;
 }
 

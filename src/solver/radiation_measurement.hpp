@@ -14,6 +14,7 @@
 #include "solver/volume_gpu.hpp"
 #include "studies/global_energy.hpp"
 #include "studies/harmonic_monitor.hpp"
+#include "studies/lattice_flux.hpp"
 #include "studies/material_loss.hpp"
 #include "studies/measurement_surface.hpp"
 #include "studies/radiation_settings.hpp"
@@ -37,6 +38,16 @@ struct SampleChunk {
 struct LossChunk {
   uint64_t firstEdge = 0;
   SampleChunk samples;
+};
+
+// Samples of the lattice flux from sample `firstSample` on, three to a monitor point: the kept
+// electric and magnetic components of sample 3 i + k are component k of point i.
+struct FluxChunk {
+  uint64_t firstSample = 0;
+  std::vector<VolumePoint> points;
+  HarmonicMonitor a;
+  HarmonicMonitor b;
+  FluxChunk(uint64_t first, std::vector<VolumePoint> chunkPoints, double frequencyGHz);
 };
 
 struct RadiationMeasurement {
@@ -99,10 +110,17 @@ struct RadiationMeasurement {
   std::vector<VolumePhasor> surfaceFields;  // window b of the last check
   std::vector<VolumePhasor> probeFields;
   double frequency = 0.0;     // GHz
-  double outwardPower = 0.0;  // W
+  double outwardPower = 0.0;  // W, the lattice flux through the measurement box
   double surfaceChange = 0.0;
   double probeChange = 0.0;
   double fitResidual = 0.0;
+  // The powers are the lattice's own flux through the box of the measurement surface (which the
+  // doubled check surface shares) and the box of the inset check surface; the surface phasors
+  // stay what the far-field projection reads.
+  std::array<std::vector<LatticeFluxSample>, 2> fluxBoxes;
+  std::vector<LatticeFluxSample> fluxSamples;  // of both boxes, in order
+  std::vector<FluxChunk> fluxChunks;
+  std::array<std::vector<LatticeFluxValue>, 2> fluxValues;  // window b of the last check
 
   RadiationMeasurement() = default;
   RadiationMeasurement(const RadiationMeasurement&) = delete;
@@ -138,6 +156,9 @@ struct RadiationMeasurement {
   void sampleAll();
   void settlingCheck();
   void shiftWindows();
+  void planFlux(const VolumeGrid& grid);
+  void sampleFlux(bool windowA, double electricTime, double magneticTime);
+  void evaluateFlux();
   void evaluateSourceWork();
   void compareSurfaces(const std::vector<VolumePhasor>& windowB);
   void configureLossAudit(const VolumeGrid& grid, const std::stop_token& stop);

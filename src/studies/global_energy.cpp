@@ -10,11 +10,12 @@ namespace {
 constexpr int32_t kMaxReferenceSubdivisions = 52;
 constexpr int32_t kMinDoubledSubdivisions = 8;
 
-void checkInput(const GlobalEnergyInput& in) {
+void checkInput(const GlobalEnergyInput& in, bool withFields) {
   const std::array<VolumeSurface, 3>& s = in.surfaces;
   if (!std::isfinite(in.sourceWork) || in.sourceWork <= 0.0 || !std::isfinite(in.passiveLoss) ||
-      in.passiveLoss < 0.0 || in.contributions.empty() ||
-      in.contributions.size() > kMaxGlobalContributions)
+      in.passiveLoss < 0.0 ||
+      (withFields &&
+       (in.contributions.empty() || in.contributions.size() > kMaxGlobalContributions)))
     throw std::invalid_argument(
         "Global energy needs independent positive source work, passive loss and complete fields");
   if (s[0].subdivisions < kMinSurfaceSubdivisions ||
@@ -45,11 +46,27 @@ void checkInput(const GlobalEnergyInput& in) {
     throw std::invalid_argument("Placement surface must be strictly nested on every axis");
 }
 
+GlobalEnergyResult energyFigures(const GlobalEnergyInput& input,
+                                 const std::array<double, 3>& powers) {
+  GlobalEnergyResult result;
+  result.powers = powers;
+  const double p0 = powers[0];
+  const double p1 = powers[1];
+  const double p2 = powers[2];
+  result.balance = std::abs(p1 + input.passiveLoss - input.sourceWork) / input.sourceWork;
+  result.quadratureSpread = std::abs(p1 - p0) / input.sourceWork;
+  result.placementSpread = std::abs(p1 - p2) / input.sourceWork;
+  result.passed = p1 >= 0.0 && result.balance <= kGlobalBalanceTolerance &&
+                  result.quadratureSpread <= kGlobalSpreadTolerance &&
+                  result.placementSpread <= kGlobalSpreadTolerance;
+  return result;
+}
+
 }  // namespace
 
 GlobalEnergyResult globalEnergyFromSurfaces(const GlobalEnergyInput& input) {
-  checkInput(input);
-  GlobalEnergyResult result;
+  checkInput(input, true);
+  std::array<double, 3> powers{};
   for (int s = 0; s < 3; ++s) {
     const std::size_t cells = input.surfaces[s].quadrature().size();
     std::vector<VolumePhasor> total(cells);
@@ -65,20 +82,18 @@ GlobalEnergyResult globalEnergyFromSurfaces(const GlobalEnergyInput& input) {
         }
       }
     }
-    result.powers[s] = surfacePower(input.surfaces[s], total);
-    if (!std::isfinite(result.powers[s]))
-      throw std::overflow_error("Global power integral overflow");
+    powers[s] = surfacePower(input.surfaces[s], total);
+    if (!std::isfinite(powers[s])) throw std::overflow_error("Global power integral overflow");
   }
-  const double p0 = result.powers[0];
-  const double p1 = result.powers[1];
-  const double p2 = result.powers[2];
-  result.balance = std::abs(p1 + input.passiveLoss - input.sourceWork) / input.sourceWork;
-  result.quadratureSpread = std::abs(p1 - p0) / input.sourceWork;
-  result.placementSpread = std::abs(p1 - p2) / input.sourceWork;
-  result.passed = p1 >= 0.0 && result.balance <= kGlobalBalanceTolerance &&
-                  result.quadratureSpread <= kGlobalSpreadTolerance &&
-                  result.placementSpread <= kGlobalSpreadTolerance;
-  return result;
+  return energyFigures(input, powers);
+}
+
+GlobalEnergyResult globalEnergyFromPowers(const GlobalEnergyInput& input,
+                                          const std::array<double, 3>& powers) {
+  checkInput(input, false);
+  for (const double p : powers)
+    if (!std::isfinite(p)) throw std::overflow_error("Global power integral overflow");
+  return energyFigures(input, powers);
 }
 
 }  // namespace pelk

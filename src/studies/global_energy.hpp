@@ -42,5 +42,10 @@ struct GlobalEnergyResult {
 // Throws std::invalid_argument for an input that cannot prove anything, std::overflow_error when a
 // power is not finite; a failed pass flag is a result.
 GlobalEnergyResult globalEnergyFromSurfaces(const GlobalEnergyInput& input);
+// The same audit of powers already integrated over the three surfaces, as a solver's lattice flux
+// gives them: the same checks of the surfaces, the support, the work and the loss (the
+// contributions are not read), then the same figures.
+GlobalEnergyResult globalEnergyFromPowers(const GlobalEnergyInput& input,
+                                          const std::array<double, 3>& powers);
 
 }  // namespace pelk

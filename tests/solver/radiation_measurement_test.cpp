@@ -190,6 +190,7 @@ TEST(RadiationMeasurement, TheEnergyAuditOfAShortDipoleCloses) {
   EXPECT_LE(e.balance, kGlobalBalanceTolerance);
   EXPECT_NEAR(m.sourceWork, e.powers[1] + m.materialLoss, kGlobalBalanceTolerance * m.sourceWork);
 
+
   const ScatteringChannelReadout r = solve.readout();
   EXPECT_TRUE(r.converged && r.surfaceChecked && r.lossAudited);
   EXPECT_EQ(r.quality.outwardPower, m.outwardPower);
@@ -201,6 +202,65 @@ TEST(RadiationMeasurement, TheEnergyAuditOfAShortDipoleCloses) {
     EXPECT_EQ(c.exteriorFields[k].size(), r.exteriorPhasors[k].size());
   }
   EXPECT_EQ(r.exteriorSurfaces[1].subdivisions, 2 * m.surface.subdivisions);
+}
+
+// A current on one edge at the centre of a CPML cube whose measurement box is 0.8 wavelengths
+// wide, at `cellsPerWavelength` cells per free-space wavelength.
+VolumeGrid pointDipoleGrid(int32_t cellsPerWavelength) {
+  const double lambda = kSpeedOfLightMPerNs / kGHz;
+  const float d = float(lambda / cellsPerWavelength);
+  const int32_t pml = 8, n = int32_t(std::lround(0.8 * cellsPerWavelength)) + 2 * pml + 7;
+  VolumeGrid g = makeVolumeGrid({n, n, n}, {d, d, d}, 1.0f, false, pml);
+  g.cpml = true;
+  g.cpmlFrequency = float(kGHz);
+  const int32_t c = n / 2;
+  VolumeSource s = gaussianSource({c * d, c * d, (c + 0.5f) * d}, {0.0f, 0.0f, 1.0f});
+  s.width = 0.25f * d;  // 0.03 % of the weight on each nearest edge
+  s.frequency = float(kGHz);
+  return withSources(g, {s});
+}
+
+// The lattice radiates more than the continuum by its second-order dispersion error, and what
+// leaves through the surface is what the current delivers, at every resolution. The surface
+// currents that the far field is projected from are interpolated between the lattice's nodes:
+// their power falls short of the lattice's, also at second order.
+TEST(RadiationMeasurement, APointDipoleRadiatesTheAnalyticPowerAtSecondOrder) {
+  const int32_t resolutions[] = {10, 14, 20};
+  std::vector<double> powerErrors, currentErrors;
+  for (const int32_t r : resolutions) {
+    SCOPED_TRACE(r);
+    const VolumeGrid g = pointDipoleGrid(r);
+    RadiationSettings s;
+    s.tolerance = 0.002;
+    s.surfaceCheck = s.sourceWorkAudit = s.lossAudit = true;
+    s.surfaceSubdivisions = 10;
+    RadiationMeasurement m;
+    m.begin(device(), ComputeEngine::cpu, g, s, {});
+    runToCompletion(m);
+    const double k = 2.0 * kPi * kGHz / kSpeedOfLightMPerNs, p = g.sources[0].amplitude;
+    const double analytic = kFreeSpaceImpedanceOhm * k * k * p * p / (12.0 * kPi);
+    const GlobalEnergyResult e = m.globalEnergy();
+    EXPECT_TRUE(e.passed) << e.balance;
+    EXPECT_LT(e.balance, 0.001);
+    powerErrors.push_back(m.outwardPower / analytic - 1.0);
+    currentErrors.push_back(1.0 - surfacePower(m.surface, m.surfaceFields) / m.outwardPower);
+    std::printf("%d cells per wavelength: power %+.3f %% of analytic, balance %.4f %%, surface "
+                "currents %.3f %% short\n",
+                r, 100.0 * powerErrors.back(), 100.0 * e.balance, 100.0 * currentErrors.back());
+  }
+  for (size_t i = 0; i + 1 < powerErrors.size(); ++i) {
+    SCOPED_TRACE(resolutions[i]);
+    const double ratio = std::log(double(resolutions[i + 1]) / double(resolutions[i]));
+    const double power = std::log(powerErrors[i] / powerErrors[i + 1]) / ratio;
+    EXPECT_GE(power, 1.8);
+    EXPECT_LE(power, 2.2);
+    EXPECT_LT(currentErrors[i + 1], currentErrors[i]);
+  }
+  // Where the quadrature points fall between the nodes changes with the resolution, so the
+  // currents' error is not smooth from one step to the next; over the table it is second order.
+  EXPECT_GE(std::log(currentErrors.front() / currentErrors.back()) /
+                std::log(double(resolutions[2]) / double(resolutions[0])),
+            1.8);
 }
 
 TEST(RadiationMeasurement, TheCutTablesOfAMeasuredDipoleAreWrittenInFull) {

@@ -197,5 +197,46 @@ TEST(GlobalEnergy, RefusesAuditsThatProveNothingInCheckOrder) {
   }
 }
 
+// Powers integrated elsewhere (the lattice flux of a solve) meet the same checks of the surfaces,
+// the support, the work and the loss, without fields, and give the same figures.
+TEST(GlobalEnergy, IntegratedPowersAreAuditedAsTheSurfacesFieldsAre) {
+  const GlobalEnergyInput withFields = dipoleAudit();
+  const GlobalEnergyResult expected = globalEnergyFromSurfaces(withFields);
+  GlobalEnergyInput in = withFields;
+  in.contributions.clear();
+  const GlobalEnergyResult r = globalEnergyFromPowers(in, expected.powers);
+  EXPECT_EQ(r.powers, expected.powers);
+  EXPECT_EQ(r.balance, expected.balance);
+  EXPECT_EQ(r.quadratureSpread, expected.quadratureSpread);
+  EXPECT_EQ(r.placementSpread, expected.placementSpread);
+  EXPECT_TRUE(r.passed);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void(GlobalEnergyInput&, std::array<double, 3>&)> change;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"no source work", [](GlobalEnergyInput& i, auto&) { i.sourceWork = 0.0; },
+       "invalid: Global energy needs independent positive source work, passive loss and "
+       "complete fields"},
+      {"not twice the subdivisions",
+       [](GlobalEnergyInput& i, auto&) { i.surfaces[1].subdivisions = 34; },
+       "invalid: Global energy requires doubled quadrature and an independent outer surface"},
+      {"support outside", [](GlobalEnergyInput& i, auto&) { i.supportHigh.x = 0.29; },
+       "invalid: Every audit surface must enclose all source and material support"},
+      {"placement power not finite", [&](GlobalEnergyInput&, auto& p) { p[2] = nan; },
+       "overflow: Global power integral overflow"},
+      {"power flowing in", [](GlobalEnergyInput&, auto& p) { p = {-1e-9, -1e-9, -1e-9}; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalEnergyInput changed = in;
+    std::array<double, 3> powers = expected.powers;
+    c.change(changed, powers);
+    EXPECT_EQ(refusalOf([&] { globalEnergyFromPowers(changed, powers); }), c.refusal);
+  }
+}
+
 }  // namespace
 }  // namespace pelk
