@@ -1,5 +1,6 @@
 #include "solver/radiation_results.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "model/physical_constants.hpp"
@@ -88,6 +89,7 @@ ScatteringChannelReadout scatteringReadoutOf(const RadiationMeasurement& m) {
   r.lossAudited = m.lossDone;
   r.surface = m.surface;
   r.surfacePhasors = m.surfaceFields;
+  r.surfaceFlux = m.fluxValues[0];
   if (hasAudits(m)) {
     r.exteriorSurfaces = m.auditSurfaces();
     r.exteriorPhasors = m.auditFields();
@@ -98,7 +100,7 @@ ScatteringChannelReadout scatteringReadoutOf(const RadiationMeasurement& m) {
   r.quality.residual = m.fitResidual;
   r.quality.outwardPower = m.outwardPower;
   r.quality.absorbedPower = m.materialLoss;
-  r.quality.surfacePowerSpread = m.checkPowerSpread;
+  r.quality.surfacePowerSpread = std::max(m.checkPowerSpread, m.insetPowerSpread);
   r.quality.surfaceFarFieldSpread = m.checkFarFieldSpread;
   r.quality.lossConventionSpread = m.lossConventionSpread;
   return r;

@@ -46,6 +46,15 @@ std::vector<std::complex<double>> superpose(const std::vector<std::complex<doubl
   return out;
 }
 
+std::vector<LatticeFluxValue> superpose(const std::vector<LatticeFluxValue>& ch0,
+                                        const std::vector<LatticeFluxValue>& ch1,
+                                        std::complex<double> w) {
+  std::vector<LatticeFluxValue> out(ch0.size());
+  for (std::size_t i = 0; i < ch0.size() && i < ch1.size(); ++i)
+    out[i] = {ch0[i].electric + w * ch1[i].electric, ch0[i].magnetic + w * ch1[i].magnetic};
+  return out;
+}
+
 double coherentEnergyBound(const ChannelPowerForm& q, const ChannelPowerForm& r) {
   for (const double v : {q.q0, q.q1, q.cr, q.ci, r.q0, r.q1, r.cr, r.ci})
     if (!std::isfinite(v)) throw std::invalid_argument("Non-finite coherent energy quadratic");

@@ -2,6 +2,7 @@
 #include <complex>
 #include <vector>
 
+#include "studies/lattice_flux.hpp"
 #include "studies/surface_quadrature.hpp"
 
 // Power as a Hermitian form over the complex amplitudes (a0, a1) of two incident channels.
@@ -28,6 +29,9 @@ std::vector<VolumePhasor> superpose(const std::vector<VolumePhasor>& ch0,
 std::vector<std::complex<double>> superpose(const std::vector<std::complex<double>>& ch0,
                                             const std::vector<std::complex<double>>& ch1,
                                             std::complex<double> w);
+std::vector<LatticeFluxValue> superpose(const std::vector<LatticeFluxValue>& ch0,
+                                        const std::vector<LatticeFluxValue>& ch1,
+                                        std::complex<double> w);
 
 // The form of P over two channels of fields: P applied to each, to their sum and to ch0 + i ch1.
 template <typename Field, typename Power>

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "model/physical_constants.hpp"
+#include "studies/lattice_flux.hpp"
 #include "studies/source_wavefront.hpp"
 #include "volume/construction_stop.hpp"
 #include "volume/volume_constants.hpp"
@@ -71,13 +72,9 @@ CurvedIlluminationSetup prepareCurvedIllumination(const VolumeGrid& grid,
   if (!material) refuseArgument("Curved scattering capture requires a material object");
   setup.energySurfaces =
       energySurfacesAround(setup.grid, *material, kSpeedOfLightMPerNs / setup.frequency);
-  for (int t = 0; t < 3; ++t) {
-    setup.probeOffsets[t] = setup.probes.size();
-    for (const SurfaceCell& cell : setup.energySurfaces[t].quadrature())
-      setup.probes.push_back(
-          {float(cell.position.x), float(cell.position.y), float(cell.position.z)});
-  }
-  setup.probeOffsets[3] = setup.probes.size();
+  const glm::dvec3 spacing = latticeSpacing(setup.grid);
+  for (const LatticeFluxSample& s : auditFluxSamples(setup.energySurfaces, spacing))
+    setup.probes.push_back({float(s.position.x), float(s.position.y), float(s.position.z)});
   return setup;
 }
 
@@ -112,7 +109,8 @@ void CurvedIllumination::beginPrepared(GlContext* device, CurvedIlluminationSetu
     fit = incident;
     frequency = setup.frequency;
     energySurfaces = setup.energySurfaces;
-    probeOffsets = setup.probeOffsets;
+    spacing = latticeSpacing(setup.grid);
+    probeCount = setup.probes.size();
     settings.surfaceCheck = true;
     settings.sourceWorkAudit = false;
     settings.lossAudit = true;
@@ -148,7 +146,7 @@ double CurvedIllumination::progress() const {
 
 void CurvedIllumination::settle(const CurvedMeasurementReadout& m) {
   try {
-    if (m.probeFields.size() != probeOffsets[3])
+    if (m.probeFields.size() != probeCount)
       throw std::runtime_error("Incomplete curved-study energy probes");
     const double absorbed = m.materialLoss, scattered = m.outwardPower;
     const double interacting = absorbed + scattered;
@@ -157,11 +155,7 @@ void CurvedIllumination::settle(const CurvedMeasurementReadout& m) {
     CurvedEnergyAudit audit;
     audit.absorbed = absorbed;
     audit.scattered = scattered;
-    for (int t = 0; t < 3; ++t) {
-      const std::vector<VolumePhasor> phasors(m.probeFields.begin() + probeOffsets[t],
-                                              m.probeFields.begin() + probeOffsets[t + 1]);
-      audit.powers[t] = surfacePower(energySurfaces[t], phasors);
-    }
+    audit.powers = auditFluxPowers(energySurfaces, spacing, m.probeFields);
     // Around the material the total field flows inward: the net outward power is -absorbed.
     audit.energyResidual = std::fabs(audit.powers[1] + absorbed) / interacting;
     audit.quadratureSpread = std::fabs(audit.powers[0] - audit.powers[1]) / interacting;
@@ -206,7 +200,7 @@ void CurvedIllumination::clear() {
   resolved = false;
   fit = VolumeWavefrontFit{};
   energy = CurvedEnergyAudit{};
-  probeOffsets = {};
+  probeCount = 0;
   frequency = 0.0;
   exterior = ExteriorFieldSet{};
 }

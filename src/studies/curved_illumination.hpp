@@ -68,13 +68,12 @@ inline constexpr const char* kCurvedMeasuringStatus =
     "Measuring material response to fitted curved illumination";
 
 // The source-free grid with the fit installed, the three energy surfaces around its material
-// (0 and 1 one box, 2 one cell larger; 1 and 2 with twice the subdivisions) and their quadrature
-// centres as probes.
+// (0 and 1 one box, 2 one cell larger; 1 and 2 with twice the subdivisions) and the lattice flux
+// samples of their boxes as probes (auditFluxSamples).
 struct CurvedIlluminationSetup {
   VolumeGrid grid;
   std::array<VolumeSurface, 3> energySurfaces{};
   std::vector<std::array<float, 3>> probes;
-  std::array<uint64_t, 4> probeOffsets{};
   double frequency = 0.0;  // GHz
 };
 
@@ -107,8 +106,9 @@ struct CurvedIllumination {
   VolumeWavefrontFit fit;
   CurvedEnergyAudit energy;
   std::array<VolumeSurface, 3> energySurfaces{};
-  std::array<uint64_t, 4> probeOffsets{};  // where each surface's probes begin, then the total
-  double frequency = 0.0;                  // GHz
+  glm::dvec3 spacing{0.0, 0.0, 0.0};  // m, the lattice of the energy probes
+  uint64_t probeCount = 0;
+  double frequency = 0.0;  // GHz
   bool running = false;
   bool complete = false;
   bool resolved = false;

@@ -6,18 +6,21 @@
 #include <vector>
 
 #include "platform/crypto.hpp"
+#include "studies/lattice_flux.hpp"
 #include "studies/material_loss.hpp"
 #include "studies/surface_projection.hpp"
 
 // What a finished two-channel scattering study of one object keeps for later evaluation.
 namespace pelk {
 
-// The measurement and energy surfaces of a capture with both channels' fields on them.
+// The measurement and energy surfaces of a capture with both channels' fields on them, at the
+// lattice flux samples of their boxes.
 struct ScatteringChannels {
   VolumeSurface surface;
   std::array<VolumeSurface, 3> energySurfaces{};  // reference, doubled, placement
-  std::array<std::vector<VolumePhasor>, 2> surfacePhasors;
-  std::array<std::vector<VolumePhasor>, 2> energyPhasors;  // the three surfaces in order
+  glm::dvec3 spacing{0.0, 0.0, 0.0};              // m, of the lattice
+  std::array<std::vector<LatticeFluxValue>, 2> surfaceFlux;  // scattered field
+  std::array<std::vector<VolumePhasor>, 2> energyPhasors;    // total field, auditFluxSamples
 };
 
 // One kept incidence of an object: its loss model and both channels' loss samples.

@@ -245,47 +245,44 @@ void auditLosses(const Network& net, ScatteringNetworkResult& result) {
     if (!channels) continue;
 
     const ScatteringChannels& base = *first.channels;
-    std::vector<VolumePhasor> surfaceField(base.surfacePhasors[0].size());
+    std::vector<LatticeFluxValue> surfaceField(base.surfaceFlux[0].size());
     std::vector<VolumePhasor> energyField(base.energyPhasors[0].size());
     for (std::size_t i = 0; i < o.captures.size(); ++i) {
       const ScatteringChannels& ch = *o.captures[i].channels;
       const auto sameSurface = [](const VolumeSurface& a, const VolumeSurface& b) {
         return a.low == b.low && a.high == b.high && a.subdivisions == b.subdivisions;
       };
-      if (!sameSurface(ch.surface, base.surface))
+      if (!sameSurface(ch.surface, base.surface) || ch.spacing != base.spacing)
         refuseArgument("Scattering audit surfaces differ");
       for (int m = 0; m < 3; ++m)
         if (!sameSurface(ch.energySurfaces[m], base.energySurfaces[m]))
           refuseArgument("Total-energy audit surfaces differ");
       for (int c = 0; c < 2; ++c)
-        if (ch.surfacePhasors[c].size() != surfaceField.size() ||
+        if (ch.surfaceFlux[c].size() != surfaceField.size() ||
             ch.energyPhasors[c].size() != energyField.size())
           refuseArgument("Scattering audit field count mismatch");
       for (int c = 0; c < 2; ++c) {
         const Complex w = coefficients[i][c];
-        const auto accumulate = [w](std::vector<VolumePhasor>& into,
-                                    const std::vector<VolumePhasor>& from) {
-          for (std::size_t p = 0; p < into.size(); ++p)
-            for (int a = 0; a < 3; ++a) {
-              into[p].electric[a] += w * from[p].electric[a];
-              into[p].magnetic[a] += w * from[p].magnetic[a];
-            }
-        };
-        accumulate(surfaceField, ch.surfacePhasors[c]);
-        accumulate(energyField, ch.energyPhasors[c]);
+        for (std::size_t p = 0; p < surfaceField.size(); ++p) {
+          surfaceField[p].electric += w * ch.surfaceFlux[c][p].electric;
+          surfaceField[p].magnetic += w * ch.surfaceFlux[c][p].magnetic;
+        }
+        for (std::size_t p = 0; p < energyField.size(); ++p)
+          for (int a = 0; a < 3; ++a) {
+            energyField[p].electric[a] += w * ch.energyPhasors[c][p].electric[a];
+            energyField[p].magnetic[a] += w * ch.energyPhasors[c][p].magnetic[a];
+          }
       }
     }
     ScatteringObjectAudit audit;
-    audit.scatteredPower = surfacePower(base.surface, surfaceField);
-    std::size_t offset = 0;
-    for (int m = 0; m < 3; ++m) {
-      const std::size_t n = base.energySurfaces[m].quadrature().size();
-      if (offset + n > energyField.size()) refuseArgument("Scattering audit field count mismatch");
-      const std::vector<VolumePhasor> part(energyField.begin() + std::ptrdiff_t(offset),
-                                           energyField.begin() + std::ptrdiff_t(offset + n));
-      audit.totalPower[m] = surfacePower(base.energySurfaces[m], part);
-      offset += n;
-    }
+    const std::vector<LatticeFluxSample> surfaceSamples =
+        latticeFluxSamples(latticeBoxOf(base.surface, base.spacing));
+    const std::vector<LatticeFluxSample> energySamples =
+        auditFluxSamples(base.energySurfaces, base.spacing);
+    if (surfaceSamples.size() != surfaceField.size() || energySamples.size() != energyField.size())
+      refuseArgument("Scattering audit field count mismatch");
+    audit.scatteredPower = latticeFluxPower(surfaceSamples, surfaceField);
+    audit.totalPower = auditFluxPowers(base.energySurfaces, base.spacing, energyField);
     audit.lossPower = coherent;
     const double w = audit.scatteredPower + audit.lossPower;
     if (w > 0.0) {

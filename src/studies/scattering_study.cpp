@@ -161,7 +161,7 @@ void ScatteringStudy::planEnergySurfaces() {
     low[a] = lo;
     high[a] = hi;
   }
-  const glm::dvec3 spacing{grid.spacing[0], grid.spacing[1], grid.spacing[2]};
+  const glm::dvec3 spacing = latticeSpacing(grid);
   energySurfaces[0] = {low * spacing, high * spacing, 0};
   energySurfaces[1] = energySurfaces[0];
   energySurfaces[2] = {(low - 1.0) * spacing, (high + 1.0) * spacing, 0};
@@ -175,13 +175,8 @@ void ScatteringStudy::planEnergySurfaces() {
   energySurfaces[1].subdivisions = 2 * n;
   energySurfaces[2].subdivisions = 2 * n;
   energyPoints.clear();
-  for (std::size_t s = 0; s < kScatteringEnergyPlanes; ++s) {
-    energyOffsets[s] = energyPoints.size();
-    for (const SurfaceCell& cell : energySurfaces[s].quadrature())
-      energyPoints.push_back(
-          {float(cell.position.x), float(cell.position.y), float(cell.position.z)});
-  }
-  energyOffsets[3] = energyPoints.size();
+  for (const LatticeFluxSample& s : auditFluxSamples(energySurfaces, spacing))
+    energyPoints.push_back({float(s.position.x), float(s.position.y), float(s.position.z)});
 }
 
 void ScatteringStudy::tick(uint32_t steps) {
@@ -209,6 +204,7 @@ void ScatteringStudy::takeChannel(const ScatteringChannelReadout& m) {
     throw std::logic_error("Scattering channel surfaces do not match");
   }
   surfacePhasors[c] = m.surfacePhasors;
+  surfaceFlux[c] = m.surfaceFlux;
   exteriorSurfaces = m.exteriorSurfaces;
   exteriorPhasors[c] = m.exteriorPhasors;
   energyPhasors[c] = m.probePhasors;
@@ -220,14 +216,17 @@ void ScatteringStudy::takeChannel(const ScatteringChannelReadout& m) {
     return;
   }
   if (surfacePhasors[0].size() != surfacePhasors[1].size() ||
+      surfaceFlux[0].size() != surfaceFlux[1].size() ||
       lossSamples[0].size() != lossSamples[1].size())
     throw std::logic_error("Scattering power channel samples do not match");
   const double frequency = illuminations[0].frequency;
   const MaterialLossModel loss =
       makeMaterialLossModel(grid, frequency, uint32_t(LossConvention::Continuous));
+  const std::vector<LatticeFluxSample> surfaceSamples =
+      latticeFluxSamples(latticeBoxOf(surface, latticeSpacing(grid)));
   scatteredPower = superposedPowerForm(
-      surfacePhasors[0], surfacePhasors[1], quality[0].outwardPower, quality[1].outwardPower,
-      [&](const std::vector<VolumePhasor>& f) { return surfacePower(surface, f); });
+      surfaceFlux[0], surfaceFlux[1], quality[0].outwardPower, quality[1].outwardPower,
+      [&](const std::vector<LatticeFluxValue>& f) { return latticeFluxPower(surfaceSamples, f); });
   absorbedPower = superposedPowerForm(
       lossSamples[0], lossSamples[1], quality[0].absorbedPower, quality[1].absorbedPower,
       [&](const std::vector<std::complex<double>>& f) { return materialAbsorption(loss, f); });
@@ -269,19 +268,17 @@ void ScatteringStudy::takeChannel(const ScatteringChannelReadout& m) {
 
 void ScatteringStudy::auditEnergy() {
   for (const std::vector<VolumePhasor>& phasors : energyPhasors)
-    if (phasors.size() != energyOffsets[3])
+    if (phasors.size() != energyPoints.size())
       throw std::logic_error("Total-energy channel surface samples do not match");
-  for (std::size_t s = 0; s < kScatteringEnergyPlanes; ++s) {
-    std::array<std::vector<VolumePhasor>, 2> slice;
-    for (int c = 0; c < 2; ++c)
-      slice[c].assign(energyPhasors[c].begin() + std::ptrdiff_t(energyOffsets[s]),
-                      energyPhasors[c].begin() + std::ptrdiff_t(energyOffsets[s + 1]));
-    const auto power = [&](const std::vector<VolumePhasor>& f) {
-      return surfacePower(energySurfaces[s], f);
-    };
-    energyForms[s] =
-        superposedPowerForm(slice[0], slice[1], power(slice[0]), power(slice[1]), power);
-  }
+  const auto powers = [&](const std::vector<VolumePhasor>& f) {
+    return auditFluxPowers(energySurfaces, latticeSpacing(grid), f);
+  };
+  const std::array<double, 3> p0 = powers(energyPhasors[0]), p1 = powers(energyPhasors[1]);
+  const std::array<double, 3> sum = powers(superpose(energyPhasors[0], energyPhasors[1], 1.0));
+  const std::array<double, 3> quadrature =
+      powers(superpose(energyPhasors[0], energyPhasors[1], {0.0, 1.0}));
+  for (std::size_t s = 0; s < kScatteringEnergyPlanes; ++s)
+    energyForms[s] = channelPowerForm(p0[s], p1[s], sum[s], quadrature[s]);
   const ChannelPowerForm interacting = difference(scatteredPower, absorbedPower, 1.0);
   try {
     closureBound = coherentEnergyBound(difference(energyForms[1], absorbedPower, 1.0), interacting);
@@ -303,13 +300,13 @@ void ScatteringStudy::reset() {
   matrices.reset();
   for (int c = 0; c < 2; ++c) {
     surfacePhasors[c].clear();
+    surfaceFlux[c].clear();
     energyPhasors[c].clear();
     lossSamples[c].clear();
     for (std::vector<VolumePhasor>& v : exteriorPhasors[c]) v.clear();
   }
   energyPoints.clear();
   exteriorSurfaces = {};
-  energyOffsets = {};
   energyForms = {};
   closureBound = quadratureBound = placementBound = 0.0;
   energyPassed = false;
@@ -354,7 +351,8 @@ ScatteringCapture ScatteringStudy::lossModes(const glm::dvec3& origin) const {
   capture.polarizations = polarizations;
   capture.frequency = illuminations[0].frequency;
   capture.timeStep = grid.dt;
-  capture.channels = ScatteringChannels{surface, energySurfaces, surfacePhasors, energyPhasors};
+  capture.channels =
+      ScatteringChannels{surface, energySurfaces, latticeSpacing(grid), surfaceFlux, energyPhasors};
   capture.materialSignature = volumeMaterialSignature(grid);
   return capture;
 }

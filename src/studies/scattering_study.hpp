@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "studies/channel_power.hpp"
+#include "studies/lattice_flux.hpp"
 #include "studies/pattern_capture.hpp"
 #include "studies/radiation_settings.hpp"
 #include "studies/scattering_capture.hpp"
@@ -39,6 +40,7 @@ struct ScatteringChannelReadout {
   bool lossAudited = false;
   VolumeSurface surface;                     // the closed measurement surface
   std::vector<VolumePhasor> surfacePhasors;  // scattered field, one per quadrature cell
+  std::vector<LatticeFluxValue> surfaceFlux;  // scattered field at the flux samples of its box
   std::array<VolumeSurface, 3> exteriorSurfaces{};
   std::array<std::vector<VolumePhasor>, 3> exteriorPhasors;
   std::vector<VolumePhasor> probePhasors;         // total field at the extra probes, in probe order
@@ -70,12 +72,13 @@ struct ScatteringStudy {
   glm::dvec3 direction{0.0, 0.0, 0.0};           // incident, unit
   std::vector<glm::dvec3> directions;            // observation, 1..4096
   std::array<std::vector<VolumePhasor>, 2> surfacePhasors;
+  std::array<std::vector<LatticeFluxValue>, 2> surfaceFlux;
   VolumeSurface surface;
   std::array<VolumeSurface, 3> exteriorSurfaces{};
   std::array<std::array<std::vector<VolumePhasor>, 3>, 2> exteriorPhasors;
   std::array<VolumeSurface, 3> energySurfaces{};  // reference, doubled, placement
-  std::array<uint64_t, 4> energyOffsets{};
-  std::vector<std::array<float, 3>> energyPoints;  // grid metres
+  // The lattice flux samples of the energy surfaces' boxes (auditFluxSamples), grid metres.
+  std::vector<std::array<float, 3>> energyPoints;
   std::array<std::vector<VolumePhasor>, 2> energyPhasors;
   std::array<ChannelPowerForm, 3> energyForms{};  // outward power of the total field
   double closureBound = 0.0;

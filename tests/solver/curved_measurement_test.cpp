@@ -29,7 +29,7 @@ TEST(CurvedMeasurement, TheStudyRunsOnTheMeasurementToItsEnergyFigures) {
   study.begin(device, grid, fit, settings);
   ASSERT_TRUE(study.active());
   EXPECT_TRUE(measurement->running);
-  EXPECT_EQ(measurement->probeCount, study.probeOffsets[3]);
+  EXPECT_EQ(measurement->probeCount, study.probeCount);
   EXPECT_TRUE(measurement->settings.lossAudit);
   double lastProgress = 0.0;
   uint32_t ticks = 0;

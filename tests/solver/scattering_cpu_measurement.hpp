@@ -1,7 +1,8 @@
 #pragma once
 // A settled harmonic measurement of an illuminated grid on the CPU engine, for the scattering
 // tests: it steps a fixed number of carrier periods, fits the phasors of every Yee sample over
-// the last two, and interpolates them at the surfaces, probes and loss edges the study asks for.
+// the last two, and interpolates them at the surfaces, probes and loss edges the study asks for
+// and at the lattice flux samples of the measurement and inward boxes.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -28,6 +29,8 @@ struct CpuChannelRun {
   std::array<VolumeSurface, 3> exterior{};
   MaterialLossModel loss;
   std::vector<glm::dvec3> points;  // in the order the readout takes them
+  // The lattice flux samples of the measurement box and of the inward box, after the points.
+  std::array<std::vector<LatticeFluxSample>, 2> flux;
   // Per component (E then H) the fits of consecutive runs of Yee samples.
   std::array<std::vector<HarmonicFit>, 6> fits;
 };
@@ -99,6 +102,10 @@ inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannel
     for (const VolumeSurface& s : run->exterior)
       for (const SurfaceCell& c : s.quadrature()) run->points.push_back(c.position);
     for (const auto& p : probes) run->points.push_back({p[0], p[1], p[2]});
+    for (int b = 0; b < 2; ++b) {
+      run->flux[b] = latticeFluxSamples(latticeBoxOf(run->exterior[2 * b], latticeSpacing(grid)));
+      for (const LatticeFluxSample& f : run->flux[b]) run->points.push_back(f.position);
+    }
     const uint64_t cells = volumeCellCount(grid);
     for (std::vector<HarmonicFit>& component : run->fits) {
       component.clear();
@@ -156,15 +163,20 @@ inline ScatteringMeasurement cpuScatteringMeasurement(std::shared_ptr<CpuChannel
       at += count;
     }
     r.surfacePhasors = r.exteriorPhasors[0];
-    r.probePhasors.assign(all.begin() + at, all.end());
+    const size_t probeEnd = all.size() - run->flux[0].size() - run->flux[1].size();
+    r.probePhasors.assign(all.begin() + at, all.begin() + probeEnd);
     for (const SampleEdge& edge : run->loss.sampleEdges)
       r.lossSamples.push_back(phasors[edge.axis][edge.cell]);
-    std::array<double, 3> power{};
-    for (int s = 0; s < 3; ++s) power[s] = surfacePower(run->exterior[s], r.exteriorPhasors[s]);
+    std::array<double, 2> power{};
+    for (int b = 0, from = int(probeEnd); b < 2; from += int(run->flux[b].size()), ++b) {
+      const std::span<const VolumePhasor> box(all.data() + from, run->flux[b].size());
+      const std::vector<LatticeFluxValue> values = latticeFluxValues(run->flux[b], box);
+      power[b] = latticeFluxPower(run->flux[b], values);
+      if (b == 0) r.surfaceFlux = values;
+    }
     r.quality.outwardPower = power[0];
     r.quality.absorbedPower = materialAbsorption(run->loss, r.lossSamples);
-    r.quality.surfacePowerSpread =
-        std::max(std::fabs(power[1] - power[0]), std::fabs(power[2] - power[1])) / power[1];
+    r.quality.surfacePowerSpread = std::fabs(power[1] - power[0]) / power[0];
     // Far fields of the nested surfaces in a few directions.
     const std::vector<glm::dvec3> dirs{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
     const double wavelength = 0.299792458 / run->grid.illumination.frequency;

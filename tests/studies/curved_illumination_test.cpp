@@ -10,6 +10,7 @@
 #include <stop_token>
 
 #include "message_of.hpp"
+#include "studies/lattice_flux.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "studies/curved_fixtures.hpp"
 #include "studies/dipole_fields.hpp"
@@ -76,14 +77,19 @@ TEST(CurvedIllumination, PreparesNestedEnergySurfacesAroundTheMaterial) {
     EXPECT_EQ(s[1].subdivisions, 2 * c.subdivisions);
     EXPECT_EQ(s[2].subdivisions, 2 * c.subdivisions);
 
-    // The probes are the surfaces' quadrature centres, surface after surface.
-    ASSERT_EQ(setup.probeOffsets[3], setup.probes.size());
-    for (int t = 0; t < 3; ++t) {
-      const std::vector<SurfaceCell> cells = s[t].quadrature();
-      ASSERT_EQ(setup.probeOffsets[t + 1] - setup.probeOffsets[t], cells.size());
-      for (std::size_t i = 0; i < cells.size(); i += 97)
-        for (int a = 0; a < 3; ++a)
-          EXPECT_EQ(setup.probes[setup.probeOffsets[t] + i][a], float(cells[i].position[a]));
+    // The probes are the lattice flux samples of the surfaces' boxes, 0 (which 1 shares) then 2:
+    // tangential edges on the box planes.
+    const std::vector<LatticeFluxSample> samples =
+        auditFluxSamples(s, {double(c.cellM), double(c.cellM), double(c.cellM)});
+    ASSERT_EQ(setup.probes.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); i += 97) {
+      int onPlane = 0;
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(setup.probes[i][a], float(samples[i].position[a]));
+        const double p = samples[i].position[a];
+        onPlane += p == s[0].low[a] || p == s[0].high[a] || p == s[2].low[a] || p == s[2].high[a];
+      }
+      EXPECT_GE(onPlane, 1);
     }
   }
 }
@@ -207,7 +213,7 @@ TEST(CurvedIllumination, BeginGivesTheMeasurementItsAuditsAndStaysIdleWhenRefuse
     EXPECT_EQ(settings.surfaceSubdivisions, 52);
     if (!started) continue;
     EXPECT_EQ(recorded->settings.surfaceSubdivisions, 52);
-    EXPECT_EQ(recorded->probes, study.probeOffsets[3]);
+    EXPECT_EQ(recorded->probes, study.probeCount);
     study.clear();
     EXPECT_FALSE(recorded->running);  // clearing stops the solve
   }
@@ -262,7 +268,8 @@ struct SettledStudy {
     const VolumeGrid grid = test::blockGrid();
     const CurvedIlluminationSetup setup = prepareCurvedIllumination(grid, test::planeWaveFit(grid));
     study.energySurfaces = setup.energySurfaces;
-    study.probeOffsets = setup.probeOffsets;
+    study.spacing = latticeSpacing(setup.grid);
+    study.probeCount = setup.probes.size();
     study.frequency = setup.frequency;
     study.running = true;
     readout.settled = readout.surfacesCompared = readout.lossAudited = true;
@@ -328,7 +335,9 @@ TEST(CurvedIllumination, SettlesWhenTheAbsorbedPowerFlowsIntoItsSurfaces) {
   EXPECT_FALSE(s.study.active());
   EXPECT_EQ(s.study.status,
             "Curved illumination captured; local sampling and energy checks passed");
-  for (int t = 0; t < 3; ++t) EXPECT_NEAR(e.powers[t], -s.scene.absorbed, 1e-3 * s.scene.absorbed);
+  // The surfaces' powers are the lattice's flux, which for a field given at its samples is a
+  // quadrature of second order in the 5 mm cell: 0.2 % at 25 cells per wavelength.
+  for (int t = 0; t < 3; ++t) EXPECT_NEAR(e.powers[t], -s.scene.absorbed, 3e-3 * s.scene.absorbed);
   EXPECT_LT(e.energyResidual, 1e-3);
   EXPECT_LT(e.quadratureSpread, 1e-3);
   EXPECT_LT(e.placementSpread, 1e-3);
@@ -425,7 +434,7 @@ TEST(CurvedIllumination, ASettlingFailureClearsTheStudyWithItsMessage) {
     EXPECT_EQ(s.study.status, refusal.substr(refusal.find(": ") + 2));
     EXPECT_FALSE(s.study.active());
     EXPECT_FALSE(s.study.complete);
-    EXPECT_EQ(s.study.probeOffsets[3], 0u);
+    EXPECT_EQ(s.study.probeCount, 0u);
     // The energy surfaces stay for the panel to show.
     EXPECT_EQ(s.study.energySurfaces[0].subdivisions, 20);
   }

@@ -351,11 +351,14 @@ TEST(ScatteringNetwork, LossAndAuditRefusals) {
   // Channels on every capture: equal surfaces and field counts, else refused.
   const VolumeSurface s{{0.0, 0.0, 0.0}, {0.1, 0.1, 0.1}, 4};
   const VolumeSurface big{{0.0, 0.0, 0.0}, {0.1, 0.1, 0.1}, 8};
-  const std::size_t cells = s.quadrature().size(), energy = cells + 2 * big.quadrature().size();
+  const glm::dvec3 spacing{0.01, 0.02, 0.025};
+  const std::size_t cells = latticeFluxSamples(latticeBoxOf(s, spacing)).size();
+  const std::size_t energy = auditFluxSamples({s, big, big}, spacing).size();
   ScatteringChannels channels{
       s,
       {s, big, big},
-      {std::vector<VolumePhasor>(cells), std::vector<VolumePhasor>(cells)},
+      spacing,
+      {std::vector<LatticeFluxValue>(cells), std::vector<LatticeFluxValue>(cells)},
       {std::vector<VolumePhasor>(energy), std::vector<VolumePhasor>(energy)}};
   std::vector<ScatteringObject> audited = pair.objects;
   for (ScatteringObject& o : audited)

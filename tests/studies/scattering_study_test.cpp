@@ -70,9 +70,10 @@ ScatteringChannelReadout zeroReadout(const ScatteringStudy& study) {
   r.converged = r.surfaceChecked = r.lossAudited = true;
   r.surface = {glm::dvec3(7.0 * kCellM), glm::dvec3(32.0 * kCellM), 20};
   r.surfacePhasors.resize(r.surface.quadrature().size());
+  r.surfaceFlux.resize(latticeFluxSamples(latticeBoxOf(r.surface, glm::dvec3(kCellM))).size());
   r.exteriorSurfaces = {r.surface, r.surface, r.surface};
   for (auto& v : r.exteriorPhasors) v = r.surfacePhasors;
-  r.probePhasors.resize(study.energyOffsets[3]);
+  r.probePhasors.resize(study.energyPoints.size());
   return r;
 }
 
@@ -110,7 +111,8 @@ TEST(VolumeScatteringStudy, ChannelPolarizationsFollowTheIncidence) {
 }
 
 // Without material the energy surfaces lie four cells inside the box, rounded inward; the
-// placement surface one cell further out; every quadrature centre is a probe.
+// placement surface one cell further out; every lattice flux sample of the boxes of 7 and 9 cells
+// is a probe: on each face, n edges along one tangent times n + 1 lines across it, both ways.
 TEST(VolumeScatteringStudy, VacuumEnergySurfacesAndProbes) {
   FakeMeasurement fake;
   ScatteringStudy study;
@@ -123,8 +125,8 @@ TEST(VolumeScatteringStudy, VacuumEnergySurfacesAndProbes) {
   EXPECT_EQ(s[0].subdivisions, 20);
   EXPECT_EQ(s[1].subdivisions, 40);
   EXPECT_EQ(s[2].subdivisions, 40);
-  EXPECT_EQ(study.energyOffsets[3], 6u * (400u + 1600u + 1600u));
-  EXPECT_EQ(fake.probes.size(), study.energyOffsets[3]);
+  EXPECT_EQ(study.energyPoints.size(), 12u * (7u * 8u + 9u * 10u));
+  EXPECT_EQ(fake.probes.size(), study.energyPoints.size());
 }
 
 TEST(VolumeScatteringStudy, BeginRefusals) {
