@@ -153,6 +153,7 @@ void App::buildFeedbackPattern() {
   v.farField.attach(renderer.context, renderer.computeEngine);
   PatternCapture capture = capturePattern(farFieldProjector(v.farField), m.surface,
                                           m.surfaceFields, m.frequency, centre, origin, 48);
+  levelPattern(capture, m.outwardPower);
   capture.pattern.kind = "simulated";
   capture.pattern.label = "Converged building feedback";
   capture.pattern.reference =

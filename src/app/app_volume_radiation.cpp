@@ -131,6 +131,7 @@ void App::buildRadiationPattern() {
   v.farField.attach(renderer.context, renderer.computeEngine);
   v.radiationPattern = capturePattern(farFieldProjector(v.farField), m.surface, m.surfaceFields,
                                       m.frequency, centre, origin, 48);
+  levelPattern(*v.radiationPattern, m.outwardPower);
 }
 
 void App::applyRadiationPattern() {

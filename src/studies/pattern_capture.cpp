@@ -83,4 +83,13 @@ PatternCapture capturePattern(const FarFieldProjector& projector, const VolumeSu
   return out;
 }
 
+void levelPattern(PatternCapture& capture, double powerW) {
+  if (!std::isfinite(powerW) || !(powerW > 0.0) || !(capture.power > 0.0))
+    throw std::runtime_error("A radiating pattern needs finite positive outward power");
+  const double scale = std::sqrt(powerW / capture.power);
+  for (PatternSample& f : capture.pattern.fields)
+    for (std::complex<double>& c : f) c *= scale;
+  capture.power = powerW;
+}
+
 }  // namespace pelk

@@ -34,4 +34,10 @@ PatternCapture capturePattern(const FarFieldProjector& projector, const VolumeSu
                               const glm::dvec3& phaseCenter, const glm::dvec3& origin,
                               int32_t polarIntervals);
 
+// Sets the level of a captured pattern to the closed-surface power that the lattice carries, W.
+// The surface currents it was projected from are interpolated between the lattice's nodes and
+// fall short of that power at second order in the cell size; the shape and the errors stay.
+// Throws std::runtime_error for a power that is not finite and positive.
+void levelPattern(PatternCapture& capture, double powerW);
+
 }  // namespace pelk

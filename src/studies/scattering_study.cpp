@@ -364,10 +364,12 @@ std::array<PatternCapture, 2> ScatteringStudy::patterns(const FarFieldProjector&
     throw std::logic_error("Scattering patterns require a complete resolved study");
   requireFiniteOrigin(origin, "Invalid scattering world origin");
   std::array<PatternCapture, 2> out;
-  for (int c = 0; c < 2; ++c)
+  for (int c = 0; c < 2; ++c) {
     out[size_t(c)] = capturePattern(projector, surface, surfacePhasors[c],
                                     illuminations[0].frequency, phaseCenter, origin,
                                     polarIntervals);
+    levelPattern(out[size_t(c)], quality[size_t(c)].outwardPower);
+  }
   return out;
 }
 

@@ -190,6 +190,20 @@ TEST(RadiationMeasurement, TheEnergyAuditOfAShortDipoleCloses) {
   EXPECT_LE(e.balance, kGlobalBalanceTolerance);
   EXPECT_NEAR(m.sourceWork, e.powers[1] + m.materialLoss, kGlobalBalanceTolerance * m.sourceWork);
 
+  // A pattern levelled at the measured power radiates what the current delivers, with the shape
+  // its surface currents give.
+  const glm::dvec3 centre = (m.surface.low + m.surface.high) * 0.5;
+  PatternCapture capture = capturePattern(cpuProjector(), m.surface, m.surfaceFields, m.frequency,
+                                          centre, {0.0, 0.0, 0.0}, 48);
+  const double angularError = capture.angularError, fluxError = capture.fluxError;
+  levelPattern(capture, m.outwardPower);
+  EXPECT_EQ(capture.angularError, angularError);
+  EXPECT_EQ(capture.fluxError, fluxError);
+  const AntennaPattern levelled(std::move(capture.pattern), 1.0);
+  EXPECT_NEAR(levelled.power, m.sourceWork, 1e-3 * m.sourceWork);
+  EXPECT_NEAR(levelled.power, capture.power, 1e-9 * capture.power);
+  EXPECT_EQ(messageOf([&] { levelPattern(capture, 0.0); }),
+            "A radiating pattern needs finite positive outward power");
 
   const ScatteringChannelReadout r = solve.readout();
   EXPECT_TRUE(r.converged && r.surfaceChecked && r.lossAudited);
