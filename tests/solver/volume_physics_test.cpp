@@ -1,6 +1,7 @@
 // The solver against physics nobody here wrote: the field of a point dipole, the reflection of
-// the convolutional absorber and the dispersion relation of the Yee lattice. They run on the CPU
-// engine, which the GPU tests hold bit for bit to the kernels.
+// the convolutional absorber, slabs and half-spaces against their permittivities and the
+// dispersion relation of the Yee lattice. They run on the CPU engine, which the GPU tests hold
+// bit for bit to the kernels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -195,6 +196,152 @@ TEST(VolumePhysics, ADielectricSlabTransmitsAsItsLayerStack) {
     const double stack = std::abs(
         layerStackTransmission({c.layer}, float(kTestCarrierGHz), 1.0f, false).transmissionTE);
     EXPECT_NEAR(20.0 * std::log10(amplitude[1] / amplitude[0]), 20.0 * std::log10(stack), 0.3);
+  }
+}
+
+// A current on the edge of cell `at` along `axis`, as pointDipole.
+VolumeSource edgeDipole(const VolumeGrid& g, std::array<int32_t, 3> at, int axis, float cycles) {
+  VolumeSource s = pointDipole(g, at, cycles);
+  for (int a = 0; a < 3; ++a) {
+    s.position[a] = float(at[a] + (a == axis ? 0.5 : 0.0)) * g.spacing[a];
+    s.orientation[a] = a == axis ? 1.0f : 0.0f;
+  }
+  return s;
+}
+
+double electricNorm(const VolumeCpuEngine& e, const VolumeGrid& g, std::array<int32_t, 3> at) {
+  double sum = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    const double v = e.electric.total[c].data()[cellIndex(g, at[0], at[1], at[2])];
+    sum += v * v;
+  }
+  return std::sqrt(sum);
+}
+
+// A two-cycle pulse from a short current meets the absorber at the +x end of a grid, along its
+// normal or at 60 degrees with the electric field across or in the plane of incidence. The same
+// pulse in a grid twice as long along x, whose far end it does not reach within the window,
+// shows the field without that reflection: their difference at a probe in front of the absorber
+// is the reflection, against the direct field at the probe's mirror image. The other faces are
+// the same in both grids and cancel. Each case stays within 6 dB of what the absorber reaches.
+TEST(VolumePhysics, TheConvolutionalAbsorberReflectsAPulseAtNormalAndObliqueIncidence) {
+  struct Case {
+    const char* name;
+    int dipole;    // axis of the current
+    bool oblique;  // the probe 26 cells along y, 15 cells of path across x: 60 degrees
+    std::array<double, 2> reachedDb;  // at 10 and 16 cells per wavelength
+  };
+  const Case cases[] = {
+      {"normal, E along z", 2, false, {-63.8, -74.8}},
+      {"normal, E along y", 1, false, {-65.4, -75.1}},
+      {"60 degrees, E across the plane of incidence", 2, true, {-60.1, -62.8}},
+      {"60 degrees, E in the plane of incidence", 0, true, {-64.4, -65.7}},
+  };
+  const int32_t resolutions[] = {10, 16};
+  const int32_t pml = 8, across = 26;
+  // The source 10 cells before the absorber, the probe 5: an image 15 cells away along x.
+  const std::array<int32_t, 3> source{pml + 6, pml + 5, pml + 6};
+  const int32_t face = source[0] + 10, probeX = face - 5;
+  const std::array<int32_t, 3> size{face + pml + 1, source[1] + across + 5 + pml + 1, 2 * source[2] + 1};
+  for (const Case& c : cases)
+    for (size_t r = 0; r < 2; ++r) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(resolutions[r]);
+      const float d = float(kLightMPerNs / 2.4 / resolutions[r]);
+      auto build = [&](int32_t nx) {
+        VolumeGrid g = makeVolumeGrid({nx, size[1], size[2]}, {d, d, d}, 1.0f, false, pml);
+        g.cpml = true;
+        g.cpmlFrequency = 2.4f;
+        setVolumeSources(g, {edgeDipole(g, source, c.dipole, 2.0f)});
+        return g;
+      };
+      const VolumeGrid small = build(size[0]), large = build(2 * size[0]);
+      VolumeCpuEngine es = makeVolumeCpuEngine(small, &testPool());
+      VolumeCpuEngine el = makeVolumeCpuEngine(large, &testPool());
+      const std::array<int32_t, 3> probe{probeX, source[1] + (c.oblique ? across : 0), source[2]};
+      const std::array<int32_t, 3> image{2 * face - probeX, probe[1], probe[2]};
+      // Until the long grid's own absorber could be heard at the probe.
+      const int32_t farFace = 2 * size[0] - 1 - pml;
+      const double farPath = std::hypot(2.0 * farFace - source[0] - probeX, probe[1] - source[1]);
+      const double cellsPerStep = kLightMPerNs * double(small.dt) / double(d);
+      const uint32_t steps = uint32_t((farPath - 4.0) / cellsPerStep);
+      double reflected = 0.0, incident = 0.0;
+      for (uint32_t s = 0; s < steps; ++s) {
+        stepVolumeCpuEngine(es, small, s, 1);
+        stepVolumeCpuEngine(el, large, s, 1);
+        double difference = 0.0;
+        for (int k = 0; k < 3; ++k) {
+          const size_t i = cellIndex(small, probe[0], probe[1], probe[2]);
+          const size_t j = cellIndex(large, probe[0], probe[1], probe[2]);
+          const double v = double(es.electric.total[k].data()[i]) - el.electric.total[k].data()[j];
+          difference += v * v;
+        }
+        reflected = std::max(reflected, std::sqrt(difference));
+        incident = std::max(incident, electricNorm(el, large, image));
+      }
+      ASSERT_GT(incident, 0.0);
+      const double db = 20.0 * std::log10(reflected / incident);
+      std::printf("%s at %d cells per wavelength: %.1f dB\n", c.name, resolutions[r], db);
+      EXPECT_NEAR(db, c.reachedDb[r], 6.0);
+    }
+}
+
+// A plane wave at normal incidence on a lossy Debye medium: 3.3 wavelengths of it take what
+// comes back from behind down to 1e-3, so what returns through the injection sheet is the
+// reflection of a half-space of permittivity eps_inf + delta / (1 + i w tau) - i sigma / (w eps0).
+TEST(VolumePhysics, ADebyeHalfSpaceReflectsAsItsPermittivitySays) {
+  const double eInf = 3.0, delta = 2.0, tauNs = 0.1, sigma = 0.05;
+  const double w = 2.0 * pi * kTestCarrierGHz;
+  const Complex permittivity = eInf + delta / Complex(1.0, w * tauNs) -
+                               Complex(0.0, sigma / (w * 1e9 * 8.8541878128e-12));
+  const Complex index = std::sqrt(permittivity);
+  const double expectedDb = 20.0 * std::log10(std::abs((1.0 - index) / (1.0 + index)));
+  const double mediumWavelength = kLightMPerNs / kTestCarrierGHz / index.real();
+  struct Case {
+    int32_t cellsPerWavelength;  // in the medium
+    double toleranceDb;          // a quarter at twice the resolution: second order
+  };
+  const Case cases[] = {{12, 0.4}, {24, 0.1}};
+  const int32_t pml = 8, probeAt = pml + 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cellsPerWavelength);
+    const float d = float(mediumWavelength / c.cellsPerWavelength);
+    // The face 1.3 medium wavelengths behind the sheet; the medium ends where the absorber's
+    // margin begins.
+    const int32_t faceAt = pml + 6 + c.cellsPerWavelength * 4 / 3,
+                  backAt = faceAt + c.cellsPerWavelength * 10 / 3, nz = backAt + pml + 4;
+    std::array<double, 2> amplitude{};
+    for (int withMedium = 0; withMedium < 2; ++withMedium) {
+      VolumeGrid g = sheetLit({4, 4, nz}, 2, pml + 6.5, d, pml);
+      if (withMedium) {
+        g.poles = 1;
+        g.tau[0] = float(tauNs);
+        forBox(g, {0, 0, faceAt}, {3, 3, backAt}, [&](VolumeCellMaterial& m) {
+          m.epsilon = {float(eInf), float(eInf), float(eInf)};
+          m.sigma = {float(sigma), float(sigma), float(sigma)};
+          m.debye[0] = {float(delta), float(delta), float(delta)};
+        });
+      }
+      validateVolumeGrid(g);
+      VolumeCpuEngine e = makeVolumeCpuEngine(g, &testPool());
+      const double dt = g.dt;
+      const uint32_t period = uint32_t(std::lround(1.0 / (kTestCarrierGHz * dt)));
+      stepVolumeCpuEngine(e, g, 0, 10 * period);
+      std::vector<double> times, samples;
+      // Without the medium the incident wave where the face would be; with it what comes back
+      // before the sheet, where the grid holds the scattered field alone.
+      const int32_t at = withMedium ? probeAt : faceAt;
+      for (uint32_t s = 10 * period; s < 12 * period; ++s) {
+        stepVolumeCpuEngine(e, g, s, 1);
+        times.push_back(double(s + 1) * dt);
+        samples.push_back(e.electric.total[0].data()[cellIndex(g, 1, 2, at)]);
+      }
+      amplitude[size_t(withMedium)] = std::abs(harmonicPhasor(times, samples, w));
+    }
+    const double db = 20.0 * std::log10(amplitude[1] / amplitude[0]);
+    std::printf("Debye half-space at %d cells per wavelength: %.3f dB against %.3f dB\n",
+                c.cellsPerWavelength, db, expectedDb);
+    EXPECT_NEAR(db, expectedDb, c.toleranceDb);
   }
 }
 
