@@ -20,6 +20,7 @@
 #include "platform/folders.hpp"
 #include "platform/memory_pages.hpp"
 #include "platform/message_box.hpp"
+#include "platform/window/application_icons.hpp"
 #include "platform/window/window_events.hpp"
 
 namespace pelk {
@@ -42,14 +43,16 @@ bool runNeedsWindow(const StartupOptions& options) {
           options.has("--ui-test-language"));
 }
 
-GlContext createMainContext(const StartupOptions& options) {
+GlContext createMainContext(const StartupOptions& options, const ApplicationIcons& icons) {
   prepareWindowEvents();
   if (options.testMode && !runNeedsWindow(options)) return createHeadlessGlContext(1500, 940);
   if (!windowSystemAvailable()) throw std::runtime_error(kNoDisplayMessage);
   GlWindowOptions window;
   window.title = kWindowTitle;
   window.hidden = true;
-  return createWindowGlContext(window);
+  GlContext context = createWindowGlContext(window);
+  setMainWindowIcons(context, icons);
+  return context;
 }
 
 int startAndRun(ShellSession& session) {
@@ -65,7 +68,7 @@ int startAndRun(ShellSession& session) {
   fs::current_path(executableFolder());
   if (options.testMode) session.errorFile = session.hooks.start(options, startFolder);
 
-  session.context = createMainContext(options);
+  session.context = createMainContext(options, loadApplicationIcons());
   session.app = std::make_unique<App>();
   App& app = *session.app;
   if (hasGlWindow(session.context)) app.shell.mainWindow = &session.context;
