@@ -43,9 +43,16 @@ bool runNeedsWindow(const StartupOptions& options) {
           options.has("--ui-test-language"));
 }
 
+// Runs that check the real window where a display is present and run headless without one.
+bool runUsesWindowWhenDisplayed(const StartupOptions& options) {
+  return options.testMode && options.has("--blank-startup-test");
+}
+
 GlContext createMainContext(const StartupOptions& options, const ApplicationIcons& icons) {
   prepareWindowEvents();
-  if (options.testMode && !runNeedsWindow(options)) return createHeadlessGlContext(1500, 940);
+  if (options.testMode && !runNeedsWindow(options) &&
+      !(runUsesWindowWhenDisplayed(options) && windowSystemAvailable()))
+    return createHeadlessGlContext(1500, 940);
   if (!windowSystemAvailable()) throw std::runtime_error(kNoDisplayMessage);
   GlWindowOptions window;
   window.title = kWindowTitle;
@@ -84,7 +91,7 @@ int startAndRun(ShellSession& session) {
 
   setupInterface(app.preferences.layoutText, session.context, session.interfaceBackend);
   if (normalOrBlankStartup(options)) setFullscreen(app.shell, true);
-  if (runNeedsWindow(options)) showMainWindow(session.context);
+  if (options.testMode && hasGlWindow(session.context)) showMainWindow(session.context);
   if (!options.testMode) {
     showMainWindow(session.context);
     markSingleInstance(*session.guard);
