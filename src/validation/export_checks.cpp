@@ -147,7 +147,7 @@ void checkWrittenVideo(const StartupOptions& options, int stage) {
                                facts.width, facts.height));
 }
 
-// The field the export stepped is the one the variant asked for.
+// The field the running export steps is the one the variant asked for.
 void checkShownField(const App& app, const StartupOptions& options, int stage) {
   const FieldGpu& field = app.renderer.field;
   const FieldStudy& study = field.study;
@@ -173,13 +173,23 @@ void checkShownField(const App& app, const StartupOptions& options, int stage) {
 
 void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
   static int stage = 0;
+  static bool fieldSeen = false;  // the running export's field, while it steps it
   if (frame == kDialogCaptureFrame) app.renderer.captureScreenshot(validationPath("export-dialog.bmp"));
-  if (frame < kFirstExportFrame || app.video.exportRunning) return;
+  if (frame < kFirstExportFrame) return;
+  if (app.video.exportRunning) {
+    if (options.fieldExport && !fieldSeen && app.video.videoExporter.status().submittedFrames > 1) {
+      checkShownField(app, options, stage - 1);
+      fieldSeen = true;
+    }
+    return;
+  }
   if (stage > 0) {
     const VideoExportStatus status = app.video.videoExporter.status();
     if (status.state != VideoExportState::Done) throw std::runtime_error(app.video.exportStatus);
     checkWrittenVideo(options, stage - 1);
-    if (options.fieldExport) checkShownField(app, options, stage - 1);
+    if (options.fieldExport && !fieldSeen)
+      throw std::runtime_error(exportName(options, stage - 1) + " ended before its field was seen");
+    fieldSeen = false;
   }
   if (stage == 2) {
     writeSummaryFile("export-test.txt", "Passed: 720p30 2D and 1080p60 3D exports.\n");
