@@ -679,6 +679,8 @@ struct App {
   void evaluateExchangeReceiver();
   void cancelExchangeStudies();
   void volumeExchangeControls();
+  // Opens the Local 3D window with its coupled-region section open and scrolled into view.
+  void openExchangeControls();
   // The scattering capture of the local volume with its objects and evaluations
   // (src/app/app_volume_scattering*.cpp) and its section (src/ui/volume_scattering_panel.cpp).
   // Refusals land in `LocalVolumeState::scatteringStatus`, evaluations in their own texts.
