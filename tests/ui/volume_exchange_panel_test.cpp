@@ -435,5 +435,52 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   EXPECT_EQ(s.status, "Slice cancelled.");
 }
 
+// With the Local 3D window closed, the combined field is sampled only for the combined-field
+// window or the guide: once neither is left, the job stops at the next frame.
+TEST(ExchangeSliceClose, SamplingStopsWhenNoWindowNorTheGuideWaitsForIt) {
+  InterfaceLanguage english{kEnglish};
+  UiHarness ui;
+  App& app = ui.app();
+  loadTestPlan(app);
+  LocalVolumeState& v = app.localVolume;
+  ExchangeSliceSettings& s = v.sliceSettings;
+  const std::string id = app.document.project.primarySource.id;
+  app.document.project.primarySource = test::curvedEmitter();
+  app.document.project.primarySource.id = id;
+  installConvergedExchange(app, test::kCurvedOrigin,
+                           test::kCurvedOrigin - glm::dvec3(0.0, 0.5, 0.0));
+  s.center = {3.6f, 1.6f};
+  s.width = 0.4f;
+  s.height = 0.8f;
+  s.side = 8;
+  s.layers = 1;
+  ui.draw = [](App& a) { a.volumeWindow(); };
+  struct Case {
+    const char* name;
+    bool local3D, combinedField, guide;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"the Local 3D window open", true, false, false, false},
+      {"the combined-field window open", false, true, false, false},
+      {"the guide running", false, false, true, false},
+      {"everything closed", false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.local3DOpen = c.local3D;
+    app.waveField.combinedFieldOpen = c.combinedField;
+    app.guidedField.stage = c.guide ? 1 : 0;
+    app.beginExchangeSlice();
+    ASSERT_TRUE(v.sliceJob.active()) << s.status;
+    ui.frame();
+    app.guidedField.stage = 0;
+    EXPECT_EQ(!v.sliceJob.active(), c.cancelled);
+    EXPECT_EQ(s.status == "Field sampling cancelled on close.", c.cancelled) << s.status;
+    if (c.cancelled) EXPECT_FALSE(v.slice);
+    app.clearExchangeSlice();
+  }
+}
+
 }  // namespace
 }  // namespace pelk::testing
