@@ -260,6 +260,9 @@ struct App {
   bool explorationRunning() const;
   bool anyStudyRunning() const;
   bool studyRunningBesideBuild() const;  // what anyStudyRunning counts but a local build
+  // What studyRunningBesideBuild counts but the grid and pulse comparisons and the animation
+  // export: the field studies an export must wait for.
+  bool fieldStudyRunning() const;
   bool exchangeBusy() const;
   bool sliceJobPending() const;
   bool activityRefused() const;        // choosing an activity
