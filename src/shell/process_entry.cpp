@@ -33,13 +33,15 @@ bool normalOrBlankStartup(const StartupOptions& options) {
 
 // Validation runs draw into the headless back buffer, so they need no display and never show
 // a window, except the runs that resize the real window or take it to full screen: the
-// close-camera run's window self-tests, the decision-tools run (its panels at 1100 x 850) and
-// the language run (its panels and footer at three window sizes). The interactive program
-// opens its window hidden and shows it once it is set up.
+// close-camera run's window self-tests, the decision-tools run (its panels at 1100 x 850), the
+// language run (its panels and footer at three window sizes) and, where a display is present,
+// the workspace round trip (its two window sizes; without a display it leaves them out). The
+// interactive program opens its window hidden and shows it once it is set up.
 bool runNeedsWindow(const StartupOptions& options) {
   return options.testMode &&
          (options.has("--ui-test-close-camera") || options.has("--ui-test-decisions") ||
-          options.has("--ui-test-language"));
+          options.has("--ui-test-language") ||
+          (options.has("--ui-test-workspace") && windowSystemAvailable()));
 }
 
 GlContext createMainContext(const StartupOptions& options) {
