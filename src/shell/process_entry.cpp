@@ -20,6 +20,7 @@
 #include "platform/folders.hpp"
 #include "platform/memory_pages.hpp"
 #include "platform/message_box.hpp"
+#include "platform/window/application_icons.hpp"
 #include "platform/window/window_events.hpp"
 
 namespace pelk {
@@ -33,25 +34,34 @@ bool normalOrBlankStartup(const StartupOptions& options) {
 
 // Validation runs draw into the headless back buffer, so they need no display and never show
 // a window, except the runs that resize the real window or take it to full screen: the
-// close-camera run's window self-tests, the decision-tools run (its panels at 1100 x 850), the
-// language run (its panels and footer at three window sizes) and, where a display is present,
-// the workspace round trip (its two window sizes; without a display it leaves them out). The
-// interactive program opens its window hidden and shows it once it is set up.
+// close-camera run's window self-tests, the decision-tools run (its panels at 1100 x 850) and
+// the language run (its panels and footer at three window sizes). The interactive program
+// opens its window hidden and shows it once it is set up.
 bool runNeedsWindow(const StartupOptions& options) {
   return options.testMode &&
          (options.has("--ui-test-close-camera") || options.has("--ui-test-decisions") ||
-          options.has("--ui-test-language") ||
-          (options.has("--ui-test-workspace") && windowSystemAvailable()));
+          options.has("--ui-test-language"));
 }
 
-GlContext createMainContext(const StartupOptions& options) {
+// Runs that check the real window where a display is present and run headless without one:
+// the blank start-up and the workspace round trip (its two window sizes).
+bool runUsesWindowWhenDisplayed(const StartupOptions& options) {
+  return options.testMode &&
+         (options.has("--blank-startup-test") || options.has("--ui-test-workspace"));
+}
+
+GlContext createMainContext(const StartupOptions& options, const ApplicationIcons& icons) {
   prepareWindowEvents();
-  if (options.testMode && !runNeedsWindow(options)) return createHeadlessGlContext(1500, 940);
+  if (options.testMode && !runNeedsWindow(options) &&
+      !(runUsesWindowWhenDisplayed(options) && windowSystemAvailable()))
+    return createHeadlessGlContext(1500, 940);
   if (!windowSystemAvailable()) throw std::runtime_error(kNoDisplayMessage);
   GlWindowOptions window;
   window.title = kWindowTitle;
   window.hidden = true;
-  return createWindowGlContext(window);
+  GlContext context = createWindowGlContext(window);
+  setMainWindowIcons(context, icons);
+  return context;
 }
 
 int startAndRun(ShellSession& session) {
@@ -67,7 +77,7 @@ int startAndRun(ShellSession& session) {
   fs::current_path(executableFolder());
   if (options.testMode) session.errorFile = session.hooks.start(options, startFolder);
 
-  session.context = createMainContext(options);
+  session.context = createMainContext(options, loadApplicationIcons());
   session.app = std::make_unique<App>();
   App& app = *session.app;
   if (hasGlWindow(session.context)) app.shell.mainWindow = &session.context;
@@ -83,7 +93,7 @@ int startAndRun(ShellSession& session) {
 
   setupInterface(app.preferences.layoutText, session.context, session.interfaceBackend);
   if (normalOrBlankStartup(options)) setFullscreen(app.shell, true);
-  if (runNeedsWindow(options)) showMainWindow(session.context);
+  if (options.testMode && hasGlWindow(session.context)) showMainWindow(session.context);
   if (!options.testMode) {
     showMainWindow(session.context);
     markSingleInstance(*session.guard);
