@@ -330,6 +330,23 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 }
 
+// The curved-study emitter, keeping the plan emitter's id, with the exchange of two regions
+// converged around it; the combined field asked of a 0.4 m square at 0.8 m between them.
+void convergedSliceFixture(App& app, int32_t side, int32_t layers) {
+  Source& emitter = app.document.project.primarySource;
+  const std::string id = emitter.id;
+  emitter = test::curvedEmitter();
+  emitter.id = id;
+  installConvergedExchange(app, test::kCurvedOrigin,
+                           test::kCurvedOrigin - glm::dvec3(0.0, 0.5, 0.0));
+  ExchangeSliceSettings& s = app.localVolume.sliceSettings;
+  s.center = {3.6f, 1.6f};
+  s.width = 0.4f;
+  s.height = 0.8f;
+  s.side = side;
+  s.layers = layers;
+}
+
 // The combined-field controls inside the coupled-regions section: a refused request keeps the
 // slice on screen, a good one samples on the worker while frames go on, and the result is shown.
 TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
@@ -357,15 +374,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   EXPECT_TRUE(has(shown, "1024 / 32768 samples")) << shown;
 
   const std::string id = app.document.project.primarySource.id;
-  app.document.project.primarySource = test::curvedEmitter();
-  app.document.project.primarySource.id = id;
-  installConvergedExchange(app, test::kCurvedOrigin,
-                           test::kCurvedOrigin - glm::dvec3(0.0, 0.5, 0.0));
-  s.center = {3.6f, 1.6f};
-  s.width = 0.4f;
-  s.height = 0.8f;
-  s.side = 96;
-  s.layers = 4;
+  convergedSliceFixture(app, 96, 4);
   ui.frame();
   EXPECT_TRUE(has(shown, "36864 / 32768 samples")) << shown;
   EXPECT_TRUE(has(shown, "Reduce samples per side or height layers to fit the budget.")) << shown;
@@ -444,16 +453,7 @@ TEST(ExchangeSliceClose, SamplingStopsWhenNoWindowNorTheGuideWaitsForIt) {
   loadTestPlan(app);
   LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
-  const std::string id = app.document.project.primarySource.id;
-  app.document.project.primarySource = test::curvedEmitter();
-  app.document.project.primarySource.id = id;
-  installConvergedExchange(app, test::kCurvedOrigin,
-                           test::kCurvedOrigin - glm::dvec3(0.0, 0.5, 0.0));
-  s.center = {3.6f, 1.6f};
-  s.width = 0.4f;
-  s.height = 0.8f;
-  s.side = 8;
-  s.layers = 1;
+  convergedSliceFixture(app, 8, 1);
   ui.draw = [](App& a) { a.volumeWindow(); };
   struct Case {
     const char* name;
