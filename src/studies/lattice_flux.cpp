@@ -13,7 +13,8 @@ constexpr double kNodeTolerance = 1e-6;  // cells
 int32_t nodeOf(double metres, double spacing) {
   const double cells = metres / spacing;
   const double node = std::round(cells);
-  if (!std::isfinite(cells) || std::fabs(cells - node) > kNodeTolerance * std::max(1.0, std::fabs(node)))
+  if (!std::isfinite(cells) ||
+      std::fabs(cells - node) > kNodeTolerance * std::max(1.0, std::fabs(node)))
     throw std::logic_error("Lattice flux needs a surface on lattice nodes");
   return int32_t(node);
 }

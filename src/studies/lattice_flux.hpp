@@ -14,9 +14,9 @@
 // box whose faces lie on planes of lattice nodes, the tangential electric edges of a face pair
 // with the tangential magnetic field half a cell inside and half a cell outside it; summed over
 // the faces, a settled field then delivers through any such box in vacuum exactly what its
-// sources work minus what the materials inside absorb. Products of fields interpolated to common points fall
-// short of that at second order in the cell size, which the far-field projection may afford and
-// an energy balance may not.
+// sources work minus what the materials inside absorb. Products of fields interpolated to common
+// points fall short of that at second order in the cell size, which the far-field projection may
+// afford and an energy balance may not.
 namespace pelk {
 
 // A box of whole cells: corners on lattice nodes.

@@ -242,7 +242,8 @@ TEST(VolumePhysics, TheConvolutionalAbsorberReflectsAPulseAtNormalAndObliqueInci
   // The source 10 cells before the absorber, the probe 5: an image 15 cells away along x.
   const std::array<int32_t, 3> source{pml + 6, pml + 5, pml + 6};
   const int32_t face = source[0] + 10, probeX = face - 5;
-  const std::array<int32_t, 3> size{face + pml + 1, source[1] + across + 5 + pml + 1, 2 * source[2] + 1};
+  const std::array<int32_t, 3> size{face + pml + 1, source[1] + across + 5 + pml + 1,
+                                    2 * source[2] + 1};
   for (const Case& c : cases)
     for (size_t r = 0; r < 2; ++r) {
       SCOPED_TRACE(c.name);

@@ -198,7 +198,8 @@ TEST(LatticeFlux, RefusesWhatIsNotAClosedLatticeBox) {
          latticeFluxPower(box, v);
        },
        "runtime: Nonfinite surface phasor"},
-      {"phasors short", [&] { latticeFluxValues(latticeFluxSamples(box), std::vector<VolumePhasor>(3)); },
+      {"phasors short",
+       [&] { latticeFluxValues(latticeFluxSamples(box), std::vector<VolumePhasor>(3)); },
        "runtime: Closed volume surface field count mismatch"},
       {"a surface off the nodes",
        [&] { latticeBoxOf({{0.0, 0.0, 0.0}, {0.02, 0.035, 0.02}, 4}, h); },
