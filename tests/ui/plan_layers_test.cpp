@@ -44,11 +44,12 @@ Project roomPlan() {
 }
 
 // Draws the plan's layers and the furniture handles once, at 40 px per m, into a window's draw
-// list; returns the frame's label items.
+// list; returns the frame's label items, which it draws last when asked, as the canvas does.
 struct LayerFrame {
   UiHarness ui;
   PlanLayerInputs inputs;
   LabelLayer labels;
+  bool drawLabels = false;
 
   LayerFrame() {
     App& app = ui.app();
@@ -67,8 +68,10 @@ struct LayerFrame {
       labels.viewMin = ImVec2(kOrigin.x, kOrigin.y);
       labels.viewMax = ImVec2(kOrigin.x + kCanvas.x, kOrigin.y + kCanvas.y);
       const PlanTransform t{kOrigin, app};
+      drawPlanBaseImage(app, ImGui::GetWindowDrawList(), t, inputs);
       drawPlanLayers(app, ImGui::GetWindowDrawList(), t, labels, inputs);
       drawFurnitureHandles(app, ImGui::GetWindowDrawList(), t);
+      if (drawLabels) labels.draw(ImGui::GetWindowDrawList());
     };
     ui.frame();
   }
@@ -255,6 +258,35 @@ TEST(PlanLayers, TheNearFieldBoundaryIsTheSliceThroughThePatternSphere) {
   withheld.inputs.radioProducts = false;
   withheld.draw();
   EXPECT_FALSE(withheld.drawn(kNearField));
+}
+
+// The note of the near-field boundary is read over the names around it: an object whose name
+// would cover it gives way, the selected element's name does not.
+TEST(PlanLayers, TheNearFieldNoteIsDrawnOverTheNamesAroundIt) {
+  constexpr ImU32 kNoteText = IM_COL32(230, 196, 125, 255);
+  const char* note = "Inside dashed boundary: direct RF field unavailable";
+  for (bool sofaSelected : {false, true}) {
+    SCOPED_TRACE(sofaSelected ? "the sofa selected" : "nothing selected");
+    LayerFrame frame;
+    InterfaceLanguage english(kEnglish);
+    frame.drawLabels = true;
+    Project& p = frame.app().document.project;
+    p.primarySource.pos = {3.0f, 2.0f};
+    p.polarizedAntennas = true;
+    p.primarySource.radiationPattern =
+        std::make_shared<const AntennaPattern>(shortDipolePatternData(), 1.0);
+    p.furniture[0].pos = {3.0f, 3.0f};  // its name where the note goes, 1 m below the emitter
+    if (sofaSelected) {
+      frame.app().selection.selectedFurniture = 0;
+      frame.app().selection.selectedId = p.furniture[0].id;
+    }
+    frame.draw();
+    const auto noteItem = std::find_if(frame.labels.items.begin(), frame.labels.items.end(),
+                                       [&](const LabelItem& item) { return item.text == note; });
+    ASSERT_NE(noteItem, frame.labels.items.end());
+    EXPECT_EQ(frame.labels.hiddenCount, 1);
+    EXPECT_EQ(frame.drawn(kNoteText), !sofaSelected);
+  }
 }
 
 TEST(PlanLayers, FieldProductsDrawnOnlyUnderTheirConditions) {
