@@ -335,6 +335,52 @@ TEST_F(MainWindow, UnsavedChangesMoveNothingInTheSidebar) {
   EXPECT_EQ(ui.item("Build").min.y, tools);
 }
 
+// Switching the views and zooming are how the user looks at the project, not changes of it.
+TEST_F(MainWindow, SwitchingTheViewsOrZoomingLeavesTheProjectSaved) {
+  InterfaceLanguage english(kEnglish);
+  loadTestPlan(app());
+  app().document.modified = false;
+  ui.frames(3);
+  for (const char* view : {"2D plan", "3D view", "Split view"}) {
+    SCOPED_TRACE(view);
+    ui.clickItem(view);
+    ui.frames(2);
+    EXPECT_FALSE(app().document.modified);
+  }
+  ui.wheel(UiHarness::centre(ui.item("plan_canvas")), 2.0f);
+  ui.frames(2);
+  EXPECT_FALSE(app().document.modified);
+}
+
+// The drawing tools stay two to a row, in French too, when a shorter window gives the sidebar
+// its scrollbar.
+TEST_F(MainWindow, TheSidebarToolsKeepTwoColumnsWhenItsScrollbarAppears) {
+  InterfaceLanguage french(kFrench);
+  loadTestPlan(app());
+  const auto scrolled = [] {
+    for (ImGuiWindow* window : GImGui->Windows)
+      if (window->Active && std::string_view(window->Name).find("Activity content") !=
+                                std::string_view::npos)
+        return window->ScrollbarY;
+    return false;
+  };
+  for (bool shorter : {false, true}) {
+    SCOPED_TRACE(shorter ? "with the scrollbar" : "without it");
+    ui.setDisplay(ImVec2(1500, shorter ? 700 : 1400));
+    ui.frames(3);
+    ASSERT_EQ(scrolled(), shorter);
+    const char* rows[][2] = {{"Select / move", "Walls"}, {"Door", "Window"},
+                             {"Emitter", "Receiver"}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row[0]);
+      const RecordedItem& left = ui.item(row[0]);
+      const RecordedItem& right = ui.item(row[1]);
+      EXPECT_EQ(left.min.y, right.min.y);
+      EXPECT_LT(left.max.x, right.min.x);
+    }
+  }
+}
+
 // New and Open with unsaved changes ask in the window and act on the answer.
 TEST_F(MainWindow, UnsavedChangesAreAskedAboutBeforeNewOrOpen) {
   std::vector<FileDialogRequest> dialogs;
