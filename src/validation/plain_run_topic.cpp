@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "files/project_file.hpp"
 #include "validation/interface_material_chapters.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -54,6 +55,13 @@ constexpr PlainChapter kChapters[] = {
 constexpr int32_t kLastEditingFrame = 106;
 constexpr int32_t kLastBuiltFrame = std::end(kChapters)[-1].last;
 constexpr int32_t kLiveScreenshotFrame = 140;
+constexpr int32_t kEndFilesFrame = 1150;
+constexpr const char* kPlainRunPassed =
+    "Passed: New blank, wall-tool selection, closed wall chain, live room area, door placement, "
+    "router drag, keyboard undo/redo, opening delete/restore, connected-corner drag, reflection "
+    "toggle/undo, path inspector selection, pulse controls, emitter add/remove/undo/redo and "
+    "second-source drag, reception inspection, arrival jump, path limits and empty-threshold "
+    "handling.\n";
 
 // The chapter that drives the frame, after moving the frame past a gap between chapters.
 const PlainChapter* chapterAt(int32_t& frame) {
@@ -117,6 +125,13 @@ bool waiting(App& app, int32_t& frame) {
   return false;
 }
 
+// The run's last frame leaves its picture, its project without workspace and its line.
+void writeEndFiles(App& app) {
+  app.renderer.captureScreenshot(validationPath("ui-smoke.bmp"));
+  saveProjectFile(app.document.project, validationPath("ui-test.pelk"), std::string());
+  writeSummaryFile("ui-test.txt", kPlainRunPassed);
+}
+
 }  // namespace
 
 double liveFieldTime(const App& app) { return fieldSimulatedTime(app.renderer.field); }
@@ -137,6 +152,7 @@ void plainRunAfterFrame(App& app, const StartupOptions&, int32_t frame) {
                      "inspection, arrival jump and route limits.\n");
   if (frame == kLiveScreenshotFrame)
     app.renderer.captureScreenshot(validationPath("field-live-ui.bmp"));
+  if (frame == kEndFilesFrame) writeEndFiles(app);
   if (frame == kLastBuiltFrame)
     endTopicEarly(app, fmt::format("PASS: plain interface run, {}, on the {} engine.",
                                    builtChapters(), computeEngineName(app.renderer.field.engine)));
