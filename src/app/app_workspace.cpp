@@ -158,17 +158,9 @@ WorkspaceText App::workspaceText() const {
 std::string App::workspaceSnapshot() const {
   using json_members::write;
   const GuidedFieldState& g = guidedField;
-  // Where the user looks from is saved with the project but is no unsaved change of it: the view
-  // mode, the plan's zoom and pan and the 3D camera.
+  // Which views are shown is saved with the project but is no unsaved change of it.
   WorkspaceView view = currentView();
-  const WorkspaceView resting;
-  view.view = resting.view;
-  view.scale = resting.scale;
-  view.pan = resting.pan;
-  view.yaw = resting.yaw;
-  view.pitch = resting.pitch;
-  view.zoom = resting.zoom;
-  view.cameraPan = resting.cameraPan;
+  view.view = WorkspaceView{}.view;
   const json snapshot = {
       {"view", viewStateToJson(view)},
       {"study", explorationToJson(exploration)},

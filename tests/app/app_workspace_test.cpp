@@ -92,21 +92,15 @@ TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheReso
   EXPECT_EQ(app.renderer.coverageResolution, 512);
 }
 
-TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhereTheUserLooksFrom) {
+TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAreShown) {
   App app;
   const std::string start = app.workspaceSnapshot();
   app.tracing.tracingLayer.opacity = 0.9f;
-  EXPECT_EQ(app.workspaceSnapshot(), start);
-  // Switching the views, zooming, panning and turning the camera change nothing to save.
-  app.mainWindow.viewMode = 0;
-  app.plan.planZoom *= 2.0f;
-  app.plan.planPan += glm::vec2(30.0f, -20.0f);
+  for (int32_t mode : {0, 1}) {
+    app.mainWindow.viewMode = mode;  // the 2D plan, the 3D view
+    EXPECT_EQ(app.workspaceSnapshot(), start);
+  }
   app.renderer.camera.yaw += 0.1f;
-  app.renderer.camera.pitch += 0.1f;
-  app.renderer.camera.distance *= 0.8f;
-  app.renderer.camera.pan.x += 1.0f;
-  EXPECT_EQ(app.workspaceSnapshot(), start);
-  app.plan.showGrid = !app.plan.showGrid;  // what the views show does
   EXPECT_NE(app.workspaceSnapshot(), start);
   const std::string moved = app.workspaceSnapshot();
   app.guidedField.high.x += 0.5f;  // a study area drawn on the plan

@@ -335,8 +335,8 @@ TEST_F(MainWindow, UnsavedChangesMoveNothingInTheSidebar) {
   EXPECT_EQ(ui.item("Build").min.y, tools);
 }
 
-// Switching the views and zooming are how the user looks at the project, not changes of it.
-TEST_F(MainWindow, SwitchingTheViewsOrZoomingLeavesTheProjectSaved) {
+// Switching the views is how the user looks at the project, not a change of it.
+TEST_F(MainWindow, SwitchingTheViewsLeavesTheProjectSaved) {
   InterfaceLanguage english(kEnglish);
   loadTestPlan(app());
   app().document.modified = false;
@@ -347,9 +347,6 @@ TEST_F(MainWindow, SwitchingTheViewsOrZoomingLeavesTheProjectSaved) {
     ui.frames(2);
     EXPECT_FALSE(app().document.modified);
   }
-  ui.wheel(UiHarness::centre(ui.item("plan_canvas")), 2.0f);
-  ui.frames(2);
-  EXPECT_FALSE(app().document.modified);
 }
 
 // The drawing tools stay two to a row, in French too, when a shorter window gives the sidebar
