@@ -5,9 +5,9 @@
 #include "../render/gpu_context.hpp"
 #include "message_of.hpp"
 #include "solver/volume_gpu.hpp"
-#include "solver/volume_tensor_plan.hpp"
+#include "volume_engine/volume_tensor_plan.hpp"
 #include "volume_gpu_fixture.hpp"
-#include "volume_solver_fixtures.hpp"
+#include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
 namespace {
