@@ -21,6 +21,9 @@ struct VolumeFloats {
 
   explicit operator bool() const { return bool(values); }
   float* data() const { return values ? values.get() + kVolumeFloatGuard : nullptr; }
+  float& operator[](size_t i) const { return data()[i]; }
+  size_t size() const { return count; }
+  bool empty() const { return !values; }
 };
 VolumeFloats zeroVolumeFloats(size_t count);
 

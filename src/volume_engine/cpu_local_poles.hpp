@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "volume_engine/cpu_field.hpp"
 #include "volume_engine/cpu_lattice.hpp"
 #include "volume_engine/volume_tensor_plan.hpp"
 
 namespace pelk {
 
 using VolumeEdgeMasks = std::array<std::vector<uint8_t>, 3>;  // per component, 1 where solved for
-using VolumeEdgeValues = std::array<std::vector<float>, 3>;   // per component, one per cell
+// Per component, one value per cell; the guard of zeros beside the arrays keeps the neighbours of
+// the first and last cells inside the allocation.
+using VolumeEdgeValues = std::array<VolumeFloats, 3>;
 
 struct VolumeCpuLocalPoles {
   std::vector<VolumeTexel> state;    // .xyz per slot

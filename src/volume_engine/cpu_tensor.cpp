@@ -1,7 +1,7 @@
 // The CPU engine's tensor solve: set-up (the plan's lists per component, the per-edge weights and
 // drives, the diagonal) and step (right-hand side, Chebyshev passes, polarizations). Each row of
-// each component runs as loops along x whose neighbours lie at fixed offsets, except the first
-// and last cells of the row, whose wrapped neighbours the same loops take one cell at a time.
+// each component runs as loops along x whose neighbours lie at fixed offsets; along a periodic x
+// the first and last cells of the row, whose neighbours wrap, take the same loops one at a time.
 #include "volume_engine/cpu_tensor.hpp"
 
 #include <algorithm>
@@ -64,13 +64,18 @@ Stencil stencilOf(const VolumeEdgeValues& tensors, const VolumeEdgeValues& v, in
           v[size_t(a1)].data(), v[size_t(a2)].data()};
 }
 
+// The kernels take every array and offset of their stencil as a parameter of its own: a record
+// passed by value keeps the compiler from vectorising them.
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void chebyshevCells(
     float* __restrict next, const float* __restrict x, const float* __restrict prev,
     const float* __restrict rhs, const float* __restrict d, const uint8_t* __restrict free,
-    Stencil s, Offsets o, float alpha, float beta, int64_t i0, int64_t i1) {
+    const float* __restrict m1, const float* __restrict m2,
+    const float* __restrict v1, const float* __restrict v2, int64_t down1, int64_t down2,
+    int64_t up, float alpha, float beta, int64_t i0, int64_t i1) {
+  const Offsets o{down1, down2, up};
   for (int64_t i = i0; i < i1; ++i) {
     const float xe = x[i], de = d[i];
-    const float r = rhs[i] - de * xe - stencilAt(s.m1, s.m2, s.v1, s.v2, i, o);
+    const float r = rhs[i] - de * xe - stencilAt(m1, m2, v1, v2, i, o);
     const float value = xe + alpha * r / de + beta * (xe - prev[i]);
     next[i] = free[i] ? value : 0.0f;
   }
@@ -78,9 +83,12 @@ Stencil stencilOf(const VolumeEdgeValues& tensors, const VolumeEdgeValues& v, in
 
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void rhsCells(
     float* __restrict rhs, const float* __restrict weight, const float* __restrict total,
-    Stencil s, Offsets o, int64_t i0, int64_t i1) {
+    const float* __restrict m1, const float* __restrict m2,
+    const float* __restrict v1, const float* __restrict v2, int64_t down1, int64_t down2,
+    int64_t up, int64_t i0, int64_t i1) {
+  const Offsets o{down1, down2, up};
   for (int64_t i = i0; i < i1; ++i)
-    rhs[i] = weight[i] * total[i] + stencilAt(s.m1, s.m2, s.v1, s.v2, i, o);
+    rhs[i] = weight[i] * total[i] + stencilAt(m1, m2, v1, v2, i, o);
 }
 
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void addPoleCurrents(
@@ -119,10 +127,12 @@ Stencil stencilOf(const VolumeEdgeValues& tensors, const VolumeEdgeValues& v, in
 }
 
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void addTensorPole(
-    float* __restrict polarization, const uint8_t* __restrict free, Stencil s, Offsets o,
-    float beta, int64_t i0, int64_t i1) {
+    float* __restrict polarization, const uint8_t* __restrict free, const float* __restrict m1,
+    const float* __restrict m2, const float* __restrict v1, const float* __restrict v2,
+    int64_t down1, int64_t down2, int64_t up, float beta, int64_t i0, int64_t i1) {
+  const Offsets o{down1, down2, up};
   for (int64_t i = i0; i < i1; ++i) {
-    const float p = polarization[i] + beta * stencilAt(s.m1, s.m2, s.v1, s.v2, i, o);
+    const float p = polarization[i] + beta * stencilAt(m1, m2, v1, v2, i, o);
     polarization[i] = free[i] ? p : polarization[i];
   }
 }
@@ -144,29 +154,33 @@ void forRows(const VolumeCpuLattice& L, WorkerPool* pool, Fn&& fn) {
   addProfileShare(share);
 }
 
-// fn(first, end, offsets) over the pieces of row r of component c: the first cell, the cells
-// between, the last cell.
+// fn(first, end, offsets) over the pieces of row r of component c. Along a closed x axis the
+// edges whose neighbours wrap (the first and last cells of the row) are never solved for, so the
+// whole row takes the offsets of its inner cells; along a periodic one the first cell, the cells
+// between and the last cell are pieces of their own.
 template <typename Fn>
-[[gnu::always_inline]] inline void forStencilPieces(const VolumeCpuLattice& L, int c, size_t r,
-                                                    int64_t first, Fn&& fn) {
+[[gnu::always_inline]] inline void forStencilPieces(const VolumeCpuLattice& L, bool periodicX,
+                                                    int c, size_t r, int64_t first, Fn&& fn) {
   const int32_t nx = L.n[0];
   const VolumeCell q{0, int32_t(r % size_t(L.n[1])), int32_t(r / size_t(L.n[1]))};
+  if (!periodicX && nx > 2) {
+    fn(first, first + nx, offsetsAt(L, c, {1, q[1], q[2]}));
+    return;
+  }
   fn(first, first + 1, offsetsAt(L, c, q));
   if (nx > 2) fn(first + 1, first + nx - 1, offsetsAt(L, c, {1, q[1], q[2]}));
   if (nx > 1) fn(first + nx - 1, first + nx, offsetsAt(L, c, {nx - 1, q[1], q[2]}));
 }
 
 VolumeEdgeValues edgeValues(size_t cells) {
-  return {std::vector<float>(cells), std::vector<float>(cells), std::vector<float>(cells)};
+  return {zeroVolumeFloats(cells), zeroVolumeFloats(cells), zeroVolumeFloats(cells)};
 }
 
 // The off-diagonal entries of the plan's texels, per entry.
 VolumeEdgeValues texelEntries(std::vector<VolumeTexel>& texels) {
-  VolumeEdgeValues out;
-  for (size_t e = 0; e < 3; ++e) {
-    out[e].resize(texels.size());
+  VolumeEdgeValues out = edgeValues(texels.size());
+  for (size_t e = 0; e < 3; ++e)
     for (size_t i = 0; i < texels.size(); ++i) out[e][i] = texels[i][e];
-  }
   std::vector<VolumeTexel>().swap(texels);
   return out;
 }
@@ -240,6 +254,7 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const std::array<float*, 3>& total,
   for (uint32_t k = 0; k < p.poles; ++k) kappa[k] = debyeKappa(p.tau[k], dt);
   const VolumeEdgeValues& rhsOff = t.rhsOffDiagonal[0].empty() ? t.offDiagonal : t.rhsOffDiagonal;
   const bool local = !p.localSlots.empty();
+  const bool periodicX = (p.periodicAxes & 1u) != 0;
 
   if (local) {
     ProfileScope scope(kProfileVolumeLocalPoles);
@@ -249,8 +264,9 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const std::array<float*, 3>& total,
   forRows(L, pool, [&](size_t r, int64_t first, int64_t end) {
     for (int c = 0; c < 3; ++c) {
       const Stencil s = stencilOf(rhsOff, t.previous, c);
-      forStencilPieces(L, c, r, first, [&](int64_t i0, int64_t i1, const Offsets& o) {
-        rhsCells(t.rhs[c].data(), t.weight[c].data(), total[c], s, o, i0, i1);
+      forStencilPieces(L, periodicX, c, r, first, [&](int64_t i0, int64_t i1, const Offsets& o) {
+        rhsCells(t.rhs[c].data(), t.weight[c].data(), total[c], s.m1, s.m2, s.v1, s.v2, o.down1,
+                 o.down2, o.up, i0, i1);
       });
       for (uint32_t k = 0; k < p.poles; ++k)
         addPoleCurrents(t.rhs[c].data(), t.polarization[k][c].data(), t.drive[k][c].data(),
@@ -264,7 +280,7 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const std::array<float*, 3>& total,
   }
 
   for (auto& x : t.iterates)
-    for (auto& v : x) std::fill(v.begin(), v.end(), 0.0f);
+    for (auto& v : x) std::fill(v.data(), v.data() + v.size(), 0.0f);
   std::array<VolumeEdgeValues*, 3> rot{&t.iterates[0], &t.iterates[1], &t.iterates[2]};
   for (const auto& [alpha, beta] : p.coefficients) {
     const VolumeEdgeValues& x = *rot[0];
@@ -273,9 +289,10 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const std::array<float*, 3>& total,
     forRows(L, pool, [&](size_t r, int64_t first, int64_t) {
       for (int c = 0; c < 3; ++c) {
         const Stencil s = stencilOf(t.offDiagonal, x, c);
-        forStencilPieces(L, c, r, first, [&](int64_t i0, int64_t i1, const Offsets& o) {
+        forStencilPieces(L, periodicX, c, r, first, [&](int64_t i0, int64_t i1, const Offsets& o) {
           chebyshevCells(next[c].data(), x[c].data(), prev[c].data(), t.rhs[c].data(),
-                         t.diagonal[c].data(), t.free[c].data(), s, o, alpha, beta, i0, i1);
+                         t.diagonal[c].data(), t.free[c].data(), s.m1, s.m2, s.v1, s.v2,
+                         o.down1, o.down2, o.up, alpha, beta, i0, i1);
         });
       }
     });
@@ -300,8 +317,9 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const std::array<float*, 3>& total,
     forRows(L, pool, [&](size_t r, int64_t first, int64_t) {
       for (int c = 0; c < 3; ++c) {
         const Stencil s = stencilOf(t.poleTensors[k], t.rhs, c);
-        forStencilPieces(L, c, r, first, [&](int64_t i0, int64_t i1, const Offsets& o) {
-          addTensorPole(t.polarization[k][c].data(), t.free[c].data(), s, o, beta, i0, i1);
+        forStencilPieces(L, periodicX, c, r, first, [&](int64_t i0, int64_t i1, const Offsets& o) {
+          addTensorPole(t.polarization[k][c].data(), t.free[c].data(), s.m1, s.m2, s.v1, s.v2,
+                        o.down1, o.down2, o.up, beta, i0, i1);
         });
       }
     });
