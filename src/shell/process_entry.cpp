@@ -43,9 +43,11 @@ bool runNeedsWindow(const StartupOptions& options) {
           options.has("--ui-test-language"));
 }
 
-// Runs that check the real window where a display is present and run headless without one.
+// Runs that check the real window where a display is present and run headless without one:
+// the blank start-up and the workspace round trip (its two window sizes).
 bool runUsesWindowWhenDisplayed(const StartupOptions& options) {
-  return options.testMode && options.has("--blank-startup-test");
+  return options.testMode &&
+         (options.has("--blank-startup-test") || options.has("--ui-test-workspace"));
 }
 
 GlContext createMainContext(const StartupOptions& options, const ApplicationIcons& icons) {
