@@ -35,6 +35,12 @@ VolumeGrid anisotropicGrid(uint32_t periodicAxes = 0) {
   return g;
 }
 
+VolumeGrid filledAnisotropicGrid(uint32_t periodicAxes) {
+  VolumeGrid g = anisotropicGrid(periodicAxes);
+  g.setPermittivityTensors(std::vector<CellTensor>(g.cells.size(), kAnisotropic));
+  return g;
+}
+
 // The engines on the 16^3 grids of each kind of tensor material, against the reference.
 TEST(GpuVolumeTensor, BothEnginesFollowTheReferenceTensorStage) {
   struct Case {
@@ -44,6 +50,11 @@ TEST(GpuVolumeTensor, BothEnginesFollowTheReferenceTensorStage) {
   const Case cases[] = {
       {"rotated permittivity", [] { return anisotropicGrid(); }},
       {"rotated permittivity, periodic x and y", [] { return anisotropicGrid(3); }},
+      // Up to the faces: the stencils of the first and last cells of a row reach across a
+      // periodic face and stop at a closed one.
+      {"rotated permittivity filling a closed grid", [] { return filledAnisotropicGrid(0); }},
+      {"rotated permittivity filling a grid periodic along x",
+       [] { return filledAnisotropicGrid(1); }},
       {"conductivity tensors, a full-tensor pole and a diagonal pole",
        [] {
          VolumeGrid g = anisotropicGrid();
