@@ -5,7 +5,7 @@
 // and the engine's figure is also shown against that rate scaled by the bytes its storage moves.
 // Rotated permittivity tensors at 64^3 and 128^3 on every core show the cost of the tensor solve,
 // and a 256 x 256 image of a 128^3 field the cost of drawing it. "--tensor-and-image" runs only
-// those two.
+// those two, "--tensor" only the first.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "bench_timing.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
+#include "profiling/profile_counters.hpp"
 #include "render/compute_engine.hpp"
 #include "solver/volume_gpu.hpp"
 #include "volume/volume_sources.hpp"
@@ -154,6 +155,33 @@ struct PlainYee {
   }
 };
 
+// Where the CPU time of `steps` steps goes, phase by phase, from the engine's profiling scopes
+// (summed over the threads that ran them).
+std::string phaseSplit(const std::function<void()>& steps) {
+  pelk::profileCounters().enabled = true;
+  pelk::resetProfileCounters();
+  steps();
+  pelk::profileCounters().enabled = false;
+  struct Phase {
+    pelk::ProfileCategory category;
+    const char* name;
+  };
+  const Phase phases[] = {{pelk::kProfileVolumeInjection, "injection"},
+                          {pelk::kProfileVolumeMagneticCurl, "H curl"},
+                          {pelk::kProfileVolumeCurrents, "currents"},
+                          {pelk::kProfileVolumeElectricCurl, "E curl"},
+                          {pelk::kProfileVolumeDebyePoles, "Debye"},
+                          {pelk::kProfileVolumeConductors, "conductors"},
+                          {pelk::kProfileVolumeTensorSolve, "tensor solve"},
+                          {pelk::kProfileVolumeLocalPoles, "local poles"}};
+  std::string out;
+  for (const Phase& p : phases) {
+    const double ms = pelk::profileCounters().categories[p.category].cpuMs;
+    if (ms > 0.0) out += fmt::format("{}{} {:.0f} ms", out.empty() ? "" : ", ", p.name, ms);
+  }
+  return out;
+}
+
 std::vector<unsigned> threadCounts(int argc, char** argv) {
   std::vector<unsigned> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(unsigned(std::max(1, std::atoi(argv[i]))));
@@ -182,6 +210,10 @@ void benchTensorSolve() {
       });
       fmt::print("  {}^3: {:.1f} Mcell/s, {} Chebyshev passes per step (load {})\n", n, r,
                  e.tensor.plan.coefficients.size(), pelk::loadAverage());
+      fmt::print("    CPU time of 2 steps: {}\n", phaseSplit([&] {
+                   pelk::stepVolumeCpuEngine(e, g, first, 2);
+                   first += 2;
+                 }));
     }
 }
 
@@ -220,6 +252,10 @@ void benchFieldImage(pelk::GlContext& context) {
 
 int main(int argc, char** argv) {
   fmt::print("load average at start: {}\n", pelk::loadAverage());
+  if (argc > 1 && std::string(argv[1]) == "--tensor") {
+    benchTensorSolve();
+    return 0;
+  }
   if (argc > 1 && std::string(argv[1]) == "--tensor-and-image") {
     benchTensorSolve();
     pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
@@ -248,9 +284,10 @@ int main(int argc, char** argv) {
           first += count;
         });
         const double scaled = plainRate * kPlainBytesPerCell / c.bytesPerCell;
-        fmt::print("  CPU engine {:<18} {:6.0f} Mcell/s  ({:.0f} % of the plain loop scaled by "
-                   "{:.0f} bytes per cell; load {})\n",
-                   c.name, r, 100.0 * r / scaled, c.bytesPerCell, pelk::loadAverage());
+        fmt::print("  CPU engine {:<18} {:6.0f} Mcell/s  {:.2f} of the plain loop ({:.0f} % of it "
+                   "scaled by {:.0f} bytes per cell; load {})\n",
+                   c.name, r, r / plainRate, 100.0 * r / scaled, c.bytesPerCell,
+                   pelk::loadAverage());
       }
     }
   }

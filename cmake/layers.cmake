@@ -3,7 +3,7 @@
 # and belong to pelk_gpu. Within the core the document model stands below the engines, which may
 # include one another.
 set(PELK_MODEL_FOLDERS model)
-set(PELK_ENGINE_FOLDERS profiling materials radio files i18n volume field2d studies export)
+set(PELK_ENGINE_FOLDERS profiling materials radio files i18n volume volume_engine field2d studies export)
 set(PELK_CORE_FOLDERS ${PELK_MODEL_FOLDERS} ${PELK_ENGINE_FOLDERS})
 set(PELK_GPU_FOLDERS render solver)
 # The interface layer from the bottom up: the interface library's context, skin and remembered
@@ -51,15 +51,14 @@ pelk_layer(pelk_core ${core_sources})
 # vectorised (-O3), never with contracted multiply-adds whatever the target flags, and with
 # selects instead of branches (-fno-trapping-math only drops floating-point exception flags; the
 # values stay bit for bit those of the written order).
+file(GLOB volume_steppers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/volume_engine/cpu_*.cpp
+  ${CMAKE_SOURCE_DIR}/src/volume_engine/reference_*.cpp)
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/field2d/scalar_update.cpp
   ${CMAKE_SOURCE_DIR}/src/field2d/electromagnetic_update.cpp
   ${CMAKE_SOURCE_DIR}/src/volume/tensor_operator_3d.cpp
-  ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_update.cpp
-  ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_engine.cpp
-  ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_tensor.cpp
-  ${CMAKE_SOURCE_DIR}/src/solver/volume_cpu_reference.cpp
-  ${CMAKE_SOURCE_DIR}/src/solver/volume_source_record.cpp
+  ${volume_steppers}
+  ${CMAKE_SOURCE_DIR}/src/volume_engine/volume_source_record.cpp
   PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off;-fno-trapping-math")
 # The ray model tests walls in lanes of four, or eight in its AVX2 versions, with the operations of
 # its scalar tests, and takes logarithms, complex roots and quotients in the runtime's own

@@ -1,6 +1,7 @@
 #include "profiling/profile_counters.hpp"
 
 #include <chrono>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +11,21 @@ namespace {
 thread_local ProfileCounters threadCounters;
 
 constexpr const char* kCategoryNames[kProfileCategoryCount] = {
-    "frame",      "trace_paths",    "project_serialization", "map_key",       "probe_refresh",
-    "obstacles",  "counterfactual", "readback_wait",         "map_submission",
+    "frame",           "trace_paths",          "project_serialization", "map_key",
+    "probe_refresh",   "obstacles",            "counterfactual",        "readback_wait",
+    "map_submission",  "volume_injection",     "volume_magnetic_curl",  "volume_currents",
+    "volume_electric_curl", "volume_debye_poles", "volume_conductors", "volume_tensor_solve",
+    "volume_local_poles",
 };
+
+void addCategories(ProfileCategoryCounters* to, const ProfileCategoryCounters* from) {
+  for (int i = 0; i < kProfileCategoryCount; ++i) {
+    to[i].calls += from[i].calls;
+    to[i].newCalls += from[i].newCalls;
+    to[i].requestedBytes += from[i].requestedBytes;
+    to[i].cpuMs += from[i].cpuMs;
+  }
+}
 
 std::int64_t steadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -41,6 +54,25 @@ ProfileScope::~ProfileScope() {
   slot.newCalls += counters.totalNewCalls - newCallsAtStart;
   slot.requestedBytes += counters.totalRequestedBytes - requestedBytesAtStart;
   slot.cpuMs += static_cast<double>(steadyNanoseconds() - startTime) / 1'000'000.0;
+}
+
+void beginProfileShare(ProfileShare& share) { share.enabled = threadCounters.enabled; }
+
+void addProfileShare(const ProfileShare& share) {
+  addCategories(threadCounters.categories, share.categories);
+}
+
+ProfileTask::ProfileTask(ProfileShare& s) : share(&s), saved(threadCounters) {
+  threadCounters = ProfileCounters{};
+  threadCounters.enabled = s.enabled;
+}
+
+ProfileTask::~ProfileTask() {
+  if (share->enabled) {
+    std::lock_guard lock(share->mutex);
+    addCategories(share->categories, threadCounters.categories);
+  }
+  threadCounters = saved;
 }
 
 void resetProfileCounters() {

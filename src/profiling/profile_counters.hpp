@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -17,8 +18,17 @@ enum ProfileCategory : std::int32_t {
   kProfileCounterfactual = 6,
   kProfileReadbackWait = 7,
   kProfileMapSubmission = 8,
+  // The phases of the local volume's time step, in the leapfrog's order.
+  kProfileVolumeInjection = 9,
+  kProfileVolumeMagneticCurl = 10,
+  kProfileVolumeCurrents = 11,
+  kProfileVolumeElectricCurl = 12,
+  kProfileVolumeDebyePoles = 13,
+  kProfileVolumeConductors = 14,
+  kProfileVolumeTensorSolve = 15,
+  kProfileVolumeLocalPoles = 16,
 };
-inline constexpr int kProfileCategoryCount = 9;
+inline constexpr int kProfileCategoryCount = 17;
 
 struct ProfileCategoryCounters {
   std::uint64_t calls = 0;
@@ -52,6 +62,32 @@ struct ProfileScope {
   ~ProfileScope();
   ProfileScope(const ProfileScope&) = delete;
   ProfileScope& operator=(const ProfileScope&) = delete;
+};
+
+// Work a thread hands to the worker pool counts for it: the share takes the handing thread's
+// switch, each task opens a ProfileTask on the thread that runs it, and the handing thread adds
+// the share to its own counters once the work is done.
+struct ProfileShare {
+  bool enabled = false;
+  std::mutex mutex;
+  ProfileCategoryCounters categories[kProfileCategoryCount]{};
+};
+
+// The calling thread's switch, for a share of the work it hands out.
+void beginProfileShare(ProfileShare& share);
+// Adds what the tasks counted to the calling thread's counters.
+void addProfileShare(const ProfileShare& share);
+
+// While it lives, the thread counts with the share's switch; what it counted goes to the share
+// and the thread's own counters come back as they were.
+struct ProfileTask {
+  ProfileShare* share = nullptr;
+  ProfileCounters saved;
+
+  explicit ProfileTask(ProfileShare& share);
+  ~ProfileTask();
+  ProfileTask(const ProfileTask&) = delete;
+  ProfileTask& operator=(const ProfileTask&) = delete;
 };
 
 // Zeroes the calling thread's counters; the enabled and synchronous-probe flags stay.

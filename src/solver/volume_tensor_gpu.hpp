@@ -19,7 +19,7 @@
 
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
-#include "solver/volume_tensor_plan.hpp"
+#include "volume_engine/volume_tensor_plan.hpp"
 #include "volume/volume_grid.hpp"
 
 namespace pelk {

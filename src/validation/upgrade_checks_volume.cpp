@@ -19,7 +19,7 @@
 #include "files/project_file.hpp"
 #include "i18n/translation.hpp"
 #include "render/compute_engine.hpp"
-#include "solver/volume_cpu_reference.hpp"
+#include "volume_engine/reference_step.hpp"
 #include "solver/volume_gpu.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/upgrade_checks.hpp"

@@ -70,6 +70,43 @@ TEST(ProfileCounters, ResetKeepsTheFlagsAndOtherThreadsStayOff) {
   EXPECT_FALSE(otherEnabled);
 }
 
+// Work handed to another thread, or run on the handing thread under a task, counts for the
+// handing thread once it adds the share, and only while its switch is on; the threads that ran
+// the tasks keep their own counters.
+TEST(ProfileShare, WorkOnOtherThreadsCountsForTheThreadThatHandedItOut) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    uint64_t calls;
+  };
+  for (const Case& c : {Case{"on", true, 3}, Case{"off", false, 0}}) {
+    SCOPED_TRACE(c.name);
+    profileCounters().enabled = c.enabled;
+    resetProfileCounters();
+    ProfileShare share;
+    beginProfileShare(share);
+    uint64_t workerOwnCalls = 99;
+    std::thread([&] {
+      {
+        ProfileTask task(share);
+        ProfileScope outer(kProfileVolumeMagneticCurl);
+        ProfileScope inner(kProfileVolumeMagneticCurl);
+      }
+      workerOwnCalls = profileCounters().categories[kProfileVolumeMagneticCurl].calls;
+    }).join();
+    {
+      ProfileTask task(share);
+      ProfileScope here(kProfileVolumeMagneticCurl);
+    }
+    EXPECT_EQ(profileCounters().categories[kProfileVolumeMagneticCurl].calls, 0u);
+    addProfileShare(share);
+    EXPECT_EQ(profileCounters().categories[kProfileVolumeMagneticCurl].calls, c.calls);
+    EXPECT_EQ(workerOwnCalls, 0u);
+    EXPECT_EQ(profileCounters().enabled, c.enabled);
+  }
+  profileCounters().enabled = false;
+}
+
 TEST(ProfileCounters, JsonHasEveryMemberInByteOrder) {
   ProfilingOn on;
   { ProfileScope s(kProfileProjectSerialization); }
@@ -83,10 +120,13 @@ TEST(ProfileCounters, JsonHasEveryMemberInByteOrder) {
   std::vector<std::string> keys;
   for (auto& [key, value] : out.items()) keys.push_back(key);
   const std::vector<std::string> expected = {
-      "counterfactual", "dispatches",      "frame",           "gpu_calculation_ms",
-      "map_key",        "map_submission",  "obstacles",       "probe_refresh",
-      "project_serialization", "readback_wait", "total_new_calls", "total_requested_bytes",
-      "trace_paths"};
+      "counterfactual",       "dispatches",         "frame",
+      "gpu_calculation_ms",   "map_key",            "map_submission",
+      "obstacles",            "probe_refresh",      "project_serialization",
+      "readback_wait",        "total_new_calls",    "total_requested_bytes",
+      "trace_paths",          "volume_conductors",  "volume_currents",
+      "volume_debye_poles",   "volume_electric_curl", "volume_injection",
+      "volume_local_poles",   "volume_magnetic_curl", "volume_tensor_solve"};
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(out["project_serialization"]["calls"], 1);
   // Allocation counting is not built in: every allocation figure stays zero.

@@ -5,9 +5,9 @@
 #include "../render/gpu_context.hpp"
 #include "message_of.hpp"
 #include "solver/volume_gpu.hpp"
-#include "solver/volume_tensor_plan.hpp"
+#include "volume_engine/volume_tensor_plan.hpp"
 #include "volume_gpu_fixture.hpp"
-#include "volume_solver_fixtures.hpp"
+#include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -35,6 +35,12 @@ VolumeGrid anisotropicGrid(uint32_t periodicAxes = 0) {
   return g;
 }
 
+VolumeGrid filledAnisotropicGrid(uint32_t periodicAxes) {
+  VolumeGrid g = anisotropicGrid(periodicAxes);
+  g.setPermittivityTensors(std::vector<CellTensor>(g.cells.size(), kAnisotropic));
+  return g;
+}
+
 // The engines on the 16^3 grids of each kind of tensor material, against the reference.
 TEST(GpuVolumeTensor, BothEnginesFollowTheReferenceTensorStage) {
   struct Case {
@@ -44,6 +50,11 @@ TEST(GpuVolumeTensor, BothEnginesFollowTheReferenceTensorStage) {
   const Case cases[] = {
       {"rotated permittivity", [] { return anisotropicGrid(); }},
       {"rotated permittivity, periodic x and y", [] { return anisotropicGrid(3); }},
+      // Up to the faces: the stencils of the first and last cells of a row reach across a
+      // periodic face and stop at a closed one.
+      {"rotated permittivity filling a closed grid", [] { return filledAnisotropicGrid(0); }},
+      {"rotated permittivity filling a grid periodic along x",
+       [] { return filledAnisotropicGrid(1); }},
       {"conductivity tensors, a full-tensor pole and a diagonal pole",
        [] {
          VolumeGrid g = anisotropicGrid();

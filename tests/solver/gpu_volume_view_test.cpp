@@ -16,7 +16,7 @@
 #include "solver/volume_gpu.hpp"
 #include "solver/volume_view.hpp"
 #include "volume_gpu_fixture.hpp"
-#include "volume_solver_fixtures.hpp"
+#include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
 namespace {

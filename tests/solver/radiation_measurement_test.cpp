@@ -12,7 +12,7 @@
 
 #include "../radio/radio_fixtures.hpp"
 #include "../render/gpu_context.hpp"
-#include "volume_solver_fixtures.hpp"
+#include "../volume_engine/volume_engine_fixtures.hpp"
 #include "message_of.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/antenna_pattern_file.hpp"

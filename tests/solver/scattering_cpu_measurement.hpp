@@ -11,7 +11,7 @@
 
 #include "field2d/harmonic_fit.hpp"
 #include "platform/worker_pool.hpp"
-#include "solver/volume_cpu_engine.hpp"
+#include "volume_engine/cpu_engine.hpp"
 #include "studies/scattering_study.hpp"
 #include "studies/surface_projection.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "message_of.hpp"
 #include "solver/volume_gpu.hpp"
-#include "volume_solver_fixtures.hpp"
+#include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
 namespace {

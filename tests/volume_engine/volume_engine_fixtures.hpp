@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/volume_cpu_reference.hpp"
+#include "volume_engine/reference_step.hpp"
 #include "volume/illumination.hpp"
 #include "volume/local_relaxation.hpp"
 #include "volume/tensor_operator_3d.hpp"

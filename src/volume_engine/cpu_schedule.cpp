@@ -11,13 +11,12 @@
 #include <memory>
 
 #include "platform/worker_pool.hpp"
-#include "solver/volume_cpu_rows.hpp"
+#include "profiling/profile_counters.hpp"
+#include "volume_engine/cpu_rows.hpp"
 
 namespace pelk {
 namespace {
 
-// Below this a step is too short to share: the pool's wake-up costs more than the step.
-constexpr size_t kSerialCells = 32768;
 constexpr size_t kBlockCells = 16384;
 constexpr int32_t kMinBandRows = 4;
 // What steps in flight may keep in the caches: a core's own cache, the one all cores share, and
@@ -33,7 +32,10 @@ template <typename Rows>
 void allRows(const VolumeCpuEngine& e, WorkerPool* pool, Rows&& rows) {
   const int32_t ny = e.size[1];
   const size_t count = size_t(ny) * size_t(e.size[2]);
+  ProfileShare share;
+  beginProfileShare(share);
   auto block = [&](size_t begin, size_t end) {
+    ProfileTask counting(share);
     VolumeCpuScratch scratch(e.size[0]);
     for (size_t r = begin; r < end;) {
       const int32_t k = int32_t(r / size_t(ny)), j = int32_t(r % size_t(ny));
@@ -46,19 +48,7 @@ void allRows(const VolumeCpuEngine& e, WorkerPool* pool, Rows&& rows) {
     pool->parallelFor(count, std::max<size_t>(1, kBlockCells / size_t(e.size[0])), block);
   else
     block(0, count);
-}
-
-void halfStepsOverAllRows(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* pool,
-                          uint64_t first, uint32_t count) {
-  for (uint32_t s = 0; s < count; ++s) {
-    const VolumeCpuStepInputs in = volumeCpuStepInputs(grid, first + s);
-    allRows(e, pool, [&](int32_t k, int32_t j0, int32_t j1, VolumeCpuScratch& scratch) {
-      magneticRows(e, in, k, j0, j1, scratch);
-    });
-    allRows(e, pool, [&](int32_t k, int32_t j0, int32_t j1, VolumeCpuScratch& scratch) {
-      electricRows(e, in, k, j0, j1, scratch);
-    });
-  }
+  addProfileShare(share);
 }
 
 // The sweep iterations a task has completed, readable by the tasks that depend on it.
@@ -82,7 +72,7 @@ struct Progress {
 // Bytes of state one interior plane holds that a step reads and writes: in a grid that merges
 // its parts only the totals; the absorbers' state lies in the slabs.
 size_t planeBytes(const VolumeCpuEngine& e) {
-  size_t arrays = 6 + e.polarization.size();
+  size_t arrays = 6 + e.poles.polarization.size();
   if (!e.merge)
     for (const VolumeCpuField* f : {&e.electric, &e.magnetic})
       for (size_t c = 0; c < 3; ++c) arrays += f->partA[c] ? 2 : 0;
@@ -133,7 +123,10 @@ void sweepGroups(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* p
   std::vector<VolumeCpuStepInputs> inputs;
   for (int32_t s = 0; s < w.groups * S; ++s)
     inputs.push_back(volumeCpuStepInputs(grid, first + uint64_t(s)));
+  ProfileShare share;
+  beginProfileShare(share);
   auto task = [&](size_t t) {
+    ProfileTask counting(share);
     const int32_t g = int32_t(t / size_t(w.bands)), b = int32_t(t % size_t(w.bands));
     const int32_t j0 = int32_t(int64_t(ny) * b / w.bands);
     const int32_t j1 = int32_t(int64_t(ny) * (b + 1) / w.bands);
@@ -151,8 +144,8 @@ void sweepGroups(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* p
         const int32_t k = m - s;
         if (k < 0 || k >= nz) continue;
         const VolumeCpuStepInputs& in = inputs[size_t(g * S + s)];
-        magneticRows(e, in, k, j0, j1, scratch);
-        electricRows(e, in, k, j0, j1, scratch);
+        magneticHalfRows(e, in, k, j0, j1, scratch);
+        electricHalfRows(e, in, k, j0, j1, scratch);
       }
       progress[t].advance(m + 1);
     }
@@ -163,6 +156,22 @@ void sweepGroups(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* p
     });
   else
     task(0);
+  addProfileShare(share);
+}
+
+}  // namespace
+
+void halfStepsOverAllRows(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* pool,
+                          uint64_t first, uint32_t count) {
+  for (uint32_t s = 0; s < count; ++s) {
+    const VolumeCpuStepInputs in = volumeCpuStepInputs(grid, first + s);
+    allRows(e, pool, [&](int32_t k, int32_t j0, int32_t j1, VolumeCpuScratch& scratch) {
+      magneticHalfRows(e, in, k, j0, j1, scratch);
+    });
+    allRows(e, pool, [&](int32_t k, int32_t j0, int32_t j1, VolumeCpuScratch& scratch) {
+      electricHalfRows(e, in, k, j0, j1, scratch);
+    });
+  }
 }
 
 void sweepPlanes(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* pool,
@@ -173,31 +182,6 @@ void sweepPlanes(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* p
     sweepGroups(e, grid, pool, first + done, w);
     done += uint32_t(w.groups * w.stages);
   }
-}
-
-}  // namespace
-
-void stepVolumeCpuEngine(VolumeCpuEngine& e, const VolumeGrid& grid, uint64_t first,
-                         uint32_t count) {
-  WorkerPool* pool = e.cells() < kSerialCells ? nullptr : e.pool;
-  if (e.tensor.plan.active) {
-    // The tensor solve couples the whole grid: one step at a time.
-    auto arrays = [](const std::array<VolumeFloats, 3>& part) {
-      return std::array<float*, 3>{part[0].data(), part[1].data(), part[2].data()};
-    };
-    for (uint32_t s = 0; s < count; ++s) {
-      const std::array<float*, 3> total = arrays(e.electric.total);
-      captureVolumeCpuTensor(e.tensor, {total[0], total[1], total[2]});
-      halfStepsOverAllRows(e, grid, pool, first + s, 1);
-      stepVolumeCpuTensor(e.tensor, grid, total, arrays(e.electric.partA),
-                          arrays(e.electric.partB), e.pool);
-    }
-    return;
-  }
-  if (e.periodic[2])
-    halfStepsOverAllRows(e, grid, pool, first, count);
-  else
-    sweepPlanes(e, grid, pool, first, count);
 }
 
 }  // namespace pelk

@@ -1,4 +1,4 @@
-#include "solver/volume_source_record.hpp"
+#include "volume_engine/volume_source_record.hpp"
 
 #include <cmath>
 

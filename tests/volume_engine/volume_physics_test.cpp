@@ -10,8 +10,8 @@
 
 #include "materials/layer_stack.hpp"
 #include "platform/worker_pool.hpp"
-#include "solver/volume_cpu_engine.hpp"
-#include "volume_solver_fixtures.hpp"
+#include "volume_engine/cpu_engine.hpp"
+#include "volume_engine_fixtures.hpp"
 
 namespace pelk {
 namespace {

@@ -1,4 +1,4 @@
-#include "solver/volume_tensor_plan.hpp"
+#include "volume_engine/volume_tensor_plan.hpp"
 
 #include <cmath>
 #include <stdexcept>

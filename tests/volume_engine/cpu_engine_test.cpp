@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/worker_pool.hpp"
-#include "solver/volume_cpu_engine.hpp"
-#include "volume_solver_fixtures.hpp"
+#include "profiling/profile_counters.hpp"
+#include "volume_engine/cpu_engine.hpp"
+#include "volume_engine_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -62,6 +63,57 @@ TEST(VolumeCpuEngine, StepsInFlightOnThePoolGiveTheFieldsOfOneThread) {
       EXPECT_EQ(unequalCells(readVolumeCpuEngine(serial), readVolumeCpuEngine(shared)), 0u);
     }
   }
+}
+
+// While the caller profiles, each phase of a step on the pool counts for it, the currents and
+// poles where the grid has them, the tensor solve only in a tensor grid; off, nothing counts.
+TEST(VolumeCpuEngine, EachPhaseOfAStepOnThePoolCountsForTheCallerWhileProfiling) {
+  struct Case {
+    const char* name;
+    std::function<VolumeGrid()> grid;
+    bool tensors;
+  };
+  const Case cases[] = {
+      {"currents, poles and a plate",
+       [] {
+         VolumeGrid g = cubeGrid(34, 4);
+         g.cpml = true;
+         addDebyeBlock(g, {6, 6, 6}, {27, 20, 25});
+         addConductorPlate(g, 20, 8, 24);
+         return withSources(g, {gaussianSource({0.17f, 0.16f, 0.15f}, {1.0f, 0.0f, 1.0f})});
+       },
+       false},
+      {"tensors",
+       [] {
+         VolumeGrid g = cubeGrid(34, 4);
+         g.cpml = true;
+         setUniformTensors(g, {2.5, 3.0, 3.5, 0.2, 0.0, 0.1});
+         return g;
+       },
+       true},
+  };
+  WorkerPool pool(3);
+  for (const Case& c : cases) {
+    const VolumeGrid g = c.grid();
+    VolumeCpuEngine engine = makeVolumeCpuEngine(g, &pool);
+    for (bool on : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (on ? ", on" : ", off"));
+      profileCounters().enabled = on;
+      resetProfileCounters();
+      stepVolumeCpuEngine(engine, g, 0, 2);
+      const ProfileCategoryCounters* phase = profileCounters().categories;
+      // Each half step opens its curl scope once per row.
+      const uint64_t rows = 2 * 34 * 34;
+      EXPECT_EQ(phase[kProfileVolumeMagneticCurl].calls, on ? rows : 0);
+      EXPECT_EQ(phase[kProfileVolumeElectricCurl].calls, on ? rows : 0);
+      EXPECT_EQ(phase[kProfileVolumeInjection].calls > 0, on);
+      EXPECT_EQ(phase[kProfileVolumeConductors].calls > 0, on);
+      EXPECT_EQ(phase[kProfileVolumeCurrents].calls > 0, on && !c.tensors);
+      EXPECT_EQ(phase[kProfileVolumeDebyePoles].calls > 0, on && !c.tensors);
+      EXPECT_EQ(phase[kProfileVolumeTensorSolve].calls > 0, on && c.tensors);
+    }
+  }
+  profileCounters().enabled = false;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "solver/volume_injection.hpp"
+#include "volume_engine/volume_injection.hpp"
 
 #include <numbers>
 

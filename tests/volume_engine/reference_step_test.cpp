@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "message_of.hpp"
-#include "solver/volume_cpu_reference.hpp"
-#include "volume_solver_fixtures.hpp"
+#include "volume_engine/reference_step.hpp"
+#include "volume_engine_fixtures.hpp"
 
 namespace pelk {
 namespace {

@@ -1,0 +1,152 @@
+// The CPU engine's build, clearing, readback and loading; its step is cpu_step.cpp.
+#include "volume_engine/cpu_engine.hpp"
+
+#include <new>
+
+#include "volume/construction_stop.hpp"
+#include "volume_engine/cpu_rows.hpp"
+
+namespace pelk {
+namespace {
+
+// Whether component c of a vacuum cell at `cell` keeps one part: both of its difference axes
+// are clear of the split absorber at its positions (kind 0 electric, 1 magnetic).
+bool merged(const VolumeCpuEngine& e, const VolumeCpuMaterial& m, const std::array<int32_t, 3>& q,
+            int c, int kind) {
+  if (!e.merge || !m.vacuum) return false;
+  for (int a : {(c + 1) % 3, (c + 2) % 3})
+    if (e.absorber.axes[size_t(a)].absorbing[size_t(kind)][size_t(q[size_t(a)])]) return false;
+  return true;
+}
+
+// fn(cell index, material, coordinates) for every cell, in cell order.
+template <typename F>
+void forEachStoredCell(const VolumeCpuEngine& e, F&& fn) {
+  const int32_t nx = e.size[0];
+  const VolumeCpuMaterials& mats = e.materials;
+  for (int32_t k = 0; k < e.size[2]; ++k)
+    for (int32_t j = 0; j < e.size[1]; ++j) {
+      const size_t row = volumeRow(e, j, k);
+      for (uint32_t r = mats.rowRuns[row]; r < mats.rowRuns[row + 1]; ++r) {
+        const VolumeCpuRun& run = mats.runs[r];
+        for (int32_t i = run.begin; i < run.end; ++i)
+          fn(row * size_t(nx) + size_t(i), mats.materials[run.material],
+             std::array<int32_t, 3>{i, j, k});
+      }
+    }
+}
+
+size_t electricPartArrays(const VolumeGrid& g) { return g.poles > 0 ? 0 : 6; }
+
+}  // namespace
+
+VolumeFloats zeroVolumeFloats(size_t count) {
+  VolumeFloats f;
+  void* p = std::calloc(count + 2 * kVolumeFloatGuard, sizeof(float));
+  if (!p) throw std::bad_alloc();
+  f.values.reset(static_cast<float*>(p));
+  f.count = count;
+  return f;
+}
+
+VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool,
+                                    const std::stop_token& stop) {
+  VolumeCpuEngine e;
+  e.size = g.size;
+  e.periodic = periodicFlags(g);
+  e.spacing = g.spacing;
+  e.dt = g.dt;
+  e.cdt = kSpeedOfLightMPerNsF * g.dt;
+  e.pool = pool;
+  e.poles = makeVolumeCpuPoles(g);
+  e.singleElectric = e.poles.count > 0;
+  e.merge = !g.cpml && g.sources.empty() && g.poles == 0 && g.tensors.empty() &&
+            !g.illuminationEnabled && g.adiabatic == 0.0f;
+  e.materials = makeVolumeCpuMaterials(g);
+  e.conductors = makeVolumeCpuConductors(g);
+  pollSolveSetUpStop(stop);
+  e.absorber = makeVolumeCpuAbsorber(g);
+  e.sources = makeVolumeCpuSources(g);
+  e.tensor = makeVolumeCpuTensor(g);
+  pollSolveSetUpStop(stop);
+  buildVolumeCpuInjection(e, g);
+  pollSolveSetUpStop(stop);
+  clearVolumeCpuEngine(e);
+  return e;
+}
+
+void clearVolumeCpuEngine(VolumeCpuEngine& e) {
+  const size_t n = e.cells();
+  for (int c = 0; c < 3; ++c) {
+    e.electric.total[c] = zeroVolumeFloats(n);
+    e.magnetic.total[c] = zeroVolumeFloats(n);
+    e.magnetic.partA[c] = zeroVolumeFloats(n);
+    e.magnetic.partB[c] = zeroVolumeFloats(n);
+    if (!e.singleElectric) {
+      e.electric.partA[c] = zeroVolumeFloats(n);
+      e.electric.partB[c] = zeroVolumeFloats(n);
+    }
+  }
+  clearVolumeCpuAbsorber(e.absorber, n);
+  clearVolumeCpuPoles(e.poles, n);
+  clearVolumeCpuTensor(e.tensor);
+}
+
+std::vector<VolumeValue> readVolumeCpuEngine(const VolumeCpuEngine& e) {
+  std::vector<VolumeValue> out(e.cells());
+  forEachStoredCell(e, [&](size_t n, const VolumeCpuMaterial& m, const std::array<int32_t, 3>& q) {
+    VolumeValue& v = out[n];
+    for (int c = 0; c < 3; ++c) {
+      if (e.singleElectric || merged(e, m, q, c, 0)) {
+        v.electricA[c] = e.electric.total[c].data()[n];
+      } else {
+        v.electricA[c] = e.electric.partA[c].data()[n];
+        v.electricB[c] = e.electric.partB[c].data()[n];
+      }
+      if (merged(e, m, q, c, 1)) {
+        v.magneticA[c] = e.magnetic.total[c].data()[n];
+      } else {
+        v.magneticA[c] = e.magnetic.partA[c].data()[n];
+        v.magneticB[c] = e.magnetic.partB[c].data()[n];
+      }
+    }
+  });
+  return out;
+}
+
+void loadVolumeCpuEngine(VolumeCpuEngine& e, const std::vector<VolumeValue>& state,
+                         const std::vector<VolumeValue>* cpmlState) {
+  clearVolumeCpuEngine(e);
+  forEachStoredCell(e, [&](size_t n, const VolumeCpuMaterial& m, const std::array<int32_t, 3>& q) {
+    const VolumeValue& v = state[n];
+    for (int c = 0; c < 3; ++c) {
+      e.electric.total[c].data()[n] = v.electricA[c] + v.electricB[c];
+      if (!e.singleElectric && !merged(e, m, q, c, 0)) {
+        e.electric.partA[c].data()[n] = v.electricA[c];
+        e.electric.partB[c].data()[n] = v.electricB[c];
+      }
+      e.magnetic.total[c].data()[n] = v.magneticA[c] + v.magneticB[c];
+      if (!merged(e, m, q, c, 1)) {
+        e.magnetic.partA[c].data()[n] = v.magneticA[c];
+        e.magnetic.partB[c].data()[n] = v.magneticB[c];
+      }
+    }
+  });
+  if (!cpmlState || !e.absorber.cpml) return;
+  for (size_t n = 0; n < cpmlState->size(); ++n) {
+    const VolumeValue& v = (*cpmlState)[n];
+    for (size_t c = 0; c < 3; ++c) {
+      e.absorber.electricPsi[c * 2].data()[n] = v.electricA[c];
+      e.absorber.electricPsi[c * 2 + 1].data()[n] = v.electricB[c];
+      e.absorber.magneticPsi[c * 2].data()[n] = v.magneticA[c];
+      e.absorber.magneticPsi[c * 2 + 1].data()[n] = v.magneticB[c];
+    }
+  }
+}
+
+uint64_t volumeCpuEngineBytes(const VolumeGrid& g) {
+  const uint64_t arrays = 3 + electricPartArrays(g) + 9 + (g.cpml ? 12 : 0) + 3 * uint64_t(g.poles);
+  return arrays * volumeCellCount(g) * sizeof(float);
+}
+
+}  // namespace pelk

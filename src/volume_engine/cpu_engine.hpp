@@ -1,0 +1,76 @@
+#pragma once
+// The local volume's CPU engine: the arithmetic of the update kernels, laid out for a CPU. Each
+// field component is kept as its total and, where the split absorber or a material keeps them
+// apart, its two parts; interior vacuum cells of a grid that merges its parts keep the total
+// only, and the electric field of a dispersive grid has one part only. Rows run as contiguous
+// loops along x, one loop per material run, absorber slab and kind of cell, on the worker pool;
+// grids beyond the cache advance several steps per sweep.
+//
+// One unit per physical feature holds its coefficients (set up once per build) and its step on a
+// row of cells: the materials (cpu_materials), the absorbers (cpu_absorber), the plane-wave
+// injection (cpu_injection), the current sources (cpu_currents), the Debye poles (cpu_debye), the
+// conductors (cpu_conductors), the tensor solve (cpu_tensor) and its local poles
+// (cpu_local_poles). cpu_step.cpp runs them in the leapfrog's order.
+#include <array>
+#include <cstdint>
+#include <stop_token>
+#include <vector>
+
+#include "volume/volume_grid.hpp"
+#include "volume/volume_value.hpp"
+#include "volume_engine/cpu_absorber.hpp"
+#include "volume_engine/cpu_conductors.hpp"
+#include "volume_engine/cpu_currents.hpp"
+#include "volume_engine/cpu_debye.hpp"
+#include "volume_engine/cpu_field.hpp"
+#include "volume_engine/cpu_injection.hpp"
+#include "volume_engine/cpu_materials.hpp"
+#include "volume_engine/cpu_tensor.hpp"
+
+namespace pelk {
+
+struct WorkerPool;
+
+struct VolumeCpuEngine {
+  std::array<int32_t, 3> size{0, 0, 0};
+  std::array<bool, 3> periodic{};
+  std::array<float, 3> spacing{};
+  float dt = 0.0f;
+  float cdt = 0.0f;
+  bool merge = false;           // interior vacuum keeps one part
+  bool singleElectric = false;  // Debye grid: the electric field has part A only
+  VolumeCpuField electric;
+  VolumeCpuField magnetic;
+  VolumeCpuMaterials materials;
+  VolumeCpuAbsorber absorber;
+  VolumeCpuInjection injection;
+  std::vector<VolumeCpuSource> sources;
+  VolumeCpuPoles poles;
+  VolumeCpuConductors conductors;
+  VolumeCpuTensor tensor;  // the semi-implicit update of a grid with material tensors
+  WorkerPool* pool = nullptr;
+
+  size_t cells() const { return size_t(size[0]) * size_t(size[1]) * size_t(size[2]); }
+};
+
+// Builds the engine for a validated grid; the field starts at zero. Throws the tensor solve's
+// refusals; a stop request ends it between its stages with std::runtime_error.
+VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& grid, WorkerPool* pool,
+                                    const std::stop_token& stop = {});
+// Back to a zero field.
+void clearVolumeCpuEngine(VolumeCpuEngine& engine);
+// Advances `count` steps from step `first` (cpu_step.cpp).
+void stepVolumeCpuEngine(VolumeCpuEngine& engine, const VolumeGrid& grid, uint64_t first,
+                         uint32_t count);
+// The state in the kernels' layout, one value per cell.
+std::vector<VolumeValue> readVolumeCpuEngine(const VolumeCpuEngine& engine);
+// Restarts from `state` (one value per cell) and, when given, the absorber's recursion values
+// (four vectors per cell as the state: electric parts A, B, magnetic parts A, B); the poles start
+// at zero. Where the engine keeps one part (interior vacuum of a merging grid, the electric
+// field of a dispersive grid), the two given parts are summed into it.
+void loadVolumeCpuEngine(VolumeCpuEngine& engine, const std::vector<VolumeValue>& state,
+                         const std::vector<VolumeValue>* cpmlState);
+// Host bytes of the engine's arrays for `grid`, before building it.
+uint64_t volumeCpuEngineBytes(const VolumeGrid& grid);
+
+}  // namespace pelk

@@ -1,0 +1,37 @@
+#pragma once
+// The materials of the CPU engine: the update coefficients shared by every cell of one material,
+// and each row of cells cut into runs of one material.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "volume/volume_grid.hpp"
+#include "volume_engine/cpu_debye.hpp"
+
+namespace pelk {
+
+struct VolumeCpuMaterial {
+  std::array<float, 3> epsilon{};
+  std::array<float, 3> lossRate{};  // sigma / (epsilon0 epsilon), 1/ns
+  VolumeCpuPoleTerms poles;
+  bool vacuum = false;
+};
+
+// Cells [begin, end) of one row with one material.
+struct VolumeCpuRun {
+  int32_t begin = 0;
+  int32_t end = 0;
+  uint32_t material = 0;
+};
+
+struct VolumeCpuMaterials {
+  std::vector<VolumeCpuMaterial> materials;
+  std::vector<VolumeCpuRun> runs;
+  std::vector<uint32_t> rowRuns;  // runs of row r: rowRuns[r] .. rowRuns[r + 1]
+};
+
+// Cells with equal permittivity, conductivity and susceptibilities share one material (the
+// conductor mask is the conductor unit's).
+VolumeCpuMaterials makeVolumeCpuMaterials(const VolumeGrid& grid);
+
+}  // namespace pelk

@@ -1,0 +1,119 @@
+// The CPU engine's time step, in the leapfrog's order. On the rows of one plane the magnetic half
+// adds the injection to the curl update with the absorbers; the electric half sums the source
+// currents, adds the injection to the curl update with the absorbers and materials, then the
+// currents, the Debye poles and the conductors. Over the whole grid the tensor solve, with its
+// local poles, completes the electric half. Each phase runs inside a profiling scope.
+#include "platform/worker_pool.hpp"
+#include "profiling/profile_counters.hpp"
+#include "volume/volume_sources.hpp"
+#include "volume_engine/cpu_rows.hpp"
+
+namespace pelk {
+
+VolumeCpuScratch::VolumeCpuScratch(int32_t nx) : next(size_t(nx)), released(size_t(nx)) {
+  for (auto* rows : {&outA, &outB, &outSum})
+    for (auto& row : *rows) row.assign(size_t(nx), 0.0f);
+  for (auto& row : current) row.assign(size_t(nx), 0.0f);
+  for (auto& row : correction) row.assign(size_t(nx), 0.0f);
+}
+
+VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step) {
+  VolumeCpuStepInputs in;
+  in.step = step;
+  for (size_t s = 0; s < grid.sources.size(); ++s)
+    in.currents[s] = sourceCurrentAtStep(grid, grid.sources[s], step);
+  const double dt = grid.dt;
+  in.magneticWaves = waveTimeFactors(grid, double(step) * dt);
+  in.electricWaves = waveTimeFactors(grid, (double(step) + 0.5) * dt);
+  return in;
+}
+
+void magneticHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k,
+                      int32_t j0, int32_t j1, VolumeCpuScratch& s) {
+  for (int32_t j = j0; j < j1; ++j) {
+    RowInjection injected;
+    {
+      ProfileScope scope(kProfileVolumeInjection);
+      injected = injectRow(e, in.magneticWaves, false, j, k, s);
+    }
+    {
+      ProfileScope scope(kProfileVolumeMagneticCurl);
+      magneticCurlRow(e, j, k, injected.corrected, s);
+    }
+    ProfileScope scope(kProfileVolumeInjection);
+    clearInjectedRow(e, false, volumeRow(e, j, k), injected, s);
+  }
+}
+
+void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k,
+                      int32_t j0, int32_t j1, VolumeCpuScratch& s) {
+  for (int32_t j = j0; j < j1; ++j) {
+    const size_t row = volumeRow(e, j, k);
+    RowCurrents currents;
+    if (!e.sources.empty()) {
+      ProfileScope scope(kProfileVolumeCurrents);
+      currents = rowCurrents(e, in, j, k, s);
+    }
+    RowInjection injected;
+    {
+      ProfileScope scope(kProfileVolumeInjection);
+      injected = injectRow(e, in.electricWaves, true, j, k, s);
+    }
+    ElectricRow updated;
+    {
+      ProfileScope scope(kProfileVolumeElectricCurl);
+      updated = electricCurlRow(e, j, k, injected.corrected, s);
+    }
+    if (currents.present) {
+      ProfileScope scope(kProfileVolumeCurrents);
+      applyCurrents(e, row, updated, currents, s);
+    }
+    if (e.singleElectric) {
+      ProfileScope scope(kProfileVolumeDebyePoles);
+      applyPoles(e, row, updated, s);
+    }
+    {
+      ProfileScope scope(kProfileVolumeInjection);
+      clearInjectedRow(e, true, row, injected, s);
+    }
+    ProfileScope scope(kProfileVolumeConductors);
+    applyConductors(e, row);
+  }
+}
+
+namespace {
+
+// Below this a step is too short to share: the pool's wake-up costs more than the step.
+constexpr size_t kSerialCells = 32768;
+
+std::array<float*, 3> arrays(const std::array<VolumeFloats, 3>& part) {
+  return {part[0].data(), part[1].data(), part[2].data()};
+}
+
+}  // namespace
+
+void stepVolumeCpuEngine(VolumeCpuEngine& e, const VolumeGrid& grid, uint64_t first,
+                         uint32_t count) {
+  WorkerPool* pool = e.cells() < kSerialCells ? nullptr : e.pool;
+  if (e.tensor.plan.active) {
+    // The tensor solve couples the whole grid: one step at a time.
+    for (uint32_t s = 0; s < count; ++s) {
+      const std::array<float*, 3> total = arrays(e.electric.total);
+      {
+        ProfileScope scope(kProfileVolumeTensorSolve);
+        captureVolumeCpuTensor(e.tensor, {total[0], total[1], total[2]});
+      }
+      halfStepsOverAllRows(e, grid, pool, first + s, 1);
+      ProfileScope scope(kProfileVolumeTensorSolve);
+      stepVolumeCpuTensor(e.tensor, total, arrays(e.electric.partA), arrays(e.electric.partB),
+                          e.pool);
+    }
+    return;
+  }
+  if (e.periodic[2])
+    halfStepsOverAllRows(e, grid, pool, first, count);
+  else
+    sweepPlanes(e, grid, pool, first, count);
+}
+
+}  // namespace pelk
