@@ -703,7 +703,9 @@ struct App {
   bool feedbackSettled() const;  // done, converged, and its last local solve settled
   void previewBuildingFeedback();
   void buildFeedbackPattern();
+  // The captured pattern at the emitters' own radiated power.
   std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(bool withCutRadius) const;
+  double feedbackPowerScale() const;
   void applyBuildingFeedback();
   void beginFeedbackAudit();
   void saveFeedbackConvergenceCsv(const std::filesystem::path& path);
