@@ -713,6 +713,8 @@ struct App {
   // Curved illumination of the local volume (src/app/app_volume_wavefront.cpp) and its section
   // (src/ui/volume_wavefront_panel.cpp); every failure lands in `curvedStatus`.
   void beginVolumeWavefront();
+  // What the built volume and the chosen transmitter lack for a capture, empty when nothing.
+  std::string curvedIlluminationBlocker() const;
   void tickVolumeWavefront(uint32_t steps);
   void evaluateWavefrontReceiver();
   void volumeWavefrontControls();
