@@ -487,6 +487,10 @@ struct App {
   void tickConvergence();
   FieldStepCallback convergenceProbeSampler();
   void beginScattering(bool allEmitters, bool wholeScene);
+  // Why a measurement of that mode cannot start now, empty when it can; the share of a running
+  // one done, 0..1.
+  std::string scatteringStartRefusal(bool allEmitters, bool wholeScene) const;
+  double scatteringProgress() const;
   void tickScattering();
   FieldStepCallback scatteringMonitorSampler();
   void projectScatteringPattern();
