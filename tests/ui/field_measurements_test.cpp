@@ -156,9 +156,11 @@ TEST(GpuFieldMeasurements, TheGridComparisonRunsFromItsButton) {
   ui.frames(3);
   EXPECT_TRUE(ui.findItem("Cancel comparison", "Sampled field convergence"));
   ui.writeScreenshot("grid-comparison-running");
-  // Another study waits for this one: its button says so and starts nothing.
+  // Another study waits for this one: the measurement buttons say so and start nothing.
+  const std::string shown = frameText(ui);
+  ASSERT_TRUE(c.running);
+  EXPECT_TRUE(has(shown, "Another study is running.")) << shown;
   clickSidebarButton(ui, "Measure all structures / closed flux");
-  EXPECT_TRUE(has(frameText(ui), "Another study is running."));
   EXPECT_FALSE(app.waveField.fieldScattering.windowOpen);
   const int frames = framesWhile(ui, [&] { return c.running; });
   ASSERT_TRUE(c.complete) << c.status << " after " << frames << " frames";

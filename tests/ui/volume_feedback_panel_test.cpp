@@ -267,17 +267,21 @@ TEST(GpuFeedbackPanel, TheApartmentsRouterKeepsItsPowerThroughTheTransfer) {
   EXPECT_NEAR(bound.power, 10.0 * std::log10(bound.radiationPattern->power / 1e-3), 1e-3);
   EXPECT_NEAR(bound.power, router.power, 0.5);
   // The captured pattern's shape moves a receiver in a fading dip more than the others.
-  double sum = 0.0;
+  double sum = 0.0, levelBefore = 0.0, levelAfter = 0.0;
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << receivers[i].x << ", " << receivers[i].y);
-    const double change =
-        double(combinedReceivedPower(app.document.project, receivers[i], 1.2f)) - before[i];
+    const double after = double(combinedReceivedPower(app.document.project, receivers[i], 1.2f));
+    const double change = after - before[i];
     EXPECT_LT(std::abs(change), 1.0);
     sum += std::abs(change);
+    levelBefore += double(before[i]) / double(receivers.size());
+    levelAfter += after / double(receivers.size());
   }
   EXPECT_LT(sum / double(receivers.size()), 0.3);
-  std::printf("receivers: mean change %.3f dB over %zu\n", sum / double(receivers.size()),
-              receivers.size());
+  std::printf("router %.2f -> %.2f dBm; mean receiver %.2f -> %.2f dBm, mean change %.3f dB over "
+              "%zu\n",
+              double(router.power), double(bound.power), levelBefore, levelAfter,
+              sum / double(receivers.size()), receivers.size());
 }
 
 // A plan whose exterior sends nothing back: the begin says so and leaves the study idle.
