@@ -490,6 +490,10 @@ struct App {
   void tickConvergence();
   FieldStepCallback convergenceProbeSampler();
   void beginScattering(bool allEmitters, bool wholeScene);
+  // Why a measurement of that mode cannot start now, empty when it can; the share of a running
+  // one done, 0..1.
+  std::string scatteringStartRefusal(bool allEmitters, bool wholeScene) const;
+  double scatteringProgress() const;
   void tickScattering();
   FieldStepCallback scatteringMonitorSampler();
   void projectScatteringPattern();
@@ -708,7 +712,9 @@ struct App {
   bool feedbackSettled() const;  // done, converged, and its last local solve settled
   void previewBuildingFeedback();
   void buildFeedbackPattern();
+  // The captured pattern at the emitters' own radiated power.
   std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(bool withCutRadius) const;
+  double feedbackPowerScale() const;
   void applyBuildingFeedback();
   void beginFeedbackAudit();
   void saveFeedbackConvergenceCsv(const std::filesystem::path& path);
@@ -716,6 +722,8 @@ struct App {
   // Curved illumination of the local volume (src/app/app_volume_wavefront.cpp) and its section
   // (src/ui/volume_wavefront_panel.cpp); every failure lands in `curvedStatus`.
   void beginVolumeWavefront();
+  // What the built volume and the chosen transmitter lack for a capture, empty when nothing.
+  std::string curvedIlluminationBlocker() const;
   void tickVolumeWavefront(uint32_t steps);
   void evaluateWavefrontReceiver();
   void volumeWavefrontControls();

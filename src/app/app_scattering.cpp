@@ -1,8 +1,10 @@
 // The 2D scattering measurement on the comparison field: the reference run without the measured
 // structures, the run with them, and the outgoing pattern of the difference with its CSV file.
+#include <algorithm>
 #include <exception>
 #include <source_location>
 #include <stdexcept>
+#include <string>
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
@@ -17,6 +19,29 @@ namespace {
 constexpr int32_t kScatteringStepsPerFrame = 128;
 
 }  // namespace
+
+std::string App::scatteringStartRefusal(bool allEmitters, bool wholeScene) const {
+  if (fieldMeasurementBlocked()) return kAnotherStudyRunning;
+  // The start's own checks on a scratch copy; only the field's set-up is left for the start.
+  FieldScatteringState trial;
+  trial.allEmitters = allEmitters || wholeScene;
+  trial.wholeScene = wholeScene;
+  try {
+    prepareScatteringProjects(trial, document.project, selection.selectedWall,
+                              viewSettings.fieldSettings);
+  } catch (const std::exception& refusal) {
+    return explainError(refusal.what());
+  }
+  return {};
+}
+
+double App::scatteringProgress() const {
+  const FieldScatteringState& s = waveField.fieldScattering;
+  if (!s.running || !(s.runTime > 0.0)) return 0.0;
+  const FieldGpu& field = renderer.comparisonField;
+  const double run = std::min(1.0, double(field.stepCount) * double(field.study.dt) / s.runTime);
+  return (double(s.runIndex) + run) / 2.0;
+}
 
 void App::beginScattering(bool allEmitters, bool wholeScene) {
   if (fieldMeasurementBlocked()) {

@@ -15,6 +15,7 @@
 #include "files/feedback_csv.hpp"
 #include "solver/feedback_solver.hpp"
 #include "studies/building_feedback.hpp"
+#include "studies/captured_power.hpp"
 #include "studies/exterior_return_paths.hpp"
 #include "studies/farthest_corner.hpp"
 #include "studies/measurement_surface.hpp"
@@ -171,8 +172,15 @@ std::shared_ptr<const AntennaPattern> App::feedbackAntennaPattern(bool withCutRa
       farthestCornerDistance(origin + m.surface.low, origin + m.surface.high, emitter),
       farFieldDistance(v.scene.grid, emitter - origin, m.frequency));
   if (withCutRadius) distance = std::max(distance, v.cutRadius);
-  AntennaPatternData data = v.feedbackPattern->pattern;
-  return std::make_shared<const AntennaPattern>(std::move(data), distance);
+  return std::make_shared<const AntennaPattern>(
+      scaledPattern(v.feedbackPattern->pattern, feedbackPowerScale()), distance);
+}
+
+double App::feedbackPowerScale() const {
+  const LocalVolumeState& v = localVolume;
+  const RadiationMeasurement& m = *v.feedbackSolve;
+  return capturedPowerScale(v.scene.grid, v.sceneProject, v.scene.sourceIds,
+                            m.sourceWorkDone ? std::optional<double>(m.sourceWork) : std::nullopt);
 }
 
 void App::applyBuildingFeedback() {
@@ -216,10 +224,11 @@ void App::beginFeedbackAudit() {
     std::swap(copy.primarySource, copy.extraSources.at(size_t(copy.activeEmitter - 1)));
     copy.activeEmitter = 0;
   }
+  // In the pattern's units: the emitters' own power.
   std::optional<double> expected;
   if (m.sourceWorkDone && m.lossDone && m.lossConventionSpread <= kMaxLossTemporalDifference &&
       m.sourceWork - m.materialLoss > 0.0)
-    expected = m.sourceWork - m.materialLoss;
+    expected = (m.sourceWork - m.materialLoss) * feedbackPowerScale();
   v.exteriorAudit.begin(std::move(copy), double(v.auditRadius), uint32_t(v.auditOrder), expected);
   v.auditShown = true;
 }

@@ -12,6 +12,7 @@
 #include "app/error_report.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/building_feedback.hpp"
+#include "studies/captured_power.hpp"
 
 namespace pelk {
 namespace {
@@ -140,7 +141,13 @@ void App::applyRadiationPattern() {
   if (!v.radiationPattern || !m || !m->complete || m->running || !m->settled ||
       v.radiationPattern->angularError > 0.02 || v.radiationPattern->fluxError > 0.05)
     throw std::runtime_error(kNoTransfer);
+  // A transfer that keeps the captured power gives the emitters their own.
   AntennaPatternData data = v.radiationPattern->pattern;
+  if (v.useCapturedPower || v.scene.sourceIds.size() > 1)
+    data = scaledPattern(std::move(data),
+                         capturedPowerScale(v.scene.grid, v.sceneProject, v.scene.sourceIds,
+                                            m->sourceWorkDone ? std::optional<double>(m->sourceWork)
+                                                              : std::nullopt));
   const auto pattern = std::make_shared<const AntennaPattern>(std::move(data), v.cutRadius);
   const glm::dvec3 origin = sceneOrigin(v.scene);
   Project copy = document.project;

@@ -100,6 +100,7 @@ void App::beginVolumeScattering(bool fromTransmitter, int32_t savedObject) {
     if (document.project.emitterCount() == 0) throw std::runtime_error(kPlaceEmitterFirst);
     // Refused before the grid is copied, with what to change.
     if (!scatteringGridUsable(v.scene.grid)) throw std::runtime_error(kScatteringNeedsCpml);
+    if (!v.scene.hasMaterial) throw std::runtime_error(kScatteringNeedsMaterial);
     VolumeGrid grid = v.scene.grid;
     const double f = grid.sources.at(0).frequency;
     grid.sources.clear();

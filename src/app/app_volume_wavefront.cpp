@@ -1,11 +1,13 @@
 // The App around curved illumination of the local volume: a capture fits the chosen emitter's
 // dipole field over the volume's material and solves the frozen material under it; the receiver
 // evaluation reads the material's scattered field at the current receiver.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
 #include <source_location>
 #include <stdexcept>
+#include <string>
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
@@ -36,7 +38,40 @@ RadiationSettings curvedSettings() {
   return studyMeasurementSettings(20);
 }
 
+bool inside(const glm::dvec3& p, const glm::dvec3& low, const glm::dvec3& high) {
+  for (int a = 0; a < 3; ++a)
+    if (p[a] < low[a] || p[a] > high[a]) return false;
+  return true;
+}
+
 }  // namespace
+
+std::string App::curvedIlluminationBlocker() const {
+  const LocalVolumeState& v = localVolume;
+  const Project& project = document.project;
+  if (project.emitterCount() == 0) return "Place an emitter first.";
+  const VolumeGrid& grid = v.scene.grid;
+  if (!grid.cpml || grid.pmlCells < kMinCurvedAbsorberCells)
+    return "Curved illumination needs the convolutional absorber (CPML). Switch it on under "
+           "Study setup and rebuild the local volume.";
+  if (!v.scene.hasMaterial)
+    return "Curved illumination needs an object inside the local volume. Add one or move the "
+           "region around one, then rebuild.";
+  const Source& emitter = project.emitter(
+      std::clamp(v.curvedPanel.curvedTransmitter, 0, project.emitterCount() - 1));
+  if (inside({emitter.pos.x, emitter.pos.y, emitter.height}, volumeOrigin(v.scene),
+             volumeFarCorner(v.scene)))
+    return "Curved illumination needs a second emitter outside the local volume. Place one, then "
+           "choose it as the curved-wave transmitter.";
+  if (!emitter.enabled) return "Enable the curved-wave transmitter.";
+  if (emitter.halfWaveDipole || emitter.radiationPattern)
+    return "Choose a curved-wave transmitter with an ideal short dipole antenna.";
+  const double carrier = grid.sources.empty() ? 0.0 : double(grid.sources.front().frequency);
+  if (!(std::fabs(carrier - double(emitter.frequency)) <=
+        kCarrierTolerance * double(emitter.frequency)))
+    return "Rebuild the volume at the selected transmitter carrier.";
+  return {};
+}
 
 void App::beginVolumeWavefront() {
   LocalVolumeState& v = localVolume;
@@ -50,12 +85,10 @@ void App::beginVolumeWavefront() {
   v.curvedStatus.clear();
   p.curvedOpenRequest = true;
   try {
+    if (const std::string missing = curvedIlluminationBlocker(); !missing.empty())
+      throw std::runtime_error(missing);
     const Source& emitter = document.project.emitter(p.curvedTransmitter);
     const VolumeGrid& built = v.scene.grid;
-    const double carrier = built.sources.empty() ? 0.0 : double(built.sources.front().frequency);
-    if (!(std::fabs(carrier - double(emitter.frequency)) <=
-          kCarrierTolerance * double(emitter.frequency)))
-      throw std::runtime_error("Rebuild the volume at the selected transmitter carrier.");
     const glm::dvec3 low = volumeOrigin(v.scene), high = volumeFarCorner(v.scene);
     HybridRegion region = describeLocalRegion(v.sceneProject, low, high);
     if (describeLocalRegion(document.project, low, high).geometryState != region.geometryState)

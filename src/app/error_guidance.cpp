@@ -28,6 +28,9 @@ constexpr std::string_view kAntennaFileGuidance =
 constexpr std::string_view kUnreadableFileGuidance =
     "The file could not be read because its contents are incomplete or incorrectly formatted. "
     "Choose a valid file or an earlier backup.";
+constexpr std::string_view kGraphicsOperationGuidance =
+    "The graphics card could not finish this operation. Retry it; if it happens again, save the "
+    "project and restart PELK.";
 constexpr std::string_view kOutOfMemoryGuidance =
     "PELK ran out of memory. Reduce Grid resolution or use a smaller study, then rebuild.";
 
@@ -39,9 +42,8 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Graphics device interrupted.",
      "The graphics driver stopped responding. Save your project if possible, then restart PELK. "
      "Lower the study size if this happens again."},
-    {"Graphics operation failed.",
-     "The graphics card could not finish this operation. Retry it; if it happens again, save the "
-     "project and restart PELK."},
+    {"Graphics operation failed.", kGraphicsOperationGuidance},
+    {"Tensor GPU operation failed", kGraphicsOperationGuidance},
     {"Export destination unavailable.",
      "The video file could not be created. Choose a writable folder and check that the file is "
      "not open in another app."},
@@ -77,6 +79,16 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Enable a current source within the local volume",
      "No enabled emitter lies inside the local region. Enable an emitter or place the region "
      "around one, then rebuild."},
+    {"Initial external source fit is unresolved",
+     "The transmitter's wave could not be fitted over an object. Move the transmitter farther "
+     "from the objects and away from its antenna's axis, or use smaller objects, then run "
+     "again."},
+    {"Curved illumination unresolved",
+     "An object's solve did not pass its energy checks. Use smaller objects or save finer local "
+     "regions in the advanced solver, then run again."},
+    {"Nonuniform incoming field fit unresolved",
+     "The waves between the objects could not be fitted. Move the objects farther apart or use "
+     "smaller objects, then run again."},
     {"Invalid volumetric study settings",
      "Check the local field settings: Grid resolution must be 16-512 in Advanced study, and "
      "region size and emitter radius must be positive."},
@@ -272,7 +284,7 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "The graphics card could not complete the local field operation. Try a lower Grid "
      "resolution and rebuild. If it repeats, report pelk-diagnostics.txt."},
 };
-static_assert(std::size(kGuidanceTable) == 94);
+static_assert(std::size(kGuidanceTable) == 98);
 
 constexpr uint32_t kMaxGridResolution = 512;
 

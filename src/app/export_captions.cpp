@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "i18n/project_name.hpp"
 #include "i18n/translation.hpp"
 #include "platform/utf8.hpp"
 
@@ -46,7 +47,7 @@ const char* waveLine(const VideoExportJob& job) {
 ExportCaptions exportCaptions(const VideoExportJob& job, float displayedNs, float fieldWavelength) {
   const ViewSettings& view = job.view;
   ExportCaptions c;
-  c.title = cutUtf8(fmt::sprintf("%s  |  %s", job.project.name,
+  c.title = cutUtf8(fmt::sprintf("%s  |  %s", shownProjectName(job.project),
                                  translate(job.threeD ? "3D propagation" : "2D propagation")),
                     255);
   const char* clock = view.field || view.architecturalVolume ? "Simulation time: %.2f ns"

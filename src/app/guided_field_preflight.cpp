@@ -1,5 +1,8 @@
 // What a guided run will solve: the saved coupled regions, or one cube per field-enabled object
 // in the study area with the settings of its local volume. Pure; the window runs it every frame.
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -7,12 +10,68 @@
 #include "app/app.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/physical_constants.hpp"
+#include "radio/link_budget.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk {
 namespace {
 
 [[noreturn]] void refuse(const char* sentence) { throw std::runtime_error(sentence); }
+
+constexpr const char* kTooLarge =
+    "The objects are too large for this frequency and the available grid budget. Use a smaller "
+    "local study in advanced controls.";
+// The region solve's capacities: edge samples of its loss audit, subdivisions of its energy
+// surfaces, which lie max(3 cells, 0.15 wavelength) and one cell more outside the material.
+constexpr uint64_t kMaxLossEdges = 262144;
+constexpr double kMaxEnergySubdivisions = 40.0;
+constexpr double kEnergyMarginWavelengths = 0.15;
+
+bool lossy(const FurnitureObject& o) {
+  return !o.perfectConductor && (o.sigma > 0.0f || o.volumeMaterial);
+}
+
+// At most the loss audit's edge samples of a lossy box: a side of L spans up to floor(L / cell)
+// + 2 cells, and the audit samples every edge of them.
+uint64_t lossEdgeBound(const glm::dvec3& extent, double cell) {
+  uint64_t m[3];
+  for (int a = 0; a < 3; ++a) m[a] = uint64_t(std::floor(extent[a] / cell)) + 2;
+  return m[0] * (m[1] + 1) * (m[2] + 1) + m[1] * (m[0] + 1) * (m[2] + 1) +
+         m[2] * (m[0] + 1) * (m[1] + 1);
+}
+
+double energySubdivisions(double largest, double cell, double lambda) {
+  const double margin = std::max(3.0, std::ceil(kEnergyMarginWavelengths * lambda / cell));
+  return std::ceil(12.0 * (std::floor(largest / cell) + 2.0 * margin + 4.0) * cell / lambda);
+}
+
+// How far the transmitter's wavefront may bend across an object, k D^2 / (8 R) rad, for the 32
+// fitted plane waves to follow it within their tolerance.
+constexpr double kMaxFittedBendRad = 0.4;
+// The clearance beyond the object's own half-width between the antenna's axis, where the
+// dipole's far field vanishes, and the direction to the object.
+constexpr double kAxisClearanceRad = 3.0 * kDegreesToRadians;
+
+// Refuses an object over which the transmitter's field cannot be fitted: too near for the
+// wavefront's bend, or on the antenna's axis.
+void requireFittableIllumination(const Source& emitter, const glm::dvec3& objectCentre,
+                                 double objectSize) {
+  const glm::dvec3 tx{emitter.pos.x, emitter.pos.y, emitter.height};
+  const glm::dvec3 toward = objectCentre - tx;
+  const double distance = glm::length(toward);
+  const double k = kTwoPi / freeSpaceWavelengthM(double(emitter.frequency));
+  const double nearest = k * objectSize * objectSize / (8.0 * kMaxFittedBendRad);
+  if (distance < nearest)
+    throw std::runtime_error(fmt::format(
+        "The transmitter is too close to an object for its wave to be fitted. Move it at least "
+        "{:.2f} m from the object's centre, or use a smaller object.",
+        nearest));
+  const glm::dvec3 axis = glm::dvec3(antennaAxis(emitter.antennaAzimuth, emitter.antennaElevation));
+  const double offAxis = std::acos(std::min(1.0, std::fabs(glm::dot(axis, toward / distance))));
+  if (offAxis < std::atan(objectSize / (2.0 * distance)) + kAxisClearanceRad)
+    refuse("The transmitter's antenna points straight at an object. Move the transmitter to one "
+           "side of it or turn its antenna.");
+}
 
 bool touchesArea(const FurnitureObject& object, glm::vec2 low, glm::vec2 high) {
   const FootprintBounds b = bounds(object);
@@ -118,12 +177,25 @@ std::vector<HybridRegion> App::guidedFieldPreflight(
         refuse("Object study regions overlap. Use more widely separated objects or advanced "
                "saved regions.");
     }
-    if (!object->volumeMaterial && !object->perfectConductor &&
-        side / intervals > lambda / (12.0 * std::sqrt(std::max(double(object->epsilon), 1.0))))
-      refuse("The objects are too large for this frequency and the available grid budget. Use a "
-             "smaller local study in advanced controls.");
+    // A lossy object's edges must fit the loss audit: fewer, larger cells across a large one.
+    const glm::dvec3 extent{double(b.maxX) - double(b.minX), double(b.maxY) - double(b.minY),
+                            double(object->height)};
+    int32_t cells = intervals;
+    while (lossy(*object) && cells > kMinVolumeResolution &&
+           lossEdgeBound(extent, side / cells) > kMaxLossEdges)
+      --cells;
+    const double cell = side / cells;
+    if ((lossy(*object) && lossEdgeBound(extent, cell) > kMaxLossEdges) ||
+        (!object->volumeMaterial && !object->perfectConductor &&
+         cell > lambda / (12.0 * std::sqrt(std::max(double(object->epsilon), 1.0)))) ||
+        energySubdivisions(largest, cell, lambda) > kMaxEnergySubdivisions)
+      refuse(kTooLarge);
+    requireFittableIllumination(
+        emitter,
+        {centre.x, centre.y, double(object->elevation) + double(object->height) / 2.0},
+        largest);
     keys.push_back(std::move(key));
-    settings.push_back(objectVolumeSettings(side, intervals));
+    settings.push_back(objectVolumeSettings(side, cells));
   }
   return keys;
 }

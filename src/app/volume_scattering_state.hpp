@@ -23,6 +23,9 @@ inline constexpr const char* kPlaceReceiverFirst = "Place a receiver first.";
 inline constexpr const char* kScatteringNeedsCpml =
     "Scattering capture needs the convolutional absorber (CPML). Switch it on under Study setup "
     "and rebuild the local volume.";
+inline constexpr const char* kScatteringNeedsMaterial =
+    "Scattering capture needs an object inside the local volume. Add one or move the region "
+    "around one, then rebuild.";
 
 struct VolumeScatteringPanel {
   // The harmonic solve of the running capture; its own record, so the radiation section never

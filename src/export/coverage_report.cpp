@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "files/project_json.hpp"
+#include "i18n/project_name.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
@@ -25,8 +26,8 @@ void drawDark(ReportCanvas& canvas, std::string_view text, int x, int y, int w, 
 void coverageMapPage(ReportCanvas& canvas, const Project& project, const CoverageReportInput& in) {
   const CoverageSnapshot& map = *in.rooms;
   canvas.drawHeader(translate("Coverage report"));
-  drawDark(canvas, project.name + " | v" + kReportVersion, kReportLeft, 185, kReportContentWidth,
-           55, 20.0f);
+  drawDark(canvas, shownProjectName(project) + " | v" + kReportVersion, kReportLeft, 185,
+           kReportContentWidth, 55, 20.0f);
   drawDark(canvas,
            std::string(translate("Best available emitter")) + " | " +
                fmt::format("{:.2f} m | {:.0f} dBm", snapshotHeight(map), in.targetDbm),

@@ -39,7 +39,7 @@ std::string rulePatternText(const RulePattern& pattern);
 bool matchRulePattern(const RulePattern& pattern, std::string_view text,
                       std::vector<std::string_view>& groups);
 
-// The 228 rules in order; the first matching rule wins. Built on first use.
+// The 230 rules in order; the first matching rule wins. Built on first use.
 const std::vector<MessageRule>& messageRules();
 
 // The French text of an already formatted English message: a rewritten text, interned until the

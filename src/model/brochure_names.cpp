@@ -12,7 +12,7 @@ void Project::applyBrochureFrenchNames() {
   if (!brochureFrenchNames) return;
   if (name == "Apartment study") {
     name = "Appartement de démonstration";
-  } else if (name == "Untitled project") {
+  } else if (name == kUntitledProjectName) {
     name = "Étude du champ local";
   }
   for (int32_t i = 0; i < emitterCount(); ++i) emitter(i).name = "Émetteur " + std::to_string(i + 1);

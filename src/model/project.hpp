@@ -22,12 +22,15 @@ constexpr int32_t kMaxAnnotations = 1000;  // notes, and separately dimensions
 // The process was started with "--brochure-fr".
 extern bool brochureFrenchNames;
 
+// The name of a new project, English in the file and translated where it is shown.
+inline constexpr const char* kUntitledProjectName = "Untitled project";
+
 struct Project {
   std::vector<std::string> lockedElements;
   bool imperial = false;
   std::vector<PlanNote> notes;
   std::vector<PlanDimension> dimensions;
-  std::string name = "Untitled project";
+  std::string name = kUntitledProjectName;
   std::vector<Wall> walls;
   std::vector<Opening> openings;
   std::vector<FurnitureObject> furniture;

@@ -53,6 +53,11 @@ double portMismatchFactor(const ImpedancePort& port) {
   return 4.0 * ra * rr / ((ra + rr) * (ra + rr) + x * x);
 }
 
+double radiatedPowerW(const Source& source) {
+  return std::pow(10.0, (double(source.power) - double(source.feedLossDb)) / 10.0) * 0.001 *
+         double(source.radiationEfficiency) * portMismatchFactor(source.port);
+}
+
 double portMismatchLossDb(const ImpedancePort& port) {
   // Never below zero: a matched port reads "0.00 dB", not the rounding's "-0.00 dB".
   return std::max(0.0, -10.0 * std::log10(portMismatchFactor(port)));

@@ -25,6 +25,10 @@ double portMismatchFactor(const ImpedancePort& port);
 // The dB lost to that mismatch, 0 for a disabled or matched port.
 double portMismatchLossDb(const ImpedancePort& port);
 
+// W the emitter radiates: its power less its feed loss, times its radiation efficiency and port
+// match.
+double radiatedPowerW(const Source& source);
+
 // The distance-independent part of the budget of `source` toward `receiver`, dBm.
 float emitterLinkBudget(const Source& source, const Receiver& receiver);
 

@@ -8,6 +8,7 @@
 
 #include "model/physical_constants.hpp"
 #include "studies/ideal_dipole.hpp"
+#include "studies/source_wavefront.hpp"
 #include "studies/surface_projection.hpp"
 
 namespace pelk {
@@ -15,6 +16,9 @@ namespace pelk {
 namespace {
 
 [[noreturn]] void refuse(const char* sentence) { throw std::invalid_argument(sentence); }
+
+// The relative error a projected exchange field may carry, as the placement audit allows.
+constexpr double kExchangeSamplingTolerance = 0.005;
 
 bool isFinitePoint(const glm::dvec3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -127,14 +131,24 @@ VolumePhasor interRegionField(const VolumeFieldExchange& x, const glm::dvec3& w)
   if (!isFinitePoint(w)) refuse("Nonfinite field exchange position");
   requireExchangeCurrents(x);
   VolumePhasor total;
+  double electricError = 0.0, magneticError = 0.0;  // V/m
   for (std::size_t i = 0; i < x.captures.size(); ++i) {
     const VolumeExchangeCapture& c = x.captures[i];
     const ExteriorPlacementAudit a =
         exteriorPlacementAudit(x.currents[i], wavelengthOf(c), w - c.origin);
-    if (!a.passed) throw std::runtime_error("Inter-region E/H surface sampling is unresolved");
+    electricError += std::max(a.quadratureErrors[0], a.placementErrors[0]) *
+                     exchangeVectorNorm(a.field.electric);
+    magneticError += std::max(a.quadratureErrors[1], a.placementErrors[1]) *
+                     exchangeVectorNorm(a.field.magnetic);
     total = addPhasors(total, a.field);
   }
   checkExchangePhasor(total);
+  // The sampling holds against the field there, the transmitter's included: a region's weak
+  // backscatter may be sampled coarser than its own strength, not than what it adds to.
+  const VolumePhasor coupled = addPhasors(idealDipolePhasor(x.transmitter, w), total);
+  if (!(electricError <= kExchangeSamplingTolerance * exchangeVectorNorm(coupled.electric)) ||
+      !(magneticError <= kExchangeSamplingTolerance * exchangeVectorNorm(coupled.magnetic)))
+    throw std::runtime_error("Inter-region E/H surface sampling is unresolved");
   return total;
 }
 
@@ -161,6 +175,8 @@ VolumeWavefrontFit VolumeFieldExchange::fit(const VolumeGrid& grid, const glm::d
     if (!isFinitePoint(low) || !isFinitePoint(top)) refuse("Exchange bounds overflow");
     if (!apart(low, top, origin, high)) refuse("Exchange capture overlaps the receiving grid");
   }
+  const GridCarriedDipole direct =
+      gridCarriedDipole(grid, transmitter, 0.5 * (supportLow + supportHigh) + origin);
   // One evaluation per position, shared by every try; the fit calls this from several threads.
   std::map<glm::dvec3, VolumePhasor, PositionLess> cache;
   std::mutex cacheMutex;
@@ -171,7 +187,10 @@ VolumeWavefrontFit VolumeFieldExchange::fit(const VolumeGrid& grid, const glm::d
       std::lock_guard lock(cacheMutex);
       if (const auto it = cache.find(w); it != cache.end()) return it->second;
     }
-    const VolumePhasor phasor = exchangeFieldAt(*this, w);
+    // The other regions' scattered fields are weak beside the transmitter's: their own
+    // numerical lag is left out.
+    const VolumePhasor phasor = addPhasors(gridCarriedPhasor(direct, w), interRegionField(*this, w));
+    checkExchangePhasor(phasor);
     std::lock_guard lock(cacheMutex);
     cache.emplace(w, phasor);
     return phasor;

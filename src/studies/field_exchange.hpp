@@ -55,8 +55,10 @@ VolumeFieldExchange makeExchangeCaptureSet(Source transmitter,
 // makeExchangeCaptureSet.
 VolumeFieldExchange withExchangeCurrents(VolumeFieldExchange x);
 
-// The summed scattered field of all captures at a world point. Throws; std::logic_error when the
-// currents were not built for these captures.
+// The summed scattered field of all captures at a world point. Throws std::runtime_error when
+// the captures' sampling errors there add up to more than 0.5 % of the coupled field (the
+// transmitter's and theirs); std::logic_error when the currents were not built for these
+// captures.
 VolumePhasor interRegionField(const VolumeFieldExchange& exchange, const glm::dvec3& point);
 
 // The transmitter's field and every capture's at a world point. Throws.

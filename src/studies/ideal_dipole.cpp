@@ -81,6 +81,11 @@ VolumePhasor idealDipolePhasor(const Source& source, const glm::dvec3& point) {
   return field;
 }
 
+double currentMomentPower(double momentAm, double frequencyGHz) {
+  const double k = 2.0 * pi * frequencyGHz / kSpeedOfLightMPerNs;
+  return kFreeSpaceImpedanceOhm * k * k * momentAm * momentAm / (12.0 * pi);
+}
+
 double dipoleSuppliedWork(const Source& source, const ComplexVector& returnedField) {
   const ComplexVector p = idealDipoleMoment(source);
   if (!isFiniteVector(returnedField))
@@ -89,7 +94,9 @@ double dipoleSuppliedWork(const Source& source, const ComplexVector& returnedFie
   const double p2 = std::norm(p[0]) + std::norm(p[1]) + std::norm(p[2]);
   const Complex reaction = std::conj(p[0]) * returnedField[0] + std::conj(p[1]) * returnedField[1] +
                            std::conj(p[2]) * returnedField[2];
-  const double radiated = std::pow(k, 4) * p2 / (12.0 * pi * kFreeSpaceImpedanceOhm);
+  // The moment p of E = k^2 p / (4 pi r) is Z0 I l / k.
+  const double radiated =
+      currentMomentPower(std::sqrt(p2) * k / kFreeSpaceImpedanceOhm, double(source.frequency));
   const double work =
       radiated - pi * double(source.frequency) * 1e9 * kVacuumPermittivityFPerM * reaction.imag();
   if (!std::isfinite(work))

@@ -21,6 +21,9 @@ ComplexVector idealDipoleMoment(const Source& source);
 // std::overflow_error for a field beyond the numerical range.
 VolumePhasor idealDipolePhasor(const Source& source, const glm::dvec3& point);
 
+// W a current moment of `momentAm` A m radiates in free space: Z0 k^2 |I l|^2 / (12 pi).
+double currentMomentPower(double momentAm, double frequencyGHz);
+
 // W the dipole delivers while `returnedField` (a scattered E at its position) acts on it: its
 // free-space radiated power k^4 |p|^2 / (12 pi Z0) less the reaction of that field.
 double dipoleSuppliedWork(const Source& source, const ComplexVector& returnedField);

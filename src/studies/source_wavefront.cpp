@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <mutex>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "platform/worker_pool.hpp"
 #include "studies/ideal_dipole.hpp"
+#include "volume/illumination.hpp"
 
 namespace pelk {
 
@@ -39,6 +42,38 @@ std::optional<MaterialCellBounds> materialCellBounds(const VolumeGrid& grid) {
   return bounds;
 }
 
+GridCarriedDipole gridCarriedDipole(const VolumeGrid& grid, const Source& source,
+                                    const glm::dvec3& worldCentre) {
+  GridCarriedDipole d;
+  d.source = source;
+  d.centre = worldCentre;
+  const glm::dvec3 r = worldCentre - glm::dvec3(source.pos.x, source.pos.y, source.height);
+  d.centreDistance = std::hypot(r.x, r.y, r.z);
+  if (!std::isfinite(d.centreDistance) || d.centreDistance <= 0.0)
+    throw std::invalid_argument("Invalid wavefront direction");
+  const glm::dvec3 u = r / d.centreDistance;
+  // Any reference off the direction: the wave's polarization plays no part in its wavenumber.
+  const bool alongX = std::fabs(u.x) > 0.9;
+  const VolumeIllumination wave = makeClosedIllumination(
+      grid, {u.x, u.y, u.z}, {alongX ? 0.0 : 1.0, alongX ? 1.0 : 0.0, 0.0}, source.frequency);
+  const double numerical = std::hypot(wave.wavevector[0].real(), wave.wavevector[1].real(),
+                                      wave.wavevector[2].real());
+  d.wavenumberExcess = numerical - kTwoPi * double(source.frequency) / kSpeedOfLightMPerNs;
+  return d;
+}
+
+VolumePhasor gridCarriedPhasor(const GridCarriedDipole& d, const glm::dvec3& point) {
+  VolumePhasor field = idealDipolePhasor(d.source, point);
+  const glm::dvec3 r = point - glm::dvec3(d.source.pos.x, d.source.pos.y, d.source.height);
+  const std::complex<double> lag =
+      std::polar(1.0, -d.wavenumberExcess * (std::hypot(r.x, r.y, r.z) - d.centreDistance));
+  for (int a = 0; a < 3; ++a) {
+    field.electric[a] *= lag;
+    field.magnetic[a] *= lag;
+  }
+  return field;
+}
+
 VolumeWavefrontFit fitSourceVolumeWavefront(const VolumeGrid& grid, const glm::dvec3& origin,
                                             const Source& source, std::stop_token stop) {
   validateVolumeGrid(grid);
@@ -64,9 +99,10 @@ VolumeWavefrontFit fitSourceVolumeWavefront(const VolumeGrid& grid, const glm::d
     high[a] = double(material->high[a] + 1) * double(grid.spacing[a]);
   }
   const glm::dvec3 direction = origin + 0.5 * (low + high) - s;
+  const GridCarriedDipole carried = gridCarriedDipole(grid, source, origin + 0.5 * (low + high));
   const WavefrontTarget field = [&](const glm::dvec3& x) {
     if (stop.stop_requested()) throw std::runtime_error("Field preparation cancelled");
-    return idealDipolePhasor(source, origin + x);
+    return gridCarriedPhasor(carried, origin + x);
   };
   const double f = source.frequency;
   VolumeWavefrontFit fit =

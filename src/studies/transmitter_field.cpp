@@ -78,10 +78,8 @@ VolumePhasor transmitterField(const Source& source, const glm::dvec3& receiver) 
   } else {
     e = dipoleField(source, direction);
   }
-  const double watts = std::pow(10.0, (double(source.power) - double(source.feedLossDb)) / 10.0) *
-                       0.001 * double(source.radiationEfficiency) *
-                       portMismatchFactor(source.port);
-  const double amplitude = std::sqrt(watts * kFreeSpaceImpedanceOhm / (2.0 * std::numbers::pi));
+  const double amplitude =
+      std::sqrt(radiatedPowerW(source) * kFreeSpaceImpedanceOhm / (2.0 * std::numbers::pi));
   const double phase = double(source.fieldPhase) * std::numbers::pi / 180.0 -
                        2.0 * std::numbers::pi * distance / wavelength;
   const std::complex<double> factor = std::polar(amplitude / distance, phase);

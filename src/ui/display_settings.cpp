@@ -48,6 +48,34 @@ bool showsScene(const App& app) {
   return app.mainWindow.viewMode == 1 || app.mainWindow.viewMode == 2;
 }
 
+// The three 2D scattering measurements. One that cannot start is disabled, its reason under it
+// (once for buttons in a row that share it); while one runs, its progress.
+void scatteringButtons(App& app, ImVec2 size) {
+  struct Mode {
+    const char* label;
+    bool allEmitters, wholeScene;
+  };
+  constexpr Mode modes[] = {{"Measure selected wall R / T / A", false, false},
+                            {"Measure coherent emitters / closed flux", true, false},
+                            {"Measure all structures / closed flux", true, true}};
+  std::string refusals[3];
+  for (int i = 0; i < 3; ++i)
+    refusals[i] = app.scatteringStartRefusal(modes[i].allEmitters, modes[i].wholeScene);
+  for (int i = 0; i < 3; ++i) {
+    {
+      const ui::Disabled cannot(!refusals[i].empty());
+      if (actionButton(modes[i].label, size))
+        app.beginScattering(modes[i].allEmitters, modes[i].wholeScene);
+    }
+    if (!refusals[i].empty() && (i == 2 || refusals[i + 1] != refusals[i]))
+      ImGui::TextDisabled("%s", translate(refusals[i].c_str()));
+  }
+  const FieldScatteringState& running = app.waveField.fieldScattering;
+  if (running.running)
+    ImGui::ProgressBar(float(app.scatteringProgress()), size,
+                       translate(running.runIndex == 1 ? "Wall run" : "Reference run"));
+}
+
 void warningText(ImVec4 colour, const std::string& text) {
   ui::StyleColors c(ImGuiCol_Text, readableColor(colour));
   wrappedText(text);
@@ -265,10 +293,7 @@ void fieldSettingsCard(App& app) {
     wrappedText(translate("Source is poorly resolved. Increase quality or radius."));
 
   const ImVec2 fullWidth(-1.0f, 0.0f);
-  if (actionButton("Measure selected wall R / T / A", fullWidth)) app.beginScattering(false, false);
-  if (actionButton("Measure coherent emitters / closed flux", fullWidth))
-    app.beginScattering(true, false);
-  if (actionButton("Measure all structures / closed flux", fullWidth)) app.beginScattering(true, true);
+  scatteringButtons(app, fullWidth);
   if (actionButton("Compare sampled field: 256 / 768", fullWidth)) app.beginConvergence();
   toggleSwitch("Independent frequency ratios", &s.independentFrequencies);
 

@@ -11,6 +11,7 @@
 #include "interface/remembered_sections.hpp"
 #include "interface/skin.hpp"
 #include "i18n/labels.hpp"
+#include "i18n/project_name.hpp"
 #include "i18n/translation.hpp"
 #include "model/plan_analysis.hpp"
 #include "ui/widgets/cards.hpp"
@@ -66,8 +67,7 @@ constexpr std::array<DrawingTool, 7> kTools{{{"Select / move", 0},
 
 void App::projectRow() {
   std::array<char, kProjectNameBytes> buffer{};
-  const bool untitled = document.project.name == "Untitled project";
-  fillTextBuffer(buffer, untitled ? translate("Untitled project") : document.project.name.c_str());
+  fillTextBuffer(buffer, shownProjectName(document.project).c_str());
   const ImGuiStyle& style = ImGui::GetStyle();
   ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 184.0f, 100.0f));
   const std::string label = compactLabel("##project_name");

@@ -161,7 +161,7 @@ void App::receiverPathsWindow() {
                           "routes."));
 
   const Source& active = document.project.selectedEmitter();
-  textTranslated("Paths for %s%s", translateLabel(active.name.c_str()),
+  textTranslated("Paths for %s%s", translate(active.name.c_str()),
                  active.enabled ? "" : translate(" (off; reference only)"));
   helpNote("Select a path to highlight",
            "Select a route to highlight it in both views. Direct/reflected visibility controls "

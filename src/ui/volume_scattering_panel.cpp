@@ -78,9 +78,11 @@ void App::volumeScatteringControls() {
   };
   const Project& project = document.project;
   const bool noEmitter = project.emitterCount() == 0;
-  const bool usable = scatteringGridUsable(v.scene.grid);
+  const bool cpml = scatteringGridUsable(v.scene.grid);
+  const bool usable = cpml && v.scene.hasMaterial;
   if (noEmitter) warningLine(kPlaceEmitterFirst);
-  if (!usable) warningLine(kScatteringNeedsCpml);
+  if (!cpml) warningLine(kScatteringNeedsCpml);
+  else if (!v.scene.hasMaterial) warningLine(kScatteringNeedsMaterial);
   {
     ui::Disabled busy(v.constructing || localVolumeStudyRunning());
     bool moved = ui::SliderFloat("Incoming azimuth", &p.azimuth, -180.0f, 180.0f, "%.1f deg");

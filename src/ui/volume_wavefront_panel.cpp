@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/app.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -16,6 +18,8 @@
 
 namespace pelk {
 namespace {
+
+const ImVec4 kMissingColour{1.0f, 0.7f, 0.3f, 1.0f};
 
 std::array<float, 2> besideLastItem() {
   const ImVec2 corner = ImGui::GetItemRectMin();
@@ -64,8 +68,18 @@ void App::volumeWavefrontControls() {
       }
       ImGui::EndCombo();
     }
-    if (iconButton("Capture curved illumination", actionIcon("Capture curved illumination")))
-      beginVolumeWavefront();
+    // What the set-up lacks shows before the capture is asked for.
+    const std::string missing = curvedIlluminationBlocker();
+    if (!missing.empty()) {
+      ImGui::PushStyleColor(ImGuiCol_Text, readableColor(kMissingColour));
+      wrappedText(translate(missing.c_str()));
+      ImGui::PopStyleColor();
+    }
+    {
+      ui::Disabled cannot(!missing.empty());
+      if (iconButton("Capture curved illumination", actionIcon("Capture curved illumination")))
+        beginVolumeWavefront();
+    }
     p.curvedCaptureAnchor = besideLastItem();
   }
   if (v.curvedFit) {

@@ -69,6 +69,7 @@ struct VolumeScene {
   bool wavelengthResolved = false;
   bool emitterResolved = false;
   bool pulsed = false;
+  bool hasMaterial = false;  // some cell holds a wall, an object or a floor
   uint64_t improvedTensorCells = 0;
   uint64_t averagedTensorCells = 0;
 };

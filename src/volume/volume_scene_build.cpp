@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -224,6 +225,20 @@ std::array<VolumeBoundaryFace, 6> volumeBoundaryFaces(const VolumeGrid& grid, Wo
   return faces;
 }
 
+namespace {
+
+bool holdsMaterial(const VolumeGrid& grid, WorkerPool* pool) {
+  std::atomic<bool> found{false};
+  const std::size_t plane = std::size_t(grid.size[0]) * std::size_t(grid.size[1]);
+  forEachBlock(pool, std::size_t(grid.size[2]), 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t cell = first * plane; cell < last * plane && !found.load(); ++cell)
+      if (grid.isMaterialCell(cell)) found.store(true);
+  });
+  return found.load();
+}
+
+}  // namespace
+
 VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& settings,
                              std::stop_token stop, const VolumeBuildOptions& options) {
   WorkerPool* pool = &sharedWorkerPool();
@@ -324,6 +339,7 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
       settings.finiteDipoles || scene.emitterRadiusCells >= kResolvedEmitterRadiusCells;
   pollConstructionStop(stop);
   scene.boundaryFaces = volumeBoundaryFaces(grid, pool);
+  scene.hasMaterial = holdsMaterial(grid, pool);
   // A stop that came during the last steps still means nobody wants this scene.
   pollConstructionStop(stop);
   return scene;

@@ -296,12 +296,14 @@ TEST(VolumeScatteringBegin, RefusalsLeaveTheStudyIdle) {
     bool fromTransmitter;
     int32_t savedObject;
     const char* status;
+    bool material = true;
   };
   const Case cases[] = {
       {"split absorber", false, true, false, -1, kScatteringNeedsCpml},
       {"no emitter", true, false, false, -1, kPlaceEmitterFirst},
       {"no emitter, transmitter", true, false, true, -1, kPlaceEmitterFirst},
       {"unknown object", true, true, false, 0, "Unknown saved object"},
+      {"nothing to scatter", true, true, false, -1, kScatteringNeedsMaterial, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -312,6 +314,7 @@ TEST(VolumeScatteringBegin, RefusalsLeaveTheStudyIdle) {
     v.scene.grid = makeVolumeGrid({24, 24, 24}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 6);
     v.scene.grid.cpml = k.cpml;
     v.scene.grid.sources.push_back(VolumeSource{});
+    v.scene.hasMaterial = k.material;
     v.ready = true;
     app.beginVolumeScattering(k.fromTransmitter, k.savedObject);
     EXPECT_FALSE(v.scattering.active());

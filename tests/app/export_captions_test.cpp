@@ -46,6 +46,15 @@ TEST(ExportCaptions, TitleAndClockNameWhatTheFrameShows) {
   }
 }
 
+// A new project's default name is titled in the interface language; a user's name as typed.
+TEST(ExportCaptions, TheTitleNamesAnUntitledProjectInTheInterfaceLanguage) {
+  testing::InterfaceLanguage french{testing::kFrench};
+  VideoExportJob job;
+  EXPECT_EQ(exportCaptions(job, 0.0f, 0.125f).title, "Projet sans titre  |  Propagation 2D");
+  job.project.name = "Untitled";
+  EXPECT_EQ(exportCaptions(job, 0.0f, 0.125f).title, "Untitled  |  Propagation 2D");
+}
+
 TEST(ExportCaptions, BottomBandFollowsTheDisplayAndTheProject) {
   InterfaceLanguage english{kEnglish};
   Project twoEmitters = testing::testPlan();

@@ -105,6 +105,25 @@ TEST(GuidedFieldPreflight, RefusesWhatTheAutomaticSetupCannotSolve) {
       {"cubes sharing a face", [&](App& a) { furniture(a)[1].pos.x = 2.5f; },
        "Object study regions overlap. Use more widely separated objects or advanced saved "
        "regions."},
+      {"the transmitter half a metre from a fifth-of-a-metre box",
+       [&](App& a) {
+         furniture(a)[0] = block("a", {2.0f, 1.0f}, 0.2f);
+         a.document.project.primarySource.pos = {2.1f, 1.6f};
+         a.document.project.primarySource.height = 0.1f;
+       },
+       "The transmitter is too close to an object for its wave to be fitted. Move it at least "
+       "0.63 m from the object's centre, or use a smaller object."},
+      {"the antenna pointing down at an object",
+       [](App& a) {
+         a.document.project.primarySource.pos = {2.05f, 1.08f};
+         a.document.project.primarySource.height = 1.0f;
+       },
+       "The transmitter's antenna points straight at an object. Move the transmitter to one side "
+       "of it or turn its antenna."},
+      {"a block whose energy surfaces would need more than 40 subdivisions",
+       [&](App& a) { furniture(a)[0] = block("a", {1.9f, 0.9f}, 0.45f); },
+       "The objects are too large for this frequency and the available grid budget. Use a "
+       "smaller local study in advanced controls."},
       {"a half-metre object of permittivity 4",
        [&](App& a) { furniture(a)[0] = block("a", {1.9f, 0.9f}, 0.5f, 4.0f); },
        "The objects are too large for this frequency and the available grid budget. Use a "
@@ -124,14 +143,14 @@ TEST(GuidedFieldPreflight, SizesEachObjectCubeFromTheWavelength) {
   App app;
   loadGuidePlan(app);
   std::vector<VolumeStudySettings> settings;
-  // A 0.1 m block gets four wavelengths rounded up to the millimetre; a 0.5 m block its size and
+  // A 0.1 m block gets four wavelengths rounded up to the millimetre; a 0.3 m block its size and
   // a wavelength and a half on each side. The second block only touches the area's edge.
-  app.document.project.furniture[0] = block("a", {1.9f, 0.9f}, 0.5f);
+  app.document.project.furniture[0] = block("a", {1.9f, 0.9f}, 0.3f);
   app.guidedField.high = {3.0f, 2.0f};
   std::vector<HybridRegion> regions = app.guidedFieldPreflight(settings);
   ASSERT_EQ(regions.size(), 2u);
   ASSERT_EQ(settings.size(), 2u);
-  EXPECT_FLOAT_EQ(settings[0].span, 0.875f);
+  EXPECT_FLOAT_EQ(settings[0].span, 0.675f);
   EXPECT_FLOAT_EQ(settings[1].span, 0.5f);
   EXPECT_EQ(settings[0].resolution, 129);
   EXPECT_FLOAT_EQ(settings[1].radius, float(2.0 * 0.5 / 128.0));

@@ -342,6 +342,32 @@ TEST(CoverageReport, WritesTheMapTablesAndComparisonPagesAsReadersShowThem) {
   EXPECT_EQ(readFileBytes(folder.path / "again.pdf", 64 << 20), readFileBytes(target, 64 << 20));
 }
 
+// A new project's default name reads in the interface language on the map page; a name the user
+// gave reads as typed.
+TEST(CoverageReport, AnUntitledProjectIsNamedInTheInterfaceLanguage) {
+  const std::int32_t language = interfaceLanguage;
+  interfaceLanguage = 0;  // French
+  TempFolder folder;
+  Project untitled = emptyPlan();
+  untitled.name = kUntitledProjectName;
+  const Study s = studyOf(untitled);
+  const fs::path target = folder.path / "report.pdf";
+  buildCoverageReport(s.project, s.input(), target);
+  const auto projectLine = [](const std::string& name) {
+    ReportCanvas canvas;
+    canvas.drawHeader(translate("Coverage report"));
+    canvas.drawText(name + " | v1.2.0", kReportLeft, 185, kReportContentWidth, 55, 20.0f,
+                    kReportDark, false);
+    canvas.finishPage();
+    bool ended = false;
+    return test::decodeRunLength(canvas.pages.back(), ended);
+  };
+  const Box line{55, 185, 990, 55};
+  expectShows(renderedRgb(target, 0), line, projectLine("Projet sans titre"),
+              projectLine("Untitled project"));
+  interfaceLanguage = language;
+}
+
 TEST(CoverageReport, ComparisonPagesNeedBothSnapshots) {
   TempFolder folder;
   const Study s = studyOf(apartmentSample());

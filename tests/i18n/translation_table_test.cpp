@@ -286,9 +286,9 @@ namespace pelk {
 namespace {
 
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
-  EXPECT_EQ(translationTable().size(), 2655u);
+  EXPECT_EQ(translationTable().size(), 3260u);
   // Every message template has its French text, so every rule exists.
-  ASSERT_EQ(messageRules().size(), 228u);
+  ASSERT_EQ(messageRules().size(), 230u);
   int sourceRules = 0;
   for (const MessageRule& rule : messageRules())
     if (rulePatternText(rule.pattern) == "Source\\ ([-+0-9.eE]+)") ++sourceRules;

@@ -122,6 +122,27 @@ TEST(FieldExchange, TheCoupledFieldIsTheEmitterPlusEachCapturedScatterer) {
   EXPECT_NE(refusalOf([&] { exchangeFieldAt(x, a + test::absorberCentre()); }), "");
 }
 
+// A capture whose inner surface disagrees with the others by 2 % may add its weak field to the
+// transmitter's, whose 0.5 % tolerance its error stays within; on its own it is unresolved.
+TEST(FieldExchange, ACapturesSamplingErrorCountsAgainstTheCoupledField) {
+  Source tx = test::curvedEmitter();
+  VolumeExchangeCapture c = test::absorberCapture(test::kCurvedOrigin);
+  for (VolumePhasor& p : c.fields.channel0[2])
+    for (int k = 0; k < 3; ++k) {
+      p.electric[k] *= 1.02;
+      p.magnetic[k] *= 1.02;
+    }
+  const glm::dvec3 receiver(3.6, 1.9, 1.1);
+  const ExteriorPlacementAudit own = exteriorPlacementAudit(
+      c.fields, kSpeedOfLightMPerNs / c.frequency, 1.0, 0.0, receiver - c.origin);
+  ASSERT_FALSE(own.passed);
+  EXPECT_GT(own.placementErrors[0], 0.015);
+  EXPECT_EQ(refusalOf([&] { exchangeFieldAt(makeExchangeCaptureSet(tx, {c}), receiver); }), "");
+  tx.enabled = false;
+  EXPECT_EQ(refusalOf([&] { interRegionField(makeExchangeCaptureSet(tx, {c}), receiver); }),
+            "runtime: Inter-region E/H surface sampling is unresolved");
+}
+
 // The field of each capture projected afresh at every point, as before the currents were kept.
 VolumePhasor freshInterRegionField(const std::vector<VolumeExchangeCapture>& captures,
                                    const glm::dvec3& w) {

@@ -48,6 +48,42 @@ TEST(SourceWavefront, FitsTheEmittersNearFieldOverTheMaterial) {
   }
 }
 
+// A block of a fifth of a metre a metre from the emitter, lit along a grid axis where the grid's
+// waves lag most: the fit follows the wave as the grid carries it, so it resolves already at the
+// guide's 28 cells per wavelength, and its distance from the free-space field is the grid's own
+// phase lag, which falls with the square of the cell size.
+TEST(SourceWavefront, AFifthOfAMetreBlockIsLitAsTheGridCarriesTheWave) {
+  const float cells[] = {0.0045f, 0.0032f, 0.00225f};  // m
+  double drift[3] = {};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(cells[r]);
+    const int32_t across = int32_t(std::lround(0.2 / cells[r]));
+    const int32_t low = 15, high = low + across - 1;
+    const VolumeGrid grid = test::blockGrid(low, high, high + 16, cells[r]);
+    const glm::dvec3 centre{3.0, 2.0, 0.6};
+    const glm::dvec3 origin = centre - glm::dvec3(0.5 * (low + high) * cells[r]);
+    Source emitter;
+    emitter.frequency = 2.4f;
+    emitter.pos = {2.0f, 2.0f};
+    emitter.height = 0.6f;
+    const VolumeWavefrontFit fit = fitSourceVolumeWavefront(grid, origin, emitter);
+    ASSERT_TRUE(fit.resolved) << fit.electricError << " " << fit.magneticError;
+    for (int i = 0; i <= 10; ++i)
+      for (int j = 0; j <= 10; ++j)
+        for (int k = 0; k <= 10; ++k) {
+          const glm::dvec3 x = fit.supportMin + (fit.supportMax - fit.supportMin) *
+                                                    glm::dvec3(i / 10.0, j / 10.0, k / 10.0);
+          const VolumePhasor want = idealDipolePhasor(emitter, origin + x);
+          const double error = vectorDistance(wavefrontField(grid, fit, x).electric, want.electric) /
+                               vectorNorm(want.electric);
+          drift[r] = std::max(drift[r], error);
+          if (i == 5 && j == 5 && k == 5) EXPECT_LT(error, 0.001);  // exact at the centre
+        }
+  }
+  for (int r = 1; r < 3; ++r)
+    EXPECT_NEAR(std::log(drift[r - 1] / drift[r]) / std::log(cells[r - 1] / cells[r]), 2.0, 0.2);
+}
+
 TEST(SourceWavefront, RefusesWhatCannotBeLitFromOutside) {
   const VolumeGrid block = test::blockGrid();
   auto gridWith = [&](auto edit) {

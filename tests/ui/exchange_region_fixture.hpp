@@ -22,6 +22,7 @@ inline void installBuiltVolume(App& app, const glm::dvec3& origin, float cellM =
   LocalVolumeState& v = app.localVolume;
   v.scene.grid = test::blockGrid(cells / 2 - 6, cells / 2 + 5, cells, cellM);
   v.scene.grid.sources.push_back(VolumeSource{});
+  v.scene.hasMaterial = true;
   v.scene.origin = {float(origin.x), float(origin.y), float(origin.z)};
   v.sceneProject = app.document.project;
   v.ready = true;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
+#include "app/app_fixtures.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/safe_file.hpp"
 #include "temp_folder.hpp"
+#include "ui/logged_text.hpp"
 #include "ui_harness.hpp"
 
 namespace pelk::testing {
@@ -40,6 +44,22 @@ void clickSidebarButton(GpuUiHarness& ui, const char* label) {
     ui.frame();
   }
   ui.clickItem(label);
+}
+
+// The text of one whole frame.
+std::string frameText(GpuUiHarness& ui) {
+  const std::function<void(App&)> whole = ui.draw;
+  std::string text;
+  ui.draw = [&text](App& a) { text = loggedText([&a] { a.frame(); }); };
+  ui.frame();
+  ui.draw = whole;
+  return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 template <typename Running>
@@ -94,6 +114,35 @@ TEST(GpuFieldMeasurements, TheWallMeasurementRunsFromItsButtonToItsPattern) {
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 181);
 }
 
+// A measurement that needs a selected wall cannot start without one: its button is disabled and
+// the reason stands under it before any click; once a wall is selected it starts and its
+// progress shows where it was started.
+TEST(GpuFieldMeasurements, AMeasurementThatCannotStartSaysWhyBeforeItIsClicked) {
+  InterfaceLanguage english{kEnglish};
+  GpuUiHarness ui(kDisplay);
+  App& app = ui.app();
+  showApartmentField(ui, 96);
+  const FieldScatteringState& s = app.waveField.fieldScattering;
+  clickSidebarButton(ui, "Measure coherent emitters / closed flux");
+  EXPECT_FALSE(s.windowOpen || s.running) << s.status;
+  // Said once for the two buttons that share the reason.
+  EXPECT_EQ(occurrences(frameText(ui), "Select a wall to measure."), 1u);
+
+  app.select(ElementKind::wall, 4, app.document.project.walls[4].id);
+  ui.frame();
+  EXPECT_EQ(occurrences(frameText(ui), "Select a wall to measure."), 0u);
+  clickSidebarButton(ui, "Measure coherent emitters / closed flux");
+  ASSERT_TRUE(s.running) << s.status;
+  EXPECT_TRUE(s.allEmitters && !s.wholeScene);
+  ui.frames(3);
+  EXPECT_GT(app.scatteringProgress(), 0.0);
+  const std::string running = frameText(ui);
+  EXPECT_TRUE(has(running, "Reference run")) << running;
+  // While it runs no other measurement can start, and each button says why.
+  EXPECT_EQ(app.scatteringStartRefusal(true, true), "Another study is running.");
+  ui.writeScreenshot("coherent-measurement-running");
+}
+
 // The grid comparison from its button: the coarse and the fine grid, then the comparison; on
 // grids of 64 and 192 cells, since the full-size comparison takes seconds of work.
 TEST(GpuFieldMeasurements, TheGridComparisonRunsFromItsButton) {
@@ -107,9 +156,11 @@ TEST(GpuFieldMeasurements, TheGridComparisonRunsFromItsButton) {
   ui.frames(3);
   EXPECT_TRUE(ui.findItem("Cancel comparison", "Sampled field convergence"));
   ui.writeScreenshot("grid-comparison-running");
-  // Another study waits for this one.
+  // Another study waits for this one: the measurement buttons say so and start nothing.
+  const std::string shown = frameText(ui);
+  ASSERT_TRUE(c.running);
+  EXPECT_TRUE(has(shown, "Another study is running.")) << shown;
   clickSidebarButton(ui, "Measure all structures / closed flux");
-  EXPECT_EQ(app.mainWindow.status, "Another study is running.");
   EXPECT_FALSE(app.waveField.fieldScattering.windowOpen);
   const int frames = framesWhile(ui, [&] { return c.running; });
   ASSERT_TRUE(c.complete) << c.status << " after " << frames << " frames";

@@ -157,6 +157,60 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   EXPECT_EQ(v.exchangeRegions.size(), 2u);  // handed to the coupled-regions panel
 }
 
+// A project built as a user builds it: a router placed with the emitter tool, two library boxes
+// placed on the plan and resized to wooden cubes of a fifth of a metre, the study area drawn over
+// them. The transmitter's wave is fitted over both boxes and the first box's solve, with its loss
+// audit, steps.
+TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
+  load(blankProject());
+  app().plan.tool = kToolEmitter;
+  click({1.5f, 2.5f});
+  ASSERT_EQ(app().document.project.emitterCount(), 1);
+  app().plan.tool = kToolSelect;
+  for (const PlanPoint at : {PlanPoint{2.5f, 2.5f}, PlanPoint{3.5f, 2.5f}}) {
+    app().plan.armedObjectKind = 1;  // "Box"
+    click(at);
+  }
+  Project& p = app().document.project;
+  ASSERT_EQ(p.furniture.size(), 2u);
+  app().beginEdit();
+  for (FurnitureObject& box : p.furniture) {
+    const PlanPoint centre = box.pos + box.size / 2.0f;
+    box.size = {0.2f, 0.2f};
+    box.height = 0.2f;
+    box.pos = centre - box.size / 2.0f;
+  }
+  app().changed();
+  app().commitEdit();
+  EXPECT_FLOAT_EQ(p.furniture[0].epsilon, 2.0f);  // wood
+
+  app().openGuide();
+  GuidedFieldState& g = app().guidedField;
+  ASSERT_TRUE(g.open);
+  setView();
+  app().plan.planPan = {560.0f, 60.0f};
+  ui.frame();
+  ui.clickItem("Draw area on plan", kGuide);
+  drag({2.1f, 2.1f}, {3.9f, 3.9f}, 6);
+  ui.frame();
+  ASSERT_TRUE(g.hasArea);
+  const std::string shown = guideText();
+  EXPECT_TRUE(has(shown, "2 material regions")) << shown;
+  ui.clickItem("Run and visualize", kGuide);
+  ASSERT_EQ(g.stage, 1) << g.status;
+  const LocalVolumeState& v = app().localVolume;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+  while (g.stage != 0 && !v.exchange.regionStepping.load() &&
+         std::chrono::steady_clock::now() < deadline)
+    ui.frame();
+  EXPECT_EQ(g.stage, 2) << g.status;
+  EXPECT_TRUE(v.exchange.active()) << g.status;
+  ASSERT_EQ(v.exchange.initialFits.size(), 2u) << g.status;
+  for (const VolumeWavefrontFit& fit : v.exchange.initialFits) EXPECT_TRUE(fit.resolved);
+  ui.clickItem("Cancel calculation", kGuide);
+  EXPECT_EQ(g.stage, 0);
+}
+
 // Saved regions with a converged solution for the chosen transmitter: the run samples at once
 // and opens the combined field in the chosen view.
 TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {

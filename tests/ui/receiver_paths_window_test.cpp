@@ -8,6 +8,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "radio/ray_paths.hpp"
+#include "ui/logged_text.hpp"
 #include "ui/receiver_paths.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -127,6 +128,17 @@ TEST_F(GpuReceiverPathsWindow, WithoutReceiverOrTransmitterItSaysSo) {
   ui.frame();
   EXPECT_NE(ui.findItem("No receiver", kTitle), nullptr);
   EXPECT_EQ(ui.findItem("Displayed paths", kTitle), nullptr);
+}
+
+// In French the active emitter's name reads in the heading of its paths as text, never with the
+// widget identifier that a label carries.
+TEST_F(GpuReceiverPathsWindow, InFrenchThePathsHeadingNamesTheEmitterAsText) {
+  InterfaceLanguage french{kFrench};
+  std::string text;
+  ui.draw = [&text](App& a) { text = loggedText([&a] { a.receiverPathsWindow(); }); };
+  ui.frames(2);
+  EXPECT_TRUE(has(text, "Trajets de Routeur 1")) << text;
+  EXPECT_FALSE(has(text, "###")) << text;
 }
 
 TEST(ReceiverPathLabels, NameTheSurfaceOfEachPath) {

@@ -2,6 +2,8 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -12,6 +14,8 @@
 
 #include "app/app_fixtures.hpp"
 #include "files/feedback_csv.hpp"
+#include "files/project_file.hpp"
+#include "radio/reception.hpp"
 #include "local_volume_fixture.hpp"
 #include "message_of.hpp"
 #include "temp_folder.hpp"
@@ -230,6 +234,54 @@ TEST(GpuFeedbackPanel, TransfersTheConvergedPatternOffPlainWalls) {
   ASSERT_EQ(app.document.undoStack.size(), 1u);
   app.undo();
   EXPECT_FALSE(app.document.project.primarySource.radiationPattern);
+}
+
+// The apartment sample's router: its converged pattern goes onto it at the router's own radiated
+// power, so around the building the receivers keep their levels but for what the local field
+// changes, which in a box of air is nothing.
+TEST(GpuFeedbackPanel, TheApartmentsRouterKeepsItsPowerThroughTheTransfer) {
+  InterfaceLanguage english{kEnglish};
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  buildSmallVolume(ui, loadProjectFile(std::filesystem::path(PELK_SOURCE_DIR) / "examples" /
+                                       "showcase" / "01-apartment.pelk"));
+  LocalVolumeState& v = app.localVolume;
+  // The levels of the router's own field, summed as the transfer sums them (coherent and
+  // polarized), over the flat at least 1.5 m from the router.
+  Project reference = app.document.project;
+  reference.coherentPaths = reference.polarizedAntennas = true;
+  const Source router = reference.primarySource;
+  std::vector<PlanPoint> receivers;
+  for (float x = 0.75f; x < 10.0f; x += 1.5f)
+    for (float y = 0.75f; y < 8.0f; y += 1.5f)
+      if (std::hypot(x - router.pos.x, y - router.pos.y) >= 1.5f) receivers.push_back({x, y});
+  std::vector<float> before;
+  for (const PlanPoint at : receivers) before.push_back(combinedReceivedPower(reference, at, 1.2f));
+
+  app.beginVolumeFeedback();
+  framesWhile(ui, [&] { return v.feedback.running; }, 900);
+  ASSERT_TRUE(v.feedback.converged) << v.feedbackStatus;
+  app.applyBuildingFeedback();
+  const Source& bound = app.document.project.primarySource;
+  ASSERT_TRUE(bound.radiationPattern) << v.feedbackStatus;
+  EXPECT_NEAR(bound.power, 10.0 * std::log10(bound.radiationPattern->power / 1e-3), 1e-3);
+  EXPECT_NEAR(bound.power, router.power, 0.5);
+  // The captured pattern's shape moves a receiver in a fading dip more than the others.
+  double sum = 0.0, levelBefore = 0.0, levelAfter = 0.0;
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << receivers[i].x << ", " << receivers[i].y);
+    const double after = double(combinedReceivedPower(app.document.project, receivers[i], 1.2f));
+    const double change = after - before[i];
+    EXPECT_LT(std::abs(change), 1.0);
+    sum += std::abs(change);
+    levelBefore += double(before[i]) / double(receivers.size());
+    levelAfter += after / double(receivers.size());
+  }
+  EXPECT_LT(sum / double(receivers.size()), 0.3);
+  std::printf("router %.2f -> %.2f dBm; mean receiver %.2f -> %.2f dBm, mean change %.3f dB over "
+              "%zu\n",
+              double(router.power), double(bound.power), levelBefore, levelAfter,
+              sum / double(receivers.size()), receivers.size());
 }
 
 // A plan whose exterior sends nothing back: the begin says so and leaves the study idle.

@@ -2,10 +2,12 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "studies/curved_fixtures.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -86,10 +88,18 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   EXPECT_EQ(v.curvedStatus, "Complete a resolved curved illumination capture first.");
   EXPECT_FALSE(p.curvedReceiverValid);
 
-  // The router inside the volume cannot light it from outside.
+  // The router inside the volume cannot light it from outside: the section says what to change
+  // before the capture is asked for, and the capture does not start.
+  EXPECT_TRUE(has(s.text, "Curved illumination needs a second emitter outside the local volume. "
+                          "Place one, then choose it as the curved-wave transmitter."))
+      << s.text;
   s.ui.clickItem("Capture curved illumination", kWindow);
-  EXPECT_EQ(v.curvedStatus, "Curved illumination source must be outside the local volume");
   EXPECT_FALSE(v.curved.running);
+  EXPECT_EQ(v.curvedStatus, "Complete a resolved curved illumination capture first.");
+  app.beginVolumeWavefront();
+  EXPECT_EQ(v.curvedStatus,
+            "Curved illumination needs a second emitter outside the local volume. Place one, then "
+            "choose it as the curved-wave transmitter.");
 
   p.curvedTransmitter = 1;
   const auto start = Clock::now();
@@ -154,6 +164,72 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   EXPECT_FALSE(v.curved.complete);
   EXPECT_EQ(v.curvedStatus, "Curved illumination cancelled.");
   EXPECT_TRUE(v.curvedFit);
+}
+
+// Before a capture is asked for, the section says what the built volume or the chosen transmitter
+// lacks, and the capture stays idle.
+TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
+  InterfaceLanguage english{kEnglish};
+  struct Case {
+    const char* name;
+    std::function<void(App&)> edit;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {"a plain absorber", [](App& a) { a.localVolume.scene.grid.cpml = false; },
+       "Curved illumination needs the convolutional absorber (CPML). Switch it on under Study "
+       "setup and rebuild the local volume."},
+      {"three absorber cells", [](App& a) { a.localVolume.scene.grid.pmlCells = 3; },
+       "Curved illumination needs the convolutional absorber (CPML). Switch it on under Study "
+       "setup and rebuild the local volume."},
+      {"nothing in the volume", [](App& a) { a.localVolume.scene.hasMaterial = false; },
+       "Curved illumination needs an object inside the local volume. Add one or move the region "
+       "around one, then rebuild."},
+      {"the router the volume is built around",
+       [](App& a) { a.localVolume.curvedPanel.curvedTransmitter = 0; },
+       "Curved illumination needs a second emitter outside the local volume. Place one, then "
+       "choose it as the curved-wave transmitter."},
+      {"a switched-off router",
+       [](App& a) { a.document.project.extraSources[0].enabled = false; },
+       "Enable the curved-wave transmitter."},
+      {"a half-wave dipole",
+       [](App& a) { a.document.project.extraSources[0].halfWaveDipole = true; },
+       "Choose a curved-wave transmitter with an ideal short dipole antenna."},
+      {"another carrier", [](App& a) { a.document.project.extraSources[0].frequency = 5.0f; },
+       "Rebuild the volume at the selected transmitter carrier."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiHarness ui;
+    App& app = ui.app();
+    app.document.project = blockAndSecondRouter();
+    app.discardEdit();
+    LocalVolumeState& v = app.localVolume;
+    // A built volume of 0.235 m around the first router, the block inside.
+    v.scene.grid = test::blockGrid();
+    VolumeSource current;
+    current.frequency = 2.4f;
+    v.scene.grid.sources = {current};
+    v.scene.hasMaterial = true;
+    v.scene.origin = {1.8825f, 1.8825f, 1.0825f};
+    v.ready = true;
+    v.curvedPanel.curvedTransmitter = 1;
+    v.curvedPanel.curvedOpenRequest = true;
+    std::string text;
+    ui.draw = [&text](App& a) {
+      text = loggedText([&] {
+        TestWindow window("Curved");
+        a.volumeWavefrontControls();
+      });
+    };
+    EXPECT_EQ(app.curvedIlluminationBlocker(), "");
+    c.edit(app);
+    ui.frame();
+    EXPECT_TRUE(has(text, c.missing)) << text;
+    ui.clickItem("Capture curved illumination");
+    EXPECT_FALSE(v.curved.running);
+    EXPECT_EQ(v.curvedStatus, "");
+  }
 }
 
 // The section on its own: the emitter choice follows the project's emitters.

@@ -112,6 +112,7 @@ TEST(VolumeSceneBuild, AirBoxIsVacuumWithPlainAbsorbingFaces) {
   EXPECT_EQ(g.pmlCells, 3);
   EXPECT_FALSE(g.cpml);
   for (size_t i = 0; i < g.cells.size(); ++i) ASSERT_FALSE(g.isMaterialCell(i)) << i;
+  EXPECT_FALSE(scene.hasMaterial);
   for (const VolumeBoundaryFace& face : scene.boundaryFaces)
     EXPECT_EQ(face, (VolumeBoundaryFace{1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(scene.origin, (std::array<float, 3>{0.0f, 0.0f, -0.25f}));
@@ -132,6 +133,7 @@ TEST(VolumeSceneBuild, EdgesOnAWallFaceTakeTheMeanOfBothSides) {
   // Cell (6, 8, 6) lies in the wall just above its low face y = 1: its x and z edges run along
   // that face, its y edge across it.
   const VolumeCellMaterial& face = g.cells[cellIndex(g, 6, 8, 6)];
+  EXPECT_TRUE(scene.hasMaterial);
   EXPECT_NEAR(face.epsilon[0], (1.0 + concrete) / 2.0, 1e-5);
   EXPECT_NEAR(face.epsilon[2], (1.0 + concrete) / 2.0, 1e-5);
   EXPECT_NEAR(face.epsilon[1], concrete, 1e-5);
