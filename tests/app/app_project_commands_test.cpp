@@ -10,6 +10,7 @@
 #include "app/app_fixtures.hpp"
 #include "app/exploration_json.hpp"
 #include "app/error_report.hpp"
+#include "files/project_document.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
@@ -265,6 +266,28 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
   ASSERT_EQ(listRecoveryCopies("Recovery").size(), 2u);  // the replaced version, the automatic copy
   const std::uint64_t peak = processMemory().peakResidentBytes;
   EXPECT_LT(peak - before, 4 * text.size()) << (peak - before) / 1048576 << " MiB";
+
+  // A changed guided-field setting is written into the kept section's text, whose large value
+  // is copied, not read into a tree, for the save as for the automatic copy on its worker.
+  large.guidedField.quality = 2;
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::uint64_t settled = processMemory().residentBytes;
+  ASSERT_TRUE(large.saveProjectAs("large.pelk")) << large.mainWindow.status;
+  large.guidedField.quality = 1;
+  large.document.modified = true;
+  large.tickRecovery(true);
+  ASSERT_TRUE(large.recovery.recoveryMessage.empty()) << large.recovery.recoveryMessage;
+  const std::uint64_t changedPeak = processMemory().peakResidentBytes;
+  EXPECT_LT(changedPeak - settled, 4 * text.size()) << (changedPeak - settled) / 1048576 << " MiB";
+  for (const auto& [file, quality] :
+       {std::pair{fs::path("large.pelk"), 2}, std::pair{listRecoveryCopies("Recovery")[0], 1}}) {
+    SCOPED_TRACE(file.string());
+    const ProjectDocument read = readProjectDocument(file);
+    const JsonCapture& guide = read.keptWorkspace.at("guide");
+    EXPECT_EQ(guide.value.at("quality"), quality);
+    EXPECT_NE(guide.text.find(R"("history":[0.5,1.5,0.5,)"), std::string::npos);
+    EXPECT_GT(guide.text.size(), kFileBytes);  // the whole list, not a null or a cut
+  }
 }
 
 TEST_F(ProjectCommands, TextAfterTheDocumentIsNotExaminedByAnyReader) {
