@@ -133,8 +133,8 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
        [](App& a) { a.video.exportRunning = false; }},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
        [](App& a) { a.lessons.activeLesson = -1; }},
-      {"guided field", [](App& a) { a.guidedField.stage = 1; },
-       [](App& a) { a.guidedField.stage = 0; }},
+      {"exploration job", [](App& a) { a.exploration.jobs.emplace_back(); },
+       [](App& a) { a.exploration.jobs.clear(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +153,46 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
     EXPECT_TRUE(listRecoveryCopies(temp.path).empty());
     ui.frame();
     EXPECT_EQ(listRecoveryCopies(temp.path).size(), 1u);
+  }
+}
+
+// Studies run for minutes on snapshots of their own while the user goes on editing: the copies
+// go on too, so that a kill during a study loses at most the last minute of edits.
+TEST(AppRecovery, EditsMadeWhileAStudyRunsAreCopied) {
+  struct Case {
+    const char* name;
+    std::function<void(App&, bool)> running;
+  };
+  const Case cases[] = {
+      {"local volume build", [](App& a, bool on) { a.localVolume.constructing = on; }},
+      {"2D grid comparison", [](App& a, bool on) { a.waveField.convergence.running = on; }},
+      {"2D scattering", [](App& a, bool on) { a.waveField.fieldScattering.running = on; }},
+      {"guided field", [](App& a, bool on) { a.guidedField.stage = on ? 2 : 0; }},
+      {"building feedback", [](App& a, bool on) { a.localVolume.feedback.running = on; }},
+      {"curved illumination", [](App& a, bool on) { a.localVolume.curved.running = on; }},
+      {"scattering capture", [](App& a, bool on) { a.localVolume.scattering.running = on; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder temp;
+    UiHarness ui;
+    App& app = ui.app();
+    ui.setFrameSeconds(1.0f);
+    ui.draw = checkAndWait;
+    app.setRecoveryDirectory(temp.path);
+    testing::loadTestPlan(app);
+    c.running(app, true);
+    ASSERT_TRUE(app.saveRefused());  // the study holds the project's file
+    app.document.project.name = "Renamed during the study";
+    app.plan.showGrid = !app.plan.showGrid;
+    app.document.modified = true;
+    ui.frames(60);
+    const std::vector<fs::path> copies = listRecoveryCopies(temp.path);
+    ASSERT_EQ(copies.size(), 1u);
+    const ProjectDocument copy = readProjectDocument(copies[0]);
+    EXPECT_EQ(copy.project.name, "Renamed during the study");
+    EXPECT_EQ(wholeWorkspace(copy), app.workspaceToJson());
+    c.running(app, false);
   }
 }
 
