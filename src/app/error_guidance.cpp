@@ -220,6 +220,9 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Saved local regions exceed total budget.",
      "The saved local regions require more simulation cells than PELK supports. Open a version "
      "with fewer or smaller saved regions."},
+    {"Invalid saved antenna pattern:",
+     "An emitter's antenna pattern stored in this project is damaged. Open an earlier backup or "
+     "report the file for repair."},
     {"Invalid saved local region grid:",
      "A saved local region's grid is damaged and cannot be used. Open an earlier backup or "
      "rebuild the region."},
@@ -290,7 +293,7 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "The graphics card could not complete the local field operation. Try a lower Grid "
      "resolution and rebuild. If it repeats, report pelk-diagnostics.txt."},
 };
-static_assert(std::size(kGuidanceTable) == 102);
+static_assert(std::size(kGuidanceTable) == 103);
 
 constexpr uint32_t kMaxGridResolution = 512;
 

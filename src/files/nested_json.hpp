@@ -20,7 +20,10 @@ ImpedancePort portFromJson(const nlohmann::json& value);
 
 nlohmann::json antennaPatternToJson(const AntennaPattern& pattern);
 // Null gives no pattern; otherwise a new immutable pattern built and checked by its constructor.
+// A pattern its rules refuse comes as kInvalidSavedPattern followed by their sentence; the JSON
+// library's errors pass as they are.
 std::shared_ptr<const AntennaPattern> antennaPatternFromJson(const nlohmann::json& value);
+inline constexpr const char* kInvalidSavedPattern = "Invalid saved antenna pattern:";
 
 // A fresh region for a reader to fill before it is shared as immutable.
 std::shared_ptr<HybridRegion> makeHybridRegion();

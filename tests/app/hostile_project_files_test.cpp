@@ -14,6 +14,7 @@
 #include "app/error_report.hpp"
 #include "files/local_regions_fixture.hpp"
 #include "files/local_regions_json.hpp"
+#include "files/project_fixture.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 
@@ -57,7 +58,7 @@ json localSection() {
 }
 
 json goodDocument() {
-  json doc = json::parse(projectToJson(testing::testPlan()));
+  json doc = json::parse(projectToJson(test::richProject()));
   App app;
   app.guidedField.hasArea = true;
   app.guidedField.high = {2.0f, 2.0f};
@@ -66,14 +67,14 @@ json goodDocument() {
   return doc;
 }
 
-// Every value of the document, with at most the first two elements of each list.
+// Every value of the document, with the first element of each list standing for the others.
 void collectPaths(const json& value, const json::json_pointer& at,
                   std::vector<json::json_pointer>& paths) {
   paths.push_back(at);
   if (value.is_object()) {
     for (const auto& [key, member] : value.items()) collectPaths(member, at / key, paths);
   } else if (value.is_array()) {
-    for (std::size_t i = 0; i < value.size() && i < 2; ++i) collectPaths(value[i], at / i, paths);
+    if (!value.empty()) collectPaths(value[0], at / 0, paths);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/validation_hooks.hpp"
+#include "i18n/translation.hpp"
 #include "platform/instance.hpp"
 #include "shell_process.hpp"
 
@@ -67,6 +68,15 @@ TEST(StartProject, DisplayDefaultsOrTheApartmentSample) {
   EXPECT_FALSE(app.document.modified);
   // The sample is the valid base of the first edit, not the blank project it replaced.
   EXPECT_EQ(app.document.lastValidProject.walls.size(), app.document.project.walls.size());
+}
+
+// What a failed start shows in its message box reads in the interface language.
+TEST(ShellProcess, StartFailuresReadInFrench) {
+  const std::int32_t language = interfaceLanguage;
+  interfaceLanguage = 0;
+  for (const char* message : {kNoDisplayMessage, kInstanceBusyMessage, kDuplicateLaunchMessage})
+    EXPECT_STRNE(translate(message), message);
+  interfaceLanguage = language;
 }
 
 // Exit codes and error files of the modes that run without a display.
