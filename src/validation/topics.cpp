@@ -51,6 +51,7 @@ void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
 
 const std::vector<ValidationTopic>& validationTopics() {
   static const std::vector<ValidationTopic> topics = {
+      {"--ui-test-presentation-scenes", presentationScenesStep, presentationScenesAfterFrame},
       {"--ui-test-video-scenes", videoScenesStep, videoScenesAfterFrame},
       {"--ui-test-skins", skinsStep, skinsAfterFrame},
       {"--ui-test-furniture-library", furnitureLibraryStep, furnitureLibraryAfterFrame},

@@ -41,15 +41,23 @@ std::int32_t frameOption(const StartupOptions& options, std::string_view key,
   return frame;
 }
 
+// A folder given relative to the folder the program was started from.
+fs::path folderOption(const StartupOptions& options, std::string_view key,
+                      const fs::path& startFolder, const fs::path& absent) {
+  const auto folder = optionValue(options.arguments, key);
+  if (!folder) return absent;
+  if (folder->empty()) throw std::invalid_argument(fmt::format("{} needs a folder", key));
+  return fs::path(*folder).is_absolute() ? fs::path(*folder) : startFolder / *folder;
+}
+
 }  // namespace
 
 ValidationSettings validationSettingsFrom(const StartupOptions& options,
                                           const fs::path& startFolder) {
   ValidationSettings settings;
-  if (const auto folder = optionValue(options.arguments, "--validation-dir=")) {
-    if (folder->empty()) throw std::invalid_argument("--validation-dir= needs a folder");
-    settings.folder = fs::path(*folder).is_absolute() ? fs::path(*folder) : startFolder / *folder;
-  }
+  settings.folder = folderOption(options, "--validation-dir=", startFolder, settings.folder);
+  settings.presentationCampaign =
+      folderOption(options, "--campaign-dir=", startFolder, settings.presentationCampaign);
   if (const auto limit = optionValue(options.arguments, "--validation-hold-limit=")) {
     double seconds = 0.0;
     const char* end = limit->data() + limit->size();

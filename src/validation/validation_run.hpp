@@ -29,6 +29,9 @@ inline constexpr double kDefaultHoldLimitSeconds = 300.0;
 struct ValidationSettings {
   std::filesystem::path folder = "validation";  // every output lies under it
   std::filesystem::path testData = "test-data";  // the fixtures the build links beside the program
+  // The presentation campaign's folder, which the campaign writes into: the build links the
+  // shipped one into the test data; "--campaign-dir=" names a copy.
+  std::filesystem::path presentationCampaign = testData / "video-presentation-pelk";
   double holdLimitSeconds = kDefaultHoldLimitSeconds;
   bool softwareDevice = false;  // GPU time limits are reported, not enforced
   // The run ends after this frame (-1: at its own end), so that the first chapters of a long run
@@ -38,7 +41,7 @@ struct ValidationSettings {
   std::int32_t firstFrame = 0;
 };
 
-// "--validation-dir=" (relative to the folder the program was started from) and
+// "--validation-dir=" and "--campaign-dir=" (relative to the folder the program was started from),
 // "--validation-hold-limit=" (seconds, positive); throws std::invalid_argument for a malformed
 // value; "--validation-last-frame=" and "--validation-first-frame=" (frame numbers, 0 or more).
 ValidationSettings validationSettingsFrom(const StartupOptions& options,

@@ -23,6 +23,7 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
     double holdLimit;
     int32_t lastFrame = -1;
     int32_t firstFrame = 0;
+    fs::path campaign = "test-data/video-presentation-pelk";
   };
   const Case cases[] = {
       {"defaults", {"--smoke-test"}, "validation", kDefaultHoldLimitSeconds},
@@ -34,6 +35,10 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
        "validation", 300.0, 1070, 1026},
       // A path that merely contains the option's text is no option.
       {"path containing the option", {"/x/--validation-dir=y"}, "validation", 300.0},
+      {"campaign copy from the start folder", {"--campaign-dir=copy"}, "validation", 300.0, -1, 0,
+       "/start/copy"},
+      {"absolute campaign copy", {"--campaign-dir=/tmp/copy"}, "validation", 300.0, -1, 0,
+       "/tmp/copy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -42,10 +47,11 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
     EXPECT_EQ(s.holdLimitSeconds, c.holdLimit);
     EXPECT_EQ(s.lastFrame, c.lastFrame);
     EXPECT_EQ(s.firstFrame, c.firstFrame);
+    EXPECT_EQ(s.presentationCampaign, c.campaign);
   }
   for (const char* bad : {"--validation-hold-limit=0", "--validation-hold-limit=-3",
                           "--validation-hold-limit=5s", "--validation-hold-limit=",
-                          "--validation-hold-limit=nan", "--validation-dir=",
+                          "--validation-hold-limit=nan", "--validation-dir=", "--campaign-dir=",
                           "--validation-last-frame=-1", "--validation-last-frame=12a",
                           "--validation-last-frame=", "--validation-first-frame=x"}) {
     SCOPED_TRACE(bad);
