@@ -4,8 +4,8 @@
 // (one list of short numbers such as 0.5 kept in "guide"), "guide" (the same, with a guided-field
 // setting changed after the open, so that the section is written anew), "indices" (a saved
 // local-region grid whose "indices" list holds one small integer per cell), "walls" (a saved
-// region whose wall list holds millions of names) or "grid" (one valid saved grid of 192^3
-// cells of one material; the size argument is then ignored).
+// region whose wall list holds millions of names) or "grid" (one valid saved grid of N^3 cells
+// of one material, N the first argument instead of a size).
 // Each step runs in a fresh child process and prints its time and its peak resident memory
 // (VmHWM, reset before the step) above that of the App before the file was opened, which
 // counts what the opened project holds as well as what the step adds:
@@ -38,9 +38,10 @@ using namespace pelk;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The project of the apartment sample with a workspace whose "local" member holds `bytes` of
-// one large array, written as the program writes its files.
-std::string largeWorkspaceProject(std::size_t bytes, const std::string& kind) {
+// The project of the apartment sample with a workspace whose "local" member holds `mib` MiB of
+// one large array (for "grid", a grid of that side), written as the program writes its files.
+std::string largeWorkspaceProject(std::size_t mib, const std::string& kind) {
+  const std::size_t bytes = mib << 20;
   App app;
   json workspace = app.workspaceToJson();
   json& local = workspace["local"];
@@ -52,7 +53,7 @@ std::string largeWorkspaceProject(std::size_t bytes, const std::string& kind) {
     filler = values;
     workspace["guide"]["history"] = "@";
   } else if (kind == "walls" || kind == "grid") {
-    const int32_t side = kind == "grid" ? 192 : 4;
+    const int32_t side = kind == "grid" ? int32_t(mib) : 4;
     VolumeExchangeDomain domain;
     domain.grid = makeVolumeGrid({side, side, side}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 0);
     HybridRegion region;
@@ -172,8 +173,9 @@ int main(int argc, char** argv) {
   const std::size_t mib = argc > 1 ? std::stoul(argv[1]) : 64;
   const std::string kind = argc > 2 ? argv[2] : "field";
   const fs::path path = fs::temp_directory_path() / "pelk-bench-workspace.pelk";
-  std::ofstream(path, std::ios::binary) << largeWorkspaceProject(mib << 20, kind);
-  fmt::print("{} MiB project, kept workspace array of kind \"{}\": {:.1f} MiB file\n", mib, kind,
+  std::ofstream(path, std::ios::binary) << largeWorkspaceProject(mib, kind);
+  fmt::print("{} {} project, kept workspace array of kind \"{}\": {:.1f} MiB file\n", mib,
+             kind == "grid" ? "side" : "MiB", kind,
              double(fs::file_size(path)) / 1048576.0);
   std::fflush(stdout);
   int result = 0;
