@@ -1,8 +1,11 @@
 // Memory and interface time of a project whose workspace keeps a large value as read:
 // bench_workspace_memory [MiB] [kind]
 // kind: "field" (a combined field of 12-number samples kept in "local", the default), "short"
-// (one list of short numbers such as 0.5 kept in "guide") or "indices" (a saved local-region
-// grid whose "indices" list holds one small integer per cell).
+// (one list of short numbers such as 0.5 kept in "guide"), "guide" (the same, with a guided-field
+// setting changed after the open, so that the section is written anew), "indices" (a saved
+// local-region grid whose "indices" list holds one small integer per cell), "walls" (a saved
+// region whose wall list holds millions of names) or "grid" (one valid saved grid of N^3 cells
+// of one material, N the first argument instead of a size).
 // Each step runs in a fresh child process and prints its time and its peak resident memory
 // (VmHWM, reset before the step) above that of the App before the file was opened, which
 // counts what the opened project holds as well as what the step adds:
@@ -23,7 +26,9 @@
 #include "app/app.hpp"
 #include "bench_timing.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/nested_json.hpp"
 #include "files/project_json.hpp"
+#include "files/volume_grid_json.hpp"
 #include "platform/process.hpp"
 #include "platform/sysinfo.hpp"
 
@@ -33,19 +38,36 @@ using namespace pelk;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The project of the apartment sample with a workspace whose "local" member holds `bytes` of
-// one large array, written as the program writes its files.
-std::string largeWorkspaceProject(std::size_t bytes, const std::string& kind) {
+// The project of the apartment sample with a workspace whose "local" member holds `mib` MiB of
+// one large array (for "grid", a grid of that side), written as the program writes its files.
+std::string largeWorkspaceProject(std::size_t mib, const std::string& kind) {
+  const std::size_t bytes = mib << 20;
   App app;
   json workspace = app.workspaceToJson();
   json& local = workspace["local"];
   std::string filler;
-  if (kind == "short") {
+  if (kind == "short" || kind == "guide") {
     std::string values = "[";
     for (std::size_t i = 0; values.size() < bytes; ++i) values += i % 2 ? "0.5," : "1.5,";
     values.back() = ']';
     filler = values;
     workspace["guide"]["history"] = "@";
+  } else if (kind == "walls" || kind == "grid") {
+    const int32_t side = kind == "grid" ? int32_t(mib) : 4;
+    VolumeExchangeDomain domain;
+    domain.grid = makeVolumeGrid({side, side, side}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 0);
+    HybridRegion region;
+    region.high = glm::dvec3(0.01 * double(side - 1));
+    region.geometryState = "[]";
+    local["domains"] = json::array({volumeGridToJson(domain)});
+    local["regions"] = json::array({hybridRegionToJson(region)});
+    if (kind == "walls") {
+      std::string names = "[";
+      for (std::size_t i = 0; names.size() < bytes; ++i) names += fmt::format("\"w{}\",", i % 10);
+      names.back() = ']';
+      filler = names;
+      local["regions"][0]["walls"] = "@";
+    }
   } else if (kind == "indices") {
     // One grid; its cell list alone fills the file.
     local["domains"] = json::array({json::object()});
@@ -71,8 +93,8 @@ std::string largeWorkspaceProject(std::size_t bytes, const std::string& kind) {
   std::string text = projectToJson(apartmentSample());
   text.pop_back();
   std::string workspaceText = workspace.dump();
-  const std::size_t mark = workspaceText.find("\"@\"");
-  workspaceText.replace(mark, 3, filler);
+  if (const std::size_t mark = workspaceText.find("\"@\""); mark != std::string::npos)
+    workspaceText.replace(mark, 3, filler);
   return text + ",\"workspace\":" + workspaceText + "}";
 }
 
@@ -96,17 +118,23 @@ void report(const char* step, const Step& s, double fileMiB, const std::string& 
              above / fileMiB, more);
 }
 
-int runStep(const std::string& step, const fs::path& path) {
+int runStep(const std::string& step, const fs::path& path, bool changeGuide) {
   const double fileMiB = double(fs::file_size(path)) / 1048576.0;
   App app;
   const fs::path recovery = path.parent_path() / "pelk-bench-recovery";
   const std::uint64_t base = processMemory().residentBytes;
   Step s = beginStep(base);
-  app.openWorkspace(path);
+  try {
+    app.openWorkspace(path);
+  } catch (const std::exception& refused) {
+    if (step == "open") report("open", s, fileMiB, fmt::format(", refused: {}", refused.what()));
+    return 0;
+  }
   if (step == "open") {
     report("open", s, fileMiB);
     return 0;
   }
+  if (changeGuide) app.guidedField.quality = app.guidedField.quality == 0 ? 1 : 0;
   app.setRecoveryDirectory(recovery);
   if (step == "save") {
     s = beginStep(base);
@@ -140,17 +168,20 @@ int runStep(const std::string& step, const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--step") return runStep(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "--step")
+    return runStep(argv[2], argv[3], std::string(argv[4]) == "guide");
   const std::size_t mib = argc > 1 ? std::stoul(argv[1]) : 64;
   const std::string kind = argc > 2 ? argv[2] : "field";
   const fs::path path = fs::temp_directory_path() / "pelk-bench-workspace.pelk";
-  std::ofstream(path, std::ios::binary) << largeWorkspaceProject(mib << 20, kind);
-  fmt::print("{} MiB project, kept workspace array of kind \"{}\": {:.1f} MiB file\n", mib, kind,
+  std::ofstream(path, std::ios::binary) << largeWorkspaceProject(mib, kind);
+  fmt::print("{} {} project, kept workspace array of kind \"{}\": {:.1f} MiB file\n", mib,
+             kind == "grid" ? "side" : "MiB", kind,
              double(fs::file_size(path)) / 1048576.0);
   std::fflush(stdout);
   int result = 0;
   for (const char* step : {"open", "save", "recovery"}) {
-    const ChildResult child = runChildProcess({"/proc/self/exe", "--step", step, path.string()}, 3600);
+    const ChildResult child =
+        runChildProcess({"/proc/self/exe", "--step", step, path.string(), kind}, 3600);
     if (!child.exited || child.exitCode != 0) result = 1;
   }
   fs::remove(path);

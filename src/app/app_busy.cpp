@@ -31,8 +31,13 @@ bool App::saveRefused() const {
          sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 
+// Studies, builds and the guided field run on snapshots of their own for minutes while edits go
+// on: the copy is taken from the App's records, which they do not touch. Only a gesture in
+// progress, a video export (its frames move the view), exploration jobs (their results are
+// part of the workspace) and a lesson's sandbox keep a copy from standing for the user's work.
 bool App::recoveryCopyRefused() const {
-  return document.editPending || video.exportRunning || saveRefused();
+  return document.editPending || video.exportRunning || explorationRunning() ||
+         lessons.activeLesson >= 0;
 }
 
 bool App::globalActionsDisabled() const {

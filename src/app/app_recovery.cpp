@@ -84,8 +84,13 @@ void App::tickRecovery(bool force) {
   }
   try {
     // The frame only takes the snapshot; serialising and writing a large project is the worker's.
-    RecoverySnapshot snapshot{document.project, currentView(),        exploration,
-                              volumeSettings,   tracing.tracingLayer, guideWorkspace(),
+    RecoverySnapshot snapshot{document.project,
+                              currentView(),
+                              exploration,
+                              volumeSettings,
+                              tracing.tracingLayer,
+                              waveField.savedGuide,
+                              guideSettingsOf(guidedField),
                               savedLocal};
     const RecoveryCopyPlace place = recovery.recoveryStore->nextCopy();
     recovery.pendingRecoveryCopy = PendingRecoveryCopy{

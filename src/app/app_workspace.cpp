@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
+#include "app/guide_workspace.hpp"
 #include "app/local_records.hpp"
 #include "app/workspace_json.hpp"
 #include "files/json_members.hpp"
@@ -18,79 +19,8 @@ namespace pelk {
 
 using nlohmann::json;
 
-namespace {
-
-// The nine settings of the "guide" section.
-struct GuideSettings {
-  bool hasArea = false;
-  bool saved = false;
-  glm::vec2 low{0.0f, 0.0f};
-  glm::vec2 high{0.0f, 0.0f};
-  int32_t emitter = 0;
-  int32_t quality = 0;
-  int32_t resultView = 2;
-  float base = 0.1f;
-  float depth = 0.2f;
-  bool operator==(const GuideSettings&) const = default;
-};
-
-GuideSettings settingsOf(const GuidedFieldState& g) {
-  return {g.hasArea, g.saved, g.low, g.high, g.emitter, g.quality, g.resultView, g.base, g.depth};
-}
-
-void applySettings(GuidedFieldState& g, const GuideSettings& s) {
-  g.hasArea = s.hasArea;
-  g.saved = s.saved;
-  g.low = s.low;
-  g.high = s.high;
-  g.emitter = s.emitter;
-  g.quality = s.quality;
-  g.resultView = s.resultView;
-  g.base = s.base;
-  g.depth = s.depth;
-}
-
-json settingsJson(const GuideSettings& s) {
-  using json_members::write;
-  return {{"hasArea", s.hasArea}, {"saved", s.saved},       {"low", write(s.low)},
-          {"high", write(s.high)}, {"emitter", s.emitter},  {"quality", s.quality},
-          {"resultView", s.resultView}, {"base", write(s.base)}, {"depth", write(s.depth)}};
-}
-
-// From a section the workspace reader checked.
-GuideSettings readSettings(const json& o) {
-  using json_members::readMember;
-  GuideSettings s;
-  readMember(o, "hasArea", s.hasArea);
-  readMember(o, "saved", s.saved);
-  readMember(o, "low", s.low);
-  readMember(o, "high", s.high);
-  readMember(o, "emitter", s.emitter);
-  readMember(o, "quality", s.quality);
-  readMember(o, "resultView", s.resultView);
-  readMember(o, "base", s.base);
-  readMember(o, "depth", s.depth);
-  return s;
-}
-
-bool guideRead(const KeptJson& kept) { return kept.text && kept.members.is_object(); }
-
-}  // namespace
-
 KeptJson App::guideWorkspace() const {
-  const KeptJson& read = waveField.savedGuide;
-  const GuideSettings now = settingsOf(guidedField);
-  // Unchanged settings keep the section as it was read, spelling and all.
-  if (guideRead(read) && readSettings(read.members) == now) return read;
-  // Otherwise over the section as read, so that members this version does not know stay.
-  KeptJson guide;
-  guide.members = read.text ? json::parse(*read.text) : json::object();
-  if (!guide.members.is_object()) guide.members = json::object();
-  guide.members.update(settingsJson(now));
-  validateWorkspaceJson(guide.members, 1);  // a value that is not finite is refused, not written
-  guide.text = std::make_shared<const std::string>(
-      guide.members.dump(-1, ' ', false, json::error_handler_t::strict));
-  return guide;
+  return guideSection(waveField.savedGuide, guideSettingsOf(guidedField));
 }
 
 WorkspaceView App::currentView() const {
@@ -241,7 +171,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   guidedField = GuidedFieldState{};
   waveField.savedGuide = std::move(state.guide);
   if (guideRead(waveField.savedGuide))
-    applySettings(guidedField, readSettings(waveField.savedGuide.members));
+    applyGuideSettings(guidedField, readGuideSettings(waveField.savedGuide.members));
   dropLocalRecordsLater();
   savedLocal = std::move(state.local);
   applyLocalRecords(localVolume, state, savedLocal.members, document.project);

@@ -199,6 +199,21 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "it or choose another filename with Save As."},
     {"Project file is too large.",
      "This project file is too large to open. Open a smaller project or an earlier backup."},
+    {"Project file not found.",
+     "The project file was not found. It may have been moved, renamed or deleted; choose another "
+     "file."},
+    {"Project file is a folder.",
+     "This is a folder, not a project file. Choose a .pelk file inside it."},
+    {"Project file is not a regular file.",
+     "This is not a project file but a pipe, a socket or a device. Choose a .pelk file."},
+    {"Project file cannot be opened: permission denied.",
+     "PELK may not read this project file. Check its permissions, or ask the owner of the file."},
+    {"Project file cannot be opened.",
+     "The project file could not be opened. Check the path and the disk, then try again."},
+    {"Project file cannot be read.",
+     "The project file could not be read from the disk. Check the disk, then try again."},
+    {"File name too long",
+     "The file name is too long: a file name holds at most 255 bytes. Choose a shorter name."},
     {"Unsupported project format/version.",
      "This file is not a supported PELK project. Choose an .pelk file, or update PELK if it was "
      "saved by a newer version."},
@@ -217,6 +232,12 @@ constexpr GuidanceRow kGuidanceTable[] = {
     {"Saved local regions exceed total budget.",
      "The saved local regions require more simulation cells than PELK supports. Open a version "
      "with fewer or smaller saved regions."},
+    {"Invalid saved antenna pattern:",
+     "An emitter's antenna pattern stored in this project is damaged. Open an earlier backup or "
+     "report the file for repair."},
+    {"Invalid saved local region grid:",
+     "A saved local region's grid is damaged and cannot be used. Open an earlier backup or "
+     "rebuild the region."},
     {"Saved region metadata mismatch.",
      "A saved local region does not match its stored field. Open an earlier backup or rebuild the "
      "region."},
@@ -284,7 +305,7 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "The graphics card could not complete the local field operation. Try a lower Grid "
      "resolution and rebuild. If it repeats, report pelk-diagnostics.txt."},
 };
-static_assert(std::size(kGuidanceTable) == 98);
+static_assert(std::size(kGuidanceTable) == 107);
 
 constexpr uint32_t kMaxGridResolution = 512;
 

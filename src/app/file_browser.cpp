@@ -163,7 +163,8 @@ void acceptFileBrowser(FileBrowser& browser) {
     if (fs::is_regular_file(status)) {
       choose(browser, target);
     } else {
-      browser.message = kFileMissing;
+      // A pipe, a socket or a device is there, but holds no project.
+      browser.message = fs::exists(status) ? kNotAFile : kFileMissing;
     }
     return;
   }

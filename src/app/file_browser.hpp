@@ -17,6 +17,7 @@ namespace pelk {
 inline constexpr const char* kFolderUnreadable = "This folder cannot be read.";
 inline constexpr const char* kFolderMissing = "This folder does not exist.";
 inline constexpr const char* kFileMissing = "This file does not exist.";
+inline constexpr const char* kNotAFile = "This is not a file PELK can open: choose a project file.";
 
 struct FileBrowserEntry {
   std::filesystem::path name;  // within the folder, as the file system spells it

@@ -27,8 +27,8 @@ RecoveryCopyResult writeRecoverySnapshot(const RecoverySnapshot& s, const Recove
                                          const std::string& lastFingerprint) {
   RecoveryCopyResult result;
   try {
-    const WorkspaceText workspace =
-        workspaceText(s.view, s.explore, s.volumeSettings, s.tracing, s.guide, s.local);
+    const WorkspaceText workspace = workspaceText(s.view, s.explore, s.volumeSettings, s.tracing,
+                                                  guideSection(s.guide, s.guideSettings), s.local);
     // The texts' digests stand for the texts: the kept members are not copied to compare them.
     result.fingerprint = sha256Hex(projectToJson(s.project));
     for (const auto& piece : workspace.pieces) result.fingerprint += sha256Hex(*piece);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/exploration_state.hpp"
+#include "app/guide_workspace.hpp"
 #include "app/recovery_store.hpp"
 #include "app/workspace_state.hpp"
 #include "files/tracing_layer.hpp"
@@ -22,7 +23,8 @@ struct RecoverySnapshot {
   ExplorationState explore;
   VolumeStudySettings volumeSettings;
   TracingLayer tracing;
-  KeptJson guide;
+  KeptJson guide;  // as read: the worker writes the settings into it
+  GuideSettings guideSettings;
   KeptJson local;
 };
 

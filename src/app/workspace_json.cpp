@@ -318,7 +318,10 @@ WorkspaceState workspaceFromJson(const json& value, JsonCaptures kept) {
 }
 
 json keptValue(const KeptJson& kept, json (*makeDefault)()) {
-  return kept.text ? json::parse(*kept.text) : makeDefault();
+  if (!kept.text) return makeDefault();
+  // Whole, within the bounds its reader gave it (the saved regions' are the widest).
+  return parseJsonInput(*kept.text,
+                        savedLocalInputRules(kept.text->size(), availableHostBytes()));
 }
 
 WorkspaceText workspaceText(const WorkspaceView& view, const ExplorationState& explore,

@@ -71,10 +71,15 @@ void writeReportPdf(const std::vector<std::string>& pages, const std::filesystem
   try {
     replaceFileSafely(target, bytes);
   } catch (const std::exception& failure) {
+    const auto* refused = dynamic_cast<const FileStepError*>(&failure);
+    const FileFailureCause cause = refused ? refused->cause : FileFailureCause::other;
+    if (cause == FileFailureCause::nameTooLong) throw std::runtime_error(kPdfNameTooLong);
+    if (cause == FileFailureCause::diskFull) throw std::runtime_error(kPdfDiskFull);
     // The safe replacement names its failed step first; only a file that could not be created
-    // at all means the folder is the problem.
+    // at all means the folder is the problem, and only a refused replacement the target.
     const std::string_view what = failure.what();
-    throw std::runtime_error(what.starts_with("Cannot create") ? kPdfCannotWrite : kPdfCannotSave);
+    if (what.starts_with("Cannot create")) throw std::runtime_error(kPdfCannotWrite);
+    throw std::runtime_error(what.starts_with("Cannot replace") ? kPdfCannotSave : kPdfWriteFailed);
   }
 }
 

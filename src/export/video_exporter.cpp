@@ -144,8 +144,12 @@ void VideoExporter::run(std::filesystem::path destination, VideoExportSettings s
   bool created = false;  // the temporary file is ours to remove
   bool moved = false;
   try {
-    VideoFile file = createVideoFile(
-        temporary, {s.width, s.height, s.framesPerSecond, s.bitrate});
+    VideoFileSettings fileSettings{s.width, s.height, s.framesPerSecond, s.bitrate};
+    std::error_code error;
+    const std::filesystem::file_status previous = std::filesystem::status(destination, error);
+    if (!error && std::filesystem::is_regular_file(previous))
+      fileSettings.mode = unsigned(previous.permissions()) & 07777u;
+    VideoFile file = createVideoFile(temporary, fileSettings);
     created = true;
     setState(VideoExportState::Encoding);
     for (int32_t i = 0; i < s.frameCount && !cancelRequested; ++i) {

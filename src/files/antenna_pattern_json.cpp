@@ -1,4 +1,6 @@
+#include <new>
 #include <stdexcept>
+#include <string>
 
 #include "files/json_numbers.hpp"
 #include "files/nested_json.hpp"
@@ -49,8 +51,9 @@ json antennaPatternToJson(const AntennaPattern& pattern) {
               {"reference", data.reference}};
 }
 
-std::shared_ptr<const AntennaPattern> antennaPatternFromJson(const json& value) {
-  if (value.is_null()) return nullptr;
+namespace {
+
+std::shared_ptr<const AntennaPattern> readPattern(const json& value) {
   AntennaPatternData data;
   data.polarIntervals = readUnsigned32(value.at("polarIntervals"));
   data.azimuthSamples = readUnsigned32(value.at("azimuthSamples"));
@@ -71,6 +74,22 @@ std::shared_ptr<const AntennaPattern> antennaPatternFromJson(const json& value) 
   for (const json& row : rows) data.fields.push_back(sampleFromJson(row));
   const double minimumDistance = readDouble(value.at("minimumDistance"));
   return std::make_shared<const AntennaPattern>(std::move(data), minimumDistance);
+}
+
+}  // namespace
+
+std::shared_ptr<const AntennaPattern> antennaPatternFromJson(const json& value) {
+  if (value.is_null()) return nullptr;
+  // The pattern's own rules speak of its samples; for a file, the stored pattern is damaged.
+  try {
+    return readPattern(value);
+  } catch (const json::exception&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& refused) {
+    throw std::runtime_error(std::string(kInvalidSavedPattern) + " " + refused.what());
+  }
 }
 
 }  // namespace pelk

@@ -26,8 +26,6 @@ namespace {
 constexpr const char* kInvalidCache = "Invalid saved local field cache.";
 constexpr const char* kFarRegion = "Saved local region lies beyond 1000 m.";
 constexpr double kRegionBoundsToleranceM = 0.00001;
-// Of the memory the machine has free, what the saved grids may take (as a volume build).
-constexpr double kUsableMemoryShare = 0.8;
 // Compact JSON of a saved grid is mostly its cell indices, "0," each: 16 bytes once built.
 constexpr uint64_t kValueBytesPerTextByte = 16;
 constexpr uint64_t kValueBytesBeyond = 64ull << 20;
@@ -157,9 +155,9 @@ HybridRegion savedRegionFromJson(const json& value) {
   readVec3(o, "low", r.low);
   readVec3(o, "high", r.high);
   readMember(o, "geometryState", r.geometryState);
-  r.walls = textList<std::string>(o, "walls");
-  r.furniture = textList<std::string>(o, "furniture");
-  r.sourceMembers = textList<std::string>(o, "sourceMembers");
+  r.walls = regionNames(o, "walls");
+  r.furniture = regionNames(o, "furniture");
+  r.sourceMembers = regionNames(o, "sourceMembers");
   readMember(o, "sourceState", r.sourceState);
   readMember(o, "environmentState", r.environmentState);
   return r;
@@ -174,6 +172,9 @@ JsonInputRules savedLocalInputRules(std::size_t textBytes, uint64_t availableByt
   rules.maxValueBytes = kValueBytesBeyond + kValueBytesPerTextByte * textBytes;
   if (availableBytes > 0) rules.maxValueBytes = std::min(rules.maxValueBytes, availableBytes / 2);
   rules.memoryMessage = "Saved local regions exceed available memory.";
+  // Refused while the text is read: a region's names are few, but may be written by millions.
+  rules.listLimits = regionListLimits();
+  rules.listMessage = kRegionListTooLong;
   return rules;
 }
 
@@ -191,13 +192,15 @@ SavedLocalRegions savedLocalRegionsFromJson(json& local, uint64_t availableBytes
     cells += claims.back().cells;
     require(cells <= kVolumeVoxelBudget, "Saved local regions exceed total budget.");
   }
+  // A saved grid is held for the studies a build's grid serves: it must fit what a build of its
+  // size may take, as the build's rule counts it.
   double bytes = 0.0;
   for (std::size_t i = 0; i < claims.size(); ++i) {
     claimSavedGridLists(domains[i], claims[i]);
-    bytes += double(volumeGridHostBytes(claims[i]));
+    bytes += double(std::max(volumeGridHostBytes(claims[i]),
+                             kWorkingBytesPerGridPoint * claims[i].cells));
   }
-  require(availableBytes == 0 || bytes <= kUsableMemoryShare * double(availableBytes),
-          "Saved local regions exceed available memory.");
+  require(fitsUsableMemory(bytes, availableBytes), kRegionNeedsMoreMemory);
   saved.domains.reserve(domains.size());
   for (json& domain : domains) {
     saved.domains.push_back(shareExchangeDomain(volumeGridFromJson(domain, availableBytes)));

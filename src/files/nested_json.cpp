@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "files/json_numbers.hpp"
+#include "model/project.hpp"
+#include "model/validation.hpp"
 
 namespace pelk {
 
@@ -68,16 +70,43 @@ json hybridRegionToJson(const HybridRegion& region) {
               {"environmentState", region.environmentState}};
 }
 
+const std::vector<std::pair<std::string_view, std::size_t>>& regionListLimits() {
+  static const std::vector<std::pair<std::string_view, std::size_t>> limits = {
+      {"walls", std::size_t(kMaxWalls)},
+      {"furniture", std::size_t(kMaxFurniture)},
+      {"sourceMembers", std::size_t(kMaxEmitters)}};
+  return limits;
+}
+
+std::vector<std::string> regionNames(const json& region, std::string_view key) {
+  std::vector<std::string> names;
+  const auto found = region.find(key);
+  if (found == region.end()) return names;
+  const json& list = *found;
+  if (!list.is_array()) return list.get<std::vector<std::string>>();  // the library's type error
+  std::size_t limit = 0;
+  for (const auto& [name, most] : regionListLimits())
+    if (name == key) limit = most;
+  if (list.size() > limit) throw std::runtime_error(kRegionListTooLong);
+  names.reserve(list.size());
+  for (const json& entry : list) {
+    names.push_back(entry.get<std::string>());
+    if (names.back().size() > kMaxIdBytes) throw std::runtime_error(kRegionNameTooLong);
+  }
+  return names;
+}
+
 std::shared_ptr<const HybridRegion> hybridRegionFromJson(const json& value) {
   if (value.is_null()) return nullptr;
   auto region = makeHybridRegion();
   region->low = readVec3(value.at("low"));
   region->high = readVec3(value.at("high"));
   region->geometryState = value.at("geometryState").get<std::string>();
-  region->walls = value.at("walls").get<std::vector<std::string>>();
-  region->furniture = value.at("furniture").get<std::vector<std::string>>();
-  readOptional(value, "sourceMembers",
-               [&](const json& v) { region->sourceMembers = v.get<std::vector<std::string>>(); });
+  value.at("walls");
+  value.at("furniture");
+  region->walls = regionNames(value, "walls");
+  region->furniture = regionNames(value, "furniture");
+  region->sourceMembers = regionNames(value, "sourceMembers");
   readOptional(value, "sourceState",
                [&](const json& v) { region->sourceState = v.get<std::string>(); });
   readOptional(value, "environmentState",

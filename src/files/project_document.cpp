@@ -14,14 +14,35 @@ ProjectDocument readProjectDocument(const std::filesystem::path& path) {
   return readProjectDocument(path, true);
 }
 
+namespace {
+
+// What the user learns of a path that gives no bytes: the cause, in the reader's sentences.
+[[noreturn]] void refuseUnreadable(const FileBytes& file, const std::filesystem::path& path) {
+  using Refusal = FileBytes::OpenRefusal;
+  switch (file.failure) {
+    case ReadFailure::tooLarge: throw std::runtime_error("Project file is too large.");
+    case ReadFailure::notRegularFile:
+      throw std::runtime_error(file.folder ? kProjectIsFolder : kProjectNotRegularFile);
+    case ReadFailure::cannotOpen:
+      if (file.openRefusal == Refusal::missing) throw std::runtime_error(kProjectNotFound);
+      if (file.openRefusal == Refusal::denied) throw std::runtime_error(kProjectAccessDenied);
+      if (file.openRefusal == Refusal::nameTooLong)
+        throw std::runtime_error("File name too long: " + path.string());
+      throw std::runtime_error(kProjectCannotOpen);
+    case ReadFailure::cannotRead:
+    case ReadFailure::none: break;
+  }
+  throw std::runtime_error(kProjectCannotRead);
+}
+
+}  // namespace
+
 ProjectDocument readProjectDocument(const std::filesystem::path& path, bool withWorkspace) {
-  if (std::filesystem::file_size(path) > kMaxProjectFileBytes)
-    throw std::runtime_error("Project file is too large.");
   ProjectDocument document;
   nlohmann::json doc;
   {
     const FileBytes file = readRegularFile(path, kMaxProjectFileBytes);
-    if (file.failure == ReadFailure::tooLarge) throw std::runtime_error("Project file is too large.");
+    if (file.failure != ReadFailure::none) refuseUnreadable(file, path);
     JsonInputRules rules = projectInputRules(file.bytes.size(), withWorkspace);
     rules.ignoreTrailingText = true;
     rules.capturedIn = "workspace";

@@ -19,9 +19,17 @@ struct ProjectDocument {
 };
 
 // The one reader of project files (loadProjectFile is this without the workspace): the size
-// check, one parse of the first JSON value (text after it is not examined; a file that cannot be
-// opened reads as empty input) within the project text's bounds, and the project reader. A
-// project that could not be saved again is refused too. Throws on any failure.
+// check, one parse of the first JSON value (text after it is not examined) within the project
+// text's bounds, and the project reader. A project that could not be saved again is refused too.
+// Throws on any failure; a path that gives no bytes is refused with the sentence of its cause
+// (below, "Project file is too large." or "File name too long: " and the path).
+inline constexpr const char* kProjectNotFound = "Project file not found.";
+inline constexpr const char* kProjectIsFolder = "Project file is a folder.";
+inline constexpr const char* kProjectNotRegularFile = "Project file is not a regular file.";
+inline constexpr const char* kProjectAccessDenied =
+    "Project file cannot be opened: permission denied.";
+inline constexpr const char* kProjectCannotOpen = "Project file cannot be opened.";
+inline constexpr const char* kProjectCannotRead = "Project file cannot be read.";
 ProjectDocument readProjectDocument(const std::filesystem::path& path);
 ProjectDocument readProjectDocument(const std::filesystem::path& path, bool withWorkspace);
 

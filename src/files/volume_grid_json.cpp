@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,8 @@ using json_numbers::requireArray;
 namespace {
 
 constexpr const char* kOverBudget = "Saved volume exceeds budget.";
+constexpr const char* kUnknownMaterial =
+    "A saved grid cell refers to a material the grid does not hold.";
 
 json floatArray(const float* values, std::size_t n) {
   json array = json::array();
@@ -199,7 +202,7 @@ VolumeExchangeDomain volumeGridFromJson(const json& value, uint64_t availableByt
   const json& indices = o.at("indices");
   for (std::size_t i = 0; i < claim.cells; ++i) {
     const uint64_t index = readIndex(indices[i]);
-    if (index >= materials.size()) throw std::out_of_range("invalid vector subscript");
+    if (index >= materials.size()) throw std::runtime_error(kUnknownMaterial);
     g.cells[i] = materials[index];
   }
   fillTensorList(o.at("tensors"), g.tensors);
@@ -211,7 +214,14 @@ VolumeExchangeDomain volumeGridFromJson(const json& value, uint64_t availableByt
     if (const auto it = entry.find("poles"); it != entry.end()) cell.poles = localPolesFromJson(*it);
     g.local.push_back(std::move(cell));
   }
-  validateVolumeGrid(g);
+  // The grid's own rules speak of a build's settings; for a file, the grid is what is damaged.
+  try {
+    validateVolumeGrid(g);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& refused) {
+    throw std::runtime_error(std::string(kInvalidSavedGrid) + " " + refused.what());
+  }
   return domain;
 }
 

@@ -18,9 +18,12 @@ VolumeGridClaim savedGridCells(const nlohmann::json& object);
 // of another length than the cell count or more materials than cells.
 void claimSavedGridLists(const nlohmann::json& object, VolumeGridClaim& claim);
 
-// The grid rebuilt and passed through validateVolumeGrid. Its claim is checked first, then the
-// memory it takes against `availableBytes` (0: unknown). Illumination, composite waves and
-// sources are not stored and keep a new grid's defaults.
+// The grid rebuilt and passed through validateVolumeGrid, whose refusal comes as
+// kInvalidSavedGrid followed by its sentence. Its claim is checked first, then the memory it
+// takes against `availableBytes` (0: unknown); a cell index past the materials is refused as
+// "A saved grid cell refers to a material the grid does not hold.". Illumination, composite
+// waves and sources are not stored and keep a new grid's defaults.
+inline constexpr const char* kInvalidSavedGrid = "Invalid saved local region grid:";
 VolumeExchangeDomain volumeGridFromJson(const nlohmann::json& object, uint64_t availableBytes);
 
 }  // namespace pelk

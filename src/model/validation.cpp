@@ -16,7 +16,6 @@ namespace {
 constexpr float kMinDimensionLengthM = 0.001f;
 constexpr float kLayerSumToleranceM = 1e-4f;
 constexpr float kOpeningFitTolerance = 1e-4f;
-constexpr size_t kMaxIdBytes = 128;
 constexpr size_t kMaxNoteTextBytes = 240;
 constexpr size_t kMaxReceiverNameBytes = 240;
 constexpr size_t kMaxLayerReferenceBytes = 160;

@@ -9,6 +9,7 @@ inline constexpr float kMinWallLengthM = 0.05f;
 inline constexpr size_t kMaxEmitterNameBytes = 80;
 inline constexpr size_t kMaxProjectNameBytes = 120;
 inline constexpr size_t kMaxElementNameBytes = 240;  // receivers, notes and other named elements
+inline constexpr size_t kMaxIdBytes = 128;  // an element's identity
 
 // The rules of a valid project that its own records state, without the captured local regions
 // (whose texts are compared against the studies' descriptions: `validateProject` adds them).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pelk {
 namespace {
@@ -113,6 +114,7 @@ class BoundedBuilder {
         }
     }
     if (!spend(kMemberBytes + textBytes(name.size()))) return false;
+    nextLimit_ = listLimitOf(name);
     member_ = &built_.back()->get_ref<json::object_t&>()[std::move(name)];
     return true;
   }
@@ -135,6 +137,8 @@ class BoundedBuilder {
   int depth_ = 0;                   // arrays and objects open around the next event
   int skipFrom_ = -1;               // depth at which the member being left out started
   std::vector<json*> built_;        // the open arrays and objects being built
+  std::vector<std::size_t> limits_;  // the most elements each of them may hold
+  std::size_t nextLimit_ = SIZE_MAX;  // of the array the next value opens, when it is one
   json* member_ = nullptr;          // the object member the next value fills
   std::uint64_t spent_ = 0;
   bool inCapturedParent_ = false;   // within the top-level member `capturedIn`
@@ -164,6 +168,11 @@ class BoundedBuilder {
   }
 
   bool skipping() const { return skipFrom_ >= 0; }
+  std::size_t listLimitOf(const std::string& name) const {
+    for (const auto& [member, limit] : rules_.listLimits)
+      if (member == name) return limit;
+    return SIZE_MAX;
+  }
   static bool listed(const std::vector<std::string_view>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
@@ -226,6 +235,10 @@ class BoundedBuilder {
   bool roomForElement() {
     if (built_.empty() || !built_.back()->is_array()) return true;
     auto& elements = built_.back()->get_ref<json::array_t&>();
+    if (elements.size() >= limits_.back()) {
+      failure = rules_.listMessage;
+      return false;
+    }
     if (elements.size() < elements.capacity()) return true;
     const std::size_t capacity = elements.capacity();
     if (!spend(std::max<std::size_t>(1, 2 * capacity) * kSlotBytes)) return false;
@@ -242,6 +255,7 @@ class BoundedBuilder {
       return true;
     }
     armedCapture_.clear();  // only an array or an object is taken as text
+    nextLimit_ = SIZE_MAX;
     return build(json(std::forward<Value>(value)), bytes) != nullptr;
   }
 
@@ -263,6 +277,9 @@ class BoundedBuilder {
       return inner(kind == json::value_t::object ? sub_->start_object(std::size_t(-1))
                                                  : sub_->start_array(std::size_t(-1)));
     }
+    const std::size_t limit =
+        kind == json::value_t::array ? std::exchange(nextLimit_, SIZE_MAX) : SIZE_MAX;
+    nextLimit_ = SIZE_MAX;
     if (depth > rules_.maxBuiltDepth) {
       skipFrom_ = depth;
       return build(json(nullptr), 0) != nullptr;
@@ -270,6 +287,7 @@ class BoundedBuilder {
     json* opened = build(json(kind), bytes);
     if (!opened) return false;
     built_.push_back(opened);
+    limits_.push_back(limit);
     return true;
   }
 
@@ -290,6 +308,7 @@ class BoundedBuilder {
       }
     }
     built_.pop_back();
+    limits_.pop_back();
     return true;
   }
 };
@@ -305,6 +324,115 @@ json parseJsonInput(std::string_view text, const JsonInputRules& rules, JsonCapt
                                         !rules.ignoreTrailingText, false);
   if (!complete) throw std::runtime_error(builder.failure ? builder.failure : "JSON text is incomplete");
   return std::move(builder.result);
+}
+
+namespace {
+
+[[noreturn]] void malformedObject() { throw std::runtime_error("Malformed JSON object text."); }
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skipJsonSpace(std::string_view text, std::size_t at) {
+  while (at < text.size() && isJsonSpace(text[at])) ++at;
+  return at;
+}
+
+// Just past the string that opens at `at`.
+std::size_t endOfJsonString(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '"') malformedObject();
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == '\\') {
+      ++at;
+    } else if (text[at] == '"') {
+      return at + 1;
+    }
+  }
+  malformedObject();
+}
+
+// Just past the value that starts at `at`; nested values are skipped, never recursed into.
+std::size_t endOfJsonValue(std::string_view text, std::size_t at) {
+  if (at >= text.size()) malformedObject();
+  if (text[at] == '"') return endOfJsonString(text, at);
+  if (text[at] != '{' && text[at] != '[') {
+    while (at < text.size() && text[at] != ',' && text[at] != '}' && text[at] != ']' &&
+           !isJsonSpace(text[at]))
+      ++at;
+    return at;
+  }
+  std::size_t depth = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '"') {
+      at = endOfJsonString(text, at);
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if ((c == '}' || c == ']') && --depth == 0) return at + 1;
+    ++at;
+  }
+  malformedObject();
+}
+
+// A member name as its text spells it: escapes are read by the library, the rest is compared
+// as it stands.
+std::string memberName(std::string_view quoted) {
+  if (quoted.find('\\') == std::string_view::npos)
+    return std::string(quoted.substr(1, quoted.size() - 2));
+  return json::parse(quoted).get<std::string>();
+}
+
+}  // namespace
+
+std::string withTopLevelMembers(std::string_view object,
+                                const std::vector<std::pair<std::string, std::string>>& values) {
+  std::size_t at = skipJsonSpace(object, 0);
+  if (at >= object.size() || object[at] != '{') malformedObject();
+  std::size_t extra = 2;
+  for (const auto& [name, value] : values) extra += name.size() + value.size() + 4;
+  std::string out;
+  out.reserve(object.size() + extra);
+  out += '{';
+  std::vector<bool> written(values.size(), false);
+  bool first = true;
+  at = skipJsonSpace(object, at + 1);
+  while (at < object.size() && object[at] != '}') {
+    if (!first) {
+      if (object[at] != ',') malformedObject();
+      at = skipJsonSpace(object, at + 1);
+    }
+    const std::size_t nameEnd = endOfJsonString(object, at);
+    const std::string_view quoted = object.substr(at, nameEnd - at);
+    at = skipJsonSpace(object, nameEnd);
+    if (at >= object.size() || object[at] != ':') malformedObject();
+    const std::size_t valueStart = skipJsonSpace(object, at + 1);
+    const std::size_t valueEnd = endOfJsonValue(object, valueStart);
+    const std::string name = memberName(quoted);
+    if (!first) out += ',';
+    out += quoted;
+    out += ':';
+    std::size_t k = 0;
+    while (k < values.size() && values[k].first != name) ++k;
+    if (k < values.size()) {
+      out += values[k].second;
+      written[k] = true;
+    } else {
+      out += object.substr(valueStart, valueEnd - valueStart);
+    }
+    first = false;
+    at = skipJsonSpace(object, valueEnd);
+  }
+  if (at >= object.size()) malformedObject();
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (written[k]) continue;
+    if (!first) out += ',';
+    out += json(values[k].first).dump();
+    out += ':';
+    out += values[k].second;
+    first = false;
+  }
+  out += '}';
+  return out;
 }
 
 std::string compactJsonText(std::string_view text) {

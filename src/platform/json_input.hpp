@@ -37,6 +37,11 @@ struct JsonInputRules {
   // std::runtime_error(textMessage), also where nothing is built.
   std::size_t maxTextBytes = SIZE_MAX;
   const char* textMessage = "JSON text is too long";
+  // Arrays that are the value of a member of one of these names, at any depth, hold at most so
+  // many elements; a longer one stops the parse with std::runtime_error(listMessage) before its
+  // next element is built.
+  std::vector<std::pair<std::string_view, std::size_t>> listLimits;
+  const char* listMessage = "JSON list is too long";
   // Members of the top-level member `capturedIn` whose value, an array or an object, is taken as
   // its compact text instead of being built into the value (the member is then left out of it),
   // and read in the same pass under its own rules, as if it were a text of its own.
@@ -59,5 +64,12 @@ nlohmann::json parseJsonInput(std::string_view text, const JsonInputRules& rules
 
 // Valid JSON text without the white space between its tokens.
 std::string compactJsonText(std::string_view text);
+
+// The text of the valid JSON object `object` with the value of each top-level member named in
+// `values` replaced by its text there (every occurrence of a repeated name), and the names it
+// lacks appended at its end in the order given; every other byte stays. Only the top level is
+// read: a large value is copied, never parsed. Malformed text throws std::runtime_error.
+std::string withTopLevelMembers(std::string_view object,
+                                const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace pelk

@@ -29,8 +29,18 @@ constexpr const char* kTemporaryMark = ".tmp-";
 // A temporary sibling last written before this moment belongs to an earlier run.
 const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();
 
-std::runtime_error fileError(const char* what, const std::filesystem::path& path, int code) {
-  return std::runtime_error(fmt::format("{} {} ({})", what, path.string(), std::strerror(code)));
+FileStepError nameTooLong(const std::filesystem::path& path) {
+  return FileStepError(fmt::format("File name too long: {}", path.string()),
+                       FileFailureCause::nameTooLong);
+}
+
+// A name the file system cannot hold says so whatever step found it: the user must change the
+// name, not close other applications.
+FileStepError fileError(const char* what, const std::filesystem::path& path, int code) {
+  if (code == ENAMETOOLONG) return nameTooLong(path);
+  const bool full = code == ENOSPC || code == EDQUOT || code == EFBIG;
+  return FileStepError(fmt::format("{} {} ({})", what, path.string(), std::strerror(code)),
+                       full ? FileFailureCause::diskFull : FileFailureCause::other);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -125,6 +135,7 @@ std::optional<mode_t> previousMode(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    if (errno == ENAMETOOLONG) throw nameTooLong(path);
     throw std::filesystem::filesystem_error("cannot check whether the file exists", path,
                                             std::error_code(errno, std::generic_category()));
   }
@@ -160,8 +171,7 @@ void writeBackup(const std::filesystem::path& target, std::string_view suffix) {
     ::close(source);
     throw std::runtime_error(fmt::format("Cannot back up {} (not a regular file)", target.string()));
   }
-  std::filesystem::path backup = target;
-  backup += std::string(suffix);
+  const std::filesystem::path backup = backupSibling(target, suffix);
   try {
     requireReplaceableBackup(target, backup);
     replaceWith(backup, info.st_mode & 07777, {}, [&](int fd) { return copyAll(source, fd); },
@@ -176,6 +186,7 @@ void writeBackup(const std::filesystem::path& target, std::string_view suffix) {
 template <typename Fill>
 void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode,
                  const SafeWriteOptions& options, Fill&& fill, bool entry) {
+  if (target.filename().string().size() > kMaxNameBytes) throw nameTooLong(target);
   const std::optional<mode_t> previous = entry ? std::nullopt : previousMode(target);
   if (!mode) mode = previous;
   if (!mode && options.newFileMode) mode = mode_t(*options.newFileMode);
@@ -234,6 +245,18 @@ std::filesystem::path temporarySibling(const std::filesystem::path& target, std:
   return target.parent_path() / (name + suffix);
 }
 
+std::filesystem::path backupSibling(const std::filesystem::path& target,
+                                    std::string_view suffix) {
+  const std::string name = target.filename().string();
+  std::string kept = name;
+  if (kept.size() + suffix.size() > kMaxNameBytes) {
+    kept = cutUtf8(kept, kMaxNameBytes - suffix.size());
+    // A cut name that ends in the suffix would name the target itself.
+    if (kept + std::string(suffix) == name) kept = cutUtf8(kept, kept.size() - 1);
+  }
+  return target.parent_path() / (kept + std::string(suffix));
+}
+
 void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
                        const SafeWriteOptions& options) {
   replaceWith(followLinks(target), std::nullopt, options,
@@ -273,7 +296,12 @@ FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxByte
   FileBytes result;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
+    using Refusal = FileBytes::OpenRefusal;
     result.failure = ReadFailure::cannotOpen;
+    result.openRefusal = errno == ENOENT || errno == ENOTDIR ? Refusal::missing
+                         : errno == EACCES || errno == EPERM ? Refusal::denied
+                         : errno == ENAMETOOLONG             ? Refusal::nameTooLong
+                                                             : Refusal::other;
     return result;
   }
   struct stat info {};
@@ -281,6 +309,7 @@ FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxByte
     result.failure = ReadFailure::cannotRead;
   } else if (!S_ISREG(info.st_mode)) {
     result.failure = ReadFailure::notRegularFile;
+    result.folder = S_ISDIR(info.st_mode);
   } else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
     result.failure = ReadFailure::tooLarge;
   } else {

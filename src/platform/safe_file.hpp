@@ -3,22 +3,34 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace pelk {
 
 struct SafeWriteOptions {
-  // Keep the previous file as target + backupSuffix before it is replaced.
+  // Keep the previous file as target + backupSuffix (see backupSibling) before it is replaced.
   bool keepBackup = false;
   std::string_view backupSuffix = ".bak";
   // The permissions of a file that did not exist before; none: those the creation mask leaves.
   std::optional<unsigned> newFileMode = std::nullopt;
 };
 
+// Why the file system refused a step, where the user acts on it.
+enum class FileFailureCause { other, diskFull, nameTooLong };
+
+// What the safe replacement throws for a step the file system refused.
+struct FileStepError : std::runtime_error {
+  FileStepError(const std::string& message, FileFailureCause cause)
+      : std::runtime_error(message), cause(cause) {}
+  FileFailureCause cause = FileFailureCause::other;
+};
+
 // Writes bytes to a sibling created exclusively, flushes it to disk, renames it over the target
 // and flushes the folder. On any failure the previous file is untouched, the temporary file is
-// removed and std::runtime_error says what failed, its message starting with the step: "Cannot
+// removed and std::runtime_error (a FileStepError where the file system refused) says what
+// failed, its message starting with the step: "Cannot
 // create", "Cannot write", "Cannot flush", "Cannot close" or "Cannot replace".
 //
 // A symbolic link is written through: its final target is replaced and the link stays; a link
@@ -26,8 +38,10 @@ struct SafeWriteOptions {
 // regular file is replaced (anything else is refused as "Cannot create"), and the new file and the
 // backup take the previous file's permissions. The backup replaces whatever entry has its name
 // (a link there is replaced, never followed); a folder of that name is refused as "Cannot back
-// up". Temporary siblings of the same target that an earlier run of this program left behind
-// (our name pattern, our user, older than this process) are removed first.
+// up". A file name over 255 bytes, or a path the file system finds too long at any step, is
+// refused as "File name too long". Temporary siblings of the same target that an earlier run of
+// this program left behind (our name pattern, our user, older than this process) are removed
+// first.
 void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
                        const SafeWriteOptions& options = {});
 
@@ -50,11 +64,19 @@ void copyFileSafely(const std::filesystem::path& source, const std::filesystem::
 // a character boundary) so that the whole name stays within the 255-byte limit of a name.
 std::filesystem::path temporarySibling(const std::filesystem::path& target, std::string_view id);
 
+// The backup's name for `target`: target + `suffix`, with the file name cut (at a character
+// boundary) so that the whole name stays within the 255-byte limit and differs from the target's.
+std::filesystem::path backupSibling(const std::filesystem::path& target, std::string_view suffix);
+
 enum class ReadFailure { none, cannotOpen, notRegularFile, tooLarge, cannotRead };
 
 struct FileBytes {
   std::string bytes;
   ReadFailure failure = ReadFailure::none;
+  // Why the open failed (cannotOpen): the path names nothing, may not be read, or is too long.
+  enum class OpenRefusal { none, missing, denied, nameTooLong, other };
+  OpenRefusal openRefusal = OpenRefusal::none;
+  bool folder = false;  // notRegularFile: the path names a folder
 };
 
 // The whole content of a regular file of at most maxBytes. The file is opened without blocking

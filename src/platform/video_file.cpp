@@ -260,9 +260,16 @@ VideoFile createVideoFile(const std::filesystem::path& path, const VideoFileSett
   s.height = settings.height;
   constexpr std::string_view create = "Create MP4 writer";
   if (const int fault = takeFault(VideoFileOperation::create)) failErrno(create, fault);
-  // Exclusive: a name someone else holds is never written over.
-  s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Exclusive: a name someone else holds is never written over. A private start when there are
+  // permissions to keep: the new video is never more visible than the file it replaces.
+  s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, settings.mode ? 0600 : 0666);
   if (s.fd < 0) failErrno(create, errno);
+  if (settings.mode && ::fchmod(s.fd, mode_t(*settings.mode)) != 0) {
+    const int code = errno;
+    s.release();
+    ::unlink(path.c_str());
+    failErrno(create, code);
+  }
   try {
     setUpVideoFile(s, settings);
   } catch (...) {

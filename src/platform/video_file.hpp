@@ -20,6 +20,9 @@ struct VideoFileSettings {
   int32_t height = 720;
   int32_t framesPerSecond = 30;
   uint32_t bitrate = 8'000'000;  // bits per second
+  // The permissions of the file (those of the file it is to replace); none: those the creation
+  // mask leaves.
+  std::optional<unsigned> mode = std::nullopt;
 };
 
 struct VideoFileState;

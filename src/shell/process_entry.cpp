@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <source_location>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
@@ -52,20 +53,32 @@ bool runUsesWindowWhenDisplayed(const StartupOptions& options) {
 
 GlContext createMainContext(const StartupOptions& options, const ApplicationIcons& icons) {
   prepareWindowEvents();
-  if (options.testMode && !runNeedsWindow(options) &&
-      !(runUsesWindowWhenDisplayed(options) && windowSystemAvailable()))
+  if (options.testMode && !runNeedsWindow(options) && !runUsesWindowWhenDisplayed(options))
     return createHeadlessGlContext(1500, 940);
-  if (!windowSystemAvailable()) throw std::runtime_error(kNoDisplayMessage);
+  // No probe of the display first: a server whose last client leaves resets, and the window's
+  // own connection would then find it gone. The window's start waits for a resetting display.
   GlWindowOptions window;
   window.title = kWindowTitle;
   window.hidden = true;
-  GlContext context = createWindowGlContext(window);
+  GlContext context;
+  try {
+    context = createWindowGlContext(window);
+  } catch (const std::runtime_error& refused) {
+    // Those runs go on headless where no display answers.
+    if (!runUsesWindowWhenDisplayed(options) ||
+        std::string_view(refused.what()) != kNoWindowSystemMessage)
+      throw;
+    return createHeadlessGlContext(1500, 940);
+  }
   setMainWindowIcons(context, icons);
   return context;
 }
 
 int startAndRun(ShellSession& session) {
   const StartupOptions& options = session.options;
+  // Beside the program whatever folder it was started from, also for a start that fails before
+  // it moves there.
+  session.errorFile = executableFolder() / "pelk-error.txt";
   if (!options.testMode) {
     session.guard.emplace();
     if (acquireSingleInstance(*session.guard) == InstanceStart::ActivatedRunningCopy) {
@@ -185,6 +198,9 @@ int runPelk(const std::vector<std::string>& arguments, ValidationHooks hooks) {
   } catch (const std::exception& failure) {
     TopLevelFailureServices services = topLevelFailureServices(session.options, session.app.get());
     services.errorFile = session.errorFile;
+    // A copy whose window never came up answers no second start: it lets others start while it
+    // shows its message.
+    if (session.guard && !session.guard->listening) releaseSingleInstance(*session.guard);
     const int code = handleTopLevelFailure(failure, services);
     session.app.reset();
     if (session.guard) releaseSingleInstance(*session.guard);

@@ -8,8 +8,6 @@
 namespace pelk {
 namespace {
 
-// Of the available memory, what a grid may take: the volume build leaves the same margin.
-constexpr double kUsableMemoryShare = 0.8;
 // A tensor operator holds a tensor, three edge flags and three diagonal entries per cell.
 constexpr uint64_t kOperatorBytesPerCell =
     sizeof(CellTensor) + sizeof(std::array<bool, 3>) + sizeof(std::array<double, 3>);
@@ -27,6 +25,10 @@ uint64_t claimedCells(const VolumeGridClaim& claim) {
 bool emptyOrOnePerCell(uint64_t length, uint64_t cells) { return length == 0 || length == cells; }
 
 }  // namespace
+
+bool fitsUsableMemory(double bytes, uint64_t availableBytes) {
+  return availableBytes == 0 || bytes <= kUsableMemoryShare * double(availableBytes);
+}
 
 uint64_t volumeGridHostBytes(const VolumeGridClaim& claim) {
   uint64_t tensorLists = claim.tensors + claim.conductivity;
@@ -56,8 +58,7 @@ void checkVolumeGridClaim(const VolumeGridClaim& claim, uint64_t availableBytes)
     throw std::invalid_argument("Local relaxation cells must be sorted, unique and nonempty");
   if (claim.localPoles > kMaxLocalRelaxationRecords / kLocalRecordsPerPole)
     throw std::invalid_argument("Local relaxation state budget exceeded");
-  if (availableBytes != 0 &&
-      double(volumeGridHostBytes(claim)) > kUsableMemoryShare * double(availableBytes))
+  if (!fitsUsableMemory(double(volumeGridHostBytes(claim)), availableBytes))
     throw std::runtime_error("Volume exceeds the available memory");
 }
 

@@ -17,6 +17,17 @@ struct VolumeGridClaim {
   uint64_t localPoles = 0;  // over all local cells
 };
 
+// Of the memory the machine has free, what a volume may take: a build's plan, a grid read back.
+inline constexpr double kUsableMemoryShare = 0.8;
+// Host bytes a build and the studies of its grid take per grid point.
+inline constexpr uint64_t kWorkingBytesPerGridPoint = 768;
+// The sentence of a volume the free memory cannot take.
+inline constexpr const char* kRegionNeedsMoreMemory =
+    "This region needs more working memory than is currently available. Reduce Grid resolution "
+    "or shorten one region dimension.";
+// Whether `bytes` fit within the usable share of `availableBytes` (0: unknown, anything fits).
+bool fitsUsableMemory(double bytes, uint64_t availableBytes);
+
 // Host bytes the claimed grid takes, with the tensor operators its validation builds.
 uint64_t volumeGridHostBytes(const VolumeGridClaim& claim);
 

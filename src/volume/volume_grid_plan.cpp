@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "volume/volume_grid_budget.hpp"
 #include "volume/volume_study_settings.hpp"
 
 namespace pelk {
@@ -57,7 +58,7 @@ VolumeGridPlan planVolumeGrid(const VolumeStudySettings& settings) {
   if (2 * width + 3 >= smallest) throw std::invalid_argument(kBorderTooWide);
   plan.absorberCells = width;
   plan.gpuBytes = 96 * plan.points;
-  plan.hostBytes = 768 * plan.points;
+  plan.hostBytes = kWorkingBytesPerGridPoint * plan.points;
   return plan;
 }
 

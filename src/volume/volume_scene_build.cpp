@@ -20,14 +20,13 @@
 #include "volume/interface_cells.hpp"
 #include "volume/structure_raster.hpp"
 #include "volume/tensor_objects.hpp"
+#include "volume/volume_grid_budget.hpp"
 #include "volume/volume_sources.hpp"
 #include "volume/volume_wavelength.hpp"
 
 namespace pelk {
 namespace {
 
-// Of the available memory, what a build may plan to use.
-constexpr double kUsableMemoryShare = 0.8;
 constexpr int32_t kMinExtendedAbsorberResolution = 96;
 constexpr int32_t kMaxFixedAbsorberCells = 48;
 constexpr int32_t kMinExtendedFixedAbsorberCells = 24;
@@ -250,10 +249,8 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
   checkSettings(settings);
   const VolumeGridPlan plan = planVolumeGrid(settings);
   const uint64_t available = options.availableMemory ? options.availableMemory() : 0;
-  if (available != 0 && double(plan.hostBytes) > kUsableMemoryShare * double(available))
-    throw std::runtime_error(
-        "This region needs more working memory than is currently available. Reduce Grid "
-        "resolution or shorten one region dimension.");
+  if (!fitsUsableMemory(double(plan.hostBytes), available))
+    throw std::runtime_error(kRegionNeedsMoreMemory);
   pollConstructionStop(stop);
 
   for (int a = 0; a < 3; ++a)

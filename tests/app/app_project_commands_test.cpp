@@ -10,9 +10,11 @@
 #include "app/app_fixtures.hpp"
 #include "app/exploration_json.hpp"
 #include "app/error_report.hpp"
+#include "files/project_document.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "platform/safe_file.hpp"
 #include "platform/sysinfo.hpp"
 
 namespace pelk {
@@ -86,6 +88,23 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
   EXPECT_FLOAT_EQ(reopened.renderer.camera.distance, 7.5f);
   EXPECT_EQ(reopened.workspaceToJson(), app.workspaceToJson());
   EXPECT_EQ(dialogs.back(), "open ");
+}
+
+// A name at the file system's limit saves again and again; one past it is refused for its name.
+TEST_F(ProjectCommands, LongFileNamesSaveRepeatedlyOrAreRefusedForTheirName) {
+  savePath = std::string(250, 'p') + ".pelk";  // 255 bytes
+  for (int save = 0; save < 3; ++save) {
+    SCOPED_TRACE(save);
+    edit();
+    ASSERT_TRUE(app.saveFile(false)) << app.mainWindow.status;
+  }
+  EXPECT_FALSE(fileText(backupSibling(savePath, ".bak")).empty());
+  savePath = std::string(251, 'p') + ".pelk";
+  edit();
+  EXPECT_FALSE(app.saveFile(true));
+  EXPECT_EQ(app.mainWindow.status, explainError("File name too long"));
+  std::error_code error;
+  EXPECT_FALSE(fs::exists(savePath, error));
 }
 
 TEST_F(ProjectCommands, AFileWithoutWorkspaceOpensWithTheDefaultsAndFramesThePlan) {
@@ -177,18 +196,34 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
   EXPECT_THROW(app.openWorkspace("missing.pelk"), std::exception);
 }
 
-TEST_F(ProjectCommands, APathThatNamesNoReadableFileGetsTheUnreadableFileGuidance) {
+// A path that gives no project bytes is refused with its own cause, not as a damaged file.
+TEST_F(ProjectCommands, APathThatNamesNoReadableFileSaysWhy) {
   ASSERT_EQ(mkfifo("fifo.pelk", 0600), 0);
   fs::create_directory("folder.pelk");
   fs::create_symlink("loop-b.pelk", "loop-a.pelk");
   fs::create_symlink("loop-a.pelk", "loop-b.pelk");
+  { std::ofstream("empty.pelk", std::ios::binary); }
+  const std::string tooLong = std::string(252, 'p') + ".pelk";
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"fifo.pelk", kProjectNotRegularFile},
+      {"folder.pelk", kProjectIsFolder},
+      {"missing.pelk", kProjectNotFound},
+      {"missing-folder/plan.pelk", kProjectNotFound},
+      {"loop-a.pelk", kProjectCannotOpen},
+      {tooLong, "File name too long: " + tooLong},
+      {"empty.pelk", "[json.exception.parse_error.101] unexpected end of input"},
+  };
   const std::string project0 = projectToJson(app.document.project);
-  for (const char* path : {"fifo.pelk", "folder.pelk", "missing.pelk", "loop-a.pelk"}) {
-    SCOPED_TRACE(path);
-    openPath = path;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    openPath = c.path;
     app.loadFile();
-    EXPECT_EQ(app.mainWindow.status,
-              explainError("[json.exception.parse_error.101] unexpected end of input"));
+    EXPECT_EQ(app.mainWindow.status, explainError(c.message));
+    EXPECT_NE(app.mainWindow.status, c.message);  // guidance, not the reader's own words
     EXPECT_EQ(projectToJson(app.document.project), project0);
   }
 }
@@ -265,6 +300,28 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
   ASSERT_EQ(listRecoveryCopies("Recovery").size(), 2u);  // the replaced version, the automatic copy
   const std::uint64_t peak = processMemory().peakResidentBytes;
   EXPECT_LT(peak - before, 4 * text.size()) << (peak - before) / 1048576 << " MiB";
+
+  // A changed guided-field setting is written into the kept section's text, whose large value
+  // is copied, not read into a tree, for the save as for the automatic copy on its worker.
+  large.guidedField.quality = 2;
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::uint64_t settled = processMemory().residentBytes;
+  ASSERT_TRUE(large.saveProjectAs("large.pelk")) << large.mainWindow.status;
+  large.guidedField.quality = 1;
+  large.document.modified = true;
+  large.tickRecovery(true);
+  ASSERT_TRUE(large.recovery.recoveryMessage.empty()) << large.recovery.recoveryMessage;
+  const std::uint64_t changedPeak = processMemory().peakResidentBytes;
+  EXPECT_LT(changedPeak - settled, 4 * text.size()) << (changedPeak - settled) / 1048576 << " MiB";
+  for (const auto& [file, quality] :
+       {std::pair{fs::path("large.pelk"), 2}, std::pair{listRecoveryCopies("Recovery")[0], 1}}) {
+    SCOPED_TRACE(file.string());
+    const ProjectDocument read = readProjectDocument(file);
+    const JsonCapture& guide = read.keptWorkspace.at("guide");
+    EXPECT_EQ(guide.value.at("quality"), quality);
+    EXPECT_NE(guide.text.find(R"("history":[0.5,1.5,0.5,)"), std::string::npos);
+    EXPECT_GT(guide.text.size(), kFileBytes);  // the whole list, not a null or a cut
+  }
 }
 
 TEST_F(ProjectCommands, TextAfterTheDocumentIsNotExaminedByAnyReader) {

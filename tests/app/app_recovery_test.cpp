@@ -112,6 +112,20 @@ TEST_F(RecoveryTest, TheFrameTakesASnapshotAndAWorkerWritesTheCopy) {
       app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]).starts_with(name + " | "));
 }
 
+// The test plan in an App of its own, with a recovery folder of its own, frames of one second of
+// interface time and the recovery check drawn every frame.
+struct CopyingApp {
+  test::TempFolder temp;
+  UiHarness ui;
+  App& app = ui.app();
+  CopyingApp() {
+    ui.setFrameSeconds(1.0f);
+    ui.draw = checkAndWait;
+    app.setRecoveryDirectory(temp.path);
+    testing::loadTestPlan(app);
+  }
+};
+
 // A busy or unmodified project is skipped, and the next check comes a minute later, not when
 // the activity ends.
 TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
@@ -133,26 +147,58 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
        [](App& a) { a.video.exportRunning = false; }},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
        [](App& a) { a.lessons.activeLesson = -1; }},
-      {"guided field", [](App& a) { a.guidedField.stage = 1; },
-       [](App& a) { a.guidedField.stage = 0; }},
+      {"exploration job", [](App& a) { a.exploration.jobs.emplace_back(); },
+       [](App& a) { a.exploration.jobs.clear(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempFolder temp;
-    UiHarness ui;
-    App& app = ui.app();
-    ui.setFrameSeconds(1.0f);
-    ui.draw = checkAndWait;
-    app.setRecoveryDirectory(temp.path);
-    testing::loadTestPlan(app);
+    CopyingApp copying;
+    App& app = copying.app;
+    const fs::path& folder = copying.temp.path;
     app.document.modified = true;
     c.busy(app);
-    ui.frames(70);
+    copying.ui.frames(70);
     c.idle(app);
-    ui.frames(49);  // the check at 60 s was skipped; the next is at 120 s
-    EXPECT_TRUE(listRecoveryCopies(temp.path).empty());
-    ui.frame();
-    EXPECT_EQ(listRecoveryCopies(temp.path).size(), 1u);
+    copying.ui.frames(49);  // the check at 60 s was skipped; the next is at 120 s
+    EXPECT_TRUE(listRecoveryCopies(folder).empty());
+    copying.ui.frame();
+    EXPECT_EQ(listRecoveryCopies(folder).size(), 1u);
+  }
+}
+
+// Studies run for minutes on snapshots of their own while the user goes on editing: the copies
+// go on too, so that a kill during a study loses at most the last minute of edits.
+TEST(AppRecovery, EditsMadeWhileAStudyRunsAreCopied) {
+  struct Case {
+    const char* name;
+    std::function<void(App&, bool)> running;
+  };
+  const Case cases[] = {
+      {"local volume build", [](App& a, bool on) { a.localVolume.constructing = on; }},
+      {"2D grid comparison", [](App& a, bool on) { a.waveField.convergence.running = on; }},
+      {"2D scattering", [](App& a, bool on) { a.waveField.fieldScattering.running = on; }},
+      {"guided field", [](App& a, bool on) { a.guidedField.stage = on ? 2 : 0; }},
+      {"building feedback", [](App& a, bool on) { a.localVolume.feedback.running = on; }},
+      {"curved illumination", [](App& a, bool on) { a.localVolume.curved.running = on; }},
+      {"scattering capture", [](App& a, bool on) { a.localVolume.scattering.running = on; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CopyingApp copying;
+    App& app = copying.app;
+    const fs::path& folder = copying.temp.path;
+    c.running(app, true);
+    ASSERT_TRUE(app.saveRefused());  // the study holds the project's file
+    app.document.project.name = "Renamed during the study";
+    app.plan.showGrid = !app.plan.showGrid;
+    app.document.modified = true;
+    copying.ui.frames(60);
+    const std::vector<fs::path> copies = listRecoveryCopies(folder);
+    ASSERT_EQ(copies.size(), 1u);
+    const ProjectDocument copy = readProjectDocument(copies[0]);
+    EXPECT_EQ(copy.project.name, "Renamed during the study");
+    EXPECT_EQ(wholeWorkspace(copy), app.workspaceToJson());
+    c.running(app, false);
   }
 }
 

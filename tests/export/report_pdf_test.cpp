@@ -82,19 +82,36 @@ TEST(ReportPdf, ReadersOpenEveryPageAsA4) {
   }
 }
 
+// A write that runs out of room (here a file-size limit, as a full disk) says so, keeps the old
+// file and leaves no temporary.
 TEST(ReportPdf, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   TempFolder folder;
   const fs::path target = folder.path / "report.pdf";
   replaceFileSafely(target, "previous report");
   const std::string message = test::withFileSizeLimit(
       4096, [&] { return messageOf([&] { writeReportPdf({whitePage()}, target); }); });
-  EXPECT_EQ(message, kPdfCannotSave);
+  EXPECT_EQ(message, kPdfDiskFull);
   EXPECT_EQ(readFileBytes(target, 100), "previous report");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"report.pdf"});
+}
 
-  // No file can be created where the folder does not exist.
-  EXPECT_EQ(messageOf([&] { writeReportPdf({}, folder.path / "gone" / "report.pdf"); }),
-            kPdfCannotWrite);
+// Each refusal names its own cause.
+TEST(ReportPdf, RefusalsNameTheirCause) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    fs::path target;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing folder", folder.path / "gone" / "report.pdf", kPdfCannotWrite},
+      {"name over 255 bytes", folder.path / (std::string(252, 'r') + ".pdf"), kPdfNameTooLong},
+      {"a folder in the target's place", folder.path, kPdfCannotWrite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(messageOf([&] { writeReportPdf({}, c.target); }), c.message);
+  }
 }
 
 }  // namespace

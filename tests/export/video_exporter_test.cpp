@@ -227,6 +227,32 @@ TEST(VideoExporter, TwoSecondVideoDecodesAsEncoded) {
   EXPECT_LT(test::meanDifference(video.firstV, v), 2.0);
 }
 
+// A video written over an existing file keeps that file's permissions; a new one gets those the
+// creation mask leaves.
+TEST(VideoExporter, AReplacedVideoKeepsThePermissionsOfTheFileItReplaces) {
+  for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
+    SCOPED_TRACE(mode);
+    TempFolder folder;
+    const fs::path destination = folder.write("walk.mp4", "old video");
+    ASSERT_EQ(chmod(destination.c_str(), mode), 0);
+    VideoExporter exporter;
+    ASSERT_EQ(exportFrames(exporter, destination, small()).state, VideoExportState::Done);
+    struct stat info {};
+    ASSERT_EQ(stat(destination.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+  }
+  TempFolder folder;
+  const fs::path fresh = folder.path / "new.mp4";
+  const mode_t mask = umask(022);
+  VideoExporter exporter;
+  const VideoExportState state = exportFrames(exporter, fresh, small()).state;
+  umask(mask);
+  ASSERT_EQ(state, VideoExportState::Done);
+  struct stat info {};
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, mode_t(0644));
+}
+
 TEST(VideoExporter, CancelInEveryActiveStateLeavesTheDestinationAndNoTemporary) {
   TempFolder folder;
   const fs::path destination = folder.write("walk.mp4", "old video");

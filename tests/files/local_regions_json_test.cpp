@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "files/local_regions_fixture.hpp"
+#include "files/nested_json.hpp"
 #include "files/project_json.hpp"
 #include "files/volume_grid_json.hpp"
 #include "message_of.hpp"
@@ -144,6 +145,29 @@ TEST(SavedLocalRegions, WithoutFieldAndWithDefaultedRegionMembers) {
   EXPECT_EQ(r.regions.at(1).walls, std::vector<std::string>{"w2"});
 }
 
+// Saved grids are held for the studies of a build's grid: the free memory must take what a build
+// of their size takes, or they are refused with the build's sentence before any is built.
+TEST(SavedLocalRegions, GridsMustFitTheMemoryOfABuildOfTheirSize) {
+  const json local = Fixture().local();
+  const uint64_t points = 2 * 4 * 4 * 4;
+  const uint64_t needed = kWorkingBytesPerGridPoint * points;
+  struct Case {
+    const char* name;
+    uint64_t available;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a build's memory free", uint64_t(double(needed) / kUsableMemoryShare) + 64, ""},
+      {"just less", uint64_t(double(needed) / kUsableMemoryShare) - 64, kRegionNeedsMoreMemory},
+      {"enough for the grids' own lists alone", needed / 2, kRegionNeedsMoreMemory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json copy = local;
+    EXPECT_EQ(messageOf([&] { savedLocalRegionsFromJson(copy, c.available); }), c.message);
+  }
+}
+
 TEST(SavedLocalRegions, RefusalsOfTheSection) {
   const std::string cache = "Invalid saved local field cache.";
   const std::string bounds = "Invalid saved field bounds.";
@@ -165,6 +189,22 @@ TEST(SavedLocalRegions, RefusalsOfTheSection) {
        }, "Saved local regions exceed total budget."},
       {"grids over the memory free", [](json&) {}, "Saved local regions exceed available memory.",
        16000},
+      {"a region of 128 walls", [](json& o) {
+         o["regions"][0]["walls"] = std::vector<std::string>(128, "w1");
+       }, ""},
+      {"a region of 129 walls", [](json& o) {
+         o["regions"][0]["walls"] = std::vector<std::string>(129, "w1");
+       }, kRegionListTooLong},
+      {"a region of 257 objects", [](json& o) {
+         o["regions"][1]["furniture"] = std::vector<std::string>(257, "f1");
+       }, kRegionListTooLong},
+      {"a region of nine emitters", [](json& o) {
+         o["regions"][1]["sourceMembers"] = std::vector<std::string>(9, "tx");
+       }, kRegionListTooLong},
+      {"a wall named by 129 bytes", [](json& o) {
+         o["regions"][0]["walls"][0] = std::string(129, 'w');
+       }, kRegionNameTooLong},
+      {"a wall list that is a text", [](json& o) { o["regions"][0]["walls"] = "w1"; }, "*"},
       {"31 samples for 4 x 4 x 2", [](json& o) {
          o["field"]["side"] = 4;
          o["field"]["layers"] = 2;

@@ -88,6 +88,10 @@ TEST(ProjectFile, FailedSavesLeaveTheTargetAsItWas) {
   const std::string midway = test::withFileSizeLimit(512, [&] { return failure(target, ""); });
   EXPECT_EQ(midway, "Project write failed.");
 
+  // A name the file system cannot hold is refused for its name, before anything is written.
+  const fs::path tooLong = folder.path / (std::string(252, 'p') + ".pelk");
+  EXPECT_EQ(failure(tooLong, ""), "File name too long: " + tooLong.string());
+
   EXPECT_EQ(contentOf(target), before);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"plan.pelk"});  // no temporary, no backup
 }
@@ -95,12 +99,8 @@ TEST(ProjectFile, FailedSavesLeaveTheTargetAsItWas) {
 TEST(ProjectFile, LoadChecksSizeThenParsesOneValue) {
   TempFolder folder;
   const fs::path path = folder.path / "plan.pelk";
-  try {
-    loadProjectFile(path);
-    ADD_FAILURE() << "loaded a missing file";
-  } catch (const fs::filesystem_error& error) {
-    EXPECT_EQ(error.path1(), path);  // the library's size-query error, naming the file
-  }
+  // A missing file says so, not that its contents are damaged.
+  EXPECT_EQ(messageOf([&] { loadProjectFile(path); }), kProjectNotFound);
 
   // Both readers stop after the document.
   writeRaw(path, projectToJson(Project{}) + "  trailing words");

@@ -9,11 +9,13 @@
 #include "files/project_file.hpp"
 #include "files/project_fixture.hpp"
 #include "files/project_json.hpp"
+#include "fuzz_seed.hpp"
 #include "message_of.hpp"
 #include "temp_folder.hpp"
 
 // Damaged project texts either load as a valid project or throw a standard exception. Cheap
-// enough for every run; meant to run under AddressSanitizer as well.
+// enough for every run; meant to run under AddressSanitizer as well. Each run draws its own
+// seed (see fuzz_seed.hpp).
 namespace pelk {
 namespace {
 
@@ -74,7 +76,9 @@ TEST(ProjectFuzz, TruncatedTextsNeverLoadHalfAProject) {
 TEST(ProjectFuzz, MutatedBytesLoadOrThrow) {
   const std::string original = projectToJson(test::richProject());
   const std::string alphabet = "{}[]\",:0123456789.-eE truefalsn\\\x01\xff";
-  std::mt19937 random(20261219);
+  const std::uint32_t seed = test::fuzzSeed();
+  SCOPED_TRACE("PELK_FUZZ_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
   int loaded = 0;
   for (int round = 0; round < 1500; ++round) {
     std::string text = original;
@@ -98,7 +102,9 @@ TEST(ProjectFuzz, MutatedValuesLoadOrThrow) {
   const json original = json::parse(projectToJson(test::richProject()));
   std::vector<json::json_pointer> pointers;
   collectPointers(original, json::json_pointer(), pointers);
-  std::mt19937 random(4202);
+  const std::uint32_t seed = test::fuzzSeed();
+  SCOPED_TRACE("PELK_FUZZ_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
   int loaded = 0;
   for (int round = 0; round < 1000; ++round) {
     json doc = original;
@@ -129,7 +135,9 @@ TEST(ProjectFuzz, DeepValuesThroughTheFileReadersLoadOrThrow) {
   const std::string mark = "\"@deep@\"";
   test::TempFolder folder;
   const auto path = folder.path / "deep.pelk";
-  std::mt19937 random(65000);
+  const std::uint32_t seed = test::fuzzSeed();
+  SCOPED_TRACE("PELK_FUZZ_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
   for (int round = 0; round < 150; ++round) {
     json doc = original;
     doc[pointers[1 + random() % (pointers.size() - 1)]] = "@deep@";

@@ -119,7 +119,7 @@ TEST(VolumeGridJson, ReaderRefusals) {
          for (int i = 0; i < 64; ++i) o["materials"].push_back(o["materials"][0]);
        }, budget},
       {"an index one past the materials", [](json& o) { o["indices"][9] = 1; },
-       "invalid vector subscript"},
+       "A saved grid cell refers to a material the grid does not hold."},
       {"a negative index", [](json& o) { o["indices"][9] = -1; }, "*"},
       {"a text index", [](json& o) { o["indices"][9] = "0"; }, "*"},
       {"a fractional index is truncated", [](json& o) { o["indices"][9] = 0.75; }, ""},

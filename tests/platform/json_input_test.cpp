@@ -191,5 +191,76 @@ TEST(JsonInput, TrailingTextAndSyntaxErrors) {
   EXPECT_THROW(parseJsonInput("[1] // note", {}), json::parse_error);  // no comments
 }
 
+// Lists under the named members are refused at the element past their limit, at any depth; other
+// lists, and lists within those lists, are not counted.
+TEST(JsonInput, ListsOfNamedMembersStopAtTheirLimit) {
+  JsonInputRules rules;
+  rules.listLimits = {{"walls", 2}, {"members", 0}};
+  rules.listMessage = "Too many names.";
+  struct Case {
+    const char* text;
+    const char* refusal;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {R"({"walls":["a","b"]})", nullptr},
+      {R"({"walls":["a","b","c"]})", "Too many names."},
+      {R"({"regions":[{"walls":[1,2,3]}]})", "Too many names."},
+      {R"({"members":[]})", nullptr},
+      {R"({"members":[{}]})", "Too many names."},
+      {R"({"walls":[[1,2,3],[4]]})", nullptr},
+      {R"({"others":[1,2,3],"walls":"abc"})", nullptr},
+      {R"([["walls",1,2,3]])", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.refusal) {
+      EXPECT_EQ(messageOf([&] { parseJsonInput(c.text, rules); }), c.refusal);
+    } else {
+      EXPECT_EQ(parseJsonInput(c.text, rules), json::parse(c.text));
+    }
+  }
+}
+
+// Members replaced in the text of an object: what the library builds from the result is the
+// object with those members set, and every other byte stays as it was spelt.
+TEST(JsonInput, TopLevelMembersAreReplacedInTheTextAlone) {
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    std::string object;
+    Values values;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"replaced among others", R"({"later":[1e5,{"x":"}]"}],"a":1,"b":"s"})", {{"a", "2"}},
+       R"({"later":[1e5,{"x":"}]"}],"a":2,"b":"s"})"},
+      {"appended in the order given", "{}", {{"b", "true"}, {"a", "[0,1]"}},
+       R"({"b":true,"a":[0,1]})"},
+      {"some replaced, some appended", R"({"z":null,"a":{}})", {{"a", "3"}, {"c", "4"}},
+       R"({"z":null,"a":3,"c":4})"},
+      {"a name spelt with an escape", R"({"\u0061":1,"b":2})", {{"a", "5"}},
+       R"({"\u0061":5,"b":2})"},
+      {"quotes and brackets inside texts", R"({"s":"a\"]}\\","a":0})", {{"a", "1"}},
+       R"({"s":"a\"]}\\","a":1})"},
+      {"every occurrence of a repeated name", R"({"a":1,"a":[2]})", {{"a", "7"}},
+       R"({"a":7,"a":7})"},
+      {"white space between tokens", "{ \"a\" : 1 , \"b\" : [ 1 , 2 ] }", {{"a", "0"}},
+       R"({"a":0,"b":[ 1 , 2 ]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string result = withTopLevelMembers(c.object, c.values);
+    EXPECT_EQ(result, c.result);
+    json expected = json::parse(c.object);
+    for (const auto& [name, value] : c.values) expected[name] = json::parse(value);
+    EXPECT_EQ(json::parse(result), expected);
+  }
+  for (const char* malformed : {"[1]", R"({"a":1)", R"({"a" 1})", R"({"a":1 "b":2})", ""}) {
+    SCOPED_TRACE(malformed);
+    EXPECT_EQ(messageOf([&] { withTopLevelMembers(malformed, {{"a", "1"}}); }),
+              "Malformed JSON object text.");
+  }
+}
+
 }  // namespace
 }  // namespace pelk

@@ -275,5 +275,51 @@ TEST(SafeFile, LongNamesKeepTheirTemporariesWithinTheNameLimit) {
   EXPECT_EQ(temporarySibling(folder.path / "plan.pelk", "id"), folder.path / "plan.pelk.tmp-id");
 }
 
+// A name of up to 255 bytes saves again and again: the backup's name is cut as the temporary's
+// is, and never becomes the target's own name.
+TEST(SafeFile, NamesAtTheLimitKeepABackupAtEverySave) {
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"251 bytes", 251, ".pelk"},
+      {"252 bytes", 252, ".pelk"},
+      {"255 bytes", 255, ".pelk"},
+      {"255 bytes ending in the backup suffix", 255, ".bak"},
+      {"254 bytes cut inside a two-byte character", 254, "\xc3\xa9.pelk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string name = std::string(c.bytes - c.ending.size(), 'p') + c.ending;
+    const fs::path target = folder.path / name;
+    replaceFileSafely(target, "first", {.keepBackup = true});
+    replaceFileSafely(target, "second", {.keepBackup = true});
+    replaceFileSafely(target, "third", {.keepBackup = true});
+    EXPECT_EQ(readFileBytes(target, 100), "third");
+    const fs::path backup = backupSibling(target, ".bak");
+    EXPECT_NE(backup, target);
+    EXPECT_LE(backup.filename().string().size(), 255u);
+    EXPECT_TRUE(isValidUtf8(backup.filename().string()));
+    EXPECT_TRUE(backup.filename().string().ends_with(".bak"));
+    EXPECT_EQ(readFileBytes(backup, 100), "second");
+    EXPECT_EQ(folder.names().size(), 2u);
+  }
+  EXPECT_EQ(backupSibling("/plans/plan.pelk", ".bak"), fs::path("/plans/plan.pelk.bak"));
+}
+
+// A name the file system cannot hold is refused before anything is written, with a sentence
+// about the name.
+TEST(SafeFile, ANameOverTheLimitIsRefusedAsTooLong) {
+  TempFolder folder;
+  const fs::path target = folder.path / std::string(256, 'p');
+  const std::string message =
+      messageOf([&] { replaceFileSafely(target, "x", {.keepBackup = true}); });
+  EXPECT_TRUE(message.starts_with("File name too long")) << message;
+  EXPECT_TRUE(folder.names().empty());
+}
+
 }  // namespace
 }  // namespace pelk

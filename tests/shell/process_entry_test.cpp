@@ -1,11 +1,17 @@
 #include "shell/process_entry.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+
+#include <algorithm>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/validation_hooks.hpp"
+#include "i18n/translation.hpp"
 #include "platform/instance.hpp"
 #include "shell_process.hpp"
 
@@ -62,6 +68,15 @@ TEST(StartProject, DisplayDefaultsOrTheApartmentSample) {
   EXPECT_FALSE(app.document.modified);
   // The sample is the valid base of the first edit, not the blank project it replaced.
   EXPECT_EQ(app.document.lastValidProject.walls.size(), app.document.project.walls.size());
+}
+
+// What a failed start shows in its message box reads in the interface language.
+TEST(ShellProcess, StartFailuresReadInFrench) {
+  const std::int32_t language = interfaceLanguage;
+  interfaceLanguage = 0;
+  for (const char* message : {kNoDisplayMessage, kInstanceBusyMessage, kDuplicateLaunchMessage})
+    EXPECT_STRNE(translate(message), message);
+  interfaceLanguage = language;
 }
 
 // Exit codes and error files of the modes that run without a display.
@@ -176,11 +191,15 @@ TEST(ShellProcess, SecondCopyGivesUpOnACopyThatNeverAnswers) {
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
   SingleInstanceGuard starting(pelk.instanceFolder());  // holds the lock, window not marked yet
   ASSERT_EQ(acquireSingleInstance(starting, 1), InstanceStart::Acquired);
+  // Started from another folder: the error file goes beside the program all the same, although
+  // the start never got as far as moving there.
+  const fs::path elsewhere = pelk.folder / "elsewhere";
+  fs::create_directory(elsewhere);
   Process second;
-  ASSERT_TRUE(pelk.start(second, {}, "", "second.txt"));
+  ASSERT_TRUE(pelk.start(second, {}, "", "second.txt", elsewhere));
   EXPECT_EQ(second.wait(60), 1);  // after 200 attempts 50 ms apart
-  // Written where it was started: it never got as far as the program folder.
   EXPECT_EQ(readText(pelk.errorFile()), kInstanceBusyMessage);
+  EXPECT_FALSE(fs::exists(elsewhere / "pelk-error.txt"));
 }
 
 // Processor seconds a process has used so far, from /proc; negative when it cannot be read.
@@ -196,11 +215,12 @@ double processorSecondsOf(pid_t pid) {
 }
 
 // Waits until the running copy's activation socket exists (it holds the lock; it answers once
-// its window is shown).
+// its window is shown), or until it failed: ended, or left its error file (it then shows the
+// message and waits for the user).
 bool waitForSocket(const PelkCopy& pelk, Process& running) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(pelk.socketFile()) && std::chrono::steady_clock::now() < end &&
-         !running.wait(0))
+         !running.wait(0) && !fs::exists(pelk.errorFile()))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return fs::exists(pelk.socketFile());
 }
@@ -260,6 +280,50 @@ TEST_F(ShellWindow, SecondCopyActivatesTheFirstAndACloseRequestEndsIt) {
                                << readText(pelk.errorFile());
   EXPECT_FALSE(fs::exists(pelk.errorFile()));
   EXPECT_FALSE(fs::exists(pelk.socketFile()));
+}
+
+// True once the running copy listens on its activation socket: it does so only after its window
+// is shown.
+bool socketListens(const fs::path& socket) {
+  // Reached through the folder's descriptor: the test folders' paths outgrow a socket address.
+  const int folder = ::open(socket.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path =
+      "/proc/self/fd/" + std::to_string(folder) + "/" + socket.filename().string();
+  path.copy(address.sun_path, std::min(path.size(), sizeof(address.sun_path) - 1));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool listens =
+      fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  if (fd >= 0) ::close(fd);
+  ::close(folder);
+  return listens;
+}
+
+// Waits until the running copy's window is shown, or until it failed (see waitForSocket).
+bool waitForWindow(const PelkCopy& pelk, Process& running) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!socketListens(pelk.socketFile()) && std::chrono::steady_clock::now() < end &&
+         !running.wait(0) && !fs::exists(pelk.errorFile()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return socketListens(pelk.socketFile());
+}
+
+// A display manager's server resets when its last client leaves: a start that let go of the
+// display before its window existed found the server gone and refused with "No display".
+TEST(ShellFreshDisplay, AStartOnAServerWithNoOtherClientOpensItsWindow) {
+  PelkCopy pelk;
+  ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
+  PrivateXServer x(pelk.folder / "xvfb.log", true);
+  if (x.display.empty()) GTEST_SKIP() << "no X server for the window test: " << x.failure;
+  Process running;
+  ASSERT_TRUE(pelk.start(running, {}, x.display, "running.txt"));
+  EXPECT_TRUE(waitForWindow(pelk, running))
+      << readText(pelk.folder / "running.txt") << readText(pelk.errorFile());
+  EXPECT_FALSE(fs::exists(pelk.errorFile())) << readText(pelk.errorFile());
+  kill(running.pid, SIGTERM);
+  EXPECT_EQ(running.wait(30), 0) << readText(pelk.folder / "running.txt");
 }
 
 }  // namespace

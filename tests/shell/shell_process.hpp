@@ -147,11 +147,14 @@ struct PelkCopy {
             {"XDG_STATE_HOME", stateFolder.string()}};
   }
 
+  // Started in its own folder, or in `workingFolder` when one is given.
   bool start(Process& process, const std::vector<std::string>& arguments,
-             const std::string& display, const std::string& outputName) const {
+             const std::string& display, const std::string& outputName,
+             const fs::path& workingFolder = {}) const {
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return startProcess(process, argv, environment(display), folder / outputName, -1, folder);
+    return startProcess(process, argv, environment(display), folder / outputName, -1,
+                        workingFolder.empty() ? folder : workingFolder);
   }
 
   fs::path errorFile() const { return folder / "pelk-error.txt"; }
@@ -162,14 +165,16 @@ struct PelkCopy {
 
 // A private X server; `display` stays empty when none can be started here. The display number
 // is drawn from a high range and retried, since parallel tests and other servers race for the
-// low numbers that Xvfb would pick by itself. Without -noreset the server resets when its last
-// client leaves, and a program that probes the display and reconnects finds it gone.
+// low numbers that Xvfb would pick by itself. With `resetWhenEmpty` the server resets when its
+// last client leaves, as a display manager's server does between sessions.
 struct PrivateXServer {
   std::optional<Process> server;
   std::string display;
   std::string failure;
+  bool resetWhenEmpty = false;
 
-  explicit PrivateXServer(const fs::path& logFile) {
+  explicit PrivateXServer(const fs::path& logFile, bool resetWhenEmpty = false)
+      : resetWhenEmpty(resetWhenEmpty) {
     const std::string program = "/usr/bin/Xvfb";
     if (!fs::exists(program)) {
       failure = "Xvfb is not installed (scripts/install-deps installs it)";
@@ -199,9 +204,10 @@ struct PrivateXServer {
   std::string startOn(const std::string& program, int number, const fs::path& logFile) {
     int fds[2];
     if (pipe(fds) != 0) return {};
-    const std::vector<std::string> argv = {
-        program,    ":" + std::to_string(number), "-displayfd", std::to_string(fds[1]), "-noreset",
-        "-nolisten", "tcp", "-screen", "0", "1600x1000x24"};
+    std::vector<std::string> argv = {program, ":" + std::to_string(number), "-displayfd",
+                                     std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                                     "1600x1000x24"};
+    if (!resetWhenEmpty) argv.push_back("-noreset");
     const bool started = startProcess(*server, argv, {}, logFile, fds[1]);
     close(fds[1]);
     std::string written;

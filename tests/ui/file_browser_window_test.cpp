@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -165,6 +166,25 @@ TEST_F(FileBrowserWindow, AFolderThatVanishedLeavesTheBrowserWhereItWas) {
   ui.frame();
   EXPECT_NE(ui.findItem("plans/"), nullptr) << "still the home folder";
   EXPECT_NE(ui.findItem(kFolderUnreadable), nullptr);
+}
+
+// A typed name that holds no file, or something that is no file, says which.
+TEST_F(FileBrowserWindow, ANameThatHoldsNoFileSaysWhy) {
+  ASSERT_EQ(mkfifo((home.path / "pipe.pelk").c_str(), 0600), 0);
+  ui.frame();
+  for (const auto& [name, message] : {std::pair{"missing.pelk", kFileMissing},
+                                      std::pair{"pipe.pelk", kNotAFile}}) {
+    SCOPED_TRACE(name);
+    app().loadFile();
+    ui.frames(2);
+    typeName((home.path / name).string());
+    ui.clickItem("Open");
+    ui.frame();
+    EXPECT_NE(ui.findItem(message), nullptr) << app().fileBrowser.message;
+    EXPECT_TRUE(browserShown());
+    cancelFileBrowser(app().fileBrowser);
+    ui.frames(2);
+  }
 }
 
 TEST_F(FileBrowserWindow, AFileNameThatIsNotUtf8OpensByItsOwnBytes) {

@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -217,6 +219,31 @@ bool windowDriverRunning() {
   return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
+namespace {
+
+// Starts SDL's video on a driver that shows windows. A display that is named but does not answer
+// may be an X server resetting because its last client just left: it is asked again for a few
+// seconds before the start gives up.
+bool startWindowDriver() {
+  constexpr int kAttempts = 50;
+  constexpr auto kPause = std::chrono::milliseconds(100);
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+  };
+  const bool displayNamed = named("DISPLAY") || named("WAYLAND_DISPLAY");
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      if (windowDriverRunning()) return true;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (!displayNamed || attempt == kAttempts) return false;
+    std::this_thread::sleep_for(kPause);
+  }
+}
+
+}  // namespace
+
 bool windowSystemAvailable() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const bool real = windowDriverRunning();
@@ -236,14 +263,8 @@ WindowRect fitWindowRect(const WindowRect& wanted, const WindowRect& area) {
 }
 
 GlContext createWindowGlContext(const GlWindowOptions& options) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw std::runtime_error(fmt::format("No window system: {}", SDL_GetError()));
-  }
   // A window nobody can see would run the loop for nothing and keep the single-instance lock.
-  if (!windowDriverRunning()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw std::runtime_error(kNoWindowSystemMessage);
-  }
+  if (!startWindowDriver()) throw std::runtime_error(kNoWindowSystemMessage);
   GlContext context;
   context.state = std::make_unique<GlContextState>();
   GlContextState& s = *context.state;

@@ -67,13 +67,15 @@ void captureGlDebugErrors(std::vector<std::string>* sink);
 GlContext createHeadlessGlContext(int width, int height);
 // Refuses with kNoWindowSystemMessage when the video driver SDL starts for the window is not one
 // that shows windows on a display (it may fall back on its offscreen driver when the display
-// does not answer).
+// does not answer). A named display that does not answer is asked again for about five seconds:
+// an X server resets when its last client leaves.
 GlContext createWindowGlContext(const GlWindowOptions& options);
 
 inline constexpr const char* kNoWindowSystemMessage =
     "No display: PELK needs a window system to show its window.";
 
-// True when an SDL video driver that shows windows on a display can start here.
+// True when an SDL video driver that shows windows on a display can start here. It lets go of the
+// display again, after which a server with no other client resets: a start never asks it first.
 bool windowSystemAvailable();
 
 bool hasGlWindow(const GlContext& context);
