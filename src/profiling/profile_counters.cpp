@@ -12,6 +12,7 @@ thread_local ProfileCounters threadCounters;
 constexpr const char* kCategoryNames[kProfileCategoryCount] = {
     "frame",      "trace_paths",    "project_serialization", "map_key",       "probe_refresh",
     "obstacles",  "counterfactual", "readback_wait",         "map_submission",
+    "field_steps", "field_colour",  "scene_render",          "interface_draw",
 };
 
 std::int64_t steadyNanoseconds() {

@@ -17,8 +17,12 @@ enum ProfileCategory : std::int32_t {
   kProfileCounterfactual = 6,
   kProfileReadbackWait = 7,
   kProfileMapSubmission = 8,
+  kProfileFieldSteps = 9,
+  kProfileFieldColour = 10,
+  kProfileSceneRender = 11,
+  kProfileInterfaceDraw = 12,
 };
-inline constexpr int kProfileCategoryCount = 9;
+inline constexpr int kProfileCategoryCount = 13;
 
 struct ProfileCategoryCounters {
   std::uint64_t calls = 0;

@@ -2,9 +2,11 @@
 // pass.
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "field2d/field_stepping.hpp"
+#include "profiling/profile_counters.hpp"
 #include "render/field_gpu.hpp"
 
 namespace pelk {
@@ -50,6 +52,7 @@ bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t max
   const bool measuring = stepCount < target;
   const auto started = std::chrono::steady_clock::now();
   if (measuring) beginTiming();
+  std::optional<ProfileScope> steppingScope(std::in_place, kProfileFieldSteps);
   for (int32_t s = 0; s < maxSteps && stepCount < target; ++s) {
     if (engine == ComputeEngine::cpu) {
       // The half-step state is kept where the callback or the caller may ask for diagnostics.
@@ -76,7 +79,12 @@ bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t max
   }
   // The CPU engine's budget is for its steps: its colour pass and uploads come on top.
   const double steppingMs = millisecondsSince(started);
-  colorize(settings);
+  steppingScope.reset();
+  {
+    ProfileScope scope(kProfileFieldColour);
+    colorize(settings);
+    if (scope.active) finishGl();
+  }
   if (measuring && timingSlot >= 0) {
     FieldTimingSlot& slot = timing[size_t(timingSlot)];
     if (engine == ComputeEngine::cpu) {

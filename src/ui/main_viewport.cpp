@@ -20,6 +20,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/fnv_hash.hpp"
+#include "profiling/profile_counters.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/main_window.hpp"
@@ -385,8 +386,10 @@ void App::scene(glm::vec2 size) {
                                  sceneView.sceneImageVersion;
         if (!current) {
           sceneView.sceneImageKeyShown = 0;
+          ProfileScope scope(kProfileSceneRender);
           renderer.renderScene(document.project, geometry, in);
           renderLocalVolume();
+          if (scope.active) finishGl();
           sceneView.sceneImageKeyShown = key;
           sceneView.sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
         }
