@@ -31,6 +31,7 @@
 #include "field2d/field_settings.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
+#include "field2d/step_threads.hpp"
 #include "model/project.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
@@ -185,6 +186,7 @@ struct FieldCpuState {
   std::vector<std::uint32_t> colourTexels;
   FieldColourRamp ramp;
   bool scalarTextureStale = false;  // the scalar texture lags the state (uploaded when drawn)
+  StepThreadChoice threads;         // the runs' thread count, learnt from their times
 };
 
 using FieldStepCallback = std::function<void(double)>;
@@ -289,7 +291,9 @@ struct FieldGpu {
 
   // The CPU engine's parts (field_gpu_cpu.cpp).
   void resetOnCpu();
-  void stepOnCpu(bool snapshot);
+  // `steps` steps from stepCount (which the caller advances) on the thread count learnt so far,
+  // keeping the state before the last.
+  void stepOnCpu(int32_t steps);
   void colorizeOnCpu(const FieldSettings& settings);
   // Brings the scalar texture up to the state on the CPU engine (the surface draw samples it);
   // nothing on the GPU engine, whose kernels write it.
