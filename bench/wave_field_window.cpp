@@ -82,12 +82,14 @@ struct Driver {
     const double total = 1000.0 * secondsSince(interval.start) / frames;
     const auto ms = [&](pelk::ProfileCategory k) { return c.categories[k].cpuMs / frames; };
     const double field = ms(pelk::kProfileFieldSteps), colour = ms(pelk::kProfileFieldColour),
-                 scene = ms(pelk::kProfileSceneRender), draw = ms(pelk::kProfileInterfaceDraw);
+                 scene = ms(pelk::kProfileSceneRender), draw = ms(pelk::kProfileInterfaceDraw),
+                 present = ms(pelk::kProfilePresent);
     fmt::print(
         "  ms a frame: {:.1f} in all = field steps {:.1f} + colour pass {:.1f} + 3D scene {:.1f} "
-        "({} renders) + interface drawing and present {:.1f} + rest of the interface {:.1f}\n",
-        total, field, colour, scene, c.categories[pelk::kProfileSceneRender].calls, draw,
-        total - field - colour - scene - draw);
+        "({} renders) + interface drawing {:.1f} + present {:.1f} + the rest of the interface "
+        "{:.1f}\n",
+        total, field, colour, scene, c.categories[pelk::kProfileSceneRender].calls, draw, present,
+        total - field - colour - scene - draw - present);
   }
 
   // The median device time of each pass of the 3D scene.
@@ -108,6 +110,9 @@ struct Driver {
     switch (phase) {
       case Phase::warmup:
         if (++frames == kWarmupFrames) {
+          // The start's own frame is timed by part.
+          pelk::profileCounters().enabled = true;
+          pelk::resetProfileCounters();
           app.setContinuousField(true);
           phase = Phase::starting;
           frames = 0;
@@ -124,6 +129,17 @@ struct Driver {
       case Phase::warmup: break;
       case Phase::starting:
         startFrames.push_back(ms);
+        if (startFrames.size() == 1) {
+          const pelk::ProfileCounters& c = pelk::profileCounters();
+          const auto part = [&](pelk::ProfileCategory k) { return c.categories[k].cpuMs; };
+          fmt::print(
+              "start frame, ms: {:.1f} in all = field configuration {:.1f} + steps {:.1f} + "
+              "colour pass {:.1f} + 3D scene {:.1f} + interface drawing {:.1f} + the rest\n",
+              ms, part(pelk::kProfileFieldConfigure), part(pelk::kProfileFieldSteps),
+              part(pelk::kProfileFieldColour), part(pelk::kProfileSceneRender),
+              part(pelk::kProfileInterfaceDraw));
+          pelk::profileCounters().enabled = false;
+        }
         if (startFrames.size() == 60) {
           const double slowest = *std::max_element(startFrames.begin(), startFrames.end());
           const auto stalls = std::count_if(startFrames.begin(), startFrames.end(),
@@ -172,9 +188,10 @@ struct Driver {
         } else if (frames == 1 && secondsSince(phaseStart) >= seconds) {
           report(app, "paused");
           const pelk::ProfileCounters& c = pelk::profileCounters();
-          fmt::print("  3D scene renders {}, interface draws and presents {}\n",
+          fmt::print("  3D scene renders {}, interface draws {}, presents {}\n",
                      c.categories[pelk::kProfileSceneRender].calls,
-                     c.categories[pelk::kProfileInterfaceDraw].calls);
+                     c.categories[pelk::kProfileInterfaceDraw].calls,
+                     c.categories[pelk::kProfilePresent].calls);
           phase = Phase::done;
           app.shell.loopQuitRequested = true;
         }

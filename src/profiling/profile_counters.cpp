@@ -13,6 +13,7 @@ constexpr const char* kCategoryNames[kProfileCategoryCount] = {
     "frame",      "trace_paths",    "project_serialization", "map_key",       "probe_refresh",
     "obstacles",  "counterfactual", "readback_wait",         "map_submission",
     "field_steps", "field_colour",  "scene_render",          "interface_draw",
+    "present",     "field_configure",
 };
 
 std::int64_t steadyNanoseconds() {

@@ -21,8 +21,10 @@ enum ProfileCategory : std::int32_t {
   kProfileFieldColour = 10,
   kProfileSceneRender = 11,
   kProfileInterfaceDraw = 12,
+  kProfilePresent = 13,
+  kProfileFieldConfigure = 14,
 };
-inline constexpr int kProfileCategoryCount = 13;
+inline constexpr int kProfileCategoryCount = 15;
 
 struct ProfileCategoryCounters {
   std::uint64_t calls = 0;

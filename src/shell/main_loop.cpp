@@ -82,13 +82,14 @@ void drawInterfaceFrame(ShellSession& session) {
     ProfileScope scope(kProfileInterfaceDraw);
     app.renderer.clearBackBuffer();
     renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
+    if (scope.active) finishGl();
   }
   session.hooks.afterFrame(app, session.options, app.shell.scriptFrame);
   app.tickExport();
   if (shown) {
     waitForNextGlFrame(session.context);
   } else {
-    ProfileScope scope(kProfileInterfaceDraw);
+    ProfileScope scope(kProfilePresent);
     app.renderer.present();
     if (scope.active) finishGl();
   }
