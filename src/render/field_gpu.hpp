@@ -44,6 +44,7 @@ constexpr int32_t kSampleGroupSize = 64;
 constexpr int32_t kMaxFieldSources = 8;
 constexpr int32_t kSurfaceQuads = 256;  // per side
 constexpr int32_t kSurfaceVertices = kSurfaceQuads * kSurfaceQuads * 6;
+constexpr int32_t kFlatSurfaceVertices = 6;
 constexpr int32_t kFieldTimingSlots = 3;
 constexpr const char* kFieldGpuOperation = "GPU scalar field resource/dispatch setup failed";
 
@@ -233,6 +234,7 @@ struct FieldGpu {
   int32_t iterationCount = 0;
   double couplingRatio = 0.0;
   GlProgram surfaceProgram;
+  GlProgram flatSurfaceProgram;  // without relief: the region as one quad
   GlBuffer fieldConstants;
   GlBuffer surfaceConstants;
   GlBlendState blend;
@@ -259,6 +261,10 @@ struct FieldGpu {
   bool configure(const Project& project, glm::vec2 planMin, glm::vec2 planMax,
                  const FieldSettings& settings);
   void createShaders();
+  // Builds the surface programs and draws each once into a pixel of its own, with the formats and
+  // states of the scene: a software device compiles their pixel code then, not in the frame that
+  // first shows a field.
+  void prepareSurface();
   void configureElectromagnetic();
   void configureTensorCoupling();
   // Back to step 0 with a zero field; nothing when not configured.
