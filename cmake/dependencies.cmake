@@ -7,7 +7,7 @@ find_package(GTest REQUIRED)
 
 pkg_check_modules(PELK_SYS REQUIRED IMPORTED_TARGET
   sdl2 egl opengl gdk-pixbuf-2.0 poppler-cpp libavcodec libavformat libavutil libswscale
-  cairo pangocairo libcrypto polyclipping glm)
+  cairo pangocairo libcrypto polyclipping glm x11)
 
 # Debian ships Dear ImGui 1.86 as a static library that uses the system stb.
 add_library(pelk_imgui INTERFACE)

@@ -42,7 +42,7 @@ pelk_sources(ui_sources ${PELK_UI_FOLDERS})
 pelk_sources(shell_sources ${PELK_SHELL_FOLDERS})
 list(FILTER shell_sources EXCLUDE REGEX "src/shell/main\\.cpp$")
 
-pelk_layer(pelk_platform ${platform_sources})
+pelk_layer(pelk_platform ${platform_sources} ${PELK_ICON_SOURCE})
 target_link_libraries(pelk_platform PUBLIC PkgConfig::PELK_SYS nlohmann_json::nlohmann_json
   fmt::fmt Threads::Threads pelk_imgui_sdl)
 

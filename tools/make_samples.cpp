@@ -1,7 +1,10 @@
 // Writes the sample library of examples/showcase (its projects and "catalog.json"), the furnished
-// house examples/maison.pelk and the antenna file examples/analytic-antenna.json. Every project
-// is built through the model, checked by validateProject and written by the project writer, so the
-// shipped files always match the current format. Usage: pelk_make_samples <examples folder>.
+// house examples/maison.pelk, the antenna file examples/analytic-antenna.json and, from the
+// samples, the presentation campaign demonstrations/video-presentation-pelk beside the examples
+// folder. Every project is built through the model, checked by validateProject and written by the
+// project writer, so the shipped files always match the current format.
+// Usage: pelk_make_samples <examples folder>; pelk_make_samples --campaign <examples folder>
+// writes only the campaign, from the samples already there.
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -19,6 +22,7 @@
 #include "files/settings_json.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/identifiers.hpp"
+#include "presentation_campaign.hpp"
 #include "studies/project_validation.hpp"
 #include "radio/radio_map_settings.hpp"
 
@@ -961,6 +965,13 @@ void writeText(const fs::path& target, const std::string& text) {
   if (!out) throw std::runtime_error("Could not write " + target.string());
 }
 
+void writeCampaign(const fs::path& examples) {
+  const fs::path campaign =
+      fs::canonical(examples).parent_path() / "demonstrations" / "video-presentation-pelk";
+  writePresentationCampaign(examples / "showcase", campaign);
+  std::printf("presentation campaign written to %s\n", campaign.c_str());
+}
+
 void run(const fs::path& examples) {
   const fs::path showcase = examples / "showcase";
   fs::create_directories(showcase);
@@ -985,18 +996,23 @@ void run(const fs::path& examples) {
   writeProject(std::move(maison.project), examples / "maison.pelk");
   writeText(examples / "analytic-antenna.json", analyticAntenna().dump(1));
   std::printf("%zu samples written to %s\n", entries.size(), showcase.c_str());
+  writeCampaign(examples);
 }
 
 }  // namespace
 }  // namespace pelk
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pelk_make_samples <examples folder>\n");
+  const bool campaignOnly = argc == 3 && std::string_view(argv[1]) == "--campaign";
+  if (argc != 2 && !campaignOnly) {
+    std::fprintf(stderr, "usage: pelk_make_samples [--campaign] <examples folder>\n");
     return 2;
   }
   try {
-    pelk::run(argv[1]);
+    if (campaignOnly)
+      pelk::writeCampaign(argv[2]);
+    else
+      pelk::run(argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelk_make_samples: %s\n", e.what());
     return 1;

@@ -260,6 +260,9 @@ struct App {
   bool explorationRunning() const;
   bool anyStudyRunning() const;
   bool studyRunningBesideBuild() const;  // what anyStudyRunning counts but a local build
+  // What studyRunningBesideBuild counts but the grid and pulse comparisons and the animation
+  // export: the field studies an export must wait for.
+  bool fieldStudyRunning() const;
   bool exchangeBusy() const;
   bool sliceJobPending() const;
   bool activityRefused() const;        // choosing an activity
@@ -679,6 +682,8 @@ struct App {
   void evaluateExchangeReceiver();
   void cancelExchangeStudies();
   void volumeExchangeControls();
+  // Opens the Local 3D window with its coupled-region section open and scrolled into view.
+  void openExchangeControls();
   // The scattering capture of the local volume with its objects and evaluations
   // (src/app/app_volume_scattering*.cpp) and its section (src/ui/volume_scattering_panel.cpp).
   // Refusals land in `LocalVolumeState::scatteringStatus`, evaluations in their own texts.

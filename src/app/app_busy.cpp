@@ -9,11 +9,14 @@ bool App::sliceJobPending() const { return localVolume.sliceJob.active(); }
 bool App::anyStudyRunning() const { return localVolume.constructing || studyRunningBesideBuild(); }
 
 bool App::studyRunningBesideBuild() const {
+  return fieldStudyRunning() || volumeAccuracyRunning() || video.exportRunning;
+}
+
+bool App::fieldStudyRunning() const {
   const LocalVolumeState& v = localVolume;
-  return v.curved.running || v.scattering.running || v.exporting ||
-         v.feedback.running || volumeRadiationRunning() || volumePortsRunning() || volumeAccuracyRunning() ||
-         volumeReceiveRunning() || video.exportRunning || waveField.convergence.running ||
-         waveField.fieldScattering.running;
+  return v.curved.running || v.scattering.running || v.exporting || v.feedback.running ||
+         volumeRadiationRunning() || volumePortsRunning() || volumeReceiveRunning() ||
+         waveField.convergence.running || waveField.fieldScattering.running;
 }
 
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }

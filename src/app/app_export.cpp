@@ -14,6 +14,8 @@ constexpr const char* kLocalFieldRefusal =
 constexpr const char* kExplorationRefusal =
     "Finish the exploration study or lesson before exporting.";
 constexpr const char* kRadioMapRefusal = "Wait for the radio map to finish before exporting.";
+constexpr const char* kConstructionRefusal =
+    "Finish or cancel field construction before exporting.";
 constexpr const char* kStudyRefusal = "Finish or cancel the running field study before exporting.";
 constexpr const char* kSplitRefusal = "Split export requires a combined field.";
 constexpr const char* kNoCombinedFieldRefusal = "Build a current combined field before exporting.";
@@ -47,9 +49,11 @@ void App::beginExport(const std::filesystem::path& destination) {
     throw std::runtime_error(kExplorationRefusal);
   if (viewSettings.radioMap && !renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);
+  if (localVolume.constructing) throw std::runtime_error(kConstructionRefusal);
   if (video.exportRunning || video.videoExporter.busy())
     throw std::runtime_error(kExportAlreadyRunning);
-  if (exchangeBusy() || anyStudyRunning()) throw std::runtime_error(kStudyRefusal);
+  // The grid and pulse comparisons step grids of their own: an export may run beside them.
+  if (exchangeBusy() || fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);
   if (!combinedField && video.exportView == 2) throw std::runtime_error(kSplitRefusal);
   if (combinedField) {
     validateExchangeRegions(true);

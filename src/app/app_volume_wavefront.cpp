@@ -70,8 +70,8 @@ void App::beginVolumeWavefront() {
           "Incident field fit unresolved. Increase source separation or reduce the material "
           "region.");
     RadiationSettings settings = curvedSettings();
-    v.curved.solve = harmonicSolveOn(std::make_shared<RadiationMeasurement>(), renderer.context,
-                                     renderer.computeEngine);
+    v.curvedMeasurement = std::make_shared<RadiationMeasurement>();
+    v.curved.solve = harmonicSolveOn(v.curvedMeasurement, renderer.context, renderer.computeEngine);
     v.curved.begin(renderer.context, grid, *v.curvedFit, settings);
     p.curvedSourceId = emitter.id;
     p.curvedSourceFingerprint = transmitterFingerprint(emitter);

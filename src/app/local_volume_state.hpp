@@ -117,6 +117,8 @@ struct LocalVolumeState {
   std::shared_ptr<RadiationMeasurement> radiation;
   ScatteringStudy scattering;
   CurvedIllumination curved;
+  // The curved study's solve, kept so that the window can show its field while it runs.
+  std::shared_ptr<RadiationMeasurement> curvedMeasurement;
   // The coupled-region exchange, its audit job and the combined field's sampling job.
   FullFieldExchange exchange;
   VolumeExchangeAuditJob exchangeAudit;

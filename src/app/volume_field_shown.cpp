@@ -1,8 +1,19 @@
 #include "app/volume_field_shown.hpp"
 
 namespace pelk {
+namespace {
+
+ShownVolumeField measurementField(RadiationMeasurement& m, float contrast) {
+  return {&m.gpu, contrast, VolumeFieldView::stored, double(m.step) * m.timeStep};
+}
+
+}  // namespace
 
 ShownVolumeField shownVolumeField(LocalVolumeState& v) {
+  if (v.curved.running && v.curvedMeasurement)
+    return measurementField(*v.curvedMeasurement, v.contrast);
+  if (v.scattering.running && v.scatteringPanel.measurement)
+    return measurementField(*v.scatteringPanel.measurement, 1.0f);
   if (v.incomingWaveView) {
     const VolumeFieldView view =
         v.incomingRepresentation == 1 ? VolumeFieldView::scattered : VolumeFieldView::total;
@@ -16,10 +27,7 @@ ShownVolumeField shownVolumeField(LocalVolumeState& v) {
     CurrentModeMeasurement& m = v.coupling.currentModes;
     return {&m.gpu, v.contrast, VolumeFieldView::stored, volumeTime(m.windows.step, m.grid.dt)};
   }
-  if (v.radiationPreview && v.radiation) {
-    RadiationMeasurement& m = *v.radiation;
-    return {&m.gpu, v.contrast, VolumeFieldView::stored, double(m.step) * m.timeStep};
-  }
+  if (v.radiationPreview && v.radiation) return measurementField(*v.radiation, v.contrast);
   return {&v.liveGpu, v.contrast,
           v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored,
           volumeTime(v.liveGpu.stepCount, v.scene.grid.dt)};

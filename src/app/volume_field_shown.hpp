@@ -12,9 +12,9 @@ struct ShownVolumeField {
   double timeNs = 0.0;
 };
 
-// The incoming-wave view first (the loaded composite, else the receiving measurement), then the
-// current-mode and radiation previews, else the live field (its total while it holds the
-// building returns).
+// A running curved illumination's or scattering capture's own solve first, then the
+// incoming-wave view (the loaded composite, else the receiving measurement), the current-mode
+// and radiation previews, else the live field (its total while it holds the building returns).
 ShownVolumeField shownVolumeField(LocalVolumeState& v);
 
 }  // namespace pelk

@@ -20,6 +20,7 @@
 #include "platform/folders.hpp"
 #include "platform/memory_pages.hpp"
 #include "platform/message_box.hpp"
+#include "platform/window/application_icons.hpp"
 #include "platform/window/window_events.hpp"
 
 namespace pelk {
@@ -42,14 +43,25 @@ bool runNeedsWindow(const StartupOptions& options) {
           options.has("--ui-test-language"));
 }
 
-GlContext createMainContext(const StartupOptions& options) {
+// Runs that check the real window where a display is present and run headless without one:
+// the blank start-up and the workspace round trip (its two window sizes).
+bool runUsesWindowWhenDisplayed(const StartupOptions& options) {
+  return options.testMode &&
+         (options.has("--blank-startup-test") || options.has("--ui-test-workspace"));
+}
+
+GlContext createMainContext(const StartupOptions& options, const ApplicationIcons& icons) {
   prepareWindowEvents();
-  if (options.testMode && !runNeedsWindow(options)) return createHeadlessGlContext(1500, 940);
+  if (options.testMode && !runNeedsWindow(options) &&
+      !(runUsesWindowWhenDisplayed(options) && windowSystemAvailable()))
+    return createHeadlessGlContext(1500, 940);
   if (!windowSystemAvailable()) throw std::runtime_error(kNoDisplayMessage);
   GlWindowOptions window;
   window.title = kWindowTitle;
   window.hidden = true;
-  return createWindowGlContext(window);
+  GlContext context = createWindowGlContext(window);
+  setMainWindowIcons(context, icons);
+  return context;
 }
 
 int startAndRun(ShellSession& session) {
@@ -65,7 +77,7 @@ int startAndRun(ShellSession& session) {
   fs::current_path(executableFolder());
   if (options.testMode) session.errorFile = session.hooks.start(options, startFolder);
 
-  session.context = createMainContext(options);
+  session.context = createMainContext(options, loadApplicationIcons());
   session.app = std::make_unique<App>();
   App& app = *session.app;
   if (hasGlWindow(session.context)) app.shell.mainWindow = &session.context;
@@ -81,7 +93,7 @@ int startAndRun(ShellSession& session) {
 
   setupInterface(app.preferences.layoutText, session.context, session.interfaceBackend);
   if (normalOrBlankStartup(options)) setFullscreen(app.shell, true);
-  if (runNeedsWindow(options)) showMainWindow(session.context);
+  if (options.testMode && hasGlWindow(session.context)) showMainWindow(session.context);
   if (!options.testMode) {
     showMainWindow(session.context);
     markSingleInstance(*session.guard);

@@ -3,7 +3,6 @@
 #include "app/app.hpp"
 #include "app/energy_readout.hpp"
 #include "i18n/translation.hpp"
-#include "ui/main_window.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
@@ -57,11 +56,7 @@ void App::combinedFieldWindow() {
   ui::Window window("Combined-field view", &waveField.combinedFieldOpen);
   if (!window) return;
   CompactStyleScope compact;
-  {
-    ui::Disabled unavailable;
-    actionButton("Open coupled solver");
-  }
-  notInBuildTooltip(kNotInBuildCoupledRegions);
+  if (actionButton("Open coupled solver")) openExchangeControls();
   wrappedText(translate("Saved solution / edit geometry in 2D"));
   exchangeSliceWindow();
 }

@@ -168,9 +168,7 @@ void guideContent(App& app) {
   if (g.stage == 0 && actionButton("Advanced region setup")) {
     g.open = false;
     g.drawing = g.dragging = false;
-    app.local3DOpen = true;
-    app.localVolume.revealExchangeControls = true;
-    app.localVolume.scrollToExchangeControls = true;
+    app.openExchangeControls();
   }
 }
 

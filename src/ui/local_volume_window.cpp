@@ -280,7 +280,14 @@ void App::volumeWindow() {
   }
   pollVolumeConstruction();
   // These studies never run without the window.
-  if (!local3DOpen) cancelWindowStudies();
+  if (!local3DOpen) {
+    cancelWindowStudies();
+    // The sampling serves the two windows and the guide: with none of them left it stops.
+    if (!waveField.combinedFieldOpen && !guidedFieldActive() && v.sliceJob.active()) {
+      clearExchangeSlice();
+      v.sliceSettings.status = "Field sampling cancelled on close.";
+    }
+  }
   tickVolumeWavefront(0);
   tickVolumeScattering(0);
   tickVolumeExport();

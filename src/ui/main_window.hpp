@@ -12,8 +12,6 @@ inline constexpr const char* kVersionText = "1.2.0";
 inline constexpr const char* kMainWindowTitle = "Pelk";
 inline constexpr const char* kAboutPopup = "About PELK";
 inline constexpr const char* kSkinPopup = "skin_palette";
-inline constexpr const char* kNotInBuildCoupledRegions =
-    "The coupled regions are not available in this build.";
 
 // The height of the middle band: what the window has left after the top bar, less the room the
 // simulation controls needed in the last frame (at most 38 % of the display, at least 200 px on a
@@ -34,8 +32,5 @@ bool languageFlagButton();
 // or redo.
 std::string undoDescription(const App& app);
 std::string redoDescription(const App& app);
-
-// A tooltip saying that the feature of the last (disabled) item is not in this build.
-void notInBuildTooltip(const char* text);
 
 }  // namespace pelk

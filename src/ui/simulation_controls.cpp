@@ -17,7 +17,6 @@
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
 #include "model/selection_edit.hpp"
-#include "ui/main_window.hpp"
 #include "app/combined_field_state.hpp"
 #include "ui/selection_fields.hpp"
 #include "ui/widgets/controls.hpp"
@@ -189,11 +188,7 @@ void combinedFieldRow(App& app) {
   }
   colouredText(ImVec4(1.0f, 0.77f, 0.4f, 1.0f), "COMBINED FIELD - NO CURRENT RESULT");
   app.exchangeSliceStatus();
-  {
-    ui::Disabled unavailable;
-    actionButton("Open coupled-field controls");
-  }
-  notInBuildTooltip(kNotInBuildCoupledRegions);
+  if (actionButton("Open coupled-field controls")) app.openExchangeControls();
   ImGui::SameLine();
   if (actionButton("Return to RF view")) {
     setCombinedFieldActive(app, false);

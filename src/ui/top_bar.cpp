@@ -123,11 +123,6 @@ std::string redoDescription(const App& app) {
   return App::describeEdit(app.document.project, app.document.redoStack.back());
 }
 
-void notInBuildTooltip(const char* text) {
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", translate(text));
-}
-
 void App::topBarActions() {
   {
     ui::Disabled busy(globalActionsDisabled());

@@ -23,6 +23,12 @@ void keepButtonPoint(std::array<float, 2>& point) {
 
 }  // namespace
 
+void App::openExchangeControls() {
+  local3DOpen = true;
+  localVolume.revealExchangeControls = true;
+  localVolume.scrollToExchangeControls = true;
+}
+
 void App::volumeExchangeControls() {
   LocalVolumeState& v = localVolume;
   if (v.revealExchangeControls) {

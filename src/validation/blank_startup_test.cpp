@@ -1,6 +1,8 @@
-// "--blank-startup-test", frames 0 to 19: what a user sees at the first start. The blank
-// project with the normal display defaults, its save and reopen, an emitter and a receiver
-// placed with the mouse on the plan, undo and redo, and the sidebar that widens for a long name.
+// "--blank-startup-test", frames 0 to 19: what a user sees at the first start. The window's
+// icons and its full screen over the monitor (where a display is present), the blank project
+// with the normal display defaults, its save and reopen, an emitter and a receiver placed with
+// the mouse on the plan, undo and redo, the sidebar that widens for a long name, and the window
+// restored from full screen.
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -9,6 +11,9 @@
 #include "app/app.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
+#include "platform/gl/gl_context.hpp"
+#include "platform/window/application_icons.hpp"
+#include "platform/window/window_events.hpp"
 #include "radio/ray_paths.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -40,11 +45,40 @@ void saveAndReopen(App& app, const char* name) {
   app.openWorkspace(path);
 }
 
+// The window carries the icons the program loads, large then small, and covers its whole
+// monitor without a frame.
+void checkStartupWindow(const App& app) {
+  const GlContext& window = *app.shell.mainWindow;
+  const std::vector<IconImage> carried = mainWindowIcons(window);
+  const ApplicationIcons loaded = loadApplicationIcons();
+  expect(carried.size() == 2 && carried[0] == loaded.large && carried[1] == loaded.small,
+         "Application window icons are missing or inconsistent");
+}
+
+void checkStartupFullscreen(const App& app) {
+  const GlContext& window = *app.shell.mainWindow;
+  expect(app.shell.fullscreenActive && !mainWindowFramed(window), "Startup is not fullscreen");
+  const WindowRect at = glWindowRect(window);
+  const WindowRect monitor = mainWindowDisplayBounds(window);
+  expect(monitor.width > 0 && at.x == monitor.x && at.y == monitor.y &&
+             at.width == monitor.width && at.height == monitor.height,
+         "Fullscreen does not cover monitor");
+}
+
+void checkWindowedRestore(App& app) {
+  setFullscreen(app.shell, false);
+  expect(!app.shell.fullscreenActive && mainWindowFramed(*app.shell.mainWindow),
+         "Windowed mode restore failed");
+  setFullscreen(app.shell, true);
+}
+
 void checkEmptyStart(App& app) {
+  if (app.shell.mainWindow) checkStartupWindow(app);
   expect(emptyProject(app.document.project) && app.document.project.name == "Untitled project" &&
              !app.mainWindow.activityChooserOpen && app.mainWindow.viewMode == 2 &&
              displayDefaults(app),
          "Blank startup regression");
+  if (app.shell.mainWindow) checkStartupFullscreen(app);
   app.renderer.captureScreenshot(validationPath("blank-startup.bmp"));
   saveAndReopen(app, "empty-project.pelk");
   expect(!app.document.project.hasEmitter && !app.document.project.hasReceiver &&
@@ -136,13 +170,21 @@ void blankStartupAfterFrame(App& app, const StartupOptions&, std::int32_t frame)
       break;
     case 19:
       checkAdaptiveSidebar(app);
+      if (app.shell.mainWindow) checkWindowedRestore(app);
       printSummaryLine(
           "PASS: blank start, empty project round trip without RF energy, emitter and receiver "
           "placed on the plan with undo and redo, saved and reopened, new-project display defaults "
           "and the adaptive sidebar.");
-      endTopicEarly(app,
-                    "Blank start-up: the window icons and the full-screen checks need a window; "
-                    "the headless run does not make them.");
+      if (app.shell.mainWindow) {
+        printSummaryLine(
+            "PASS: blank start-up window: both icons, full screen over the monitor and the "
+            "windowed restore.");
+        app.shell.loopQuitRequested = true;
+      } else {
+        endTopicEarly(app,
+                      "Blank start-up: the window icons and the full-screen checks need a window; "
+                      "the run without a display does not make them.");
+      }
       break;
     default:
       break;

@@ -32,10 +32,9 @@ TracingImage importPdfPage(const std::filesystem::path& path) {
 
 void checkNoBackgroundWork(const MultiSelectionRun& run) {
   const App& app = run.app;
-  // The live local field has no state in the App yet: nothing can have built it.
   dumpMultiSelectFailure(run,
-                         !app.waveField.convergence.running && !app.waveField.fieldScattering.running &&
-                             !app.video.exportRunning,
+                         !app.localVolume.liveFieldActive && !app.waveField.convergence.running &&
+                             !app.waveField.fieldScattering.running && !app.video.exportRunning,
                          "Restored windows started background work");
   captureValidationImage(run.app, "restored-windows.bmp");
 }

@@ -1,16 +1,18 @@
 // "--ui-test-pattern-import", frames 1240 to 1245: an antenna pattern file imported onto the
-// router is one undoable edit, survives a save and reload unchanged, and the GPU coverage of
-// one and two patterned emitters agrees with the CPU path model.
-#include <fmt/format.h>
+// router is one undoable edit, survives a save and reload unchanged, and the GPU coverage and
+// wave particle strengths of one and two patterned emitters agree with the CPU path model.
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sstream>
 
 #include "app/app.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "model/antenna_pattern.hpp"
+#include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "studies/project_validation.hpp"
 #include "radio/reception.hpp"
 #include "validation/failure_capture.hpp"
@@ -22,6 +24,9 @@ namespace {
 
 constexpr const char* kPatternFile = "examples/analytic-antenna.json";
 constexpr int kCoverageSide = 256;
+constexpr int kParticleWidth = 640;
+constexpr int kParticleHeight = 480;
+constexpr float kParticleTimeNs = 16.0f;
 
 bool holdsPattern(const Project& project) {
   return project.primarySource.radiationPattern != nullptr;
@@ -93,20 +98,37 @@ float coverageDiscrepancy(App& app, std::int32_t frame, const Project& copy) {
   return worst;
 }
 
+// The largest strength error of the wave particles of every transmitting emitter, rendered
+// offscreen at 16 ns with the default view at density 1.
+float particleDiscrepancy(App& app, const Project& copy) {
+  SceneRenderInputs inputs;
+  inputs.width = kParticleWidth;
+  inputs.height = kParticleHeight;
+  inputs.pulseTimeNs = kParticleTimeNs;
+  inputs.view.density = 1;
+  app.renderer.renderScene(copy, analyzePlan(copy), inputs);
+  float worst = 0.0f;
+  for (const std::int32_t i : transmittingEmitters(copy, false))
+    worst = std::max(worst, app.renderer.validateParticles(singleEmitterProject(copy, i),
+                                                           kParticleTimeNs, 1, i, 1.0f, true,
+                                                           true));
+  return worst;
+}
+
 void checkParity(App& app, std::int32_t frame) {
-  float coverage = 0.0f;
+  float coverage = 0.0f, particles = 0.0f;
   for (int k = 0; k < 4; ++k) {
     const Project copy = parityCase(app.document.project, k);
     validateProject(copy);
     coverage = std::max(coverage, coverageDiscrepancy(app, frame, copy));
+    particles = std::max(particles, particleDiscrepancy(app, copy));
   }
-  // The particle strengths need the renderer's particle validation, which this build lacks.
-  writeResultFile("imported-pattern-gpu.txt",
-                  fmt::format("Four imported complex pattern cases: {:g} dB CPU/GPU coverage "
-                              "discrepancy; particle strength discrepancy not measured (particle "
-                              "validation is not available in this build)\n",
-                              coverage));
-  dumpUiFailure(app, frame, coverage < 0.04f, "Imported pattern GPU parity failed");
+  std::ostringstream line;
+  line << "Four imported complex pattern cases: " << coverage
+       << " dB CPU/GPU coverage discrepancy; " << particles << " particle strength discrepancy\n";
+  writeResultFile("imported-pattern-gpu.txt", line.str());
+  dumpUiFailure(app, frame, coverage < 0.04f && particles < 0.001f,
+                "Imported pattern GPU parity failed");
   app.renderer.field.reset();
   app.coverage.fieldDirty = true;
 }
@@ -128,7 +150,7 @@ void patternImportAfterFrame(App& app, const StartupOptions&, std::int32_t frame
   if (frame == 1243) app.renderer.captureScreenshot(validationPath("imported-pattern-ui.bmp"));
   if (frame == 1245)
     printSummaryLine("PASS: imported antenna pattern: one undo step, undo/redo, save/reload, "
-                     "four CPU/GPU coverage cases.\n");
+                     "four CPU/GPU coverage and particle strength cases.\n");
 }
 
 }  // namespace pelk

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "files/project_file.hpp"
 #include "validation/interface_material_chapters.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -54,6 +55,13 @@ constexpr PlainChapter kChapters[] = {
 constexpr int32_t kLastEditingFrame = 106;
 constexpr int32_t kLastBuiltFrame = std::end(kChapters)[-1].last;
 constexpr int32_t kLiveScreenshotFrame = 140;
+constexpr int32_t kEndFilesFrame = 1150;
+constexpr const char* kPlainRunPassed =
+    "Passed: New blank, wall-tool selection, closed wall chain, live room area, door placement, "
+    "router drag, keyboard undo/redo, opening delete/restore, connected-corner drag, reflection "
+    "toggle/undo, path inspector selection, pulse controls, emitter add/remove/undo/redo and "
+    "second-source drag, reception inspection, arrival jump, path limits and empty-threshold "
+    "handling.\n";
 
 // The chapter that drives the frame, after moving the frame past a gap between chapters.
 const PlainChapter* chapterAt(int32_t& frame) {
@@ -65,17 +73,25 @@ const PlainChapter* chapterAt(int32_t& frame) {
   return nullptr;
 }
 
-std::string builtChapters() {
+constexpr size_t kChapterCount = std::size(kChapters);
+// The chapters whose first frame this run drove: a run started at a later frame leaves out the
+// chapters before it, and the one it started inside.
+std::array<bool, kChapterCount> chapterRan{};
+
+// The frames and topics of the chapters that ran, adjacent chapters' frames joined.
+std::string chaptersRun() {
   std::string frames, topics;
-  const size_t count = std::size(kChapters);
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < kChapterCount; ++i) {
+    if (!chapterRan[i]) continue;
     const PlainChapter& chapter = kChapters[i];
-    if (i == 0 || kChapters[i - 1].last + 1 != chapter.first)
-      frames += fmt::format("{}{} to ", i == 0 ? "" : ", ", chapter.first);
-    if (i + 1 == count || kChapters[i + 1].first != chapter.last + 1)
-      frames += std::to_string(chapter.last);
-    topics += fmt::format("{}{}", i == 0 ? "" : ", ", chapter.topics);
+    const bool joined = i > 0 && chapterRan[i - 1] && kChapters[i - 1].last + 1 == chapter.first;
+    const bool joins = i + 1 < kChapterCount && chapterRan[i + 1] &&
+                       kChapters[i + 1].first == chapter.last + 1;
+    if (!joined) frames += fmt::format("{}{} to ", frames.empty() ? "" : ", ", chapter.first);
+    if (!joins) frames += std::to_string(chapter.last);
+    topics += fmt::format("{}{}", topics.empty() ? "" : ", ", chapter.topics);
   }
+  if (topics.empty()) return "no whole chapter";
   return fmt::format("frames {}: {}", frames, topics);
 }
 
@@ -117,6 +133,13 @@ bool waiting(App& app, int32_t& frame) {
   return false;
 }
 
+// The run's last frame leaves its picture, its project without workspace and its line.
+void writeEndFiles(App& app) {
+  app.renderer.captureScreenshot(validationPath("ui-smoke.bmp"));
+  saveProjectFile(app.document.project, validationPath("ui-test.pelk"), std::string());
+  writeSummaryFile("ui-test.txt", kPlainRunPassed);
+}
+
 }  // namespace
 
 double liveFieldTime(const App& app) { return fieldSimulatedTime(app.renderer.field); }
@@ -124,6 +147,7 @@ double liveFieldTime(const App& app) { return fieldSimulatedTime(app.renderer.fi
 void plainRunStep(App& app, const StartupOptions&, int32_t& frame) {
   beginInputStep(app);
   const PlainChapter* chapter = chapterAt(frame);
+  if (chapter && frame == chapter->first) chapterRan[size_t(chapter - kChapters)] = true;
   if (chapter && !waiting(app, frame) && !(chapter->waits && chapter->waits(app, frame)))
     chapter->drive(app, frame);
   endInputStep(app);
@@ -137,9 +161,10 @@ void plainRunAfterFrame(App& app, const StartupOptions&, int32_t frame) {
                      "inspection, arrival jump and route limits.\n");
   if (frame == kLiveScreenshotFrame)
     app.renderer.captureScreenshot(validationPath("field-live-ui.bmp"));
+  if (frame == kEndFilesFrame) writeEndFiles(app);
   if (frame == kLastBuiltFrame)
     endTopicEarly(app, fmt::format("PASS: plain interface run, {}, on the {} engine.",
-                                   builtChapters(), computeEngineName(app.renderer.field.engine)));
+                                   chaptersRun(), computeEngineName(app.renderer.field.engine)));
 }
 
 }  // namespace pelk

@@ -8,7 +8,6 @@
 #include <glm/common.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +16,8 @@
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
+#include "interface/remembered_sections.hpp"
+#include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "validation/radio_detail.hpp"
 #include "validation/simulated_input.hpp"
@@ -53,6 +54,8 @@ void detailFrame(App& app, glm::vec2 mouse, bool down, const char* screenshot = 
     }
     ImGui::End();
   });
+  // Two controls the library cannot tell apart answer the same clicks.
+  expect(recordedIdConflicts() == 0, "ImGui conflict in new map controls");
   if (screenshot)
     app.renderer.captureScreenshot(validationPath(fmt::format("radio-detail/{}.bmp", screenshot)));
   app.renderer.present();
@@ -85,17 +88,13 @@ void mapControlsInTwoLanguages(App& app) {
     detailFrame(app, kParked, false, fmt::format("controls-{}", suffix).c_str());
     expect(labelAuditChecked > 0 && labelAuditClipped == 0,
            "New map button is narrower than its caption");
-    extraWindow = true;
+    extraWindow = sectionsForcedOpen = true;
     frames(app, 2);
     detailFrame(app, kParked, false, fmt::format("expanded-{}", suffix).c_str());
-    extraWindow = false;
+    extraWindow = sectionsForcedOpen = false;
     labelAuditActive = false;
     expect(labelAuditClipped == 0, "Expanded map controls clip a caption");
   }
-  // This build has no switch that forces every section of the controls open: the stacked
-  // window shows them as they are.
-  std::printf("Note: the expanded map-controls captures show the sections as they are; forcing "
-              "them all open is not built.\n");
   for (const char* label : {"Map view", "Full map", "Weak areas", "Coverage boundary",
                             "Adaptive detail", "Height samples", "Inspection probe",
                             "Explain point", "Map point details"})
@@ -202,12 +201,13 @@ void radioDetailInterfaceChecks(App& app) {
 }
 
 void radioDetailObstacleCaptures(App& app) {
-  app.radioMap.radioPointOpen = true;
+  app.radioMap.radioPointOpen = sectionsForcedOpen = true;
   for (const auto& [language, suffix] : {std::pair{0, "fr"}, std::pair{1, "en"}}) {
     interfaceLanguage = language;
     frames(app, 3);
     detailFrame(app, kParked, false, fmt::format("obstacles-{}", suffix).c_str());
   }
+  app.radioMap.radioPointOpen = sectionsForcedOpen = false;
 }
 
 void radioDetailSectionPlacement(App& app) {

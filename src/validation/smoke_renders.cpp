@@ -25,15 +25,6 @@ constexpr int kAmbientWidth = 640;
 constexpr int kAmbientHeight = 480;
 constexpr int kFlatRadius = 7;  // a 15 x 15 neighbourhood
 
-SceneRenderInputs sceneInputs(const ViewSettings& view, int width, int height, float waveNs) {
-  SceneRenderInputs inputs;
-  inputs.width = width;
-  inputs.height = height;
-  inputs.pulseTimeNs = waveNs;
-  inputs.view = sceneRenderView(view);
-  return inputs;
-}
-
 std::vector<std::uint8_t> renderPixels(App& app, const Project& project, const ViewSettings& view) {
   app.renderer.renderScene(project, analyzePlan(project),
                            sceneInputs(view, kAmbientWidth, kAmbientHeight, 0.0f));
@@ -76,6 +67,26 @@ Project oneWallWithDoor(bool open) {
 }
 
 }  // namespace
+
+SceneRenderInputs sceneInputs(const ViewSettings& view, int width, int height, float waveNs) {
+  SceneRenderInputs inputs;
+  inputs.width = width;
+  inputs.height = height;
+  inputs.pulseTimeNs = waveNs;
+  inputs.view = sceneRenderView(view);
+  return inputs;
+}
+
+float renderedFrontError(App& app, const Project& project, const SceneRenderInputs& inputs) {
+  app.renderer.renderScene(project, analyzePlan(project), inputs);
+  float worst = 0.0f;
+  for (const int32_t e : transmittingEmitters(project, false))
+    worst = std::max(worst, app.renderer.validateParticles(
+                                singleEmitterProject(project, e), inputs.pulseTimeNs,
+                                inputs.view.density, e, project.waveOpacity(inputs.view.isolate, e),
+                                inputs.view.direct, inputs.view.reflected));
+  return worst;
+}
 
 void checkAmbientShading(App& app) {
   ViewSettings view;
@@ -159,10 +170,7 @@ void checkEmitterFronts(App& app, const Project& project) {
     inputs.view.direct = d.direct;
     inputs.view.reflected = d.reflected;
     inputs.view.contacts = false;
-    app.renderer.renderScene(project, analyzePlan(project), inputs);
-    for (const int32_t e : emitters)
-      app.renderer.validateParticles(singleEmitterProject(project, e), 12.0f, inputs.view.density,
-                                     e, project.waveOpacity(true, e), d.direct, d.reflected);
+    renderedFrontError(app, project, inputs);
   }
 }
 

@@ -1,8 +1,17 @@
 #pragma once
+#include "render/scene_render.hpp"
 
 namespace pelk {
 
 struct App;
+struct ViewSettings;
+
+// A render of `view` at width x height pixels, `waveNs` after the pulse left.
+SceneRenderInputs sceneInputs(const ViewSettings& view, int width, int height, float waveNs);
+// Renders `project` and checks the fronts of every emitter that shows its waves against that
+// emitter's own path model, at the opacity the focus setting gives it; returns the largest
+// strength error.
+float renderedFrontError(App& app, const Project& project, const SceneRenderInputs& inputs);
 
 // Renders the App's project at 640 x 480 without and with ambient shading: the pass must
 // darken at least 100 pixels, lower the image's sum and brighten no flat interior pixel.

@@ -1,5 +1,6 @@
-// "--smoke-test", at frame 5: the scene cache, the editor's transactions and the coverage slice
-// against the CPU ray model, with result files under the validation folder.
+// "--smoke-test", at frame 5: the scene cache, the editor's transactions, the wave-front particles
+// and the coverage slice against the CPU ray model (with the radio parity steps of
+// smoke_parity.hpp), with result files under the validation folder.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,51 +13,23 @@
 #include "files/project_file.hpp"
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
+#include "validation/slice_sampling.hpp"
+#include "validation/smoke_parity.hpp"
 #include "validation/smoke_renders.hpp"
 #include "validation/topic_steps.hpp"
-#include "validation/topics.hpp"
 #include "validation/validation_run.hpp"
 
 namespace pelk {
 namespace {
 
 constexpr std::int32_t kSmokeFrame = 5;
-constexpr int kSlice = 256;
 constexpr float kMaximumErrorDb = 0.05f;
 
-// Rows and columns of the slice that a comparison samples.
-struct Sampling {
-  int firstRow, rowStep, firstColumn, columnStep;
-};
-
-PlanPoint cellCentre(const std::array<float, 4>& bounds, int column, int row) {
-  return {bounds[0] + (float(column) + 0.5f) / float(kSlice) * (bounds[2] - bounds[0]),
-          bounds[1] + (float(row) + 0.5f) / float(kSlice) * (bounds[3] - bounds[1])};
-}
-
-// The largest |slice - model| over the sampled cells; a value that is not finite fails with
-// `nonFinite`.
-template <typename Model>
-float sliceError(const std::vector<float>& slice, const std::array<float, 4>& bounds,
-                 Sampling s, Model model, const char* nonFinite) {
-  expect(slice.size() == size_t(kSlice) * kSlice, nonFinite);
-  float worst = 0.0f;
-  for (int r = s.firstRow; r < kSlice; r += s.rowStep)
-    for (int c = s.firstColumn; c < kSlice; c += s.columnStep) {
-      const float value = slice[size_t(r) * kSlice + size_t(c)];
-      expect(std::isfinite(value), nonFinite);
-      worst = std::max(worst, std::abs(value - model(cellCentre(bounds, c, r))));
-    }
-  return worst;
-}
-
 // Dispatches the slice of `project` and compares it with the CPU model.
-template <typename Model>
-float dispatchedError(App& app, const Project& project, Sampling s, Model model,
-                      const char* nonFinite) {
-  app.renderer.dispatchCoverage(project, std::nullopt);
-  const std::vector<float> slice = app.renderer.readCoverage(kSlice);
-  return sliceError(slice, app.renderer.coverageBounds, s, model, nonFinite);
+float dispatchedError(App& app, const Project& project, SliceSampling s,
+                      const std::function<float(PlanPoint)>& model, const char* nonFinite) {
+  const std::vector<float> slice = dispatchedSlice(app.renderer, project);
+  return sampledError(slice, app.renderer.coverageBounds, s, model, nonFinite);
 }
 
 std::uint64_t renderCount(App& app, const Project& project, const ViewSettings& view,
@@ -134,7 +107,7 @@ float appCoverageError(App& app) {
                            ? app.viewSettings.sliceHeight
                            : app.document.project.currentReceiver.position.z;
   const Project& project = app.document.project;
-  return sliceError(
+  return sampledError(
       app.coverage.coveragePowers, app.coverage.coveragePreviewBounds, {3, 13, 5, 11},
       [&](PlanPoint p) { return receivedPower(project, p, height); }, "Non-finite GPU output.");
 }
@@ -179,11 +152,10 @@ double denseLayoutBenchmark(App& app, float& worst) {
   const Project p = denseLayout();
   const float height = p.currentReceiver.position.z;
   const auto start = std::chrono::steady_clock::now();
-  app.renderer.dispatchCoverage(p, std::nullopt);
-  const std::vector<float> slice = app.renderer.readCoverage(kSlice);
+  const std::vector<float> slice = dispatchedSlice(app.renderer, p);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  worst = std::max(worst, sliceError(slice, app.renderer.coverageBounds, {5, 41, 7, 39},
+  worst = std::max(worst, sampledError(slice, app.renderer.coverageBounds, {5, 41, 7, 39},
                                      [&](PlanPoint q) { return receivedPower(p, q, height); },
                                      "Dense GPU layout produced invalid output."));
   return ms;
@@ -233,6 +205,11 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   checkAmbientShading(app);
   const int particleScenarios = checkParticleFronts(app);
   const int scenarios = coverageScenarios(app, worst);
+  checkOrderedPolarizedTransmission(app);
+  checkComplexPatterns(app);
+  checkCoherentPaths(app);
+  checkRfClutter(app);
+  checkScreens(app);
   const double denseMs = denseLayoutBenchmark(app, worst);
   eightEmitters(app, worst);
   writeSmokePreviews(app);
@@ -254,11 +231,10 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   printSummaryLine(fmt::format(
       "PASS: scene cache invalidation, editor transactions, ambient shading, {} wave-front "
       "particle scenarios and the coverage slice against the CPU ray model ({} scenarios, "
-      "32-wall layout, eight emitters); maximum error {:g} dB.",
+      "polarized transmission, antenna patterns, coherent paths, RF clutter, screens, 32-wall "
+      "layout, eight emitters); maximum error {:g} dB.",
       particleScenarios, scenarios, worst));
-  endTopicEarly(app,
-                "Smoke test: the polarized transmission, antenna pattern, coherent path, RF "
-                "clutter and screen parity checks are not built yet.");
+  app.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

@@ -29,6 +29,10 @@ void smokeTestAfterFrame(App& app, const StartupOptions& options, std::int32_t f
 // Any export-test option, from frame 5 until both videos are written.
 void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
 
+// "--ui-test-presentation-scenes", the scenes of the presentation campaign's manifest.
+void presentationScenesStep(App& app, const StartupOptions& options, std::int32_t& frame);
+void presentationScenesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);
+
 // "--ui-test-video-scenes", five frames per showcase scene.
 void videoScenesStep(App& app, const StartupOptions& options, std::int32_t& frame);
 void videoScenesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame);

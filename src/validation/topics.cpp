@@ -36,6 +36,8 @@ void atFrame(std::int32_t frame, Step&& step) {
 }
 
 void brochureStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  if (app.brochure.brochureFolder.empty())
+    app.brochure.brochureFolder = validationSettings().brochureFolder;
   app.driveBrochureCapture(frame);
 }
 void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
@@ -51,6 +53,7 @@ void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
 
 const std::vector<ValidationTopic>& validationTopics() {
   static const std::vector<ValidationTopic> topics = {
+      {"--ui-test-presentation-scenes", presentationScenesStep, presentationScenesAfterFrame},
       {"--ui-test-video-scenes", videoScenesStep, videoScenesAfterFrame},
       {"--ui-test-skins", skinsStep, skinsAfterFrame},
       {"--ui-test-furniture-library", furnitureLibraryStep, furnitureLibraryAfterFrame},

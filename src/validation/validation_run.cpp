@@ -41,15 +41,24 @@ std::int32_t frameOption(const StartupOptions& options, std::string_view key,
   return frame;
 }
 
+// A folder given relative to the folder the program was started from.
+fs::path folderOption(const StartupOptions& options, std::string_view key,
+                      const fs::path& startFolder, const fs::path& absent) {
+  const auto folder = optionValue(options.arguments, key);
+  if (!folder) return absent;
+  if (folder->empty()) throw std::invalid_argument(fmt::format("{} needs a folder", key));
+  return fs::path(*folder).is_absolute() ? fs::path(*folder) : startFolder / *folder;
+}
+
 }  // namespace
 
 ValidationSettings validationSettingsFrom(const StartupOptions& options,
                                           const fs::path& startFolder) {
   ValidationSettings settings;
-  if (const auto folder = optionValue(options.arguments, "--validation-dir=")) {
-    if (folder->empty()) throw std::invalid_argument("--validation-dir= needs a folder");
-    settings.folder = fs::path(*folder).is_absolute() ? fs::path(*folder) : startFolder / *folder;
-  }
+  settings.folder = folderOption(options, "--validation-dir=", startFolder, settings.folder);
+  settings.presentationCampaign =
+      folderOption(options, "--campaign-dir=", startFolder, settings.presentationCampaign);
+  settings.brochureFolder = folderOption(options, "--brochure-dir=", startFolder, {});
   if (const auto limit = optionValue(options.arguments, "--validation-hold-limit=")) {
     double seconds = 0.0;
     const char* end = limit->data() + limit->size();
@@ -59,6 +68,7 @@ ValidationSettings validationSettingsFrom(const StartupOptions& options,
           fmt::format("--validation-hold-limit= needs a positive number of seconds, not \"{}\"",
                       *limit));
     settings.holdLimitSeconds = seconds;
+    settings.holdLimitGiven = true;
   }
   settings.lastFrame = frameOption(options, "--validation-last-frame=", -1);
   settings.firstFrame = frameOption(options, "--validation-first-frame=", 0);
@@ -122,6 +132,12 @@ void appendSummaryLine(std::string_view name, std::string_view line) {
   printSummaryLine(line);
 }
 
+double holdLimitFor(double limitSeconds) {
+  const ValidationSettings& settings = validationSettings();
+  return settings.holdLimitGiven ? settings.holdLimitSeconds
+                                 : std::min(limitSeconds, settings.holdLimitSeconds);
+}
+
 bool holdFrame(FrameHold& hold, int32_t& frame, bool waiting, double limitSeconds,
                std::string_view message, std::chrono::steady_clock::time_point now) {
   if (!waiting) return false;
@@ -129,7 +145,7 @@ bool holdFrame(FrameHold& hold, int32_t& frame, bool waiting, double limitSecond
     hold.frame = frame;
     hold.since = now;
   }
-  const double limit = std::min(limitSeconds, validationSettings().holdLimitSeconds);
+  const double limit = holdLimitFor(limitSeconds);
   const double held = std::chrono::duration<double>(now - hold.since).count();
   if (held >= limit)
     throw std::runtime_error(fmt::format("Frame {}: {} (held {:g} s, limit {:g} s)", frame,

@@ -4,6 +4,7 @@
 // workspace version; the three activities; the dimension and note tools; two window sizes.
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
+#include <imgui.h>
 
 #include <exception>
 #include <fstream>
@@ -175,11 +176,23 @@ void saveAndReopen(App& app) {
   app.openWorkspace(validationPath(kProjectFile));
 }
 
-// The window of a headless run has a fixed size: there the resize is left out with a note.
+// Without a display the run is headless, its window of a fixed size: there the resize and its
+// check are left out with a note.
 void resizeWindow(App& app, int width, int height) {
-  if (app.shell.mainWindow == nullptr || !resizeMainWindow(*app.shell.mainWindow, width, height))
-    std::printf("Window size %dx%d left out: this run has no resizable window.\n", width, height);
+  if (app.shell.mainWindow == nullptr)
+    std::printf("Window size %dx%d left out: this run has no window without a display.\n", width,
+                height);
+  else
+    expect(resizeMainWindow(*app.shell.mainWindow, width, height), "Native window resize failed");
   app.plan.fitPlanRequested = true;
+}
+
+// The interface laid out for the size asked of the window, before its capture.
+void checkWindowSize(const App& app, int width, int height) {
+  if (app.shell.mainWindow == nullptr) return;
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  expect(display.x == float(width) && display.y == float(height),
+         fmt::format("Window size {} x {} did not reach the interface", width, height));
 }
 
 void tools(App& app, std::int32_t frame) {
@@ -196,10 +209,11 @@ void tools(App& app, std::int32_t frame) {
     case 2410:
       captureValidationImage(app, "v1-waves.bmp");
       app.chooseActivity(2);
-      // The local field guide window is not part of this build: its check is left out.
+      expect(app.guidedField.open, "Local guide did not open");
       break;
     case 2412:
       captureValidationImage(app, "v1-local-guide.bmp");
+      app.guidedField.open = false;
       app.chooseActivity(0);
       app.mainWindow.viewMode = 0;
       app.exploration.visible = false;
@@ -232,18 +246,19 @@ void tools(App& app, std::int32_t frame) {
       resizeWindow(app, 1280, 800);
       break;
     case 2426:
+      checkWindowSize(app, 1280, 800);
       captureValidationImage(app, "v1-1280.bmp");
       resizeWindow(app, 1920, 1080);
       app.preferences.textScale = 1.25f;
       app.preferences.textScaleChanged = true;
       break;
     case 2428:
+      checkWindowSize(app, 1920, 1080);
       captureValidationImage(app, "v1-1920-large-text.bmp");
       app.preferences.textScale = 1.0f;
       app.preferences.textScaleChanged = true;
       break;
     case 2430:
-      std::printf("Left out: the local field guide window, which this build does not have.\n");
       writeSummaryFile("v1-workspace-tests.txt",
                        "PASS: real GPU comparison, receiver route, material scenarios and router "
                        "placement save/reopen; annotation undo/redo; metric/feet; named rooms; "

@@ -38,11 +38,44 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
          a.video.exportRunning = true;
        },
        "Wait for the radio map to finish before exporting."},
-      {"another export", [](App& a) { a.video.exportRunning = true; },
+      {"the radio map building, and a field construction",
+       [](App& a) {
+         a.viewSettings.radioMap = true;
+         a.localVolume.constructing = true;
+       },
+       "Wait for the radio map to finish before exporting."},
+      {"a field construction, and another export",
+       [](App& a) {
+         a.localVolume.constructing = true;
+         a.video.exportRunning = true;
+       },
+       "Finish or cancel field construction before exporting."},
+      {"another export, and a curved illumination",
+       [](App& a) {
+         a.video.exportRunning = true;
+         a.localVolume.curved.running = true;
+       },
        "An export is already running."},
+      {"a curved illumination, and a split view",
+       [](App& a) {
+         a.localVolume.curved.running = true;
+         a.video.exportView = 2;
+       },
+       "Finish or cancel the running field study before exporting."},
+      {"a 2D grid comparison", [](App& a) { a.waveField.convergence.running = true; },
+       "Finish or cancel the running field study before exporting."},
+      {"a local-volume movie", [](App& a) { a.localVolume.exporting = true; },
+       "Finish or cancel the running field study before exporting."},
       {"a split view without a combined field", [](App& a) { a.video.exportView = 2; },
        "Split export requires a combined field."},
       {"no graphics device", [](App&) {}, "Video export needs the graphics device."},
+      // The grid and pulse comparisons do not hold an export back.
+      {"a grid and a pulse comparison",
+       [](App& a) {
+         a.localVolume.accuracy.gridComparison.running = true;
+         a.localVolume.accuracy.pulseComparison.running = true;
+       },
+       "Video export needs the graphics device."},
   };
   test::TempFolder folder;
   for (const Case& c : cases) {

@@ -286,7 +286,7 @@ namespace pelk {
 namespace {
 
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
-  EXPECT_EQ(translationTable().size(), 2658u);
+  EXPECT_EQ(translationTable().size(), 2655u);
   // Every message template has its French text, so every rule exists.
   ASSERT_EQ(messageRules().size(), 228u);
   int sourceRules = 0;

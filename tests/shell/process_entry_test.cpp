@@ -125,10 +125,13 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   PelkCopy pelk;
   ASSERT_FALSE(pelk.program.empty()) << "the built pelk was not found beside the tests";
   Process run;
-  ASSERT_TRUE(pelk.start(run, {"--ui-test-presentation-scenes"}, "", "output.txt"));
+  // A campaign folder that does not exist fails the run at its first frame.
+  const fs::path campaign = pelk.folder / "no-campaign";
+  ASSERT_TRUE(pelk.start(run, {"--ui-test-presentation-scenes", "--campaign-dir=" + campaign.string()},
+                         "", "output.txt"));
   ASSERT_EQ(run.wait(60), 1);
   const std::string message =
-      "The validation run --ui-test-presentation-scenes is not available in this build.";
+      "Frame 0: Cannot open " + (campaign / "capture-manifest.json").string();
   EXPECT_EQ(readText(pelk.errorFile()), message);
   // Validation runs also write the message to standard error; they show no dialog.
   EXPECT_NE(readText(pelk.folder / "output.txt").find(message + "\n"), std::string::npos);
@@ -160,7 +163,10 @@ TEST(ShellProcess, SecondCopyHandsOverToTheRunningCopyAndExitsZero) {
   EXPECT_FALSE(fs::exists(pelk.errorFile()));
   // A validation run beside the interactive copy never asks it to come forward.
   Process validation;
-  ASSERT_TRUE(pelk.start(validation, {"--ui-test-presentation-scenes"}, "", "validation.txt"));
+  ASSERT_TRUE(pelk.start(validation,
+                         {"--ui-test-presentation-scenes",
+                          "--campaign-dir=" + (pelk.folder / "no-campaign").string()},
+                         "", "validation.txt"));
   EXPECT_EQ(validation.wait(60), 1);
   EXPECT_FALSE(pollActivationRequest(running));
 }

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <limits>
@@ -459,9 +460,6 @@ TEST_F(MainWindow, TheCombinedFieldRowReturnsToTheRadioView) {
   app().plan.fitPlanRequested = false;
   ui.frames(2);
   EXPECT_FALSE(ui.findItem("Reflections / diffraction"));
-  // Its engine is not in this build: the button is there, and does nothing.
-  ui.clickItem("Open coupled-field controls");
-  EXPECT_FALSE(app().local3DOpen);
   ui.clickItem("Return to RF view");
   EXPECT_FALSE(app().localVolume.sliceSettings.active);
   EXPECT_TRUE(app().plan.fitPlanRequested);
@@ -483,6 +481,36 @@ TEST_F(MainWindow, TheFieldInformationWindowsOpenFromTheirFlags) {
   app().waveField.combinedFieldOpen = false;
   ui.frame();
   EXPECT_FALSE(windowShown("Combined-field view"));
+}
+
+// Both buttons open the Local 3D window with its coupled-region section asked to open and come
+// into view; the section itself is drawn once a volume is ready.
+TEST_F(MainWindow, TheCoupledFieldButtonsOpenTheCoupledRegionControls) {
+  struct Case {
+    const char* button;
+    const char* window;  // empty: the simulation controls
+    std::function<void(App&)> show;
+  };
+  const Case cases[] = {
+      {"Open coupled-field controls", "",
+       [](App& a) { a.localVolume.sliceSettings.active = true; }},
+      {"Open coupled solver", "Combined-field view",
+       [](App& a) { a.waveField.combinedFieldOpen = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    app().local3DOpen = false;
+    app().localVolume.revealExchangeControls = app().localVolume.scrollToExchangeControls = false;
+    c.show(app());
+    ui.frames(2);
+    ASSERT_FALSE(windowShown("Local 3D electric field"));
+    ui.clickItem(c.button, c.window);
+    EXPECT_TRUE(app().local3DOpen);
+    EXPECT_TRUE(app().localVolume.revealExchangeControls);
+    EXPECT_TRUE(app().localVolume.scrollToExchangeControls);
+    ui.frame();
+    EXPECT_TRUE(windowShown("Local 3D electric field"));
+  }
 }
 
 TEST_F(MainWindow, DroppedFloorPlansAreImportedOneAtATime) {

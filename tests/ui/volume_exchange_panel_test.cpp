@@ -330,6 +330,23 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 }
 
+// The curved-study emitter, keeping the plan emitter's id, with the exchange of two regions
+// converged around it; the combined field asked of a 0.4 m square at 0.8 m between them.
+void convergedSliceFixture(App& app, int32_t side, int32_t layers) {
+  Source& emitter = app.document.project.primarySource;
+  const std::string id = emitter.id;
+  emitter = test::curvedEmitter();
+  emitter.id = id;
+  installConvergedExchange(app, test::kCurvedOrigin,
+                           test::kCurvedOrigin - glm::dvec3(0.0, 0.5, 0.0));
+  ExchangeSliceSettings& s = app.localVolume.sliceSettings;
+  s.center = {3.6f, 1.6f};
+  s.width = 0.4f;
+  s.height = 0.8f;
+  s.side = side;
+  s.layers = layers;
+}
+
 // The combined-field controls inside the coupled-regions section: a refused request keeps the
 // slice on screen, a good one samples on the worker while frames go on, and the result is shown.
 TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
@@ -357,15 +374,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   EXPECT_TRUE(has(shown, "1024 / 32768 samples")) << shown;
 
   const std::string id = app.document.project.primarySource.id;
-  app.document.project.primarySource = test::curvedEmitter();
-  app.document.project.primarySource.id = id;
-  installConvergedExchange(app, test::kCurvedOrigin,
-                           test::kCurvedOrigin - glm::dvec3(0.0, 0.5, 0.0));
-  s.center = {3.6f, 1.6f};
-  s.width = 0.4f;
-  s.height = 0.8f;
-  s.side = 96;
-  s.layers = 4;
+  convergedSliceFixture(app, 96, 4);
   ui.frame();
   EXPECT_TRUE(has(shown, "36864 / 32768 samples")) << shown;
   EXPECT_TRUE(has(shown, "Reduce samples per side or height layers to fit the budget.")) << shown;
@@ -433,6 +442,44 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   EXPECT_FALSE(v.sliceJob.active());
   EXPECT_FALSE(v.slice);
   EXPECT_EQ(s.status, "Slice cancelled.");
+}
+
+// With the Local 3D window closed, the combined field is sampled only for the combined-field
+// window or the guide: once neither is left, the job stops at the next frame.
+TEST(ExchangeSliceClose, SamplingStopsWhenNoWindowNorTheGuideWaitsForIt) {
+  InterfaceLanguage english{kEnglish};
+  UiHarness ui;
+  App& app = ui.app();
+  loadTestPlan(app);
+  LocalVolumeState& v = app.localVolume;
+  ExchangeSliceSettings& s = v.sliceSettings;
+  convergedSliceFixture(app, 8, 1);
+  ui.draw = [](App& a) { a.volumeWindow(); };
+  struct Case {
+    const char* name;
+    bool local3D, combinedField, guide;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"the Local 3D window open", true, false, false, false},
+      {"the combined-field window open", false, true, false, false},
+      {"the guide running", false, false, true, false},
+      {"everything closed", false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.local3DOpen = c.local3D;
+    app.waveField.combinedFieldOpen = c.combinedField;
+    app.guidedField.stage = c.guide ? 1 : 0;
+    app.beginExchangeSlice();
+    ASSERT_TRUE(v.sliceJob.active()) << s.status;
+    ui.frame();
+    app.guidedField.stage = 0;
+    EXPECT_EQ(!v.sliceJob.active(), c.cancelled);
+    EXPECT_EQ(s.status == "Field sampling cancelled on close.", c.cancelled) << s.status;
+    if (c.cancelled) EXPECT_FALSE(v.slice);
+    app.clearExchangeSlice();
+  }
 }
 
 }  // namespace

@@ -100,6 +100,10 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   EXPECT_NEAR(p.elevation, 0.0f, 0.01f);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel scattered-wave capture", kWindow));
+  // The window's image shows the illuminated grid while the capture runs.
+  ASSERT_TRUE(p.measurement);
+  EXPECT_EQ(v.shownField, &p.measurement->gpu);
+  EXPECT_GT(p.measurement->gpu.stepCount, 0u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
   while (v.scattering.active() && std::chrono::steady_clock::now() < deadline)
     app.tickVolumeScattering(128);
@@ -111,6 +115,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   EXPECT_EQ(p.angularOrder, 48);
   EXPECT_GT(p.previewResult->power, 0.0);
   ui.frames(2);
+  EXPECT_EQ(v.shownField, &v.liveGpu);
   EXPECT_TRUE(ui.findItem("##scattering-preview", kWindow));
   ui.writeScreenshot("local-3d-scattering-shell");
 

@@ -104,6 +104,10 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   s.ui.frame();
   EXPECT_TRUE(s.ui.findItem("Cancel curved illumination", kWindow));
   EXPECT_TRUE(has(s.text, "Incident fit E / H:")) << s.text;
+  // The window's image shows the illuminated grid while it settles, then the live field again.
+  ASSERT_TRUE(v.curvedMeasurement);
+  EXPECT_EQ(v.shownField, &v.curvedMeasurement->gpu);
+  EXPECT_GT(v.curvedMeasurement->gpu.stepCount, 0u);
   const auto deadline = Clock::now() + std::chrono::seconds(240);
   while (v.curved.running && Clock::now() < deadline) s.ui.frame();
   std::printf("Curved capture: %.1f s\n",
@@ -114,6 +118,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   EXPECT_FALSE(app.anyStudyRunning());
   p.curvedScrollRequest = true;
   s.ui.frames(2);
+  EXPECT_EQ(v.shownField, &v.liveGpu);
   EXPECT_TRUE(has(s.text, "Absorbed ")) << s.text;
   EXPECT_TRUE(has(s.text, "Local energy residual")) << s.text;
 

@@ -87,6 +87,16 @@ TEST(WidgetIds, TwoControlsTheLibraryCannotTellApartAreCounted) {
   };
   ui.frame();
   EXPECT_EQ(recordedIdConflicts(), 0u);  // counted per frame
+
+  // Child regions in the frame they first appear are items without an identifier: nothing a
+  // click could confuse.
+  ui.draw = [](App&) {
+    TestWindow window("Regions");
+    { ui::Child left("Left", ImVec2(40, 40)); }
+    { ui::Child right("Right", ImVec2(40, 40)); }
+  };
+  ui.frame();
+  EXPECT_EQ(recordedIdConflicts(), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The project the cache-reopen run opens: two coupled regions around the curved-study absorber,
-// their converged exchange, and the combined field over both sampled by the slice job, saved
-// with the workspace. CTest runs this before the run with PELK_COUPLED_FIXTURE naming where the
-// run expects the file; alone it writes into a temporary folder. Either way the file must open
-// again with its field current.
+// A project of the kind the cache-reopen run opens: two coupled regions around the curved-study
+// absorber, their converged exchange, and the combined field over both sampled by the slice job,
+// saved with the workspace into a temporary folder, or where PELK_COUPLED_FIXTURE names (a
+// cache-reopen run by hand can then open it without solving the coupled sample first). Either
+// way the file must open again with its field current.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -25,6 +25,10 @@ TEST(ValidationTopics, PlainRowServesOnlyThePlainOptionAndFieldRunsTheirOwn) {
       {{"--ui-test", "--ui-test-nonexistent"}, nullptr},
       {{"--field-test"}, "--field-test"},
       {{"--field-test-extended"}, "--field-test-extended"},
+      // The campaign comes first of the scene runs; every export variant runs the export checks.
+      {{"--ui-test-video-scenes", "--ui-test-presentation-scenes"}, "--ui-test-presentation-scenes"},
+      {{"--tensor-export-test"}, "--export-test"},
+      {{"--coherent-screen-export-test"}, "--export-test"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -70,7 +70,8 @@ void recordItemAt(const char* label, std::string_view shown, ImGuiID id, ImVec2 
   item.window = currentWindowName();
   item.min = min;
   item.max = max;
-  if (!record.ids.insert(item.id).second) ++record.conflicts;
+  // An item without an identifier (a child region in its first frame) takes no clicks.
+  if (item.id != 0 && !record.ids.insert(item.id).second) ++record.conflicts;
   record.items.push_back(std::move(item));
 }
 
