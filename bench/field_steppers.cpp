@@ -1,12 +1,13 @@
-// The CPU steppers of the 2D field on the apartment sample at N = 384, 512 (the default sizes) and
-// 1024, on one thread and on the shared worker pool (PELK_THREADS sets its size), against this
-// machine's copy bandwidth. The scalar step moves 20 bytes per cell (field and previous field
-// read, the new field written over the previous one, two coefficients read), so the copy
-// bandwidth / 20 bytes is its memory bound.
+// The CPU steppers of the 2D field on the apartment sample at N = 384, 512 (the interface's
+// sizes) and 2048: cell updates per second on 1, 2, 4, 8 and all threads (PELK_THREADS sets
+// "all") in runs of 8 steps a call, the speed-up over one thread, and on all threads one step a
+// call; beside them this machine's copy bandwidth. The scalar step moves 20 bytes per cell
+// (field and previous field read, the new field written over the previous one, two
+// coefficients read), so the copy bandwidth / 20 bytes is its memory bound.
 // Then the in-frame rate at the default sizes: the field advanced as the interface advances it,
 // each frame asking for the steps its 8 ms budget allows and advancing them on the CPU engine
-// (the colour pass and its upload included), frames back to back; beside it the stepper's own
-// rate on the same threads. Last the colour pass alone at 512 and 1024.
+// with the probe callback (the colour pass and its upload included), frames back to back; beside
+// it the stepper's own rate on the same threads. Last the colour pass alone at 512 and 1024.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kScalarBytesPerCell = 20.0;
 constexpr int kRounds = 3;
+constexpr int32_t kBatch = 8;
 constexpr double kRoundSeconds = 0.5;
 
 // Bytes read plus bytes written per second by memcpy over buffers far larger than the caches.
@@ -64,18 +66,19 @@ double copyBandwidth(pelk::WorkerPool* pool) {
   return best;
 }
 
-// Cell updates per second of `step` (called with the step number): the best of three rounds of
-// at least half a second each, since other work on the machine slows some rounds down.
-double cellRate(int32_t cells, const std::function<void(int64_t)>& step) {
+// Cell updates per second of `run` (called with the first step and the number of steps, `batch`
+// at a time): the best of three rounds of at least half a second each, since other work on the
+// machine slows some rounds down.
+double cellRate(int32_t cells, int32_t batch, const std::function<void(int64_t, int32_t)>& run) {
   int64_t n = 0;
-  for (; n < 20; ++n) step(n);
+  for (; n < 20; n += batch) run(n, batch);
   double best = 0.0;
   for (int round = 0; round < kRounds; ++round) {
     int64_t steps = 0;
     const auto start = Clock::now();
     double seconds = 0.0;
     while (seconds < kRoundSeconds) {
-      for (int k = 0; k < 20; ++k, ++n, ++steps) step(n);
+      for (int k = 0; k < 20; k += batch, n += batch, steps += batch) run(n, batch);
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     best = std::max(best, double(cells) * double(cells) * double(steps) / seconds);
@@ -97,12 +100,16 @@ pelk::FieldSettings settingsOf(const Solver& solver, int32_t n) {
   return settings;
 }
 
-// The stepper alone: cell updates per second on `pool` (one thread without one).
-double stepperRate(const pelk::FieldStudy& study, bool electromagnetic, pelk::WorkerPool* pool) {
+// The stepper alone: cell updates per second on `threads` threads of `pool` (0: as many as the
+// grid is worth; one thread without a pool), `batch` steps a call.
+double stepperRate(const pelk::FieldStudy& study, bool electromagnetic, pelk::WorkerPool* pool,
+                   int32_t batch = kBatch, unsigned threads = 0) {
   const int32_t n = study.cells;
   if (!electromagnetic) {
     pelk::ScalarFieldState state = pelk::zeroScalarField(n);
-    return cellRate(n, [&](int64_t k) { pelk::stepScalarFieldCpu(study, state, k, pool); });
+    return cellRate(n, batch, [&](int64_t k, int32_t steps) {
+      pelk::stepScalarFieldCpu(study, state, k, pool, {steps, threads});
+    });
   }
   const auto profile = pelk::pmlDampingProfile(study, true, study.pmlFraction);
   const std::vector<glm::vec4> factors =
@@ -111,9 +118,9 @@ double stepperRate(const pelk::FieldStudy& study, bool electromagnetic, pelk::Wo
   pelk::PolarizationState polarization;
   pelk::ElectromagneticField auxiliary =
       study.convolutionPml ? pelk::zeroElectromagneticField(n) : pelk::ElectromagneticField{};
-  return cellRate(n, [&](int64_t k) {
+  return cellRate(n, batch, [&](int64_t k, int32_t steps) {
     pelk::stepElectromagneticCpu(study, profile, state, k, polarization, auxiliary, pool,
-                                 study.transverseElectric ? nullptr : &factors);
+                                 study.transverseElectric ? nullptr : &factors, {steps, threads});
   });
 }
 
@@ -126,9 +133,11 @@ double inFrameRate(pelk::GlContext& context, const pelk::Project& project,
   field.workers = &pool;
   field.configure(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
   const double cells = double(field.study.cells) * double(field.study.cells);
+  // The interface reads its two probes at every callback.
+  const pelk::FieldStepCallback probes = [&](double) { field.readProbes({2.0f, 2.0f}, {6.0f, 4.0f}); };
   auto frame = [&] {
     const int32_t steps = field.gpuStepsPerFrame(pelk::kDefaultStepBudgetMs);
-    field.advance(pelk::kMaxFieldTimeNs, settings, steps);
+    field.advance(pelk::kMaxFieldTimeNs, settings, steps, probes);
   };
   for (int i = 0; i < 10; ++i) frame();
   double best = 0.0;
@@ -145,7 +154,46 @@ double inFrameRate(pelk::GlContext& context, const pelk::Project& project,
   return best;
 }
 
-// The steppers alone at every size, on one thread and on the pool.
+// The study with each cell split into f x f cells: for grids beyond the interface's largest, the
+// stepper's speed alone.
+pelk::FieldStudy enlarged(const pelk::FieldStudy& s, int32_t f) {
+  pelk::FieldStudy e = s;
+  const int32_t from = s.cells, n = s.cells * f;
+  e.cells = n;
+  e.dx /= float(f);
+  e.dy /= float(f);
+  e.dt /= float(f);
+  auto grow = [&](auto& cells) {
+    if (cells.size() != size_t(from) * size_t(from)) return;
+    auto out = cells;
+    out.resize(size_t(n) * size_t(n));
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i)
+        out[size_t(j) * n + i] = cells[size_t(j / f) * from + size_t(i / f)];
+    cells = std::move(out);
+  };
+  grow(e.scalarCoefficients);
+  grow(e.electricCoefficients);
+  grow(e.permittivity);
+  grow(e.debyeStrength);
+  grow(e.cpml);
+  for (glm::vec4& source : e.sources) source = {source.x * f, source.y * f, source.z, source.w};
+  for (glm::vec4& shape : e.sourceShapes) shape = {shape.x / f, shape.y / f, shape.z, shape.w};
+  return e;
+}
+
+// The study of the apartment at N cells a side; beyond the interface's largest grid, the one at
+// 512 refined.
+pelk::FieldStudy benchmarkStudy(const pelk::Project& project, const Solver& solver, int32_t n) {
+  const int32_t built = n > pelk::kMaxFieldCells ? 512 : n;
+  const pelk::FieldSettings settings = settingsOf(solver, built);
+  const pelk::FieldRegion region =
+      pelk::fieldStudyRegion(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
+  const pelk::FieldStudy study = pelk::buildFieldStudy(project, region.min, region.max, settings);
+  return built == n ? study : enlarged(study, n / built);
+}
+
+// The steppers alone at every size and thread count.
 void steppers(pelk::WorkerPool& shared, const pelk::Project& project,
               std::span<const Solver> solvers) {
   const double bandwidth1 = copyBandwidth(nullptr);
@@ -155,26 +203,35 @@ void steppers(pelk::WorkerPool& shared, const pelk::Project& project,
   fmt::print("scalar memory bound ({} bytes per cell): {:.0f} / {:.0f} Mcell/s\n\n",
              kScalarBytesPerCell, bandwidth1 / kScalarBytesPerCell / 1e6,
              bandwidthAll / kScalarBytesPerCell / 1e6);
-  fmt::print("{:>12} {:>6} {:>16} {:>16} {:>10} {:>12} {:>12}\n", "stepper", "N",
-             "1 thread Mcell/s", "all Mcell/s", "speed-up", "1T / bound", "all / bound");
-  for (int32_t n : {384, 512, 1024}) {
+  std::vector<unsigned> counts;
+  for (unsigned t : {1u, 2u, 4u, 8u}) {
+    if (t < shared.concurrency()) counts.push_back(t);
+  }
+  counts.push_back(shared.concurrency());
+  fmt::print("Mcell/s, {} steps a call (speed-up over 1 thread)\n", kBatch);
+  std::string header = fmt::format("{:>12} {:>6}", "stepper", "N");
+  for (unsigned t : counts) header += fmt::format(" {:>16}", fmt::format("{} threads", t));
+  header += fmt::format(" {:>16} {:>12}", "all, 1 step", "1T / bound");
+  fmt::print("{}\n", header);
+  for (int32_t n : {384, 512, 2048}) {
     for (const Solver& solver : solvers) {
-      const pelk::FieldSettings settings = settingsOf(solver, n);
-      const pelk::FieldRegion region =
-          pelk::fieldStudyRegion(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
-      const pelk::FieldStudy study =
-          pelk::buildFieldStudy(project, region.min, region.max, settings);
-      double rates[2] = {};
-      for (int t = 0; t < 2; ++t) {
-        rates[t] = stepperRate(study, solver.electromagnetic, t == 0 ? nullptr : &shared);
+      const pelk::FieldStudy study = benchmarkStudy(project, solver, n);
+      std::string line = fmt::format("{:>12} {:>6}", solver.name, n);
+      double one = 0.0;
+      for (size_t c = 0; c < counts.size(); ++c) {
+        pelk::WorkerPool* pool = counts[c] == 1 ? nullptr : &shared;
+        const double rate = stepperRate(study, solver.electromagnetic, pool, kBatch, counts[c]);
+        if (c == 0) one = rate;
+        line += fmt::format(" {:>16}", fmt::format("{:.0f} ({:.1f}x)", rate / 1e6, rate / one));
       }
-      const bool bound = !solver.electromagnetic;
-      fmt::print(
-          "{:>12} {:>6} {:>16.0f} {:>16.0f} {:>10.1f} {:>12} {:>12}\n", solver.name, n,
-          rates[0] / 1e6, rates[1] / 1e6, rates[1] / rates[0],
-          bound ? fmt::format("{:.0f} %", 100.0 * rates[0] * kScalarBytesPerCell / bandwidth1) : "",
-          bound ? fmt::format("{:.0f} %", 100.0 * rates[1] * kScalarBytesPerCell / bandwidthAll)
-                : "");
+      const double single = stepperRate(study, solver.electromagnetic, &shared, 1);
+      line += fmt::format(" {:>16}", fmt::format("{:.0f} ({:.1f}x)", single / 1e6, single / one));
+      line += fmt::format(" {:>12}", solver.electromagnetic
+                                         ? ""
+                                         : fmt::format("{:.0f} %", 100.0 * one *
+                                                                       kScalarBytesPerCell /
+                                                                       bandwidth1));
+      fmt::print("{}\n", line);
     }
   }
 }

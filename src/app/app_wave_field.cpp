@@ -8,6 +8,7 @@
 #include "app/error_report.hpp"
 #include "field2d/field_stepping.hpp"
 #include "model/physical_constants.hpp"
+#include "profiling/profile_counters.hpp"
 
 namespace pelk {
 namespace {
@@ -46,8 +47,11 @@ void App::fieldStep() {
   FieldGpu& field = renderer.field;
   try {
     requireElectromagnetic();
-    const bool changed =
-        field.configure(document.project, planMin(renderer), planMax(renderer), settings);
+    bool changed = false;
+    {
+      ProfileScope scope(kProfileFieldConfigure);
+      changed = field.configure(document.project, planMin(renderer), planMax(renderer), settings);
+    }
     if (changed) {
       waveField.fieldTime = 0.0f;
       mainWindow.status = "Field restarted for changed geometry, sources, solver or wavelength.";

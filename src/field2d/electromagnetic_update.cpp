@@ -2,12 +2,13 @@
 // and q (from the out-of-plane field of rows j and j + 1) and then its new out-of-plane field
 // (from the new faces of rows j and j - 1), so rows are done in ascending order and every value
 // is updated in place. A block of rows needs the previous out-of-plane field of the next block's
-// first row: the faces of every block's last row are therefore done first, in a pass of their
-// own. Each combination of polarization, absorber and pole count is its own loop without
-// branches.
+// first row: the faces of every block's last row are therefore a stage of their own, which the
+// next block waits for before it changes that field. Each combination of polarization, absorber
+// and pole count is its own loop without branches.
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -295,59 +296,96 @@ void loadCpmlRow(const EmFrame& F, int32_t j, CpmlRow& cpml) {
   if constexpr (kCpml) cpml.load(F.cpml + size_t(j) * size_t(F.n), size_t(F.n));
 }
 
-// The faces of a block's last row, before any block changes the out-of-plane field. Like
+// What a thread keeps from one block to the next, so that the steps allocate nothing.
+struct RowScratch {
+  std::vector<float> source;
+  CpmlRow cpml;
+};
+
+// The faces of a block's last row, before the next block changes its out-of-plane field. Like
 // blockRows, compiled for the baseline and for AVX2 and chosen by the processor at load time.
 template <bool kTE, bool kCpml, int kPoles>
 [[gnu::target_clones("avx2", "default"), gnu::flatten]] void lastRowFaces(const EmFrame& F,
-                                                                          int32_t j) {
-  CpmlRow cpml;
-  loadCpmlRow<kCpml>(F, j, cpml);
-  magneticRow<kTE, kCpml, kPoles>(F, j, cpml);
+                                                                          int32_t j,
+                                                                          RowScratch& scratch) {
+  loadCpmlRow<kCpml>(F, j, scratch.cpml);
+  magneticRow<kTE, kCpml, kPoles>(F, j, scratch.cpml);
 }
 
 // Rows [r0, r1) of one block: the faces of each row but the last, then its out-of-plane field.
 template <bool kTE, bool kCpml, int kFacePoles, int kCellPoles>
 [[gnu::target_clones("avx2", "default"), gnu::flatten]] void blockRows(const EmFrame& F, int32_t r0,
-                                                                       int32_t r1, bool faces) {
-  std::vector<float> sourceBuffer;
-  CpmlRow cpml;
+                                                                       int32_t r1, bool faces,
+                                                                       RowScratch& scratch) {
   for (int32_t j = r0; j < r1; ++j) {
-    loadCpmlRow<kCpml>(F, j, cpml);
-    if (faces && j + 1 < r1) magneticRow<kTE, kCpml, kFacePoles>(F, j, cpml);
-    electricRow<kTE, kCpml, kCellPoles>(F, j, cpml, sourceBuffer);
+    loadCpmlRow<kCpml>(F, j, scratch.cpml);
+    if (faces && j + 1 < r1) magneticRow<kTE, kCpml, kFacePoles>(F, j, scratch.cpml);
+    electricRow<kTE, kCpml, kCellPoles>(F, j, scratch.cpml, scratch.source);
   }
 }
 
+using RowsHook = std::function<void(int32_t, int32_t)>;
+
 template <bool kTE, bool kCpml, int kPoles>
-void step(const EmFrame& F, WorkerPool* pool, bool tensor) {
+void run(const EmFrame& F, const std::vector<std::vector<SourceFootprint>>& footprints,
+         WorkerPool* pool, unsigned threads, bool tensor, const RowsHook* beforeLast) {
   constexpr int kFacePoles = kTE ? kPoles : 0;
   constexpr int kCellPoles = kTE ? 0 : kPoles;
+  const int64_t steps = int64_t(footprints.size());
   const int32_t minimumRows = std::max(2, kBlockCells / F.n);
-  const RowBlocks blocks = rowBlocks(0, F.n, minimumRows, F.n, pool);
+  auto frameOf = [&](int64_t step) {
+    EmFrame f = F;
+    f.footprints = &footprints[size_t(step)];
+    return f;
+  };
   if (tensor) {
-    solveTensorFaces(F);
-  } else {
-    forEachRowBlock(pool, blocks,
-                    [&](int32_t, int32_t r1) { lastRowFaces<kTE, kCpml, kFacePoles>(F, r1 - 1); });
+    // The coupled faces are one solve over the whole grid: a pass of its own every step.
+    const RowBlocks blocks = rowBlocks(0, F.n, minimumRows, F.n, pool);
+    for (int64_t step = 0; step < steps; ++step) {
+      const EmFrame f = frameOf(step);
+      if (beforeLast && step + 1 == steps) (*beforeLast)(0, F.n);
+      solveTensorFaces(f);
+      forEachRowBlock(pool, blocks, [&](int32_t r0, int32_t r1) {
+        thread_local RowScratch scratch;
+        blockRows<kTE, kCpml, kFacePoles, kCellPoles>(f, r0, r1, false, scratch);
+      });
+    }
+    return;
   }
-  forEachRowBlock(pool, blocks, [&](int32_t r0, int32_t r1) {
-    blockRows<kTE, kCpml, kFacePoles, kCellPoles>(F, r0, r1, !tensor);
+  const RowBlocks blocks = runBands(0, F.n, minimumRows, F.n, pool, int32_t(steps), threads);
+  const std::vector<int32_t>& bounds = blocks.bounds;
+  // Two stages a step: the faces of the band's last row, which read the next band's out-of-plane
+  // field and so come before the next band changes it, then the rest of the band, whose first
+  // row reads the faces of the band before.
+  const BandOrder order{2, {kNoWait, 0}, {0, kNoWait}};
+  forEachBandStage(pool, blocks, 2 * steps, order, [&](int32_t band, int64_t stage) {
+    thread_local RowScratch scratch;
+    const int64_t step = stage / 2;
+    const EmFrame f = frameOf(step);
+    const int32_t r0 = bounds[size_t(band)], r1 = bounds[size_t(band) + 1];
+    if (stage % 2 == 0) {
+      if (beforeLast && step + 1 == steps) (*beforeLast)(r0, r1);
+      lastRowFaces<kTE, kCpml, kFacePoles>(f, r1 - 1, scratch);
+    } else {
+      blockRows<kTE, kCpml, kFacePoles, kCellPoles>(f, r0, r1, true, scratch);
+    }
   });
 }
 
 template <bool kTE, bool kCpml>
-void stepWithPoles(const EmFrame& F, WorkerPool* pool, bool tensor) {
+void runWithPoles(const EmFrame& F, const std::vector<std::vector<SourceFootprint>>& footprints,
+                  WorkerPool* pool, unsigned threads, bool tensor, const RowsHook* beforeLast) {
   switch (F.poles) {
     case 0:
-      return step<kTE, kCpml, 0>(F, pool, tensor);
+      return run<kTE, kCpml, 0>(F, footprints, pool, threads, tensor, beforeLast);
     case 1:
-      return step<kTE, kCpml, 1>(F, pool, tensor);
+      return run<kTE, kCpml, 1>(F, footprints, pool, threads, tensor, beforeLast);
     case 2:
-      return step<kTE, kCpml, 2>(F, pool, tensor);
+      return run<kTE, kCpml, 2>(F, footprints, pool, threads, tensor, beforeLast);
     case 3:
-      return step<kTE, kCpml, 3>(F, pool, tensor);
+      return run<kTE, kCpml, 3>(F, footprints, pool, threads, tensor, beforeLast);
     default:
-      return step<kTE, kCpml, 4>(F, pool, tensor);
+      return run<kTE, kCpml, 4>(F, footprints, pool, threads, tensor, beforeLast);
   }
 }
 
@@ -361,7 +399,8 @@ ElectromagneticField zeroElectromagneticField(int32_t cells) {
 void stepElectromagneticCpu(const FieldStudy& study, const std::vector<glm::vec4>& profile,
                             ElectromagneticField& state, int64_t n, PolarizationState& polarization,
                             ElectromagneticField& auxiliary, WorkerPool* pool,
-                            const std::vector<glm::vec4>* tmFactors) {
+                            const std::vector<glm::vec4>* tmFactors, const FieldStepRun& run,
+                            const std::function<void(int32_t, int32_t)>* beforeLast) {
   const int32_t cells = study.cells;
   const size_t count = size_t(std::max(cells, 0)) * size_t(std::max(cells, 0));
   if (cells < 3 || !sized(state, count) || profile.size() != count ||
@@ -426,16 +465,18 @@ void stepElectromagneticCpu(const FieldStudy& study, const std::vector<glm::vec4
     F.auxiliary[2] = auxiliary.p.data();
     F.auxiliary[3] = auxiliary.q.data();
   }
-  const std::vector<SourceFootprint> footprints = sourceFootprints(study, n);
-  F.footprints = &footprints;
+  if (run.steps <= 0) return;
+  std::vector<std::vector<SourceFootprint>> footprints(static_cast<size_t>(run.steps));
+  for (int32_t s = 0; s < run.steps; ++s) footprints[size_t(s)] = sourceFootprints(study, n + s);
 
   const bool tensor = study.tensorCoupling;
+  const unsigned t = run.threads;
   if (study.transverseElectric) {
-    study.convolutionPml ? stepWithPoles<true, true>(F, pool, tensor)
-                         : stepWithPoles<true, false>(F, pool, tensor);
+    study.convolutionPml ? runWithPoles<true, true>(F, footprints, pool, t, tensor, beforeLast)
+                         : runWithPoles<true, false>(F, footprints, pool, t, tensor, beforeLast);
   } else {
-    study.convolutionPml ? stepWithPoles<false, true>(F, pool, false)
-                         : stepWithPoles<false, false>(F, pool, false);
+    study.convolutionPml ? runWithPoles<false, true>(F, footprints, pool, t, false, beforeLast)
+                         : runWithPoles<false, false>(F, footprints, pool, t, false, beforeLast);
   }
 }
 

@@ -85,17 +85,20 @@ void clearRow(float* row, int32_t n) {
   }
 }
 
-// Rows [r0, r1) of one block. Compiled twice, for the baseline and for AVX2 (eight cells per
-// instruction, no fused multiply-add), and chosen by the processor at load time.
+// Rows [r0, r1) of one block; on the last step of a run, also the fixed cells of the rows that
+// only this block reads (the run's caller does the others). Compiled twice, for the baseline and
+// for AVX2 (eight cells per instruction, no fused multiply-add), and chosen by the processor at
+// load time.
 [[gnu::target_clones("avx2", "default"), gnu::flatten]] void scalarRows(
     const ScalarFrame& f, const FieldStudy& study, const std::vector<SourceFootprint>& footprints,
-    std::vector<uint8_t>& conductorRows, int32_t r0, int32_t r1) {
-  std::vector<float> sourceBuffer;
+    std::vector<float>& sourceBuffer, std::vector<uint8_t>& conductorRows, int32_t r0, int32_t r1,
+    bool last) {
   float* u = f.u;
   for (int32_t j = r0; j < r1; ++j) {
     conductorRows[j] = scalarRow(f, study, footprints, sourceBuffer, j);
-    // Row j - 1 is read by rows j - 2 .. j; rows next to another block wait for the end.
-    if (j - 1 > r0) clearFixedCells(u, f.coefficients, f.n, j - 1, conductorRows[j - 1]);
+    // Row j - 1 is read by rows j - 2 .. j; rows next to another block wait for the end. Earlier
+    // steps leave this to the next one, which writes over every cell of these rows.
+    if (last && j - 1 > r0) clearFixedCells(u, f.coefficients, f.n, j - 1, conductorRows[j - 1]);
   }
 }
 
@@ -107,34 +110,48 @@ ScalarFieldState zeroScalarField(int32_t cells) {
 }
 
 void stepScalarFieldCpu(const FieldStudy& study, ScalarFieldState& state, int64_t n,
-                        WorkerPool* pool) {
+                        WorkerPool* pool, const FieldStepRun& run) {
   const int32_t cells = study.cells;
   const size_t count = size_t(std::max(cells, 0)) * size_t(std::max(cells, 0));
   if (cells < 3 || state.u.size() != count || state.v.size() != count ||
       study.scalarCoefficients.size() != count) {
     throw std::runtime_error("Scalar field size mismatch");
   }
-  ScalarFrame f;
-  f.n = cells;
+  const int32_t steps = run.steps;
+  if (steps <= 0) return;
+  ScalarFrame frame;
+  frame.n = cells;
   const float cx = kSpeedOfLightMPerNsF * study.dt / study.dx;
   const float cy = kSpeedOfLightMPerNsF * study.dt / study.dy;
-  f.cx2 = cx * cx;
-  f.cy2 = cy * cy;
-  f.k = kScalarSourceScale * (study.dt * study.dt) / (study.dx * study.dy);
-  f.u = state.u.data();
-  f.v = state.v.data();
-  f.coefficients = &study.scalarCoefficients[0].x;
-  const std::vector<SourceFootprint> footprints = sourceFootprints(study, n);
+  frame.cx2 = cx * cx;
+  frame.cy2 = cy * cy;
+  frame.k = kScalarSourceScale * (study.dt * study.dt) / (study.dx * study.dy);
+  frame.coefficients = &study.scalarCoefficients[0].x;
+  std::vector<std::vector<SourceFootprint>> footprints(static_cast<size_t>(steps));
+  for (int32_t s = 0; s < steps; ++s) footprints[size_t(s)] = sourceFootprints(study, n + s);
 
+  // Step s reads one array and writes the other, so they take turns.
+  float* arrays[2] = {state.u.data(), state.v.data()};
   std::vector<uint8_t> conductorRows(size_t(cells), 0);
   const int32_t minimumRows = std::max(2, kBlockCells / cells);
-  const RowBlocks blocks = rowBlocks(1, cells - 1, minimumRows, cells, pool);
+  const RowBlocks blocks = runBands(1, cells - 1, minimumRows, cells, pool, steps, run.threads);
   const std::vector<int32_t>& bounds = blocks.bounds;
-  float* u = state.u.data();
-  const float* coefficients = f.coefficients;
-  forEachRowBlock(pool, blocks, [&](int32_t r0, int32_t r1) {
-    scalarRows(f, study, footprints, conductorRows, r0, r1);
+  // Each step writes over the rows before the next one reads them; each band waits only for
+  // its neighbours to have read its edge rows.
+  forEachBandStage(pool, blocks, steps, BandOrder{}, [&](int32_t band, int64_t step) {
+    thread_local std::vector<float> sourceBuffer;
+    ScalarFrame f = frame;
+    f.u = arrays[step % 2];
+    f.v = arrays[1 - step % 2];
+    const int32_t r0 = bounds[size_t(band)], r1 = bounds[size_t(band) + 1];
+    scalarRows(f, study, footprints[size_t(step)], sourceBuffer, conductorRows, r0, r1,
+               step + 1 == steps);
+    // The edge rows the next step reads as its neighbours' values.
+    if (r0 == 1) clearRow(f.v, cells);
+    if (r1 == cells - 1) clearRow(f.v + size_t(cells - 1) * cells, cells);
   });
+  float* u = arrays[(steps - 1) % 2];
+  const float* coefficients = frame.coefficients;
   for (size_t b = 0; b + 1 < bounds.size(); ++b) {
     if (bounds[b] >= bounds[b + 1]) continue;
     clearFixedCells(u, coefficients, cells, bounds[b], conductorRows[bounds[b]]);
@@ -142,11 +159,8 @@ void stepScalarFieldCpu(const FieldStudy& study, ScalarFieldState& state, int64_
       clearFixedCells(u, coefficients, cells, bounds[b + 1] - 1, conductorRows[bounds[b + 1] - 1]);
     }
   }
-  for (int32_t j : {0, cells - 1}) {
-    clearRow(state.v.data() + size_t(j) * cells, cells);
-    clearRow(u + size_t(j) * cells, cells);
-  }
-  std::swap(state.u, state.v);
+  for (int32_t j : {0, cells - 1}) clearRow(u + size_t(j) * cells, cells);
+  if (steps % 2 == 1) std::swap(state.u, state.v);
 }
 
 }  // namespace pelk

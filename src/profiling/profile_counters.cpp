@@ -15,7 +15,8 @@ constexpr const char* kCategoryNames[kProfileCategoryCount] = {
     "probe_refresh",   "obstacles",            "counterfactual",        "readback_wait",
     "map_submission",  "volume_injection",     "volume_magnetic_curl",  "volume_currents",
     "volume_electric_curl", "volume_debye_poles", "volume_conductors", "volume_tensor_solve",
-    "volume_local_poles",
+    "volume_local_poles", "field_steps",      "field_colour",          "scene_render",
+    "interface_draw",  "present",              "field_configure",
 };
 
 void addCategories(ProfileCategoryCounters* to, const ProfileCategoryCounters* from) {

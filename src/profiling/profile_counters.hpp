@@ -27,8 +27,15 @@ enum ProfileCategory : std::int32_t {
   kProfileVolumeConductors = 14,
   kProfileVolumeTensorSolve = 15,
   kProfileVolumeLocalPoles = 16,
+  // The parts of a frame of the 2D wave field's window.
+  kProfileFieldSteps = 17,
+  kProfileFieldColour = 18,
+  kProfileSceneRender = 19,
+  kProfileInterfaceDraw = 20,
+  kProfilePresent = 21,
+  kProfileFieldConfigure = 22,
 };
-inline constexpr int kProfileCategoryCount = 17;
+inline constexpr int kProfileCategoryCount = 23;
 
 struct ProfileCategoryCounters {
   std::uint64_t calls = 0;

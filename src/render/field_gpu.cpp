@@ -137,11 +137,17 @@ bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 pl
 void FieldGpu::createShaders() {
   if (!placeholder) placeholder = recordBuffer(kRecordBytes);
   if (!surfaceProgram) {
-    const std::vector<std::uint8_t> vs = loadEmbeddedShader("shaders/field_surface.glsl", "VS", "vs_5_0");
     const std::vector<std::uint8_t> ps = loadEmbeddedShader("shaders/field_surface.glsl", "PS", "ps_5_0");
-    const GlShaderCode stages[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
-    surfaceProgram = createGlProgram(stages);
-    checkFieldGpu(takeGlError());
+    auto surface = [&](const char* vertexEntry) {
+      const std::vector<std::uint8_t> vs =
+          loadEmbeddedShader("shaders/field_surface.glsl", vertexEntry, "vs_5_0");
+      const GlShaderCode stages[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
+      GlProgram program = createGlProgram(stages);
+      checkFieldGpu(takeGlError());
+      return program;
+    };
+    surfaceProgram = surface("VS");
+    flatSurfaceProgram = surface("FlatVS");
     emptyInput = createGlVertexArray({});
     checkFieldGpu(takeGlError());
     fieldConstants = recordBuffer(sizeof(FieldConstants));

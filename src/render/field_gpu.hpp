@@ -31,6 +31,7 @@
 #include "field2d/field_settings.hpp"
 #include "field2d/field_study.hpp"
 #include "field2d/field_update.hpp"
+#include "field2d/step_threads.hpp"
 #include "model/project.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
@@ -43,6 +44,7 @@ constexpr int32_t kSampleGroupSize = 64;
 constexpr int32_t kMaxFieldSources = 8;
 constexpr int32_t kSurfaceQuads = 256;  // per side
 constexpr int32_t kSurfaceVertices = kSurfaceQuads * kSurfaceQuads * 6;
+constexpr int32_t kFlatSurfaceVertices = 6;
 constexpr int32_t kFieldTimingSlots = 3;
 constexpr const char* kFieldGpuOperation = "GPU scalar field resource/dispatch setup failed";
 
@@ -185,6 +187,7 @@ struct FieldCpuState {
   std::vector<std::uint32_t> colourTexels;
   FieldColourRamp ramp;
   bool scalarTextureStale = false;  // the scalar texture lags the state (uploaded when drawn)
+  StepThreadChoice threads;         // the runs' thread count, learnt from their times
 };
 
 using FieldStepCallback = std::function<void(double)>;
@@ -231,6 +234,7 @@ struct FieldGpu {
   int32_t iterationCount = 0;
   double couplingRatio = 0.0;
   GlProgram surfaceProgram;
+  GlProgram flatSurfaceProgram;  // without relief: the region as one quad
   GlBuffer fieldConstants;
   GlBuffer surfaceConstants;
   GlBlendState blend;
@@ -257,6 +261,10 @@ struct FieldGpu {
   bool configure(const Project& project, glm::vec2 planMin, glm::vec2 planMax,
                  const FieldSettings& settings);
   void createShaders();
+  // Builds the surface programs and draws each once into a pixel of its own, with the formats and
+  // states of the scene: a software device compiles their pixel code then, not in the frame that
+  // first shows a field.
+  void prepareSurface();
   void configureElectromagnetic();
   void configureTensorCoupling();
   // Back to step 0 with a zero field; nothing when not configured.
@@ -289,7 +297,9 @@ struct FieldGpu {
 
   // The CPU engine's parts (field_gpu_cpu.cpp).
   void resetOnCpu();
-  void stepOnCpu(bool snapshot);
+  // `steps` steps from stepCount (which the caller advances) on the thread count learnt so far,
+  // keeping the state before the last.
+  void stepOnCpu(int32_t steps);
   void colorizeOnCpu(const FieldSettings& settings);
   // Brings the scalar texture up to the state on the CPU engine (the surface draw samples it);
   // nothing on the GPU engine, whose kernels write it.

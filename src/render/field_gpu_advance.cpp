@@ -1,10 +1,14 @@
 // Advancing the 2D field in bounded batches, the timing that sizes the batches, and the colour
 // pass.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "field2d/field_stepping.hpp"
+#include "profiling/profile_counters.hpp"
 #include "render/field_gpu.hpp"
 
 namespace pelk {
@@ -50,11 +54,17 @@ bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t max
   const bool measuring = stepCount < target;
   const auto started = std::chrono::steady_clock::now();
   if (measuring) beginTiming();
-  for (int32_t s = 0; s < maxSteps && stepCount < target; ++s) {
+  std::optional<ProfileScope> steppingScope(std::in_place, kProfileFieldSteps);
+  for (int32_t s = 0; s < maxSteps && stepCount < target;) {
     if (engine == ComputeEngine::cpu) {
-      // The half-step state is kept where the callback or the caller may ask for diagnostics.
-      const bool last = s + 1 == maxSteps || stepCount + 1 == target;
-      stepOnCpu(last || (stepCount + 1) % interval == 0);
+      // A run of steps up to the next callback or the call's last step: those are where the
+      // callback or the caller may ask for diagnostics, which read the state before that step.
+      const uint64_t toCallback =
+          callback ? interval - stepCount % interval : std::numeric_limits<uint64_t>::max();
+      const uint64_t run = std::min({uint64_t(maxSteps - s), target - stepCount, toCallback});
+      stepOnCpu(int32_t(run));
+      stepCount += run;
+      s += int32_t(run);
     } else {
       const FieldConstants constants = stepConstants(study, stepCount, electromagnetic);
       updateGlBuffer(fieldConstants, 0, sizeof constants, &constants);
@@ -70,13 +80,19 @@ bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t max
         dispatchCells(study.cells);
         scalarIndex = 1 - scalarIndex;
       }
+      ++stepCount;
+      ++s;
     }
-    ++stepCount;
     if (callback && stepCount % interval == 0) callback(double(stepCount) * double(study.dt));
   }
   // The CPU engine's budget is for its steps: its colour pass and uploads come on top.
   const double steppingMs = millisecondsSince(started);
-  colorize(settings);
+  steppingScope.reset();
+  {
+    ProfileScope scope(kProfileFieldColour);
+    colorize(settings);
+    if (scope.active) finishGl();
+  }
   if (measuring && timingSlot >= 0) {
     FieldTimingSlot& slot = timing[size_t(timingSlot)];
     if (engine == ComputeEngine::cpu) {

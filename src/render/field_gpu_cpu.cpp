@@ -2,6 +2,8 @@
 // colour pass runs there too, and the field and its colours are uploaded into the textures the
 // views and the surface draw read.
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <limits>
 
 #include "field2d/field_readout.hpp"
@@ -12,7 +14,6 @@ namespace pelk {
 namespace {
 
 constexpr size_t kColourRowsPerBlock = 8;
-constexpr size_t kSnapshotCellsPerBlock = 16384;
 
 }  // namespace
 
@@ -36,38 +37,49 @@ void FieldGpu::resetOnCpu() {
     }
     if (study.convolutionPml) cpu.auxiliary = zeroElectromagneticField(n);
   }
+  cpu.threads = stepThreadChoice(stepThreads(int64_t(cells), workerPool(), kRunThreadCells));
   cpu.scalarTexels.assign(cells, glm::vec2(0.0f));
   cpu.colourTexels.assign(cells, 0u);
   cpu.scalarTextureStale = false;  // reset cleared the texture
 }
 
-void FieldGpu::stepOnCpu(bool snapshot) {
+void FieldGpu::stepOnCpu(int32_t steps) {
   const int64_t n = int64_t(stepCount);
+  const FieldStepRun run{steps, nextStepThreads(cpu.threads)};
+  const auto started = std::chrono::steady_clock::now();
+  const auto timed = [&] {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    recordStepRun(cpu.threads, run.threads, double(study.cells) * study.cells * steps, seconds);
+  };
   if (!electromagnetic) {
-    stepScalarFieldCpu(study, cpu.scalar, n, &workerPool());
+    stepScalarFieldCpu(study, cpu.scalar, n, &workerPool(), run);
+    timed();
     return;
   }
-  if (snapshot) {
-    // Every few steps at the default sizes: in blocks over the pool, as the steps themselves.
-    workerPool().parallelFor(cpu.state.a.size(), kSnapshotCellsPerBlock, [&](size_t first,
-                                                                             size_t last) {
-      for (size_t k = first; k < last; ++k)
-        cpu.previousOutOfPlane[k] = cpu.state.a[k] + cpu.state.b[k];
-      // Only the components that carry the poles: a and b in TM, p and q in TE.
-      for (int32_t l = 0; l < study.debyePoles; ++l) {
-        const ElectromagneticField& now = cpu.polarization[size_t(l)];
-        ElectromagneticField& before = cpu.previousPolarization[size_t(l)];
-        const std::vector<float>& x = study.transverseElectric ? now.p : now.a;
-        const std::vector<float>& y = study.transverseElectric ? now.q : now.b;
-        std::vector<float>& bx = study.transverseElectric ? before.p : before.a;
-        std::vector<float>& by = study.transverseElectric ? before.q : before.b;
-        std::copy(x.begin() + ptrdiff_t(first), x.begin() + ptrdiff_t(last), bx.begin() + ptrdiff_t(first));
-        std::copy(y.begin() + ptrdiff_t(first), y.begin() + ptrdiff_t(last), by.begin() + ptrdiff_t(first));
-      }
-    }, stepThreads(int64_t(cpu.state.a.size()), workerPool()));
-  }
+  // The state before the run's last step, which the diagnostics average with: kept band by band
+  // as the steppers reach it.
+  const size_t row = size_t(study.cells);
+  const std::function<void(int32_t, int32_t)> keep = [&](int32_t r0, int32_t r1) {
+    const size_t first = size_t(r0) * row, last = size_t(r1) * row;
+    for (size_t k = first; k < last; ++k)
+      cpu.previousOutOfPlane[k] = cpu.state.a[k] + cpu.state.b[k];
+    // Only the components that carry the poles: a and b in TM, p and q in TE.
+    for (int32_t l = 0; l < study.debyePoles; ++l) {
+      const ElectromagneticField& now = cpu.polarization[size_t(l)];
+      ElectromagneticField& before = cpu.previousPolarization[size_t(l)];
+      const std::vector<float>& x = study.transverseElectric ? now.p : now.a;
+      const std::vector<float>& y = study.transverseElectric ? now.q : now.b;
+      std::vector<float>& bx = study.transverseElectric ? before.p : before.a;
+      std::vector<float>& by = study.transverseElectric ? before.q : before.b;
+      std::copy(x.begin() + ptrdiff_t(first), x.begin() + ptrdiff_t(last), bx.begin() + ptrdiff_t(first));
+      std::copy(y.begin() + ptrdiff_t(first), y.begin() + ptrdiff_t(last), by.begin() + ptrdiff_t(first));
+    }
+  };
   stepElectromagneticCpu(study, cpu.graded, cpu.state, n, cpu.polarization, cpu.auxiliary,
-                         &workerPool(), study.transverseElectric ? nullptr : &cpu.tmFactors);
+                         &workerPool(), study.transverseElectric ? nullptr : &cpu.tmFactors, run,
+                         &keep);
+  timed();
 }
 
 void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {

@@ -108,6 +108,8 @@ void Renderer::resetFields() {
   field.attach(context, computeEngine);
   comparisonField.attach(context, computeEngine);
   field.workers = comparisonField.workers = workers;
+  // The main view's surface is ready before a field starts.
+  field.prepareSurface();
 }
 
 void Renderer::setComputeEngine(ComputeEngine engine) {

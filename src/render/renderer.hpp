@@ -142,6 +142,16 @@ struct Renderer {
   std::vector<int32_t> wallDrawOrder;
   StaticSceneGeometry rebuildSpare;
   std::vector<SceneVertex> frameVertices;
+  // The opaque architecture with its ambient shading as the last frames drew it, kept while they
+  // would draw it the same (a field or particles moving over a still scene); the render-pass
+  // profile turns this off to time every pass.
+  struct KeptArchitecture {
+    GlTexture colour;
+    uint64_t digest = 0;  // of what `colour` shows, 0 for nothing kept
+    uint64_t seen = 0;    // of the last frame's architecture
+    std::array<uint64_t, 3> versions{};  // of the textures the passes left, at the frame's end
+  } keptArchitecture;
+  bool keepStillArchitecture = true;
   SceneStatistics sceneStatistics;
   // One switch per profiler pass: a pass switched off does no work and takes no time sample.
   std::array<bool, kProfiledPasses> scenePasses = {true, true, true, true, true, true, true};

@@ -1,8 +1,11 @@
 #include "render/scene_passes.hpp"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
+#include "model/fnv_hash.hpp"
 #include "render/embedded_shaders.hpp"
 
 // Bindings of the passes: uniform blocks 0 scene constants (scene.glsl) or pass constants
@@ -126,6 +129,79 @@ void drawTranslucentArchitecture(Renderer& r, const SceneFrameDraw& frame) {
   applyGlBlend({});
 }
 
+// A digest of everything the opaque architecture and ambient passes draw with: the target, the
+// static geometry and the frame's opaque overlays, the constants, the wall fades and the
+// coverage they colour the floor with.
+uint64_t architectureDigest(const Renderer& r, const SceneFrameDraw& frame) {
+  uint64_t h = kFnvOffsetBasis;
+  auto add = [&](const void* data, size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = fnv1aStep(h, p[i]);
+  };
+  const SceneDrawRegions& g = frame.regions;
+  const size_t staticInFrame = r.renderStages[4] ? 0 : r.staticVertexCache.size();
+  const size_t end = std::min(size_t(std::max(g.firstLinesEnd, 0)), r.frameVertices.size());
+  if (end > staticInFrame)
+    add(r.frameVertices.data() + staticInFrame, (end - staticInFrame) * sizeof(SceneVertex));
+  const std::array<uint64_t, 9> words{
+      r.geometryHash,
+      uint64_t(r.renderStages[4]),
+      uint64_t(r.sceneTargetWidth),
+      uint64_t(r.sceneTargetHeight),
+      uint64_t(r.scenePasses[kOpaqueArchitecturePass]) | uint64_t(r.scenePasses[kAmbientShadingPass]) << 1,
+      uint64_t(g.staticCount),
+      uint64_t(g.opaqueEnd) << 32 | uint64_t(uint32_t(g.firstLinesEnd)),
+      glTextureContentVersion(r.coverage.powerField.handle.name),
+      r.staticVertices ? uint64_t(r.staticVertices.handle.name) : 0};
+  add(words.data(), sizeof words);
+  add(&frame.constants, sizeof frame.constants);
+  add(&frame.pass, sizeof frame.pass);
+  add(frame.fades.levels.data(), sizeof frame.fades.levels);
+  return h != 0 ? h : 1;
+}
+
+std::array<uint64_t, 3> architectureVersions(const Renderer& r) {
+  return {glTextureContentVersion(r.baseSceneTexture.handle.name),
+          glTextureContentVersion(r.sceneDepth.handle.name),
+          glTextureContentVersion(r.keptArchitecture.colour.handle.name)};
+}
+
+// The opaque architecture and its ambient shading into the scene texture, or what the last frames
+// drew of them when they would draw it again and nothing else drew into their textures since.
+void drawArchitecture(Renderer& r, const SceneFrameDraw& frame) {
+  const auto& on = r.scenePasses;
+  Renderer::KeptArchitecture& kept = r.keptArchitecture;
+  const uint64_t digest = r.keepStillArchitecture ? architectureDigest(r, frame) : 0;
+  if (digest != 0 && digest == kept.digest && kept.versions == architectureVersions(r)) {
+    copyGlTexture(kept.colour, r.sceneTexture);
+    return;
+  }
+  {
+    // The base target and depth are cleared even with the pass off, so later passes read a
+    // defined frame.
+    GpuProfiler* profiler = on[kOpaqueArchitecturePass] ? &r.profiler : nullptr;
+    GpuPassScope scope(profiler, kOpaqueArchitecturePass);
+    drawOpaqueArchitecture(r, frame);
+  }
+  if (on[kAmbientShadingPass]) {
+    GpuPassScope scope(&r.profiler, kAmbientShadingPass);
+    drawAmbientShading(r, frame.pass);
+  } else {
+    copyGlTexture(r.baseSceneTexture, r.sceneTexture);
+  }
+  kept.digest = 0;
+  // Kept once the same architecture comes twice in a row: a moving camera copies nothing.
+  if (digest != 0 && digest == kept.seen) {
+    if (!kept.colour || kept.colour.width != r.sceneTargetWidth ||
+        kept.colour.height != r.sceneTargetHeight) {
+      kept.colour = createGlTexture2d(r.sceneTargetWidth, r.sceneTargetHeight, GlFormat::rgba8);
+    }
+    copyGlTexture(r.sceneTexture, kept.colour);
+    kept.digest = digest;
+  }
+  kept.seen = digest;
+}
+
 }  // namespace
 
 void createScenePrograms(Renderer& r) {
@@ -168,19 +244,7 @@ void drawAntialiasing(Renderer& r, const PassConstants& pass) {
 
 void drawScenePasses(Renderer& r, const SceneFrameDraw& frame) {
   const auto& on = r.scenePasses;
-  {
-    // The base target and depth are cleared even with the pass off, so later passes read a
-    // defined frame.
-    GpuProfiler* profiler = on[kOpaqueArchitecturePass] ? &r.profiler : nullptr;
-    GpuPassScope scope(profiler, kOpaqueArchitecturePass);
-    drawOpaqueArchitecture(r, frame);
-  }
-  if (on[kAmbientShadingPass]) {
-    GpuPassScope scope(&r.profiler, kAmbientShadingPass);
-    drawAmbientShading(r, frame.pass);
-  } else {
-    copyGlTexture(r.baseSceneTexture, r.sceneTexture);
-  }
+  drawArchitecture(r, frame);
   bindGlFramebuffer(r.sceneTarget);
   applyGlDepth(r.particleDepth);
   if (on[kWaveVisualsPass]) {
@@ -203,6 +267,7 @@ void drawScenePasses(Renderer& r, const SceneFrameDraw& frame) {
     drawAntialiasing(r, frame.pass);
   }
   unbindGlFramebuffer();
+  r.keptArchitecture.versions = architectureVersions(r);
 }
 
 }  // namespace pelk

@@ -12,7 +12,9 @@
 #include "shell/window_input.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "platform/gl/gl_objects.hpp"
 #include "platform/window/window_events.hpp"
+#include "profiling/profile_counters.hpp"
 
 namespace pelk {
 namespace {
@@ -77,15 +79,19 @@ void drawInterfaceFrame(ShellSession& session) {
           : 0;
   const bool shown = signature != 0 && signature == session.shownFrame;
   if (!shown) {
+    ProfileScope scope(kProfileInterfaceDraw);
     app.renderer.clearBackBuffer();
     renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
+    if (scope.active) finishGl();
   }
   session.hooks.afterFrame(app, session.options, app.shell.scriptFrame);
   app.tickExport();
   if (shown) {
     waitForNextGlFrame(session.context);
   } else {
+    ProfileScope scope(kProfilePresent);
     app.renderer.present();
+    if (scope.active) finishGl();
   }
   releaseFrameGlTextures();
   session.shownFrame = signature;

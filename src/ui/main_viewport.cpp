@@ -20,6 +20,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/fnv_hash.hpp"
+#include "profiling/profile_counters.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/main_window.hpp"
@@ -139,12 +140,12 @@ struct ImageKey {
 };
 
 // A digest of everything the scene image shows, or 0 while the image changes by itself (a radio
-// map being built, a field surface, a slice, walls fading). A project change
-// shows through its static geometry, through the coverage it updates and through the radio map's
-// key.
+// map being built, a slice, walls fading). A project change shows through its static geometry,
+// through the coverage it updates and through the radio map's key; a field surface through its
+// study, its restarts, its step and its colour image.
 uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRenderInputs& in) {
   const Renderer& r = app.renderer;
-  if (in.field || in.slice || wallFadesMoving(r.liveFades)) return 0;
+  if (in.slice || wallFadesMoving(r.liveFades)) return 0;
   const uint64_t radioMap =
       in.view.radioMap
           ? radioMapRestingVersion(r.radioMap, app.document.project, in.view.radioMapSettings)
@@ -172,6 +173,11 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
   key.add(std::array<bool, 4>{in.showCoverage, in.waveVisualsAllowed, in.animateAllPaths,
                               in.walker.has_value()});
   key.add(in.pulseTimeNs);
+  if (in.field) {
+    const FieldGpu& f = r.field;
+    key.add(std::array<uint64_t, 4>{f.configurationHash, f.generation, f.stepCount,
+                                    glTextureContentVersion(f.colour.handle.name)});
+  }
   if (in.liveVolumeView) {
     // The placed field changes with its steps and its look.
     const LocalVolumeState& v = app.localVolume;
@@ -385,8 +391,10 @@ void App::scene(glm::vec2 size) {
                                  sceneView.sceneImageVersion;
         if (!current) {
           sceneView.sceneImageKeyShown = 0;
+          ProfileScope scope(kProfileSceneRender);
           renderer.renderScene(document.project, geometry, in);
           renderLocalVolume();
+          if (scope.active) finishGl();
           sceneView.sceneImageKeyShown = key;
           sceneView.sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
         }

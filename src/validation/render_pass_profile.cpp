@@ -123,6 +123,8 @@ void runRenderPassProfile(App& app, const StartupOptions& options) {
                             {"architecture_only", architectureOnly},
                             {"cases", nlohmann::json::array()}};
   createTimestampQueries(renderer.profiler);
+  // Every pass of every frame is timed, also where the scene stands still.
+  renderer.keepStillArchitecture = false;
   renderer.profiler.frameSamples.reserve(20000);
   const int modes = architectureOnly ? 2 : 3;
   std::vector<std::vector<std::uint8_t>> references;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -421,6 +422,89 @@ TEST(FieldUpdate, SteppersComputeTheCellFormulasExactly) {
       for (int32_t l = 0; l < c.poles; ++l)
         expectSame(run.polarization[l], reference.polarization[l], "polarization");
       if (c.cpml) expectSame(run.auxiliary, reference.auxiliary, "absorber state");
+    }
+  }
+}
+
+// A run of steps whose row bands each wait only for their neighbours gives the cell formulas bit
+// for bit on any number of threads, also where the absorbing layers, a line of conductors and
+// the sources cross the edges between bands. The rows handed out before the run's last step
+// cover the grid once and still hold the state from before that step.
+TEST(FieldUpdate, RunsOfStepsOnAnyThreadsComputeTheCellFormulasExactly) {
+  WorkerPool alone(0), three(2), eight(7);
+  struct Case {
+    const char* name;
+    int32_t n;  // odd, so that no band is a multiple of the vector width
+    WorkerPool* pool;
+    int32_t steps;
+  };
+  const Case cases[] = {{"one band", 97, nullptr, 5},
+                        {"two bands on one thread", 101, &alone, 6},
+                        {"3 threads, one step", 199, &three, 1},
+                        {"3 threads, 4 steps", 199, &three, 4},
+                        {"8 threads, 7 steps", 257, &eight, 7}};
+  auto withConductorLine = [](FieldStudy s) {
+    for (int32_t j = 1; j + 1 < s.cells; ++j)
+      s.scalarCoefficients[size_t(j) * size_t(s.cells) + size_t(s.cells / 4)].x = -1.0f;
+    return s;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = c.n;
+    const FieldStudy scalar = withConductorLine(busyStudy(n, false, 0, false));
+    ScalarFieldState fast = zeroScalarField(n);
+    scramble(fast.u, 1);
+    scramble(fast.v, 2);
+    ScalarFieldState plain = fast;
+    stepScalarFieldCpu(scalar, fast, 3, c.pool, {c.steps, 0});
+    for (int64_t step = 3; step < 3 + c.steps; ++step) plainScalarStep(scalar, plain, step);
+    expectSame(fast.u, plain.u, "scalar u");
+    expectSame(fast.v, plain.v, "scalar v");
+
+    struct Solver {
+      const char* name;
+      bool transverseElectric;
+      int32_t poles;
+      bool cpml;
+    };
+    for (const Solver& solver : {Solver{"TM graded", false, 0, false},
+                                 Solver{"TM 1 pole CPML", false, 1, true},
+                                 Solver{"TE 2 poles CPML", true, 2, true}}) {
+      SCOPED_TRACE(solver.name);
+      const FieldStudy study =
+          withConductorLine(busyStudy(n, solver.transverseElectric, solver.poles, solver.cpml));
+      const std::vector<glm::vec4> profile = pmlDampingProfile(study, !solver.cpml, 0.25f);
+      ElectromagneticRun run = startElectromagnetic(study);
+      scramble(run.state, 10);
+      for (int32_t l = 0; l < solver.poles; ++l) scramble(run.polarization[l], 20 + 4 * l);
+      if (solver.cpml) scramble(run.auxiliary, 40);
+      ElectromagneticRun reference = run;
+
+      std::vector<float> before(size_t(n) * n, 0.0f);
+      std::vector<std::atomic<int>> handedOut(static_cast<size_t>(n));
+      const std::function<void(int32_t, int32_t)> keep = [&](int32_t r0, int32_t r1) {
+        for (int32_t j = r0; j < r1; ++j) {
+          handedOut[size_t(j)].fetch_add(1);
+          for (size_t k = size_t(j) * n; k < size_t(j + 1) * n; ++k)
+            before[k] = run.state.a[k] + run.state.b[k];
+        }
+      };
+      stepElectromagneticCpu(study, profile, run.state, 3, run.polarization, run.auxiliary, c.pool,
+                             nullptr, {c.steps, 0}, &keep);
+      std::vector<float> expectedBefore;
+      for (int64_t step = 3; step < 3 + c.steps; ++step) {
+        if (step + 1 == 3 + c.steps) {
+          for (size_t k = 0; k < before.size(); ++k)
+            expectedBefore.push_back(reference.state.a[k] + reference.state.b[k]);
+        }
+        plainElectromagneticStep(study, profile, reference, step);
+      }
+      expectSame(run.state, reference.state, "state");
+      for (int32_t l = 0; l < solver.poles; ++l)
+        expectSame(run.polarization[l], reference.polarization[l], "polarization");
+      if (solver.cpml) expectSame(run.auxiliary, reference.auxiliary, "absorber state");
+      expectSame(before, expectedBefore, "state before the last step");
+      for (int32_t j = 0; j < n; ++j) ASSERT_EQ(handedOut[size_t(j)].load(), 1) << "row " << j;
     }
   }
 }

@@ -18,7 +18,7 @@ class GpuFieldSurface : public GpuTest {};
 
 // Seen from above through a camera that maps the study region onto the whole target, each pixel
 // shows the field's colour with the surface's alpha, and nothing over the wall, the post and the
-// cells next to them.
+// cells next to them; flat or raised (which the camera does not see from straight above).
 TEST_F(GpuFieldSurface, ColourAndAlphaOverAirAndCutAwayNearWalls) {
   for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
     SCOPED_TRACE(computeEngineName(engine));
@@ -49,9 +49,16 @@ TEST_F(GpuFieldSurface, ColourAndAlphaOverAirAndCutAwayNearWalls) {
     const std::vector<glm::vec2> coefficients = texelsOf<glm::vec2>(field.scalarCoefficients);
     const std::vector<glm::vec2> scalar = texelsOf<glm::vec2>(field.scalarField[size_t(field.scalarIndex)]);
     const std::vector<glm::vec4> colours = colourTexelsOf(field.colour);
-    for (float opacity : {0.7f, 0.0f}) {
-      SCOPED_TRACE(opacity);
+    struct Look {
+      float opacity;
+      bool raised;
+    };
+    for (const Look look : {Look{0.7f, false}, Look{0.0f, false}, Look{0.7f, true}}) {
+      SCOPED_TRACE(look.raised ? "raised" : "flat");
+      SCOPED_TRACE(look.opacity);
+      const float opacity = look.opacity;
       settings.opacity = opacity;
+      settings.raised = look.raised;
       bindGlFramebuffer(framebuffer);
       clearGlColour(0.0f, 0.0f, 0.0f, 0.0f);
       applyGlDepth({});

@@ -232,6 +232,7 @@ TEST_F(GpuSceneRender, RenderStagesReleaseWhatTheirSwitchesInvalidate) {
 TEST_F(GpuSceneRender, ProfilerTimesTheFrameAndEveryPassThatRan) {
   const Project project = apartmentSample();
   const SceneRenderInputs in = inputs();
+  renderer.keepStillArchitecture = false;  // the same frame again draws every pass again
   render(project, in);
   // Dormant without the thread's profiling record.
   EXPECT_FALSE(renderer.profiler.slots[0].frameBegin);
@@ -255,6 +256,46 @@ TEST_F(GpuSceneRender, ProfilerTimesTheFrameAndEveryPassThatRan) {
     EXPECT_EQ(renderer.profiler.currentSlot, -1);
   }
   EXPECT_EQ(renderer.profiler.droppedFrames, 0);
+  EXPECT_EQ(takeGlError(), 0u);
+}
+
+// While a frame would draw the architecture as the frames before drew it, it is kept: bit for bit
+// the same picture without the opaque and ambient passes, until the camera moves, the walls fade,
+// or something else draws with the scene's depth (as the live local field does).
+TEST_F(GpuSceneRender, AStillArchitectureIsKeptUntilItsInputsOrItsTexturesChange) {
+  const Project project = apartmentSample();
+  const SceneRenderInputs in = inputs();
+  ProfilingOn profiling;
+  // Whether the frame drew the opaque architecture, and the picture equals `expected`.
+  const auto drew = [&](const std::vector<std::uint8_t>& expected) {
+    renderer.profiler.clearSamples();
+    render(project, in);
+    finishGl();
+    collectTimestampQueries(renderer.profiler);
+    EXPECT_EQ(colour, expected);
+    return !renderer.profiler.passSamples[kOpaqueArchitecturePass].empty();
+  };
+  render(project, in);
+  const std::vector<std::uint8_t> still = colour;
+  EXPECT_TRUE(drew(still));  // the second time, kept for the frames after
+  EXPECT_FALSE(drew(still));
+  EXPECT_FALSE(drew(still));
+
+  renderer.camera.yaw += 0.2f;
+  render(project, in);
+  const std::vector<std::uint8_t> turned = colour;
+  EXPECT_NE(turned, still);
+  EXPECT_TRUE(drew(turned));
+  EXPECT_FALSE(drew(turned));
+
+  bindGlFramebuffer(renderer.sceneTarget);
+  clearGlDepth(1.0f);
+  unbindGlFramebuffer();
+  EXPECT_TRUE(drew(turned));  // the depth it reads is drawn again first
+
+  renderer.keepStillArchitecture = false;
+  EXPECT_TRUE(drew(turned));
+  EXPECT_TRUE(drew(turned));
   EXPECT_EQ(takeGlError(), 0u);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "field2d/field_stepping.hpp"
 #include "files/builtin_projects.hpp"
 #include "i18n/translation.hpp"
 #include "render/orbit_camera.hpp"
@@ -299,6 +300,57 @@ TEST_F(GpuMainViewport, TheImageIsRenderedAgainOnlyWhenWhatItShowsChanges) {
   }
   EXPECT_GT(renders, 2);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+// A paused 2D field is a still picture as well: its surface is rendered again only when the field
+// steps on or restarts, or the surface is shown otherwise.
+TEST_F(GpuMainViewport, APausedFieldRestsUntilItStepsOrIsShownOtherwise) {
+  ui.draw = [](App& app) {
+    TestWindow window("Main", ImVec2(640.0f, 440.0f), ImVec2(0, 0), kHostFlags);
+    app.fieldStep();  // as the main window steps it before the views
+    app.scene({600.0f, 400.0f});
+  };
+  App& a = app();
+  a.setContinuousField(true);
+  a.waveField.fieldPlaying = false;
+  ui.frame();  // the study, which starts its clock at 0
+  // The field may take a few frames to reach its clock on a loaded machine.
+  const auto catchUp = [&] {
+    const FieldGpu& f = a.renderer.field;
+    for (int frame = 0; frame < 100 && f.stepCount != fieldTargetStep(a.waveField.fieldTime,
+                                                                      f.study.dt);
+         ++frame)
+      ui.frame();
+  };
+  a.waveField.fieldTime = 0.3f;  // a few steps, so that the surface shows a field
+  catchUp();
+  ASSERT_GT(a.renderer.field.stepCount, 0u);
+  const auto version = [&] {
+    return glTextureContentVersion(a.renderer.sceneTexture.handle.name);
+  };
+  std::uint64_t shown = version();
+  ui.frames(3);
+  EXPECT_EQ(version(), shown);
+  struct Case {
+    const char* name;
+    std::function<void(App&)> change;
+  };
+  const Case cases[] = {
+      {"a step", [](App& a) { a.waveField.fieldTime += 0.1f; }},
+      {"contrast", [](App& a) { a.viewSettings.fieldSettings.contrast += 4.0f; }},
+      {"raised", [](App& a) { a.viewSettings.fieldSettings.raised = true; }},
+      {"restart", [](App& a) { a.waveField.fieldTime = 0.0f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(a);
+    ui.frame();
+    EXPECT_NE(version(), shown);
+    catchUp();
+    shown = version();
+    ui.frames(2);
+    EXPECT_EQ(version(), shown);
+  }
 }
 
 TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
