@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/physical_constants.hpp"
+
 namespace pelk {
 
 // r E at one grid direction: the x, y and z components in volts, phasors of exp(+i omega t).
@@ -30,7 +32,6 @@ constexpr std::uint32_t kMinPolarIntervals = 4;
 constexpr std::uint32_t kMaxPolarIntervals = 192;
 constexpr std::uint32_t kMinAzimuthSamples = 8;
 constexpr std::uint32_t kMaxAzimuthSamples = 384;
-constexpr double kFreeSpaceImpedanceOhm = 376.730313668;
 constexpr double kMaxPatternMinimumDistanceM = 1000.0;
 
 // A validated pattern with its radiated power. Built once, then only shared as

@@ -10,8 +10,6 @@
 namespace pelk {
 
 // Units: m, ns, S/m; the magnetic field is stored times the vacuum impedance.
-constexpr float kInverseEpsilon0F = 112.94091f;        // 1 / epsilon0
-constexpr float kHalfInverseEpsilon0F = 56.4704552f;   // 1 / (2 epsilon0)
 constexpr float kSplitAbsorberRateF = 1.19916987f;     // 4 c
 constexpr float kGaussianCutoffSquaredF = 18.0f;       // (3 sqrt 2 widths)^2
 
@@ -24,7 +22,7 @@ inline float splitAbsorberRate(float cells, float p, float n, float spacing) {
 
 // The loss rate sigma / (epsilon0 epsilon) of a material, 1/ns.
 inline float materialLossRate(float sigma, float epsilon) {
-  return sigma * kInverseEpsilon0F / epsilon;
+  return sigma * kInverseEpsilon0PerNsF / epsilon;
 }
 
 inline float magneticAlpha(float grade, float dt) { return grade * dt / 2.0f; }
@@ -51,7 +49,7 @@ inline float electricPart(float part, float alpha, float signedCdt, float differ
 
 // The impressed current's term of each part, to be divided by 1 + alpha and subtracted.
 inline float currentTerm(float current, float dt, float epsilon) {
-  return current * dt * kHalfInverseEpsilon0F / epsilon;
+  return current * dt * kHalfInverseEpsilon0PerNsF / epsilon;
 }
 
 // The convolutional absorber: advances psi and returns the stretched difference.
@@ -65,7 +63,7 @@ inline float debyeKappa(float tau, float dt) { return (2.0f * tau - dt) / (2.0f 
 inline float debyeBeta(float chi, float tau, float dt) { return chi * dt / (2.0f * tau + dt); }
 // epsilon + sigma dt / (2 epsilon0).
 inline float debyeWeight(float epsilon, float sigma, float dt) {
-  return epsilon + sigma * dt * kHalfInverseEpsilon0F;
+  return epsilon + sigma * dt * kHalfInverseEpsilon0PerNsF;
 }
 // The field from the curl update e1 and the old field e0, with the summed drives and the summed
 // released polarizations.

@@ -21,7 +21,7 @@ RadiationCuts radiationCuts(const VolumeSurface& surface, const std::vector<Volu
   RadiationCuts cuts;
   const glm::dvec3 centre = (surface.low + surface.high) * 0.5, span = surface.high - surface.low;
   const double diagonal2 = span.x * span.x + span.y * span.y + span.z * span.z;
-  const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
+  const double wavelength = freeSpaceWavelengthM(frequencyGHz);
   cuts.radius = std::max(2.0 * diagonal2 / wavelength, kLeastCutRadiusM);
   for (const glm::dvec3& direction : farFieldCutDirections())
     cuts.receivers.push_back(centre + cuts.radius * direction);

@@ -57,7 +57,7 @@ VolumePhasor transmitterField(const Source& source, const glm::dvec3& receiver) 
   const glm::dvec3 r = receiver - glm::dvec3(source.pos.x, source.pos.y, source.height);
   const double distance = std::hypot(r.x, r.y, r.z);
   const double frequency = source.frequency;
-  const double wavelength = kSpeedOfLightMPerNs / frequency;
+  const double wavelength = freeSpaceWavelengthM(frequency);
   double farZone = std::max(wavelength, kFarZoneFloorM);
   const AntennaPattern* pattern = source.radiationPattern.get();
   if (pattern) {
@@ -78,9 +78,8 @@ VolumePhasor transmitterField(const Source& source, const glm::dvec3& receiver) 
   } else {
     e = dipoleField(source, direction);
   }
-  const double watts = std::pow(10.0, (double(source.power) - double(source.feedLossDb)) / 10.0) *
-                       0.001 * double(source.radiationEfficiency) *
-                       portMismatchFactor(source.port);
+  const double watts = milliwattsOfDbm(double(source.power) - double(source.feedLossDb)) * 0.001 *
+                       double(source.radiationEfficiency) * portMismatchFactor(source.port);
   const double amplitude = std::sqrt(watts * kFreeSpaceImpedanceOhm / (2.0 * std::numbers::pi));
   const double phase = double(source.fieldPhase) * std::numbers::pi / 180.0 -
                        2.0 * std::numbers::pi * distance / wavelength;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "materials/error_message.hpp"
+#include "model/physical_constants.hpp"
 #include "model/volume_material.hpp"
 
 namespace pelk {
@@ -133,8 +134,8 @@ TEST(ReferencePoleFit, EveryRowGivesAPassiveLayerThatFollowsTheReference) {
         static_cast<double>(l.debyeDelta) / std::complex<double>(1.0, -omega * l.debyeTauNs);
     const WallMaterial ref = referenceMaterial(index, 2.4f);
     const double realPart = l.epsilon + chi.real();
-    const double lossPart = 112.9409 * l.sigma / omega + chi.imag();
-    const double refLoss = 112.9409 * ref.sigma / omega;
+    const double lossPart = kInverseEpsilon0PerNs * l.sigma / omega + chi.imag();
+    const double refLoss = kInverseEpsilon0PerNs * ref.sigma / omega;
     EXPECT_LE(std::abs(realPart / ref.epsilon - 1.0), fit.maxEpsilonError + 1e-9);
     EXPECT_LE(std::abs(lossPart / refLoss - 1.0), fit.maxLossError + 1e-9);
     // One pole and a conductivity follow these slowly varying references to a few percent.
