@@ -63,4 +63,10 @@ PatternSample interpolatePatternCell(const AntennaPatternData& data, std::uint32
                                      std::uint32_t j, double a, double b,
                                      const glm::dvec3& direction);
 
+// The far field of the sample `rE` at `distanceM` along its direction, V/m: component 0..2 (x, y,
+// z) as it stands when the carrier's phase at the phase centre is `carrierPhaseRad`, or for
+// component 3 the amplitude |E|.
+double farFieldValue(const PatternSample& rE, double distanceM, double wavelengthM,
+                     double carrierPhaseRad, int component);
+
 }  // namespace pelk
