@@ -1,8 +1,8 @@
 #include <stdexcept>
 
-#include "files/json_numbers.hpp"
 #include "files/nested_json.hpp"
 #include "model/antenna_pattern.hpp"
+#include "model/json_numbers.hpp"
 
 namespace pelk {
 

@@ -5,8 +5,8 @@
 
 #include "model/elements.hpp"
 
-// JSON values nested in the project file: impedance ports, antenna patterns, local radiation
-// regions and volume materials. They produce and consume values, not text.
+// JSON values nested in the project file: impedance ports, antenna patterns and local radiation
+// regions. They produce and consume values, not text.
 namespace pelk {
 
 nlohmann::json portToJson(const ImpedancePort& port);
@@ -22,11 +22,5 @@ std::shared_ptr<HybridRegion> makeHybridRegion();
 nlohmann::json hybridRegionToJson(const HybridRegion& region);
 // Null gives no region.
 std::shared_ptr<const HybridRegion> hybridRegionFromJson(const nlohmann::json& value);
-
-nlohmann::json principalTensorToJson(const PrincipalTensor& tensor);
-PrincipalTensor principalTensorFromJson(const nlohmann::json& value);
-nlohmann::json volumeMaterialToJson(const VolumeMaterial& material);
-// Reads a material and checks it with `VolumeMaterial::validate`.
-VolumeMaterial volumeMaterialFromJson(const nlohmann::json& value);
 
 }  // namespace pelk
