@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "message_of.hpp"
+
 namespace pelk {
 namespace {
 
@@ -33,12 +35,7 @@ AntennaPatternData shortDipole(std::uint32_t n, std::uint32_t m) {
 }
 
 std::string validationMessage(const AntennaPatternData& data) {
-  try {
-    AntennaPattern::validate(data);
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "";
+  return messageOf<std::invalid_argument>([&] { AntennaPattern::validate(data); });
 }
 
 double directivity(const AntennaPattern& pattern, const glm::dvec3& direction) {

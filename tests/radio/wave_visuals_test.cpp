@@ -1,4 +1,5 @@
 #include "model/physical_constants.hpp"
+#include "builders.hpp"
 #include "radio/wave_visuals.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include "radio/path_delay.hpp"
 #include "radio/segment_losses.hpp"
 #include "radio/wavefront_timing.hpp"
-#include "radio/test_walls.hpp"
 
 namespace pelk {
 namespace {

@@ -105,7 +105,7 @@ std::vector<glm::vec2> clusters(const std::vector<Vertex>& all, float radius) {
 // One wall across the bottom of an open plan, the router 3 m away from it, the receiver beside.
 Project wallPlan() {
   Project p = blankProject();
-  p.walls = {testWall("w", {0.0f, 0.0f}, {10.0f, 0.0f})};
+  p.walls = {test::wall("w", {0.0f, 0.0f}, {10.0f, 0.0f})};
   p.walls[0].thickness = 0.2f;
   p.walls[0].material = 2;
   p.hasEmitter = true;
