@@ -10,6 +10,9 @@
 namespace pelk {
 
 // Units: m, ns, S/m; the magnetic field is stored times the vacuum impedance.
+// The steppers' names of 1 / epsilon0 and its half.
+constexpr float kInverseEpsilon0F = kInverseEpsilon0PerNsF;
+constexpr float kHalfInverseEpsilon0F = kHalfInverseEpsilon0PerNsF;
 constexpr float kSplitAbsorberRateF = 1.19916987f;     // 4 c
 constexpr float kGaussianCutoffSquaredF = 18.0f;       // (3 sqrt 2 widths)^2
 
@@ -22,7 +25,7 @@ inline float splitAbsorberRate(float cells, float p, float n, float spacing) {
 
 // The loss rate sigma / (epsilon0 epsilon) of a material, 1/ns.
 inline float materialLossRate(float sigma, float epsilon) {
-  return sigma * kInverseEpsilon0PerNsF / epsilon;
+  return sigma * kInverseEpsilon0F / epsilon;
 }
 
 inline float magneticAlpha(float grade, float dt) { return grade * dt / 2.0f; }
@@ -49,7 +52,7 @@ inline float electricPart(float part, float alpha, float signedCdt, float differ
 
 // The impressed current's term of each part, to be divided by 1 + alpha and subtracted.
 inline float currentTerm(float current, float dt, float epsilon) {
-  return current * dt * kHalfInverseEpsilon0PerNsF / epsilon;
+  return current * dt * kHalfInverseEpsilon0F / epsilon;
 }
 
 // The convolutional absorber: advances psi and returns the stretched difference.
@@ -63,7 +66,7 @@ inline float debyeKappa(float tau, float dt) { return (2.0f * tau - dt) / (2.0f 
 inline float debyeBeta(float chi, float tau, float dt) { return chi * dt / (2.0f * tau + dt); }
 // epsilon + sigma dt / (2 epsilon0).
 inline float debyeWeight(float epsilon, float sigma, float dt) {
-  return epsilon + sigma * dt * kHalfInverseEpsilon0PerNsF;
+  return epsilon + sigma * dt * kHalfInverseEpsilon0F;
 }
 // The field from the curl update e1 and the old field e0, with the summed drives and the summed
 // released polarizations.
