@@ -31,8 +31,8 @@ Project furnishedProject() {
   // Turned a quarter: 0.5 m wide along x, 2 m deep along y.
   FurnitureObject wardrobe = test::box("wardrobe", {2.0f, 1.0f}, {2.0f, 0.5f}, {.height = 2.0f});
   wardrobe.yaw = 90.0f;
-  const FurnitureObject shelf = test::box("shelf", {5.0f, 8.0f}, {1.0f, 0.3f}, {.height = 0.5f});
-  shelf.elevation = 1.5f;
+  const FurnitureObject shelf =
+      test::box("shelf", {5.0f, 8.0f}, {1.0f, 0.3f}, {.height = 0.5f, .elevation = 1.5f});
   p.furniture = {table, wardrobe, shelf};
 
   p.primarySource.pos = {8.0f, 7.0f};
