@@ -78,7 +78,6 @@ void App::tickTracing() {
     tracing.tracingLayer.locked = true;
     tracing.tracingPageCount = image.pageCount;
     document.modified = true;
-    plan.showCoverage = false;
     mainWindow.viewMode = 0;
     plan.fitPlanRequested = false;
     plan.planZoom = std::max(10.0f, std::min(plan.planCanvasSize.x, plan.planCanvasSize.y) / 12.0f);

@@ -158,8 +158,11 @@ WorkspaceText App::workspaceText() const {
 std::string App::workspaceSnapshot() const {
   using json_members::write;
   const GuidedFieldState& g = guidedField;
+  // Which views are shown is saved with the project but is no unsaved change of it.
+  WorkspaceView view = currentView();
+  view.view = WorkspaceView{}.view;
   const json snapshot = {
-      {"view", viewStateToJson(currentView())},
+      {"view", viewStateToJson(view)},
       {"study", explorationToJson(exploration)},
       {"volume", volumeStudySettingsToJson(volumeSettings)},
       {"guide", json::array({g.hasArea, write(g.low), write(g.high), g.emitter, g.quality,

@@ -108,10 +108,11 @@ void drawPlan(ReportCanvas& canvas, const Project& project, const MapFrame& f,
     raster.polygon(corners, 2.0f, kFurnitureColour);
   }
 
-  for (int32_t i = 0; i < project.receiverCount(); ++i) {
-    const Receiver& receiver = project.receiver(i);
+  const std::vector<int32_t> receivers = receiverReportOrder(project);
+  for (std::size_t k = 0; k < receivers.size(); ++k) {
+    const Receiver& receiver = project.receiver(receivers[k]);
     const RasterPoint at = f.page({receiver.position.x, receiver.position.y});
-    canvas.drawText("R" + std::to_string(i + 1), int(at.x) - 15, int(at.y) - 15, 75, 40, 18.0f,
+    canvas.drawText("R" + std::to_string(k + 1), int(at.x) - 15, int(at.y) - 15, 75, 40, 18.0f,
                     kMarkerText, true);
   }
   for (int32_t i = 0; i < project.emitterCount(); ++i) {

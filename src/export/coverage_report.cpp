@@ -78,13 +78,8 @@ void tablePages(ReportCanvas& canvas, const Project& project, const CoverageRepo
                             " | " + translate(e.enabled ? "Enabled" : "Disabled"),
                         heading);
   }
-  for (std::size_t j = 0; j < in.receiverRows.size(); ++j) {
-    const ReceiverSignal& r = in.receiverRows[j];
-    canvas.drawTableRow(fmt::format("R{} | {}", j + 1, r.name),
-                        r.available ? fmt::format("{:.1f} dBm | {:.2f} m", r.powerDbm, r.z)
-                                    : std::string(translate("Unavailable")),
-                        heading);
-  }
+  for (const ReportRow& row : receiverReportRows(project, in.receiverRows))
+    canvas.drawTableRow(row.label, row.value, heading);
   canvas.finishPage();
 }
 
@@ -99,6 +94,38 @@ void comparisonPage(ReportCanvas& canvas, const CoverageSnapshot& map, const cha
 }
 
 }  // namespace
+
+std::vector<int32_t> receiverReportOrder(const Project& project) {
+  std::vector<int32_t> order;
+  for (int32_t i = 1; i < project.receiverCount(); ++i) order.push_back(i);
+  if (project.receiverCount() > 0) order.push_back(0);
+  return order;
+}
+
+std::vector<ReportRow> receiverReportRows(const Project& project,
+                                          std::span<const ReceiverSignal> rows) {
+  std::vector<const ReceiverSignal*> ordered;
+  std::vector<bool> taken(rows.size(), false);
+  for (const int32_t slot : receiverReportOrder(project)) {
+    const std::string& id = project.receiver(slot).id;
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+      if (taken[j] || rows[j].id != id) continue;
+      ordered.push_back(&rows[j]);
+      taken[j] = true;
+      break;
+    }
+  }
+  for (std::size_t j = 0; j < rows.size(); ++j)
+    if (!taken[j]) ordered.push_back(&rows[j]);
+  std::vector<ReportRow> table;
+  for (std::size_t k = 0; k < ordered.size(); ++k) {
+    const ReceiverSignal& r = *ordered[k];
+    table.push_back({fmt::format("R{} | {}", k + 1, r.name),
+                     r.available ? fmt::format("{:.1f} dBm | {:.2f} m", r.powerDbm, r.z)
+                                 : std::string(translate("Unavailable"))});
+  }
+  return table;
+}
 
 void buildCoverageReport(const Project& project, const CoverageReportInput& input,
                          const std::filesystem::path& target) {

@@ -27,6 +27,21 @@ struct CoverageReportInput {
   const CoverageSnapshot* after = nullptr;
 };
 
+// The slots of the project's receivers in the order they were placed, in which the report numbers
+// them R1, R2... on its map and in its table: placing a receiver appends the current one to the
+// project's list and makes the new one current, so the list comes first and the current one last.
+std::vector<int32_t> receiverReportOrder(const Project& project);
+
+// The receiver rows of the report's table, "R1 | name" and "level | height" or "Unavailable":
+// the study's rows of `project`'s receivers in the report's order (matched by identifier), then
+// any row of a receiver the project no longer holds.
+struct ReportRow {
+  std::string label;
+  std::string value;
+};
+std::vector<ReportRow> receiverReportRows(const Project& project,
+                                          std::span<const ReceiverSignal> rows);
+
 // The report's colour of a level: dark blue at -95 dBm and below to yellow at -30 dBm and above.
 std::uint32_t reportRampColour(float dbm);
 

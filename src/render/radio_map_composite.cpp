@@ -3,6 +3,7 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "render/embedded_shaders.hpp"
@@ -11,6 +12,8 @@
 namespace pelk {
 
 namespace {
+
+constexpr int kLayerGroup = 8;  // MarchLayer's work group side
 
 void createRadioMapViewProgram(Renderer& r) {
   const std::vector<std::uint8_t> vs =
@@ -26,9 +29,37 @@ void createRadioMapViewProgram(Renderer& r) {
                             Factor::oneMinusSourceAlpha};
   r.check("Radio map compositing");
   createConstantBuffer(r, sizeof(RadioMapViewConstants), r.radioMap.viewConstants);
+  const std::vector<std::uint8_t> march =
+      loadEmbeddedShader("shaders/radio_map_view.glsl", "MarchLayer", "cs_5_0");
+  const GlShaderCode layer[] = {{GlStage::compute, march}};
+  r.radioMap.layerProgram = createGlProgram(layer);
+  r.check("Radio map layer shader");
+  const std::vector<std::uint8_t> upsample =
+      loadEmbeddedShader("shaders/radio_map_view.glsl", "Upsample", "ps_5_0");
+  const GlShaderCode blend[] = {{GlStage::vertex, vs}, {GlStage::fragment, upsample}};
+  r.radioMap.upsampleProgram = createGlProgram(blend);
+  r.check("Radio map layer blend shader");
 }
 
-RadioMapViewConstants viewConstants(const Renderer& r, const RadioMapView& view) {
+// The layer of one pixel per block, made again when the scene's size or the block changes.
+void prepareLayer(Renderer& r, const GlTexture& depth, int block) {
+  RadioMapState& m = r.radioMap;
+  const int width = (depth.width + block - 1) / block;
+  const int height = (depth.height + block - 1) / block;
+  if (m.layer && m.layer.width == width && m.layer.height == height) return;
+  m.layer = createGlTexture2d(width, height, GlFormat::rgba16f);
+  r.check("Radio map layer");
+}
+
+void drawTriangle(const Renderer& r, const GlProgram& program) {
+  applyGlDepth({});
+  applyGlRaster(r.rasterizer);
+  bindGlVertexArray(r.emptyInput);
+  useGlProgram(program);
+  drawGlTriangles(0, 3);
+}
+
+RadioMapViewConstants viewConstants(const Renderer& r, const RadioMapView& view, int block) {
   const RadioMapState& m = r.radioMap;
   RadioMapViewConstants c;
   // The row-vector matrix read as column-major is its transpose, so the inverse read back the
@@ -49,24 +80,33 @@ RadioMapViewConstants viewConstants(const Renderer& r, const RadioMapView& view)
   c.thresholdDbm = view.settings.thresholdDbm;
   c.packed = m.packed ? 1.0f : 0.0f;
   c.cellSteps = r.renderStages[3] ? 1.0f : 0.0f;
+  c.layerBlock = float(block);
   return c;
 }
 
 }  // namespace
 
+int radioMapLayerBlock(int width, int height, bool reducedPasses) {
+  if (!reducedPasses) return 1;
+  const double pixels = double(std::max(width, 1)) * double(std::max(height, 1));
+  const int block = int(std::ceil(std::sqrt(pixels / double(kReducedRadioMapRays))));
+  return std::clamp(block, 1, kMaxRadioMapLayerBlock);
+}
+
 void Renderer::compositeRadioMap(const RadioMapView& view, const GlFramebuffer& colour,
-                                 const GlTexture& depth) {
+                                 const GlTexture& depth, int layerBlock) {
   RadioMapState& m = radioMap;
   if (!m.setUp || m.stale || !m.fine.value || !m.status.empty()) return;
   if (!m.viewProgram) createRadioMapViewProgram(*this);
+  const int block = std::max(layerBlock, 1);
+  if (block > 1) prepareLayer(*this, depth, block);
 
-  const RadioMapViewConstants constants = viewConstants(*this, view);
+  const RadioMapViewConstants constants = viewConstants(*this, view, block);
   updateGlBuffer(m.viewConstants, 0, sizeof constants, &constants);
   bindGlUniformBuffer(kRadioMapViewBinding, m.viewConstants);
 
   // The volumes were written by image stores.
   glBarrier(gl_barrier::kTextureFetch);
-  bindGlFramebuffer(colour);
   const GlTexture* textures[5] = {m.packed ? &m.fine.flags : &m.fine.value,
                                   m.packed ? &m.coarse.flags : &m.coarse.value, &depth,
                                   m.packed ? &m.fine.value : nullptr,
@@ -80,12 +120,25 @@ void Renderer::compositeRadioMap(const RadioMapView& view, const GlFramebuffer& 
     }
     bindGlSampler(unit, linearSampler);
   }
+  if (block > 1) {
+    // A software rasterizer shares a draw among its threads by 64-pixel tiles, which a small
+    // layer has few of; a dispatch gives each thread its own groups of rays.
+    bindGlImage(kRadioMapLayerImage, m.layer, GlAccess::write);
+    useGlProgram(m.layerProgram);
+    dispatchGlCompute(unsigned(m.layer.width + kLayerGroup - 1) / kLayerGroup,
+                      unsigned(m.layer.height + kLayerGroup - 1) / kLayerGroup, 1);
+    unbindGlImage(kRadioMapLayerImage);
+    glBarrier(gl_barrier::kTextureFetch);
+  }
+  bindGlFramebuffer(colour);
   applyGlBlend(m.compositing);
-  applyGlDepth({});
-  applyGlRaster(rasterizer);
-  bindGlVertexArray(emptyInput);
-  useGlProgram(m.viewProgram);
-  drawGlTriangles(0, 3);
+  if (block > 1) {
+    bindGlTexture(kRadioMapLayerUnit, m.layer);
+    drawTriangle(*this, m.upsampleProgram);
+    unbindGlTexture(kRadioMapLayerUnit);
+  } else {
+    drawTriangle(*this, m.viewProgram);
+  }
   for (unsigned i = 0; i < 5; ++i) unbindGlTexture(kRadioMapFirstTextureUnit + i);
   applyGlBlend({});
   check("Radio map compositing");

@@ -23,6 +23,8 @@ namespace pelk {
 constexpr unsigned kRadioMapViewBinding = 4;     // uniform block of radio_map_view.glsl
 constexpr unsigned kRadioMapFirstTextureUnit = 7;  // t7..t11 of the compositing pass
 constexpr unsigned kRadioMapSceneDepthUnit = 9;
+constexpr unsigned kRadioMapLayerUnit = 12;  // the layer that Upsample blends over the scene
+constexpr unsigned kRadioMapLayerImage = 0;  // the layer that MarchLayer writes
 
 // What the compositing pass reads of the view settings, which live above the renderer.
 struct RadioMapView {
@@ -33,6 +35,14 @@ struct RadioMapView {
   float sectionPosition = 0.5f;
   int32_t palette = 0;  // coverage palette preference 0..2
 };
+
+// The layer block of the map's compositing in a scene of width x height pixels: 1 (a ray per
+// pixel) with the full scene passes; with the reduced ones as many pixels a side as keep the
+// rays near kReducedRadioMapRays, at most kMaxRadioMapLayerBlock. A software rasterizer marches
+// a few hundred samples per ray, so a ray per pixel takes most of a second a frame.
+constexpr int kReducedRadioMapRays = 10000;
+constexpr int kMaxRadioMapLayerBlock = 8;
+int radioMapLayerBlock(int width, int height, bool reducedPasses);
 
 // std140 twin of RadioMapViewConstants in shaders/radio_map_view.glsl.
 struct RadioMapViewConstants {
@@ -50,7 +60,8 @@ struct RadioMapViewConstants {
   std::array<float, 8> zeros0{};
   float display = 0.0f;
   float thresholdDbm = 0.0f;
-  std::array<float, 2> zeros1{};
+  float layerBlock = 1.0f;  // scene pixels per layer pixel side
+  float zero1 = 0.0f;
   float packed = 0.0f;
   float cellSteps = 0.0f;  // render stage 4: one step per crossed cell
   std::array<float, 2> zeros2{};
@@ -58,6 +69,7 @@ struct RadioMapViewConstants {
 static_assert(sizeof(RadioMapViewConstants) == 192);
 static_assert(offsetof(RadioMapViewConstants, opacity) == 96);
 static_assert(offsetof(RadioMapViewConstants, display) == 160);
+static_assert(offsetof(RadioMapViewConstants, layerBlock) == 168);
 static_assert(offsetof(RadioMapViewConstants, packed) == 176);
 
 // std140 twin of MapConstants in shaders/radio_map_kernel.glsl.
@@ -194,7 +206,10 @@ struct RadioMapState {
   std::chrono::steady_clock::time_point lastMemoryQuery{};
   GlBuffer viewConstants;
   GlProgram viewProgram;
+  GlProgram layerProgram;
+  GlProgram upsampleProgram;
   GlBlendState compositing;
+  GlTexture layer;  // the coarser picture of a layer block above 1, premultiplied
 
   RadioMapProbeStaging syncStaging;
   RadioMapProbeState probe;

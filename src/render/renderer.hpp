@@ -282,9 +282,10 @@ struct Renderer {
                                                 const RadioMapGrid& grid, std::size_t texelBytes);
   // Index 0 fine, 1 coarse: (value, written, valid, computed) per cell, or nothing.
   std::vector<std::array<float, 4>> readRadioMapVolume(int index);
-  // Ray-marches the map into `colour` up to the depths of `depth` with the view-projection.
+  // Ray-marches the map into `colour` up to the depths of `depth` with the view-projection; with
+  // a layer block above 1, one ray per block of that many pixels a side, blended over `colour`.
   void compositeRadioMap(const RadioMapView& view, const GlFramebuffer& colour,
-                         const GlTexture& depth);
+                         const GlTexture& depth, int layerBlock = 1);
 
   void initialize(GlContext& device);
   // Switches the engine of the slice and the map; the map starts over.

@@ -189,7 +189,10 @@ void drawScenePasses(Renderer& r, const SceneFrameDraw& frame) {
   }
   if (on[kRadioVolumePass]) {
     GpuPassScope scope(&r.profiler, kRadioVolumePass);
-    if (frame.radioMap) r.compositeRadioMap(frame.radioMapView, r.sceneColourTarget, r.sceneDepth);
+    if (frame.radioMap)
+      r.compositeRadioMap(frame.radioMapView, r.sceneColourTarget, r.sceneDepth,
+                          radioMapLayerBlock(r.sceneTargetWidth, r.sceneTargetHeight,
+                                             r.scenePassChoice.passes == ScenePasses::reduced));
   }
   if (on[kTranslucentArchitecturePass]) {
     GpuPassScope scope(&r.profiler, kTranslucentArchitecturePass);

@@ -11,6 +11,10 @@ namespace {
 constexpr int32_t kScancodeLeftCtrl = 224;
 constexpr int32_t kScancodeRightCtrl = 228;
 
+bool isModifier(int32_t scancode) {
+  return scancode >= kScancodeLeftCtrl && scancode <= kScancodeRightCtrl + 3;
+}
+
 bool modifierDown(const InputFrame& input, int32_t offset) {
   return input.keysDown[std::size_t(kScancodeLeftCtrl + offset)] ||
          input.keysDown[std::size_t(kScancodeRightCtrl + offset)];
@@ -30,7 +34,7 @@ void applyEvent(InputFrame& input, const WindowInputEvent& e) {
       break;
     case Kind::key:
       setKey(input, e.scancode, e.down);
-      if (e.scancode >= kScancodeLeftCtrl && e.scancode <= kScancodeRightCtrl + 3) {
+      if (isModifier(e.scancode)) {
         input.ctrl = modifierDown(input, 0);
         input.shift = modifierDown(input, 1);
         input.alt = modifierDown(input, 2);
@@ -57,22 +61,31 @@ void applyWindowInput(InputFrame& input, InputQueue& queue, const WindowEvents& 
   pending.insert(pending.end(), events.input.begin(), events.input.end());
   std::bitset<kScancodeCount> keysChanged;
   std::array<bool, 3> buttonsChanged{};
+  bool keyWentDown = false;     // a key other than a modifier
+  bool buttonWentDown = false;
   for (auto e = pending.begin(); e != pending.end(); ++e) {
-    bool secondChange = false;
+    bool waits = false;
     if (e->kind == Kind::key && e->scancode >= 0 && e->scancode < kScancodeCount) {
       const auto k = std::size_t(e->scancode);
       if (input.keysDown[k] != e->down) {
-        secondChange = keysChanged[k];
+        // A press is seen with the modifiers held at its moment: Ctrl let go just after Z
+        // went down must not turn Ctrl+Z into Z.
+        waits = keysChanged[k] || (isModifier(e->scancode) && (keyWentDown || buttonWentDown));
         keysChanged[k] = true;
+        if (e->down && !isModifier(e->scancode)) keyWentDown = true;
       }
     } else if (e->kind == Kind::mouseButton && e->button >= 0 && e->button < 3) {
       const auto b = std::size_t(e->button);
       if (input.mouseDown[b] != e->down) {
-        secondChange = buttonsChanged[b];
+        waits = buttonsChanged[b];
         buttonsChanged[b] = true;
+        if (e->down) buttonWentDown = true;
       }
+    } else if (e->kind == Kind::mouseMove) {
+      // ... and where it happened: a click is not carried off by the move that follows it.
+      waits = buttonWentDown;
     }
-    if (secondChange) {
+    if (waits) {
       queue.waiting.assign(std::make_move_iterator(e), std::make_move_iterator(pending.end()));
       return;  // the modifiers stay as the applied events left them
     }

@@ -168,10 +168,15 @@ void App::drawingToolsCard() {
     for (std::size_t i = 0; i < kTools.size(); ++i) {
       if (i % 2 == 1) ImGui::SameLine();
       const DrawingTool& t = kTools[i];
+      // Both buttons of a row as tall as the longer label needs.
+      const std::size_t first = i - i % 2;
+      float height = gridButtonHeight(kTools[first].label, width, 34.0f);
+      if (first + 1 < kTools.size())
+        height = std::max(height, gridButtonHeight(kTools[first + 1].label, width, 34.0f));
       ui::StyleColors colours;
       if (plan.tool == t.tool) colours.push(ImGuiCol_Button, style.Colors[ImGuiCol_HeaderActive]);
       ui::Disabled off(t.tool == 6 && viewSettings.field);
-      if (iconButton(t.label, t.tool, ImVec2(width, 34.0f))) {
+      if (gridIconButton(t.label, t.tool, ImVec2(width, height))) {
         plan.armedObjectKind = -1;
         plan.tool = t.tool;
         plan.wallChainActive = false;

@@ -154,6 +154,8 @@ void App::planView(glm::vec2 size) {
 
   bool interactive = hovered && !captured;
   const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));
+  // The floor plan being traced lies over the coverage, which stays on after an import.
+  drawPlanBaseImage(*this, drawList, transform, layers);
   if (drawTracingImage(*this, drawList, transform, cursor, interactive)) interactive = false;
 
   if (!guidedField.open) {

@@ -43,6 +43,8 @@ constexpr ImU32 kHandleFill = IM_COL32(18, 35, 42, 255);
 
 constexpr int kLabelPriorityPlain = 0;
 constexpr int kLabelPriorityRoom = 10;
+// Above the names of rooms, objects, emitters and receivers, below the selected element's.
+constexpr int kLabelPriorityNearField = 50;
 constexpr int kLabelPrioritySelected = 100;
 
 constexpr float kMinWallPx = 3.0f;
@@ -83,7 +85,8 @@ void baseImage(App& app, ImDrawList* drawList, const Screen& screen,
   drawList->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
-void nearFieldBoundary(const App& app, ImDrawList* drawList, const Screen& screen) {
+void nearFieldBoundary(const App& app, ImDrawList* drawList, const Screen& screen,
+                       LabelLayer& labels) {
   const Project& project = app.document.project;
   if (app.viewSettings.field || !project.hasEmitter) return;
   const Source& emitter = project.selectedEmitter();
@@ -99,8 +102,11 @@ void nearFieldBoundary(const App& app, ImDrawList* drawList, const Screen& scree
   };
   for (int i = 0; i < kNearFieldDashes; i += 2)
     drawList->AddLine(at(i), at(i + 1), kNearFieldColour, 1.5f);
-  drawTranslatedText(drawList, offset(screen(emitter.pos + glm::vec2(0.0f, r)), 6.0f, 4.0f),
-                     kNearFieldText, "Inside dashed boundary: direct RF field unavailable");
+  // A label of the layer, so that it is drawn over the plan's other names on its own backing and
+  // they make room for it.
+  labels.add(offset(screen(emitter.pos + glm::vec2(0.0f, r)), 6.0f, 4.0f), kNearFieldText,
+             translate("Inside dashed boundary: direct RF field unavailable"),
+             kLabelPriorityNearField);
 }
 
 void grid(const App& app, ImDrawList* drawList, const PlanTransform& transform,
@@ -351,14 +357,16 @@ void drawPlanStructure(ImDrawList* drawList, const Project& project, const PlanG
   }
 }
 
+void drawPlanBaseImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                       const PlanLayerInputs& inputs) {
+  if (inputs.radioProducts) baseImage(app, drawList, Screen{transform}, inputs.field);
+}
+
 void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transform,
                     LabelLayer& labels, const PlanLayerInputs& inputs) {
   const Screen screen{transform};
   const std::string selectedId = app.selectedElementId();
-  if (inputs.radioProducts) {
-    baseImage(app, drawList, screen, inputs.field);
-    nearFieldBoundary(app, drawList, screen);
-  }
+  if (inputs.radioProducts) nearFieldBoundary(app, drawList, screen, labels);
   if (app.plan.showGrid) grid(app, drawList, transform, inputs.canvasSize);
   if (app.plan.showFurniture) furniture(app, drawList, screen, labels, selectedId);
   energyFlowArrows(app, drawList, screen, inputs.field);

@@ -48,8 +48,12 @@ struct PlanLayerInputs {
 inline ImVec2 toImVec2(glm::vec2 v) { return ImVec2(v.x, v.y); }
 inline glm::vec2 toVec2(ImVec2 v) { return {v.x, v.y}; }
 
-// The plan's own layers in their fixed order, from the base image to the room labels; labels go
-// into the frame's label layer.
+// The base image: the 2D field's picture while it is shown, else the coverage when its layer is
+// on; drawn first of all, so that the imported floor plan lies over it.
+void drawPlanBaseImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                       const PlanLayerInputs& inputs);
+// The plan's own layers in their fixed order, from the near-field boundary to the room labels;
+// labels go into the frame's label layer.
 void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transform,
                     LabelLayer& labels, const PlanLayerInputs& inputs);
 // The furniture footprints, filled and outlined; `selected` (-1: none) outlined in the
@@ -66,7 +70,8 @@ void drawPlanStructure(ImDrawList* drawList, const Project& project, const PlanG
 void drawFurnitureHandles(const App& app, ImDrawList* drawList, const PlanTransform& transform);
 // The tracing image's height on the plan, m: its pixels stay square.
 float tracingImageHeight(const TracingLayer& layer);
-// The imported floor plan under everything else; true when it used the mouse.
+// The imported floor plan over the base image and under everything else; true when it used the
+// mouse.
 bool drawTracingImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
                       PlanPoint cursor, bool interactive);
 

@@ -29,6 +29,9 @@ constexpr float kRowHeightPx = 54.0f;  // at the default text size
 constexpr float kTableHeaderPx = 30.0f;
 constexpr float kTableMaxHeightPx = 210.0f;  // unless the window has room for more
 constexpr const char* kRowsFooterId = "##reception_rows_footer";
+constexpr const char* kRowHeightKey = "##reception_row_height";
+constexpr const char* kHeaderHeightKey = "##reception_header_height";
+constexpr float kTableSlackPx = 2.0f;  // below the last row, so that it never scrolls
 constexpr float kMeterHeightPx = 43.0f;
 constexpr float kThinBarPx = 4.0f;
 constexpr float kLossBarPx = 18.0f;
@@ -83,15 +86,22 @@ void receiverCell(App& app, const Receiver& receiver) {
   if (!room.empty()) ImGui::TextDisabled("%s", room.c_str());
 }
 
-// As tall as its rows, at least up to 210 px and further down to the buttons below it.
+// As tall as its rows, at least up to 210 px and further down to the buttons below it. The rows
+// hold two lines of text and a meter; their height and the header's, as drawn in the last frame,
+// size the table, so that every row fits once the window has room for it.
 void receptionRows(App& app) {
   const int32_t receivers = app.document.project.receiverCount();
   const float room = heightAboveFooter(kRowsFooterId, ImGui::GetFrameHeightWithSpacing());
-  // The rows hold two lines of text: they grow with the text size.
+  ImGuiStorage& storage = *ImGui::GetStateStorage();
+  const ImGuiID rowKey = ImGui::GetID(kRowHeightKey);
+  const ImGuiID headerKey = ImGui::GetID(kHeaderHeightKey);
   const float text = std::max(1.0f, ImGui::GetFontSize() / kDefaultFontPixels);
-  const float height = std::min(float(receivers) * kRowHeightPx * text + kTableHeaderPx * text,
+  const float rowHeight = storage.GetFloat(rowKey, kRowHeightPx * text);
+  const float headerHeight = storage.GetFloat(headerKey, kTableHeaderPx * text);
+  const float height = std::min(float(receivers) * rowHeight + headerHeight + kTableSlackPx,
                                 std::max(kTableMaxHeightPx, room));
   constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY;
+  const float tableTop = ImGui::GetCursorScreenPos().y;
   if (!ImGui::BeginTable("reception_rows", 3, kFlags, ImVec2(0.0f, height))) return;
   ImGui::TableSetupScrollFreeze(0, 1);
   ImGui::TableSetupColumn(translate("Receiver"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
@@ -101,13 +111,18 @@ void receptionRows(App& app) {
   const Project& snapshot = app.reception.receptionProject;
   const int32_t rows =
       std::min(int32_t(app.reception.receptionResults.size()), snapshot.receiverCount());
+  float tallest = 0.0f;
   for (int32_t i = 0; i < rows; ++i) {
     const ReceiverReception& row = app.reception.receptionResults[std::size_t(i)];
     const Receiver& receiver = snapshot.receiver(i);
     const ui::IdScope scope(receiver.id.c_str());
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
+    const float rowTop = ImGui::GetCursorScreenPos().y;
+    // The first row's top, which a scrolled table moves, measures the frozen header.
+    if (i == 0 && ImGui::GetScrollY() == 0.0f) storage.SetFloat(headerKey, rowTop - tableTop);
     receiverCell(app, receiver);
+    float bottom = ImGui::GetItemRectMax().y;
     // A power that is not a number is no signal.
     const bool available = row.strongestEmitter >= 0 &&
                            row.strongestEmitter < snapshot.emitterCount() &&
@@ -115,14 +130,19 @@ void receptionRows(App& app) {
     ImGui::TableNextColumn();
     signalMeter("strength", available ? row.strongestDbm : kNoSignalDbm,
                 ImVec2(ImGui::GetContentRegionAvail().x, kMeterHeightPx));
+    bottom = std::max(bottom, ImGui::GetItemRectMax().y);
     ImGui::TableNextColumn();
     if (available) {
       wrappedText(snapshot.emitter(row.strongestEmitter).name);
     } else {
       dimText("Unavailable");
     }
+    bottom = std::max(bottom, ImGui::GetItemRectMax().y);
+    tallest = std::max(tallest, bottom - rowTop);
   }
   ImGui::EndTable();
+  // The cells' content and the padding above and below it.
+  if (tallest > 0.0f) storage.SetFloat(rowKey, tallest + 2.0f * ImGui::GetStyle().CellPadding.y);
 }
 
 // The bar of one obstruction's loss, its reading inside.

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "app/app.hpp"
+#include "export/coverage_report.hpp"
+#include "radio/reception.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
 #include "model/plan_analysis.hpp"
@@ -98,6 +100,21 @@ TEST(PlaceReceiver, NewReceiverBecomesCurrentAndSelected) {
   app.document.project.extraReceivers.resize(kMaxReceivers - 1, receiverNamed("x"));
   app.placeReceiver({5.0f, 2.0f});
   EXPECT_EQ(app.document.project.receiverCount(), kMaxReceivers);
+}
+
+// Each placed receiver becomes the current one, ahead of those placed before it; the report still
+// numbers them as they were placed, R1 being the first.
+TEST(PlaceReceiver, TheReportNumbersReceiversInTheOrderTheyWerePlaced) {
+  InterfaceLanguage english(kEnglish);
+  App app;  // blank: no receiver
+  for (float x : {1.0f, 2.0f, 3.0f}) app.placeReceiver({x, 2.0f});
+  const Project& p = app.document.project;
+  ASSERT_EQ(p.currentReceiver.name, "Receiver 3");
+  std::vector<std::string> labels;
+  for (const ReportRow& row : receiverReportRows(p, receiversReception(p, true)))
+    labels.push_back(row.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"R1 | Receiver 1", "R2 | Receiver 2",
+                                                "R3 | Receiver 3"}));
 }
 
 TEST(RemoveEmitter, SlotEmitterIsReplacedByTheFirstFurtherOne) {

@@ -56,6 +56,7 @@ TEST_F(GpuAppTracing, FreshImportPlacesTheLayerAndShowsThePlan) {
     fresh.renderer.context = &sharedHeadlessGlContext();
     fresh.plan.planCanvasSize = {c.canvasWidth, c.canvasHeight};
     fresh.tracing.tracingLayer.opacity = 0.6f;
+    fresh.plan.showCoverage = true;
     const fs::path file = scratch.picture("ground floor.png", 40, 30);
     fresh.importTracing(file, 1);
     EXPECT_TRUE(fresh.tracing.tracingLayer.windowOpen);
@@ -72,7 +73,7 @@ TEST_F(GpuAppTracing, FreshImportPlacesTheLayerAndShowsThePlan) {
     EXPECT_EQ(fresh.tracing.tracingLayer.opacity, 0.6f);  // kept
     EXPECT_TRUE(fresh.document.modified);
     EXPECT_EQ(fresh.mainWindow.viewMode, 0);
-    EXPECT_FALSE(fresh.plan.showCoverage);
+    EXPECT_TRUE(fresh.plan.showCoverage);  // the coverage lies under the image, still shown
     EXPECT_EQ(fresh.plan.planZoom, c.zoom);
     EXPECT_EQ(fresh.plan.planPan, glm::vec2(30.0f, 30.0f));
   }

@@ -92,11 +92,14 @@ TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheReso
   EXPECT_EQ(app.renderer.coverageResolution, 512);
 }
 
-TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayer) {
+TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAreShown) {
   App app;
   const std::string start = app.workspaceSnapshot();
   app.tracing.tracingLayer.opacity = 0.9f;
-  EXPECT_EQ(app.workspaceSnapshot(), start);
+  for (int32_t mode : {0, 1}) {
+    app.mainWindow.viewMode = mode;  // the 2D plan, the 3D view
+    EXPECT_EQ(app.workspaceSnapshot(), start);
+  }
   app.renderer.camera.yaw += 0.1f;
   EXPECT_NE(app.workspaceSnapshot(), start);
   const std::string moved = app.workspaceSnapshot();

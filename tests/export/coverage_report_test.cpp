@@ -125,6 +125,52 @@ TEST(CoverageMap, DrawsWallsAndOpeningsOverTheCells) {
   EXPECT_EQ(canvas.pixel(x(4.0f), y(2.0f)), kLowest);                    // cells in between
 }
 
+// The current receiver was placed last: R1 marks the first one placed, which the project keeps
+// at the head of its list, and the current one is numbered after the list.
+TEST(CoverageMap, ReceiversAreNumberedInTheOrderTheyWerePlaced) {
+  const auto receiver = [](const char* id, float px, float py) {
+    Receiver r;
+    r.id = r.name = id;
+    r.position = {px, py, 1.2f};
+    return r;
+  };
+  Project p = emptyPlan();
+  p.hasReceiver = true;
+  p.currentReceiver = receiver("third", 2.0f, 2.0f);
+  p.extraReceivers = {receiver("first", 6.0f, 6.0f), receiver("second", 2.0f, 6.0f)};
+  // 10 m square: 73 px per m from (185, 330).
+  const auto x = [](float m) { return 185 + int((m + 1.0f) / 10.0f * 730.0f); };
+  const auto y = [](float m) { return 330 + int((m + 1.0f) / 10.0f * 730.0f); };
+  ReportCanvas report;
+  paintCoverageMap(report, bandedMap(p, {-1.0f, -1.0f}, {9.0f, 9.0f}), 330, 730, {});
+  // The marker of a receiver at (mx, my), drawn alone over the same map, as the report draws it.
+  const auto marker = [&](ReportCanvas& alone, const char* text, float mx, float my) {
+    Project none = emptyPlan();
+    none.hasReceiver = false;
+    paintCoverageMap(alone, bandedMap(none, {-1.0f, -1.0f}, {9.0f, 9.0f}), 330, 730, {});
+    alone.drawText(text, x(mx) - 15, y(my) - 15, 75, 40, 18.0f, reportRgb(35, 48, 60), true);
+  };
+  const auto sameBox = [&](ReportCanvas& a, ReportCanvas& b, float mx, float my) {
+    for (int j = y(my) - 15; j < y(my) + 25; ++j)
+      for (int i = x(mx) - 15; i < x(mx) + 60; ++i)
+        if (a.pixel(i, j) != b.pixel(i, j)) return false;
+    return true;
+  };
+  struct Case {
+    const char* text;
+    float mx, my;
+  };
+  for (const Case c : {Case{"R1", 6.0f, 6.0f}, Case{"R2", 2.0f, 6.0f}, Case{"R3", 2.0f, 2.0f}}) {
+    SCOPED_TRACE(c.text);
+    ReportCanvas expected;
+    marker(expected, c.text, c.mx, c.my);
+    EXPECT_TRUE(sameBox(report, expected, c.mx, c.my));
+  }
+  ReportCanvas wrong;
+  marker(wrong, "R3", 6.0f, 6.0f);
+  EXPECT_FALSE(sameBox(report, wrong, 6.0f, 6.0f));
+}
+
 TEST(CoverageMap, AMapWithoutAnAreaOrAWholeGridDrawsNothing) {
   CoverageSnapshot flat = bandedMap(emptyPlan(), {0.0f, 0.0f}, {8.0f, 8.0f});
   flat.high.x = flat.low.x;

@@ -664,24 +664,57 @@ glm::vec3 paletteColour(float level) {
   return x < 0.5f ? glm::mix(a, b, 2.0f * x) : glm::mix(b, c, 2.0f * x - 1.0f);
 }
 
+// The camera of the compositing cases: on the grid's -y side at `eyeZ` looking along +y with a
+// vertical field of `fovDegrees`; the renderer's frame is (x, up, z) = (grid x, grid height,
+// grid y).
+glm::mat4 boxViewProjection(float aspect, float eyeZ = -3.0f, float fovDegrees = 30.0f) {
+  const glm::mat4 view = glm::lookAtRH(glm::vec3(0.5f, 0.5f, eyeZ), glm::vec3(0.5f, 0.5f, 0.5f),
+                                       glm::vec3(0.0f, 1.0f, 0.0f));
+  return glm::perspectiveRH_ZO(glm::radians(fovDegrees), aspect, 0.1f, 20.0f) * view;
+}
+
+// The depth of the plane z (renderer frame) seen on the camera's axis.
+float depthAt(const glm::mat4& viewProjection, float z) {
+  const glm::vec4 clip = viewProjection * glm::vec4(0.5f, 0.5f, z, 1.0f);
+  return clip.z / clip.w;
+}
+
+// The opacity that a uniform map of opacity setting 1 gives pixel (x, y) of a width x height
+// target whose scene depth there is `depth`: 1 - exp(-1.2 L), L the length of the pixel's ray
+// inside the unit box before the depth.
+float uniformMapAlpha(const glm::mat4& viewProjection, int x, int y, int width, int height,
+                      float depth) {
+  const glm::mat4 inverse = glm::inverse(viewProjection);
+  const float ndcX = 2.0f * (float(x) + 0.5f) / float(width) - 1.0f;
+  const float ndcY = 1.0f - 2.0f * (float(y) + 0.5f) / float(height);
+  auto unproject = [&](float d) {
+    const glm::vec4 h = inverse * glm::vec4(ndcX, ndcY, d, 1.0f);
+    return glm::vec3(h) / h.w;
+  };
+  const glm::vec3 nearPoint = unproject(0.0f);
+  const glm::vec3 surface = unproject(depth);
+  const float rayEnd = glm::length(surface - nearPoint);
+  const glm::vec3 d = (surface - nearPoint) / rayEnd;
+  float entry = 0.0f;
+  float exitT = rayEnd;
+  for (int a = 0; a < 3; ++a) {
+    const float t0 = (0.0f - nearPoint[a]) / d[a];
+    const float t1 = (1.0f - nearPoint[a]) / d[a];
+    entry = std::max(entry, std::min(t0, t1));
+    exitT = std::min(exitT, std::max(t0, t1));
+  }
+  return exitT > entry ? 1.0f - std::exp(-1.2f * (exitT - entry)) : 0.0f;
+}
+
 TEST_F(GpuRadioMap, CompositingStopsAtTheSceneDepth) {
   fillKnownMap(1e-6f);  // -60 dBm everywhere
-  // Camera on the grid's -y side looking along +y; the renderer's frame is (x, up, z) =
-  // (grid x, grid height, grid y).
-  const glm::mat4 view = glm::lookAtRH(glm::vec3(0.5f, 0.5f, -3.0f), glm::vec3(0.5f, 0.5f, 0.5f),
-                                       glm::vec3(0.0f, 1.0f, 0.0f));
-  const glm::mat4 projection = glm::perspectiveRH_ZO(glm::radians(30.0f), 3.0f, 0.1f, 20.0f);
-  const glm::mat4 viewProjection = projection * view;
-  std::memcpy(renderer.viewProjection.data(), glm::value_ptr(viewProjection), 64);
-
   constexpr int kWidth = 96;
   constexpr int kHeight = 32;
+  const glm::mat4 viewProjection = boxViewProjection(3.0f);
+  std::memcpy(renderer.viewProjection.data(), glm::value_ptr(viewProjection), 64);
+
   // Depth walls in columns of three: before the box, at its centre, at the far plane.
-  auto depthAt = [&](float z) {
-    const glm::vec4 clip = viewProjection * glm::vec4(0.5f, 0.5f, z, 1.0f);
-    return clip.z / clip.w;
-  };
-  const float walls[3] = {depthAt(-1.0f), depthAt(0.5f), 1.0f};
+  const float walls[3] = {depthAt(viewProjection, -1.0f), depthAt(viewProjection, 0.5f), 1.0f};
   std::vector<float> depths(kWidth * kHeight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) depths[y * kWidth + x] = walls[x % 3];
@@ -699,37 +732,95 @@ TEST_F(GpuRadioMap, CompositingStopsAtTheSceneDepth) {
   const std::vector<std::uint8_t> pixels = readGlTexture(colour);
   EXPECT_EQ(takeGlError(), 0u);
 
-  const glm::mat4 inverse = glm::inverse(viewProjection);
   const glm::vec3 tint = paletteColour(-60.0f);
   for (int x : {45, 46, 47}) {
     SCOPED_TRACE(x);
     const int y = kHeight / 2;
-    // Length of the pixel's ray inside the box before the depth wall.
-    const float ndcX = 2.0f * (float(x) + 0.5f) / kWidth - 1.0f;
-    const float ndcY = 1.0f - 2.0f * (float(y) + 0.5f) / kHeight;
-    auto unproject = [&](float d) {
-      const glm::vec4 h = inverse * glm::vec4(ndcX, ndcY, d, 1.0f);
-      return glm::vec3(h) / h.w;
-    };
-    const glm::vec3 nearPoint = unproject(0.0f);
-    const glm::vec3 surface = unproject(walls[x % 3]);
-    const float rayEnd = glm::length(surface - nearPoint);
-    const glm::vec3 d = (surface - nearPoint) / rayEnd;
-    float entry = 0.0f;
-    float exitT = rayEnd;
-    for (int a = 0; a < 3; ++a) {
-      const float t0 = (0.0f - nearPoint[a]) / d[a];
-      const float t1 = (1.0f - nearPoint[a]) / d[a];
-      entry = std::max(entry, std::min(t0, t1));
-      exitT = std::min(exitT, std::max(t0, t1));
-    }
-    const float alpha = exitT > entry ? 1.0f - std::exp(-1.2f * (exitT - entry)) : 0.0f;
+    const float alpha = uniformMapAlpha(viewProjection, x, y, kWidth, kHeight, walls[x % 3]);
     const std::uint8_t* px = &pixels[4 * (y * kWidth + x)];
     EXPECT_NEAR(px[3], 255.0f * alpha, 3.0f);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], 255.0f * alpha * tint[c], 3.0f);
   }
   EXPECT_EQ(pixels[4 * (16 * kWidth + 45) + 3], 0);  // the wall before the box hides it
   EXPECT_GT(pixels[4 * (16 * kWidth + 47) + 3], pixels[4 * (16 * kWidth + 46) + 3] + 20);
+}
+
+// With the reduced scene passes the map is marched one ray per block of pixels and blended over
+// the scene; each pixel still shows what its own ray would, also at the edges of what stands
+// before the box, which the map behind must not bleed onto. The camera is close enough that the
+// box fills the view, and every ray to the far plane leaves it through its back face.
+TEST_F(GpuRadioMap, ACoarserLayerShowsEachPixelTheMapOfItsOwnRay) {
+  fillKnownMap(1e-6f);
+  constexpr int kWidth = 150;
+  constexpr int kHeight = 50;
+  constexpr int kStripe = 25;
+  const glm::mat4 viewProjection = boxViewProjection(3.0f, -0.5f, 12.0f);
+  std::memcpy(renderer.viewProjection.data(), glm::value_ptr(viewProjection), 64);
+  // Stripes of depth: before the box, at its centre, at the far plane; and a band across them
+  // all before the box.
+  const float walls[3] = {depthAt(viewProjection, -0.2f), depthAt(viewProjection, 0.5f), 1.0f};
+  std::vector<float> depths(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x)
+      depths[y * kWidth + x] = y >= 20 && y < 27 ? walls[0] : walls[(x / kStripe) % 3];
+  }
+  GlTexture depth = createGlTexture2d(kWidth, kHeight, GlFormat::depth32f);
+  uploadGlTexture(depth, depths.data());
+  GlTexture colour = createGlTexture2d(kWidth, kHeight, GlFormat::rgba8);
+  const GlFramebuffer target = createGlFramebuffer(&colour, nullptr);
+  const glm::vec3 tint = paletteColour(-60.0f);
+  for (int block : {1, 3, 6, 8}) {
+    SCOPED_TRACE(block);
+    bindGlFramebuffer(target);
+    clearGlColour(0.0f, 0.0f, 0.0f, 0.0f);
+    RadioMapView inputs;
+    inputs.settings.opacity = 1.0f;
+    renderer.compositeRadioMap(inputs, target, depth, block);
+    const std::vector<std::uint8_t> pixels = readGlTexture(colour);
+    ASSERT_EQ(takeGlError(), 0u);
+    // Away from the edges of the depth stripes a pixel is the blend of its neighbours' rays; at an
+    // edge it takes those on its own side alone.
+    float worst[2] = {0.0f, 0.0f};
+    int shown = 0, hiddenShown = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const float d = depths[y * kWidth + x];
+        bool edge = false;
+        for (int dy = -block; dy <= block; ++dy)
+          for (int dx = -block; dx <= block; ++dx) {
+            const int nx = std::clamp(x + dx, 0, kWidth - 1), ny = std::clamp(y + dy, 0, kHeight - 1);
+            edge = edge || depths[ny * kWidth + nx] != d;
+          }
+        const float alpha = uniformMapAlpha(viewProjection, x, y, kWidth, kHeight, d);
+        const std::uint8_t* px = &pixels[4 * (y * kWidth + x)];
+        shown += px[3] > 0;
+        if (d == walls[0]) hiddenShown += px[3] > 0;
+        const float want[4] = {alpha * tint[0], alpha * tint[1], alpha * tint[2], alpha};
+        for (int c = 0; c < 4; ++c)
+          worst[edge] = std::max(worst[edge], std::fabs(float(px[c]) - 255.0f * want[c]));
+      }
+    }
+    EXPECT_GT(shown, kWidth * kHeight / 2);
+    EXPECT_EQ(hiddenShown, 0);
+    EXPECT_LE(worst[0], 3.0f);
+    EXPECT_LE(worst[1], 6.0f);
+  }
+}
+
+TEST(RadioMapLayer, TheReducedPassesMarchAboutTenThousandRaysWithBlocksOfAtMostEightPixels) {
+  struct Case {
+    int width, height;
+    bool reduced;
+    int block;
+  };
+  const Case cases[] = {
+      {530, 560, false, 1}, {530, 560, true, 6},  {100, 100, true, 1},
+      {101, 100, true, 2},  {1400, 900, true, 8}, {4000, 3000, true, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    EXPECT_EQ(radioMapLayerBlock(c.width, c.height, c.reduced), c.block);
+  }
 }
 
 // The usable test blends the flags of the eight cells around a sample: 8-bit flags filtered by

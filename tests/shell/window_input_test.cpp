@@ -46,9 +46,13 @@ TEST(WindowInput, EventsFillTheFrameRecord) {
 }
 
 // Taps shorter than a frame: each change of a key or button reaches its own frame, in order, with
-// the modifiers as they were at that moment.
+// the modifiers and the mouse position as they were at that moment.
 TEST(WindowInput, AQuickTapIsPressedInOneFrameAndReleasedInTheNext) {
   constexpr int kCtrl = 224;
+  const WindowInputEvent ctrlDown{Kind::key, 0, 0, 0, kCtrl, true};
+  const WindowInputEvent ctrlUp{Kind::key, 0, 0, 0, kCtrl, false};
+  const WindowInputEvent zDown{Kind::key, 0, 0, 0, kScancodeZ, true};
+  const WindowInputEvent zUp{Kind::key, 0, 0, 0, kScancodeZ, false};
   struct Frame {
     bool ctrlHeld;
     bool zPressed;
@@ -59,38 +63,59 @@ TEST(WindowInput, AQuickTapIsPressedInOneFrameAndReleasedInTheNext) {
   };
   struct Case {
     const char* name;
-    std::vector<WindowInputEvent> events;  // all within one frame
+    std::vector<std::vector<WindowInputEvent>> drains;  // the window's events before each frame
     std::vector<Frame> frames;
   };
   const Case cases[] = {
-      {"Ctrl+Z",
-       {{Kind::key, 0, 0, 0, kCtrl, true},
-        {Kind::key, 0, 0, 0, kScancodeZ, true},
-        {Kind::key, 0, 0, 0, kScancodeZ, false},
-        {Kind::key, 0, 0, 0, kCtrl, false}},
+      {"Ctrl+Z within one frame",
+       {{ctrlDown, zDown, zUp, ctrlUp}},
        {{true, true, true, false, false, {-1, -1}}, {false, false, false, false, false, {-1, -1}}}},
+      {"Ctrl+Z with Ctrl let go first",
+       {{ctrlDown, zDown, ctrlUp, zUp}},
+       {{true, true, true, false, false, {-1, -1}}, {false, false, false, false, false, {-1, -1}}}},
+      {"Ctrl down in one frame, Z tapped and Ctrl let go in the next",
+       {{ctrlDown}, {zDown, ctrlUp, zUp}},
+       {{true, false, false, false, false, {-1, -1}},
+        {true, true, true, false, false, {-1, -1}},
+        {false, false, false, false, false, {-1, -1}}}},
+      {"Z, then Ctrl",
+       {{zDown, ctrlDown, zUp, ctrlUp}},
+       {{false, true, true, false, false, {-1, -1}},
+        {true, false, false, false, false, {-1, -1}},
+        {false, false, false, false, false, {-1, -1}}}},
       {"double click, then a move",
-       {{Kind::mouseButton, 5, 5, 0, 0, true},
-        {Kind::mouseButton, 5, 5, 0, 0, false},
-        {Kind::mouseButton, 5, 5, 0, 0, true},
-        {Kind::mouseButton, 5, 5, 0, 0, false},
-        {Kind::mouseMove, 40, 50}},
+       {{{Kind::mouseButton, 5, 5, 0, 0, true},
+         {Kind::mouseButton, 5, 5, 0, 0, false},
+         {Kind::mouseButton, 5, 5, 0, 0, true},
+         {Kind::mouseButton, 5, 5, 0, 0, false},
+         {Kind::mouseMove, 40, 50}}},
        {{false, false, false, true, true, {5, 5}},
         {false, false, false, false, false, {5, 5}},
         {false, false, false, true, true, {5, 5}},
         {false, false, false, false, false, {40, 50}}}},
+      {"a click, then a move away and Ctrl",
+       {{{Kind::mouseButton, 5, 5, 0, 0, true},
+         {Kind::mouseMove, 40, 50},
+         ctrlDown,
+         {Kind::mouseButton, 40, 50, 0, 0, false}}},
+       {{false, false, false, true, true, {5, 5}},
+        {true, false, false, false, false, {40, 50}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InputFrame input;
     input.mousePos = {-1, -1};
     InputQueue queue;
-    WindowEvents events;
-    events.input = c.events;  // the window's own modifier state after all of them: none held
     for (std::size_t f = 0; f < c.frames.size(); ++f) {
       SCOPED_TRACE(f);
       startInputFrame(input);
-      applyWindowInput(input, queue, f == 0 ? events : WindowEvents{});
+      WindowEvents events;
+      if (f < c.drains.size()) events.input = c.drains[f];
+      // The window's own modifier state after the events drained so far.
+      for (std::size_t d = 0; d <= f && d < c.drains.size(); ++d)
+        for (const WindowInputEvent& e : c.drains[d])
+          if (e.kind == Kind::key && e.scancode == kCtrl) events.modifiers.ctrl = e.down;
+      applyWindowInput(input, queue, events);
       const Frame& want = c.frames[f];
       EXPECT_EQ(input.ctrl, want.ctrlHeld);
       EXPECT_EQ(keyPressed(input, kScancodeZ), want.zPressed);

@@ -92,6 +92,39 @@ TEST(HelpDocuments, ShippedDocumentsLoadInBothLanguages) {
   }
 }
 
+// The shipped reference tells of every part of the program in both languages, section for
+// section: the local field and its studies, the guided field, the 2D wave studies and the exports.
+TEST(HelpDocuments, BothLanguagesHaveTheSameSectionsCoveringTheStudiesAndExports) {
+  const fs::path source = fs::path(PELK_SOURCE_DIR);
+  const auto sections = [&](std::int32_t language) {
+    std::vector<std::string> titles;
+    for (const std::string& line : loadHelpDocuments(language, source).lines)
+      if (line.starts_with("## ")) titles.push_back(line.substr(3));
+    return titles;
+  };
+  const std::vector<std::string> english = sections(kEnglish);
+  const std::vector<std::string> french = sections(kFrench);
+  EXPECT_EQ(english.size(), french.size());
+  struct Topic {
+    const char* english;
+    const char* french;
+  };
+  const Topic topics[] = {{"2D wave studies", "Études d'ondes 2D"},
+                          {"Local field", "Champ local"},
+                          {"Local field studies", "Études du champ local"},
+                          {"Guided field", "Champ guidé"},
+                          {"MP4 and PDF export", "Export MP4 et PDF"}};
+  for (const Topic& t : topics) {
+    SCOPED_TRACE(t.english);
+    const auto at = std::find(english.begin(), english.end(), t.english);
+    ASSERT_NE(at, english.end());
+    // At the same place in the French reference.
+    const std::size_t index = std::size_t(at - english.begin());
+    ASSERT_LT(index, french.size());
+    EXPECT_EQ(french[index], t.french);
+  }
+}
+
 struct HelpWindowTest : UiTest {
   InterfaceLanguage english{kEnglish};
   HelpFolder folder{{{"interface-reference.md",

@@ -20,6 +20,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"
+#include "shell/window_input.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -131,6 +132,53 @@ TEST_F(MainWindow, CtrlZAndCtrlYUndoAndRedoAnEditThatTheButtonsDescribe) {
   // The button does what the key does.
   ui.clickItem("Redo");
   EXPECT_EQ(app().document.project.walls.size(), 1u);
+}
+
+// Taps shorter than a frame, as the window delivers them: each frame drains the window's events
+// into the input record, the way the main loop does.
+TEST_F(MainWindow, TapsShorterThanAFrameUndoOnceEach) {
+  InterfaceLanguage english(kEnglish);
+  using Kind = WindowInputEvent::Kind;
+  constexpr int kCtrl = 224;
+  const WindowInputEvent ctrlDown{Kind::key, 0, 0, 0, kCtrl, true};
+  const WindowInputEvent ctrlUp{Kind::key, 0, 0, 0, kCtrl, false};
+  const WindowInputEvent zDown{Kind::key, 0, 0, 0, kScancodeZ, true};
+  const WindowInputEvent zUp{Kind::key, 0, 0, 0, kScancodeZ, false};
+  ui.frames(2);
+  const ImVec2 undoButton = UiHarness::centre(ui.item("Undo"));
+  const auto button = [&](bool down) {
+    return WindowInputEvent{Kind::mouseButton, undoButton.x, undoButton.y, 0, 0, down};
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<WindowInputEvent>> drains;  // one per frame
+  };
+  const Case cases[] = {
+      {"Ctrl+Z in one frame", {{ctrlDown, zDown, zUp, ctrlUp}}},
+      {"Ctrl+Z, Ctrl let go first", {{ctrlDown, zDown, ctrlUp, zUp}}},
+      {"Ctrl, then Z tapped as Ctrl is let go", {{ctrlDown}, {zDown, ctrlUp, zUp}}},
+      {"a click on Undo", {{button(true), button(false)}}},
+  };
+  InputQueue queue;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    addWall(app());
+    ui.frame();
+    ASSERT_EQ(app().document.project.walls.size(), 1u);
+    bool ctrlHeld = false;  // the window's own state after the events drained so far
+    for (int f = 0; f < 4; ++f) {
+      WindowEvents events;
+      if (f < int(c.drains.size())) events.input = c.drains[std::size_t(f)];
+      for (const WindowInputEvent& e : events.input)
+        if (e.kind == Kind::key && e.scancode == kCtrl) ctrlHeld = e.down;
+      events.modifiers.ctrl = ctrlHeld;
+      applyWindowInput(app().input, queue, events);
+      ui.frame();
+    }
+    EXPECT_TRUE(queue.waiting.empty());
+    EXPECT_TRUE(app().document.project.walls.empty());
+    EXPECT_FALSE(app().input.ctrl);
+  }
 }
 
 TEST_F(MainWindow, ShortcutsWaitForTextFieldsAndLessonsButCtrlKAlwaysOpensTheSearch) {
@@ -286,6 +334,49 @@ TEST_F(MainWindow, UnsavedChangesMoveNothingInTheSidebar) {
   ASSERT_TRUE(app().document.modified);
   EXPECT_EQ(ui.item("##new_project").min.y, before.y);
   EXPECT_EQ(ui.item("Build").min.y, tools);
+}
+
+// Switching the views is how the user looks at the project, not a change of it.
+TEST_F(MainWindow, SwitchingTheViewsLeavesTheProjectSaved) {
+  InterfaceLanguage english(kEnglish);
+  loadTestPlan(app());
+  app().document.modified = false;
+  ui.frames(3);
+  for (const char* view : {"2D plan", "3D view", "Split view"}) {
+    SCOPED_TRACE(view);
+    ui.clickItem(view);
+    ui.frames(2);
+    EXPECT_FALSE(app().document.modified);
+  }
+}
+
+// The drawing tools stay two to a row, in French too, when a shorter window gives the sidebar
+// its scrollbar.
+TEST_F(MainWindow, TheSidebarToolsKeepTwoColumnsWhenItsScrollbarAppears) {
+  InterfaceLanguage french(kFrench);
+  loadTestPlan(app());
+  const auto scrolled = [] {
+    for (ImGuiWindow* window : GImGui->Windows)
+      if (window->Active && std::string_view(window->Name).find("Activity content") !=
+                                std::string_view::npos)
+        return window->ScrollbarY;
+    return false;
+  };
+  for (bool shorter : {false, true}) {
+    SCOPED_TRACE(shorter ? "with the scrollbar" : "without it");
+    ui.setDisplay(ImVec2(1500, shorter ? 700 : 1400));
+    ui.frames(3);
+    ASSERT_EQ(scrolled(), shorter);
+    const char* rows[][2] = {{"Select / move", "Walls"}, {"Door", "Window"},
+                             {"Emitter", "Receiver"}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row[0]);
+      const RecordedItem& left = ui.item(row[0]);
+      const RecordedItem& right = ui.item(row[1]);
+      EXPECT_EQ(left.min.y, right.min.y);
+      EXPECT_LT(left.max.x, right.min.x);
+    }
+  }
 }
 
 // New and Open with unsaved changes ask in the window and act on the answer.

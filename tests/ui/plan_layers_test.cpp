@@ -44,11 +44,12 @@ Project roomPlan() {
 }
 
 // Draws the plan's layers and the furniture handles once, at 40 px per m, into a window's draw
-// list; returns the frame's label items.
+// list; returns the frame's label items, which it draws last when asked, as the canvas does.
 struct LayerFrame {
   UiHarness ui;
   PlanLayerInputs inputs;
   LabelLayer labels;
+  bool drawLabels = false;
 
   LayerFrame() {
     App& app = ui.app();
@@ -67,8 +68,10 @@ struct LayerFrame {
       labels.viewMin = ImVec2(kOrigin.x, kOrigin.y);
       labels.viewMax = ImVec2(kOrigin.x + kCanvas.x, kOrigin.y + kCanvas.y);
       const PlanTransform t{kOrigin, app};
+      drawPlanBaseImage(app, ImGui::GetWindowDrawList(), t, inputs);
       drawPlanLayers(app, ImGui::GetWindowDrawList(), t, labels, inputs);
       drawFurnitureHandles(app, ImGui::GetWindowDrawList(), t);
+      if (drawLabels) labels.draw(ImGui::GetWindowDrawList());
     };
     ui.frame();
   }
@@ -255,6 +258,56 @@ TEST(PlanLayers, TheNearFieldBoundaryIsTheSliceThroughThePatternSphere) {
   withheld.inputs.radioProducts = false;
   withheld.draw();
   EXPECT_FALSE(withheld.drawn(kNearField));
+}
+
+// The note of the near-field boundary is read over the names around it: an object's or a room's
+// name that would cover it gives way, the selected element's name does not.
+TEST(PlanLayers, TheNearFieldNoteIsDrawnOverTheNamesAroundIt) {
+  constexpr ImU32 kNoteText = IM_COL32(230, 196, 125, 255);
+  const char* note = "Inside dashed boundary: direct RF field unavailable";
+  enum class Under { sofa, selectedSofa, room };
+  struct Case {
+    const char* name;
+    Under under;
+    bool noteShown;
+  };
+  const Case cases[] = {{"the sofa's name", Under::sofa, true},
+                        {"the selected sofa's name", Under::selectedSofa, false},
+                        {"the room's name", Under::room, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayerFrame frame;
+    InterfaceLanguage english(kEnglish);
+    frame.drawLabels = true;
+    Project& p = frame.app().document.project;
+    p.polarizedAntennas = true;
+    p.primarySource.radiationPattern =
+        std::make_shared<const AntennaPattern>(shortDipolePatternData(), 1.0);
+    // The note starts where the boundary crosses the emitter's +y side.
+    const double reach = p.primarySource.radiationPattern->minimumDistance;
+    const double dz = double(p.currentReceiver.position.z) - double(p.primarySource.height);
+    const float r = float(std::sqrt(reach * reach - dz * dz));
+    if (c.under == Under::room) {
+      refreshPlanGeometry(frame.app().document.planGeometry, p);
+      ASSERT_EQ(frame.app().document.planGeometry.geometry.rooms.size(), 1u);
+      p.primarySource.pos = frame.app().document.planGeometry.geometry.rooms[0].label -
+                            glm::vec2(0.0f, r);
+      p.furniture[0].pos = {0.5f, 0.5f};  // out of the way
+    } else {
+      p.primarySource.pos = {3.0f, 3.0f - r};
+      p.furniture[0].pos = {3.0f, 3.0f};  // its name where the note goes
+    }
+    if (c.under == Under::selectedSofa) {
+      frame.app().selection.selectedFurniture = 0;
+      frame.app().selection.selectedId = p.furniture[0].id;
+    }
+    frame.draw();
+    const auto noteItem = std::find_if(frame.labels.items.begin(), frame.labels.items.end(),
+                                       [&](const LabelItem& item) { return item.text == note; });
+    ASSERT_NE(noteItem, frame.labels.items.end());
+    EXPECT_EQ(frame.labels.hiddenCount, 1);
+    EXPECT_EQ(frame.drawn(kNoteText), c.noteShown);
+  }
 }
 
 TEST(PlanLayers, FieldProductsDrawnOnlyUnderTheirConditions) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/gpu_context.hpp"
+#include "render/imgui_renderer.hpp"
 #include "ui/plan_editing_fixture.hpp"
 
 namespace pelk::testing {
@@ -96,6 +97,28 @@ TEST_F(GpuPlanTracing, EscapeEndsTheScaleCapture) {
   escape();
   EXPECT_EQ(app().tracing.tracingCalibration, 0);
   EXPECT_TRUE(ui.verticesOfColour(kCalibrationLine).empty());
+}
+
+// The floor plan being traced is drawn over the coverage, which stays visible under it.
+TEST_F(GpuPlanTracing, TheImageLiesOverTheCoverage) {
+  app().plan.showCoverage = true;
+  app().coverage.coveragePreview = createGlTexture2d(2, 2, GlFormat::rgba8);
+  const std::vector<std::uint8_t> blue(2 * 2 * 4, 200);
+  uploadGlTexture(app().coverage.coveragePreview, blue.data());
+  app().coverage.coveragePreviewBounds = {0.0f, 0.0f, 10.0f, 6.0f};
+  ui.frame();
+  // The positions of the two pictures among the frame's draw commands.
+  int coverage = -1, image = -1, index = 0;
+  const ImDrawData& data = *ImGui::GetDrawData();
+  for (int l = 0; l < data.CmdListsCount; ++l)
+    for (const ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) {
+      if (cmd.TextureId == imguiTextureId(app().coverage.coveragePreview)) coverage = index;
+      if (cmd.TextureId == imguiTextureId(app().tracing.tracingTexture)) image = index;
+      ++index;
+    }
+  ASSERT_GE(coverage, 0);
+  ASSERT_GE(image, 0);
+  EXPECT_LT(coverage, image);
 }
 
 // The plan has queued the image for the frame when a window later in the same frame removes it,

@@ -145,28 +145,40 @@ TEST_F(ReceptionDashboard, RowsNameTheRoomAndMarkReceiversNoEmitterReaches) {
   EXPECT_TRUE(has(text, "Unavailable")) << text;
 }
 
-// The table shows every row it can: at least 210 px of them, and down to the buttons below it
-// in a taller window, which then keep their place at the window's bottom.
+// The table shows every row it can: all of them while the window has room, at least 210 px of
+// them, and down to the buttons below it in a taller window, which then keep their place at the
+// window's bottom. Each row holds the receiver's name, its room and a meter.
 TEST_F(ReceptionDashboard, TheTableGrowsWithTheReceiversAndTheWindow) {
   struct Case {
     int32_t receivers;
     float windowHeight;
-    float height;  // 0: down to the buttons, which end at the window's bottom
+    float height;  // -1: all rows without scrolling; 0: down to the buttons at the bottom
   };
-  for (const Case c : {Case{1, 1350, 84.0f}, Case{2, 1350, 138.0f}, Case{4, 1350, 246.0f},
+  for (const Case c : {Case{1, 1350, -1.0f}, Case{2, 1350, -1.0f}, Case{4, 1350, -1.0f},
                        Case{4, 300, 210.0f}, Case{40, 700, 0.0f}}) {
     SCOPED_TRACE(c.receivers);
     windowHeight = c.windowHeight;
-    Project p;
+    Project p = closedRoom();
+    p.hasReceiver = true;
+    p.currentReceiver = testReceiver("r0", {0.5f, 0.5f, 1.2f});
     for (int32_t i = 1; i < c.receivers; ++i)
       p.extraReceivers.push_back(
-          testReceiver(("r" + std::to_string(i)).c_str(), {1.0f + float(i), 6.0f, 1.2f}));
+          testReceiver(("r" + std::to_string(i)).c_str(), {0.5f + 0.07f * float(i), 2.0f, 1.2f}));
     load(p);
-    ui.frames(3);
+    settle();
+    ui.frames(2);
     ImGuiWindow* window = ui::FindWindowByName(kWindow);
     ASSERT_TRUE(window);
     const ImGuiTable* table = ImGui::TableFindByID(window->GetID("reception_rows"));
-    ASSERT_TRUE(table);
+    ASSERT_TRUE(table && table->InnerWindow);
+    ASSERT_TRUE(has(text, "Room 1")) << text;  // the rows' second line
+    if (c.height < 0.0f) {
+      EXPECT_EQ(table->InnerWindow->ScrollMax.y, 0.0f);
+      // No taller than its rows: the last one ends at the table's bottom.
+      const float lastRow = ui.item(("r" + std::to_string(c.receivers - 1)).c_str(), kWindow).min.y;
+      EXPECT_LT(table->OuterRect.Max.y - lastRow, 80.0f);
+      continue;
+    }
     if (c.height > 0.0f) {
       EXPECT_FLOAT_EQ(table->OuterRect.GetHeight(), c.height);
       continue;

@@ -166,7 +166,10 @@ TEST(GpuWaveField, AFieldThatFailsGivesWayToTheRadioPaths) {
   ui.frame();
   EXPECT_TRUE(ui.findItem("Reflections / diffraction"));
   EXPECT_FALSE(app.document.modified);
-  ui.clickItem("3D view");
+  ui.clickItem("3D view");  // switching the views is no change either
+  EXPECT_FALSE(app.document.modified);
+  ui.clickItem("Reflections / diffraction");
+  ui.frame();
   EXPECT_TRUE(app.document.modified);
 }
 

@@ -49,13 +49,10 @@ float levelOf(std::optional<float> levelDbm) {
   return levelDbm && std::isfinite(*levelDbm) ? *levelDbm : kNoLevel;
 }
 
-}  // namespace
-
-bool iconButton(const char* label, int icon, ImVec2 size) {
-  if (windowSkipsItems()) return false;
+// The button of `buttonSize` with its icon and its label wrapped to the button's width.
+bool drawIconButton(const char* label, int icon, ImVec2 buttonSize) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float f = ImGui::GetFontSize();
-  const ImVec2 buttonSize = wrappedButtonSize(label, size, f + 8.0f);
   const float wrap = std::max(buttonSize.x - f - 8.0f - 2.0f * style.FramePadding.x, 1.0f);
   const char* shown = translateLabel(label);
   const std::string_view visible = visiblePart(shown);
@@ -80,6 +77,26 @@ bool iconButton(const char* label, int icon, ImVec2 size) {
   addWrappedText(drawList, ImVec2(left + f + 8.0f, min.y + (item.y - labelSize.y) / 2.0f),
                  textColour, visible, wrap, &clip);
   return pressed;
+}
+
+}  // namespace
+
+bool iconButton(const char* label, int icon, ImVec2 size) {
+  if (windowSkipsItems()) return false;
+  return drawIconButton(label, icon, wrappedButtonSize(label, size, ImGui::GetFontSize() + 8.0f));
+}
+
+float gridButtonHeight(const char* label, float width, float minimumHeight) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float f = ImGui::GetFontSize();
+  const float wrap = std::max(width - f - 8.0f - 2.0f * style.FramePadding.x, 1.0f);
+  const float text = wrappedTextSize(visiblePart(translateLabel(label)), wrap).y;
+  return std::max(text + 2.0f * style.FramePadding.y, minimumHeight);
+}
+
+bool gridIconButton(const char* label, int icon, ImVec2 size) {
+  if (windowSkipsItems()) return false;
+  return drawIconButton(label, icon, size);
 }
 
 bool actionButton(const char* label, ImVec2 size) {

@@ -16,6 +16,11 @@ extern bool compactToggles;
 // A button with an icon in its accent colour beside a label that wraps inside it. Sizes as for
 // wrappedButtonSize: 0 fits the label, negative counts from the right edge.
 bool iconButton(const char* label, int icon, ImVec2 size = ImVec2(0, 0));
+// A cell of a grid of buttons: exactly `size`, its label wrapped to the width, so the grid keeps
+// its columns whatever the labels and the room beside a scrollbar; gridButtonHeight is the
+// height its label needs at that width, at least `minimumHeight`.
+bool gridIconButton(const char* label, int icon, ImVec2 size);
+float gridButtonHeight(const char* label, float width, float minimumHeight);
 // An icon button whose icon follows from the English label; a label beginning with "#" gives a
 // plain button.
 bool actionButton(const char* label, ImVec2 size = ImVec2(0, 0));
