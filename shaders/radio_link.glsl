@@ -6,8 +6,6 @@
 
 #include "physical_constants.glsl"
 
-const float kFourPi = 12.566371;
-const float kLightSpeedMPerS = 299792448.0;  // 299792458 in single precision
 const float kFreeSpaceFloorM = 0.1;
 const float kHalfWaveGain = 1.6409224;
 const float kHalfPi = 1.5707964;
@@ -55,7 +53,7 @@ vec2 axisComponent(vec3 v, Field e) { return v.x * e.c[0] + v.y * e.c[1] + v.z *
 
 float freeSpacePathLossDb(float lengthM, float frequencyGHz) {
   return 20.0 * log10f(max(lengthM, kFreeSpaceFloorM) * kFourPi * frequencyGHz * 1e9 /
-                       kLightSpeedMPerS);
+                       kSpeedOfLightMPerS);
 }
 
 // The emitter's budget over a path of lengthM, dBm (pc.power is the distance-free part).

@@ -6,7 +6,6 @@
 #include "physical_constants.glsl"
 #include "radio_link.glsl"
 
-const float kVacuumPermittivity = 8.854188e-12;
 const float kDbPerNeper = 8.685889;
 const float kPhaseWavenumberPerGHz = 20.958450219516814;  // 2 pi / 0.299792458, rad/m
 const float kMinLegParameter = 1e-5;
@@ -16,7 +15,6 @@ const float kBoxMarginM = 1e-3;
 const float kMinSlabCosine = 0.05;
 const float kMinPhaseCosine = 1e-4;
 const float kMinInterfaceTransmission = 1e-4;
-const float kConductivityTerm = 112.940906737;  // 1 / (epsilon0 x 10^9)
 const float kMinIncidenceCosine = 0.0001;
 const int kMaxStackLayers = 8;
 
@@ -56,12 +54,12 @@ WallCrossing wallCrossing(vec2 wallA, vec2 wallB, float wallHeight, vec3 from, v
 }
 
 float attenuationFactor(float epsilon, float sigma, float omega) {
-  float tangent = sigma / (omega * kVacuumPermittivity * epsilon);
+  float tangent = sigma / (omega * kVacuumPermittivityFPerM * epsilon);
   return sqrt(epsilon / 2.0 * tangent * tangent / (sqrt(1.0 + tangent * tangent) + 1.0));
 }
 
 vec2 complexPermittivity(float epsilon, float sigma, float frequencyGHz) {
-  return vec2(epsilon, -sigma / (angularFrequency(frequencyGHz) * kVacuumPermittivity));
+  return vec2(epsilon, -sigma / (angularFrequency(frequencyGHz) * kVacuumPermittivityFPerM));
 }
 
 // (te, tm) amplitude reflections of a half space.
@@ -85,7 +83,7 @@ float slabLoss(float frequencyGHz, float thicknessM, int material, float inciden
   float a = attenuationFactor(row.x, row.y, omega);
   float c = max(incidenceCosine, kMinSlabCosine);
   float cosT = sqrt(1.0 - (1.0 - c * c) / row.x);
-  float absorption = a * (omega / kLightSpeedMPerS) * kDbPerNeper * thicknessM / cosT;
+  float absorption = a * (omega / kSpeedOfLightMPerS) * kDbPerNeper * thicknessM / cosT;
   float interfaces = -20.0 * log10f(max(1.0 - surfaceReflectance(row.x, row.y, frequencyGHz, c),
                                         kMinInterfaceTransmission));
   return absorption + interfaces;
@@ -134,7 +132,8 @@ LayerStackResponse layerStack(StackLayer layers[kMaxStackLayers], int n, float f
   for (int h = 0; h < n; ++h) {
     StackLayer layer = layers[reverse ? n - 1 - h : h];
     vec2 chi = cdiv(vec2(layer.debyeDelta, 0.0), vec2(1.0, omega * layer.debyeTauNs));
-    vec2 epsilonC = vec2(layer.epsilon + chi.x, chi.y - kConductivityTerm * layer.sigma / omega);
+    vec2 epsilonC =
+        vec2(layer.epsilon + chi.x, chi.y - kInverseEpsilon0PerNs * layer.sigma / omega);
     vec2 normal = csqrt(epsilonC - vec2(sin2, 0.0));
     q[h] = normal;
     te[h] = normal;
@@ -264,7 +263,7 @@ float clutterLoss(vec3 from, vec3 to) {
     float overlap = min(exit_, 1.0) - max(entry, 0.0);
     if (!(overlap > 1e-7)) continue;
     if ((o.flags & 2) != 0) return kBlockedDb;
-    loss += attenuationFactor(o.epsilon, o.sigma, omega) * (omega / kLightSpeedMPerS) *
+    loss += attenuationFactor(o.epsilon, o.sigma, omega) * (omega / kSpeedOfLightMPerS) *
             kDbPerNeper * len * overlap;
     if (entry > 0.0 && entry < 1.0) {
       loss -= 10.0 * log10f(max(1.0 - surfaceReflectance(o.epsilon, o.sigma, frequency,

@@ -6,9 +6,8 @@
 #define EXACT precise
 #endif
 
-const float kVolumeLight = 0.29979247;
-const float kInverseEpsilon0 = 112.94091;
-const float kHalfInverseEpsilon0 = 56.4704552;
+#include "physical_constants.glsl"
+
 const float kSplitAbsorberRate = 1.19916987;
 const float kGaussianCutoffSquared = 18.0;
 
@@ -19,7 +18,7 @@ float splitAbsorberRate(float cells, float p, float n, float spacing) {
 }
 
 float materialLossRate(float sigma, float epsilon) {
-  EXACT float r = sigma * kInverseEpsilon0 / epsilon;
+  EXACT float r = sigma * kInverseEpsilon0PerNs / epsilon;
   return r;
 }
 
@@ -49,7 +48,7 @@ float electricPart(float part, float alpha, float signedCdt, float difference, f
 }
 
 float currentTerm(float current, float dt, float epsilon) {
-  EXACT float r = current * dt * kHalfInverseEpsilon0 / epsilon;
+  EXACT float r = current * dt * kHalfInverseEpsilon0PerNs / epsilon;
   return r;
 }
 
@@ -71,7 +70,7 @@ float debyeBeta(float chi, float tau, float dt) {
 }
 
 float debyeWeight(float epsilon, float sigma, float dt) {
-  EXACT float r = epsilon + sigma * dt * kHalfInverseEpsilon0;
+  EXACT float r = epsilon + sigma * dt * kHalfInverseEpsilon0PerNs;
   return r;
 }
 

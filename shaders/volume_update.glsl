@@ -141,7 +141,7 @@ void main() {
   const ivec3 q = ivec3(gl_GlobalInvocationID);
   if (any(greaterThanEqual(q, gridSize()))) return;
   const float dt = timeStep();
-  EXACT float cdt = kVolumeLight * dt;
+  EXACT float cdt = kSpeedOfLightMPerNs * dt;
   vec4 parts[2] = vec4[2](imageLoad(fieldOutA, q), imageLoad(fieldOutB, q));
   vec4 psi[2] = vec4[2](vec4(0.0), vec4(0.0));
   if (cpmlOn()) psi = vec4[2](imageLoad(cpmlOutA, q), imageLoad(cpmlOutB, q));
@@ -197,7 +197,7 @@ void main() {
   const ivec3 q = ivec3(gl_GlobalInvocationID);
   if (any(greaterThanEqual(q, gridSize()))) return;
   const float dt = timeStep();
-  EXACT float cdt = kVolumeLight * dt;
+  EXACT float cdt = kSpeedOfLightMPerNs * dt;
   vec4 parts[2] = vec4[2](imageLoad(fieldOutA, q), imageLoad(fieldOutB, q));
   EXACT vec3 e0 = parts[0].xyz + parts[1].xyz;
   vec4 psi[2] = vec4[2](vec4(0.0), vec4(0.0));

@@ -5,12 +5,12 @@
 
 namespace pelk {
 
-// The message of what `f` throws, or "" when it returns.
-template <typename F>
+// The message of the `Error` that `f` throws, or "" when it returns; any other exception leaves.
+template <typename Error = std::exception, typename F>
 std::string messageOf(F&& f) {
   try {
     f();
-  } catch (const std::exception& e) {
+  } catch (const Error& e) {
     return e.what();
   }
   return "";

@@ -42,7 +42,7 @@ void App::beginExchangeSlice() {
                          double(s.center.y) - double(s.width) / 2.0, double(s.height)};
     const glm::dvec3 high{low.x + s.width, low.y + s.width,
                           double(s.height) + (s.layers > 1 ? double(s.depth) : 0.0)};
-    const double wavelength = kSpeedOfLightMPerNs / double(emitter->frequency);
+    const double wavelength = freeSpaceWavelengthM(double(emitter->frequency));
     // A refused request must not cost the user the slice on screen: the job checks the request
     // before it cancels anything, and the old slice goes only once the new run has started.
     v.sliceJob.start(v.exchange.bareCaptures(), low, high, s.side, wavelength, s.layers);

@@ -8,10 +8,10 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/sample_recipe.hpp"
-#include "files/json_numbers.hpp"
 #include "files/project_file.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "model/json_numbers.hpp"
 #include "radio/radio_map_settings.hpp"
 #include "volume/volume_study_settings.hpp"
 

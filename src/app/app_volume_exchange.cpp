@@ -206,7 +206,7 @@ void App::beginExchangeAudit() {
       low = glm::min(low, d->origin);
       high = glm::max(high, exchangeDomainHigh(*d));
     }
-    const double lambda = kSpeedOfLightMPerNs / double(emitter->frequency);
+    const double lambda = freeSpaceWavelengthM(double(emitter->frequency));
     const std::array<VolumeSurface, 3> surfaces{
         VolumeSurface{low - lambda, high + lambda, 16},
         VolumeSurface{low - lambda, high + lambda, 32},

@@ -108,7 +108,7 @@ void App::beginVolumeScattering(bool fromTransmitter, int32_t savedObject) {
     grid.compositeWaves.clear();
     const glm::dvec3 extents = gridExtents(grid);
     const glm::dvec3 centre = extents * 0.5;
-    const double wavelength = kSpeedOfLightMPerNs / f;
+    const double wavelength = freeSpaceWavelengthM(f);
     p.shellDistance = std::max(1.0, 2.0 * glm::dot(extents, extents) / wavelength);
     glm::dvec3 d{0.0};
     if (!fromTransmitter && savedObject < 0) {

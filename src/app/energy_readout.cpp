@@ -1,10 +1,11 @@
 #include "app/energy_readout.hpp"
 
+#include "model/physical_constants.hpp"
+
 namespace pelk {
 
 namespace {
 
-constexpr double kVacuumPermittivity = 8.8541878128e-12;  // F/m
 constexpr double kPerNanosecond = 1e9;
 
 double storedEnergyOf(std::span<const DiagnosticTile> tiles) {
@@ -26,8 +27,8 @@ EnergyReadout energyReadout(std::span<const DiagnosticTile> averagedTiles,
     work += tile[kTileSource];
   }
   // Field values are in units where the permittivity of vacuum is 1 and time runs in ns.
-  const double energyScale = calibratedLine ? kVacuumPermittivity : 1.0;
-  const double rateScale = calibratedLine ? kVacuumPermittivity * kPerNanosecond : 1.0;
+  const double energyScale = calibratedLine ? kVacuumPermittivityFPerM : 1.0;
+  const double rateScale = calibratedLine ? kVacuumPermittivityFPerM * kPerNanosecond : 1.0;
   if (calibratedLine) {
     out.energyUnit = "J/m";
     out.rateUnit = "W/m";

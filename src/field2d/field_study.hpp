@@ -16,7 +16,7 @@ constexpr int32_t kMinFieldCells = 32;
 constexpr int32_t kMaxFieldCells = 1024;
 constexpr int32_t kMaxFieldPoles = 4;
 constexpr float kScalarSourceScale = 0.12566371f;
-constexpr float kLineCurrentSourceScale = -112.9409f;
+constexpr float kLineCurrentSourceScale = -kInverseEpsilon0PerNsF;
 
 // Convolutional absorber coefficients of one cell; slot 0 the x difference and slot 1 the y
 // difference at the cell centre, slot 2 the y difference on the face above, slot 3 the x

@@ -21,7 +21,6 @@ constexpr double kResolutionCap = 1000000.0;
 constexpr double kThinStructureStart = 32.0;
 constexpr float kExtendedAbsorberCells = 24.0f;
 constexpr double kConductorFraction = 0.5;
-constexpr double kInverseEpsilon0Double = 112.9409;
 constexpr float kTensorCouplingFloor = 1e-7f;
 
 bool inRange(float v, float low, float high) { return std::isfinite(v) && v >= low && v <= high; }
@@ -153,7 +152,7 @@ FieldStudy assessFieldStudy(const Project& project, glm::vec2 regionMin, glm::ve
     }
     study.wavelength = std::max(std::min(shortest, float(kResolutionCap)), settings.wavelength);
   } else {
-    study.wavelength = kSpeedOfLightMPerNsF / f0;
+    study.wavelength = freeSpaceWavelengthM(f0);
     const double required =
         std::ceil(double(std::max(width, height)) * kCellsPerWavelength * double(index) *
                   double(frequencyMax) / double(kSpeedOfLightMPerNsF));
@@ -196,7 +195,7 @@ FieldStudy buildFieldStudy(const Project& project, glm::vec2 regionMin, glm::vec
       const double exx = std::max(raster.tensorXX[k], 1.0);
       const double eyy = std::max(raster.tensorYY[k], 1.0);
       const double epsilon = std::max(raster.epsilon[k], 1.0);
-      const double s = std::max(raster.sigma[k], 0.0) * kInverseEpsilon0Double;
+      const double s = std::max(raster.sigma[k], 0.0) * kInverseEpsilon0PerNs;
       const double absorber =
           settings.electromagnetic
               ? 0.0

@@ -2,9 +2,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "files/json_numbers.hpp"
 #include "files/nested_json.hpp"
 #include "model/antenna_pattern.hpp"
+#include "model/json_numbers.hpp"
 
 namespace pelk {
 

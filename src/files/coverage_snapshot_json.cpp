@@ -3,8 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "files/json_numbers.hpp"
 #include "files/project_json.hpp"
+#include "model/json_numbers.hpp"
 
 namespace pelk {
 

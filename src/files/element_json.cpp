@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "files/json_numbers.hpp"
 #include "files/nested_json.hpp"
+#include "model/json_numbers.hpp"
+#include "model/volume_material_json.hpp"
 
 namespace pelk {
 

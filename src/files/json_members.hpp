@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/json_numbers.hpp"
+#include "model/json_numbers.hpp"
 
 // Member-by-member reading of settings records: a missing member keeps the record's value, a
 // present one must convert. Numbers accept any JSON number and true or false as 1 or 0 (integers

@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "files/json_members.hpp"
-#include "files/json_numbers.hpp"
 #include "files/material_json.hpp"
 #include "files/nested_json.hpp"
 #include "files/project_json.hpp"
 #include "files/volume_grid_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "model/json_numbers.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk {

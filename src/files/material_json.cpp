@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "files/json_members.hpp"
-#include "files/json_numbers.hpp"
+#include "model/json_numbers.hpp"
 
 namespace pelk {
 

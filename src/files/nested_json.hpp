@@ -10,8 +10,8 @@
 
 #include "model/elements.hpp"
 
-// JSON values nested in the project file: impedance ports, antenna patterns, local radiation
-// regions and volume materials. They produce and consume values, not text.
+// JSON values nested in the project file: impedance ports, antenna patterns and local radiation
+// regions. They produce and consume values, not text.
 namespace pelk {
 
 nlohmann::json portToJson(const ImpedancePort& port);
@@ -41,11 +41,5 @@ inline constexpr const char* kRegionNameTooLong =
 // The names of a region's list `key` (one of regionListLimits), refused by their count before
 // any is copied; an absent member gives none.
 std::vector<std::string> regionNames(const nlohmann::json& region, std::string_view key);
-
-nlohmann::json principalTensorToJson(const PrincipalTensor& tensor);
-PrincipalTensor principalTensorFromJson(const nlohmann::json& value);
-nlohmann::json volumeMaterialToJson(const VolumeMaterial& material);
-// Reads a material and checks it with `VolumeMaterial::validate`.
-VolumeMaterial volumeMaterialFromJson(const nlohmann::json& value);
 
 }  // namespace pelk

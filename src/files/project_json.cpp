@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "files/element_json.hpp"
-#include "files/json_numbers.hpp"
 #include "files/nested_json.hpp"
-#include "studies/project_validation.hpp"
+#include "model/json_numbers.hpp"
 #include "platform/sysinfo.hpp"
 #include "profiling/profile_counters.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 

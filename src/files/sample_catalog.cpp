@@ -5,7 +5,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "files/json_numbers.hpp"
+#include "model/json_numbers.hpp"
 #include "platform/json_input.hpp"
 #include "platform/safe_file.hpp"
 

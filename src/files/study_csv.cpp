@@ -1,10 +1,8 @@
 #include "files/study_csv.hpp"
 
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "model/physical_constants.hpp"
 #include "files/csv_lines.hpp"
 
 namespace pelk {
@@ -33,18 +31,6 @@ constexpr const char* kFarFieldHeader =
     "FZ0Hx_imag,FZ0Hy_real,FZ0Hy_imag,FZ0Hz_real,FZ0Hz_imag";
 
 }  // namespace
-
-std::vector<glm::dvec3> farFieldCutDirections() {
-  std::vector<glm::dvec3> directions;
-  directions.reserve(kFarFieldCutDirections);
-  for (int cut = 0; cut < 2; ++cut)
-    for (int j = 0; j <= 180; ++j) {
-      const double a = 2.0 * kPi * double(j) / 180.0;
-      directions.push_back(cut == 0 ? glm::dvec3(std::cos(a), std::sin(a), 0.0)
-                                    : glm::dvec3(std::cos(a), 0.0, std::sin(a)));
-    }
-  return directions;
-}
 
 void writeGridComparisonCsv(const std::filesystem::path& path, const GridComparisonRow& r) {
   CsvLine l;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "studies/radiation_cuts.hpp"
+
 namespace pelk {
 
 // One completed two-grid accuracy comparison with the study settings it was built with, in the
@@ -58,10 +60,6 @@ struct GridComparisonRow {
   uint32_t coarseTensorFallbackCells = 0;
   uint32_t fineTensorFallbackCells = 0;
 };
-
-// Two cuts of 181 directions each, "XY" then "XZ", at 0, 2, ..., 360 degrees.
-constexpr int kFarFieldCutDirections = 362;
-std::vector<glm::dvec3> farFieldCutDirections();
 
 // The far field of a radiation measurement in those directions: E x, y, z then Z0 H x, y, z,
 // radius-scaled (V).

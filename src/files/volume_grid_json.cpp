@@ -8,8 +8,8 @@
 #include <unordered_map>
 
 #include "files/json_members.hpp"
-#include "files/json_numbers.hpp"
 #include "files/material_json.hpp"
+#include "model/json_numbers.hpp"
 #include "studies/building_feedback.hpp"
 
 namespace pelk {

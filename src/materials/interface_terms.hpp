@@ -6,11 +6,9 @@
 #include <stdexcept>
 
 #include "materials/symmetric_tensor.hpp"
+#include "model/physical_constants.hpp"
 
 namespace pelk {
-
-// Conductivity in S/m becomes a rate in 1/ns through 1 / eps0.
-constexpr double kInverseEpsilon0PerNs = 112.940906737;
 
 constexpr double kMaxInterfaceValue = 1e6;
 constexpr double kMinInterfaceTimeNs = 1e-8;

@@ -10,8 +10,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// 1 / (epsilon0 x 10^9): sigma / (omega epsilon0) with sigma in S/m and omega in rad/ns.
-constexpr double kConductivityTerm = 112.940906737;
 // Grazing incidence is evaluated just off the face so that the air admittance stays nonzero.
 constexpr double kMinIncidenceCosine = 0.0001;
 
@@ -74,7 +72,7 @@ LayerStackResponse layerStackTransmission(const std::vector<WallLayer>& layers, 
     const Complex chi = static_cast<double>(layer.debyeDelta) /
                         Complex(1.0, omega * static_cast<double>(layer.debyeTauNs));
     const Complex epsilonC(layer.epsilon + chi.real(),
-                           chi.imag() - kConductivityTerm * layer.sigma / omega);
+                           chi.imag() - kInverseEpsilon0PerNs * layer.sigma / omega);
     const Complex normal = std::sqrt(epsilonC - sin2);
     q.push_back(normal);
     admittanceTE.push_back(normal);

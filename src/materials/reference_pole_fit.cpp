@@ -10,8 +10,6 @@
 namespace pelk {
 namespace {
 
-// 1 / (epsilon0 x 10^9): sigma / (omega epsilon0) with sigma in S/m and omega in rad/ns.
-constexpr double kConductivityTerm = 112.9409;
 constexpr int kSampleCount = 32;
 constexpr int kEquationCount = 2 * kSampleCount;
 constexpr int kTrialTimeCount = 121;
@@ -83,7 +81,7 @@ ReferencePoleFit fitReferencePole(int32_t index) {
     s.a = ref.epsilon;
     s.inverseA = 1.0f / ref.epsilon;
     s.relativeGap = (ref.epsilon - 1.0f) / ref.epsilon;
-    s.lossRef = kConductivityTerm * ref.sigma / s.omega;
+    s.lossRef = kInverseEpsilon0PerNs * ref.sigma / s.omega;
   }
 
   ReferencePoleFit result;
@@ -101,8 +99,8 @@ ReferencePoleFit fitReferencePole(int32_t index) {
       const double u = 1.0 + w * w;
       // Real part over a: 1 + x0 + x1 / u = a. Loss part over the reference loss.
       equations[2 * i] = {{s.inverseA, 1.0 / (u * s.a), 0.0}, s.relativeGap};
-      equations[2 * i + 1] = {{0.0, (w / u) / s.lossRef, (kConductivityTerm / s.omega) / s.lossRef},
-                              1.0};
+      equations[2 * i + 1] = {
+          {0.0, (w / u) / s.lossRef, (kInverseEpsilon0PerNs / s.omega) / s.lossRef}, 1.0};
     }
     for (int mask = 1; mask <= 7; ++mask) {
       std::array<double, 3> x{};
@@ -142,8 +140,8 @@ ReferencePoleFit fitReferencePole(int32_t index) {
         std::complex<double>(1.0, -omega * static_cast<double>(layer.debyeTauNs));
     const WallMaterial ref = referenceMaterial(index, static_cast<float>(f));
     const double epsilonError = std::abs((layer.epsilon + chi.real()) / ref.epsilon - 1.0);
-    const double loss = kConductivityTerm * layer.sigma / omega + chi.imag();
-    const double lossError = std::abs(loss / (kConductivityTerm * ref.sigma / omega) - 1.0);
+    const double loss = kInverseEpsilon0PerNs * layer.sigma / omega + chi.imag();
+    const double lossError = std::abs(loss / (kInverseEpsilon0PerNs * ref.sigma / omega) - 1.0);
     result.maxEpsilonError = std::max(result.maxEpsilonError, epsilonError);
     result.maxLossError = std::max(result.maxLossError, lossError);
   }

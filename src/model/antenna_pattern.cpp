@@ -206,4 +206,12 @@ PatternSample AntennaPattern::sample(const AntennaPatternData& data, const glm::
   return interpolatePatternCell(data, i, j, a, b, d);
 }
 
+double farFieldValue(const PatternSample& rE, double distanceM, double wavelengthM,
+                     double carrierPhaseRad, int component) {
+  if (component == 3)
+    return std::sqrt(std::norm(rE[0]) + std::norm(rE[1]) + std::norm(rE[2])) / distanceM;
+  const double psi = carrierPhaseRad - kTwoPi * distanceM / wavelengthM;
+  return (rE[std::size_t(component)] * std::polar(1.0, psi)).real() / distanceM;
+}
+
 }  // namespace pelk

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/physical_constants.hpp"
+
 namespace pelk {
 
 // r E at one grid direction: the x, y and z components in volts, phasors of exp(+i omega t).
@@ -30,7 +32,6 @@ constexpr std::uint32_t kMinPolarIntervals = 4;
 constexpr std::uint32_t kMaxPolarIntervals = 192;
 constexpr std::uint32_t kMinAzimuthSamples = 8;
 constexpr std::uint32_t kMaxAzimuthSamples = 384;
-constexpr double kFreeSpaceImpedanceOhm = 376.730313668;
 constexpr double kMaxPatternMinimumDistanceM = 1000.0;
 
 // A validated pattern with its radiated power. Built once, then only shared as
@@ -61,5 +62,11 @@ std::vector<glm::dvec3> patternDirections(std::uint32_t polarIntervals,
 PatternSample interpolatePatternCell(const AntennaPatternData& data, std::uint32_t i,
                                      std::uint32_t j, double a, double b,
                                      const glm::dvec3& direction);
+
+// The far field of the sample `rE` at `distanceM` along its direction, V/m: component 0..2 (x, y,
+// z) as it stands when the carrier's phase at the phase centre is `carrierPhaseRad`, or for
+// component 3 the amplitude |E|.
+double farFieldValue(const PatternSample& rE, double distanceM, double wavelengthM,
+                     double carrierPhaseRad, int component);
 
 }  // namespace pelk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/physical_constants.hpp"
 #include "model/project.hpp"
 #include "radio/ray_paths.hpp"
 
@@ -10,8 +11,6 @@ namespace pelk {
 namespace {
 
 constexpr float kNoSignalDbm = -300.0f;
-
-double linearPower(float dbm) { return std::pow(10.0, double(dbm) / 10.0); }
 
 }  // namespace
 
@@ -32,16 +31,16 @@ void shareContributions(std::vector<EmitterContribution>& contributions) {
   double sum = 0.0;
   for (EmitterContribution& c : contributions) {
     if (!std::isfinite(c.powerDbm)) c.powerDbm = kNoSignalDbm;
-    sum += linearPower(c.powerDbm);
+    sum += milliwattsOfDbm(c.powerDbm);
   }
   for (EmitterContribution& c : contributions)
-    c.share = sum > 0.0 ? linearPower(c.powerDbm) / sum : 0.0;
+    c.share = sum > 0.0 ? milliwattsOfDbm(c.powerDbm) / sum : 0.0;
 }
 
 float contributionsTotalDbm(const std::vector<EmitterContribution>& contributions) {
   double sum = 0.0;
-  for (const EmitterContribution& c : contributions) sum += linearPower(c.powerDbm);
-  return float(10.0 * std::log10(std::max(sum, 1e-30)));
+  for (const EmitterContribution& c : contributions) sum += milliwattsOfDbm(c.powerDbm);
+  return float(dbmOfMilliwatts(sum));
 }
 
 }  // namespace pelk

@@ -54,7 +54,7 @@ double portMismatchFactor(const ImpedancePort& port) {
 }
 
 double radiatedPowerW(const Source& source) {
-  return std::pow(10.0, (double(source.power) - double(source.feedLossDb)) / 10.0) * 0.001 *
+  return milliwattsOfDbm(double(source.power) - double(source.feedLossDb)) * 0.001 *
          double(source.radiationEfficiency) * portMismatchFactor(source.port);
 }
 

@@ -10,7 +10,4 @@ inline float propagationDelayNs(float lengthM) { return lengthM / kSpeedOfLightM
 // The propagation delay of a path in ns: its unfolded length over the speed of light.
 inline float pathDelayNs(const RadioPath& path) { return propagationDelayNs(path.length); }
 
-// The free-space wavelength in m of a carrier in GHz.
-inline float wavelengthM(float frequencyGHz) { return kSpeedOfLightMPerNsF / frequencyGHz; }
-
 }  // namespace pelk

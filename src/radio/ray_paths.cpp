@@ -294,7 +294,7 @@ std::optional<RadioPath> screenEdgePath(const Project& project, int32_t wallInde
   const glm::dvec3 edgeStart{wall.a.x, wall.a.y, wall.height};
   const glm::dvec3 edgeEnd{wall.b.x, wall.b.y, wall.height};
   const EdgeDiffraction edge = edgeDiffraction(toDouble(from), toDouble(to), edgeStart, edgeEnd,
-                                               kSpeedOfLightMPerNs / frequency);
+                                               freeSpaceWavelengthM(frequency));
   if (!edge.valid) return std::nullopt;
   const glm::vec2 span = wall.b - wall.a;
   const float fraction = glm::dot(glm::vec2(edge.point) - wall.a, span) / glm::dot(span, span);
@@ -433,12 +433,12 @@ float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool co
     for (const RadioPath& p : paths) {
       // A path whose power is not a number brings no signal.
       if ((skipDirect && p.index < 0) || !std::isfinite(p.power)) continue;
-      sum += std::pow(10.0, p.power / 10.0);
+      sum += milliwattsOfDbm(p.power);
     }
-    return static_cast<float>(10.0 * std::log10(std::max(sum, 1e-30)));
+    return static_cast<float>(dbmOfMilliwatts(sum));
   }
   const std::complex<double> sum = coherentPathSum(paths, skipDirect);
-  return static_cast<float>(10.0 * std::log10(std::max(std::norm(sum), 1e-30)));
+  return static_cast<float>(dbmOfMilliwatts(std::norm(sum)));
 }
 
 std::complex<double> coherentPathSum(const std::vector<RadioPath>& paths, bool skipDirect) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "profiling/profile_counters.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/ray_paths.hpp"
@@ -28,9 +29,9 @@ float combinedReceivedPower(const Project& project, PlanPoint p, float height) {
   double sum = 0.0;
   for (int32_t i : listed) {
     const float x = receivedPower(singleEmitterProject(project, i), p, height);
-    if (std::isfinite(x)) sum += std::pow(10.0, x / 10.0);
+    if (std::isfinite(x)) sum += milliwattsOfDbm(x);
   }
-  return static_cast<float>(10.0 * std::log10(std::max(sum, 1e-30)));
+  return static_cast<float>(dbmOfMilliwatts(sum));
 }
 
 ReceiverReception receiverReception(const Project& project, const Receiver& receiver) {

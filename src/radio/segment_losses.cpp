@@ -23,7 +23,6 @@ namespace {
 
 using ComplexF = std::complex<float>;
 
-constexpr float kVacuumPermittivity = 8.854188e-12f;
 constexpr float kDbPerNeper = 8.685889f;
 constexpr double kPhaseWavenumberPerGHz = kTwoPi / kSpeedOfLightMPerNs;  // rad/m
 constexpr float kBlockedDb = 300.0f;
@@ -40,7 +39,7 @@ float angularFrequency(float frequencyGHz) { return kTwoPiF * frequencyGHz * 1e9
 // Attenuation constant over the free-space wavenumber, in the form that stays accurate for small
 // loss tangents: sqrt(epsilon/2 (sqrt(1 + tan^2) - 1)).
 float attenuationFactor(float epsilon, float sigma, float omega) {
-  const float tan = sigma / (omega * kVacuumPermittivity * epsilon);
+  const float tan = sigma / (omega * kVacuumPermittivityFPerMF * epsilon);
   return std::sqrt(epsilon / 2.0f * tan * tan / (std::sqrt(1.0f + tan * tan) + 1.0f));
 }
 
@@ -534,7 +533,7 @@ void slabLosses(float frequencyGHz, const SlabCrossing* in, std::size_t count, f
 }
 
 std::complex<float> complexPermittivity(float epsilon, float sigma, float frequencyGHz) {
-  return {epsilon, -sigma / (angularFrequency(frequencyGHz) * kVacuumPermittivity)};
+  return {epsilon, -sigma / (angularFrequency(frequencyGHz) * kVacuumPermittivityFPerMF)};
 }
 
 FresnelPair fresnelReflection(float epsilon, float sigma, float frequencyGHz,

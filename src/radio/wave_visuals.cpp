@@ -26,8 +26,8 @@ struct FrontPass {
   int32_t rays = 0;
 };
 
-// The mirror image of `s` (plan x, plan y, height) in reflector j, or none when the reflector does
-// not face it within radius r.
+}  // namespace
+
 std::optional<glm::vec3> mirrorImage(const Project& project, int32_t j, glm::vec3 s, float r) {
   const int32_t walls = static_cast<int32_t>(project.walls.size());
   if (j == walls) {
@@ -52,8 +52,6 @@ std::optional<glm::vec3> mirrorImage(const Project& project, int32_t j, glm::vec
   const glm::vec2 image = plan - 2.0f * d * m;
   return glm::vec3{image.x, image.y, s.z};
 }
-
-}  // namespace
 
 std::vector<PulseRingMarker> pulseRings(const Project& project, const std::vector<RadioPath>& paths,
                                         float t, float spacing) {

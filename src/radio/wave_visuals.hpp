@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "model/project.hpp"
@@ -29,6 +30,12 @@ struct RayParticle {
   int32_t reflector = 0;     // walls, then floor and ceiling
   bool diffracted = false;
 };
+
+// The mirror image of `s` (plan x, plan y, height) in reflector j (the walls, then the floor and
+// the ceiling): across the face of a wall that looks toward `s`, half its thickness off its centre
+// line (a screen's own line), or across the floor or ceiling plane. None when the reflector does
+// not face `s` within `r` metres or the wall is too short to reflect.
+std::optional<glm::vec3> mirrorImage(const Project& project, int32_t j, glm::vec3 s, float r);
 
 // Up to 14 markers per path, the newest on the pulse front at age t, the others `spacing` / 14 ns
 // apart behind it, fading with their age and with the path's power; paths in the list's order.

@@ -310,7 +310,7 @@ ParticleSprite animateArchitecturalCell(const ArchitecturalRecord& record,
   }
   ParticleSprite out;
   if (!(record.size > 0.0f) || power == 0.0f) return out;
-  const float f = std::clamp((10.0f * std::log10(power) + 95.0f) / 65.0f, 0.0f, 1.0f);
+  const float f = std::clamp((dbmOfMilliwatts(power) + 95.0f) / 65.0f, 0.0f, 1.0f);
   out.position = {record.centre[0], record.centre[2], record.centre[1]};
   out.size = record.size;
   out.colour = constants.emitterColour != 0

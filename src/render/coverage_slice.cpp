@@ -163,11 +163,10 @@ std::vector<float> averageCoverage(const std::vector<float>& field, int n, int m
       double sum = 0.0;
       for (int y = 0; y < b; ++y) {
         for (int x = 0; x < b; ++x) {
-          sum += std::pow(10.0, field[std::size_t(r * b + y) * n + std::size_t(c * b + x)] / 10.0);
+          sum += milliwattsOfDbm(field[std::size_t(r * b + y) * n + std::size_t(c * b + x)]);
         }
       }
-      out[std::size_t(r) * m + std::size_t(c)] =
-          float(10.0 * std::log10(std::max(sum / double(b * b), 1e-30)));
+      out[std::size_t(r) * m + std::size_t(c)] = float(dbmOfMilliwatts(sum / double(b * b)));
     }
   }
   return out;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "studies/project_validation.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/mip_chain.hpp"
@@ -56,11 +57,11 @@ std::optional<CpuCoverageField> computeCoverageOnCpu(const CoverageModel& model,
         for (std::size_t e = 0; e < model.emitters.size(); ++e) {
           const std::vector<RadioPath> paths =
               tracePaths(model.emitters[e], p, model.height, &model.indexes[e]);
-          sum += std::pow(10.0, sumPathPower(paths, false, model.coherent) / 10.0);
+          sum += milliwattsOfDbm(sumPathPower(paths, false, model.coherent));
           if (model.coherent) phasor = coherentPathSum(paths, false);
         }
         const std::size_t i = r * std::size_t(n) + std::size_t(c);
-        field.dbm[i] = float(10.0 * std::log10(std::max(sum, 1e-30)));
+        field.dbm[i] = float(dbmOfMilliwatts(sum));
         if (model.coherent) {
           field.phasors[2 * i] = float(phasor.real());
           field.phasors[2 * i + 1] = float(phasor.imag());

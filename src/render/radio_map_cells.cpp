@@ -58,8 +58,6 @@ std::size_t clutterCount(const Project& project) {
 
 bool complete(const RadioMapCell& s) { return s[1] >= 0.999f && s[2] >= 0.999f; }
 
-float level(float mw) { return 10.0f * std::log10(std::max(mw, 1e-30f)); }
-
 glm::vec3 boxLow(const RadioMapGrid& g) { return {g.lowX, g.lowY, g.lowZ}; }
 glm::vec3 boxHigh(const RadioMapGrid& g) { return {g.highX, g.highY, g.highZ}; }
 glm::vec3 cellCounts(const RadioMapGrid& g) {
@@ -148,15 +146,15 @@ bool radioMapNeedsRefinement(const RadioMapCpuModel& model, const RadioMapCells&
            p.y <= s.focusHigh.y;
   }
   const glm::vec3 coarseCell = (boxHigh(box) - boxLow(box)) / cellCounts(coarse.grid);
-  float lowest = level(centre[0]);
+  float lowest = dbmOfMilliwatts(centre[0]);
   float highest = lowest;
   for (int k = 0; k < 6; ++k) {
     glm::vec3 e(0.0f);
     e[k / 2] = (k % 2 == 0 ? 1.0f : -1.0f) * coarseCell[k / 2];
     const RadioMapCell n = sampleRadioMapCells(coarse, box, p + e);
     if (!complete(n)) return true;
-    lowest = std::min(lowest, level(n[0]));
-    highest = std::max(highest, level(n[0]));
+    lowest = std::min(lowest, dbmOfMilliwatts(n[0]));
+    highest = std::max(highest, dbmOfMilliwatts(n[0]));
   }
   if (highest - lowest > kSpreadThresholdDb) return true;
   const float reach = 2.0f * glm::length(coarseCell);
@@ -193,8 +191,7 @@ bool computeRadioMapCells(const RadioMapCpuModel& model, bool finePass,
     }
     double sum = 0.0;
     for (std::size_t e = 0; e < model.emitters.size(); ++e) {
-      sum += std::pow(10.0,
-                      receivedPower(model.emitters[e], {p.x, p.y}, p.z, &model.indexes[e]) / 10.0);
+      sum += milliwattsOfDbm(receivedPower(model.emitters[e], {p.x, p.y}, p.z, &model.indexes[e]));
     }
     out[n] = {float(sum), 1.0f, 1.0f, 1.0f};
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/physical_constants.hpp"
+
 namespace pelk {
 
 RadioMapCellBox radioMapProbeCells(const RadioMapGrid& grid, float x, float y, float z) {
@@ -56,7 +58,7 @@ RadioMapProbeResult radioMapProbeValue(std::span<const std::uint8_t> values,
   RadioMapProbeResult result;
   result.preview = preview;
   result.valid = complete;
-  result.powerDbm = float(10.0 * std::log10(std::max(sum, 1e-30)));
+  result.powerDbm = float(dbmOfMilliwatts(sum));
   return result;
 }
 

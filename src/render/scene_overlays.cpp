@@ -1,8 +1,10 @@
 #include "render/scene_overlays.hpp"
 
-#include "model/physical_constants.hpp"
 #include <algorithm>
 #include <cmath>
+
+#include "model/physical_constants.hpp"
+#include "studies/surface_quadrature.hpp"
 
 namespace pelk {
 namespace {
@@ -16,7 +18,6 @@ constexpr LineColour kSectionOutlineColour{0.36f, 0.81f, 0.85f, kFlatColourCode}
 constexpr LineColour kSliceBoxColour{0.2f, 0.55f, 0.62f, kFlatColourCode};
 constexpr LineColour kObjectBoxColour{0.65f, 0.5f, 0.25f, kFlatColourCode};
 constexpr float kFloorOutlineHeightM = 0.025f;
-constexpr double kEnergyFlowScale = 753.460627336;
 
 using Point3 = std::array<double, 3>;  // x, y, height
 
@@ -51,14 +52,9 @@ Point3 add(const Point3& a, const Point3& b, double scale) {
 
 double length(const Point3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 
-// Re(E x conj(H)) scaled to the mean energy flow.
 Point3 energyFlow(const SliceFieldSample& s) {
-  const auto& e = s.e;
-  const auto& h = s.h;
-  auto component = [&](int i, int j) {
-    return (e[i] * std::conj(h[j]) - e[j] * std::conj(h[i])).real() / kEnergyFlowScale;
-  };
-  return {component(1, 2), component(2, 0), component(0, 1)};
+  const glm::dvec3 flux = meanPoyntingFlux(s.e, s.h);
+  return {flux.x, flux.y, flux.z};
 }
 
 void addEnergyFlowArrow(std::vector<SceneVertex>& list, const Point3& centre, double cell,

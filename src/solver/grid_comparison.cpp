@@ -274,7 +274,7 @@ void GridComparison::tick(uint32_t budget) {
         glm::dvec3(emitter.pos.x, emitter.pos.y, emitter.height) - originOf(scene);
     std::vector<VolumePhasor> far =
         farField.project(measurement.surface, measurement.surfaceFields,
-                         kSpeedOfLightMPerNs / measurement.frequency, directions, centre);
+                         freeSpaceWavelengthM(measurement.frequency), directions, centre);
     if (firstDone == 0) {
       firstFarField = std::move(far);
       firstPower = measurement.outwardPower;

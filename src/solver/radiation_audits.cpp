@@ -164,7 +164,7 @@ void RadiationMeasurement::compareSurfaces(const std::vector<VolumePhasor>& wind
   checkSurfacePower[1] = latticeFluxPower(fluxBoxes[1], fluxValues[1]);
   checkPowerSpread = powerSpread(outwardPower, checkSurfacePower[0]);
   insetPowerSpread = powerSpread(checkSurfacePower[0], checkSurfacePower[1]);
-  const double wavelength = kSpeedOfLightMPerNs / frequency;
+  const double wavelength = freeSpaceWavelengthM(frequency);
   const glm::dvec3 centre = (surface.low + surface.high) * 0.5;
   const std::vector<glm::dvec3> directions = comparisonDirections();
   const std::vector<VolumePhasor> f0 =

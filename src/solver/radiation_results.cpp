@@ -22,7 +22,7 @@ FarFieldCuts farFieldCutsOf(const RadiationMeasurement& m, const FarFieldProject
   const glm::dvec3 centre = (m.surface.low + m.surface.high) * 0.5;
   const std::vector<glm::dvec3> directions = farFieldCutDirections();
   const std::vector<VolumePhasor> far =
-      projector(m.surface, m.surfaceFields, kSpeedOfLightMPerNs / m.frequency, directions, centre);
+      projector(m.surface, m.surfaceFields, freeSpaceWavelengthM(m.frequency), directions, centre);
   FarFieldCuts cuts;
   cuts.frequencyGHz = m.frequency;
   cuts.phaseCentre = centre + origin;

@@ -9,11 +9,11 @@
 #include <stdexcept>
 
 #include "field2d/wall_openings.hpp"
-#include "files/json_numbers.hpp"
-#include "files/nested_json.hpp"
 #include "materials/material_polygons.hpp"
-#include "model/furniture_geometry.hpp"
 #include "model/antenna_pattern.hpp"
+#include "model/furniture_geometry.hpp"
+#include "model/json_numbers.hpp"
+#include "model/volume_material_json.hpp"
 
 namespace pelk {
 

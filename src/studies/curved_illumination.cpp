@@ -71,7 +71,7 @@ CurvedIlluminationSetup prepareCurvedIllumination(const VolumeGrid& grid,
   const std::optional<MaterialCellBounds> material = materialCellBounds(setup.grid);
   if (!material) refuseArgument("Curved scattering capture requires a material object");
   setup.energySurfaces =
-      energySurfacesAround(setup.grid, *material, kSpeedOfLightMPerNs / setup.frequency);
+      energySurfacesAround(setup.grid, *material, freeSpaceWavelengthM(setup.frequency));
   const glm::dvec3 spacing = latticeSpacing(setup.grid);
   for (const LatticeFluxSample& s : auditFluxSamples(setup.energySurfaces, spacing))
     setup.probes.push_back({float(s.position.x), float(s.position.y), float(s.position.z)});
@@ -208,7 +208,7 @@ void CurvedIllumination::clear() {
 ExteriorPlacementAudit CurvedIllumination::receiverField(const glm::dvec3& point) const {
   if (!complete || !resolved)
     throw std::logic_error("Curved exterior receiver requires a complete resolved study");
-  return exteriorPlacementAudit(exterior, kSpeedOfLightMPerNs / frequency, 1.0, 0.0, point);
+  return exteriorPlacementAudit(exterior, freeSpaceWavelengthM(frequency), 1.0, 0.0, point);
 }
 
 VolumeExchangeCapture CurvedIllumination::exchangeCapture(const glm::dvec3& origin) const {

@@ -39,7 +39,7 @@ UncertainField captureFieldWithUncertainty(const VolumeExchangeCapture& c,
                                            const ExteriorCurrentSet& currents,
                                            const glm::dvec3& w) {
   const glm::dvec3 r = w - c.origin;
-  const double wavelength = kSpeedOfLightMPerNs / c.frequency;
+  const double wavelength = freeSpaceWavelengthM(c.frequency);
   const ExteriorPlacementAudit a = exteriorPlacementAudit(currents, wavelength, r);
   UncertainField out{a.field, 0.0, 0.0};
   const auto uncertainty = [&](int which) {

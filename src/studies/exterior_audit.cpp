@@ -142,7 +142,7 @@ void ExteriorAuditWork::sample(uint32_t count) {
         project.currentReceiver.azimuth = azimuth;
         project.currentReceiver.elevation = elevation;
         const float dbm = receivedPower(project, PlanPoint(float(p.x), float(p.y)), float(p.z));
-        const double watts = std::pow(10.0, double(dbm) / 10.0) * 0.001;
+        const double watts = milliwattsOfDbm(dbm) * 0.001;
         if (!std::isfinite(watts)) throw std::runtime_error("Nonfinite exterior field power");
         const double y = watts - compensation;
         const double t = sum + y;
@@ -162,7 +162,7 @@ void ExteriorAuditWork::sample(uint32_t count) {
 void ExteriorAuditWork::finishPass() {
   const double bands = double(passBands(pass, angularOrder));
   const double b = pass == 2 ? 2.0 * radius : radius;
-  const double wavelength = kSpeedOfLightMPerNs / double(project.primarySource.frequency);
+  const double wavelength = freeSpaceWavelengthM(double(project.primarySource.frequency));
   // Each sample stands for the same solid angle; the three orientations' powers over a short
   // dipole's effective aperture give the power density.
   const double aperture = 1.5 * wavelength * wavelength / (4.0 * std::numbers::pi);

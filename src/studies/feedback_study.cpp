@@ -26,10 +26,6 @@ constexpr double kMinFeedbackTolerance = 1e-5;
 constexpr double kMaxFeedbackTolerance = 0.05;
 constexpr double kSettlingTighterBy = 0.2;
 constexpr double kSharedCarrierTolerance = 1e-6;
-constexpr double kReturnRampCycles = 16.0;
-// The injection box sits three cells further in than the illumination builder's own.
-constexpr double kBoxLowCells = 7.25;
-constexpr double kBoxHighCells = 8.75;
 constexpr double kPowerFloor = 1e-30;
 constexpr uint32_t kConvergedPasses = 2;
 
@@ -70,10 +66,7 @@ VolumeIllumination returnWave(const VolumeGrid& grid, const glm::dvec3& arrival,
   for (int a = 0; a < 3; ++a) phase += wave.wavevector[a] * centre[a];
   const Complex shift = std::exp(Complex(0.0, 1.0) * phase);
   for (Complex& p : wave.polarization) p *= shift;
-  for (int a = 0; a < 3; ++a) {
-    wave.boxLow[a] = grid.pmlCells + kBoxLowCells;
-    wave.boxHigh[a] = grid.size[a] - grid.pmlCells - kBoxHighCells;
-  }
+  placeStudyBox(grid, wave);
   return wave;
 }
 
@@ -108,7 +101,7 @@ double farFieldDistance(const VolumeGrid& grid, const glm::dvec3& phaseCentre,
         const glm::dvec3 low = glm::dvec3(i, j, k) * spacing;
         d = std::max(d, farthestCornerDistance(low, low + spacing, phaseCentre));
       }
-  const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
+  const double wavelength = freeSpaceWavelengthM(frequencyGHz);
   return std::max({2.0 * wavelength, 5.0 * d, 8.0 * d * d / wavelength});
 }
 
@@ -173,7 +166,6 @@ void FeedbackStudy::startLocalSolve() {
     if (squaredNorm(appliedReturns[i]) < kMinInjectedReturnPower) continue;
     VolumeIllumination wave =
         returnWave(feedbackGrid, paths[i].arrival, appliedReturns[i], f0, phaseCentre);
-    wave.rampCycles = kReturnRampCycles;
     if (!feedbackGrid.illuminationEnabled) {
       feedbackGrid.illumination = wave;
       feedbackGrid.illuminationEnabled = true;
@@ -202,7 +194,7 @@ void FeedbackStudy::tick(uint32_t budget) {
     std::vector<glm::dvec3> directions;
     for (const ExteriorReturnPath& path : paths) directions.push_back(path.departure);
     const std::vector<ComplexVector3> outgoing =
-        solver.farFields(directions, kSpeedOfLightMPerNs / f0, phaseCentre);
+        solver.farFields(directions, freeSpaceWavelengthM(f0), phaseCentre);
     if (outgoing.size() != paths.size())
       throw std::logic_error("Far-field projection must give one field per return path");
 

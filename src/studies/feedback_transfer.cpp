@@ -2,6 +2,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/physical_constants.hpp"
 #include "studies/project_validation.hpp"
 #include "model/antenna_pattern.hpp"
 #include "studies/building_feedback.hpp"
@@ -65,7 +66,7 @@ void transferFeedbackPattern(Project& target, const Project& studyProject,
   owner.radiationPattern = pattern;
   owner.localRegion = std::make_shared<const HybridRegion>(std::move(region));
   if (preserveAbsolutePower || members.size() > 1) {
-    owner.power = static_cast<float>(10.0 * std::log10(pattern->power / 0.001));
+    owner.power = static_cast<float>(dbmOfMilliwatts(pattern->power / 0.001));
     owner.radiationEfficiency = 1.0f;
     owner.feedLossDb = 0.0f;
     owner.port.enabled = false;

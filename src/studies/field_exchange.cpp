@@ -42,8 +42,6 @@ bool apart(const glm::dvec3& lowA, const glm::dvec3& highA, const glm::dvec3& lo
   return false;
 }
 
-double wavelengthOf(const VolumeExchangeCapture& c) { return kSpeedOfLightMPerNs / c.frequency; }
-
 struct PositionLess {
   bool operator()(const glm::dvec3& a, const glm::dvec3& b) const {
     if (a.x != b.x) return a.x < b.x;
@@ -106,7 +104,7 @@ VolumeFieldExchange makeExchangeCaptureSet(Source transmitter,
       for (const VolumePhasor& p : c.fields.channel1[s]) checkExchangePhasor(p);
     }
     // Refuses surfaces that are no reference, finer and inward triple.
-    const double lambda = wavelengthOf(c);
+    const double lambda = freeSpaceWavelengthM(c.frequency);
     x.currents.push_back(exteriorCurrentSet(c.fields, c.channelWeights[0], c.channelWeights[1]));
     exteriorPlacementAudit(x.currents.back(), lambda, c.fields.surfaces[1].high + glm::dvec3(lambda));
   }
@@ -135,7 +133,7 @@ VolumePhasor interRegionField(const VolumeFieldExchange& x, const glm::dvec3& w)
   for (std::size_t i = 0; i < x.captures.size(); ++i) {
     const VolumeExchangeCapture& c = x.captures[i];
     const ExteriorPlacementAudit a =
-        exteriorPlacementAudit(x.currents[i], wavelengthOf(c), w - c.origin);
+        exteriorPlacementAudit(x.currents[i], freeSpaceWavelengthM(c.frequency), w - c.origin);
     electricError += std::max(a.quadratureErrors[0], a.placementErrors[0]) *
                      exchangeVectorNorm(a.field.electric);
     magneticError += std::max(a.quadratureErrors[1], a.placementErrors[1]) *

@@ -2,14 +2,13 @@
 #include <glm/vec3.hpp>
 
 #include "model/elements.hpp"
+#include "model/physical_constants.hpp"
 #include "studies/surface_quadrature.hpp"
 
 // An emitter as an ideal short electric dipole in free space: the model of every curved
 // illumination and field exchange. The moment is in the units of E = k^2 p / (4 pi r) broadside
 // far away; time dependence exp(+i omega t). Pure functions, safe on any thread.
 namespace pelk {
-
-constexpr double kVacuumPermittivityFPerM = 8.8541878128e-12;
 
 // The moment whose far field is the emitter's own field (power, losses, port match, orientation,
 // phase). Throws std::invalid_argument for a half-wave dipole or an antenna pattern, and the

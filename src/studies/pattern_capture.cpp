@@ -25,7 +25,7 @@ AntennaPatternData sampledPattern(const FarFieldProjector& projector,
   p.phaseCenter = phaseCenter;
   const std::vector<glm::dvec3> directions = patternDirections(polarIntervals, azimuthSamples);
   p.fields.reserve(directions.size());
-  const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
+  const double wavelength = freeSpaceWavelengthM(frequencyGHz);
   for (size_t first = 0; first < directions.size(); first += kProjectorBlock) {
     const size_t count = std::min(kProjectorBlock, directions.size() - first);
     const std::vector<VolumePhasor> block =

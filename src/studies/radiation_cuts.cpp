@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "files/study_csv.hpp"
 #include "model/physical_constants.hpp"
 #include "studies/surface_projection.hpp"
 
@@ -16,12 +15,24 @@ constexpr double kLeastCutRadiusM = 1.0;
 
 }  // namespace
 
+std::vector<glm::dvec3> farFieldCutDirections() {
+  std::vector<glm::dvec3> directions;
+  directions.reserve(kFarFieldCutDirections);
+  for (int cut = 0; cut < 2; ++cut)
+    for (int j = 0; j <= 180; ++j) {
+      const double a = 2.0 * kPi * double(j) / 180.0;
+      directions.push_back(cut == 0 ? glm::dvec3(std::cos(a), std::sin(a), 0.0)
+                                    : glm::dvec3(std::cos(a), 0.0, std::sin(a)));
+    }
+  return directions;
+}
+
 RadiationCuts radiationCuts(const VolumeSurface& surface, const std::vector<VolumePhasor>& fields,
                             double frequencyGHz) {
   RadiationCuts cuts;
   const glm::dvec3 centre = (surface.low + surface.high) * 0.5, span = surface.high - surface.low;
   const double diagonal2 = span.x * span.x + span.y * span.y + span.z * span.z;
-  const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
+  const double wavelength = freeSpaceWavelengthM(frequencyGHz);
   cuts.radius = std::max(2.0 * diagonal2 / wavelength, kLeastCutRadiusM);
   for (const glm::dvec3& direction : farFieldCutDirections())
     cuts.receivers.push_back(centre + cuts.radius * direction);

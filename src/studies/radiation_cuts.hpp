@@ -7,6 +7,9 @@
 namespace pelk {
 
 constexpr int kRadiationCutSamples = 181;  // 0 to 360 degrees in steps of 2, both ends
+// Two cuts of 181 directions each, "XY" then "XZ", at 0, 2, ..., 360 degrees.
+constexpr int kFarFieldCutDirections = 2 * kRadiationCutSamples;
+std::vector<glm::dvec3> farFieldCutDirections();
 
 // The field of settled surface phasors on two circles about the surface centre, in the
 // directions of farFieldCutDirections, far enough

@@ -101,7 +101,7 @@ std::optional<ExteriorReturnPath> edgeReturnPath(const glm::dvec3& centre,
       !(std::fabs(edgeStart.z - edgeEnd.z) <= kHorizontalEdgeToleranceM))
     throw std::invalid_argument("Edge return requires a finite horizontal segment");
 
-  const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
+  const double wavelength = freeSpaceWavelengthM(frequencyGHz);
   const double k = 2.0 * std::numbers::pi / wavelength;
   const EdgeDiffraction edge = edgeDiffraction(centre, centre, edgeStart, edgeEnd, wavelength);
   if (!edge.valid) return std::nullopt;

@@ -202,7 +202,7 @@ ScatteringResponse makeScatteringResponse(
     reach += std::pow(std::max(high[a] - c, c - low[a]), 2);
     diagonal += std::pow(high[a] - low[a], 2);
   }
-  const double wavelength = kSpeedOfLightMPerNs / r.frequency;
+  const double wavelength = freeSpaceWavelengthM(r.frequency);
   if (!std::isfinite(farLimit) ||
       !(farLimit >= std::max(2.0 * diagonal / wavelength, std::sqrt(reach))))
     refuseArgument("Scattering receiver range must enclose the region and far-field bound");
@@ -312,7 +312,7 @@ ScatteredReceiverField ScatteringResponse::exteriorReceiverField(
   checkFresh(project);
   if (!exteriorModes) throw std::logic_error("This capture has no retained full exterior fields");
   const ChannelCoefficients c = incidentCoefficients(incident);
-  const double wavelength = kSpeedOfLightMPerNs / frequency;
+  const double wavelength = freeSpaceWavelengthM(frequency);
   const ExteriorPlacementAudit audit = exteriorPlacementAudit(
       exteriorModes->fields, wavelength, c.coefficients[0], c.coefficients[1], receiver);
   ScatteredReceiverField out;

@@ -15,9 +15,6 @@ namespace pelk {
 namespace {
 
 constexpr int32_t kMinScatteringAbsorberCells = 4;
-constexpr double kBoxLowInsetCells = 7.25;
-constexpr double kBoxHighInsetCells = 8.75;
-constexpr double kScatteringRampCycles = 16.0;
 constexpr double kLeastDirectionNorm = 1e-12;
 constexpr int32_t kLeastEnergyMarginCells = 3;
 constexpr double kEnergyMarginWavelengths = 0.15;
@@ -100,10 +97,9 @@ void ScatteringStudy::begin(ScatteringMeasurement probe, const VolumeGrid& volum
     for (int c = 0; c < 2; ++c) {
       VolumeIllumination& wave = illuminations[c];
       polarizations[c] = wave.polarization;
+      placeStudyBox(volume, wave);
       std::complex<double> phase{};
       for (int i = 0; i < 3; ++i) {
-        wave.boxLow[i] = double(volume.pmlCells) + kBoxLowInsetCells;
-        wave.boxHigh[i] = double(volume.size[i] - volume.pmlCells) - kBoxHighInsetCells;
         const double h = volume.spacing[i];
         if (!(wave.boxLow[i] * h < phaseCenter[i] && phaseCenter[i] < wave.boxHigh[i] * h))
           refuseArgument("Scattering phase center must lie inside the illumination box");
@@ -111,9 +107,8 @@ void ScatteringStudy::begin(ScatteringMeasurement probe, const VolumeGrid& volum
       }
       const std::complex<double> factor = std::exp(std::complex<double>(0.0, 1.0) * phase);
       for (std::complex<double>& p : wave.polarization) p *= factor;
-      wave.rampCycles = kScatteringRampCycles;
     }
-    const double wavelength = kSpeedOfLightMPerNs / frequencyGHz;
+    const double wavelength = freeSpaceWavelengthM(frequencyGHz);
     const std::vector<VolumePhasor> zero(observations.size());
     directions = solveScatteringMatrices(wavelength, phaseCenter, waveDirection, polarizations,
                                          std::move(observations), {zero, zero})
@@ -141,7 +136,7 @@ void ScatteringStudy::beginChannel() {
 
 void ScatteringStudy::planEnergySurfaces() {
   const std::optional<MaterialCellBounds> material = materialCellBounds(grid);
-  const double wavelength = kSpeedOfLightMPerNs / illuminations[0].frequency;
+  const double wavelength = freeSpaceWavelengthM(illuminations[0].frequency);
   const VolumeIllumination& box = illuminations[0];
   glm::dvec3 low{0.0}, high{0.0};
   for (int a = 0; a < 3; ++a) {
@@ -232,7 +227,7 @@ void ScatteringStudy::takeChannel(const ScatteringChannelReadout& m) {
       [&](const std::vector<std::complex<double>>& f) { return materialAbsorption(loss, f); });
   auditEnergy();
 
-  const double wavelength = kSpeedOfLightMPerNs / frequency;
+  const double wavelength = freeSpaceWavelengthM(frequency);
   std::array<std::vector<VolumePhasor>, 2> far;
   for (int ch = 0; ch < 2; ++ch) {
     far[ch] = projectFarFields(surface, surfacePhasors[ch], wavelength, directions, phaseCenter);

@@ -7,17 +7,22 @@ namespace pelk {
 
 namespace {
 
-// One axis of n . Re(E x conj(H)).
-double poyntingComponent(const VolumePhasor& p, int axis) {
+// One axis of Re(E x conj(H)).
+double poyntingComponent(const ComplexVector& e, const ComplexVector& h, int axis) {
   const int u = (axis + 1) % 3;
   const int v = (axis + 2) % 3;
-  const ComplexVector& e = p.electric;
-  const ComplexVector& h = p.magnetic;
   return (e[u].real() * h[v].real() + e[u].imag() * h[v].imag()) -
          (e[v].real() * h[u].real() + e[v].imag() * h[u].imag());
 }
 
 }  // namespace
+
+glm::dvec3 meanPoyntingFlux(const ComplexVector& e, const ComplexVector& h) {
+  glm::dvec3 flux;
+  for (int axis = 0; axis < 3; ++axis)
+    flux[axis] = poyntingComponent(e, h, axis) / kTwiceFreeSpaceImpedanceOhm;
+  return flux;
+}
 
 bool isFinitePhasor(const VolumePhasor& p) {
   for (int c = 0; c < 3; ++c)
@@ -76,7 +81,8 @@ double surfacePower(const VolumeSurface& surface, const std::vector<VolumePhasor
     const SurfaceCell& cell = cells[i];
     double flux = 0.0;
     for (int a = 0; a < 3; ++a)
-      if (cell.normal[a] != 0.0) flux += cell.normal[a] * poyntingComponent(phasors[i], a);
+      if (cell.normal[a] != 0.0)
+        flux += cell.normal[a] * poyntingComponent(phasors[i].electric, phasors[i].magnetic, a);
     power += cell.area * flux / kTwiceFreeSpaceImpedanceOhm;
   }
   return power;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/physical_constants.hpp"
 #include "radio/diffraction.hpp"
 
 // The closed box surfaces on which the local-volume studies read their fields, and the power that
@@ -21,6 +22,10 @@ struct VolumePhasor {
 // All twelve numbers are finite.
 bool isFinitePhasor(const VolumePhasor& p);
 
+// The time-averaged Poynting vector of the complex fields E and H, W/m2, with H in the units of E
+// (multiplied by the free-space impedance): Re(E x conj(H)) / (2 Z0).
+glm::dvec3 meanPoyntingFlux(const ComplexVector& e, const ComplexVector& h);
+
 // One midpoint cell of a surface: its centre (m), outward unit normal and area (m2).
 struct SurfaceCell {
   glm::dvec3 position{0.0, 0.0, 0.0};
@@ -30,8 +35,6 @@ struct SurfaceCell {
 
 constexpr int32_t kMinSurfaceSubdivisions = 4;
 constexpr int32_t kMaxSurfaceSubdivisions = 104;
-// 2 x 376.730313668 ohm: the time average and the impedance scaling of H.
-constexpr double kTwiceFreeSpaceImpedanceOhm = 753.460627336;
 
 // A closed axis-aligned box cut into n x n cells on each face.
 struct VolumeSurface {

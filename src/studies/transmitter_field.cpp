@@ -57,7 +57,7 @@ VolumePhasor transmitterField(const Source& source, const glm::dvec3& receiver) 
   const glm::dvec3 r = receiver - glm::dvec3(source.pos.x, source.pos.y, source.height);
   const double distance = std::hypot(r.x, r.y, r.z);
   const double frequency = source.frequency;
-  const double wavelength = kSpeedOfLightMPerNs / frequency;
+  const double wavelength = freeSpaceWavelengthM(frequency);
   double farZone = std::max(wavelength, kFarZoneFloorM);
   const AntennaPattern* pattern = source.radiationPattern.get();
   if (pattern) {

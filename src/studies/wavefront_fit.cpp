@@ -151,15 +151,6 @@ std::optional<glm::dvec3> planeDirection(const FitFrame& f, const CandidateSet& 
   return std::nullopt;
 }
 
-// The total-field box of every fitted wave, and the support's place inside it.
-void placeFittedBox(const VolumeGrid& grid, VolumeIllumination& wave) {
-  for (int a = 0; a < 3; ++a) {
-    wave.boxLow[a] = double(grid.pmlCells) + kWavefrontBoxLowCells;
-    wave.boxHigh[a] = double(grid.size[a]) - double(grid.pmlCells) - kWavefrontBoxHighCells;
-  }
-  wave.rampCycles = kWavefrontRampPeriods;
-}
-
 void checkSupportInsideBox(const VolumeGrid& grid, const VolumeIllumination& wave,
                            const glm::dvec3& low, const glm::dvec3& high) {
   for (int a = 0; a < 3; ++a) {
@@ -228,7 +219,7 @@ void evaluateCandidate(const FitInput& in, const CandidateSet& set, CandidateOut
       out.dropped = true;
       return;
     }
-    placeFittedBox(grid, *first);
+    placeStudyBox(grid, *first);
     if (y == 0) checkSupportInsideBox(grid, *first, in.low, in.high);
     VolumeIllumination second = *first;
     second.polarization = illuminationMagneticPhasor(grid, *first);

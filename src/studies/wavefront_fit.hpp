@@ -38,10 +38,6 @@ struct VolumeWavefrontFit {
 using WavefrontTarget = std::function<VolumePhasor(const glm::dvec3&)>;
 
 constexpr double kWavefrontErrorLimit = 0.005;
-constexpr double kWavefrontRampPeriods = 16.0;
-// The fitted waves' total-field box lies three cells further in than a plain plane wave's.
-constexpr double kWavefrontBoxLowCells = 7.25;
-constexpr double kWavefrontBoxHighCells = 8.75;
 constexpr double kMaxWavefrontAmplification = 10000.0;
 constexpr int kWavefrontVerificationCorners = 7;
 constexpr int kWavefrontVerificationCentres = 6;

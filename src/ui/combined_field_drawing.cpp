@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
 #include "platform/utf8.hpp"
+#include "studies/surface_quadrature.hpp"
 
 namespace pelk {
 namespace {
@@ -23,7 +24,6 @@ constexpr ImU32 kOutline = IM_COL32(92, 207, 217, 240);
 constexpr ImU32 kRangeText = IM_COL32(190, 211, 224, 255);
 constexpr ImU32 kTitleBox = IM_COL32(19, 25, 34, 245);
 constexpr ImU32 kTitleText = IM_COL32(235, 241, 248, 255);
-constexpr double kFreeSpaceImpedance2 = 753.460627336;  // twice the impedance of free space, ohm
 constexpr double kMinEnergyFlow = 1e-25;
 constexpr int32_t kArrowStride = 3;
 constexpr std::size_t kRangeTextBytes = 159;
@@ -65,12 +65,7 @@ std::string translatedLine(const std::string& formatted, std::size_t bytes) {
 
 void energyArrow(ImDrawList* drawList, const ExchangeSlice& slice, const PlanScreen& screen,
                  const VolumePhasor& p, int32_t row, int32_t column) {
-  const ComplexVector& e = p.electric;
-  const ComplexVector& h = p.magnetic;
-  const glm::dvec3 flow{std::real(e[1] * std::conj(h[2]) - e[2] * std::conj(h[1])),
-                        std::real(e[2] * std::conj(h[0]) - e[0] * std::conj(h[2])),
-                        std::real(e[0] * std::conj(h[1]) - e[1] * std::conj(h[0]))};
-  const glm::dvec2 inPlane = slice.planeComponents(flow / kFreeSpaceImpedance2);
+  const glm::dvec2 inPlane = slice.planeComponents(meanPoyntingFlux(p.electric, p.magnetic));
   const double m = std::hypot(inPlane.x, inPlane.y);
   if (!(m > kMinEnergyFlow)) return;
   const ImVec2 a = sectionPixels(slice, screen, column, row);

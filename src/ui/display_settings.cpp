@@ -14,7 +14,7 @@
 #include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
-#include "radio/path_delay.hpp"
+#include "model/physical_constants.hpp"
 #include "ui/main_window.hpp"
 #include "app/combined_field_state.hpp"
 #include "ui/radio_map_ui.hpp"
@@ -207,7 +207,7 @@ void studyRegionSwitches(App& app, FieldSettings& s) {
   if (toggleSwitch("Physical GHz / local study", &s.physicalFrequency) && s.physicalFrequency) {
     const float ghz = app.document.project.emitter(0).frequency;
     if (ghz > 0.0f && std::isfinite(ghz))
-      s.sourceRadius = std::min(s.sourceRadius, wavelengthM(ghz) * 0.125f);
+      s.sourceRadius = std::min(s.sourceRadius, freeSpaceWavelengthM(ghz) * 0.125f);
   }
   if (!s.physicalFrequency) {
     if (toggleSwitch("Crop local refinement study", &s.localStudy) && s.localStudy &&

@@ -1,7 +1,5 @@
 #include "ui/plan_radio_overlay.hpp"
 
-#include <glm/geometric.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -16,6 +14,8 @@
 #include "radio/link_budget.hpp"
 #include "radio/path_delay.hpp"
 #include "radio/reception.hpp"
+#include "radio/segment_losses.hpp"
+#include "radio/wave_visuals.hpp"
 #include "radio/wavefront_timing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -84,22 +84,6 @@ struct Front {
 std::optional<float> pathLevel(const std::optional<RadioPath>& path, bool diffracted) {
   if (!path || path->diffracted != diffracted) return std::nullopt;
   return usableLevel(path->power);
-}
-
-// The wall's unit direction and its normal turned toward the emitter.
-struct WallFrame {
-  glm::vec2 u{0.0f, 0.0f};
-  glm::vec2 n{0.0f, 0.0f};
-  float length = 0.0f;
-};
-WallFrame wallFrame(const Wall& wall, PlanPoint emitter) {
-  WallFrame f;
-  const glm::vec2 span = wall.b - wall.a;
-  f.length = glm::length(span);
-  f.u = span / f.length;
-  f.n = {-f.u.y, f.u.x};
-  if (glm::dot(emitter - wall.a, f.n) < 0.0f) f.n = -f.n;
-  return f;
 }
 
 void strokeFront(ImDrawList* drawList, const PlanScreen& transform, const Front& front,
@@ -321,54 +305,33 @@ void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
     draw(front, fixed(kDirectFront), freeSpace);
   }
 
+  const glm::vec3 sourceAt = sourcePoint(source);
   for (int32_t j = 0; j < reflectors; ++j) {
-    auto reflected = [&, j](PlanPoint p) {
+    if (j < wallCount && single.walls[std::size_t(j)].rfOpaqueScreen) {
+      Front front;
+      front.kind = FrontKind::screenEdge;
+      front.pointAt = [&, j](float theta) -> std::optional<PlanPoint> {
+        const std::optional<glm::vec3> q =
+            edgeDiffractedFrontPoint(single, j, ageNs, theta, 0.0f, false);
+        if (!q) return std::nullopt;
+        return PlanPoint(q->x, q->y);
+      };
+      front.levelAt = [&, j](PlanPoint p) {
+        return pathLevel(screenDiffractionPath(single, j, p, receiverZ), true);
+      };
+      draw(front, fixed(kScreenEdge), std::nullopt);
+    }
+    const std::optional<glm::vec3> image = mirrorImage(single, j, sourceAt, r);
+    if (!image) continue;
+    const std::optional<float> radius = frontCircleRadiusM(ageNs, receiverZ - image->z);
+    if (!radius) continue;
+    const PlanPoint centre(image->x, image->y);
+    Front front;
+    front.kind = FrontKind::mirror;
+    front.pointAt = [centre, radius](float theta) { return circlePoint(centre, *radius, theta); };
+    front.levelAt = [&, j](PlanPoint p) {
       return pathLevel(reflectionPath(single, j, p, receiverZ), false);
     };
-    if (j >= wallCount) {
-      // Floor and ceiling: the image lies straight below or above the emitter.
-      const float surface = j == wallCount ? 0.0f : single.surfaceHeight;
-      const float dzImage = receiverZ - (2.0f * surface - source.height);
-      if (!(std::fabs(dzImage) < r)) continue;
-      const float radius = std::sqrt(r * r - dzImage * dzImage);
-      Front front{FrontKind::mirror,
-                  [&, radius](float theta) { return circlePoint(emitter, radius, theta); },
-                  reflected};
-      draw(front, fixed(kMirrorFront), std::nullopt);
-      continue;
-    }
-    const Wall& wall = single.walls[std::size_t(j)];
-    const WallFrame frame = wallFrame(wall, emitter);
-    if (wall.rfOpaqueScreen && frame.length >= 1e-7f) {
-      const float along = glm::dot(frame.u, emitter - wall.a);
-      const float perp =
-          frame.u.x * (emitter.y - wall.a.y) - frame.u.y * (emitter.x - wall.a.x);
-      const float K = std::hypot(perp, wall.height - source.height);
-      const float L = std::fabs(wall.height - receiverZ);
-      if (L + K < r) {
-        const float rho = std::sqrt(r * r - (L + K) * (L + K));
-        Front front;
-        front.kind = FrontKind::screenEdge;
-        front.pointAt = [&, along, K, L, rho](float theta) -> std::optional<PlanPoint> {
-          const float aw = rho * std::cos(theta);
-          const float P = std::sqrt(std::max(r * r - aw * aw, 0.0f)) - K;
-          const float d = std::copysign(std::sqrt(std::max(P * P - L * L, 0.0f)), std::sin(theta));
-          const float crossing = K * aw / (K + P) + along;
-          if (!(crossing >= 0.0f && crossing <= frame.length)) return std::nullopt;
-          return wall.a + (aw + along) * frame.u + d * frame.n;
-        };
-        front.levelAt = [&, j](PlanPoint p) {
-          return pathLevel(screenDiffractionPath(single, j, p, receiverZ), true);
-        };
-        draw(front, fixed(kScreenEdge), std::nullopt);
-      }
-    }
-    const float offset = wall.rfOpaqueScreen ? 0.0f : wall.thickness * 0.5f;
-    const float w = glm::dot(emitter - (wall.a + offset * frame.n), frame.n);
-    if (!(w > 0.0f && w < r)) continue;
-    const PlanPoint image = emitter - 2.0f * w * frame.n;
-    Front front{FrontKind::mirror, [&, image](float theta) { return circlePoint(image, e, theta); },
-                reflected};
     draw(front, fixed(kMirrorFront), std::nullopt);
   }
 }

@@ -13,7 +13,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/antenna_pattern.hpp"
-#include "radio/path_delay.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
 #include "model/selection_edit.hpp"
@@ -237,7 +237,7 @@ void coherenceNotes(const App& app, const Project& copy) {
   if (!coherentMode) return;
   float wavelength = 1e9f;
   for (int32_t e : transmittingEmitters(copy, true))
-    wavelength = std::min(wavelength, wavelengthM(copy.emitter(e).frequency));
+    wavelength = std::min(wavelength, freeSpaceWavelengthM(copy.emitter(e).frequency));
   const std::array<float, 4>& bounds = app.renderer.coverageBounds;
   const float pixel = std::max(bounds[2] - bounds[0], bounds[3] - bounds[1]) /
                       float(std::max(app.renderer.coverageResolution, 1));

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <numbers>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -317,7 +316,6 @@ void App::scatteringPreviewView() {
     p.yaw += 0.01f * delta.x;
     p.pitch = std::clamp(p.pitch - 0.01f * delta.y, -1.3f, 1.3f);
   }
-  constexpr double kTwoPi = 2.0 * std::numbers::pi;
   if (p.animate)
     p.carrierPhase = std::fmod(p.carrierPhase + 2.0 * double(ImGui::GetIO().DeltaTime), kTwoPi);
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -353,11 +351,7 @@ void App::scatteringPreviewView() {
     }
     for (int j = 0; j < 6; ++j) {
       const double s = p.shellDistance + j * 0.18 * wavelength;
-      const double psi = p.carrierPhase - kTwoPi * s / wavelength;
-      const double value =
-          component == 3
-              ? std::sqrt(std::norm(e[0]) + std::norm(e[1]) + std::norm(e[2])) / s
-              : (e[std::size_t(component)] * std::polar(1.0, psi)).real() / s;
+      const double value = farFieldValue(e, s, wavelength, p.carrierPhase, component);
       const double scale = radius * s / (p.shellDistance + 0.9 * wavelength);
       points.push_back({centre.x + float(x * scale), centre.y + float(y * scale), float(depth),
                         value});

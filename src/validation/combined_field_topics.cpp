@@ -14,6 +14,7 @@
 
 #include "app/app.hpp"
 #include "app/combined_field_state.hpp"
+#include "model/physical_constants.hpp"
 #include "studies/exchange_regions.hpp"
 #include "studies/exchange_slice.hpp"
 #include "studies/ideal_dipole.hpp"
@@ -53,7 +54,7 @@ ExchangeSlice analyticSlice(const Source& primary) {
   slice.side = kSide;
   slice.layers = kLayers;
   slice.selectedLayer = 8;
-  slice.wavelength = 0.299792458 / 2.4;
+  slice.wavelength = freeSpaceWavelengthM(2.4);
   slice.fields.reserve(kSampleRoom);
   slice.valid.reserve(kSampleRoom);
   slice.unavailableReasons.reserve(kSampleRoom);

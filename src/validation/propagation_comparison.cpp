@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "model/antenna_pattern.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/reception.hpp"
 #include "render/compute_engine.hpp"
 #include "validation/fixture_project.hpp"
@@ -122,7 +123,7 @@ nlohmann::json cpuParity(const Project& project, const RadioMapGrid& grid,
     const double z = lerp(grid.lowZ, grid.highZ,
                           (double(n / (std::size_t(grid.cellsX) * grid.cellsY)) + 0.5) / grid.cellsZ);
     const double p =
-        std::pow(10.0, combinedReceivedPower(project, {float(x), float(y)}, float(z)) / 10.0);
+        milliwattsOfDbm(combinedReceivedPower(project, {float(x), float(y)}, float(z)));
     before += (reference[n][0] - p) * (reference[n][0] - p);
     after += (candidate[n][0] - p) * (candidate[n][0] - p);
     power += p * p;

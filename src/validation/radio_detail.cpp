@@ -19,6 +19,7 @@
 #include "app/command_line.hpp"
 #include "app/scene_view.hpp"
 #include "files/project_json.hpp"
+#include "model/physical_constants.hpp"
 #include "model/plan_analysis.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "radio/reception.hpp"
@@ -204,7 +205,7 @@ std::vector<float> adaptiveRefinement(App& app) {
         const bool isCalculated = c[3] > 0.5f;
         (isCalculated ? calculated : reused) += 1;
         if (!(c[0] > 0.0f)) continue;
-        const float level = 10.0f * std::log10(c[0]);
+        const float level = dbmOfMilliwatts(c[0]);
         levels.push_back(level);
         if (x % 11 != 0 || y % 9 != 0 || z % 7 != 0) continue;
         const glm::vec3 p = cellCentre(g, x, y, z);

@@ -15,6 +15,7 @@
 #include "app/command_line.hpp"
 #include "app/scene_view.hpp"
 #include "files/project_file.hpp"
+#include "model/physical_constants.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/compute_engine.hpp"
@@ -49,7 +50,7 @@ float medianCompleteDbm(App& app) {
   }
   std::vector<float> dbm;
   for (const auto& texel : app.renderer.readRadioMapVolume(0))
-    if (texel[2] > 0.99f && texel[0] > 0.0f) dbm.push_back(10.0f * std::log10(texel[0]));
+    if (texel[2] > 0.99f && texel[0] > 0.0f) dbm.push_back(dbmOfMilliwatts(texel[0]));
   expect(!dbm.empty(), "No usable radio-profile samples");
   std::sort(dbm.begin(), dbm.end());
   return dbm[dbm.size() / 2];

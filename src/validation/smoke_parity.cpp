@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "files/builtin_projects.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/reception.hpp"
 #include "validation/slice_sampling.hpp"
 #include "validation/smoke_fixtures.hpp"
@@ -42,8 +43,6 @@ float caseError(App& app, const Project& p, SliceSampling s, const char* nonFini
   return sampledError(slice, app.renderer.coverageBounds, s,
                       [&](PlanPoint q) { return combinedReceivedPower(p, q, height); }, nonFinite);
 }
-
-double milliwatts(float dbm) { return std::pow(10.0, double(dbm) / 10.0); }
 
 // The wave fronts as the display draws them, without the wall-contact sprites (they are no fronts).
 SceneRenderInputs frontInputs(float timeNs, bool bands) {
@@ -116,8 +115,8 @@ void checkCoherentPaths(App& app) {
           const float sum = combinedReceivedPower(incoherent, q, height);
           // Deep interference nulls swing by many dB for a tiny change of power: there the
           // error is weighed against the power the paths carry together.
-          const double error =
-              std::abs(milliwatts(gpu) - milliwatts(cpu)) / std::max(milliwatts(sum), 1e-30);
+          const double error = std::abs(milliwattsOfDbm(gpu) - milliwattsOfDbm(cpu)) /
+                               std::max(milliwattsOfDbm(sum), 1e-30);
           if (error > normalised) {
             normalised = error;
             appendResultLine(kCoherentDetails, fmt::format("{} {:g} {:g} {:g} {:g} {:g}\n", k,

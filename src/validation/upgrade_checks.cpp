@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "app/scene_view.hpp"
 #include "files/builtin_projects.hpp"
+#include "model/physical_constants.hpp"
 #include "model/plan_analysis.hpp"
 #include "radio/reception.hpp"
 #include "render/compute_engine.hpp"
@@ -140,11 +141,12 @@ ScenarioFit sampleAgainstPointSolver(const App& app, double& maxDbDifference) {
         const float py = centre(g.lowY, g.highY, y, g.cellsY);
         const float pz = centre(g.lowZ, g.highZ, z, g.cellsZ);
         const double level = combinedReceivedPower(app.document.project, {px, py}, pz);
-        const double reference = std::pow(10.0, level / 10.0);
+        const double reference = milliwattsOfDbm(level);
         fit.squaredDifference += (c[0] - reference) * (c[0] - reference);
         fit.squaredReference += reference * reference;
         if (level > -100.0 && c[0] > 1e-10)
-          maxDbDifference = std::max(maxDbDifference, std::abs(10.0 * std::log10(c[0]) - level));
+          maxDbDifference =
+              std::max(maxDbDifference, std::abs(dbmOfMilliwatts(double(c[0])) - level));
         expect(c[1] == 1.0f && std::isfinite(c[0]), "Unfinished/non-finite radio-map sample");
         ++fit.probes;
       }

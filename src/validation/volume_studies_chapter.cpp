@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "files/project_file.hpp"
+#include "model/physical_constants.hpp"
 #include "radio/ray_paths.hpp"
 #include "studies/project_validation.hpp"
 #include "validation/failure_capture.hpp"
@@ -69,7 +70,7 @@ void materialPatternTransfer(App& app, std::int32_t frame) {
   v.useCapturedPower = true;
   app.applyRadiationPattern();
   const Source& primary = app.document.project.primarySource;
-  const double captured = 10.0 * std::log10(v.radiationPattern->power / 0.001);
+  const double captured = dbmOfMilliwatts(v.radiationPattern->power / 0.001);
   dumpUiFailure(app, frame, std::fabs(double(primary.power) - captured) < 1e-4,
                 "Captured radiated power was not transferred");
   dumpUiFailure(app, frame, primary.localRegion && primary.localRegion->furniture.size() == 1,

@@ -17,6 +17,14 @@ VolumeIllumination makeClosedIllumination(const VolumeGrid& grid,
                                           const std::array<double, 3>& direction,
                                           const ComplexVector3& polarization, double frequencyGHz);
 
+// The total-field box of the studies' waves, three cells further in on each face than the closed
+// builder's, and their turn-on over 16 carrier cycles.
+constexpr double kStudyBoxLowCells = 7.25;
+constexpr double kStudyBoxHighCells = 8.75;
+constexpr double kStudyRampCycles = 16.0;
+// Places `wave`'s box at the study inset in `grid` and sets its ramp.
+void placeStudyBox(const VolumeGrid& grid, VolumeIllumination& wave);
+
 // A closed wave that decays along `decayAxis` toward `side` (+1 or -1), with the real transverse
 // wavevector `wavevector` (rad/m, zero on the decay axis). Its phasor at `centreM` is
 // `polarization` made transverse, at its norm. Throws std::invalid_argument, and

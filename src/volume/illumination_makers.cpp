@@ -48,6 +48,14 @@ void placeClosedBox(const VolumeGrid& grid, VolumeIllumination& wave) {
 
 }  // namespace
 
+void placeStudyBox(const VolumeGrid& grid, VolumeIllumination& wave) {
+  for (int a = 0; a < 3; ++a) {
+    wave.boxLow[a] = double(grid.pmlCells) + kStudyBoxLowCells;
+    wave.boxHigh[a] = double(grid.size[a]) - double(grid.pmlCells) - kStudyBoxHighCells;
+  }
+  wave.rampCycles = kStudyRampCycles;
+}
+
 VolumeIllumination makeClosedIllumination(const VolumeGrid& grid,
                                           const std::array<double, 3>& direction,
                                           const ComplexVector3& polarization, double frequencyGHz) {

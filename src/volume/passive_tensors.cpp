@@ -151,7 +151,7 @@ std::vector<CellTensor> effectiveUpdateTensors(const VolumeGrid& grid) {
   std::vector<CellTensor> update = grid.tensors;
   const double dt = grid.dt;
   if (!grid.conductivity.empty())
-    addScaledTensors(update, grid.conductivity, dt * kHalfDtOverEpsilon0PerNs);
+    addScaledTensors(update, grid.conductivity, dt * kHalfInverseEpsilon0PerNs);
   const uint32_t active = std::min(grid.poles, kMaxVolumePoles);
   for (uint32_t k = 0; k < active; ++k)
     if (!grid.debye[k].empty())

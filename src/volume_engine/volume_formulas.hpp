@@ -10,8 +10,9 @@
 namespace pelk {
 
 // Units: m, ns, S/m; the magnetic field is stored times the vacuum impedance.
-constexpr float kInverseEpsilon0F = 112.94091f;        // 1 / epsilon0
-constexpr float kHalfInverseEpsilon0F = 56.4704552f;   // 1 / (2 epsilon0)
+// The steppers' names of 1 / epsilon0 and its half.
+constexpr float kInverseEpsilon0F = kInverseEpsilon0PerNsF;
+constexpr float kHalfInverseEpsilon0F = kHalfInverseEpsilon0PerNsF;
 constexpr float kSplitAbsorberRateF = 1.19916987f;     // 4 c
 constexpr float kGaussianCutoffSquaredF = 18.0f;       // (3 sqrt 2 widths)^2
 

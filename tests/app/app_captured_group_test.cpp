@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/app.hpp"
+#include "builders.hpp"
 #include "files/project_fixture.hpp"
 #include "studies/project_validation.hpp"
 #include "studies/building_feedback.hpp"
@@ -12,16 +13,10 @@ namespace {
 
 // Emitter "a" owns a captured group with the disabled member "b" and carries its pattern.
 Project capturedGroup() {
-  Project p;
-  FurnitureObject box;
-  box.id = "f1";
-  box.name = "Box";
-  box.pos = {1.5f, 1.25f};
-  box.size = {0.5f, 0.5f};
-  box.height = 1.0f;
-  p.furniture = {box};
+  Project p = test::planOf({}, {3.0f, 2.5f});
+  p.furniture = {test::box("f1", {1.5f, 1.25f}, {0.5f, 0.5f}, {.height = 1.0f})};
+  p.furniture[0].name = "Box";
   p.primarySource.id = "a";
-  p.primarySource.pos = {3.0f, 2.5f};
   Source b = p.primarySource;
   b.id = "b";
   b.pos = {3.5f, 2.75f};

@@ -14,7 +14,6 @@ namespace {
 using testing::InTemporaryFolder;
 using testing::loadTestPlan;
 using testing::testPlan;
-using testing::testWall;
 
 TEST(AppObject, StartsBlankReadyAndSplit) {
   App app;

@@ -13,11 +13,10 @@
 namespace pelk {
 namespace {
 
-using testing::InterfaceLanguage;
 using testing::InTemporaryFolder;
+using testing::InterfaceLanguage;
 using testing::kEnglish;
 using testing::loadTestPlan;
-using testing::testWall;
 
 Source emitterAt(const char* id, PlanPoint pos) {
   Source source;
@@ -303,7 +302,7 @@ TEST(RenameElement, TrimsLimitsAndTurnsAutomaticNamesOff) {
 // A closed 6 x 4 m room.
 void loadRoom(App& app) {
   loadTestPlan(app);
-  app.document.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
+  app.document.project.walls.push_back(test::wall("w4", {0, 4}, {0, 0}));
   app.discardEdit();
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "builders.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
 
@@ -22,20 +23,12 @@ inline void finishCoverage(App& app) {
   }
 }
 
-inline Wall testWall(const std::string& id, PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  return w;
-}
-
 // A room of three walls: w1 hosts the doors d1 and d2, w2 and w3 hold nothing; a sofa f1, one
 // emitter "primary" and one receiver "receiver".
 inline Project testPlan() {
   Project p = blankProject();
-  p.walls = {testWall("w1", {0, 0}, {6, 0}), testWall("w2", {6, 0}, {6, 4}),
-             testWall("w3", {0, 4}, {6, 4})};
+  p.walls = {test::wall("w1", {0, 0}, {6, 0}), test::wall("w2", {6, 0}, {6, 4}),
+             test::wall("w3", {0, 4}, {6, 4})};
   Opening d1;
   d1.id = "d1";
   d1.wall = "w1";

@@ -11,7 +11,6 @@ namespace pelk {
 namespace {
 
 using testing::testPlan;
-using testing::testWall;
 
 FurnitureObject lossyBox(const char* id, PlanPoint pos, glm::vec2 size) {
   FurnitureObject box;
@@ -29,7 +28,7 @@ FurnitureObject lossyBox(const char* id, PlanPoint pos, glm::vec2 size) {
 // receiver at (5, 2) through "mid" and the cabinet; emitter 1 at (5, 3.8) through the shelf.
 Project receptionPlan() {
   Project p = testPlan();
-  p.walls.push_back(testWall("mid", {3.0f, 0.0f}, {3.0f, 4.0f}));
+  p.walls.push_back(test::wall("mid", {3.0f, 0.0f}, {3.0f, 4.0f}));
   p.furniture.push_back(lossyBox("cabinet", {4.0f, 1.5f}, {0.4f, 1.0f}));
   p.furniture.push_back(lossyBox("shelf", {4.8f, 2.8f}, {0.4f, 0.3f}));
   p.rfClutter = true;

@@ -13,7 +13,6 @@ namespace {
 
 using testing::InTemporaryFolder;
 using testing::loadTestPlan;
-using testing::testWall;
 
 constexpr const char* kLocked = "This element is locked. Unlock it in the scene selector first.";
 constexpr const char* kCannotPlace =
@@ -36,7 +35,7 @@ bool onGrid(float value, float grid) {
 // The test plan closed into a 6 x 4 m room by w4.
 void loadRoom(App& app) {
   loadTestPlan(app);
-  app.document.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
+  app.document.project.walls.push_back(test::wall("w4", {0, 4}, {0, 0}));
   app.discardEdit();
 }
 
@@ -347,7 +346,7 @@ TEST_F(DuplicateStructure, WallCopyBesideItWithItsDoors) {
   // Near the top edge of the plan the copy goes to the other side.
   App edge;
   loadTestPlan(edge);
-  edge.document.project.walls = {testWall("top", {0.0f, 99.8f}, {5.0f, 99.8f})};
+  edge.document.project.walls = {test::wall("top", {0.0f, 99.8f}, {5.0f, 99.8f})};
   edge.document.project.openings.clear();
   edge.discardEdit();
   ASSERT_TRUE(edge.duplicateSceneStructure(ElementKind::wall, "top"));
@@ -369,7 +368,7 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
 
   App corner;
   loadTestPlan(corner);
-  corner.document.project.walls = {testWall("diag", {99.8f, -99.8f}, {-99.8f, 99.8f})};
+  corner.document.project.walls = {test::wall("diag", {99.8f, -99.8f}, {-99.8f, 99.8f})};
   corner.document.project.openings.clear();
   corner.discardEdit();
   EXPECT_FALSE(corner.duplicateSceneStructure(ElementKind::wall, "diag"));
@@ -380,7 +379,7 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
   // A copy that fails the project rules reports the rule.
   App tall;
   loadTestPlan(tall);
-  tall.document.project.walls.resize(kMaxWalls - 1, testWall("x", {0, 0}, {1, 0}));
+  tall.document.project.walls.resize(kMaxWalls - 1, test::wall("x", {0, 0}, {1, 0}));
   for (size_t i = 3; i < tall.document.project.walls.size(); ++i)
     tall.document.project.walls[i].id = "x" + std::to_string(i);
   tall.document.project.walls[0].height = 0.1f;  // invalid: the copy carries it
@@ -418,8 +417,8 @@ TEST(DuplicateRoom, NoSideWithSpaceRestoresTheSelection) {
   App app;
   loadTestPlan(app);
   app.document.project.walls = {
-      testWall("s", {-60, -60}, {60, -60}), testWall("e", {60, -60}, {60, 60}),
-      testWall("n", {60, 60}, {-60, 60}), testWall("w", {-60, 60}, {-60, -60})};
+      test::wall("s", {-60, -60}, {60, -60}), test::wall("e", {60, -60}, {60, 60}),
+      test::wall("n", {60, 60}, {-60, 60}), test::wall("w", {-60, 60}, {-60, -60})};
   app.document.project.openings.clear();
   app.discardEdit();
   app.selection.multiSelection = {ref(ElementKind::furniture, "f1")};

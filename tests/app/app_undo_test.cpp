@@ -15,7 +15,6 @@ using testing::kEnglish;
 using testing::kFrench;
 using testing::loadTestPlan;
 using testing::testPlan;
-using testing::testWall;
 
 void moveSofa(App& app, float x) {
   app.beginEdit();
@@ -129,7 +128,7 @@ TEST(EditDescriptions, NameWhatChanged) {
       {"adding a wall and deleting another",
        [](Project& p) {
          p.walls.pop_back();
-         p.walls.push_back(testWall("w4", {0, 0}, {0, 4}));
+         p.walls.push_back(test::wall("w4", {0, 0}, {0, 4}));
        },
        "Added elements: 1"},
       {"moving a wall with two openings", [](Project& p) { p.walls[0].b.x = 7.0f; },

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "field2d/field_fixtures.hpp"
-#include "materials/error_message.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {
@@ -61,7 +61,7 @@ TEST(AbsorbingLayers, GradedProfileChecksItsFractionOnlyWhenUsed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<glm::vec4> profile;
-    EXPECT_EQ(errorMessage<std::runtime_error>(
+    EXPECT_EQ(messageOf<std::runtime_error>(
                   [&] { profile = pmlDampingProfile(*c.study, c.electromagnetic, c.fraction); }),
               c.refused ? "Invalid PML fraction" : "");
     if (c.refused) continue;
@@ -121,7 +121,7 @@ TEST(AbsorbingLayers, ConvolutionalProfileRefusals) {
     SCOPED_TRACE(c.name);
     FieldStudy s = study;
     c.change(s);
-    EXPECT_EQ(errorMessage<std::runtime_error>([&] { cpmlProfile(s, c.kappa, c.alpha, c.sigma); }),
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { cpmlProfile(s, c.kappa, c.alpha, c.sigma); }),
               c.message);
   }
 }

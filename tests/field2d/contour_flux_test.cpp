@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "builders.hpp"
 #include "message_of.hpp"
 
 namespace pelk {
@@ -12,15 +13,6 @@ namespace {
 
 using C = std::complex<double>;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-Wall wallOf(glm::vec2 a, glm::vec2 b, float thickness) {
-  Wall w;
-  w.id = "w";
-  w.a = a;
-  w.b = b;
-  w.thickness = thickness;
-  return w;
-}
 
 // A square contour of half side h around the origin, sides in the wall contour's order.
 std::vector<ContourSample> square(float h, double spacing) {
@@ -76,7 +68,7 @@ TEST(ContourFlux, SidesHoldEightTo512SamplesThatCoverThem) {
 // A 4 m wall with 0.2 m thickness and a 0.3 m margin: the box reaches 0.4 m from the wall's
 // centre line, and the entrance faces the emitter.
 TEST(ContourFlux, TheWallContourEnclosesTheWallAndFacesTheEmitter) {
-  const Wall wall = wallOf({0.0f, 0.0f}, {4.0f, 0.0f}, 0.2f);
+  const Wall wall = test::wall("w", {0.0f, 0.0f}, {4.0f, 0.0f}, {.thickness = 0.2f});
   EXPECT_EQ(messageOf([&] { wallMeasurementContour(wall, {2.0f, 0.4f}, 0.3, 0.05); }),
             "Move the emitter farther from the selected wall for measurement clearance.");
   const std::vector<ContourSample> contour = wallMeasurementContour(wall, {2.0f, 0.41f}, 0.3, 0.05);
@@ -98,8 +90,8 @@ TEST(ContourFlux, TheWallContourEnclosesTheWallAndFacesTheEmitter) {
 
   // The same wall from b to a: the same rectangle, the lateral faces exchanged, every side
   // walked the other way.
-  const std::vector<ContourSample> reversed =
-      wallMeasurementContour(wallOf(wall.b, wall.a, 0.2f), {2.0f, 0.41f}, 0.3, 0.05);
+  const std::vector<ContourSample> reversed = wallMeasurementContour(
+      test::wall("w", wall.b, wall.a, {.thickness = 0.2f}), {2.0f, 0.41f}, 0.3, 0.05);
   ASSERT_EQ(reversed.size(), contour.size());
   const ContourSample& first = reversed.front();
   EXPECT_EQ(first.face, kEntranceFace);
@@ -115,7 +107,10 @@ TEST(ContourFlux, TheWallContourEnclosesTheWallAndFacesTheEmitter) {
   };
   EXPECT_NEAR(lateral(reversed, 2), lateral(contour, 3), 1e-5);
 
-  EXPECT_EQ(messageOf([&] { wallMeasurementContour(wallOf({1, 1}, {1, 1}, 0.2f), {0, 0}, 0.3, 0.05); }),
+  EXPECT_EQ(messageOf([&] {
+              wallMeasurementContour(test::wall("w", {1, 1}, {1, 1}, {.thickness = 0.2f}), {0, 0},
+                                     0.3, 0.05);
+            }),
             "Invalid measurement wall, source or surface spacing.");
   EXPECT_EQ(messageOf([&] { wallMeasurementContour(wall, {2.0f, 2.0f}, 0.3, 0.0); }),
             "Invalid measurement wall, source or surface spacing.");

@@ -7,8 +7,9 @@
 #include <functional>
 #include <numbers>
 
+#include "builders.hpp"
 #include "field2d/absorbing_layers.hpp"
-#include "materials/error_message.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {
@@ -16,24 +17,8 @@ namespace {
 const glm::vec2 kPlanMin{0.0f, 0.0f}, kPlanMax{10.0f, 8.0f};
 
 Wall wallAlongX(const char* id, float y, float thickness, std::vector<WallLayer> layers = {}) {
-  Wall w;
-  w.id = id;
-  w.a = {2.0f, y};
-  w.b = {8.0f, y};
-  w.thickness = thickness;
-  w.layers = std::move(layers);
-  return w;
-}
-
-WallLayer layer(float thickness, float epsilon, float sigma, float debyeDelta = 0.0f,
-                float tau = 0.05f) {
-  WallLayer l;
-  l.thickness = thickness;
-  l.epsilon = epsilon;
-  l.sigma = sigma;
-  l.debyeDelta = debyeDelta;
-  l.debyeTauNs = tau;
-  return l;
+  return test::wall(id, {2.0f, y}, {8.0f, y},
+                    {.thickness = thickness, .layers = std::move(layers)});
 }
 
 FieldStudy build(const Project& project, const FieldSettings& settings) {
@@ -140,7 +125,7 @@ TEST(FieldStudy, RefusalsAndLimits) {
       s.electromagnetic = electromagnetic;
       for (int t = 0; t < times; ++t) {
         p.walls.push_back(wallAlongX("d", 1.0f + float(t), 0.2f,
-                                     {layer(0.2f, 3.0f, 0.0f, 2.0f, 0.05f * float(t + 1))}));
+                                     {test::layer(0.2f, 3.0f, 0.0f, 2.0f, 0.05f * float(t + 1))}));
         p.walls.back().id += std::to_string(t);
       }
     };
@@ -207,9 +192,9 @@ TEST(FieldStudy, RefusalsAndLimits) {
     c.change(project, s, region);
     auto call = [&] { buildFieldStudy(project, region.min, region.max, s); };
     if (c.invalidArgument) {
-      EXPECT_EQ(errorMessage<std::invalid_argument>(call), c.message);
+      EXPECT_EQ(messageOf<std::invalid_argument>(call), c.message);
     } else {
-      EXPECT_EQ(errorMessage<std::runtime_error>(call), c.message);
+      EXPECT_EQ(messageOf<std::runtime_error>(call), c.message);
     }
   }
 }
@@ -239,14 +224,14 @@ TEST(FieldStudy, UnresolvedStudiesHaveNoSources) {
   EXPECT_GT(coarse.bandwidthCells, 32);
   EXPECT_TRUE(coarse.sources.empty());
   EXPECT_FLOAT_EQ(coarse.wavelength, 0.29979247f / 2.4f);
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { coarse.requireResolved(); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { coarse.requireResolved(); }),
             "Carrier / pulse bandwidth is unresolved: refine the 2D grid or explicitly reduce the "
             "study region.");
   physical.resolution = coarse.bandwidthCells;
   const FieldStudy fine = build(project, physical);
   EXPECT_TRUE(fine.bandwidthResolved);
   EXPECT_EQ(fine.sources.size(), 1u);
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { fine.requireResolved(); }), "");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { fine.requireResolved(); }), "");
 
   Project thin;
   thin.walls = {wallAlongX("w", 4.0f, 0.05f)};
@@ -260,7 +245,7 @@ TEST(FieldStudy, UnresolvedStudiesHaveNoSources) {
   EXPECT_FALSE(strict.thinResolved);
   EXPECT_EQ(strict.thinCells, lenient.thinCells);
   EXPECT_TRUE(strict.sources.empty());
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { strict.requireResolved(); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { strict.requireResolved(); }),
             fmt::format("Thin 2D structures unresolved: use at least {} cells per side or "
                         "explicitly reduce the study region.",
                         strict.thinCells));
@@ -282,26 +267,27 @@ TEST(FieldStudy, RefinementRaisesTheGridForThinStructures) {
   EXPECT_TRUE(after.thinResolved);
   EXPECT_EQ(after.thinCells, before.thinCells);  // the requirement does not depend on the grid
 
-  project.walls = {
-      wallAlongX("w", 4.0f, 0.03f, {layer(0.015f, 4.0f, 0.0f), layer(0.015f, 2.0f, 0.0f)})};
+  project.walls = {wallAlongX("w", 4.0f, 0.03f,
+                              {test::layer(0.015f, 4.0f, 0.0f), test::layer(0.015f, 2.0f, 0.0f)})};
   const FieldStudy needy = assessFieldStudy(project, region.min, region.max, settings);
   ASSERT_GT(needy.thinCells, 1024);
-  EXPECT_EQ(errorMessage<std::runtime_error>(
+  EXPECT_EQ(messageOf<std::runtime_error>(
                 [&] { refineFieldResolution(project, kPlanMin, kPlanMax, settings); }),
             fmt::format("Thin structures require {} cells per side, beyond the 1024-cell 2D "
                         "limit. Choose a smaller study explicitly.",
                         needy.thinCells));
 
   project.walls[0].thickness = 0.02f;  // an invalid project is refused as the project says
-  EXPECT_NE(errorMessage<std::runtime_error>(
+  EXPECT_NE(messageOf<std::runtime_error>(
                 [&] { refineFieldResolution(project, kPlanMin, kPlanMax, settings); }),
             "");
 }
 
 TEST(FieldStudy, MaterialCoefficientsPerCell) {
   Project project;
-  project.walls = {wallAlongX("lossy", 4.0f, 0.4f, {layer(0.4f, 4.0f, 0.05f)}),
-                   wallAlongX("dispersive", 6.0f, 0.4f, {layer(0.4f, 3.0f, 0.0f, 2.0f, 0.1f)})};
+  project.walls = {
+      wallAlongX("lossy", 4.0f, 0.4f, {test::layer(0.4f, 4.0f, 0.05f)}),
+      wallAlongX("dispersive", 6.0f, 0.4f, {test::layer(0.4f, 3.0f, 0.0f, 2.0f, 0.1f)})};
   FurnitureObject metal;
   metal.id = "m";
   metal.pos = {1.0f, 1.0f};
@@ -342,7 +328,7 @@ TEST(FieldStudy, MaterialCoefficientsPerCell) {
   EXPECT_EQ(scalar.scalarCoefficients[row + 58].y, 0.0f);
 
   // An in-plane anisotropic layer couples the TE faces.
-  WallLayer turned = layer(0.4f, 3.0f, 0.0f);
+  WallLayer turned = test::layer(0.4f, 3.0f, 0.0f);
   turned.epsilonX = 6.0f;
   turned.epsilonY = 2.0f;
   turned.tensorAngle = 30.0f;
@@ -469,7 +455,7 @@ TEST(FieldStudy, SourceSignals) {
 
 TEST(FieldStudy, HashFollowsWhatTheStudyReads) {
   Project project;
-  project.walls = {wallAlongX("w", 4.0f, 0.2f, {layer(0.2f, 4.0f, 0.01f)})};
+  project.walls = {wallAlongX("w", 4.0f, 0.2f, {test::layer(0.2f, 4.0f, 0.01f)})};
   Opening door;
   door.wall = "w";
   project.openings = {door};

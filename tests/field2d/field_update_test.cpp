@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "field2d/field_fixtures.hpp"
-#include "materials/error_message.hpp"
 #include "materials/layer_stack.hpp"
+#include "message_of.hpp"
 #include "model/physical_constants.hpp"
 
 namespace pelk {
@@ -638,7 +638,7 @@ TEST(FieldUpdate, RefusesStatesThatDoNotMatchTheStudy) {
   const int32_t n = 16;
   const FieldStudy study = vacuumStudy(n, 0.01f);
   ScalarFieldState small = zeroScalarField(n - 1);
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { stepScalarFieldCpu(study, small, 0); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { stepScalarFieldCpu(study, small, 0); }),
             "Scalar field size mismatch");
 
   struct Case {
@@ -690,7 +690,7 @@ TEST(FieldUpdate, RefusesStatesThatDoNotMatchTheStudy) {
     std::vector<glm::vec4> profile(size_t(n) * n, glm::vec4(0.0f));
     ElectromagneticRun run = startElectromagnetic(s);
     c.change(s, profile, run);
-    EXPECT_EQ(errorMessage<std::runtime_error>([&] {
+    EXPECT_EQ(messageOf<std::runtime_error>([&] {
                 stepElectromagneticCpu(s, profile, run.state, 0, run.polarization, run.auxiliary);
               }),
               c.message);

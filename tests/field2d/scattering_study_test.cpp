@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "builders.hpp"
 #include "materials/layer_stack.hpp"
 #include "materials/wall_materials.hpp"
 #include "measurement_runs.hpp"
@@ -54,15 +55,8 @@ double decibels(double ratio) { return 10.0 * std::log10(ratio); }
 
 // A 4 m wall along x at y = 3 with the emitter 1.5 m in front of it, the field slice at 1.2 m.
 Project wallInFront() {
-  Project p;
-  Wall w;
-  w.id = "w";
-  w.a = {1.0f, 3.0f};
-  w.b = {5.0f, 3.0f};
-  w.thickness = 0.2f;
-  p.walls = {w};
-  p.primarySource.pos = {3.0f, 1.5f};
-  return p;
+  return test::planOf({test::wall("w", {1.0f, 3.0f}, {5.0f, 3.0f}, {.thickness = 0.2f})},
+                      {3.0f, 1.5f});
 }
 
 // The measurement's start as the App makes it: the projects, the structure run's study on the

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "files/image_fixtures.hpp"
+#include "message_of.hpp"
 #include "temp_folder.hpp"
 
 namespace pelk {
@@ -16,15 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Scratch = test::TempFolder;
-
-std::string failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no failure";
-}
 
 // A small PNG whose header claims another size: the decoder must refuse it from the header.
 std::vector<std::uint8_t> pngClaiming(std::uint32_t width, std::uint32_t height) {
@@ -54,12 +46,12 @@ TEST(TracingImage, ScalesTheLongSideTo4096AndRefusesHugeSizes) {
     EXPECT_EQ(image.pageCount, 1);
   }
   const std::string unsupported = "The floor-plan image dimensions are unsupported.";
-  EXPECT_EQ(failureOf([] { decodeTracingImage(fixtures::encodedPicture(60000, 10, "png")); }),
+  EXPECT_EQ(messageOf([] { decodeTracingImage(fixtures::encodedPicture(60000, 10, "png")); }),
             unsupported);
   // 50000 x 50000 is within the per-side limit, but decoding it whole takes 10 GB.
-  EXPECT_EQ(failureOf([] { decodeTracingImage(pngClaiming(50000, 50000)); }), unsupported);
+  EXPECT_EQ(messageOf([] { decodeTracingImage(pngClaiming(50000, 50000)); }), unsupported);
   // A few bytes cannot hold the pixels of 20000 x 20000: refused before anything is decoded.
-  EXPECT_EQ(failureOf([] { decodeTracingImage(pngClaiming(20000, 20000)); }),
+  EXPECT_EQ(messageOf([] { decodeTracingImage(pngClaiming(20000, 20000)); }),
             "The image is incomplete or damaged.");
 }
 
@@ -90,8 +82,9 @@ TEST(TracingImage, OnlyTheFormatsMeantToBeReadAreDecodedWhateverTheirName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(failureOf([&] { decodeTracingImage(c.bytes); }), "The image format is not supported.");
-    EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.write("plan.png", c.bytes), 0); }),
+    EXPECT_EQ(messageOf([&] { decodeTracingImage(c.bytes); }),
+              "The image format is not supported.");
+    EXPECT_EQ(messageOf([&] { loadTracingImage(scratch.write("plan.png", c.bytes), 0); }),
               "The image format is not supported.");
   }
   EXPECT_EQ(decodeTracingImage(fixtures::onePixelGif()).width, 1u);
@@ -111,10 +104,12 @@ TEST(TracingImage, AnImageCutShortIsDamaged) {
     SCOPED_TRACE(c.name);
     EXPECT_NO_THROW(decodeTracingImage(c.bytes));
     const std::vector<std::uint8_t> cut(c.bytes.begin(), c.bytes.end() - 4);
-    EXPECT_EQ(failureOf([&] { decodeTracingImage(cut); }), damaged);
+    EXPECT_EQ(messageOf([&] { decodeTracingImage(cut); }), damaged);
   }
   const std::vector<std::uint8_t> png = cases[0].bytes;
-  EXPECT_EQ(failureOf([&] { decodeTracingImage({png.begin(), png.begin() + long(png.size() / 2)}); }),
+  EXPECT_EQ(messageOf([&] {
+              decodeTracingImage({png.begin(), png.begin() + long(png.size() / 2)});
+            }),
             damaged);
 }
 
@@ -125,7 +120,7 @@ TEST(TracingImage, OnlyRegularFilesAreOpened) {
   fs::create_directory(scratch.path / "folder.png");
   for (const char* name : {"fifo.png", "folder.png"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(failureOf([&] { importTracingImage(scratch.path / name, 0); }),
+    EXPECT_EQ(messageOf([&] { importTracingImage(scratch.path / name, 0); }),
               "Cannot open the floor-plan image.");
   }
 }
@@ -152,15 +147,18 @@ TEST(TracingImage, DecodesEveryFormatUprightWithStraightAlpha) {
 TEST(TracingImage, RefusesEmptyOversizedMissingAndCorruptFiles) {
   Scratch scratch;
   const std::string tooLarge = "Choose an image or PDF page smaller than 32 MB.";
-  EXPECT_EQ(failureOf([] { decodeTracingImage({}); }), tooLarge);
-  EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.write("empty.png", std::vector<std::uint8_t>{}), 0); }), tooLarge);
+  EXPECT_EQ(messageOf([] { decodeTracingImage({}); }), tooLarge);
+  EXPECT_EQ(messageOf([&] {
+              loadTracingImage(scratch.write("empty.png", std::vector<std::uint8_t>{}), 0);
+            }),
+            tooLarge);
   const fs::path big = scratch.write("big.png", std::vector<std::uint8_t>(kMaxTracingBytes + 1, 7));
-  EXPECT_EQ(failureOf([&] { loadTracingImage(big, 0); }), tooLarge);
+  EXPECT_EQ(messageOf([&] { loadTracingImage(big, 0); }), tooLarge);
   fs::resize_file(big, kMaxTracingBytes);  // exactly the limit is read, then fails as no image
-  std::string atLimit = failureOf([&] { loadTracingImage(big, 0); });
+  std::string atLimit = messageOf([&] { loadTracingImage(big, 0); });
   EXPECT_NE(atLimit, tooLarge);
-  EXPECT_NE(atLimit, "no failure");
-  EXPECT_EQ(failureOf([&] { loadTracingImage(scratch.path / "missing.png", 0); }),
+  EXPECT_NE(atLimit, "");
+  EXPECT_EQ(messageOf([&] { loadTracingImage(scratch.path / "missing.png", 0); }),
             "Cannot open the floor-plan image.");
 
   std::vector<std::uint8_t> png = fixtures::encodedPicture(64, 64, "png");
@@ -189,7 +187,7 @@ TEST(TracingImage, RendersPdfPagesAtA3000PixelLongSide) {
   EXPECT_LT(left[0], 20);
   EXPECT_GT(right[0], 235);  // white paper
   EXPECT_EQ(right[3], 255);
-  EXPECT_EQ(failureOf([&] { loadTracingImage(pdf, 2); }), "Choose a page number within this PDF.");
+  EXPECT_EQ(messageOf([&] { loadTracingImage(pdf, 2); }), "Choose a page number within this PDF.");
 
   // A name whose last extension is png is an image, whatever comes before.
   const fs::path image = scratch.write("plan.pdf.png", fixtures::encodedPicture(5, 4, "png"));
@@ -209,13 +207,13 @@ TEST(TracingImage, ImportsAPdfPageThroughTheChildProcess) {
   EXPECT_EQ(page2.width, static_cast<std::uint32_t>(595.0f * 3000.0f / 842.0f));
   EXPECT_EQ(page2.height, 3000u);
   EXPECT_EQ(page2.pageCount, 3);
-  EXPECT_EQ(failureOf([&] { importTracingImage(pdf, 5); }), "Cannot import this PDF page.");
+  EXPECT_EQ(messageOf([&] { importTracingImage(pdf, 5); }), "Cannot import this PDF page.");
 
   const fs::path hanging = scratch.path / "hanging-child";
   std::ofstream(hanging) << "#!/bin/sh\nexec sleep 30\n";
   chmod(hanging.c_str(), 0700);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(failureOf([&] { importTracingImage(pdf, 0, hanging, 0.3); }),
+  EXPECT_EQ(messageOf([&] { importTracingImage(pdf, 0, hanging, 0.3); }),
             "Cannot import this PDF page.");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(fs::is_empty(childTmp));  // no temporary page left behind
@@ -244,7 +242,7 @@ TEST(TracingImage, FitsWhatTheWorkspaceCanStore) {
   std::mt19937 random(1);
   for (auto& b : noise.rgba) b = static_cast<std::uint8_t>(random());
   noise.encoded.assign(kMaxStoredTracingBytes + 1, 0);
-  EXPECT_EQ(failureOf([&] { fitTracingImageForWorkspace(noise); }),
+  EXPECT_EQ(messageOf([&] { fitTracingImageForWorkspace(noise); }),
             "This floor plan is too large to keep in the project. Choose a smaller image.");
   EXPECT_EQ(noise.encoded.size(), kMaxStoredTracingBytes + 1);  // unchanged on refusal
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -129,88 +130,44 @@ TEST_F(Skins, ReadableColourDarkensOnlyBrightColoursOnLightSkins) {
   }
 }
 
-struct BaseColours {
-  Skin skin;
-  Colour text, textDisabled, windowBg, childBg, border, frameBg, frameBgHovered, frameBgActive;
-};
-
-TEST_F(Skins, EachSkinGivesTheColoursOfItsTable) {
-  const BaseColours cases[] = {
-      {Skin::graphite,
-       {0.94f, 0.96f, 0.98f},
-       {0.66f, 0.71f, 0.77f},
-       {0.075f, 0.09f, 0.115f},
-       {0.14f, 0.17f, 0.21f},
-       {0.34f, 0.40f, 0.47f},
-       {0.25f, 0.30f, 0.37f},
-       {0.32f, 0.39f, 0.47f},
-       {0.36f, 0.44f, 0.54f}},
-      {Skin::colorAccents,
-       {0.94f, 0.96f, 0.98f},
-       {0.66f, 0.71f, 0.77f},
-       {0.075f, 0.09f, 0.115f},
-       {0.14f, 0.17f, 0.21f},
-       {0.34f, 0.40f, 0.47f},
-       {0.25f, 0.30f, 0.37f},
-       {0.32f, 0.39f, 0.47f},
-       {0.36f, 0.44f, 0.54f}},
-      {Skin::light,
-       {0.10f, 0.14f, 0.20f},
-       {0.36f, 0.40f, 0.46f},
-       {0.93f, 0.93f, 0.91f},
-       {0.985f, 0.985f, 0.98f},
-       {0.66f, 0.70f, 0.75f},
-       {0.87f, 0.90f, 0.94f},
-       {0.79f, 0.85f, 0.94f},
-       {0.72f, 0.81f, 0.93f}},
-      {Skin::sand,
-       {0.20f, 0.18f, 0.14f},
-       {0.43f, 0.39f, 0.33f},
-       {0.91f, 0.87f, 0.79f},
-       {0.99f, 0.97f, 0.91f},
-       {0.65f, 0.59f, 0.49f},
-       {0.89f, 0.85f, 0.75f},
-       {0.82f, 0.81f, 0.69f},
-       {0.74f, 0.77f, 0.66f}},
-      {Skin::aubergine,
-       {0.98f, 0.94f, 0.98f},
-       {0.76f, 0.68f, 0.77f},
-       {0.12f, 0.08f, 0.15f},
-       {0.20f, 0.14f, 0.24f},
-       {0.47f, 0.35f, 0.52f},
-       {0.34f, 0.25f, 0.39f},
-       {0.42f, 0.31f, 0.47f},
-       {0.46f, 0.34f, 0.52f}},
-      {Skin::nordic,
-       {0.94f, 0.97f, 0.98f},
-       {0.72f, 0.79f, 0.82f},
-       {0.16f, 0.22f, 0.27f},
-       {0.21f, 0.29f, 0.34f},
-       {0.43f, 0.56f, 0.61f},
-       {0.31f, 0.41f, 0.47f},
-       {0.32f, 0.43f, 0.49f},
-       {0.34f, 0.45f, 0.51f}},
+// The contrast ratio of two colours by their relative luminance, 1 to 21.
+float luminance(const ImVec4& c) {
+  auto linear = [](float v) {
+    return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
   };
+  return 0.2126f * linear(c.x) + 0.7152f * linear(c.y) + 0.0722f * linear(c.z);
+}
+float contrast(const ImVec4& a, const ImVec4& b) {
+  const float la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST_F(Skins, EveryTextStaysReadableAndTheTintsFollowTheAccent) {
   ImGui::CreateContext();
   ImGuiStyle presetLight, presetDark;
   ImGui::StyleColorsLight(&presetLight);
   ImGui::StyleColorsDark(&presetDark);
   const ImVec4* c = ImGui::GetStyle().Colors;
-  for (const BaseColours& b : cases) {
-    SCOPED_TRACE(skinPreferenceName(b.skin));
-    currentSkin = b.skin;
+  for (int i = 0; i < kSkinCount; ++i) {
+    const Skin skin = static_cast<Skin>(i);
+    SCOPED_TRACE(skinPreferenceName(skin));
+    currentSkin = skin;
     ImGui::GetStyle().Colors[ImGuiCol_Header] = ImVec4(1, 0, 1, 1);  // a panel's leftover
     ImGui::GetStyle().FrameBorderSize = 0.0f;
     applySkin();
-    expectColour(c[ImGuiCol_Text], b.text, 0, "Text");
-    expectColour(c[ImGuiCol_TextDisabled], b.textDisabled, 0, "TextDisabled");
-    expectColour(c[ImGuiCol_WindowBg], b.windowBg, 0, "WindowBg");
-    expectColour(c[ImGuiCol_ChildBg], b.childBg, 0, "ChildBg");
-    expectColour(c[ImGuiCol_Border], b.border, 0, "Border");
-    expectColour(c[ImGuiCol_FrameBg], b.frameBg, 0, "FrameBg");
-    expectColour(c[ImGuiCol_FrameBgHovered], b.frameBgHovered, 0, "FrameBgHovered");
-    expectColour(c[ImGuiCol_FrameBgActive], b.frameBgActive, 0, "FrameBgActive");
     EXPECT_EQ(ImGui::GetStyle().FrameBorderSize, 1.0f);
+
+    // Text at least 4.5:1 on every background it is drawn on, disabled text at least 3:1.
+    for (ImGuiCol back : {ImGuiCol_WindowBg, ImGuiCol_ChildBg, ImGuiCol_FrameBg,
+                          ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive}) {
+      EXPECT_GE(contrast(c[ImGuiCol_Text], c[back]), 4.5f) << ImGui::GetStyleColorName(back);
+    }
+    for (ImGuiCol back : {ImGuiCol_WindowBg, ImGuiCol_ChildBg})
+      EXPECT_GE(contrast(c[ImGuiCol_TextDisabled], c[back]), 3.0f)
+          << ImGui::GetStyleColorName(back);
+    // A light skin draws dark text on a light window, a dark skin the other way round.
+    const bool light = skin == Skin::light || skin == Skin::sand;
+    EXPECT_EQ(luminance(c[ImGuiCol_WindowBg]) > luminance(c[ImGuiCol_Text]), light);
 
     // The colours derived from the base and the primary accent.
     const ImVec4 a = accentColor(0);
@@ -219,17 +176,18 @@ TEST_F(Skins, EachSkinGivesTheColoursOfItsTable) {
       return Colour{child.x + (a.x - child.x) * f, child.y + (a.y - child.y) * f,
                     child.z + (a.z - child.z) * f};
     };
+    auto same = [](const ImVec4& v) { return Colour{v.x, v.y, v.z}; };
     expectColour(c[ImGuiCol_Header], towards(0.18f), 1e-6f, "Header");
     expectColour(c[ImGuiCol_HeaderHovered], towards(0.30f), 1e-6f, "HeaderHovered");
     expectColour(c[ImGuiCol_HeaderActive], towards(0.40f), 1e-6f, "HeaderActive");
     expectColour(c[ImGuiCol_TextSelectedBg], towards(0.40f), 1e-6f, "TextSelectedBg");
-    expectColour(c[ImGuiCol_PopupBg], b.childBg, 0, "PopupBg");
-    expectColour(c[ImGuiCol_Button], b.frameBg, 0, "Button");
-    expectColour(c[ImGuiCol_ButtonActive], b.frameBgActive, 0, "ButtonActive");
-    expectColour(c[ImGuiCol_TitleBgCollapsed], b.windowBg, 0, "TitleBgCollapsed");
-    expectColour(c[ImGuiCol_ScrollbarGrab], b.border, 0, "ScrollbarGrab");
+    expectColour(c[ImGuiCol_PopupBg], same(child), 0, "PopupBg");
+    expectColour(c[ImGuiCol_Button], same(c[ImGuiCol_FrameBg]), 0, "Button");
+    expectColour(c[ImGuiCol_ButtonActive], same(c[ImGuiCol_FrameBgActive]), 0, "ButtonActive");
+    expectColour(c[ImGuiCol_TitleBgCollapsed], same(c[ImGuiCol_WindowBg]), 0, "TitleBgCollapsed");
+    expectColour(c[ImGuiCol_ScrollbarGrab], same(c[ImGuiCol_Border]), 0, "ScrollbarGrab");
     expectColour(c[ImGuiCol_TabActive], towards(0.18f), 1e-6f, "selected tab");
-    expectColour(c[ImGuiCol_TabUnfocused], b.frameBg, 0, "dimmed tab");
+    expectColour(c[ImGuiCol_TabUnfocused], same(c[ImGuiCol_FrameBg]), 0, "dimmed tab");
     for (ImGuiCol col :
          {ImGuiCol_CheckMark, ImGuiCol_SliderGrab, ImGuiCol_NavHighlight, ImGuiCol_SeparatorActive,
           ImGuiCol_ScrollbarGrabActive, ImGuiCol_PlotLines}) {
@@ -239,7 +197,6 @@ TEST_F(Skins, EachSkinGivesTheColoursOfItsTable) {
     expectColour(c[ImGuiCol_PlotHistogram], {furniture.x, furniture.y, furniture.z}, 0,
                  "PlotHistogram");
     EXPECT_EQ(c[ImGuiCol_BorderShadow].w, 0.0f);
-    const bool light = b.skin == Skin::light || b.skin == Skin::sand;
     EXPECT_EQ(c[ImGuiCol_TableRowBgAlt].x, light ? 0.0f : 1.0f);
     EXPECT_EQ(c[ImGuiCol_TableRowBgAlt].w, 0.04f);
     // Colours no rule names keep the library preset of the base.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "materials/complex_permittivity.hpp"
-#include "materials/error_message.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {
@@ -97,9 +97,9 @@ TEST(DebyePalette, FirstOfEqualTimesWinsAndBadListsAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(errorMessage<std::invalid_argument>([&] { computeDebyePaletteEntry(c.tau, c.times); }),
+    EXPECT_EQ(messageOf<std::invalid_argument>([&] { computeDebyePaletteEntry(c.tau, c.times); }),
               c.message);
-    EXPECT_EQ(errorMessage<std::invalid_argument>([&] { debyePaletteEntry(c.tau, c.times); }),
+    EXPECT_EQ(messageOf<std::invalid_argument>([&] { debyePaletteEntry(c.tau, c.times); }),
               c.message);
   }
 }
@@ -224,7 +224,7 @@ TEST(CausalPalette, RefusesWhatIsNotPassiveOrTooLarge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(errorMessage<std::invalid_argument>([&] { makeCausalPalette(c.material, c.times); }),
+    EXPECT_EQ(messageOf<std::invalid_argument>([&] { makeCausalPalette(c.material, c.times); }),
               c.message);
   }
   // Rounding-sized negative parts are tolerated.
@@ -284,12 +284,12 @@ TEST(InterfacePoles, RefusesAListOverfullOrTooFewIndexSlots) {
   std::array<uint32_t, 1> one{};
   const std::array<double, 2> times{0.1, 0.2};
   uint32_t over = 3, full = 2;
-  EXPECT_EQ(errorMessage<std::invalid_argument>(
+  EXPECT_EQ(messageOf<std::invalid_argument>(
                 [&] { allocateInterfacePoles(list, over, std::span(times).first(1), one); }),
             "Invalid interface pole allocation");
-  EXPECT_EQ(errorMessage<std::invalid_argument>(
-                [&] { allocateInterfacePoles(list, full, times, one); }),
-            "Invalid interface pole allocation");
+  EXPECT_EQ(
+      messageOf<std::invalid_argument>([&] { allocateInterfacePoles(list, full, times, one); }),
+      "Invalid interface pole allocation");
   EXPECT_EQ(over, 3u);
 }
 

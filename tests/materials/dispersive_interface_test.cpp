@@ -7,8 +7,8 @@
 #include <string>
 
 #include "materials/complex_permittivity.hpp"
-#include "materials/error_message.hpp"
 #include "materials/interface_terms.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {
@@ -161,18 +161,18 @@ TEST(DispersiveInterface, TermsShareTheSlotOfAnExactTimeAndRefuseAFullRecord) {
   EXPECT_EQ(r.susceptibility[0].zz, 0.75);
   EXPECT_EQ((std::array<double, 3>{r.tauNs[0], r.tauNs[1], r.tauNs[2]}),
             (std::array<double, 3>{0.1, 0.2, 0.3}));
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { addUniaxialTerm(r, n, 1.0, 1.0, 0.4, messages); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { addUniaxialTerm(r, n, 1.0, 1.0, 0.4, messages); }),
             "full");
   addUniaxialTerm(r, n, 1.0, 1.0, 0.3, messages);  // an existing time still fits
   for (auto [t, m, tau] : {std::array<double, 3>{-1e-9, 1.0, 0.1}, {1.0, NAN, 0.1},
                            {1.0, 1.0, 0.0}, {1.0, 1.0, INFINITY}}) {
-    EXPECT_EQ(errorMessage<std::runtime_error>([&] { addUniaxialTerm(r, n, t, m, tau, messages); }),
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { addUniaxialTerm(r, n, t, m, tau, messages); }),
               "not passive");
   }
 
   CompactCausalMaterial four;
   four.poleCount = 4;
-  EXPECT_EQ(errorMessage<std::invalid_argument>([&] { widenInterfaceTensor(four); }),
+  EXPECT_EQ(messageOf<std::invalid_argument>([&] { widenInterfaceTensor(four); }),
             "Invalid interface pole count");
   const CausalMaterial wide = widenInterfaceTensor(r);
   EXPECT_EQ(wide.poleCount, 3u);
@@ -214,10 +214,10 @@ TEST(DispersiveInterface, RefusesInadmissibleInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(errorMessage<std::invalid_argument>(c.call), c.message);
+    EXPECT_EQ(messageOf<std::invalid_argument>(c.call), c.message);
   }
   // A conductivity too small for its relaxation time to be represented.
-  EXPECT_EQ(errorMessage<std::invalid_argument>(
+  EXPECT_EQ(messageOf<std::invalid_argument>(
                 [&] { scalarConductingInterface(1e6, 1e-310, 1.0, 0.0, n, 0.5); }),
             "Conducting interface coefficients exceed range");
 }

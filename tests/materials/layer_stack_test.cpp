@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
+
 namespace pelk {
 namespace {
 
@@ -15,17 +17,6 @@ using Complex = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kC = 0.299792458;  // m/ns
-
-WallLayer layer(float thickness, float epsilon, float sigma = 0.0f, float delta = 0.0f,
-                float tau = 0.05f) {
-  WallLayer l;
-  l.thickness = thickness;
-  l.epsilon = epsilon;
-  l.sigma = sigma;
-  l.debyeDelta = delta;
-  l.debyeTauNs = tau;
-  return l;
-}
 
 Complex wide(std::complex<float> z) { return {z.real(), z.imag()}; }
 
@@ -49,7 +40,8 @@ TEST(LayerStack, AirLayerIsAPurePhaseDelay) {
   const float d = 0.37f;
   for (float cosine : {1.0f, 0.6f}) {
     SCOPED_TRACE(cosine);
-    const LayerStackResponse r = layerStackTransmission({layer(d, 1.0f)}, 2.4f, cosine, false);
+    const LayerStackResponse r =
+        layerStackTransmission({test::layer(d, 1.0f)}, 2.4f, cosine, false);
     const double k0 = 2.0 * kPi * 2.4 / kC;
     const Complex want = std::exp(Complex(0.0, -k0 * d * cosine));
     expectNear(r.reflectionTE, 0.0, 1e-6);
@@ -63,7 +55,7 @@ TEST(LayerStack, LosslessSlabAtNormalIncidenceMatchesTheFabryPerotSlab) {
   const double n = 2.0;  // epsilon 4
   const float d = 0.11f;
   const double f = 2.4;
-  const LayerStackResponse r = layerStackTransmission({layer(d, 4.0f)}, 2.4f, 1.0f, false);
+  const LayerStackResponse r = layerStackTransmission({test::layer(d, 4.0f)}, 2.4f, 1.0f, false);
 
   // Closed form of a slab in air: r12 = (1 - n) / (1 + n), phase delta = k0 n d.
   const double r12 = (1.0 - n) / (1.0 + n);
@@ -82,8 +74,8 @@ TEST(LayerStack, LosslessSlabAtNormalIncidenceMatchesTheFabryPerotSlab) {
 }
 
 TEST(LayerStack, LosslessStacksConserveEnergyAtOblique) {
-  const std::vector<WallLayer> stack = {layer(0.0125f, 2.5f), layer(0.075f, 1.0f),
-                                        layer(0.02f, 6.3f)};
+  const std::vector<WallLayer> stack = {test::layer(0.0125f, 2.5f), test::layer(0.075f, 1.0f),
+                                        test::layer(0.02f, 6.3f)};
   for (float cosine : {1.0f, 0.8f, 0.3f, 0.05f}) {
     SCOPED_TRACE(cosine);
     const LayerStackResponse r = layerStackTransmission(stack, 5.2f, cosine, false);
@@ -95,7 +87,7 @@ TEST(LayerStack, LosslessStacksConserveEnergyAtOblique) {
 TEST(LayerStack, HalfWaveSlabIsTransparentAtNormalIncidence) {
   const double n = std::sqrt(5.3);
   const float d = static_cast<float>(kC / 2.4 / (2.0 * n));  // half a wavelength inside
-  const LayerStackResponse r = layerStackTransmission({layer(d, 5.3f)}, 2.4f, 1.0f, false);
+  const LayerStackResponse r = layerStackTransmission({test::layer(d, 5.3f)}, 2.4f, 1.0f, false);
   EXPECT_LT(std::abs(wide(r.reflectionTE)), 1e-4);
   EXPECT_NEAR(std::abs(wide(r.transmissionTE)), 1.0, 1e-5);
 }
@@ -104,7 +96,8 @@ TEST(LayerStack, TmReflectionVanishesAtTheBrewsterAngle) {
   // tan(theta_B) = n holds at both faces of a lossless slab.
   const double n = 2.0;
   const float cosine = static_cast<float>(std::cos(std::atan(n)));
-  const LayerStackResponse r = layerStackTransmission({layer(0.1f, 4.0f)}, 2.4f, cosine, false);
+  const LayerStackResponse r =
+      layerStackTransmission({test::layer(0.1f, 4.0f)}, 2.4f, cosine, false);
   EXPECT_LT(std::abs(wide(r.reflectionTM)), 1e-5);
   EXPECT_GT(std::abs(wide(r.reflectionTE)), 0.1);
 }
@@ -113,7 +106,8 @@ TEST(LayerStack, LossesAbsorbAndDecayWithThickness) {
   double previous = 1.0;
   for (float d : {0.05f, 0.1f, 0.2f}) {
     SCOPED_TRACE(d);
-    const LayerStackResponse r = layerStackTransmission({layer(d, 5.3f, 0.08f)}, 2.4f, 0.9f, false);
+    const LayerStackResponse r =
+        layerStackTransmission({test::layer(d, 5.3f, 0.08f)}, 2.4f, 0.9f, false);
     const double sum = std::norm(wide(r.reflectionTE)) + std::norm(wide(r.transmissionTE));
     EXPECT_LT(sum, 1.0);
     EXPECT_LT(std::abs(wide(r.transmissionTE)), previous);
@@ -124,25 +118,28 @@ TEST(LayerStack, LossesAbsorbAndDecayWithThickness) {
 TEST(LayerStack, FastDebyeTermActsAsItsStaticStep) {
   // With omega tau << 1 the Debye term adds its full step to the permittivity.
   const LayerStackResponse debye =
-      layerStackTransmission({layer(0.08f, 3.0f, 0.0f, 2.0f, 1e-7f)}, 2.4f, 0.7f, false);
-  const LayerStackResponse plain = layerStackTransmission({layer(0.08f, 5.0f)}, 2.4f, 0.7f, false);
+      layerStackTransmission({test::layer(0.08f, 3.0f, 0.0f, 2.0f, 1e-7f)}, 2.4f, 0.7f, false);
+  const LayerStackResponse plain =
+      layerStackTransmission({test::layer(0.08f, 5.0f)}, 2.4f, 0.7f, false);
   expectNear(debye.reflectionTE, wide(plain.reflectionTE), 1e-5);
   expectNear(debye.transmissionTM, wide(plain.transmissionTM), 1e-5);
   // A slow pole is lossy at the carrier: energy goes into the wall.
   const LayerStackResponse slow =
-      layerStackTransmission({layer(0.08f, 3.0f, 0.0f, 2.0f, 0.066f)}, 2.4f, 1.0f, false);
+      layerStackTransmission({test::layer(0.08f, 3.0f, 0.0f, 2.0f, 0.066f)}, 2.4f, 1.0f, false);
   EXPECT_LT(std::norm(wide(slow.reflectionTE)) + std::norm(wide(slow.transmissionTE)), 0.99);
 }
 
 TEST(LayerStack, ReverseKeepsTransmissionOfAsymmetricStacks) {
-  const std::vector<WallLayer> symmetric = {layer(0.0125f, 2.5f, 0.015f), layer(0.075f, 1.0f),
-                                            layer(0.0125f, 2.5f, 0.015f)};
+  const std::vector<WallLayer> symmetric = {test::layer(0.0125f, 2.5f, 0.015f),
+                                            test::layer(0.075f, 1.0f),
+                                            test::layer(0.0125f, 2.5f, 0.015f)};
   const LayerStackResponse a = layerStackTransmission(symmetric, 2.4f, 0.8f, false);
   const LayerStackResponse b = layerStackTransmission(symmetric, 2.4f, 0.8f, true);
   EXPECT_EQ(a.reflectionTE, b.reflectionTE);
   EXPECT_EQ(a.transmissionTM, b.transmissionTM);
 
-  const std::vector<WallLayer> asymmetric = {layer(0.1f, 4.0f, 0.035f), layer(0.02f, 2.0f, 0.008f)};
+  const std::vector<WallLayer> asymmetric = {test::layer(0.1f, 4.0f, 0.035f),
+                                             test::layer(0.02f, 2.0f, 0.008f)};
   const LayerStackResponse f = layerStackTransmission(asymmetric, 2.4f, 0.8f, false);
   const LayerStackResponse r = layerStackTransmission(asymmetric, 2.4f, 0.8f, true);
   // Reciprocity: the same transmission either way, not the same reflection.
@@ -152,7 +149,8 @@ TEST(LayerStack, ReverseKeepsTransmissionOfAsymmetricStacks) {
 }
 
 TEST(LayerStack, GrazingIncidenceIsFinite) {
-  const LayerStackResponse r = layerStackTransmission({layer(0.1f, 4.0f, 0.035f)}, 2.4f, 0.0f, false);
+  const LayerStackResponse r =
+      layerStackTransmission({test::layer(0.1f, 4.0f, 0.035f)}, 2.4f, 0.0f, false);
   for (std::complex<float> z : {r.reflectionTE, r.reflectionTM, r.transmissionTE, r.transmissionTM}) {
     EXPECT_TRUE(std::isfinite(z.real()) && std::isfinite(z.imag()));
   }
@@ -163,7 +161,7 @@ TEST(LayerStack, GrazingIncidenceIsFinite) {
 TEST(LayerStack, InvalidInputIsRefused) {
   const char* const stackError = "Invalid RF layer frequency, incidence or stack";
   const char* const layerError = "Invalid passive RF layer";
-  const WallLayer good = layer(0.1f, 4.0f);
+  const WallLayer good = test::layer(0.1f, 4.0f);
   struct Case {
     const char* name;
     std::vector<WallLayer> layers;
@@ -178,12 +176,12 @@ TEST(LayerStack, InvalidInputIsRefused) {
       {"cosine NaN", {}, 2.4f, NAN, stackError},
       {"frequency 0", {}, 0.0f, 1.0f, stackError},
       {"frequency infinite", {good}, INFINITY, 1.0f, stackError},
-      {"epsilon 0.9", {good, layer(0.1f, 0.9f)}, 2.4f, 1.0f, layerError},
-      {"tau 0", {layer(0.1f, 4.0f, 0.0f, 0.0f, 0.0f)}, 2.4f, 1.0f, layerError},
-      {"thickness 0", {layer(0.0f, 4.0f)}, 2.4f, 1.0f, layerError},
-      {"negative sigma", {layer(0.1f, 4.0f, -0.01f)}, 2.4f, 1.0f, layerError},
-      {"negative Debye step", {layer(0.1f, 4.0f, 0.0f, -1.0f)}, 2.4f, 1.0f, layerError},
-      {"NaN epsilon", {layer(0.1f, NAN)}, 2.4f, 1.0f, layerError},
+      {"epsilon 0.9", {good, test::layer(0.1f, 0.9f)}, 2.4f, 1.0f, layerError},
+      {"tau 0", {test::layer(0.1f, 4.0f, 0.0f, 0.0f, 0.0f)}, 2.4f, 1.0f, layerError},
+      {"thickness 0", {test::layer(0.0f, 4.0f)}, 2.4f, 1.0f, layerError},
+      {"negative sigma", {test::layer(0.1f, 4.0f, -0.01f)}, 2.4f, 1.0f, layerError},
+      {"negative Debye step", {test::layer(0.1f, 4.0f, 0.0f, -1.0f)}, 2.4f, 1.0f, layerError},
+      {"NaN epsilon", {test::layer(0.1f, NAN)}, 2.4f, 1.0f, layerError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,18 +6,15 @@
 
 #include <cmath>
 
+#include "builders.hpp"
+
 namespace pelk {
 namespace {
 
 Wall wallBetween(PlanPoint a, PlanPoint b, float thickness = 0.1f, int32_t material = 0) {
-  Wall w;
-  w.id = "w" + std::to_string(int(a.x * 10)) + std::to_string(int(a.y * 10)) +
-         std::to_string(int(b.x * 10)) + std::to_string(int(b.y * 10));
-  w.a = a;
-  w.b = b;
-  w.thickness = thickness;
-  w.material = material;
-  return w;
+  const std::string id = "w" + std::to_string(int(a.x * 10)) + std::to_string(int(a.y * 10)) +
+                         std::to_string(int(b.x * 10)) + std::to_string(int(b.y * 10));
+  return test::wall(id, a, b, {.thickness = thickness, .material = material});
 }
 
 Opening openingIn(const Wall& w, float center, float width, bool window, bool open) {

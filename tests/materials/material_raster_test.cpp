@@ -8,21 +8,16 @@
 #include <random>
 #include <string>
 
+#include "builders.hpp"
 #include "materials/cell_coverage.hpp"
-#include "materials/error_message.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {
 
 // Slices are taken at the current receiver's height (1.2 m by default).
 Wall wallAlongY(float x, float thickness, int32_t material, const char* id) {
-  Wall w;
-  w.id = id;
-  w.a = {x, -2.0f};
-  w.b = {x, 3.0f};
-  w.thickness = thickness;
-  w.material = material;
-  return w;
+  return test::wall(id, {x, -2.0f}, {x, 3.0f}, {.thickness = thickness, .material = material});
 }
 
 FurnitureObject box(PlanPoint pos, glm::vec2 size, float epsilon, float sigma = 0.0f) {
@@ -34,14 +29,6 @@ FurnitureObject box(PlanPoint pos, glm::vec2 size, float epsilon, float sigma = 
   o.epsilon = epsilon;
   o.sigma = sigma;
   return o;
-}
-
-WallLayer layerOf(float thickness, float epsilon, float sigma = 0.0f) {
-  WallLayer l;
-  l.thickness = thickness;
-  l.epsilon = epsilon;
-  l.sigma = sigma;
-  return l;
 }
 
 // A grid of 8 x 8 cells of 0.125 m from the origin: binary-exact cell edges.
@@ -88,8 +75,9 @@ TEST(MaterialRaster, BadArgumentsAreRefusedInOrder) {
                         {"valid", 0.1f, 8, 1, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(errorMessage<std::invalid_argument>(
-                  [&] { rasterizeMaterials(p, {0, 0}, c.dx, 0.1f, c.nx, 8, false, c.capacity); }),
+    EXPECT_EQ(messageOf<std::invalid_argument>([&] {
+                rasterizeMaterials(p, {0, 0}, c.dx, 0.1f, c.nx, 8, false, c.capacity);
+              }),
               c.message);
   }
 }
@@ -155,7 +143,7 @@ TEST(MaterialRaster, AirLayersAreDroppedUnlessTheAssemblyIsContinuous) {
     SCOPED_TRACE(continuous);
     Project p;
     Wall w = wallAlongY(0.5f, 0.375f, 2, "sandwich");  // x 0.3125 .. 0.6875
-    w.layers = {layerOf(0.125f, 4.0f), layerOf(0.125f, 1.0f), layerOf(0.125f, 4.0f)};
+    w.layers = {test::layer(0.125f, 4.0f), test::layer(0.125f, 1.0f), test::layer(0.125f, 4.0f)};
     w.continuousAssembly = continuous;
     p.walls = {w};
     const MaterialRaster bare = raster8(p);
@@ -174,7 +162,7 @@ TEST(MaterialRaster, AirLayersAreDroppedUnlessTheAssemblyIsContinuous) {
 TEST(MaterialRaster, DebyeSlotsAreSharedAndCapped) {
   auto dispersiveWall = [](float x, float tau, const char* id) {
     Wall w = wallAlongY(x, 0.125f, 0, id);
-    WallLayer l = layerOf(0.125f, 3.0f);
+    WallLayer l = test::layer(0.125f, 3.0f);
     l.debyeDelta = 2.0f;
     l.debyeTauNs = tau;
     w.layers = {l};
@@ -198,9 +186,9 @@ TEST(MaterialRaster, DebyeSlotsAreSharedAndCapped) {
   EXPECT_NEAR(r.epsilon[cell(2, 3)], 3.0, 1e-6);  // the isotropic value is the high-frequency one
 
   p.walls.push_back(dispersiveWall(0.9375f, 0.5f, "e"));
-  EXPECT_EQ(errorMessage<MaterialCapacityError>([&] { raster8(p, false, 3); }),
+  EXPECT_EQ(messageOf<MaterialCapacityError>([&] { raster8(p, false, 3); }),
             "Sampled field slice exceeds its 3 distinct Debye relaxation times.");
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { raster8(p, false, 3); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { raster8(p, false, 3); }),
             "Sampled field slice exceeds its 3 distinct Debye relaxation times.");
   EXPECT_NO_THROW(raster8(p, false, 4));
 }
@@ -208,7 +196,7 @@ TEST(MaterialRaster, DebyeSlotsAreSharedAndCapped) {
 TEST(MaterialRaster, DirectionalLayersGiveTheirRotatedTensor) {
   Project p;
   Wall w = wallAlongY(0.5f, 0.25f, 0, "tensor");  // x 0.375 .. 0.625
-  WallLayer l = layerOf(0.25f, 2.0f);
+  WallLayer l = test::layer(0.25f, 2.0f);
   l.epsilonX = 6.0f;
   l.epsilonY = 2.0f;
   l.tensorAngle = 90.0f;
@@ -342,7 +330,7 @@ TEST(InPlaneTensor, RotatesThePrincipalAxes) {
     EXPECT_NEAR(t.yy, c.yy, 1e-12);
   }
   for (auto [a, b, theta] : {std::tuple{0.0, 1.0, 0.0}, {1.0, -1.0, 0.0}, {1.0, 1.0, NAN}}) {
-    EXPECT_EQ(errorMessage<std::runtime_error>([&] { inPlaneTensor(a, b, theta); }),
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { inPlaneTensor(a, b, theta); }),
               "Invalid principal tensor values or orientation");
   }
 }
@@ -381,7 +369,8 @@ TEST(InterfaceMixture, BadMixturesAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(errorMessage<std::invalid_argument>([&] { interfaceMixture(c.entries, c.n); }), c.message);
+    EXPECT_EQ(messageOf<std::invalid_argument>([&] { interfaceMixture(c.entries, c.n); }),
+              c.message);
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "materials/complex_permittivity.hpp"
 #include "materials/dispersive_interface.hpp"
-#include "materials/error_message.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {
@@ -268,7 +268,7 @@ TEST(ModalInterface, RefusesInadmissibleMediaAndGeometry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(errorMessage<std::invalid_argument>(c.call), c.message);
+    EXPECT_EQ(messageOf<std::invalid_argument>(c.call), c.message);
   }
   // A term without strength needs no valid time, and does not count as a time.
   const DebyeSpectrumMedium silent{3.0, 0.0, {{0.0, -1.0}}};

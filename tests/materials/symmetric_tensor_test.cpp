@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 #include <stdexcept>
 
-#include "materials/error_message.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {
@@ -41,7 +41,7 @@ TEST(SymmetricTensor, EigenvaluesAscendWhateverTheAxes) {
     const std::array<double, 3> values = tensorEigenvalues(c.tensor);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(values[i], c.values[i], 1e-13 * std::abs(c.values[2]));
   }
-  EXPECT_EQ(errorMessage<std::invalid_argument>([] {
+  EXPECT_EQ(messageOf<std::invalid_argument>([] {
               tensorEigenvalues({1.0, 1.0, 1.0, 0.0, NAN, 0.0});
             }),
             "Nonfinite dielectric tensor");

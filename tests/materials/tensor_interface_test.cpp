@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "materials/complex_permittivity.hpp"
-#include "materials/error_message.hpp"
 #include "materials/modal_interface.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {
@@ -167,7 +167,7 @@ TEST(TensorInterface, ConductionParallelToTheBoundaryOnly) {
   EXPECT_EQ(r.tauNs, 0.0);
   EXPECT_NEAR(r.conductivity.xx, 0.15, 1e-15);
   EXPECT_LE(r.conductivity.zz, 1e-20);
-  EXPECT_EQ(errorMessage<std::invalid_argument>(
+  EXPECT_EQ(messageOf<std::invalid_argument>(
                 [&] { conductingInterfaceTensor(kEpsA, coupledA, kEpsB, planarB, n, 0.5); }),
             "Interface normal conductivity is numerically unresolved");
 }
@@ -185,7 +185,7 @@ TEST(TensorInterface, RoundingSizedNegativeResiduesAreProjected) {
   EXPECT_GE(projected.susceptibility[0].zz, 0.0);
   EXPECT_LE(projected.susceptibility[0].zz, 1e-15);
   EXPECT_GE(tensorEigenvalues(projected.susceptibility[0])[0], 0.0);
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { alone(-1e-13); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { alone(-1e-13); }),
             "Tensor interface residue lost passivity");
 }
 
@@ -258,10 +258,11 @@ TEST(TensorInterface, RefusesInadmissibleTensorsAndGeometry) {
   };
   for (const Case& c : argumentCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(errorMessage<std::invalid_argument>(c.call), c.message);
+    EXPECT_EQ(messageOf<std::invalid_argument>(c.call), c.message);
   }
-  EXPECT_EQ(errorMessage<std::runtime_error>(
-                [&] { conductingInterfaceTensor(kEpsA, gainingA, kEpsB, gainingB, {0, 0, 1}, 0.5); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] {
+              conductingInterfaceTensor(kEpsA, gainingA, kEpsB, gainingB, {0, 0, 1}, 0.5);
+            }),
             "Conducting-interface loss lost passivity");
   // A term without strength needs no time.
   EXPECT_NO_THROW(tensorDebyeInterface(withTerm(kZeroTensor, 0.0), plain, n, 0.5));

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "materials/error_message.hpp"
+#include "message_of.hpp"
 
 namespace pelk {
 namespace {
@@ -165,9 +165,11 @@ TEST(TensorSolve, NeverReportsATrueResidualAboveTwiceTheTolerance) {
   const int32_t n = 8;
   const TensorOperatorGrid g = grid(n, randomMedium(n, rng));
   const EdgeVector rhs = randomField(n * n, rng);
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { solveTensorConstitutive(g, EdgeVector(n * n), rhs, 1e-30, 300); }),
+  EXPECT_EQ(messageOf<std::runtime_error>(
+                [&] { solveTensorConstitutive(g, EdgeVector(n * n), rhs, 1e-30, 300); }),
             "Tensor constitutive solve failed convergence");
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { solveTensorConstitutive(g, EdgeVector(n * n), rhs, 1e-10, 2); }),
+  EXPECT_EQ(messageOf<std::runtime_error>(
+                [&] { solveTensorConstitutive(g, EdgeVector(n * n), rhs, 1e-10, 2); }),
             "Tensor constitutive solve failed convergence");
 }
 
@@ -197,12 +199,14 @@ TEST(TensorOperator, BadGridsAreRefused) {
     SCOPED_TRACE(c.name);
     std::vector<PlanTensor> tensors = c.tensors;
     std::vector<EdgeConstraint> mask(c.maskSize);
-    EXPECT_EQ(errorMessage<std::runtime_error>([&] { makeTensorOperatorGrid(c.n, std::move(tensors), std::move(mask)); }),
+    EXPECT_EQ(messageOf<std::runtime_error>(
+                  [&] { makeTensorOperatorGrid(c.n, std::move(tensors), std::move(mask)); }),
               c.message);
     EXPECT_TRUE(tensors.empty());
   }
   const TensorOperatorGrid g = grid(2, std::vector<PlanTensor>(4));
-  EXPECT_EQ(errorMessage<std::runtime_error>([&] { g.apply(EdgeVector(3)); }), "Tensor vector size mismatch");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { g.apply(EdgeVector(3)); }),
+            "Tensor vector size mismatch");
 }
 
 TEST(TensorSolve, BadArgumentsAreRefused) {
@@ -233,7 +237,8 @@ TEST(TensorSolve, BadArgumentsAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(errorMessage<std::runtime_error>([&] { solveTensorConstitutive(g, c.loss, c.rhs, c.tolerance, c.iterations); }),
+    EXPECT_EQ(messageOf<std::runtime_error>(
+                  [&] { solveTensorConstitutive(g, c.loss, c.rhs, c.tolerance, c.iterations); }),
               c.message);
   }
 }

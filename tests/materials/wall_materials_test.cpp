@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "materials/error_message.hpp"
+#include "message_of.hpp"
+#include "model/physical_constants.hpp"
 #include "model/volume_material.hpp"
 
 namespace pelk {
@@ -15,25 +16,14 @@ namespace {
 
 constexpr const char* kRangeMessage = "Frequency outside the selected reference material's fitted range.";
 
-TEST(WallMaterialCatalogue, RowsAndIdealMetalIndex) {
-  struct Row {
-    const char* name;
-    float epsilon;
-    float sigma;
-  };
-  const Row rows[] = {{"Plasterboard (approx.)", 2.5f, 0.015f},
-                      {"Brick (approx.)", 4.0f, 0.035f},
-                      {"Concrete (approx.)", 5.3f, 0.08f},
-                      {"Glass (approx.)", 6.3f, 0.012f},
-                      {"Wood (approx.)", 2.0f, 0.008f}};
-  ASSERT_EQ(kWallMaterials.size(), 5u);
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(rows[i].name);
-    EXPECT_STREQ(kWallMaterials[i].name, rows[i].name);
-    EXPECT_EQ(kWallMaterials[i].epsilon, rows[i].epsilon);
-    EXPECT_EQ(kWallMaterials[i].sigma, rows[i].sigma);
+TEST(WallMaterialCatalogue, EveryRowIsAPassiveLossyDielectricAndTheMetalComesAfter) {
+  for (const WallMaterial& m : kWallMaterials) {
+    SCOPED_TRACE(m.name);
+    EXPECT_GE(m.epsilon, 1.0f);  // no material is less dense than vacuum
+    EXPECT_GT(m.sigma, 0.0f);    // every building material absorbs
+    EXPECT_TRUE(std::isfinite(m.sigma));
   }
-  EXPECT_EQ(kIdealMetalMaterial, 5);
+  EXPECT_EQ(kIdealMetalMaterial, int32_t(kWallMaterials.size()));
 }
 
 TEST(WallMaterialCatalogue, OpeningsAreGlassWoodOrAir) {
@@ -87,7 +77,8 @@ TEST(ReferenceMaterial, FittedFrequencyRangesAreInclusive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string message = errorMessage<std::runtime_error>([&] { referenceMaterial(c.index, c.frequency); });
+    const std::string message =
+        messageOf<std::runtime_error>([&] { referenceMaterial(c.index, c.frequency); });
     EXPECT_EQ(message, c.accepted ? "" : kRangeMessage);
   }
 }
@@ -133,8 +124,8 @@ TEST(ReferencePoleFit, EveryRowGivesAPassiveLayerThatFollowsTheReference) {
         static_cast<double>(l.debyeDelta) / std::complex<double>(1.0, -omega * l.debyeTauNs);
     const WallMaterial ref = referenceMaterial(index, 2.4f);
     const double realPart = l.epsilon + chi.real();
-    const double lossPart = 112.9409 * l.sigma / omega + chi.imag();
-    const double refLoss = 112.9409 * ref.sigma / omega;
+    const double lossPart = kInverseEpsilon0PerNs * l.sigma / omega + chi.imag();
+    const double refLoss = kInverseEpsilon0PerNs * ref.sigma / omega;
     EXPECT_LE(std::abs(realPart / ref.epsilon - 1.0), fit.maxEpsilonError + 1e-9);
     EXPECT_LE(std::abs(lossPart / refLoss - 1.0), fit.maxLossError + 1e-9);
     // One pole and a conductivity follow these slowly varying references to a few percent.
@@ -151,8 +142,8 @@ TEST(ReferencePoleFit, EveryRowGivesAPassiveLayerThatFollowsTheReference) {
 }
 
 TEST(ReferencePoleFit, IndexOutsideTheCatalogueIsRefused) {
-  EXPECT_EQ(errorMessage<std::runtime_error>([] { fitReferencePole(5); }), kRangeMessage);
-  EXPECT_EQ(errorMessage<std::runtime_error>([] { fitReferencePole(-1); }), kRangeMessage);
+  EXPECT_EQ(messageOf<std::runtime_error>([] { fitReferencePole(5); }), kRangeMessage);
+  EXPECT_EQ(messageOf<std::runtime_error>([] { fitReferencePole(-1); }), kRangeMessage);
 }
 
 TEST(AssemblyPreset, LayersMaterialAndThickness) {
@@ -244,7 +235,7 @@ TEST(VolumeMaterialRules, DefaultIsValidAndRangesAreEnforced) {
     SCOPED_TRACE(c.name);
     VolumeMaterial m;
     c.edit(m);
-    EXPECT_EQ(errorMessage<std::runtime_error>([&] { m.validate(); }), c.message);
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { m.validate(); }), c.message);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 
+#include "builders.hpp"
 #include "model/project.hpp"
 #include "test_pattern.hpp"
 
@@ -13,13 +14,7 @@ namespace {
 // closed one (at x = 2), three pieces of furniture and an emitter with a 0.5 m near zone.
 Project furnishedProject() {
   Project p;
-  Wall wall;
-  wall.id = "w";
-  wall.a = {0.0f, 5.0f};
-  wall.b = {10.0f, 5.0f};
-  wall.thickness = 0.2f;
-  wall.height = 2.5f;
-  p.walls = {wall};
+  p.walls = {test::wall("w", {0.0f, 5.0f}, {10.0f, 5.0f}, {.thickness = 0.2f, .height = 2.5f})};
   Opening open;
   open.id = "open";
   open.wall = "w";
@@ -32,23 +27,12 @@ Project furnishedProject() {
   closed.open = false;
   p.openings = {open, closed};
 
-  FurnitureObject table;
-  table.id = "table";
-  table.pos = {7.0f, 1.0f};
-  table.size = {1.0f, 0.6f};
-  table.height = 0.75f;
-  FurnitureObject wardrobe;  // turned a quarter: 0.5 m wide along x, 2 m deep along y
-  wardrobe.id = "wardrobe";
-  wardrobe.pos = {2.0f, 1.0f};
-  wardrobe.size = {2.0f, 0.5f};
-  wardrobe.height = 2.0f;
+  const FurnitureObject table = test::box("table", {7.0f, 1.0f}, {1.0f, 0.6f}, {.height = 0.75f});
+  // Turned a quarter: 0.5 m wide along x, 2 m deep along y.
+  FurnitureObject wardrobe = test::box("wardrobe", {2.0f, 1.0f}, {2.0f, 0.5f}, {.height = 2.0f});
   wardrobe.yaw = 90.0f;
-  FurnitureObject shelf;
-  shelf.id = "shelf";
-  shelf.pos = {5.0f, 8.0f};
-  shelf.size = {1.0f, 0.3f};
-  shelf.height = 0.5f;
-  shelf.elevation = 1.5f;
+  const FurnitureObject shelf =
+      test::box("shelf", {5.0f, 8.0f}, {1.0f, 0.3f}, {.height = 0.5f, .elevation = 1.5f});
   p.furniture = {table, wardrobe, shelf};
 
   p.primarySource.pos = {8.0f, 7.0f};

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "message_of.hpp"
+
 namespace pelk {
 namespace {
 
@@ -33,12 +35,7 @@ AntennaPatternData shortDipole(std::uint32_t n, std::uint32_t m) {
 }
 
 std::string validationMessage(const AntennaPatternData& data) {
-  try {
-    AntennaPattern::validate(data);
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "";
+  return messageOf<std::invalid_argument>([&] { AntennaPattern::validate(data); });
 }
 
 double directivity(const AntennaPattern& pattern, const glm::dvec3& direction) {
@@ -207,5 +204,33 @@ TEST(AntennaPattern, SamplingFollowsTheGrid) {
   EXPECT_THROW(AntennaPattern::sample(data, {1.0, 0.0, 0.0}), std::invalid_argument);
 }
 
+TEST(FarFieldValue, TheSampleTravelsOutAtTheCarrierPhaseAndFallsAsOneOverDistance) {
+  // rE = (1, i, 0) V: circular; at carrier phase psi0 and distance s, E = Re(rE e^(i (psi0 - k s)))
+  // / s, so x goes as cos and y as -sin of psi0 - k s.
+  const PatternSample rE{std::complex<double>(1.0, 0.0), std::complex<double>(0.0, 1.0), {}};
+  const double wavelength = 0.125;
+  struct Case {
+    const char* name;
+    double distance;
+    double carrierPhase;
+    int component;
+    double value;
+  };
+  const double pi = 3.141592653589793;
+  const Case cases[] = {
+      {"x at a whole number of wavelengths", 2.0, 0.0, 0, 0.5},
+      {"x a quarter wavelength further", 2.0 + wavelength / 4.0, 0.0, 0, 0.0},
+      {"x half a wavelength further", 2.0 + wavelength / 2.0, 0.0, 0, -1.0 / 2.0625},
+      {"x a quarter period later", 2.0, pi / 2.0, 0, 0.0},
+      {"y a quarter wavelength further", 2.0 + wavelength / 4.0, 0.0, 1, 1.0 / 2.03125},
+      {"z carries nothing", 3.0, 0.4, 2, 0.0},
+      {"the amplitude", 4.0, 1.3, 3, std::sqrt(2.0) / 4.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(farFieldValue(rE, c.distance, wavelength, c.carrierPhase, c.component), c.value,
+                1e-12);
+  }
+}
 }  // namespace
 }  // namespace pelk

@@ -5,15 +5,13 @@
 
 #include <cmath>
 
+#include "builders.hpp"
+
 namespace pelk {
 namespace {
 
 Wall horizontalWall(float length, float thickness = 0.2f) {
-  Wall wall;
-  wall.id = "w";
-  wall.b = {length, 0.0f};
-  wall.thickness = thickness;
-  return wall;
+  return test::wall("w", {0.0f, 0.0f}, {length, 0.0f}, {.thickness = thickness});
 }
 
 Opening door(bool open = true) {

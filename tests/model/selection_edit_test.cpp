@@ -4,17 +4,10 @@
 
 #include <memory>
 
+#include "builders.hpp"
 
 namespace pelk {
 namespace {
-
-Wall wallOf(const char* id, PlanPoint a, PlanPoint b) {
-  Wall wall;
-  wall.id = id;
-  wall.a = a;
-  wall.b = b;
-  return wall;
-}
 
 Opening openingOn(const char* id, const char* wall, float center, float width = 0.9f) {
   Opening opening;
@@ -41,8 +34,8 @@ std::vector<ElementRef> refs(std::initializer_list<const char*> ids) {
 
 TEST(EditedSelection, MoveStretchesSharedEndsAndSlidesOpenings) {
   Project source;
-  source.walls = {wallOf("w1", {0, 0}, {4, 0}), wallOf("w2", {4, 0}, {4, 3}),
-                  wallOf("w3", {0, 3}, {4, 3})};
+  source.walls = {test::wall("w1", {0, 0}, {4, 0}), test::wall("w2", {4, 0}, {4, 3}),
+                  test::wall("w3", {0, 3}, {4, 3})};
   source.openings = {openingOn("d1", "w2", 0.5f), openingOn("d3", "w3", 0.5f)};
   std::vector<ElementRef> created;
 
@@ -66,7 +59,7 @@ TEST(EditedSelection, MoveStretchesSharedEndsAndSlidesOpenings) {
 
 TEST(EditedSelection, DuplicateCopiesWithFreshIdentifiersInKindOrder) {
   Project source;
-  source.walls = {wallOf("w1", {0, 0}, {4, 0}), wallOf("w2", {0, 2}, {4, 2})};
+  source.walls = {test::wall("w1", {0, 0}, {4, 0}), test::wall("w2", {0, 2}, {4, 2})};
   source.openings = {openingOn("d1", "w1", 0.25f), openingOn("d2", "w2", 0.25f)};
   source.primarySource = emitterOf("e1", {1, 1});
   source.primarySource.localRegion = std::make_shared<HybridRegion>();
@@ -104,7 +97,7 @@ TEST(EditedSelection, DuplicateCopiesWithFreshIdentifiersInKindOrder) {
 
 TEST(EditedSelection, RemoveRebuildsTheEmitterAndReceiverSlots) {
   Project source;
-  source.walls = {wallOf("w1", {0, 0}, {4, 0})};
+  source.walls = {test::wall("w1", {0, 0}, {4, 0})};
   source.openings = {openingOn("d1", "w1", 0.5f)};
   source.primarySource = emitterOf("e0", {1, 1});
   source.extraSources = {emitterOf("e1", {2, 1}), emitterOf("e2", {3, 1})};
@@ -170,7 +163,7 @@ TEST(OpeningCopyCenter, NearestFreeGapOrNone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Project project;
-    project.walls = {wallOf("w", {0, 0}, {c.wallLength, 0})};
+    project.walls = {test::wall("w", {0, 0}, {c.wallLength, 0})};
     project.openings = c.openings;
     const auto center = openingCopyCenter(project, project.openings[0]);
     ASSERT_EQ(center.has_value(), c.fits);
@@ -181,18 +174,18 @@ TEST(OpeningCopyCenter, NearestFreeGapOrNone) {
 }
 
 TEST(WallCopyShift, LeftNormalThenRightThenRefused) {
-  Wall wall = wallOf("w", {0, 0}, {4, 0});
+  Wall wall = test::wall("w", {0, 0}, {4, 0});
   wall.thickness = 0.4f;
   EXPECT_EQ(*wallCopyShift(wall), PlanPoint(0.0f, 0.6f));
   wall.thickness = 0.1f;
   EXPECT_EQ(*wallCopyShift(wall), PlanPoint(0.0f, 0.5f));  // never closer than half a metre
   wall.a.y = wall.b.y = 99.8f;
   EXPECT_EQ(*wallCopyShift(wall), PlanPoint(0.0f, -0.5f));
-  Wall across = wallOf("x", {-99.9f, 0}, {99.9f, 0});
+  Wall across = test::wall("x", {-99.9f, 0}, {99.9f, 0});
   across.a = {0.0f, -99.8f};
   across.b = {0.0f, 99.8f};  // the normal runs along x; both sides fit
   EXPECT_TRUE(wallCopyShift(across));
-  Wall corner = wallOf("c", {-99.8f, 99.8f}, {99.8f, -99.8f});
+  Wall corner = test::wall("c", {-99.8f, 99.8f}, {99.8f, -99.8f});
   corner.a = {99.8f, -99.8f};
   corner.b = {-99.8f, 99.8f};
   EXPECT_FALSE(wallCopyShift(corner));

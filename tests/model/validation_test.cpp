@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "builders.hpp"
+#include "message_of.hpp"
 #include "model/test_pattern.hpp"
 
 namespace pelk {
@@ -16,26 +18,13 @@ namespace {
 
 // "" when the project passes, else the message of the first violated rule.
 std::string validationMessage(const Project& project) {
-  try {
-    validateProject(project);
-    return "";
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
+  return messageOf<std::runtime_error>([&] { validateProject(project); });
 }
 
 float above(float x) { return std::nextafter(x, std::numeric_limits<float>::infinity()); }
 float below(float x) { return std::nextafter(x, -std::numeric_limits<float>::infinity()); }
 std::string bytes(size_t n) { return std::string(n, 'x'); }
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-Wall makeWall(std::string id, PlanPoint a, PlanPoint b) {
-  Wall wall;
-  wall.id = std::move(id);
-  wall.a = a;
-  wall.b = b;
-  return wall;
-}
 
 Opening makeDoor(std::string id, std::string wall, float center) {
   Opening door;
@@ -45,20 +34,14 @@ Opening makeDoor(std::string id, std::string wall, float center) {
   return door;
 }
 
-WallLayer makeLayer(float thickness) {
-  WallLayer layer;
-  layer.thickness = thickness;
-  layer.epsilon = 2.5f;
-  layer.sigma = 0.015f;
-  layer.debyeTauNs = 0.05f;
-  return layer;
-}
+WallLayer makeLayer(float thickness) { return test::layer(thickness, 2.5f, 0.015f); }
 
 // One element of every kind, two emitters and two receivers: a valid project that each case
 // breaks in one place.
 Project richProject() {
   Project p;
-  p.walls = {makeWall("w1", {0.0f, 0.0f}, {4.0f, 0.0f}), makeWall("w2", {0.0f, 0.0f}, {0.0f, 3.0f})};
+  p.walls = {test::wall("w1", {0.0f, 0.0f}, {4.0f, 0.0f}),
+             test::wall("w2", {0.0f, 0.0f}, {0.0f, 3.0f})};
   p.openings = {makeDoor("d1", "w1", 0.25f)};
   FurnitureObject table;
   table.id = "f1";

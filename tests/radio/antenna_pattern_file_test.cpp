@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "message_of.hpp"
 #include "studies/project_validation.hpp"
 #include "temp_folder.hpp"
 
@@ -57,15 +58,6 @@ json patternFile(const std::string& basis = "spherical", std::complex<double> fa
           {"provenance", {{"kind", "measured"}, {"label", "bench"}, {"reference", "lab book 7"}}},
           {"minimumDistanceM", 0.5},
           {"fields", rows}};
-}
-
-std::string failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no failure";
 }
 
 TEST(AntennaPatternFile, RefusesEachFaultWithItsMessage) {
@@ -118,11 +110,11 @@ TEST(AntennaPatternFile, RefusesEachFaultWithItsMessage) {
     json file = patternFile();
     c.change(file);
     const fs::path path = scratch.write(file.dump());
-    EXPECT_EQ(failureOf([&] { readAntennaPattern(path); }).substr(0, c.message.size()), c.message);
+    EXPECT_EQ(messageOf([&] { readAntennaPattern(path); }).substr(0, c.message.size()), c.message);
   }
-  EXPECT_EQ(failureOf([&] { readAntennaPattern(scratch.path / "missing.json"); }),
+  EXPECT_EQ(messageOf([&] { readAntennaPattern(scratch.path / "missing.json"); }),
             "Cannot open antenna pattern file");
-  EXPECT_EQ(failureOf([&] { readAntennaPattern(scratch.write("{\"format\":")); }).substr(0, 29),
+  EXPECT_EQ(messageOf([&] { readAntennaPattern(scratch.write("{\"format\":")); }).substr(0, 29),
             "[json.exception.parse_error.1");
 }
 
@@ -136,7 +128,7 @@ TEST(AntennaPatternFile, NestingOfTwelveAndSixteenMebibytesAreRead) {
   text.append(kMaxAntennaFileBytes - text.size(), ' ');
   EXPECT_NO_THROW(readAntennaPattern(scratch.write(text)));
   text.push_back(' ');
-  EXPECT_EQ(failureOf([&] { readAntennaPattern(scratch.write(text)); }),
+  EXPECT_EQ(messageOf([&] { readAntennaPattern(scratch.write(text)); }),
             "Antenna file exceeds 16 MiB or cannot be read");
 }
 
@@ -162,8 +154,8 @@ TEST(AntennaPatternFile, HostileFilesNearTheSizeLimitAreReadWithinSeconds) {
     text.replace(text.find(marker), marker.size(), std::string("\"") + c.member + "\":[" + objects + "]");
     ASSERT_LE(text.size(), kMaxAntennaFileBytes);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(failureOf([&] { readAntennaPattern(scratch.write(text)); }),
-              c.message ? c.message : "no failure");
+    EXPECT_EQ(messageOf([&] { readAntennaPattern(scratch.write(text)); }),
+              c.message ? c.message : "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   }
 }
@@ -175,7 +167,7 @@ TEST(AntennaPatternFile, OnlyRegularFilesAreOpened) {
   fs::create_directory(scratch.path / "folder.json");
   for (const char* name : {"fifo.json", "folder.json"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(failureOf([&] { readAntennaPattern(scratch.path / name); }),
+    EXPECT_EQ(messageOf([&] { readAntennaPattern(scratch.path / name); }),
               "Cannot open antenna pattern file");
   }
 }
@@ -266,13 +258,13 @@ TEST(AntennaPatternFile, AttachRefusalsLeaveTheProjectAsItWas) {
     Project p = original;
     c.setup(p);
     const Project before = p;
-    EXPECT_EQ(failureOf([&] { attachAntennaPattern(p, c.pattern); }), c.message);
+    EXPECT_EQ(messageOf([&] { attachAntennaPattern(p, c.pattern); }), c.message);
     EXPECT_EQ(p.extraSources[0].radiationPattern, before.extraSources[0].radiationPattern);
     EXPECT_EQ(p.polarizedAntennas, before.polarizedAntennas);
   }
   // A 10 GHz carrier puts the emitter outside its frequency range: validation refuses the copy.
   Project p = original;
-  EXPECT_NE(failureOf([&] { attachAntennaPattern(p, filePattern(10.0)); }), "no failure");
+  EXPECT_NE(messageOf([&] { attachAntennaPattern(p, filePattern(10.0)); }), "");
   EXPECT_FALSE(p.extraSources[0].radiationPattern);
   EXPECT_EQ(p.extraSources[0].frequency, original.extraSources[0].frequency);
 }

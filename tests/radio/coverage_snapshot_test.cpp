@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
 
@@ -18,14 +19,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // A 12.8 m square, so that cells are 5 cm and cell k has its centre at 0.05 k + 0.025 on each
 // axis; a 0.2 m wall along x = 6.4 with its face 0.1 m from that line.
 Project plan() {
-  Project p;
-  Wall w;
-  w.id = "w";
-  w.a = {6.4f, 0.0f};
-  w.b = {6.4f, 12.8f};
-  w.thickness = 0.2f;
-  p.walls = {w};
-  p.primarySource.pos = {3.0f, 3.0f};
+  Project p = test::planOf({test::wall("w", {6.4f, 0.0f}, {6.4f, 12.8f}, {.thickness = 0.2f})},
+                           {3.0f, 3.0f});
   p.currentReceiver.position = {10.0f, 3.0f, 1.2f};
   return p;
 }

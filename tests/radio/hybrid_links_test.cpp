@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "builders.hpp"
 #include "materials/layer_stack.hpp"
 #include "materials/wall_materials.hpp"
 #include "message_of.hpp"
@@ -16,21 +17,11 @@ namespace {
 
 using Complex = std::complex<double>;
 
-Wall makeWall(const char* id, glm::vec2 a, glm::vec2 b) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.thickness = 0.1f;
-  w.material = 0;
-  return w;
-}
-
 // Two plasterboard walls across the x axis, at x = 2 ("near") and x = 6 ("far").
 Project twoWalls() {
   Project p;
-  p.walls = {makeWall("near", {2.0f, -3.0f}, {2.0f, 3.0f}),
-             makeWall("far", {6.0f, -3.0f}, {6.0f, 3.0f})};
+  p.walls = {test::wall("near", {2.0f, -3.0f}, {2.0f, 3.0f}, {.thickness = 0.1f}),
+             test::wall("far", {6.0f, -3.0f}, {6.0f, 3.0f}, {.thickness = 0.1f})};
   return p;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
 #include "studies/project_validation.hpp"
@@ -33,15 +34,6 @@ Project layered(std::vector<WallLayer> layers) {
   return p;
 }
 
-WallLayer layer(float thickness, float epsilon, float sigma, float debye) {
-  WallLayer l;
-  l.thickness = thickness;
-  l.epsilon = epsilon;
-  l.sigma = sigma;
-  l.debyeDelta = debye;
-  return l;
-}
-
 std::vector<std::string> labelsOf(const std::vector<ExplorationJob>& jobs) {
   std::vector<std::string> labels;
   for (const ExplorationJob& job : jobs) labels.push_back(job.label);
@@ -51,7 +43,7 @@ std::vector<std::string> labelsOf(const std::vector<ExplorationJob>& jobs) {
 TEST(MaterialScenarios, BadRequestsAreRefusedWithTheirSentence) {
   Project screen = oneWall(0.18f);
   screen.walls[0].rfOpaqueScreen = true;
-  Project tooHigh = layered({layer(0.2f, 18.0f, 0.01f, 0.0f)});
+  Project tooHigh = layered({test::layer(0.2f, 18.0f, 0.01f, 0.0f)});
   Project broken = tooHigh;
   broken.walls[0].layers[0].epsilon = 21.4f;
   struct Case {
@@ -113,10 +105,10 @@ TEST(MaterialScenarios, AHomogeneousWallTakesThreeThicknessesOfEachChosenMateria
 }
 
 TEST(MaterialScenarios, ALayeredWallVariesContrastAndConductivityOfEveryLayer) {
-  WallLayer directional = layer(0.05f, 3.0f, 0.01f, 0.0f);
+  WallLayer directional = test::layer(0.05f, 3.0f, 0.01f, 0.0f);
   directional.epsilonX = 5.0f;
-  const Project p = layered({layer(0.1f, 4.0f, 0.02f, 1.0f), layer(0.05f, 1.0f, 0.0f, 0.0f),
-                             directional});
+  const Project p = layered(
+      {test::layer(0.1f, 4.0f, 0.02f, 1.0f), test::layer(0.05f, 1.0f, 0.0f, 0.0f), directional});
   const std::vector<ExplorationJob> jobs = materialUncertaintyScenarios(p, 0, 0.2f, {});
   EXPECT_EQ(labelsOf(jobs),
             (std::vector<std::string>{

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
 #include "radio/ray_paths.hpp"
@@ -13,25 +14,10 @@
 namespace pelk {
 namespace {
 
-Wall wall(const char* id, PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  return w;
-}
-
 // A 10 x 8 m floor: a wall along y = 5 without openings and a tall cupboard over (3.75, 3).
 Project floorPlan() {
-  Project p;
-  p.walls = {wall("w", {0.0f, 5.0f}, {10.0f, 5.0f})};
-  FurnitureObject cupboard;
-  cupboard.id = "f";
-  cupboard.pos = {3.0f, 2.5f};
-  cupboard.size = {1.5f, 1.0f};
-  cupboard.height = 2.5f;
-  p.furniture = {cupboard};
-  p.primarySource.pos = {1.0f, 1.0f};
+  Project p = test::planOf({test::wall("w", {0.0f, 5.0f}, {10.0f, 5.0f})}, {1.0f, 1.0f});
+  p.furniture = {test::box("f", {3.0f, 2.5f}, {1.5f, 1.0f}, {.height = 2.5f})};
   return p;
 }
 
@@ -77,9 +63,9 @@ TEST(PlacementSearch, CandidatesAreTheAccessibleCellCentresRowByRow) {
 TEST(PlacementSearch, ConstraintsKeepTheRouterOnTheFloorInItsRoomAndAtMarkedPoints) {
   Project p = floorPlan();
   // A closed room from (6, 0) to (10, 5), its bottom wall at y = 0.
-  p.walls.push_back(wall("r1", {6.0f, 0.0f}, {10.0f, 0.0f}));
-  p.walls.push_back(wall("r2", {6.0f, 0.0f}, {6.0f, 5.0f}));
-  p.walls.push_back(wall("r3", {10.0f, 0.0f}, {10.0f, 5.0f}));
+  p.walls.push_back(test::wall("r1", {6.0f, 0.0f}, {10.0f, 0.0f}));
+  p.walls.push_back(test::wall("r2", {6.0f, 0.0f}, {6.0f, 5.0f}));
+  p.walls.push_back(test::wall("r3", {10.0f, 0.0f}, {10.0f, 5.0f}));
   PlacementRules rules;
   struct Case {
     const char* name;

@@ -9,19 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "model/project.hpp"
 #include "model/antenna_pattern.hpp"
 
 namespace pelk::radio_fixtures {
-
-inline Wall wall(const char* id, PlanPoint a, PlanPoint b, int32_t material) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.material = material;
-  return w;
-}
 
 inline Project emptyRoom() {
   Project p;
@@ -33,9 +25,11 @@ inline Project emptyRoom() {
 // Four walls of a room with a door, a closed window and an open window, one layered wall.
 inline Project walledRoom() {
   Project p = emptyRoom();
-  p.walls = {wall("south", {0.5f, 0.5f}, {9.5f, 0.5f}, 2), wall("east", {9.5f, 0.5f}, {9.5f, 7.5f}, 1),
-             wall("north", {9.5f, 7.5f}, {0.5f, 7.5f}, 0), wall("west", {0.5f, 7.5f}, {0.5f, 0.5f}, 4),
-             wall("inner", {5.0f, 0.5f}, {5.0f, 5.0f}, 0)};
+  p.walls = {test::wall("south", {0.5f, 0.5f}, {9.5f, 0.5f}, {.material = 2}),
+             test::wall("east", {9.5f, 0.5f}, {9.5f, 7.5f}, {.material = 1}),
+             test::wall("north", {9.5f, 7.5f}, {0.5f, 7.5f}, {.material = 0}),
+             test::wall("west", {0.5f, 7.5f}, {0.5f, 0.5f}, {.material = 4}),
+             test::wall("inner", {5.0f, 0.5f}, {5.0f, 5.0f}, {.material = 0})};
   p.walls[4].thickness = 0.1f;
   WallLayer board;
   board.thickness = 0.0125f;
@@ -147,18 +141,18 @@ inline std::vector<Fixture> fixtures() {
   // chain of three faces 0.06 mm apart, the middle one duplicates the first, and the last is
   // kept because it is compared only with the first (the kept one), not with the dropped one.
   Project duplicates = emptyRoom();
-  duplicates.walls = {wall("long", {0.5f, 0.5f}, {9.5f, 0.5f}, 2),
-                      wall("overlap", {3.0f, 0.5f}, {8.0f, 0.5f}, 1),
-                      wall("chain-1", {0.5f, 7.5f}, {9.5f, 7.5f}, 0),
-                      wall("chain-2", {0.5f, 7.50006f}, {9.5f, 7.50006f}, 1),
-                      wall("chain-3", {0.5f, 7.50012f}, {9.5f, 7.50012f}, 2)};
+  duplicates.walls = {test::wall("long", {0.5f, 0.5f}, {9.5f, 0.5f}, {.material = 2}),
+                      test::wall("overlap", {3.0f, 0.5f}, {8.0f, 0.5f}, {.material = 1}),
+                      test::wall("chain-1", {0.5f, 7.5f}, {9.5f, 7.5f}, {.material = 0}),
+                      test::wall("chain-2", {0.5f, 7.50006f}, {9.5f, 7.50006f}, {.material = 1}),
+                      test::wall("chain-3", {0.5f, 7.50012f}, {9.5f, 7.50012f}, {.material = 2})};
   out.push_back({"coinciding reflection points", duplicates});
   // The inner wall as a tall screen (its top above both ends) with a door, and a screen whose top
   // lies between the receiver and the emitter heights (the half-plane case, shadowed and lit).
   Project screens = walledRoom();
   screens.walls[4].rfOpaqueScreen = true;
   screens.walls[4].layers.clear();
-  Wall low = wall("low screen", {1.5f, 4.5f}, {4.5f, 5.5f}, 1);
+  Wall low = test::wall("low screen", {1.5f, 4.5f}, {4.5f, 5.5f}, {.material = 1});
   low.rfOpaqueScreen = true;
   low.height = 1.15f;
   screens.walls.push_back(low);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "builders.hpp"
 #include "radio/radio_map_settings.hpp"
 
 namespace pelk {
@@ -102,15 +103,6 @@ TEST(RadioMapSettings, JsonWrongTypesRaiseTypeErrors) {
   EXPECT_EQ(radioMapSettingsFromJson(json{{"quality", 9}}).quality, 9);
 }
 
-Wall wallBetween(PlanPoint a, PlanPoint b, float height) {
-  Wall w;
-  w.id = "w";
-  w.a = a;
-  w.b = b;
-  w.height = height;
-  return w;
-}
-
 TEST(RadioMapBounds, EmptyProjectBox) {
   Project p;
   p.hasEmitter = false;
@@ -142,8 +134,8 @@ TEST(RadioMapBounds, LongLowBuildingAndPreview) {
   Project p;
   p.hasEmitter = false;
   p.surfaceHeight = 0.05f;  // the start height never falls below 0.1 m
-  p.walls.push_back(wallBetween({0.0f, 0.0f}, {40.0f, 0.0f}, 2.0f));
-  p.walls.push_back(wallBetween({0.0f, 0.0f}, {0.0f, 6.0f}, 2.0f));
+  p.walls.push_back(test::wall("w", {0.0f, 0.0f}, {40.0f, 0.0f}, {.height = 2.0f}));
+  p.walls.push_back(test::wall("w", {0.0f, 0.0f}, {0.0f, 6.0f}, {.height = 2.0f}));
   FurnitureObject tall;
   tall.pos = {10.0f, 1.0f};
   tall.size = {1.0f, 1.0f};

@@ -8,6 +8,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "builders.hpp"
 #include "materials/layer_stack.hpp"
 #include "materials/wall_materials.hpp"
 #include "radio/diffraction.hpp"
@@ -17,15 +18,6 @@ namespace pelk {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-Wall makeWall(const char* id, glm::vec2 a, glm::vec2 b, float thickness = 0.2f) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.thickness = thickness;
-  return w;
-}
 
 Project emptyProject() {
   Project p;
@@ -62,7 +54,7 @@ TEST(RayPaths, FreeSpaceReceivedPower) {
 TEST(RayPaths, WallReflectionUsesTheLayerStack) {
   // Face of the wall at y = 0.1; the source 2 m and the point 4 m in front of it.
   Project p = emptyProject();
-  Wall wall = makeWall("w", {0.0f, 0.0f}, {10.0f, 0.0f});
+  Wall wall = test::wall("w", {0.0f, 0.0f}, {10.0f, 0.0f}, {.thickness = 0.2f});
   WallLayer concrete;
   concrete.thickness = 0.12f;
   concrete.epsilon = 5.3f;
@@ -111,8 +103,8 @@ TEST(RayPaths, WallReflectionUsesTheLayerStack) {
 
 TEST(RayPaths, ScalarModeIgnoresAntennaOrientation) {
   Project p = emptyProject();
-  p.walls = {makeWall("w", {0.0f, 0.0f}, {10.0f, 0.0f}),
-             makeWall("x", {8.0f, -1.0f}, {8.0f, 6.0f})};
+  p.walls = {test::wall("w", {0.0f, 0.0f}, {10.0f, 0.0f}, {.thickness = 0.2f}),
+             test::wall("x", {8.0f, -1.0f}, {8.0f, 6.0f}, {.thickness = 0.2f})};
   p.walls[1].material = 3;
   p.horizontalSurfaces = true;
   const float reference = receivedPower(p, {9.0f, 3.0f}, 1.0f);
@@ -131,7 +123,7 @@ TEST(RayPaths, ScalarModeIgnoresAntennaOrientation) {
 TEST(RayPaths, ReflectionPointLimits) {
   Project p = emptyProject();
   p.primarySource.pos = {2.0f, 2.1f};
-  p.walls = {makeWall("w", {0.0f, 0.0f}, {4.0f, 0.0f})};
+  p.walls = {test::wall("w", {0.0f, 0.0f}, {4.0f, 0.0f}, {.thickness = 0.2f})};
   EXPECT_TRUE(reflectionPath(p, 0, {6.0f, 2.1f}, 1.5f));      // on the end, fraction 1
   EXPECT_FALSE(reflectionPath(p, 0, {6.0002f, 2.1f}, 1.5f));  // 1e-4 m beyond it
   EXPECT_FALSE(reflectionPath(p, 0, {6.0f, 2.1f}, 9.0f));     // above the wall
@@ -149,7 +141,7 @@ TEST(RayPaths, ReflectionPointLimits) {
 
   // Two walls with the same face give one path, the first one's.
   p.openings.clear();
-  p.walls.push_back(makeWall("twin", {0.0f, 0.0f}, {4.0f, 0.0f}));
+  p.walls.push_back(test::wall("twin", {0.0f, 0.0f}, {4.0f, 0.0f}, {.thickness = 0.2f}));
   const std::vector<RadioPath> paths = tracePaths(p, {5.0f, 2.1f}, 1.5f);
   EXPECT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[1].index, 0);
@@ -185,7 +177,7 @@ Project screenProject() {
   Project p;
   p.primarySource.pos = {0.0f, 0.0f};
   p.primarySource.height = 1.0f;
-  Wall screen = makeWall("s", {5.0f, -5.0f}, {5.0f, 5.0f}, 0.01f);
+  Wall screen = test::wall("s", {5.0f, -5.0f}, {5.0f, 5.0f}, {.thickness = 0.01f});
   screen.height = 2.0f;
   screen.rfOpaqueScreen = true;
   p.walls = {screen};

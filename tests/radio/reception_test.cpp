@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "builders.hpp"
 #include "profiling/profile_counters.hpp"
 #include "radio/ray_paths.hpp"
 
@@ -26,15 +27,6 @@ Receiver receiverAt(const char* id, PlanPoint pos) {
   r.name = id;
   r.position = {pos.x, pos.y, 1.2f};
   return r;
-}
-
-Wall wallFrom(const char* id, PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.material = 2;
-  return w;
 }
 
 // Open space, direct paths only: emitter 0 at (1, 5), emitter 1 at (7, 5); receiver 0 at (5, 5)
@@ -79,7 +71,7 @@ TEST(ReceiverReception, StrongestEmitterAndEachEmittersPower) {
 
 TEST(ReceiverReception, ReceiverInsideAWallHasNoSignal) {
   Project p = twoEmitters();
-  p.walls = {wallFrom("w", {5.0f, 0.0f}, {5.0f, 10.0f})};
+  p.walls = {test::wall("w", {5.0f, 0.0f}, {5.0f, 10.0f}, {.material = 2})};
   const ReceiverReception r = receiverReception(p, p.currentReceiver);
   EXPECT_EQ(r.strongestEmitter, -1);
   EXPECT_EQ(r.strongestDbm, kNoSignalDbm);
@@ -138,8 +130,8 @@ TEST(ObstacleLoss, RiseOfTheDirectPathWithoutTheElement) {
   // A concrete wall with a door between the emitter and the receiver, and a cabinet beside it.
   Project p = twoEmitters();
   p.extraSources.clear();
-  p.walls = {wallFrom("w", {3.0f, 0.0f}, {3.0f, 10.0f}),
-             wallFrom("far", {9.0f, 0.0f}, {9.0f, 10.0f})};
+  p.walls = {test::wall("w", {3.0f, 0.0f}, {3.0f, 10.0f}, {.material = 2}),
+             test::wall("far", {9.0f, 0.0f}, {9.0f, 10.0f}, {.material = 2})};
   Opening door;
   door.id = "d";
   door.wall = "w";
@@ -185,7 +177,7 @@ TEST(ObstacleLoss, CountsAsCounterfactualWork) {
   resetProfileCounters();
   profileCounters().enabled = true;
   Project p = twoEmitters();
-  p.walls = {wallFrom("w", {3.0f, 0.0f}, {3.0f, 10.0f})};
+  p.walls = {test::wall("w", {3.0f, 0.0f}, {3.0f, 10.0f}, {.material = 2})};
   obstacleLoss(p, false, 0, 0.0f);
   EXPECT_EQ(profileCounters().categories[kProfileCounterfactual].calls, 1u);
   profileCounters().enabled = false;

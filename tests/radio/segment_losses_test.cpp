@@ -13,6 +13,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "builders.hpp"
 #include "materials/wall_materials.hpp"
 
 namespace pelk {
@@ -27,22 +28,13 @@ bool sameValue(float a, float b) {
          (std::isnan(a) && std::isnan(b));
 }
 
-Wall makeWall(const char* id, glm::vec2 a, glm::vec2 b, int32_t material, float thickness) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.material = material;
-  w.thickness = thickness;
-  return w;
-}
-
 // A wall across the x axis at x = 5, from y = -5 to y = 5.
 Project crossedProject(int32_t material = 2, float thickness = 0.2f) {
   Project p;
   p.primarySource.pos = {0.0f, 0.0f};
   p.primarySource.height = 1.5f;
-  p.walls = {makeWall("w", {5.0f, -5.0f}, {5.0f, 5.0f}, material, thickness)};
+  p.walls = {
+      test::wall("w", {5.0f, -5.0f}, {5.0f, 5.0f}, {.thickness = thickness, .material = material})};
   return p;
 }
 
@@ -168,9 +160,9 @@ TEST(SegmentLosses, CrossingsCountTheRightMaterial) {
 
 TEST(SegmentLosses, ScreensSaturate) {
   Project p;
-  p.walls = {makeWall("s1", {2.0f, -5.0f}, {2.0f, 5.0f}, 0, 0.01f),
-             makeWall("b", {4.0f, -5.0f}, {4.0f, 5.0f}, 1, 0.2f),
-             makeWall("s2", {6.0f, -5.0f}, {6.0f, 5.0f}, 0, 0.01f)};
+  p.walls = {test::wall("s1", {2.0f, -5.0f}, {2.0f, 5.0f}, {.thickness = 0.01f, .material = 0}),
+             test::wall("b", {4.0f, -5.0f}, {4.0f, 5.0f}, {.thickness = 0.2f, .material = 1}),
+             test::wall("s2", {6.0f, -5.0f}, {6.0f, 5.0f}, {.thickness = 0.01f, .material = 0})};
   p.walls[0].rfOpaqueScreen = true;
   p.walls[2].rfOpaqueScreen = true;
   const glm::vec3 from{0.0f, 0.0f, 1.0f};

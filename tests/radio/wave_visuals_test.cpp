@@ -1,4 +1,5 @@
 #include "model/physical_constants.hpp"
+#include "builders.hpp"
 #include "radio/wave_visuals.hpp"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "radio/path_delay.hpp"
+#include "radio/segment_losses.hpp"
 #include "radio/wavefront_timing.hpp"
-#include "radio/test_walls.hpp"
 
 namespace pelk {
 namespace {
@@ -272,5 +275,43 @@ TEST(ReflectedRayParticles, NothingWithoutReflectionsOrReach) {
   }
 }
 
+TEST(MirrorImage, LiesAcrossTheFaceThatLooksAtTheSource) {
+  // The emitter at (2, 2, 1.2); a 0.2 m wall along y = 0 faces it 1.9 m away, under a 2.4 m
+  // ceiling.
+  struct Case {
+    const char* name;
+    std::function<void(Project&)> change;
+    int32_t reflector;  // 0 the wall, 1 the floor, 2 the ceiling
+    float r;
+    std::optional<glm::vec3> image;
+  };
+  const Case cases[] = {
+      {"across the near face", [](Project&) {}, 0, 10.0f, glm::vec3(2.0f, -1.8f, 1.2f)},
+      {"a screen mirrors on its line", [](Project& p) { p.walls[0].rfOpaqueScreen = true; }, 0,
+       10.0f, glm::vec3(2.0f, -2.0f, 1.2f)},
+      {"the wall drawn the other way", [](Project& p) { std::swap(p.walls[0].a, p.walls[0].b); }, 0,
+       10.0f, glm::vec3(2.0f, -1.8f, 1.2f)},
+      {"an emitter south of the wall", [](Project& p) { p.primarySource.pos.y = -3.0f; }, 0, 10.0f,
+       glm::vec3(2.0f, 2.8f, 1.2f)},
+      {"the front has not reached the face", [](Project&) {}, 0, 1.8f, std::nullopt},
+      {"a wall too short to reflect",
+       [](Project& p) { p.walls[0].b = p.walls[0].a + glm::vec2(5e-4f, 0.0f); }, 0, 10.0f,
+       std::nullopt},
+      {"the floor", [](Project&) {}, 1, 10.0f, glm::vec3(2.0f, 2.0f, -1.2f)},
+      {"the ceiling", [](Project&) {}, 2, 10.0f, glm::vec3(2.0f, 2.0f, 3.6f)},
+      {"the ceiling beyond the front", [](Project&) {}, 2, 1.1f, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project p = sixMetres();
+    p.walls.push_back(concreteWall("south", {-10.0f, 0.0f}, {20.0f, 0.0f}));
+    p.surfaceHeight = 2.4f;
+    c.change(p);
+    const std::optional<glm::vec3> image =
+        mirrorImage(p, c.reflector, sourcePoint(p.primarySource), c.r);
+    ASSERT_EQ(image.has_value(), c.image.has_value());
+    if (image) EXPECT_LT(glm::length(*image - *c.image), 1e-5f);
+  }
+}
 }  // namespace
 }  // namespace pelk

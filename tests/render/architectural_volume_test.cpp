@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/path_delay.hpp"
-#include "radio/test_walls.hpp"
 #include "render/architectural_volume.hpp"
 
 namespace pelk {

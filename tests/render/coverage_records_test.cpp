@@ -3,25 +3,18 @@
 #include <cmath>
 #include <memory>
 
+#include "builders.hpp"
 #include "render/coverage_slice.hpp"
 
 namespace pelk {
 namespace {
 
-Wall wall(const char* id, PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  return w;
-}
-
 TEST(CoverageBounds, WidenAroundWallsAndEmitters) {
   Project p;
-  p.walls = {wall("w", {0.0f, 0.0f}, {10.0f, 8.0f})};
+  p.walls = {test::wall("w", {0.0f, 0.0f}, {10.0f, 8.0f})};
   p.primarySource.pos = {5.0f, 4.0f};
   EXPECT_EQ(coverageBounds(p, std::nullopt), (std::array<float, 4>{-1.0f, -1.0f, 11.0f, 9.0f}));
-  p.walls.push_back(wall("far", {14.0f, 1.0f}, {14.0f, 2.0f}));
+  p.walls.push_back(test::wall("far", {14.0f, 1.0f}, {14.0f, 2.0f}));
   p.extraSources.push_back(p.primarySource);
   p.extraSources[0].pos = {3.0f, -4.0f};
   EXPECT_EQ(coverageBounds(p, std::nullopt), (std::array<float, 4>{-1.0f, -5.0f, 15.0f, 9.0f}));
@@ -49,7 +42,8 @@ TEST(CoverageBounds, FixedBoundsAreChecked) {
 
 TEST(CoverageRecords, OpeningsGroupedByWallInWallOrder) {
   Project p;
-  p.walls = {wall("a", {0, 0}, {4, 0}), wall("b", {4, 0}, {4, 4}), wall("c", {4, 4}, {0, 4})};
+  p.walls = {test::wall("a", {0, 0}, {4, 0}), test::wall("b", {4, 0}, {4, 4}),
+             test::wall("c", {4, 4}, {0, 4})};
   Opening door;
   door.id = "d1";
   door.wall = "c";
@@ -100,7 +94,7 @@ TEST(CoverageRecords, OpeningsGroupedByWallInWallOrder) {
 
 TEST(CoverageRecords, LocalRegionBitsFollowTheEmitterSlot) {
   Project p;
-  p.walls = {wall("inside", {0, 0}, {1, 0}), wall("outside", {2, 0}, {3, 0})};
+  p.walls = {test::wall("inside", {0, 0}, {1, 0}), test::wall("outside", {2, 0}, {3, 0})};
   FurnitureObject f;
   f.id = "chair";
   f.yaw = 90.0f;

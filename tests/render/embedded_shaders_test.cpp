@@ -6,16 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "message_of.hpp"
+
 namespace pelk {
 namespace {
 
 std::string missingMessage(const char* path, const char* entry, const char* profile) {
-  try {
-    loadEmbeddedShader(path, entry, profile);
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
+  return messageOf<std::runtime_error>([&] { loadEmbeddedShader(path, entry, profile); });
 }
 
 TEST(EmbeddedShaders, LookupComparesFileNameEntryAndProfile) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gpu_context.hpp"
+#include "message_of.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/renderer.hpp"
 
@@ -12,12 +13,7 @@ namespace pelk {
 namespace {
 
 std::string checkMessage(Renderer& renderer, std::uint32_t code, const char* label) {
-  try {
-    renderer.check(code, label);
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
+  return messageOf<std::runtime_error>([&] { renderer.check(code, label); });
 }
 
 TEST(MakeGpuError, PrefixFollowsCodeThenResetStatus) {

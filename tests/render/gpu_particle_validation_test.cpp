@@ -5,8 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "builders.hpp"
 #include "files/builtin_projects.hpp"
-#include "radio/test_walls.hpp"
+#include "message_of.hpp"
 #include "render/wave_particle_pass.hpp"
 #include "render/wave_particles.hpp"
 #include "scene_fixture.hpp"
@@ -49,12 +50,8 @@ class GpuParticleValidation : public SceneFixture {
   }
 
   std::string failure(const Project& project, float timeNs, bool direct = true) {
-    try {
-      renderer.validateParticles(project, timeNs, 1, 0, 1.0f, direct, true);
-    } catch (const std::runtime_error& e) {
-      return e.what();
-    }
-    return {};
+    return messageOf<std::runtime_error>(
+        [&] { renderer.validateParticles(project, timeNs, 1, 0, 1.0f, direct, true); });
   }
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "builders.hpp"
 #include "render/scene_passes.hpp"
 #include "scene_fixture.hpp"
 
@@ -167,16 +168,6 @@ Project bareProject() {
   return p;
 }
 
-Wall wallFrom(PlanPoint a, PlanPoint b, float thickness, float height, const char* id) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.thickness = thickness;
-  w.height = height;
-  return w;
-}
-
 // The colour and decoded style of the first static vertex of that style.
 glm::vec3 staticColourOfStyle(const Renderer& r, float style) {
   for (const SceneVertex& v : r.staticVertexCache) {
@@ -192,7 +183,8 @@ class GpuSceneShading : public SceneFixture {};
 
 TEST_F(GpuSceneShading, FacesAreLitByTheirNormalsAsTheCpuFormulaSays) {
   Project project = bareProject();
-  project.walls.push_back(wallFrom({0.0f, 0.0f}, {4.0f, 0.0f}, 0.3f, 2.0f, "w"));
+  project.walls.push_back(
+      test::wall("w", {0.0f, 0.0f}, {4.0f, 0.0f}, {.thickness = 0.3f, .height = 2.0f}));
   renderer.camera.distance = 8.0f;
   // From the centre of the coverage bounds (5, 4) to the wall's.
   renderer.camera.pan = {-3.0f, 0.6f, -4.0f};
@@ -293,7 +285,8 @@ TEST_F(GpuSceneShading, CoverageFieldColoursTheHeightSliceOrTheFloorOnItsRamp) {
 
 TEST_F(GpuSceneShading, FadedWallIsSeenThroughAtATenthOnItsFacesTowardTheView) {
   Project project = bareProject();
-  project.walls.push_back(wallFrom({0.0f, 7.0f}, {10.0f, 7.0f}, 0.3f, 2.7f, "front"));
+  project.walls.push_back(
+      test::wall("front", {0.0f, 7.0f}, {10.0f, 7.0f}, {.thickness = 0.3f, .height = 2.7f}));
   renderer.camera.pitch = 0.35f;
   renderer.scenePasses[kAntialiasingPass] = false;
   SceneRenderInputs in = inputs();
@@ -330,7 +323,8 @@ TEST_F(GpuSceneShading, FadedWallIsSeenThroughAtATenthOnItsFacesTowardTheView) {
 
 TEST_F(GpuSceneShading, ClosedWindowGlassIsBlendedOverWhatLiesBehind) {
   Project project = bareProject();
-  project.walls.push_back(wallFrom({0.0f, 0.0f}, {6.0f, 0.0f}, 0.2f, 2.7f, "w"));
+  project.walls.push_back(
+      test::wall("w", {0.0f, 0.0f}, {6.0f, 0.0f}, {.thickness = 0.2f, .height = 2.7f}));
   Opening window;
   window.id = "o";
   window.wall = "w";

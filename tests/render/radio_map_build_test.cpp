@@ -3,18 +3,14 @@
 #include <limits>
 #include <vector>
 
+#include "builders.hpp"
 #include "render/radio_map_build.hpp"
 
 namespace pelk {
 namespace {
 
 Wall wallAt(float ax, float ay, float bx, float by, bool screen = false) {
-  Wall w;
-  w.a = {ax, ay};
-  w.b = {bx, by};
-  w.thickness = 0.2f;
-  w.rfOpaqueScreen = screen;
-  return w;
+  return test::wall("", {ax, ay}, {bx, by}, {.thickness = 0.2f, .screen = screen});
 }
 
 TEST(RadioMapBuildGrids, VerticalSamplesFixTheLayersOfBothPasses) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "model/fnv_hash.hpp"
 #include "model/plan_analysis.hpp"
 #include "render/mesh_checks.hpp"
@@ -22,16 +23,6 @@ Project quietProject() {
   p.hasEmitter = false;
   p.hasReceiver = false;
   return p;
-}
-
-Wall wallFrom(const char* id, PlanPoint a, PlanPoint b, float height = 2.5f) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.thickness = 0.2f;
-  w.height = height;
-  return w;
 }
 
 Opening openingIn(const char* wall, float centre, float width, float sill, float height,
@@ -230,7 +221,7 @@ TEST(SceneWalls, PiecesAndStyleCodesOfWallsWithOpenings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Project p = quietProject();
-    p.walls = {wallFrom("w", {0.0f, 0.0f}, {4.0f, 0.0f})};
+    p.walls = {test::wall("w", {0.0f, 0.0f}, {4.0f, 0.0f}, {.thickness = 0.2f, .height = 2.5f})};
     p.openings = c.openings;
     std::vector<SceneVertex> v;
     SceneMeshContext context = sceneMeshContext(p, {}, kBounds, v);
@@ -250,7 +241,7 @@ TEST(SceneWalls, PiecesAndStyleCodesOfWallsWithOpenings) {
 
 TEST(SceneWalls, DoorCutsTheWallAroundItsFrameLeafAndHandle) {
   Project p = quietProject();
-  p.walls = {wallFrom("w", {0.0f, 0.0f}, {4.0f, 0.0f})};
+  p.walls = {test::wall("w", {0.0f, 0.0f}, {4.0f, 0.0f}, {.thickness = 0.2f, .height = 2.5f})};
   p.openings = {openingIn("w", 0.5f, 0.9f, 0.0f, 2.1f, false, true)};
   std::vector<SceneVertex> v;
   SceneMeshContext context = sceneMeshContext(p, {}, kBounds, v);
@@ -316,9 +307,9 @@ PlanJunction square(PlanPoint centre, float half, float height) {
 
 TEST(SceneJunctions, PatchesAreNumberedAfterTheWallsAndListTheirWalls) {
   Project p = quietProject();
-  p.walls = {wallFrom("south", {0.0f, 0.0f}, {4.0f, 0.0f}),
-             wallFrom("west", {0.0f, 0.0f}, {0.0f, 3.0f}),
-             wallFrom("far", {6.0f, 6.0f}, {8.0f, 6.0f})};
+  p.walls = {test::wall("south", {0.0f, 0.0f}, {4.0f, 0.0f}, {.thickness = 0.2f, .height = 2.5f}),
+             test::wall("west", {0.0f, 0.0f}, {0.0f, 3.0f}, {.thickness = 0.2f, .height = 2.5f}),
+             test::wall("far", {6.0f, 6.0f}, {8.0f, 6.0f}, {.thickness = 0.2f, .height = 2.5f})};
   PlanGeometry plan;
   plan.junctions = {square({0.0f, 0.0f}, 0.1f, 2.4f)};
   PlanJunction repeated = square({4.0f, 0.0f}, 0.1f, 2.5f);
@@ -353,7 +344,7 @@ TEST(SceneJunctions, PatchesAreNumberedAfterTheWallsAndListTheirWalls) {
 
 TEST(SceneJunctions, PatchNumbersEndAt511) {
   Project p = quietProject();
-  p.walls = {wallFrom("w", {0.0f, 0.0f}, {4.0f, 0.0f})};
+  p.walls = {test::wall("w", {0.0f, 0.0f}, {4.0f, 0.0f}, {.thickness = 0.2f, .height = 2.5f})};
   PlanGeometry plan;
   plan.junctions.assign(510, square({0.0f, 0.0f}, 0.1f, 2.5f));
   std::vector<SceneVertex> v;
@@ -379,8 +370,9 @@ struct RoomScene {
   SceneMeshView view;
   SceneFrame frame;
   RoomScene() {
-    project.walls = {wallFrom("south", {0.0f, 0.0f}, {10.0f, 0.0f}, 2.7f),
-                     wallFrom("north", {0.0f, 8.0f}, {10.0f, 8.0f}, 2.7f)};
+    project.walls = {
+        test::wall("south", {0.0f, 0.0f}, {10.0f, 0.0f}, {.thickness = 0.2f, .height = 2.7f}),
+        test::wall("north", {0.0f, 8.0f}, {10.0f, 8.0f}, {.thickness = 0.2f, .height = 2.7f})};
     project.openings = {openingIn("south", 0.5f, 1.2f, 0.9f, 1.5f, true, false)};
     FurnitureObject wardrobe;
     wardrobe.id = "wardrobe";
@@ -678,7 +670,7 @@ TEST(SceneHash, StepsAreFnv1a) {
   EXPECT_EQ(hashText("foobar"), 0x85944171f73967e8ull);
   // Floats enter as whole 32-bit patterns: the wall hash is the same chain of steps.
   Project p = quietProject();
-  p.walls = {wallFrom("w", {0.5f, -1.0f}, {4.0f, 2.25f}, 2.6f)};
+  p.walls = {test::wall("w", {0.5f, -1.0f}, {4.0f, 2.25f}, {.thickness = 0.2f, .height = 2.6f})};
   uint64_t hash = kFnvOffsetBasis;
   for (float x : {0.5f, -1.0f, 4.0f, 2.25f, 0.2f, 2.6f}) hash = hashFloat(hash, x);
   EXPECT_EQ(hash, wallGeometryHash(p));

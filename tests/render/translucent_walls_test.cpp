@@ -8,26 +8,20 @@
 #include <numeric>
 #include <vector>
 
+#include "builders.hpp"
+
 namespace pelk {
 namespace {
 
-Wall wallFrom(const char* id, PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  return w;
-}
-
 TEST(JunctionWalls, WallsWithAnEndInsideThePatch) {
   Project p;
-  p.walls = {wallFrom("ends inside", {0.0f, 0.0f}, {4.0f, 0.0f}),
-             wallFrom("second end inside", {0.0f, 4.0f}, {0.05f, 0.05f}),
-             wallFrom("crosses without an end inside", {-1.0f, 0.0f}, {1.0f, 0.0f}),
-             wallFrom("end on an edge", {0.1f, 0.0f}, {3.0f, 0.0f}),
+  p.walls = {test::wall("ends inside", {0.0f, 0.0f}, {4.0f, 0.0f}),
+             test::wall("second end inside", {0.0f, 4.0f}, {0.05f, 0.05f}),
+             test::wall("crosses without an end inside", {-1.0f, 0.0f}, {1.0f, 0.0f}),
+             test::wall("end on an edge", {0.1f, 0.0f}, {3.0f, 0.0f}),
              // The tolerance bounds the cross product with an edge 0.2 m long: 0.5 mm.
-             wallFrom("end within the tolerance", {0.1004f, 0.0f}, {3.0f, 0.0f}),
-             wallFrom("end beyond the tolerance", {0.1006f, 0.0f}, {3.0f, 0.0f})};
+             test::wall("end within the tolerance", {0.1004f, 0.0f}, {3.0f, 0.0f}),
+             test::wall("end beyond the tolerance", {0.1006f, 0.0f}, {3.0f, 0.0f})};
   const std::vector<PlanPoint> square{{-0.1f, -0.1f}, {0.1f, -0.1f}, {0.1f, 0.1f}, {-0.1f, 0.1f}};
   EXPECT_EQ(junctionWalls(p, square), (std::vector<int32_t>{1, 2, 4, 5}));
   EXPECT_TRUE(junctionWalls(p, {}).empty());
@@ -43,8 +37,9 @@ std::vector<WallPieceRange> cornerRanges() {
 
 Project cornerProject() {
   Project p;
-  p.walls = {wallFrom("a", {0.0f, 0.0f}, {4.0f, 0.0f}), wallFrom("b", {0.0f, 0.0f}, {0.0f, 4.0f}),
-             wallFrom("c", {9.0f, 8.0f}, {7.0f, 8.0f})};
+  p.walls = {test::wall("a", {0.0f, 0.0f}, {4.0f, 0.0f}),
+             test::wall("b", {0.0f, 0.0f}, {0.0f, 4.0f}),
+             test::wall("c", {9.0f, 8.0f}, {7.0f, 8.0f})};
   return p;
 }
 

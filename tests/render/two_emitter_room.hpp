@@ -1,7 +1,7 @@
 #pragma once
 // A room for the GPU tests of the wave displays against their CPU formulas.
+#include "builders.hpp"
 #include "model/project.hpp"
-#include "radio/test_walls.hpp"
 
 namespace pelk {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "radio/path_delay.hpp"
 #include "radio/wave_visuals.hpp"
 #include "radio/wavefront_timing.hpp"
-#include "radio/test_walls.hpp"
 
 namespace pelk {
 namespace {

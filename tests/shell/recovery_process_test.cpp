@@ -35,7 +35,7 @@ void editThePlan(App& app) {
   testing::loadTestPlan(app);
   app.beginEdit();
   app.document.project.name = kEditedName;
-  app.document.project.walls.push_back(testing::testWall("w-new", {0.0f, 0.0f}, {0.0f, 4.0f}));
+  app.document.project.walls.push_back(test::wall("w-new", {0.0f, 0.0f}, {0.0f, 4.0f}));
   app.changed();
   app.commitEdit();
 }

@@ -7,7 +7,9 @@
 #include <functional>
 #include <limits>
 
+#include "builders.hpp"
 #include "files/project_fixture.hpp"
+#include "message_of.hpp"
 #include "model/selection_edit.hpp"
 #include "studies/project_validation.hpp"
 #include "model/antenna_pattern.hpp"
@@ -22,35 +24,13 @@ const glm::dvec3 kHigh{5.0, 3.0, 3.0};
 
 // One wall and one object inside the box (1, 1, -1)..(5, 3, 3), all in exact binary values.
 Project roomProject() {
-  Project p;
-  Wall wall;
-  wall.id = "w1";
-  wall.a = {2.0f, 2.0f};
-  wall.b = {4.0f, 2.0f};
-  wall.thickness = 0.25f;
-  wall.height = 2.5f;
-  wall.material = 1;
-  p.walls = {wall};
-  FurnitureObject box;
-  box.id = "f1";
-  box.name = "Box";
-  box.pos = {1.5f, 1.25f};
-  box.size = {0.5f, 0.5f};
-  box.height = 1.0f;
-  p.furniture = {box};
+  Project p = test::planOf({test::wall("w1", {2.0f, 2.0f}, {4.0f, 2.0f},
+                                       {.thickness = 0.25f, .height = 2.5f, .material = 1})},
+                           {3.0f, 2.5f});
+  p.furniture = {test::box("f1", {1.5f, 1.25f}, {0.5f, 0.5f}, {.height = 1.0f})};
+  p.furniture[0].name = "Box";
   p.primarySource.id = "a";
-  p.primarySource.pos = {3.0f, 2.5f};
   return p;
-}
-
-template <typename F>
-std::string failureOf(F&& f) {
-  try {
-    f();
-    return "";
-  } catch (const std::exception& error) {
-    return error.what();
-  }
 }
 
 TEST(LocalRegion, BoxMustBeFiniteOrderedAndWithin1000m) {
@@ -115,13 +95,16 @@ TEST(LocalRegion, TouchingCrossingAndIgnoredStructures) {
   // The wall ends at x = 4; a box from there only touches it.
   EXPECT_TRUE(describeLocalRegion(p, {4.0, 1.0, -1.0}, {6.0, 3.0, 3.0}).walls.empty());
   // Reaching exactly to the wall's end while overlapping it is a crossing.
-  EXPECT_EQ(failureOf([&] { describeLocalRegion(p, {2.0, 1.0, -1.0}, {5.0, 3.0, 3.0}); }),
+  EXPECT_EQ(messageOf([&] {
+              describeLocalRegion(p, {2.0, 1.0, -1.0}, {5.0, 3.0, 3.0});
+            }),
             crossing);
   // A box that does not reach below the floor cuts every wall it overlaps.
-  EXPECT_EQ(failureOf([&] { describeLocalRegion(p, {1.0, 1.0, 0.5}, {5.0, 3.0, 3.0}); }),
-            crossing);
+  EXPECT_EQ(messageOf([&] { describeLocalRegion(p, {1.0, 1.0, 0.5}, {5.0, 3.0, 3.0}); }), crossing);
   // The object from y = 1.25 to 1.75 crosses a box starting at y = 1.5.
-  EXPECT_EQ(failureOf([&] { describeLocalRegion(p, {1.0, 1.5, -1.0}, {5.0, 3.0, 3.0}); }),
+  EXPECT_EQ(messageOf([&] {
+              describeLocalRegion(p, {1.0, 1.5, -1.0}, {5.0, 3.0, 3.0});
+            }),
             crossing);
   Project ghost = p;
   ghost.furniture[0].fieldEnabled = false;
@@ -129,7 +112,7 @@ TEST(LocalRegion, TouchingCrossingAndIgnoredStructures) {
 
   Project floored = p;
   floored.horizontalSurfaces = true;
-  EXPECT_EQ(failureOf([&] { describeLocalRegion(floored, kLow, kHigh); }),
+  EXPECT_EQ(messageOf([&] { describeLocalRegion(floored, kLow, kHigh); }),
             "A floor or ceiling crosses the local radiation region");
   EXPECT_NO_THROW(describeLocalRegion(floored, {1.0, 1.0, 0.25}, {1.4, 1.2, 2.0}));
 }
@@ -234,7 +217,7 @@ TEST(CapturedGroups, Rules) {
     SCOPED_TRACE(c.name);
     Project p = groupProject();
     c.edit(p);
-    EXPECT_EQ(failureOf([&] { validateCapturedGroups(p); }), c.failure);
+    EXPECT_EQ(messageOf([&] { validateCapturedGroups(p); }), c.failure);
   }
 }
 
@@ -305,11 +288,11 @@ TEST(LocalRegionRule, RegionMustStillDescribeTheProject) {
     SCOPED_TRACE(c.name);
     Project p = capturedProject();
     c.edit(p);
-    EXPECT_EQ(failureOf([&] { validateLocalRegion(p, p.primarySource); }), c.failure);
+    EXPECT_EQ(messageOf([&] { validateLocalRegion(p, p.primarySource); }), c.failure);
   }
   Project moved = capturedProject();
   moved.primarySource.height += 0.0001f;
-  EXPECT_EQ(failureOf([&] { validateLocalRegion(moved, moved.primarySource); }),
+  EXPECT_EQ(messageOf([&] { validateLocalRegion(moved, moved.primarySource); }),
             "A coupled local source must stay at its captured phase center");
   EXPECT_NO_THROW(validateProject(capturedProject()));
 }
@@ -394,7 +377,7 @@ TEST(FeedbackTransfer, RefusalsLeaveTheTargetUnchanged) {
     Project target = study;
     c.editTarget(target);
     const Project before = target;
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf([&] {
                 transferFeedbackPattern(target, study, c.members, kLow, kHigh,
                                         c.withPattern ? pattern : nullptr, c.preserve, c.coherent);
               }),
@@ -405,7 +388,7 @@ TEST(FeedbackTransfer, RefusalsLeaveTheTargetUnchanged) {
   Project pulsedStudy = study;
   pulsedStudy.extraSources[0].fieldPulseCycles = 2.0f;
   Project target = pulsedStudy;
-  EXPECT_EQ(failureOf([&] {
+  EXPECT_EQ(messageOf([&] {
               transferFeedbackPattern(target, pulsedStudy, {"a", "b"}, kLow, kHigh, pattern, true,
                                       false);
             }),

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "builders.hpp"
 #include "message_of.hpp"
 #include "studies/building_feedback.hpp"
 
@@ -15,15 +16,9 @@ const glm::dvec3 kHigh{5.0, 3.0, 3.0};
 
 // One object inside the box and the transmitter beside it.
 Project coupledProject() {
-  Project p;
-  FurnitureObject box;
-  box.id = "f1";
-  box.pos = {1.5f, 1.25f};
-  box.size = {0.5f, 0.5f};
-  box.height = 1.0f;
-  p.furniture = {box};
+  Project p = test::planOf({}, {6.0f, 2.0f});
+  p.furniture = {test::box("f1", {1.5f, 1.25f}, {0.5f, 0.5f}, {.height = 1.0f})};
   p.primarySource.id = "tx";
-  p.primarySource.pos = {6.0f, 2.0f};
   return p;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "builders.hpp"
 #include "message_of.hpp"
 
 namespace pelk {
@@ -29,14 +30,8 @@ constexpr double kEmittedW = 0.1;
 // An RF screen from (4, 2) to (3, 2), 2.5 m high: its corner (4, 2, 0) lies exactly 2.5 m from
 // the emitter, every other corner nearer.
 Wall screen() {
-  Wall w;
-  w.id = "screen";
-  w.a = {4.0f, 2.0f};
-  w.b = {3.0f, 2.0f};
-  w.thickness = 0.03f;
-  w.height = 2.5f;
-  w.rfOpaqueScreen = true;
-  return w;
+  return test::wall("screen", {4.0f, 2.0f}, {3.0f, 2.0f},
+                    {.thickness = 0.03f, .height = 2.5f, .screen = true});
 }
 
 ExteriorAuditStatus waitWhileRunning(const ExteriorAuditJob& job) {

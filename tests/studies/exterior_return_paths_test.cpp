@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 
+#include "builders.hpp"
 #include "materials/layer_stack.hpp"
 #include "materials/wall_materials.hpp"
 #include "message_of.hpp"
@@ -21,20 +22,12 @@ const glm::dvec3 kCentre(0.0, 0.0, 1.2);
 
 // A wall from a to b, 10 cm thick and 2.7 m high, of catalogue concrete.
 Wall wall(std::string id, PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = std::move(id);
-  w.a = a;
-  w.b = b;
-  w.thickness = 0.1f;
-  w.height = 2.7f;
-  w.material = 2;
-  return w;
+  return test::wall(std::move(id), a, b, {.thickness = 0.1f, .height = 2.7f, .material = 2});
 }
 
 Wall screen(std::string id, PlanPoint a, PlanPoint b) {
-  Wall w = wall(std::move(id), a, b);
-  w.rfOpaqueScreen = true;
-  return w;
+  return test::wall(std::move(id), a, b,
+                    {.thickness = 0.1f, .height = 2.7f, .material = 2, .screen = true});
 }
 
 Project plan(std::vector<Wall> walls) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "builders.hpp"
 #include "message_of.hpp"
 
 namespace pelk {
@@ -14,20 +15,11 @@ constexpr const char* kSurface =
     "A floor or ceiling crosses the pulse domain; use an enclosed study or compare observation "
     "time on the unchanged crop.";
 
-Wall wall(const char* id, PlanPoint a, PlanPoint b, float height) {
-  Wall w;
-  w.id = id;
-  w.a = a;
-  w.b = b;
-  w.height = height;
-  return w;
-}
-
 // A low wall along x, a diagonal wall and a cabinet beside the first wall.
 Project plan() {
   Project p;
-  p.walls = {wall("low", {0.0f, 0.0f}, {4.0f, 0.0f}, 1.0f),
-             wall("diagonal", {-1.0f, -1.0f}, {-5.0f, -5.0f}, 2.5f)};
+  p.walls = {test::wall("low", {0.0f, 0.0f}, {4.0f, 0.0f}, {.height = 1.0f}),
+             test::wall("diagonal", {-1.0f, -1.0f}, {-5.0f, -5.0f}, {.height = 2.5f})};
   FurnitureObject cabinet;
   cabinet.id = "cabinet";
   cabinet.pos = {1.0f, 1.0f};

@@ -146,5 +146,43 @@ TEST(SurfacePower, DipoleRadiatesItsAnalyticPowerWithSecondOrderConvergence) {
   }
 }
 
+TEST(MeanPoyntingFlux, APlaneWaveCarriesHalfItsSquaredAmplitudeOverTheImpedanceAlongItsPath) {
+  const double sqrt3 = std::sqrt(3.0);
+  struct Case {
+    const char* name;
+    ComplexVector amplitude;  // transverse to the direction
+    glm::dvec3 direction;
+    double squaredAmplitude;
+  };
+  const Case cases[] = {
+      {"linear along +z",
+       {Complex(2.0, 0.0), Complex(0.0, 0.0), Complex(0.0, 0.0)},
+       {0.0, 0.0, 1.0},
+       4.0},
+      {"circular along -y",
+       {Complex(1.0, 0.0), Complex(0.0, 0.0), Complex(0.0, 1.0)},
+       {0.0, -1.0, 0.0},
+       2.0},
+      {"elliptical and oblique",
+       {Complex(1.0, 0.5), Complex(-1.0, 0.25), Complex(0.0, -0.75)},
+       {1.0 / sqrt3, 1.0 / sqrt3, 1.0 / sqrt3},
+       1.25 + 1.0625 + 0.5625},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::PlaneWave wave{c.amplitude, c.direction, kWavenumber};
+    // Anywhere along the wave: the time average does not depend on the phase.
+    for (const glm::dvec3& at : {glm::dvec3(0.0), glm::dvec3(0.03, -0.2, 0.07)}) {
+      const VolumePhasor p = wave.at(at);
+      const glm::dvec3 expected = c.squaredAmplitude / (2.0 * 376.730313668) * c.direction;
+      EXPECT_LT(glm::length(meanPoyntingFlux(p.electric, p.magnetic) - expected),
+                1e-12 * glm::length(expected));
+    }
+  }
+  // A standing wave: E and H in quadrature carry nothing on average.
+  const ComplexVector e{Complex(1.0, 0.0), Complex(0.0, 0.0), Complex(0.0, 0.0)};
+  const ComplexVector h{Complex(0.0, 0.0), Complex(0.0, 1.0), Complex(0.0, 0.0)};
+  EXPECT_EQ(glm::length(meanPoyntingFlux(e, h)), 0.0);
+}
 }  // namespace
 }  // namespace pelk

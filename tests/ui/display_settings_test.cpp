@@ -10,6 +10,7 @@
 #include "interface/input_frame.hpp"
 #include "app/view_settings_json.hpp"
 #include "ui/display_settings.hpp"
+#include "ui/logged_text.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -18,20 +19,6 @@ namespace {
 
 constexpr const char* kPanel = "Waves";
 constexpr int kScancodeA = 4;
-
-// The text that `body` drew, as the library logs it.
-std::string loggedText(const std::function<void()>& body) {
-  static std::string logged;
-  logged.clear();
-  ImGuiIO& io = ImGui::GetIO();
-  const auto previous = io.SetClipboardTextFn;
-  io.SetClipboardTextFn = [](void*, const char* text) { logged += text; };
-  ImGui::LogToClipboard();
-  body();
-  ImGui::LogFinish();
-  io.SetClipboardTextFn = previous;
-  return logged;
-}
 
 class DisplaySettings : public ::testing::Test {
  protected:

@@ -23,7 +23,7 @@ struct GpuNavigationWindows : GpuUiTest {
       a.helpWindow();
     };
     loadTestPlan(app);
-    app.document.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
+    app.document.project.walls.push_back(test::wall("w4", {0, 4}, {0, 0}));
     app.discardEdit();
   }
   ~GpuNavigationWindows() override {

@@ -8,6 +8,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
+#include "builders.hpp"
 #include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "materials/wall_materials.hpp"
@@ -23,10 +24,7 @@ constexpr const char* kFrequencyGuidance =
     "a frequency within its documented range.";
 
 WallLayer layer(float thickness, float epsilon = 2.0f, std::string reference = {}) {
-  WallLayer l;
-  l.thickness = thickness;
-  l.epsilon = epsilon;
-  l.sigma = 0.01f;
+  WallLayer l = test::layer(thickness, epsilon, 0.01f);
   l.reference = std::move(reference);
   return l;
 }

@@ -52,7 +52,7 @@ class MainWindow : public UiTest {
 
 void addWall(App& app) {
   app.beginEdit();
-  app.document.project.walls.push_back(testWall("w9", {0.0f, 0.0f}, {4.0f, 0.0f}));
+  app.document.project.walls.push_back(test::wall("w9", {0.0f, 0.0f}, {4.0f, 0.0f}));
   app.changed();
 }
 
@@ -310,8 +310,8 @@ TEST_F(MainWindow, OneRoomIsCountedInTheSingular) {
     const char* shown;
   };
   Project p = blankProject();
-  p.walls = {testWall("n", {0, 0}, {4, 0}), testWall("e", {4, 0}, {4, 3}),
-             testWall("s", {4, 3}, {0, 3}), testWall("w", {0, 3}, {0, 0})};
+  p.walls = {test::wall("n", {0, 0}, {4, 0}), test::wall("e", {4, 0}, {4, 3}),
+             test::wall("s", {4, 3}, {0, 3}), test::wall("w", {0, 3}, {0, 0})};
   app().document.project = p;
   app().discardEdit();
   for (const Case& c : {Case{kEnglish, "1 room  /  "}, Case{kFrench, "1 pièce / "}}) {

@@ -66,8 +66,8 @@ using GpuPlanEditing = PlanEditingOf<GpuUiHarness>;
 // Four walls around (0, 0)-(4, 3), joined at their ends.
 inline Project boxRoom() {
   Project p = blankProject();
-  p.walls = {testWall("n", {0, 0}, {4, 0}), testWall("e", {4, 0}, {4, 3}),
-             testWall("s", {4, 3}, {0, 3}), testWall("w", {0, 3}, {0, 0})};
+  p.walls = {test::wall("n", {0, 0}, {4, 0}), test::wall("e", {4, 0}, {4, 3}),
+             test::wall("s", {4, 3}, {0, 3}), test::wall("w", {0, 3}, {0, 0})};
   return p;
 }
 

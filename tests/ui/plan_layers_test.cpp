@@ -39,7 +39,7 @@ constexpr glm::vec2 kCanvas{700.0f, 500.0f};
 // The test plan closed into one room by a fourth wall.
 Project roomPlan() {
   Project p = testPlan();
-  p.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
+  p.walls.push_back(test::wall("w4", {0, 4}, {0, 0}));
   return p;
 }
 
@@ -323,7 +323,7 @@ TEST(PlanLayers, FieldProductsDrawnOnlyUnderTheirConditions) {
     f.flowBlocks[1][4] = 3.0f;  // block (0, 1): flux along +x, weight 1
     f.flowBlocks[1][7] = 1.0f;
     f.scatteringOpen = true;
-    f.measuredWall = testWall("w2", {6, 0}, {6, 4});
+    f.measuredWall = test::wall("w2", {6, 0}, {6, 4});
     f.fluxSegments = {{5.5f, 1.0f, 0, 0, 0, 0, 0, 0}, {5.5f, 3.0f, 0, 0, 0, 0, 0, 0}};
     return f;
   };
@@ -444,7 +444,7 @@ TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Project p = blankProject();
-    p.walls = {testWall("w", {0, 2}, {8, 2})};
+    p.walls = {test::wall("w", {0, 2}, {8, 2})};
     Opening door;
     door.id = "door";
     door.wall = "w";

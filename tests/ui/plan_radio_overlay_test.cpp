@@ -105,7 +105,7 @@ std::vector<glm::vec2> clusters(const std::vector<Vertex>& all, float radius) {
 // One wall across the bottom of an open plan, the router 3 m away from it, the receiver beside.
 Project wallPlan() {
   Project p = blankProject();
-  p.walls = {testWall("w", {0.0f, 0.0f}, {10.0f, 0.0f})};
+  p.walls = {test::wall("w", {0.0f, 0.0f}, {10.0f, 0.0f})};
   p.walls[0].thickness = 0.2f;
   p.walls[0].material = 2;
   p.hasEmitter = true;
@@ -383,7 +383,19 @@ TEST_F(OverlayFrame, AnOpaqueScreenHasAnEdgeFront) {
   app().document.project = p;
   app().waveField.fieldTime = 15.0f;
   draw();
-  EXPECT_FALSE(verticesOf(kScreenEdgeFront).empty());
+  const std::vector<Vertex> edge = verticesOf(kScreenEdgeFront);
+  EXPECT_FALSE(edge.empty());
+  // Each point of the front lies one travel c t from the router along the shortest path over the
+  // screen's top edge (y = 0, 1.5 m high), unfolded about the edge: the router sits 3 m off the
+  // screen and 0.3 m below its top, the front at the receiver's height, also 0.3 m below it.
+  const float travel = 15.0f * kSpeedOfLightMPerNsF;
+  const float routerToEdge = std::hypot(3.0f, 0.3f);
+  for (const Vertex& v : edge) {
+    const glm::vec2 at = (v.screen - kOrigin - app().plan.planPan) / kScale;
+    const float unfolded = std::hypot(at.x - 5.0f, routerToEdge + std::hypot(at.y, 0.3f));
+    // 9 px strokes: 5.5 px to each side of the front, at 40 px per m.
+    EXPECT_NEAR(unfolded, travel, 0.15f) << at.x << ", " << at.y;
+  }
   app().viewSettings.reflected = false;
   draw();
   EXPECT_TRUE(verticesOf(kScreenEdgeFront).empty());

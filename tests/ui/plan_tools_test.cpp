@@ -104,7 +104,7 @@ TEST_F(PlanEditing, DoorsAndWindowsGoOnTheNearestWallWhereTheyFit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Project project = blankProject();
-    project.walls = {testWall("w", {0, 0}, {c.wallLength, 0})};
+    project.walls = {test::wall("w", {0, 0}, {c.wallLength, 0})};
     load(project);
     app().mainWindow.status = "Ready";
     app().plan.tool = c.tool;
@@ -244,8 +244,8 @@ TEST_F(PlanEditing, EachDragMovesOneElementAsOneUndoStep) {
 
 TEST_F(PlanEditing, AWallEndDragMovesJoinedEndsOnlyAndSnapsToGridPoints) {
   Project project = boxRoom();
-  project.walls.push_back(testWall("near", {4.002f, 0.0f}, {4.002f, -0.9f}));  // 2 mm off
-  project.walls.push_back(testWall("odd", {0.0f, 5.0f}, {1.3f, 5.0f}));  // midpoint off grid
+  project.walls.push_back(test::wall("near", {4.002f, 0.0f}, {4.002f, -0.9f}));  // 2 mm off
+  project.walls.push_back(test::wall("odd", {0.0f, 5.0f}, {1.3f, 5.0f}));  // midpoint off grid
   load(project);
   click({2.0f, 0.0f});  // selects n
   ASSERT_EQ(app().selection.selectedWall, 0);

@@ -303,7 +303,8 @@ TEST_F(ReceptionDashboard, TheExplanationsNotesFollowItsNumbers) {
 TEST_F(ReceptionDashboard, ObstructionsAreRankedBarsThatPickOneElement) {
   Project p;
   for (int i = 0; i < 5; ++i)
-    p.walls.push_back(testWall("w" + std::to_string(i), {float(i), 9.0f}, {float(i) + 0.9f, 9.0f}));
+    p.walls.push_back(
+        test::wall("w" + std::to_string(i), {float(i), 9.0f}, {float(i) + 0.9f, 9.0f}));
   for (const char* name : {"Cabinet", "Shelf"}) {
     FurnitureObject object;
     object.id = name;

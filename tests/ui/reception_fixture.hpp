@@ -15,8 +15,8 @@ inline Receiver testReceiver(const char* id, glm::vec3 position) {
 // their direct path and the wall "side" away from it.
 inline Project crossedWall() {
   Project p;
-  p.walls = {testWall("mid", {4.5f, 0.0f}, {4.5f, 8.0f}),
-             testWall("side", {0.0f, 9.0f}, {9.0f, 9.0f})};
+  p.walls = {test::wall("mid", {4.5f, 0.0f}, {4.5f, 8.0f}),
+             test::wall("side", {0.0f, 9.0f}, {9.0f, 9.0f})};
   p.walls[0].material = 2;  // concrete
   return p;
 }

@@ -24,10 +24,10 @@ struct SceneSelectorTest : UiTest {
   // that shares w2. The emitter stands in the first room, the receiver outside.
   void loadTwoRooms() {
     loadTestPlan(app);
-    app.document.project.walls.push_back(testWall("w4", {0, 4}, {0, 0}));
-    app.document.project.walls.push_back(testWall("w5", {6, 0}, {10, 0}));
-    app.document.project.walls.push_back(testWall("w6", {10, 0}, {10, 4}));
-    app.document.project.walls.push_back(testWall("w7", {6, 4}, {10, 4}));
+    app.document.project.walls.push_back(test::wall("w4", {0, 4}, {0, 0}));
+    app.document.project.walls.push_back(test::wall("w5", {6, 0}, {10, 0}));
+    app.document.project.walls.push_back(test::wall("w6", {10, 0}, {10, 4}));
+    app.document.project.walls.push_back(test::wall("w7", {6, 4}, {10, 4}));
     app.document.project.currentReceiver.position = {7.0f, 6.0f, 1.2f};
     app.discardEdit();
   }

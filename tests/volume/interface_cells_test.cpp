@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "radio/test_walls.hpp"
+#include "builders.hpp"
 #include "volume/scene_fixtures.hpp"
 #include "volume/structure_raster.hpp"
 #include "volume/volume_scene_build.hpp"

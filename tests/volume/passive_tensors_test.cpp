@@ -292,7 +292,7 @@ TEST(EffectiveUpdateTensors, AreTheCrankNicolsonCoefficientOfEachCell) {
   // dt / (2 tau + dt) of each susceptibility; the relaxation time 0.05 ns gives 0.002 / 0.102.
   const double dt = g.dt, poleFactor = dt / (2.0 * double(g.tau[0]) + dt);
   EXPECT_NEAR(poleFactor, 0.002 / 0.102, 1e-9);
-  const double scalar = 2.0 + 0.5 * dt * kHalfDtOverEpsilon0PerNs + 1.5 * poleFactor;
+  const double scalar = 2.0 + 0.5 * dt * kHalfInverseEpsilon0PerNs + 1.5 * poleFactor;
   const std::vector<CellTensor> update = effectiveUpdateTensors(g);
   ASSERT_EQ(update.size(), n);
   for (size_t i = 0; i < n; ++i) {

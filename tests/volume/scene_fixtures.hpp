@@ -1,5 +1,6 @@
 #pragma once
 // The small plan and box the volume build's tests share.
+#include "builders.hpp"
 #include "model/project.hpp"
 #include "volume/volume_study_settings.hpp"
 
@@ -27,14 +28,8 @@ inline Project boxEmitterPlan() {
 // A concrete wall along x through the box from the floor plane, its faces on the cell planes
 // y = 1 and 1.375.
 inline Wall crossingWall(float height = 1.5f) {
-  Wall w;
-  w.id = "w";
-  w.a = {-1.0f, 1.1875f};
-  w.b = {3.0f, 1.1875f};
-  w.thickness = 0.375f;
-  w.height = height;
-  w.material = 2;
-  return w;
+  return test::wall("w", {-1.0f, 1.1875f}, {3.0f, 1.1875f},
+                    {.thickness = 0.375f, .height = height, .material = 2});
 }
 
 }  // namespace pelk

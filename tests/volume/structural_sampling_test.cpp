@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "builders.hpp"
 #include "files/settings_json.hpp"
 #include "message_of.hpp"
 #include "volume/structural_sampling.hpp"
@@ -11,23 +12,12 @@
 namespace pelk {
 namespace {
 
-WallLayer layerOf(float thickness, float epsilon) {
-  WallLayer layer;
-  layer.thickness = thickness;
-  layer.epsilon = epsilon;
-  return layer;
-}
-
 // 2.5 m high, 0.3 m thick: a 0.1 m layer and a 0.2 m layer.
 Wall layeredWall(PlanPoint a, PlanPoint b) {
-  Wall w;
-  w.id = "wall";
-  w.a = a;
-  w.b = b;
-  w.thickness = 0.3f;
-  w.height = 2.5f;
-  w.layers = {layerOf(0.1f, 4.0f), layerOf(0.2f, 2.0f)};
-  return w;
+  return test::wall("wall", a, b,
+                    {.thickness = 0.3f,
+                     .height = 2.5f,
+                     .layers = {test::layer(0.1f, 4.0f), test::layer(0.2f, 2.0f)}});
 }
 
 Project withWall(const Wall& wall) {
@@ -206,7 +196,7 @@ TEST(RefineVolumeStudySettings, RaisesOnlyTheResolutionAndInsistsOnIt) {
 
   // A 5 mm layer needs ceil(3 x 2 / 0.005 x 0.999999) + 1 cells per axis.
   Wall thin = layeredWall({-2.0f, 0.0f}, {2.0f, 0.0f});
-  thin.layers = {layerOf(0.005f, 4.0f), layerOf(0.295f, 2.0f)};
+  thin.layers = {test::layer(0.005f, 4.0f), test::layer(0.295f, 2.0f)};
   EXPECT_EQ(refusalOf([&] { refineVolumeStudySettings(withWall(thin), cubeAround({0, 0, 1})); }),
             "runtime: Thin structures require 1201 cells per axis, beyond the 512-cell limit. "
             "Choose a smaller study explicitly; its surroundings will be omitted.");

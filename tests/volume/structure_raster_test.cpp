@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <string>
 
+#include "builders.hpp"
 #include "materials/wall_materials.hpp"
 #include "volume/scene_fixtures.hpp"
 
@@ -26,21 +27,11 @@ size_t cellIndex(int32_t i, int32_t j, int32_t k) {
   return size_t(i) + size_t(kCells) * (size_t(j) + size_t(kCells) * size_t(k));
 }
 
-WallLayer layer(float thickness, float epsilon, float sigma, float debyeDelta = 0.0f,
-                float tauNs = 0.05f) {
-  WallLayer l;
-  l.thickness = thickness;
-  l.epsilon = epsilon;
-  l.sigma = sigma;
-  l.debyeDelta = debyeDelta;
-  l.debyeTauNs = tauNs;
-  return l;
-}
-
 TEST(StructureRaster, LayeredWallFillsTheCellsOfItsBandInLayerOrder) {
   // Three layers of one cell each; the first lies on the wall's right-hand side (low y here).
-  const std::array<WallLayer, 3> layers{layer(0.125f, 2.5f, 0.015f), layer(0.125f, 5.3f, 0.08f),
-                                        layer(0.125f, 4.0f, 0.035f)};
+  const std::array<WallLayer, 3> layers{test::layer(0.125f, 2.5f, 0.015f),
+                                        test::layer(0.125f, 5.3f, 0.08f),
+                                        test::layer(0.125f, 4.0f, 0.035f)};
   struct Case {
     const char* name;
     float height;
@@ -168,9 +159,9 @@ TEST(StructureRaster, EqualRelaxationTimesShareOneGridSlot) {
   c.id = "c";
   b.a.y = b.b.y = 0.5f;
   c.a.y = c.b.y = 1.6875f;
-  a.layers = {layer(0.375f, 4.0f, 0.0f, 2.0f, 0.02f)};
-  b.layers = {layer(0.375f, 3.0f, 0.0f, 1.0f, 0.02f)};
-  c.layers = {layer(0.375f, 3.0f, 0.0f, 1.0f, 0.3f)};
+  a.layers = {test::layer(0.375f, 4.0f, 0.0f, 2.0f, 0.02f)};
+  b.layers = {test::layer(0.375f, 3.0f, 0.0f, 1.0f, 0.02f)};
+  c.layers = {test::layer(0.375f, 3.0f, 0.0f, 1.0f, 0.3f)};
   plan.walls = {a, b, c};
   VolumeScene scene = cubeScene();
   const VolumeStructureCells s = rasterizeVolumeStructures(plan, scene, false, {}, nullptr);
@@ -193,7 +184,7 @@ TEST(StructureRaster, NinthRelaxationTimeOfTheVolumeIsRefused) {
     w.a = {0.1f + 0.2f * float(n), 0.2f};
     w.b = {0.1f + 0.2f * float(n), 1.8f};
     w.thickness = 0.1f;
-    w.layers = {layer(0.1f, 3.0f, 0.0f, 1.0f, 0.01f * float(n + 1))};
+    w.layers = {test::layer(0.1f, 3.0f, 0.0f, 1.0f, 0.01f * float(n + 1))};
     plan.walls.push_back(w);
     if (n < 5) continue;
     Opening gap;

@@ -7,8 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "builders.hpp"
+#include "message_of.hpp"
 #include "model/picking.hpp"
-#include "radio/test_walls.hpp"
 #include "volume/structure_raster.hpp"
 
 namespace pelk {
@@ -60,12 +61,7 @@ Placed place(const Project& plan, bool dielectricContact = true, bool faces = fa
 }
 
 std::string refusal(const Project& plan, bool dielectricContact = true, uint32_t gridTimes = 0) {
-  try {
-    place(plan, dielectricContact, false, gridTimes);
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
+  return messageOf<std::runtime_error>([&] { place(plan, dielectricContact, false, gridTimes); });
 }
 
 const std::string kEnclose =

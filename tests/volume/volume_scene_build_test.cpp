@@ -6,6 +6,7 @@
 #include <functional>
 #include <stop_token>
 
+#include "message_of.hpp"
 #include "volume/scene_fixtures.hpp"
 
 namespace pelk {
@@ -13,15 +14,6 @@ namespace {
 
 size_t cellIndex(const VolumeGrid& g, int32_t i, int32_t j, int32_t k) {
   return size_t(i) + size_t(g.size[0]) * (size_t(j) + size_t(g.size[1]) * size_t(k));
-}
-
-std::string refusal(const std::function<void()>& build) {
-  try {
-    build();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
 }
 
 uint64_t noMemoryFigure() { return 0; }
@@ -84,12 +76,12 @@ TEST(VolumeSceneBuild, RefusesWithTheSentenceForTheStatusLine) {
     VolumeBuildOptions options;
     options.availableMemory = noMemoryFigure;
     c.change(project, settings, options);
-    EXPECT_EQ(refusal([&] { buildVolumeScene(project, settings, {}, options); }), c.sentence);
+    EXPECT_EQ(messageOf([&] { buildVolumeScene(project, settings, {}, options); }), c.sentence);
   }
   // A stop already requested ends the build after its memory test.
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_EQ(refusal([&] { buildVolumeScene(boxEmitterPlan(), boxSettings(), stop.get_token()); }),
+  EXPECT_EQ(messageOf([&] { buildVolumeScene(boxEmitterPlan(), boxSettings(), stop.get_token()); }),
             "Field construction cancelled.");
 }
 

@@ -1,4 +1,4 @@
-#include "files/json_numbers.hpp"
+#include "model/json_numbers.hpp"
 
 #include <cmath>
 #include <limits>
@@ -73,8 +73,6 @@ bool isInteger(const json& value) { return value.is_number_integer(); }
 
 json writePoint(PlanPoint point) { return json::array({writeFloat(point.x), writeFloat(point.y)}); }
 
-PlanPoint readPoint(const json& value) {
-  return {readFloat(value.at(0)), readFloat(value.at(1))};
-}
+PlanPoint readPoint(const json& value) { return {readFloat(value.at(0)), readFloat(value.at(1))}; }
 
 }  // namespace pelk::json_numbers
