@@ -21,6 +21,7 @@ run: deps $(BUILD)/build.ninja
 
 # The window tests need a display: without one, the tests run under a private virtual X server.
 test: check-layers build test-sanitized
+	bash scripts/check-run-tests $(BUILD)
 	bash scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # An hour of the session-reliability run; its figures land in build/validation-runs/Soak/.

@@ -36,6 +36,8 @@ void atFrame(std::int32_t frame, Step&& step) {
 }
 
 void brochureStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  if (app.brochure.brochureFolder.empty())
+    app.brochure.brochureFolder = validationSettings().brochureFolder;
   app.driveBrochureCapture(frame);
 }
 void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {

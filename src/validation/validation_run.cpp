@@ -58,6 +58,7 @@ ValidationSettings validationSettingsFrom(const StartupOptions& options,
   settings.folder = folderOption(options, "--validation-dir=", startFolder, settings.folder);
   settings.presentationCampaign =
       folderOption(options, "--campaign-dir=", startFolder, settings.presentationCampaign);
+  settings.brochureFolder = folderOption(options, "--brochure-dir=", startFolder, {});
   if (const auto limit = optionValue(options.arguments, "--validation-hold-limit=")) {
     double seconds = 0.0;
     const char* end = limit->data() + limit->size();
@@ -67,6 +68,7 @@ ValidationSettings validationSettingsFrom(const StartupOptions& options,
           fmt::format("--validation-hold-limit= needs a positive number of seconds, not \"{}\"",
                       *limit));
     settings.holdLimitSeconds = seconds;
+    settings.holdLimitGiven = true;
   }
   settings.lastFrame = frameOption(options, "--validation-last-frame=", -1);
   settings.firstFrame = frameOption(options, "--validation-first-frame=", 0);
@@ -130,6 +132,12 @@ void appendSummaryLine(std::string_view name, std::string_view line) {
   printSummaryLine(line);
 }
 
+double holdLimitFor(double limitSeconds) {
+  const ValidationSettings& settings = validationSettings();
+  return settings.holdLimitGiven ? settings.holdLimitSeconds
+                                 : std::min(limitSeconds, settings.holdLimitSeconds);
+}
+
 bool holdFrame(FrameHold& hold, int32_t& frame, bool waiting, double limitSeconds,
                std::string_view message, std::chrono::steady_clock::time_point now) {
   if (!waiting) return false;
@@ -137,7 +145,7 @@ bool holdFrame(FrameHold& hold, int32_t& frame, bool waiting, double limitSecond
     hold.frame = frame;
     hold.since = now;
   }
-  const double limit = std::min(limitSeconds, validationSettings().holdLimitSeconds);
+  const double limit = holdLimitFor(limitSeconds);
   const double held = std::chrono::duration<double>(now - hold.since).count();
   if (held >= limit)
     throw std::runtime_error(fmt::format("Frame {}: {} (held {:g} s, limit {:g} s)", frame,

@@ -32,7 +32,10 @@ struct ValidationSettings {
   // The presentation campaign's folder, which the campaign writes into: the build links the
   // shipped one into the test data; "--campaign-dir=" names a copy.
   std::filesystem::path presentationCampaign = testData / "video-presentation-pelk";
+  // The brochure capture's folder, when "--brochure-dir=" names a copy (empty: the source tree's).
+  std::filesystem::path brochureFolder;
   double holdLimitSeconds = kDefaultHoldLimitSeconds;
+  bool holdLimitGiven = false;  // "--validation-hold-limit=" replaces every wait's own limit
   bool softwareDevice = false;  // GPU time limits are reported, not enforced
   // The run ends after this frame (-1: at its own end), so that the first chapters of a long run
   // can run alone.
@@ -41,7 +44,7 @@ struct ValidationSettings {
   std::int32_t firstFrame = 0;
 };
 
-// "--validation-dir=" and "--campaign-dir=" (relative to the folder the program was started from),
+// "--validation-dir=", "--campaign-dir=" and "--brochure-dir=" (relative to the folder the program was started from),
 // "--validation-hold-limit=" (seconds, positive); throws std::invalid_argument for a malformed
 // value; "--validation-last-frame=" and "--validation-first-frame=" (frame numbers, 0 or more).
 ValidationSettings validationSettingsFrom(const StartupOptions& options,
@@ -60,12 +63,17 @@ void expect(bool condition, std::string_view message);
 // missing"), so that no case is skipped for want of it.
 std::filesystem::path testDataFile(std::string_view name);
 
-// Waits for a background task's result, at most the smaller of `limitSeconds` and the run's hold
-// limit; past it the run fails with what + " did not finish within N s".
+// How long a wait written with `limitSeconds` may last: a hold limit given to the run replaces it
+// (a loaded or slow machine is given more time, a failing-run check less); without one, the
+// smaller of the two.
+double holdLimitFor(double limitSeconds);
+
+// Waits for a background task's result, at most holdLimitFor(limitSeconds); past it the run fails
+// with what + " did not finish within N s".
 [[noreturn]] void failUnfinished(std::string_view what, double limitSeconds);
 template <typename T>
 void waitForResult(const std::future<T>& result, double limitSeconds, std::string_view what) {
-  const double limit = std::min(limitSeconds, validationSettings().holdLimitSeconds);
+  const double limit = holdLimitFor(limitSeconds);
   if (result.wait_for(std::chrono::duration<double>(limit)) != std::future_status::ready)
     failUnfinished(what, limit);
 }
@@ -80,8 +88,7 @@ void appendSummaryLine(std::string_view name, std::string_view line);
 void printSummaryLine(std::string_view line);
 
 // A frame that must wait holds the counter (the same frame comes again) until `waiting` is
-// false. The hold is bounded by the smaller of `limitSeconds` and the run's hold limit; past it
-// the run fails with "Frame N: " + message.
+// false. The hold is bounded by holdLimitFor(limitSeconds); past it the run fails with "Frame N: " + message.
 struct FrameHold {
   int32_t frame = -1;
   std::chrono::steady_clock::time_point since{};

@@ -24,6 +24,7 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
     int32_t lastFrame = -1;
     int32_t firstFrame = 0;
     fs::path campaign = "test-data/video-presentation-pelk";
+    fs::path brochure = {};
   };
   const Case cases[] = {
       {"defaults", {"--smoke-test"}, "validation", kDefaultHoldLimitSeconds},
@@ -39,6 +40,8 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
        "/start/copy"},
       {"absolute campaign copy", {"--campaign-dir=/tmp/copy"}, "validation", 300.0, -1, 0,
        "/tmp/copy"},
+      {"brochure copy", {"--brochure-dir=runs/brochure"}, "validation", 300.0, -1, 0,
+       "test-data/video-presentation-pelk", "/start/runs/brochure"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,10 +51,11 @@ TEST(ValidationSettings, FolderAndHoldLimitFromTheirOptions) {
     EXPECT_EQ(s.lastFrame, c.lastFrame);
     EXPECT_EQ(s.firstFrame, c.firstFrame);
     EXPECT_EQ(s.presentationCampaign, c.campaign);
+    EXPECT_EQ(s.brochureFolder, c.brochure);
   }
   for (const char* bad : {"--validation-hold-limit=0", "--validation-hold-limit=-3",
                           "--validation-hold-limit=5s", "--validation-hold-limit=",
-                          "--validation-hold-limit=nan", "--validation-dir=", "--campaign-dir=",
+                          "--validation-hold-limit=nan", "--validation-dir=", "--campaign-dir=", "--brochure-dir=",
                           "--validation-last-frame=-1", "--validation-last-frame=12a",
                           "--validation-last-frame=", "--validation-first-frame=x"}) {
     SCOPED_TRACE(bad);
@@ -102,6 +106,31 @@ TEST_F(ValidationRun, AnotherFrameRestartsTheClockAndTheRunLimitCapsEveryHold) {
   frame = 820;
   EXPECT_EQ(messageOf([&] { holdFrame(hold, frame, true, 30.0, "Scattering failed", t0 + seconds(19)); }),
             "Frame 820: Scattering failed (held 10 s, limit 10 s)");
+}
+
+TEST_F(ValidationRun, AGivenHoldLimitReplacesEveryWaitsOwnLimit) {
+  // A loaded machine given an hour: a wait written for 300 s goes on past it.
+  validationSettings() = validationSettingsFrom(
+      parseStartupOptions({"--ui-test", "--validation-hold-limit=3600"}), "/start");
+  FrameHold hold;
+  int32_t frame = 440;
+  EXPECT_TRUE(holdFrame(hold, frame, true, 300.0, "Convergence comparison did not finish", t0));
+  frame = 440;
+  EXPECT_TRUE(holdFrame(hold, frame, true, 300.0, "Convergence comparison did not finish",
+                        t0 + seconds(1621)));
+  frame = 440;
+  EXPECT_EQ(messageOf([&] {
+              holdFrame(hold, frame, true, 300.0, "Convergence comparison did not finish",
+                        t0 + seconds(3600));
+            }),
+            "Frame 440: Convergence comparison did not finish (held 3600 s, limit 3600 s)");
+  // A short given limit shortens a long wait too.
+  validationSettings() = validationSettingsFrom(
+      parseStartupOptions({"--ui-test", "--validation-hold-limit=0.05"}), "/start");
+  std::promise<int> never;
+  EXPECT_EQ(messageOf([&] { waitForResult(never.get_future(), 120.0, "The PDF page import"); }),
+            "The PDF page import did not finish within 0.05 s");
+  EXPECT_EQ(holdLimitFor(120.0), 0.05);
 }
 
 TEST_F(ValidationRun, TimeLimitsFailOnHardwareAndAreNotedOnSoftware) {
