@@ -2,8 +2,8 @@
 // side by side (or on the one PELK_COMPUTE names): the GPU kernels on this machine's GL (llvmpipe where there is none) and the CPU
 // ray model on the worker pool. The build is stepped as a 60 Hz interface steps it, one call every
 // 16.7 ms; for each: the time to finish, cells per second, the longest interface tick, the first
-// tick (which sets the build up) and the longest batch of the map's own timing, and the ratio of
-// the rates. A build that does not finish within the time limit reports its rate so far.
+// tick (which sets the build up), the longest batch of the map's own timing, how many later ticks
+// took over 20 ms, and the ratio of the rates. A build that does not finish within the time limit reports its rate so far.
 // Argument: the time limit per quality and engine (s, default 300).
 #include <algorithm>
 #include <chrono>
@@ -35,6 +35,7 @@ struct Build {
   double firstTickMs = 0.0;
   double longestTickMs = 0.0;
   double longestBatchMs = 0.0;
+  int slowTicks = 0;  // after the setup, over 20 ms
   double rate() const { return seconds > 0.0 ? cells / seconds : 0.0; }
 };
 
@@ -57,6 +58,7 @@ Build build(pelk::Renderer& renderer, const pelk::Project& project, int quality,
       b.firstTickMs = std::max(b.firstTickMs, ms);
     } else {
       b.longestTickMs = std::max(b.longestTickMs, ms);
+      b.slowTicks += ms > 20.0;
     }
     ++b.frames;
     frame += kFrame;
@@ -75,9 +77,10 @@ std::string columns(const Build& b) {
   if (!b.status.empty() && b.status != pelk::kRadioMapPreparingStatus) {
     return fmt::format("stopped: {}", b.status);
   }
-  return fmt::format("{:>8} {:>9.2f} {:>10.0f} {:>8.1f} {:>8.1f} {:>8.2f}",
+  return fmt::format("{:>8} {:>9.2f} {:>10.0f} {:>8.1f} {:>8.1f} {:>8.2f} {:>4} of {}",
                      b.complete ? "complete" : "limit", b.seconds, b.rate(),
-                     std::max(b.firstTickMs, b.longestTickMs), b.firstTickMs, b.longestBatchMs);
+                     std::max(b.firstTickMs, b.longestTickMs), b.firstTickMs, b.longestBatchMs,
+                     b.slowTicks, b.frames);
 }
 
 }  // namespace
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
   fmt::print("radio map build, apartment sample, {} walls, {} objects, {:.0f} s limit\n",
              project.walls.size(), project.furniture.size(), limitSeconds);
   fmt::print("columns per engine: state, s, cells/s, longest tick ms, first tick ms, longest "
-             "batch ms\n");
+             "batch ms, ticks over 20 ms of all\n");
   for (int quality = 0; quality <= 3; ++quality) {
     Build runs[2];
     int total = 0;

@@ -93,9 +93,8 @@ TEST_F(GpuAppCoverage, CpuEngineKeepsThePreviousSliceUntilTheNewOneArrives) {
   ASSERT_TRUE(app.renderer.coverageRefining());
   EXPECT_EQ(app.coverage.coveragePowers, before);
   EXPECT_EQ(app.coverage.coveragePreviewBounds, beforeBounds);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool collected = false;
-  while (!collected && std::chrono::steady_clock::now() < deadline) {
+  while (!collected) {
     collected = app.collectCoverage();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

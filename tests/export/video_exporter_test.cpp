@@ -41,17 +41,15 @@ std::vector<std::uint8_t> testFrame(int w, int h, int index) {
 }
 
 VideoExportStatus waitForEnd(VideoExporter& exporter) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     const VideoExportStatus s = exporter.status();
-    if (videoExportFinal(s.state) || std::chrono::steady_clock::now() > limit) return s;
+    if (videoExportFinal(s.state)) return s;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
 void waitForState(VideoExporter& exporter, VideoExportState state) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (exporter.status().state != state && std::chrono::steady_clock::now() < limit)
+  while (exporter.status().state != state && !videoExportFinal(exporter.status().state))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

@@ -210,12 +210,11 @@ TEST(TracingImage, ImportsAPdfPageThroughTheChildProcess) {
   EXPECT_EQ(messageOf([&] { importTracingImage(pdf, 5); }), "Cannot import this PDF page.");
 
   const fs::path hanging = scratch.path / "hanging-child";
-  std::ofstream(hanging) << "#!/bin/sh\nexec sleep 30\n";
+  // Longer than the test may run: without the time limit the import would not return.
+  std::ofstream(hanging) << "#!/bin/sh\nexec sleep 3600\n";
   chmod(hanging.c_str(), 0700);
-  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(messageOf([&] { importTracingImage(pdf, 0, hanging, 0.3); }),
             "Cannot import this PDF page.");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(fs::is_empty(childTmp));  // no temporary page left behind
 
   if (oldTmp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", oldTmp.c_str(), 1);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -60,14 +59,12 @@ TEST(JsonInput, HostileShapesAreReadInLinearTimeWithoutRecursion) {
   JsonInputRules rules;
   EXPECT_EQ(messageOf([&] { parseJsonInput(nested(1'000'000), rules); }), rules.depthMessage);
 
-  // 400,000 empty objects in one array: a parse that rescans the array at each object end takes
-  // most of a minute.
+  // 1.6 million empty objects in one array: a parse that rescans the array at each object end
+  // takes a quarter of an hour, far past the test's timeout.
   std::string objects = "[";
-  for (int i = 0; i < 400'000; ++i) objects += "{},";
+  for (int i = 0; i < 1'600'000; ++i) objects += "{},";
   objects.back() = ']';
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(parseJsonInput(objects, rules).size(), 400'000u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(parseJsonInput(objects, rules).size(), 1'600'000u);
 }
 
 TEST(JsonInput, MembersNobodyReadsAreLeftOut) {

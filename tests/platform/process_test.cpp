@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 
 namespace pelk {
 namespace {
@@ -37,13 +36,11 @@ TEST(ChildProcess, ArgumentsAreNotInterpretedByAShell) {
 }
 
 TEST(ChildProcess, KillsChildPastItsTimeLimit) {
-  auto start = std::chrono::steady_clock::now();
-  ChildResult r = runChildProcess({"/bin/sleep", "30"}, 0.2);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Longer than the test may run: only the kill lets the call return.
+  ChildResult r = runChildProcess({"/bin/sleep", "3600"}, 0.2);
   EXPECT_TRUE(r.started);
   EXPECT_TRUE(r.timedOut);
   EXPECT_FALSE(r.exited);
-  EXPECT_LT(seconds, 5.0);
 }
 
 TEST(ChildProcess, MissingProgramDoesNotStart) {

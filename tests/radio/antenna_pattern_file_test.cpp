@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -132,9 +131,10 @@ TEST(AntennaPatternFile, NestingOfTwelveAndSixteenMebibytesAreRead) {
             "Antenna file exceeds 16 MiB or cannot be read");
 }
 
-TEST(AntennaPatternFile, HostileFilesNearTheSizeLimitAreReadWithinSeconds) {
+TEST(AntennaPatternFile, HostileFilesNearTheSizeLimitAreReadInLinearTime) {
   // Up to the 16 MiB limit of empty objects in one array, in a member nobody reads or in the
-  // rows; a parse that rescans the array at each object end takes hours on them.
+  // rows; a parse that rescans the array at each object end takes hours on them, far past the
+  // test's timeout.
   Scratch scratch;
   struct Case {
     const char* name;
@@ -153,10 +153,8 @@ TEST(AntennaPatternFile, HostileFilesNearTheSizeLimitAreReadWithinSeconds) {
     while (text.size() + objects.size() + 3 < kMaxAntennaFileBytes) objects += ",{}";
     text.replace(text.find(marker), marker.size(), std::string("\"") + c.member + "\":[" + objects + "]");
     ASSERT_LE(text.size(), kMaxAntennaFileBytes);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(messageOf([&] { readAntennaPattern(scratch.write(text)); }),
               c.message ? c.message : "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   }
 }
 

@@ -95,17 +95,12 @@ TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
   for (const Fixture& f : fixtures()) {
     SCOPED_TRACE(f.name);
     validateProject(f.project);
-    double seconds = 0.0;
     const auto slice = [&](ComputeEngine engine) {
       renderer.setComputeEngine(engine);
-      const auto start = std::chrono::steady_clock::now();
       renderer.dispatchCoverage(f.project, std::nullopt);
-      std::vector<float> out = renderer.readCoverage(kSliceSize);
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      return out;
+      return renderer.readCoverage(kSliceSize);
     };
     const std::vector<float> gpu = slice(ComputeEngine::gpu);
-    const double gpuSeconds = seconds;
     const std::vector<float> cpu = cpuSlice(f.project, renderer.coverageBounds, kSliceSize);
     float worst = 0.0f;
     int compared = 0;
@@ -125,8 +120,8 @@ TEST_F(GpuCoverageSlice, EveryTexelMatchesTheCpuRayModel) {
       EXPECT_EQ(differingTexels(phasorLevels(renderer), gpuPhasors, worstPhasor, compared), 0);
       EXPECT_GT(compared, kSliceSize * kSliceSize / 2);
     }
-    std::printf("[ slice    ] %s: GPU %.2f s, worst %.4f dB; CPU engine %.3f s, %.4f dB from the GPU\n",
-                f.name, gpuSeconds, worst, seconds, worstCpu);
+    std::printf("[ slice    ] %s: GPU worst %.4f dB; CPU engine %.4f dB from the GPU\n", f.name,
+                worst, worstCpu);
   }
 }
 
@@ -157,8 +152,7 @@ TEST_F(GpuCoverageSlice, CpuSliceKeepsThePreviousUntilReadyAndANewerSliceWins) {
   renderer.dispatchCoverage(second, std::nullopt);
   ASSERT_TRUE(renderer.coverageRefining());
   EXPECT_EQ(renderer.currentCoverage(512), firstFull);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!renderer.collectCoverage() && std::chrono::steady_clock::now() < deadline) {
+  while (!renderer.collectCoverage()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const std::vector<float> secondFull = cpuSlice(second, bounds, 512);

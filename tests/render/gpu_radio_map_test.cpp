@@ -16,6 +16,7 @@
 
 #include "files/builtin_projects.hpp"
 #include "gpu_context.hpp"
+#include "held_workers.hpp"
 #include "studies/project_validation.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
@@ -115,29 +116,22 @@ RadioMapSettings smallSettings() {
 
 struct BuildTicks {
   int frames = 0;
-  int slowTicks = 0;          // over 50 ms: the driver compiling a kernel variant, or a batch
-  double longestBusyMs = 0.0; // ticks that found the previous batch still running
+  int busyTicksThatWorked = 0;  // found the previous batch still running, yet moved the build on
 };
 
-// Ticks until the build completes, the GPU working between them.
+// Ticks until the build completes or fails, the GPU working between them: a build that stops
+// moving is reported by the test's timeout.
 BuildTicks runBuild(Renderer& renderer, const Project& project, const RadioMapSettings& settings) {
   BuildTicks ticks;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  const auto building = [&] {
-    const RadioMapState& m = renderer.radioMap;
-    return !m.complete && (m.status.empty() || m.preparing);
-  };
-  for (; ticks.frames == 0 || (std::chrono::steady_clock::now() < deadline && building());
-       ++ticks.frames) {
+  const RadioMapState& m = renderer.radioMap;
+  const auto building = [&] { return !m.complete && (m.status.empty() || m.preparing); };
+  for (; ticks.frames == 0 || building(); ++ticks.frames) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t submitted = m.statistics.frames;
+    const int32_t done = m.cellsDone;
     renderer.updateRadioMap(project, settings);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    if (ticks.frames == 0 || renderer.radioMap.preparing) continue;  // building the kernel
-    if (ms > 50.0) ++ticks.slowTicks;
-    if (renderer.radioMap.gpuBusy) ticks.longestBusyMs = std::max(ticks.longestBusyMs, ms);
+    if (m.gpuBusy && (m.statistics.frames != submitted || m.cellsDone != done))
+      ++ticks.busyTicksThatWorked;
   }
   return ticks;
 }
@@ -467,7 +461,7 @@ TEST_F(GpuRadioMap, EveryWorkModeGivesTheSameAdaptiveMap) {
   EXPECT_GT(computed, 50);  // the indirect dispatches did reach the cells they compute
 }
 
-TEST_F(GpuRadioMap, TicksStayWithinTheirBudgetAndKeyChangesRestart) {
+TEST_F(GpuRadioMap, BusyTicksLeaveTheBatchAndKeyChangesRestart) {
   for (ComputeEngine engine : kEngines) {
     SCOPED_TRACE(computeEngineName(engine));
     renderer.setComputeEngine(engine);
@@ -486,10 +480,8 @@ TEST_F(GpuRadioMap, TicksStayWithinTheirBudgetAndKeyChangesRestart) {
     // The setup, then batches over later ticks (the CPU engine's workers may finish this small
     // map by the first of them).
     EXPECT_GE(ticks.frames, engine == ComputeEngine::gpu ? 3 : 2);
-    // A tick never waits for the GPU or a worker; batches keep to their CPU budget except where
-    // llvmpipe compiles a kernel variant on first use.
-    EXPECT_LT(ticks.longestBusyMs, 5.0);
-    EXPECT_LE(ticks.slowTicks, 2);
+    // A tick that finds the previous batch still running leaves it be.
+    EXPECT_EQ(ticks.busyTicksThatWorked, 0);
     const uint64_t resets = m.statistics.resets;
 
     settings.opacity = 0.9f;  // display only: the finished map stays
@@ -548,9 +540,7 @@ TEST_F(GpuRadioMap, CpuBuildDropsTheOldProjectOnAnEdit) {
   settings.adaptive = true;
   settings.verticalSamples = 0;
   const RadioMapState& m = renderer.radioMap;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline &&
-         !(m.finePhase && m.cpuBuild && m.cpuBuild->running > 0)) {
+  while (!(m.finePhase && m.cpuBuild && m.cpuBuild->running > 0)) {
     renderer.updateRadioMap(project, settings);
     ASSERT_FALSE(m.complete) << "the build finished before the edit";
   }
@@ -560,7 +550,7 @@ TEST_F(GpuRadioMap, CpuBuildDropsTheOldProjectOnAnEdit) {
   project.primarySource.power -= 20.0f;  // every cell 20 dB lower
   const auto model = [&](glm::vec3 p) { return receivedPower(project, {p.x, p.y}, p.z); };
   int written = 0;
-  while (std::chrono::steady_clock::now() < deadline && !m.complete) {
+  while (!m.complete) {
     renderer.updateRadioMap(project, settings);
     ASSERT_EQ(m.status, "");
     if (!m.finePhase) {
@@ -576,36 +566,46 @@ TEST_F(GpuRadioMap, CpuBuildDropsTheOldProjectOnAnEdit) {
   EXPECT_EQ(uint64_t(written), radioMapCellCount(m.fineGrid));
 }
 
-// The interface tick of a CPU build only collects and uploads: on a loaded machine a few ticks may
-// be slow, never many.
+// The interface tick of a CPU build only collects and uploads: with every worker held the ticks
+// return and the map waits; once the workers go, the ticks bring their batches in.
 TEST_F(GpuRadioMap, CpuBuildTicksOnlyCollectAndUpload) {
+  test::HeldWorkers held(2);
+  renderer.workers = &held.pool;
+  struct Release {  // the build's workers end before their pool does, also when a check fails
+    test::HeldWorkers& held;
+    Renderer& renderer;
+    ~Release() {
+      held.open();
+      RadioMapState& m = renderer.radioMap;
+      m.cpuGeneration.advance();
+      while (m.cpuBuild && m.cpuBuild->running.load() > 0) std::this_thread::yield();
+      renderer.workers = nullptr;
+    }
+  } release{held, renderer};
   renderer.setComputeEngine(ComputeEngine::cpu);
   const Project project = apartmentSample();
   RadioMapSettings settings;
   settings.quality = 0;
-  int slow = 0;
-  int ticks = 0;
-  double longest = 0.0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   const RadioMapState& m = renderer.radioMap;
-  for (; !m.complete && m.status.empty() && std::chrono::steady_clock::now() < deadline; ++ticks) {
-    const auto start = std::chrono::steady_clock::now();
+  for (int tick = 0; tick < 1000 && !m.setUp && m.status.empty(); ++tick)
     renderer.updateRadioMap(project, settings);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    if (ticks > 0) {  // the setup copies the project and indexes its plan
-      slow += ms > 20.0;
-      longest = std::max(longest, ms);
-    }
+  ASSERT_TRUE(m.setUp) << m.status;
+  for (int tick = 0; tick < 20; ++tick) renderer.updateRadioMap(project, settings);
+  ASSERT_EQ(m.status, "");
+  EXPECT_EQ(m.cellsDone, 0);
+  EXPECT_EQ(m.statistics.frames, 0u);
+  ASSERT_TRUE(m.cpuBuild);
+  EXPECT_GT(m.cpuBuild->running.load(), 0) << "the build was handed to the workers";
+
+  held.open();
+  int ticks = 0;
+  for (; !m.complete && m.status.empty(); ++ticks) {
+    renderer.updateRadioMap(project, settings);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(m.status, "");
-  ASSERT_TRUE(m.complete);
+  EXPECT_EQ(m.cellsDone, m.cellsTotal);
   EXPECT_GT(ticks, 10);
-  EXPECT_LE(slow, 3) << "longest tick " << longest << " ms of " << ticks;
-  std::printf("[ map      ] CPU build of %d cells in %d ticks, longest %.2f ms\n", m.cellsTotal,
-              ticks, longest);
 }
 
 TEST_F(GpuRadioMap, ProbesReturnTheMapValueAtAPoint) {

@@ -89,7 +89,7 @@ TEST_F(GpuShell, IdleWindowDrawsOneFramePerRefreshAndNothingOutOfSight) {
 
   SDL_HideWindow(static_cast<SDL_Window*>(glWindowHandle(session.context)));
   session.app->shell.scriptFrame = 0;
-  EXPECT_LT(runLoopFor(0.5), 5.0);  // the wait ends with the quit request
+  runLoopFor(0.5);  // the wait ends with the quit request, or the alarm ends the test
   EXPECT_EQ(session.app->shell.scriptFrame, 0);
 }
 

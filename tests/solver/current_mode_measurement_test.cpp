@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -40,12 +39,9 @@ TEST(CurrentModeMeasurement, TwoParallelShortDipolesCoupleAsTheInducedEmfPredict
   std::vector<double> lengths;
   for (const VolumeSource& s : grid.sources) lengths.push_back(currentModeLength(grid, s));
   CurrentModeMeasurement m;
-  const auto start = std::chrono::steady_clock::now();
   m.begin(device(), ComputeEngine::cpu, grid, lengths);
   EXPECT_EQ(m.progress(), 0.0);
   runToCompletion(m);
-  std::printf("two-mode matrix: %.2f s\n",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   ASSERT_TRUE(m.complete);
   EXPECT_TRUE(m.allSettled);
   EXPECT_EQ(m.progress(), 1.0);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -34,8 +33,7 @@ VolumeStudySettings dipoleStudy(int32_t resolution) {
 }
 
 void runToCompletion(GridComparison& c) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (c.running && std::chrono::steady_clock::now() < deadline) c.tick(kMaxRadiationTickSteps);
+  while (c.running) c.tick(kMaxRadiationTickSteps);
 }
 
 VolumePhasor phasor(std::complex<double> e, std::complex<double> h) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <cmath>
@@ -71,12 +70,9 @@ FarFieldProjector cpuProjector() {
 struct MeasuredDipole {
   VolumeGrid grid = dipoleGrid();
   RadiationMeasurement m;
-  double seconds = 0.0;
   MeasuredDipole() {
-    const auto start = std::chrono::steady_clock::now();
     m.begin(device(), ComputeEngine::cpu, grid, RadiationSettings{}, {});
     runToCompletion(m);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 };
 
@@ -94,8 +90,7 @@ TEST(RadiationMeasurement, AShortDipoleSettlesOnItsRadiatedPowerAndSinSquaredCut
   EXPECT_GE(m.settlingChecks, 2);
   EXPECT_LE(m.surfaceChange, m.settings.tolerance);
   EXPECT_NEAR(m.outwardPower / dipolePower(d.grid), 1.0, 0.03);
-  std::printf("default dipole measurement: %.2f s, %llu steps\n", d.seconds,
-              static_cast<unsigned long long>(m.step));
+  std::printf("default dipole measurement: %llu steps\n", static_cast<unsigned long long>(m.step));
 
   const RadiationCuts cuts = radiationCuts(m.surface, m.surfaceFields, m.frequency);
   ASSERT_EQ(cuts.xy.size(), 181u);

@@ -67,8 +67,7 @@ struct GpuExport : GpuUiTest {
   }
   // Pumps the App as the main loop does until its export has ended.
   void pump(bool withFrames) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (app.video.exportRunning && std::chrono::steady_clock::now() < limit) {
+    while (app.video.exportRunning) {
       if (withFrames) ui.frame();
       app.tickExport();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -243,8 +242,7 @@ TEST(GpuExportWindow, ASampleIsExportedThroughTheWindow) {
   EXPECT_NE(ui.findItem("Cancel export", "Export animation"), nullptr);
   EXPECT_EQ(ui.findItem("#CLOSE", "Export animation"), nullptr);
   ui.writeScreenshot("export-window-running");
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (app.video.exportRunning && std::chrono::steady_clock::now() < limit) {
+  while (app.video.exportRunning) {
     ui.frame();
     app.tickExport();
   }

@@ -51,10 +51,9 @@ class GpuRadioMapPanels : public GpuUiTest {
   }
   App& app() { return ui.app(); }
   RadioMapState& map() { return app().renderer.radioMap; }
-  // Frames until `done` holds, a minute at most.
+  // Frames until `done` holds.
   bool framesUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < deadline) ui.frame();
+    while (!done()) ui.frame();
     return done();
   }
   ImVec2 onScreen(glm::vec3 point) const {

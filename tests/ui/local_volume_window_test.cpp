@@ -136,8 +136,7 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   EXPECT_FALSE(v.playing);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel radiation measurement", window));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (app.volumeRadiationRunning() && std::chrono::steady_clock::now() < deadline) ui.frame();
+  while (app.volumeRadiationRunning()) ui.frame();
   ASSERT_TRUE(v.radiation->complete) << v.radiationStatus;
   ui.frames(2);
   EXPECT_EQ(v.radiationStatus,

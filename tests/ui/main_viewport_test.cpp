@@ -290,16 +290,14 @@ TEST_F(GpuMainViewport, TheImageIsRenderedAgainOnlyWhenWhatItShowsChanges) {
   // Walls fading out of the way take a few tenths of a second, rendered all along; then the
   // view rests again.
   app().viewSettings.revealInterior = true;
-  const auto start = std::chrono::steady_clock::now();
   int renders = 0;
-  for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() - start < 5s;) {
+  for (int quiet = 0; quiet < 3;) {  // a view that never rests runs into the test's timeout
     ui.frame();
     quiet = version() == shown ? quiet + 1 : 0;
     renders += version() != shown;
     shown = version();
   }
   EXPECT_GT(renders, 2);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 // A paused 2D field is a still picture as well: its surface is rendered again only when the field

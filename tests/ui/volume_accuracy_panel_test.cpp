@@ -21,8 +21,7 @@ constexpr const char* kWindow = "Local 3D electric field";
 
 template <class Done>
 void framesUntil(UiHarness& ui, Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!done() && std::chrono::steady_clock::now() < deadline) ui.frame();
+  while (!done()) ui.frame();
 }
 
 // The window of the test plan's emitter in a small box, its text logged each frame.

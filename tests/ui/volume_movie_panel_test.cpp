@@ -20,7 +20,6 @@
 namespace pelk::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 const char* kWindow = "Local 3D electric field";
 constexpr const char* kRefused = "Finish other measurements or exports before exporting this study.";
 
@@ -88,8 +87,7 @@ TEST_F(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView)
   // Turning the window's view does not turn the movie's; each frame's steps stay bounded.
   v.viewYaw += 1.0f;
   const int32_t budget = volumeMovieStepBudget(int64_t(v.scene.grid.cells.size()));
-  const auto deadline = Clock::now() + std::chrono::seconds(120);
-  while (v.exporting && Clock::now() < deadline) {
+  while (v.exporting) {
     const uint64_t before = v.exportGpu.stepCount;
     ui.frame();
     EXPECT_LE(v.exportGpu.stepCount - before, uint64_t(budget));
@@ -118,8 +116,7 @@ TEST_F(GpuVolumeMovie, ACancelledMovieLeavesTheFormerFile) {
   ASSERT_TRUE(v.exporting) << v.status;
   scrollIntoView(ui, "Cancel volume export", kWindow);
   ui.clickItem("Cancel volume export", kWindow);
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (v.exporting && Clock::now() < deadline) ui.frame();
+  while (v.exporting) ui.frame();
   ASSERT_FALSE(v.exporting);
   EXPECT_EQ(v.status, "Export cancelled. Destination preserved.");
   EXPECT_EQ(contents(movie), "the former movie");

@@ -104,9 +104,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   ASSERT_TRUE(p.measurement);
   EXPECT_EQ(v.shownField, &p.measurement->gpu);
   EXPECT_GT(p.measurement->gpu.stepCount, 0u);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-  while (v.scattering.active() && std::chrono::steady_clock::now() < deadline)
-    app.tickVolumeScattering(128);
+  while (v.scattering.active()) app.tickVolumeScattering(128);
   ASSERT_TRUE(v.scattering.complete) << v.scatteringStatus;
   ASSERT_TRUE(v.scattering.resolved) << v.scattering.status;
   EXPECT_EQ(v.scatteringStatus,

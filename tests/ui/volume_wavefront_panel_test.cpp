@@ -60,8 +60,7 @@ struct CurvedSection {
       text = loggedText([&] { a.volumeWindow(); });
     };
     app.beginVolumeStudy();
-    const auto deadline = Clock::now() + std::chrono::seconds(120);
-    while (app.localVolume.constructing && Clock::now() < deadline) {
+    while (app.localVolume.constructing) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       ui.frame();
     }
@@ -118,8 +117,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   ASSERT_TRUE(v.curvedMeasurement);
   EXPECT_EQ(v.shownField, &v.curvedMeasurement->gpu);
   EXPECT_GT(v.curvedMeasurement->gpu.stepCount, 0u);
-  const auto deadline = Clock::now() + std::chrono::seconds(240);
-  while (v.curved.running && Clock::now() < deadline) s.ui.frame();
+  while (v.curved.running) s.ui.frame();
   std::printf("Curved capture: %.1f s\n",
               std::chrono::duration<double>(Clock::now() - start).count());
   ASSERT_TRUE(v.curved.complete) << v.curvedStatus;

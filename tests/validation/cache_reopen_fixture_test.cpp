@@ -29,8 +29,7 @@ void sampleCombinedField(App& app) {
   s.layers = 1;
   app.beginExchangeSlice();
   ASSERT_TRUE(app.localVolume.sliceJob.active()) << s.status;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (app.localVolume.sliceJob.active() && std::chrono::steady_clock::now() < deadline) {
+  while (app.localVolume.sliceJob.active()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     app.tickExchangeSlice();
   }

@@ -10,8 +10,6 @@
 namespace pelk {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The build asks for the memory figure once, on its own thread, before it reads the project
 // again: the tests hold it there to act while the build is under way.
 std::atomic<bool> buildStarted{false};
@@ -85,7 +83,7 @@ VolumeStudySettings roomSettings() {
   return s;
 }
 
-TEST(VolumeBuildTask, StopEndsTheBuildQuicklyAndLeavesNoScene) {
+TEST(VolumeBuildTask, StopEndsTheBuildAndLeavesNoScene) {
   buildMayGo = true;
   std::stop_source stop;
   // Large enough that an idle machine is still rasterising when the stop comes, small enough
@@ -98,13 +96,9 @@ TEST(VolumeBuildTask, StopEndsTheBuildQuicklyAndLeavesNoScene) {
   // Well into the raster of the bands.
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   ASSERT_FALSE(volumeBuildFinished(build)) << "the build ended before it could be stopped";
-  const auto asked = Clock::now();
+  // The stop's delay is a speed figure: bench_volume_scene_build measures it.
   stop.request_stop();
   build.wait();
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
-  // About 20 ms on an idle machine (bench_volume_scene_build measures it); the bound only
-  // catches a stop that the build does not look at, whatever else the machine runs.
-  EXPECT_LE(ms, 1000.0);
   try {
     build.get();
     FAIL() << "a stopped build gave a scene";
