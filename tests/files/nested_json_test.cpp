@@ -99,7 +99,11 @@ TEST(PatternJson, ReaderMessages) {
     SCOPED_TRACE(c.name);
     json p = good;
     c.edit(p);
-    EXPECT_EQ(messageOf([&] { antennaPatternFromJson(p); }), c.failure);
+    // The pattern's own rules come as a damaged saved pattern; the JSON library's errors as they are.
+    const std::string failure = c.failure;
+    const bool own = !failure.empty() && failure.rfind("[json.", 0) != 0;
+    EXPECT_EQ(messageOf([&] { antennaPatternFromJson(p); }),
+              own ? std::string(kInvalidSavedPattern) + " " + failure : failure);
   }
 }
 

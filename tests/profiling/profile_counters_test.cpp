@@ -115,15 +115,17 @@ TEST(ProfileCounters, JsonHasEveryMemberInByteOrder) {
   writeProfileCategories(out);
   const std::string prefix =
       R"({"counterfactual":{"calls":0,"cpu_ms":0.0,"new_calls":0,"requested_bytes":0},)"
-      R"("dispatches":3,"frame":{"calls":0,"cpu_ms":0.0,)";
+      R"("dispatches":3,"field_colour":{"calls":0,"cpu_ms":0.0,)";
   EXPECT_EQ(out.dump().substr(0, prefix.size()), prefix);
   std::vector<std::string> keys;
   for (auto& [key, value] : out.items()) keys.push_back(key);
   const std::vector<std::string> expected = {
-      "counterfactual",       "dispatches",         "frame",
-      "gpu_calculation_ms",   "map_key",            "map_submission",
-      "obstacles",            "probe_refresh",      "project_serialization",
-      "readback_wait",        "total_new_calls",    "total_requested_bytes",
+      "counterfactual",       "dispatches",         "field_colour",
+      "field_configure",      "field_steps",        "frame",
+      "gpu_calculation_ms",   "interface_draw",     "map_key",
+      "map_submission",       "obstacles",          "present",
+      "probe_refresh",        "project_serialization", "readback_wait",
+      "scene_render",         "total_new_calls",    "total_requested_bytes",
       "trace_paths",          "volume_conductors",  "volume_currents",
       "volume_debye_poles",   "volume_electric_curl", "volume_injection",
       "volume_local_poles",   "volume_magnetic_curl", "volume_tensor_solve"};

@@ -6,6 +6,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "files/builtin_projects.hpp"
+#include "i18n/translation.hpp"
 #include "platform/safe_file.hpp"
 #include "temp_folder.hpp"
 #include "ui/logged_text.hpp"
@@ -159,7 +160,7 @@ TEST(GpuFieldMeasurements, TheGridComparisonRunsFromItsButton) {
   // Another study waits for this one: the measurement buttons say so and start nothing.
   const std::string shown = frameText(ui);
   ASSERT_TRUE(c.running);
-  EXPECT_TRUE(has(shown, "Another study is running.")) << shown;
+  EXPECT_TRUE(has(shown, translate("Another study is running."))) << shown;
   clickSidebarButton(ui, "Measure all structures / closed flux");
   EXPECT_FALSE(app.waveField.fieldScattering.windowOpen);
   const int frames = framesWhile(ui, [&] { return c.running; });

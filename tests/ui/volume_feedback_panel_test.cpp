@@ -253,7 +253,7 @@ TEST(GpuFeedbackPanel, TheApartmentsRouterKeepsItsPowerThroughTheTransfer) {
   for (const PlanPoint at : receivers) before.push_back(combinedReceivedPower(reference, at, 1.2f));
 
   app.beginVolumeFeedback();
-  framesWhile(ui, [&] { return v.feedback.running; }, 900);
+  framesWhile(ui, [&] { return v.feedback.running; });
   ASSERT_TRUE(v.feedback.converged) << v.feedbackStatus;
   app.applyBuildingFeedback();
   const Source& bound = app.document.project.primarySource;
