@@ -187,7 +187,8 @@ ValidationHooks validationHooks() {
     if (!options.testMode) return;
     const ValidationTopic* topic = selectValidationTopic(options);
     if (topic && topic->after) atFrame(frame, [&] { topic->after(app, options, frame); });
-    if (frame == validationSettings().lastFrame)
+    // A run that jumps over frames between its chapters may pass its last frame.
+    if (validationSettings().lastFrame >= 0 && frame >= validationSettings().lastFrame)
       endTopicEarly(app, fmt::format("The run ends after frame {} (--validation-last-frame=).", frame));
   };
   return hooks;

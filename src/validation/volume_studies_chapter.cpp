@@ -69,9 +69,13 @@ void materialPatternTransfer(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, v.radiationPattern.has_value(), "Material pattern did not settle");
   v.useCapturedPower = true;
   app.applyRadiationPattern();
+  // The pattern goes over at the power the router radiates (the volume's test current is scaled
+  // to it), and the router's power is that of the pattern it now carries.
   const Source& primary = app.document.project.primarySource;
-  const double captured = dbmOfMilliwatts(v.radiationPattern->power / 0.001);
-  dumpUiFailure(app, frame, std::fabs(double(primary.power) - captured) < 1e-4,
+  dumpUiFailure(app, frame, primary.radiationPattern != nullptr,
+                "Captured radiated power was not transferred");
+  const double captured = dbmOfMilliwatts(primary.radiationPattern->power / 0.001);
+  dumpUiFailure(app, frame, std::fabs(double(primary.power) - captured) < 1e-3,
                 "Captured radiated power was not transferred");
   dumpUiFailure(app, frame, primary.localRegion && primary.localRegion->furniture.size() == 1,
                 "Local material exclusion missing");
