@@ -216,11 +216,9 @@ double processorSecondsOf(pid_t pid) {
 
 // Waits until the running copy's activation socket exists (it holds the lock; it answers once
 // its window is shown), or until it failed: ended, or left its error file (it then shows the
-// message and waits for the user).
+// message and waits for the user). A copy that does neither is the test's time-out.
 bool waitForSocket(const PelkCopy& pelk, Process& running) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(pelk.socketFile()) && std::chrono::steady_clock::now() < end &&
-         !running.wait(0) && !fs::exists(pelk.errorFile()))
+  while (!fs::exists(pelk.socketFile()) && !running.wait(0) && !fs::exists(pelk.errorFile()))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return fs::exists(pelk.socketFile());
 }
@@ -301,11 +299,10 @@ bool socketListens(const fs::path& socket) {
   return listens;
 }
 
-// Waits until the running copy's window is shown, or until it failed (see waitForSocket).
+// Waits until the running copy's window is shown, or until it failed (see waitForSocket); a copy
+// that never gets there is the test's time-out.
 bool waitForWindow(const PelkCopy& pelk, Process& running) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!socketListens(pelk.socketFile()) && std::chrono::steady_clock::now() < end &&
-         !running.wait(0) && !fs::exists(pelk.errorFile()))
+  while (!socketListens(pelk.socketFile()) && !running.wait(0) && !fs::exists(pelk.errorFile()))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return socketListens(pelk.socketFile());
 }

@@ -183,10 +183,8 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
   ui.clickItem("Run and visualize", kGuide);
   ASSERT_EQ(g.stage, 1) << g.status;
   const LocalVolumeState& v = app().localVolume;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
-  while (g.stage != 0 && !v.exchange.regionStepping.load() &&
-         std::chrono::steady_clock::now() < deadline)
-    ui.frame();
+  // Until the coupled solve steps or the run ends; a stall is the test's time-out.
+  while (g.stage != 0 && !v.exchange.regionStepping.load()) ui.frame();
   EXPECT_EQ(g.stage, 2) << g.status;
   EXPECT_TRUE(v.exchange.active()) << g.status;
   ASSERT_EQ(v.exchange.initialFits.size(), 2u) << g.status;

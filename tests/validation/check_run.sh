@@ -22,15 +22,15 @@ fi
 for pattern in "${patterns[@]}"; do
   case "$pattern" in
     file=*)
-      spec=${pattern#file=}
-      name=${spec%%=*}
+      check=${pattern#file=}
+      name=${check%%=*}
       path="$folder/$name"
       if [ ! -s "$path" ]; then
         echo "the run left no file $path"
         exit 1
       fi
-      if [ "$spec" != "$name" ]; then
-        wanted=${spec#*=}
+      if [ "$check" != "$name" ]; then
+        wanted=${check#*=}
         if [ "${wanted:0:1}" = "!" ]; then
           if grep -Eq -- "${wanted:1}" "$path"; then
             echo "$path has a line matching: ${wanted:1}"
