@@ -5,7 +5,7 @@
 // and the engine's figure is also shown against that rate scaled by the bytes its storage moves.
 // Rotated permittivity tensors at 64^3 and 128^3 on every core show the cost of the tensor solve,
 // and a 256 x 256 image of a 128^3 field the cost of drawing it. "--tensor-and-image" runs only
-// those two, "--tensor" only the first.
+// those two, "--tensor" only the first; "--phases" adds each engine case's CPU time per phase.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -182,9 +182,13 @@ std::string phaseSplit(const std::function<void()>& steps) {
   return out;
 }
 
+constexpr const char* kPhases = "--phases";
+
 std::vector<unsigned> threadCounts(int argc, char** argv) {
   std::vector<unsigned> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(unsigned(std::max(1, std::atoi(argv[i]))));
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) != kPhases)
+      counts.push_back(unsigned(std::max(1, std::atoi(argv[i]))));
   if (counts.empty()) counts = {1, 8};
   return counts;
 }
@@ -262,6 +266,8 @@ int main(int argc, char** argv) {
     benchFieldImage(context);
     return 0;
   }
+  bool phases = false;
+  for (int i = 1; i < argc; ++i) phases = phases || std::string(argv[i]) == kPhases;
   for (unsigned threads : threadCounts(argc, argv)) {
     // One thread is the caller alone: a pool of no workers would take one per core.
     std::unique_ptr<pelk::WorkerPool> owned;
@@ -288,6 +294,15 @@ int main(int argc, char** argv) {
                    "scaled by {:.0f} bytes per cell; load {})\n",
                    c.name, r, r / plainRate, 100.0 * r / scaled, c.bytesPerCell,
                    pelk::loadAverage());
+        if (phases) {
+          const auto start = Clock::now();
+          const std::string split = phaseSplit([&] {
+            pelk::stepVolumeCpuEngine(e, g, first, stepsFor(cells));
+            first += stepsFor(cells);
+          });
+          fmt::print("    CPU time of {} steps in {:.0f} ms x {} threads: {}\n", stepsFor(cells),
+                     pelk::since(start), threads, split);
+        }
       }
     }
   }

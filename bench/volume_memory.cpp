@@ -1,0 +1,99 @@
+// Host memory per grid point of a local volume: the scene build's peak, then the CPU stepper
+// configured from a copy of the built grid and stepped, as the live field does, for the apartment
+// sample's router in a box of 4 m. bench_volume_memory [resolution ...] (default 128 192). Each
+// case runs in a fresh child process and prints, in bytes per grid point above the process before
+// the build:
+//   build     the peak of buildVolumeScene;
+//   scene     the resident memory of the built scene;
+//   stepper   what the stepper adds, holding its grid and its engine, after a few steps;
+//   peak      the peak of the build and the stepper beside the scene;
+//   reserved  the plan's host estimate, which the build and the panels compare with free memory.
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_timing.hpp"
+#include "files/builtin_projects.hpp"
+#include "platform/process.hpp"
+#include "platform/sysinfo.hpp"
+#include "solver/volume_gpu.hpp"
+#include "volume/volume_scene_build.hpp"
+
+namespace {
+
+constexpr float kSpanM = 4.0f;
+constexpr const char* kChild = "--case";
+
+struct Variant {
+  const char* name;
+  bool cpml;
+  bool smooth;
+};
+const Variant kVariants[] = {
+    {"split absorber", false, false},
+    {"CPML", true, false},
+    {"CPML, smoothed interfaces", true, true},
+};
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double perPoint(uint64_t bytes, uint64_t base, uint64_t points) {
+  return bytes > base ? double(bytes - base) / double(points) : 0.0;
+}
+
+int measure(int32_t resolution, const Variant& v) {
+  pelk::Project project = pelk::apartmentSample();
+  project.horizontalSurfaces = true;
+  pelk::VolumeStudySettings settings;
+  settings.resolution = resolution;
+  settings.span = kSpanM;
+  settings.radius = 2.0f * kSpanM / float(resolution - 1);
+  settings.cpml = v.cpml;
+  settings.smoothInterfaces = v.smooth;
+  const pelk::VolumeGridPlan plan = pelk::planVolumeGrid(settings);
+  const uint64_t base = pelk::processMemory().residentBytes;
+  resetPeak();
+  pelk::VolumeScene scene = pelk::buildVolumeScene(project, settings);
+  const pelk::ProcessMemory built = pelk::processMemory();
+  pelk::VolumeGpu stepper;
+  stepper.attach(nullptr, pelk::ComputeEngine::cpu);
+  stepper.configure(scene.grid);
+  stepper.step(4);
+  const pelk::ProcessMemory after = pelk::processMemory();
+  fmt::print("{}^3 {:<26} build {:4.0f}, scene {:4.0f}, stepper {:4.0f}, peak {:4.0f}, reserved "
+             "{:4.0f} B/point ({} poles; load {})\n",
+             resolution, v.name, perPoint(built.peakResidentBytes, base, plan.points),
+             perPoint(built.residentBytes, base, plan.points),
+             perPoint(after.residentBytes, built.residentBytes, plan.points),
+             perPoint(after.peakResidentBytes, base, plan.points),
+             double(plan.hostBytes) / double(plan.points), stepper.grid.poles,
+             pelk::loadAverage());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == kChild)
+    return measure(std::atoi(argv[2]), kVariants[std::atoi(argv[3])]);
+  std::vector<int32_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {128, 192};
+  fmt::print("host memory per grid point (free {:.1f} GiB)\n",
+             double(pelk::systemMemory().availableBytes) / double(1ull << 30));
+  int failed = 0;
+  for (int32_t n : sizes)
+    for (size_t v = 0; v < std::size(kVariants); ++v) {
+      std::fflush(stdout);
+      const pelk::ChildResult r = pelk::runChildProcess(
+          {"/proc/self/exe", kChild, std::to_string(n), std::to_string(v)}, 1800.0);
+      if (!r.exited || r.exitCode != 0) {
+        fmt::print("{}^3 {}: the run failed\n", n, kVariants[v].name);
+        ++failed;
+      }
+    }
+  return failed == 0 ? 0 : 1;
+}
