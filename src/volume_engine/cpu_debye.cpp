@@ -28,6 +28,19 @@ namespace {
     polarization[i] = debyePolarization(kappa, polarization[i], drive, old[i], next[i]);
 }
 
+// One pole: the passes above in one loop, each value formed as they form it.
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void onePole(
+    float* __restrict field, float* __restrict polarization, const float* __restrict updated,
+    float w, float sumDrive, float release, float kappa, float drive, int32_t i0, int32_t i1) {
+  for (int32_t i = i0; i < i1; ++i) {
+    const float released = 0.0f + release * polarization[i];
+    const float old = field[i];
+    const float next = debyeField(w, updated[i], old, sumDrive, released);
+    polarization[i] = debyePolarization(kappa, polarization[i], drive, old, next);
+    field[i] = next;
+  }
+}
+
 // A material no pole drives keeps its polarizations at zero, so they release nothing.
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void undrivenFields(
     float* __restrict field, const float* __restrict updated, float w, float sumDrive, int32_t i0,
@@ -78,6 +91,12 @@ void applyPoles(const VolumeCpuEngine& e, size_t row, const ElectricRow& updated
       if (!m.dispersive[size_t(c)]) {
         undrivenFields(cells.total, cells.outSum, m.weight[size_t(c)], m.sumDrive[size_t(c)],
                        p.begin, p.end);
+        return;
+      }
+      if (poles.count == 1) {
+        onePole(cells.total, poles.polarization[size_t(c)].data() + base, cells.outSum,
+                m.weight[size_t(c)], m.sumDrive[size_t(c)], 1.0f - poles.kappa[0], poles.kappa[0],
+                m.drive[0][size_t(c)], p.begin, p.end);
         return;
       }
       std::fill(s.released.begin() + p.begin, s.released.begin() + p.end, 0.0f);

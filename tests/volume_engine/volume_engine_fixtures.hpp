@@ -247,6 +247,16 @@ inline std::vector<VolumeCase> volumeFeatureCases() {
          addDebyeBlock(g, {3, 5, 6}, {14, 12, 11});
          return g;
        }},
+      // One relaxation time takes a path of its own.
+      {"one Debye pole in CPML",
+       [] {
+         VolumeGrid g = cubeGrid(18, 4);
+         g.cpml = true;
+         addDebyeBlock(g, {3, 5, 6}, {14, 12, 11});
+         g.poles = 1;
+         forBox(g, {3, 5, 6}, {14, 12, 11}, [](VolumeCellMaterial& m) { m.debye[1] = {}; });
+         return g;
+       }},
       // Cells no pole drives skip the polarizations: one block is driven by its second pole
       // alone, another by none.
       {"Debye poles beside blocks without a first pole or without poles",
