@@ -19,8 +19,10 @@ struct VolumeGridClaim {
 
 // Of the memory the machine has free, what a volume may take: a build's plan, a grid read back.
 inline constexpr double kUsableMemoryShare = 0.8;
-// Host bytes a build and the studies of its grid take per grid point.
-inline constexpr uint64_t kWorkingBytesPerGridPoint = 768;
+// Host bytes a build and the studies of its grid take per grid point: the build peaks at about
+// 275; then the built grid's cell records (124) stay beside a stepper that holds a copy of them
+// and its field, at most about 360 in all. A stepper checks its own need again when configured.
+inline constexpr uint64_t kWorkingBytesPerGridPoint = 384;
 // The sentence of a volume the free memory cannot take.
 inline constexpr const char* kRegionNeedsMoreMemory =
     "This region needs more working memory than is currently available. Reduce Grid resolution "

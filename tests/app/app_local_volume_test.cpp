@@ -143,6 +143,16 @@ TEST(VolumeBuildMemory, RefusesWhatTheMachineCannotHold) {
   }
 }
 
+// A 256^3 region of the default box fits the panel's rule with 15 GiB free, not with 7.
+TEST(VolumeBuildMemory, ALargeRegionFitsWhatItsBuildAndStepperHold) {
+  VolumeStudySettings settings;
+  settings.resolution = 256;
+  const VolumeGridPlan plan = planVolumeGrid(settings);
+  const uint64_t gib = uint64_t(1) << 30;
+  EXPECT_NO_THROW(checkVolumeBuildMemory(plan, 15 * gib, VideoMemoryInfo{}));
+  EXPECT_THROW(checkVolumeBuildMemory(plan, 7 * gib, VideoMemoryInfo{}), std::runtime_error);
+}
+
 class LocalVolumeProtocol : public testing::InTemporaryFolder {
  protected:
   void SetUp() override {

@@ -6,7 +6,9 @@
 
 #include "message_of.hpp"
 #include "volume/volume_grid.hpp"
+#include "volume/volume_grid_budget.hpp"
 #include "volume/volume_study_settings.hpp"
+#include "volume_engine/cpu_engine.hpp"
 
 namespace pelk {
 namespace {
@@ -58,11 +60,16 @@ TEST(VolumeGridPlan, WorkedCasesGiveCellsSpacingTimeStepAndAbsorber) {
     EXPECT_EQ(plan.absorberCells, c.absorberCells);
     EXPECT_EQ(plan.points, points);
     EXPECT_EQ(plan.gpuBytes, 96 * points);
-    EXPECT_EQ(plan.hostBytes, 768 * points);
-    const VolumeGrid grid = makeVolumeGrid(
+    VolumeGrid grid = makeVolumeGrid(
         {plan.cells[0], plan.cells[1], plan.cells[2]}, {plan.spacing, plan.spacing, plan.spacing},
         1.0f, false, plan.absorberCells);
     EXPECT_NEAR(grid.dt, c.dt, 1e-5 * c.dt);
+    // The estimate holds the built grid, the stepper's copy of it and the CPU engine's field with
+    // the convolutional absorber.
+    grid.cpml = true;
+    EXPECT_EQ(plan.hostBytes, kWorkingBytesPerGridPoint * points);
+    EXPECT_GE(plan.hostBytes,
+              2 * sizeof(VolumeCellMaterial) * points + volumeCpuEngineBytes(grid));
   }
 }
 
