@@ -41,11 +41,18 @@ VolumeCpuAbsorber makeVolumeCpuAbsorber(const VolumeGrid& g) {
   return out;
 }
 
-void clearVolumeCpuAbsorber(VolumeCpuAbsorber& absorber, size_t cells) {
-  for (size_t p = 0; p < 6; ++p) {
-    absorber.electricPsi[p] = absorber.cpml ? zeroVolumeFloats(cells) : VolumeFloats{};
-    absorber.magneticPsi[p] = absorber.cpml ? zeroVolumeFloats(cells) : VolumeFloats{};
-  }
+void clearVolumeCpuAbsorber(VolumeCpuAbsorber& absorber, const std::array<int32_t, 3>& size) {
+  const size_t rows = size_t(size[1]) * size_t(size[2]);
+  for (int c = 0; c < 3; ++c)
+    for (int part = 0; part < 2; ++part) {
+      const size_t p = size_t(c * 2 + part);
+      for (int kind = 0; kind < 2; ++kind) {
+        auto& psi = kind == 0 ? absorber.electricPsi : absorber.magneticPsi;
+        const size_t row = partAlongX(c, part) ? size_t(xSlabCells(absorber, size[0], kind))
+                                                : size_t(size[0]);
+        psi[p] = absorber.cpml ? zeroVolumeFloats(rows * row) : VolumeFloats{};
+      }
+    }
 }
 
 }  // namespace pelk

@@ -23,6 +23,9 @@ struct VolumeCpuAxis {
   std::array<std::array<int32_t, 2>, 2> interior{};
 };
 
+// The recursion values of a part along y or z lie on the grid's cells (only the slabs' pages are
+// ever written); those of a part along x only on the cells of the two x slabs, row by row: the
+// low slab's cells, then the high slab's.
 struct VolumeCpuAbsorber {
   bool cpml = false;
   bool adiabatic = false;
@@ -31,9 +34,22 @@ struct VolumeCpuAbsorber {
   std::array<VolumeFloats, 6> magneticPsi;
 };
 
+// Whether part `part` of component c differences along x.
+constexpr bool partAlongX(int c, int part) { return (part == 0 ? (c + 1) % 3 : (c + 2) % 3) == 0; }
+// Cells per row of the x slabs at the positions of `kind` (0 electric, 1 magnetic).
+inline int32_t xSlabCells(const VolumeCpuAbsorber& a, int32_t nx, int kind) {
+  const std::array<int32_t, 2>& inner = a.axes[0].interior[size_t(kind)];
+  return inner[0] + nx - inner[1];
+}
+// Where cell i of a row in an x slab keeps its recursion value within the row's slab cells.
+inline int32_t xSlabIndex(const VolumeCpuAbsorber& a, int kind, int32_t i) {
+  const std::array<int32_t, 2>& inner = a.axes[0].interior[size_t(kind)];
+  return i < inner[0] ? i : i - inner[1] + inner[0];
+}
+
 VolumeCpuAbsorber makeVolumeCpuAbsorber(const VolumeGrid& grid);
-// Zero recursion values for `cells` cells (none without CPML).
-void clearVolumeCpuAbsorber(VolumeCpuAbsorber& absorber, size_t cells);
+// Zero recursion values for a grid of `size` cells (none without CPML).
+void clearVolumeCpuAbsorber(VolumeCpuAbsorber& absorber, const std::array<int32_t, 3>& size);
 
 // The CPML's stretch of a part's difference, which advances its recursion value.
 template <bool kCpml>

@@ -87,7 +87,7 @@ void clearVolumeCpuEngine(VolumeCpuEngine& e) {
       e.electric.partB[c] = zeroVolumeFloats(n);
     }
   }
-  clearVolumeCpuAbsorber(e.absorber, n);
+  clearVolumeCpuAbsorber(e.absorber, e.size);
   clearVolumeCpuPoles(e.poles, n);
   clearVolumeCpuTensor(e.tensor);
 }
@@ -133,14 +133,27 @@ void loadVolumeCpuEngine(VolumeCpuEngine& e, const std::vector<VolumeValue>& sta
     }
   });
   if (!cpmlState || !e.absorber.cpml) return;
+  const int32_t nx = e.size[0];
   for (size_t n = 0; n < cpmlState->size(); ++n) {
     const VolumeValue& v = (*cpmlState)[n];
-    for (size_t c = 0; c < 3; ++c) {
-      e.absorber.electricPsi[c * 2].data()[n] = v.electricA[c];
-      e.absorber.electricPsi[c * 2 + 1].data()[n] = v.electricB[c];
-      e.absorber.magneticPsi[c * 2].data()[n] = v.magneticA[c];
-      e.absorber.magneticPsi[c * 2 + 1].data()[n] = v.magneticB[c];
-    }
+    const size_t row = n / size_t(nx);
+    const int32_t i = int32_t(n % size_t(nx));
+    for (int c = 0; c < 3; ++c)
+      for (int part = 0; part < 2; ++part)
+        for (int kind = 0; kind < 2; ++kind) {
+          const std::array<float, 3>& given = kind == 0 ? (part == 0 ? v.electricA : v.electricB)
+                                                        : (part == 0 ? v.magneticA : v.magneticB);
+          const VolumeFloats& psi =
+              (kind == 0 ? e.absorber.electricPsi : e.absorber.magneticPsi)[size_t(c * 2 + part)];
+          if (!partAlongX(c, part)) {
+            psi[n] = given[size_t(c)];
+            continue;
+          }
+          const std::array<int32_t, 2>& inner = e.absorber.axes[0].interior[size_t(kind)];
+          if (i >= inner[0] && i < inner[1]) continue;  // no recursion value between the slabs
+          psi[row * size_t(xSlabCells(e.absorber, nx, kind)) +
+              size_t(xSlabIndex(e.absorber, kind, i))] = given[size_t(c)];
+        }
   }
 }
 

@@ -54,7 +54,8 @@ struct PartRow {
   float rowA = 0.0f;
   float rowB = 1.0f;
   float rowK = 1.0f;
-  float* psi = nullptr;
+  float* psi = nullptr;  // indexed by the row's cell; along x valid in the low slab only
+  float* highPsi = nullptr;  // along x: the high slab's, indexed by the row's cell
   const float* correction = nullptr;
 };
 

@@ -130,13 +130,20 @@ struct PieceArrays {
 
 template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB,
           bool kCorrected, bool kAdiabatic>
-void runPiece(const PieceArrays& p, int32_t i0, int32_t i1) {
+void runPiece(const PieceArrays& p, bool highSlab, int32_t i0, int32_t i1) {
   const PartRow& x = kC == 2 ? *p.a : *p.b;
   const CellRow& c = *p.cells;
+  float* psiA = kC == 2 && highSlab ? p.a->highPsi : p.a->psi;
+  float* psiB = kC == 1 && highSlab ? p.b->highPsi : p.b->psi;
   updateCells<kElectric, kC, kMode, kVacuum, kCpmlA, kCpmlB, kCorrected, kAdiabatic>(
-      p.a->hi, p.a->lo, p.b->hi, p.b->lo, x.grade, x.cpmlA, x.cpmlB, x.cpmlK, p.adiabaticX,
-      p.a->psi, p.b->psi, p.a->correction, p.b->correction, c.total, c.partA, c.partB, c.outA,
-      c.outB, c.outSum, p.scalars, i0, i1);
+      p.a->hi, p.a->lo, p.b->hi, p.b->lo, x.grade, x.cpmlA, x.cpmlB, x.cpmlK, p.adiabaticX, psiA,
+      psiB, p.a->correction, p.b->correction, c.total, c.partA, c.partB, c.outA, c.outB, c.outSum,
+      p.scalars, i0, i1);
+}
+
+// Whether a piece lies in the high x slab, whose recursion values are apart from the low one's.
+bool inHighSlab(const VolumeCpuEngine& e, int kind, const Piece& p) {
+  return p.xAbsorbing && p.begin >= e.absorber.axes[0].interior[size_t(kind)][0];
 }
 
 PieceScalars pieceScalars(const VolumeCpuEngine& e, const PartRow& pa, const PartRow& pb) {
@@ -164,17 +171,20 @@ template <int kC>
   args.scalars.lossRate = m.lossRate[kC];
   args.scalars.epsilon = m.epsilon[kC];
   if (e.merge && m.vacuum && !absA && !absB && !corrected) {
-    runPiece<true, kC, Mode::merged, true, false, false, false, false>(args, p.begin, p.end);
+    runPiece<true, kC, Mode::merged, true, false, false, false, false>(args, false, p.begin,
+                                                                        p.end);
     return;
   }
   const bool cpml = e.absorber.cpml;
+  const bool high = inHighSlab(e, 0, p);
   auto run = [&]<Mode kMode>() {
     withBool(m.vacuum, [&](auto vac) {
       withBool(cpml && absA, [&](auto ca) {
         withBool(cpml && absB, [&](auto cb) {
           withBool(corrected, [&](auto corr) {
             runPiece<true, kC, kMode, decltype(vac)::value, decltype(ca)::value,
-                     decltype(cb)::value, decltype(corr)::value, false>(args, p.begin, p.end);
+                     decltype(cb)::value, decltype(corr)::value, false>(args, high, p.begin,
+                                                                          p.end);
           });
         });
       });
@@ -197,16 +207,19 @@ template <int kC>
   args.scalars.adiabaticY = ad.y;
   args.scalars.adiabaticZ = ad.z;
   if (e.merge && p.material->vacuum && !absA && !absB && !corrected) {
-    runPiece<false, kC, Mode::merged, true, false, false, false, false>(args, p.begin, p.end);
+    runPiece<false, kC, Mode::merged, true, false, false, false, false>(args, false, p.begin,
+                                                                         p.end);
     return;
   }
   const bool cpml = e.absorber.cpml;
+  const bool high = inHighSlab(e, 1, p);
   withBool(cpml && absA, [&](auto ca) {
     withBool(cpml && absB, [&](auto cb) {
       withBool(corrected, [&](auto corr) {
         withBool(e.absorber.adiabatic, [&](auto adiabatic) {
           runPiece<false, kC, Mode::split, false, decltype(ca)::value, decltype(cb)::value,
-                   decltype(corr)::value, decltype(adiabatic)::value>(args, p.begin, p.end);
+                   decltype(corr)::value, decltype(adiabatic)::value>(args, high, p.begin,
+                                                                      p.end);
         });
       });
     });
@@ -260,7 +273,16 @@ PartRow partRow(const VolumeCpuEngine& e, bool electric, int c, int part, int32_
     p.rowK = ax.cpmlInverseKappa[size_t(kind)][size_t(at)];
   }
   const auto& psi = electric ? e.absorber.electricPsi : e.absorber.magneticPsi;
-  if (e.absorber.cpml) p.psi = psi[size_t(c * 2 + part)].data() + base;
+  if (e.absorber.cpml) {
+    float* values = psi[size_t(c * 2 + part)].data();
+    if (axis == 0) {
+      const std::array<int32_t, 2>& inner = ax.interior[size_t(kind)];
+      p.psi = values + volumeRow(e, j, k) * size_t(xSlabCells(e.absorber, e.size[0], kind));
+      p.highPsi = p.psi + (inner[0] - inner[1]);
+    } else {
+      p.psi = values + base;
+    }
+  }
   return p;
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
+#include "volume/absorber_profiles.hpp"
 #include "volume_engine/cpu_engine.hpp"
 #include "volume_engine_fixtures.hpp"
 
@@ -114,6 +117,48 @@ TEST(VolumeCpuEngine, EachPhaseOfAStepOnThePoolCountsForTheCallerWhileProfiling)
     }
   }
   profileCounters().enabled = false;
+}
+
+// A restart with the absorber's recursion values continues as the reference from the same
+// values, in both x slabs and in the y and z slabs (outside its slabs a part's value stays zero).
+TEST(VolumeCpuEngine, ARestartWithRecursionValuesContinuesAsTheReference) {
+  VolumeGrid g = cubeGrid(18, 4);
+  g.cpml = true;
+  addLossyBlock(g, {2, 6, 7}, {15, 11, 10});
+  const std::vector<VolumeValue> start = randomVolumeState(g, 5);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+  std::vector<VolumeValue> recursion(g.cells.size());
+  std::vector<VolumeCpmlMemory> memory(g.cells.size());
+  for (int32_t z = 0; z < g.size[2]; ++z)
+    for (int32_t y = 0; y < g.size[1]; ++y)
+      for (int32_t x = 0; x < g.size[0]; ++x) {
+        const std::array<int32_t, 3> q{x, y, z};
+        const size_t n = (size_t(z) * size_t(g.size[1]) + size_t(y)) * size_t(g.size[0]) + size_t(x);
+        VolumeValue& v = recursion[n];
+        for (int c = 0; c < 3; ++c)
+          for (int part = 0; part < 2; ++part) {
+            const int axis = part == 0 ? (c + 1) % 3 : (c + 2) % 3;
+            for (bool magnetic : {false, true}) {
+              const std::array<float, 3> k = cpmlCoefficients(g, q[size_t(axis)], axis, magnetic);
+              const bool absorbing = !(k[0] == 0.0f && k[1] == 1.0f && k[2] == 1.0f);
+              const float value = absorbing ? u(rng) : 0.0f;
+              (magnetic ? (part == 0 ? v.magneticA : v.magneticB)
+                        : (part == 0 ? v.electricA : v.electricB))[size_t(c)] = value;
+            }
+          }
+        memory[n] = {v.electricA, v.electricB, v.magneticA, v.magneticB};
+      }
+  std::vector<VolumeValue> expected = start;
+  VolumeDebyeMemory debye;
+  for (uint64_t s = 1; s <= kSteps; ++s) expected = stepVolumeCpu(g, expected, s, &memory, &debye);
+  WorkerPool pool(2);
+  VolumeCpuEngine engine = makeVolumeCpuEngine(g, &pool);
+  loadVolumeCpuEngine(engine, start, &recursion);
+  stepVolumeCpuEngine(engine, g, 1, kSteps);
+  const StateDifference d = stateDifference(expected, readVolumeCpuEngine(engine), true);
+  EXPECT_LT(d.electric, kTolerance);
+  EXPECT_LT(d.magnetic, kTolerance);
 }
 
 }  // namespace
