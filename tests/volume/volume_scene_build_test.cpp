@@ -17,7 +17,7 @@ size_t cellIndex(const VolumeGrid& g, int32_t i, int32_t j, int32_t k) {
 }
 
 uint64_t noMemoryFigure() { return 0; }
-uint64_t littleMemory() { return uint64_t(200) << 20; }
+uint64_t littleMemory() { return uint64_t(100) << 20; }
 
 TEST(VolumeSceneBuild, RefusesWithTheSentenceForTheStatusLine) {
   const std::string memory =
@@ -52,7 +52,7 @@ TEST(VolumeSceneBuild, RefusesWithTheSentenceForTheStatusLine) {
        "Invalid fixed absorber width"},
       {"more than 80 % of the memory",
        [](Project&, VolumeStudySettings& s, VolumeBuildOptions& o) {
-         s.resolution = 64;  // 768 bytes per point: 201 MB of 200 MiB
+         s.resolution = 64;  // 384 bytes per point: 101 MB, above 80 % of 100 MiB
          o.availableMemory = littleMemory;
        },
        memory},
