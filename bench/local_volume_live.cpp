@@ -17,7 +17,7 @@
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "render/compute_engine.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "volume/volume_build_task.hpp"
 
 namespace {
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
              scene.wavelengthResolved && scene.emitterResolved);
 
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
-  pelk::VolumeGpu live;
+  pelk::VolumeStepper live;
   live.attach(&context, engine);
   const char* passSetting = std::getenv("PELK_RENDER");
   const pelk::ScenePassChoice passes = pelk::chooseScenePasses(

@@ -20,7 +20,7 @@
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/compute_engine.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "volume/volume_sources.hpp"
 
 namespace {
@@ -238,7 +238,7 @@ void benchFieldImage(pelk::GlContext& context) {
                          }()});
   fmt::print("\nField image of a 128^3 volume, 256 x 256 on {}:\n", context.info.renderer);
   for (pelk::ComputeEngine engine : {pelk::ComputeEngine::gpu, pelk::ComputeEngine::cpu}) {
-    pelk::VolumeGpu solver;
+    pelk::VolumeStepper solver;
     solver.attach(&context, engine);
     solver.configure(g);
     solver.step(40);
@@ -313,7 +313,7 @@ int main(int argc, char** argv) {
   fmt::print("\nGPU engine on {} at 64^3:\n", context.info.renderer);
   for (const Case& c : kCases) {
     const pelk::VolumeGrid g = grid(c, 64);
-    pelk::VolumeGpu solver;
+    pelk::VolumeStepper solver;
     solver.attach(&context, pelk::ComputeEngine::gpu);
     solver.configure(g);
     const double r = rate(uint64_t(64) * 64 * 64, 20, [&](uint32_t count) {

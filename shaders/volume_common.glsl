@@ -1,8 +1,8 @@
 // The volume kernels' constant block (3728 bytes, 233 registers) and resources.
-// Bindings (src/solver/volume_gpu.hpp): uniform block 0 VolumeConstants; textures 0, 1 the parts
-// A and B of the field a half differences, 2, 3 the material A (epsilon, conductor mask) and B
-// (sigma, material class), 5 the CPML profile, 6 the pole susceptibility atlas; images 0, 1 the
-// parts A and B of the field a half updates, 3, 4 their CPML state, 5 the pole state atlas;
+// Bindings (src/solver/volume_stepper.hpp): uniform block 0 VolumeConstants; textures 0, 1 the
+// parts A and B of the field a half differences, 2, 3 the material A (epsilon, conductor mask)
+// and B (sigma, material class), 5 the CPML profile, 6 the pole susceptibility atlas; images 0, 1
+// the parts A and B of the field a half updates, 3, 4 their CPML state, 5 the pole state atlas;
 // storage 7 the material-class cache.
 
 layout(std140, binding = 0) uniform VolumeConstants {

@@ -99,7 +99,9 @@ void App::advanceLocalField() {
   const bool composite = local3DOpen && v.incomingWaveView && v.receiveComposite;
   const bool receivePreview =
       local3DOpen && v.incomingWaveView && !composite && r.receive.previewAvailable();
-  VolumeGpu& stepped = composite ? r.receiveGpu : receivePreview ? r.receive.gpu : v.liveGpu;
+  VolumeStepper& stepped = composite        ? r.receiveStepper
+                           : receivePreview ? r.receive.stepper
+                                            : v.liveStepper;
   if (!stepped.configured()) return;
   const uint32_t steps = pacedSteps(v.pacer, v.scene.grid.cells.size(), kLiveFieldStepLimit,
                                     kLiveFieldBudgetSeconds);

@@ -61,8 +61,8 @@ void App::resetVolumeStudies() {
   v.feedbackPreview = false;
   v.feedbackStatus.clear();
   v.feedbackPattern.reset();
-  v.liveGpu = VolumeGpu{};
-  v.exportGpu = VolumeGpu{};
+  v.liveStepper = VolumeStepper{};
+  v.exportStepper = VolumeStepper{};
   v.scene = VolumeScene{};
   v.farField = FarFieldGpu{};
   v.coupling = SourceCouplingState{};
@@ -195,9 +195,9 @@ void App::installVolumeScene(VolumeScene scene) {
     v.status = volumeGridAdvice(v.builtSettings, v.scene);
     return;
   }
-  v.liveGpu.attach(renderer.context, renderer.computeEngine);
-  v.liveGpu.latticeCap = volumeLatticeCap(renderer.scenePassChoice.passes);
-  v.liveGpu.configure(v.scene.grid);
+  v.liveStepper.attach(renderer.context, renderer.computeEngine);
+  v.liveStepper.latticeCap = volumeLatticeCap(renderer.scenePassChoice.passes);
+  v.liveStepper.configure(v.scene.grid);
   ++v.installs;
   v.pacer = StepPacer{};
   v.ready = v.playing = true;

@@ -32,8 +32,8 @@ void App::beginVolumeExport(const std::filesystem::path& destination) {
   const VolumeGrid& grid = v.incomingWaveView ? v.receiving.receiveGrid
                            : v.feedbackPreview ? v.feedback.feedbackGrid
                                                : v.scene.grid;
-  v.exportGpu.attach(renderer.context, renderer.computeEngine);
-  v.exportGpu.configure(grid);
+  v.exportStepper.attach(renderer.context, renderer.computeEngine);
+  v.exportStepper.configure(grid);
   if (v.incomingWaveView)
     v.movieFieldView =
         v.incomingRepresentation != 0 ? VolumeFieldView::scattered : VolumeFieldView::total;
@@ -56,21 +56,21 @@ void App::tickVolumeExport() {
   try {
     const VideoExportStatus before = v.video.status();
     if (v.video.canAcceptFrame()) {
-      VolumeGpu& gpu = v.exportGpu;
+      VolumeStepper& stepper = v.exportStepper;
       const int32_t count = v.movieSettings.frameCount;
       const int64_t target =
           volumeMovieFrameStep(before.submittedFrames, count, v.movieEnd, v.movieTimeStep);
       // The stepper's own grid may step differently; both counts are in the held time step.
       const int64_t current =
-          std::llrint(double(gpu.stepCount) * double(gpu.grid.dt) / v.movieTimeStep);
+          std::llrint(double(stepper.stepCount) * double(stepper.grid.dt) / v.movieTimeStep);
       const int64_t need = target - current;
       const int64_t budget = volumeMovieStepBudget(int64_t(v.scene.grid.cells.size()));
-      if (need > 0) gpu.step(uint32_t(std::min(need, budget)));
+      if (need > 0) stepper.step(uint32_t(std::min(need, budget)));
       if (need <= budget) {
         const VolumeMovieView& view = v.movieView;
-        gpu.render(v.movieSettings.width, v.movieSettings.height, view.yaw, view.pitch,
+        stepper.render(v.movieSettings.width, v.movieSettings.height, view.yaw, view.pitch,
                    view.contrast, view.component, v.movieFieldView, nullptr);
-        if (!v.video.submitFrame(gpu.imageBgra())) throw std::runtime_error(kSubmissionFailed);
+        if (!v.video.submitFrame(stepper.imageBgra())) throw std::runtime_error(kSubmissionFailed);
       }
     }
     const VideoExportStatus after = v.video.status();

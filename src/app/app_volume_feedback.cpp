@@ -70,8 +70,8 @@ void App::beginVolumeFeedback() {
     v.playing = false;
     if (v.feedbackPreview) {
       v.feedbackPreview = false;
-      v.liveGpu.configure(v.scene.grid);
-      v.liveGpu.clear();
+      v.liveStepper.configure(v.scene.grid);
+      v.liveStepper.clear();
     }
     // Assigning the job joins a worker that is still running.
     v.exteriorAudit = ExteriorAuditJob{};
@@ -135,7 +135,7 @@ void App::previewBuildingFeedback() {
   LocalVolumeState& v = localVolume;
   if (!v.feedback.done || !v.feedback.converged || v.feedback.running || v.exporting)
     throw std::runtime_error("Converge the building feedback before previewing it");
-  v.liveGpu.configure(v.feedback.feedbackGrid);
+  v.liveStepper.configure(v.feedback.feedbackGrid);
   v.feedbackPreview = true;
   v.radiationPreview = v.portsPreview = v.incomingWaveView = false;
   v.playing = true;

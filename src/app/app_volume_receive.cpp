@@ -116,8 +116,8 @@ void App::applyReceiveLoads() {
                                                 {double(load[0]), double(load[1])});
   const ModeNetworkSolution solution = solveModeNetwork(modes.impedance, loads, m.voltages);
   VolumeGrid loaded = applyModeCurrents(r.receiveGrid, m.modeLengths, solution.currents);
-  r.receiveGpu.attach(renderer.context, renderer.computeEngine);
-  r.receiveGpu.configure(loaded);
+  r.receiveStepper.attach(renderer.context, renderer.computeEngine);
+  r.receiveStepper.configure(loaded);
   r.receiveGrid = std::move(loaded);
   r.receiveLoads = solution;
   v.receiveComposite = true;

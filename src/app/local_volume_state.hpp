@@ -22,7 +22,7 @@
 #include "render/gpu_profiler.hpp"
 #include "solver/far_field_gpu.hpp"
 #include "solver/radiation_measurement.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/exchange_domain.hpp"
 #include "studies/exchange_jobs.hpp"
@@ -105,8 +105,8 @@ struct LocalVolumeState {
   VolumeAccuracyState accuracy;  // the grid and pulse comparisons and their sections
   VolumeScene scene;
   Project sceneProject;  // what `scene` was, or is being, built from
-  VolumeGpu liveGpu;
-  VolumeGpu exportGpu;  // the local-volume movie's stepper
+  VolumeStepper liveStepper;
+  VolumeStepper exportStepper;  // the local-volume movie's stepper
   FarFieldGpu farField;
   // Patterns built from the radiation and feedback studies, and two radiation-panel switches.
   std::optional<PatternCapture> radiationPattern;
@@ -190,7 +190,7 @@ struct LocalVolumeState {
   VolumeFieldView movieFieldView = VolumeFieldView::stored;
   double movieTimeStep = 0.0;  // ns, the scene grid's, held at start
   double movieEnd = 0.0;       // ns, held at start
-  bool ready = false;    // `scene` is installed and `liveGpu` configured
+  bool ready = false;    // `scene` is installed and `liveStepper` configured
   bool playing = false;  // the shown field advances each frame
   float viewYaw = 0.75f;    // rad, orbit of the window's image
   float viewPitch = 0.55f;  // rad, -1.3..1.3
@@ -215,7 +215,7 @@ struct LocalVolumeState {
   // a step on a software GL device.
   uint64_t installs = 0;  // scenes installed so far
   uint64_t shownImageKey = 0;
-  const VolumeGpu* shownField = nullptr;  // the stepper of the last drawn image
+  const VolumeStepper* shownField = nullptr;  // the stepper of the last drawn image
   // Where the build's memory checks read the machine's figures.
   uint64_t (*availableMemory)() = availableHostBytes;  // host bytes free now, 0 when unknown
   VideoMemoryInfo (*videoMemory)(const GlContext* device) = queryVideoMemory;

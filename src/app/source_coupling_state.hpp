@@ -11,7 +11,7 @@
 
 #include "solver/current_mode_measurement.hpp"
 #include "solver/receive_measurement.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "studies/incident_waves.hpp"
 #include "studies/mode_network.hpp"
 #include "volume/volume_grid.hpp"
@@ -33,7 +33,7 @@ struct ReceivingState {
   IncidentWaveSettings incidentWave;
   std::vector<IncidentWaveSettings> extraWaves;  // at most kMaxExtraIncidentWaves
   VolumeGrid receiveGrid;  // the built grid lit by the incoming waves, later with its loads
-  VolumeGpu receiveGpu;    // the composite field once loads are applied
+  VolumeStepper receiveStepper;    // the composite field once loads are applied
   std::string receiveStatus;
   bool openRequest = false;
   bool scrollRequest = false;

@@ -4,7 +4,7 @@ namespace pelk {
 namespace {
 
 ShownVolumeField measurementField(RadiationMeasurement& m, float contrast) {
-  return {&m.gpu, contrast, VolumeFieldView::stored, double(m.step) * m.timeStep};
+  return {&m.stepper, contrast, VolumeFieldView::stored, double(m.step) * m.timeStep};
 }
 
 }  // namespace
@@ -19,18 +19,18 @@ ShownVolumeField shownVolumeField(LocalVolumeState& v) {
         v.incomingRepresentation == 1 ? VolumeFieldView::scattered : VolumeFieldView::total;
     ReceivingState& r = v.receiving;
     if (v.receiveComposite)
-      return {&r.receiveGpu, v.incomingContrast, view,
-              volumeTime(r.receiveGpu.stepCount, r.receiveGrid.dt)};
-    return {&r.receive.gpu, v.incomingContrast, view, r.receive.time()};
+      return {&r.receiveStepper, v.incomingContrast, view,
+              volumeTime(r.receiveStepper.stepCount, r.receiveGrid.dt)};
+    return {&r.receive.stepper, v.incomingContrast, view, r.receive.time()};
   }
   if (v.portsPreview) {
     CurrentModeMeasurement& m = v.coupling.currentModes;
-    return {&m.gpu, v.contrast, VolumeFieldView::stored, volumeTime(m.windows.step, m.grid.dt)};
+    return {&m.stepper, v.contrast, VolumeFieldView::stored, volumeTime(m.windows.step, m.grid.dt)};
   }
   if (v.radiationPreview && v.radiation) return measurementField(*v.radiation, v.contrast);
-  return {&v.liveGpu, v.contrast,
+  return {&v.liveStepper, v.contrast,
           v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored,
-          volumeTime(v.liveGpu.stepCount, v.scene.grid.dt)};
+          volumeTime(v.liveStepper.stepCount, v.scene.grid.dt)};
 }
 
 }  // namespace pelk

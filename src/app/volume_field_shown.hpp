@@ -6,7 +6,7 @@
 namespace pelk {
 
 struct ShownVolumeField {
-  VolumeGpu* gpu = nullptr;
+  VolumeStepper* stepper = nullptr;
   float contrast = 1.0f;
   VolumeFieldView view = VolumeFieldView::stored;
   double timeNs = 0.0;

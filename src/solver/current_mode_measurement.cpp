@@ -75,8 +75,8 @@ void CurrentModeMeasurement::startMode() {
     s.phase = 0.0f;
     s.pulseCycles = 0.0f;
   }
-  gpu.attach(device, engine);
-  gpu.configure(driven);
+  stepper.attach(device, engine);
+  stepper.configure(driven);
   windows.start(frequency, double(grid.dt), modeLengths.size());
 }
 
@@ -85,7 +85,7 @@ void CurrentModeMeasurement::tick(uint32_t budget) {
     throw std::invalid_argument("Invalid current-mode work budget");
   try {
     while (running && budget > 0)
-      if (windows.advance(gpu, budget)) check();
+      if (windows.advance(stepper, budget)) check();
   } catch (...) {
     running = complete = allSettled = false;
     impedance.clear();

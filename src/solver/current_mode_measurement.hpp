@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "solver/source_response_windows.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "volume/volume_grid.hpp"
 
 namespace pelk {
 
 struct CurrentModeMeasurement {
   VolumeGrid grid;
-  VolumeGpu gpu;
-  GlContext* device = nullptr;  // not owned; reconfigures `gpu` for each mode
+  VolumeStepper stepper;
+  GlContext* device = nullptr;  // not owned; reconfigures `stepper` for each mode
   ComputeEngine engine = ComputeEngine::gpu;
   SourceResponseWindows windows;
   bool running = false;

@@ -87,7 +87,7 @@ void PulseComparison::startRun() {
   if (!observationMode(mode))
     for (int a = 0; a < 3; ++a)
       settings.proportions[a] = float(baseCells[a] + resolution - r - 1) / float(resolution - 1);
-  gpu = VolumeGpu{};
+  stepper = VolumeStepper{};
   scene = VolumeScene{};
   scene = buildVolumeScene(project, settings);
   runBoundaryFaces[k] = scene.boundaryFaces;
@@ -188,10 +188,10 @@ void PulseComparison::startRun() {
     probeLocal.push_back(
         {p[0] - scene.origin[0], p[1] - scene.origin[1], p[2] - scene.origin[2]});
   stepsDone = 0;
-  gpu = VolumeGpu{};
-  gpu.pool = pool;
-  gpu.attach(device, engine);
-  gpu.configure(scene.grid);
+  stepper = VolumeStepper{};
+  stepper.pool = pool;
+  stepper.attach(device, engine);
+  stepper.configure(scene.grid);
 }
 
 void PulseComparison::tick(uint32_t steps) {
@@ -202,11 +202,11 @@ void PulseComparison::tick(uint32_t steps) {
       // No batch crosses a sampling point.
       const uint32_t batch = std::min({steps - taken, runSteps - stepsDone,
                                        kSamplingInterval - stepsDone % kSamplingInterval});
-      gpu.step(batch);
+      stepper.step(batch);
       stepsDone += batch;
       taken += batch;
       if (stepsDone % kSamplingInterval != 0 && stepsDone != runSteps) continue;
-      const std::vector<VolumePoint> field = gpu.sampleElectric(probeLocal);
+      const std::vector<VolumePoint> field = stepper.sampleElectric(probeLocal);
       for (const VolumePoint& e : field)
         if (!std::isfinite(e[0]) || !std::isfinite(e[1]) || !std::isfinite(e[2]))
           refuse("Nonfinite transient comparison field.");
@@ -237,7 +237,7 @@ void PulseComparison::tick(uint32_t steps) {
 }
 
 void PulseComparison::reset() {
-  gpu = VolumeGpu{};
+  stepper = VolumeStepper{};
   scene = VolumeScene{};
   for (PulseTrace& t : traces) t = PulseTrace{};
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/project.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "studies/pulse_traces.hpp"
 #include "volume/volume_scene.hpp"
 #include "volume/volume_study_settings.hpp"
@@ -28,7 +28,7 @@ struct PulseComparison {
   Project project;
   VolumeStudySettings baseSettings;  // with the planned absorber width fixed
   VolumeScene scene;
-  VolumeGpu gpu;
+  VolumeStepper stepper;
   std::vector<VolumeSource> frozenSources;
   std::vector<std::string> sourceIds;
   std::string structureList;

@@ -114,7 +114,7 @@ void RadiationMeasurement::sampleLossEdges(bool windowA) {
   const std::vector<SampleEdge>& edges = lossModels[0].sampleEdges;
   std::vector<glm::vec3> values, zero;
   for (LossChunk& chunk : lossChunks) {
-    const std::vector<VolumePoint> e = gpu.sampleElectric(chunk.samples.points);
+    const std::vector<VolumePoint> e = stepper.sampleElectric(chunk.samples.points);
     values.assign(e.size(), glm::vec3(0.0f));
     zero.assign(e.size(), glm::vec3(0.0f));
     for (size_t i = 0; i < e.size(); ++i) values[i].x = e[i][edges[chunk.firstEdge + i].axis];

@@ -46,7 +46,7 @@ void RadiationMeasurement::planFlux(const VolumeGrid& grid) {
 void RadiationMeasurement::sampleFlux(bool windowA, double electricTime, double magneticTime) {
   std::vector<glm::vec3> electric, magnetic;
   for (FluxChunk& chunk : fluxChunks) {
-    const VolumeFieldSamples samples = gpu.sampleFields(chunk.points);
+    const VolumeFieldSamples samples = stepper.sampleFields(chunk.points);
     if (samples.step != step) throw std::runtime_error("Measurement sample tick mismatch");
     electric.assign(packedPoints(chunk.points.size()), glm::vec3(0.0f));
     magnetic.assign(electric.size(), glm::vec3(0.0f));

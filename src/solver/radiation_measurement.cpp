@@ -50,7 +50,7 @@ bool validRadiationSettings(const RadiationSettings& s) {
 }
 
 void RadiationMeasurement::reset() {
-  gpu = VolumeGpu{};
+  stepper = VolumeStepper{};
   supportBoxReady = false;
   supportLow = supportHigh = {};
   samplePoints.clear();
@@ -92,20 +92,20 @@ void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, const 
                                  const RadiationSettings& measurement,
                                  std::vector<VolumePoint> probes, const std::stop_token& stop) {
   plan(grid, measurement, std::move(probes), stop);
-  start(device, engine, [&] { gpu.configure(grid, stop); });
+  start(device, engine, [&] { stepper.configure(grid, stop); });
 }
 
 void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, VolumeGrid&& grid,
                                  const RadiationSettings& measurement,
                                  std::vector<VolumePoint> probes, const std::stop_token& stop) {
   plan(grid, measurement, std::move(probes), stop);
-  start(device, engine, [&] { gpu.configure(std::move(grid), stop); });
+  start(device, engine, [&] { stepper.configure(std::move(grid), stop); });
 }
 
 void RadiationMeasurement::start(GlContext* device, ComputeEngine engine,
                                  const std::function<void()>& configure) {
   try {
-    gpu.attach(device, engine);
+    stepper.attach(device, engine);
     configure();
   } catch (...) {
     running = false;
@@ -224,7 +224,7 @@ void RadiationMeasurement::tick(uint32_t budget) {
 void RadiationMeasurement::advance(uint32_t& budget) {
   const uint32_t chunk =
       settlingBatch({step, firstSampleStep, windowSplitStep, windowEndStep}, budget);
-  gpu.step(chunk);
+  stepper.step(chunk);
   step += chunk;
   budget -= chunk;
   if (settlingSampleStep({step, firstSampleStep, windowSplitStep, windowEndStep})) sampleAll();
@@ -236,7 +236,7 @@ void RadiationMeasurement::sampleAll() {
   const double tE = double(step) * timeStep, tH = (double(step) - 0.5) * timeStep;
   std::vector<glm::vec3> electric, magnetic;
   for (SampleChunk& chunk : chunks) {
-    const VolumeFieldSamples samples = gpu.sampleFields(chunk.points);
+    const VolumeFieldSamples samples = stepper.sampleFields(chunk.points);
     if (samples.step != step) refuse("Measurement sample tick mismatch");
     electric.resize(samples.electric.size());
     magnetic.resize(samples.magnetic.size());
@@ -253,7 +253,7 @@ void RadiationMeasurement::sampleAll() {
   sampleFlux(windowA, tE, tH);
   if (settings.lossAudit) sampleLossEdges(windowA);
   if (settings.sourceWorkAudit) {
-    const std::vector<double> work = gpu.sampleSourceFields();
+    const std::vector<double> work = stepper.sampleSourceFields();
     std::vector<glm::vec3> values(work.size(), glm::vec3(0.0f)), zero(work.size(), glm::vec3(0.0f));
     for (size_t i = 0; i < work.size(); ++i) values[i].x = float(work[i]);
     sourceWorkMonitors[windowA ? 0 : 1].addSamples(tE, tE, values, zero);

@@ -11,7 +11,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "studies/global_energy.hpp"
 #include "studies/harmonic_monitor.hpp"
 #include "studies/lattice_flux.hpp"
@@ -51,7 +51,7 @@ struct FluxChunk {
 };
 
 struct RadiationMeasurement {
-  VolumeGpu gpu;
+  VolumeStepper stepper;
   bool supportBoxReady = false;
   std::array<double, 3> supportLow{};   // m
   std::array<double, 3> supportHigh{};  // m

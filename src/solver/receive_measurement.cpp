@@ -52,8 +52,8 @@ void ReceiveMeasurement::begin(GlContext* device, ComputeEngine engine, const Vo
     s.amplitude = 0.0f;
     s.pulseCycles = 0.0f;
   }
-  gpu.attach(device, engine);
-  gpu.configure(grid);
+  stepper.attach(device, engine);
+  stepper.configure(grid);
   windows.start(frequency, double(grid.dt), modeLengths.size());
   running = true;
 }
@@ -63,7 +63,7 @@ void ReceiveMeasurement::tick(uint32_t budget) {
     throw std::invalid_argument("Invalid receiving work budget");
   try {
     while (running && budget > 0)
-      if (windows.advance(gpu, budget)) check();
+      if (windows.advance(stepper, budget)) check();
   } catch (...) {
     running = complete = settled = false;
     voltages.clear();
@@ -105,14 +105,14 @@ void ReceiveMeasurement::check() {
 void ReceiveMeasurement::resetPreview() {
   if (!complete || running)
     throw std::logic_error("Complete the receiving measurement before resetting its preview");
-  gpu.clear();
+  stepper.clear();
   windows.step = 0;
 }
 
 void ReceiveMeasurement::stepPreview(uint32_t steps) {
   if (!previewAvailable())
     throw std::logic_error("Complete the receiving measurement before playing its preview");
-  gpu.step(steps);
+  stepper.step(steps);
   windows.step += steps;
 }
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "solver/source_response_windows.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "volume/volume_grid.hpp"
 
 namespace pelk {
 
 struct ReceiveMeasurement {
   VolumeGrid grid;  // the measured grid with every source silenced
-  VolumeGpu gpu;
+  VolumeStepper stepper;
   SourceResponseWindows windows;
   double incidentAmplitude = 0.0;  // V/m, the summed norms of the waves' field vectors
   bool running = false;

@@ -42,14 +42,14 @@ void SourceResponseWindows::start(double frequencyGHz, double dt, size_t modeCou
   b.emplace(modes, frequency);
 }
 
-bool SourceResponseWindows::advance(VolumeGpu& gpu, uint32_t& budget) {
+bool SourceResponseWindows::advance(VolumeStepper& stepper, uint32_t& budget) {
   const uint32_t chunk =
       settlingBatch({step, firstSampleStep, windowSplitStep, windowEndStep}, budget);
-  gpu.step(chunk);
+  stepper.step(chunk);
   step += chunk;
   budget -= chunk;
   if (settlingSampleStep({step, firstSampleStep, windowSplitStep, windowEndStep})) {
-    const std::vector<double> responses = gpu.sampleSourceFields();
+    const std::vector<double> responses = stepper.sampleSourceFields();
     std::vector<glm::vec3> electric(responses.size(), glm::vec3(0.0f));
     const std::vector<glm::vec3> magnetic(responses.size(), glm::vec3(0.0f));
     for (size_t i = 0; i < responses.size(); ++i) electric[i].x = float(responses[i]);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "studies/harmonic_monitor.hpp"
 
 namespace pelk {
@@ -30,7 +30,7 @@ struct SourceResponseWindows {
   void start(double frequencyGHz, double dt, size_t modes);
   // One batch of at most `budget` steps toward the next sample or window end, sampling the
   // source responses when it reaches a sample step; true when it reached the window end.
-  bool advance(VolumeGpu& gpu, uint32_t& budget);
+  bool advance(VolumeStepper& stepper, uint32_t& budget);
   // Window b becomes a; a fresh b ends 4 periods later (at most at maxStep).
   void shift();
 };

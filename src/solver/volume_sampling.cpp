@@ -7,7 +7,7 @@
 
 #include "platform/worker_pool.hpp"
 #include "render/embedded_shaders.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "solver/volume_sample_formulas.hpp"
 
 namespace pelk {
@@ -113,7 +113,8 @@ const std::vector<uint32_t>& keptOrder(std::vector<VolumeGatherOrder>& kept, con
 
 }  // namespace
 
-void VolumeGpu::submitField(const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot) {
+void VolumeStepper::submitField(const std::vector<VolumePoint>& points, bool magnetic,
+                                uint32_t slot) {
   if (!configured() || points.empty() || points.size() > kMaxVolumeSamplePoints || slot > 1)
     throw std::runtime_error("Invalid volume sample request");
   checkSamplePoints(grid, points);
@@ -188,7 +189,7 @@ void VolumeGpu::submitField(const std::vector<VolumePoint>& points, bool magneti
   check();
 }
 
-std::vector<VolumePoint> VolumeGpu::collectField(size_t count, uint32_t slot) {
+std::vector<VolumePoint> VolumeStepper::collectField(size_t count, uint32_t slot) {
   if (slot > 1) throw std::runtime_error("Invalid volume sample request");
   if (engine == ComputeEngine::cpu) {
     const std::vector<VolumePoint>& r = cpuSamples[slot];
@@ -205,12 +206,12 @@ std::vector<VolumePoint> VolumeGpu::collectField(size_t count, uint32_t slot) {
   return out;
 }
 
-std::vector<VolumePoint> VolumeGpu::sampleElectric(const std::vector<VolumePoint>& points) {
+std::vector<VolumePoint> VolumeStepper::sampleElectric(const std::vector<VolumePoint>& points) {
   submitField(points, false, 0);
   return collectField(points.size(), 0);
 }
 
-VolumeFieldSamples VolumeGpu::sampleFields(const std::vector<VolumePoint>& points) {
+VolumeFieldSamples VolumeStepper::sampleFields(const std::vector<VolumePoint>& points) {
   VolumeFieldSamples s;
   s.step = stepCount;
   submitField(points, false, 0);
@@ -220,7 +221,7 @@ VolumeFieldSamples VolumeGpu::sampleFields(const std::vector<VolumePoint>& point
   return s;
 }
 
-std::vector<double> VolumeGpu::sampleSourceFields() {
+std::vector<double> VolumeStepper::sampleSourceFields() {
   if (!configured()) throw std::runtime_error("Volume GPU not configured");
   const size_t sources = grid.sources.size();
   std::vector<double> work(sources, 0.0);

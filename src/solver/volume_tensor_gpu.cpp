@@ -6,7 +6,7 @@
 
 #include "render/embedded_shaders.hpp"
 #include "render/gpu_error.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 
 namespace pelk {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "platform/worker_pool.hpp"
 #include "render/embedded_shaders.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "solver/volume_image_cpu.hpp"
 
 namespace pelk {
@@ -124,7 +124,7 @@ std::array<float, 16> volumePlacedMatrix(const VolumeGrid& g,
   return rows(glm::make_mat4(viewProjection.data()) * model);
 }
 
-void VolumeGpu::uploadCpuFieldTextures() {
+void VolumeStepper::uploadCpuFieldTextures() {
   const auto [nx, ny, nz] = grid.size;
   if (!materialTextures[0]) {
     std::vector<VolumeRegister> a(grid.cells.size());
@@ -151,7 +151,7 @@ void VolumeGpu::uploadCpuFieldTextures() {
   check();
 }
 
-const GlTexture* VolumeGpu::render(int32_t width, int32_t height, float yaw, float pitch,
+const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw, float pitch,
                                    float scale, int32_t component, VolumeFieldView view,
                                    const VolumePlacement* placement) {
   if (!configured() || !std::isfinite(yaw) || !std::isfinite(pitch) || !std::isfinite(scale) ||
@@ -252,7 +252,7 @@ const GlTexture* VolumeGpu::render(int32_t width, int32_t height, float yaw, flo
   return image ? &image : nullptr;
 }
 
-std::vector<uint8_t> VolumeGpu::imageBgra() const {
+std::vector<uint8_t> VolumeStepper::imageBgra() const {
   if (!image) throw std::runtime_error("Render a volume image before reading it");
   glBarrier(gl_barrier::kFramebuffer | gl_barrier::kTextureUpdate);
   std::vector<uint8_t> pixels = readGlTexture(image);

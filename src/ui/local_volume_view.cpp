@@ -51,7 +51,7 @@ bool twoColumns() { return availableWidth() >= 22.0f * ImGui::GetFontSize(); }
 
 void App::renderLocalVolume() {
   LocalVolumeState& v = localVolume;
-  if (!liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveGpu.configured()) return;
+  if (!liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveStepper.configured()) return;
   try {
     VolumePlacement placement;
     placement.viewProjection = renderer.viewProjection;
@@ -59,7 +59,7 @@ void App::renderLocalVolume() {
     placement.target = &renderer.sceneTarget;
     placement.opacity = liveFieldDisplay.opacity;
     placement.spritesPerAxis = raySamples(liveFieldDisplay.quality);
-    v.liveGpu.render(renderer.sceneTargetWidth, renderer.sceneTargetHeight, renderer.camera.yaw,
+    v.liveStepper.render(renderer.sceneTargetWidth, renderer.sceneTargetHeight, renderer.camera.yaw,
                      renderer.camera.pitch, liveFieldDisplay.intensity, liveFieldDisplay.component,
                      VolumeFieldView::stored, &placement);
   } catch (const std::exception& failure) {
@@ -119,7 +119,7 @@ void App::localVolumePlayback(bool embedded) {
     ImGui::SameLine();
     if (actionButton("Restart")) {
       try {
-        v.liveGpu.clear();
+        v.liveStepper.clear();
       } catch (const std::exception& failure) {
         v.ready = false;
         invalidateLiveField(reportError(failure.what(), std::source_location::current()));
@@ -139,7 +139,7 @@ void App::localVolumePlayback(bool embedded) {
   if (v.liveFieldActive) {
     ImGui::SameLine();
     if (availableWidth() > 110.0f) {
-      ImGui::Text("%.3f ns", volumeTime(v.liveGpu.stepCount, v.liveGpu.grid.dt));
+      ImGui::Text("%.3f ns", volumeTime(v.liveStepper.stepCount, v.liveStepper.grid.dt));
       ImGui::SameLine();
       ImGui::TextDisabled("%s", translate("Local electric field / V/m | cyan + / rose -"));
     } else {

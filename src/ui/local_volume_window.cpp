@@ -41,9 +41,9 @@ uint64_t fieldImageKey(const LocalVolumeState& v, const ShownVolumeField& shown,
     for (unsigned char b : bytes) hash = fnv1aStep(hash, b);
   };
   add(v.installs);
-  add(shown.gpu);
-  add(shown.gpu->stepCount);
-  add(shown.gpu->fieldRevision);
+  add(shown.stepper);
+  add(shown.stepper->stepCount);
+  add(shown.stepper->fieldRevision);
   add(v.viewYaw);
   add(v.viewPitch);
   add(shown.contrast);
@@ -181,7 +181,7 @@ void App::localVolumeFigures() {
                   10000.0f, "%.2f", ImGuiSliderFlags_Logarithmic);
   textTranslated("%s | %u Debye poles%s", translate(grid.cpml ? "CPML" : "Split absorber"),
                  grid.poles, grid.tensors.empty() ? "" : translate(" | Tensor material"));
-  const VolumeGpuMemory memory = v.liveGpu.memoryUsage();
+  const VolumeStepperMemory memory = v.liveStepper.memoryUsage();
   textTranslated("Live solver resources: %.1f MiB | readback: %.1f MiB",
                  double(memory.textures.bytes + memory.tensor.bytes + memory.buffers.bytes) / kMiB,
                  double(memory.readback.bytes) / kMiB);
@@ -332,11 +332,11 @@ void App::localVolumeWindowContent() {
     try {
       ReceivingState& r = v.receiving;
       if (v.incomingWaveView && v.receiveComposite) {
-        r.receiveGpu.clear();
+        r.receiveStepper.clear();
       } else if (v.incomingWaveView && r.receive.previewAvailable()) {
         r.receive.resetPreview();
       } else {
-        v.liveGpu.clear();
+        v.liveStepper.clear();
         v.incomingWaveView = false;
       }
       v.portsPreview = v.radiationPreview = false;
@@ -354,12 +354,12 @@ void App::localVolumeWindowContent() {
     const float width = std::max(availableWidth(), 16.0f);
     const float height = std::min(400.0f, std::max(280.0f, ImGui::GetContentRegionAvail().y - 150.0f));
     const ShownVolumeField shown = shownVolumeField(v);
-    v.shownField = shown.gpu;
+    v.shownField = shown.stepper;
     const uint64_t key = fieldImageKey(v, shown, int32_t(width), int32_t(height));
-    const GlTexture* image = shown.gpu->image ? &shown.gpu->image : nullptr;
-    if (renderer.context && shown.gpu->configured() && (key != v.shownImageKey || !image)) {
+    const GlTexture* image = shown.stepper->image ? &shown.stepper->image : nullptr;
+    if (renderer.context && shown.stepper->configured() && (key != v.shownImageKey || !image)) {
       v.shownImageKey = 0;
-      image = shown.gpu->render(int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
+      image = shown.stepper->render(int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
                                 shown.contrast, v.displayComponent, shown.view, nullptr);
       v.shownImageKey = key;
     }

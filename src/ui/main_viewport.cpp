@@ -184,7 +184,7 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
     // The placed field changes with its steps and its look.
     const LocalVolumeState& v = app.localVolume;
     const VolumeFieldDisplay& d = app.liveFieldDisplay;
-    key.add(std::array<uint64_t, 2>{v.installs, v.liveGpu.stepCount});
+    key.add(std::array<uint64_t, 2>{v.installs, v.liveStepper.stepCount});
     key.add(std::array<float, 2>{d.opacity, d.intensity});
     key.add(std::array<int32_t, 3>{d.quality, d.component, int32_t(v.liveFieldActive)});
   }

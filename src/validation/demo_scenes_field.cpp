@@ -39,8 +39,8 @@ void buildDemoLiveField(DemoRun& run) {
   expect(v.scene.thinStructures.unresolvedCount == 0, "Unresolved demonstration geometry");
   run.log("build complete");
   v.playing = false;
-  v.liveGpu.step(std::uint32_t(std::ceil(kAdvanceNs / double(v.scene.grid.dt))));
-  for (const VolumeValue& value : v.liveGpu.read())
+  v.liveStepper.step(std::uint32_t(std::ceil(kAdvanceNs / double(v.scene.grid.dt))));
+  for (const VolumeValue& value : v.liveStepper.read())
     expect(finite(value.electricA) && finite(value.magneticA), "Nonfinite demonstration field");
 }
 
@@ -72,7 +72,7 @@ void demoLocalFieldSteps(DemoRun& run, const SampleInfo& entry, const std::strin
   measure["grille_agrandie"] = triple(expanded.cells);
   measure["taille_initiale_m"] = triple(first.extents);
   measure["taille_agrandie_m"] = triple(expanded.extents);
-  const VolumeGpu& live = app.localVolume.liveGpu;
+  const VolumeStepper& live = app.localVolume.liveStepper;
   measure["temps_ns"] = double(live.stepCount) * double(live.grid.dt);
 
   app.volumeSettings = volumeStudySettingsFromJson(entry.options.at("volume"));

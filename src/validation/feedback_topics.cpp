@@ -191,7 +191,7 @@ void feedbackFrame(App& app, std::int32_t& frame) {
     case 1421:
       if (holdFeedback(app, frame)) return;
       previewConverged(app, frame, "Feedback failed: ", "building-feedback-ui.csv");
-      dumpUiFailure(app, frame, v.feedbackPreview && v.liveGpu.grid.illuminationEnabled,
+      dumpUiFailure(app, frame, v.feedbackPreview && v.liveStepper.grid.illuminationEnabled,
                     "Feedback preview lost returning illumination");
       showPreview(app);
       break;
@@ -285,7 +285,7 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
     case 1441:
       if (holdFeedback(app, frame)) return;
       previewConverged(app, frame, "Edge feedback failed: ", "edge-feedback-ui.csv");
-      dumpUiFailure(app, frame, v.feedbackPreview && v.liveGpu.grid.compositeWaves.size() == 1,
+      dumpUiFailure(app, frame, v.feedbackPreview && v.liveStepper.grid.compositeWaves.size() == 1,
                     "Edge preview lost one return");
       showPreview(app);
       break;

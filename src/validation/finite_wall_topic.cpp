@@ -50,7 +50,7 @@ void finiteWallFrame(App& app, std::int32_t& frame) {
         stepLiveField(app, kPreviewBatch);
         return;
       }
-      checkFiniteField(app, frame, v.liveGpu, "Finite wall preview diverged");
+      checkFiniteField(app, frame, v.liveStepper, "Finite wall preview diverged");
       v.scrollToTop = true;
       break;
     case 1483:

@@ -98,7 +98,7 @@ void build(App& app, const VolumeStudySettings& settings) {
 }
 
 void liveSteps(App& app, uint32_t steps) {
-  if (app.localVolume.ready) app.localVolume.liveGpu.step(steps);
+  if (app.localVolume.ready) app.localVolume.liveStepper.step(steps);
 }
 
 bool builtAndPlaying(const App& app) { return app.localVolume.ready && app.localVolume.playing; }
@@ -155,7 +155,7 @@ void fieldFrames(App& app, int32_t frame) {
       break;
     case 1036:
       capture(app, "volume-ui.bmp");
-      check(app, frame, v.liveGpu.stepCount > 0 && v.playing,
+      check(app, frame, v.liveStepper.stepCount > 0 && v.playing,
             "Volumetric GPU field or renderer failed");
       exportMovie(app, "volume-export.mp4");
       break;
@@ -189,7 +189,9 @@ void fieldFrames(App& app, int32_t frame) {
       build(app, baseSettings());
       liveSteps(app, 512);
       // One relaxation time, and the live stepper runs the update that carries it.
-      check(app, frame, builtAndPlaying(app) && v.scene.grid.poles == 1 && v.liveGpu.grid.poles == 1,
+      check(app, frame,
+            builtAndPlaying(app) && v.scene.grid.poles == 1 &&
+                v.liveStepper.grid.poles == 1,
             "Dispersive volume study failed: " + status(app));
       break;
     }

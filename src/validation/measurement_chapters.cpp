@@ -43,7 +43,7 @@ void finiteDipoleBuild(App& app, std::int32_t frame) {
                 v.ready && v.scene.finiteDipoles.size() == 1 && !grid.sources.empty() &&
                     gapMode(app.volumeModeLength(grid, grid.sources.front())),
                 "Finite antenna UI failed: " + v.status);
-  v.liveGpu.step(256);
+  v.liveStepper.step(256);
 }
 
 void finiteDipoleModes(App& app, std::int32_t frame) {
@@ -70,7 +70,7 @@ void driveFiniteDipole(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1180: finiteDipoleBuild(app, frame); break;
     case 1183:
-      checkFiniteField(app, frame, v.liveGpu, "Finite antenna scene diverged");
+      checkFiniteField(app, frame, v.liveStepper, "Finite antenna scene diverged");
       captureValidationImage(app, "finite-dipole-ui.bmp");
       v.playing = false;
       movieStarted = startLocalMovie(app, "finite-dipole-export.mp4");

@@ -19,7 +19,7 @@
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "platform/gl/gl_objects.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/session_reliability.hpp"
 #include "validation/upgrade_checks.hpp"
@@ -191,11 +191,11 @@ void localFieldCycle(SessionRun& run, std::uint64_t i) {
   ++run.localBuilds;
 
   v.playing = false;
-  v.liveGpu.step(24);
-  const std::vector<VolumeValue> first = v.liveGpu.read();
-  v.liveGpu.clear();
-  v.liveGpu.step(24);
-  expect(sameValues(first, v.liveGpu.read()), "Local restart changed field values");
+  v.liveStepper.step(24);
+  const std::vector<VolumeValue> first = v.liveStepper.read();
+  v.liveStepper.clear();
+  v.liveStepper.step(24);
+  expect(sameValues(first, v.liveStepper.read()), "Local restart changed field values");
 
   app.buildLiveField();
   app.document.project.emitter(0).power += 0.125f;
@@ -244,7 +244,7 @@ void exportCycle(SessionRun& run, std::uint64_t i) {
   ++run.exports;
 }
 
-std::uint64_t volumeBytes(const VolumeGpuMemory& m) {
+std::uint64_t volumeBytes(const VolumeStepperMemory& m) {
   return m.textures.bytes + m.tensor.bytes + m.buffers.bytes + m.readback.bytes;
 }
 
@@ -253,7 +253,7 @@ std::uint64_t volumeBytes(const VolumeGpuMemory& m) {
 void releaseProject(SessionRun& run) {
   App& app = run.app;
   app.resetProject(blankProject(), false);
-  expect(volumeBytes(app.localVolume.liveGpu.memoryUsage()) == 0,
+  expect(volumeBytes(app.localVolume.liveStepper.memoryUsage()) == 0,
          "Project replacement retained local GPU fields");
   expect(app.renderer.radioMapTextureBytes() == 0 && app.renderer.field.study.cells == 0,
          "Project replacement retained simulation resources");

@@ -20,7 +20,7 @@
 #include "i18n/translation.hpp"
 #include "render/compute_engine.hpp"
 #include "volume_engine/reference_step.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/upgrade_checks.hpp"
 #include "validation/validation_run.hpp"
@@ -76,7 +76,8 @@ double relativeL2(const std::vector<VolumeValue>& candidate,
 }
 
 std::vector<VolumeValue> solverSteps(App& app, ComputeEngine engine, const VolumeGrid& grid,
-                                     const std::vector<VolumeValue>& initial, VolumeGpu& solver) {
+                                     const std::vector<VolumeValue>& initial,
+                                     VolumeStepper& solver) {
   solver.attach(app.renderer.context, engine);
   solver.configure(grid);
   solver.reset(initial, nullptr);
@@ -92,20 +93,20 @@ void maxwellParity(App& app, int32_t nx) {
   std::vector<VolumeValue> reference = initial;
   for (uint64_t step = 0; step < 4; ++step)
     reference = stepVolumeCpu(grid, reference, step, nullptr, nullptr);
-  VolumeGpu gpu;
+  VolumeStepper stepper;
   const std::vector<VolumeValue> gpuState =
-      solverSteps(app, ComputeEngine::gpu, grid, initial, gpu);
+      solverSteps(app, ComputeEngine::gpu, grid, initial, stepper);
   const double l2 = relativeL2(gpuState, reference);
   writeUpgradeLine(fmt::format("{} x 18 x 20 Maxwell CPU/GPU relative L2: {:g}", nx, l2));
   expect(l2 < 5e-5, "Expanded rectangular Maxwell grid lost CPU/GPU parity");
 
-  const VolumeGpuMemory usage = gpu.memoryUsage();
+  const VolumeStepperMemory usage = stepper.memoryUsage();
   const uint64_t payload = usage.textures.bytes + usage.tensor.bytes + usage.buffers.bytes;
-  expect(volumeGpuNeededBytes(grid) >= payload,
+  expect(volumeStepperNeededBytes(grid) >= payload,
          "GPU memory estimate understates resource payload");
 
   if (!validationSettings().softwareDevice) return;
-  VolumeGpu cpu;
+  VolumeStepper cpu;
   const std::vector<VolumeValue> cpuState =
       solverSteps(app, ComputeEngine::cpu, grid, initial, cpu);
   const double toReference = relativeL2(cpuState, reference);
@@ -208,7 +209,7 @@ void constructions(App& app) {
          "Background rectangular construction did not install its live field");
   app.volumetricOpen = true;
   v.playing = false;
-  v.liveGpu.step(96);
+  v.liveStepper.step(96);
   app.saveProjectTo(validationPath("champ-local-rectangulaire.pelk"));
   bilingualFrames(app, "expanded-local-fr.bmp", "expanded-local-en.bmp");
 

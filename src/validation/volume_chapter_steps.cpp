@@ -56,7 +56,7 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
                    fmt::format("{} did not finish", what));
 }
 
-double checkFiniteField(App& app, std::int32_t frame, const VolumeGpu& field,
+double checkFiniteField(App& app, std::int32_t frame, const VolumeStepper& field,
                         std::string_view message) {
   double largest = 0.0;
   for (const VolumeValue& value : field.read()) {

@@ -12,7 +12,7 @@
 namespace pelk {
 
 struct App;
-struct VolumeGpu;
+struct VolumeStepper;
 
 // The default project in place of the current one, without an undo entry, with the primary
 // emitter moved to the plan origin at `height` (m).
@@ -32,7 +32,7 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
 
 // Every electric field component of the stepper's cells is finite, else the check fails with
 // `message`. Returns the largest field magnitude.
-double checkFiniteField(App& app, std::int32_t frame, const VolumeGpu& field,
+double checkFiniteField(App& app, std::int32_t frame, const VolumeStepper& field,
                         std::string_view message);
 
 // Starts the local movie into `name` under the validation folder (true: the chapter waits for it).

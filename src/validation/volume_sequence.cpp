@@ -98,9 +98,9 @@ bool driveVolumeSequence(App& app, std::int32_t& frame, const VolumeSequence& s)
     s.fixture(app);
     buildLocalVolume(app);
     dumpUiFailure(app, frame, v.ready && s.built(v.scene), s.buildMessage + v.status);
-    v.liveGpu.step(s.steps);
+    v.liveStepper.step(s.steps);
   } else if (step == 3) {
-    checkFiniteField(app, frame, v.liveGpu, s.divergence);
+    checkFiniteField(app, frame, v.liveStepper, s.divergence);
     captureValidationImage(app, named(s, "-ui.bmp"));
     v.playing = false;
     movieStarted = startLocalMovie(app, named(s, "-export.mp4"));

@@ -103,7 +103,8 @@ void extendedAbsorberStart(App& app, std::int32_t frame) {
 
 void extendedAbsorberField(App& app, std::int32_t frame) {
   LocalVolumeState& v = app.localVolume;
-  const double largest = checkFiniteField(app, frame, v.liveGpu, "Extended absorber field diverged");
+  const double largest = checkFiniteField(app, frame, v.liveStepper,
+                                          "Extended absorber field diverged");
   captureValidationImage(app, "volume-extended-ui.bmp");
   v.playing = false;
   dumpUiFailure(app, frame, largest > 1e-9, "Extended absorber failed to emit a field");
@@ -188,7 +189,7 @@ void receivingLoads(App& app, std::int32_t frame) {
                 "Receiving measurement failed: " + r.receiveStatus);
   app.applyReceiveLoads();
   app.saveReceiveCsv(validationPath("volume-receive-ui.csv"));
-  r.receiveGpu.step(512);
+  r.receiveStepper.step(512);
   dumpUiFailure(app, frame, std::abs(r.receive.voltages[0]) > 0.001,
                 "Receiving UI has no induced voltage");
   dumpUiFailure(app, frame, r.receiveLoads && r.receiveLoads->loadPower > 0.0,

@@ -81,15 +81,15 @@ void finishVolumeBuild(App& app) {
   app.pollVolumeConstruction();
 }
 
-void stepLiveField(App& app, uint32_t steps) { app.localVolume.liveGpu.step(steps); }
+void stepLiveField(App& app, uint32_t steps) { app.localVolume.liveStepper.step(steps); }
 
 double liveFieldTimeNs(const App& app) {
-  const VolumeGpu& gpu = app.localVolume.liveGpu;
-  return volumeTime(gpu.stepCount, gpu.grid.dt);
+  const VolumeStepper& stepper = app.localVolume.liveStepper;
+  return volumeTime(stepper.stepCount, stepper.grid.dt);
 }
 
 bool liveFieldFinite(const App& app) {
-  for (const VolumeValue& value : app.localVolume.liveGpu.read())
+  for (const VolumeValue& value : app.localVolume.liveStepper.read())
     for (float component : sumVolumeValuePair(value))
       if (!std::isfinite(component)) return false;
   return true;

@@ -138,7 +138,7 @@ void step(App& app, std::int32_t frame) {
   switch (frame) {
     case 2600: start(app, frame); break;
     case 2603:
-      dumpUiFailure(app, frame, volumeTime(v.liveGpu.stepCount, v.liveGpu.grid.dt) > 0.0,
+      dumpUiFailure(app, frame, volumeTime(v.liveStepper.stepCount, v.liveStepper.grid.dt) > 0.0,
                     "Embedded volume did not advance");
       v.playing = false;
       d.opacity = 0.0f;

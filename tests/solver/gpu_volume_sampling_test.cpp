@@ -6,8 +6,8 @@
 
 #include "../render/gpu_context.hpp"
 #include "message_of.hpp"
-#include "solver/volume_gpu.hpp"
-#include "volume_gpu_fixture.hpp"
+#include "solver/volume_stepper.hpp"
+#include "volume_stepper_fixture.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
@@ -47,7 +47,7 @@ TEST_F(GpuVolumeSampling, SamplesInterpolateTheFieldOnItsYeeLattice) {
   for (const auto& u : cells) points.push_back({u[0] * kTestSpacingM, u[1] * kTestSpacingM, u[2] * kTestSpacingM});
   for (ComputeEngine engine : kEngines) {
     SCOPED_TRACE(computeEngineName(engine));
-    VolumeGpu solver = configuredVolumeGpu(engine, g);
+    VolumeStepper solver = configuredVolumeStepper(engine, g);
     solver.reset(state, nullptr);
     const VolumeFieldSamples s = solver.sampleFields(points);
     EXPECT_EQ(s.step, 0u);
@@ -66,7 +66,7 @@ TEST_F(GpuVolumeSampling, SamplesInterpolateTheFieldOnItsYeeLattice) {
 // set it sees again: each sample still belongs to its own point, whatever the set's order.
 TEST_F(GpuVolumeSampling, TheCpuGatherGivesEveryPointItsOwnSampleInAnyOrder) {
   const VolumeGrid g = cubeGrid(12, 0);
-  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::cpu, g);
+  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::cpu, g);
   solver.reset(randomVolumeState(g, 5), nullptr);
   // A lattice walked with x slowest, against the order of the cells.
   std::vector<VolumePoint> points;
@@ -120,11 +120,11 @@ TEST_F(GpuVolumeSampling, RequestsAreBoundedToTheInterior) {
   };
   for (ComputeEngine engine : kEngines) {
     SCOPED_TRACE(computeEngineName(engine));
-    VolumeGpu unconfigured;
+    VolumeStepper unconfigured;
     EXPECT_EQ(messageOf([&] { unconfigured.sampleElectric({{low, low, low}}); }),
               "Invalid volume sample request");
     EXPECT_EQ(messageOf([&] { unconfigured.sampleSourceFields(); }), "Volume GPU not configured");
-    VolumeGpu solver = configuredVolumeGpu(engine, g);
+    VolumeStepper solver = configuredVolumeStepper(engine, g);
     EXPECT_TRUE(solver.sampleSourceFields().empty());
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -132,7 +132,7 @@ TEST_F(GpuVolumeSampling, RequestsAreBoundedToTheInterior) {
     }
   }
   // The device's buffers grow in powers of two from 64 records and never shrink.
-  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, g);
+  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::gpu, g);
   const std::pair<size_t, uint64_t> growth[] = {{65, 128}, {100, 128}, {129, 256}, {3, 256}};
   for (const auto& [count, capacity] : growth) {
     solver.sampleElectric(std::vector<VolumePoint>(count, {0.05f, 0.05f, 0.05f}));
@@ -161,7 +161,7 @@ TEST_F(GpuVolumeSampling, SourceWorkOfADipoleIsItsRadiatedPower) {
   const uint32_t warmUp = 180, measured = 130;
   {
     // The device's kernel is held to this engine's sums below.
-    VolumeGpu solver = configuredVolumeGpu(ComputeEngine::cpu, g);
+    VolumeStepper solver = configuredVolumeStepper(ComputeEngine::cpu, g);
     solver.step(warmUp);
     double previous = solver.sampleSourceFields()[0];
     // Least squares of the work per step on (1, cos 2 omega t, sin 2 omega t).
@@ -219,7 +219,7 @@ TEST_F(GpuVolumeSampling, ResetRefusesStatesThatDoNotFitTheGrid) {
     SCOPED_TRACE(computeEngineName(engine));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      VolumeGpu solver = configuredVolumeGpu(engine, *c.grid);
+      VolumeStepper solver = configuredVolumeStepper(engine, *c.grid);
       const std::vector<VolumeValue> before = randomVolumeState(*c.grid, 2);
       solver.reset(before, nullptr);
       std::vector<VolumeValue> state = before, absorber(before.size());
@@ -238,7 +238,7 @@ TEST_F(GpuVolumeSampling, BothEnginesProjectTheFieldOnEachSource) {
                                     boxSource({8, 8, 9}, {13, 12, 14}, {0.6f, 0.8f, 0.0f})});
   std::array<std::vector<double>, 2> work;
   for (size_t e = 0; e < 2; ++e) {
-    VolumeGpu solver = configuredVolumeGpu(kEngines[e], g);
+    VolumeStepper solver = configuredVolumeStepper(kEngines[e], g);
     solver.step(25);
     work[e] = solver.sampleSourceFields();
     ASSERT_EQ(work[e].size(), 2u);

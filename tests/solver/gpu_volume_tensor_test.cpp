@@ -4,9 +4,9 @@
 
 #include "../render/gpu_context.hpp"
 #include "message_of.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "volume_engine/volume_tensor_plan.hpp"
-#include "volume_gpu_fixture.hpp"
+#include "volume_stepper_fixture.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
@@ -87,7 +87,7 @@ TEST(GpuVolumeTensor, BothEnginesFollowTheReferenceTensorStage) {
     std::vector<std::vector<VolumeValue>> results;
     for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
       SCOPED_TRACE(computeEngineName(engine));
-      VolumeGpu solver = configuredVolumeGpu(engine, g);
+      VolumeStepper solver = configuredVolumeStepper(engine, g);
       solver.reset(start, nullptr);
       solver.step(kTensorSteps);
       results.push_back(solver.read());
@@ -140,7 +140,7 @@ TEST_F(GpuTest, VolumeTensorSolveIsInactiveWhereThePerEdgeUpdateIsExact) {
   const VolumeTensorPlan plan = planVolumeTensorSolve(g);
   EXPECT_TRUE(plan.active);
   EXPECT_EQ(plan.coefficients.size(), 1u);  // isotropic scaling: one exact pass
-  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, g);
+  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::gpu, g);
   const VolumeMemoryGroup m = solver.memoryUsage().tensor;
   // E(n), three iterates, the off-diagonals, right-hand side and diagonal; the constants.
   EXPECT_EQ(m.textures, 8u);
@@ -157,7 +157,7 @@ TEST_F(GpuTest, AFailedConfigurationLeavesTheVolumeSolverUnconfigured) {
   bad.setPermittivityTensors(std::vector<CellTensor>(bad.cells.size(), {5000.5, 5000.5, 1.0, 4999.5, 0.0, 0.0}));
   for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
     SCOPED_TRACE(computeEngineName(engine));
-    VolumeGpu solver = configuredVolumeGpu(engine, cubeGrid(8, 0));
+    VolumeStepper solver = configuredVolumeStepper(engine, cubeGrid(8, 0));
     EXPECT_EQ(messageOf([&] { solver.configure(bad); }),
               "3D tensor GPU condition exceeds validated range");
     EXPECT_FALSE(solver.configured());

@@ -13,9 +13,9 @@
 #include "message_of.hpp"
 #include "platform/image_codec.hpp"
 #include "render/orbit_camera.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "solver/volume_view.hpp"
-#include "volume_gpu_fixture.hpp"
+#include "volume_stepper_fixture.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
@@ -123,7 +123,7 @@ TEST_F(GpuVolumeView, TheStandaloneImageDrawsTheSpriteOfTheFieldWhereTheCameraPu
   for (size_t e = 0; e < 2; ++e) {
     const ComputeEngine engine = e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu;
     SCOPED_TRACE(computeEngineName(engine));
-    VolumeGpu solver = configuredVolumeGpu(engine, g);
+    VolumeStepper solver = configuredVolumeStepper(engine, g);
     solver.reset(singleSpriteState(g), nullptr);
     ASSERT_NE(solver.render(size, size, yaw, pitch, scale, 2, VolumeFieldView::stored, nullptr),
               nullptr);
@@ -143,7 +143,7 @@ TEST_F(GpuVolumeView, TheCpuEngineDrawsTheFieldItHoldsAfterEveryChange) {
   const float yaw = 0.6f, pitch = 0.35f, scale = 1.0f / middleSpriteField(g);
   const glm::vec3 centre = projectToScreen(volumeImageMatrix(g, size, size, yaw, pitch),
                                            middleSprite(g), size, size);
-  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::cpu, g);
+  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::cpu, g);
   auto draw = [&] {
     solver.render(size, size, yaw, pitch, scale, 2, VolumeFieldView::stored, nullptr);
     return solver.imageBgra();
@@ -168,7 +168,8 @@ TEST_F(GpuVolumeView, ACappedLatticeDrawsTheFieldOnBothEngines) {
   const int size = 128;
   std::array<std::vector<uint8_t>, 2> images;
   for (size_t e = 0; e < 2; ++e) {
-    VolumeGpu solver = configuredVolumeGpu(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, g);
+    VolumeStepper solver = configuredVolumeStepper(
+        e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, g);
     solver.latticeCap = 16;
     solver.reset(state, nullptr);
     solver.render(size, size, 0.6f, 0.35f, 1.0f, 2, VolumeFieldView::stored, nullptr);
@@ -200,7 +201,7 @@ TEST_F(GpuVolumeView, APlacedImageDrawsIntoTheSceneBehindItsDepth) {
       projectToScreen(volumePlacedMatrix(g, placement.viewProjection, placement.origin),
                       middleSprite(g), width, height);
   const std::array<float, 3> under{0.2f, 0.3f, 0.4f};
-  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, g);
+  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::gpu, g);
   solver.reset(singleSpriteState(g), nullptr);
   struct Case {
     const char* name;
@@ -239,12 +240,12 @@ TEST_F(GpuVolumeView, SettingsAreCheckedAndTheImageSizeIsBounded) {
                           {"NaN yaw", nan, 1.0f, 0, 0},
                           {"component 4", 0.3f, 1.0f, 4, 0},
                           {"view 3", 0.3f, 1.0f, 0, 3}};
-  VolumeGpu unconfigured;
+  VolumeStepper unconfigured;
   EXPECT_EQ(messageOf([&] {
               unconfigured.render(256, 256, 0.3f, 0.4f, 1.0f, 0, VolumeFieldView::stored, nullptr);
             }),
             "Invalid volume visualization settings");
-  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, cubeGrid(8, 0));
+  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::gpu, cubeGrid(8, 0));
   EXPECT_EQ(messageOf([&] { solver.imageBgra(); }), "Render a volume image before reading it");
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
@@ -283,7 +284,7 @@ TEST_F(GpuVolumeView, TheTotalAndScatteredViewsAddAndRemoveTheIncidentWave) {
   const Case cases[] = {{"a sheet wave", sheetLit({40, 8, 8}, 0, 20.25)}, {"no wave", cubeGrid(12, 2)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, c.grid);
+    VolumeStepper solver = configuredVolumeStepper(ComputeEngine::gpu, c.grid);
     if (c.grid.illuminationEnabled) {
       solver.step(60);
     } else {
@@ -338,8 +339,8 @@ TEST_F(GpuVolumeView, TheProcessorDrawsTheImageTheDeviceDraws) {
     const std::vector<VolumeValue> state = randomVolumeState(c.grid, 7);
     std::array<std::vector<uint8_t>, 2> images;
     for (size_t e = 0; e < 2; ++e) {
-      VolumeGpu solver =
-          configuredVolumeGpu(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, c.grid);
+      VolumeStepper solver =
+          configuredVolumeStepper(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, c.grid);
       solver.latticeCap = c.latticeCap;
       solver.reset(state, nullptr);
       solver.render(c.width, c.height, 0.7f, 0.45f, c.scale, c.component,
@@ -367,7 +368,7 @@ TEST_F(GpuVolumeView, AKnownFieldDrawsTheKeptImage) {
         state[cellIndex(g, x, y, z)].electricA[2] =
             std::cos(0.9f * r) * std::exp(-0.1f * r) * std::sin(3.1416f * float(z) / 23.0f);
       }
-  VolumeGpu solver = configuredVolumeGpu(ComputeEngine::gpu, g);
+  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::gpu, g);
   solver.reset(state, nullptr);
   solver.render(256, 256, 0.7f, 0.45f, 4.0f, 2, VolumeFieldView::stored, nullptr);
   const std::vector<uint8_t> bgra = solver.imageBgra();

@@ -184,7 +184,7 @@ TEST(PulseComparison, AFarBoundaryPassesAndATooCloseOneDoesNot) {
                 p.lateComparisons[0].aggregate, p.lateComparisons[1].aggregate);
     EXPECT_EQ(p.sampledSensitivitySmall(), c.small);
     EXPECT_EQ(p.aggregates[1], p.comparisons[1].aggregate);
-    EXPECT_FALSE(p.gpu.configured());  // released at completion
+    EXPECT_FALSE(p.stepper.configured());  // released at completion
     EXPECT_TRUE(p.traces[0].empty());
     const nlohmann::json report = nlohmann::json::parse(pulseComparisonReport(p));
     EXPECT_EQ(report["comparison"], "domain_size");

@@ -406,8 +406,8 @@ TEST(RadiationMeasurement, AStopRequestEndsTheSetUpAsARefusalDoes) {
   const VolumeGrid grid = dipoleGrid();
   VolumeGrid taken = dipoleGrid();
   RadiationMeasurement kept, moved;
-  VolumeGpu gpu;
-  gpu.attach(nullptr, ComputeEngine::cpu);
+  VolumeStepper stepper;
+  stepper.attach(nullptr, ComputeEngine::cpu);
   const struct {
     const char* name;
     std::function<void()> begin;
@@ -415,7 +415,7 @@ TEST(RadiationMeasurement, AStopRequestEndsTheSetUpAsARefusalDoes) {
       {"measurement", [&] { kept.begin(device(), ComputeEngine::cpu, grid, checked, {}, stop); }},
       {"measurement taking the grid",
        [&] { moved.begin(device(), ComputeEngine::cpu, std::move(taken), {}, {}, stop); }},
-      {"stepper", [&] { gpu.configure(grid, stop); }},
+      {"stepper", [&] { stepper.configure(grid, stop); }},
       {"CPU engine", [&] { makeVolumeCpuEngine(grid, nullptr, stop); }},
       {"harmonic solve",
        [&] { harmonicSolveOn(std::make_shared<RadiationMeasurement>(), device(),
@@ -426,16 +426,16 @@ TEST(RadiationMeasurement, AStopRequestEndsTheSetUpAsARefusalDoes) {
     EXPECT_EQ(messageOf(c.begin), "Solve set-up cancelled");
   }
   EXPECT_FALSE(kept.running);
-  EXPECT_FALSE(kept.gpu.configured());
+  EXPECT_FALSE(kept.stepper.configured());
   EXPECT_FALSE(moved.running);
   EXPECT_EQ(taken.cells.size(), grid.cells.size());  // refused before it was taken
-  EXPECT_FALSE(gpu.configured());
+  EXPECT_FALSE(stepper.configured());
 
   // A live token does not stand in the way.
   std::stop_source live;
   moved.begin(device(), ComputeEngine::cpu, std::move(taken), {}, {}, live.get_token());
   EXPECT_TRUE(moved.running);
-  EXPECT_EQ(moved.gpu.grid.cells.size(), grid.cells.size());
+  EXPECT_EQ(moved.stepper.grid.cells.size(), grid.cells.size());
 }
 
 TEST(RadiationMeasurement, ATickOutsideItsBudgetIsRefusedAndAnIdleTickDoesNothing) {

@@ -50,10 +50,10 @@ TEST(ReceiveMeasurement, APlaneWaveOnAShortDipoleGivesItsFieldTimesItsLengthOpen
   const uint64_t measured = m.windows.step;
   m.stepPreview(3);
   EXPECT_EQ(m.windows.step, measured + 3);
-  EXPECT_EQ(m.gpu.stepCount, measured + 3);
+  EXPECT_EQ(m.stepper.stepCount, measured + 3);
   m.resetPreview();
   EXPECT_EQ(m.time(), 0.0);
-  EXPECT_EQ(m.gpu.stepCount, 0u);
+  EXPECT_EQ(m.stepper.stepCount, 0u);
 }
 
 TEST(ReceiveMeasurement, RefusesWhatItCannotMeasureAndStepsExactlyItsBudget) {
@@ -93,7 +93,7 @@ TEST(ReceiveMeasurement, RefusesWhatItCannotMeasureAndStepsExactlyItsBudget) {
   EXPECT_EQ(messageOf([&] { m.tick(129); }), "Invalid receiving work budget");
   m.tick(1);
   EXPECT_EQ(m.windows.step, 1u);
-  EXPECT_EQ(m.gpu.stepCount, 1u);
+  EXPECT_EQ(m.stepper.stepCount, 1u);
   EXPECT_EQ(messageOf([&] { m.resetPreview(); }),
             "Complete the receiving measurement before resetting its preview");
   EXPECT_FALSE(m.previewAvailable());

@@ -51,7 +51,7 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   EXPECT_EQ(app.liveFieldDisplay.status, "Live local field");
   EXPECT_FALSE(app.local3DOpen);
   ui.frames(30);
-  const uint64_t stepsLive = v.liveGpu.stepCount;
+  const uint64_t stepsLive = v.liveStepper.stepCount;
   EXPECT_GT(stepsLive, 0u);  // the live view steps the field
   ui.writeScreenshot("local-field-3d-view");
 
@@ -70,11 +70,11 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   app.liveFieldDisplay.volumetric = true;
   v.liveFieldActive = true;
   v.playing = true;
-  const uint64_t before = v.liveGpu.stepCount;
+  const uint64_t before = v.liveStepper.stepCount;
   ui.frames(4);
   const uint64_t perFrame = stepsPerFrame(v.scene.grid.cells.size(), 8);
-  EXPECT_GT(v.liveGpu.stepCount, before);
-  EXPECT_LE(v.liveGpu.stepCount - before, 4 * perFrame);
+  EXPECT_GT(v.liveStepper.stepCount, before);
+  EXPECT_LE(v.liveStepper.stepCount - before, 4 * perFrame);
   app.liveFieldDisplay.volumetric = false;
 
   ui.frames(8);
@@ -84,7 +84,7 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
                             "Movie export"})
     EXPECT_TRUE(ui.findItem(shown, window)) << shown;
   EXPECT_EQ(v.status, "Local field ready.");
-  const std::vector<uint8_t> image = v.liveGpu.imageBgra();
+  const std::vector<uint8_t> image = v.liveStepper.imageBgra();
   ASSERT_FALSE(image.empty());
   EXPECT_GT(colours(image), 16u);  // a field, not a blank or uniform image
   ui.writeScreenshot("local-3d-window");

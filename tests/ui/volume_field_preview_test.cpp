@@ -30,22 +30,22 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   ASSERT_TRUE(v.ready) << v.status;
   ReceivingState& r = v.receiving;
   CurrentModeMeasurement& modes = v.coupling.currentModes;
-  EXPECT_EQ(v.shownField, &v.liveGpu);
+  EXPECT_EQ(v.shownField, &v.liveStepper);
 
   // The coupling measurement shows its own driven field until playback takes the live one back.
   app.beginVolumePorts();
   ASSERT_TRUE(app.volumePortsRunning()) << v.coupling.currentModeStatus;
   app.tickVolumePorts();
   ui.frame();
-  EXPECT_EQ(v.shownField, &modes.gpu);
-  EXPECT_GT(modes.gpu.stepCount, 0u);
+  EXPECT_EQ(v.shownField, &modes.stepper);
+  EXPECT_GT(modes.stepper.stepCount, 0u);
   app.cancelVolumePorts("Coupling measurement cancelled.");
   ui.frame();
-  EXPECT_EQ(v.shownField, &modes.gpu);
+  EXPECT_EQ(v.shownField, &modes.stepper);
   ui.clickItem("Play", kWindow);
   ui.frame();
   EXPECT_FALSE(v.portsPreview);
-  EXPECT_EQ(v.shownField, &v.liveGpu);
+  EXPECT_EQ(v.shownField, &v.liveStepper);
   ui.clickItem("Pause", kWindow);
 
   // The receiving measurement shows its incident-wave view, total or scattered.
@@ -53,20 +53,20 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   ASSERT_TRUE(app.volumeReceiveRunning()) << r.receiveStatus;
   for (int k = 0; k < 4; ++k) app.tickVolumeReceive();
   ui.frame();
-  EXPECT_EQ(v.shownField, &r.receive.gpu);
-  const std::vector<uint8_t> total = r.receive.gpu.imageBgra();
+  EXPECT_EQ(v.shownField, &r.receive.stepper);
+  const std::vector<uint8_t> total = r.receive.stepper.imageBgra();
   ui.clickItem("Field representation", kWindow);
   ui.clickItem("Scattered field");
   ui.frame();
   EXPECT_EQ(v.incomingRepresentation, 1);
-  EXPECT_NE(r.receive.gpu.imageBgra(), total);  // the incident wave is taken out
+  EXPECT_NE(r.receive.stepper.imageBgra(), total);  // the incident wave is taken out
 
   // Once measured, playback steps the receiving field and its own step total, not the live
   // field, and "Reset field" restarts that preview. The measurement is cut short here and marked
   // done, which is what the preview needs of it.
   app.cancelVolumeReceive("Receive measurement cancelled.");
   r.receive.complete = true;
-  const uint64_t liveSteps = v.liveGpu.stepCount;
+  const uint64_t liveSteps = v.liveStepper.stepCount;
   const uint64_t measured = r.receive.windows.step;
   ui.clickItem("Play", kWindow);
   EXPECT_TRUE(v.incomingWaveView);
@@ -75,15 +75,15 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   v.pacer = {};
   ui.frames(3);
   EXPECT_GT(r.receive.windows.step, measured);
-  EXPECT_EQ(r.receive.gpu.stepCount, r.receive.windows.step);
-  EXPECT_EQ(v.liveGpu.stepCount, liveSteps);
-  EXPECT_EQ(v.shownField, &r.receive.gpu);
+  EXPECT_EQ(r.receive.stepper.stepCount, r.receive.windows.step);
+  EXPECT_EQ(v.liveStepper.stepCount, liveSteps);
+  EXPECT_EQ(v.shownField, &r.receive.stepper);
   ui.clickItem("Pause", kWindow);
   ui.writeScreenshot("local-3d-incoming-wave-preview");
   ui.clickItem("Reset field", kWindow);
   EXPECT_EQ(r.receive.windows.step, 0u);
   EXPECT_TRUE(v.incomingWaveView);
-  EXPECT_EQ(v.liveGpu.stepCount, liveSteps);
+  EXPECT_EQ(v.liveStepper.stepCount, liveSteps);
 
   // Without a preview to keep, playback leaves the incoming-wave view for the live field.
   r.receive.complete = false;
@@ -92,8 +92,8 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   v.pacer = {};
   ui.frame();
   EXPECT_FALSE(v.incomingWaveView);
-  EXPECT_EQ(v.shownField, &v.liveGpu);
-  EXPECT_GT(v.liveGpu.stepCount, liveSteps);
+  EXPECT_EQ(v.shownField, &v.liveStepper);
+  EXPECT_GT(v.liveStepper.stepCount, liveSteps);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView)
   v.playing = true;
   ui.frames(3);
   v.playing = false;
-  const uint64_t liveSteps = v.liveGpu.stepCount;
+  const uint64_t liveSteps = v.liveStepper.stepCount;
   ASSERT_GT(liveSteps, 0u);
 
   const std::filesystem::path movie = folder.path / "local.mp4";
@@ -78,7 +78,7 @@ TEST_F(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView)
   EXPECT_EQ(v.status,
             "Exporting the frozen local volume from a cleared field. Camera and display settings "
             "are held.");
-  EXPECT_EQ(v.exportGpu.stepCount, 0u);  // a cleared field
+  EXPECT_EQ(v.exportStepper.stepCount, 0u);  // a cleared field
   EXPECT_TRUE(app.anyStudyRunning());
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel volume export", kWindow));
@@ -88,16 +88,16 @@ TEST_F(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView)
   v.viewYaw += 1.0f;
   const int32_t budget = volumeMovieStepBudget(int64_t(v.scene.grid.cells.size()));
   while (v.exporting) {
-    const uint64_t before = v.exportGpu.stepCount;
+    const uint64_t before = v.exportStepper.stepCount;
     ui.frame();
-    EXPECT_LE(v.exportGpu.stepCount - before, uint64_t(budget));
+    EXPECT_LE(v.exportStepper.stepCount - before, uint64_t(budget));
   }
   ASSERT_FALSE(v.exporting);
   EXPECT_EQ(v.status, "Local 3D MP4 saved.");
   EXPECT_FLOAT_EQ(v.movieView.yaw, yaw);
-  EXPECT_EQ(int64_t(v.exportGpu.stepCount),
+  EXPECT_EQ(int64_t(v.exportStepper.stepCount),
             volumeMovieFrameStep(29, 30, 0.3, double(v.scene.grid.dt)));
-  EXPECT_EQ(v.liveGpu.stepCount, liveSteps);  // the live field kept its state
+  EXPECT_EQ(v.liveStepper.stepCount, liveSteps);  // the live field kept its state
 
   const test::DecodedVideo decoded = test::decodeVideo(movie);
   EXPECT_EQ(decoded.frames, 30);

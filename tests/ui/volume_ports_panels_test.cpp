@@ -190,7 +190,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   ui.clickItem("Apply passive receiving loads", kWindow);
   ASSERT_TRUE(r.receiveLoads) << r.receiveStatus;
   EXPECT_TRUE(v.receiveComposite);
-  EXPECT_TRUE(r.receiveGpu.configured());
+  EXPECT_TRUE(r.receiveStepper.configured());
   EXPECT_GT(r.receiveLoads->loadPower, 0.0);
   EXPECT_EQ(r.receiveLoadImpedance[0], 50.0);
   ui.frames(2);

@@ -102,8 +102,8 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   EXPECT_TRUE(ui.findItem("Cancel scattered-wave capture", kWindow));
   // The window's image shows the illuminated grid while the capture runs.
   ASSERT_TRUE(p.measurement);
-  EXPECT_EQ(v.shownField, &p.measurement->gpu);
-  EXPECT_GT(p.measurement->gpu.stepCount, 0u);
+  EXPECT_EQ(v.shownField, &p.measurement->stepper);
+  EXPECT_GT(p.measurement->stepper.stepCount, 0u);
   while (v.scattering.active()) app.tickVolumeScattering(128);
   ASSERT_TRUE(v.scattering.complete) << v.scatteringStatus;
   ASSERT_TRUE(v.scattering.resolved) << v.scattering.status;
@@ -113,7 +113,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   EXPECT_EQ(p.angularOrder, 48);
   EXPECT_GT(p.previewResult->power, 0.0);
   ui.frames(2);
-  EXPECT_EQ(v.shownField, &v.liveGpu);
+  EXPECT_EQ(v.shownField, &v.liveStepper);
   EXPECT_TRUE(ui.findItem("##scattering-preview", kWindow));
   ui.writeScreenshot("local-3d-scattering-shell");
 

@@ -115,8 +115,8 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   EXPECT_TRUE(has(s.text, "Incident fit E / H:")) << s.text;
   // The window's image shows the illuminated grid while it settles, then the live field again.
   ASSERT_TRUE(v.curvedMeasurement);
-  EXPECT_EQ(v.shownField, &v.curvedMeasurement->gpu);
-  EXPECT_GT(v.curvedMeasurement->gpu.stepCount, 0u);
+  EXPECT_EQ(v.shownField, &v.curvedMeasurement->stepper);
+  EXPECT_GT(v.curvedMeasurement->stepper.stepCount, 0u);
   while (v.curved.running) s.ui.frame();
   std::printf("Curved capture: %.1f s\n",
               std::chrono::duration<double>(Clock::now() - start).count());
@@ -126,7 +126,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   EXPECT_FALSE(app.anyStudyRunning());
   p.curvedScrollRequest = true;
   s.ui.frames(2);
-  EXPECT_EQ(v.shownField, &v.liveGpu);
+  EXPECT_EQ(v.shownField, &v.liveStepper);
   EXPECT_TRUE(has(s.text, "Absorbed ")) << s.text;
   EXPECT_TRUE(has(s.text, "Local energy residual")) << s.text;
 

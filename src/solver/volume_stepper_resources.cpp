@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "render/embedded_shaders.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "volume/absorber_profiles.hpp"
 
 namespace pelk {
@@ -49,7 +49,7 @@ GlProgram loadVolumeKernel(std::string_view file, std::string_view entry) {
 
 }  // namespace
 
-void VolumeGpu::buildMaterialClasses() {
+void VolumeStepper::buildMaterialClasses() {
   materialClassOfCell.clear();
   materialClassRecords.clear();
   if (grid.poles == 0 || !grid.tensors.empty()) return;
@@ -70,7 +70,7 @@ void VolumeGpu::buildMaterialClasses() {
   }
 }
 
-void VolumeGpu::loadKernels() {
+void VolumeStepper::loadKernels() {
   auto load = [&](VolumeKernel first) {
     const int a = int(first), b = a + 1;
     if (kernels[size_t(a)] && kernels[size_t(b)]) return;
@@ -84,7 +84,7 @@ void VolumeGpu::loadKernels() {
   if (grid.adiabatic != 0.0f) load(VolumeKernel::adiabaticStepE);
 }
 
-void VolumeGpu::createTextures() {
+void VolumeStepper::createTextures() {
   const auto [nx, ny, nz] = grid.size;
   for (GlTexture& t : fieldTextures) {
     t = {};
@@ -150,7 +150,7 @@ void VolumeGpu::createTextures() {
   check();
 }
 
-void VolumeGpu::buildMaterialCache() {
+void VolumeStepper::buildMaterialCache() {
   if (materialClassOfCell.empty()) {
     materialClassOfCell = {};
     materialClassRecords = {};

@@ -2,7 +2,7 @@
 
 #include "../render/gpu_context.hpp"
 #include "message_of.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
@@ -13,10 +13,10 @@ namespace {
 constexpr double kTolerance = 1e-5;
 constexpr uint32_t kSteps = 10;
 
-class GpuVolumeGpu : public GpuTest {
+class GpuVolumeStepper : public GpuTest {
  protected:
-  VolumeGpu make(ComputeEngine engine) {
-    VolumeGpu solver;
+  VolumeStepper make(ComputeEngine engine) {
+    VolumeStepper solver;
     solver.attach(&sharedHeadlessGlContext(), engine);
     return solver;
   }
@@ -29,7 +29,7 @@ class GpuVolumeGpu : public GpuTest {
     std::array<std::vector<VolumeValue>, 2> results;
     for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
       SCOPED_TRACE(computeEngineName(engine));
-      VolumeGpu solver = make(engine);
+      VolumeStepper solver = make(engine);
       solver.configure(g);
       solver.reset(start, nullptr);
       EXPECT_EQ(unequalCells(solver.read(), start), 0u);
@@ -45,7 +45,7 @@ class GpuVolumeGpu : public GpuTest {
   }
 };
 
-TEST_F(GpuVolumeGpu, BothEnginesFollowTheReferenceAndAgreeBitForBit) {
+TEST_F(GpuVolumeStepper, BothEnginesFollowTheReferenceAndAgreeBitForBit) {
   for (const VolumeCase& c : volumeFeatureCases()) {
     SCOPED_TRACE(c.name);
     const VolumeGrid g = c.grid();
@@ -74,7 +74,7 @@ VolumeGrid dispersiveClasses(uint32_t classes) {
   return g;
 }
 
-TEST_F(GpuVolumeGpu, MaterialClassesBeyondTheCacheStepOnTheSusceptibilityAtlas) {
+TEST_F(GpuVolumeStepper, MaterialClassesBeyondTheCacheStepOnTheSusceptibilityAtlas) {
   struct Case {
     uint32_t classes;
     bool cached;
@@ -82,7 +82,7 @@ TEST_F(GpuVolumeGpu, MaterialClassesBeyondTheCacheStepOnTheSusceptibilityAtlas) 
   for (const Case& c : {Case{4096, true}, Case{4097, false}}) {
     SCOPED_TRACE(c.classes);
     const VolumeGrid g = dispersiveClasses(c.classes);
-    VolumeGpu solver = make(ComputeEngine::gpu);
+    VolumeStepper solver = make(ComputeEngine::gpu);
     solver.configure(g);
     EXPECT_EQ(bool(solver.materialCache), c.cached);
     EXPECT_EQ(bool(solver.poleSusceptibility), !c.cached);
@@ -92,19 +92,19 @@ TEST_F(GpuVolumeGpu, MaterialClassesBeyondTheCacheStepOnTheSusceptibilityAtlas) 
   }
 }
 
-TEST_F(GpuVolumeGpu, CellsThatDifferOnlyInTheirConductorsShareOneClass) {
+TEST_F(GpuVolumeStepper, CellsThatDifferOnlyInTheirConductorsShareOneClass) {
   VolumeGrid g = dispersiveClasses(1);
   addConductorPlate(g, 9, 5, 12);
-  VolumeGpu solver = make(ComputeEngine::gpu);
+  VolumeStepper solver = make(ComputeEngine::gpu);
   solver.grid = g;
   solver.buildMaterialClasses();
   EXPECT_EQ(solver.materialClassRecords.size(), 3u);  // epsilon, sigma, one pole
 }
 
-TEST_F(GpuVolumeGpu, StepsAreBoundedAndNeedAConfiguration) {
+TEST_F(GpuVolumeStepper, StepsAreBoundedAndNeedAConfiguration) {
   for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
     SCOPED_TRACE(computeEngineName(engine));
-    VolumeGpu solver = make(engine);
+    VolumeStepper solver = make(engine);
     EXPECT_EQ(messageOf([&] { solver.step(0); }), "Volume GPU not configured");
     EXPECT_EQ(messageOf([&] { (void)solver.read(); }), "Volume GPU not configured");
     solver.clear();  // nothing to clear
@@ -127,10 +127,10 @@ TEST_F(GpuVolumeGpu, StepsAreBoundedAndNeedAConfiguration) {
   }
 }
 
-TEST_F(GpuVolumeGpu, ConfigurationRefusesWithoutChangingTheSolver) {
-  VolumeGpu detached;
+TEST_F(GpuVolumeStepper, ConfigurationRefusesWithoutChangingTheSolver) {
+  VolumeStepper detached;
   EXPECT_EQ(messageOf([&] { detached.configure(cubeGrid(6, 0)); }), "Volume GPU is not attached");
-  VolumeGpu solver = make(ComputeEngine::gpu);
+  VolumeStepper solver = make(ComputeEngine::gpu);
   solver.configure(cubeGrid(8, 0));
   VolumeGrid bad = cubeGrid(8, 0);
   bad.dt *= 2.0f;
@@ -140,7 +140,7 @@ TEST_F(GpuVolumeGpu, ConfigurationRefusesWithoutChangingTheSolver) {
   EXPECT_TRUE(solver.configured());
 }
 
-TEST_F(GpuVolumeGpu, MemoryUsageCountsTheTexturesOfTheGrid) {
+TEST_F(GpuVolumeStepper, MemoryUsageCountsTheTexturesOfTheGrid) {
   struct Case {
     const char* name;
     bool cpml;
@@ -155,9 +155,9 @@ TEST_F(GpuVolumeGpu, MemoryUsageCountsTheTexturesOfTheGrid) {
     VolumeGrid g = cubeGrid(12, 3);
     g.cpml = c.cpml;
     if (c.poles > 0) addDebyeBlock(g, {4, 4, 4}, {7, 7, 7});
-    VolumeGpu solver = make(ComputeEngine::gpu);
+    VolumeStepper solver = make(ComputeEngine::gpu);
     solver.configure(g);
-    const VolumeGpuMemory m = solver.memoryUsage();
+    const VolumeStepperMemory m = solver.memoryUsage();
     EXPECT_EQ(m.textures.textures, c.textures);
     const uint64_t cells = 12 * 12 * 12;
     uint64_t bytes = (c.cpml ? 10 : 6) * cells * 16 + (c.cpml ? 12 * 3 * 2 * 16 : 0);

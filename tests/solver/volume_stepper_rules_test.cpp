@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "message_of.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
@@ -40,7 +40,7 @@ TEST(PlanPoleAtlas, PolesStackOnTheSmallestAxisWithinTheTextureLimit) {
   }
 }
 
-TEST(VolumeGpuBudget, TheFootprintFollowsTheTexturesAGridNeeds) {
+TEST(VolumeStepperBudget, TheFootprintFollowsTheTexturesAGridNeeds) {
   struct Case {
     const char* name;
     std::function<void(VolumeGrid&)> change;
@@ -66,11 +66,11 @@ TEST(VolumeGpuBudget, TheFootprintFollowsTheTexturesAGridNeeds) {
     SCOPED_TRACE(c.name);
     VolumeGrid g = cubeGrid(12, 3);
     c.change(g);
-    EXPECT_EQ(volumeGpuNeededBytes(g), 12 * 12 * 12 * c.perCell + c.localBytes + 33554432);
+    EXPECT_EQ(volumeStepperNeededBytes(g), 12 * 12 * 12 * c.perCell + c.localBytes + 33554432);
   }
 }
 
-TEST(VolumeGpuBudget, RefusesBeyondEightyPercentOfWhatIsFreeAndHeld) {
+TEST(VolumeStepperBudget, RefusesBeyondEightyPercentOfWhatIsFreeAndHeld) {
   struct Case {
     uint64_t needed, budget, usage, held;
     bool refused;
@@ -88,7 +88,7 @@ TEST(VolumeGpuBudget, RefusesBeyondEightyPercentOfWhatIsFreeAndHeld) {
   }
 }
 
-TEST(VolumeGpuBudget, OnlyTheSolversFormatsAreAccounted) {
+TEST(VolumeStepperBudget, OnlyTheSolversFormatsAreAccounted) {
   EXPECT_EQ(texelBytes(GlFormat::rgba32f), 16u);
   EXPECT_EQ(texelBytes(GlFormat::rgba8), 4u);
   EXPECT_EQ(messageOf([] { (void)texelBytes(GlFormat::depth32f); }),

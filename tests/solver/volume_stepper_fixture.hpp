@@ -1,12 +1,12 @@
 #pragma once
 // A volume solver on the shared headless context, configured for a grid.
 #include "../render/gpu_context.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 
 namespace pelk {
 
-inline VolumeGpu configuredVolumeGpu(ComputeEngine engine, const VolumeGrid& grid) {
-  VolumeGpu solver;
+inline VolumeStepper configuredVolumeStepper(ComputeEngine engine, const VolumeGrid& grid) {
+  VolumeStepper solver;
   solver.attach(&sharedHeadlessGlContext(), engine);
   solver.configure(grid);
   return solver;

@@ -1,6 +1,6 @@
 #pragma once
 // The time stepper of one local volume: the field, material, absorber and pole textures and the
-// update kernels on the GL device, or the CPU engine (volume_cpu_engine.hpp) with the same
+// update kernels on the GL device, or the CPU engine (volume_engine/cpu_engine.hpp) with the same
 // operations and the same fields. The engine is chosen at attach; the callers never know which
 // one ran.
 //
@@ -94,7 +94,7 @@ static_assert(offsetof(VolumeConstants, primary) == 39 * 16);
 static_assert(offsetof(VolumeConstants, composite) == 47 * 16);
 
 // Field and material textures; the tensor solver; buffers; readback resources.
-struct VolumeGpuMemory {
+struct VolumeStepperMemory {
   VolumeMemoryGroup textures;
   VolumeMemoryGroup tensor;
   VolumeMemoryGroup buffers;
@@ -117,7 +117,7 @@ PoleAtlas planPoleAtlas(const std::array<int32_t, 3>& size, uint32_t poles);
 uint64_t texelBytes(GlFormat format);
 
 // The memory a configuration needs on the device, with 32 MiB of slack.
-uint64_t volumeGpuNeededBytes(const VolumeGrid& grid);
+uint64_t volumeStepperNeededBytes(const VolumeGrid& grid);
 // The budget rule: refused when needed exceeds 80 % of what the device can still give plus
 // what the solver already holds.
 bool exceedsVolumeMemory(uint64_t needed, uint64_t budget, uint64_t usage, uint64_t held);
@@ -160,7 +160,7 @@ struct VolumeGatherOrder {
   std::vector<uint32_t> order;
 };
 
-struct VolumeGpu {
+struct VolumeStepper {
   GlContext* device = nullptr;  // the device and its immediate context are one GL context
   ComputeEngine engine = ComputeEngine::gpu;
   WorkerPool* pool = nullptr;  // the CPU engine's threads; null: the shared pool
@@ -212,9 +212,9 @@ struct VolumeGpu {
   int32_t latticeCap = 48;
   int32_t imageHeight = 0;
 
-  VolumeGpu() = default;
-  VolumeGpu(VolumeGpu&&) noexcept = default;
-  VolumeGpu& operator=(VolumeGpu&&) noexcept = default;
+  VolumeStepper() = default;
+  VolumeStepper(VolumeStepper&&) noexcept = default;
+  VolumeStepper& operator=(VolumeStepper&&) noexcept = default;
 
   // Keeps the device and the engine; the solver stays unconfigured until configure.
   void attach(GlContext* device, ComputeEngine engine);
@@ -233,7 +233,7 @@ struct VolumeGpu {
   // Restarts at step 0 from `state` and, when given, the CPML state (its four vectors are the
   // four CPML textures). Throws std::runtime_error.
   void reset(const std::vector<VolumeValue>& state, const std::vector<VolumeValue>* cpmlState);
-  VolumeGpuMemory memoryUsage() const;
+  VolumeStepperMemory memoryUsage() const;
   bool configured() const;
 
   // Queues the interpolation of the electric (or magnetic) field at up to 65,536 points (m, grid
@@ -260,7 +260,7 @@ struct VolumeGpu {
   // Throws the solver's GPU error when GL reports one.
   void check(std::source_location where = std::source_location::current()) const;
 
-  // Parts of configure and step (volume_gpu_resources.cpp, volume_gpu_step.cpp).
+  // Parts of configure and step (volume_stepper_resources.cpp, volume_stepper_step.cpp).
   void configureFrom(const VolumeGrid& grid, const std::stop_token& stop,
                      const std::function<void()>& keepGrid);
   void buildMaterialClasses();

@@ -2,7 +2,7 @@
 // kernel each half runs.
 #include <stdexcept>
 
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "volume/volume_sources.hpp"
 
 namespace pelk {
@@ -31,7 +31,7 @@ void bindImage(unsigned unit, const GlTexture& t) {
 
 }  // namespace
 
-VolumeConstants VolumeGpu::stepConstants() const {
+VolumeConstants VolumeStepper::stepConstants() const {
   VolumeConstants c{};
   const uint32_t mask = grid.periodic ? 7u : grid.periodicAxes;
   c.sizeAndPeriodic = {uint32_t(grid.size[0]), uint32_t(grid.size[1]), uint32_t(grid.size[2]), mask};
@@ -65,7 +65,7 @@ VolumeConstants VolumeGpu::stepConstants() const {
   return c;
 }
 
-void VolumeGpu::setWaveTimes(VolumeConstants& c, double timeNs) const {
+void VolumeStepper::setWaveTimes(VolumeConstants& c, double timeNs) const {
   const WaveTimeFactors factors = waveTimeFactors(grid, timeNs);
   for (size_t j = 0; j < factors.size(); ++j) {
     VolumeRegister* r = j == 0 ? c.primary.data() : c.composite.data() + 6 * (j - 1);
@@ -74,7 +74,7 @@ void VolumeGpu::setWaveTimes(VolumeConstants& c, double timeNs) const {
   }
 }
 
-void VolumeGpu::dispatchHalf(bool electric) {
+void VolumeStepper::dispatchHalf(bool electric) {
   using namespace volume_binding;
   const size_t in = electric ? 2 : 0, out = electric ? 0 : 2;
   bindGlUniformBuffer(kConstants, constants);
@@ -117,7 +117,7 @@ void VolumeGpu::dispatchHalf(bool electric) {
     unbindGlImage(unit);
 }
 
-void VolumeGpu::step(uint32_t count) {
+void VolumeStepper::step(uint32_t count) {
   if (!configured()) throw std::runtime_error("Volume GPU not configured");
   if (count > kMaxVolumeStepsPerCall)
     throw std::runtime_error("Volume GPU batch exceeds bounded work limit");

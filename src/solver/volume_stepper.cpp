@@ -1,4 +1,4 @@
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 
 #include <fmt/format.h>
 
@@ -79,7 +79,7 @@ uint64_t texelBytes(GlFormat format) {
   }
 }
 
-uint64_t volumeGpuNeededBytes(const VolumeGrid& grid) {
+uint64_t volumeStepperNeededBytes(const VolumeGrid& grid) {
   uint64_t terms = 0;
   for (const LocalRelaxationCell& cell : grid.local) terms += cell.poles.size();
   const uint64_t poles = grid.poles;
@@ -100,16 +100,16 @@ std::array<VolumeSourceRecord, kMaxVolumeSources> volumeSourceRecords(const Volu
   return records;
 }
 
-void VolumeGpu::attach(GlContext* d, ComputeEngine e) {
+void VolumeStepper::attach(GlContext* d, ComputeEngine e) {
   device = d;
   engine = e;
 }
 
-bool VolumeGpu::configured() const {
+bool VolumeStepper::configured() const {
   return engine == ComputeEngine::cpu ? cpuConfigured : bool(fieldTextures[0]);
 }
 
-void VolumeGpu::check(std::source_location where) const {
+void VolumeStepper::check(std::source_location where) const {
   const uint32_t code = takeGlError();
   if (code == kGlNoError) return;
   const uint32_t reason = device ? glResetStatus() : 0;
@@ -121,16 +121,16 @@ void VolumeGpu::check(std::source_location where) const {
   throw makeGpuError(code, reason, text);
 }
 
-void VolumeGpu::configure(const VolumeGrid& g, const std::stop_token& stop) {
+void VolumeStepper::configure(const VolumeGrid& g, const std::stop_token& stop) {
   configureFrom(g, stop, [&] { grid = g; });
 }
 
-void VolumeGpu::configure(VolumeGrid&& g, const std::stop_token& stop) {
+void VolumeStepper::configure(VolumeGrid&& g, const std::stop_token& stop) {
   configureFrom(g, stop, [&] { grid = std::move(g); });
 }
 
 // `keepGrid` makes `grid` the new grid; `g` is not read after it.
-void VolumeGpu::configureFrom(const VolumeGrid& g, const std::stop_token& stop,
+void VolumeStepper::configureFrom(const VolumeGrid& g, const std::stop_token& stop,
                               const std::function<void()>& keepGrid) {
   validateVolumeGrid(g);
   pollSolveSetUpStop(stop);
@@ -139,10 +139,10 @@ void VolumeGpu::configureFrom(const VolumeGrid& g, const std::stop_token& stop,
   uint64_t budget = 0, usage = 0;
   memoryFigures(device, budget, usage);
   if (budget > 0) {
-    const VolumeGpuMemory m = memoryUsage();
+    const VolumeStepperMemory m = memoryUsage();
     uint64_t held = m.textures.bytes + m.tensor.bytes + m.buffers.bytes;
     if (cpuConfigured) held += volumeCpuEngineBytes(grid);
-    if (exceedsVolumeMemory(volumeGpuNeededBytes(g), budget, usage, held))
+    if (exceedsVolumeMemory(volumeStepperNeededBytes(g), budget, usage, held))
       throw std::runtime_error(
           "This field needs more GPU memory than is currently available. Reduce Grid resolution "
           "or shorten one region dimension, then rebuild.");
@@ -190,7 +190,7 @@ void VolumeGpu::configureFrom(const VolumeGrid& g, const std::stop_token& stop,
   }
 }
 
-void VolumeGpu::clear() {
+void VolumeStepper::clear() {
   ++fieldRevision;
   if (!configured()) return;
   stepCount = 0;
@@ -206,7 +206,7 @@ void VolumeGpu::clear() {
   check();
 }
 
-std::vector<VolumeValue> VolumeGpu::read() const {
+std::vector<VolumeValue> VolumeStepper::read() const {
   if (!configured()) throw std::runtime_error("Volume GPU not configured");
   if (engine == ComputeEngine::cpu) return readVolumeCpuEngine(cpu);
   glBarrier(gl_barrier::kTextureUpdate);
@@ -225,7 +225,7 @@ std::vector<VolumeValue> VolumeGpu::read() const {
   return out;
 }
 
-void VolumeGpu::reset(const std::vector<VolumeValue>& state,
+void VolumeStepper::reset(const std::vector<VolumeValue>& state,
                       const std::vector<VolumeValue>* cpmlState) {
   ++fieldRevision;
   if (cpmlState) {
@@ -271,8 +271,8 @@ void VolumeGpu::reset(const std::vector<VolumeValue>& state,
   check();
 }
 
-VolumeGpuMemory VolumeGpu::memoryUsage() const {
-  VolumeGpuMemory m;
+VolumeStepperMemory VolumeStepper::memoryUsage() const {
+  VolumeStepperMemory m;
   for (const GlTexture& t : fieldTextures) addTexture(m.textures, t);
   for (const GlTexture& t : cpmlTextures) addTexture(m.textures, t);
   for (const GlTexture& t : materialTextures) addTexture(m.textures, t);
