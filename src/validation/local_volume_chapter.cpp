@@ -20,6 +20,7 @@
 #include "validation/field_validation.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/validation_run.hpp"
+#include "validation/volume_chapter_steps.hpp"
 
 namespace pelk {
 namespace {
@@ -93,12 +94,13 @@ void build(App& app, const VolumeStudySettings& settings) {
   app.beginVolumeStudy();
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
-  waitForResult(v.construction, kBuildLimitSeconds, "The local volume build");
-  app.pollVolumeConstruction();
+  waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
 }
 
 void liveSteps(App& app, uint32_t steps) {
-  if (app.localVolume.ready) app.localVolume.liveGpu.step(steps);
+  if (!app.localVolume.ready) return;
+  app.settleLiveField();
+  app.localVolume.liveGpu.step(steps);
 }
 
 bool builtAndPlaying(const App& app) { return app.localVolume.ready && app.localVolume.playing; }

@@ -191,6 +191,7 @@ void localFieldCycle(SessionRun& run, std::uint64_t i) {
   ++run.localBuilds;
 
   v.playing = false;
+  app.settleLiveField();
   v.liveGpu.step(24);
   const std::vector<VolumeValue> first = v.liveGpu.read();
   v.liveGpu.clear();
