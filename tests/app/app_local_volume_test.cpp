@@ -398,7 +398,9 @@ class LiveFieldBatches : public LocalVolumeProtocol {
   // Plays frames until `batches` batches were collected; the step count moves only then.
   void playBatches(int batches) {
     LocalVolumeState& v = app.localVolume;
-    for (int collected = 0; collected < batches;) {
+    // Each tick collects the batch the tick before started.
+    for (int collected = 0, tick = 0; collected < batches; ++tick) {
+      ASSERT_LE(tick, batches + 1) << "collected batches do not count their steps";
       const uint64_t before = v.liveGpu.stepCount;
       app.tickLocalVolume();
       if (v.liveGpu.stepCount != before) ++collected;
