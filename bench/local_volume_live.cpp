@@ -1,7 +1,9 @@
 // The apartment's live local field at the default study settings on the CPU engine (or the
-// engine named by PELK_COMPUTE): the build's time on its task, then the frames per second of
-// the live view, each frame a paced step batch and, after a step, a field image (690 x 400, or
-// WIDTH HEIGHT).
+// engine named by PELK_COMPUTE): the build's time on its task, the engine's own cell updates per
+// second, then the live view as the window and the 3D scene play it, each against the engine's
+// figure: on the CPU engine the steps run in batches off the frame's thread, on the GL engine
+// they are paced within the frame's budget. An image is 690 x 400, or WIDTH HEIGHT; the scene's
+// placed view draws into a framebuffer of that size.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <stop_token>
 #include <thread>
 
+#include "app/live_field_batch.hpp"
+#include "app/live_field_pace.hpp"
 #include "app/local_volume_state.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -25,10 +29,94 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameBudgetSeconds = 0.012;
 constexpr double kRunSeconds = 5.0;
+constexpr double kEngineSeconds = 2.0;
 constexpr double kRefreshSeconds = 1.0 / 60.0;
 
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double mcells(uint64_t steps, uint64_t cells, double run) {
+  return double(steps) * double(cells) / run * 1e-6;
+}
+
+// What one frame of a live view spent, summed over the run.
+struct FrameSplit {
+  uint64_t frames = 0, images = 0;
+  double steps = 0.0, upload = 0.0, image = 0.0, slowest = 0.0;
+};
+
+enum class LiveView { window, scene };
+
+struct LiveRun {
+  pelk::VolumeStepper& live;
+  const pelk::GlFramebuffer* sceneTarget;
+  int32_t width, height;
+};
+
+// One live view for kRunSeconds at 60 frames per second at most: steps (paced on the frame's
+// thread, or a batch collected and started), the field textures (the scene) and the image.
+FrameSplit playLive(const LiveRun& run, LiveView view, bool batches) {
+  pelk::VolumeStepper& live = run.live;
+  pelk::StepPacer pacer;
+  pelk::LiveFieldBatch batch;
+  FrameSplit split;
+  uint64_t shownRevision = ~0ull;
+  const auto start = Clock::now();
+  while (seconds(start) < kRunSeconds) {
+    const auto frameStart = Clock::now();
+    bool launch = false;
+    if (batches) {
+      const auto t = Clock::now();
+      pelk::collectLiveFieldBatch(batch, live, pacer);
+      launch = !batch.runner.busy();
+      split.steps += seconds(t);
+    } else {
+      const uint32_t steps =
+          pelk::pacedSteps(pacer, live.grid.cells.size(), 8, kFrameBudgetSeconds);
+      if (steps > 0) {
+        const auto t = Clock::now();
+        live.step(steps);
+        pelk::recordStepBatch(pacer, steps, seconds(t));
+        split.steps += seconds(t);
+      }
+    }
+    if (view == LiveView::scene) {
+      const auto t = Clock::now();
+      if (!batch.runner.busy()) live.uploadCpuFieldTextures();
+      split.upload += seconds(t);
+      if (launch) pelk::launchLiveFieldBatch(batch, live, pacer, pelk::kLiveBatchSeconds);
+      launch = false;
+      // The scene draws its sprites every frame from the textures.
+      const auto r = Clock::now();
+      pelk::VolumePlacement placement;
+      placement.viewProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1};
+      placement.target = run.sceneTarget;
+      placement.spritesPerAxis = 24;
+      live.render(run.width, run.height, 0.0f, 0.0f, 400.0f, 2, pelk::VolumeFieldView::stored,
+                  &placement);
+      pelk::finishGl();
+      split.image += seconds(r);
+      ++split.images;
+    } else if (!batch.runner.busy() && live.fieldRevision != shownRevision) {
+      // The window draws its image again only when the field changed.
+      const auto r = Clock::now();
+      live.render(run.width, run.height, 0.75f, 0.55f, 400.0f, 2, pelk::VolumeFieldView::stored,
+                  nullptr);
+      pelk::finishGl();
+      shownRevision = live.fieldRevision;
+      split.image += seconds(r);
+      ++split.images;
+    }
+    if (launch) pelk::launchLiveFieldBatch(batch, live, pacer, pelk::kLiveBatchSeconds);
+    const double frame = seconds(frameStart);
+    split.slowest = std::max(split.slowest, frame);
+    if (frame < kRefreshSeconds)
+      std::this_thread::sleep_for(std::chrono::duration<double>(kRefreshSeconds - frame));
+    ++split.frames;
+  }
+  pelk::settleLiveFieldBatch(batch, live);
+  return split;
 }
 
 }  // namespace
@@ -48,8 +136,9 @@ int main(int argc, char** argv) {
   while (!pelk::volumeBuildFinished(task)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   pelk::VolumeScene scene = task.get();
   const double buildSeconds = seconds(buildStart);
+  const uint64_t cells = scene.grid.cells.size();
   fmt::print("build: {:.3f} s, grid {} x {} x {} ({} cells), resolved {}\n", buildSeconds,
-             scene.grid.size[0], scene.grid.size[1], scene.grid.size[2], scene.grid.cells.size(),
+             scene.grid.size[0], scene.grid.size[1], scene.grid.size[2], cells,
              scene.wavelengthResolved && scene.emitterResolved);
 
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
@@ -68,49 +157,46 @@ int main(int argc, char** argv) {
 
   const auto uploadStart = Clock::now();
   for (int i = 0; i < 5; ++i) {
-    ++live.fieldRevision;  // as after a step
+    live.countSteps(1);  // as after a step
     live.uploadCpuFieldTextures();
   }
   pelk::finishGl();
   fmt::print("field upload: {:.1f} ms\n", seconds(uploadStart) / 5.0 * 1e3);
-  pelk::StepPacer pacer;
-  uint64_t frames = 0;
-  double slowest = 0.0;
-  double renderSeconds = 0.0;
-  uint64_t renders = 0;
-  const auto runStart = Clock::now();
-  while (seconds(runStart) < kRunSeconds) {
-    const auto frameStart = Clock::now();
-    const uint32_t steps =
-        pelk::pacedSteps(pacer, scene.grid.cells.size(), 8, kFrameBudgetSeconds);
-    if (steps > 0) {
-      const auto stepStart = Clock::now();
-      live.step(steps);
-      pelk::recordStepBatch(pacer, steps, seconds(stepStart));
-    }
-    // As the window does: the image is drawn again only when the field changed.
-    if (steps > 0 || frames == 0) {
-      const auto renderStart = Clock::now();
-      live.render(renderWidth, renderHeight, 0.75f, 0.55f, 400.0f, 2,
-                  pelk::VolumeFieldView::stored, nullptr);
-      pelk::finishGl();
-      renderSeconds += seconds(renderStart);
-      ++renders;
-    }
-    const double frame = seconds(frameStart);
-    slowest = std::max(slowest, frame);
-    // The interface draws at most one frame per refresh of a 60 Hz display.
-    if (frame < kRefreshSeconds)
-      std::this_thread::sleep_for(std::chrono::duration<double>(kRefreshSeconds - frame));
-    ++frames;
+
+  // The engine alone, in batches of 16 steps.
+  uint64_t engineSteps = 0;
+  const auto engineStart = Clock::now();
+  while (seconds(engineStart) < kEngineSeconds) {
+    live.step(16);
+    engineSteps += 16;
   }
-  const double run = seconds(runStart);
-  fmt::print("live view: {:.1f} frames/s, {:.1f} steps/s ({:.2f} ms a step), slowest frame "
-             "{:.1f} ms, {:.3f} ns simulated\n",
-             double(frames) / run, double(live.stepCount) / run, pacer.secondsPerStep * 1e3,
-             slowest * 1e3, double(live.stepCount) * double(live.grid.dt));
-  fmt::print("field image {} x {}: {:.1f} ms each, drawn in {} of {} frames\n", renderWidth,
-             renderHeight, renderSeconds / double(std::max<uint64_t>(renders, 1)) * 1e3, renders,
-             frames);
+  pelk::finishGl();
+  const double engineRate = mcells(engineSteps, cells, seconds(engineStart));
+  fmt::print("engine: {:.1f} Mcell/s ({:.2f} ms a step)\n", engineRate,
+             seconds(engineStart) / double(engineSteps) * 1e3);
+
+  pelk::GlTexture colour = pelk::createGlTexture2d(renderWidth, renderHeight, pelk::GlFormat::rgba8);
+  pelk::GlTexture depth = pelk::createGlTexture2d(renderWidth, renderHeight, pelk::GlFormat::depth32f);
+  pelk::GlFramebuffer sceneTarget = pelk::createGlFramebuffer(&colour, &depth);
+  const LiveRun run{live, &sceneTarget, renderWidth, renderHeight};
+  const bool batches = pelk::steppedByBatches(live);
+  for (const LiveView view : {LiveView::window, LiveView::scene}) {
+    const uint64_t before = live.stepCount;
+    const FrameSplit split = playLive(run, view, batches);
+    const double runSeconds = kRunSeconds;
+    const uint64_t steps = live.stepCount - before;
+    const double rate = mcells(steps, cells, runSeconds);
+    const double perFrame = 1e3 / double(std::max<uint64_t>(split.frames, 1));
+    fmt::print("live view ({}, steps {}): {:.1f} frames/s, {:.1f} steps/s, {:.1f} Mcell/s = {:.0f} % "
+               "of the engine, slowest frame {:.1f} ms\n",
+               view == LiveView::window ? "window image" : "3D scene", 
+               batches ? "in batches off the frame" : "paced in the frame",
+               double(split.frames) / runSeconds, double(steps) / runSeconds, rate,
+               100.0 * rate / engineRate, split.slowest * 1e3);
+    fmt::print("  frame split (ms a frame): steps {:.2f}, field textures {:.2f}, image {:.2f} "
+               "({} images, {:.1f} ms each)\n",
+               split.steps * perFrame, split.upload * perFrame, split.image * perFrame,
+               split.images, split.image / double(std::max<uint64_t>(split.images, 1)) * 1e3);
+  }
   return 0;
 }

@@ -19,7 +19,7 @@
 #include "files/builtin_projects.hpp"
 #include "platform/process.hpp"
 #include "platform/sysinfo.hpp"
-#include "solver/volume_gpu.hpp"
+#include "solver/volume_stepper.hpp"
 #include "volume/volume_scene_build.hpp"
 
 namespace {
@@ -58,7 +58,7 @@ int measure(int32_t resolution, const Variant& v) {
   resetPeak();
   pelk::VolumeScene scene = pelk::buildVolumeScene(project, settings);
   const pelk::ProcessMemory built = pelk::processMemory();
-  pelk::VolumeGpu stepper;
+  pelk::VolumeStepper stepper;
   stepper.attach(nullptr, pelk::ComputeEngine::cpu);
   stepper.configure(scene.grid);
   stepper.step(4);

@@ -503,6 +503,13 @@ struct App {
   void beginVolumeStudy();
   void pollVolumeConstruction();
   void installVolumeScene(VolumeScene scene);
+  // The install's parts: the CPU engine's set-up runs off the frame and finishes in a later poll.
+  bool volumeBuildStale() const;
+  void liveFieldReady();
+  void liveFieldInstalled();
+  void liveFieldInstallFailed(const std::exception& failure);
+  void finishLiveFieldPreparation();
+  void stopLiveFieldPreparation();
   void invalidateLiveField(const std::string& message);
   void enlargeVolumeStudyBoundary();
   void thickenVolumeStudyAbsorber();
@@ -516,6 +523,10 @@ struct App {
   void activateLiveField();
   void tickLocalVolume();
   void advanceLocalField();  // the shown field's step batch, at most once per frame
+  // The Local 3D window's batch of the live field, started once its image is drawn.
+  void launchLiveFieldAfterImage();
+  // Stops and joins the live field's running batch: before anything reads or changes liveStepper.
+  void settleLiveField();
   void regionChanged();
   bool localFieldOutOfDate() const;
   std::string liveFieldSnapshotText() const;

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <exception>
 #include <source_location>
+#include <utility>
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/live_field_pace.hpp"
 #include "app/combined_field_state.hpp"
 #include "files/project_json.hpp"
 #include "files/settings_json.hpp"
@@ -17,7 +19,7 @@ namespace {
 
 constexpr const char* kLiveFieldShown = "Live local field";
 constexpr uint32_t kLiveFieldStepLimit = 8;
-// What one frame may spend on the shown field's steps.
+// What one frame may spend on the shown field's steps where they run on the interface thread.
 constexpr double kLiveFieldBudgetSeconds = 0.012;
 constexpr int32_t kFirstAnnotationTool = 6;
 
@@ -86,11 +88,20 @@ bool App::localFieldOutOfDate() const {
   return volumeStudySettingsToJson(volumeSettings) != volumeStudySettingsToJson(v.builtSettings);
 }
 
+void App::settleLiveField() {
+  // A set-up on the runner never touches the live field.
+  if (!localVolume.preparingLiveField)
+    settleLiveFieldBatch(localVolume.liveBatch, localVolume.liveStepper);
+}
+
 void App::advanceLocalField() {
   LocalVolumeState& v = localVolume;
   const int32_t frame = interfaceFrame();
   if (frame == v.liveFieldFrame && frame >= 0) return;
   v.liveFieldFrame = frame;
+  if (v.preparingLiveField) return;
+  // A finished batch is collected whether or not the field still plays.
+  collectLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer);
   // One owner: the Local 3D window while it is open, else the live view of the 3D scene.
   const bool shown = local3DOpen || (liveFieldDisplay.volumetric && v.liveFieldActive);
   if (!shown || !v.ready || !v.playing || v.exporting || video.exportRunning) return;
@@ -103,6 +114,19 @@ void App::advanceLocalField() {
                            : receivePreview ? r.receive.stepper
                                             : v.liveStepper;
   if (!stepped.configured()) return;
+  if (&stepped == &v.liveStepper && steppedByBatches(v.liveStepper)) {
+    if (v.liveBatch.runner.busy()) return;
+    // The window draws its image from the field itself: it starts the batch after drawing.
+    if (local3DOpen) {
+      v.liveBatchAfterImage = true;
+      return;
+    }
+    // The scene draws from the field textures, filled here before the batch changes the field.
+    if (renderer.context) v.liveStepper.uploadCpuFieldTextures();
+    launchLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
+    return;
+  }
+  // The GL engine steps on the context's thread, within the frame's budget.
   const uint32_t steps = pacedSteps(v.pacer, v.scene.grid.cells.size(), kLiveFieldStepLimit,
                                     kLiveFieldBudgetSeconds);
   if (steps == 0) return;
@@ -113,6 +137,16 @@ void App::advanceLocalField() {
     stepped.step(steps);
   recordStepBatch(v.pacer, steps,
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void App::launchLiveFieldAfterImage() {
+  LocalVolumeState& v = localVolume;
+  if (!std::exchange(v.liveBatchAfterImage, false)) return;
+  if (v.preparingLiveField || v.liveBatch.runner.busy() || !steppedByBatches(v.liveStepper)) return;
+  // The 3D scene may show the field beside the window.
+  if (renderer.context && liveFieldDisplay.volumetric && v.liveFieldActive)
+    v.liveStepper.uploadCpuFieldTextures();
+  launchLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
 }
 
 void App::tickLocalVolume() {

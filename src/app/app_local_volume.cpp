@@ -1,6 +1,7 @@
 // The App around the local volume's build: start, poll, install, the rebuild variants, and the
 // reset of every study that a new build or a replaced workspace makes obsolete.
 #include <exception>
+#include <memory>
 #include <source_location>
 #include <utility>
 
@@ -20,6 +21,7 @@ constexpr const char* kBuildRunning = "Field construction is already running.";
 constexpr const char* kRebuildRefused =
     "Finish the current export or field measurement before rebuilding the volume.";
 constexpr const char* kStaleBuild = "Region or plan changed. Rebuild the field.";
+constexpr const char* kBuildCancelled = "Field construction cancelled.";
 constexpr const char* kEnlargeRefused =
     "Finish the current export or measurement before enlarging the study.";
 constexpr const char* kThickenRefused =
@@ -61,6 +63,8 @@ void App::resetVolumeStudies() {
   v.feedbackPreview = false;
   v.feedbackStatus.clear();
   v.feedbackPattern.reset();
+  stopLiveFieldPreparation();
+  settleLiveField();
   v.liveStepper = VolumeStepper{};
   v.exportStepper = VolumeStepper{};
   v.scene = VolumeScene{};
@@ -90,6 +94,7 @@ void App::resetVolumeStudies() {
 void App::stopVolumeConstruction() {
   LocalVolumeState& v = localVolume;
   v.constructionStop.request_stop();
+  stopLiveFieldPreparation();
   // The build polls its stop token, so this wait is short.
   if (v.construction.valid()) v.construction.wait();
   v.construction = {};
@@ -161,31 +166,51 @@ void App::beginVolumeStudy() {
 
 void App::pollVolumeConstruction() {
   LocalVolumeState& v = localVolume;
+  if (v.preparingLiveField) {
+    if (v.liveBatch.runner.finished()) finishLiveFieldPreparation();
+    return;
+  }
   if (!v.constructing || !volumeBuildFinished(v.construction)) return;
   v.constructing = false;
   const std::string readyStatus = std::exchange(v.readyStatus, {});
   try {
     VolumeScene scene = v.construction.get();
-    if (v.constructionStop.stop_requested() ||
-        projectToJson(v.sceneProject) != projectToJson(document.project) ||
-        volumeStudySettingsToJson(volumeSettings) != volumeStudySettingsToJson(v.builtSettings)) {
+    if (volumeBuildStale()) {
       v.status = kStaleBuild;
       return;
     }
     v.readyStatus = readyStatus;
     installVolumeScene(std::move(scene));
-    v.readyStatus.clear();
-    if (!liveFieldDisplay.volumetric) return;
-    if (v.ready)
-      activateLiveField();
-    else
-      liveFieldDisplay.status = v.status;
+    if (!v.preparingLiveField) liveFieldInstalled();
   } catch (const std::exception& failure) {
-    v.status = reportError(failure.what(), std::source_location::current());
-    v.ready = v.playing = false;
-    v.liveFieldActive = false;
-    if (liveFieldDisplay.volumetric) liveFieldDisplay.status = v.status;
+    liveFieldInstallFailed(failure);
   }
+}
+
+bool App::volumeBuildStale() const {
+  const LocalVolumeState& v = localVolume;
+  return v.constructionStop.stop_requested() ||
+         projectToJson(v.sceneProject) != projectToJson(document.project) ||
+         volumeStudySettingsToJson(volumeSettings) != volumeStudySettingsToJson(v.builtSettings);
+}
+
+void App::liveFieldInstalled() {
+  LocalVolumeState& v = localVolume;
+  v.readyStatus.clear();
+  if (!liveFieldDisplay.volumetric) return;
+  if (v.ready)
+    activateLiveField();
+  else
+    liveFieldDisplay.status = v.status;
+}
+
+void App::liveFieldInstallFailed(const std::exception& failure) {
+  LocalVolumeState& v = localVolume;
+  v.readyStatus.clear();
+  v.status = reportError(failure.what(), std::source_location::current());
+  v.ready = v.playing = false;
+  v.liveFieldActive = false;
+  if (liveFieldDisplay.volumetric) liveFieldDisplay.status = v.status;
 }
 
 void App::installVolumeScene(VolumeScene scene) {
@@ -195,9 +220,72 @@ void App::installVolumeScene(VolumeScene scene) {
     v.status = volumeGridAdvice(v.builtSettings, v.scene);
     return;
   }
+  settleLiveField();
+  if (renderer.computeEngine == ComputeEngine::cpu) {
+    // The CPU engine's set-up needs no GL: it runs off the frame, the build counting as running
+    // until it is done. The former engine is freed there too.
+    auto former = std::make_shared<VolumeCpuEngine>(std::move(v.liveStepper.cpu));
+    v.liveStepper = VolumeStepper{};
+    v.preparedStepper = VolumeStepper{};
+    v.preparedStepper.attach(nullptr, ComputeEngine::cpu);
+    v.preparingLiveField = true;
+    v.constructing = true;
+    VolumeStepper& prepared = v.preparedStepper;
+    const VolumeGrid& grid = v.scene.grid;
+    v.liveBatch.runner.start([&prepared, &grid, former = std::move(former),
+                              build = v.constructionStop.get_token()](std::stop_token stop) mutable {
+      former.reset();
+      std::stop_source either;
+      const std::stop_callback cancelled(stop, [&] { either.request_stop(); });
+      const std::stop_callback stopped(build, [&] { either.request_stop(); });
+      prepared.configure(grid, either.get_token());
+    });
+    return;
+  }
   v.liveStepper.attach(renderer.context, renderer.computeEngine);
   v.liveStepper.latticeCap = volumeLatticeCap(renderer.scenePassChoice.passes);
   v.liveStepper.configure(v.scene.grid);
+  liveFieldReady();
+}
+
+void App::finishLiveFieldPreparation() {
+  LocalVolumeState& v = localVolume;
+  v.preparingLiveField = false;
+  v.constructing = false;
+  if (volumeBuildStale()) {
+    v.liveBatch.runner.cancel();  // finished: joins it and drops a cancelled set-up's error
+    v.preparedStepper = VolumeStepper{};
+    v.scene = VolumeScene{};
+    v.readyStatus.clear();
+    v.status = v.constructionStop.stop_requested() ? kBuildCancelled : kStaleBuild;
+    if (liveFieldDisplay.volumetric) liveFieldDisplay.status = v.status;
+    return;
+  }
+  try {
+    v.liveBatch.runner.collect();
+    v.liveStepper = std::move(v.preparedStepper);
+    v.preparedStepper = VolumeStepper{};
+    v.liveStepper.device = renderer.context;
+    v.liveStepper.latticeCap = volumeLatticeCap(renderer.scenePassChoice.passes);
+    liveFieldReady();
+    liveFieldInstalled();
+  } catch (const std::exception& failure) {
+    v.preparedStepper = VolumeStepper{};
+    liveFieldInstallFailed(failure);
+  }
+}
+
+void App::stopLiveFieldPreparation() {
+  LocalVolumeState& v = localVolume;
+  if (!v.preparingLiveField) return;
+  v.liveBatch.runner.cancel();
+  v.preparedStepper = VolumeStepper{};
+  v.preparingLiveField = false;
+  v.constructing = false;
+}
+
+void App::liveFieldReady() {
+  LocalVolumeState& v = localVolume;
   ++v.installs;
   v.pacer = StepPacer{};
   v.ready = v.playing = true;

@@ -70,6 +70,7 @@ void App::beginVolumeFeedback() {
     v.playing = false;
     if (v.feedbackPreview) {
       v.feedbackPreview = false;
+      settleLiveField();
       v.liveStepper.configure(v.scene.grid);
       v.liveStepper.clear();
     }
@@ -135,6 +136,7 @@ void App::previewBuildingFeedback() {
   LocalVolumeState& v = localVolume;
   if (!v.feedback.done || !v.feedback.converged || v.feedback.running || v.exporting)
     throw std::runtime_error("Converge the building feedback before previewing it");
+  settleLiveField();
   v.liveStepper.configure(v.feedback.feedbackGrid);
   v.feedbackPreview = true;
   v.radiationPreview = v.portsPreview = v.incomingWaveView = false;

@@ -91,6 +91,7 @@ void App::applyCoupledCurrents() {
   drives[0] = double(c.sourceVoltage);
   const ModeNetworkSolution solution = solveModeNetwork(m.impedance, loads, drives);
   VolumeGrid driven = applyModeCurrents(v.scene.grid, m.modeLengths, solution.currents);
+  settleLiveField();
   v.liveStepper.configure(driven);
   v.scene.grid = std::move(driven);
   ++v.installs;  // a new field: the images of the old one are stale

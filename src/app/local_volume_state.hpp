@@ -16,6 +16,7 @@
 #include "app/source_coupling_state.hpp"
 #include "app/volume_scattering_state.hpp"
 #include "app/curved_panel_state.hpp"
+#include "app/live_field_batch.hpp"
 #include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
@@ -107,6 +108,13 @@ struct LocalVolumeState {
   Project sceneProject;  // what `scene` was, or is being, built from
   VolumeStepper liveStepper;
   VolumeStepper exportStepper;  // the local-volume movie's stepper
+  // A built field's CPU engine while its set-up runs on `liveBatch`, off the frame.
+  VolumeStepper preparedStepper;
+  bool preparingLiveField = false;
+  // The live field's running steps on the CPU engine (or the set-up above); declared after the
+  // steppers and the scene so that it is stopped and joined before they go.
+  LiveFieldBatch liveBatch;
+  bool liveBatchAfterImage = false;  // the window starts the next batch after its image
   FarFieldGpu farField;
   // Patterns built from the radiation and feedback studies, and two radiation-panel switches.
   std::optional<PatternCapture> radiationPattern;

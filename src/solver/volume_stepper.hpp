@@ -228,6 +228,8 @@ struct VolumeStepper {
   void clear();
   // Advances `count` steps (at most 4096). Throws std::runtime_error.
   void step(uint32_t count);
+  // Counts `count` steps the CPU engine's field already made (a batch that ran off this thread).
+  void countSteps(uint32_t count);
   // The state, one value per cell in cell order. Throws when not configured.
   std::vector<VolumeValue> read() const;
   // Restarts at step 0 from `state` and, when given, the CPML state (its four vectors are the

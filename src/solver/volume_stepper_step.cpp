@@ -117,14 +117,19 @@ void VolumeStepper::dispatchHalf(bool electric) {
     unbindGlImage(unit);
 }
 
+void VolumeStepper::countSteps(uint32_t count) {
+  if (count == 0) return;
+  stepCount += count;
+  ++fieldRevision;
+}
+
 void VolumeStepper::step(uint32_t count) {
   if (!configured()) throw std::runtime_error("Volume GPU not configured");
   if (count > kMaxVolumeStepsPerCall)
     throw std::runtime_error("Volume GPU batch exceeds bounded work limit");
   if (engine == ComputeEngine::cpu) {
     stepVolumeCpuEngine(cpu, grid, stepCount, count);
-    stepCount += count;
-    ++fieldRevision;
+    countSteps(count);
     return;
   }
   VolumeConstants c = stepConstants();

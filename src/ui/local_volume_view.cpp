@@ -52,6 +52,11 @@ bool twoColumns() { return availableWidth() >= 22.0f * ImGui::GetFontSize(); }
 void App::renderLocalVolume() {
   LocalVolumeState& v = localVolume;
   if (!liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveStepper.configured()) return;
+  // A running batch owns the field: only textures filled before it began may be drawn.
+  const VolumeStepper& field = v.liveStepper;
+  if (field.engine == ComputeEngine::cpu && v.liveBatch.runner.busy() &&
+      (!field.fieldTextures[0] || field.uploadedRevision != field.fieldRevision))
+    return;
   try {
     VolumePlacement placement;
     placement.viewProjection = renderer.viewProjection;
@@ -119,6 +124,7 @@ void App::localVolumePlayback(bool embedded) {
     ImGui::SameLine();
     if (actionButton("Restart")) {
       try {
+        settleLiveField();
         v.liveStepper.clear();
       } catch (const std::exception& failure) {
         v.ready = false;

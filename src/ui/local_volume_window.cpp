@@ -336,6 +336,7 @@ void App::localVolumeWindowContent() {
       } else if (v.incomingWaveView && r.receive.previewAvailable()) {
         r.receive.resetPreview();
       } else {
+        settleLiveField();
         v.liveStepper.clear();
         v.incomingWaveView = false;
       }
@@ -357,12 +358,16 @@ void App::localVolumeWindowContent() {
     v.shownField = shown.stepper;
     const uint64_t key = fieldImageKey(v, shown, int32_t(width), int32_t(height));
     const GlTexture* image = shown.stepper->image ? &shown.stepper->image : nullptr;
-    if (renderer.context && shown.stepper->configured() && (key != v.shownImageKey || !image)) {
+    // A running batch owns the live field: its image is drawn again once the batch is collected.
+    const bool stepping = shown.stepper == &v.liveStepper && v.liveBatch.runner.busy();
+    if (renderer.context && shown.stepper->configured() && !stepping &&
+        (key != v.shownImageKey || !image)) {
       v.shownImageKey = 0;
       image = shown.stepper->render(int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
                                 shown.contrast, v.displayComponent, shown.view, nullptr);
       v.shownImageKey = key;
     }
+    launchLiveFieldAfterImage();
     if (image)
       ImGui::Image(imguiTextureId(*image), ImVec2(width, height));
     else

@@ -20,6 +20,7 @@
 #include "validation/field_validation.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/validation_run.hpp"
+#include "validation/volume_chapter_steps.hpp"
 
 namespace pelk {
 namespace {
@@ -93,12 +94,13 @@ void build(App& app, const VolumeStudySettings& settings) {
   app.beginVolumeStudy();
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
-  waitForResult(v.construction, kBuildLimitSeconds, "The local volume build");
-  app.pollVolumeConstruction();
+  waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
 }
 
 void liveSteps(App& app, uint32_t steps) {
-  if (app.localVolume.ready) app.localVolume.liveStepper.step(steps);
+  if (!app.localVolume.ready) return;
+  app.settleLiveField();
+  app.localVolume.liveStepper.step(steps);
 }
 
 bool builtAndPlaying(const App& app) { return app.localVolume.ready && app.localVolume.playing; }
@@ -189,9 +191,7 @@ void fieldFrames(App& app, int32_t frame) {
       build(app, baseSettings());
       liveSteps(app, 512);
       // One relaxation time, and the live stepper runs the update that carries it.
-      check(app, frame,
-            builtAndPlaying(app) && v.scene.grid.poles == 1 &&
-                v.liveStepper.grid.poles == 1,
+      check(app, frame, builtAndPlaying(app) && v.scene.grid.poles == 1 && v.liveStepper.grid.poles == 1,
             "Dispersive volume study failed: " + status(app));
       break;
     }

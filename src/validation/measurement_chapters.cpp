@@ -43,6 +43,7 @@ void finiteDipoleBuild(App& app, std::int32_t frame) {
                 v.ready && v.scene.finiteDipoles.size() == 1 && !grid.sources.empty() &&
                     gapMode(app.volumeModeLength(grid, grid.sources.front())),
                 "Finite antenna UI failed: " + v.status);
+  app.settleLiveField();
   v.liveStepper.step(256);
 }
 

@@ -76,8 +76,7 @@ double relativeL2(const std::vector<VolumeValue>& candidate,
 }
 
 std::vector<VolumeValue> solverSteps(App& app, ComputeEngine engine, const VolumeGrid& grid,
-                                     const std::vector<VolumeValue>& initial,
-                                     VolumeStepper& solver) {
+                                     const std::vector<VolumeValue>& initial, VolumeStepper& solver) {
   solver.attach(app.renderer.context, engine);
   solver.configure(grid);
   solver.reset(initial, nullptr);
@@ -93,14 +92,14 @@ void maxwellParity(App& app, int32_t nx) {
   std::vector<VolumeValue> reference = initial;
   for (uint64_t step = 0; step < 4; ++step)
     reference = stepVolumeCpu(grid, reference, step, nullptr, nullptr);
-  VolumeStepper stepper;
+  VolumeStepper gpu;
   const std::vector<VolumeValue> gpuState =
-      solverSteps(app, ComputeEngine::gpu, grid, initial, stepper);
+      solverSteps(app, ComputeEngine::gpu, grid, initial, gpu);
   const double l2 = relativeL2(gpuState, reference);
   writeUpgradeLine(fmt::format("{} x 18 x 20 Maxwell CPU/GPU relative L2: {:g}", nx, l2));
   expect(l2 < 5e-5, "Expanded rectangular Maxwell grid lost CPU/GPU parity");
 
-  const VolumeStepperMemory usage = stepper.memoryUsage();
+  const VolumeStepperMemory usage = gpu.memoryUsage();
   const uint64_t payload = usage.textures.bytes + usage.tensor.bytes + usage.buffers.bytes;
   expect(volumeStepperNeededBytes(grid) >= payload,
          "GPU memory estimate understates resource payload");
@@ -209,6 +208,7 @@ void constructions(App& app) {
          "Background rectangular construction did not install its live field");
   app.volumetricOpen = true;
   v.playing = false;
+  app.settleLiveField();
   v.liveStepper.step(96);
   app.saveProjectTo(validationPath("champ-local-rectangulaire.pelk"));
   bilingualFrames(app, "expanded-local-fr.bmp", "expanded-local-en.bmp");

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "app/app.hpp"
@@ -47,8 +49,7 @@ void buildLocalVolume(App& app) {
   app.beginVolumeStudy();
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
-  waitForResult(v.construction, kBuildLimitSeconds, "The local volume build");
-  app.pollVolumeConstruction();
+  waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
 }
 
 bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_view what) {
@@ -56,8 +57,23 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
                    fmt::format("{} did not finish", what));
 }
 
+void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what) {
+  LocalVolumeState& v = app.localVolume;
+  waitForResult(v.construction, limitSeconds, what);
+  app.pollVolumeConstruction();
+  const double limit = holdLimitFor(limitSeconds);
+  const auto start = std::chrono::steady_clock::now();
+  while (v.preparingLiveField) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > limit)
+      failUnfinished(what, limit);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app.pollVolumeConstruction();
+  }
+}
+
 double checkFiniteField(App& app, std::int32_t frame, const VolumeStepper& field,
                         std::string_view message) {
+  app.settleLiveField();
   double largest = 0.0;
   for (const VolumeValue& value : field.read()) {
     const std::array<float, 3> e = sumVolumeValuePair(value);

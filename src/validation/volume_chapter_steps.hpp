@@ -23,6 +23,10 @@ VolumeStudySettings baseVolumeSettings();
 // The base record with a resolution, span (m), radius (m) and the absorber switch.
 VolumeStudySettings volumeSettings(int32_t resolution, float span, float radius, bool cpml);
 
+// Waits for the local volume's build as waitForResult does and installs it as the next frames'
+// polls would, the CPU engine's set-up off the frame included.
+void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what);
+
 // `App::changed`, then the local volume's build, waited for and installed as the next frame's
 // poll would, so that the checks after it read this build's outcome.
 void buildLocalVolume(App& app);

@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/validation_run.hpp"
+#include "validation/volume_chapter_steps.hpp"
 
 namespace pelk {
 namespace {
@@ -77,18 +78,21 @@ void buildVolumeNow(App& app) {
 void finishVolumeBuild(App& app) {
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
-  waitForResult(v.construction, kBuildLimitSeconds, "The local volume build");
-  app.pollVolumeConstruction();
+  waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
 }
 
-void stepLiveField(App& app, uint32_t steps) { app.localVolume.liveStepper.step(steps); }
+void stepLiveField(App& app, uint32_t steps) {
+  app.settleLiveField();
+  app.localVolume.liveStepper.step(steps);
+}
 
 double liveFieldTimeNs(const App& app) {
-  const VolumeStepper& stepper = app.localVolume.liveStepper;
-  return volumeTime(stepper.stepCount, stepper.grid.dt);
+  const VolumeStepper& gpu = app.localVolume.liveStepper;
+  return volumeTime(gpu.stepCount, gpu.grid.dt);
 }
 
-bool liveFieldFinite(const App& app) {
+bool liveFieldFinite(App& app) {
+  app.settleLiveField();
   for (const VolumeValue& value : app.localVolume.liveStepper.read())
     for (float component : sumVolumeValuePair(value))
       if (!std::isfinite(component)) return false;

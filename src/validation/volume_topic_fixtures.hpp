@@ -44,7 +44,7 @@ void stepLiveField(App& app, uint32_t steps);
 double liveFieldTimeNs(const App& app);
 
 // Whether every component of every cell's electric field of the live field is finite.
-bool liveFieldFinite(const App& app);
+bool liveFieldFinite(App& app);
 // Every cell of the main 2D field's scalar state is zero.
 bool fieldScalarStateCleared(App& app);
 

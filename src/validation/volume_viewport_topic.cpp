@@ -14,6 +14,7 @@
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
+#include "validation/volume_chapter_steps.hpp"
 
 namespace pelk {
 namespace {
@@ -29,8 +30,7 @@ void buildAndWait(App& app) {
   app.buildLiveField();
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
-  waitForResult(v.construction, kBuildLimitSeconds, "The live local field build");
-  app.pollVolumeConstruction();
+  waitForVolumeInstall(app, kBuildLimitSeconds, "The live local field build");
 }
 
 void build(App& app, std::int32_t frame) {

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/plan_editing.hpp"
@@ -374,6 +376,141 @@ TEST_F(LocalVolumeProtocol, RebuildVariantsKeepTheirSettingsWhenRefused) {
   EXPECT_EQ(app.volumeSettings.resolution, before.resolution + 16);
   EXPECT_EQ(app.localVolume.status, "Field construction is already running.");
   finishBuild(app);
+}
+
+}  // namespace
+}  // namespace pelk
+
+namespace pelk {
+namespace {
+
+// A small box that resolves the test plan's wave, so that its field is installed.
+void resolvedRegion(App& app) {
+  app.volumeSettings.resolution = 32;
+  app.volumeSettings.span = 0.2f;
+}
+
+// The live field of a small region on the CPU engine, built and playing in the 3D scene.
+class LiveFieldBatches : public LocalVolumeProtocol {
+ protected:
+  void SetUp() override {
+    LocalVolumeProtocol::SetUp();
+    resolvedRegion(app);
+    app.renderer.computeEngine = ComputeEngine::cpu;
+    buildAndPlay();
+  }
+  void buildAndPlay() {
+    app.buildLiveField();
+    finishBuild(app);
+    ASSERT_TRUE(app.localVolume.ready) << app.localVolume.status;
+    ASSERT_TRUE(app.localVolume.liveFieldActive && app.localVolume.playing);
+  }
+  // Plays frames until `batches` batches were collected; the step count moves only then.
+  void playBatches(int batches) {
+    LocalVolumeState& v = app.localVolume;
+    // Each tick collects the batch the tick before started.
+    for (int collected = 0, tick = 0; collected < batches; ++tick) {
+      ASSERT_LE(tick, batches + 1) << "collected batches do not count their steps";
+      const uint64_t before = v.liveStepper.stepCount;
+      app.tickLocalVolume();
+      if (v.liveStepper.stepCount != before) ++collected;
+      ASSERT_TRUE(v.liveBatch.runner.busy()) << "a playing field always has a batch running";
+      const uint64_t shown = v.liveStepper.stepCount;
+      while (!v.liveBatch.runner.finished()) std::this_thread::yield();
+      // The frame that collects a batch counts its steps, not the batch.
+      EXPECT_EQ(v.liveStepper.stepCount, shown);
+    }
+  }
+};
+
+TEST_F(LiveFieldBatches, TheFieldStepsOffTheFrameToTheSameValues) {
+  LocalVolumeState& v = app.localVolume;
+  playBatches(4);
+  app.settleLiveField();
+  EXPECT_FALSE(v.liveBatch.runner.busy());
+  const uint64_t steps = v.liveStepper.stepCount;
+  ASSERT_GT(steps, 0u);
+  VolumeStepper reference;
+  reference.attach(nullptr, ComputeEngine::cpu);
+  reference.configure(v.scene.grid);
+  reference.step(uint32_t(steps));
+  const std::vector<VolumeValue> expected = reference.read(), got = v.liveStepper.read();
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(VolumeValue)), 0);
+}
+
+TEST_F(LiveFieldBatches, WhatDropsOrChangesTheFieldStopsItsBatchFirst) {
+  struct Case {
+    const char* what;
+    std::function<void(App&)> change;
+    bool fieldKept;
+  };
+  const Case cases[] = {
+      {"restart", [](App& a) { a.settleLiveField(); a.localVolume.liveStepper.clear(); }, true},
+      {"replaced project",
+       [](App& a) { a.resetProject(a.document.project, false); }, false},
+      {"new build", [](App& a) { a.resetVolumeStudies(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocalVolumeState& v = app.localVolume;
+    app.resetLocalVolume();
+    buildAndPlay();
+    playBatches(1);
+    app.tickLocalVolume();  // collects and starts the next batch
+    ASSERT_TRUE(v.liveBatch.runner.busy());
+    c.change(app);
+    EXPECT_FALSE(v.liveBatch.runner.busy());
+    EXPECT_EQ(v.liveStepper.configured(), c.fieldKept);
+    if (c.fieldKept) EXPECT_EQ(v.liveStepper.stepCount, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace pelk
+
+namespace pelk {
+namespace {
+
+TEST_F(LocalVolumeProtocol, TheCpuEngineIsSetUpOffTheFrameAndACancelThenDropsIt) {
+  struct Case {
+    const char* what;
+    std::function<void(App&)> meanwhile;  // while the engine is being set up
+    bool ready;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"nothing", [](App&) {}, true, "Local field ready."},
+      {"cancelled", [](App& a) { a.localVolume.constructionStop.request_stop(); }, false,
+       "Field construction cancelled."},
+      {"wall moved", [](App& a) { a.document.project.walls[0].b.x += 0.5f; }, false,
+       "Region or plan changed. Rebuild the field."},
+      {"replaced project", [](App& a) { a.resetProject(a.document.project, false); }, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App other;
+    testing::loadTestPlan(other);
+    resolvedRegion(other);
+    other.renderer.computeEngine = ComputeEngine::cpu;
+    other.beginVolumeStudy();
+    LocalVolumeState& v = other.localVolume;
+    while (!v.preparingLiveField && v.constructing) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      other.pollVolumeConstruction();
+    }
+    ASSERT_TRUE(v.preparingLiveField) << v.status;
+    // The build counts as running, and the live field is not there yet.
+    EXPECT_TRUE(v.constructing);
+    EXPECT_FALSE(v.ready || v.liveStepper.configured());
+    c.meanwhile(other);
+    finishBuild(other);
+    EXPECT_FALSE(v.preparingLiveField || v.liveBatch.runner.busy());
+    EXPECT_EQ(v.ready, c.ready);
+    EXPECT_EQ(v.liveStepper.configured(), c.ready);
+    EXPECT_EQ(v.scene.grid.cells.empty(), !c.ready);
+    EXPECT_EQ(v.status, c.status);
+  }
 }
 
 }  // namespace
