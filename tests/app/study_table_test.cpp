@@ -99,7 +99,8 @@ TEST(StudyTable, ARunningStudyRefusesWhatItsRowBlocks) {
     testing::loadTestPlan(app);
     c->start(app);
     ASSERT_TRUE(row.running(app));
-    EXPECT_EQ(app.fieldStudyRunning(), c->refusesExport);
+    // The export asks for the coupled regions apart from the field studies.
+    EXPECT_EQ(app.fieldStudyRunning(), c->refusesExport && !c->coupled);
     EXPECT_EQ(messageOf([&] { app.beginExport("/nonexistent/out.mp4"); }) == kExportStudyRefusal,
               c->refusesExport);
     EXPECT_EQ(app.anyStudyRunning(), c->countsAsStudy);
