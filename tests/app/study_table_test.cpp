@@ -66,6 +66,20 @@ const Case* caseOf(const StudyRow& row) {
   return nullptr;
 }
 
+// Calls f with an App on the test plan in which only that row's study runs.
+template <typename F>
+void forEachRunningStudy(F f) {
+  for (const StudyRow& row : studyTable()) {
+    const Case* c = caseOf(row);
+    if (!c) continue;
+    SCOPED_TRACE(row.key);
+    App app;
+    testing::loadTestPlan(app);
+    c->start(app);
+    f(app, row, *c);
+  }
+}
+
 TEST(StudyTable, EveryRowHasOneKeyAndEveryPart) {
   for (const StudyRow& row : studyTable()) {
     SCOPED_TRACE(row.key);
@@ -91,48 +105,36 @@ TEST(StudyTable, NothingRunningRefusesNothing) {
 }
 
 TEST(StudyTable, ARunningStudyRefusesWhatItsRowBlocks) {
-  for (const StudyRow& row : studyTable()) {
-    const Case* c = caseOf(row);
-    if (!c) continue;
-    SCOPED_TRACE(row.key);
-    App app;
-    testing::loadTestPlan(app);
-    c->start(app);
+  forEachRunningStudy([](App& app, const StudyRow& row, const Case& c) {
     ASSERT_TRUE(row.running(app));
     // The export asks for the coupled regions apart from the field studies.
-    EXPECT_EQ(app.fieldStudyRunning(), c->refusesExport && !c->coupled);
+    EXPECT_EQ(app.fieldStudyRunning(), c.refusesExport && !c.coupled);
     EXPECT_EQ(messageOf([&] { app.beginExport("/nonexistent/out.mp4"); }) == kExportStudyRefusal,
-              c->refusesExport);
-    EXPECT_EQ(app.anyStudyRunning(), c->countsAsStudy);
-    EXPECT_EQ(app.localVolumeStudyRunning(), c->refusesRebuild);
-    EXPECT_EQ(app.exchangeBusy(), c->coupled);
-    EXPECT_EQ(app.guidedFieldActive(), c->guide);
+              c.refusesExport);
+    EXPECT_EQ(app.anyStudyRunning(), c.countsAsStudy);
+    EXPECT_EQ(app.localVolumeStudyRunning(), c.refusesRebuild);
+    EXPECT_EQ(app.exchangeBusy(), c.coupled);
+    EXPECT_EQ(app.guidedFieldActive(), c.guide);
     // Every study holds back a new activity and a save; only the guide lets a 2D measurement
     // start beside it.
     EXPECT_TRUE(app.activityRefused());
     EXPECT_TRUE(app.saveRefused());
-    EXPECT_EQ(app.fieldMeasurementBlocked(), !c->guide);
-  }
+    EXPECT_EQ(app.fieldMeasurementBlocked(), !c.guide);
+  });
 }
 
 TEST(StudyTable, ClosingTheLocalWindowEndsTheStudiesThatNeedIt) {
-  for (const StudyRow& row : studyTable()) {
-    const Case* c = caseOf(row);
-    if (!c) continue;
-    SCOPED_TRACE(row.key);
-    App app;
-    testing::loadTestPlan(app);
-    c->start(app);
+  forEachRunningStudy([](App& app, const StudyRow& row, const Case& c) {
     // A frame with the window still closed ends only what may not run without it.
     endStudiesOfClosedWindow(app, false);
-    EXPECT_EQ(row.running(app), c->onClose != StudyOnClose::kEndsWhileClosed);
+    EXPECT_EQ(row.running(app), c.onClose != StudyOnClose::kEndsWhileClosed);
     endStudiesOfClosedWindow(app, true);
-    EXPECT_EQ(row.running(app), c->onClose == StudyOnClose::kRunsOn);
-    if (c->onClose != StudyOnClose::kRunsOn)
+    EXPECT_EQ(row.running(app), c.onClose == StudyOnClose::kRunsOn);
+    if (c.onClose != StudyOnClose::kRunsOn)
       EXPECT_NE(row.status(app).find("cancelled"), std::string::npos) << row.status(app);
     EXPECT_EQ(app.anyStudyRunning() || app.exchangeBusy() || app.guidedFieldActive(),
-              c->onClose == StudyOnClose::kRunsOn);
-  }
+              c.onClose == StudyOnClose::kRunsOn);
+  });
 }
 
 // The guided field solves its coupled regions with the window closed: they stay.
