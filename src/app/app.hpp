@@ -254,14 +254,17 @@ struct App {
   // Saving preferences then writes nothing and reports success.
   void clearPreferencesPath();
 
-  // Busy rules: which running activities refuse which operation.
+  // Busy rules: which running activities refuse which operation. The studies count in them by
+  // their rows of the study table (app/study_table.hpp).
   bool explorationRunning() const;
   bool anyStudyRunning() const;
   bool studyRunningBesideBuild() const;  // what anyStudyRunning counts but a local build
   // What studyRunningBesideBuild counts but the grid and pulse comparisons and the animation
   // export: the field studies an export must wait for.
   bool fieldStudyRunning() const;
-  bool exchangeBusy() const;
+  bool exchangeBusy() const;             // the coupled regions or their audit
+  bool guidedFieldActive() const;
+  bool localVolumeStudyRunning() const;  // what refuses a rebuild: exports and running studies
   bool sliceJobPending() const;
   bool activityRefused() const;        // choosing an activity
   bool saveRefused() const;            // saving the project
@@ -397,7 +400,6 @@ struct App {
   // The guided field (src/app/app_guided_field.cpp, guided_field_preflight.cpp): open, check,
   // start, advance once a frame, sample and cancel; interface thread only.
   void openGuide();
-  bool guidedFieldActive() const;
   // The region keys of the run (the saved ones, or one per object with its volume settings in
   // `settings`); throws std::runtime_error with the sentence that tells the user what to change.
   std::vector<HybridRegion> guidedFieldPreflight(std::vector<VolumeStudySettings>& settings) const;
@@ -515,7 +517,6 @@ struct App {
   void thickenVolumeStudyAbsorber();
   void refineVolumeStudyStructures();
   void rebuildVolumeStudy(VolumeStudySettings changed, const char* refused, const char* done);
-  bool localVolumeStudyRunning() const;  // what refuses a rebuild: exports and running studies
   void resetVolumeStudies();
   void stopVolumeConstruction();  // asks the build to stop and waits for its task to end
   void resetLocalVolume();        // a replaced workspace or project: no build, no volume
@@ -612,14 +613,12 @@ struct App {
   // The grid and pulse comparisons of the local volume (src/app/app_volume_accuracy.cpp) and
   // their sections (src/ui/volume_accuracy_panel.cpp); begin, tick and cancel report in their
   // statuses in `LocalVolumeState::accuracy`, the report save throws.
-  bool volumeAccuracyRunning() const;  // either comparison
   void beginVolumeAccuracy(bool fartherBoundary);
   void tickVolumeAccuracy();
   void cancelVolumeAccuracy();
   void beginVolumeTransient();
   void tickVolumeTransient();
   void cancelVolumeTransient();
-  void cancelVolumeAccuracyOnClose();
   void saveVolumeTransientReport(const std::filesystem::path& path);
   void volumeAccuracyControls();
   void volumeTransientControls();

@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/study_table.hpp"
 
 namespace pelk {
 
@@ -8,26 +9,29 @@ bool App::sliceJobPending() const { return localVolume.sliceJob.active(); }
 
 bool App::anyStudyRunning() const { return localVolume.constructing || studyRunningBesideBuild(); }
 
+// The animation export is no study but blocks like one.
 bool App::studyRunningBesideBuild() const {
-  return fieldStudyRunning() || volumeAccuracyRunning() || video.exportRunning;
+  return studyRuleHolds(*this, kStudyRule) || video.exportRunning;
 }
 
-bool App::fieldStudyRunning() const {
-  const LocalVolumeState& v = localVolume;
-  return v.curved.running || v.scattering.running || v.exporting || v.feedback.running ||
-         volumeRadiationRunning() || volumePortsRunning() || volumeReceiveRunning() ||
-         waveField.convergence.running || waveField.fieldScattering.running;
+bool App::fieldStudyRunning() const { return studyRuleHolds(*this, kFieldStudyRule); }
+
+bool App::exchangeBusy() const { return studyRuleHolds(*this, kCoupledRule); }
+
+bool App::guidedFieldActive() const { return studyRuleHolds(*this, kGuideRule); }
+
+bool App::localVolumeStudyRunning() const {
+  return studyRuleHolds(*this, kLocalStudyRule) || video.exportRunning;
 }
 
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }
 
 bool App::activityRefused() const {
-  return explorationRunning() || guidedField.stage != 0 || anyStudyRunning() ||
-         exchangeBusy();
+  return explorationRunning() || guidedFieldActive() || anyStudyRunning() || exchangeBusy();
 }
 
 bool App::saveRefused() const {
-  return explorationRunning() || guidedField.stage != 0 || exchangeBusy() ||
+  return explorationRunning() || guidedFieldActive() || exchangeBusy() ||
          sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 
@@ -41,7 +45,7 @@ bool App::recoveryCopyRefused() const {
 }
 
 bool App::globalActionsDisabled() const {
-  return video.exportRunning || guidedField.stage != 0 || explorationRunning() ||
+  return video.exportRunning || guidedFieldActive() || explorationRunning() ||
          lessons.activeLesson >= 0;
 }
 

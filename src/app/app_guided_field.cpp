@@ -44,8 +44,6 @@ int32_t dominantComponent(const Source& emitter) {
 
 }  // namespace
 
-bool App::guidedFieldActive() const { return guidedField.stage != 0; }
-
 void App::openGuide() {
   GuidedFieldState& g = guidedField;
   if (document.project.emitterCount() == 0) {

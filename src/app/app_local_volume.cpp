@@ -38,13 +38,6 @@ constexpr const char* kThickened =
 
 }  // namespace
 
-bool App::localVolumeStudyRunning() const {
-  const LocalVolumeState& v = localVolume;
-  return v.exporting || exchangeBusy() || v.curved.running || v.scattering.running ||
-         v.feedback.running || volumeRadiationRunning() || volumePortsRunning() || volumeAccuracyRunning() ||
-         volumeReceiveRunning() || video.exportRunning || waveField.convergence.running || waveField.fieldScattering.running;
-}
-
 void App::resetVolumeStudies() {
   LocalVolumeState& v = localVolume;
   v.curved = CurvedIllumination{};

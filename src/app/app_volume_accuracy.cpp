@@ -14,11 +14,6 @@ constexpr uint32_t kStudyStepLimit = 32;
 
 }  // namespace
 
-bool App::volumeAccuracyRunning() const {
-  const VolumeAccuracyState& a = localVolume.accuracy;
-  return a.gridComparison.running || a.pulseComparison.running;
-}
-
 void App::beginVolumeAccuracy(bool fartherBoundary) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
@@ -99,19 +94,6 @@ void App::cancelVolumeTransient() {
   a.pulseComparison.cancel();
   a.pulseResult = false;
   a.pulseStatus = "Pulse comparison cancelled; no result is available.";
-}
-
-void App::cancelVolumeAccuracyOnClose() {
-  VolumeAccuracyState& a = localVolume.accuracy;
-  if (a.pulseComparison.running) {
-    a.pulseComparison.cancel();
-    a.pulseResult = false;
-    a.pulseStatus = "Pulse comparison cancelled.";
-  }
-  if (a.gridComparison.running) {
-    a.gridComparison.stop();
-    a.accuracyStatus = "Grid comparison cancelled.";
-  }
 }
 
 void App::saveVolumeTransientReport(const std::filesystem::path& path) {

@@ -73,10 +73,6 @@ RadiationSettings exchangeRegionSettings() {
   return studyMeasurementSettings(20);
 }
 
-bool App::exchangeBusy() const {
-  return localVolume.exchange.active() || localVolume.exchangeAudit.active();
-}
-
 void App::keepExchangeRegion() {
   LocalVolumeState& v = localVolume;
   if (!v.ready || v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;

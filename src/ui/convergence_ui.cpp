@@ -66,7 +66,6 @@ void comparisonResults(const ConvergenceState& c) {
 }  // namespace
 
 void App::convergenceWindow() {
-  tickConvergence();
   ConvergenceState& c = waveField.convergence;
   if (!c.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(570.0f, 480.0f), ImGuiCond_FirstUseEver);

@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/study_table.hpp"
 #include "app/volume_field_shown.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
@@ -253,52 +254,21 @@ void App::localVolumeFigures() {
 
 void App::volumeWindow() {
   LocalVolumeState& v = localVolume;
-  const auto cancelWindowStudies = [this, &v] {
-    if (v.scattering.running) {
-      v.scattering.reset();
-      v.scatteringStatus = "Scattering capture cancelled.";
-    }
-    if (v.curved.running) {
-      v.curved.clear();
-      v.curvedStatus = "Curved illumination cancelled.";
-    }
-    cancelVolumeRadiation();
-    // The guided field solves its regions with this window closed.
-    if (exchangeBusy() && !guidedFieldActive()) cancelExchangeStudies();
-  };
   // Closed since the last frame, by its close box or by a command: the running studies end.
   if (v.windowWasOpen && !local3DOpen) {
-    cancelWindowStudies();
+    endStudiesOfClosedWindow(*this, true);
     v.playing = false;
-    cancelVolumeReceive("Receive measurement cancelled.");
-    cancelVolumePorts("Coupling measurement cancelled.");
-    if (v.feedback.running) {
-      v.feedback.cancel();
-      v.feedbackStatus = "Building feedback cancelled.";
-    }
-    cancelVolumeAccuracyOnClose();
   }
   pollVolumeConstruction();
-  // These studies never run without the window.
   if (!local3DOpen) {
-    cancelWindowStudies();
+    endStudiesOfClosedWindow(*this, false);
     // The sampling serves the two windows and the guide: with none of them left it stops.
     if (!waveField.combinedFieldOpen && !guidedFieldActive() && v.sliceJob.active()) {
       clearExchangeSlice();
       v.sliceSettings.status = "Field sampling cancelled on close.";
     }
   }
-  tickVolumeWavefront(0);
-  tickVolumeScattering(0);
-  tickVolumeExport();
-  tickVolumeRadiation();
-  tickVolumeFeedback();
-  tickVolumePorts();
-  tickVolumeReceive();
-  tickVolumeAccuracy();
-  tickVolumeTransient();
-  tickVolumeExchange();
-  tickGuidedField();
+  tickStudies(*this);
   v.windowWasOpen = local3DOpen;
   if (!local3DOpen) return;
   ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);

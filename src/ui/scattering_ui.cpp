@@ -108,7 +108,6 @@ void patternControls(App& app) {
 }  // namespace
 
 void App::scatteringWindow() {
-  tickScattering();
   FieldScatteringState& s = waveField.fieldScattering;
   if (!s.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(520.0f, 420.0f), ImGuiCond_FirstUseEver);

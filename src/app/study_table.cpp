@@ -1,0 +1,143 @@
+#include "app/study_table.hpp"
+
+#include <algorithm>
+
+#include "app/app.hpp"
+
+namespace pelk {
+namespace {
+
+// What every other local study, a rebuild and the lessons wait for; an animation export too.
+constexpr uint32_t kFieldStudyRules = kFieldStudyRule | kStudyRule | kLocalStudyRule;
+
+const StudyRow kStudies[] = {
+    {"curved",
+     [](const App& a) { return a.localVolume.curved.running; },
+     [](App& a) { a.tickVolumeWavefront(0); },
+     [](App& a) {
+       a.localVolume.curved.clear();
+       a.localVolume.curvedStatus = "Curved illumination cancelled.";
+     },
+     [](const App& a) -> const std::string& { return a.localVolume.curvedStatus; },
+     kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
+    {"scattering",
+     [](const App& a) { return a.localVolume.scattering.running; },
+     [](App& a) { a.tickVolumeScattering(0); },
+     [](App& a) {
+       a.localVolume.scattering.reset();
+       a.localVolume.scatteringStatus = "Scattering capture cancelled.";
+     },
+     [](const App& a) -> const std::string& { return a.localVolume.scatteringStatus; },
+     kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
+    // The movie of the volume runs on with its window closed, like the encoder behind it.
+    {"movie",
+     [](const App& a) { return a.localVolume.exporting; },
+     [](App& a) { a.tickVolumeExport(); },
+     nullptr,
+     [](const App& a) -> const std::string& { return a.localVolume.status; },
+     kFieldStudyRules, StudyOnClose::kRunsOn},
+    {"radiation",
+     [](const App& a) { return a.volumeRadiationRunning(); },
+     [](App& a) { a.tickVolumeRadiation(); },
+     [](App& a) { a.cancelVolumeRadiation(); },
+     [](const App& a) -> const std::string& { return a.localVolume.radiationStatus; },
+     kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
+    {"feedback",
+     [](const App& a) { return a.localVolume.feedback.running; },
+     [](App& a) { a.tickVolumeFeedback(); },
+     [](App& a) { a.cancelVolumeFeedback(); },
+     [](const App& a) -> const std::string& { return a.localVolume.feedbackStatus; },
+     kFieldStudyRules, StudyOnClose::kEndsOnClose},
+    {"ports",
+     [](const App& a) { return a.volumePortsRunning(); },
+     [](App& a) { a.tickVolumePorts(); },
+     [](App& a) { a.cancelVolumePorts("Coupling measurement cancelled."); },
+     [](const App& a) -> const std::string& { return a.localVolume.coupling.currentModeStatus; },
+     kFieldStudyRules, StudyOnClose::kEndsOnClose},
+    {"receive",
+     [](const App& a) { return a.volumeReceiveRunning(); },
+     [](App& a) { a.tickVolumeReceive(); },
+     [](App& a) { a.cancelVolumeReceive("Receive measurement cancelled."); },
+     [](const App& a) -> const std::string& { return a.localVolume.receiving.receiveStatus; },
+     kFieldStudyRules, StudyOnClose::kEndsOnClose},
+    // The grid and pulse comparisons step grids of their own: an animation export may run beside.
+    {"grid comparison",
+     [](const App& a) { return a.localVolume.accuracy.gridComparison.running; },
+     [](App& a) { a.tickVolumeAccuracy(); },
+     [](App& a) {
+       a.localVolume.accuracy.gridComparison.stop();
+       a.localVolume.accuracy.accuracyStatus = "Grid comparison cancelled.";
+     },
+     [](const App& a) -> const std::string& { return a.localVolume.accuracy.accuracyStatus; },
+     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose},
+    {"pulse comparison",
+     [](const App& a) { return a.localVolume.accuracy.pulseComparison.running; },
+     [](App& a) { a.tickVolumeTransient(); },
+     [](App& a) {
+       VolumeAccuracyState& accuracy = a.localVolume.accuracy;
+       accuracy.pulseComparison.cancel();
+       accuracy.pulseResult = false;
+       accuracy.pulseStatus = "Pulse comparison cancelled.";
+     },
+     [](const App& a) -> const std::string& { return a.localVolume.accuracy.pulseStatus; },
+     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose},
+    // The coupled regions and their audit; the guided field solves its regions with the window
+    // closed.
+    {"coupled regions",
+     [](const App& a) { return a.localVolume.exchange.active() || a.localVolume.exchangeAudit.active(); },
+     [](App& a) { a.tickVolumeExchange(); },
+     [](App& a) {
+       if (!a.guidedFieldActive()) a.cancelExchangeStudies();
+     },
+     [](const App& a) -> const std::string& { return a.localVolume.exchangeStatus; },
+     kCoupledRule | kLocalStudyRule, StudyOnClose::kEndsWhileClosed},
+    {"guided field",
+     [](const App& a) { return a.guidedField.stage != 0; },
+     [](App& a) { a.tickGuidedField(); },
+     nullptr,
+     [](const App& a) -> const std::string& { return a.guidedField.status; },
+     kGuideRule, StudyOnClose::kRunsOn},
+    // The 2D measurements tick only while their own windows are open.
+    {"2D convergence",
+     [](const App& a) { return a.waveField.convergence.running; },
+     [](App& a) { a.tickConvergence(); },
+     nullptr,
+     [](const App& a) -> const std::string& { return a.waveField.convergence.status; },
+     kFieldStudyRules, StudyOnClose::kRunsOn},
+    {"2D scattering",
+     [](const App& a) { return a.waveField.fieldScattering.running; },
+     [](App& a) { a.tickScattering(); },
+     nullptr,
+     [](const App& a) -> const std::string& { return a.waveField.fieldScattering.status; },
+     kFieldStudyRules, StudyOnClose::kRunsOn},
+};
+
+}  // namespace
+
+std::span<const StudyRow> studyTable() { return kStudies; }
+
+const StudyRow* findStudyRow(std::string_view key) {
+  for (const StudyRow& row : kStudies)
+    if (key == row.key) return &row;
+  return nullptr;
+}
+
+bool studyRuleHolds(const App& app, uint32_t rule) {
+  return std::any_of(std::begin(kStudies), std::end(kStudies), [&](const StudyRow& row) {
+    return (row.rules & rule) != 0 && row.running(app);
+  });
+}
+
+void tickStudies(App& app) {
+  for (const StudyRow& row : kStudies) row.tick(app);
+}
+
+void endStudiesOfClosedWindow(App& app, bool justClosed) {
+  for (const StudyRow& row : kStudies) {
+    const bool ends = row.onClose == StudyOnClose::kEndsWhileClosed ||
+                      (justClosed && row.onClose == StudyOnClose::kEndsOnClose);
+    if (ends && row.running(app)) row.cancelOnClose(app);
+  }
+}
+
+}  // namespace pelk

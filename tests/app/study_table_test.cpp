@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/app_fixtures.hpp"
+#include "app/study_table.hpp"
+#include "message_of.hpp"
+#include "solver/radiation_measurement.hpp"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kExportStudyRefusal =
+    "Finish or cancel the running field study before exporting.";
+
+// A study made to look running the cheap way, by its record's own flag, and what that refuses.
+struct Case {
+  const char* key;
+  void (*start)(App&);
+  bool refusesExport;   // the animation export waits for it
+  bool countsAsStudy;   // anyStudyRunning: lessons, explorations, the volume movie wait
+  bool refusesRebuild;  // a rebuild of the local volume and the other local studies wait
+  bool coupled;         // exchangeBusy
+  bool guide;           // guidedFieldActive
+  StudyOnClose onClose;
+};
+
+const Case kCases[] = {
+    {"curved", [](App& a) { a.localVolume.curved.running = true; }, true, true, true, false, false,
+     StudyOnClose::kEndsWhileClosed},
+    {"scattering", [](App& a) { a.localVolume.scattering.running = true; }, true, true, true,
+     false, false, StudyOnClose::kEndsWhileClosed},
+    {"movie", [](App& a) { a.localVolume.exporting = true; }, true, true, true, false, false,
+     StudyOnClose::kRunsOn},
+    {"radiation",
+     [](App& a) {
+       a.localVolume.radiation = std::make_shared<RadiationMeasurement>();
+       a.localVolume.radiation->running = true;
+     },
+     true, true, true, false, false, StudyOnClose::kEndsWhileClosed},
+    {"feedback", [](App& a) { a.localVolume.feedback.running = true; }, true, true, true, false,
+     false, StudyOnClose::kEndsOnClose},
+    {"ports", [](App& a) { a.localVolume.coupling.currentModes.running = true; }, true, true, true,
+     false, false, StudyOnClose::kEndsOnClose},
+    {"receive", [](App& a) { a.localVolume.receiving.receive.running = true; }, true, true, true,
+     false, false, StudyOnClose::kEndsOnClose},
+    {"grid comparison", [](App& a) { a.localVolume.accuracy.gridComparison.running = true; },
+     false, true, true, false, false, StudyOnClose::kEndsOnClose},
+    {"pulse comparison", [](App& a) { a.localVolume.accuracy.pulseComparison.running = true; },
+     false, true, true, false, false, StudyOnClose::kEndsOnClose},
+    {"coupled regions", [](App& a) { a.localVolume.exchange.running = true; }, true, false, true,
+     true, false, StudyOnClose::kEndsWhileClosed},
+    {"guided field", [](App& a) { a.guidedField.stage = 2; }, false, false, false, false, true,
+     StudyOnClose::kRunsOn},
+    {"2D convergence", [](App& a) { a.waveField.convergence.running = true; }, true, true, true,
+     false, false, StudyOnClose::kRunsOn},
+    {"2D scattering", [](App& a) { a.waveField.fieldScattering.running = true; }, true, true,
+     true, false, false, StudyOnClose::kRunsOn},
+};
+
+const Case* caseOf(const StudyRow& row) {
+  for (const Case& c : kCases)
+    if (std::string(c.key) == row.key) return &c;
+  return nullptr;
+}
+
+// Calls f with an App on the test plan in which only that row's study runs.
+template <typename F>
+void forEachRunningStudy(F f) {
+  for (const StudyRow& row : studyTable()) {
+    const Case* c = caseOf(row);
+    if (!c) continue;
+    SCOPED_TRACE(row.key);
+    App app;
+    testing::loadTestPlan(app);
+    c->start(app);
+    f(app, row, *c);
+  }
+}
+
+TEST(StudyTable, EveryRowHasOneKeyAndEveryPart) {
+  for (const StudyRow& row : studyTable()) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(findStudyRow(row.key), &row);
+    EXPECT_TRUE(row.running && row.tick && row.status);
+    EXPECT_EQ(row.cancelOnClose != nullptr, row.onClose != StudyOnClose::kRunsOn);
+    EXPECT_NE(caseOf(row), nullptr) << "a study without its case below";
+  }
+  EXPECT_EQ(findStudyRow("no such study"), nullptr);
+}
+
+TEST(StudyTable, NothingRunningRefusesNothing) {
+  App app;
+  testing::loadTestPlan(app);
+  for (const StudyRow& row : studyTable()) EXPECT_FALSE(row.running(app)) << row.key;
+  EXPECT_FALSE(app.anyStudyRunning());
+  EXPECT_FALSE(app.localVolumeStudyRunning());
+  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_FALSE(app.guidedFieldActive());
+  EXPECT_FALSE(app.activityRefused());
+  EXPECT_FALSE(app.saveRefused());
+  EXPECT_NE(messageOf([&] { app.beginExport("/nonexistent/out.mp4"); }), kExportStudyRefusal);
+}
+
+TEST(StudyTable, ARunningStudyRefusesWhatItsRowBlocks) {
+  forEachRunningStudy([](App& app, const StudyRow& row, const Case& c) {
+    ASSERT_TRUE(row.running(app));
+    // The export asks for the coupled regions apart from the field studies.
+    EXPECT_EQ(app.fieldStudyRunning(), c.refusesExport && !c.coupled);
+    EXPECT_EQ(messageOf([&] { app.beginExport("/nonexistent/out.mp4"); }) == kExportStudyRefusal,
+              c.refusesExport);
+    EXPECT_EQ(app.anyStudyRunning(), c.countsAsStudy);
+    EXPECT_EQ(app.localVolumeStudyRunning(), c.refusesRebuild);
+    EXPECT_EQ(app.exchangeBusy(), c.coupled);
+    EXPECT_EQ(app.guidedFieldActive(), c.guide);
+    // Every study holds back a new activity and a save; only the guide lets a 2D measurement
+    // start beside it.
+    EXPECT_TRUE(app.activityRefused());
+    EXPECT_TRUE(app.saveRefused());
+    EXPECT_EQ(app.fieldMeasurementBlocked(), !c.guide);
+  });
+}
+
+TEST(StudyTable, ClosingTheLocalWindowEndsTheStudiesThatNeedIt) {
+  forEachRunningStudy([](App& app, const StudyRow& row, const Case& c) {
+    // A frame with the window still closed ends only what may not run without it.
+    endStudiesOfClosedWindow(app, false);
+    EXPECT_EQ(row.running(app), c.onClose != StudyOnClose::kEndsWhileClosed);
+    endStudiesOfClosedWindow(app, true);
+    EXPECT_EQ(row.running(app), c.onClose == StudyOnClose::kRunsOn);
+    if (c.onClose != StudyOnClose::kRunsOn)
+      EXPECT_NE(row.status(app).find("cancelled"), std::string::npos) << row.status(app);
+    EXPECT_EQ(app.anyStudyRunning() || app.exchangeBusy() || app.guidedFieldActive(),
+              c.onClose == StudyOnClose::kRunsOn);
+  });
+}
+
+// The guided field solves its coupled regions with the window closed: they stay.
+TEST(StudyTable, TheGuideKeepsItsCoupledRegionsWhenTheWindowCloses) {
+  App app;
+  testing::loadTestPlan(app);
+  app.guidedField.stage = 2;
+  app.localVolume.exchange.running = true;
+  endStudiesOfClosedWindow(app, true);
+  EXPECT_TRUE(app.exchangeBusy());
+  EXPECT_TRUE(app.guidedFieldActive());
+  app.localVolume.exchange.running = false;
+}
+
+}  // namespace
+}  // namespace pelk
