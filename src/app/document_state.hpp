@@ -56,5 +56,7 @@ bool touchesLockedElement(const Project& before, const Project& after);
 nlohmann::json elementGeometryMap(const Project& project);
 // One short line, in the interface language, for the change from before to after.
 std::string describeEdit(const Project& before, const Project& after);
+// `projectToJson` of the project as of this frame's first call.
+const std::string& frameProjectJson(DocumentState& document);
 
 }  // namespace pelk
