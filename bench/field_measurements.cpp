@@ -42,7 +42,7 @@ int main() {
   app.renderer.initialize(context);
   fmt::print("compute engine: {}\n", pelk::computeEngineName(app.renderer.computeEngine));
   app.document.project = pelk::apartmentSample();
-  app.discardEdit();
+  discardEdit(app.document);
   app.renderer.coverageBounds = pelk::coverageBounds(app.document.project, std::nullopt);
   app.viewSettings.field = true;
   app.viewSettings.fieldSettings.electromagnetic = true;  // the comparison's one requirement

@@ -105,7 +105,7 @@ int main() {
                app->renderer.computeEngine == pelk::ComputeEngine::cpu ? "CPU" : "GPU",
                std::thread::hardware_concurrency());
     app->document.project = pelk::apartmentSample();
-    app->discardEdit();
+    discardEdit(app->document);
     app->updateField();
     run(*app, "apartment, pulse fronts over the coverage", folder.path);
     app->video.exportView = 1;

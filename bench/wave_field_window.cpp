@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   pelk::App& app = *session.app;
   if (window) app.shell.mainWindow = &session.context;
   app.document.project = pelk::apartmentSample();
-  app.discardEdit();
+  discardEdit(app.document);
   app.mainWindow.activityChooserOpen = false;
   app.mainWindow.viewMode = view == "plan" ? 0 : view == "3d" ? 1 : 2;
   app.plan.showCoverage = true;

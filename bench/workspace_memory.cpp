@@ -135,7 +135,7 @@ int runStep(const std::string& step, const fs::path& path, bool changeGuide) {
     return 0;
   }
   if (changeGuide) app.guidedField.quality = app.guidedField.quality == 0 ? 1 : 0;
-  app.setRecoveryDirectory(recovery);
+  setRecoveryDirectory(app.recovery, recovery);
   if (step == "save") {
     s = beginStep(base);
     const bool saved = app.saveProjectAs(path);

@@ -29,6 +29,4 @@ std::vector<WindowFlag> App::windowFlags() {
   };
 }
 
-void App::clearPreferencesPath() { preferences.preferencesPath.clear(); }
-
 }  // namespace pelk

@@ -24,6 +24,7 @@
 #include "app/inspector_state.hpp"
 #include "app/lessons_state.hpp"
 #include "app/main_window_state.hpp"
+#include "app/plan_picking.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/preferences_state.hpp"
 #include "app/radio_map_view_state.hpp"
@@ -83,8 +84,6 @@ struct WindowFlag {
   std::string_view name;
   bool& open;
 };
-
-constexpr size_t kMaxUndoEntries = 150;
 
 inline constexpr const char* kLockedElementStatus =
     "This element is locked. Unlock it in the scene selector first.";
@@ -222,22 +221,15 @@ struct App {
   // Preferences and named workspace layouts (src/app/preferences.cpp, workspace_layouts.cpp).
   // Never fails: whatever cannot be read leaves the defaults.
   void loadPreferences(const std::filesystem::path& path);
-  void readPreferenceValues(const nlohmann::json& value);
   // True when the file was replaced, or when there is no path (nothing is written).
   bool savePreferences();
   nlohmann::json captureLayout();
-  static bool isValidLayout(const nlohmann::json& value);
   // Text scale, layout reset and a restored layout; between frames, before the next one begins.
   void applyPendingLayout();
 
   // Automatic recovery copies (src/app/app_recovery.cpp, recovery_store.cpp).
-  void setRecoveryDirectory(const std::filesystem::path& folder);
   // Forced, it checks at once and waits for the copy.
   void tickRecovery(bool force);
-  // Takes over a copy its worker finished (waiting for it when asked).
-  void collectRecoveryCopy(bool wait);
-  void refreshRecoveryList();
-  void recoveryWindow();
   // Opens a copy as an unsaved project once the save question allows; a copy that cannot be
   // opened gives kRecoveryCopyUnopenable.
   void restoreRecovery(const std::filesystem::path& copy);
@@ -246,13 +238,9 @@ struct App {
   // The copy written for the last-resort handler; throws when none could be written.
   std::filesystem::path emergencyRecoverySave();
 
-  // "Trace a floor plan", drawn every frame while `tracing.tracingLayer.windowOpen` is set.
-  void tracingWindow();
 
   // The 22 flags in their fixed order; the references live as long as the App.
   std::vector<WindowFlag> windowFlags();
-  // Saving preferences then writes nothing and reports success.
-  void clearPreferencesPath();
 
   // Busy rules: which running activities refuse which operation. The studies count in them by
   // their rows of the study table (app/study_table.hpp).
@@ -273,23 +261,12 @@ struct App {
   bool shortcutsRefused() const;       // keyboard shortcuts
   bool studyWindowsDisabled() const;   // floating study windows
 
-  // The edit protocol: beginEdit, change the project in place, changed, commitEdit when the
-  // gesture ends.
-  void beginEdit();
+  // The edit protocol's check (the rest is beside `DocumentState`): validates the changed
+  // project and refuses a change of a locked element.
   void changed();
-  void commitEdit();
-  // After the inspector panel: performs the rollback refused while the panel was drawn.
-  void applyDeferredRollback();
-  // Drops a pending edit and takes the current project as the valid base of later edits.
-  void discardEdit();
-  bool isLocked(std::string_view id) const;
-  static bool touchesLockedElement(const Project& before, const Project& after);
-  static nlohmann::json elementGeometryMap(const Project& project);
 
   void undo();
   void redo();
-  // One short line, in the interface language, for the change from before to after.
-  static std::string describeEdit(const Project& before, const Project& after);
 
   // Writes the project and the workspace; throws on refusal or failure of the safe save.
   void saveProjectTo(const std::filesystem::path& target);
@@ -323,17 +300,8 @@ struct App {
   void tickTracing();
   void floorPlanDialog();
 
-  // Selection (src/app/app_selection.cpp); see `SelectionState`. Membership is by identifier
-  // whatever the kind.
-  void clearSelection();
+  // Selection (src/app/app_selection.cpp; its one-record commands are beside `SelectionState`).
   void select(ElementKind kind, int32_t index, const std::string& id);
-  void toggleSelection(const ElementRef& ref);
-  void resolveSelection();
-  bool isSelected(std::string_view id) const;
-  bool selectionHasWall() const;
-  std::string selectedElementId() const;
-  // The name of a furniture object, emitter or receiver; null for other kinds or none found.
-  std::string* findElementName(ElementKind kind, std::string_view id);
   // A click on a scene selector row; Shift extends from the anchor, Ctrl toggles.
   void sceneSelectorClick(const ElementRef& ref, int32_t index);
   // Where the selected element stands, for labels and the scene selector: plan point, height,
@@ -345,12 +313,7 @@ struct App {
     std::string label;
   };
   std::optional<ElementAnchor> selectedElementAnchor() const;
-  // Points (plan x, height, plan y) enclosing the selection.
-  std::vector<glm::vec3> selectionShapes() const;
 
-  // Picking and snapping at the current plan zoom.
-  int32_t nearestWall(PlanPoint p) const;
-  PlanPoint snapPoint(PlanPoint p, bool wallMode) const;
   // The vertical mouse movement (px, downward positive) of a middle-button drag held by this
   // canvas (0 plan, 1 3D).
   float canvasMiddleDrag(int32_t canvas, bool hovered);
@@ -435,10 +398,9 @@ struct App {
   bool saveProjectAs(const std::filesystem::path& target);
   // File dialogs: the desktop's answer (empty: cancelled), or nothing when it has no dialog and
   // PELK's own file browser opens instead; the browser then gives the path the user accepts to
-  // `later`. The browser is drawn by fileBrowserWindow among the floating windows.
+  // `later`. The browser is drawn by `fileBrowserWindow` among the floating windows.
   std::optional<std::filesystem::path> chooseFile(
       FileDialogRequest request, std::function<void(const std::filesystem::path&)> later);
-  void fileBrowserWindow();
 
   // The main window (src/ui): `frame` runs once per interface frame between the interface
   // library's frame start and its rendering; the others are its parts, drawn inside the main

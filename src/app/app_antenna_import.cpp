@@ -8,15 +8,15 @@ void App::importPatternFile(const std::filesystem::path& path) {
   Project copy = document.project;
   attachAntennaPattern(copy, readAntennaPattern(path));
 
-  commitEdit();
-  beginEdit();
+  commitEdit(document);
+  beginEdit(document);
   plan.armedObjectKind = -1;
   document.project = std::move(copy);
   document.project.refreshAutomaticNames(translate);
   changed();
   if (!document.editPending || document.lockRollbackDeferred)
     return;      // refused: changed set its own status
-  commitEdit();  // the import is one undo step
+  commitEdit(document);  // the import is one undo step
   mainWindow.status = "Antenna pattern imported. Feed power and losses are unchanged.";
 }
 

@@ -8,7 +8,6 @@
 #include <source_location>
 
 #include "app/app.hpp"
-#include "app/selection_reset.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
@@ -74,7 +73,7 @@ void App::addEmitter() {
     return;
   }
   if (document.project.emitterCount() >= kMaxEmitters) return;
-  beginEdit();
+  beginEdit(document);
   Source copy = document.project.selectedEmitter();
   copy.radiationPattern.reset();
   copy.localRegion.reset();
@@ -89,7 +88,7 @@ void App::addEmitter() {
   document.project.extraSources.push_back(std::move(copy));
   document.project.activeEmitter = index;
   changed();
-  commitEdit();
+  commitEdit(document);
 }
 
 void App::placeReceiver(PlanPoint q) {
@@ -104,7 +103,7 @@ void App::placeReceiver(PlanPoint q) {
   fresh.position = {q.x, q.y, 1.2f};
   document.project.currentReceiver = std::move(fresh);
   document.project.hasReceiver = true;
-  clearSelectionIndices(*this);
+  clearSelectionIndices(selection);
   selection.selectedId = document.project.currentReceiver.id;
 }
 
@@ -129,15 +128,15 @@ void App::removeEmitter() {
     mainWindow.status = reportError(failure.what(), std::source_location::current());
     return;
   }
-  beginEdit();
+  beginEdit(document);
   document.project = std::move(next);
   changed();
-  commitEdit();
+  commitEdit(document);
 }
 
 void App::removeReceiver() {
   if (!document.project.hasReceiver) return;
-  beginEdit();
+  beginEdit(document);
   selection.selectedId.clear();
   if (document.project.extraReceivers.empty()) {
     document.project.hasReceiver = false;
@@ -147,40 +146,41 @@ void App::removeReceiver() {
     document.project.extraReceivers.pop_back();
   }
   changed();
-  commitEdit();
+  commitEdit(document);
 }
 
 bool App::deleteElement(ElementKind kind, const std::string& id) {
-  const bool found = kind == ElementKind::wall      ? hasId(document.project.walls, id)
-                     : kind == ElementKind::opening ? hasId(document.project.openings, id)
-                                                    : findElementName(kind, id) != nullptr;
+  const bool found = kind == ElementKind::wall ? hasId(document.project.walls, id)
+                     : kind == ElementKind::opening
+                         ? hasId(document.project.openings, id)
+                         : findElementName(document.project, kind, id) != nullptr;
   if (!found) return false;
   const bool hostsLocked =
       kind == ElementKind::wall &&
       std::any_of(document.project.openings.begin(), document.project.openings.end(),
-                  [&](const Opening& o) { return o.wall == id && isLocked(o.id); });
-  if (isLocked(id) || hostsLocked) {
+                  [&](const Opening& o) { return o.wall == id && isLocked(document, o.id); });
+  if (isLocked(document, id) || hostsLocked) {
     mainWindow.status = kLockedElementStatus;
     return false;
   }
-  commitEdit();
-  beginEdit();
+  commitEdit(document);
+  beginEdit(document);
   switch (kind) {
     case ElementKind::wall:
       eraseWallWithOpenings(document.project, id);
       changed();
-      commitEdit();
+      commitEdit(document);
       break;
     case ElementKind::opening:
       std::erase_if(document.project.openings, [&](const Opening& o) { return o.id == id; });
       changed();
-      commitEdit();
+      commitEdit(document);
       break;
     case ElementKind::furniture:
       std::erase_if(document.project.furniture,
                     [&](const FurnitureObject& f) { return f.id == id; });
       changed();
-      commitEdit();
+      commitEdit(document);
       break;
     case ElementKind::emitter:
       document.project.activeEmitter = emitterIndex(document.project, id);
@@ -193,7 +193,7 @@ bool App::deleteElement(ElementKind kind, const std::string& id) {
         document.project.primarySource.visible = false;
         document.project.activeEmitter = 0;
         changed();
-        commitEdit();
+        commitEdit(document);
       }
       break;
     case ElementKind::receiver:
@@ -207,9 +207,9 @@ bool App::deleteElement(ElementKind kind, const std::string& id) {
   // that part is undone too, so a failed delete changes nothing.
   if (document.editPending && !(document.deferLockRollback && document.lockRollbackDeferred)) {
     document.project = std::move(document.editBefore);
-    discardEdit();
+    discardEdit(document);
   }
-  clearSelectionIndices(*this);
+  clearSelectionIndices(selection);
   selection.selectedId.clear();
   plan.canvasDrag = 0;
   selection.multiSelection.clear();
@@ -221,22 +221,23 @@ void App::deleteSelection() {
     editSelection(SelectionEditMode::remove, {0.0f, 0.0f});
     return;
   }
-  if (document.project.hasReceiver && selectedElementId() == document.project.currentReceiver.id) {
+  if (document.project.hasReceiver &&
+      selectedElementId(selection, document.project) == document.project.currentReceiver.id) {
     removeReceiver();
     return;
   }
   if (validIndex(document.project.furniture, selection.selectedFurniture)) {
-    beginEdit();
+    beginEdit(document);
     document.project.furniture.erase(document.project.furniture.begin() +
                                      selection.selectedFurniture);
     selection.selectedFurniture = -1;
     plan.canvasDrag = 0;
   } else if (validIndex(document.project.openings, selection.selectedOpening)) {
-    beginEdit();
+    beginEdit(document);
     document.project.openings.erase(document.project.openings.begin() + selection.selectedOpening);
     selection.selectedOpening = -1;
   } else if (validIndex(document.project.walls, selection.selectedWall)) {
-    beginEdit();
+    beginEdit(document);
     const std::string id = document.project.walls[selection.selectedWall].id;
     eraseWallWithOpenings(document.project, id);
     selection.selectedWall = -1;
@@ -244,11 +245,11 @@ void App::deleteSelection() {
     return;
   }
   changed();
-  commitEdit();
+  commitEdit(document);
 }
 
 bool App::renameElement(ElementKind kind, const std::string& id, std::string_view text) {
-  std::string* name = findElementName(kind, id);
+  std::string* name = findElementName(document.project, kind, id);
   const std::string_view trimmed = trimBlanks(text);
   if (!name || trimmed.empty() || !isValidUtf8(trimmed)) return false;
   if (trimmed.size() > (kind == ElementKind::emitter ? kMaxEmitterNameBytes : kMaxElementNameBytes))
@@ -260,14 +261,14 @@ bool App::renameElement(ElementKind kind, const std::string& id, std::string_vie
                          object != document.project.furniture.end() && object->automaticName;
   if (*name == trimmed && !automatic) return true;
   const std::string newName(trimmed);
-  commitEdit();
-  beginEdit();
-  *findElementName(kind, id) = newName;
+  commitEdit(document);
+  beginEdit(document);
+  *findElementName(document.project, kind, id) = newName;
   if (kind == ElementKind::furniture)
     for (FurnitureObject& f : document.project.furniture)
       if (f.id == id) f.automaticName = false;
   changed();
-  commitEdit();
+  commitEdit(document);
   return true;
 }
 
@@ -291,8 +292,8 @@ bool App::renameRoom(int32_t room, std::string_view text) {
   if (note != document.project.notes.end() && note->text == trimmed) return true;
   const auto at = note - document.project.notes.begin();
   const PlanPoint label = target.label;
-  commitEdit();
-  beginEdit();
+  commitEdit(document);
+  beginEdit(document);
   if (note == document.project.notes.end()) {
     PlanNote added;
     added.id = newUuid();
@@ -304,19 +305,19 @@ bool App::renameRoom(int32_t room, std::string_view text) {
     document.project.notes[at].text = std::string(trimmed);
   }
   changed();
-  commitEdit();
+  commitEdit(document);
   return true;
 }
 
 void App::setElementsLocked(const std::vector<ElementRef>& elements, bool lock) {
-  commitEdit();
-  beginEdit();
+  commitEdit(document);
+  beginEdit(document);
   for (const ElementRef& element : elements) {
     std::erase(document.project.lockedElements, element.id);
     if (lock) document.project.lockedElements.push_back(element.id);
   }
   changed();
-  commitEdit();
+  commitEdit(document);
 }
 
 bool App::resizeWall(const Wall& wall, float length) {
@@ -337,14 +338,14 @@ bool App::resizeWall(const Wall& wall, float length) {
     mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
-  beginEdit();
+  beginEdit(document);
   for (size_t i = 0; i < document.project.walls.size(); ++i) {
     document.project.walls[i].a = resized.walls[i].a;
     document.project.walls[i].b = resized.walls[i].b;
   }
   changed();
   const bool accepted = changeAccepted(*this);
-  commitEdit();
+  commitEdit(document);
   return accepted;
 }
 

@@ -13,18 +13,18 @@ void App::cancelInteraction() {
   plan.armedObjectKind = -1;
   if (plan.selectionDrag.dragging && plan.selectionDrag.start) {
     document.project = std::move(*plan.selectionDrag.start);
-    discardEdit();
+    discardEdit(document);
     document.editChanged = false;
     coverage.fieldDirty = true;
   }
   plan.selectionDrag.dragging = false;
   plan.selectionDrag.marquee = false;
   plan.selectionDrag.start.reset();
-  if (plan.canvasDrag == 0) clearSelection();
+  if (plan.canvasDrag == 0) clearSelection(selection, selector);
   // Emitters, receivers, wall ends and openings stay where the drag left them.
   if (plan.canvasDrag >= kFirstFurnitureDrag && plan.canvasDrag <= kLastFurnitureDrag) {
     if (document.editPending) document.project = std::move(document.editBefore);
-    discardEdit();
+    discardEdit(document);
     document.editChanged = false;
     coverage.fieldDirty = true;
     plan.canvasDrag = 0;

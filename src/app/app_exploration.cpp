@@ -225,7 +225,7 @@ void App::startExploration(int32_t kind) {
   ExplorationState& s = exploration;
   if (!s.jobs.empty() || explorationBusy())
     refuse("Finish the current study, export or lesson first.");
-  commitEdit();
+  commitEdit(document);
 
   const bool everyEmitter = kind == ExplorationStudy::roomReport ||
                             (kind == ExplorationStudy::routeWalk && s.walkAllSources);

@@ -67,7 +67,7 @@ void App::beginExport(const std::filesystem::path& destination) {
   }
   if (!renderer.context) throw std::runtime_error(kNoDeviceRefusal);
 
-  commitEdit();
+  commitEdit(document);
   if (!combinedField) {
     if (coverage.fieldDirty) updateField();
     if (!coverage.receptionError.empty()) throw std::runtime_error(coverage.receptionError);

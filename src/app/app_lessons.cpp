@@ -18,7 +18,7 @@ constexpr int32_t kFirstInspectionTool = 6;  // "Inspect reception"
 
 // Scenes 4 to 6 show RF paths or the local field instead of the 2D field.
 void leaveWaveField(App& app) {
-  app.commitEdit();
+  commitEdit(app.document);
   app.viewSettings.field = false;
   app.waveField.fieldLoop = false;
   app.waveField.fieldTime = 0.0f;
@@ -29,7 +29,7 @@ void leaveWaveField(App& app) {
 void App::startLesson(int32_t lesson) {
   if (!exploration.jobs.empty() || explorationBusy())
     throw std::runtime_error("Finish the active study first.");
-  commitEdit();
+  commitEdit(document);
   LessonSandbox& s = lessons.lessonSandbox;
   s.project = document.project;
   s.viewSettings = viewSettings;
@@ -93,7 +93,7 @@ void App::loadExperiment(int32_t scene) {
     view.heightSlice = false;
     coverage.fieldDirty = true;
   }
-  commitEdit();
+  commitEdit(document);
   view.field = true;
   waveField.fieldTime = 0.0f;
   waveField.fieldPlaying = true;
@@ -176,7 +176,7 @@ bool App::applyLessonChange(const std::function<void(Project&)>& change) {
     return false;
   }
   document.project = std::move(copy);
-  discardEdit();  // the sandbox keeps no history of the lesson's controls
+  discardEdit(document);  // the sandbox keeps no history of the lesson's controls
   document.planGeometry = PlanGeometryCache{};
   coverage.fieldDirty = true;
   return true;

@@ -44,7 +44,7 @@ void App::activateLiveField() {
   liveFieldDisplay.staleCheck = liveFieldSnapshotText();
   v.liveFieldActive = true;
   liveFieldDisplay.status = kLiveFieldShown;
-  commitEdit();
+  commitEdit(document);
   viewSettings.field = false;
   waveField.fieldTime = 0.0f;
   waveField.fieldPlaying = false;

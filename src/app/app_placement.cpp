@@ -53,15 +53,15 @@ void App::applyPlacementResult() {
     throw std::runtime_error("Complete a placement study first.");
   if (projectToJson(document.project) != s.placementIdentity)
     throw std::runtime_error("The plan has changed since the placement study. Run the study again.");
-  if (!document.project.hasEmitter || isLocked(document.project.selectedEmitter().id))
+  if (!document.project.hasEmitter || isLocked(document, document.project.selectedEmitter().id))
     throw std::runtime_error("This element is locked. Unlock it in the scene selector first.");
   const TargetReception& chosen = s.ranking.at(std::size_t(s.selectedCandidate));
   if (chosen.valid != chosen.total)
     throw std::runtime_error("This location has unavailable receiver targets.");
-  beginEdit();
+  beginEdit(document);
   document.project.selectedEmitter().pos = chosen.point;
   changed();
-  commitEdit();
+  commitEdit(document);
   s.status = "Router moved. Undo restores its previous location. Recompute other studies.";
 }
 

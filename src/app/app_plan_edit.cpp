@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/selection_reset.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
 
@@ -30,14 +29,14 @@ void App::placeObject(PlanPoint q) {
     return;
   }
   if (!canAddElement(document.project, ElementKind::furniture)) return;
-  commitEdit();
-  beginEdit();
+  commitEdit(document);
+  beginEdit(document);
   const int32_t index = placeCatalogObject(document.project, plan.armedObjectKind, q, translate);
   changed();
   const bool accepted = document.editPending;
-  commitEdit();
+  commitEdit(document);
   selection.multiSelection.clear();
-  clearSelectionIndices(*this);
+  clearSelectionIndices(selection);
   selection.selectedId.clear();
   if (accepted && index >= 0) {
     selection.selectedFurniture = index;

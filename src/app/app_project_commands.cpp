@@ -32,7 +32,7 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
     app.recovery.recoveryMessage = kBackupFailed;
     return;
   }
-  app.refreshRecoveryList();  // an open "Recover a project" window lists the new copy
+  refreshRecoveryList(app.recovery);  // an open "Recover a project" window lists the new copy
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void App::loadFile() {
 }
 
 bool App::saveFile(bool saveAs, std::function<void()> thenSaved) {
-  commitEdit();
+  commitEdit(document);
   if (!saveAs && !document.projectPath.empty()) return saveProjectAs(document.projectPath);
   const auto path = chooseFile(projectFileRequest(true),
                                [this, thenSaved](const std::filesystem::path& target) {
@@ -96,7 +96,7 @@ bool App::saveFile(bool saveAs, std::function<void()> thenSaved) {
 }
 
 bool App::saveProjectAs(const std::filesystem::path& target) {
-  commitEdit();
+  commitEdit(document);
   try {
     // A refused save touches nothing, the recovery store included.
     if (saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);

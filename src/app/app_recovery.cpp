@@ -26,45 +26,11 @@ constexpr double kRecoveryIntervalSeconds = 60.0;
 // The sum of the interface frames' durations: it stands still while no frame runs.
 double interfaceTime() { return ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0; }
 
-// The label of a copy written then; nothing when it cannot be read. Only out-of-memory failures
-// escape.
-std::optional<std::string> recoveryLabel(const fs::path& copy, fs::file_time_type written) {
-  try {
-    JsonInputRules rules;
-    rules.maxDepth = 128;
-    rules.ignoreTrailingText = true;
-    rules.keptMembers = {"name"};
-    const json value = parseJsonInput(readFileBytes(copy, kMaxProjectFileBytes), rules);
-    if (!value.is_object()) return std::nullopt;
-    std::string_view name = "PELK";
-    if (const auto found = value.find("name"); found != value.end()) {
-      if (!found->is_string()) return std::nullopt;
-      name = found->get_ref<const std::string&>();
-    }
-    return recoveryLabelText(name, written);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
-
-void App::setRecoveryDirectory(const fs::path& folder) {
-  try {
-    recovery.recoveryStore.reset();  // its marker stays
-    recovery.recoveryStore.emplace(folder);
-    recovery.recoveryWindowOpen = hasStaleRecoverySession(folder);
-    refreshRecoveryList();
-  } catch (const std::exception&) {
-    recovery.recoveryMessage = kRecoveryUnavailable;
-  }
-}
 
 void App::tickRecovery(bool force) {
   if (!recovery.recoveryStore) return;
-  collectRecoveryCopy(false);
+  collectRecoveryCopy(recovery, false);
   const double now = interfaceTime();
   if (!force && now - recovery.lastRecoveryCheck < kRecoveryIntervalSeconds) return;
   recovery.lastRecoveryCheck =
@@ -80,7 +46,7 @@ void App::tickRecovery(bool force) {
   // One copy at a time; a forced check wants the state of this moment.
   if (recovery.pendingRecoveryCopy) {
     if (!force) return;
-    collectRecoveryCopy(true);
+    collectRecoveryCopy(recovery, true);
   }
   try {
     // The frame only takes the snapshot; serialising and writing a large project is the worker's.
@@ -103,63 +69,7 @@ void App::tickRecovery(bool force) {
     recovery.recoveryMessage = kRecoveryFailed;
     return;
   }
-  if (force) collectRecoveryCopy(true);
-}
-
-void App::collectRecoveryCopy(bool wait) {
-  if (!recovery.pendingRecoveryCopy) return;
-  std::future<RecoveryCopyResult>& pending = recovery.pendingRecoveryCopy->result;
-  if (!wait && pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  RecoveryCopyResult result = pending.get();
-  const std::int32_t number = recovery.pendingRecoveryCopy->number;
-  recovery.pendingRecoveryCopy.reset();
-  if (result.failed) {
-    recovery.recoveryMessage =
-        kRecoveryFailed;  // the fingerprint stays: the next check tries again
-    return;
-  }
-  if (!result.copy) {
-    // Nothing changed: the number goes back unless another copy took one since.
-    if (recovery.recoveryStore && recovery.recoveryStore->copyCount == number)
-      --recovery.recoveryStore->copyCount;
-    return;
-  }
-  recovery.recoveryFingerprint = std::move(result.fingerprint);
-  // The new copy's label is known: the list does not read the copy back to find it.
-  recovery.recoveryLabelSources[*result.copy] = {result.written, std::move(result.label)};
-  refreshRecoveryList();
-  recovery.recoveryMessage.clear();
-}
-
-void App::refreshRecoveryList() {
-  recovery.recoveryLabels.clear();
-  if (!recovery.recoveryStore) {
-    recovery.recoveryCopies.clear();
-    return;
-  }
-  try {
-    recovery.recoveryCopies = listRecoveryCopies(recovery.recoveryStore->folder);
-    std::map<fs::path, RecoveryLabelSource> sources;
-    for (const fs::path& copy : recovery.recoveryCopies) {
-      std::error_code error;
-      const fs::file_time_type written = fs::last_write_time(copy, error);
-      const auto known = recovery.recoveryLabelSources.find(copy);
-      RecoveryLabelSource source;
-      if (!error && known != recovery.recoveryLabelSources.end() &&
-          known->second.written == written) {
-        source = known->second;
-      } else {
-        source = {written, error ? std::nullopt : recoveryLabel(copy, written)};
-      }
-      // The unreadable text is taken in the language of this moment.
-      recovery.recoveryLabels[copy] =
-          source.label ? *source.label : translate(kUnreadableRecoveryCopy);
-      sources[copy] = std::move(source);
-    }
-    recovery.recoveryLabelSources = std::move(sources);
-  } catch (const std::exception&) {
-    recovery.recoveryMessage = kRecoveryUnavailable;
-  }
+  if (force) collectRecoveryCopy(recovery, true);
 }
 
 void App::restoreRecovery(const fs::path& copy) {

@@ -2,52 +2,15 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/selection_reset.hpp"
 #include "i18n/translation.hpp"
-#include "model/picking.hpp"
 
 namespace pelk {
-namespace {
-
-constexpr float kWallPickRadiusPx = 12.0f;
-constexpr float kSnapRadiusPx = 10.0f;
-
-// Back to the selection tool with no wall chain, two-point tool or drag half done.
-void abandonTools(App& app) {
-  app.plan.tool = 0;
-  app.plan.wallChainActive = false;
-  app.plan.measureStarted = false;
-  app.plan.canvasDrag = 0;
-}
-
-template <typename List>
-int32_t indexOfId(const List& list, std::string_view id) {
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].id == id) return static_cast<int32_t>(i);
-  return -1;
-}
-
-template <typename List>
-const std::string* idAt(const List& list, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
-  return &list[index].id;
-}
-
-}  // namespace
-
-void App::clearSelection() {
-  selection.multiSelection.clear();
-  selector.selectionAnchor.clear();
-  clearSelectionIndices(*this);
-  selection.selectedId.clear();
-}
-
 void App::select(ElementKind kind, int32_t index, const std::string& id) {
   selection.multiSelection.clear();
-  commitEdit();
-  clearSelectionIndices(*this);
+  commitEdit(document);
+  clearSelectionIndices(selection);
   selection.selectedId = id;
-  abandonTools(*this);
+  abandonTools(plan);
   switch (kind) {
     case ElementKind::wall:
       selection.selectedWall = index;
@@ -61,19 +24,19 @@ void App::select(ElementKind kind, int32_t index, const std::string& id) {
       break;
     case ElementKind::emitter:
       if (index != document.project.activeEmitter) {
-        beginEdit();
+        beginEdit(document);
         document.project.activeEmitter = index;
         changed();
-        commitEdit();
+        commitEdit(document);
       }
       inspector.openEmitterSection = true;
       break;
     case ElementKind::receiver:
       if (index > 0 && index < document.project.receiverCount()) {
-        beginEdit();
+        beginEdit(document);
         document.project.activateReceiver(index);
         changed();
-        commitEdit();
+        commitEdit(document);
       }
       inspector.openReceiverSection = true;
       break;
@@ -84,85 +47,6 @@ void App::select(ElementKind kind, int32_t index, const std::string& id) {
     case ElementKind::dimension:
       inspector.openAnnotationSection = true;
       break;
-  }
-}
-
-void App::resolveSelection() {
-  clearSelectionIndices(*this);
-  selection.selectedId.clear();
-  if (selection.multiSelection.size() == 1) {
-    const ElementRef& only = selection.multiSelection.front();
-    selection.selectedId = only.id;
-    switch (only.kind) {
-      case ElementKind::wall:
-        selection.selectedWall = indexOfId(document.project.walls, only.id);
-        break;
-      case ElementKind::opening:
-        selection.selectedOpening = indexOfId(document.project.openings, only.id);
-        break;
-      case ElementKind::furniture:
-        selection.selectedFurniture = indexOfId(document.project.furniture, only.id);
-        break;
-      case ElementKind::note:
-        selection.selectedNote = indexOfId(document.project.notes, only.id);
-        break;
-      default:
-        break;
-    }
-  }
-  abandonTools(*this);
-}
-
-void App::toggleSelection(const ElementRef& ref) {
-  if (selection.multiSelection.empty()) {
-    const std::string single = selectedElementId();
-    if (!single.empty())
-      for (const ElementRef& element : elementList(document.project))
-        if (element.id == single) selection.multiSelection.push_back(element);
-  }
-  if (isSelected(ref.id))
-    std::erase_if(selection.multiSelection,
-                  [&](const ElementRef& entry) { return entry.id == ref.id; });
-  else
-    selection.multiSelection.push_back(ref);
-  resolveSelection();
-}
-
-bool App::isSelected(std::string_view id) const {
-  return std::any_of(selection.multiSelection.begin(), selection.multiSelection.end(),
-                     [&](const ElementRef& entry) { return entry.id == id; });
-}
-
-bool App::selectionHasWall() const {
-  return std::any_of(selection.multiSelection.begin(), selection.multiSelection.end(),
-                     [](const ElementRef& entry) { return entry.kind == ElementKind::wall; });
-}
-
-std::string App::selectedElementId() const {
-  for (const std::string* id : {idAt(document.project.walls, selection.selectedWall),
-                                idAt(document.project.openings, selection.selectedOpening),
-                                idAt(document.project.furniture, selection.selectedFurniture),
-                                idAt(document.project.notes, selection.selectedNote)})
-    if (id) return *id;
-  return selection.selectedId;
-}
-
-std::string* App::findElementName(ElementKind kind, std::string_view id) {
-  switch (kind) {
-    case ElementKind::furniture:
-      for (FurnitureObject& object : document.project.furniture)
-        if (object.id == id) return &object.name;
-      return nullptr;
-    case ElementKind::emitter:
-      for (int32_t i = 0; i < document.project.emitterCount(); ++i)
-        if (document.project.emitter(i).id == id) return &document.project.emitter(i).name;
-      return nullptr;
-    case ElementKind::receiver:
-      for (int32_t i = 0; i < document.project.receiverCount(); ++i)
-        if (document.project.receiver(i).id == id) return &document.project.receiver(i).name;
-      return nullptr;
-    default:
-      return nullptr;
   }
 }
 
@@ -177,42 +61,18 @@ void App::sceneSelectorClick(const ElementRef& ref, int32_t index) {
     if (anchor != selector.selectorRows.end() && clicked != selector.selectorRows.end()) {
       if (!input.ctrl) selection.multiSelection.clear();
       for (auto row = std::min(anchor, clicked); row <= std::max(anchor, clicked); ++row)
-        if (!isSelected(row->id)) selection.multiSelection.push_back(*row);
-      resolveSelection();
+        if (!isSelected(selection, row->id)) selection.multiSelection.push_back(*row);
+      resolveSelection(selection, plan, document.project);
       return;
     }
   }
   if (input.ctrl) {
-    toggleSelection(ref);
+    toggleSelection(selection, plan, document.project, ref);
   } else {
     select(ref.kind, index, ref.id);
     selection.multiSelection = {ref};
   }
   selector.selectionAnchor = ref.id;
-}
-
-std::vector<glm::vec3> App::selectionShapes() const {
-  if (selection.multiSelection.empty()) {
-    const std::string single = selectedElementId();
-    return selectionPoints(document.project, [&](const std::string& id) { return id == single; });
-  }
-  return selectionPoints(document.project, [&](const std::string& id) { return isSelected(id); });
-}
-
-int32_t App::nearestWall(PlanPoint p) const {
-  return pelk::nearestWall(document.project, p, kWallPickRadiusPx / plan.planZoom);
-}
-
-PlanPoint App::snapPoint(PlanPoint p, bool wallMode) const {
-  if (input.alt) return p;
-  const PlanPoint* draggedEnd = nullptr;
-  if ((plan.canvasDrag == kDragWallEndA || plan.canvasDrag == kDragWallEndB) &&
-      selection.selectedWall >= 0 &&
-      static_cast<size_t>(selection.selectedWall) < document.project.walls.size()) {
-    const Wall& wall = document.project.walls[selection.selectedWall];
-    draggedEnd = plan.canvasDrag == kDragWallEndA ? &wall.a : &wall.b;
-  }
-  return snapPlanPoint(document.project, p, wallMode, kSnapRadiusPx / plan.planZoom, draggedEnd);
 }
 
 float App::canvasMiddleDrag(int32_t canvas, bool hovered) {
@@ -234,7 +94,7 @@ float App::canvasMiddleDrag(int32_t canvas, bool hovered) {
 }
 
 std::optional<App::ElementAnchor> App::selectedElementAnchor() const {
-  const std::string id = selectedElementId();
+  const std::string id = selectedElementId(selection, document.project);
   if (id.empty()) return std::nullopt;
   const auto middle = [](PlanPoint a, PlanPoint b) {
     return PlanPoint{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f};

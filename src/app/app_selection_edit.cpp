@@ -8,7 +8,6 @@
 #include <source_location>
 
 #include "app/app.hpp"
-#include "app/selection_reset.hpp"
 #include "app/error_report.hpp"
 #include "files/project_json.hpp"
 #include "model/furniture_geometry.hpp"
@@ -49,11 +48,11 @@ float awayFromZero(float value, float grid) {
 }
 
 void installEdit(App& app, Project result) {
-  app.commitEdit();
-  app.beginEdit();
+  commitEdit(app.document);
+  beginEdit(app.document);
   app.document.project = std::move(result);
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 struct PlanBox {
@@ -89,7 +88,7 @@ PlanBox projectBox(const Project& project) {
 
 bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPoint offset,
                         SelectionEditMode mode, std::vector<ElementRef>& created) {
-  if (mode == SelectionEditMode::move && app.selectionHasWall() && !app.input.alt)
+  if (mode == SelectionEditMode::move && selectionHasWall(app.selection) && !app.input.alt)
     offset = snapToGrid(offset, source.grid);
   std::optional<Project> edited;
   try {
@@ -99,7 +98,7 @@ bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPo
   }
   if (!edited) return false;
   result = std::move(*edited);
-  if (App::touchesLockedElement(source, result)) {
+  if (touchesLockedElement(source, result)) {
     app.mainWindow.status = kLockedElementStatus;
     return false;
   }
@@ -118,7 +117,7 @@ bool App::editSelection(SelectionEditMode mode, PlanPoint offset) {
   std::vector<ElementRef> created;
   bool done = false;
   if (mode == SelectionEditMode::duplicate) {
-    const bool onGrid = selectionHasWall();
+    const bool onGrid = selectionHasWall(selection);
     for (float step : kDuplicateStepsM) {
       const float s =
           onGrid ? std::ceil(step / document.project.grid) * document.project.grid : step;
@@ -140,23 +139,24 @@ bool App::editSelection(SelectionEditMode mode, PlanPoint offset) {
   installEdit(*this, std::move(result));
   if (mode == SelectionEditMode::duplicate) selection.multiSelection = std::move(created);
   if (mode == SelectionEditMode::remove) selection.multiSelection.clear();
-  resolveSelection();
+  resolveSelection(selection, plan, document.project);
   return true;
 }
 
 bool App::duplicateElement(ElementKind kind, const std::string& id) {
   if (kind == ElementKind::wall || kind == ElementKind::opening)
     return duplicateSceneStructure(kind, id);
-  if (!canAddElement(document.project, kind) || !findElementName(kind, id)) return false;
-  commitEdit();
-  beginEdit();
+  if (!canAddElement(document.project, kind) || !findElementName(document.project, kind, id))
+    return false;
+  commitEdit(document);
+  beginEdit(document);
   // A copy the protocol refuses leaves the selection as it was too.
   const std::array<int32_t, 4> indices{selection.selectedWall, selection.selectedOpening,
                                        selection.selectedFurniture, selection.selectedNote};
   const std::string previousId = selection.selectedId;
   std::vector<ElementRef> previousMulti = selection.multiSelection;
   const std::string copyId = newUuid();
-  clearSelectionIndices(*this);
+  clearSelectionIndices(selection);
   const auto shifted = [](PlanPoint p) { return PlanPoint{duplicateShift(p.x), duplicateShift(p.y)}; };
   if (kind == ElementKind::furniture) {
     const auto original =
@@ -193,8 +193,8 @@ bool App::duplicateElement(ElementKind kind, const std::string& id) {
   plan.canvasDrag = 0;
   selection.multiSelection = {{kind, copyId}};
   changed();
-  commitEdit();
-  if (findElementName(kind, copyId)) return true;
+  commitEdit(document);
+  if (findElementName(document.project, kind, copyId)) return true;
   selection.selectedWall = indices[0];
   selection.selectedOpening = indices[1];
   selection.selectedFurniture = indices[2];
@@ -262,7 +262,7 @@ bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
     return false;
   }
   installEdit(*this, std::move(copy));
-  clearSelectionIndices(*this);
+  clearSelectionIndices(selection);
   (kind == ElementKind::wall ? selection.selectedWall : selection.selectedOpening) = addedIndex;
   selection.selectedId = added.id;
   selection.multiSelection = {added};
@@ -283,7 +283,8 @@ bool App::duplicateRoom(int32_t room) {
   std::vector<ElementRef> saved = std::move(selection.multiSelection);
   selection.multiSelection = std::move(elements);
   PlanBox own;
-  for (const glm::vec3& point : selectionShapes()) own.add(point.x, point.z);
+  for (const glm::vec3& point : selectionShapes(selection, document.project))
+    own.add(point.x, point.z);
   const float grid = document.project.grid;
   const PlanPoint candidates[] = {
       {awayFromZero(all.maxX - own.minX + kRoomCopyGapM, grid), 0.0f},
@@ -299,7 +300,7 @@ bool App::duplicateRoom(int32_t room) {
       continue;
     installEdit(*this, std::move(result));
     selection.multiSelection = std::move(created);
-    resolveSelection();
+    resolveSelection(selection, plan, document.project);
     focusSelection();
     mainWindow.status = kRoomCopiedStatus;
     return true;

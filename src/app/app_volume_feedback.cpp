@@ -198,10 +198,10 @@ void App::applyBuildingFeedback() {
   Project copy = document.project;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
                           origin + m.surface.high, feedbackAntennaPattern(true), true, true);
-  beginEdit();
+  beginEdit(document);
   document.project = std::move(copy);
   changed();
-  commitEdit();
+  commitEdit(document);
   v.feedbackStatus = kTransferred;
 }
 

@@ -153,10 +153,10 @@ void App::applyRadiationPattern() {
   Project copy = document.project;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m->surface.low,
                           origin + m->surface.high, pattern, v.useCapturedPower, false);
-  beginEdit();
+  beginEdit(document);
   document.project = std::move(copy);
   changed();
-  commitEdit();
+  commitEdit(document);
   v.radiationStatus =
       v.useCapturedPower || v.scene.sourceIds.size() >= 2
           ? "Pattern and radiated power transferred. TX feed losses are cleared because "

@@ -8,10 +8,10 @@ void App::applyAssemblyPreset(const Wall& wall, int32_t preset) {
   const std::string id = wall.id;  // `wall` may live in the project that the edit replaces
   for (Wall& target : document.project.walls) {
     if (target.id != id) continue;
-    beginEdit();
+    beginEdit(document);
     pelk::applyAssemblyPreset(target, preset);
     changed();
-    commitEdit();
+    commitEdit(document);
     return;
   }
 }

@@ -98,7 +98,7 @@ void App::setContinuousField(bool enabled) {
       coverage.fieldDirty = true;
     }
   }
-  commitEdit();
+  commitEdit(document);
   viewSettings.field = enabled;
   waveField.fieldTime = 0.0f;
   waveField.fieldPlaying = enabled;

@@ -206,7 +206,7 @@ void App::resetProject(Project replacement, bool keepWorkspace) {
   document.projectPath.clear();
   document.undoStack.clear();
   document.redoStack.clear();
-  discardEdit();
+  discardEdit(document);
   document.modified = false;
   coverage.fieldDirty = true;
   coverage.receptionError.clear();
@@ -216,7 +216,7 @@ void App::resetProject(Project replacement, bool keepWorkspace) {
   mainWindow.middleCaptureOwner = -1;
   mainWindow.middleCaptureViewMode = -1;
   // No index or snapshot of the old project survives.
-  clearSelection();
+  clearSelection(selection, selector);
   selection.roomSelection = RoomSelection{};
   selector.selectorRows.clear();
   sceneView.focusPoints.clear();
@@ -238,7 +238,7 @@ bool App::confirmReplaceProject(std::function<void()> replace) {
 }
 
 bool App::askToSaveThen(const char* question, std::function<void()> then) {
-  commitEdit();
+  commitEdit(document);
   if (!document.modified) {
     then();
     return true;
@@ -351,7 +351,7 @@ void App::endLessonSandbox() {
   s = LessonSandbox{};
 
   lessons.activeLesson = -1;
-  discardEdit();
+  discardEdit(document);
   document.planGeometry = PlanGeometryCache{};
   plan.fitPlanRequested = true;
   coverage.fieldDirty = true;

@@ -23,7 +23,7 @@ void handleCloseRequest(App& app) {
   if (!app.mainWindow.closeRequested) return;
   app.mainWindow.closeRequested = false;
   app.endLessonSandbox();  // the user's own project is the one to save
-  app.commitEdit();
+  commitEdit(app.document);
   if (app.document.modified) {
     // A close nobody answers (a logout, a shutdown) ends with the process killed while the
     // question waits: the work is copied before it is asked.

@@ -2,13 +2,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/dialog_services.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 
 namespace pelk {
+
+constexpr size_t kMaxUndoEntries = 150;
 
 // The document: the project with its file, its edit protocol and history (src/app/app_edit.cpp,
 // app_undo.cpp), the save question and the per-frame project text.
@@ -38,6 +43,19 @@ struct DocumentState {
   Project lastValidProject = project;
 };
 
+// The edit protocol (src/app/document_edit.cpp; `App::changed` checks the change): beginEdit,
+// change the project in place, changed, commitEdit when the gesture ends.
+void beginEdit(DocumentState& document);
+void commitEdit(DocumentState& document);
+// After the inspector panel: performs the rollback refused while the panel was drawn.
+void applyDeferredRollback(DocumentState& document);
+// Drops a pending edit and takes the current project as the valid base of later edits.
+void discardEdit(DocumentState& document);
+bool isLocked(const DocumentState& document, std::string_view id);
+bool touchesLockedElement(const Project& before, const Project& after);
+nlohmann::json elementGeometryMap(const Project& project);
+// One short line, in the interface language, for the change from before to after.
+std::string describeEdit(const Project& before, const Project& after);
 // `projectToJson` of the project as of this frame's first call.
 const std::string& frameProjectJson(DocumentState& document);
 

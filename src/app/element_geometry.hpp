@@ -3,7 +3,7 @@
 
 namespace pelk {
 
-// Equality of two entries of `App::elementGeometryMap`: JSON equality, except that a comparison
+// Equality of two entries of `elementGeometryMap`: JSON equality, except that a comparison
 // involving a NaN counts as no difference.
 bool sameGeometry(const nlohmann::json& a, const nlohmann::json& b);
 

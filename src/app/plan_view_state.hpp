@@ -64,4 +64,8 @@ struct PlanViewState {
   bool revealSelectedNote = false;  // the notes panel opens on the selected note
 };
 
+// Back to the selection tool with no wall chain, two-point tool or drag half done
+// (src/app/plan_picking.cpp).
+void abandonTools(PlanViewState& plan);
+
 }  // namespace pelk

@@ -135,7 +135,7 @@ void App::loadPreferences(const fs::path& path) {
     }
     if (const json* mode = member(value, "sceneInteractionMode"); mode && mode->is_string())
       sceneView.moveObjectsMode = mode->get<std::string>() == "move";
-    readPreferenceValues(value);
+    readPreferenceValues(preferences, value);
     if (const json* skin = member(value, "skin"); skin && skin->is_string())
       setSkinByName(skin->get<std::string>());
     if (const json* language = member(value, "language"))
@@ -151,7 +151,9 @@ void App::loadPreferences(const fs::path& path) {
   }
 }
 
-void App::readPreferenceValues(const json& value) {
+void clearPreferencesPath(PreferencesState& preferences) { preferences.preferencesPath.clear(); }
+
+void readPreferenceValues(PreferencesState& preferences, const json& value) {
   preferences.smoothZoomSensitivity = 1.0f;
   readClamped(value, "smoothZoomSensitivity", preferences.smoothZoomSensitivity, 0.25, 3.0);
   preferences.textScale = 1.0f;

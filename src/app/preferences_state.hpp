@@ -21,4 +21,12 @@ struct PreferencesState {
   bool layoutResetRequested = false;
 };
 
+// Saving preferences then writes nothing and reports success.
+void clearPreferencesPath(PreferencesState& preferences);
+// The values of a preferences document that live in this record and the coverage palette; what
+// is missing or out of range gives the default (src/app/preferences.cpp).
+void readPreferenceValues(PreferencesState& preferences, const nlohmann::json& value);
+// A saved layout that a restore can apply as it is (src/app/workspace_layouts.cpp).
+bool isValidLayout(const nlohmann::json& value);
+
 }  // namespace pelk

@@ -38,7 +38,7 @@ glm::vec3 targetOffset(const Renderer& renderer, glm::vec3 world) {
 
 bool App::focusSelection() {
   if (liveFieldDisplay.volumetric || combinedFieldState(*this).switchOn) return false;
-  sceneView.focusPoints = selectionShapes();
+  sceneView.focusPoints = selectionShapes(selection, document.project);
   if (sceneView.focusPoints.empty()) return false;
   viewTools.tourPlaying = false;
   fitPlanToSelection(plan.planCanvasSize);

@@ -41,7 +41,7 @@ json App::captureLayout() {
           {"windows", windowFlagsJson(*this)}};
 }
 
-bool App::isValidLayout(const json& value) {
+bool isValidLayout(const json& value) {
   if (!value.is_object()) return false;
   const auto ini = value.find("ini");
   if (ini == value.end() || !ini->is_string() ||

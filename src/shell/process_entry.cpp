@@ -164,7 +164,7 @@ void openPerUserFiles(App& app) {
     return;  // no home folder: no preferences and no recovery copies
   }
   app.loadPreferences(preferences);
-  app.setRecoveryDirectory(recovery);
+  setRecoveryDirectory(app.recovery, recovery);
 }
 
 void requireBlankStartProject(const Project& project) {
@@ -182,7 +182,7 @@ void applyStartProject(App& app, const StartupOptions& options) {
     return;
   }
   app.document.project = apartmentSample();
-  app.discardEdit();
+  discardEdit(app.document);
 }
 
 int runPelk(const std::vector<std::string>& arguments, ValidationHooks hooks) {

@@ -9,7 +9,10 @@
 #include "app/app.hpp"
 #include "app/close_request.hpp"
 #include "ui/close_question.hpp"
+#include "ui/file_browser_window.hpp"
 #include "ui/help_window.hpp"
+#include "ui/recovery_window.hpp"
+#include "ui/tracing_window.hpp"
 #include "app/error_report.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
@@ -85,6 +88,18 @@ void drawMainWindow(App& app) {
   app.simulationControls();
 }
 
+}  // namespace
+
+void drawTracingWindow(App& app) {
+  const TracingWindowCommands commands{
+      [&app] { app.floorPlanDialog(); },
+      [&app](const std::filesystem::path& path, int32_t page) { app.importTracing(path, page); },
+      [&app](float knownMetres) { return app.applyTracingScale(knownMetres); }};
+  tracingWindow(app.tracing, app.document, app.plan, app.mainWindow, commands);
+}
+
+namespace {
+
 void drawFloatingWindows(App& app) {
   {
     ui::Disabled studies(app.studyWindowsDisabled());
@@ -103,11 +118,11 @@ void drawFloatingWindows(App& app) {
   app.exportDialog();
   app.explorationWindow();
   app.sampleWindow();
-  app.tracingWindow();
+  drawTracingWindow(app);
   app.commandPalette();
   app.furnitureLibrary();
   app.activityChooser();
-  app.fileBrowserWindow();
+  fileBrowserWindow(app.fileBrowser);
 }
 
 // The user did something in this frame that may have changed the workspace.
@@ -124,7 +139,7 @@ bool frameHadInteraction() {
 class DeferredRollback {
  public:
   explicit DeferredRollback(App& app) : app_(app) { app_.document.deferLockRollback = true; }
-  ~DeferredRollback() { app_.applyDeferredRollback(); }
+  ~DeferredRollback() { applyDeferredRollback(app_.document); }
   DeferredRollback(const DeferredRollback&) = delete;
   DeferredRollback& operator=(const DeferredRollback&) = delete;
 
@@ -245,7 +260,7 @@ void App::frame() {
   // A gesture becomes one undo step once the button is up and no control is being edited.
   if (document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
       !ImGui::IsAnyItemActive())
-    commitEdit();
+    commitEdit(document);
   // Background work alone never marks the project modified.
   if (!document.skipModifiedCheck && !document.workspaceApplied && frameHadInteraction() &&
       workspaceSnapshot() != startSnapshot)
@@ -255,13 +270,16 @@ void App::frame() {
 
   cancelExportOnClose(*this);
   tickRecovery(false);
-  recoveryWindow();
+  recoveryWindow(recovery, [this](const std::filesystem::path& copy) { restoreRecovery(copy); });
   if (!recovery.recoveryMessage.empty()) mainWindow.status = recovery.recoveryMessage;
   helpWindow(help);
   handleCloseRequest(*this);
   popupWidth(kCloseQuestionPopup);
-  closeQuestionPopup(*this);
-  saveQuestionPopup(*this);
+  closeQuestionPopup([this](std::function<void()> thenSaved) {
+    return saveFile(false, std::move(thenSaved));
+  });
+  saveQuestionPopup(document.saveQuestion,
+                    [this](DialogAnswer answer) { answerSaveQuestion(answer); });
 }
 
 }  // namespace pelk

@@ -80,7 +80,7 @@ void commonSetUp(App& app) {
   app.renderer.camera.pitch = 0.65f;
   app.renderer.camera.distance = 16.0f;
   app.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
-  app.clearSelection();
+  clearSelection(app.selection, app.selector);
   app.plan.fitPlanRequested = true;
   app.preferences.textScale = 1.1f;
   app.preferences.textScaleChanged = true;
@@ -103,7 +103,7 @@ void preparePlacement(App& app) {
   s.targets.clear();
   s.targetReceiverIds = {p.currentReceiver.id};
   if (p.extraReceivers.empty()) {
-    app.beginEdit();
+    beginEdit(app.document);
     Receiver phone = p.currentReceiver;
     phone.id = newUuid();
     phone.name = "T\xC3\xA9l\xC3\xA9phone du s\xC3\xA9jour";
@@ -111,7 +111,7 @@ void preparePlacement(App& app) {
     phone.position.y = 2.0f;
     p.extraReceivers.push_back(phone);
     app.changed();
-    app.commitEdit();
+    commitEdit(app.document);
   }
   s.targetReceiverIds.push_back(p.extraReceivers.front().id);
   s.receiverPriority[p.currentReceiver.id] = 2;  // "Essential"
@@ -141,7 +141,7 @@ void stageSetUp(App& app, int32_t stage) {
       app.selection.multiSelection = {
           {ElementKind::emitter, app.document.project.primarySource.id},
           {ElementKind::receiver, app.document.project.currentReceiver.id}};
-      app.resolveSelection();
+      resolveSelection(app.selection, app.plan, app.document.project);
       break;
     case 4:
       threeDOnly(app);
@@ -214,7 +214,7 @@ void stageSetUp(App& app, int32_t stage) {
         app.viewSettings.heightSlice = false;
         app.coverage.fieldDirty = true;
       }
-      app.commitEdit();
+      commitEdit(app.document);
       app.coverage.receiverPathsOpen = false;
       app.waveField.fieldTime = 0.0f;
       if (app.plan.tool > 5) app.plan.tool = 0;

@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "app/app.hpp"
 #include "app/close_request.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -14,14 +13,14 @@
 
 namespace pelk {
 
-void closeQuestionPopup(App& app) {
+void closeQuestionPopup(const SaveProjectCommand& saveProject) {
   if (!ImGui::BeginPopupModal(translateLabel(kCloseQuestionPopup), nullptr,
                               ImGuiWindowFlags_AlwaysAutoResize))
     return;
   ImGui::TextUnformatted(translate("Your project has unsaved changes."));
   if (ui::Button(translateLabel("Save and close"))) {
     // Without the desktop's dialog the name is asked in PELK's own window, which closes after.
-    if (app.saveFile(false, postQuitRequest)) postQuitRequest();
+    if (saveProject(postQuitRequest)) postQuitRequest();
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
@@ -34,25 +33,25 @@ void closeQuestionPopup(App& app) {
   ImGui::EndPopup();
 }
 
-void saveQuestionPopup(App& app) {
-  if (app.document.saveQuestion.asked) {
-    app.document.saveQuestion.asked = false;
+void saveQuestionPopup(SaveQuestion& question, const std::function<void(DialogAnswer)>& answer) {
+  if (question.asked) {
+    question.asked = false;
     ImGui::OpenPopup(kSaveQuestionPopup);
   }
-  popupWidth(app.document.saveQuestion.question);
+  popupWidth(question.question);
   if (!ImGui::BeginPopupModal(kSaveQuestionPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize))
     return;
-  ImGui::TextUnformatted(translate(app.document.saveQuestion.question));
-  std::optional<DialogAnswer> answer;
-  if (ui::Button(translateLabel("Save"))) answer = DialogAnswer::yes;
+  ImGui::TextUnformatted(translate(question.question));
+  std::optional<DialogAnswer> given;
+  if (ui::Button(translateLabel("Save"))) given = DialogAnswer::yes;
   ImGui::SameLine();
-  if (ui::Button(translateLabel("Don't save"))) answer = DialogAnswer::no;
+  if (ui::Button(translateLabel("Don't save"))) given = DialogAnswer::no;
   ImGui::SameLine();
-  if (ui::Button(translateLabel("Cancel"))) answer = DialogAnswer::cancel;
-  if (answer) ImGui::CloseCurrentPopup();
+  if (ui::Button(translateLabel("Cancel"))) given = DialogAnswer::cancel;
+  if (given) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
   // After the popup has ended: the answer may open the file browser or replace the project.
-  if (answer) app.answerSaveQuestion(*answer);
+  if (given) answer(*given);
 }
 
 }  // namespace pelk

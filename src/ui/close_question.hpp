@@ -1,17 +1,21 @@
 #pragma once
+#include <functional>
+
+#include "app/dialog_services.hpp"
 
 namespace pelk {
 
-struct App;
+// Saves the project, true when it was saved at once; otherwise `thenSaved` runs once it is.
+using SaveProjectCommand = std::function<bool(std::function<void()> thenSaved)>;
 
 // Draws the "Save before closing?" question while it is open: save and close, discard and
 // close, or cancel.
-void closeQuestionPopup(App& app);
+void closeQuestionPopup(const SaveProjectCommand& saveProject);
 
 inline constexpr const char* kSaveQuestionPopup = "Pelk##save_question";
 
-// Opens the App's pending save question (App::saveQuestion) and draws it until it is answered:
-// Save, Don't save or Cancel.
-void saveQuestionPopup(App& app);
+// Opens the pending save question (`DocumentState::saveQuestion`) and draws it until it is
+// answered: Save, Don't save or Cancel go to `answer`.
+void saveQuestionPopup(SaveQuestion& question, const std::function<void(DialogAnswer)>& answer);
 
 }  // namespace pelk

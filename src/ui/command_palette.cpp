@@ -77,7 +77,7 @@ void runCommand(App& app, int32_t command) {
       break;
     case 13:
       app.recovery.recoveryWindowOpen = true;
-      if (app.recovery.recoveryStore) app.refreshRecoveryList();
+      if (app.recovery.recoveryStore) refreshRecoveryList(app.recovery);
       break;
     case 14: app.help.helpWindowOpen = true; break;
     case 15:
@@ -157,7 +157,7 @@ void undoHistory(App& app) {
     for (std::size_t i = count; i-- > 0;) {
       ui::IdScope scope{int(i)};
       const Project& after = i + 1 < count ? app.document.undoStack[i + 1] : app.document.project;
-      const std::string line = App::describeEdit(app.document.undoStack[i], after);
+      const std::string line = describeEdit(app.document.undoStack[i], after);
       if (ImGui::Selectable(line.c_str())) steps = count - i;
       recordItem(line.c_str(), line);
     }

@@ -153,11 +153,11 @@ void architecturalCard(App& app) {
 template <typename Write>
 void emitterEdit(App& app, bool changed, Write write) {
   if (changed) {
-    app.beginEdit();
+    beginEdit(app.document);
     write(app.document.project.selectedEmitter());
     app.changed();
   }
-  if (ImGui::IsItemDeactivatedAfterEdit()) app.commitEdit();
+  if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(app.document);
 }
 
 void restartField(App& app) {
@@ -388,7 +388,7 @@ void waveAppearanceCard(App& app) {
       ui::SliderFloat("Vertical spacing", &v.verticalSpacing, 0.05f, 0.75f, "%.2f m",
                       ImGuiSliderFlags_AlwaysClamp);
     if (toggleSwitch("Clean simulation view", &v.clean)) {
-      app.commitEdit();
+      commitEdit(app.document);
       app.plan.canvasDrag = 0;
       app.plan.wallChainActive = false;
       app.plan.measureStarted = false;

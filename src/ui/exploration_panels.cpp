@@ -26,7 +26,7 @@ void preparePlanForMarking(App& app) {
   app.waveField.fieldPlaying = false;
   app.coverage.receiverPathsOpen = false;
   setCombinedFieldActive(app, false);
-  app.commitEdit();
+  commitEdit(app.document);
   if (app.plan.tool >= kFirstToolsKept) app.plan.tool = kToolSelect;
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
 #include "platform/folders.hpp"
 #include "platform/utf8.hpp"
+#include "ui/file_browser_window.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -110,8 +111,7 @@ void nameField(FileBrowser& browser) {
 
 }  // namespace
 
-void App::fileBrowserWindow() {
-  FileBrowser& browser = fileBrowser;
+void fileBrowserWindow(FileBrowser& browser) {
   const bool shown = ImGui::IsPopupOpen(kPopupId);
   if (!browser.open && !shown) return;
   const char* title = !browser.request.title.empty() ? browser.request.title.c_str()

@@ -158,7 +158,7 @@ void App::furnitureEditor() {
     }
   }
   if (change) {
-    beginEdit();
+    beginEdit(document);
     document.project.furniture[index] = object;
     changed();  // committed when the gesture ends
   }

@@ -53,7 +53,7 @@ void studyAreaControls(App& app) {
     app.plan.wallChainActive = false;
     app.plan.measureStarted = false;
     app.plan.selectionDrag = SelectionDrag{};
-    app.commitEdit();
+    commitEdit(app.document);
   }
   if (g.drawing) ImGui::TextDisabled("%s", translate("Drag to draw / Esc to cancel"));
   if (g.hasArea) textTranslated("Area %.3f x %.3f m", g.high.x - g.low.x, g.high.y - g.low.y);

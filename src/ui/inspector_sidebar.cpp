@@ -72,7 +72,7 @@ void App::projectRow() {
   ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 184.0f, 100.0f));
   const std::string label = compactLabel("##project_name");
   if (ui::InputText(label.c_str(), buffer.data(), buffer.size())) {
-    beginEdit();
+    beginEdit(document);
     document.project.name = buffer.data();
     changed();
   }
@@ -109,7 +109,7 @@ void App::projectRow() {
   if (item("Workspace & accessibility")) mainWindow.workspaceWindowOpen = true;
   if (item("Recovery copies")) {
     recovery.recoveryWindowOpen = true;
-    if (recovery.recoveryStore) refreshRecoveryList();
+    if (recovery.recoveryStore) refreshRecoveryList(recovery);
   }
   if (item("Save as...")) saveFile(true);
   if (item("Export MP4", nullptr,
@@ -149,7 +149,7 @@ void App::activityTabs() {
 }
 
 void App::drawingToolsCard() {
-  const std::string selected = selectedElementId();
+  const std::string selected = selectedElementId(selection, document.project);
   const ImGuiID card = ImGui::GetID("Drawing tools");
   if (selected != inspector.lastSidebarSelection) {
     ImGui::GetStateStorage()->SetBool(card, selected.empty());

@@ -54,10 +54,10 @@ int32_t catalogueChoice() {
 // One complete edit of the wall at `index`.
 template <typename Change>
 void editWall(App& app, std::size_t index, Change change) {
-  app.beginEdit();
+  beginEdit(app.document);
   change(app.document.project.walls[index]);
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 void rfScreen(App& app, std::size_t index) {
@@ -234,7 +234,7 @@ void advancedLayers(App& app, std::size_t index) {
         if (j != i) total += layers[j].thickness;
       // A change that would take the wall out of its thickness range is dropped silently.
       if (total >= kMinTotalThicknessM && total <= kMaxTotalThicknessM) {
-        app.beginEdit();
+        beginEdit(app.document);
         Wall& wall = app.document.project.walls[index];
         wall.layers[i] = layer;
         wall.thickness = total;

@@ -108,18 +108,18 @@ void experimentNotes(App& app) {
     int material = app.document.project.walls[0].material;
     ImGui::SetNextItemWidth(110.0f);
     if (comboList("Wall material", &material, materialNames())) {
-      app.beginEdit();
+      beginEdit(app.document);
       app.document.project.walls[0].material = material;
       app.changed();
-      app.commitEdit();
+      commitEdit(app.document);
     }
     if (scene == 1 && !app.document.project.openings.empty()) {
       bool open = app.document.project.openings[0].open;
       if (toggleSwitch("Door open", &open)) {
-        app.beginEdit();
+        beginEdit(app.document);
         app.document.project.openings[0].open = open;
         app.changed();
-        app.commitEdit();
+        commitEdit(app.document);
       }
     }
   } else if (scene == 2) {

@@ -82,7 +82,7 @@ void leaveLocalField(App& app) {
 // continuous 2D field give way, the receiver paths close and the wave clock starts again.
 void enterFieldView(App& app, bool playWaves) {
   setCombinedFieldActive(app, false);
-  app.commitEdit();
+  commitEdit(app.document);
   app.viewSettings.field = false;
   app.coverage.receiverPathsOpen = false;
   resetAnnotationTool(app);

@@ -33,4 +33,7 @@ bool languageFlagButton();
 std::string undoDescription(const App& app);
 std::string redoDescription(const App& app);
 
+// The tracing window with the App's commands behind its buttons (src/ui/app_frame.cpp).
+void drawTracingWindow(App& app);
+
 }  // namespace pelk

@@ -37,10 +37,10 @@ constexpr std::array<AnnotationTool, 3> kAnnotationTools = {{
 // One complete edit of the project.
 template <typename Change>
 void edit(App& app, Change change) {
-  app.beginEdit();
+  beginEdit(app.document);
   change(app.document.project);
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 void unitsAndGrid(App& app) {
@@ -59,12 +59,12 @@ void unitsAndGrid(App& app) {
                                             ImGuiSliderFlags_AlwaysClamp);
   ImGui::PopItemWidth();
   if (changed) {
-    app.beginEdit();
+    beginEdit(app.document);
     project.grid = grid * factor;
     app.changed();
   }
   // One drag of the field is one undo step.
-  if (ImGui::IsItemDeactivatedAfterEdit()) app.commitEdit();
+  if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(app.document);
 }
 
 void toolRows(App& app) {
@@ -111,7 +111,7 @@ void selectedNoteFields(App& app) {
   fillTextBuffer(buffer, project.notes[index].text);
   // An emptied field leaves the note's text as it was; the gesture's end commits the edit.
   if (ui::InputText("Text", buffer.data(), buffer.size()) && buffer[0] != '\0') {
-    app.beginEdit();
+    beginEdit(app.document);
     project.notes[index].text = buffer.data();
     app.changed();
   }
@@ -120,17 +120,17 @@ void selectedNoteFields(App& app) {
     const float factor = feet ? kMetresPerFoot : 1.0f;
     float position[2] = {project.notes[index].pos.x / factor, project.notes[index].pos.y / factor};
     if (ui::InputFloat2(feet ? "ft" : "m", position, "%.3f")) {
-      app.beginEdit();
+      beginEdit(app.document);
       project.notes[index].pos = PlanPoint(position[0], position[1]) * factor;
       app.changed();
     }
   }
   if (actionButton("Delete note")) {
-    app.beginEdit();
+    beginEdit(app.document);
     project.notes.erase(project.notes.begin() + ptrdiff_t(index));
     app.selection.selectedNote = -1;
     app.changed();
-    app.commitEdit();
+    commitEdit(app.document);
   }
 }
 
@@ -150,7 +150,7 @@ void dimensionRows(App& app) {
     }
     float offset = dimension.offset / factor;
     if (ui::DragFloat("Offset", &offset, 0.02f, -limit, limit, "%.3f")) {
-      app.beginEdit();
+      beginEdit(app.document);
       project.dimensions[j].offset = offset * factor;
       app.changed();
     }

@@ -173,18 +173,18 @@ void App::obstacleEditor() {
   if (!furnitureEditing.obstacleMaterialError.empty())
     wrappedText(translate(furnitureEditing.obstacleMaterialError.c_str()));
   if (change) {
-    beginEdit();
+    beginEdit(document);
     document.project.furniture[index] = object;
     changed();  // committed when the gesture ends
   }
 
   if (actionButton("Delete obstacle")) {
-    beginEdit();
+    beginEdit(document);
     document.project.furniture.erase(document.project.furniture.begin() + std::ptrdiff_t(index));
     selection.selectedFurniture = -1;
     plan.canvasDrag = 0;
     changed();
-    commitEdit();
+    commitEdit(document);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/selection_reset.hpp"
 #include "model/identifiers.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/plan_editing.hpp"
@@ -68,7 +67,7 @@ void drawDimension(const App& app, ImDrawList* drawList, const PlanTransform& tr
 
 void selectNote(App& app, int32_t index) {
   app.selection.multiSelection.clear();
-  clearSelectionIndices(app);
+  clearSelectionIndices(app.selection);
   app.selection.selectedId.clear();
   app.selection.selectedNote = index;
   app.plan.revealSelectedNote = true;
@@ -76,11 +75,11 @@ void selectNote(App& app, int32_t index) {
 
 // Appends a note as one undoable edit and selects it unless the project rules refused it.
 void addNote(App& app, const char* text, PlanPoint pos, bool room) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.notes.push_back({newUuid(), text, pos, room});
   app.changed();
   const bool accepted = app.document.editPending;
-  app.commitEdit();
+  commitEdit(app.document);
   if (accepted) selectNote(app, int32_t(app.document.project.notes.size()) - 1);
   app.plan.tool = kToolSelect;
 }
@@ -92,11 +91,11 @@ void measureClick(App& app, PlanPoint snapped) {
     return;
   }
   if (!(glm::length(snapped - app.plan.dimensionStart) > kMinNewDimensionM)) return;
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.dimensions.push_back(
       {newUuid(), app.plan.dimensionStart, snapped, kNewDimensionOffsetM});
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   app.plan.measureStarted = false;
 }
 
@@ -180,7 +179,8 @@ void sceneAnnotationLabel(const App& app, ImDrawList* drawList,
   const ImVec2 boxMin = at(topLeft, -3.0f, -2.0f);
   const ImVec2 boxMax = at(topLeft, textSize.x + 3.0f, textSize.y + 2.0f);
   drawList->AddRectFilled(boxMin, boxMax, kSceneLabelBox, 3.0f);
-  const bool selected = app.isSelected(id) || id == app.selectedElementId();
+  const bool selected =
+      isSelected(app.selection, id) || id == selectedElementId(app.selection, app.document.project);
   addText(drawList, topLeft, selected ? kSceneLabelSelected : kSceneLabelText, text);
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   // Distance -1: a label wins over any geometry hit of the frame.

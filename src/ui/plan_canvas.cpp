@@ -178,7 +178,7 @@ void App::planView(glm::vec2 size) {
   labels.viewMin = toImVec2(origin);
   labels.viewMax = toImVec2(origin + canvas);
   drawPlanLayers(*this, drawList, transform, labels, layers);
-  viewSettings.selectedId = selectedElementId();
+  viewSettings.selectedId = selectedElementId(selection, document.project);
 
   if (layers.radioProducts) drawPlanRadioOverlay(*this, drawList, transform, &labels);
   labels.draw(drawList);
@@ -186,7 +186,8 @@ void App::planView(glm::vec2 size) {
     drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &document.project);
   drawFurnitureHandles(*this, drawList, transform);
 
-  const PlanPoint snapped = snapPoint(cursor, plan.tool == kToolWalls);
+  const PlanPoint snapped =
+      snapPoint(plan, selection, document.project, input, cursor, plan.tool == kToolWalls);
   if (planRadioMapArea(drawList, transform, cursor, interactive)) interactive = false;
   planLocalVolumeRegion(drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);

@@ -11,9 +11,12 @@
 namespace pelk {
 
 struct App;
+struct DocumentState;
 struct PlanNote;
+struct PlanViewState;
 struct Project;
 struct SceneHit;
+struct TracingState;
 
 // Emitter i is shown and picked on the plan: visible, and the active one unless the emitter view
 // shows them all.
@@ -42,8 +45,9 @@ void selectionActionsPopup(App& app, bool mayOpen);
 
 // The tracing image's grab and drag and its two-point scale clicks, after the image is drawn;
 // true when it used the mouse.
-bool tracingImageMouse(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                       PlanPoint cursor, bool interactive);
+bool tracingImageMouse(TracingState& tracing, const PlanViewState& plan, DocumentState& document,
+                       ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+                       bool interactive);
 
 // The label of a note or dimension in the 3D view at a plan point, 0.04 m above the floor, with
 // its view-projection (row-vector convention) over the viewport from `origin` of `size` px; a

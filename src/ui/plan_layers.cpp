@@ -365,7 +365,7 @@ void drawPlanBaseImage(App& app, ImDrawList* drawList, const PlanTransform& tran
 void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transform,
                     LabelLayer& labels, const PlanLayerInputs& inputs) {
   const Screen screen{transform};
-  const std::string selectedId = app.selectedElementId();
+  const std::string selectedId = selectedElementId(app.selection, app.document.project);
   if (inputs.radioProducts) nearFieldBoundary(app, drawList, screen, labels);
   if (app.plan.showGrid) grid(app, drawList, transform, inputs.canvasSize);
   if (app.plan.showFurniture) furniture(app, drawList, screen, labels, selectedId);
@@ -410,7 +410,8 @@ bool drawTracingImage(App& app, ImDrawList* drawList, const PlanTransform& trans
   drawList->AddImage(imguiTextureId(app.tracing.tracingTexture), screen(layer.origin),
                      screen(layer.origin + glm::vec2(layer.width, height)), ImVec2(0, 0),
                      ImVec2(1, 1), IM_COL32(255, 255, 255, alpha));
-  return tracingImageMouse(app, drawList, transform, cursor, interactive);
+  return tracingImageMouse(app.tracing, app.plan, app.document, drawList, transform, cursor,
+                           interactive);
 }
 
 }  // namespace pelk

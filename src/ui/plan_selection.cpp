@@ -30,7 +30,7 @@ struct Screen {
 };
 
 void addToSelection(App& app, ElementKind kind, const std::string& id) {
-  if (!app.isSelected(id)) app.selection.multiSelection.push_back({kind, id});
+  if (!isSelected(app.selection, id)) app.selection.multiSelection.push_back({kind, id});
 }
 
 const Wall* wallById(const Project& project, const std::string& id) {
@@ -51,7 +51,9 @@ std::optional<std::array<PlanPoint, 2>> openingSpan(const Project& project, cons
 }
 
 PlanPoint dragPoint(const App& app, PlanPoint p) {
-  return app.selectionHasWall() ? p : app.snapPoint(p, false);
+  return selectionHasWall(app.selection)
+             ? p
+             : snapPoint(app.plan, app.selection, app.document.project, app.input, p, false);
 }
 
 void startRectangle(App& app, PlanPoint p) {
@@ -64,7 +66,7 @@ bool click(App& app, PlanPoint p, int32_t handle) {
   const std::optional<ElementRef> hit = app.planHitTest(p);
   const bool ctrl = ImGui::GetIO().KeyCtrl;
   if (ctrl && hit) {
-    app.toggleSelection(*hit);
+    toggleSelection(app.selection, app.plan, app.document.project, *hit);
     return true;
   }
   if (!hit) {
@@ -75,17 +77,17 @@ bool click(App& app, PlanPoint p, int32_t handle) {
     if (ctrl) {
       // The single selection joins what the rectangle adds.
       if (app.selection.multiSelection.empty()) {
-        const std::string single = app.selectedElementId();
+        const std::string single = selectedElementId(app.selection, app.document.project);
         for (const ElementRef& element : elementList(app.document.project))
           if (element.id == single) app.selection.multiSelection.push_back(element);
       }
     } else {
-      app.clearSelection();
+      clearSelection(app.selection, app.selector);
     }
     startRectangle(app, p);
     return true;
   }
-  if (app.selection.multiSelection.size() > 1 && app.isSelected(hit->id)) {
+  if (app.selection.multiSelection.size() > 1 && isSelected(app.selection, hit->id)) {
     app.plan.selectionDrag.dragging = true;
     app.plan.selectionDrag.grab = dragPoint(app, p);
     app.plan.selectionDrag.start = app.document.project;
@@ -105,7 +107,7 @@ void groupDragStep(App& app, PlanPoint p) {
   if (!applySelectionEdit(app, *drag.start, result, dragPoint(app, p) - drag.grab,
                           SelectionEditMode::move, created))
     return;
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project = std::move(result);
   app.changed();
 }
@@ -143,7 +145,7 @@ void addRectangleContents(App& app, PlanPoint lo, PlanPoint hi) {
   for (const PlanDimension& dimension : project.dimensions)
     if (inside(dimension.a) && inside(dimension.b))
       addToSelection(app, ElementKind::dimension, dimension.id);
-  app.resolveSelection();
+  resolveSelection(app.selection, app.plan, app.document.project);
 }
 
 void rectangle(App& app, ImDrawList* drawList, const Screen& screen, PlanPoint p) {
@@ -237,7 +239,7 @@ bool planSelectionGestures(App& app, ImDrawList* drawList, const PlanTransform& 
   groupDragStep(app, cursor);
   rectangle(app, drawList, screen, cursor);
   if ((drag.dragging || drag.marquee) && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-    app.commitEdit();
+    commitEdit(app.document);
     drag.dragging = false;
     drag.marquee = false;
     drag.start.reset();

@@ -8,7 +8,6 @@
 #include <array>
 
 #include "app/app.hpp"
-#include "app/selection_reset.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/furniture_geometry.hpp"
@@ -131,12 +130,12 @@ void previews(App& app, ImDrawList* drawList, const PlanTransform& transform, Pl
 }
 
 void inspectReception(App& app, PlanPoint p) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.hasReceiver = true;
   app.document.project.currentReceiver.position.x = p.x;
   app.document.project.currentReceiver.position.y = p.y;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   // Without a graphics device the paths wait for the frame that has one.
   if (app.renderer.context) app.updateField();
   ViewSettings& view = app.viewSettings;
@@ -161,15 +160,15 @@ void addWallPoint(App& app, PlanPoint q) {
   wall.b = q;
   wall.thickness = kNewWallThicknessM;
   wall.height = kNewWallHeightM;
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.walls.push_back(std::move(wall));
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   app.plan.wallChainPoint = q;
 }
 
 void addOpening(App& app, PlanPoint p, const OpeningKind& kind) {
-  const int32_t i = app.nearestWall(p);
+  const int32_t i = nearestWall(app.plan, app.document.project, p);
   if (i < 0) return;
   const Wall& wall = app.document.project.walls[i];
   const float length = glm::length(wall.b - wall.a);
@@ -187,14 +186,14 @@ void addOpening(App& app, PlanPoint p, const OpeningKind& kind) {
   opening.height = kind.height;
   opening.window = kind.window;
   opening.open = !kind.window;
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.openings.push_back(std::move(opening));
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 void placeEmitter(App& app, PlanPoint q) {
-  app.beginEdit();
+  beginEdit(app.document);
   Project& project = app.document.project;
   if (!project.hasEmitter) {
     Source first;
@@ -207,18 +206,18 @@ void placeEmitter(App& app, PlanPoint q) {
   }
   project.selectedEmitter().pos = q;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 void placeReceiverTool(App& app, PlanPoint q) {
-  app.beginEdit();
+  beginEdit(app.document);
   const std::string before = app.document.project.currentReceiver.id;
   const bool had = app.document.project.hasReceiver;
   app.placeReceiver(q);
   // At the receiver limit nothing was placed and nothing enters the history.
   if (app.document.project.hasReceiver != had || app.document.project.currentReceiver.id != before)
     app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 // The select tool's press: picks what to select and which drag starts.
@@ -234,7 +233,7 @@ void selectAt(App& app, PlanPoint p) {
   if (e >= 0) {
     app.selection.selectedWall = app.selection.selectedOpening = -1;
     app.selection.selectedId = project.emitter(e).id;
-    app.beginEdit();
+    beginEdit(app.document);
     if (e != project.activeEmitter) {
       project.activeEmitter = e;
       app.changed();
@@ -245,7 +244,7 @@ void selectAt(App& app, PlanPoint p) {
   if (r >= 0) {
     app.selection.selectedWall = app.selection.selectedOpening = -1;
     app.selection.selectedId = project.receiver(r).id;
-    app.beginEdit();
+    beginEdit(app.document);
     if (r > 0) {
       project.activateReceiver(r);
       app.changed();
@@ -259,7 +258,7 @@ void selectAt(App& app, PlanPoint p) {
       const Wall& wall = project.walls[app.selection.selectedWall];
       for (const auto& [end, drag] : {std::pair{wall.a, kDragWallEndA}, {wall.b, kDragWallEndB}}) {
         if (glm::length(p - end) < kWallEndGrabPx / s) {
-          app.beginEdit();
+          beginEdit(app.document);
           app.plan.canvasDrag = drag;
           return;
         }
@@ -273,7 +272,7 @@ void selectAt(App& app, PlanPoint p) {
     app.selection.selectedOpening = o;
     app.plan.openingGrabOffset =
         host >= 0 ? p - openingCentre(project.walls[host], opening) : glm::vec2(0.0f);
-    app.beginEdit();
+    beginEdit(app.document);
     app.plan.canvasDrag = kDragOpening;
     return;
   }
@@ -283,12 +282,12 @@ void selectAt(App& app, PlanPoint p) {
       app.selection.selectedFurniture = f;
       app.plan.furnitureGrabOffset = p - project.furniture[f].pos;
       app.inspector.openFurnitureSection = true;
-      app.beginEdit();
+      beginEdit(app.document);
       app.plan.canvasDrag = kDragFurniture;
       return;
     }
   }
-  app.selection.selectedWall = app.nearestWall(p);
+  app.selection.selectedWall = nearestWall(app.plan, app.document.project, p);
 }
 
 void clickDispatch(App& app, PlanPoint p, PlanPoint q, bool editing, int32_t handle) {
@@ -309,7 +308,7 @@ void clickDispatch(App& app, PlanPoint p, PlanPoint q, bool editing, int32_t han
   if (app.viewSettings.clean) return;
   if (handle >= 0) {
     const FurnitureObject& object = app.document.project.furniture[app.selection.selectedFurniture];
-    app.beginEdit();
+    beginEdit(app.document);
     app.plan.canvasDrag = kDragFurnitureLeft + handle;
     app.plan.resizeStart = {object.pos, object.size, p};
     return;
@@ -346,22 +345,30 @@ void resizeFurniture(App& app, FurnitureObject& object, PlanPoint p) {
   const auto side = [](float v) { return std::clamp(v, kMinFurnitureSideM, kMaxFurnitureSideM); };
   switch (app.plan.canvasDrag - kDragFurnitureLeft) {
     case 0: {
-      const PlanPoint n = app.snapPoint({start.corner.x + d.x, start.corner.y}, false);
+      const PlanPoint n = snapPoint(app.plan, app.selection, app.document.project, app.input,
+                                    {start.corner.x + d.x, start.corner.y}, false);
       object.size.x = side(right - n.x);
       object.pos.x = right - object.size.x;
       break;
     }
     case 1:
-      object.size.x = side(app.snapPoint({right + d.x, bottom}, false).x - start.corner.x);
+      object.size.x = side(snapPoint(app.plan, app.selection, app.document.project, app.input,
+                                     {right + d.x, bottom}, false)
+                               .x -
+                           start.corner.x);
       break;
     case 2: {
-      const PlanPoint n = app.snapPoint({start.corner.x, start.corner.y + d.y}, false);
+      const PlanPoint n = snapPoint(app.plan, app.selection, app.document.project, app.input,
+                                    {start.corner.x, start.corner.y + d.y}, false);
       object.size.y = side(bottom - n.y);
       object.pos.y = bottom - object.size.y;
       break;
     }
     default:
-      object.size.y = side(app.snapPoint({right, bottom + d.y}, false).y - start.corner.y);
+      object.size.y = side(snapPoint(app.plan, app.selection, app.document.project, app.input,
+                                     {right, bottom + d.y}, false)
+                               .y -
+                           start.corner.y);
       break;
   }
   if (object.yaw != 0.0f) {
@@ -388,7 +395,8 @@ bool dragStep(App& app, PlanPoint p, PlanPoint q) {
       if (!validIndex(project.walls, app.selection.selectedWall)) return false;
       const Wall& wall = project.walls[app.selection.selectedWall];
       const PlanPoint end = app.plan.canvasDrag == kDragWallEndA ? wall.a : wall.b;
-      const PlanPoint n = app.snapPoint(p, true);
+      const PlanPoint n =
+          snapPoint(app.plan, app.selection, app.document.project, app.input, p, true);
       // Joined walls stay joined.
       for (Wall& w : project.walls) {
         if (glm::length(w.a - end) <= kJoinedEndM) w.a = n;
@@ -414,7 +422,8 @@ bool dragStep(App& app, PlanPoint p, PlanPoint q) {
     case kDragFurniture:
       if (!validIndex(project.furniture, app.selection.selectedFurniture)) return false;
       project.furniture[app.selection.selectedFurniture].pos =
-          app.snapPoint(p - app.plan.furnitureGrabOffset, false);
+          snapPoint(app.plan, app.selection, app.document.project, app.input,
+                    p - app.plan.furnitureGrabOffset, false);
       return true;
     default:
       if (!validIndex(project.furniture, app.selection.selectedFurniture)) return false;
@@ -433,7 +442,7 @@ void dragUpdateAndEnd(App& app, PlanPoint p, PlanPoint q) {
       app.plan.canvasDrag = kDragNone;  // refused: back at the snapshot
   }
   if (app.plan.canvasDrag != kDragNone && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-    app.commitEdit();
+    commitEdit(app.document);
     app.plan.canvasDrag = kDragNone;
   }
 }
@@ -464,7 +473,7 @@ std::optional<ElementRef> App::planHitTest(PlanPoint p) const {
       return ElementRef{ElementKind::note, note->id};
   }
   if (plan.showStructure)
-    if (const int32_t w = nearestWall(p); w >= 0)
+    if (const int32_t w = nearestWall(plan, document.project, p); w >= 0)
       return ElementRef{ElementKind::wall, document.project.walls[w].id};
   return std::nullopt;
 }

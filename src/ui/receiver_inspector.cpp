@@ -9,7 +9,6 @@
 
 #include "app/app.hpp"
 #include "app/plan_editing.hpp"
-#include "app/selection_reset.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -23,13 +22,13 @@ constexpr std::size_t kNameBufferBytes = 256;  // 255 bytes of name and the term
 
 // Receiver i becomes the current one and the selection, as one undo step.
 void makeCurrent(App& app, int32_t i) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.activateReceiver(i);
-  clearSelectionIndices(app);
+  clearSelectionIndices(app.selection);
   app.selection.multiSelection.clear();
   app.selection.selectedId = app.document.project.currentReceiver.id;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 void receiverChoice(App& app) {
@@ -54,11 +53,11 @@ void nameField(App& app) {
   ImGui::SetNextItemWidth(-FLT_MIN);
   // An emptied field keeps the stored name; leaving the field ends the edit.
   if (ui::InputText(label.c_str(), name.data(), name.size()) && name[0] != '\0') {
-    app.beginEdit();
+    beginEdit(app.document);
     app.document.project.currentReceiver.name = name.data();
     app.changed();
   }
-  if (ImGui::IsItemDeactivatedAfterEdit()) app.commitEdit();
+  if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(app.document);
 }
 
 }  // namespace

@@ -116,10 +116,10 @@ void App::receiverPathsWindow() {
       ImGui::TableNextColumn();
       cellNumber("##share", "%.1f", source.share * 100.0);
       if (!chosen) continue;
-      if (!document.editPending) beginEdit();
+      if (!document.editPending) beginEdit(document);
       document.project.activeEmitter = source.emitter;
       changed();
-      commitEdit();
+      commitEdit(document);
       // Without a graphics device the frame recomputes once there is one.
       if (renderer.context) {
         updateField();

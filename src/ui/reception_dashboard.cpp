@@ -71,7 +71,7 @@ std::string roomLine(App& app, PlanPoint at) {
 }
 
 void receiverCell(App& app, const Receiver& receiver) {
-  const bool selected = app.selectedElementId() == receiver.id;
+  const bool selected = selectedElementId(app.selection, app.document.project) == receiver.id;
   if (ImGui::Selectable(receiver.name.c_str(), selected)) {
     // A receiver deleted since the rows were made is no longer found.
     for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app.hpp"
+#include "ui/recovery_window.hpp"
 #include "app/recovery_texts.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/controls.hpp"
@@ -12,7 +12,8 @@
 
 namespace pelk {
 
-void App::recoveryWindow() {
+void recoveryWindow(RecoveryState& recovery,
+                    const std::function<void(const std::filesystem::path&)>& restore) {
   if (!recovery.recoveryWindowOpen) return;
   // The library keeps a size the user gave it in the preferences.
   ImGui::SetNextWindowSize(ImVec2(650.0f, 400.0f), ImGuiCond_FirstUseEver);
@@ -52,7 +53,7 @@ void App::recoveryWindow() {
                          ImGui::GetColorU32(ImGuiCol_Text), label, wrap);
           if (!clicked) continue;
           try {
-            restoreRecovery(copy);
+            restore(copy);
           } catch (const std::exception&) {
             recovery.recoveryMessage = kRecoveryCopyUnopenable;
           }

@@ -255,11 +255,12 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
   if (interactive && sceneView.sceneDrag.kind < 0 &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
     if (ctrl && !alt) {
-      if (hit.kind >= 0) toggleSelection({ElementKind(hit.kind), hit.id});
+      if (hit.kind >= 0)
+        toggleSelection(selection, plan, document.project, {ElementKind(hit.kind), hit.id});
       return true;
     }
     if (hit.kind < 0) {
-      clearSelection();
+      clearSelection(selection, selector);
     } else {
       const bool group =
           selection.multiSelection.size() > 1 && contains(selection.multiSelection, hit.id);
@@ -285,7 +286,7 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
       sceneView.sceneDrag.anchor = atHeight(near, dir, sceneView.sceneDrag.planeHeight);
       sceneView.sceneDrag.start = hit.point;
       if (group) sceneView.sceneDrag.groupBase = document.project;
-      beginEdit();
+      beginEdit(document);
       return true;
     }
   }
@@ -299,7 +300,8 @@ bool App::scenePlacement(glm::vec3 near, glm::vec3 dir, ImVec2 imageMin, ImVec2 
   if (std::abs(dir.y) <= 1e-6f) return true;
   const float s = -near.y / dir.y;
   if (s < 0.0f || s > 1.0f) return true;
-  const PlanPoint q = snapPoint({near.x + s * dir.x, near.z + s * dir.z}, false);
+  const PlanPoint q = snapPoint(plan, selection, document.project, input,
+                                {near.x + s * dir.x, near.z + s * dir.z}, false);
   const FurnitureObject preview = makeCatalogObject(plan.armedObjectKind, q, translate);
   const std::array<PlanPoint, 4> corners = footprint(preview);
   std::array<ImVec2, 4> bottom, top;
@@ -358,8 +360,10 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
     }
   }
 
-  const std::string single = selectedElementId();
-  const auto selected = [&](const std::string& id) { return isSelected(id) || id == single; };
+  const std::string single = selectedElementId(selection, document.project);
+  const auto selected = [&](const std::string& id) {
+    return isSelected(selection, id) || id == single;
+  };
   if (plan.showFurniture)
     for (const FurnitureObject& o : document.project.furniture) {
       if (!selected(o.id)) continue;
@@ -429,7 +433,7 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
     rect.additive = io.KeyCtrl;
     rect.base = selection.multiSelection;
     if (rect.base.empty()) {
-      const std::string single = selectedElementId();
+      const std::string single = selectedElementId(selection, document.project);
       for (const ElementRef& element : elementList(document.project))
         if (!single.empty() && element.id == single) rect.base.push_back(element);
     }
@@ -445,7 +449,7 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
   drawList->AddRect(lo, hi, IM_COL32(90, 230, 200, 240), 0.0f, 0, 1.5f);
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
     selection.multiSelection = rect.base;
-    resolveSelection();
+    resolveSelection(selection, plan, document.project);
     rect = {};
     return true;
   }
@@ -503,7 +507,7 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
         if (inside(d.a, kDimensionLineHeight) && inside(d.b, kDimensionLineHeight))
           add(ElementKind::dimension, d.id);
     }
-    resolveSelection();
+    resolveSelection(selection, plan, document.project);
   }
   rect = {};
   return true;
@@ -514,21 +518,22 @@ bool App::sceneDragStep(glm::vec3 near, glm::vec3 dir) {
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
     if (document.editPending) {
       document.project = document.editBefore;
-      discardEdit();
+      discardEdit(document);
       coverage.fieldDirty = true;
     }
     end();
     return true;
   }
   if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-    commitEdit();
+    commitEdit(document);
     end();
     return true;
   }
   if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left) || std::abs(dir.y) < 1e-8f) return true;
   const PlanPoint p = atHeight(near, dir, sceneView.sceneDrag.planeHeight);
   const PlanPoint target =
-      snapPoint(sceneView.sceneDrag.start + p - sceneView.sceneDrag.anchor, false);
+      snapPoint(plan, selection, document.project, input,
+                sceneView.sceneDrag.start + p - sceneView.sceneDrag.anchor, false);
   const PlanPoint offset = target - sceneView.sceneDrag.start;
   if (sceneView.sceneDrag.group) {
     // Each step starts again from the base, so offsets never accumulate.

@@ -77,7 +77,7 @@ bool nameable(ElementKind kind) {
 
 void requestElementRename(App& app, SceneSelectorActions& actions, ElementKind kind,
                           const std::string& id) {
-  const std::string* name = app.findElementName(kind, id);
+  const std::string* name = findElementName(app.document.project, kind, id);
   fillTextBuffer(app.selector.renameBuffer, name ? *name : std::string());
   app.selector.renameKind = int32_t(kind);
   app.selector.renameId = id;
@@ -96,8 +96,9 @@ void requestRoomRename(App& app, SceneSelectorActions& actions, const std::strin
 }
 
 bool allLocked(const App& app, const std::vector<ElementRef>& elements) {
-  return !elements.empty() && std::all_of(elements.begin(), elements.end(),
-                                          [&](const ElementRef& e) { return app.isLocked(e.id); });
+  return !elements.empty() &&
+         std::all_of(elements.begin(), elements.end(),
+                     [&](const ElementRef& e) { return isLocked(app.document, e.id); });
 }
 
 bool menuItem(const char* label, bool enabled = true) {
@@ -113,9 +114,10 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
   app.selector.selectorRows.push_back({kind, id});
   ui::IdScope scope(id.c_str());
   ui::StyleColors colour(ImGuiCol_Text, sectionAccent(rowCategory(kind)));
-  const bool selected = app.isSelected(id) || app.selectedElementId() == id;
+  const bool selected =
+      isSelected(app.selection, id) || selectedElementId(app.selection, app.document.project) == id;
   std::string shown = label;
-  if (app.isLocked(id)) shown += std::string("  [") + translate("Locked") + "]";
+  if (isLocked(app.document, id)) shown += std::string("  [") + translate("Locked") + "]";
   const ImVec2 corner = ImGui::GetCursorScreenPos();
   const std::string text = shown + "###element";
   if (ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
@@ -127,7 +129,7 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
     requestElementRename(app, actions, kind, id);
   if (kind > ElementKind::receiver) return;
   if (!ImGui::BeginPopupContextItem("element-actions")) return;
-  const bool group = app.selection.multiSelection.size() > 1 && app.isSelected(id);
+  const bool group = app.selection.multiSelection.size() > 1 && isSelected(app.selection, id);
   const std::vector<ElementRef> worked =
       group ? app.selection.multiSelection : std::vector<ElementRef>{{kind, id}};
   const bool locked = allLocked(app, worked);
@@ -340,7 +342,8 @@ void App::sceneSelector() {
   selector.selectorRows.clear();
   selector.selectorRowPoints.clear();
 
-  const bool nothingSelected = selectedElementId().empty() && selection.multiSelection.empty();
+  const bool nothingSelected =
+      selectedElementId(selection, document.project).empty() && selection.multiSelection.empty();
   {
     ui::Disabled disabled(nothingSelected || liveFieldDisplay.volumetric ||
                           localVolume.sliceSettings.active);
@@ -402,7 +405,7 @@ void App::sceneSelector() {
 
   if (ImGui::IsWindowHovered() && !ImGui::IsAnyItemHovered() &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopup))
-    clearSelection();
+    clearSelection(selection, selector);
   carryOut(*this, tree.actions);
 }
 

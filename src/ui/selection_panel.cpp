@@ -59,7 +59,7 @@ void dragEditField(App& app, const char* label, float& value, float speed, float
   if (!ui::DragFloat(label, &shown, speed, minimum, maximum, "%.2f",
                      ImGuiSliderFlags_AlwaysClamp))
     return;
-  if (!app.document.editPending) app.beginEdit();
+  if (!app.document.editPending) beginEdit(app.document);
   value = std::clamp(shown, minimum, maximum);
   app.changed();
 }
@@ -78,7 +78,7 @@ void unitDragField(App& app, const char* label, float& value, float speed, float
                      maximum * factor, format))
     return;
   // A typed value outside the range is left to the project rules that `changed` applies.
-  if (!app.document.editPending) app.beginEdit();
+  if (!app.document.editPending) beginEdit(app.document);
   value = shown / factor;
   app.changed();
 }
@@ -125,11 +125,11 @@ void App::emitterPanel() {
     ImGui::SetNextItemWidth(-1.0f);
     int32_t view = document.project.emitterView;
     if (choiceCombo("##sourceView", view, kSourceViews)) {
-      beginEdit();
+      beginEdit(document);
       document.project.emitterView = view;
       if (view != 0) viewSettings.isolate = false;
       changed();
-      commitEdit();
+      commitEdit(document);
     }
   }
   const std::string preview = translateLabel(document.project.selectedEmitter().name.c_str());
@@ -138,13 +138,13 @@ void App::emitterPanel() {
       const ui::IdScope scope{int(i)};
       const char* name = translateLabel(document.project.emitter(i).name.c_str());
       if (ImGui::Selectable(name, i == document.project.activeEmitter)) {
-        beginEdit();
+        beginEdit(document);
         document.project.activeEmitter = i;
         selection.selectedNote = selection.selectedOpening = selection.selectedFurniture =
             selection.selectedWall = -1;
         selection.selectedId = document.project.emitter(i).id;
         changed();
-        commitEdit();
+        commitEdit(document);
       }
       recordItem(name, name);
     }
@@ -160,7 +160,7 @@ void App::emitterPanel() {
   std::array<char, kEmitterNameBytes> name{};
   fillTextBuffer(name, source.name);
   if (ui::InputText("Name", name.data(), name.size())) {
-    beginEdit();
+    beginEdit(document);
     document.project.selectedEmitter().name = name.data();
     changed();
   }
@@ -177,10 +177,10 @@ void App::emitterPanel() {
   const auto flagSwitch = [this](const char* label, bool Source::*flag) {
     bool value = document.project.selectedEmitter().*flag;
     if (!toggleSwitch(label, &value)) return;
-    beginEdit();
+    beginEdit(document);
     document.project.selectedEmitter().*flag = value;
     changed();
-    commitEdit();
+    commitEdit(document);
   };
   {
     ui::Disabled grouped(group != nullptr);
@@ -190,10 +190,10 @@ void App::emitterPanel() {
   flagSwitch("Visible", &Source::visible);
   int32_t colour = document.project.selectedEmitter().color;
   if (choiceCombo("Color", colour, kColours)) {
-    beginEdit();
+    beginEdit(document);
     document.project.selectedEmitter().color = colour;
     changed();
-    commitEdit();
+    commitEdit(document);
   }
   if (viewSettings.field) {
     helpNote("Colours: signed amplitude",
@@ -216,7 +216,7 @@ void App::selectionPanel() {
     wrappedText(translate("Click to place furniture"));
     if (actionButton("Cancel")) plan.armedObjectKind = -1;
   }
-  const std::string selected = selectedElementId();
+  const std::string selected = selectedElementId(selection, document.project);
   if (selected.empty() && selection.multiSelection.size() < 2) {
     inspector.lastPanelSelection = selected;
     return;
@@ -312,7 +312,7 @@ void App::wallMaterialCombo(const char* title) {
   ImGui::SetNextItemWidth(-1.0f);
   int32_t material = wall.material;
   if (choiceCombo(title, material, kMaterials)) {
-    if (!document.editPending) beginEdit();
+    if (!document.editPending) beginEdit(document);
     document.project.walls[std::size_t(selection.selectedWall)].material = material;
     changed();
   }
@@ -321,7 +321,7 @@ void App::wallMaterialCombo(const char* title) {
 void App::openingOpenSwitch() {
   bool open = document.project.openings[std::size_t(selection.selectedOpening)].open;
   if (!toggleSwitch("Open (air passage)", &open)) return;
-  if (!document.editPending) beginEdit();
+  if (!document.editPending) beginEdit(document);
   document.project.openings[std::size_t(selection.selectedOpening)].open = open;
   changed();
 }
@@ -331,11 +331,11 @@ void openingOrientationControls(App& app, Opening& opening) {
   const std::string id = opening.id;
   const auto flagSwitch = [&app, &id](const char* label, bool Opening::*flag, bool value) {
     if (!toggleSwitch(label, &value)) return;
-    app.beginEdit();
+    beginEdit(app.document);
     for (Opening& o : app.document.project.openings)
       if (o.id == id) o.*flag = value;
     app.changed();
-    app.commitEdit();
+    commitEdit(app.document);
   };
   const bool window = opening.window;
   const bool reverse = opening.reverseSwing;
@@ -345,7 +345,7 @@ void openingOrientationControls(App& app, Opening& opening) {
 
 void App::advancedSelectionSettings() {
   const ui::IdScope scope("selection_advanced");
-  const std::string selected = selectedElementId();
+  const std::string selected = selectedElementId(selection, document.project);
   const bool fresh = selected != inspector.lastAdvancedSelection;
   inspector.lastAdvancedSelection = selected;
   const bool emitterSelected =
@@ -439,19 +439,19 @@ void App::advancedWallFields() {
   const std::size_t i = std::size_t(selection.selectedWall);
   bool preserve = document.project.walls[i].continuousAssembly;
   if (toggleSwitch("Preserve assembly at overlaps", &preserve)) {
-    beginEdit();
+    beginEdit(document);
     document.project.walls[i].continuousAssembly = preserve;
     changed();
-    commitEdit();
+    commitEdit(document);
   }
   if (selection.selectedWall >= 0 && document.project.walls[i].continuousAssembly) {
     int priority = document.project.walls[i].assemblyPriority;
     ImGui::SetNextItemWidth(110.0f);
     if (ui::InputInt("Junction priority", &priority, 1)) {
-      beginEdit();
+      beginEdit(document);
       document.project.walls[i].assemblyPriority = std::clamp(priority, 1, 100);
       changed();
-      commitEdit();
+      commitEdit(document);
     }
     if (selection.revealJunctionPriority) ImGui::SetScrollHereY(0.3f);
     selection.revealJunctionPriority = false;

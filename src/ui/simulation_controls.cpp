@@ -89,15 +89,15 @@ class SettingsPopup {
 void switchEdit(App& app, const char* label, bool Project::*member) {
   bool value = app.document.project.*member;
   if (!toggleSwitch(label, &value)) return;
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.*member = value;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 // A changed copy replaces the project; the end of the gesture commits the edit.
 void applyCopy(App& app, Project&& copy) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project = std::move(copy);
   app.changed();
 }

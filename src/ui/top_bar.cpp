@@ -111,16 +111,16 @@ bool languageFlagButton() {
 std::string undoDescription(const App& app) {
   // Undo first commits a changed pending edit, so that edit is what it takes back.
   if (app.document.editPending && app.document.editChanged)
-    return App::describeEdit(app.document.editBefore, app.document.project);
+    return describeEdit(app.document.editBefore, app.document.project);
   if (app.document.undoStack.empty()) return {};
-  return App::describeEdit(app.document.undoStack.back(), app.document.project);
+  return describeEdit(app.document.undoStack.back(), app.document.project);
 }
 
 std::string redoDescription(const App& app) {
   // Committing a changed pending edit clears the redo list.
   if ((app.document.editPending && app.document.editChanged) || app.document.redoStack.empty())
     return {};
-  return App::describeEdit(app.document.project, app.document.redoStack.back());
+  return describeEdit(app.document.project, app.document.redoStack.back());
 }
 
 void App::topBarActions() {

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "app/app.hpp"
 #include "files/tracing_layer.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"
+#include "ui/tracing_window.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -13,26 +13,26 @@
 namespace pelk {
 namespace {
 
-
 bool importRunning(std::future<TracingImage>& task) {
   return task.valid() && task.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 }  // namespace
 
-void App::tracingWindow() {
+void tracingWindow(TracingState& tracing, DocumentState& document, PlanViewState& plan,
+                   MainWindowState& mainWindow, const TracingWindowCommands& commands) {
   if (!tracing.tracingLayer.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(440.0f, 420.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Trace a floor plan", &tracing.tracingLayer.windowOpen);
   if (!window) return;
-  if (actionButton("Import image or PDF")) floorPlanDialog();
+  if (actionButton("Import image or PDF")) commands.chooseFile();
   if (importRunning(tracing.tracingImport)) wrappedText(translate("Loading floor plan..."));
   if (tracing.tracingLayer.encoded.empty()) return;
 
   wrappedText(tracing.tracingLayer.name);
   if (tracing.tracingPageCount > 1) {
     ui::SliderInt("PDF page", &tracing.tracingPage, 1, tracing.tracingPageCount, "%d");
-    if (ui::Button("Load page")) importTracing(tracing.tracingSource, tracing.tracingPage);
+    if (ui::Button("Load page")) commands.loadPage(tracing.tracingSource, tracing.tracingPage);
   }
   // The workspace snapshot leaves the tracing layer out, so its changes mark the project here.
   bool changed = ui::Checkbox("Show background", &tracing.tracingLayer.visible);
@@ -56,7 +56,7 @@ void App::tracingWindow() {
                                   ? tracing.tracingKnownDistance * kMetresPerFoot
                                   : tracing.tracingKnownDistance;
     // A refusal says why in the status line and changes nothing.
-    if (actionButton("Apply scale")) applyTracingScale(knownMetres);
+    if (actionButton("Apply scale")) commands.applyScale(knownMetres);
   }
   if (actionButton("Remove background")) {
     tracing.tracingLayer.encoded.clear();

@@ -231,7 +231,7 @@ void App::toggleHeightSlice() {
   setCombinedFieldActive(*this, false);
   viewSettings.field = false;
   plan.showCoverage = true;
-  commitEdit();
+  commitEdit(document);
   waveField.fieldPlaying = false;
   waveField.fieldTime = 0.0f;
   coverage.receiverPathsOpen = false;

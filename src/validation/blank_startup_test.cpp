@@ -112,7 +112,7 @@ void addLongNamedObject(App& app) {
   object.pos = {2.0f, 2.0f};
   object.size = {1.0f, 0.6f};
   app.document.project.furniture.push_back(object);
-  app.discardEdit();
+  discardEdit(app.document);
   app.select(ElementKind::furniture, int32_t(app.document.project.furniture.size()) - 1, object.id);
   app.preferences.textScale = 1.25f;
   app.preferences.textScaleChanged = true;

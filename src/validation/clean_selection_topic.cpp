@@ -145,7 +145,7 @@ void collectTargets(App& app) {
 }
 
 void cleanPressAt(App& app, PlanPoint p) {
-  app.clearSelection();
+  clearSelection(app.selection, app.selector);
   app.viewSettings.clean = true;
   pressPlanPoint(app, p);
   simulatedCursor = planToScreen(app, p);
@@ -160,7 +160,8 @@ void writeFailureRecord(const App& app, int pass, int stepIndex, const PickTarge
 }
 
 void verifyPick(App& app, int pass, int stepIndex, const PickTarget& target) {
-  expect(app.selectedElementId() == target.id && !app.viewSettings.clean,
+  expect(selectedElementId(app.selection, app.document.project) == target.id &&
+             !app.viewSettings.clean,
          "Clean 2D view blocks visible object selection");
   if (projectToJson(app.document.project) != run.before || !app.document.undoStack.empty()) {
     writeFailureRecord(app, pass, stepIndex, target);
@@ -219,8 +220,9 @@ void step(App& app, int pass, int s) {
       app.input.ctrl = false;
       break;
     case 40:
-      expect(app.selection.multiSelection.size() == 2 && app.isSelected(run.furniture.id) &&
-                 app.isSelected(run.targets.front().id),
+      expect(app.selection.multiSelection.size() == 2 &&
+                 isSelected(app.selection, run.furniture.id) &&
+                 isSelected(app.selection, run.targets.front().id),
              "Clean-view Ctrl multi-selection failed");
       break;
     case 43:
@@ -233,7 +235,8 @@ void step(App& app, int pass, int s) {
       app.input.alt = false;
       break;
     case 46:
-      expect(app.selectedElementId() == run.furniture.id && app.document.undoStack.size() == 1 &&
+      expect(selectedElementId(app.selection, app.document.project) == run.furniture.id &&
+                 app.document.undoStack.size() == 1 &&
                  projectToJson(app.document.project) != run.before,
              "Clean-view furniture drag failed");
       verifyUndoRedo(app, "Clean-view drag Undo failed", "Clean-view drag Redo failed");

@@ -95,7 +95,8 @@ void explainObstruction(App& app, std::string& baseline) {
   expect(!r.explanationObstacles.empty(), "Expected obstruction missing");
   baseline = projectText(app);
   app.highlightElement(r.explanationObstacles.front());
-  expect(app.selectedElementId() == r.highlightedObstacle, "Obstruction selection mismatch");
+  expect(selectedElementId(app.selection, app.document.project) == r.highlightedObstacle,
+         "Obstruction selection mismatch");
   expect(projectText(app) == baseline, "Explanation edited physics");
 }
 
@@ -103,7 +104,7 @@ void recoverUnsaved(App& app, std::string& baseline) {
   app.reception.receptionOpen = false;
   app.document.modified = true;
   comfort.recoveryFolder = validationPath("recovery-ui-" + newUuid());
-  app.setRecoveryDirectory(comfort.recoveryFolder);
+  setRecoveryDirectory(app.recovery, comfort.recoveryFolder);
   baseline = projectText(app);
   app.tickRecovery(true);
   expect(app.recovery.recoveryCopies.size() == 1, "Automatic copy not created");
@@ -146,7 +147,7 @@ void closeRecovery(App& app) {
   expect(findIdCollisions(recordedItems()).empty(), "Comfort UI ImGui error");
   app.recovery.recoveryStore->removeMarker();
   app.recovery.recoveryStore.reset();
-  app.refreshRecoveryList();
+  refreshRecoveryList(app.recovery);
   app.recovery.recoveryWindowOpen = false;
   writeSummaryFile("user-comfort.txt",
                    "Collision priority, 2D/3D focus, blocker selection, unchanged physics, "

@@ -105,7 +105,7 @@ void runScene(DemoRun& run, std::int32_t j) {
   app.document.modified = false;
   expect(app.openSample(j), app.sampleLibrary.sampleError);
   run.log("opened");
-  app.clearSelection();
+  clearSelection(app.selection, app.selector);
   app.waveField.fieldPlaying = false;
   app.inspector.inspectorTab = 1;  // "Waves"
   run.frames();

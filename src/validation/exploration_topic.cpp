@@ -54,10 +54,10 @@ Project explorationFixture() {
 void shot(App& app, const char* name) { app.renderer.captureScreenshot(validationPath(name)); }
 
 void changePower(App& app, float db) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.primarySource.power += db;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 FrameHold hold;
@@ -239,7 +239,7 @@ void studies(App& app, std::int32_t& frame) {
     case 2000:
       app.resetProject(explorationFixture(), false);
       app.changed();
-      app.commitEdit();
+      commitEdit(app.document);
       app.mainWindow.viewMode = 0;
       showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
       app.plan.fitPlanRequested = true;

@@ -51,7 +51,7 @@ std::string exportName(const StartupOptions& options, int stage) {
 // export runs without what it is meant to show.
 template <typename Change>
 void editProject(App& app, std::string_view what, Change&& change) {
-  app.beginEdit();
+  beginEdit(app.document);
   change(app.document.project);
   app.changed();
   if (!app.document.editPending || !app.document.editChanged)
@@ -74,7 +74,7 @@ void prepareProject(App& app, const StartupOptions& options) {
   second.frequency = 5.0f;
   app.document.project.extraSources.push_back(second);
   app.document.project.emitterView = 2;
-  app.discardEdit();
+  discardEdit(app.document);
   app.updateField();
   if (!options.screenExport) return;
   app.loadExperiment(kLowScreenExperiment);

@@ -148,13 +148,14 @@ void step(App& app, int pass, int s, std::int32_t frame) {
       expect(capture(app, pass) == run.hidden, "Furniture labels did not hide the selected name");
       break;
     case 18:
-      app.clearSelection();
+      clearSelection(app.selection, app.selector);
       pressMouseAt(app, viewModeOf(pass) == 1 ? worldToScreen(app, {3.5f, 3.5f}, 0.7f)
                                                : planToScreen(app, {3.5f, 3.5f}));
       break;
     case 19: releaseMouse(app); break;
     case 20:
-      expect(app.selectedElementId() == kObjectId, "Furniture cannot be picked with its label hidden");
+      expect(selectedElementId(app.selection, app.document.project) == kObjectId,
+             "Furniture cannot be picked with its label hidden");
       break;
     case 21: pressMouseAt(app, recordedControlCentre(app, frame, "Visibility")); break;
     case 22: releaseMouse(app); break;

@@ -99,7 +99,7 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       break;
     case 49:
       app.document.project = loadProjectFile("examples/showcase/01-apartment.pelk");
-      app.discardEdit();
+      discardEdit(app.document);
       selectFirst(app, ElementKind::wall, app.document.project.walls.size(),
                   [&] { return app.document.project.walls[0].id; });
       break;
@@ -115,7 +115,7 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
     case 85:
       app.selection.multiSelection = {{ElementKind::emitter, p.primarySource.id},
                                       {ElementKind::receiver, p.currentReceiver.id}};
-      app.resolveSelection();
+      resolveSelection(app.selection, app.plan, app.document.project);
       break;
     case 94:
       interfaceLanguage = 0;

@@ -132,7 +132,7 @@ void locks(App& app, const Project& fixture, float g) {
   for (const char* locked : {"left", "window"}) {
     install(app, fixture);
     app.document.project.lockedElements = {locked};
-    app.discardEdit();
+    discardEdit(app.document);
     select(app, {bottomRef, rightRef});
     const std::string before = json(app);
     const bool applied = app.editSelection(SelectionEditMode::move, {g, 0});
@@ -171,7 +171,7 @@ void roomCopy(App& app, const Project& fixture, float g) {
   install(app, fixture);
   const PlanGeometry& geometry =
       refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  const nlohmann::json m0 = App::elementGeometryMap(fixture);
+  const nlohmann::json m0 = elementGeometryMap(fixture);
   int32_t room = -1;
   for (size_t i = 0; i < geometry.rooms.size() && room < 0; ++i)
     if (geometry.rooms[i].contains({4 * g, 3 * g})) room = int32_t(i);
@@ -183,7 +183,8 @@ void roomCopy(App& app, const Project& fixture, float g) {
   expect(isOnGrid(offset, g) && glm::length(offset) > 0.0f, "Room copy uses an off-grid or zero offset");
   for (size_t i = 5; i < 9; ++i)
     expect(isOnGrid(p.walls[i].a, g) && isOnGrid(p.walls[i].b, g), "Copied room wall is off-grid");
-  expect(app.isSelected(p.openings[2].wall) && app.isSelected(p.openings[3].wall),
+  expect(isSelected(app.selection, p.openings[2].wall) &&
+             isSelected(app.selection, p.openings[3].wall),
          "Room copy lost door/window host binding");
   expect(agree(p.furniture.back().pos, fixture.furniture[0].pos + offset) &&
              analyzePlan(p).rooms.size() == 2,
@@ -191,7 +192,7 @@ void roomCopy(App& app, const Project& fixture, float g) {
   const std::string copied = json(app);
   expect(app.editSelection(SelectionEditMode::move, {0.61f * g, 0.14f * g}), "Moving copied room failed");
   const std::string moved = json(app);
-  const nlohmann::json m1 = App::elementGeometryMap(app.document.project);
+  const nlohmann::json m1 = elementGeometryMap(app.document.project);
   for (const auto& [id, value] : m0.items())
     expect(m1.at(id) == value, "Copy or copy movement changed the original room");
   const std::string j0 = projectToJson(fixture);

@@ -142,10 +142,10 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
       app.mainWindow.viewMode = 0;
       app.waveField.fieldPlaying = true;
       app.plan.tool = 0;
-      app.beginEdit();
+      beginEdit(app.document);
       app.document.project.furniture = {mouseBox()};
       app.changed();
-      app.commitEdit();
+      commitEdit(app.document);
       app.document.undoStack.clear();
       break;
     case 2122:

@@ -160,10 +160,10 @@ void obstacleRenaming(App& app, std::int32_t frame) {
       app.mainWindow.viewMode = 0;
       app.viewSettings = ViewSettings{};
       app.waveField.fieldPlaying = true;
-      app.beginEdit();
+      beginEdit(app.document);
       app.document.project.furniture = {obstacleAt({3.0f, 3.0f}), obstacleAt({5.0f, 3.0f})};
       app.changed();
-      app.commitEdit();
+      commitEdit(app.document);
       app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
       app.document.undoStack.clear();
       app.document.redoStack.clear();

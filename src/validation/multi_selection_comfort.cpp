@@ -26,10 +26,10 @@ constexpr const char* kSampleProject = "examples/showcase/01-apartment.pelk";
 bool interfaceErrorFree() { return findIdCollisions(recordedItems()).empty(); }
 
 void raiseReceiver(App& app) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.currentReceiver.position.z += 0.1f;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 void selectReceiver(App& app, const std::string& id) {
@@ -43,7 +43,7 @@ void checkReceiverLock(const MultiSelectionRun& run) {
   const std::string before = currentJson(app);
   app.setElementsLocked({{ElementKind::receiver, rid}}, true);
   const std::string locked = currentJson(app);
-  dumpMultiSelectFailure(run, app.isLocked(rid), "Receiver lock failed");
+  dumpMultiSelectFailure(run, isLocked(app.document, rid), "Receiver lock failed");
   selectReceiver(app, rid);
   dumpMultiSelectFailure(run, !app.editSelection(SelectionEditMode::move, {0.5f, 0.0f}),
                          "Group move bypassed lock");
@@ -63,7 +63,7 @@ void checkReceiverLock(const MultiSelectionRun& run) {
                          "Inspector did not defer locked rollback safely");
   app.document.deferLockRollback = false;
   if (app.document.editPending) app.document.project = app.document.editBefore;
-  app.discardEdit();
+  discardEdit(app.document);
   app.document.lockRollbackDeferred = false;
   app.undo();
   dumpMultiSelectFailure(run, currentJson(app) == before, "Lock undo failed");
@@ -90,7 +90,7 @@ void checkRoomLock(const MultiSelectionRun& run) {
   selectReceiver(app, rid);
   dumpMultiSelectFailure(run, app.editSelection(SelectionEditMode::move, {0.25f, 0.0f}),
                          "Unlocked movement failed");
-  const std::string description = App::describeEdit(app.document.undoStack.back(), app.document.project);
+  const std::string description = describeEdit(app.document.undoStack.back(), app.document.project);
   dumpMultiSelectFailure(run, description.find('1') != std::string::npos,
                          "Undo history has no descriptive entry");
 }
@@ -114,7 +114,7 @@ void checkPreferences(const MultiSelectionRun& run) {
                          "Comfort preferences restore failed");
   nlohmann::json bad = app.preferences.workspaceLayouts["Test"];
   bad["width"] = -10;
-  dumpMultiSelectFailure(run, !App::isValidLayout(bad), "Invalid saved layout accepted");
+  dumpMultiSelectFailure(run, !isValidLayout(bad), "Invalid saved layout accepted");
   app.mainWindow.sidebarWidth = 380.0f;
   app.preferences.pendingLayout = app.preferences.workspaceLayouts["Test"];
   app.preferences.pendingLayoutSet = true;
@@ -131,7 +131,7 @@ void setUpLocks(const MultiSelectionRun& run) {
   checkReceiverLock(run);
   checkRoomLock(run);
   checkPreferences(run);
-  app.clearPreferencesPath();
+  clearPreferencesPath(app.preferences);
   closeAllWindows(app);
   app.mainWindow.workspaceWindowOpen = true;
   app.preferences.textScale = 1.4f;

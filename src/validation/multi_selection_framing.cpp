@@ -84,7 +84,7 @@ void frameWideGroup(const MultiSelectionRun& run) {
   app.selection.multiSelection = elementList(app.document.project);
   const std::string json = currentJson(app);
   const std::size_t undoCount = app.document.undoStack.size();
-  framingPoints = app.selectionShapes();
+  framingPoints = selectionShapes(app.selection, app.document.project);
   app.sceneView.focusPoints = framingPoints;
   for (const glm::vec2 size : kCanvasSizes) {
     app.fitPlanToSelection(size);

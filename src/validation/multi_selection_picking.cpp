@@ -54,7 +54,9 @@ void resetOrientation(App& app) {
 
 const std::string& wallId() { return groupFixture().walls.at(0).id; }
 const std::string& receiverId() { return groupFixture().currentReceiver.id; }
-bool bothDesks(const App& app) { return app.isSelected(deskAId()) && app.isSelected(deskBId()); }
+bool bothDesks(const App& app) {
+  return isSelected(app.selection, deskAId()) && isSelected(app.selection, deskBId());
+}
 
 void pressScreen(App& app, glm::vec2 p) { pressMouseAt(app, p); }
 void setModifiers(App& app, bool ctrl, bool shift) {
@@ -67,7 +69,7 @@ glm::vec2 viewportPoint(const App& app, glm::vec2 offset) { return app.sceneView
 void checkRectangle(const MultiSelectionRun& run) {
   App& app = run.app;
   dumpMultiSelectFailure(run, bothDesks(app), "3D rectangle missed enclosed furniture");
-  dumpMultiSelectFailure(run, !app.isSelected(wallId()),
+  dumpMultiSelectFailure(run, !isSelected(app.selection, wallId()),
                          "3D rectangle selected a partly enclosed wall");
   dumpMultiSelectFailure(run, orientationKept(app), "Rectangle drag orbited camera");
   dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
@@ -83,7 +85,7 @@ void scenePickingSegment(const MultiSelectionRun& run) {
   const Receiver& receiver = groupFixture().currentReceiver;
   switch (run.frame) {
     case 84:
-      app.clearSelection();
+      clearSelection(app.selection, app.selector);
       resetOrientation(app);
       break;
     case 86:
@@ -96,7 +98,7 @@ void scenePickingSegment(const MultiSelectionRun& run) {
       releaseMouse(app);
       break;
     case 88:
-      dumpMultiSelectFailure(run, selected == 1 && app.isSelected(wallId()),
+      dumpMultiSelectFailure(run, selected == 1 && isSelected(app.selection, wallId()),
                              "3D wall picking failed");
       break;
     case 89:
@@ -105,13 +107,13 @@ void scenePickingSegment(const MultiSelectionRun& run) {
                                      receiver.position.z));
       break;
     case 91:
-      dumpMultiSelectFailure(run, selected == 2 && app.isSelected(receiverId()),
+      dumpMultiSelectFailure(run, selected == 2 && isSelected(app.selection, receiverId()),
                              "Mixed 3D selection failed");
       dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
                              "3D selection changed simulation inputs");
       break;
     case 92:
-      app.clearSelection();
+      clearSelection(app.selection, app.selector);
       app.mainWindow.viewMode = 1;
       resetOrientation(app);
       rememberOrientation(app);
@@ -148,7 +150,7 @@ void scenePickingSegment(const MultiSelectionRun& run) {
       setModifiers(app, false, false);
       break;
     case 103:
-      dumpMultiSelectFailure(run, app.isSelected(receiverId()) && bothDesks(app),
+      dumpMultiSelectFailure(run, isSelected(app.selection, receiverId()) && bothDesks(app),
                              "Additive reverse rectangle lost selection");
       break;
     case 106:
@@ -162,15 +164,17 @@ void scenePickingSegment(const MultiSelectionRun& run) {
       break;
     case 108:
       dumpMultiSelectFailure(run,
-                             !app.sceneView.sceneRectSelection.active && app.isSelected(receiverId()) &&
-                                 app.isSelected(deskAId()),
+                             !app.sceneView.sceneRectSelection.active &&
+                                 isSelected(app.selection, receiverId()) &&
+                                 isSelected(app.selection, deskAId()),
                              "Escape failed to restore rectangle selection");
       app.plan.showFurniture = false;
-      app.clearSelection();
+      clearSelection(app.selection, app.selector);
       break;
     case 113:
-      dumpMultiSelectFailure(run, !app.isSelected(deskAId()) && !app.isSelected(deskBId()),
-                             "Rectangle selected hidden furniture");
+      dumpMultiSelectFailure(
+          run, !isSelected(app.selection, deskAId()) && !isSelected(app.selection, deskBId()),
+          "Rectangle selected hidden furniture");
       app.plan.showFurniture = true;
       rememberOrientation(app);
       break;
@@ -193,7 +197,7 @@ void scenePickingSegment(const MultiSelectionRun& run) {
       app.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
       resetOrientation(app);
       app.mainWindow.viewMode = 2;
-      app.clearSelection();
+      clearSelection(app.selection, app.selector);
       break;
     case 128:
       dumpMultiSelectFailure(run, bothDesks(app), "Split-view rectangle selection failed");

@@ -78,7 +78,9 @@ void planSelectionSegment(const MultiSelectionRun& run) {
       dumpMultiSelectFailure(run, selected == 2, "Plan rectangle selection failed");
       app.selector.sceneSelectorOpen = true;
       break;
-    case 32: app.clearSelection(); break;
+    case 32:
+      clearSelection(app.selection, app.selector);
+      break;
     case 33: pressRow(run, deskAId()); break;
     case 34: releaseMouse(app); break;
     case 35:
@@ -101,7 +103,7 @@ void planSelectionSegment(const MultiSelectionRun& run) {
       break;
     case 39:
       app.input.ctrl = false;
-      dumpMultiSelectFailure(run, selected == 1 && app.isSelected(deskBId()),
+      dumpMultiSelectFailure(run, selected == 1 && isSelected(app.selection, deskBId()),
                              "Scene Ctrl toggle failed");
       captureValidationImage(app, "multiselect-tree.bmp");
       app.selector.sceneSelectorOpen = false;

@@ -130,7 +130,7 @@ void groupActions(const MultiSelectionRun& run) {
                          "Invalid group move accepted");
   dumpMultiSelectFailure(run, currentJson(app) == json && app.document.undoStack.size() == undoCount,
                          "Invalid move changed scene/history");
-  app.clearSelection();
+  clearSelection(app.selection, app.selector);
   app.document.undoStack.clear();
   app.document.redoStack.clear();
   planAtFixtureScale(app);
@@ -152,7 +152,7 @@ std::string currentJson(const App& app) { return projectToJson(app.document.proj
 
 void selectElements(App& app, std::vector<ElementRef> elements) {
   app.selection.multiSelection = std::move(elements);
-  app.resolveSelection();
+  resolveSelection(app.selection, app.plan, app.document.project);
 }
 
 void selectBothDesks(App& app) {

@@ -72,8 +72,8 @@ void sceneSelectionSegment(const MultiSelectionRun& run) {
       break;
     case 62:
       dumpMultiSelectFailure(run,
-                             selected == 2 && app.isSelected(deskAId()) &&
-                                 app.isSelected(deskBId()),
+                             selected == 2 && isSelected(app.selection, deskAId()) &&
+                                 isSelected(app.selection, deskBId()),
                              "3D Ctrl-click did not synchronize selection");
       dumpMultiSelectFailure(run,
                              app.document.project.activeEmitter == groupFixture().activeEmitter &&
@@ -108,7 +108,7 @@ void sceneSelectionSegment(const MultiSelectionRun& run) {
       app.mainWindow.viewMode = 1;
       break;
     case 74:
-      dumpMultiSelectFailure(run, selected == 1 && app.isSelected(deskBId()),
+      dumpMultiSelectFailure(run, selected == 1 && isSelected(app.selection, deskBId()),
                              "3D Ctrl-click did not remove selection");
       selectBothDesks(app);
       break;

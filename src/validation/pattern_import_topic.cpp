@@ -38,7 +38,7 @@ void importAndPersist(App& app, std::int32_t frame) {
   app.document.project.rfClutter = true;
   app.document.undoStack.clear();
   app.document.redoStack.clear();
-  app.discardEdit();
+  discardEdit(app.document);
   app.importPatternFile(kPatternFile);
   dumpUiFailure(app, frame, holdsPattern(app.document.project), "Imported antenna missing");
   dumpUiFailure(app, frame, app.document.project.primarySource.radiationPattern->data.kind == "analytic",

@@ -39,7 +39,8 @@ void checkGridVertices(App& app, std::int32_t frame) {
                                 PlanPoint{0.05f, 0.14f}, PlanPoint{0.61f, 0.39f}}) {
         app.document.project.grid = step;
         app.plan.planZoom = zoom;
-        const PlanPoint snapped = app.snapPoint(p, true);
+        const PlanPoint snapped =
+            snapPoint(app.plan, app.selection, app.document.project, app.input, p, true);
         dumpUiFailure(app, frame, near(snapped, onGrid(snapped, step), 1e-5f),
                       "A wall or midpoint pulled a wall vertex off-grid");
       }
@@ -61,18 +62,30 @@ void checkSnapping(App& app, std::int32_t frame) {
   app.plan.planZoom = 48.0f;
   p.walls = {plainWall("junction", {0.0f, 0.0f}, {4.0f, 0.0f}),
              plainWall("connected", {0.0f, 0.0f}, {0.0f, 3.0f})};
-  dumpUiFailure(app, frame, near(app.snapPoint({0.16f, 0.02f}, true), {0.0f, 0.0f}, 1e-6f),
+  dumpUiFailure(app, frame,
+                near(snapPoint(app.plan, app.selection, app.document.project, app.input,
+                               {0.16f, 0.02f}, true),
+                     {0.0f, 0.0f}, 1e-6f),
                 "Existing grid junction lost magnetic snapping");
   app.selection.selectedWall = 0;
   app.plan.canvasDrag = kDragWallEndA;
-  dumpUiFailure(app, frame, near(app.snapPoint({0.16f, 0.02f}, true), {0.2f, 0.0f}, 1e-6f),
+  dumpUiFailure(app, frame,
+                near(snapPoint(app.plan, app.selection, app.document.project, app.input,
+                               {0.16f, 0.02f}, true),
+                     {0.2f, 0.0f}, 1e-6f),
                 "Moving vertex snapped back to itself");
   app.selection.selectedWall = -1;
   app.plan.canvasDrag = 0;
   p.grid = 0.5f;
-  dumpUiFailure(app, frame, near(app.snapPoint({1.13f, 0.07f}, false), {1.13f, 0.0f}, 1e-5f),
+  dumpUiFailure(app, frame,
+                near(snapPoint(app.plan, app.selection, app.document.project, app.input,
+                               {1.13f, 0.07f}, false),
+                     {1.13f, 0.0f}, 1e-5f),
                 "Object wall-edge snapping changed");
-  dumpUiFailure(app, frame, near(app.snapPoint({1.13f, 0.07f}, true), {1.0f, 0.0f}, 1e-5f),
+  dumpUiFailure(app, frame,
+                near(snapPoint(app.plan, app.selection, app.document.project, app.input,
+                               {1.13f, 0.07f}, true),
+                     {1.0f, 0.0f}, 1e-5f),
                 "Wall vertex ignored the grid beside an edge");
   app.document.project = project;
   app.plan.planZoom = zoom;
@@ -89,10 +102,14 @@ void snapping(App& app, std::int32_t frame) {
     case 0: app.input.alt = true; break;
     case 1: {
       const PlanPoint p{-1.13f, -2.17f};
-      dumpUiFailure(app, frame,
-                    ImGui::GetIO().KeyAlt && near(app.snapPoint(p, true), p, 1e-6f) &&
-                        near(app.snapPoint(p, false), p, 1e-6f),
-                    "Alt must bypass wall and object snapping");
+      dumpUiFailure(
+          app, frame,
+          ImGui::GetIO().KeyAlt &&
+              near(snapPoint(app.plan, app.selection, app.document.project, app.input, p, true), p,
+                   1e-6f) &&
+              near(snapPoint(app.plan, app.selection, app.document.project, app.input, p, false), p,
+                   1e-6f),
+          "Alt must bypass wall and object snapping");
       app.input.alt = false;
       break;
     }
@@ -122,7 +139,7 @@ void checkChain(App& app, std::int32_t frame) {
 }
 
 void checkCornerDrag(App& app, std::int32_t frame) {
-  app.clearSelection();
+  clearSelection(app.selection, app.selector);
   int ends = 0;
   for (const Wall& w : app.document.project.walls)
     ends += int(near(w.a, {-0.5f, 0.0f}, 0.001f)) + int(near(w.b, {-0.5f, 0.0f}, 0.001f));

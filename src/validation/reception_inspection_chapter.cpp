@@ -44,10 +44,10 @@ int32_t emitters(const App& app) { return app.document.project.emitterCount(); }
 // The edit protocol around a change of the project made by the run.
 template <typename Change>
 void edit(App& app, Change&& change) {
-  app.beginEdit();
+  beginEdit(app.document);
   change(app.document.project);
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 void emitterEdits(App& app, std::int32_t frame) {
@@ -91,7 +91,7 @@ void receiverAndPaths(App& app, std::int32_t frame) {
       break;
     case 55:
       releaseMouse(app);
-      app.clearSelection();
+      clearSelection(app.selection, app.selector);
       break;
     case 56:
       dumpUiFailure(app, frame,

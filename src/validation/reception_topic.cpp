@@ -37,10 +37,10 @@ void shot(App& app, const char* name) { app.renderer.captureScreenshot(validatio
 
 template <typename Change>
 void edit(App& app, Change&& change) {
-  app.beginEdit();
+  beginEdit(app.document);
   change(app);
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 void buildFixture(App& app) {
@@ -135,7 +135,7 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 2911:
       dumpUiFailure(app, frame,
                     app.document.project.currentReceiver.id == "receiver" &&
-                        app.selectedElementId() == "receiver",
+                        selectedElementId(app.selection, app.document.project) == "receiver",
                     "Dashboard click failed to select receiver");
       interfaceLanguage = 0;
       break;

@@ -53,7 +53,7 @@ void setNoteText(App& app, std::size_t note, const char* text) {
 }
 
 void pressAtNote(App& app, PlanPoint at) {
-  app.clearSelection();
+  clearSelection(app.selection, app.selector);
   pressMouseAt(app, worldToScreen(app, at, kNoteHeight) + glm::vec2(2.0f, 2.0f));
 }
 
@@ -88,7 +88,7 @@ void step(App& app, int pass, int s) {
              "Selected room name remains visible with room labels hidden");
       break;
     case 18:
-      app.clearSelection();
+      clearSelection(app.selection, app.selector);
       setNoteText(app, 1, "Annotation");
       break;
     case 20:
@@ -104,18 +104,20 @@ void step(App& app, int pass, int s) {
       app.input.shift = false;
       break;
     case 24:
-      expect(!app.isSelected("room") && app.isSelected("note"),
+      expect(!isSelected(app.selection, "room") && isSelected(app.selection, "note"),
              "3D rectangle picks hidden room names or excludes ordinary notes");
       break;
     case 25: pressAtNote(app, {2.0f, 2.0f}); break;
     case 26: releaseMouse(app); break;
     case 27:
-      expect(app.selectedElementId() == "note", "Ordinary note picking failed with room labels hidden");
+      expect(selectedElementId(app.selection, app.document.project) == "note",
+             "Ordinary note picking failed with room labels hidden");
       break;
     case 28: pressAtNote(app, {4.0f, 3.0f}); break;
     case 29: releaseMouse(app); break;
     case 30:
-      expect(app.selectedElementId() != "room", "Hidden room name still captures 3D clicks");
+      expect(selectedElementId(app.selection, app.document.project) != "room",
+             "Hidden room name still captures 3D clicks");
       break;
     case 31:
       setNoteText(app, 1, "Note");

@@ -72,7 +72,7 @@ void elementRename(App& app) {
     expect(!app.renameElement(kind, id, std::string(241, 'a')), "Overlong entity name accepted");
     expect(json(app) == jb && undoCount(app) == u0, "Rejected rename changed state");
     expect(app.renameElement(kind, id, "  Salon  "), "Entity rename failed");
-    const std::string* name = app.findElementName(kind, id);
+    const std::string* name = findElementName(app.document.project, kind, id);
     expect(name && *name == "Salon", "Entity name not updated or trimmed");
     expect(undoCount(app) == u0 + 1, "Rename must be one undo action");
     const std::string je = json(app);
@@ -88,11 +88,11 @@ void receiverIdentity(App& app) {
     other.id = newUuid();
     other.name = "Other receiver";
     project.extraReceivers.push_back(other);
-    app.discardEdit();
+    discardEdit(app.document);
   }
   const std::string id = project.receiver(1).id;
   project.activateReceiver(1);
-  app.discardEdit();
+  discardEdit(app.document);
   expect(app.renameElement(ElementKind::receiver, id, "Moved receiver"),
          "Receiver rename lost identity after activation");
   expect(app.document.project.currentReceiver.id == id &&
@@ -125,7 +125,7 @@ void elementDuplication(App& app) {
     const size_t u0 = undoCount(app);
     expect(app.duplicateElement(kinds[i], ids[i]), "Duplicate failed");
     const std::string copy = selectedIdentity(app);
-    expect(copy != ids[i] && app.findElementName(kinds[i], copy),
+    expect(copy != ids[i] && findElementName(app.document.project, kinds[i], copy),
            "Duplicate has no unique selected identity");
     expect(undoCount(app) == u0 + 1, "Duplicate must be one undo step");
     validateProject(app.document.project);
@@ -167,7 +167,7 @@ void structuralDuplication(App& app) {
   window.height = 1.0f;
   fixture.openings = {door, window};
   app.document.project = fixture;
-  app.discardEdit();
+  discardEdit(app.document);
 
   const std::pair<ElementKind, std::string> copies[] = {
       {ElementKind::wall, wall.id}, {ElementKind::opening, door.id}, {ElementKind::opening, window.id}};
@@ -196,13 +196,13 @@ void structuralDuplication(App& app) {
   full.width = 8.0f;
   full.center = 0.5f;
   app.document.project.openings = {full};
-  app.discardEdit();
+  discardEdit(app.document);
   const std::string jb = json(app);
   const size_t u0 = undoCount(app);
   expect(!app.duplicateElement(ElementKind::opening, full.id), "Full wall accepted overlapping copy");
   expect(json(app) == jb && undoCount(app) == u0, "Failed duplicate changed history");
   app.document.project = kept;
-  app.discardEdit();
+  discardEdit(app.document);
 }
 
 void structureDeletion(App& app) {
@@ -232,7 +232,8 @@ void elementDeletion(App& app) {
     const size_t u0 = undoCount(app);
     expect(!app.deleteElement(kinds[i], "missing-id"), "Deleting missing entity succeeded");
     expect(app.deleteElement(kinds[i], ids[i]), "Scene deletion failed");
-    expect(!app.findElementName(kinds[i], ids[i]), "Deleted entity remains in project");
+    expect(!findElementName(app.document.project, kinds[i], ids[i]),
+           "Deleted entity remains in project");
     expect(undoCount(app) == u0 + 1, "Delete must be one undo action");
     const std::string je = json(app);
     validateProject(app.document.project);

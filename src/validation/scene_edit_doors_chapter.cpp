@@ -122,7 +122,7 @@ void fourOrientations(App& app, std::int32_t frame) {
   const std::int32_t o = (frame - 2822) / 4;
   switch ((frame - 2822) % 4) {
     case 0: {
-      app.clearSelection();
+      clearSelection(app.selection, app.selector);
       Opening& d = app.document.project.openings.at(0);
       d.flip = (o & 1) != 0;
       d.reverseSwing = (o & 2) != 0;
@@ -135,7 +135,8 @@ void fourOrientations(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, app.selection.selectedOpening == 0,
                     "3D picking missed one of the four door orientations");
       dumpUiFailure(app, frame,
-                    containsPointNear(app.selectionShapes(), leaf(app).tip, kOutlineTolerance),
+                    containsPointNear(selectionShapes(app.selection, app.document.project),
+                                      leaf(app).tip, kOutlineTolerance),
                     "Framing omitted the reversed leaf");
       captureValidationImage(app, fmt::format("door-swing-3d-{}.bmp", o));
       break;

@@ -84,7 +84,8 @@ void placedReceiver(App& app, std::int32_t frame) {
 
 // An empty click: nothing selected, and the current receiver or the active emitter kept.
 void checkDeselected(App& app, std::int32_t frame, bool kept, const char* message) {
-  dumpUiFailure(app, frame, app.selectedElementId().empty() && kept, message);
+  dumpUiFailure(app, frame, selectedElementId(app.selection, app.document.project).empty() && kept,
+                message);
 }
 
 void deleteAndAnimate(App& app, std::int32_t frame) {
@@ -146,8 +147,9 @@ void receivers(App& app, std::int32_t frame) {
       break;
     case 2769:
     case 2783:
-      dumpUiFailure(app, frame, app.selectedElementId() == p.primarySource.id,
-                    frame == 2769 ? "Emitter click did not select" : "3D source click did not select");
+      dumpUiFailure(
+          app, frame, selectedElementId(app.selection, app.document.project) == p.primarySource.id,
+          frame == 2769 ? "Emitter click did not select" : "3D source click did not select");
       break;
     case 2772:
       checkDeselected(app, frame, p.activeEmitter == 0,
@@ -254,7 +256,7 @@ void interactionModes(App& app, std::int32_t frame) {
       app.loadPreferences(app.preferences.preferencesPath);
       dumpUiFailure(app, frame, !app.sceneView.moveObjectsMode,
                     "Camera button did not save the mode");
-      app.clearPreferencesPath();
+      clearPreferencesPath(app.preferences);
       pressDeskA(app);
       break;
     case 2803:

@@ -126,7 +126,7 @@ void failedMapSetup(SessionRun& run) {
 void emergencySaves(SessionRun& run) {
   App& app = run.app;
   DocumentState& document = app.document;
-  app.setRecoveryDirectory(run.file("Recovery"));
+  setRecoveryDirectory(app.recovery, run.file("Recovery"));
   document.modified = true;
   const std::filesystem::path first = app.emergencyRecoverySave();
   expect(projectJsonOf(first) == projectToJson(document.project), "Emergency save changed project");

@@ -83,10 +83,10 @@ void prepareScene(SessionRun& run, const fs::path& scene, std::uint64_t i) {
 void editUndoRedoReload(SessionRun& run) {
   App& app = run.app;
   const std::string before = projectToJson(app.document.project);
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.emitter(0).power += 0.25f;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   const std::string after = projectToJson(app.document.project);
   app.undo();
   expect(projectToJson(app.document.project) == before, "Undo lost scene state");

@@ -31,7 +31,7 @@ void preferenceRoundTrip(App& app, Skin skin) {
   setSkinByName("color-accents");
   app.loadPreferences(app.preferences.preferencesPath);
   expect(currentSkin == skin, "Skin preference did not round trip");
-  app.clearPreferencesPath();
+  clearPreferencesPath(app.preferences);
 }
 
 Skin menuSkin(std::int32_t frame) { return Skin((frame / kCycle + 1) % kSkinCount); }

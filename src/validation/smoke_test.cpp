@@ -66,12 +66,12 @@ void editorTransactions(App& app) {
   const Project kept = app.document.project;
   const size_t undoBefore = app.document.undoStack.size();
   const PlanPoint start = app.document.project.primarySource.pos;
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.primarySource.pos = {3.0f, 3.0f};
   app.changed();
   app.document.project.primarySource.pos = {4.0f, 3.0f};
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   expect(app.document.undoStack.size() == undoBefore + 1, "Drag was not one undo transaction.");
   app.undo();
   expect(distance(app.document.project.primarySource.pos, start) < 0.001f, "Undo failed.");
@@ -92,14 +92,14 @@ void editorTransactions(App& app) {
              app.document.project.openings.size() == openings,
          "Host restoration failed.");
 
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.walls[0].b = app.document.project.walls[0].a;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   const Wall& wall = app.document.project.walls[0];
   expect(distance(wall.a, wall.b) >= 0.05f, "Invalid edit was not rolled back.");
   app.document.project = kept;
-  app.discardEdit();
+  discardEdit(app.document);
 }
 
 float appCoverageError(App& app) {

@@ -72,7 +72,8 @@ void appendTrace(const App& app, int pass, int stepIndex) {
 
 void checkUnchangedWork(const App& app, bool cleanDisplay, std::string_view message) {
   expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty() &&
-             app.selectedElementId() == "smooth" && app.viewSettings.clean == cleanDisplay,
+             selectedElementId(app.selection, app.document.project) == "smooth" &&
+             app.viewSettings.clean == cleanDisplay,
          message);
 }
 
@@ -147,7 +148,8 @@ void step(App& app, int pass, int stepIndex) {
                "Smooth 3D zoom moved its initial anchor");
       }
       expect(projectToJson(app.document.project) == run.baseline &&
-                 app.document.undoStack.empty() && app.selectedElementId() == "smooth" &&
+                 app.document.undoStack.empty() &&
+                 selectedElementId(app.selection, app.document.project) == "smooth" &&
                  app.document.modified,
              "Smooth zoom edited objects, lost selection or failed to mark workspace changes");
       break;

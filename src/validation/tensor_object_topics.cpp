@@ -213,15 +213,16 @@ void rankedContactFrame(App& app, std::int32_t& frame) {
       writeStudySettings(app, 64, 0.5f, 0.02f, true);
       displayDefaults(app);
       app.changed();
-      app.discardEdit();  // the fixture is no edit of its own: the priority edit is the one undone
+      discardEdit(
+          app.document);  // the fixture is no edit of its own: the priority edit is the one undone
       buildVolumeNow(app);
       dumpUiFailure(app, frame, v.ready && v.scene.tensorObjectCount == 1,
                     "Ranked cavity reconstruction failed");
       v.playing = false;
-      app.beginEdit();
+      beginEdit(app.document);
       app.document.project.walls[1].assemblyPriority = 4;
       app.changed();
-      app.commitEdit();
+      commitEdit(app.document);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, !v.ready && contains(v.status, "overlaps"),
                     "Dominant branch overlap was not explained");

@@ -44,7 +44,7 @@ Wall fixtureWall(std::string id, PlanPoint a, PlanPoint b, float thickness, floa
 }
 
 void useDefaultProject(App& app) {
-  app.discardEdit();
+  discardEdit(app.document);
   app.document.project = Project{};
 }
 

@@ -58,14 +58,14 @@ void annotations(App& app) {
   app.resetProject(apartmentSample(), false);
   const PlanGeometry& g = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   expect(!g.rooms.empty(), "The apartment has no room");
-  app.beginEdit();
+  beginEdit(app.document);
   Project& p = app.document.project;
   p.notes.push_back({newUuid(), "Living room", g.rooms[0].label, true});
   p.notes.push_back({newUuid(), "Concrete partition", {2.0f, 3.0f}, false});
   p.dimensions.push_back({newUuid(), {0.0f, 0.0f}, {10.0f, 0.0f}, -0.4f});
   p.imperial = true;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   app.undo();
   expect(app.document.project.notes.empty(), "Annotations did not undo");
   app.redo();

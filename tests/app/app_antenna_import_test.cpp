@@ -38,7 +38,7 @@ struct ImportFixture : testing::Test {
   App app;
   void SetUp() override {
     app.document.project = Project{};
-    app.discardEdit();
+    discardEdit(app.document);
   }
 };
 

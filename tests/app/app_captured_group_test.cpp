@@ -36,7 +36,7 @@ class CapturedGroupEdits : public ::testing::Test {
   void SetUp() override {
     app.document.project = capturedGroup();
     ASSERT_NO_THROW(validateProject(app.document.project));
-    app.discardEdit();
+    discardEdit(app.document);
   }
   App app;
 };
@@ -68,7 +68,7 @@ TEST_F(CapturedGroupEdits, CopiesOfTheOwnerCarryNoCapture) {
 
   app.addEmitter();  // a copy of the active one, the copy just made
   app.document.project.activeEmitter = 0;
-  app.discardEdit();
+  discardEdit(app.document);
   app.addEmitter();  // a copy of the owner
   ASSERT_EQ(app.document.project.emitterCount(), 5);
   EXPECT_FALSE(app.document.project.emitter(4).localRegion);

@@ -61,7 +61,7 @@ TEST(AppObject, WindowFlagsAreTheTwentyTwoNamesInOrder) {
 TEST(AppObject, ClearingThePreferencesPath) {
   App app;
   app.preferences.preferencesPath = "/home/u/.local/share/PELK-1.2/preferences.json";
-  app.clearPreferencesPath();
+  clearPreferencesPath(app.preferences);
   EXPECT_TRUE(app.preferences.preferencesPath.empty());
 }
 
@@ -74,14 +74,15 @@ TEST(AppBusyRules, EachOperationRefusesItsOwnSet) {
   const Case cases[] = {
       {"idle", [](App&) {}, false, false, false, false, false, false},
       // The guided field runs on its own snapshot: edits go on, and so do their copies.
-      {"guided field", [](App& a) { a.guidedField.stage = 2; }, true, true, false, true,
-       false, false},
+      {"guided field", [](App& a) { a.guidedField.stage = 2; }, true, true, false, true, false,
+       false},
       {"2D grid comparison", [](App& a) { a.waveField.convergence.running = true; }, true, true,
        false, false, false, false},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; }, false, true, true, true, true, true},
       {"video export", [](App& a) { a.video.exportRunning = true; }, true, true, true, true, true,
        false},
-      {"pending edit", [](App& a) { a.beginEdit(); }, false, false, true, false, false, false},
+      {"pending edit", [](App& a) { beginEdit(a.document); }, false, false, true, false, false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,20 +112,20 @@ class EditProtocol : public InTemporaryFolder {
 };
 
 TEST_F(EditProtocol, AnEditThatBreaksARuleIsRolledBackWithItsGuidance) {
-  app.beginEdit();
+  beginEdit(app.document);
   wall("w2").thickness = 5.0f;
   app.changed();
   EXPECT_FLOAT_EQ(wall("w2").thickness, 0.18f);
   EXPECT_FALSE(app.document.editPending);
   EXPECT_EQ(app.mainWindow.status, explainError("Invalid wall geometry or material."));
   EXPECT_NE(app.mainWindow.status, "Invalid wall geometry or material.");
-  app.commitEdit();
+  commitEdit(app.document);
   EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_FALSE(app.document.modified);
 }
 
 TEST_F(EditProtocol, AFailureLaterInAGestureRollsBackTheWholeGesture) {
-  app.beginEdit();
+  beginEdit(app.document);
   wall("w2").b.y = 5.0f;
   app.changed();
   EXPECT_TRUE(app.document.editChanged);
@@ -136,25 +137,25 @@ TEST_F(EditProtocol, AFailureLaterInAGestureRollsBackTheWholeGesture) {
 
 TEST_F(EditProtocol, ALockedWallCannotBeMovedButCanBeDuplicated) {
   app.document.project.lockedElements = {"w2"};
-  app.discardEdit();
+  discardEdit(app.document);
 
-  app.beginEdit();
+  beginEdit(app.document);
   wall("w2").a.x += 1.0f;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   EXPECT_FLOAT_EQ(wall("w2").a.x, 6.0f);
   EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
   EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_FALSE(app.document.modified);
 
-  app.beginEdit();
+  beginEdit(app.document);
   Wall copy = wall("w2");
   copy.id = "w2-copy";
   copy.a.x += 0.5f;
   copy.b.x += 0.5f;
   app.document.project.walls.push_back(copy);
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   EXPECT_EQ(app.document.project.walls.size(), 4u);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_TRUE(app.document.modified);
@@ -222,17 +223,17 @@ TEST_F(EditProtocol, LockRulesFollowTheGeometryOfTheBeforeState) {
     App app;
     app.document.project = testPlan();
     app.document.project.lockedElements = c.locks;
-    app.discardEdit();
+    discardEdit(app.document);
     const Project before = app.document.project;
-    app.beginEdit();
+    beginEdit(app.document);
     c.edit(app.document.project);
     app.changed();
-    app.commitEdit();
+    commitEdit(app.document);
     EXPECT_EQ(app.mainWindow.status == kLockedElementStatus, c.refused) << app.mainWindow.status;
     EXPECT_EQ(app.document.undoStack.size(), c.refused ? 0u : 1u);
     EXPECT_EQ(app.document.modified, !c.refused);
     if (c.refused) {
-      EXPECT_EQ(App::elementGeometryMap(app.document.project), App::elementGeometryMap(before));
+      EXPECT_EQ(elementGeometryMap(app.document.project), elementGeometryMap(before));
     }
   }
 }
@@ -242,13 +243,13 @@ TEST(ElementGeometry, NaNCountsAsNoDifference) {
   before.lockedElements = {"w1"};
   Project after = before;
   after.walls[0].height = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_FALSE(App::touchesLockedElement(before, after));
+  EXPECT_FALSE(touchesLockedElement(before, after));
   after.walls[0].height = 2.0f;
-  EXPECT_TRUE(App::touchesLockedElement(before, after));
+  EXPECT_TRUE(touchesLockedElement(before, after));
 }
 
 TEST(ElementGeometry, OpeningsCarryTheirHostsEndPoints) {
-  const nlohmann::json map = App::elementGeometryMap(testPlan());
+  const nlohmann::json map = elementGeometryMap(testPlan());
   EXPECT_EQ(map.at("d1"), nlohmann::json::parse(R"(["w1",0.25,0.8999999761581421,0.0,
       2.049999952316284,[0.0,0.0,6.0,0.0]])"));
   EXPECT_EQ(map.at("w2").size(), 6u);
@@ -256,17 +257,17 @@ TEST(ElementGeometry, OpeningsCarryTheirHostsEndPoints) {
   EXPECT_TRUE(map.contains("primary"));
   EXPECT_TRUE(map.contains("receiver"));
   // Without an emitter or receiver the placeholder slots are no elements.
-  const nlohmann::json blank = App::elementGeometryMap(blankProject());
+  const nlohmann::json blank = elementGeometryMap(blankProject());
   EXPECT_TRUE(blank.empty());
 }
 
 TEST_F(EditProtocol, ADragOverManyFramesIsOneUndoStepBackToItsFirstFrame) {
   for (int frame = 1; frame <= 10; ++frame) {
-    app.beginEdit();
+    beginEdit(app.document);
     app.document.project.furniture[0].pos.x = 1.0f + 0.1f * frame;
     app.changed();
   }
-  app.commitEdit();
+  commitEdit(app.document);
   ASSERT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_FLOAT_EQ(app.document.undoStack.back().furniture[0].pos.x, 1.0f);
   EXPECT_TRUE(app.document.modified);
@@ -275,8 +276,8 @@ TEST_F(EditProtocol, ADragOverManyFramesIsOneUndoStepBackToItsFirstFrame) {
 }
 
 TEST_F(EditProtocol, AClickThatChangesNothingLeavesNoUndoStep) {
-  app.beginEdit();
-  app.commitEdit();
+  beginEdit(app.document);
+  commitEdit(app.document);
   EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FALSE(app.document.modified);
@@ -284,10 +285,10 @@ TEST_F(EditProtocol, AClickThatChangesNothingLeavesNoUndoStep) {
 
 TEST_F(EditProtocol, HistoryKeepsTheNewest150EditsAndACommitClearsRedo) {
   for (int i = 1; i <= 151; ++i) {
-    app.beginEdit();
+    beginEdit(app.document);
     app.document.project.furniture[0].pos.x = 0.01f * i;
     app.changed();
-    app.commitEdit();
+    commitEdit(app.document);
   }
   ASSERT_EQ(app.document.undoStack.size(), 150u);
   // The before-state of the first edit went; the oldest kept one is that of the second.
@@ -296,44 +297,44 @@ TEST_F(EditProtocol, HistoryKeepsTheNewest150EditsAndACommitClearsRedo) {
   app.undo();
   app.undo();
   EXPECT_EQ(app.document.redoStack.size(), 2u);
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.furniture[0].name = "Couch";
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   EXPECT_TRUE(app.document.redoStack.empty());
   EXPECT_EQ(app.document.undoStack.size(), 149u);
 }
 
 TEST_F(EditProtocol, AnInspectorRefusalWaitsForTheEndOfThePanel) {
   app.document.project.lockedElements = {"w2"};
-  app.discardEdit();
+  discardEdit(app.document);
   app.document.deferLockRollback = true;
-  app.beginEdit();
+  beginEdit(app.document);
   wall("w2").thickness = 0.3f;
   app.changed();
   // The dragged value stays on screen for the rest of the panel, and nothing commits it.
   EXPECT_FLOAT_EQ(wall("w2").thickness, 0.3f);
   EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
-  app.commitEdit();
+  commitEdit(app.document);
   EXPECT_TRUE(app.document.editPending);
 
-  app.applyDeferredRollback();
+  applyDeferredRollback(app.document);
   EXPECT_FLOAT_EQ(wall("w2").thickness, 0.18f);
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FALSE(app.document.deferLockRollback);
   EXPECT_FALSE(app.document.lockRollbackDeferred);
-  app.commitEdit();
+  commitEdit(app.document);
   EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_FALSE(app.document.modified);
 }
 
 TEST_F(EditProtocol, AnInvalidInspectorValueIsAlsoRolledBackAfterThePanel) {
   app.document.deferLockRollback = true;
-  app.beginEdit();
+  beginEdit(app.document);
   wall("w2").height = 0.0f;
   app.changed();
   EXPECT_FLOAT_EQ(wall("w2").height, 0.0f);
-  app.applyDeferredRollback();
+  applyDeferredRollback(app.document);
   EXPECT_FLOAT_EQ(wall("w2").height, 2.7f);
 }
 
@@ -346,7 +347,7 @@ TEST_F(EditProtocol, AChangeOutsideAnEditIsStillValidatedAndUndoable) {
 
   // Locked: refused like any edit.
   app.document.project.lockedElements = {"w3"};
-  app.discardEdit();
+  discardEdit(app.document);
   wall("w3").a.y = 3.0f;
   app.changed();
   EXPECT_FLOAT_EQ(wall("w3").a.y, 4.0f);
@@ -355,7 +356,7 @@ TEST_F(EditProtocol, AChangeOutsideAnEditIsStillValidatedAndUndoable) {
   // Valid: joins an edit that undo takes back.
   app.document.project.furniture[0].pos.y = 2.0f;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   ASSERT_EQ(app.document.undoStack.size(), 1u);
   app.undo();
   EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.y, 1.0f);
@@ -363,9 +364,9 @@ TEST_F(EditProtocol, AChangeOutsideAnEditIsStillValidatedAndUndoable) {
 
 TEST_F(EditProtocol, LockLookupIsByExactIdentifier) {
   app.document.project.lockedElements = {"w1", "f1"};
-  EXPECT_TRUE(app.isLocked("f1"));
-  EXPECT_FALSE(app.isLocked("F1"));
-  EXPECT_FALSE(app.isLocked("w"));
+  EXPECT_TRUE(isLocked(app.document, "f1"));
+  EXPECT_FALSE(isLocked(app.document, "F1"));
+  EXPECT_FALSE(isLocked(app.document, "w"));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(AddEmitter, CopiesTheActiveOneBesideItAsOneUndoStep) {
   loadTestPlan(app);
   app.document.project.primarySource.pos = {98.5f, 3.0f};
   app.document.project.primarySource.power = 12.0f;
-  app.discardEdit();
+  discardEdit(app.document);
   app.addEmitter();
   ASSERT_EQ(app.document.project.emitterCount(), 2);
   const Source& added = app.document.project.emitter(1);
@@ -125,7 +125,7 @@ TEST(RemoveEmitter, SlotEmitterIsReplacedByTheFirstFurtherOne) {
   EXPECT_TRUE(app.document.undoStack.empty());
 
   app.document.project.extraSources = {emitterAt("e1", {1, 1}), emitterAt("e2", {2, 1})};
-  app.discardEdit();
+  discardEdit(app.document);
   app.removeEmitter();
   ASSERT_EQ(app.document.project.emitterCount(), 2);
   EXPECT_EQ(app.document.project.primarySource.id, "e1");
@@ -138,7 +138,7 @@ TEST(RemoveReceiver, LastFurtherReceiverBecomesCurrent) {
   loadTestPlan(app);
   app.document.project.currentReceiver.id = "R0";
   app.document.project.extraReceivers = {receiverNamed("R1"), receiverNamed("R2")};
-  app.discardEdit();
+  discardEdit(app.document);
   app.selection.selectedId = "R0";
   app.removeReceiver();
   EXPECT_EQ(app.document.project.currentReceiver.id, "R2");
@@ -167,7 +167,7 @@ TEST(DeleteElement, LockedWallOrLockedDoorRefusesBeforeAnyChange) {
     App app;
     loadTestPlan(app);
     app.document.project.lockedElements = {c.locked};
-    app.discardEdit();
+    discardEdit(app.document);
     app.selection.selectedWall = 0;
     const Snapshot before(app);
     EXPECT_FALSE(app.deleteElement(ElementKind::wall, "w1"));
@@ -201,7 +201,7 @@ TEST(DeleteElement, EachKindByIdentifier) {
   app.document.project.notes = {note};
   app.document.project.extraSources = {emitterAt("e1", {1, 1})};
   app.document.project.extraReceivers = {receiverNamed("r1")};
-  app.discardEdit();
+  discardEdit(app.document);
 
   EXPECT_FALSE(app.deleteElement(ElementKind::note, "n1"));
   EXPECT_FALSE(app.deleteElement(ElementKind::furniture, "missing"));
@@ -253,7 +253,7 @@ TEST(DeleteSelection, SingleSelectionByKind) {
 
   // A locked element is refused by the edit protocol.
   app.document.project.lockedElements = {"w2"};
-  app.discardEdit();
+  discardEdit(app.document);
   app.selection.selectedWall = 0;
   app.deleteSelection();
   EXPECT_EQ(app.document.project.walls.size(), 2u);
@@ -293,7 +293,7 @@ TEST(RenameElement, TrimsLimitsAndTurnsAutomaticNamesOff) {
   EXPECT_EQ(app.document.undoStack.size(), 2u);  // the same name again is no edit
 
   app.document.project.furniture[0].automaticName = true;
-  app.discardEdit();
+  discardEdit(app.document);
   EXPECT_TRUE(app.renameElement(ElementKind::furniture, "f1", "Sofa"));
   EXPECT_FALSE(app.document.project.furniture[0].automaticName);
   EXPECT_EQ(app.document.undoStack.size(), 3u);
@@ -303,7 +303,7 @@ TEST(RenameElement, TrimsLimitsAndTurnsAutomaticNamesOff) {
 void loadRoom(App& app) {
   loadTestPlan(app);
   app.document.project.walls.push_back(test::wall("w4", {0, 4}, {0, 0}));
-  app.discardEdit();
+  discardEdit(app.document);
 }
 
 TEST(RenameRoom, AddsARoomNoteThenEditsIt) {
@@ -335,7 +335,7 @@ TEST(SetElementsLocked, LockingMovesToTheEndAndUnlockingRemovesEveryCopy) {
   app.setElementsLocked({{ElementKind::wall, "w1"}}, true);
   EXPECT_EQ(app.document.project.lockedElements, (std::vector<std::string>{"f1", "w1"}));
   app.document.project.lockedElements.push_back("f1");
-  app.discardEdit();
+  discardEdit(app.document);
   app.setElementsLocked({{ElementKind::furniture, "f1"}}, false);
   EXPECT_EQ(app.document.project.lockedElements, (std::vector<std::string>{"w1"}));
   EXPECT_EQ(app.document.undoStack.size(), 3u);
@@ -367,7 +367,7 @@ TEST_F(ResizeWall, JoinedEndsFollowAndBadLengthsAreRefused) {
 
   // A locked wall that follows the end refuses the whole resize.
   app.document.project.lockedElements = {"w2"};
-  app.discardEdit();
+  discardEdit(app.document);
   EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], 7.0f));
   EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
   EXPECT_EQ(app.document.project.walls[1].a, PlanPoint(8.0f, 0.0f));
@@ -375,7 +375,7 @@ TEST_F(ResizeWall, JoinedEndsFollowAndBadLengthsAreRefused) {
   // Inside the inspector panel the refusal waits for the panel's end.
   app.document.deferLockRollback = true;
   EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], 7.0f));
-  app.applyDeferredRollback();
+  applyDeferredRollback(app.document);
   EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(8.0f, 0.0f));
   EXPECT_EQ(app.document.undoStack.size(), 1u);
 }

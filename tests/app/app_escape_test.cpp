@@ -10,7 +10,7 @@ using testing::loadTestPlan;
 
 // An edit under way: the sofa moved to x = 4 and the end a of w1 to (0, 1).
 void dragUnderWay(App& app) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.furniture[0].pos.x = 4.0f;
   app.document.project.walls[0].a = {0.0f, 1.0f};
   app.changed();
@@ -65,8 +65,7 @@ TEST(Escape, PutsAGroupDragBackWhereItStarted) {
   app.plan.selectionDrag.marquee = true;
   dragUnderWay(app);
   app.cancelInteraction();
-  EXPECT_EQ(App::elementGeometryMap(app.document.project),
-            App::elementGeometryMap(testing::testPlan()));
+  EXPECT_EQ(elementGeometryMap(app.document.project), elementGeometryMap(testing::testPlan()));
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FALSE(app.document.editChanged);
   EXPECT_TRUE(app.coverage.fieldDirty);
@@ -74,7 +73,7 @@ TEST(Escape, PutsAGroupDragBackWhereItStarted) {
   EXPECT_FALSE(app.plan.selectionDrag.marquee);
   EXPECT_FALSE(app.plan.selectionDrag.start);
   // Nothing to undo: the drag never happened.
-  app.commitEdit();
+  commitEdit(app.document);
   EXPECT_TRUE(app.document.undoStack.empty());
 }
 

@@ -59,7 +59,7 @@ class Exploration : public ::testing::Test {
  protected:
   void SetUp() override {
     app.document.project = fourEmitters();
-    app.discardEdit();
+    discardEdit(app.document);
   }
   std::string refusal(int32_t kind) {
     return messageOf([&] { app.startExploration(kind); });
@@ -179,7 +179,7 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
 TEST_F(Exploration, ACaptureQueuesTheSelectedEmitterAloneAndCommitsThePendingEdit) {
   ExplorationState& s = app.exploration;
   s.drawingRoute = s.addingTargets = s.markingLocations = s.drawingSearchArea = s.walking = true;
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.furniture[0].pos.x += 0.5f;
   app.changed();
 
@@ -321,7 +321,7 @@ class GpuExploration : public GpuTest {
   }
   void install(Project p) {
     app.document.project = std::move(p);
-    app.discardEdit();
+    discardEdit(app.document);
   }
   testing::InterfaceLanguage english{testing::kEnglish};
   App app;
@@ -572,7 +572,7 @@ TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
   s.installationPoints = {{8.0f, 6.0f}};
   s.targets = {{8.0f, 6.5f}};
   app.document.project.lockedElements = {app.document.project.primarySource.id};
-  app.discardEdit();
+  discardEdit(app.document);
   app.startExploration(ExplorationStudy::routerPlacement);
   testing::runStudy(app);
   ASSERT_TRUE(s.placementMap) << s.status;
@@ -580,7 +580,7 @@ TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
             "This element is locked. Unlock it in the scene selector first.");
 
   app.document.project.lockedElements.clear();
-  app.discardEdit();
+  discardEdit(app.document);
   s.targets = {{8.0f, 6.5f}, {6.0f, 6.0f}};  // the second is inside the partition
   app.startExploration(ExplorationStudy::routerPlacement);
   testing::runStudy(app);
@@ -685,14 +685,14 @@ TEST_F(GpuExploration, MaterialScenariosOfAHomogeneousAndALayeredWallGiveTheirEn
   EXPECT_LT(e.maximumDbm[near] - e.minimumDbm[near], 1.0f);
 
   // A layered partition: nine property variants after the original, the same plane for all.
-  app.beginEdit();
+  beginEdit(app.document);
   WallLayer board;
   board.thickness = app.document.project.walls[4].thickness;
   board.epsilon = 2.5f;
   board.sigma = 0.015f;
   app.document.project.walls[4].layers = {board};
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   app.startExploration(ExplorationStudy::materialScenarios);
   ASSERT_EQ(s.jobs.size(), 10u);
   EXPECT_EQ(s.jobs[9].label, "Dielectric contrast x1.2 / conductivity x1.2");

@@ -28,10 +28,10 @@ class SaveFromTheApp : public InTemporaryFolder {
 };
 
 TEST_F(SaveFromTheApp, WritesTheProjectAndLeavesTheAppsBookkeepingToTheCaller) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.furniture[0].pos.x = 2.5f;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   ASSERT_TRUE(app.document.modified);
 
   app.saveProjectTo(target);

@@ -52,7 +52,7 @@ inline Project testPlan() {
 // An App holding the test plan as its last valid state, with no history.
 inline void loadTestPlan(App& app) {
   app.document.project = testPlan();
-  app.discardEdit();
+  discardEdit(app.document);
 }
 
 // Shows the interface in one language for the life of the guard.

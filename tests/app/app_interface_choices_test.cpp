@@ -46,10 +46,10 @@ TEST(LanguageSwitch, RenamesAutomaticFurnitureEverywhereSoUndoKeepsTheNewLanguag
   InterfaceLanguage french(kFrench);
   App app;
   app.document.project = furnished();
-  app.discardEdit();
+  discardEdit(app.document);
   app.document.undoStack = {furnished()};
   app.document.redoStack = {furnished(), furnished()};
-  app.beginEdit();
+  beginEdit(app.document);
   app.mainWindow.sidebarContentWidth = 512.0f;
   expectNames(app.document.project, "Canapé", "French project");
 

@@ -14,10 +14,10 @@ struct Lessons : ::testing::Test {
 };
 
 TEST_F(Lessons, SandboxKeepsTheUsersProjectAndHistory) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.walls[0].b = {7, 0};
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   app.document.projectPath = "/tmp/mine.pelk";
   const std::string before = app.document.project.walls[0].id;
   ASSERT_EQ(app.document.undoStack.size(), 1u);

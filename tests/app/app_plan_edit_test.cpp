@@ -116,7 +116,7 @@ TEST(PlaceObject, NothingIsPlacedWithoutAKindOrRoom) {
       copy.id = "f" + std::to_string(app.document.project.furniture.size() + 1);
       app.document.project.furniture.push_back(copy);
     }
-    app.discardEdit();
+    discardEdit(app.document);
     app.plan.armedObjectKind = c.kind;
     EXPECT_EQ(app.catalogObjectPending(), c.kind >= 1 && c.kind < kFurnitureKindCount);
     app.placeObject({4.0f, 2.0f});

@@ -43,10 +43,10 @@ class ProjectCommands : public testing::InTemporaryFolder {
     };
   }
   void edit() {
-    app.beginEdit();
+    beginEdit(app.document);
     app.document.project.furniture[0].pos.x += 0.5f;
     app.changed();
-    app.commitEdit();
+    commitEdit(app.document);
   }
   testing::InterfaceLanguage english{testing::kEnglish};
   App app;
@@ -231,7 +231,7 @@ TEST_F(ProjectCommands, APathThatNamesNoReadableFileSaysWhy) {
 // What the workspace keeps as read goes back into the file as it was read; the version a save
 // replaces goes to the recovery store as its bytes, whatever they hold.
 TEST_F(ProjectCommands, KeptMembersAndReplacedVersionsAreWrittenAsTheyWere) {
-  app.setRecoveryDirectory("Recovery");
+  setRecoveryDirectory(app.recovery, "Recovery");
   json doc = json::parse(projectToJson(testing::testPlan()));
   doc["workspace"] = App().workspaceToJson();
   std::string text = doc.dump(1);
@@ -290,7 +290,7 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
   { std::ofstream("large.pelk", std::ios::binary) << text; }
   std::string().swap(values);
   App large;
-  large.setRecoveryDirectory("Recovery");
+  setRecoveryDirectory(large.recovery, "Recovery");
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
   const std::uint64_t before = processMemory().residentBytes;
   large.openWorkspace("large.pelk");

@@ -53,7 +53,7 @@ struct AppReception : ::testing::Test {
   App app;
   void SetUp() override {
     app.document.project = receptionPlan();
-    app.discardEdit();
+    discardEdit(app.document);
     app.reception.receptionOpen = true;
   }
   void frame() {
@@ -112,10 +112,10 @@ TEST_F(AppReception, AnEditMakesTheRowsStaleAndRestartsThem) {
   frame();
   ASSERT_EQ(app.reception.receptionResults.size(), 2u);
 
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.extraReceivers[1].position = {5.5f, 1.0f, 1.2f};
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
   ASSERT_EQ(app.document.undoStack.size(), 1u);
   ++app.document.frameSerial;
   EXPECT_FALSE(receptionCurrent(app.reception, app.document));

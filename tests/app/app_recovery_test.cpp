@@ -17,10 +17,17 @@
 #include "files/project_json.hpp"
 #include "scoped_environment.hpp"
 #include "temp_folder.hpp"
+#include "ui/recovery_window.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk {
 namespace {
+
+// The window as the frame draws it: a clicked row restores that copy.
+void drawRecoveryWindow(App& app) {
+  recoveryWindow(app.recovery,
+                 [&app](const std::filesystem::path& copy) { app.restoreRecovery(copy); });
+}
 
 namespace fs = std::filesystem;
 using testing::kEnglish;
@@ -41,7 +48,7 @@ std::string repeated(const std::string& text, int times) {
 // frame ends with its copy written.
 void checkAndWait(App& app) {
   app.tickRecovery(false);
-  app.collectRecoveryCopy(true);
+  collectRecoveryCopy(app.recovery, true);
 }
 
 // An App with a recovery folder of its own, frames of one second of interface time, and the
@@ -55,7 +62,7 @@ struct RecoveryTest : ::testing::Test {
   RecoveryTest() {
     ui.setFrameSeconds(1.0f);
     ui.draw = checkAndWait;
-    app.setRecoveryDirectory(folder);
+    setRecoveryDirectory(app.recovery, folder);
     testing::loadTestPlan(app);
   }
   std::size_t copies() const { return listRecoveryCopies(folder).size(); }
@@ -121,7 +128,7 @@ struct CopyingApp {
   CopyingApp() {
     ui.setFrameSeconds(1.0f);
     ui.draw = checkAndWait;
-    app.setRecoveryDirectory(temp.path);
+    setRecoveryDirectory(app.recovery, temp.path);
     testing::loadTestPlan(app);
   }
 };
@@ -216,7 +223,7 @@ TEST_F(RecoveryTest, AProjectThatFailsValidationIsNotCopiedAndTheCheckRetries) {
 
 TEST_F(RecoveryTest, WithoutAUsableFolderNothingIsWrittenAndTheStatusSaysSo) {
   App blocked;
-  blocked.setRecoveryDirectory(temp.write("a file", "x") / "Recovery");
+  setRecoveryDirectory(blocked.recovery, temp.write("a file", "x") / "Recovery");
   EXPECT_FALSE(blocked.recovery.recoveryStore);
   EXPECT_EQ(blocked.recovery.recoveryMessage, kRecoveryUnavailable);
   blocked.document.modified = true;
@@ -236,12 +243,12 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
   temp.write("Recovery/live.active", std::to_string(getpid()));  // a copy that still runs
 
   App& next = app;
-  next.setRecoveryDirectory(folder);
+  setRecoveryDirectory(next.recovery, folder);
   EXPECT_TRUE(next.recovery.recoveryWindowOpen);
   ASSERT_EQ(next.recovery.recoveryCopies, std::vector<fs::path>{copy});
 
   next.document.projectPath = temp.path / "mine.pelk";
-  ui.draw = [](App& a) { a.recoveryWindow(); };
+  ui.draw = drawRecoveryWindow;
   ui.frames(2);
   ui.clickItem("##restore");
   EXPECT_EQ(projectToJson(next.document.project), projectToJson(lost));
@@ -269,7 +276,7 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
 
 TEST_F(RecoveryTest, CancellingTheQuestionKeepsTheWindowAndTheProject) {
   strandedCopy(testPlan());
-  app.setRecoveryDirectory(folder);
+  setRecoveryDirectory(app.recovery, folder);
   app.document.project.name = "Unsaved";
   app.document.modified = true;
   bool asked = false;
@@ -277,7 +284,7 @@ TEST_F(RecoveryTest, CancellingTheQuestionKeepsTheWindowAndTheProject) {
     asked = true;
     return DialogAnswer::cancel;
   };
-  ui.draw = [](App& a) { a.recoveryWindow(); };
+  ui.draw = drawRecoveryWindow;
   ui.frames(2);
   ui.clickItem("##restore");
   EXPECT_TRUE(asked);
@@ -293,7 +300,7 @@ TEST_F(RecoveryTest, TheListDrawsOnlyTheRowsInView) {
     app.recovery.recoveryLabels[copy] = "Copy " + std::to_string(i + 1);
   }
   app.recovery.recoveryWindowOpen = true;
-  ui.draw = [](App& a) { a.recoveryWindow(); };
+  ui.draw = drawRecoveryWindow;
   ui.frames(2);
   auto drawnRows = [&] {
     std::vector<std::string> rows;
@@ -319,13 +326,13 @@ TEST_F(RecoveryTest, AnUnreadableCopyIsLabelledAndRefusedAndNotNowEndsTheOffer) 
   InterfaceLanguage french(kFrench);
   temp.write("Recovery/recovery-ended-1.pelk", "not a project");
   temp.write("Recovery/ended.active", kEndedPid);
-  app.setRecoveryDirectory(folder);
+  setRecoveryDirectory(app.recovery, folder);
   ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
   EXPECT_EQ(app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]),
             "Copie de récupération illisible");
 
   const std::string before = projectToJson(app.document.project);
-  ui.draw = [](App& a) { a.recoveryWindow(); };
+  ui.draw = drawRecoveryWindow;
   ui.frames(2);
   ui.clickItem("##restore");
   EXPECT_EQ(app.recovery.recoveryMessage, kRecoveryCopyUnopenable);
@@ -366,7 +373,7 @@ TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
        "a" + repeated("\xc3\xa9", 59) + " | 2026-03-05 14:03:07"},
   };
   for (const Case& c : cases) fs::last_write_time(temp.write("Recovery/" + std::string(c.file), c.text), written);
-  app.refreshRecoveryList();
+  refreshRecoveryList(app.recovery);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(app.recovery.recoveryLabels.at(folder / c.file), c.label);
@@ -375,7 +382,7 @@ TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
   fs::last_write_time(temp.write("Recovery/recovery-a-1.pelk", R"({"name": "Flat 2"})"),
                       written + std::chrono::seconds(1));
   InterfaceLanguage french(kFrench);
-  app.refreshRecoveryList();
+  refreshRecoveryList(app.recovery);
   EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-a-1.pelk"),
             "Flat 2 | 2026-03-05 14:03:08");
   EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-c-1.pelk"),
@@ -397,10 +404,10 @@ TEST_F(RecoveryTest, EmergencyCopiesOpenAgain) {
   EXPECT_EQ(wholeWorkspace(document), app.workspaceToJson());
 
   // An edit that broke a project rule: the state before it is saved.
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.notes.push_back(PlanNote{});
   EXPECT_EQ(loadProjectFile(app.emergencyRecoverySave()).name, "Current");
-  app.discardEdit();
+  discardEdit(app.document);
   app.document.project.notes.push_back(PlanNote{});
   const std::size_t before = copies();
   EXPECT_THROW(app.emergencyRecoverySave(), std::runtime_error);
@@ -429,7 +436,7 @@ TEST_F(RecoveryTest, TheHandlerOfAThrownFrameLeavesALoadableCopy) {
   app.document.project.name = "Before the failure";
   app.document.modified = true;
   ui.draw = [](App& a) {
-    a.beginEdit();
+    beginEdit(a.document);
     a.document.project.walls.clear();
     a.document.project.notes.push_back(PlanNote{});  // the edit is half done and breaks a rule
     throw std::runtime_error("The frame failed.");

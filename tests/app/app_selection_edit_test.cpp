@@ -36,7 +36,7 @@ bool onGrid(float value, float grid) {
 void loadRoom(App& app) {
   loadTestPlan(app);
   app.document.project.walls.push_back(test::wall("w4", {0, 4}, {0, 0}));
-  app.discardEdit();
+  discardEdit(app.document);
 }
 
 TEST(GroupMove, WallOffsetsSnapToTheGridUnlessAltIsHeld) {
@@ -84,11 +84,11 @@ TEST(GroupMove, ADragFromItsStartLandsExactlyOnTheGrid) {
     std::vector<ElementRef> created;
     ASSERT_TRUE(applySelectionEdit(app, dragStart, result, pointer, SelectionEditMode::move,
                                    created));
-    app.beginEdit();
+    beginEdit(app.document);
     app.document.project = std::move(result);
     app.changed();
   }
-  app.commitEdit();
+  commitEdit(app.document);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   for (const Wall& wall : app.document.project.walls)
     for (PlanPoint end : {wall.a, wall.b}) {
@@ -103,7 +103,7 @@ TEST(GroupMove, ALockedWallSharingAnEndRefusesTheMove) {
   App app;
   loadTestPlan(app);
   app.document.project.lockedElements = {"w1"};
-  app.discardEdit();
+  discardEdit(app.document);
   app.selection.multiSelection = {ref(ElementKind::wall, "w2")};
   const Project before = app.document.project;
   EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {1.0f, 0.0f}));
@@ -137,10 +137,10 @@ TEST(GroupEdit, AnInvalidResultChangesNothing) {
   app.selection.multiSelection = {ref(ElementKind::furniture, "f1"),
                                   ref(ElementKind::emitter, "primary")};
   app.selector.selectionAnchor = "f1";
-  const std::string before = App::elementGeometryMap(app.document.project).dump();
+  const std::string before = elementGeometryMap(app.document.project).dump();
   EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {150.0f, 0.0f}));  // off the plan
   EXPECT_EQ(app.mainWindow.status, kCannotPlace);
-  EXPECT_EQ(App::elementGeometryMap(app.document.project).dump(), before);
+  EXPECT_EQ(elementGeometryMap(app.document.project).dump(), before);
   EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_FALSE(app.document.modified);
   EXPECT_EQ(app.selection.multiSelection.size(), 2u);
@@ -151,7 +151,7 @@ TEST(GroupEdit, AnInvalidResultChangesNothing) {
     extra.id = "e" + std::to_string(i);
     app.document.project.extraSources.push_back(extra);
   }
-  app.discardEdit();
+  discardEdit(app.document);
   app.selection.multiSelection = {ref(ElementKind::emitter, "e3")};
   EXPECT_FALSE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
   EXPECT_EQ(app.mainWindow.status, kCannotPlace);
@@ -225,7 +225,7 @@ TEST(GroupDelete, WallsTakeTheirDoorsAndTheActiveEmitterPassesOn) {
   e2.id = "e2";
   app.document.project.extraSources = {e1, e2};
   app.document.project.activeEmitter = 0;
-  app.discardEdit();
+  discardEdit(app.document);
   app.selection.multiSelection = {ref(ElementKind::wall, "w1"),
                                   ref(ElementKind::emitter, "primary")};
   ASSERT_TRUE(app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}));
@@ -250,7 +250,7 @@ TEST(DuplicateElement, ShiftsHalfAMetreAndSelectsTheCopy) {
   loadTestPlan(app);
   app.document.project.furniture[0].pos = {99.8f, 1.0f};
   app.document.project.furniture[0].size = {0.1f, 0.1f};
-  app.discardEdit();
+  discardEdit(app.document);
   ASSERT_TRUE(app.duplicateElement(ElementKind::furniture, "f1"));
   ASSERT_EQ(app.document.project.furniture.size(), 2u);
   EXPECT_NEAR(app.document.project.furniture[1].pos.x, 99.3f, 1e-5f);
@@ -271,7 +271,7 @@ TEST(DuplicateElement, ShiftsHalfAMetreAndSelectsTheCopy) {
 
   // A copy the project rules refuse (here: too thin, as its original) changes nothing.
   app.document.project.furniture[1].size = {0.02f, 0.1f};
-  app.discardEdit();
+  discardEdit(app.document);
   app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
   EXPECT_FALSE(app.duplicateElement(ElementKind::furniture, app.document.project.furniture[1].id));
   EXPECT_EQ(app.document.project.furniture.size(), 2u);
@@ -283,7 +283,7 @@ TEST(DuplicateElement, ShiftsHalfAMetreAndSelectsTheCopy) {
   note.id = "n1";
   note.text = "Hall";
   app.document.project.notes = {note};
-  app.discardEdit();
+  discardEdit(app.document);
   EXPECT_FALSE(app.duplicateElement(ElementKind::note, "n1"));
   EXPECT_FALSE(app.duplicateElement(ElementKind::furniture, "missing"));
   EXPECT_EQ(app.document.undoStack.size(), 3u);
@@ -312,7 +312,7 @@ TEST_F(DuplicateStructure, DoorCopyNeedsAFreeGapOnItsWall) {
     door.wall = "w2";
     door.center = 0.5f;
     app.document.project.openings.push_back(door);
-    app.discardEdit();
+    discardEdit(app.document);
     EXPECT_EQ(app.duplicateElement(ElementKind::opening, "d3"), c.copied);
     if (!c.copied) {
       EXPECT_EQ(app.mainWindow.status,
@@ -348,7 +348,7 @@ TEST_F(DuplicateStructure, WallCopyBesideItWithItsDoors) {
   loadTestPlan(edge);
   edge.document.project.walls = {test::wall("top", {0.0f, 99.8f}, {5.0f, 99.8f})};
   edge.document.project.openings.clear();
-  edge.discardEdit();
+  discardEdit(edge.document);
   ASSERT_TRUE(edge.duplicateSceneStructure(ElementKind::wall, "top"));
   EXPECT_NEAR(edge.document.project.walls[1].a.y, 99.3f, 1e-4f);
 }
@@ -370,7 +370,7 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
   loadTestPlan(corner);
   corner.document.project.walls = {test::wall("diag", {99.8f, -99.8f}, {-99.8f, 99.8f})};
   corner.document.project.openings.clear();
-  corner.discardEdit();
+  discardEdit(corner.document);
   EXPECT_FALSE(corner.duplicateSceneStructure(ElementKind::wall, "diag"));
   EXPECT_EQ(corner.mainWindow.status,
             "Cannot duplicate this wall here. Move it away from the edge of the plan first.");
@@ -383,7 +383,7 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
   for (size_t i = 3; i < tall.document.project.walls.size(); ++i)
     tall.document.project.walls[i].id = "x" + std::to_string(i);
   tall.document.project.walls[0].height = 0.1f;  // invalid: the copy carries it
-  tall.discardEdit();
+  discardEdit(tall.document);
   EXPECT_FALSE(tall.duplicateSceneStructure(ElementKind::wall, "w1"));
   EXPECT_EQ(tall.mainWindow.status, explainError("Invalid wall geometry or material."));
   EXPECT_TRUE(tall.document.undoStack.empty());
@@ -420,7 +420,7 @@ TEST(DuplicateRoom, NoSideWithSpaceRestoresTheSelection) {
       test::wall("s", {-60, -60}, {60, -60}), test::wall("e", {60, -60}, {60, 60}),
       test::wall("n", {60, 60}, {-60, 60}), test::wall("w", {-60, 60}, {-60, -60})};
   app.document.project.openings.clear();
-  app.discardEdit();
+  discardEdit(app.document);
   app.selection.multiSelection = {ref(ElementKind::furniture, "f1")};
   EXPECT_FALSE(app.duplicateRoom(0));
   EXPECT_EQ(app.mainWindow.status,

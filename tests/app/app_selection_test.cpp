@@ -25,7 +25,7 @@ TEST(AppSelection, ToggleStartsFromTheSingleSelectionAndResolvesBack) {
   EXPECT_EQ(app.selection.selectedWall, 1);
   EXPECT_TRUE(app.selection.multiSelection.empty());
 
-  app.toggleSelection({ElementKind::furniture, "f1"});
+  toggleSelection(app.selection, app.plan, app.document.project, {ElementKind::furniture, "f1"});
   ASSERT_EQ(app.selection.multiSelection.size(), 2u);
   EXPECT_EQ(app.selection.multiSelection[0], wallRef("w2"));
   EXPECT_EQ(app.selection.multiSelection[1].id, "f1");
@@ -33,16 +33,16 @@ TEST(AppSelection, ToggleStartsFromTheSingleSelectionAndResolvesBack) {
   EXPECT_EQ(app.selection.selectedFurniture, -1);
   EXPECT_TRUE(app.selection.selectedId.empty());
 
-  app.toggleSelection({ElementKind::furniture, "f1"});
+  toggleSelection(app.selection, app.plan, app.document.project, {ElementKind::furniture, "f1"});
   ASSERT_EQ(app.selection.multiSelection.size(), 1u);
   EXPECT_EQ(app.selection.selectedWall, 1);
   EXPECT_EQ(app.selection.selectedId, "w2");
 
   // One emitter entry: known by its identifier alone.
   app.selection.multiSelection = {{ElementKind::emitter, "primary"}};
-  app.resolveSelection();
+  resolveSelection(app.selection, app.plan, app.document.project);
   EXPECT_EQ(app.selection.selectedId, "primary");
-  EXPECT_EQ(app.selectedElementId(), "primary");
+  EXPECT_EQ(selectedElementId(app.selection, app.document.project), "primary");
   EXPECT_EQ(app.selection.selectedWall, -1);
 }
 
@@ -69,9 +69,9 @@ TEST(AppSelection, SelectingResetsToolsAndAsksForTheInspectorSection) {
   EXPECT_EQ(app.selection.selectedId, "dim");
   EXPECT_TRUE(app.inspector.openAnnotationSection);
 
-  app.clearSelection();
+  clearSelection(app.selection, app.selector);
   EXPECT_TRUE(app.selection.selectedId.empty());
-  EXPECT_TRUE(app.selectedElementId().empty());
+  EXPECT_TRUE(selectedElementId(app.selection, app.document.project).empty());
 }
 
 TEST(AppSelection, SelectingAnEmitterOrReceiverIsOneUndoStepOnlyWhenItChangesTheSlot) {
@@ -81,7 +81,7 @@ TEST(AppSelection, SelectingAnEmitterOrReceiverIsOneUndoStepOnlyWhenItChangesThe
   Receiver second;
   second.id = "r1";
   app.document.project.extraReceivers = {second};
-  app.discardEdit();
+  discardEdit(app.document);
 
   app.select(ElementKind::emitter, 2, "e2");
   EXPECT_EQ(app.document.project.activeEmitter, 2);
@@ -105,11 +105,11 @@ TEST(AppSelection, SelectedElementIdSkipsStaleIndices) {
   loadTestPlan(app);
   app.selection.selectedId = "fallback";
   app.selection.selectedWall = 99;
-  EXPECT_EQ(app.selectedElementId(), "fallback");
+  EXPECT_EQ(selectedElementId(app.selection, app.document.project), "fallback");
   app.selection.selectedFurniture = 0;
-  EXPECT_EQ(app.selectedElementId(), "f1");
+  EXPECT_EQ(selectedElementId(app.selection, app.document.project), "f1");
   app.selection.selectedOpening = 1;
-  EXPECT_EQ(app.selectedElementId(), "d2");
+  EXPECT_EQ(selectedElementId(app.selection, app.document.project), "d2");
 }
 
 TEST(AppSelection, TheAnchorOfEachKindOfElement) {
@@ -127,7 +127,7 @@ TEST(AppSelection, TheAnchorOfEachKindOfElement) {
   app.document.project.primarySource.height = 2.1f;
   app.document.project.notes = {{"n1", "Hall", {3.0f, 2.5f}, false}};
   app.document.project.dimensions = {{"m1", {1.0f, 5.0f}, {4.0f, 5.0f}, 0.5f}};
-  app.discardEdit();
+  discardEdit(app.document);
   struct Case {
     const char* id;
     PlanPoint point;
@@ -144,7 +144,7 @@ TEST(AppSelection, TheAnchorOfEachKindOfElement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    app.clearSelection();
+    clearSelection(app.selection, app.selector);
     app.selection.selectedId = c.id;
     if (std::string(c.id) == "w1") app.selection.selectedWall = 0;
     if (std::string(c.id) == "d2") app.selection.selectedOpening = 1;
@@ -158,7 +158,7 @@ TEST(AppSelection, TheAnchorOfEachKindOfElement) {
     EXPECT_NEAR(anchor->size, c.size, 1e-5f);
     EXPECT_EQ(anchor->label, c.label);
   }
-  app.clearSelection();
+  clearSelection(app.selection, app.selector);
   EXPECT_FALSE(app.selectedElementAnchor().has_value());
 }
 
@@ -166,14 +166,14 @@ TEST(AppSelection, FindElementNameByKindAndSlot) {
   App app;
   loadTestPlan(app);
   app.document.project.extraSources = {extraEmitter("e1")};
-  ASSERT_NE(app.findElementName(ElementKind::furniture, "f1"), nullptr);
-  EXPECT_EQ(*app.findElementName(ElementKind::furniture, "f1"), "Sofa");
-  EXPECT_EQ(*app.findElementName(ElementKind::emitter, "e1"), "e1");
-  EXPECT_EQ(*app.findElementName(ElementKind::receiver, "receiver"), "Receiver");
-  EXPECT_EQ(app.findElementName(ElementKind::wall, "w1"), nullptr);
-  EXPECT_EQ(app.findElementName(ElementKind::emitter, "f1"), nullptr);
+  ASSERT_NE(findElementName(app.document.project, ElementKind::furniture, "f1"), nullptr);
+  EXPECT_EQ(*findElementName(app.document.project, ElementKind::furniture, "f1"), "Sofa");
+  EXPECT_EQ(*findElementName(app.document.project, ElementKind::emitter, "e1"), "e1");
+  EXPECT_EQ(*findElementName(app.document.project, ElementKind::receiver, "receiver"), "Receiver");
+  EXPECT_EQ(findElementName(app.document.project, ElementKind::wall, "w1"), nullptr);
+  EXPECT_EQ(findElementName(app.document.project, ElementKind::emitter, "f1"), nullptr);
   app.document.project.hasReceiver = false;
-  EXPECT_EQ(app.findElementName(ElementKind::receiver, "receiver"), nullptr);
+  EXPECT_EQ(findElementName(app.document.project, ElementKind::receiver, "receiver"), nullptr);
 }
 
 class SceneSelectorClicks : public ::testing::Test {
@@ -229,13 +229,13 @@ TEST_F(SceneSelectorClicks, ShiftWithoutAnchorIsAPlainClick) {
 TEST(AppSelectionShapes, SingleOrMultiSelection) {
   App app;
   loadTestPlan(app);
-  EXPECT_TRUE(app.selectionShapes().empty());
+  EXPECT_TRUE(selectionShapes(app.selection, app.document.project).empty());
   EXPECT_FALSE(app.focusSelection());
   app.selection.selectedWall = 1;  // w2 hosts nothing
-  EXPECT_EQ(app.selectionShapes().size(), 8u);
+  EXPECT_EQ(selectionShapes(app.selection, app.document.project).size(), 8u);
   app.selection.multiSelection = {{ElementKind::furniture, "f1"},
                                   {ElementKind::receiver, "receiver"}};
-  EXPECT_EQ(app.selectionShapes().size(), 12u);
+  EXPECT_EQ(selectionShapes(app.selection, app.document.project).size(), 12u);
   EXPECT_TRUE(app.focusSelection());
   EXPECT_EQ(app.sceneView.focusPoints.size(), 12u);
 }
@@ -244,15 +244,20 @@ TEST(AppPicking, ZoomSetsThePickAndSnapRadii) {
   App app;
   loadTestPlan(app);
   app.plan.planZoom = 100.0f;  // 12 px = 0.12 m, 10 px = 0.1 m
-  EXPECT_EQ(app.nearestWall({3.0f, 0.11f}), 0);
-  EXPECT_EQ(app.nearestWall({3.0f, 0.13f}), -1);
+  EXPECT_EQ(nearestWall(app.plan, app.document.project, {3.0f, 0.11f}), 0);
+  EXPECT_EQ(nearestWall(app.plan, app.document.project, {3.0f, 0.13f}), -1);
 
-  const PlanPoint snapped = app.snapPoint({1.26f, 0.74f}, false);
+  const PlanPoint snapped =
+      snapPoint(app.plan, app.selection, app.document.project, app.input, {1.26f, 0.74f}, false);
   EXPECT_FLOAT_EQ(snapped.x, 1.5f);
   EXPECT_FLOAT_EQ(snapped.y, 0.5f);
-  EXPECT_FLOAT_EQ(app.snapPoint({5.95f, 0.05f}, true).x, 6.0f);  // wall end
+  EXPECT_FLOAT_EQ(
+      snapPoint(app.plan, app.selection, app.document.project, app.input, {5.95f, 0.05f}, true).x,
+      6.0f);  // wall end
   app.input.alt = true;
-  EXPECT_FLOAT_EQ(app.snapPoint({1.26f, 0.74f}, false).x, 1.26f);
+  EXPECT_FLOAT_EQ(
+      snapPoint(app.plan, app.selection, app.document.project, app.input, {1.26f, 0.74f}, false).x,
+      1.26f);
 }
 
 TEST(AppPicking, DraggedWallEndIsNotItsOwnSnapTarget) {
@@ -262,9 +267,11 @@ TEST(AppPicking, DraggedWallEndIsNotItsOwnSnapTarget) {
   app.selection.selectedWall = 1;  // w2, (6, 0) - (6, 4)
   app.plan.canvasDrag = 4;         // dragging end b
   // The end of w3 at (6, 4) is skipped with it: the grid point wins.
-  EXPECT_EQ(app.snapPoint({6.3f, 4.3f}, true), PlanPoint(6.5f, 4.5f));
+  EXPECT_EQ(snapPoint(app.plan, app.selection, app.document.project, app.input, {6.3f, 4.3f}, true),
+            PlanPoint(6.5f, 4.5f));
   app.plan.canvasDrag = 0;
-  EXPECT_EQ(app.snapPoint({6.3f, 4.3f}, true), PlanPoint(6.0f, 4.0f));
+  EXPECT_EQ(snapPoint(app.plan, app.selection, app.document.project, app.input, {6.3f, 4.3f}, true),
+            PlanPoint(6.0f, 4.0f));
 }
 
 TEST(AppMiddleDrag, CaptureOnPressMovementAfterwardsAndRelease) {

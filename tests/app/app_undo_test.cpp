@@ -17,10 +17,10 @@ using testing::loadTestPlan;
 using testing::testPlan;
 
 void moveSofa(App& app, float x) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.furniture[0].pos.x = x;
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 TEST(UndoRedo, UndoThenRedoComeBackToTheSameProjectAndHistory) {
@@ -28,14 +28,14 @@ TEST(UndoRedo, UndoThenRedoComeBackToTheSameProjectAndHistory) {
   loadTestPlan(app);
   moveSofa(app, 2.0f);
   moveSofa(app, 3.0f);
-  const nlohmann::json latest = App::elementGeometryMap(app.document.project);
+  const nlohmann::json latest = elementGeometryMap(app.document.project);
 
   app.undo();
   EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.x, 2.0f);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_EQ(app.document.redoStack.size(), 1u);
   app.redo();
-  EXPECT_EQ(App::elementGeometryMap(app.document.project), latest);
+  EXPECT_EQ(elementGeometryMap(app.document.project), latest);
   EXPECT_EQ(app.document.undoStack.size(), 2u);
   EXPECT_TRUE(app.document.redoStack.empty());
 }
@@ -66,7 +66,7 @@ TEST(UndoRedo, UndoMarksModifiedAndClearsTheSelection) {
 TEST(UndoRedo, UndoDuringAGestureFirstCommitsItThenUndoesIt) {
   App app;
   loadTestPlan(app);
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.furniture[0].pos.x = 4.0f;
   app.changed();
   app.undo();  // the button is still held
@@ -80,7 +80,7 @@ TEST(UndoRedo, UndoDuringAGestureFirstCommitsItThenUndoesIt) {
 TEST(UndoRedo, NothingToUndoChangesNothingAndDropsAnUnchangedEdit) {
   App app;
   loadTestPlan(app);
-  app.beginEdit();
+  beginEdit(app.document);
   app.undo();
   app.redo();
   EXPECT_FALSE(app.document.editPending);
@@ -100,7 +100,7 @@ TEST(UndoRedo, RestoredAutomaticNamesFollowTheLanguageAndUserNamesStay) {
   automatic.automaticName = true;
   automatic.name = "name of another language";
   app.document.project.furniture.push_back(automatic);
-  app.discardEdit();
+  discardEdit(app.document);
   moveSofa(app, 2.0f);
   app.undo();
   EXPECT_EQ(app.document.project.furniture[1].name, translate(kFurnitureKinds[kind].name));
@@ -155,7 +155,7 @@ TEST(EditDescriptions, NameWhatChanged) {
     SCOPED_TRACE(c.name);
     Project after = before;
     c.edit(after);
-    EXPECT_EQ(App::describeEdit(before, after), c.description);
+    EXPECT_EQ(describeEdit(before, after), c.description);
   }
 }
 
@@ -165,7 +165,7 @@ TEST(EditDescriptions, AbsentEmittersAreNotCompared) {
   Project after = before;
   before.hasEmitter = after.hasEmitter = false;
   after.primarySource.name = "Attic";
-  EXPECT_EQ(App::describeEdit(before, after), "Updated scene settings");
+  EXPECT_EQ(describeEdit(before, after), "Updated scene settings");
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ TEST(EditDescriptions, AreInTheInterfaceLanguage) {
   Project before = testPlan();
   Project after = before;
   after.walls.pop_back();
-  EXPECT_EQ(App::describeEdit(before, after), std::string(translate("Deleted elements")) + ": 1");
+  EXPECT_EQ(describeEdit(before, after), std::string(translate("Deleted elements")) + ": 1");
 }
 
 }  // namespace

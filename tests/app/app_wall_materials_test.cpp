@@ -19,13 +19,13 @@ TEST(AssemblyPresetEdit, EachPresetIsOneUndoStepThatUndoTakesBack) {
   App app;
   loadTestPlan(app);
   app.document.project.walls[1].material = 2;
-  app.discardEdit();
+  discardEdit(app.document);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
     // From a layered wall, so that every preset changes the wall.
     app.document.project.walls[1].layers = {WallLayer{0.12f, 3.0f, 0.01f},
                                             WallLayer{0.06f, 1.0f, 0.0f}};
-    app.discardEdit();
+    discardEdit(app.document);
     app.document.undoStack.clear();
     const Wall before = app.document.project.walls[1];
     app.applyAssemblyPreset(app.document.project.walls[1], c.preset);
@@ -47,7 +47,7 @@ TEST(AssemblyPresetEdit, ALockedWallKeepsItsThicknessAndAnUnknownWallIsNoEdit) {
   App app;
   loadTestPlan(app);
   app.document.project.lockedElements = {"w2"};
-  app.discardEdit();
+  discardEdit(app.document);
   app.applyAssemblyPreset(app.document.project.walls[1], 1);
   EXPECT_TRUE(app.document.project.walls[1].layers.empty());
   EXPECT_FLOAT_EQ(app.document.project.walls[1].thickness, 0.18f);

@@ -143,7 +143,7 @@ TEST(ContinuousField, SwitchingOnClearsOtherDisplaysAndRestarts) {
   app.waveField.fieldTime = 33.0f;
   app.coverage.receiverPathsOpen = true;
   app.plan.tool = 7;  // placing probe A
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project = planWithWall(0.2f);
   app.changed();
   ASSERT_TRUE(app.document.editChanged);

@@ -149,7 +149,7 @@ class ReplacingTheProject : public testing::InTemporaryFolder {
     app.dialogs.fileDialog = [this](const FileDialogRequest&) { return savePath; };
   }
   void editOnce() {
-    app.beginEdit();
+    beginEdit(app.document);
     app.document.project.furniture[0].pos.x += 1.0f;
     app.changed();
   }
@@ -201,7 +201,7 @@ TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProj
 
 TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace) {
   editOnce();
-  app.commitEdit();
+  commitEdit(app.document);
   app.selection.selectedWall = 1;
   app.selection.multiSelection = {ElementRef{}};
   app.selection.roomSelection.snapshot = app.document.project;

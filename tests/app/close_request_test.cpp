@@ -36,7 +36,9 @@ struct InterfaceFrame : ::testing::Test {
   bool frame() {
     ImGui::NewFrame();
     handleCloseRequest(app);
-    closeQuestionPopup(app);
+    closeQuestionPopup([this](std::function<void()> thenSaved) {
+      return app.saveFile(false, std::move(thenSaved));
+    });
     questionOpen = ImGui::IsPopupOpen(translateLabel(kCloseQuestionPopup));
     ImGui::Render();
     return pollWindowEvents().quitRequested;
@@ -54,7 +56,7 @@ TEST_F(InterfaceFrame, UnmodifiedProjectQuitsAtOnce) {
 
 TEST_F(InterfaceFrame, UnsavedChangesAskBeforeClosing) {
   // A changed edit still pending is committed first, so it counts as unsaved work.
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.name = "Flat";
   app.changed();
   app.mainWindow.closeRequested = true;
@@ -71,7 +73,7 @@ TEST_F(InterfaceFrame, UnsavedChangesAskBeforeClosing) {
 // is copied before the question is asked, and the copy stays offered until the user answers.
 TEST_F(InterfaceFrame, UnsavedChangesAreCopiedBeforeTheQuestion) {
   const test::TempFolder temp;
-  app.setRecoveryDirectory(temp.path);
+  setRecoveryDirectory(app.recovery, temp.path);
   app.document.modified = true;
   app.mainWindow.closeRequested = true;
   EXPECT_FALSE(frame());

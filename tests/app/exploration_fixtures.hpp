@@ -39,13 +39,13 @@ inline std::vector<std::uint8_t> imageBytes(const std::vector<std::uint32_t>& pi
 
 // Removes the apartment's partition at x = 6 and its door, as one edit.
 inline void removeApartmentPartition(App& app) {
-  app.beginEdit();
+  beginEdit(app.document);
   const std::string partition = app.document.project.walls[4].id;
   app.document.project.walls.erase(app.document.project.walls.begin() + 4);
   std::erase_if(app.document.project.openings,
                 [&](const Opening& o) { return o.wall == partition; });
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 }  // namespace pelk::testing

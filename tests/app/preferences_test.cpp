@@ -323,7 +323,7 @@ TEST_F(PreferencesTest, AFailedSaveReportsFalseAndNoPathWritesNothing) {
   EXPECT_FALSE(blocked.savePreferences());
 
   App none;
-  none.clearPreferencesPath();
+  clearPreferencesPath(none.preferences);
   EXPECT_TRUE(none.savePreferences());
   EXPECT_EQ(readFile(), before);
 }

@@ -184,7 +184,7 @@ TEST(ViewFraming, FocusSelectionFramesBothViewsAndAsksForASecondFit) {
   EXPECT_FALSE(app.viewTools.tourPlaying);
   EXPECT_TRUE(app.plan.planRefitPending);
   EXPECT_TRUE(app.sceneView.sceneRefitPending);
-  EXPECT_EQ(app.sceneView.focusPoints, app.selectionShapes());
+  EXPECT_EQ(app.sceneView.focusPoints, selectionShapes(app.selection, app.document.project));
   expectFramed(sceneBox(app, app.sceneView.focusPoints, app.sceneView.sceneViewportSize),
                app.sceneView.sceneViewportSize);
   // Plan: the sofa (1..3, 1..1.9) and the receiver (6.85..7.15, 4.85..5.15) span 6.15 m by

@@ -33,11 +33,11 @@ constexpr const char* kEditedName = "Work in progress";
 // The user's edit: one more wall and a new name, through the edit protocol.
 void editThePlan(App& app) {
   testing::loadTestPlan(app);
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.name = kEditedName;
   app.document.project.walls.push_back(test::wall("w-new", {0.0f, 0.0f}, {0.0f, 4.0f}));
   app.changed();
-  app.commitEdit();
+  commitEdit(app.document);
 }
 
 void say(const char* line) {
@@ -143,7 +143,7 @@ TEST_F(RecoveryProcess, AnEditorKilledWhileModifiedLeavesACopyTheNextStartRestor
   {
     // While the editor runs its copies are its own: another start does not offer them.
     App other;
-    other.setRecoveryDirectory(recoveryFolder);
+    setRecoveryDirectory(other.recovery, recoveryFolder);
     EXPECT_FALSE(other.recovery.recoveryWindowOpen);
     EXPECT_EQ(other.recovery.recoveryCopies.size(), 1u);
   }

@@ -80,10 +80,10 @@ struct PaletteTest : UiTest {
   // Three renames of the project, each one undo step.
   void threeEdits() {
     for (const char* name : {"One", "Two", "Three"}) {
-      app.beginEdit();
+      beginEdit(app.document);
       app.document.project.name = name;
       app.changed();
-      app.commitEdit();
+      commitEdit(app.document);
     }
     ASSERT_EQ(app.document.undoStack.size(), 3u);
   }
@@ -199,7 +199,7 @@ TEST_F(PaletteTest, AtMostEightLayoutsAndANameMayBeReplaced) {
   EXPECT_EQ(app.preferences.workspaceLayouts.size(), 8u);
   EXPECT_FALSE(app.preferences.workspaceLayouts.contains("New"));
   save("L3");
-  EXPECT_TRUE(App::isValidLayout(app.preferences.workspaceLayouts["L3"]));
+  EXPECT_TRUE(isValidLayout(app.preferences.workspaceLayouts["L3"]));
   save("   ");
   EXPECT_EQ(app.preferences.workspaceLayouts.size(), 8u);
 

@@ -24,7 +24,7 @@ class DisplaySettings : public ::testing::Test {
  protected:
   void SetUp() override {
     app().document.project = closedRoom();
-    app().discardEdit();
+    discardEdit(app().document);
     ui.draw = [this](App& a) {
       TestWindow window(kPanel, ImVec2(420, 1500));
       text = loggedText([&] { a.displaySettings(); });

@@ -50,7 +50,7 @@ class ExplorationTabs : public ::testing::Test {
  protected:
   void SetUp() override {
     app().document.project = apartmentSample();
-    app().discardEdit();
+    discardEdit(app().document);
     ui.draw = [](App& a) {
       ++a.document.frameSerial;  // as the App's frame does
       a.explorationWindow();
@@ -281,7 +281,7 @@ TEST_F(ExplorationTabs, RankedLocationsArePreviewedAndTheSelectedOneIsApplied) {
   ui.frame();
   EXPECT_TRUE(warned());
   a.document.project.primarySource.pos = {2.0f, 2.0f};
-  a.discardEdit();
+  discardEdit(a.document);
   ui.frame();
   EXPECT_FALSE(warned());
 }
@@ -400,7 +400,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   GpuUiHarness ui(ImVec2(1400, 900));
   App& app = ui.app();
   app.document.project = apartmentSample();
-  app.discardEdit();
+  discardEdit(app.document);
   ExplorationState& s = app.exploration;
   ui.draw = [](App& a) {
     ++a.document.frameSerial;

@@ -268,7 +268,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   GpuUiHarness ui(ImVec2(1400, 900));
   App& app = ui.app();
   app.document.project = apartmentSample();
-  app.discardEdit();
+  discardEdit(app.document);
   ExplorationState& s = app.exploration;
   app.startExploration(ExplorationStudy::captureBefore);
   testing::runStudy(app);

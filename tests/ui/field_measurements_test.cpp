@@ -24,7 +24,7 @@ void showApartmentField(GpuUiHarness& ui, int32_t cells) {
   App& app = ui.app();
   app.renderer.setComputeEngine(ComputeEngine::cpu);
   app.document.project = apartmentSample();
-  app.discardEdit();
+  discardEdit(app.document);
   app.mainWindow.viewMode = 0;
   app.viewSettings.fieldSettings.electromagnetic = true;
   app.viewSettings.fieldSettings.resolution = cells;

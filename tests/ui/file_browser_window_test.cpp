@@ -83,7 +83,7 @@ TEST_F(FileBrowserWindow, OpensAProjectFromAFolderAndStartsThereNextTime) {
 
   // The next dialog starts in the folder of the last choice; a double click opens.
   app().document.project.name = "Changed";
-  app().discardEdit();
+  discardEdit(app().document);
   app().loadFile();
   ui.frames(2);
   ui.doubleClick(UiHarness::centre(ui.item(kHouse)));
@@ -139,7 +139,7 @@ TEST_F(FileBrowserWindow, SavesUnderATypedNameAndAsksBeforeReplacing) {
 
   // "Save as" proposes the file's own name; keeping it asks before the file is replaced.
   app().document.project.name = "Flat 2";
-  app().discardEdit();
+  discardEdit(app().document);
   EXPECT_FALSE(app().saveFile(true));
   ui.frames(2);
   ui.clickItem("Save");

@@ -56,7 +56,7 @@ struct GpuExport : GpuUiTest {
   GpuExport() {
     ui.frames(1);  // the font atlas and the interface's draw data
     app.document.project = apartmentSample();
-    app.discardEdit();
+    discardEdit(app.document);
     EXPECT_TRUE(app.updateField());
   }
   void freezeJob() {

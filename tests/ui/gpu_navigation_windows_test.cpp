@@ -24,7 +24,7 @@ struct GpuNavigationWindows : GpuUiTest {
     };
     loadTestPlan(app);
     app.document.project.walls.push_back(test::wall("w4", {0, 4}, {0, 0}));
-    app.discardEdit();
+    discardEdit(app.document);
   }
   ~GpuNavigationWindows() override {
     app.help.helpDocumentsFolder.clear();

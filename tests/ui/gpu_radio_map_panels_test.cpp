@@ -29,7 +29,7 @@ class GpuRadioMapPanels : public GpuUiTest {
  protected:
   void SetUp() override {
     app().document.project = closedRoom();
-    app().discardEdit();
+    discardEdit(app().document);
     RadioMapSettings& s = app().viewSettings.radioMapSettings;
     s.quality = 0;
     s.adaptive = false;
@@ -203,10 +203,10 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
 
   // Moving the router makes the map stale: the build starts again and the probe follows.
   const std::string key = map().buildKey;
-  app().beginEdit();
+  beginEdit(app().document);
   app().document.project.primarySource.pos = {3.0f, 2.0f};
   app().changed();
-  app().commitEdit();
+  commitEdit(app().document);
   ui.frame();
   EXPECT_NE(map().buildKey, key);
   EXPECT_FALSE(map().complete);

@@ -157,7 +157,7 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
   }
   Project& p = app().document.project;
   ASSERT_EQ(p.furniture.size(), 2u);
-  app().beginEdit();
+  beginEdit(app().document);
   for (FurnitureObject& box : p.furniture) {
     const PlanPoint centre = box.pos + box.size / 2.0f;
     box.size = {0.2f, 0.2f};
@@ -165,7 +165,7 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
     box.pos = centre - box.size / 2.0f;
   }
   app().changed();
-  app().commitEdit();
+  commitEdit(app().document);
   EXPECT_FLOAT_EQ(p.furniture[0].epsilon, 2.0f);  // wood
 
   app().openGuide();

@@ -41,7 +41,7 @@ class LayerEditor : public UiTest {
       // The frame closes an edit once its gesture has ended.
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
           !ImGui::IsAnyItemActive())
-        app.commitEdit();
+        commitEdit(app.document);
     };
     loadTestPlan(app());
     ui.frame();
@@ -54,7 +54,7 @@ class LayerEditor : public UiTest {
     for (const WallLayer& l : layers) total += l.thickness;
     wall().layers = std::move(layers);
     wall().thickness = total;
-    app().discardEdit();
+    discardEdit(app().document);
     app().document.undoStack.clear();
     ui.frame();
     if (!ui.findItem("Reverse layers")) ui.clickItem("Advanced layers");
@@ -120,7 +120,7 @@ TEST_F(LayerEditor, AHomogeneousWallGetsTheTableMaterialAtTheEmitterFrequency) {
 
 TEST_F(LayerEditor, AFrequencyOutsideTheMaterialsRangeShowsGuidanceAndChangesNothing) {
   app().document.project.primarySource.frequency = 0.8f;  // plasterboard and brick start at 1 GHz
-  app().discardEdit();
+  discardEdit(app().document);
   ui.clickItem("Apply ITU 2015 material");
   EXPECT_TRUE(wall().layers.empty());
   EXPECT_EQ(app().mainWindow.status, kFrequencyGuidance);

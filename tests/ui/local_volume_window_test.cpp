@@ -31,7 +31,7 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   GpuUiHarness ui(ImVec2(1600, 1000));
   App& app = ui.app();
   app.document.project = apartmentSample();
-  app.discardEdit();
+  discardEdit(app.document);
   app.mainWindow.viewMode = 1;
   app.volumeSettings.resolution = 64;  // a small grid keeps the test quick
   ui.draw = [](App& a) { a.frame(); };
@@ -56,7 +56,7 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   ui.writeScreenshot("local-field-3d-view");
 
   // A plan edit makes the live field out of date on the next frame.
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.walls[0].b.x += 0.25f;
   app.changed();
   ui.frame();

@@ -52,7 +52,7 @@ void hostSplit(UiHarness& ui, glm::vec2 plan, glm::vec2 scene) {
 // The apartment with its coverage and paths, as the program starts.
 void loadApartment(App& app) {
   app.document.project = apartmentSample();
-  app.discardEdit();
+  discardEdit(app.document);
   ASSERT_TRUE(app.updateField());
 }
 

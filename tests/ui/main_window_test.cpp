@@ -51,7 +51,7 @@ class MainWindow : public UiTest {
 };
 
 void addWall(App& app) {
-  app.beginEdit();
+  beginEdit(app.document);
   app.document.project.walls.push_back(test::wall("w9", {0.0f, 0.0f}, {4.0f, 0.0f}));
   app.changed();
 }
@@ -313,7 +313,7 @@ TEST_F(MainWindow, OneRoomIsCountedInTheSingular) {
   p.walls = {test::wall("n", {0, 0}, {4, 0}), test::wall("e", {4, 0}, {4, 3}),
              test::wall("s", {4, 3}, {0, 3}), test::wall("w", {0, 3}, {0, 0})};
   app().document.project = p;
-  app().discardEdit();
+  discardEdit(app().document);
   for (const Case& c : {Case{kEnglish, "1 room  /  "}, Case{kFrench, "1 pièce / "}}) {
     SCOPED_TRACE(c.shown);
     InterfaceLanguage language(c.language);

@@ -27,7 +27,7 @@ class NotesPanel : public UiTest {
       // The frame closes an edit once its gesture has ended.
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
           !ImGui::IsAnyItemActive())
-        app.commitEdit();
+        commitEdit(app.document);
     };
     loadTestPlan(app());
     app().document.project.notes = {{"n1", "Hall", {3.0f, 2.5f}, false},
@@ -35,7 +35,7 @@ class NotesPanel : public UiTest {
     app().document.project.dimensions = {{"m1", {0, 0}, {3.048f, 0}, 0.35f},
                                          {"m2", {0, 1}, {2, 1}, 0.35f},
                                          {"m3", {0, 2}, {1, 2}, 0.35f}};
-    app().discardEdit();
+    discardEdit(app().document);
     ui.frame();
     ui.clickItem("Dimensions & notes");
   }
@@ -145,7 +145,7 @@ TEST_F(NotesPanel, DimensionsAreListedRemovedAndOffset) {
   EXPECT_EQ(app().document.undoStack.size(), 1u);
 
   app().document.project.imperial = true;
-  app().discardEdit();
+  discardEdit(app().document);
   ui.frame();
   typeInto("Offset", "10", true);  // feet
   EXPECT_NEAR(app().document.project.dimensions[0].offset, 3.048f, 1e-5f);

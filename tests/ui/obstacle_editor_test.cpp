@@ -28,7 +28,7 @@ class FurnitureEditorOf : public UiTest {
       }
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
           !ImGui::IsAnyItemActive())
-        app.commitEdit();
+        commitEdit(app.document);
     };
     loadTestPlan(app());
     app().selection.selectedFurniture = 0;
@@ -38,7 +38,7 @@ class FurnitureEditorOf : public UiTest {
   FurnitureObject& object() { return app().document.project.furniture[0]; }
   void reset(const FurnitureObject& replacement) {
     object() = replacement;
-    app().discardEdit();
+    discardEdit(app().document);
     app().document.undoStack.clear();
     ui.frame();
   }

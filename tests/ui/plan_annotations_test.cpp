@@ -87,7 +87,7 @@ TEST_F(PlanEditing, TheNameRoomToolNamesEachRoomOnce) {
 
   // A room note moved out of its room no longer names it.
   app().document.project.notes[0].pos = {6.0f, 5.0f};
-  app().discardEdit();
+  discardEdit(app().document);
   app().plan.tool = kToolRoomName;
   click({3.0f, 2.0f});
   EXPECT_EQ(app().document.project.notes.size(), 2u);

@@ -29,7 +29,7 @@ class PlanEditingOf : public ::testing::Test {
   void load(Project project) {
     app().cancelInteraction();
     app().document.project = std::move(project);
-    app().discardEdit();
+    discardEdit(app().document);
     app().document.undoStack.clear();
     app().document.redoStack.clear();
     app().mainWindow.status = "Ready";

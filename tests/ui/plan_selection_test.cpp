@@ -89,7 +89,7 @@ TEST_F(PlanEditing, TheRectangleSelectsWhatLiesWhollyInside) {
     EXPECT_EQ(selectedIds(app()), c.ids);
     EXPECT_FALSE(app().plan.selectionDrag.marquee);
     // A single element becomes the single selection.
-    EXPECT_EQ(app().selectedElementId(), c.ids.size() == 1 ? *c.ids.begin() : "");
+    EXPECT_EQ(selectedElementId(app().selection, app().document.project), c.ids.size() == 1 ? *c.ids.begin() : "");
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(PlanEditing, CtrlClicksToggleAndACtrlRectangleKeepsTheSingleSelection) {
 
   click({3.0f, 2.6f});  // empty plan: everything is cleared, even without a drag
   EXPECT_TRUE(app().selection.multiSelection.empty());
-  EXPECT_EQ(app().selectedElementId(), "");
+  EXPECT_EQ(selectedElementId(app().selection, app().document.project), "");
 }
 
 TEST_F(PlanEditing, RectangleSelectThenMoveAndDeleteTheGroup) {
@@ -194,7 +194,7 @@ TEST_F(PlanEditing, EscapePutsAGroupDragBackAndALockedMemberHoldsItStill) {
       escape();
     }
     ui.release();
-    EXPECT_EQ(App::elementGeometryMap(app().document.project), App::elementGeometryMap(before));
+    EXPECT_EQ(elementGeometryMap(app().document.project), elementGeometryMap(before));
     EXPECT_EQ(undoCount(), 0u);
     EXPECT_FALSE(app().plan.selectionDrag.dragging);
   }

@@ -238,7 +238,7 @@ TEST_F(PlanEditing, EachDragMovesOneElementAsOneUndoStep) {
     EXPECT_EQ(app().plan.canvasDrag, kDragNone);
     EXPECT_EQ(undoCount(), 1u);
     app().undo();
-    EXPECT_EQ(App::elementGeometryMap(app().document.project), App::elementGeometryMap(before));
+    EXPECT_EQ(elementGeometryMap(app().document.project), elementGeometryMap(before));
   }
 }
 
@@ -281,8 +281,7 @@ TEST_F(PlanEditing, EscapeTakesBackAFurnitureDragButNotAnEmitterDrag) {
     EXPECT_EQ(app().plan.canvasDrag, c.takenBack ? kDragNone : kDragEmitter);
     ui.moveMouse(at(c.from + PlanPoint(2.0f, 2.0f)));
     ui.release();
-    const bool same =
-        App::elementGeometryMap(app().document.project) == App::elementGeometryMap(before);
+    const bool same = elementGeometryMap(app().document.project) == elementGeometryMap(before);
     EXPECT_EQ(same, c.takenBack);
     EXPECT_EQ(undoCount(), c.takenBack ? 0u : 1u);
     if (!c.takenBack)
@@ -315,7 +314,7 @@ TEST_F(PlanEditing, ALockedElementRefusesTheDragWithItsStatus) {
     EXPECT_EQ(app().plan.canvasDrag, kDragNone);  // the drag stops at once
     ui.moveMouse(at(c.from + PlanPoint(2.0f, 1.0f)));
     ui.release();
-    EXPECT_EQ(App::elementGeometryMap(app().document.project), App::elementGeometryMap(before));
+    EXPECT_EQ(elementGeometryMap(app().document.project), elementGeometryMap(before));
     EXPECT_EQ(undoCount(), 0u);
   }
 }
@@ -514,7 +513,7 @@ TEST_F(GpuPlanEditing, TheInspectionPointTakesTheUnsnappedCursorAndShowsItsPaths
 TEST_F(GpuPlanEditing, ARoomDrawnWithTheMouseShowsItsOpeningsSelectionAndRectangle) {
   app().document.project.hasEmitter = false;
   app().document.project.hasReceiver = false;
-  app().discardEdit();
+  discardEdit(app().document);
   app().plan.tool = kToolWalls;
   for (PlanPoint p : {PlanPoint{1, 1}, PlanPoint{7, 1}, PlanPoint{7, 6}, PlanPoint{1, 6},
                       PlanPoint{1, 1}})
@@ -555,7 +554,7 @@ TEST_F(GpuPlanEditing, ARoomDrawnWithTheMouseShowsItsOpeningsSelectionAndRectang
   // The rectangle's outline over the canvas.
   EXPECT_LT(frame.nearest(screen({5.5f, 1.6f}), mix(kCanvasRgb, Rgb{90, 230, 200}, 220.0f / 255.0f)),
             30.0f);
-  EXPECT_TRUE(app().isSelected(desk.id));  // the rectangle kept the Ctrl-held selection
+  EXPECT_TRUE(isSelected(app().selection, desk.id));  // the rectangle kept the Ctrl-held selection
 }
 
 }  // namespace

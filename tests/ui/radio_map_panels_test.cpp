@@ -20,7 +20,7 @@ class RadioMapPanels : public UiTest {
  protected:
   void SetUp() override {
     app().document.project = closedRoom();
-    app().discardEdit();
+    discardEdit(app().document);
     app().viewSettings.radioMap = true;
     ui.draw = [this](App& a) {
       {
@@ -113,7 +113,7 @@ TEST_F(RadioMapPanels, DetailAndStudyAreaEditTheBuildSettings) {
 
 TEST_F(RadioMapPanels, ARoomRequestWithoutRoomsChangesNothing) {
   app().document.project.walls.pop_back();
-  app().discardEdit();
+  discardEdit(app().document);
   const RadioMapSettings before = settings();
   ui.frame();
   ui.clickItem("Detail and study area");
@@ -271,7 +271,7 @@ TEST_F(RadioMapPanels, TheProbeGivesTheRayModelAtItsPointAndItsStrongestPaths) {
 
 TEST_F(RadioMapPanels, AnImperialProjectShowsFeetWhileTheProbeKeepsMetres) {
   app().document.project.imperial = true;
-  app().discardEdit();
+  discardEdit(app().document);
   placeProbe(2.0f, 1.5f, 1.2f);
   app().radioMap.radioPointOpen = true;
   ui.frame();

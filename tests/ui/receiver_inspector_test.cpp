@@ -22,7 +22,7 @@ class ReceiverInspector : public UiTest {
     p.extraReceivers = {testReceiver("r1", {3.0f, 6.0f, 1.2f}),
                         testReceiver("r2", {8.0f, 2.0f, 1.2f})};
     app().document.project = p;
-    app().discardEdit();
+    discardEdit(app().document);
     ui.draw = [](App& a) {
       TestWindow window(kPanel, ImVec2(380, 400));
       a.receiverInspector();

@@ -33,7 +33,7 @@ struct GpuReceiverPathsWindow : GpuUiTest {
     second.pos = {5.0f, 1.0f};
     p.extraSources.push_back(second);
     app.document.project = p;
-    app.discardEdit();
+    discardEdit(app.document);
     app.updateField();
     app.coverage.receiverPathsOpen = true;
   }

@@ -55,7 +55,7 @@ class ReceptionDashboard : public UiTest {
   float windowHeight = 1350.0f;
   void load(Project p) {
     app().document.project = std::move(p);
-    app().discardEdit();
+    discardEdit(app().document);
   }
   // Frames until every row and every obstruction candidate is computed.
   void settle() {
@@ -221,7 +221,7 @@ TEST_F(ReceptionDashboard, ClickingARowSelectsThatReceiverUnlessItWasDeleted) {
   ui.frame();
   std::erase_if(app().document.project.extraReceivers,
                 [](const Receiver& r) { return r.id == "r1"; });
-  app().discardEdit();
+  discardEdit(app().document);
   ui.clickItem("r1", kWindow);
   EXPECT_EQ(app().selection.selectedId, "r2");
   EXPECT_EQ(app().document.undoStack.size(), 1u);
@@ -397,10 +397,10 @@ TEST_F(ReceptionDashboard, AnEditHidesTheExplanationUntilItIsRemade) {
   app().reception.highlightedObstacle = "mid";
 
   tick = false;
-  app().beginEdit();
+  beginEdit(app().document);
   app().document.project.currentReceiver.position.y = 7.0f;
   app().changed();
-  app().commitEdit();
+  commitEdit(app().document);
   ui.frame();
   EXPECT_FALSE(has(text, "Direct path:")) << text;
   EXPECT_TRUE(ui.findItem("Why this signal?", kWindow));

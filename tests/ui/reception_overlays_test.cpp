@@ -50,7 +50,7 @@ class PlanObstructions : public UiTest {
  protected:
   void SetUp() override {
     app().document.project = obstructedPath();
-    app().discardEdit();
+    discardEdit(app().document);
     app().reception.receptionOpen = true;
     app().reception.explainReception = true;
     ui.draw = [this](App& a) {
@@ -114,10 +114,10 @@ TEST_F(PlanObstructions, OnlyThePickedObstructionIsOutlined) {
 
 TEST_F(PlanObstructions, NoOutlinesForAnotherProjectOrAClosedDashboard) {
   tick = false;
-  app().beginEdit();
+  beginEdit(app().document);
   app().document.project.walls[1].b.x = 8.0f;
   app().changed();
-  app().commitEdit();
+  commitEdit(app().document);
   ui.frame();
   EXPECT_TRUE(ui.verticesOfColour(kOutline).empty());
 
@@ -136,7 +136,7 @@ TEST(SceneObstructions, WallsAreOutlinedToTheirTopOrTheCutawayHeight) {
   UiHarness ui;
   App& app = ui.app();
   app.document.project = obstructedPath();
-  app.discardEdit();
+  discardEdit(app.document);
   app.reception.receptionOpen = true;
   app.reception.explainReception = true;
   const glm::vec2 min(20.0f, 30.0f);
@@ -199,7 +199,7 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
   InterfaceLanguage english(kEnglish);
   App& app = ui.app();
   app.document.project = apartmentSample();
-  app.discardEdit();
+  discardEdit(app.document);
   ASSERT_TRUE(app.updateField());
   app.reception.receptionOpen = true;
   app.reception.explainReception = true;

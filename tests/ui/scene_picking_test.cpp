@@ -94,12 +94,12 @@ class GpuScenePicking : public GpuUiTest {
             ImVec2(std::max(a.x, b.x) + 25, std::max(a.y, b.y) + 25)};
   }
   void selectEmitterAndReceiver() {
-    app().clearSelection();
+    clearSelection(app().selection, app().selector);
     app().selection.multiSelection = {
         {ElementKind::emitter, app().document.project.primarySource.id},
         {ElementKind::receiver, app().document.project.currentReceiver.id}};
   }
-  bool selected(const std::string& id) { return app().isSelected(id); }
+  bool selected(const std::string& id) { return isSelected(app().selection, id); }
   // Presses at `from`, drags away and presses Escape before the release.
   void dragThenEscape(ImVec2 from) {
     ui.moveMouse(from);
@@ -124,7 +124,7 @@ TEST_F(GpuScenePicking, AClickPicksAWallOrTheEmitterAndAMoveDragMovesTheEmitter)
   ui.writeScreenshot("scene_picked_emitter");
 
   // The middle of the far wall w2 (x = 6), half way up; the camera looks from +x +y.
-  app().clearSelection();
+  clearSelection(app().selection, app().selector);
   ui.click(pixel({6.0f, 2.0f}, 1.2f));
   ui.frame();
   EXPECT_EQ(app().selection.selectedWall, 1);
@@ -172,7 +172,7 @@ TEST_F(GpuScenePicking, ShiftRectangleReplacesCtrlShiftAddsEscapeRestores) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app().clearSelection();
+    clearSelection(app().selection, app().selector);
     app().selection.multiSelection = {{ElementKind::wall, "w2"}};
     const ImVec2 to = c.tiny ? ImVec2(lo.x + 1, lo.y + 1) : hi;
     if (c.escape) {
@@ -271,7 +271,7 @@ TEST_F(GpuScenePicking, LabelsArePickedFirstAndNotesDimensionsAndOpeningsDrag) {
   app().document.project.notes = {note};
   app().document.project.dimensions = {dimension};
   app().document.project.openings[0].open = false;
-  app().discardEdit();
+  discardEdit(app().document);
   ui.frame();
 
   const auto labelPixel = [&](PlanPoint p) {
@@ -314,7 +314,7 @@ TEST_F(GpuScenePicking, TheOpenDoorIsPickedOnItsLeafAndTheWallBesideTheOpening) 
   EXPECT_FALSE(ui.verticesOfColour(IM_COL32(100, 235, 200, 255)).empty()) << "outlined";
 
   // Through the doorway the wall is not picked; just beside it, it is.
-  app().clearSelection();
+  clearSelection(app().selection, app().selector);
   const float along = d1.center * 6.0f;
   ui.click(pixel({along, 0.0f}, 1.0f));
   ui.frame();
@@ -340,7 +340,7 @@ TEST_F(GpuScenePicking, LoweredWallsArePickedOnlyBelowTheirLoweredTop) {
     SCOPED_TRACE(c.name);
     app().viewSettings.cutaway = c.cutaway;
     ui.frames(2);
-    app().clearSelection();
+    clearSelection(app().selection, app().selector);
     ui.click(pixel({6.0f, 2.0f}, c.height));
     ui.frame();
     EXPECT_EQ(app().selection.selectedId == "w2", c.picksW2);

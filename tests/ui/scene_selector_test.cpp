@@ -29,7 +29,7 @@ struct SceneSelectorTest : UiTest {
     app.document.project.walls.push_back(test::wall("w6", {10, 0}, {10, 4}));
     app.document.project.walls.push_back(test::wall("w7", {6, 4}, {10, 4}));
     app.document.project.currentReceiver.position = {7.0f, 6.0f, 1.2f};
-    app.discardEdit();
+    discardEdit(app.document);
   }
   // The rows shown under each group title, in drawing order.
   std::map<std::string, std::vector<std::string>> groups() const {
@@ -76,7 +76,7 @@ TEST_F(SceneSelectorTest, ListsByRoomWithSharedWallsAndOutsideRooms) {
 
 TEST_F(SceneSelectorTest, AnEmptyProjectSaysSo) {
   app.document.project = blankProject();
-  app.discardEdit();
+  discardEdit(app.document);
   ui.frames(2);
   EXPECT_NE(ui.findItem("Empty scene", kTitle), nullptr);
   EXPECT_TRUE(groups().empty());
@@ -95,7 +95,7 @@ TEST_F(SceneSelectorTest, ClicksSelectCtrlTogglesShiftTakesTheRange) {
   ui.click(UiHarness::centre(row("Wall 3")));
   app.input.ctrl = false;
   EXPECT_EQ(app.selection.multiSelection.size(), 4u);
-  EXPECT_FALSE(app.isSelected("w3"));
+  EXPECT_FALSE(isSelected(app.selection, "w3"));
   ui.frame();
   EXPECT_NE(ui.findItem("4 elements selected", kTitle), nullptr);
 }
@@ -111,7 +111,7 @@ TEST_F(SceneSelectorTest, AGroupMenuOffersSelectionActionsAndLocksThemAll) {
   EXPECT_NE(ui.findItem("Delete selection"), nullptr);
   EXPECT_EQ(ui.findItem("Rename"), nullptr);
   ui.clickItem("Lock position");
-  for (const char* id : {"w1", "f1", "primary"}) EXPECT_TRUE(app.isLocked(id)) << id;
+  for (const char* id : {"w1", "f1", "primary"}) EXPECT_TRUE(isLocked(app.document, id)) << id;
   ui.frame();
   EXPECT_EQ(row("Sofa  [Locked]").shown, "Sofa  [Locked]");
 
@@ -134,7 +134,7 @@ TEST_F(SceneSelectorTest, OnlyAWhollyLockedRoomOffersToUnlock) {
   };
   roomMenu();
   ui.clickItem("Lock room and contents");
-  for (const char* id : {"w2", "w5", "w6", "w7"}) EXPECT_TRUE(app.isLocked(id)) << id;
+  for (const char* id : {"w2", "w5", "w6", "w7"}) EXPECT_TRUE(isLocked(app.document, id)) << id;
   ui.frame();
   app.setElementsLocked({{ElementKind::wall, "w6"}}, false);
   roomMenu();
@@ -188,8 +188,8 @@ TEST_F(SceneSelectorTest, RenamesKeepTheirByteLimits) {
     ui.typeText(std::string(300, 'a'));
     ui.pressKey(kScancodeReturn);
     ui.frame();
-    const std::string* name = app.findElementName(
-        c.kept == 80 ? ElementKind::emitter : ElementKind::furniture,
+    const std::string* name = findElementName(
+        app.document.project, c.kept == 80 ? ElementKind::emitter : ElementKind::furniture,
         c.kept == 80 ? "primary" : "f1");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(*name, std::string(c.kept, 'a'));

@@ -123,7 +123,7 @@ TEST_F(SelectionPanel, AnEmittersPowerAndFrequencyAreEditedAndBadValuesRefused) 
 
 TEST_F(SelectionPanel, ImperialFieldsShowFeetAndStoreMetres) {
   app().document.project.imperial = true;
-  app().discardEdit();
+  discardEdit(app().document);
   selectWall();
   ASSERT_EQ(ui.findItem("Length / m"), nullptr);
   typeInto("Length / ft", "10");
@@ -143,16 +143,16 @@ TEST_F(SelectionPanel, TheProjectButtonsOpenAndSaveThroughTheDialogs) {
   const std::filesystem::path file = folder.path / "flat.pelk";
   app().dialogs.fileDialog = [&](const FileDialogRequest&) { return file; };
   app().document.project.name = "Flat";
-  app().discardEdit();
+  discardEdit(app().document);
   ui.clickItem("##save_project");
   ui.frame();
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(app().document.projectPath, file);
 
-  app().beginEdit();
+  beginEdit(app().document);
   app().document.project.name = "Changed";
   app().changed();
-  app().commitEdit();
+  commitEdit(app().document);
   app().document.modified = false;
   ui.clickItem("##open_project");
   ui.frames(2);

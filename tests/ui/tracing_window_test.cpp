@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_fixtures.hpp"
+#include "ui/main_window.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -11,7 +12,7 @@ constexpr const char* kTitle = "Trace a floor plan";
 struct TracingWindowTest : UiTest {
   App& app = ui.app();
   TracingWindowTest() {
-    ui.draw = [](App& a) { a.tracingWindow(); };
+    ui.draw = drawTracingWindow;
     app.tracing.tracingLayer.windowOpen = true;
   }
   // A layer holding an image, as an import leaves it.

@@ -65,7 +65,7 @@ class ViewTools : public UiTest {
  protected:
   void SetUp() override {
     app().document.project = closedRoom();
-    app().discardEdit();
+    discardEdit(app().document);
     hostScene(ui, {760.0f, 520.0f});
     ui.frame();
   }
@@ -264,7 +264,7 @@ class GpuViewTools : public GpuUiTest {
  protected:
   void SetUp() override {
     app().document.project = closedRoom();
-    app().discardEdit();
+    discardEdit(app().document);
     ASSERT_TRUE(app().updateField());
     hostScene(ui, {760.0f, 520.0f});
     ui.frame();
@@ -333,7 +333,7 @@ TEST_F(GpuViewTools, ClicksThatHitNoUsablePointLeaveGuidance) {
   app().document.project.hasEmitter = false;
   app().document.project.primarySource.enabled = false;
   app().document.project.primarySource.visible = false;
-  app().discardEdit();
+  discardEdit(app().document);
   ui.frame();
   ui.click(onScreen({2.0f, planeHeight(), 1.5f}));
   EXPECT_FALSE(app().viewTools.sectionProbeValid);

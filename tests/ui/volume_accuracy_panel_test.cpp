@@ -128,7 +128,7 @@ TEST(GpuVolumeAccuracy, ThePulseSectionComparesObservationTimesOfACroppedStudy) 
   panel.height = 2.5f;
   panel.layers = {newWallLayer(0.1f, 1.2f, 0.0f)};
   p.walls.push_back(panel);
-  w.app.discardEdit();
+  discardEdit(w.app.document);
   w.app.volumeSettings.resolution = 36;  // the panel's index needs a little more
   w.app.volumeSettings.fixedAbsorberCells = 4;
   ASSERT_NO_FATAL_FAILURE(w.build());

@@ -52,7 +52,7 @@ Project screenedRoom() {
 void buildSmallVolume(UiHarness& ui, Project project) {
   App& app = ui.app();
   app.document.project = std::move(project);
-  app.discardEdit();
+  discardEdit(app.document);
   app.renderer.setComputeEngine(ComputeEngine::cpu);
   // The smallest cube whose returns' injection box clears the emitter's current.
   app.volumeSettings.resolution = 48;

@@ -56,7 +56,7 @@ void buildTwoEmitterVolume(GpuUiHarness& ui) {
   second.name = "Router 2";
   second.pos.x += 0.02f;
   app.document.project.extraSources.push_back(second);
-  app.discardEdit();
+  discardEdit(app.document);
   buildCpuVolume(ui, 48, 0.3f);
   ui.frame();
   ui.clickItem("Study setup", kWindow);  // folded, so that the sections fit the window

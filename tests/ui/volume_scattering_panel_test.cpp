@@ -46,7 +46,7 @@ void cubeScene(App& app, bool cpml) {
   p.hasReceiver = true;
   p.currentReceiver.position = {7.0f, 12.0f, 1.2f};
   app.document.project = p;
-  app.discardEdit();
+  discardEdit(app.document);
   VolumeStudySettings& s = app.volumeSettings;
   s.resolution = 64;
   s.span = 0.28f;  // 4.4 mm cells: 28 per wavelength in air, 14 in the cube

@@ -48,7 +48,7 @@ struct CurvedSection {
   CurvedSection() {
     App& app = ui.app();
     app.document.project = blockAndSecondRouter();
-    app.discardEdit();
+    discardEdit(app.document);
     app.renderer.setComputeEngine(ComputeEngine::cpu);
     app.volumeSettings.resolution = 56;
     app.volumeSettings.span = 0.33f;
@@ -201,7 +201,7 @@ TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
     UiHarness ui;
     App& app = ui.app();
     app.document.project = blockAndSecondRouter();
-    app.discardEdit();
+    discardEdit(app.document);
     LocalVolumeState& v = app.localVolume;
     // A built volume of 0.235 m around the first router, the block inside.
     v.scene.grid = test::blockGrid();
@@ -236,7 +236,7 @@ TEST(WavefrontPanel, ClampsTheChoiceToTheEmittersAndAsksForOneWithoutAny) {
   UiHarness ui;
   App& app = ui.app();
   app.document.project = blockAndSecondRouter();
-  app.discardEdit();
+  discardEdit(app.document);
   std::string text;
   ui.draw = [&text](App& a) {
     text = loggedText([&] {

@@ -113,7 +113,7 @@ TEST(GpuWaveField, TheMainWindowShowsTheMovingField) {
     App& app = ui.app();
     app.renderer.setComputeEngine(engine);
     app.document.project = apartmentSample();
-    app.discardEdit();
+    discardEdit(app.document);
     app.mainWindow.viewMode = 0;
     app.viewSettings.probes = true;
     app.viewSettings.fieldSettings.resolution = 160;  // llvmpipe runs the kernels on the CPU

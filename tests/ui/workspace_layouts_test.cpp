@@ -67,7 +67,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   app.help.helpWindowOpen = true;
   app.sampleLibrary.samplesOpen = false;
   const json layout = app.captureLayout();
-  EXPECT_TRUE(App::isValidLayout(layout));
+  EXPECT_TRUE(isValidLayout(layout));
 
   // Everything moves on ...
   ui.drag(ImVec2(310.0f, 170.0f), ImVec2(510.0f, 270.0f));
@@ -144,7 +144,7 @@ TEST(WorkspaceLayout, OnlyCompleteLayoutsWithinTheirLimitsAreValid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(App::isValidLayout(c.layout), c.valid);
+    EXPECT_EQ(isValidLayout(c.layout), c.valid);
   }
 }
 
