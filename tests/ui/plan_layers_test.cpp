@@ -260,6 +260,19 @@ TEST(PlanLayers, TheNearFieldBoundaryIsTheSliceThroughThePatternSphere) {
   EXPECT_FALSE(withheld.drawn(kNearField));
 }
 
+// A short-dipole pattern on the emitter of a frame that draws its labels; the radius its
+// near-field boundary has on the plan at the current receiver's height.
+float attachNearFieldPattern(LayerFrame& frame) {
+  frame.drawLabels = true;
+  Project& p = frame.app().document.project;
+  p.polarizedAntennas = true;
+  p.primarySource.radiationPattern =
+      std::make_shared<const AntennaPattern>(shortDipolePatternData(), 1.0);
+  const double reach = p.primarySource.radiationPattern->minimumDistance;
+  const double dz = double(p.currentReceiver.position.z) - double(p.primarySource.height);
+  return float(std::sqrt(reach * reach - dz * dz));
+}
+
 // The note of the near-field boundary is read over the names around it: an object's or a room's
 // name that would cover it gives way, the selected element's name does not.
 TEST(PlanLayers, TheNearFieldNoteIsDrawnOverTheNamesAroundIt) {
@@ -278,15 +291,9 @@ TEST(PlanLayers, TheNearFieldNoteIsDrawnOverTheNamesAroundIt) {
     SCOPED_TRACE(c.name);
     LayerFrame frame;
     InterfaceLanguage english(kEnglish);
-    frame.drawLabels = true;
-    Project& p = frame.app().document.project;
-    p.polarizedAntennas = true;
-    p.primarySource.radiationPattern =
-        std::make_shared<const AntennaPattern>(shortDipolePatternData(), 1.0);
     // The note starts where the boundary crosses the emitter's +y side.
-    const double reach = p.primarySource.radiationPattern->minimumDistance;
-    const double dz = double(p.currentReceiver.position.z) - double(p.primarySource.height);
-    const float r = float(std::sqrt(reach * reach - dz * dz));
+    const float r = attachNearFieldPattern(frame);
+    Project& p = frame.app().document.project;
     if (c.under == Under::room) {
       refreshPlanGeometry(frame.app().document.planGeometry, p);
       ASSERT_EQ(frame.app().document.planGeometry.geometry.rooms.size(), 1u);
@@ -326,15 +333,9 @@ TEST(PlanLayers, TheNearFieldNoteLeavesTheReceiversInSight) {
     SCOPED_TRACE(c.name);
     LayerFrame frame;
     InterfaceLanguage english(kEnglish);
-    frame.drawLabels = true;
+    const float r = attachNearFieldPattern(frame);
     Project& p = frame.app().document.project;
-    p.polarizedAntennas = true;
     p.primarySource.pos = {3.0f, 3.0f};
-    p.primarySource.radiationPattern =
-        std::make_shared<const AntennaPattern>(shortDipolePatternData(), 1.0);
-    const double reach = p.primarySource.radiationPattern->minimumDistance;
-    const double dz = double(p.currentReceiver.position.z) - double(p.primarySource.height);
-    const float r = float(std::sqrt(reach * reach - dz * dz));
     // 0.5 m to the right of where the boundary crosses the emitter's +y side.
     const glm::vec3 below{3.5f, 3.0f + r + 0.1f, p.currentReceiver.position.z};
     const glm::vec3 aside{0.5f, 0.5f, p.currentReceiver.position.z};
