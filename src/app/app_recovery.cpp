@@ -26,6 +26,14 @@ constexpr double kRecoveryIntervalSeconds = 60.0;
 // The sum of the interface frames' durations: it stands still while no frame runs.
 double interfaceTime() { return ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0; }
 
+// A copy's label with the default project name in the interface language, as the sidebar shows
+// it; the copy itself keeps the stored name.
+std::string shownRecoveryLabel(const std::string& label) {
+  const std::string_view untitled = kUntitledProjectName;
+  if (!label.starts_with(std::string(untitled) + " | ")) return label;
+  return translate(kUntitledProjectName) + label.substr(untitled.size());
+}
+
 // The label of a copy written then; nothing when it cannot be read. Only out-of-memory failures
 // escape.
 std::optional<std::string> recoveryLabel(const fs::path& copy, fs::file_time_type written) {
@@ -151,9 +159,9 @@ void App::refreshRecoveryList() {
       } else {
         source = {written, error ? std::nullopt : recoveryLabel(copy, written)};
       }
-      // The unreadable text is taken in the language of this moment.
+      // The unreadable text and the default name are taken in the language of this moment.
       recovery.recoveryLabels[copy] =
-          source.label ? *source.label : translate(kUnreadableRecoveryCopy);
+          source.label ? shownRecoveryLabel(*source.label) : translate(kUnreadableRecoveryCopy);
       sources[copy] = std::move(source);
     }
     recovery.recoveryLabelSources = std::move(sources);
