@@ -215,8 +215,6 @@ struct App {
   // True when it used the mouse this frame.
   bool sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive);
   void toggleHeightSlice();
-  // Appends the current camera pose under the typed name, or "View N" without one.
-  void saveViewpoint();
   // "3D appearance": walls, wave style, palette, materials and ambient depth (src/ui/
   // display_settings.cpp, with the Waves tab `displaySettings`).
   void appearanceControls();
@@ -293,28 +291,15 @@ struct App {
   // Writes the project and the workspace; throws on refusal or failure of the safe save.
   void saveProjectTo(const std::filesystem::path& target);
 
-  // `projectToJson` of the project as of this frame's first call.
-  const std::string& frameProjectJson();
-  // One receiver of the dashboard per frame, and two explanation items, while the dashboard is
-  // open, no video export runs and no exploration job is queued.
-  void tickReceiverReception();
-  // Two obstacle candidates per frame while the inspection probe holds a valid value.
-  void tickProbeObstacles();
-  // The dashboard rows and the explanation belong to this frame's project.
-  bool receptionCurrent();
-  bool explanationCurrent();
   // The "Reception dashboard" window while `reception.receptionOpen`
-  // (src/ui/reception_dashboard.cpp), the receiver section of the selection panel
-  // (receiver_inspector.cpp), and the outlines of the explained obstructions on the plan and over
-  // the 3D image at `min` of `size` (reception_overlays.cpp).
+  // (src/ui/reception_dashboard.cpp) and the receiver section of the selection panel
+  // (receiver_inspector.cpp).
   void receptionDashboard();
   void receiverInspector();
-  void planObstructionHighlights(ImDrawList* drawList, const PlanTransform& transform);
   // The radio map's focus rectangle and probe marker on the plan, and the drag of "Draw area in
   // 2D" (plan_radio_map_area.cpp); true when it took the mouse in this frame.
   bool planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
                         bool interactive);
-  void receptionObstructionOverlay(glm::vec2 min, glm::vec2 size);
   // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
   // framing could not be done.
   bool highlightElement(const ReceiverObstacle& obstruction);
@@ -322,10 +307,6 @@ struct App {
   // Recomputes the receiver paths, the coverage values and the preview (app_coverage.cpp);
   // a failure becomes the status text and leaves no coverage.
   bool updateField();
-  bool uploadCoveragePreview();
-  // Takes the full-resolution slice once the renderer's workers have it (the CPU engine shows a
-  // coarser one first); true when the coverage values changed. For the per-frame step.
-  bool collectCoverage();
 
   // Gives the active emitter the pattern of an antenna file as one undoable edit; throws what
   // reading and attaching throw, before anything in the App has changed.
@@ -472,15 +453,8 @@ struct App {
 
   // The main 2D wave field (src/app/app_wave_field.cpp; the "Wave probes" panel is
   // src/ui/wave_probes_panel.cpp).
-  void recordProbeTrace(bool reset);
-  void recordEnergyHistory(bool reset);
   void setContinuousField(bool enabled);
   void refine2DFieldStructures();
-  // The solver's callback: one probe sample and, with the energy window open on an
-  // electromagnetic field, one diagnostics sample.
-  FieldStepCallback fieldStepCallback();
-  // Draws the main field as the 3D scene's surface with the view's display settings.
-  SceneFieldSurface mainFieldSurface();
 
   // A 2D measurement or another long activity runs: no 2D measurement may start.
   bool fieldMeasurementBlocked() const;
@@ -512,8 +486,6 @@ struct App {
   // the history, and the preference is saved.
   void applyLanguageSwitch();
   void chooseSkin(int32_t skin);
-  // 256, 512 or 1024 texels per side; without a GL context only recorded for later.
-  void setCoverageResolution(int n);
 
   // Panels, windows and ticks of the interface (src/ui).
   void inspectorPanel();
@@ -524,7 +496,6 @@ struct App {
   void exchangeSliceWindow();
   void receiverPathsWindow();
   void sceneSelector();
-  void waveProbesPanel();
   void localVolumeWindow();
   void volumeWindow();
   // The local volume: build and study reset (src/app/app_local_volume.cpp), the live field
@@ -564,38 +535,26 @@ struct App {
   void commandPalette();
   void furnitureLibrary();
   void activityChooser();
-  void helpWindow();
-  void showSamples();
   void tickExchangeSlice();
-  // The tabs of the "Explore and improve" window other than Compare (src/ui/walkthrough_panel.cpp,
-  // placement_panel.cpp, uncertainty_panel.cpp, room_report_panel.cpp).
-  void walkthroughPanel();
-  void drawWalkGraph();
+  // The Lessons tab of the "Explore and improve" window (src/ui/lessons_panel.cpp).
   void lessonsPanel();
-  void uncertaintyPanel();
-  void placementPanel();
-  void roomReportPanel();
   // "Export PDF": asks for the file and writes the coverage report of the rooms study; the
   // outcome is the exploration window's status line.
   void exportCoverageReport();
-  void saveCoverageReport(const std::filesystem::path& target);
   // Selects ranking row `index` and shows its map, computed when none is kept and the plan still
   // matches the search (src/app/app_placement.cpp).
   void previewPlacementCandidate(int32_t index);
   // Moves the router to the selected ranked position as one edit; throws the refusal.
   void applyPlacementResult();
-  // The walking receiver's plan point while the sampled route matches the plan and the window
-  // shows the walkthrough.
-  std::optional<PlanPoint> walkthroughPosition();
   // The route, targets, locations and search rectangle on the plan, and their clicks while a
   // marking mode is on (src/ui/plan_exploration_marks.cpp).
   void planExplorationMarks(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
                             bool clickable);
   bool explorationMarking() const;
 
-  // The "Explore and improve" studies: the engine (src/app/app_exploration.cpp), the window and
-  // the Compare tab with its study maps (src/ui/exploration_window.cpp, comparison_panel.cpp,
-  // study_map.cpp).
+  // The "Explore and improve" studies: the engine (src/app/app_exploration.cpp), the window with
+  // its study maps (src/ui/exploration_window.cpp, study_map.cpp); the tabs other than Lessons are
+  // in ui/exploration_panels.hpp.
   // Validates and queues a study (an ExplorationStudy kind); throws the refusal's sentence.
   void startExploration(int32_t kind);
   // What the study buttons call: a refusal becomes the window's status line.
@@ -607,11 +566,7 @@ struct App {
   // A text that names the GPU engine, or its twin naming the CPU while the CPU engine computes
   // the coverage and the field (app_exploration.cpp).
   const char* engineText(const char* gpuText) const;
-  void showExploration(int32_t tab);
-  void clearComparisonCaptures();
   void explorationWindow();
-  void comparisonPanel();
-  void receiverChangesTable();
   // The grid of values and flags over the snapshot's rectangle as the image in `slot`, with the
   // snapshot's plan over it, fitted into `size` px; `mode` is a StudyMapMode.
   void drawStudyMap(const CoverageSnapshot& snapshot, const std::vector<float>& values,
@@ -740,8 +695,6 @@ struct App {
   bool openSample(int32_t index);
   // The second half of openSample, once the current project may go; false when it failed.
   bool installSample(const SampleInfo& sample, Project loaded, SampleRecipe recipe);
-  // Reads the selected sample's project into the preview; a failure drops the preview.
-  void loadSamplePreview();
 
   // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
   // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the

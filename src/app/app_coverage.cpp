@@ -7,10 +7,8 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "interface/skin.hpp"
 #include "files/workspace_limits.hpp"
 #include "model/physical_constants.hpp"
-#include "render/mip_chain.hpp"
 
 namespace pelk {
 namespace {
@@ -66,7 +64,7 @@ bool App::updateField() {
       coverage.coveragePowers = renderer.readCoverage(renderer.coverageResolution);
       // A later dispatch with a study's own bounds must not move the preview on the plan.
       coverage.coveragePreviewBounds = renderer.coverage.fieldBounds;
-      if (!uploadCoveragePreview()) return false;
+      if (!uploadCoveragePreview(coverage, viewSettings, renderer)) return false;
     }
     coverage.fieldDirty = false;
     if (!coverage.receptionError.empty()) {
@@ -85,55 +83,6 @@ bool App::updateField() {
     coverage.fieldDirty = false;
     return false;
   }
-}
-
-bool App::collectCoverage() {
-  try {
-    if (!renderer.collectCoverage()) return false;
-    coverage.coveragePowers = renderer.currentCoverage(renderer.coverageResolution);
-    coverage.coveragePreviewBounds = renderer.coverage.fieldBounds;
-    return uploadCoveragePreview();
-  } catch (const std::exception& e) {
-    coverage.receptionError = reportError(e.what(), std::source_location::current());
-    mainWindow.status = coverage.receptionError;
-    coverage.coveragePowers.clear();
-    coverage.coveragePreview = {};
-    return false;
-  }
-}
-
-void App::setCoverageResolution(int n) {
-  if (renderer.context) {
-    renderer.createCoverageTextures(n);
-  } else {
-    renderer.coverageResolution = n;  // the textures are made at this side on first use
-  }
-}
-
-bool App::uploadCoveragePreview() {
-  const int n = renderer.coverageResolution;
-  if (coverage.coveragePowers.size() != std::size_t(n) * std::size_t(n)) {
-    // A slice of the new size is on its way when the workers compute one.
-    if (!renderer.coverageRefining()) coverage.fieldDirty = true;
-    return false;
-  }
-  // Up to a million texels on the interface thread: coloured by the pool, the mip chain made
-  // here rather than by the driver.
-  std::vector<std::uint32_t> texels(coverage.coveragePowers.size());
-  const float low = viewSettings.coverageLowDbm, high = viewSettings.coverageHighDbm;
-  renderer.workerPool().parallelFor(texels.size(), 16384, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i)
-      texels[i] = colorRamp(coverage.coveragePowers[i], 255, low, high);
-  });
-  if (!coverage.coveragePreview || coverage.coveragePreview.width != n) {
-    coverage.coveragePreview = {};
-    coverage.coveragePreview = createGlTexture2dMipmapped(n, n, GlFormat::rgba8);
-    renderer.check("Create coverage preview");
-    renderer.check("Create coverage view");
-  }
-  uploadMipChain(coverage.coveragePreview, texels, meanMipLevels(texels, n));
-  renderer.check("Upload coverage preview");
-  return true;
 }
 
 }  // namespace pelk

@@ -306,7 +306,7 @@ void App::tickExploration(float dt) {
   ExplorationState& s = exploration;
   try {
     if (s.walking && s.walk) {
-      if (frameProjectJson() == s.walk->identity) {
+      if (frameProjectJson(document) == s.walk->identity) {
         const float length = polylineLength(s.route);
         s.walkDistance = std::min(s.walkDistance + std::min(dt, kMaxPlaybackStepS) * s.walkSpeed,
                                   length);
@@ -317,7 +317,7 @@ void App::tickExploration(float dt) {
       }
     }
     if (s.jobs.empty()) return;
-    if (frameProjectJson() != s.studyIdentity) refuse(kProjectChanged);
+    if (frameProjectJson(document) != s.studyIdentity) refuse(kProjectChanged);
 
     std::optional<CoverageSnapshot> map = studyMap(*this, s.jobs[s.jobsDone]);
     if (!map) return;
@@ -330,7 +330,7 @@ void App::tickExploration(float dt) {
     s.jobs.clear();
     s.studyMaps.clear();
     s.studyKind = 0;
-    clearComparisonCaptures();
+    clearComparisonCaptures(explorationView);
     document.modified = true;  // the results are saved with the project
     if (completed) s.status = kStudyCompleted;
   } catch (const std::exception& failure) {
@@ -354,16 +354,6 @@ void App::cancelExploration() {
     explorationView.studyMapDispatched = false;
     coverage.fieldDirty = true;
   }
-}
-
-void App::showExploration(int32_t tab) {
-  exploration.visible = true;
-  exploration.tab = tab;
-  clearComparisonCaptures();
-}
-
-void App::clearComparisonCaptures() {
-  for (GlTexture& texture : explorationView.studyMapTextures) texture = GlTexture{};
 }
 
 const char* App::engineText(const char* gpuText) const {

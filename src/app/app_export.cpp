@@ -75,7 +75,7 @@ void App::beginExport(const std::filesystem::path& destination) {
   // A slice the CPU engine still refines is taken whole: the video keeps its first picture.
   if (!combinedField && renderer.coverageRefining()) {
     coverage.coveragePowers = renderer.readCoverage(renderer.coverageResolution);
-    uploadCoveragePreview();
+    uploadCoveragePreview(coverage, viewSettings, renderer);
   }
   const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
 

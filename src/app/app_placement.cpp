@@ -44,7 +44,7 @@ void App::previewPlacementCandidate(int32_t index) {
   } else {
     return;
   }
-  clearComparisonCaptures();
+  clearComparisonCaptures(explorationView);
 }
 
 void App::applyPlacementResult() {
@@ -63,14 +63,6 @@ void App::applyPlacementResult() {
   changed();
   commitEdit();
   s.status = "Router moved. Undo restores its previous location. Recompute other studies.";
-}
-
-std::optional<PlanPoint> App::walkthroughPosition() {
-  const ExplorationState& s = exploration;
-  if (!s.visible || s.tab != ExplorationTab::walkthrough || !s.walk || s.routeSamples.empty() ||
-      s.route.size() < 2 || frameProjectJson() != s.walk->identity)
-    return std::nullopt;
-  return routePointAt(s.route, s.walkDistance);
 }
 
 }  // namespace pelk

@@ -22,11 +22,14 @@ FileDialogRequest reportFileRequest() {
 }  // namespace
 
 void App::exportCoverageReport() {
-  const auto save = [this](const std::filesystem::path& target) { saveCoverageReport(target); };
+  const auto save = [this](const std::filesystem::path& target) {
+    saveCoverageReport(exploration, document.project, target);
+  };
   if (const auto path = chooseFile(reportFileRequest(), save); path && !path->empty()) save(*path);
 }
 
-void App::saveCoverageReport(const std::filesystem::path& target) {
+void saveCoverageReport(ExplorationState& exploration, const Project& project,
+                        const std::filesystem::path& target) {
   const ExplorationState& s = exploration;
   CoverageReportInput input;
   input.targetDbm = s.roomThreshold;
@@ -37,7 +40,7 @@ void App::saveCoverageReport(const std::filesystem::path& target) {
   input.before = s.before ? &*s.before : nullptr;
   input.after = s.after ? &*s.after : nullptr;
   try {
-    buildCoverageReport(document.project, input, target);
+    buildCoverageReport(project, input, target);
     exploration.status = "PDF report saved.";
   } catch (const std::exception& failure) {
     exploration.status = reportError(failure.what(), std::source_location::current());

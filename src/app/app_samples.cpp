@@ -19,8 +19,6 @@ namespace pelk {
 
 namespace {
 
-constexpr const char* kSampleFolder = "examples/showcase";
-
 template <typename T>
 T option(const nlohmann::json& options, const char* key, T fallback) {
   if (!options.is_object()) return fallback;
@@ -100,31 +98,6 @@ SampleRecipe readSampleRecipe(const SampleInfo& sample) {
 
 }  // namespace
 
-void App::loadSamplePreview() {
-  try {
-    sampleLibrary.samplePreviewProject =
-        loadProjectFile(sampleLibrary.samples.at(size_t(sampleLibrary.selectedSample)).file);
-    sampleLibrary.sampleError.clear();
-  } catch (const std::exception& failure) {
-    sampleLibrary.samplePreviewProject.reset();
-    sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
-  }
-}
-
-void App::showSamples() {
-  sampleLibrary.samplesOpen = true;
-  try {
-    if (sampleLibrary.samples.empty()) sampleLibrary.samples = loadSampleCatalog(kSampleFolder);
-  } catch (const std::exception& failure) {
-    sampleLibrary.samplePreviewProject.reset();
-    sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
-    return;
-  }
-  sampleLibrary.selectedSample =
-      std::clamp(sampleLibrary.selectedSample, 0, int32_t(sampleLibrary.samples.size()) - 1);
-  loadSamplePreview();
-}
-
 bool App::openSample(int32_t index) {
   if (!exploration.jobs.empty() || explorationBusy()) {
     sampleLibrary.sampleError = "Finish the active study or lesson first.";
@@ -192,7 +165,7 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
       waveField.fieldLoop = !recipe.pulse;
       setContinuousField(true);
     } else if (mode == "rooms") {
-      showExploration(ExplorationTab::rooms);
+      showExploration(exploration, explorationView, ExplorationTab::rooms);
     } else if (mode == "height") {
       view.heightSlice = true;
       view.sliceHeight = clampSliceHeight(recipe.height, document.project.surfaceHeight);
@@ -202,18 +175,18 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
       plan.showCoverage = false;
       waveField.fieldTime = 35.0f;
     } else if (mode == "compare") {
-      showExploration(ExplorationTab::compare);
+      showExploration(exploration, explorationView, ExplorationTab::compare);
     } else if (mode == "walk") {
       exploration.route = std::move(recipe.route);
-      showExploration(ExplorationTab::walkthrough);
+      showExploration(exploration, explorationView, ExplorationTab::walkthrough);
     } else if (mode == "uncertainty") {
       exploration.wall = recipe.wall;
-      showExploration(ExplorationTab::uncertainty);
+      showExploration(exploration, explorationView, ExplorationTab::uncertainty);
     } else if (mode == "placement") {
       exploration.targets = std::move(recipe.targets);
       exploration.searchLow = recipe.searchLow;
       exploration.searchHigh = recipe.searchHigh;
-      showExploration(ExplorationTab::placement);
+      showExploration(exploration, explorationView, ExplorationTab::placement);
     }
     if (exploration.visible)
       explorationView.explorationPlacement = std::array<float, 4>{1030.0f, 740.0f, 280.0f, 90.0f};

@@ -13,8 +13,6 @@
 namespace pelk {
 namespace {
 
-constexpr double kMaxEnergyIntervalNs = 0.5;
-constexpr double kEnergyPeriods = 2.0;
 constexpr double kStepBudgetMs = 8.0;
 constexpr int32_t kLastViewTool = 5;  // tools above this one (probes A and B among them) end
 
@@ -71,13 +69,14 @@ void App::fieldStep() {
                        viewSettings.secondProbe != waveField.probeTraceSecond;
     if (changed || moved || waveField.probeTrace.empty() ||
         waveField.probeTrace.back().timeNs > simulatedTime(field)) {
-      recordProbeTrace(true);
+      recordProbeTrace(waveField, viewSettings, field, video.exportRunning, true);
     }
     if (!viewSettings.probes) waveField.probeTrace.clear();
     if (changed || !waveField.energyDiagnosticsOpen || !settings.electromagnetic)
-      recordEnergyHistory(true);
+      recordEnergyHistory(waveField, viewSettings, field, true);
     const int32_t steps = field.gpuStepsPerFrame(kStepBudgetMs);
-    field.advance(waveField.fieldTime, settings, steps, fieldStepCallback());
+    field.advance(waveField.fieldTime, settings, steps,
+                  fieldStepCallback(waveField, viewSettings, field, video.exportRunning));
   } catch (const std::exception& failure) {
     // The views go on with the radio paths.
     viewSettings.field = false;
@@ -87,88 +86,6 @@ void App::fieldStep() {
         " Showing radio paths instead.";
     renderer.field = FieldGpu{};
     renderer.field.attach(renderer.context, renderer.computeEngine);
-  }
-}
-
-FieldStepCallback App::fieldStepCallback() {
-  return [this](double) {
-    recordProbeTrace(false);
-    if (waveField.energyDiagnosticsOpen && viewSettings.fieldSettings.electromagnetic) {
-      recordEnergyHistory(false);
-    }
-  };
-}
-
-void App::recordProbeTrace(bool reset) {
-  if (!viewSettings.field || !viewSettings.probes || video.exportRunning) {
-    waveField.probeTrace.clear();
-    return;
-  }
-  const double t = simulatedTime(renderer.field);
-  if (reset || viewSettings.secondProbe != waveField.probeTraceSecond ||
-      viewSettings.probePoints != waveField.probeTracePoints ||
-      (!waveField.probeTrace.empty() && t < waveField.probeTrace.back().timeNs)) {
-    waveField.probeTrace.clear();
-  }
-  waveField.probeTracePoints = viewSettings.probePoints;
-  waveField.probeTraceSecond = viewSettings.secondProbe;
-  // One sample per solver time.
-  if (!waveField.probeTrace.empty() && waveField.probeTrace.back().timeNs == t) return;
-  const glm::vec2 values =
-      renderer.field.readProbes(waveField.probeTracePoints[0], waveField.probeTracePoints[1]);
-  waveField.probeTrace.push_back({t, values.x, values.y});
-  const auto kept =
-      std::find_if(waveField.probeTrace.begin(), waveField.probeTrace.end(),
-                   [&](const ProbeSample& s) { return s.timeNs >= t - kProbeTraceNs; });
-  waveField.probeTrace.erase(waveField.probeTrace.begin(), kept);
-  if (waveField.probeTrace.size() > kMaxProbeSamples) {
-    waveField.probeTrace.erase(waveField.probeTrace.begin(),
-                               waveField.probeTrace.begin() +
-                                   std::ptrdiff_t(waveField.probeTrace.size() - kMaxProbeSamples));
-  }
-}
-
-void App::recordEnergyHistory(bool reset) {
-  if (reset || !waveField.energyDiagnosticsOpen || !viewSettings.fieldSettings.electromagnetic) {
-    waveField.energyHistory.clear();
-    waveField.energyTiles.clear();
-    return;
-  }
-  const FieldGpu& field = renderer.field;
-  const double t = simulatedTime(field);
-  if (!waveField.energyHistory.empty() && waveField.energyHistory.back().timeNs > t) {
-    waveField.energyHistory.clear();
-    waveField.energyTiles.clear();
-  }
-  // A sixteenth of the shortest carrier period, at most 0.5 ns.
-  float ratio = 1.0f;
-  for (const glm::vec4& shape : field.study.sourceShapes) ratio = std::max(ratio, shape.z);
-  const double wavelength = double(field.study.wavelength);
-  const double interval =
-      std::min(double(field.study.wavelength / kSpeedOfLightMPerNsF / ratio) / 16.0,
-               kMaxEnergyIntervalNs);
-  if (!waveField.energyHistory.empty() && t - waveField.energyHistory.back().timeNs < interval)
-    return;
-  std::vector<DiagnosticTile> tiles = renderer.field.diagnose();
-  if (tiles.empty()) return;
-  waveField.energyHistory.push_back({t, std::move(tiles)});
-  // About two periods of the study's wavelength.
-  const double oldest = t - kEnergyPeriods * wavelength / double(kSpeedOfLightMPerNsF);
-  while (waveField.energyHistory.size() >= 2 && waveField.energyHistory.front().timeNs < oldest) {
-    waveField.energyHistory.erase(waveField.energyHistory.begin());
-  }
-  waveField.energyTiles.assign(waveField.energyHistory.back().tiles.size(), DiagnosticTile{});
-  for (const EnergyHistoryEntry& entry : waveField.energyHistory) {
-    for (size_t k = 0; k < waveField.energyTiles.size() && k < entry.tiles.size(); ++k) {
-      for (int v = 0; v < 6; ++v) waveField.energyTiles[k][v] += entry.tiles[k][v];
-      waveField.energyTiles[k][kTileLargest] =
-          std::max(waveField.energyTiles[k][kTileLargest], entry.tiles[k][kTileLargest]);
-      waveField.energyTiles[k][kTileCells] = entry.tiles[k][kTileCells];
-    }
-  }
-  const float count = float(waveField.energyHistory.size());
-  for (DiagnosticTile& tile : waveField.energyTiles) {
-    for (int v = 0; v < 6; ++v) tile[v] /= count;
   }
 }
 
@@ -202,10 +119,6 @@ void App::refine2DFieldStructures() {
   } catch (const std::exception& failure) {
     mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
-}
-
-SceneFieldSurface App::mainFieldSurface() {
-  return fieldSurfaceOf(renderer, viewSettings.fieldSettings);
 }
 
 }  // namespace pelk

@@ -142,7 +142,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   viewTools.tourViewpoints = std::move(state.view.viewpoints);
   viewTools.tourSeconds = v.tourSeconds;
   viewTools.tourPlaying = false;
-  if (v.coverageSide != 0) setCoverageResolution(v.coverageSide);
+  if (v.coverageSide != 0) setCoverageResolution(renderer, v.coverageSide);
   waveField.playbackSpeed = v.playbackSpeed;
   waveField.loopStart = v.loopStart;
   waveField.loopEnd = v.loopEnd;
@@ -159,7 +159,7 @@ void App::applyWorkspace(WorkspaceState& state) {
   explorationView.studySnapshot.reset();
   exploration = std::move(state.explore);
   exploration.roomHeight = clampSliceHeight(exploration.roomHeight, document.project.surfaceHeight);
-  clearComparisonCaptures();
+  clearComparisonCaptures(explorationView);
   // Only a workspace that brings results restores studies; a new project has none to speak of.
   const ExplorationState& e = exploration;
   const bool results = e.before || e.after || e.walk || e.placementMap || e.roomsMap ||

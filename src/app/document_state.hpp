@@ -38,4 +38,7 @@ struct DocumentState {
   Project lastValidProject = project;
 };
 
+// `projectToJson` of the project as of this frame's first call.
+const std::string& frameProjectJson(DocumentState& document);
+
 }  // namespace pelk

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -122,5 +123,10 @@ struct ExplorationState {
 
 // The placement search's targets and constraints as the state holds them.
 PlacementRules placementRules(const ExplorationState& state);
+
+// Writes the coverage report of the rooms study as a PDF (src/app/app_report.cpp); the outcome
+// is the window's status line.
+void saveCoverageReport(ExplorationState& exploration, const Project& project,
+                        const std::filesystem::path& target);
 
 }  // namespace pelk

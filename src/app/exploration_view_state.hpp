@@ -8,6 +8,9 @@
 
 namespace pelk {
 
+struct DocumentState;
+struct ExplorationState;
+
 // What the "Explore and improve" window shows of the exploration studies: the study maps' images
 // and the window's placement (src/ui/exploration_window.cpp, study_map.cpp).
 struct ExplorationViewState {
@@ -21,5 +24,15 @@ struct ExplorationViewState {
   // The "Explore and improve" window's size and position for its next draw (width, height, x, y).
   std::optional<std::array<float, 4>> explorationPlacement;
 };
+
+// Empties the study map images, so that each slot is drawn again from its values.
+void clearComparisonCaptures(ExplorationViewState& explorationView);
+// Shows the window on tab `tab` (an ExplorationTab).
+void showExploration(ExplorationState& exploration, ExplorationViewState& explorationView,
+                     int32_t tab);
+// The walking receiver's plan point while the sampled route matches the plan and the window
+// shows the walkthrough.
+std::optional<PlanPoint> walkthroughPosition(const ExplorationState& exploration,
+                                             DocumentState& document);
 
 }  // namespace pelk

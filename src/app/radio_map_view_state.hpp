@@ -33,4 +33,8 @@ struct RadioMapViewState {
   RadioMapProgressClock radioMapProgress;
 };
 
+// Two obstacle candidates per call while the probe holds a valid value
+// (src/app/reception_state.cpp).
+void tickProbeObstacles(RadioMapViewState& radioMap, const Project& project);
+
 }  // namespace pelk

@@ -8,8 +8,11 @@
 
 namespace pelk {
 
+struct DocumentState;
+
 // The reception dashboard with its "Why this signal?" explanation: incremental studies that
-// restart when their key text changes (src/ui/reception_dashboard.cpp).
+// restart when their key text changes (src/app/reception_state.cpp,
+// src/ui/reception_dashboard.cpp).
 struct ReceptionState {
   bool receptionOpen = false;
   bool explainReception = false;  // the "Why this signal?" switch
@@ -27,5 +30,12 @@ struct ReceptionState {
   std::vector<ReceiverObstacle> explanationObstacles;
   uint32_t explanationNext = 0;
 };
+
+// One receiver of the dashboard per call, and two explanation items, while the dashboard is open
+// and not `paused` (a video export runs or an exploration job is queued).
+void tickReceiverReception(ReceptionState& reception, DocumentState& document, bool paused);
+// The dashboard rows and the explanation belong to this frame's project.
+bool receptionCurrent(const ReceptionState& reception, DocumentState& document);
+bool explanationCurrent(const ReceptionState& reception, DocumentState& document);
 
 }  // namespace pelk

@@ -25,4 +25,10 @@ struct SampleLibraryState {
   glm::vec2 openSampleAnchor{0.0f, 0.0f};  // "Open sample", for the validation scripts
 };
 
+// Opens the window, reading the catalogue when none is read yet, and previews the selected entry
+// (src/app/sample_library_state.cpp); a catalogue that cannot be read leaves its failure text.
+void showSamples(SampleLibraryState& sampleLibrary);
+// Reads the selected sample's project into the preview; a failure drops the preview.
+void loadSamplePreview(SampleLibraryState& sampleLibrary);
+
 }  // namespace pelk

@@ -28,4 +28,8 @@ struct ViewToolsState {
   bool sliceHandleDragging = false;
 };
 
+// Appends `pose`, the current camera's, under the typed name, or "View N" without one; nothing
+// once the tour holds its most viewpoints.
+void saveViewpoint(ViewToolsState& viewTools, Viewpoint pose);
+
 }  // namespace pelk

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/wave_probes.hpp"
@@ -12,6 +13,9 @@
 #include "field2d/scattering_study.hpp"
 
 namespace pelk {
+
+struct FieldGpu;
+struct ViewSettings;
 
 // The main 2D wave field around its solver, `renderer.field` (src/app/app_wave_field.cpp): the
 // playback clock, the wave probes' trace, the diagnostics history and the 2D
@@ -46,5 +50,18 @@ struct WaveFieldState {
   // Cells per side of the comparison's coarse and fine runs.
   std::array<int32_t, 2> comparisonCells = {kCoarseComparisonCells, kFineComparisonCells};
 };
+
+// One probe sample at the field's time into the trace (src/app/wave_field_state.cpp); the trace
+// is empty while the field view or the probes are off or an export runs, and starts again on
+// `reset`, moved probes or a time that went back.
+void recordProbeTrace(WaveFieldState& waveField, const ViewSettings& viewSettings, FieldGpu& field,
+                      bool exportRunning, bool reset);
+void recordEnergyHistory(WaveFieldState& waveField, const ViewSettings& viewSettings,
+                         FieldGpu& field, bool reset);
+// The solver's callback: one probe sample and, with the energy window open on an
+// electromagnetic field, one diagnostics sample. The records outlive the callback.
+std::function<void(double)> fieldStepCallback(WaveFieldState& waveField,
+                                             const ViewSettings& viewSettings, FieldGpu& field,
+                                             const bool& exportRunning);
 
 }  // namespace pelk

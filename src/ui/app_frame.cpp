@@ -9,10 +9,12 @@
 #include "app/app.hpp"
 #include "app/close_request.hpp"
 #include "ui/close_question.hpp"
+#include "ui/help_window.hpp"
 #include "app/error_report.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "ui/main_window.hpp"
+#include "ui/wave_probes_panel.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -89,7 +91,7 @@ void drawFloatingWindows(App& app) {
     if (!app.video.exportRunning) app.receiverPathsWindow();
     app.sceneSelector();
     app.receptionDashboard();
-    app.waveProbesPanel();
+    waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool);
     app.energyDiagnosticsWindow();
     app.localVolumeWindow();
     app.volumeWindow();
@@ -214,7 +216,7 @@ void App::frame() {
   const std::string startSnapshot = workspaceSnapshot();
   tickExchangeSlice();
   tickExploration(ImGui::GetIO().DeltaTime);
-  tickReceiverReception();
+  tickReceiverReception(reception, document, video.exportRunning || explorationRunning());
   handleShortcuts(*this);
   advanceFieldClock(ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one; while a
@@ -223,7 +225,8 @@ void App::frame() {
     if (coverage.fieldDirty) {
       updateField();
     } else {
-      collectCoverage();  // the full resolution of a slice refined in the background
+      // The full resolution of a slice refined in the background.
+      collectCoverage(coverage, viewSettings, renderer, mainWindow);
     }
   }
   // Furniture named after its kind follows the interface language.
@@ -254,7 +257,7 @@ void App::frame() {
   tickRecovery(false);
   recoveryWindow();
   if (!recovery.recoveryMessage.empty()) mainWindow.status = recovery.recoveryMessage;
-  helpWindow();
+  helpWindow(help);
   handleCloseRequest(*this);
   popupWidth(kCloseQuestionPopup);
   closeQuestionPopup(*this);

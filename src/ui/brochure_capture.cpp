@@ -168,11 +168,11 @@ void stageSetUp(App& app, int32_t stage) {
       break;
     }
     case 8:
-      app.showExploration(ExplorationTab::placement);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
       preparePlacement(app);
       break;
     case 9:
-      app.showExploration(ExplorationTab::placement);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
       app.startExploration(ExplorationStudy::routerPlacement);
       break;
     case 10:
@@ -180,7 +180,7 @@ void stageSetUp(App& app, int32_t stage) {
       app.reception.explainReception = true;
       break;
     case 11:
-      app.showExploration(ExplorationTab::rooms);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
       app.startExploration(ExplorationStudy::roomReport);
       break;
     case 12:
@@ -304,7 +304,8 @@ std::string sceneRenderBmp(App& app) {
     in.selectedPath = app.coverage.receiverPaths[std::size_t(app.coverage.selectedPath)];
   in.animateAllPaths = app.waveField.allPathTrails;
   in.view = sceneRenderView(app.viewSettings);
-  if (app.viewSettings.field) in.field = app.mainFieldSurface();
+  if (app.viewSettings.field)
+    in.field = fieldSurfaceOf(app.renderer, app.viewSettings.fieldSettings);
   in.timelineTime = -1.0;
   app.renderer.renderScene(app.document.project,
                            refreshPlanGeometry(app.document.planGeometry, app.document.project),

@@ -44,8 +44,8 @@ void runCommand(App& app, int32_t command) {
     case 1:
       app.selector.sceneSelectorOpen = true;
       break;
-    case 2: app.showExploration(ExplorationTab::placement); break;
-    case 3: app.showExploration(ExplorationTab::rooms); break;
+    case 2: showExploration(app.exploration, app.explorationView, ExplorationTab::placement); break;
+    case 3: showExploration(app.exploration, app.explorationView, ExplorationTab::rooms); break;
     case 4:
       app.coverage.receiverPathsOpen = true;
       break;
@@ -192,8 +192,8 @@ void workspaceWindow(App& app) {
   int palette = coveragePalette;
   if (ui::Combo("Coverage colors", &palette, kPalettes, 3)) {
     coveragePalette = palette;
-    app.uploadCoveragePreview();
-    app.clearComparisonCaptures();
+    uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer);
+    clearComparisonCaptures(app.explorationView);
     app.savePreferences();
   }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "i18n/translation.hpp"
@@ -36,73 +38,15 @@ void levelCell(const ReceiverSignal* row) {
   }
 }
 
-void captionedMap(App& app, const char* caption, const CoverageSnapshot& map, int32_t slot,
-                  float width, float height) {
+void captionedMap(const ExplorationTabContext& tab, const char* caption,
+                  const CoverageSnapshot& map, int32_t slot, float width, float height) {
   ui::Group group;
   ImGui::TextUnformatted(translate(caption));
-  app.drawStudyMap(map, map.dbm, map.valid, slot, StudyMapMode::levels, {width, height}, true);
+  tab.drawStudyMap(map, map.dbm, map.valid, slot, StudyMapMode::levels, {width, height}, true);
 }
 
-}  // namespace
-
-void App::comparisonPanel() {
-  ExplorationState& s = exploration;
-  if (iconButton("Capture Before / A", actionIcon("Capture Before / A")))
-    explorationAction(ExplorationStudy::captureBefore);
-  const ImVec2 corner = ImGui::GetItemRectMin();
-  s.uiAnchors[1] = {corner.x + 45.0f, corner.y + 12.0f};
-  ImGui::SameLine();
-  {
-    ui::Disabled noBefore(!s.before);
-    if (iconButton("Capture After / B", actionIcon("Capture After / B")))
-      explorationAction(ExplorationStudy::captureAfter);
-  }
-  helpNote("Capture A, edit, capture B",
-           "Capture A, edit the router, door or material, then capture B. Both maps use A's "
-           "bounds and receiver height; colours stay -95 to -30 dBm.");
-  receiverChangesTable();
-  if (s.after && s.after->identity != frameProjectJson()) {
-    ui::StyleColors warning(ImGuiCol_Text, readableColor(ImVec4(1.0f, 0.75f, 0.4f, 1.0f)));
-    wrappedText(translate("B is an earlier snapshot. Capture again to include current edits."));
-  }
-  if (!s.before) return;
-  const ImVec2 available = ImGui::GetContentRegionAvail();
-  const float height = std::max(available.y - kMapReservePx, kMinMapHeightPx);
-  if (!s.after) {
-    drawStudyMap(*s.before, s.before->dbm, s.before->valid, 0, StudyMapMode::levels,
-                 {available.x, height}, true);
-    return;
-  }
-  if (ui::Combo("View", &s.mapMode, kMapModes, int(std::size(kMapModes))))
-    clearComparisonCaptures();
-  const float width = ImGui::GetContentRegionAvail().x;
-  switch (s.mapMode) {
-    case 0: {
-      const float half = (width - 20.0f) / 2.0f;
-      captionedMap(*this, "BEFORE / A", *s.before, 0, half, height);
-      ImGui::SameLine();
-      captionedMap(*this, "AFTER / B", *s.after, 1, half, height);
-      break;
-    }
-    case 2: {
-      wrappedText(translate("Green: improvement / red: loss | fixed +/-15 dB | amber: unavailable"));
-      // A cell counts only where both maps could be read there.
-      std::vector<std::uint8_t> both(s.after->valid.size(), 0);
-      for (std::size_t i = 0; i < both.size() && i < s.before->valid.size(); ++i)
-        both[i] = s.before->valid[i] && s.after->valid[i];
-      drawStudyMap(*s.after, s.difference, both, 0, StudyMapMode::difference, {width, height},
-                   true);
-      break;
-    }
-    default: {
-      const CoverageSnapshot& map = s.mapMode == 1 ? *s.before : *s.after;
-      drawStudyMap(map, map.dbm, map.valid, 0, StudyMapMode::levels, {width, height}, true);
-      break;
-    }
-  }
-}
-
-void App::receiverChangesTable() {
+// Each receiver's level before and after, and the change between them.
+void receiverChangesTable(const ExplorationState& exploration) {
   const ExplorationState& s = exploration;
   if (s.beforeReceivers.empty() || s.afterReceivers.empty()) return;
   if (!ui::CollapsingHeader("Receiver gains / losses", ImGuiTreeNodeFlags_DefaultOpen)) return;
@@ -131,6 +75,69 @@ void App::receiverChangesTable() {
       ImGui::TextColored(readableColor(colour), "%+.1f", change);
     } else {
       ImGui::TextUnformatted("\xE2\x80\x94");  // an em dash: no change to tell
+    }
+  }
+}
+
+}  // namespace
+
+void comparisonPanel(const ExplorationTabContext& tab) {
+  ExplorationState& exploration = tab.exploration;
+  DocumentState& document = tab.document;
+  ExplorationViewState& explorationView = tab.explorationView;
+
+  ExplorationState& s = exploration;
+  if (iconButton("Capture Before / A", actionIcon("Capture Before / A")))
+    tab.runStudy(ExplorationStudy::captureBefore);
+  const ImVec2 corner = ImGui::GetItemRectMin();
+  s.uiAnchors[1] = {corner.x + 45.0f, corner.y + 12.0f};
+  ImGui::SameLine();
+  {
+    ui::Disabled noBefore(!s.before);
+    if (iconButton("Capture After / B", actionIcon("Capture After / B")))
+      tab.runStudy(ExplorationStudy::captureAfter);
+  }
+  helpNote("Capture A, edit, capture B",
+           "Capture A, edit the router, door or material, then capture B. Both maps use A's "
+           "bounds and receiver height; colours stay -95 to -30 dBm.");
+  receiverChangesTable(exploration);
+  if (s.after && s.after->identity != frameProjectJson(document)) {
+    ui::StyleColors warning(ImGuiCol_Text, readableColor(ImVec4(1.0f, 0.75f, 0.4f, 1.0f)));
+    wrappedText(translate("B is an earlier snapshot. Capture again to include current edits."));
+  }
+  if (!s.before) return;
+  const ImVec2 available = ImGui::GetContentRegionAvail();
+  const float height = std::max(available.y - kMapReservePx, kMinMapHeightPx);
+  if (!s.after) {
+    tab.drawStudyMap(*s.before, s.before->dbm, s.before->valid, 0, StudyMapMode::levels,
+                 {available.x, height}, true);
+    return;
+  }
+  if (ui::Combo("View", &s.mapMode, kMapModes, int(std::size(kMapModes))))
+    clearComparisonCaptures(explorationView);
+  const float width = ImGui::GetContentRegionAvail().x;
+  switch (s.mapMode) {
+    case 0: {
+      const float half = (width - 20.0f) / 2.0f;
+      captionedMap(tab, "BEFORE / A", *s.before, 0, half, height);
+      ImGui::SameLine();
+      captionedMap(tab, "AFTER / B", *s.after, 1, half, height);
+      break;
+    }
+    case 2: {
+      wrappedText(translate("Green: improvement / red: loss | fixed +/-15 dB | amber: unavailable"));
+      // A cell counts only where both maps could be read there.
+      std::vector<std::uint8_t> both(s.after->valid.size(), 0);
+      for (std::size_t i = 0; i < both.size() && i < s.before->valid.size(); ++i)
+        both[i] = s.before->valid[i] && s.after->valid[i];
+      tab.drawStudyMap(*s.after, s.difference, both, 0, StudyMapMode::difference, {width, height},
+                   true);
+      break;
+    }
+    default: {
+      const CoverageSnapshot& map = s.mapMode == 1 ? *s.before : *s.after;
+      tab.drawStudyMap(map, map.dbm, map.valid, 0, StudyMapMode::levels, {width, height}, true);
+      break;
     }
   }
 }

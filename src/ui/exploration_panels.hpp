@@ -1,13 +1,52 @@
 #pragma once
+#include <glm/vec2.hpp>
 #include <imgui.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pelk {
 
 struct App;
+struct CoverageSnapshot;
+struct DocumentState;
+struct ExplorationState;
+struct ExplorationViewState;
 
 // What the tabs of the "Explore and improve" window share.
+
+// The records a tab reads and changes, and the application's commands its buttons call; the
+// window sets it up for the frame.
+struct ExplorationTabContext {
+  ExplorationState& exploration;
+  ExplorationViewState& explorationView;
+  DocumentState& document;
+  int32_t& viewMode;  // of the main window: 0 the plan, 1 the 3D view, 2 both
+  int32_t& planTool;
+  // A study button (an ExplorationStudy kind): the study is queued, or its refusal becomes the
+  // window's status line.
+  std::function<void(int32_t kind)> runStudy;
+  // `preparePlanForMarking`, before points are marked on the plan.
+  std::function<void()> prepareMarking;
+  // The study map of `slot` (a StudyMapMode `mode`) fitted into `size` px.
+  std::function<void(const CoverageSnapshot& snapshot, const std::vector<float>& values,
+                     const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
+                     glm::vec2 size, bool caption)>
+      drawStudyMap;
+  std::function<void(int32_t index)> previewCandidate;  // a ranking row and its map
+  std::function<void()> applyPlacement;                 // throws the refusal
+  std::function<void()> exportReport;                   // "Export PDF"
+};
+
+// The tabs other than Lessons (comparison_panel.cpp, walkthrough_panel.cpp, placement_panel.cpp,
+// uncertainty_panel.cpp, room_report_panel.cpp).
+void comparisonPanel(const ExplorationTabContext& tab);
+void walkthroughPanel(const ExplorationTabContext& tab);
+void placementPanel(const ExplorationTabContext& tab);
+void uncertaintyPanel(const ExplorationTabContext& tab);
+void roomReportPanel(const ExplorationTabContext& tab);
 
 // Before points are marked on the plan: the plan alone in view and framed, the 2D field hidden
 // with its clock back at 0 and playback paused, the receiver paths and the combined field

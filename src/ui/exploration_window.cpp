@@ -10,6 +10,7 @@
 #include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "ui/exploration_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -55,7 +56,7 @@ void chooseTool(App& app, int32_t tab) {
   ExplorationState& s = app.exploration;
   s.tab = tab;
   s.drawingRoute = s.addingTargets = s.walking = false;
-  app.clearComparisonCaptures();
+  clearComparisonCaptures(app.explorationView);
 }
 
 void toolSelector(App& app) {
@@ -77,14 +78,35 @@ void toolSelector(App& app) {
   }
 }
 
+ExplorationTabContext tabContext(App& app) {
+  return {
+      .exploration = app.exploration,
+      .explorationView = app.explorationView,
+      .document = app.document,
+      .viewMode = app.mainWindow.viewMode,
+      .planTool = app.plan.tool,
+      .runStudy = [&app](int32_t kind) { app.explorationAction(kind); },
+      .prepareMarking = [&app] { preparePlanForMarking(app); },
+      .drawStudyMap =
+          [&app](const CoverageSnapshot& snapshot, const std::vector<float>& values,
+                 const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
+                 glm::vec2 size, bool caption) {
+            app.drawStudyMap(snapshot, values, flags, slot, mode, size, caption);
+          },
+      .previewCandidate = [&app](int32_t index) { app.previewPlacementCandidate(index); },
+      .applyPlacement = [&app] { app.applyPlacementResult(); },
+      .exportReport = [&app] { app.exportCoverageReport(); },
+  };
+}
+
 void toolPanel(App& app) {
   switch (app.exploration.tab) {
-    case ExplorationTab::compare: app.comparisonPanel(); break;
-    case ExplorationTab::walkthrough: app.walkthroughPanel(); break;
+    case ExplorationTab::compare: comparisonPanel(tabContext(app)); break;
+    case ExplorationTab::walkthrough: walkthroughPanel(tabContext(app)); break;
     case ExplorationTab::lessons: app.lessonsPanel(); break;
-    case ExplorationTab::uncertainty: app.uncertaintyPanel(); break;
-    case ExplorationTab::placement: app.placementPanel(); break;
-    case ExplorationTab::rooms: app.roomReportPanel(); break;
+    case ExplorationTab::uncertainty: uncertaintyPanel(tabContext(app)); break;
+    case ExplorationTab::placement: placementPanel(tabContext(app)); break;
+    case ExplorationTab::rooms: roomReportPanel(tabContext(app)); break;
     default: break;
   }
 }

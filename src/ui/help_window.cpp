@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
 #include "app/help_documents.hpp"
+#include "app/help_window_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/controls.hpp"
@@ -18,9 +18,9 @@
 
 namespace pelk {
 
-void showHelpTopic(App& app, const std::string& topic) {
-  app.help.helpWindowOpen = true;
-  app.help.pendingHelpSearch = topic;
+void showHelpTopic(HelpWindowState& help, const std::string& topic) {
+  help.helpWindowOpen = true;
+  help.pendingHelpSearch = topic;
 }
 
 namespace {
@@ -64,7 +64,7 @@ void drawSections(const std::vector<std::string>& helpLines) {
 
 const char* helpSearchText() { return helpFilter.InputBuf; }
 
-void App::helpWindow() {
+void helpWindow(HelpWindowState& help) {
   if (!help.helpWindowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(680.0f, 650.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Pelk help", &help.helpWindowOpen);

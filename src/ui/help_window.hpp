@@ -3,10 +3,12 @@
 
 namespace pelk {
 
-struct App;
+struct HelpWindowState;
 
+// The "Pelk help" window, drawn while `help.helpWindowOpen`.
+void helpWindow(HelpWindowState& help);
 // Opens the help window searching for `topic`.
-void showHelpTopic(App& app, const std::string& topic);
+void showHelpTopic(HelpWindowState& help, const std::string& topic);
 
 // The current search text of the window.
 const char* helpSearchText();

@@ -24,6 +24,8 @@
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/main_window.hpp"
+#include "ui/reception_overlays.hpp"
+#include "ui/scene_outlines.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -353,7 +355,7 @@ void App::scene(glm::vec2 size) {
       fitSceneToSelection(available);
       sceneView.sceneRefitPending = false;
     }
-    const std::optional<PlanPoint> walker = walkthroughPosition();
+    const std::optional<PlanPoint> walker = walkthroughPosition(exploration, document);
     // Without a graphics device (an App driven headless) nothing is rendered; the controls and
     // the gestures of the view still run.
     const bool device = renderer.context != nullptr;
@@ -374,7 +376,7 @@ void App::scene(glm::vec2 size) {
         in.animateAllPaths = waveField.allPathTrails;
         in.view = sceneRenderView(shown);
         if (viewSettings.field && !combined.switchOn && !localField)
-          in.field = mainFieldSurface();
+          in.field = fieldSurfaceOf(renderer, viewSettings.fieldSettings);
         in.walker = walker;
         in.liveVolumeView = localField;
         SceneSliceFrame sliceFrame;
@@ -437,7 +439,8 @@ void App::scene(glm::vec2 size) {
         drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &document.project);
       if (viewSettings.radioMap && viewSettings.radioMapSettings.display != 0)
         radioMapCaption(drawList, imMin, viewSettings.radioMapSettings);
-      receptionObstructionOverlay(min, image);
+      receptionObstructionOverlay(reception, document, viewSettings, liveFieldDisplay.volumetric,
+                                  SceneImage{renderer.viewProjection, min, image});
 
       // The tools over the image are asked first; one that uses the mouse owns the left button.
       const bool rectangleSelection = sceneView.sceneRectSelection.active;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
+#include "app/plan_editing.hpp"
 #include "app/study_map_image.hpp"
-#include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "ui/exploration_panels.hpp"
 #include "ui/widgets/controls.hpp"
@@ -31,10 +33,10 @@ constexpr const char* const kPriorities[] = {"Normal", "Important", "Essential"}
 const ImVec4 kStaleColour(1.0f, 0.75f, 0.4f, 1.0f);
 
 // Search inputs changed: the ranking and its map no longer answer them.
-void discardRanking(App& app) {
-  app.exploration.ranking.clear();
-  app.exploration.placementMap.reset();
-  app.clearComparisonCaptures();
+void discardRanking(const ExplorationTabContext& tab) {
+  tab.exploration.ranking.clear();
+  tab.exploration.placementMap.reset();
+  clearComparisonCaptures(tab.explorationView);
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -58,24 +60,24 @@ void tick(std::vector<std::string>& ids, const std::string& id, bool on) {
   }
 }
 
-void placementConstraints(App& app) {
-  ExplorationState& s = app.exploration;
+void placementConstraints(const ExplorationTabContext& tab) {
+  ExplorationState& s = tab.exploration;
   if (!ui::TreeNode("Practical constraints")) return;
   bool changed = ui::Checkbox("Keep router in one room", &s.limitRoom);
   if (s.limitRoom) {
     const PlanGeometry& geometry =
-        refreshPlanGeometry(app.document.planGeometry, app.document.project);
+        refreshPlanGeometry(tab.document.planGeometry, tab.document.project);
     const int32_t current = geometry.roomAt(s.placementRoomPoint);
     const std::string preview =
         current >= 0
-            ? firstLine(roomLabel(app.document.project, geometry.rooms[std::size_t(current)],
+            ? firstLine(roomLabel(tab.document.project, geometry.rooms[std::size_t(current)],
                                   current, translate))
             : std::string(translate("Choose a room"));
     if (ui::BeginCombo("Room", preview.c_str())) {
       for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
         ui::IdScope id{int(i)};
         const std::string name =
-            firstLine(roomLabel(app.document.project, geometry.rooms[i], int32_t(i), translate));
+            firstLine(roomLabel(tab.document.project, geometry.rooms[i], int32_t(i), translate));
         if (ImGui::Selectable(name.c_str(), int32_t(i) == current)) {
           s.placementRoomPoint = geometry.rooms[i].label;
           changed = true;
@@ -88,8 +90,8 @@ void placementConstraints(App& app) {
   if (iconButton(mark, actionIcon(mark))) {
     s.markingLocations = !s.markingLocations;
     s.drawingSearchArea = s.drawingRoute = s.addingTargets = false;
-    app.mainWindow.viewMode = 0;
-    app.plan.tool = kToolSelect;
+    tab.viewMode = 0;
+    tab.planTool = kToolSelect;
   }
   if (s.markingLocations) wrappedText(translate("Click the usable router locations on the plan."));
   textTranslated("Marked locations: %d", int(s.installationPoints.size()));
@@ -100,8 +102,8 @@ void placementConstraints(App& app) {
   }
   changed = ui::SliderFloat("Maximum protected loss / dB", &s.allowedLoss, 0.0f, 6.0f, "%.1f") ||
             changed;
-  for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
-    const Receiver& receiver = app.document.project.receiver(i);
+  for (int32_t i = 0; i < tab.document.project.receiverCount(); ++i) {
+    const Receiver& receiver = tab.document.project.receiver(i);
     ui::IdScope id(receiver.id.c_str());
     ImGui::TextUnformatted(receiver.name.c_str());
     ImGui::SameLine();
@@ -122,20 +124,20 @@ void placementConstraints(App& app) {
   }
   ImGui::TreePop();
   if (changed) {
-    discardRanking(app);
-    app.document.modified = true;
+    discardRanking(tab);
+    tab.document.modified = true;
   }
 }
 
-void placementScope(App& app) {
-  ExplorationState& s = app.exploration;
+void placementScope(const ExplorationTabContext& tab) {
+  ExplorationState& s = tab.exploration;
   bool changed = false;
   const char* draw = s.drawingSearchArea ? "Cancel drawing" : "Draw search area";
   if (iconButton(draw, actionIcon(draw))) {
     s.drawingSearchArea = !s.drawingSearchArea;
     s.searchCornerClicks = 0;
     s.drawingRoute = s.addingTargets = s.markingLocations = false;
-    app.mainWindow.viewMode = 2;
+    tab.viewMode = 2;
     if (s.drawingSearchArea) {
       ImGui::SetWindowSize(ImVec2(450.0f, 460.0f));
       ImGui::SetWindowPos(ImVec2(15.0f, 180.0f));
@@ -144,21 +146,21 @@ void placementScope(App& app) {
   if (s.drawingSearchArea) ImGui::TextUnformatted(translate("Click two opposite corners on the plan."));
   if (ui::TreeNode("Choose rooms and receivers")) {
     const PlanGeometry& geometry =
-        refreshPlanGeometry(app.document.planGeometry, app.document.project);
+        refreshPlanGeometry(tab.document.planGeometry, tab.document.project);
     for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
       ui::IdScope id{int(i)};
       const PlanPoint label = geometry.rooms[i].label;
       bool on = nearAny(s.targets, label);
       const std::string name =
-          firstLine(roomLabel(app.document.project, geometry.rooms[i], int32_t(i), translate));
+          firstLine(roomLabel(tab.document.project, geometry.rooms[i], int32_t(i), translate));
       if (ui::Checkbox((name + "##room").c_str(), &on)) {
         if (on && s.targets.size() < kMaxTargets) s.targets.push_back(label);
         if (!on) std::erase_if(s.targets, [&](PlanPoint p) { return glm::length(p - label) < kSamePointM; });
         changed = true;
       }
     }
-    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
-      const Receiver& receiver = app.document.project.receiver(i);
+    for (int32_t i = 0; i < tab.document.project.receiverCount(); ++i) {
+      const Receiver& receiver = tab.document.project.receiver(i);
       ui::IdScope id(receiver.id.c_str());
       bool on = holds(s.targetReceiverIds, receiver.id);
       if (ui::Checkbox((receiver.name + "##target").c_str(), &on)) {
@@ -168,11 +170,11 @@ void placementScope(App& app) {
     }
     ImGui::TreePop();
   }
-  if (changed) discardRanking(app);
+  if (changed) discardRanking(tab);
 }
 
-void placementResults(App& app) {
-  ExplorationState& s = app.exploration;
+void placementResults(const ExplorationTabContext& tab) {
+  ExplorationState& s = tab.exploration;
   const PlanPoint current = s.studyProject.hasEmitter ? s.studyProject.selectedEmitter().pos
                                                        : s.studyProject.primarySource.pos;
   int weakest = 0;
@@ -192,15 +194,15 @@ void placementResults(App& app) {
       nearest = distance;
     }
   }
-  if (iconButton("Best overall", actionIcon("Best overall"))) app.previewPlacementCandidate(0);
+  if (iconButton("Best overall", actionIcon("Best overall"))) tab.previewCandidate(0);
   ImGui::SameLine();
   if (iconButton("Best weakest receiver", actionIcon("Best weakest receiver")))
-    app.previewPlacementCandidate(weakest);
+    tab.previewCandidate(weakest);
   ImGui::SameLine();
   {
     ui::Disabled none(useful < 0);
     if (iconButton("Smallest useful move", actionIcon("Smallest useful move")))
-      app.previewPlacementCandidate(useful);
+      tab.previewCandidate(useful);
   }
   if (useful < 0) {
     ui::StyleColors dim(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
@@ -223,8 +225,8 @@ void placementResults(App& app) {
   ImGui::TreePop();
 }
 
-void rankingTable(App& app, bool stale) {
-  ExplorationState& s = app.exploration;
+void rankingTable(const ExplorationTabContext& tab, bool stale) {
+  ExplorationState& s = tab.exploration;
   {
     Table table("rankings", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders);
     if (table) {
@@ -237,7 +239,7 @@ void rankingTable(App& app, bool stale) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         const std::string rank = std::to_string(i + 1) + "##rank";
-        if (ImGui::Selectable(rank.c_str(), s.selectedCandidate == i)) app.previewPlacementCandidate(i);
+        if (ImGui::Selectable(rank.c_str(), s.selectedCandidate == i)) tab.previewCandidate(i);
         recordItem(("rank_" + std::to_string(i + 1)).c_str(), rank);
         ImGui::TableNextColumn();
         ImGui::Text("%.2f, %.2f", r.point.x, r.point.y);
@@ -253,7 +255,7 @@ void rankingTable(App& app, bool stale) {
   ui::Disabled disabled(stale);
   if (iconButton("Apply selected location (undoable)", actionIcon("Apply selected location (undoable)"))) {
     try {
-      app.applyPlacementResult();
+      tab.applyPlacement();
     } catch (const std::exception& refusal) {
       s.status = reportError(refusal.what(), std::source_location::current());
     }
@@ -262,15 +264,18 @@ void rankingTable(App& app, bool stale) {
 
 }  // namespace
 
-void App::placementPanel() {
+void placementPanel(const ExplorationTabContext& tab) {
+  ExplorationState& exploration = tab.exploration;
+  DocumentState& document = tab.document;
+
   ExplorationState& s = exploration;
   helpNote("Selected router; fixed height",
            "Search at the router's current height. Rank by available targets, coverage above your "
            "threshold, then weakest target. Only the selected transmitter is included.");
   if (flagSection("Search settings", s.placementSettings)) {
     ui::Disabled running(!s.jobs.empty());
-    placementConstraints(*this);
-    placementScope(*this);
+    placementConstraints(tab);
+    placementScope(tab);
     bool edited = ui::InputFloat2("Search minimum / m", &s.searchLow.x, "%.3f");
     edited = ui::InputFloat2("Search maximum / m", &s.searchHigh.x, "%.3f") || edited;
     edited = ui::SliderInt("Candidates per side", &s.candidateSide, 2, 7, "%d") || edited;
@@ -279,7 +284,7 @@ void App::placementPanel() {
     if (iconButton(add, actionIcon(add))) {
       s.addingTargets = !s.addingTargets;
       s.drawingRoute = s.markingLocations = false;
-      preparePlanForMarking(*this);
+      tab.prepareMarking();
       if (s.addingTargets) {
         ImGui::SetWindowSize(ImVec2(470.0f, 430.0f));
         ImGui::SetWindowPos(ImVec2(15.0f, 435.0f));
@@ -299,7 +304,7 @@ void App::placementPanel() {
       s.targetReceiverIds.clear();
       edited = true;
     }
-    if (edited) discardRanking(*this);
+    if (edited) discardRanking(tab);
     const int candidates = s.installationPoints.empty() ? s.candidateSide * s.candidateSide
                                                         : int(s.installationPoints.size());
     const std::size_t targets = s.targetReceiverIds.size() + s.targets.size();
@@ -307,23 +312,23 @@ void App::placementPanel() {
                                 : "%u target points | at most %d candidates + current location",
                    unsigned(targets), candidates);
     if (iconButton("Find router locations", actionIcon("Find router locations")))
-      explorationAction(ExplorationStudy::routerPlacement);
+      tab.runStudy(ExplorationStudy::routerPlacement);
   }
   if (s.placementMap && !s.ranking.empty()) {
-    const bool stale = frameProjectJson() != s.placementIdentity;
+    const bool stale = frameProjectJson(document) != s.placementIdentity;
     if (stale) warningText("Project changed: rerun before applying a recommendation.", kStaleColour);
     textTranslated("Current: %.0f%% targets above threshold; weakest %.1f dBm",
                    s.originalScore.covered * 100.0f, s.originalScore.worst);
-    placementResults(*this);
+    placementResults(tab);
     Table layout("placement_layout", 2, ImGuiTableFlags_SizingStretchSame);
     if (layout) {
       ImGui::TableNextColumn();
-      rankingTable(*this, stale);
+      rankingTable(tab, stale);
       ImGui::TableNextColumn();
       ImGui::TextUnformatted(translate("Selected location preview | numbers: top five"));
       if (s.placementMap) {
         const ImVec2 available = ImGui::GetContentRegionAvail();
-        drawStudyMap(*s.placementMap, s.placementMap->dbm, s.placementMap->valid, 0,
+        tab.drawStudyMap(*s.placementMap, s.placementMap->dbm, s.placementMap->valid, 0,
                      StudyMapMode::levels,
                      {available.x, std::max(available.y - 95.0f, 150.0f)}, true);
       }

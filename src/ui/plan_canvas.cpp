@@ -13,6 +13,7 @@
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/plan_radio_overlay.hpp"
+#include "ui/reception_overlays.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -190,7 +191,7 @@ void App::planView(glm::vec2 size) {
   planLocalVolumeRegion(drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(drawList, transform, cursor, interactive && !video.exportRunning);
-  planObstructionHighlights(drawList, transform);
+  planObstructionHighlights(reception, document, drawList, transform);
   const bool studyAreaInteractive = interactive;
   planTools(*this, drawList, transform, cursor, snapped, interactive);
 

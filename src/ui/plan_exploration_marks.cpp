@@ -58,7 +58,7 @@ void App::planExplorationMarks(ImDrawList* list, const PlanTransform& transform,
       s.drawingSearchArea = false;
       s.ranking.clear();
       s.placementMap.reset();
-      clearComparisonCaptures();
+      clearComparisonCaptures(explorationView);
     }
   }
 
@@ -74,7 +74,7 @@ void App::planExplorationMarks(ImDrawList* list, const PlanTransform& transform,
       } else {
         s.ranking.clear();
         s.placementMap.reset();
-        clearComparisonCaptures();
+        clearComparisonCaptures(explorationView);
       }
     }
   }
@@ -88,7 +88,7 @@ void App::planExplorationMarks(ImDrawList* list, const PlanTransform& transform,
     if (points.size() >= 2)
       list->AddPolyline(points.data(), int(points.size()), IM_COL32(255, 105, 200, 230), 0, 3.0f);
     for (const ImVec2& q : points) list->AddCircleFilled(q, 4.0f, IM_COL32(255, 185, 230, 255));
-    if (const std::optional<PlanPoint> walker = walkthroughPosition()) {
+    if (const std::optional<PlanPoint> walker = walkthroughPosition(exploration, document)) {
       const ImVec2 at = onScreen(transform, *walker);
       list->AddCircleFilled(at, 9.0f, IM_COL32(255, 95, 190, 255));
       list->AddCircle(at, 13.0f, IM_COL32(255, 225, 245, 255), 24, 2.0f);

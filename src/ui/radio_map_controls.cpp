@@ -121,7 +121,7 @@ void coverageContrast(App& app) {
                            -120.0f, -20.0f, "Low %.1f", "High %.1f"))
     return;
   view.coverageHighDbm = std::max(view.coverageHighDbm, view.coverageLowDbm + 1.0f);
-  app.uploadCoveragePreview();
+  uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer);
 }
 
 // What the probe's controls show of its values.

@@ -195,7 +195,7 @@ void obstaclesSection(App& app) {
   RadioProbeState& p = app.radioMap.radioProbe;
   p.obstaclesOpen = ui::CollapsingHeader("Direct-path obstacles");
   if (!p.obstaclesOpen) return;
-  app.tickProbeObstacles();
+  tickProbeObstacles(app.radioMap, app.document.project);
   const std::size_t total =
       (app.radioMap.obstacleProject.walls.size() + app.radioMap.obstacleProject.furniture.size()) *
       app.radioMap.obstacleEmitters.size();

@@ -66,7 +66,7 @@ void nameField(App& app) {
 void App::receiverInspector() {
   if (actionButton("Reception dashboard##receiver")) reception.receptionOpen = true;
   ImGui::SameLine();
-  if (actionButton("Walkthrough")) showExploration(1);
+  if (actionButton("Walkthrough")) showExploration(exploration, explorationView, 1);
   if (actionButton("Why this signal?")) {
     reception.receptionOpen = true;
     reception.explainReception = true;

@@ -241,7 +241,7 @@ void explanation(App& app) {
     wrappedTranslated("Obstruction loss: %.1f dB", double(std::max(obstruction, 0.0f)));
   obstructionList(app);
   if (smallButton("Calculation details"))
-    showHelpTopic(app, translate("Reception interpretation"));
+    showHelpTopic(app.help, translate("Reception interpretation"));
 }
 
 }  // namespace
@@ -267,7 +267,7 @@ void App::receptionDashboard() {
   receptionRows(*this);
   const float footer = footerStart();
   if (actionButton("Walk with this receiver")) {
-    showExploration(1);
+    showExploration(exploration, explorationView, 1);
     reception.receptionOpen = false;
   }
   ImGui::SameLine();
@@ -275,7 +275,7 @@ void App::receptionDashboard() {
   // The explanation below scrolls: the table keeps its place when it opens.
   recordFooter(kRowsFooterId, footer);
   // An explanation made for another state of the project is being remade.
-  if (!reception.explainReception || !explanationCurrent()) return;
+  if (!reception.explainReception || !explanationCurrent(reception, document)) return;
   ImGui::Separator();
   explanation(*this);
 }

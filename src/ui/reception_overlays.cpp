@@ -1,12 +1,15 @@
 // The obstructions of the explained direct path, outlined on the plan and over the 3D view.
+#include "ui/reception_overlays.hpp"
+
 #include <imgui.h>
 
 #include <array>
 #include <cfloat>
 #include <vector>
 
-#include "app/app.hpp"
 #include "app/plan_transform.hpp"
+#include "app/reception_state.hpp"
+#include "app/view_settings.hpp"
 #include "model/furniture_geometry.hpp"
 #include "ui/scene_outlines.hpp"
 
@@ -22,22 +25,24 @@ ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 
 // The obstructions to outline: none unless the open dashboard explains the project as it is,
 // only the picked one when the user picked one.
-std::vector<const ReceiverObstacle*> outlinedObstructions(App& app) {
+std::vector<const ReceiverObstacle*> outlinedObstructions(const ReceptionState& reception,
+                                                          DocumentState& document) {
   std::vector<const ReceiverObstacle*> outlined;
-  if (!app.reception.receptionOpen || !app.reception.explainReception || !app.explanationCurrent())
+  if (!reception.receptionOpen || !reception.explainReception ||
+      !explanationCurrent(reception, document))
     return outlined;
-  for (const ReceiverObstacle& o : app.reception.explanationObstacles)
-    if (app.reception.highlightedObstacle.empty() ||
-        app.reception.highlightedObstacle == o.elementId)
+  for (const ReceiverObstacle& o : reception.explanationObstacles)
+    if (reception.highlightedObstacle.empty() || reception.highlightedObstacle == o.elementId)
       outlined.push_back(&o);
   return outlined;
 }
 
 }  // namespace
 
-void App::planObstructionHighlights(ImDrawList* drawList, const PlanTransform& transform) {
+void planObstructionHighlights(const ReceptionState& reception, DocumentState& document,
+                               ImDrawList* drawList, const PlanTransform& transform) {
   const Project& e = reception.explanationProject;
-  for (const ReceiverObstacle* o : outlinedObstructions(*this)) {
+  for (const ReceiverObstacle* o : outlinedObstructions(reception, document)) {
     const auto at = std::size_t(o->element);
     if (o->furniture) {
       if (at >= e.furniture.size()) continue;
@@ -53,14 +58,15 @@ void App::planObstructionHighlights(ImDrawList* drawList, const PlanTransform& t
   }
 }
 
-void App::receptionObstructionOverlay(glm::vec2 min, glm::vec2 size) {
-  if (liveFieldDisplay.volumetric) return;
-  const std::vector<const ReceiverObstacle*> outlined = outlinedObstructions(*this);
+void receptionObstructionOverlay(const ReceptionState& reception, DocumentState& document,
+                                 const ViewSettings& view, bool volumetric,
+                                 const SceneImage& image) {
+  if (volumetric) return;
+  const std::vector<const ReceiverObstacle*> outlined = outlinedObstructions(reception, document);
   if (outlined.empty()) return;
   ImDrawList* drawList = ImGui::GetWindowDrawList();
-  drawList->PushClipRect(im(min), im(min + size), true);
-  const SceneImage image{renderer.viewProjection, min, size};
-  const float wallTop = viewSettings.cutaway ? kCutawayWallTopM : FLT_MAX;
+  drawList->PushClipRect(im(image.min), im(image.min + image.size), true);
+  const float wallTop = view.cutaway ? kCutawayWallTopM : FLT_MAX;
   for (const ReceiverObstacle* o : outlined)
     outlineSceneElement(drawList, image, reception.explanationProject, o->furniture, o->element,
                         kObstructionColour, wallTop);

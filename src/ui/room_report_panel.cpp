@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
-#include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"
@@ -55,14 +56,14 @@ std::vector<float> roomMapValues(const ExplorationState& s, std::vector<std::uin
   return values;
 }
 
-void selectRoom(App& app, int32_t room) {
-  ExplorationState& s = app.exploration;
+void selectRoom(const ExplorationTabContext& tab, int32_t room) {
+  ExplorationState& s = tab.exploration;
   s.selectedRoom = s.selectedRoom == room ? -1 : room;
-  app.clearComparisonCaptures();
+  clearComparisonCaptures(tab.explorationView);
 }
 
-void roomTable(App& app, float height) {
-  ExplorationState& s = app.exploration;
+void roomTable(const ExplorationTabContext& tab, float height) {
+  ExplorationState& s = tab.exploration;
   Table table("room_scores", 3,
               ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY,
               ImVec2(0.0f, height));
@@ -78,7 +79,7 @@ void roomTable(App& app, float height) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     const std::string name = roomDisplayName(room, int32_t(r), translate);
-    if (ImGui::Selectable(name.c_str(), s.selectedRoom == int32_t(r))) selectRoom(app, int32_t(r));
+    if (ImGui::Selectable(name.c_str(), s.selectedRoom == int32_t(r))) selectRoom(tab, int32_t(r));
     recordItem(("room_" + std::to_string(r + 1)).c_str(), name);
     ImGui::TableNextColumn();
     if (room.cells > 0) {
@@ -98,14 +99,14 @@ void roomTable(App& app, float height) {
   }
 }
 
-void roomMap(App& app, float height) {
-  ExplorationState& s = app.exploration;
+void roomMap(const ExplorationTabContext& tab, float height) {
+  ExplorationState& s = tab.exploration;
   ImGui::TextUnformatted(translate(s.selectedRoom < 0 ? "Select a room to reveal weak areas."
                                                       : "Red: below target / green: above target"));
   std::vector<std::uint8_t> flags;
   const std::vector<float> values = roomMapValues(s, flags);
   const CoverageSnapshot& map = *s.roomsMap;
-  app.drawStudyMap(map, values, flags, 0, StudyMapMode::fraction,
+  tab.drawStudyMap(map, values, flags, 0, StudyMapMode::fraction,
                    {ImGui::GetContentRegionAvail().x, height}, false);
   const ImVec2 min(s.mapImageMin.x, s.mapImageMin.y);
   const ImVec2 size(s.mapImageSize.x, s.mapImageSize.y);
@@ -135,29 +136,33 @@ void roomMap(App& app, float height) {
       if (s.rooms[r].room.contains(p)) clicked = int32_t(r);
     if (clicked < 0 || clicked == s.selectedRoom) {
       s.selectedRoom = -1;
-      app.clearComparisonCaptures();
+      clearComparisonCaptures(tab.explorationView);
     } else {
-      selectRoom(app, clicked);
+      selectRoom(tab, clicked);
     }
   }
 }
 
 }  // namespace
 
-void App::roomReportPanel() {
+void roomReportPanel(const ExplorationTabContext& tab) {
+  ExplorationState& exploration = tab.exploration;
+  DocumentState& document = tab.document;
+  ExplorationViewState& explorationView = tab.explorationView;
+
   ExplorationState& s = exploration;
   if (iconButton("Refresh room coverage", actionIcon("Refresh room coverage")))
-    explorationAction(ExplorationStudy::roomReport);
-  const bool stale = !s.roomsMap || s.roomsMap->identity != frameProjectJson() ||
+    tab.runStudy(ExplorationStudy::roomReport);
+  const bool stale = !s.roomsMap || s.roomsMap->identity != frameProjectJson(document) ||
                      std::fabs(snapshotHeight(*s.roomsMap) - s.roomHeight) > kSameHeightM;
   ImGui::SameLine();
   {
     ui::Disabled disabled(stale);
-    if (iconButton("Export PDF", Icon::Export)) exportCoverageReport();
+    if (iconButton("Export PDF", Icon::Export)) tab.exportReport();
   }
   if (ui::SliderFloat("Signal target / dBm", &s.roomThreshold, -95.0f, -40.0f, "%.0f")) {
     if (s.roomsMap) s.rooms = roomCoverage(*s.roomsMap, s.roomThreshold);
-    clearComparisonCaptures();
+    clearComparisonCaptures(explorationView);
   }
   const float top = std::clamp(document.project.surfaceHeight, 0.1f, 10.0f);
   if (document.project.imperial) {
@@ -186,15 +191,15 @@ void App::roomReportPanel() {
       ImGui::TableSetupColumn("list", ImGuiTableColumnFlags_WidthStretch, 0.44f);
       ImGui::TableSetupColumn("map", ImGuiTableColumnFlags_WidthStretch, 0.56f);
       ImGui::TableNextColumn();
-      roomTable(*this, std::max(available.y - 70.0f, 150.0f));
+      roomTable(tab, std::max(available.y - 70.0f, 150.0f));
       if (s.rooms.empty()) ImGui::TextUnformatted(translate("Close wall loops to define rooms."));
       ImGui::TableNextColumn();
-      roomMap(*this, std::max(ImGui::GetContentRegionAvail().y - 45.0f, 100.0f));
+      roomMap(tab, std::max(ImGui::GetContentRegionAvail().y - 45.0f, 100.0f));
     }
   } else {
-    roomTable(*this, 130.0f);
+    roomTable(tab, 130.0f);
     if (s.rooms.empty()) ImGui::TextUnformatted(translate("Close wall loops to define rooms."));
-    roomMap(*this, std::max(ImGui::GetContentRegionAvail().y - 45.0f, 100.0f));
+    roomMap(tab, std::max(ImGui::GetContentRegionAvail().y - 45.0f, 100.0f));
   }
   ui::StyleColors dim(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
   ImGui::TextUnformatted(translate("Sampled reception, not connection speed. Occupied areas are excluded."));

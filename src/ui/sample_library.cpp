@@ -66,7 +66,7 @@ void sampleList(App& app, const ImGuiTextFilter& filter) {
       recordItem(s.title.c_str(), title);
       if (chosen) {
         app.sampleLibrary.selectedSample = int32_t(i);
-        app.loadSamplePreview();
+        loadSamplePreview(app.sampleLibrary);
       }
     }
   }
@@ -218,7 +218,7 @@ void App::activityChooser() {
   ImGui::Separator();
   if (iconButton("Start from a sample", Icon::Tiles)) {
     mainWindow.activityChooserOpen = false;
-    showSamples();
+    showSamples(sampleLibrary);
   }
   ImGui::SameLine();
   if (iconButton("Open my project", Icon::Open)) {

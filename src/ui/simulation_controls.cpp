@@ -330,7 +330,7 @@ void contrastPopup(App& app) {
   const int side = app.renderer.coverageResolution;
   int detail = side == 1024 ? 2 : side == 512 ? 1 : 0;
   if (ui::Combo("Map detail", &detail, kMapDetails, 3)) {
-    app.setCoverageResolution(256 << detail);
+    setCoverageResolution(app.renderer, 256 << detail);
     app.coverage.fieldDirty = true;
   }
   ViewSettings& view = app.viewSettings;
@@ -350,7 +350,7 @@ void contrastPopup(App& app) {
   }
   if (recolour) {
     view.coverageHighDbm = std::max(view.coverageHighDbm, view.coverageLowDbm + 1.0f);
-    app.uploadCoveragePreview();
+    uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer);
   }
   helpNote("Display contrast only",
            "Display range only. Receiver powers and propagation remain unchanged. The same scale "

@@ -128,10 +128,11 @@ void App::topBarActions() {
     ui::Disabled busy(globalActionsDisabled());
     brandHeader(kVersionText);
     ImGui::SameLine(kActionsStartX);
-    if (iconButton("Explore and improve", Icon::Explore)) showExploration(0);
+    if (iconButton("Explore and improve", Icon::Explore))
+      showExploration(exploration, explorationView, 0);
     mainWindow.topBarAnchors.exploreButton = itemCorner(50.0f, 13.0f);
     ImGui::SameLine();
-    if (iconButton("Samples", Icon::Tiles)) showSamples();
+    if (iconButton("Samples", Icon::Tiles)) showSamples(sampleLibrary);
     mainWindow.topBarAnchors.samplesButton = itemCorner(20.0f, 12.0f);
     ImGui::SameLine();
     if (iconButton("Help", Icon::Info)) help.helpWindowOpen = true;

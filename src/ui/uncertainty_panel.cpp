@@ -5,7 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/study_map_image.hpp"
 #include "i18n/translation.hpp"
 #include "ui/exploration_panels.hpp"
@@ -20,17 +22,17 @@ namespace {
 constexpr const char* const kResults[] = {"Minimum signal", "Maximum signal", "Scenario spread"};
 constexpr int kSpreadMode = 2;
 
-void materialAssumptions(App& app) {
-  ExplorationState& s = app.exploration;
+void materialAssumptions(const ExplorationTabContext& tab) {
+  ExplorationState& s = tab.exploration;
   int number = s.wall + 1;
   if (ui::InputInt("Wall number", &number, 1, 100)) s.wall = number - 1;
-  const int32_t walls = int32_t(app.document.project.walls.size());
+  const int32_t walls = int32_t(tab.document.project.walls.size());
   if (walls == 0) {
     ImGui::TextUnformatted(translate("Draw a wall before running this study."));
     return;
   }
   s.wall = std::clamp(s.wall, 0, walls - 1);
-  const Wall& wall = app.document.project.walls[std::size_t(s.wall)];
+  const Wall& wall = tab.document.project.walls[std::size_t(s.wall)];
   textTranslated("Selected wall #%d: %s", s.wall + 1, wall.id.c_str());
   const char* slider = "Property variation";
   if (wall.layers.empty()) {
@@ -50,26 +52,30 @@ void materialAssumptions(App& app) {
   ui::SliderFloat(slider, &s.variation, 0.0f, 0.4f, "%.2f");
   textTranslated("Variation: +/-%.0f%%", s.variation * 100.0f);
   if (iconButton("Run material scenarios", actionIcon("Run material scenarios")))
-    app.explorationAction(ExplorationStudy::materialScenarios);
+    tab.runStudy(ExplorationStudy::materialScenarios);
 }
 
 }  // namespace
 
-void App::uncertaintyPanel() {
+void uncertaintyPanel(const ExplorationTabContext& tab) {
+  ExplorationState& exploration = tab.exploration;
+  DocumentState& document = tab.document;
+  ExplorationViewState& explorationView = tab.explorationView;
+
   ExplorationState& s = exploration;
   helpNote("Scenario range, not probability",
            "Explore plausible assumptions for one wall. Minimum, maximum and spread cover tested "
            "scenarios; they are not a probability or a guaranteed bound.");
-  if (flagSection("Material assumptions", s.uncertaintySettings)) materialAssumptions(*this);
+  if (flagSection("Material assumptions", s.uncertaintySettings)) materialAssumptions(tab);
   if (s.uncertainty.empty()) return;
 
   const CoverageSnapshot& first = s.uncertainty.front();
-  if (frameProjectJson() != first.identity)
+  if (frameProjectJson(document) != first.identity)
     warningText("Project changed. These are earlier scenario results.", ImVec4(1.0f, 0.75f, 0.4f, 1.0f));
   textTranslated("%u completed scenarios. Controls above apply to the next run.",
                  unsigned(s.uncertainty.size()));
   if (ui::Combo("Result", &s.uncertaintyMode, kResults, int(std::size(kResults))))
-    clearComparisonCaptures();
+    clearComparisonCaptures(explorationView);
   const CoverageEnvelope& e = s.envelope;
   std::vector<float> values;
   if (s.uncertaintyMode == 0) {
@@ -84,7 +90,7 @@ void App::uncertaintyPanel() {
   ImGui::TextUnformatted(translate(spread ? "Dark: stable / gold: sensitive | 0 to 20 dB spread"
                                           : "Same -95 to -30 dBm scale | amber: unavailable in any scenario"));
   const ImVec2 available = ImGui::GetContentRegionAvail();
-  drawStudyMap(first, values, e.valid, 0, spread ? StudyMapMode::spread : StudyMapMode::levels,
+  tab.drawStudyMap(first, values, e.valid, 0, spread ? StudyMapMode::spread : StudyMapMode::levels,
                {available.x, std::max(available.y - 100.0f, 130.0f)}, true);
   if (ui::TreeNode("Completed assumptions")) {
     for (const CoverageSnapshot& map : s.uncertainty) ImGui::BulletText("%s", translate(map.label.c_str()));

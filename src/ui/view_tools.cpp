@@ -165,7 +165,7 @@ void viewpointsSection(App& app) {
   }
   {
     ui::Disabled full(app.viewTools.tourViewpoints.size() >= kMaxViewpoints);
-    if (actionButton("Save viewpoint")) app.saveViewpoint();
+    if (actionButton("Save viewpoint")) saveViewpoint(app.viewTools, app.currentViewpoint());
   }
   for (std::size_t i = 0; i < app.viewTools.tourViewpoints.size(); ++i) {
     ui::IdScope row{int(i)};
@@ -206,16 +206,6 @@ SectionBox sectionBox(const Project& project, const std::array<float, 4>& bounds
   // The architectural field's box, in scene axes.
   const ArchitecturalBox box = architecturalBox(project, bounds);
   return {{box.low[0], box.low[2], box.low[1]}, {box.high[0], box.high[2], box.high[1]}};
-}
-
-void App::saveViewpoint() {
-  if (viewTools.tourViewpoints.size() >= kMaxViewpoints) return;
-  Viewpoint pose = currentViewpoint();
-  const std::size_t typed = strnlen(viewTools.viewNameBuffer.data(), kMaxViewpointNameBytes);
-  pose.name = typed > 0 ? std::string(viewTools.viewNameBuffer.data(), typed)
-                        : translate("View ") + std::to_string(viewTools.tourViewpoints.size() + 1);
-  viewTools.tourViewpoints.push_back(std::move(pose));
-  viewTools.viewNameBuffer.fill('\0');
 }
 
 void App::viewToolsWindow() {
@@ -366,7 +356,7 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
       const ImVec2 to = corners[(k + 1) % 4];
       if (finite(from) && finite(to)) drawList->AddLine(from, to, kSectionEdge, 1.0f);
     }
-    if (viewTools.sectionProbeValid && frameProjectJson() != viewTools.sectionProbeJson)
+    if (viewTools.sectionProbeValid && frameProjectJson(document) != viewTools.sectionProbeJson)
       viewTools.sectionProbeValid = false;
     if (viewTools.sectionProbeValid) {
       const glm::vec3 m = viewTools.sectionProbePoint;
@@ -403,7 +393,7 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
       return true;
     viewTools.sectionProbeDbm = receivedPower(single, PlanPoint(p.x, p.z), p.y);
     viewTools.sectionProbeValid = std::isfinite(viewTools.sectionProbeDbm);
-    viewTools.sectionProbeJson = frameProjectJson();
+    viewTools.sectionProbeJson = frameProjectJson(document);
     if (viewTools.sectionProbeValid) viewTools.sectionProbeMessage.clear();
   } catch (const std::exception& failure) {
     mainWindow.status = reportError(failure.what(), std::source_location::current());

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -56,8 +58,8 @@ Reading walkerReading(const ExplorationState& s, PlanPoint p) {
   return r;
 }
 
-void routeEditing(App& app) {
-  ExplorationState& s = app.exploration;
+void routeEditing(const ExplorationTabContext& tab) {
+  ExplorationState& s = tab.exploration;
   helpNote("Click waypoints; Esc to finish",
            "Draw route, then click waypoints on the 2D plan. Finish with Esc or Done. The pink "
            "receiver is virtual; it does not change your saved receiver. Move this window aside "
@@ -66,7 +68,7 @@ void routeEditing(App& app) {
   if (iconButton(draw, actionIcon(draw))) {
     s.drawingRoute = !s.drawingRoute;
     s.addingTargets = false;
-    preparePlanForMarking(app);
+    tab.prepareMarking();
     if (s.drawingRoute) {
       ImGui::SetWindowSize(ImVec2(440.0f, 380.0f));
       ImGui::SetWindowPos(ImVec2(15.0f, 480.0f));
@@ -85,7 +87,7 @@ void routeEditing(App& app) {
     discardWalk(s);
   }
   if (iconButton("Sample route", actionIcon("Sample route")))
-    app.explorationAction(ExplorationStudy::routeWalk);
+    tab.runStudy(ExplorationStudy::routeWalk);
   textTranslated(s.route.size() == 1 ? "%u waypoint | %.2f m | real walking seconds"
                                      : "%u waypoints | %.2f m | real walking seconds",
                  unsigned(s.route.size()), polylineLength(s.route));
@@ -117,89 +119,9 @@ float playButtonWidth() {
   return widest + 2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFontSize() + 8.0f;
 }
 
-}  // namespace
-
-void App::walkthroughPanel() {
-  ExplorationState& s = exploration;
-  ImGui::TextUnformatted(document.project.currentReceiver.name.c_str());
-  ImGui::SameLine();
-  if (toggleSwitch("Compare all emitters", &s.walkAllSources)) discardWalk(s);
-
-  if (s.routeSamples.empty() || ui::CollapsingHeader("Edit route / resample")) routeEditing(*this);
-  if (!s.walk || s.routeSamples.empty()) return;
-
-  const bool stale = frameProjectJson() != s.walk->identity;
-  if (stale)
-    warningText("Project changed: sample route again. Graph shows the saved result.",
-                ImVec4(1.0f, 0.7f, 0.4f, 1.0f));
-  const float length = polylineLength(s.route);
-  {
-    ui::Disabled disabled(stale);
-    const char* play = s.walking ? "Pause walk" : "Play walk";
-    if (iconButton(play, actionIcon(play), ImVec2(playButtonWidth(), 0.0f))) {
-      if (s.walkDistance >= length) s.walkDistance = 0.0f;
-      s.walking = !s.walking;
-    }
-    const ImVec2 corner = ImGui::GetItemRectMin();
-    s.uiAnchors[6] = {corner.x + 20.0f, corner.y + 12.0f};
-    ImGui::SameLine();
-    if (iconButton("Restart walk", actionIcon("Restart walk"))) {
-      s.walkDistance = 0.0f;
-      s.walking = false;
-    }
-
-    const PlanPoint p = routePointAt(s.route, s.walkDistance);
-    const Reading reading = walkerReading(s, p);
-    const ImVec2 meterAt = ImGui::GetCursorScreenPos();
-    const ImVec2 meterSize(ImGui::GetContentRegionAvail().x, kMeterHeightPx);
-    signalMeter("walking_strength",
-                reading.level.available ? std::optional<float>(reading.level.dbm) : std::nullopt,
-                meterSize, "Receiver unavailable: outside the sampled area or inside geometry.");
-    s.uiAnchors[3] = {meterAt.x, meterAt.y};
-    s.uiAnchors[4] = {meterSize.x, meterSize.y};
-    if (!s.walkSources.empty()) strongestEmitterLine(s, reading.strongest);
-    drawWalkGraph();
-    // The time beside the route's length: a narrow window keeps the distance slider in view.
-    if (document.project.imperial) {
-      textTranslated("0 \xE2\x80\x94 %.2f %s", length * kFeetPerMetre, "ft");
-    } else {
-      textTranslated("0 \xE2\x80\x94 %.2f %s", length, "m");
-    }
-    ImGui::SameLine(0.0f, 2.0f * ImGui::GetFontSize());
-    ImGui::Text("%.1f s", s.walkDistance / s.walkSpeed);
-    if (s.walkSources.size() > 1) {
-      ui::StyleColors dim(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
-      wrappedText(translate("Bright curve: strongest emitter. Thin curves: individual emitters."));
-    }
-    if (ui::CollapsingHeader("Playback settings")) {
-      // The distance first: it is the control of the walk.
-      if (document.project.imperial) {
-        float distance = s.walkDistance * kFeetPerMetre;
-        if (ui::SliderFloat("Distance / ft", &distance, 0.0f, length * kFeetPerMetre, "%.3f"))
-          s.walkDistance = std::clamp(distance / kFeetPerMetre, 0.0f, length);
-      } else {
-        ui::SliderFloat("Distance / m", &s.walkDistance, 0.0f, length, "%.3f");
-      }
-      const ImVec2 min = ImGui::GetItemRectMin();
-      const ImVec2 max = ImGui::GetItemRectMax();
-      s.uiAnchors[7] = {min.x + 20.0f, (min.y + max.y) / 2.0f};
-      if (document.project.imperial) {
-        float speed = s.walkSpeed * kFeetPerMetre;
-        if (ui::SliderFloat("Walking speed / ft/s", &speed, 0.656168f, 9.84252f, "%.3f"))
-          s.walkSpeed = std::clamp(speed / kFeetPerMetre, 0.2f, 3.0f);
-      } else {
-        ui::SliderFloat("Walking speed / m/s", &s.walkSpeed, 0.2f, 3.0f, "%.3f");
-      }
-      ui::SliderFloat("Reference level / dBm", &s.threshold, -95.0f, -30.0f, "%.0f");
-    }
-  }
-  helpNote("Distance, not wave travel time",
-           "Graph: distance along route; amber gaps are unavailable. Grid-cell samples may miss "
-           "narrow fading nulls. This is motion through stationary RF coverage, not wave travel "
-           "time.");
-}
-
-void App::drawWalkGraph() {
+// The level against the distance along the route, with the walker's position; a click or drag
+// on the graph moves the walker there.
+void drawWalkGraph(ExplorationState& exploration) {
   ExplorationState& s = exploration;
   if (s.routeSamples.empty()) return;
   const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -253,6 +175,91 @@ void App::drawWalkGraph() {
     s.walkDistance = length * std::clamp((ImGui::GetIO().MousePos.x - min.x) / width, 0.0f, 1.0f);
     s.walking = false;
   }
+}
+
+}  // namespace
+
+void walkthroughPanel(const ExplorationTabContext& tab) {
+  ExplorationState& exploration = tab.exploration;
+  DocumentState& document = tab.document;
+
+  ExplorationState& s = exploration;
+  ImGui::TextUnformatted(document.project.currentReceiver.name.c_str());
+  ImGui::SameLine();
+  if (toggleSwitch("Compare all emitters", &s.walkAllSources)) discardWalk(s);
+
+  if (s.routeSamples.empty() || ui::CollapsingHeader("Edit route / resample")) routeEditing(tab);
+  if (!s.walk || s.routeSamples.empty()) return;
+
+  const bool stale = frameProjectJson(document) != s.walk->identity;
+  if (stale)
+    warningText("Project changed: sample route again. Graph shows the saved result.",
+                ImVec4(1.0f, 0.7f, 0.4f, 1.0f));
+  const float length = polylineLength(s.route);
+  {
+    ui::Disabled disabled(stale);
+    const char* play = s.walking ? "Pause walk" : "Play walk";
+    if (iconButton(play, actionIcon(play), ImVec2(playButtonWidth(), 0.0f))) {
+      if (s.walkDistance >= length) s.walkDistance = 0.0f;
+      s.walking = !s.walking;
+    }
+    const ImVec2 corner = ImGui::GetItemRectMin();
+    s.uiAnchors[6] = {corner.x + 20.0f, corner.y + 12.0f};
+    ImGui::SameLine();
+    if (iconButton("Restart walk", actionIcon("Restart walk"))) {
+      s.walkDistance = 0.0f;
+      s.walking = false;
+    }
+
+    const PlanPoint p = routePointAt(s.route, s.walkDistance);
+    const Reading reading = walkerReading(s, p);
+    const ImVec2 meterAt = ImGui::GetCursorScreenPos();
+    const ImVec2 meterSize(ImGui::GetContentRegionAvail().x, kMeterHeightPx);
+    signalMeter("walking_strength",
+                reading.level.available ? std::optional<float>(reading.level.dbm) : std::nullopt,
+                meterSize, "Receiver unavailable: outside the sampled area or inside geometry.");
+    s.uiAnchors[3] = {meterAt.x, meterAt.y};
+    s.uiAnchors[4] = {meterSize.x, meterSize.y};
+    if (!s.walkSources.empty()) strongestEmitterLine(s, reading.strongest);
+    drawWalkGraph(exploration);
+    // The time beside the route's length: a narrow window keeps the distance slider in view.
+    if (document.project.imperial) {
+      textTranslated("0 \xE2\x80\x94 %.2f %s", length * kFeetPerMetre, "ft");
+    } else {
+      textTranslated("0 \xE2\x80\x94 %.2f %s", length, "m");
+    }
+    ImGui::SameLine(0.0f, 2.0f * ImGui::GetFontSize());
+    ImGui::Text("%.1f s", s.walkDistance / s.walkSpeed);
+    if (s.walkSources.size() > 1) {
+      ui::StyleColors dim(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+      wrappedText(translate("Bright curve: strongest emitter. Thin curves: individual emitters."));
+    }
+    if (ui::CollapsingHeader("Playback settings")) {
+      // The distance first: it is the control of the walk.
+      if (document.project.imperial) {
+        float distance = s.walkDistance * kFeetPerMetre;
+        if (ui::SliderFloat("Distance / ft", &distance, 0.0f, length * kFeetPerMetre, "%.3f"))
+          s.walkDistance = std::clamp(distance / kFeetPerMetre, 0.0f, length);
+      } else {
+        ui::SliderFloat("Distance / m", &s.walkDistance, 0.0f, length, "%.3f");
+      }
+      const ImVec2 min = ImGui::GetItemRectMin();
+      const ImVec2 max = ImGui::GetItemRectMax();
+      s.uiAnchors[7] = {min.x + 20.0f, (min.y + max.y) / 2.0f};
+      if (document.project.imperial) {
+        float speed = s.walkSpeed * kFeetPerMetre;
+        if (ui::SliderFloat("Walking speed / ft/s", &speed, 0.656168f, 9.84252f, "%.3f"))
+          s.walkSpeed = std::clamp(speed / kFeetPerMetre, 0.2f, 3.0f);
+      } else {
+        ui::SliderFloat("Walking speed / m/s", &s.walkSpeed, 0.2f, 3.0f, "%.3f");
+      }
+      ui::SliderFloat("Reference level / dBm", &s.threshold, -95.0f, -30.0f, "%.0f");
+    }
+  }
+  helpNote("Distance, not wave travel time",
+           "Graph: distance along route; amber gaps are unavailable. Grid-cell samples may miss "
+           "narrow fading nulls. This is motion through stationary RF coverage, not wave travel "
+           "time.");
 }
 
 }  // namespace pelk

@@ -1,12 +1,15 @@
 // The "Wave probes" window: where probes A and B sit, their trace over the last 30 ns of the
 // main 2D field, and what the trace says about activity at them.
+#include "ui/wave_probes_panel.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -51,14 +54,14 @@ void tracePlot(const std::vector<ProbeSample>& trace, bool second, const ProbeTr
   }
 }
 
-void probeLines(const App& app, int probe) {
+void probeLines(const WaveFieldState& waveField, const ViewSettings& viewSettings, int probe) {
   const char letter = probe == 0 ? 'A' : 'B';
   const ProbeSummary summary =
-      summarizeProbe(app.waveField.probeTrace, probe, app.waveField.activityThreshold);
+      summarizeProbe(waveField.probeTrace, probe, waveField.activityThreshold);
   if (!std::isfinite(summary.newest)) {
     textTranslated("%c outside simulated area", letter);
   } else {
-    const glm::vec2 at = app.viewSettings.probePoints[size_t(probe)];
+    const glm::vec2 at = viewSettings.probePoints[size_t(probe)];
     textTranslated("%c  (%0.2f, %0.2f m)  amplitude %+.5f", letter, at.x, at.y, summary.newest);
   }
   if (!summary.rms) return;
@@ -71,7 +74,7 @@ void probeLines(const App& app, int probe) {
 
 }  // namespace
 
-void App::waveProbesPanel() {
+void waveProbesPanel(WaveFieldState& waveField, ViewSettings& viewSettings, int32_t& planTool) {
   if (!viewSettings.probes) return;
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowSize(ImVec2(540.0f, 510.0f), ImGuiCond_FirstUseEver);
@@ -84,12 +87,12 @@ void App::waveProbesPanel() {
     return;
   }
   CompactStyleScope compact;
-  if (iconButton("Place A in plan", actionIcon("Place A in plan"))) plan.tool = kPlaceProbeA;
+  if (iconButton("Place A in plan", actionIcon("Place A in plan"))) planTool = kPlaceProbeA;
   ImGui::SameLine();
   toggleSwitch("Compare B", &viewSettings.secondProbe);
   if (viewSettings.secondProbe) {
     ImGui::SameLine();
-    if (iconButton("Place B", actionIcon("Place B"))) plan.tool = kPlaceProbeB;
+    if (iconButton("Place B", actionIcon("Place B"))) planTool = kPlaceProbeB;
   }
   helpNote("Choose a probe, click the plan",
            "Click the 2D plan after choosing a probe. Blue A / orange B share the slice height. "
@@ -105,8 +108,8 @@ void App::waveProbesPanel() {
   const bool second = viewSettings.secondProbe;
   const ProbeTraceFrame frame = probeTraceFrame(waveField.probeTrace, second);
   tracePlot(waveField.probeTrace, second, frame);
-  probeLines(*this, 0);
-  if (second) probeLines(*this, 1);
+  probeLines(waveField, viewSettings, 0);
+  if (second) probeLines(waveField, viewSettings, 1);
   textTranslated("%.2f - %.2f ns | shared vertical scale +/- %.5f", frame.start, frame.end,
                  double(frame.scale));
   helpNote("30 ns history; moving resets it",

@@ -88,7 +88,9 @@ void explainObstruction(App& app, std::string& baseline) {
   openShowcase(app, kFurnitureShadow);
   app.reception.receptionOpen = true;
   app.reception.explainReception = true;
-  for (int i = 0; i < 100; ++i) app.tickReceiverReception();
+  for (int i = 0; i < 100; ++i)
+    tickReceiverReception(app.reception, app.document,
+                          app.video.exportRunning || app.explorationRunning());
   const ReceptionState& r = app.reception;
   expect(!r.explanationObstacles.empty(), "Expected obstruction missing");
   baseline = projectText(app);
@@ -210,7 +212,7 @@ void startPracticalPlacement(App& app) {
          "Protected receiver allowed reception loss");
   e.protectedReceivers.clear();
 
-  app.showExploration(ExplorationTab::placement);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
   app.updateField();
   app.startExploration(ExplorationStudy::routerPlacement);
 }

@@ -70,7 +70,7 @@ void setUp(App& app) {
   app.waveField.fieldPlaying = false;
   app.viewSettings.visible = false;  // the wave animation
   setWallAppearance(app.viewSettings, 1);
-  app.showExploration(ExplorationTab::rooms);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   refreshPlanGeometry(app.document.planGeometry, p);
   app.updateField();
   app.startExploration(ExplorationStudy::roomReport);
@@ -107,7 +107,7 @@ void checkReceiverGains(const App& app) {
 
 void startPlacement(App& app) {
   ExplorationState& e = app.exploration;
-  app.showExploration(ExplorationTab::placement);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
   const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   expect(!plan.rooms.empty(), "Room coverage missing");
   e.targets = {plan.rooms.front().label};
@@ -130,10 +130,12 @@ void checkPreview(App& app) {
 WorkspaceState savedWorkspace(const App& app) { return decisionSavedWorkspace(app); }
 
 void reportsAndPersistence(App& app) {
-  app.saveCoverageReport(validationPath("coverage-report-fr.pdf"));
+  saveCoverageReport(app.exploration, app.document.project,
+                     validationPath("coverage-report-fr.pdf"));
   expect(app.exploration.status == "PDF report saved.", app.exploration.status);
   interfaceLanguage = 1;
-  app.saveCoverageReport(validationPath("coverage-report-en.pdf"));
+  saveCoverageReport(app.exploration, app.document.project,
+                     validationPath("coverage-report-en.pdf"));
   expect(app.exploration.status == "PDF report saved.", app.exploration.status);
   const WorkspaceState saved = savedWorkspace(app);
   expect(saved.explore.before.has_value() && saved.explore.reportReceivers.size() == 2,
@@ -172,7 +174,7 @@ glm::vec2 handlePoint(const App& app) {
 void largeWindow(App& app) {
   const WorkspaceState saved = savedWorkspace(app);
   expect(saved.view.style.heightSlice, "Height slice not saved");
-  app.showExploration(ExplorationTab::rooms);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   app.viewSettings.heightSlice = false;
   app.coverage.fieldDirty = true;
   ImGui::GetIO().FontGlobalScale = 1.25f;
@@ -248,11 +250,11 @@ void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
       checkRooms(app);
       shot(app, "rooms-fr.bmp");
       e.selectedRoom = 0;
-      app.clearComparisonCaptures();
+      clearComparisonCaptures(app.explorationView);
       break;
     case 3107:
       shot(app, "room-weak-fr.bmp");
-      app.showExploration(ExplorationTab::compare);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
       app.startExploration(ExplorationStudy::captureBefore);
       break;
     case 3109:
@@ -276,7 +278,7 @@ void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
       break;
     case 3124:
       shot(app, "placement-preview-fr.bmp");
-      app.showExploration(ExplorationTab::rooms);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
       app.startExploration(ExplorationStudy::roomReport);
       break;
     case 3128:

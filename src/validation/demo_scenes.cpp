@@ -129,7 +129,7 @@ void runScene(DemoRun& run, std::int32_t j) {
 void libraryCapture(DemoRun& run) {
   App& app = run.app;
   app.document.modified = false;
-  app.showSamples();
+  showSamples(app.sampleLibrary);
   SampleLibraryState& library = app.sampleLibrary;
   library.selectedSample = kFirstDemoScene;
   library.samplePreviewProject =

@@ -155,7 +155,7 @@ bool lessons(App& app, std::int32_t& frame) {
                         app.exploration.status.find("changed") != std::string::npos,
                     "Changed project did not abort study");
       changePower(app, -1.0f);
-      app.showExploration(ExplorationTab::lessons);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::lessons);
       app.document.modified = true;
       app.document.projectPath = validationPath("original-project.pelk");
       app.startLesson(0);
@@ -241,7 +241,7 @@ void studies(App& app, std::int32_t& frame) {
       app.changed();
       app.commitEdit();
       app.mainWindow.viewMode = 0;
-      app.showExploration(ExplorationTab::compare);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
       app.plan.fitPlanRequested = true;
       break;
     case 2002:
@@ -260,16 +260,16 @@ void studies(App& app, std::int32_t& frame) {
       if (holdStudy(app, frame)) return;
       checkComparison(app, frame);
       e.mapMode = 0;
-      app.clearComparisonCaptures();
+      clearComparisonCaptures(app.explorationView);
       break;
     case 2006:
       shot(app, "explore-comparison.bmp");
       e.mapMode = 2;
-      app.clearComparisonCaptures();
+      clearComparisonCaptures(app.explorationView);
       break;
     case 2007:
       shot(app, "explore-difference.bmp");
-      app.showExploration(ExplorationTab::walkthrough);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
       e.drawingRoute = true;
       app.explorationView.explorationPlacement = std::array<float, 4>{425.0f, 365.0f, 15.0f, 500.0f};
       break;
@@ -304,10 +304,12 @@ void studies(App& app, std::int32_t& frame) {
       break;
     case 2016:
       shot(app, "explore-walkthrough.bmp");
-      dumpUiFailure(app, frame, e.walkDistance > 5.0f && app.walkthroughPosition().has_value(),
+      dumpUiFailure(app, frame,
+                    e.walkDistance > 5.0f &&
+                        walkthroughPosition(app.exploration, app.document).has_value(),
                     "Receiver playback failed");
       e.walking = false;
-      app.showExploration(ExplorationTab::uncertainty);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::uncertainty);
       e.presets = {false, true, true, false, false};
       e.variation = 0.2f;
       app.startExploration(ExplorationStudy::materialScenarios);
@@ -319,7 +321,7 @@ void studies(App& app, std::int32_t& frame) {
       break;
     case 2018:
       shot(app, "explore-uncertainty.bmp");
-      app.showExploration(ExplorationTab::placement);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
       e.targets = {{8.0f, 2.0f}, {8.0f, 6.0f}, {7.0f, 4.0f}};
       e.threshold = -50.0f;
       e.candidateSide = 4;

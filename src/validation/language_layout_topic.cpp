@@ -101,7 +101,7 @@ void showField(App& app, bool electromagnetic) {
 void openPanel(App& app, int panel) {
   switch (panel) {
     case 0: app.help.helpWindowOpen = true; break;
-    case 1: app.showSamples(); break;
+    case 1: showSamples(app.sampleLibrary); break;
     case 2: app.selector.sceneSelectorOpen = true; break;
     case 3: app.coverage.receiverPathsOpen = true; break;
     case 4: app.video.exportWindowOpen = true; break;
@@ -207,7 +207,7 @@ void languageFrames(App& app, std::int32_t frame) {
       shot(app, "help-fr.bmp");
       app.help.helpWindowOpen = false;
       app.mainWindow.activityChooserOpen = false;
-      app.showSamples();
+      showSamples(app.sampleLibrary);
       break;
     case 20:
       shot(app, "samples-fr.bmp");

@@ -378,7 +378,7 @@ void solidWallAndObstacles(App& app) {
   expect(p.pointValid, "Doorway fixture lost free-space reception");
   const std::string json = projectToJson(app.document.project);
   placeProbe(8.0f, 1.0f);
-  for (int i = 0; i < 20; ++i) app.tickProbeObstacles();
+  for (int i = 0; i < 20; ++i) tickProbeObstacles(app.radioMap, app.document.project);
   const std::vector<ProbeObstacle>& obstacles = app.radioMap.obstacleResults;
   const bool partitionFound =
       std::any_of(obstacles.begin(), obstacles.end(), [](const ProbeObstacle& o) {

@@ -384,7 +384,7 @@ std::size_t obstacleExplanation(App& app, nlohmann::json& results, double& compl
   profileCounters().enabled = true;
   const auto start = Clock::now();
   do {
-    app.tickProbeObstacles();
+    tickProbeObstacles(app.radioMap, app.document.project);
   } while (app.radioMap.obstacleNext <
            obstacleItemCount(app.radioMap.obstacleProject) * app.radioMap.obstacleEmitters.size());
   completionMs = msSince(start);

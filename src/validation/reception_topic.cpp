@@ -142,7 +142,7 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 2918:
       shot(app, "reception-dashboard-fr.bmp");
       app.reception.receptionOpen = false;
-      app.showExploration(ExplorationTab::walkthrough);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
       e.route = {{2.0f, 4.0f}, {6.0f, 4.0f}, {8.0f, 6.0f}};
       e.walkAllSources = true;
       app.startExploration(ExplorationStudy::routeWalk);
@@ -156,7 +156,9 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
       e.walkDistance = 1.0f;
       break;
     case 2922:
-      dumpUiFailure(app, frame, e.walkDistance > 1.0f && app.walkthroughPosition().has_value(),
+      dumpUiFailure(app, frame,
+                    e.walkDistance > 1.0f &&
+                        walkthroughPosition(app.exploration, app.document).has_value(),
                     "Multi-source walking playback failed");
       e.walking = false;
       checkSavedWalk(app, frame);

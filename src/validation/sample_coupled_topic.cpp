@@ -56,7 +56,7 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
   switch (frame) {
     case 2300:
       std::filesystem::create_directories(validationPath("samples"));
-      app.showSamples();
+      showSamples(app.sampleLibrary);
       dumpUiFailure(app, frame, app.openSample(kCoupledSample), app.sampleLibrary.sampleError);
       break;
     case 2302:

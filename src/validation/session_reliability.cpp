@@ -171,11 +171,11 @@ bool calculateReception(App& app) {
   if (!app.updateField()) return false;
   const auto start = Clock::now();
   while (app.renderer.coverageRefining()) {
-    app.collectCoverage();
+    collectCoverage(app.coverage, app.viewSettings, app.renderer, app.mainWindow);
     expect(runSecondsSince(start) < kCoverageLimitSeconds, "Reception did not finish");
     sleepMilliseconds(1);
   }
-  app.collectCoverage();
+  collectCoverage(app.coverage, app.viewSettings, app.renderer, app.mainWindow);
   return app.coverage.receptionError.empty();
 }
 

@@ -95,7 +95,7 @@ TEST_F(GpuAppCoverage, CpuEngineKeepsThePreviousSliceUntilTheNewOneArrives) {
   EXPECT_EQ(app.coverage.coveragePreviewBounds, beforeBounds);
   bool collected = false;
   while (!collected) {
-    collected = app.collectCoverage();
+    collected = collectCoverage(app.coverage, app.viewSettings, app.renderer, app.mainWindow);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(collected);
@@ -107,13 +107,13 @@ TEST_F(GpuAppCoverage, CpuEngineKeepsThePreviousSliceUntilTheNewOneArrives) {
   EXPECT_EQ(app.coverage.coveragePowers, app.renderer.readCoverage(512));
   EXPECT_NE(app.coverage.coveragePowers[0], app.coverage.coveragePowers[1]);
   EXPECT_EQ(app.coverage.coveragePreview.width, 512);
-  EXPECT_FALSE(app.collectCoverage());
+  EXPECT_FALSE(collectCoverage(app.coverage, app.viewSettings, app.renderer, app.mainWindow));
 }
 
 TEST_F(GpuAppCoverage, PreviewRefusesValuesOfAnotherSize) {
   app.coverage.coveragePowers.assign(100, -50.0f);
   app.coverage.fieldDirty = false;
-  EXPECT_FALSE(app.uploadCoveragePreview());
+  EXPECT_FALSE(uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer));
   EXPECT_TRUE(app.coverage.fieldDirty);
 }
 
@@ -126,7 +126,7 @@ TEST_F(GpuAppCoverage, PreviewColoursTheValuesOnTheCoveragePalette) {
   app.viewSettings.coverageHighDbm = -30.0f;
   for (const std::int32_t palette : {0, 2}) {
     coveragePalette = palette;
-    ASSERT_TRUE(app.uploadCoveragePreview());
+    ASSERT_TRUE(uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer));
     const std::vector<std::uint8_t> texels = readGlTexture(app.coverage.coveragePreview);
     const std::vector<std::uint8_t> first(texels.begin(), texels.begin() + 12);
     if (palette == 0) {

@@ -635,16 +635,16 @@ TEST_F(GpuExploration, AWalkthroughSamplesTheRayModelAlongTheDrawnRoute) {
   EXPECT_GT(compared, 200);
   EXPECT_LT(missing, 56);
   // The walker stands on the route while the window shows the walkthrough.
-  EXPECT_FALSE(app.walkthroughPosition());
-  app.showExploration(ExplorationTab::walkthrough);
+  EXPECT_FALSE(walkthroughPosition(app.exploration, app.document));
+  showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
   s.walkDistance = 3.0f;
   ++app.document.frameSerial;
-  const std::optional<PlanPoint> walker = app.walkthroughPosition();
+  const std::optional<PlanPoint> walker = walkthroughPosition(app.exploration, app.document);
   ASSERT_TRUE(walker);
   EXPECT_EQ(*walker, routePointAt(s.route, 3.0f));
   app.document.project.furniture[0].pos.x += 0.2f;
   ++app.document.frameSerial;
-  EXPECT_FALSE(app.walkthroughPosition());
+  EXPECT_FALSE(walkthroughPosition(app.exploration, app.document));
 }
 
 TEST_F(GpuExploration, MaterialScenariosOfAHomogeneousAndALayeredWallGiveTheirEnvelope) {

@@ -19,7 +19,7 @@ inline void finishCoverage(App& app) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (app.renderer.coverageRefining() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    app.collectCoverage();
+    collectCoverage(app.coverage, app.viewSettings, app.renderer, app.mainWindow);
   }
 }
 

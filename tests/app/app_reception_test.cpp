@@ -58,11 +58,12 @@ struct AppReception : ::testing::Test {
   }
   void frame() {
     ++app.document.frameSerial;
-    app.tickReceiverReception();
+    tickReceiverReception(app.reception, app.document,
+                          app.video.exportRunning || app.explorationRunning());
   }
   void probeFrame() {
     ++app.document.frameSerial;
-    app.tickProbeObstacles();
+    tickProbeObstacles(app.radioMap, app.document.project);
   }
   void placeProbe(const char* key) {
     app.radioMap.radioProbe.pointValid = true;
@@ -88,7 +89,7 @@ TEST_F(AppReception, OneReceiverPerFrameInSlotOrder) {
   // Each emitter's power at the current receiver; the near one is the strongest.
   EXPECT_EQ(app.reception.receptionResults[0].perEmitterDbm.size(), 2u);
   EXPECT_EQ(app.reception.receptionResults[0].strongestEmitter, 1);
-  EXPECT_TRUE(app.receptionCurrent());
+  EXPECT_TRUE(receptionCurrent(app.reception, app.document));
 }
 
 TEST_F(AppReception, IdleWhileClosedExportingOrWithoutAKeyChange) {
@@ -117,13 +118,14 @@ TEST_F(AppReception, AnEditMakesTheRowsStaleAndRestartsThem) {
   app.commitEdit();
   ASSERT_EQ(app.document.undoStack.size(), 1u);
   ++app.document.frameSerial;
-  EXPECT_FALSE(app.receptionCurrent());
+  EXPECT_FALSE(receptionCurrent(app.reception, app.document));
 
-  app.tickReceiverReception();
+  tickReceiverReception(app.reception, app.document,
+                        app.video.exportRunning || app.explorationRunning());
   ASSERT_EQ(app.reception.receptionResults.size(), 1u);
   EXPECT_EQ(app.reception.receptionNext, 1u);
   EXPECT_FLOAT_EQ(app.reception.receptionProject.extraReceivers[1].position.x, 5.5f);
-  EXPECT_TRUE(app.receptionCurrent());
+  EXPECT_TRUE(receptionCurrent(app.reception, app.document));
 }
 
 TEST_F(AppReception, OneSerialisationPerFrameForAllComparisons) {
@@ -131,8 +133,8 @@ TEST_F(AppReception, OneSerialisationPerFrameForAllComparisons) {
   resetProfileCounters();
   profileCounters().enabled = true;
   frame();
-  app.receptionCurrent();
-  app.explanationCurrent();
+  receptionCurrent(app.reception, app.document);
+  explanationCurrent(app.reception, app.document);
   const uint64_t calls = profileCounters().categories[kProfileProjectSerialization].calls;
   profileCounters().enabled = false;
   resetProfileCounters();
@@ -147,7 +149,7 @@ TEST_F(AppReception, WhyThisSignalRanksTheObstructionsOfTheStrongestEmitter) {
   EXPECT_TRUE(app.reception.highlightedObstacle.empty());
   EXPECT_EQ(app.reception.explanationStrongest, 0);
   EXPECT_EQ(app.reception.explanationNext, 2u);  // two of the seven walls and objects per frame
-  EXPECT_TRUE(app.explanationCurrent());
+  EXPECT_TRUE(explanationCurrent(app.reception, app.document));
   const Project& e = app.reception.explanationProject;
   EXPECT_FLOAT_EQ(app.reception.explanationDirectDbm, directPathPower(e, {5.0f, 2.0f}, 1.2f));
   EXPECT_GT(app.reception.explanationFreeDbm, app.reception.explanationDirectDbm);
@@ -185,7 +187,7 @@ TEST_F(AppReception, NoExplanationWithoutAUsableEmitterOrReceiver) {
 
 TEST_F(AppReception, ProbeObstaclesOfEveryTransmittingEmitter) {
   app.document.project.emitterView = 2;
-  app.tickProbeObstacles();
+  tickProbeObstacles(app.radioMap, app.document.project);
   EXPECT_TRUE(app.radioMap.obstacleKey.empty());  // no valid probe value yet
 
   placeProbe("probe-1");

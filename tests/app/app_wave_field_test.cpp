@@ -24,7 +24,8 @@ struct ProbeApp {
   }
   void sampleAt(uint64_t step) {
     app.renderer.field.stepCount = step;
-    app.recordProbeTrace(false);
+    recordProbeTrace(app.waveField, app.viewSettings, app.renderer.field, app.video.exportRunning,
+                     false);
   }
 };
 
@@ -87,7 +88,8 @@ TEST(WaveProbeTrace, RestartsOrEmpties) {
     for (uint64_t step = 1; step <= 5; ++step) p.sampleAt(step);
     c.change(p.app);
     if (p.app.renderer.field.stepCount == 5) p.app.renderer.field.stepCount = 6;
-    p.app.recordProbeTrace(c.reset);
+    recordProbeTrace(p.app.waveField, p.app.viewSettings, p.app.renderer.field,
+                     p.app.video.exportRunning, c.reset);
     EXPECT_EQ(p.app.waveField.probeTrace.size(), c.left);
   }
 }

@@ -55,7 +55,7 @@ class ExplorationTabs : public ::testing::Test {
       ++a.document.frameSerial;  // as the App's frame does
       a.explorationWindow();
     };
-    app().showExploration(0);
+    showExploration(app().exploration, app().explorationView, 0);
     ui.frames(2);
     ImGui::SetWindowPos(translateLabel(kTitle), ImVec2(10.0f, 10.0f));
     ImGui::SetWindowSize(translateLabel(kTitle), ImVec2(1300.0f, 880.0f));
@@ -185,7 +185,7 @@ TEST_F(ExplorationTabs, TheWalkPlaysScrubsAndStopsBeingUsableAfterAnEdit) {
   EXPECT_TRUE(warned(walkWarning));
   ui.clickItem("Play walk", kTitle);
   EXPECT_FALSE(s().walking);  // shown, not usable
-  EXPECT_FALSE(a.walkthroughPosition());
+  EXPECT_FALSE(walkthroughPosition(a.exploration, a.document));
 }
 
 TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget) {
@@ -411,7 +411,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   app.startExploration(ExplorationStudy::routeWalk);
   testing::runStudy(app);
   ASSERT_TRUE(s.walk) << s.status;
-  app.showExploration(ExplorationTab::walkthrough);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
   s.walkDistance = 4.0f;
   ui.frames(3);
   ui.writeScreenshot("explore-walkthrough");
@@ -421,7 +421,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   app.startExploration(ExplorationStudy::routerPlacement);
   testing::runStudy(app);
   ASSERT_TRUE(s.placementMap) << s.status;
-  app.showExploration(ExplorationTab::placement);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
   ui.frames(3);
   ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
@@ -433,7 +433,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   app.startExploration(ExplorationStudy::materialScenarios);
   testing::runStudy(app);
   ASSERT_EQ(s.uncertainty.size(), 10u) << s.status;
-  app.showExploration(ExplorationTab::uncertainty);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::uncertainty);
   ui.frames(3);
   std::vector<float> spread(kSnapshotCells);
   for (std::size_t i = 0; i < spread.size(); ++i)
@@ -455,11 +455,11 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   app.startExploration(ExplorationStudy::roomReport);
   testing::runStudy(app);
   ASSERT_TRUE(s.roomsMap) << s.status;
-  app.showExploration(ExplorationTab::rooms);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   ui.frames(3);
   ui.writeScreenshot("explore-rooms");
   s.selectedRoom = 2;
-  app.clearComparisonCaptures();
+  clearComparisonCaptures(app.explorationView);
   ui.frames(2);
   ui.writeScreenshot("explore-rooms-selected");
 }
@@ -479,7 +479,7 @@ TEST(GpuExplorationTabs, AnOpenedSamplesRoomReportIsExportedAsAPdf) {
     ++a.document.frameSerial;
     a.explorationWindow();
   };
-  app.showExploration(ExplorationTab::rooms);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   ui.frames(2);
   ImGui::SetWindowSize(translateLabel(kTitle), ImVec2(1300.0f, 860.0f));
   ui.clickItem("Refresh room coverage", kTitle);

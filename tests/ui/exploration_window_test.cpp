@@ -64,7 +64,7 @@ class ExplorationWindow : public ::testing::Test {
       ++app.document.frameSerial;  // as the App's frame does
       app.explorationWindow();
     };
-    ui.app().showExploration(0);
+    showExploration(ui.app().exploration, ui.app().explorationView, 0);
     ui.frames(2);
   }
   ExplorationState& state() { return ui.app().exploration; }
@@ -279,7 +279,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   ASSERT_TRUE(s.after) << s.status;
 
   ui.draw = [](App& a) { a.explorationWindow(); };
-  app.showExploration(0);
+  showExploration(app.exploration, app.explorationView, 0);
   ui.frames(3);
   // The difference: B's flags and A's together, hatched where either cannot be read.
   std::vector<std::uint8_t> both(kSnapshotCells);
@@ -301,7 +301,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
                 studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide, StudyMapMode::levels)));
 
   s.mapMode = 0;
-  app.clearComparisonCaptures();
+  clearComparisonCaptures(app.explorationView);
   ui.frames(2);
   ASSERT_TRUE(app.explorationView.studyMapTextures[1]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[1]),
@@ -311,7 +311,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
 
   // An image that cannot be made says so in the window, and the frame goes on.
   const test::WorkingFolder folder;  // the diagnostics file the rewritten message goes to
-  app.clearComparisonCaptures();
+  clearComparisonCaptures(app.explorationView);
   app.renderer.testFailureLabel = "Study map texture";
   EXPECT_NO_THROW(ui.frame());
   EXPECT_FALSE(app.explorationView.studyMapTextures[0]);

@@ -20,7 +20,7 @@ struct GpuNavigationWindows : GpuUiTest {
     ui.draw = [](App& a) {
       a.sceneSelector();
       a.commandPalette();
-      a.helpWindow();
+      helpWindow(a.help);
     };
     loadTestPlan(app);
     app.document.project.walls.push_back(test::wall("w4", {0, 4}, {0, 0}));

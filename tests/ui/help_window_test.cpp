@@ -136,7 +136,7 @@ struct HelpWindowTest : UiTest {
     ui.app().help.helpDocumentsFolder = folder.temp.path;
     ui.app().help.helpLinesLanguage = -1;
     ui.app().help.helpWindowOpen = true;
-    ui.draw = [](App& a) { a.helpWindow(); };
+    ui.draw = [](App& a) { helpWindow(a.help); };
   }
   ~HelpWindowTest() override {
     ui.app().help.helpDocumentsFolder.clear();

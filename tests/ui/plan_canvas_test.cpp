@@ -321,7 +321,7 @@ TEST(GpuPlanCanvas, TheApartmentAndItsCoverageLieWhereTheTransformPutsThem) {
   App& app = ui.app();
   app.document.project = apartmentSample();
   coverFromRayModel(app);
-  ASSERT_TRUE(app.uploadCoveragePreview());
+  ASSERT_TRUE(uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer));
   hostPlan(ui, {840.0f, 700.0f});
   ui.frames(2);
   ui.writeScreenshot("plan-apartment-coverage");

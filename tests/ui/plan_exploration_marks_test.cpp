@@ -27,7 +27,7 @@ class PlanExplorationMarks : public testing::PlanEditing {
       ImGui::SetWindowPos(translateLabel("Explore and improve"), ImVec2(1000.0f, 770.0f));
     };
     load(testing::testPlan());
-    app().showExploration(ExplorationTab::placement);
+    showExploration(app().exploration, app().explorationView, ExplorationTab::placement);
     ui.frames(2);
   }
   ExplorationState& s() { return app().exploration; }

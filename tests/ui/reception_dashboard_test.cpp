@@ -44,7 +44,7 @@ class ReceptionDashboard : public UiTest {
     app().reception.receptionOpen = true;
     ui.draw = [this](App& a) {
       ++a.document.frameSerial;  // as the frame does first
-      if (tick) a.tickReceiverReception();
+      if (tick) tickReceiverReception(a.reception, a.document, /*paused=*/false);
       // Tall enough that nothing of the explanation is clipped.
       if (ImGuiWindow* window = ui::FindWindowByName(kWindow))
         ImGui::SetWindowSize(window->Name, ImVec2(670, windowHeight));
@@ -66,7 +66,7 @@ class ReceptionDashboard : public UiTest {
       const bool search =
           !app().reception.explainReception || app().reception.explanationStrongest < 0 ||
           app().reception.explanationNext >= obstacleItemCount(app().reception.explanationProject);
-      if (rows && search && app().explanationCurrent()) break;
+      if (rows && search && explanationCurrent(app().reception, app().document)) break;
     }
     ui.frame();
   }
@@ -364,7 +364,7 @@ TEST_F(ReceptionDashboard, DistanceAndWallLossesAddUpToThePathsLoss) {
   load(crossedWall());
   app().reception.explainReception = true;
   settle();
-  ASSERT_TRUE(app().explanationCurrent());
+  ASSERT_TRUE(explanationCurrent(app().reception, app().document));
   const Project& p = app().document.project;
   EXPECT_TRUE(has(text, "Strongest emitter: Router 1")) << text;
   EXPECT_TRUE(has(text, "Distance: 5.83 m")) << text;  // 5 m by 3 m at equal heights

@@ -14,6 +14,8 @@
 #include "render/orbit_camera.hpp"
 #include "ui/plan_pixels.hpp"
 #include "ui/reception_fixture.hpp"
+#include "ui/reception_overlays.hpp"
+#include "ui/scene_outlines.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -53,7 +55,7 @@ class PlanObstructions : public UiTest {
     app().reception.explainReception = true;
     ui.draw = [this](App& a) {
       ++a.document.frameSerial;
-      if (tick) a.tickReceiverReception();
+      if (tick) tickReceiverReception(a.reception, a.document, /*paused=*/false);
       TestWindow window("Main", ImVec2(740, 640), ImVec2(0, 0), kHostFlags);
       a.planView({700.0f, 600.0f});
     };
@@ -144,9 +146,11 @@ TEST(SceneObstructions, WallsAreOutlinedToTheirTopOrTheCutawayHeight) {
       sceneViewProjection(camera, {5.0f, 1.0f, 4.0f}, 60.0f, 80.0f, int(size.x), int(size.y));
   ui.draw = [&](App& a) {
     ++a.document.frameSerial;
-    a.tickReceiverReception();
+    tickReceiverReception(a.reception, a.document, /*paused=*/false);
     TestWindow window("Main", ImVec2(700, 560), ImVec2(0, 0), kHostFlags);
-    a.receptionObstructionOverlay(min, size);
+    receptionObstructionOverlay(a.reception, a.document, a.viewSettings,
+                                a.liveFieldDisplay.volumetric,
+                                {a.renderer.viewProjection, min, size});
   };
   ui.frames(4);
   ASSERT_EQ(app.reception.explanationObstacles.size(), 2u);
@@ -201,7 +205,7 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
   app.reception.explainReception = true;
   ui.draw = [](App& a) {
     ++a.document.frameSerial;
-    a.tickReceiverReception();
+    tickReceiverReception(a.reception, a.document, /*paused=*/false);
     {
       TestWindow window("Main", ImVec2(1000, 620), ImVec2(0, 0), kHostFlags);
       a.planView({480.0f, 560.0f});
@@ -216,7 +220,7 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
   };
   for (int i = 0; i < 12; ++i) ui.frame();
   ASSERT_TRUE(app.sceneView.sceneRenderError.empty()) << app.sceneView.sceneRenderError;
-  ASSERT_TRUE(app.explanationCurrent());
+  ASSERT_TRUE(explanationCurrent(app.reception, app.document));
   ASSERT_EQ(app.reception.explanationObstacles.size(), 1u);
   EXPECT_EQ(app.reception.explanationObstacles[0].element, 4);  // the partition at x = 6
   ASSERT_TRUE(ui.findItem("Wall 5", "Reception dashboard"));

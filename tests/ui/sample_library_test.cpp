@@ -25,7 +25,7 @@ void openLibrary(Harness& ui) {
   app.dialogs.yesNoCancel = [](const std::string&, const std::string&) {
     return DialogAnswer::no;
   };
-  app.showSamples();
+  showSamples(app.sampleLibrary);
   ui.draw = [](App& a) {
     a.sampleWindow();
     a.activityChooser();
@@ -79,10 +79,10 @@ TEST(SampleLibrary, SelectionIsClampedAndUnlistedCategoriesStayHidden) {
   app.sampleLibrary.samples = loadSampleCatalog(kShowcase);
   app.sampleLibrary.samples[1].category = "Elsewhere";
   app.sampleLibrary.selectedSample = 500;
-  app.showSamples();
+  showSamples(app.sampleLibrary);
   EXPECT_EQ(app.sampleLibrary.selectedSample, 59);
   app.sampleLibrary.selectedSample = -3;
-  app.showSamples();
+  showSamples(app.sampleLibrary);
   EXPECT_EQ(app.sampleLibrary.selectedSample, 0);
   ui.draw = [](App& a) { a.sampleWindow(); };
   ui.frames(2);
@@ -91,7 +91,7 @@ TEST(SampleLibrary, SelectionIsClampedAndUnlistedCategoriesStayHidden) {
 
   // A missing sample file leaves no preview and says why.
   app.sampleLibrary.samples[0].file = kShowcase / "gone.pelk";
-  app.showSamples();
+  showSamples(app.sampleLibrary);
   EXPECT_FALSE(app.sampleLibrary.samplePreviewProject);
   EXPECT_FALSE(app.sampleLibrary.sampleError.empty());
 }

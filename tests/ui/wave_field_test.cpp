@@ -12,6 +12,7 @@
 #include "model/plan_analysis.hpp"
 #include "render/field_fixture.hpp"
 #include "render/gpu_context.hpp"
+#include "ui/wave_probes_panel.hpp"
 #include "ui_harness.hpp"
 
 namespace pelk::testing {
@@ -40,7 +41,7 @@ class WaveProbesPanel : public UiTest {
  protected:
   WaveProbesPanel() {
     ui.setDisplay(kDisplay);
-    ui.draw = [](App& app) { app.waveProbesPanel(); };
+    ui.draw = [](App& app) { waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool); };
     App& a = ui.app();
     a.viewSettings.field = true;
     a.viewSettings.probes = true;
@@ -216,7 +217,7 @@ TEST(GpuWaveField, TheSceneShowsTheFieldAsASurfaceOverAir) {
     const PlanGeometry plan = analyzePlan(app.document.project);
     r.renderScene(app.document.project, plan, in);
     const std::vector<std::uint8_t> without = readGlTexture(r.sceneTexture);
-    in.field = app.mainFieldSurface();
+    in.field = fieldSurfaceOf(app.renderer, app.viewSettings.fieldSettings);
     r.renderScene(app.document.project, plan, in);
     const std::vector<std::uint8_t> with = readGlTexture(r.sceneTexture);
     ASSERT_EQ(takeGlError(), 0u);

@@ -1,8 +1,12 @@
+// The reception dashboard's rows, its "Why this signal?" explanation and the obstacle search at the
+// radio map's probe: incremental studies advanced a few items per frame.
+#include "app/reception_state.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.hpp"
-#include "files/project_json.hpp"
+#include "app/document_state.hpp"
+#include "app/radio_map_view_state.hpp"
 #include "profiling/profile_counters.hpp"
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
@@ -26,64 +30,61 @@ void sortLargestLossFirst(std::vector<Obstacle>& obstacles) {
                    [](const Obstacle& a, const Obstacle& b) { return a.lossDb > b.lossDb; });
 }
 
-void restartExplanation(App& app, const std::string& key) {
-  app.reception.explanationKey = key;
-  app.reception.explanationObstacles.clear();
-  app.reception.explanationNext = 0;
-  app.reception.highlightedObstacle.clear();
+void restartExplanation(ReceptionState& reception, const Project& project,
+                        const std::string& key) {
+  reception.explanationKey = key;
+  reception.explanationObstacles.clear();
+  reception.explanationNext = 0;
+  reception.highlightedObstacle.clear();
   const ReceiverReception r =
-      receiverReception(app.document.project, app.document.project.currentReceiver);
-  app.reception.explanationStrongest = r.strongestEmitter;
-  app.reception.explanationStrongestDbm = r.strongestDbm;
+      receiverReception(project, project.currentReceiver);
+  reception.explanationStrongest = r.strongestEmitter;
+  reception.explanationStrongestDbm = r.strongestDbm;
   if (r.strongestEmitter < 0) {
-    app.reception.explanationProject = Project{};
-    app.reception.explanationDirectDbm = kNoSignalDbm;
-    app.reception.explanationFreeDbm = kNoSignalDbm;
+    reception.explanationProject = Project{};
+    reception.explanationDirectDbm = kNoSignalDbm;
+    reception.explanationFreeDbm = kNoSignalDbm;
     return;
   }
-  app.reception.explanationProject = singleEmitterProject(app.document.project, r.strongestEmitter);
-  app.reception.explanationDirectDbm = directPathAtReceiver(app.reception.explanationProject);
-  app.reception.explanationFreeDbm =
-      directPathAtReceiver(freeSpaceProject(app.reception.explanationProject));
+  reception.explanationProject = singleEmitterProject(project, r.strongestEmitter);
+  reception.explanationDirectDbm = directPathAtReceiver(reception.explanationProject);
+  reception.explanationFreeDbm =
+      directPathAtReceiver(freeSpaceProject(reception.explanationProject));
 }
 
-void advanceExplanation(App& app) {
-  if (app.reception.explanationStrongest < 0) return;
-  const Project& project = app.reception.explanationProject;
+void advanceExplanation(ReceptionState& reception) {
+  if (reception.explanationStrongest < 0) return;
+  const Project& project = reception.explanationProject;
   const std::size_t total = obstacleItemCount(project);
   // The baseline is the explanation's own direct path: same project, same point.
-  for (uint32_t step = 0; step < kObstacleItemsPerFrame && app.reception.explanationNext < total;
+  for (uint32_t step = 0; step < kObstacleItemsPerFrame && reception.explanationNext < total;
        ++step) {
-    const ObstacleItem item = obstacleItem(project, app.reception.explanationNext);
+    const ObstacleItem item = obstacleItem(project, reception.explanationNext);
     const float loss =
-        obstacleLoss(project, item.furniture, item.element, app.reception.explanationDirectDbm);
+        obstacleLoss(project, item.furniture, item.element, reception.explanationDirectDbm);
     if (loss > kObstacleListFloorDb) {
       const auto at = static_cast<std::size_t>(item.element);
       const std::string& id = item.furniture ? project.furniture[at].id : project.walls[at].id;
-      app.reception.explanationObstacles.push_back({item.furniture, item.element, loss, id});
+      reception.explanationObstacles.push_back({item.furniture, item.element, loss, id});
     }
-    ++app.reception.explanationNext;
+    ++reception.explanationNext;
   }
-  sortLargestLossFirst(app.reception.explanationObstacles);
+  sortLargestLossFirst(reception.explanationObstacles);
 }
 
 }  // namespace
 
-const std::string& App::frameProjectJson() {
-  if (document.projectJsonSerial != document.frameSerial) {
-    document.projectJsonText = projectToJson(document.project);
-    document.projectJsonSerial = document.frameSerial;
-  }
-  return document.projectJsonText;
+bool receptionCurrent(const ReceptionState& reception, DocumentState& document) {
+  return reception.receptionKey == frameProjectJson(document);
 }
 
-bool App::receptionCurrent() { return reception.receptionKey == frameProjectJson(); }
+bool explanationCurrent(const ReceptionState& reception, DocumentState& document) {
+  return reception.explanationKey == frameProjectJson(document);
+}
 
-bool App::explanationCurrent() { return reception.explanationKey == frameProjectJson(); }
-
-void App::tickReceiverReception() {
-  if (!reception.receptionOpen || video.exportRunning || explorationRunning()) return;
-  const std::string& key = frameProjectJson();
+void tickReceiverReception(ReceptionState& reception, DocumentState& document, bool paused) {
+  if (!reception.receptionOpen || paused) return;
+  const std::string& key = frameProjectJson(document);
   if (key != reception.receptionKey) {
     reception.receptionProject = document.project;
     reception.receptionKey = key;
@@ -96,16 +97,16 @@ void App::tickReceiverReception() {
     ++reception.receptionNext;
   }
   if (!reception.explainReception || !document.project.hasReceiver) return;
-  if (key != reception.explanationKey) restartExplanation(*this, key);
-  advanceExplanation(*this);
+  if (key != reception.explanationKey) restartExplanation(reception, document.project, key);
+  advanceExplanation(reception);
 }
 
-void App::tickProbeObstacles() {
+void tickProbeObstacles(RadioMapViewState& radioMap, const Project& project) {
   ProfileScope scope(kProfileObstacles);
   if (!radioMap.radioProbe.pointValid) return;
   if (radioMap.radioProbe.key != radioMap.obstacleKey) {
     radioMap.obstacleKey = radioMap.radioProbe.key;
-    radioMap.obstacleProject = document.project;
+    radioMap.obstacleProject = project;
     radioMap.obstacleProject.currentReceiver.position = {
         radioMap.radioProbe.x, radioMap.radioProbe.y, radioMap.radioProbe.height};
     radioMap.obstacleEmitters = transmittingEmitters(radioMap.obstacleProject, true);

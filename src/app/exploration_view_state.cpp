@@ -1,0 +1,29 @@
+// The "Explore and improve" window's tab, its study map images and the walking receiver.
+#include "app/exploration_view_state.hpp"
+
+#include "app/document_state.hpp"
+#include "app/exploration_state.hpp"
+
+namespace pelk {
+
+void clearComparisonCaptures(ExplorationViewState& explorationView) {
+  for (GlTexture& texture : explorationView.studyMapTextures) texture = GlTexture{};
+}
+
+void showExploration(ExplorationState& exploration, ExplorationViewState& explorationView,
+                     int32_t tab) {
+  exploration.visible = true;
+  exploration.tab = tab;
+  clearComparisonCaptures(explorationView);
+}
+
+std::optional<PlanPoint> walkthroughPosition(const ExplorationState& exploration,
+                                             DocumentState& document) {
+  const ExplorationState& s = exploration;
+  if (!s.visible || s.tab != ExplorationTab::walkthrough || !s.walk || s.routeSamples.empty() ||
+      s.route.size() < 2 || frameProjectJson(document) != s.walk->identity)
+    return std::nullopt;
+  return routePointAt(s.route, s.walkDistance);
+}
+
+}  // namespace pelk

@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+namespace pelk {
+
+struct ViewSettings;
+struct WaveFieldState;
+
+// The "Wave probes" window while `viewSettings.probes`; its placing buttons arm the plan's probe
+// tools through `planTool`.
+void waveProbesPanel(WaveFieldState& waveField, ViewSettings& viewSettings, int32_t& planTool);
+
+}  // namespace pelk
