@@ -88,12 +88,14 @@ WorkspaceText App::workspaceText() const {
 std::string App::workspaceSnapshot() const {
   using json_members::write;
   const GuidedFieldState& g = guidedField;
-  // Which views are shown is saved with the project but is no unsaved change of it.
+  // Which views and windows are shown is saved with the project but is no unsaved change of it.
   WorkspaceView view = currentView();
   view.view = WorkspaceView{}.view;
+  ExplorationState study = exploration;
+  study.visible = ExplorationState{}.visible;
   const json snapshot = {
       {"view", viewStateToJson(view)},
-      {"study", explorationToJson(exploration)},
+      {"study", explorationToJson(study)},
       {"volume", volumeStudySettingsToJson(volumeSettings)},
       {"guide", json::array({g.hasArea, write(g.low), write(g.high), g.emitter, g.quality,
                              write(g.base), write(g.depth)})}};

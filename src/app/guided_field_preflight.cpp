@@ -157,9 +157,11 @@ std::vector<HybridRegion> App::guidedFieldPreflight(
     const double largest = std::max({double(b.maxX) - double(b.minX),
                                      double(b.maxY) - double(b.minY), double(object->height)});
     const double side = std::ceil(std::max(largest + 3.0 * lambda, 4.0 * lambda) * 1000.0) / 1000.0;
+    // Centred on the object where it stands, on the floor or raised on a table or a shelf.
+    const double middle = double(object->elevation) + double(object->height) / 2.0;
     const glm::dvec3 centre{double(object->pos.x) + double(object->size.x) / 2.0,
                             double(object->pos.y) + double(object->size.y) / 2.0,
-                            std::max(double(object->height) / 2.0, 0.1)};
+                            std::max(middle, 0.1)};
     const glm::dvec3 low = centre - side / 2.0, high = low + side;
     HybridRegion key = describeLocalRegion(project, low, high);
     if (!key.walls.empty() || key.furniture.size() != 1 || key.furniture[0] != object->id)
@@ -190,10 +192,7 @@ std::vector<HybridRegion> App::guidedFieldPreflight(
          cell > lambda / (12.0 * std::sqrt(std::max(double(object->epsilon), 1.0)))) ||
         energySubdivisions(largest, cell, lambda) > kMaxEnergySubdivisions)
       refuse(kTooLarge);
-    requireFittableIllumination(
-        emitter,
-        {centre.x, centre.y, double(object->elevation) + double(object->height) / 2.0},
-        largest);
+    requireFittableIllumination(emitter, {centre.x, centre.y, middle}, largest);
     keys.push_back(std::move(key));
     settings.push_back(objectVolumeSettings(side, cells));
   }

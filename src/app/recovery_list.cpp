@@ -5,6 +5,7 @@
 #include "app/recovery_texts.hpp"
 #include "files/project_file.hpp"
 #include "i18n/translation.hpp"
+#include "model/project.hpp"
 #include "platform/json_input.hpp"
 #include "platform/safe_file.hpp"
 
@@ -13,6 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+// A copy's label with the default project name in the interface language, as the sidebar shows
+// it; the copy itself keeps the stored name.
+std::string shownRecoveryLabel(const std::string& label) {
+  const std::string_view untitled = kUntitledProjectName;
+  if (!label.starts_with(std::string(untitled) + " | ")) return label;
+  return translate(kUntitledProjectName) + label.substr(untitled.size());
+}
 
 // The label of a copy written then; nothing when it cannot be read. Only out-of-memory failures
 // escape.
@@ -95,9 +104,9 @@ void refreshRecoveryList(RecoveryState& recovery) {
       } else {
         source = {written, error ? std::nullopt : recoveryLabel(copy, written)};
       }
-      // The unreadable text is taken in the language of this moment.
+      // The unreadable text and the default name are taken in the language of this moment.
       recovery.recoveryLabels[copy] =
-          source.label ? *source.label : translate(kUnreadableRecoveryCopy);
+          source.label ? shownRecoveryLabel(*source.label) : translate(kUnreadableRecoveryCopy);
       sources[copy] = std::move(source);
     }
     recovery.recoveryLabelSources = std::move(sources);

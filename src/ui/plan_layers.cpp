@@ -52,6 +52,7 @@ constexpr float kOpenOpeningPx = 1.5f;
 constexpr float kClosedOpeningPx = 4.0f;
 constexpr float kMinDrawnWallLengthM = 1e-6f;  // shorter walls are not drawn
 constexpr int kNearFieldDashes = 96;  // every second one is drawn
+constexpr float kNoteClearancePx = 10.0f;  // a receiver's marker and the note's backing
 constexpr int kFlowBlockCells = 16;
 constexpr float kSameWallToleranceM = 1e-5f;
 constexpr float kWindowPaneM = 0.012f;
@@ -103,10 +104,25 @@ void nearFieldBoundary(const App& app, ImDrawList* drawList, const Screen& scree
   for (int i = 0; i < kNearFieldDashes; i += 2)
     drawList->AddLine(at(i), at(i + 1), kNearFieldColour, 1.5f);
   // A label of the layer, so that it is drawn over the plan's other names on its own backing and
-  // they make room for it.
-  labels.add(offset(screen(emitter.pos + glm::vec2(0.0f, r)), 6.0f, 4.0f), kNearFieldText,
-             translate("Inside dashed boundary: direct RF field unavailable"),
-             kLabelPriorityNearField);
+  // they make room for it. It goes where the boundary crosses the emitter's +y side, or on the
+  // far side where a receiver's marker would lie under its backing.
+  const char* note = translate("Inside dashed boundary: direct RF field unavailable");
+  const ImVec2 size = ImGui::CalcTextSize(note);
+  const auto hidesReceiver = [&](ImVec2 at) {
+    const auto under = [&](const Receiver& receiver) {
+      const ImVec2 s = screen(PlanPoint{receiver.position.x, receiver.position.y});
+      return s.x > at.x - kNoteClearancePx && s.x < at.x + size.x + kNoteClearancePx &&
+             s.y > at.y - kNoteClearancePx && s.y < at.y + size.y + kNoteClearancePx;
+    };
+    if (project.hasReceiver && under(project.currentReceiver)) return true;
+    return std::any_of(project.extraReceivers.begin(), project.extraReceivers.end(), under);
+  };
+  ImVec2 place = offset(screen(emitter.pos + glm::vec2(0.0f, r)), 6.0f, 4.0f);
+  if (hidesReceiver(place)) {
+    const ImVec2 across = offset(screen(emitter.pos - glm::vec2(0.0f, r)), 6.0f, -size.y - 10.0f);
+    if (!hidesReceiver(across)) place = across;
+  }
+  labels.add(place, kNearFieldText, note, kLabelPriorityNearField);
 }
 
 void grid(const App& app, ImDrawList* drawList, const PlanTransform& transform,

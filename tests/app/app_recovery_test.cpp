@@ -10,6 +10,7 @@
 #include "app/command_line.hpp"
 #include "shell/process_entry.hpp"
 #include "app/recovery_texts.hpp"
+#include "i18n/project_name.hpp"
 #include "app/top_level_failure.hpp"
 #include "app_fixtures.hpp"
 #include "files/project_document.hpp"
@@ -85,7 +86,7 @@ TEST_F(RecoveryTest, AModifiedProjectIsCopiedAfterAMinuteAndAgainOnlyWhenItChang
   EXPECT_TRUE(app.recovery.recoveryMessage.empty());
   ASSERT_EQ(app.recovery.recoveryCopies, listRecoveryCopies(folder));
   const std::string label = app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]);
-  EXPECT_TRUE(label.starts_with(app.document.project.name + " | ")) << label;
+  EXPECT_TRUE(label.starts_with(shownProjectName(app.document.project) + " | ")) << label;
 
   ui.frames(180);  // still modified, nothing changed: no second copy
   EXPECT_EQ(copies(), 1u);
@@ -101,12 +102,27 @@ TEST_F(RecoveryTest, AModifiedProjectIsCopiedAfterAMinuteAndAgainOnlyWhenItChang
   EXPECT_EQ(wholeWorkspace(newest), app.workspaceToJson());
 }
 
+// The list names a copy of an unnamed project in the interface language; the copy keeps the name
+// the file format stores.
+TEST_F(RecoveryTest, AnUntitledCopyIsListedInTheInterfaceLanguage) {
+  InterfaceLanguage french{kFrench};
+  app.document.project.name = kUntitledProjectName;
+  app.document.modified = true;
+  ui.frames(60);
+  ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
+  const fs::path copy = app.recovery.recoveryCopies[0];
+  const std::string label = app.recovery.recoveryLabels.at(copy);
+  EXPECT_TRUE(label.starts_with("Projet sans titre | ")) << label;
+  EXPECT_EQ(loadProjectFile(copy).name, kUntitledProjectName);
+}
+
 TEST_F(RecoveryTest, TheFrameTakesASnapshotAndAWorkerWritesTheCopy) {
   ui.draw = [](App& a) { a.tickRecovery(false); };
   app.document.modified = true;
   ui.frames(60);  // the check at 60 s
   ASSERT_TRUE(app.recovery.pendingRecoveryCopy);
   const std::string name = app.document.project.name;
+  const std::string shown = shownProjectName(app.document.project);
   app.document.project.name = "Changed after the snapshot";
   app.recovery.pendingRecoveryCopy->result.wait();
   EXPECT_EQ(copies(), 1u);
@@ -116,7 +132,7 @@ TEST_F(RecoveryTest, TheFrameTakesASnapshotAndAWorkerWritesTheCopy) {
   ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
   EXPECT_EQ(loadProjectFile(app.recovery.recoveryCopies[0]).name, name);
   EXPECT_TRUE(
-      app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]).starts_with(name + " | "));
+      app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]).starts_with(shown + " | "));
 }
 
 // The test plan in an App of its own, with a recovery folder of its own, frames of one second of

@@ -96,6 +96,8 @@ TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAreShown) 
   App app;
   const std::string start = app.workspaceSnapshot();
   app.tracing.tracingLayer.opacity = 0.9f;
+  app.exploration.visible = !app.exploration.visible;  // the study window opened
+  EXPECT_EQ(app.workspaceSnapshot(), start);
   for (int32_t mode : {0, 1}) {
     app.mainWindow.viewMode = mode;  // the 2D plan, the 3D view
     EXPECT_EQ(app.workspaceSnapshot(), start);

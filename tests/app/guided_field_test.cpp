@@ -158,6 +158,14 @@ TEST(GuidedFieldPreflight, SizesEachObjectCubeFromTheWavelength) {
   EXPECT_EQ(regions[1].furniture, std::vector<std::string>{"b"});
   EXPECT_NEAR(regions[1].low.x, 3.05 - 0.25, 1e-6);
   EXPECT_NEAR(regions[1].low.z, 0.1 - 0.25, 1e-6);
+  // A block raised onto a table at the transmitter's height: its cube is centred on it.
+  app.document.project.furniture[1].elevation = 1.1f;
+  regions = app.guidedFieldPreflight(settings);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[1].furniture, std::vector<std::string>{"b"});
+  EXPECT_NEAR(regions[1].low.z, 1.15 - 0.25, 1e-6);
+  EXPECT_NEAR(regions[1].high.z, 1.15 + 0.25, 1e-6);
+  app.document.project.furniture[1].elevation = 0.0f;
 
   // Four objects share the budget: 113 nodes, 112 intervals.
   app.document.project.furniture.push_back(block("c", {2.0f, 2.5f}, 0.1f));

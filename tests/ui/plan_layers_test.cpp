@@ -260,6 +260,19 @@ TEST(PlanLayers, TheNearFieldBoundaryIsTheSliceThroughThePatternSphere) {
   EXPECT_FALSE(withheld.drawn(kNearField));
 }
 
+// A short-dipole pattern on the emitter of a frame that draws its labels; the radius its
+// near-field boundary has on the plan at the current receiver's height.
+float attachNearFieldPattern(LayerFrame& frame) {
+  frame.drawLabels = true;
+  Project& p = frame.app().document.project;
+  p.polarizedAntennas = true;
+  p.primarySource.radiationPattern =
+      std::make_shared<const AntennaPattern>(shortDipolePatternData(), 1.0);
+  const double reach = p.primarySource.radiationPattern->minimumDistance;
+  const double dz = double(p.currentReceiver.position.z) - double(p.primarySource.height);
+  return float(std::sqrt(reach * reach - dz * dz));
+}
+
 // The note of the near-field boundary is read over the names around it: an object's or a room's
 // name that would cover it gives way, the selected element's name does not.
 TEST(PlanLayers, TheNearFieldNoteIsDrawnOverTheNamesAroundIt) {
@@ -278,15 +291,9 @@ TEST(PlanLayers, TheNearFieldNoteIsDrawnOverTheNamesAroundIt) {
     SCOPED_TRACE(c.name);
     LayerFrame frame;
     InterfaceLanguage english(kEnglish);
-    frame.drawLabels = true;
-    Project& p = frame.app().document.project;
-    p.polarizedAntennas = true;
-    p.primarySource.radiationPattern =
-        std::make_shared<const AntennaPattern>(shortDipolePatternData(), 1.0);
     // The note starts where the boundary crosses the emitter's +y side.
-    const double reach = p.primarySource.radiationPattern->minimumDistance;
-    const double dz = double(p.currentReceiver.position.z) - double(p.primarySource.height);
-    const float r = float(std::sqrt(reach * reach - dz * dz));
+    const float r = attachNearFieldPattern(frame);
+    Project& p = frame.app().document.project;
     if (c.under == Under::room) {
       refreshPlanGeometry(frame.app().document.planGeometry, p);
       ASSERT_EQ(frame.app().document.planGeometry.geometry.rooms.size(), 1u);
@@ -307,6 +314,50 @@ TEST(PlanLayers, TheNearFieldNoteIsDrawnOverTheNamesAroundIt) {
     ASSERT_NE(noteItem, frame.labels.items.end());
     EXPECT_EQ(frame.labels.hiddenCount, 1);
     EXPECT_EQ(frame.drawn(kNoteText), c.noteShown);
+  }
+}
+
+// The note never covers a receiver's marker: below the boundary, or above it where a receiver
+// lies below.
+TEST(PlanLayers, TheNearFieldNoteLeavesTheReceiversInSight) {
+  const char* note = "Inside dashed boundary: direct RF field unavailable";
+  struct Case {
+    const char* name;
+    bool current;  // the current receiver, else a further one, under the note's place below
+    bool above;
+  };
+  const Case cases[] = {{"no receiver below", true, false},
+                        {"the current receiver below", true, true},
+                        {"a further receiver below", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayerFrame frame;
+    InterfaceLanguage english(kEnglish);
+    const float r = attachNearFieldPattern(frame);
+    Project& p = frame.app().document.project;
+    p.primarySource.pos = {3.0f, 3.0f};
+    // 0.5 m to the right of where the boundary crosses the emitter's +y side.
+    const glm::vec3 below{3.5f, 3.0f + r + 0.1f, p.currentReceiver.position.z};
+    const glm::vec3 aside{0.5f, 0.5f, p.currentReceiver.position.z};
+    Receiver further = p.currentReceiver;
+    further.id = "further";
+    p.currentReceiver.position = c.current && c.above ? below : aside;
+    further.position = !c.current ? below : aside;
+    p.extraReceivers = {further};
+    frame.draw();
+    const auto item = std::find_if(frame.labels.items.begin(), frame.labels.items.end(),
+                                   [&](const LabelItem& i) { return i.text == note; });
+    ASSERT_NE(item, frame.labels.items.end());
+    const PlanTransform t = frame.transform();
+    const glm::vec2 crossing = t.planToScreen(p.primarySource.pos + glm::vec2(0.0f, r));
+    const glm::vec2 across = t.planToScreen(p.primarySource.pos - glm::vec2(0.0f, r));
+    const glm::vec2 at{item->position.x, item->position.y};
+    // Where the boundary crosses the emitter's +y side, else on its far side, clear of the
+    // receiver.
+    const glm::vec2 near = c.above ? across : crossing;
+    const glm::vec2 far = c.above ? crossing : across;
+    EXPECT_LT(glm::distance(at, near), 40.0f) << at.x << ", " << at.y;
+    EXPECT_GT(glm::distance(at, far), 40.0f) << at.x << ", " << at.y;
   }
 }
 
