@@ -28,6 +28,7 @@ constexpr const char* kCancelled = "Export cancelled. Destination preserved.";
 void App::beginVolumeExport(const std::filesystem::path& destination) {
   LocalVolumeState& v = localVolume;
   if (!v.ready || anyStudyRunning() || exchangeBusy()) throw std::runtime_error(kExportRefused);
+  settleLiveField();  // the movie's steps take the engine's workers for themselves
   const VideoExportSettings settings = volumeMovieSettings(v.movieSeconds, v.movieEndNs);
   const VolumeGrid& grid = v.incomingWaveView ? v.receiving.receiveGrid
                            : v.feedbackPreview ? v.feedback.feedbackGrid

@@ -140,7 +140,10 @@ TEST(ProjectFuzz, DeepValuesThroughTheFileReadersLoadOrThrow) {
   std::mt19937 random(seed);
   for (int round = 0; round < 150; ++round) {
     json doc = original;
-    doc[pointers[1 + random() % (pointers.size() - 1)]] = "@deep@";
+    const json::json_pointer& pointer = pointers[1 + random() % (pointers.size() - 1)];
+    doc[pointer] = "@deep@";
+    // The workspace is read by its own reader, whose refusal names the workspace.
+    const bool inWorkspace = pointer.to_string().starts_with("/workspace");
     const int depth = depths[random() % std::size(depths)];
     std::string text = doc.dump();
     text.replace(text.find(mark), mark.size(), std::string(depth, '[') + std::string(depth, ']'));
@@ -149,6 +152,7 @@ TEST(ProjectFuzz, DeepValuesThroughTheFileReadersLoadOrThrow) {
     for (const std::string& refusal :
          {messageOf([&] { loadProjectFile(path); }), messageOf([&] { readProjectDocument(path); })}) {
       if (depth > kMaxProjectJsonDepth) {
+        if (inWorkspace && refusal == "Workspace nesting exceeds limit.") continue;
         EXPECT_EQ(refusal, "Project file nesting is too deep.");
       }
     }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "app/live_field_batch.hpp"
 #include "files/builtin_projects.hpp"
 #include "local_volume_fixture.hpp"
 #include "temp_folder.hpp"
@@ -71,10 +72,15 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   v.liveFieldActive = true;
   v.playing = true;
   const uint64_t before = v.liveStepper.stepCount;
-  ui.frames(4);
-  const uint64_t perFrame = stepsPerFrame(v.scene.grid.cells.size(), 8);
+  if (steppedByBatches(v.liveStepper)) {
+    // One batch at a time, started by the window after its image: the field moves on.
+    for (int frame = 0; frame < 5000 && v.liveStepper.stepCount == before; ++frame) ui.frame();
+  } else {
+    ui.frames(4);
+    EXPECT_LE(v.liveStepper.stepCount - before,
+              4 * stepsPerFrame(v.scene.grid.cells.size(), 8));
+  }
   EXPECT_GT(v.liveStepper.stepCount, before);
-  EXPECT_LE(v.liveStepper.stepCount - before, 4 * perFrame);
   app.liveFieldDisplay.volumetric = false;
 
   ui.frames(8);

@@ -93,6 +93,8 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   ui.frame();
   EXPECT_FALSE(v.incomingWaveView);
   EXPECT_EQ(v.shownField, &v.liveStepper);
+  // The live field steps in batches off the frame: its count moves when one is collected.
+  for (int frame = 0; frame < 5000 && v.liveStepper.stepCount == liveSteps; ++frame) ui.frame();
   EXPECT_GT(v.liveStepper.stepCount, liveSteps);
 }
 

@@ -53,9 +53,11 @@ std::string contents(const std::filesystem::path& path) {
 }
 
 TEST_F(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView) {
+  // The live field steps in batches off the frame: play until one is in, then let it settle.
   v.playing = true;
-  ui.frames(3);
+  for (int frame = 0; frame < 5000 && v.liveStepper.stepCount == 0; ++frame) ui.frame();
   v.playing = false;
+  app.settleLiveField();
   const uint64_t liveSteps = v.liveStepper.stepCount;
   ASSERT_GT(liveSteps, 0u);
 
