@@ -10,6 +10,7 @@
 #include "studies/ideal_dipole.hpp"
 #include "studies/source_wavefront.hpp"
 #include "studies/surface_projection.hpp"
+#include "studies/wavefront_parts.hpp"
 
 namespace pelk {
 
@@ -49,6 +50,45 @@ struct PositionLess {
     return a.z < b.z;
   }
 };
+
+// Each capture's scattered field at a world point and the sampling errors of their sum, V/m.
+struct InterRegionSample {
+  std::vector<VolumePhasor> fields;
+  double electricError = 0.0, magneticError = 0.0;
+};
+
+InterRegionSample sampleInterRegion(const VolumeFieldExchange& x, const glm::dvec3& w) {
+  if (!isFinitePoint(w)) refuse("Nonfinite field exchange position");
+  requireExchangeCurrents(x);
+  InterRegionSample sample;
+  for (std::size_t i = 0; i < x.captures.size(); ++i) {
+    const VolumeExchangeCapture& c = x.captures[i];
+    const ExteriorPlacementAudit a =
+        exteriorPlacementAudit(x.currents[i], freeSpaceWavelengthM(c.frequency), w - c.origin);
+    sample.electricError += std::max(a.quadratureErrors[0], a.placementErrors[0]) *
+                            exchangeVectorNorm(a.field.electric);
+    sample.magneticError += std::max(a.quadratureErrors[1], a.placementErrors[1]) *
+                            exchangeVectorNorm(a.field.magnetic);
+    sample.fields.push_back(a.field);
+  }
+  return sample;
+}
+
+VolumePhasor checkedInterRegionSum(const VolumeFieldExchange& x, const InterRegionSample& sample,
+                                   const glm::dvec3& w) {
+  VolumePhasor total;
+  for (const VolumePhasor& f : sample.fields) total = addPhasors(total, f);
+  checkExchangePhasor(total);
+  // The sampling holds against the field there, the transmitter's included: a region's weak
+  // backscatter may be sampled coarser than its own strength, not than what it adds to.
+  const VolumePhasor coupled = addPhasors(idealDipolePhasor(x.transmitter, w), total);
+  if (!(sample.electricError <= kExchangeSamplingTolerance * exchangeVectorNorm(coupled.electric)) ||
+      !(sample.magneticError <= kExchangeSamplingTolerance * exchangeVectorNorm(coupled.magnetic)))
+    throw std::runtime_error("Inter-region E/H surface sampling is unresolved");
+  return total;
+}
+
+glm::dvec3 boxCentre(const std::array<glm::dvec3, 2>& box) { return 0.5 * (box[0] + box[1]); }
 
 }  // namespace
 
@@ -126,28 +166,7 @@ VolumeFieldExchange withExchangeCurrents(VolumeFieldExchange x) {
 }
 
 VolumePhasor interRegionField(const VolumeFieldExchange& x, const glm::dvec3& w) {
-  if (!isFinitePoint(w)) refuse("Nonfinite field exchange position");
-  requireExchangeCurrents(x);
-  VolumePhasor total;
-  double electricError = 0.0, magneticError = 0.0;  // V/m
-  for (std::size_t i = 0; i < x.captures.size(); ++i) {
-    const VolumeExchangeCapture& c = x.captures[i];
-    const ExteriorPlacementAudit a =
-        exteriorPlacementAudit(x.currents[i], freeSpaceWavelengthM(c.frequency), w - c.origin);
-    electricError += std::max(a.quadratureErrors[0], a.placementErrors[0]) *
-                     exchangeVectorNorm(a.field.electric);
-    magneticError += std::max(a.quadratureErrors[1], a.placementErrors[1]) *
-                     exchangeVectorNorm(a.field.magnetic);
-    total = addPhasors(total, a.field);
-  }
-  checkExchangePhasor(total);
-  // The sampling holds against the field there, the transmitter's included: a region's weak
-  // backscatter may be sampled coarser than its own strength, not than what it adds to.
-  const VolumePhasor coupled = addPhasors(idealDipolePhasor(x.transmitter, w), total);
-  if (!(electricError <= kExchangeSamplingTolerance * exchangeVectorNorm(coupled.electric)) ||
-      !(magneticError <= kExchangeSamplingTolerance * exchangeVectorNorm(coupled.magnetic)))
-    throw std::runtime_error("Inter-region E/H surface sampling is unresolved");
-  return total;
+  return checkedInterRegionSum(x, sampleInterRegion(x, w), w);
 }
 
 VolumePhasor exchangeFieldAt(const VolumeFieldExchange& x, const glm::dvec3& w) {
@@ -176,24 +195,29 @@ VolumeWavefrontFit VolumeFieldExchange::fit(const VolumeGrid& grid, const glm::d
   const GridCarriedDipole direct =
       gridCarriedDipole(grid, transmitter, 0.5 * (supportLow + supportHigh) + origin);
   // One evaluation per position, shared by every try; the fit calls this from several threads.
-  std::map<glm::dvec3, VolumePhasor, PositionLess> cache;
+  std::map<glm::dvec3, InterRegionSample, PositionLess> cache;
   std::mutex cacheMutex;
-  const WavefrontTarget incident = [&](const glm::dvec3& p) {
+  const auto scattered = [&](const glm::dvec3& p) -> InterRegionSample {
     if (stop.stop_requested()) throw std::runtime_error("Field preparation cancelled");
     const glm::dvec3 w = p + origin;
     {
       std::lock_guard lock(cacheMutex);
       if (const auto it = cache.find(w); it != cache.end()) return it->second;
     }
+    InterRegionSample sample = sampleInterRegion(*this, w);
+    std::lock_guard lock(cacheMutex);
+    return cache.emplace(w, std::move(sample)).first->second;
+  };
+  const WavefrontTarget incident = [&](const glm::dvec3& p) {
+    const glm::dvec3 w = p + origin;
     // The other regions' scattered fields are weak beside the transmitter's: their own
     // numerical lag is left out.
-    const VolumePhasor phasor = addPhasors(gridCarriedPhasor(direct, w), interRegionField(*this, w));
+    const VolumePhasor phasor =
+        addPhasors(gridCarriedPhasor(direct, w), checkedInterRegionSum(*this, scattered(p), w));
     checkExchangePhasor(phasor);
-    std::lock_guard lock(cacheMutex);
-    cache.emplace(w, phasor);
     return phasor;
   };
-  const glm::dvec3 direction = 0.5 * (supportLow + supportHigh) + origin - tx;
+  const glm::dvec3 centre = 0.5 * (supportLow + supportHigh) + origin;
   const double f = transmitter.frequency;
   struct Try {
     bool evanescent, wide, dense;
@@ -202,9 +226,35 @@ VolumeWavefrontFit VolumeFieldExchange::fit(const VolumeGrid& grid, const glm::d
                        {false, true, true}};
   VolumeWavefrontFit result;
   for (const Try& t : tries) {
-    result = fitVolumeWavefront(grid, f, direction, supportLow, supportHigh, incident,
+    result = fitVolumeWavefront(grid, f, centre - tx, supportLow, supportHigh, incident,
                                 t.evanescent, t.wide, t.dense);
-    if (result.resolved) break;
+    if (result.resolved) return result;
+  }
+  // A neighbour's scattered field may arrive from the side opposite the transmitter, where no
+  // set about the transmitter's direction reaches: each capture then adds a cone of directions
+  // about the way its field comes, opened as its field alone asks, and the transmitter's sets
+  // keep the directions left.
+  constexpr int kCaptureWaves = 8;
+  const int transmitterWaves = int(kMaxCompositeWaves + 1) - kCaptureWaves * int(captures.size());
+  if (transmitterWaves < kCaptureWaves) return result;
+  std::vector<WavefrontCone> cones;
+  try {
+    for (std::size_t i = 0; i < captures.size(); ++i) {
+      const glm::dvec3 axis = centre - boxCentre(exchangeCaptureBox(captures[i]));
+      const VolumeWavefrontFit alone = fitVolumeWavefrontWithin(
+          grid, f, axis, supportLow, supportHigh,
+          [&, i](const glm::dvec3& p) { return scattered(p).fields[i]; }, false, false, false,
+          kCaptureWaves, {});
+      cones.push_back({axis, alone.coneParameter});
+    }
+    for (const Try& t : {tries[0], tries[1], tries[2], tries[3], Try{true, false, true}}) {
+      VolumeWavefrontFit joined =
+          fitVolumeWavefrontWithin(grid, f, centre - tx, supportLow, supportHigh, incident,
+                                   t.evanescent, t.wide, t.dense, transmitterWaves, cones);
+      if (joined.resolved) return joined;
+    }
+  } catch (const std::runtime_error&) {
+    if (stop.stop_requested()) throw;
   }
   return result;
 }

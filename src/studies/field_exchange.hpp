@@ -28,8 +28,11 @@ struct VolumeFieldExchange {
   std::vector<ExteriorCurrentSet> currents;
 
   // The incident field of `grid` (first node at the world point `origin`) fitted over the support
-  // box (grid coordinates); tries plain, wide, decaying, then wide and dense, and returns the last
-  // result, resolved or not. Each position is evaluated once. A stop request ends it with
+  // box (grid coordinates); tries plain, wide, decaying, then wide and dense sets about the
+  // transmitter's direction, then the same with a cone of eight more directions about the way
+  // each capture's field comes, and returns the first resolved fit, else the last try about the
+  // transmitter's direction alone.
+  // Each position is evaluated once. A stop request ends it with
   // "Field preparation cancelled". Throws.
   VolumeWavefrontFit fit(const VolumeGrid& grid, const glm::dvec3& origin,
                          const glm::dvec3& supportLow, const glm::dvec3& supportHigh,

@@ -12,6 +12,7 @@
 #include "model/physical_constants.hpp"
 #include "platform/worker_pool.hpp"
 #include "studies/wavefront_basis.hpp"
+#include "studies/wavefront_parts.hpp"
 #include "volume/illumination.hpp"
 #include "volume/volume_constants.hpp"
 
@@ -99,10 +100,14 @@ struct CandidateSet {
   double parameter = 0.0;  // X
 };
 
-std::vector<CandidateSet> candidateSets(bool evanescent, bool wide, bool dense) {
+// `largest` trims the larger sets to their inner rings: 16 or 24 directions; the sphere and the
+// hemispheres need all 32.
+std::vector<CandidateSet> candidateSets(bool evanescent, bool wide, bool dense, int largest) {
   std::vector<CandidateSet> sets;
-  for (const int w : kSetSizes) {
-    if (w == 32 && !(wide || evanescent || dense)) continue;
+  for (int w : kSetSizes) {
+    if (w > kSetSizes[0] && !(wide || evanescent || dense)) continue;
+    w = std::min(w, largest);
+    if (w == kSetSizes[0] && !sets.empty()) continue;
     for (const double x : kSetParameters) {
       const bool cone = x > 0.0 && x <= kLargestCone;
       const bool decaying = x < 0.0 && evanescent;
@@ -146,8 +151,8 @@ std::optional<glm::dvec3> planeDirection(const FitFrame& f, const CandidateSet& 
   if (ring == 0) return f.d;
   const double phi = azimuthOf(y, ring);
   if (x > 0.0) return coneDirection(f, w == 8 ? x : ring * kRingConeStep * x, phi);
-  if (w == 32 && ring == 1) return coneDirection(f, kDecayingRingOneTheta, phi);
-  if (w == 32 && ring == 2) return coneDirection(f, kDecayingRingTwoTheta, phi);
+  if (w > 8 && ring == 1) return coneDirection(f, kDecayingRingOneTheta, phi);
+  if (w > 8 && ring == 2) return coneDirection(f, kDecayingRingTwoTheta, phi);
   return std::nullopt;
 }
 
@@ -178,6 +183,7 @@ struct FitInput {
   std::vector<glm::dvec3> points;
   std::vector<Complex> target;  // divided by its norm
   double scale;                 // the target's norm
+  std::vector<glm::dvec3> extra;  // plane-wave directions added to every set
 };
 
 // The first mode of direction y: a plane wave, or a decaying mode (nothing when it cannot be
@@ -209,12 +215,19 @@ std::optional<VolumeIllumination> firstMode(const FitInput& in, const CandidateS
 
 void evaluateCandidate(const FitInput& in, const CandidateSet& set, CandidateOutcome& out) {
   const VolumeGrid& grid = in.grid;
-  const int w = set.waves;
+  const int w = set.waves + int(in.extra.size());
   const std::size_t rows = in.target.size();
   std::vector<VolumeIllumination> modes;  // two per direction
   modes.reserve(2 * std::size_t(w));
   for (int y = 0; y < w; ++y) {
-    std::optional<VolumeIllumination> first = firstMode(in, set, y);
+    std::optional<VolumeIllumination> first;
+    if (y < set.waves) {
+      first = firstMode(in, set, y);
+    } else {
+      const glm::dvec3& k = in.extra[std::size_t(y - set.waves)];
+      first = makeClosedIllumination(grid, {k.x, k.y, k.z}, unitAxis(smallestAxis(k)),
+                                     in.frequency);
+    }
     if (!first) {
       out.dropped = true;
       return;
@@ -352,7 +365,29 @@ VolumeWavefrontFit fitVolumeWavefront(const VolumeGrid& grid, double frequencyGH
                                       glm::dvec3 direction, glm::dvec3 supportMin,
                                       glm::dvec3 supportMax, WavefrontTarget field, bool evanescent,
                                       bool wide, bool dense) {
+  return fitVolumeWavefrontWithin(grid, frequencyGHz, direction, supportMin, supportMax,
+                                  std::move(field), evanescent, wide, dense, 32, {});
+}
+
+VolumeWavefrontFit fitVolumeWavefrontWithin(const VolumeGrid& grid, double frequencyGHz,
+                                            glm::dvec3 direction, glm::dvec3 supportMin,
+                                            glm::dvec3 supportMax, WavefrontTarget field,
+                                            bool evanescent, bool wide, bool dense,
+                                            int largestSet,
+                                            const std::vector<WavefrontCone>& cones) {
   validateVolumeGrid(grid);
+  if (largestSet < 8 || largestSet + 8 * int(cones.size()) > 32 || largestSet % 8 != 0)
+    refuseArgument("Wavefront sets hold 8, 16, 24 or 32 directions");
+  std::vector<glm::dvec3> extra;
+  for (const WavefrontCone& c : cones) {
+    const double length = std::hypot(c.axis.x, c.axis.y, c.axis.z);
+    if (!std::isfinite(length) || length < kShortestDirection || !(c.halfAngle > 0.0) ||
+        c.halfAngle > kLargestCone)
+      refuseArgument("Invalid wavefront direction");
+    const FitFrame frame = makeFrame(c.axis / length);
+    for (int y = 0; y < kSetSizes[0]; ++y)
+      extra.push_back(*planeDirection(frame, {kSetSizes[0], c.halfAngle}, y));
+  }
   if (!field || grid.illuminationEnabled || !grid.compositeWaves.empty() || !grid.sources.empty() ||
       grid.periodic || grid.periodicAxes != 0)
     refuseArgument("Wavefront fit requires a source-free nonperiodic grid and target");
@@ -368,7 +403,8 @@ VolumeWavefrontFit fitVolumeWavefront(const VolumeGrid& grid, double frequencyGH
 
   FitInput in{grid,       frequencyGHz, makeFrame(direction / length),
               supportMin, supportMax,   0.5 * (supportMin + supportMax),
-              {},         {},           0.0};
+              {},         {},           0.0,
+              std::move(extra)};
   in.points = wavefrontSamplePoints(supportMin, supportMax,
                                     dense ? kDenseSamplesPerSide : kSamplesPerSide, false);
   in.target.reserve(kEntriesPerPoint * in.points.size());
@@ -394,7 +430,7 @@ VolumeWavefrontFit fitVolumeWavefront(const VolumeGrid& grid, double frequencyGH
 
   // The sets are independent: they are solved on the pool and then taken in their fixed order,
   // so the choice and every figure are those of a search one set after the other.
-  const std::vector<CandidateSet> sets = candidateSets(evanescent, wide, dense);
+  const std::vector<CandidateSet> sets = candidateSets(evanescent, wide, dense, largestSet);
   std::vector<CandidateOutcome> outcomes(sets.size());
   sharedWorkerPool().parallelFor(sets.size(), 1, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {

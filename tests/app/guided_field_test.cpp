@@ -6,6 +6,11 @@
 
 #include "app/app.hpp"
 #include "message_of.hpp"
+#include "studies/dipole_fields.hpp"
+#include "studies/field_exchange.hpp"
+#include "studies/ideal_dipole.hpp"
+#include "studies/source_wavefront.hpp"
+#include "volume/volume_scene_build.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -23,16 +28,22 @@ FurnitureObject block(const char* id, PlanPoint pos, float side, float epsilon =
   return o;
 }
 
-// Two 0.1 m blocks a metre apart, their half-metre cubes clear of each other and of the emitter;
-// the guide open on a square around both.
-void loadGuidePlan(App& app) {
+// A blank plan with one 2.4 GHz emitter at `at`, at its default height.
+Project emitterPlan(PlanPoint at) {
   Project p = blankProject();
   p.hasEmitter = true;
   p.primarySource = Source{};
   p.primarySource.id = "tx";
-  p.primarySource.pos = {0.5f, 0.5f};
-  p.primarySource.height = 1.0f;
+  p.primarySource.pos = at;
   p.primarySource.frequency = 2.4f;
+  return p;
+}
+
+// Two 0.1 m blocks a metre apart, their half-metre cubes clear of each other and of the emitter;
+// the guide open on a square around both.
+void loadGuidePlan(App& app) {
+  Project p = emitterPlan({0.5f, 0.5f});
+  p.primarySource.height = 1.0f;
   p.furniture = {block("a", {2.0f, 1.0f}, 0.1f), block("b", {3.0f, 1.0f}, 0.1f)};
   app.document.project = p;
   app.openGuide();
@@ -235,6 +246,111 @@ TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
     EXPECT_EQ(g.status, c.status);
     EXPECT_TRUE(g.builtRegions.empty());
     EXPECT_FALSE(g.build.valid());
+  }
+}
+
+// A user's placement: a router put down at its default height, two fifth-of-a-metre wooden boxes
+// raised onto shelves at that height, a metre apart and nearly in line with the router, and the
+// study area drawn around them.
+void loadRaisedBoxesPlan(App& app) {
+  Project p = emitterPlan({0.6f, 2.0f});
+  for (const auto& [id, x] : {std::pair{"near", 1.7f}, std::pair{"far", 2.7f}}) {
+    FurnitureObject o = block(id, {x, 1.7f}, 0.2f, 2.0f);
+    o.sigma = 0.008f;
+    o.elevation = 1.1f;
+    p.furniture.push_back(o);
+  }
+  app.document.project = p;
+  app.openGuide();
+  GuidedFieldState& g = app.guidedField;
+  g.hasArea = true;
+  g.low = {1.5f, 1.5f};
+  g.high = {3.2f, 2.2f};
+}
+
+// What a region of a box returns: a point scatterer at the box's centre, driven by the router's
+// field there, whose field a metre away is 5 % of what it receives, about the echo of a
+// fifth-of-a-metre wooden box. Sampled on a region's exterior surfaces as its solve captures them.
+struct BoxEcho {
+  test::Dipole scatterer;
+  VolumeExchangeCapture capture;
+};
+
+BoxEcho boxEcho(const Source& tx, const VolumeExchangeDomain& region, const glm::dvec3& centre) {
+  const double k = 2.0 * std::numbers::pi / freeSpaceWavelengthM(double(tx.frequency));
+  const ComplexVector e = idealDipolePhasor(tx, centre).electric;
+  // E = k^2 p / (4 pi eps0 r) broadside: 5 % at 1 m in the fields' units, where eps0 is folded in.
+  const double strength = 0.05 * 4.0 * std::numbers::pi / (k * k);
+  BoxEcho echo;
+  echo.scatterer = {{strength * e[0], strength * e[1], strength * e[2]}, centre, k};
+  const glm::dvec3 low = centre - region.origin - 0.15, high = centre - region.origin + 0.15;
+  VolumeExchangeCapture& c = echo.capture;
+  c.fields.surfaces = {VolumeSurface{low, high, 30}, VolumeSurface{low, high, 60},
+                       VolumeSurface{low + 0.005, high - 0.005, 60}};
+  const test::Dipole local{echo.scatterer.moment, centre - region.origin, k};
+  for (int s = 0; s < 3; ++s) {
+    c.fields.channel0[s] = test::sampleOn(c.fields.surfaces[s], local);
+    c.fields.channel1[s].assign(c.fields.channel0[s].size(), VolumePhasor{});
+  }
+  c.origin = region.origin;
+  c.frequency = double(tx.frequency);
+  return echo;
+}
+
+// The incoming field of each box's region is the router's plus the other box's echo: the
+// nearer box, 1.2 m from the router, hears the farther one from behind, the farther one hears
+// the nearer one from the router's side. Each fit must match that field inside its box at every
+// resolution.
+TEST(GuidedFieldExchange, FitsEachBoxsIncomingFieldOnAUsersPlacement) {
+  App app;
+  loadRaisedBoxesPlan(app);
+  const Source tx = app.document.project.primarySource;
+  for (const int32_t intervals : {80, 96}) {
+    SCOPED_TRACE(intervals);
+    app.guidedField.cubeIntervals = intervals;
+    std::vector<VolumeStudySettings> settings;
+    const std::vector<HybridRegion> keys = app.guidedFieldPreflight(settings);
+    ASSERT_EQ(keys.size(), 2u);
+    std::vector<VolumeExchangeDomain> regions;
+    std::vector<glm::dvec3> centres;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      Project built = app.document.project;
+      centres.push_back((keys[i].low + keys[i].high) / 2.0);
+      built.primarySource.pos = {float(centres[i].x), float(centres[i].y)};
+      built.primarySource.height = float(centres[i].z);
+      VolumeScene scene = buildVolumeScene(built, settings[i]);
+      ASSERT_TRUE(scene.wavelengthResolved);
+      scene.grid.sources.clear();
+      regions.push_back({std::move(scene.grid), {scene.origin[0], scene.origin[1], scene.origin[2]}});
+    }
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      SCOPED_TRACE(keys[i].furniture[0]);
+      const VolumeExchangeDomain& region = regions[i];
+      const std::size_t other = 1 - i;
+      const BoxEcho echo = boxEcho(tx, regions[other], centres[other]);
+      const VolumeWavefrontFit first = fitSourceVolumeWavefront(region.grid, region.origin, tx, {});
+      ASSERT_TRUE(first.resolved);
+      const VolumeFieldExchange exchange = makeExchangeCaptureSet(tx, {echo.capture});
+      const VolumeWavefrontFit fit =
+          exchange.fit(region.grid, region.origin, first.supportMin, first.supportMax, {});
+      EXPECT_TRUE(fit.resolved) << "E " << fit.electricError << ", H " << fit.magneticError;
+      // Against the router's field as the grid carries it and the echo's exact field.
+      const GridCarriedDipole carried = gridCarriedDipole(
+          region.grid, tx, region.origin + 0.5 * (first.supportMin + first.supportMax));
+      double worst = 0.0, echoShare = 0.0;
+      for (const glm::dvec3& p : wavefrontSamplePoints(first.supportMin, first.supportMax, 5, true)) {
+        const glm::dvec3 w = p + region.origin;
+        const VolumePhasor scattered = echo.scatterer.at(w);
+        const VolumePhasor incoming = addPhasors(gridCarriedPhasor(carried, w), scattered);
+        const double size = test::vectorNorm(incoming.electric);
+        worst = std::max(worst, test::vectorDistance(wavefrontField(region.grid, fit, p).electric,
+                                                     incoming.electric) / size);
+        echoShare = std::max(echoShare, test::vectorNorm(scattered.electric) / size);
+      }
+      EXPECT_LT(worst, 0.006);
+      // The echo is well above the tolerance: a fit that left it out would fail.
+      EXPECT_GT(echoShare, 0.01);
+    }
   }
 }
 
