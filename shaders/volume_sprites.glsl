@@ -3,7 +3,9 @@
 // size and the opacity factor; the standalone image draws the grey material sprites after the
 // field ones. The CPU side is src/solver/volume_view.cpp.
 // Bindings: uniform block 0 ViewConstants (2208 bytes, 138 registers); textures 0, 1 the
-// electric parts A and B, 2 material A (epsilon, conductor mask), each with the linear sampler.
+// electric parts A and B, 2 material A (epsilon, conductor mask), each with the linear sampler;
+// with SPRITE_LIST, storage buffer 0 instead: the sprites coloured on the processor, each its
+// lattice index and its opacity, negative for a negative field.
 
 layout(std140, binding = 0) uniform ViewConstants {
   vec4 mvp[4];           // rows, row-vector convention, on a lattice point in [-0.5, 0.5]^3 (x, z, y)
@@ -88,11 +90,12 @@ vec3 fieldAt(vec3 q) {
   return e;
 }
 
-void main() {
+const vec3 kPositive = vec3(0.27, 0.94, 0.79);
+const vec3 kNegative = vec3(1.0, 0.35, 0.57);
+
+// Places this vertex's corner of the sprite at lattice point p; returns the point in [0, 1]^3.
+vec3 placeSprite(int p) {
   const int lattice = int(r136.x);
-  const int count = lattice * lattice * lattice;
-  const int sprite = gl_VertexID / 6;
-  const int p = sprite % count;
   const ivec3 index = ivec3(p % lattice, (p / lattice) % lattice, p / (lattice * lattice));
   vec3 u = (vec3(index) + 0.5) / float(lattice);
   u = r137.xyz + u * (1.0 - 2.0 * r137.xyz);
@@ -102,6 +105,24 @@ void main() {
   clip.x += corner.x * r5.z * r136.z;
   clip.y += corner.y * r136.z;
   gl_Position = clip;
+  return u;
+}
+
+#ifdef SPRITE_LIST
+layout(std430, binding = 0) readonly buffer Sprites { uvec2 sprites[]; };
+
+void main() {
+  const uvec2 s = sprites[gl_VertexID / 6];
+  placeSprite(int(s.x));
+  const float opacity = uintBitsToFloat(s.y);
+  colour = vec4(opacity >= 0.0 ? kPositive : kNegative, abs(opacity) * r136.y);
+}
+#else
+void main() {
+  const int lattice = int(r136.x);
+  const int count = lattice * lattice * lattice;
+  const int sprite = gl_VertexID / 6;
+  const vec3 u = placeSprite(sprite % count);
   if (sprite >= count) {
     const vec4 m = textureLod(materialA, u, 0.0);
     const bool material = max(m.x, max(m.y, m.z)) > 1.05 || m.w > 0.5;
@@ -114,8 +135,9 @@ void main() {
   const float m = abs(value) * r4.w;
   float opacity = m < 0.015 ? 0.0 : 0.28 * m / (1.0 + m);
   if (r136.w > 0.5) opacity *= r136.y;
-  colour = vec4(value >= 0.0 ? vec3(0.27, 0.94, 0.79) : vec3(1.0, 0.35, 0.57), opacity);
+  colour = vec4(value >= 0.0 ? kPositive : kNegative, opacity);
 }
+#endif
 #endif
 
 #ifdef FRAGMENT
