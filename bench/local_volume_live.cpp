@@ -31,6 +31,11 @@ constexpr double kFrameBudgetSeconds = 0.012;
 constexpr double kRunSeconds = 5.0;
 constexpr double kEngineSeconds = 2.0;
 constexpr double kRefreshSeconds = 1.0 / 60.0;
+// The live field's default display: intensity, Ez, the medium detail (capped on a software
+// device).
+constexpr float kIntensity = 400.0f;
+constexpr int32_t kComponent = 2;
+constexpr int32_t kSprites = 32;
 
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -82,19 +87,21 @@ FrameSplit playLive(const LiveRun& run, LiveView view, bool batches) {
       }
     }
     if (view == LiveView::scene) {
+      // As the application does: the sprites are coloured before a batch takes the field.
       const auto t = Clock::now();
-      if (!batch.runner.busy()) live.uploadCpuFieldTextures();
+      if (!batch.runner.busy()) live.prepareCpuSprites(kIntensity, kComponent, kSprites);
       split.upload += seconds(t);
       if (launch) pelk::launchLiveFieldBatch(batch, live, pacer, pelk::kLiveBatchSeconds);
       launch = false;
-      // The scene draws its sprites every frame from the textures.
+      // The scene draws its sprites every frame.
       const auto r = Clock::now();
       pelk::VolumePlacement placement;
       placement.viewProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1};
       placement.target = run.sceneTarget;
-      placement.spritesPerAxis = 24;
-      live.render(run.width, run.height, 0.0f, 0.0f, 400.0f, 2, pelk::VolumeFieldView::stored,
-                  &placement);
+      placement.spritesPerAxis = kSprites;
+      placement.fieldInUse = batch.runner.busy();
+      live.render(run.width, run.height, 0.0f, 0.0f, kIntensity, kComponent,
+                  pelk::VolumeFieldView::stored, &placement);
       pelk::finishGl();
       split.image += seconds(r);
       ++split.images;
@@ -193,10 +200,13 @@ int main(int argc, char** argv) {
                batches ? "in batches off the frame" : "paced in the frame",
                double(split.frames) / runSeconds, double(steps) / runSeconds, rate,
                100.0 * rate / engineRate, split.slowest * 1e3);
-    fmt::print("  frame split (ms a frame): steps {:.2f}, field textures {:.2f}, image {:.2f} "
-               "({} images, {:.1f} ms each)\n",
+    fmt::print("  frame split (ms a frame): steps {:.2f}, field textures or sprite colours {:.2f}, "
+               "image {:.2f} ({} images, {:.1f} ms each)\n",
                split.steps * perFrame, split.upload * perFrame, split.image * perFrame,
                split.images, split.image / double(std::max<uint64_t>(split.images, 1)) * 1e3);
+    if (view == LiveView::scene && live.spriteListReady)
+      fmt::print("  sprites drawn: {} of {} (the visible ones)\n", live.spriteListCount,
+                 live.spriteListKey.lattice * live.spriteListKey.lattice * live.spriteListKey.lattice);
   }
   return 0;
 }

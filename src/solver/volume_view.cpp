@@ -13,6 +13,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/gl/gl_point_sprites.hpp"
 #include "platform/worker_pool.hpp"
 #include "render/embedded_shaders.hpp"
 #include "solver/volume_stepper.hpp"
@@ -226,7 +227,7 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
       const std::vector<uint8_t> vs =
           loadEmbeddedShader("shaders/volume_viewport.glsl", "ListVS", "vs_5_0");
       const std::vector<uint8_t> ps =
-          loadEmbeddedShader("shaders/volume_viewport.glsl", "PS", "ps_5_0");
+          loadEmbeddedShader("shaders/volume_viewport.glsl", "ListPS", "ps_5_0");
       const GlShaderCode code[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
       spriteListShaders = createGlProgram(code);
       check();
@@ -251,8 +252,10 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
       cpuSprites ? spriteListKey.lattice : drawnLattice(wanted, latticeCap);
   // A sparser lattice draws larger sprites so that the field covers the same area.
   const float grow = float(wanted) / float(sprites);
+  // Quads are sized in clip units, points in pixels.
+  const float spriteSize = grow * kPlacedSpritePixels / (cpuSprites ? 1.0f : float(height));
   c.lattice = placed ? VolumeViewRegister{float(sprites), std::clamp(placement->opacity, 0.0f, 1.0f),
-                                          grow * kPlacedSpritePixels / float(height), 1.0f}
+                                          spriteSize, 1.0f}
                      : VolumeViewRegister{float(sprites), 1.0f, grow * kImageSpriteSize, 0.0f};
   c.crop = reg(volumeImageCrop(grid), 0.0f);
   if (cpuImage) {
@@ -286,7 +289,7 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
   if (cpuSprites) {
     useGlProgram(spriteListShaders);
     bindGlStorageBuffer(0, spriteList);
-    if (spriteListCount > 0) drawGlTriangles(0, 6 * int(spriteListCount));
+    if (spriteListCount > 0) drawGlPointSprites(0, int(spriteListCount));
     bindGlStorageBuffer(0, GlBuffer{});
   } else {
     const GlTexture* textures[3] = {&fieldTextures[0], &fieldTextures[1], &materialTextures[0]};
