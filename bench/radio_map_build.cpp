@@ -3,7 +3,9 @@
 // ray model on the worker pool. The build is stepped as a 60 Hz interface steps it, one call every
 // 16.7 ms; for each: the time to finish, cells per second, the longest interface tick, the first
 // tick (which sets the build up), the longest batch of the map's own timing, how many later ticks
-// took over 20 ms, and the ratio of the rates. A build that does not finish within the time limit reports its rate so far.
+// took over 20 ms, and the ratio of the rates; under each build, what its slow ticks did (the
+// volume preparation's steps, three per volume: release, make, clear; and the cells uploaded).
+// A build that does not finish within the time limit reports its rate so far.
 // Argument: the time limit per quality and engine (s, default 300).
 #include <algorithm>
 #include <chrono>

@@ -632,7 +632,8 @@ TEST_F(GpuRadioMap, AFinerMapReplacesEachVolumeOnTicksOfItsOwn) {
   settings.quality = 1;
   std::array<Size, 4> before = sizes();
   int ticks = 0, released = 0;
-  for (; ticks < 1000 && !m.setUp && m.status.empty(); ++ticks) {
+  // The first tick takes the new key; the volumes are in place once the map is set up again.
+  for (; ticks < 1000 && (ticks == 0 || !m.setUp) && m.status.empty(); ++ticks) {
     renderer.updateRadioMap(project, settings);
     const std::array<Size, 4> after = sizes();
     int made = 0;
