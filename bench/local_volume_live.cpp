@@ -3,13 +3,18 @@
 // second, then the live view as the window and the 3D scene play it, each against the engine's
 // figure: on the CPU engine the steps run in batches off the frame's thread, on the GL engine
 // they are paced within the frame's budget. An image is 690 x 400, or WIDTH HEIGHT; the scene's
-// placed view draws into a framebuffer of that size.
+// placed view draws into a framebuffer of that size. With a third argument, a folder, it writes
+// the scene's sprites of the field at the end as the CPU engine draws them and as the device
+// engine's sampling draws the same field (live-field-cpu.png, live-field-device.png), to compare
+// by eye.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <stop_token>
@@ -20,6 +25,7 @@
 #include "app/local_volume_state.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
+#include "platform/image_codec.hpp"
 #include "render/compute_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "volume/volume_build_task.hpp"
@@ -126,6 +132,27 @@ FrameSplit playLive(const LiveRun& run, LiveView view, bool batches) {
   return split;
 }
 
+// The field's placed sprites over a plain background, as a PNG file.
+void writeSprites(pelk::VolumeStepper& stepper, const LiveRun& run, const pelk::GlTexture& colour,
+                  const std::filesystem::path& file) {
+  pelk::bindGlFramebuffer(*run.sceneTarget);
+  pelk::clearGlColour(0.2f, 0.22f, 0.25f, 1.0f);
+  pelk::clearGlDepth(1.0f);
+  pelk::unbindGlFramebuffer();
+  pelk::VolumePlacement placement;
+  placement.viewProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1};
+  placement.target = run.sceneTarget;
+  placement.spritesPerAxis = kSprites;
+  placement.opacity = 0.65f;
+  stepper.render(run.width, run.height, 0.0f, 0.0f, kIntensity, kComponent,
+                 pelk::VolumeFieldView::stored, &placement);
+  const std::vector<uint8_t> rgba = pelk::readGlTexture(colour);
+  const std::vector<uint8_t> png = pelk::encodePng(rgba, uint32_t(run.width), uint32_t(run.height));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  fmt::print("wrote {}\n", file.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +234,16 @@ int main(int argc, char** argv) {
     if (view == LiveView::scene && live.spriteListReady)
       fmt::print("  sprites drawn: {} of {} (the visible ones)\n", live.spriteListCount,
                  live.spriteListKey.lattice * live.spriteListKey.lattice * live.spriteListKey.lattice);
+  }
+  if (argc > 3 && live.engine == pelk::ComputeEngine::cpu) {
+    const std::filesystem::path folder = argv[3];
+    writeSprites(live, run, colour, folder / "live-field-cpu.png");
+    pelk::VolumeStepper device;
+    device.attach(&context, pelk::ComputeEngine::gpu);
+    device.latticeCap = live.latticeCap;
+    device.configure(live.grid);
+    device.reset(live.read(), nullptr);
+    writeSprites(device, run, colour, folder / "live-field-device.png");
   }
   return 0;
 }
