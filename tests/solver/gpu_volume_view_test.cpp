@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "../render/gpu_context.hpp"
@@ -111,6 +112,29 @@ void expectSameDrawing(const std::vector<uint8_t>& device, const std::vector<uin
   const ImageDifference d = imageDifference(device, processor);
   EXPECT_LE(d.offPixels, device.size() / 4 / 200) << "largest difference " << d.largest;
   EXPECT_LE(d.largest, 3);
+}
+
+// The image `draw` makes of `state` on the device engine, then on the CPU engine.
+std::array<std::vector<uint8_t>, 2> onBothEngines(
+    const VolumeGrid& g, const std::vector<VolumeValue>& state, int32_t latticeCap,
+    const std::function<std::vector<uint8_t>(VolumeStepper&)>& draw) {
+  std::array<std::vector<uint8_t>, 2> images;
+  for (size_t e = 0; e < 2; ++e) {
+    VolumeStepper solver =
+        configuredVolumeStepper(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, g);
+    solver.latticeCap = latticeCap;
+    solver.reset(state, nullptr);
+    images[e] = draw(solver);
+  }
+  return images;
+}
+
+// Pixels of a BGRA image whose green lies more than two steps from the background's.
+size_t litPixels(const std::vector<uint8_t>& bgra, float backgroundGreen) {
+  size_t lit = 0;
+  for (size_t i = 0; i < bgra.size(); i += 4)
+    lit += std::abs(int(bgra[i + 1]) - int(255.0f * backgroundGreen + 0.5f)) > 2 ? 1 : 0;
+  return lit;
 }
 
 TEST_F(GpuVolumeView, TheStandaloneImageDrawsTheSpriteOfTheFieldWhereTheCameraPutsIt) {
@@ -280,21 +304,13 @@ TEST_F(GpuVolumeView, ThePlacedSpritesTheProcessorColoursMatchTheDevicesSampling
         scenePlacement(scene, float(c.grid.size[0] - 1) * c.grid.spacing[0]);
     placement.opacity = c.opacity;
     placement.spritesPerAxis = c.sprites;
-    std::array<std::vector<uint8_t>, 2> images;
-    for (size_t e = 0; e < 2; ++e) {
-      VolumeStepper solver =
-          configuredVolumeStepper(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, c.grid);
-      solver.latticeCap = c.latticeCap;
-      solver.reset(state, nullptr);
+    const auto images = onBothEngines(c.grid, state, c.latticeCap, [&](VolumeStepper& solver) {
       scene.clear(under, 1.0f);
       solver.render(scene.width, scene.height, 0.0f, 0.0f, c.scale, c.component,
                     VolumeFieldView::stored, &placement);
-      images[e] = scene.bgra();
-    }
-    size_t lit = 0;
-    for (size_t i = 0; i < images[0].size(); i += 4)
-      lit += std::abs(int(images[0][i + 1]) - int(255.0f * under[1] + 0.5f)) > 2 ? 1 : 0;
-    EXPECT_GT(lit, images[0].size() / 4 / 50);
+      return scene.bgra();
+    });
+    EXPECT_GT(litPixels(images[0], under[1]), images[0].size() / 4 / 50);
     expectSameDrawing(images[0], images[1]);
   }
 }
@@ -453,20 +469,12 @@ TEST_F(GpuVolumeView, TheProcessorDrawsTheImageTheDeviceDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<VolumeValue> state = randomVolumeState(c.grid, 7);
-    std::array<std::vector<uint8_t>, 2> images;
-    for (size_t e = 0; e < 2; ++e) {
-      VolumeStepper solver =
-          configuredVolumeStepper(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, c.grid);
-      solver.latticeCap = c.latticeCap;
-      solver.reset(state, nullptr);
+    const auto images = onBothEngines(c.grid, state, c.latticeCap, [&](VolumeStepper& solver) {
       solver.render(c.width, c.height, 0.7f, 0.45f, c.scale, c.component,
                     VolumeFieldView::stored, nullptr);
-      images[e] = solver.imageBgra();
-    }
-    size_t lit = 0;
-    for (size_t i = 0; i < images[0].size(); i += 4)
-      lit += std::abs(int(images[0][i + 1]) - int(255.0f * kBackground[1] + 0.5f)) > 2 ? 1 : 0;
-    EXPECT_GT(lit, images[0].size() / 4 / 20);
+      return solver.imageBgra();
+    });
+    EXPECT_GT(litPixels(images[0], kBackground[1]), images[0].size() / 4 / 20);
     expectSameDrawing(images[0], images[1]);
   }
 }
