@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/plan_editing.hpp"
+#include "i18n/count_forms.hpp"
 #include "model/plan_analysis.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/exchange_regions.hpp"
@@ -25,6 +26,11 @@ constexpr const char* kUnresolved =
     "Material wavelength is unresolved. Reduce the object study size or configure a finer saved "
     "region.";
 constexpr const char* kCancelled = "Cancelled. Edit the settings and run again.";
+
+// The status while the objects' incoming fields are prepared, in English like every status.
+std::string preparedObjects(std::size_t prepared, std::size_t planned) {
+  return withCountForms(fmt::format("Prepared {} / {} [[object|objects]]", prepared, planned), 1);
+}
 
 glm::dvec3 boxHigh(const VolumeScene& scene) {
   glm::dvec3 high{scene.origin[0], scene.origin[1], scene.origin[2]};
@@ -146,7 +152,7 @@ void App::tickGuidedField() {
         VolumeBuildOptions options;
         options.availableMemory = v.availableMemory;
         g.build = launchVolumeBuild(project, settings, g.buildStop.get_token(), options);
-        g.status = fmt::format("Prepared {} / {} objects", g.prepared, g.plannedRegions.size());
+        g.status = preparedObjects(g.prepared, g.plannedRegions.size());
         return;
       }
       if (!volumeBuildFinished(g.build)) return;
@@ -161,7 +167,7 @@ void App::tickGuidedField() {
       g.builtRegionKeys.push_back(std::move(key));
       g.builtRegions.push_back(shareExchangeDomain({std::move(scene.grid), low}));
       ++g.prepared;
-      g.status = fmt::format("Prepared {} / {} objects", g.prepared, g.plannedRegions.size());
+      g.status = preparedObjects(g.prepared, g.plannedRegions.size());
       if (g.prepared < g.plannedRegions.size()) return;
       // The regions move to the coupled-regions panel and are shared with the exchange: copying
       // grids of millions of cells would cost the interface a long frame.

@@ -88,9 +88,17 @@ WorkspaceText App::workspaceText() const {
 std::string App::workspaceSnapshot() const {
   using json_members::write;
   const GuidedFieldState& g = guidedField;
-  // Which views and windows are shown is saved with the project but is no unsaved change of it.
+  // Which views, windows and field displays are shown is saved with the project but is no
+  // unsaved change of it: switching to the local field, the radio map or the height slice is a
+  // way of looking at the project.
   WorkspaceView view = currentView();
   view.view = WorkspaceView{}.view;
+  view.volumetric = WorkspaceView{}.volumetric;
+  const ViewSettings shown{};
+  view.style.field = shown.field;
+  view.style.architecturalVolume = shown.architecturalVolume;
+  view.style.radioMap = shown.radioMap;
+  view.style.heightSlice = shown.heightSlice;
   ExplorationState study = exploration;
   study.visible = ExplorationState{}.visible;
   const json snapshot = {

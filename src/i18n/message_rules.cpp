@@ -1,7 +1,9 @@
 #include "i18n/message_rules.hpp"
 
+#include <algorithm>
 #include <cstring>
 
+#include "i18n/count_forms.hpp"
 #include "i18n/format_placeholders.hpp"
 #include "i18n/translation.hpp"
 
@@ -20,8 +22,27 @@ bool isNumberChar(char c) {
 void appendLiteral(RulePattern& pattern, std::string_view bytes) {
   if (bytes.empty()) return;
   if (pattern.pieces.empty() || pattern.pieces.back().kind != RulePiece::Kind::literal)
-    pattern.pieces.push_back({RulePiece::Kind::literal, {}});
+    pattern.pieces.push_back({RulePiece::Kind::literal, {}, {}});
   pattern.pieces.back().literal.append(bytes);
+}
+
+// Literal template text; a counted word's "[[singular|plural]]" matches either form.
+void appendTemplateText(RulePattern& pattern, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t open = bytes.find("[[");
+    const std::size_t bar = bytes.find('|', open);
+    const std::size_t close = bytes.find("]]", open);
+    if (open == std::string_view::npos || bar == std::string_view::npos ||
+        close == std::string_view::npos || bar > close)
+      break;
+    appendLiteral(pattern, bytes.substr(0, open));
+    pattern.pieces.push_back({RulePiece::Kind::forms,
+                              {},
+                              {std::string(bytes.substr(open + 2, bar - open - 2)),
+                               std::string(bytes.substr(bar + 1, close - bar - 1))}});
+    bytes.remove_prefix(close + 2);
+  }
+  appendLiteral(pattern, bytes);
 }
 
 // A "$" of the French text must not read as a group reference.
@@ -50,6 +71,10 @@ struct Matcher {
     switch (p.kind) {
       case RulePiece::Kind::literal:
         ok = text.substr(pos).starts_with(p.literal) && run(piece + 1, pos + p.literal.size());
+        break;
+      case RulePiece::Kind::forms:
+        for (const std::string& form : p.forms)
+          if (!ok && text.substr(pos).starts_with(form)) ok = run(piece + 1, pos + form.size());
         break;
       case RulePiece::Kind::number: {
         std::size_t end = pos;
@@ -138,19 +163,21 @@ MessageRule deriveMessageRule(std::string_view templateText, std::string_view fr
   for (const Placeholder& h : keyHolders) {
     const std::string_view before = templateText.substr(at, h.offset - at);
     if (!seenGroup) rule.prefix.append(before);
-    appendLiteral(rule.pattern, before);
+    appendTemplateText(rule.pattern, before);
     if (h.literalPercent) {
       if (!seenGroup) rule.prefix += '%';
       appendLiteral(rule.pattern, "%");
     } else {
       seenGroup = true;
       rule.pattern.pieces.push_back(
-          {h.textual ? RulePiece::Kind::text : RulePiece::Kind::number, {}});
+          {h.textual ? RulePiece::Kind::text : RulePiece::Kind::number, {}, {}});
     }
     at = h.offset + h.length;
   }
   if (!seenGroup) rule.prefix.append(templateText.substr(at));
-  appendLiteral(rule.pattern, templateText.substr(at));
+  appendTemplateText(rule.pattern, templateText.substr(at));
+  // The prefix is what every match starts with: it ends where a counted word begins.
+  rule.prefix.resize(std::min(rule.prefix.size(), rule.prefix.find("[[")));
 
   at = 0;
   int group = 0;
@@ -177,6 +204,17 @@ std::string rulePatternText(const RulePattern& pattern) {
         break;
       case RulePiece::Kind::text:
         out += "(.*?)";
+        break;
+      case RulePiece::Kind::forms:
+        out += "(?:";
+        for (const std::string& form : p.forms) {
+          if (&form != &p.forms.front()) out += '|';
+          for (const char c : form) {
+            if (std::strchr(" .-+#|()", c) != nullptr) out += '\\';
+            out += c;
+          }
+        }
+        out += ')';
         break;
       case RulePiece::Kind::literal:
         for (const char c : p.literal) {
@@ -220,7 +258,7 @@ const char* translateMessage(const char* text) {
     for (const MessageRule& rule : messageRules()) {
       if (!message.starts_with(rule.prefix)) continue;
       if (matchRulePattern(rule.pattern, message, groups))
-        return internText(substituteGroups(rule.replacement, groups));
+        return internText(withCountForms(substituteGroups(rule.replacement, groups), 0));
     }
   }
 

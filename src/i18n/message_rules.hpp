@@ -5,12 +5,13 @@
 
 namespace pelk {
 
-// One piece of a rule's pattern: literal bytes, a number group ([-+0-9.eE]+, greedy) or a text
-// group (.*?, lazy).
+// One piece of a rule's pattern: literal bytes, a number group ([-+0-9.eE]+, greedy), a text
+// group (.*?, lazy) or a counted word's forms (either one, no group).
 struct RulePiece {
-  enum class Kind { literal, number, text };
+  enum class Kind { literal, number, text, forms };
   Kind kind = Kind::literal;
   std::string literal;
+  std::vector<std::string> forms;
 };
 
 // A whole-message pattern. Matched by a backtracking search with memoised failures, so long

@@ -23,8 +23,8 @@ double rms(double energy, int32_t samples) {
 
 void comparisonResults(const ConvergenceState& c) {
   if (c.overallChange.valid) {
-    textTranslated("256 locations, %zu carrier(s): complex L2 change %.2f%%", c.carriers.size(),
-                   100.0 * c.overallChange.relativeL2);
+    textTranslated("256 locations, %zu [[carrier|carriers]]: complex L2 change %.2f%%",
+                   c.carriers.size(), 100.0 * c.overallChange.relativeL2);
     if (c.carriers.size() > 1) {
       for (size_t k = 0; k < c.carriers.size() && k < c.carrierChanges.size(); ++k) {
         if (c.carrierChanges[k].valid)

@@ -176,8 +176,8 @@ void App::exchangeSliceStatus() {
     if (project.emitter(i).id == v.exchangeSourceId)
       textTranslated("Transmitter: %s | %.3f GHz", project.emitter(i).name.c_str(),
                      double(project.emitter(i).frequency));
-  textTranslated("Cached height range %.3f to %.3f m | %d layers", slice.low.z, slice.high.z,
-                 slice.layers);
+  textTranslated("Cached height range %.3f to %.3f m | %d [[layer|layers]]", slice.low.z,
+                 slice.high.z, slice.layers);
   helpNote("Inspect XY, XZ or YZ planes",
            "2D shows the inspection plane; vertical sections have height upward. 3D shows the "
            "volume or selected plane. No interpolation crosses unavailable points.");
@@ -213,7 +213,7 @@ void App::exchangeSliceStatus() {
       wrappedText(translate("All sampled receivers returned a resolved field."));
     for (const auto& [reason, count] : groups) {
       ImGui::Bullet();
-      textTranslated("%u samples", count);
+      textTranslated("%u [[sample|samples]]", count);
       wrappedText(translate(reason.c_str()));
     }
     helpNote("Unavailable is not zero signal",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/scene_view.hpp"
+#include "i18n/count_forms.hpp"
 #include "i18n/translation.hpp"
 #include "platform/utf8.hpp"
 #include "render/imgui_renderer.hpp"
@@ -29,7 +30,8 @@ constexpr ImU32 kSampling = IM_COL32(230, 192, 130, 255);
 constexpr ImU32 kSeparator = IM_COL32(90, 125, 135, 255);
 
 std::string translatedLine(const std::string& formatted) {
-  return cutUtf8(translate(formatted.c_str()), kCaptionBytes);
+  const std::string counted = withCountForms(formatted, interfaceLanguage);
+  return cutUtf8(translate(counted.c_str()), kCaptionBytes);
 }
 
 void renderSliceScene(Renderer& renderer, const VideoExportJob& job,
@@ -83,11 +85,10 @@ void captions(ImDrawList& list, const VideoExportJob& job, const ExchangeSliceSe
   const bool vertical = slice.layers != 1 && (slice.plane == 1 || slice.plane == 2);
   const char* plane = !vertical ? "XY / height" : slice.plane == 1 ? "XZ / Y" : "YZ / X";
   text(24.0f, h - 54.0f, kTitle,
-       translatedLine(fmt::sprintf(translate("%s%s%s | Peak %.4g V/m | %s %.3f m | %d layers"),
-                                   translate(mode), wave ? " / " : "",
-                                   wave ? components[std::clamp(view.component, 0, 2)] : "",
-                                   slice.peak, translate(plane), slice.sectionPosition(),
-                                   slice.layers)));
+       translatedLine(fmt::sprintf(
+           translate("%s%s%s | Peak %.4g V/m | %s %.3f m | %d [[layer|layers]]"), translate(mode),
+           wave ? " / " : "", wave ? components[std::clamp(view.component, 0, 2)] : "", slice.peak,
+           translate(plane), slice.sectionPosition(), slice.layers)));
   const auto total = unsigned(slice.valid.size());
   const bool fallback = view.mode == 1 && !slice.phaseResolved();
   text(24.0f, h - 30.0f, kSampling,

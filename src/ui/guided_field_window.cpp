@@ -97,13 +97,13 @@ bool preflightSummary(App& app) {
   } else {
     for (const VolumeStudySettings& s : settings) cells += std::pow(double(s.resolution), 3.0);
   }
-  textTranslated("%u material regions | %.2f million grid cells", unsigned(regions.size()),
-                 cells / 1e6);
+  textTranslated("%u material [[region|regions]] | %.2f million grid cells",
+                 unsigned(regions.size()), cells / 1e6);
   helpNote("Duration depends on convergence",
            "Grid cells set solving workload; field samples set display workload.");
   if (ui::TreeNode("Included material regions")) {
     for (std::size_t i = 0; i < regions.size(); ++i)
-      textTranslated("Region %u: %u walls, %u objects", unsigned(i + 1),
+      textTranslated("Region %u: %u [[wall|walls]], %u [[object|objects]]", unsigned(i + 1),
                      unsigned(regions[i].walls.size()), unsigned(regions[i].furniture.size()));
     ImGui::TreePop();
   }

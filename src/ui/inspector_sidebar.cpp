@@ -193,9 +193,8 @@ void App::drawingToolsCard() {
     double area = 0.0;
     for (const PlanRoom& room : geometry.rooms) area += room.area;
     if (document.project.imperial) area *= kSquareFeetPerSquareMetre;
-    wrappedText(formatTranslated(
-        geometry.rooms.size() == 1 ? "%zu room  /  %.2f %s" : "%zu rooms  /  %.2f %s",
-        geometry.rooms.size(), area, translate(document.project.imperial ? "ft2" : "m2")));
+    wrappedText(formatTranslated("%zu [[room|rooms]]  /  %.2f %s", geometry.rooms.size(), area,
+                                 translate(document.project.imperial ? "ft2" : "m2")));
   } catch (const std::exception&) {
     // A plan that cannot be analysed has no rooms to count; the edit that made it says why.
   }

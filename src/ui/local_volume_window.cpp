@@ -180,7 +180,7 @@ void App::localVolumeFigures() {
   }
   ui::SliderFloat("Contrast", v.incomingWaveView ? &v.incomingContrast : &v.contrast, 0.1f,
                   10000.0f, "%.2f", ImGuiSliderFlags_Logarithmic);
-  textTranslated("%s | %u Debye poles%s", translate(grid.cpml ? "CPML" : "Split absorber"),
+  textTranslated("%s | %u Debye [[pole|poles]]%s", translate(grid.cpml ? "CPML" : "Split absorber"),
                  grid.poles, grid.tensors.empty() ? "" : translate(" | Tensor material"));
   const VolumeStepperMemory memory = v.liveStepper.memoryUsage();
   textTranslated("Live solver resources: %.1f MiB | readback: %.1f MiB",
@@ -223,12 +223,13 @@ void App::localVolumeFigures() {
     textTranslated("Bounded material cells: %zu | response bound %.3g%%",
                    std::size_t(scene.boundedMaterialCells), scene.responseBound * 100.0);
   if (scene.relaxationCapacityFallbacks)
-    colouredLine(kWarningColour,
-                 formatTranslated("Relaxation capacity: %zu interface cells use fallback",
-                                  std::size_t(scene.relaxationCapacityFallbacks)));
+    colouredLine(
+        kWarningColour,
+        formatTranslated("Relaxation capacity: %zu interface [[cell uses|cells use]] fallback",
+                         std::size_t(scene.relaxationCapacityFallbacks)));
   if (scene.relaxationRangeFallbacks)
     colouredLine(kWarningColour,
-                 formatTranslated("Relaxation time out of GPU range: %zu interface cells",
+                 formatTranslated("Relaxation time out of GPU range: %zu interface [[cell|cells]]",
                                   std::size_t(scene.relaxationRangeFallbacks)));
   textTranslated("%.3f ns | %d cubed | %.1f cells / shortest wavelength",
                  shownVolumeField(v).timeNs, grid.size[0],
@@ -242,13 +243,15 @@ void App::localVolumeFigures() {
   for (const VolumeBoundaryFace& f : scene.boundaryFaces)
     if (f.absorbing && (f.changing || f.directional || f.dispersive || f.metal)) ++checked;
   if (checked)
-    colouredLine(kWarningColour, formatTranslated("Absorber: %d faces need material checks",
-                                                  int(checked)));
+    colouredLine(
+        kWarningColour,
+        formatTranslated("Absorber: %d [[face needs|faces need]] material checks", int(checked)));
   if (faces.changing)
-    colouredLine(kWarningColour,
-                 formatTranslated("%u absorbing face%s cross changing materials. Move boundaries "
-                                  "into uniform material.",
-                                  faces.changing, faces.changing == 1 ? "" : "s"));
+    colouredLine(
+        kWarningColour,
+        formatTranslated("%u absorbing [[face crosses|faces cross]] changing materials. Move "
+                         "boundaries into uniform material.",
+                         faces.changing));
   absorberAudit(scene, localVolume.revealMaterialAudit);
 }
 
@@ -364,8 +367,9 @@ void App::localVolumeWindowContent() {
   volumeWavefrontControls();
   volumeExchangeControls();
   volumeMovieControls();
-  wrappedText(formatTranslated("Local field · current-driven · %d outside emitters excluded",
-                               v.scene.outsideEmitters));
+  wrappedText(
+      formatTranslated("Local field · current-driven · %d outside [[emitter|emitters]] excluded",
+                       v.scene.outsideEmitters));
 }
 
 }  // namespace pelk

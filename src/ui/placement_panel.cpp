@@ -308,9 +308,9 @@ void placementPanel(const ExplorationTabContext& tab) {
     const int candidates = s.installationPoints.empty() ? s.candidateSide * s.candidateSide
                                                         : int(s.installationPoints.size());
     const std::size_t targets = s.targetReceiverIds.size() + s.targets.size();
-    textTranslated(targets == 1 ? "%u target point | at most %d candidates + current location"
-                                : "%u target points | at most %d candidates + current location",
-                   unsigned(targets), candidates);
+    textTranslated(
+        "%u target [[point|points]] | at most %d [[candidate|candidates]] + current location",
+        unsigned(targets), candidates);
     if (iconButton("Find router locations", actionIcon("Find router locations")))
       tab.runStudy(ExplorationStudy::routerPlacement);
   }

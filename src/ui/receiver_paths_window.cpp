@@ -154,7 +154,7 @@ void App::receiverPathsWindow() {
   const std::vector<int32_t> shown = displayedPaths(coverage.receiverPaths, viewSettings);
   if (!shown.empty() && std::find(shown.begin(), shown.end(), coverage.selectedPath) == shown.end())
     coverage.selectedPath = shown.front();
-  textTranslated("Showing %zu of %zu calculated paths", shown.size(),
+  textTranslated("Showing %zu of %zu calculated [[path|paths]]", shown.size(),
                  coverage.receiverPaths.size());
   if (shown.empty())
     wrappedText(translate("No paths meet the minimum power. Lower the threshold to see weaker "

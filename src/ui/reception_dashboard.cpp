@@ -1,12 +1,13 @@
 // The "Reception dashboard" window: one row per receiver, and on request the explanation of the
 // current receiver's signal.
+#include "ui/reception_dashboard.hpp"
+
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdarg>
 #include <string>
 
 #include "app/app.hpp"
@@ -16,7 +17,6 @@
 #include "radio/reception.hpp"
 #include "ui/help_window.hpp"
 #include "ui/radio_map_ui.hpp"
-#include "ui/reception_dashboard.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -44,17 +44,6 @@ constexpr std::size_t kShownObstructions = 6;
 const ImVec4 kLossBarColour(0.93f, 0.59f, 0.34f, 1.0f);
 
 void dimText(const char* english) { ImGui::TextDisabled("%s", translate(english)); }
-
-// A line whose format is a key of the translation table, wrapped at the window's edge.
-void wrappedTranslated(const char* format, ...) IM_FMTARGS(1);
-void wrappedTranslated(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextV(translate(format), args);
-  ImGui::PopTextWrapPos();
-  va_end(args);
-}
 
 void thinProgress(float fraction) {
   ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, kThinBarPx), "");
@@ -169,9 +158,8 @@ void obstructionList(App& app) {
     if (!searching) wrappedText(translate("No significant direct-path obstruction."));
     return;
   }
-  wrappedTranslated(found.size() == 1 ? "%zu obstruction affects the direct path"
-                                      : "%zu obstructions affect the direct path",
-                    found.size());
+  wrappedText(formatTranslated("%zu [[obstruction affects|obstructions affect]] the direct path",
+                               found.size()));
   // Copies: a click selects the element, which may change what the list holds.
   const std::vector<ReceiverObstacle> shown(
       found.begin(), found.begin() + std::ptrdiff_t(std::min(found.size(), kShownObstructions)));
@@ -212,8 +200,9 @@ void explanation(App& app) {
     app.select(ElementKind::emitter, strongest, emitter.id);
     app.focusSelection();
   }
-  wrappedTranslated("Distance loss: %.1f dB", double(terms.distanceLossDb));
-  wrappedTranslated("Antenna direction effect: %+.1f dB", double(terms.antennaEffectDb));
+  wrappedText(formatTranslated("Distance loss: %.1f dB", double(terms.distanceLossDb)));
+  wrappedText(
+      formatTranslated("Antenna direction effect: %+.1f dB", double(terms.antennaEffectDb)));
   if (terms.antennaEffectDb < kWeakAlignmentDb)
     wrappedText(translate("Weak antenna alignment. Try rotating an antenna."));
   if (actionButton("Inspect receiver antenna")) {
@@ -228,7 +217,7 @@ void explanation(App& app) {
   if (blocked) {
     wrappedText(translate("The direct path is blocked. Reception depends on alternate paths."));
   } else {
-    wrappedTranslated("Direct path: %.1f dBm", double(direct));
+    wrappedText(formatTranslated("Direct path: %.1f dBm", double(direct)));
   }
   const float strongestDbm = app.reception.explanationStrongestDbm;
   if (strongestDbm < direct - kReflectionMarginDb) {
@@ -238,7 +227,7 @@ void explanation(App& app) {
   }
   const float obstruction = app.reception.explanationFreeDbm - direct;
   if (obstruction < kBlockingLossDb)
-    wrappedTranslated("Obstruction loss: %.1f dB", double(std::max(obstruction, 0.0f)));
+    wrappedText(formatTranslated("Obstruction loss: %.1f dB", double(std::max(obstruction, 0.0f))));
   obstructionList(app);
   if (smallButton("Calculation details"))
     showHelpTopic(app.help, translate("Reception interpretation"));

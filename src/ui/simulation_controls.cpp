@@ -262,7 +262,8 @@ bool patternNotes(Project& copy, Source& emitter) {
   }
   textTranslated("Minimum launch distance %.3f m", pattern.minimumDistance);
   if (emitter.localRegion && emitter.localRegion->sourceMembers.size() >= 2)
-    textTranslated("Combined pattern: %zu sources", emitter.localRegion->sourceMembers.size());
+    textTranslated("Combined pattern: %zu [[source|sources]]",
+                   emitter.localRegion->sourceMembers.size());
   if (!actionButton("Remove antenna pattern")) return false;
   releaseCapturedGroup(copy, emitter.id);
   return true;
@@ -491,7 +492,8 @@ void playbackRow(App& app) {
       ImGui::SetNextItemWidth(210.0f);
       ui::SliderFloat("Interval / ns", &view.pulseIntervalNs, 1.0f, 120.0f, "%.1f",
                       ImGuiSliderFlags_Logarithmic);
-      const std::string fronts = formatTranslated("%u fronts / emitter max", kFrontsPerEmitter);
+      const std::string fronts =
+          formatTranslated("%u [[front|fronts]] / emitter max", kFrontsPerEmitter);
       continueLine(textWidth(fronts));
       ImGui::TextUnformatted(fronts.c_str());
     }

@@ -72,7 +72,7 @@ void uncertaintyPanel(const ExplorationTabContext& tab) {
   const CoverageSnapshot& first = s.uncertainty.front();
   if (frameProjectJson(document) != first.identity)
     warningText("Project changed. These are earlier scenario results.", ImVec4(1.0f, 0.75f, 0.4f, 1.0f));
-  textTranslated("%u completed scenarios. Controls above apply to the next run.",
+  textTranslated("%u completed [[scenario|scenarios]]. Controls above apply to the next run.",
                  unsigned(s.uncertainty.size()));
   if (ui::Combo("Result", &s.uncertaintyMode, kResults, int(std::size(kResults))))
     clearComparisonCaptures(explorationView);

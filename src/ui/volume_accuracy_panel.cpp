@@ -58,7 +58,7 @@ void gridComparisonFigures(const GridComparison& g, bool finiteDipoles) {
                                  g.runs[0].dipole[0] * 1000.0, g.runs[0].dipole[2] * 1000.0,
                                  g.runs[1].dipole[0] * 1000.0, g.runs[1].dipole[2] * 1000.0));
   wrappedText(formatTranslated("Complex far-field difference: %.3f%%", g.farFieldDifference * 100.0));
-  wrappedText(formatTranslated("Interior field difference: %.3f%% (%zu probes)",
+  wrappedText(formatTranslated("Interior field difference: %.3f%% (%zu [[probe|probes]])",
                                g.interiorDifference * 100.0, size_t(g.probeCount)));
   wrappedText(formatTranslated("Radiated power difference: %.3f%%", g.powerDifference * 100.0));
   wrappedText(formatTranslated("Radiated power: %.6g to %.6g W", g.firstPower, g.secondPower));
@@ -72,8 +72,9 @@ void pulseComparisonFigures(const PulseComparison& p) {
   const auto percent = [](const PulseTraceComparison& c) { return c.aggregate * 100.0; };
   const auto worst = [](const PulseTraceComparison& c) { return c.worstProbe * 100.0; };
   wrappedText(formatTranslated("Result: %s", translate(kKinds[uint32_t(p.mode) % 3])));
-  wrappedText(formatTranslated("%d -> %d -> %d cells | %zu fixed probes", p.runResolution[0],
-                               p.runResolution[1], p.runResolution[2], size_t(p.probeCount)));
+  wrappedText(formatTranslated("%d -> %d -> %d cells | %zu fixed [[probe|probes]]",
+                               p.runResolution[0], p.runResolution[1], p.runResolution[2],
+                               size_t(p.probeCount)));
   wrappedText(formatTranslated("Absorber cells: %d / %d / %d", p.runAbsorberCells[0],
                                p.runAbsorberCells[1], p.runAbsorberCells[2]));
   wrappedText(formatTranslated("Observation: %.3f / %.3f / %.3f ns", p.runDuration[0],
@@ -113,8 +114,8 @@ void pulseComparisonFigures(const PulseComparison& p) {
     for (size_t k = 0; k < 3; ++k) {
       const BoundaryFaceSummary s = summarizeBoundaryFaces(p.runBoundaryFaces[k]);
       wrappedText(formatTranslated(
-          "Run %zu: %u faces with normal changes; %u directional; %u dispersive; %u metal", k + 1,
-          s.changing, s.directional, s.dispersive, s.metal));
+          "Run %zu: %u [[face|faces]] with normal changes; %u directional; %u dispersive; %u metal",
+          k + 1, s.changing, s.directional, s.dispersive, s.metal));
     }
     ImGui::TreePop();
   }

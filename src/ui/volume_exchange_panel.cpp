@@ -79,8 +79,8 @@ void App::volumeExchangeControls() {
     if (actionButton("Cancel coupled study")) cancelExchangeStudies();
   const bool converged = x.complete && x.converged;
   if (converged)
-    textTranslated("%u iterations | field update %.5f%% | absorbed %.6g W", unsigned(x.iteration),
-                   x.fieldUpdate * 100.0, x.absorbedPower());
+    textTranslated("%u [[iteration|iterations]] | field update %.5f%% | absorbed %.6g W",
+                   unsigned(x.iteration), x.fieldUpdate * 100.0, x.absorbedPower());
   {
     ui::Disabled disabled(busy || !converged);
     const bool evaluate = actionButton("Evaluate coupled receiver");

@@ -73,7 +73,7 @@ void App::volumeFeedbackControls() {
     if (actionButton("Solve building feedback")) beginVolumeFeedback();
   }
   if (f.running) {
-    textTranslated("Return iteration %u | %zu paths", unsigned(f.iterations.size()),
+    textTranslated("Return iteration %u | %zu [[path|paths]]", unsigned(f.iterations.size()),
                    std::size_t(v.feedbackPathCount));
     const double progress = v.feedbackSolve ? v.feedbackSolve->progress() : 0.0;
     ImGui::ProgressBar(float(progress), ImVec2(-FLT_MIN, 0.0f), translate("Local field settling"));

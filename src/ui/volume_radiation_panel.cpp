@@ -74,7 +74,7 @@ void App::volumeRadiationControls() {
   if (m && m->running) {
     ImGui::ProgressBar(float(m->progress()), ImVec2(-FLT_MIN, 0.0f),
                        translate("Maximum measurement budget"));
-    textTranslated("%.1f / 128 carrier periods | %u settling comparisons",
+    textTranslated("%.1f / 128 carrier periods | %u settling [[comparison|comparisons]]",
                    double(m->step) * m->timeStep * m->frequency, unsigned(m->settlingChecks));
     if (actionButton("Cancel radiation measurement")) cancelVolumeRadiation();
   }

@@ -248,8 +248,8 @@ void App::scatteringCapturesPanel() {
   for (std::size_t i = 0; i < p.objects.size(); ++i) {
     const ScatteringObject& o = p.objects[i];
     const glm::dvec3 at = o.responses.front().phaseCenter;
-    textTranslated("Object %u at %.2f, %.2f, %.2f m: %u incoming directions", unsigned(i + 1),
-                   at.x, at.y, at.z, unsigned(o.responses.size()));
+    textTranslated("Object %u at %.2f, %.2f, %.2f m: %u incoming [[direction|directions]]",
+                   unsigned(i + 1), at.x, at.y, at.z, unsigned(o.responses.size()));
   }
   if (!p.objects.empty()) {
     p.sourceObject = std::clamp(p.sourceObject, 0, int32_t(p.objects.size()) - 1);
@@ -274,7 +274,7 @@ void App::scatteringCapturesPanel() {
            "Reflections from uncaptured structures and near-field coupling are not included.");
   if (p.networkResult) {
     const ScatteringNetworkResult& n = *p.networkResult;
-    textTranslated("Coherent total %.6g V/m | %u scattering iterations",
+    textTranslated("Coherent total %.6g V/m | %u scattering [[iteration|iterations]]",
                    fieldNorm(n.total.electric), unsigned(n.iterations));
     textTranslated("Solve bound %.3g | sampled illumination mismatch %.3f%%", n.errorBound,
                    n.planarity * 100.0);

@@ -88,8 +88,7 @@ void routeEditing(const ExplorationTabContext& tab) {
   }
   if (iconButton("Sample route", actionIcon("Sample route")))
     tab.runStudy(ExplorationStudy::routeWalk);
-  textTranslated(s.route.size() == 1 ? "%u waypoint | %.2f m | real walking seconds"
-                                     : "%u waypoints | %.2f m | real walking seconds",
+  textTranslated("%u [[waypoint|waypoints]] | %.2f m | real walking seconds",
                  unsigned(s.route.size()), polylineLength(s.route));
 }
 

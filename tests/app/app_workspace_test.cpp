@@ -102,6 +102,13 @@ TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAreShown) 
     app.mainWindow.viewMode = mode;  // the 2D plan, the 3D view
     EXPECT_EQ(app.workspaceSnapshot(), start);
   }
+  // The field displays of the 3D view are views too.
+  for (bool* shown : {&app.liveFieldDisplay.volumetric, &app.viewSettings.radioMap,
+                      &app.viewSettings.architecturalVolume, &app.viewSettings.heightSlice,
+                      &app.viewSettings.field}) {
+    *shown = !*shown;
+    EXPECT_EQ(app.workspaceSnapshot(), start);
+  }
   app.renderer.camera.yaw += 0.1f;
   EXPECT_NE(app.workspaceSnapshot(), start);
   const std::string moved = app.workspaceSnapshot();

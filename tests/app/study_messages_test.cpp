@@ -14,6 +14,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
+#include "i18n/count_forms.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk::testing {
@@ -109,8 +110,9 @@ TEST(LocalFieldMessages, EveryTextTheStudiesCanShowHasItsFrenchText) {
       if (text.starts_with('{') ||
           std::find(kNotShown.begin(), kNotShown.end(), text) != kNotShown.end())
         continue;
-      // What reportError shows of it; placeholders alone (a fingerprint's format) say nothing.
-      const std::string shown = explainError(filled(text));
+      // What reportError shows of it, its counted words in their English forms; placeholders
+      // alone (a fingerprint's format) say nothing.
+      const std::string shown = explainError(withCountForms(filled(text), kEnglish));
       if (!std::regex_search(shown, std::regex("[A-Za-z]{2}"))) continue;
       if (shown == translate(shown.c_str()))
         untranslated.push_back(file.filename().string() + ": \"" + shown + "\"");

@@ -34,8 +34,11 @@ TEST_F(MessageRewriting, WorkedExamplesGiveTheirFrenchTexts) {
       {"Open 'plan.png'", "Ouvrir « plan.png »"},
       {"Selected direct -52.0 dBm  |  Secondary Router 2  |  Coverage -48.5 dBm",
        "Direct sélectionné -52.0 dBm | Secondaire Router 2 | Couverture -48.5 dBm"},
-      {"256 locations, 3 carrier(s): complex L2 change 0.42%",
-       "256 positions, 3 porteuse(s) : écart L2 complexe 0.42%"},
+      // A counted word takes either form in English and the French form of its number.
+      {"256 locations, 3 carriers: complex L2 change 0.42%",
+       "256 positions, 3 porteuses : écart L2 complexe 0.42%"},
+      {"256 locations, 1 carrier: complex L2 change 0.42%",
+       "256 positions, 1 porteuse : écart L2 complexe 0.42%"},
       {"Worst unexplained AC signal 1.5e-05%", "Pire signal alternatif inexpliqué 1.5e-05%"},
       {"Paths for Router 1 (primary)", "Trajets de Router 1 (primary)"},
       {"Solving region 1 of 2, iteration 3", "Résolution de la région 1 sur 2, itération 3"},
@@ -104,6 +107,10 @@ TEST(MessageRules, DerivationEscapesLiteralsAndNumbersTheGroups) {
        "\\ over\\ 1\\-7\\ GHz\\.",
        "Ajustement passif : erreur max. epsilon $1%, erreur de pertes $2% sur 1-7 GHz."},
       {"Costs $%d", "Coûte %d $", "Costs $", "Costs\\ $([-+0-9.eE]+)", "Coûte $1 $$"},
+      {"Return iteration %u | %zu [[path|paths]]", "Itération de retour %u | %zu [[trajet|trajets]]",
+       "Return iteration ",
+       "Return\\ iteration\\ ([-+0-9.eE]+)\\ \\|\\ ([-+0-9.eE]+)\\ (?:path|paths)",
+       "Itération de retour $1 | $2 [[trajet|trajets]]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

@@ -1,5 +1,6 @@
 #include "ui/widgets/labels.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -7,6 +8,8 @@
 #include <array>
 
 #include "app/app_fixtures.hpp"
+#include "i18n/count_forms.hpp"
+#include "i18n/translation.hpp"
 #include "platform/utf8.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -207,6 +210,56 @@ TEST(LabelAudit, CountsOnlyWhileActive) {
   ui.frame();
   EXPECT_EQ(labelAuditChecked, 2u);
   EXPECT_EQ(labelAuditClipped, 0u);
+}
+
+// A counted word follows its number: French takes the singular for 0 and 1, English for 1 only.
+// Both the panels' formats and a status formatted in English, then translated, are covered.
+TEST(CountedWords, TakeTheFormOfTheirLanguageForZeroOneAndTwo) {
+  struct Case {
+    int32_t language;
+    unsigned count;
+    const char* comparisons;
+    const char* paths;
+    const char* region;
+    const char* prepared;
+  };
+  const Case cases[] = {
+      {kEnglish, 0, "0.5 / 128 carrier periods | 0 settling comparisons",
+       "Showing 0 of 0 calculated paths", "Region 1: 0 walls, 0 objects", "Prepared 0 / 0 objects"},
+      {kEnglish, 1, "0.5 / 128 carrier periods | 1 settling comparison",
+       "Showing 1 of 1 calculated path", "Region 1: 1 wall, 1 object", "Prepared 1 / 1 object"},
+      {kEnglish, 2, "0.5 / 128 carrier periods | 2 settling comparisons",
+       "Showing 2 of 2 calculated paths", "Region 1: 2 walls, 2 objects", "Prepared 2 / 2 objects"},
+      {kFrench, 0, "0.5 / 128 périodes de porteuse | 0 comparaison de stabilisation",
+       "0 trajet affiché sur 0 calculé", "Région 1 : 0 mur, 0 objet", "0 / 0 objet préparé"},
+      {kFrench, 1, "0.5 / 128 périodes de porteuse | 1 comparaison de stabilisation",
+       "1 trajet affiché sur 1 calculé", "Région 1 : 1 mur, 1 objet", "1 / 1 objet préparé"},
+      {kFrench, 2, "0.5 / 128 périodes de porteuse | 2 comparaisons de stabilisation",
+       "2 trajets affichés sur 2 calculés", "Région 1 : 2 murs, 2 objets", "2 / 2 objets préparés"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "language " << c.language << ", count " << c.count);
+    InterfaceLanguage shown(c.language);
+    EXPECT_EQ(
+        formatTranslated("%.1f / 128 carrier periods | %u settling [[comparison|comparisons]]", 0.5,
+                         c.count),
+        c.comparisons);
+    EXPECT_EQ(formatTranslated("Showing %zu of %zu calculated [[path|paths]]", std::size_t(c.count),
+                               std::size_t(c.count)),
+              c.paths);
+    EXPECT_EQ(formatTranslated("Region %u: %u [[wall|walls]], %u [[object|objects]]", 1u, c.count,
+                               c.count),
+              c.region);
+    // A status is written in English and shown through the translation rules.
+    const std::string status = withCountForms(
+        fmt::format("Prepared {} / {} [[object|objects]]", c.count, c.count), kEnglish);
+    EXPECT_EQ(std::string(translate(status.c_str())), c.prepared);
+  }
+  // Each number takes its own word: one path shown of two.
+  InterfaceLanguage french(kFrench);
+  EXPECT_EQ(formatTranslated("Showing %zu of %zu calculated [[path|paths]]", std::size_t(1),
+                             std::size_t(2)),
+            "1 trajet affiché sur 2 calculés");
 }
 
 TEST(ShortenedName, CutsAtCharacterBoundaries) {

@@ -5,13 +5,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "app/app_fixtures.hpp"
 #include "app/live_field_batch.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/sample_catalog.hpp"
 #include "local_volume_fixture.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
@@ -99,6 +100,35 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   app.local3DOpen = false;
   ui.frame();
   EXPECT_FALSE(v.playing);
+}
+
+// Looking at a sample's local field is no change of the sample: opening the field, building it
+// and letting it play leave the freshly opened project saved.
+TEST(GpuLocalVolume, BuildingTheLocalFieldOfAFreshSampleLeavesItSaved) {
+  InterfaceLanguage english{kEnglish};
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  app.sampleLibrary.samples =
+      loadSampleCatalog(std::filesystem::path(PELK_SOURCE_DIR) / "examples" / "showcase");
+  const auto& samples = app.sampleLibrary.samples;
+  const auto apartment = std::ranges::find(samples, std::string("01-apartment"), &SampleInfo::id);
+  ASSERT_NE(apartment, samples.end());
+  ASSERT_TRUE(app.openSample(int32_t(apartment - samples.begin())));
+  ASSERT_FALSE(app.document.modified);
+  app.volumeSettings.resolution = 64;  // a small grid keeps the test quick
+  ui.draw = [](App& a) { a.frame(); };
+  ui.frames(2);
+
+  ui.clickItem("Local field");
+  ui.frames(2);
+  EXPECT_FALSE(app.document.modified);
+  ui.clickItem("Build field", "Volumetric field");
+  framesUntilBuilt(ui);
+  ASSERT_TRUE(app.localVolume.ready) << app.localVolume.status;
+  ui.moveMouse(ImVec2(800, 500));
+  ui.frames(4);
+  EXPECT_TRUE(app.localVolume.liveFieldActive);
+  EXPECT_FALSE(app.document.modified);
 }
 
 // Lines of a text file.

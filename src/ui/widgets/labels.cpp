@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "i18n/count_forms.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/utf8.hpp"
@@ -47,24 +48,35 @@ void addWrappedText(ImDrawList* drawList, ImVec2 at, ImU32 colour, std::string_v
                     text.data() + text.size(), wrap, clip);
 }
 
-void textTranslated(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  ImGui::TextV(translate(format), args);
-  va_end(args);
-}
+namespace {
 
-std::string formatTranslated(const char* format, ...) {
+// The text of a table format in the interface language, its counted words in their forms.
+std::string formattedTranslation(const char* format, va_list args) {
   const char* translated = translate(format);
-  va_list args;
-  va_start(args, format);
   va_list again;
   va_copy(again, args);
   const int size = std::vsnprintf(nullptr, 0, translated, args);
-  va_end(args);
   std::string text(std::size_t(std::max(size, 0)), '\0');
   std::vsnprintf(text.data(), text.size() + 1, translated, again);
   va_end(again);
+  return hasCountForms(text) ? withCountForms(text, interfaceLanguage) : text;
+}
+
+}  // namespace
+
+void textTranslated(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = formattedTranslation(format, args);
+  va_end(args);
+  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+}
+
+std::string formatTranslated(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = formattedTranslation(format, args);
+  va_end(args);
   return text;
 }
 
