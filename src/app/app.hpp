@@ -58,6 +58,7 @@
 #include "field2d/convergence_study.hpp"
 #include "field2d/diagnostic_tile.hpp"
 #include "field2d/scattering_study.hpp"
+#include "files/project_file.hpp"
 #include "files/sample_catalog.hpp"
 #include "files/tracing_image.hpp"
 #include "model/furniture_catalogue.hpp"
@@ -146,6 +147,7 @@ struct App {
   // Settled on read: a new combined field's section is written on a worker
   // (`writeLocalRecordsLater`), which for large regions takes hundreds of milliseconds.
   mutable KeptJson savedLocal;
+  KeptJson savedGuide;  // the guided field's workspace member as read
   mutable std::future<LocalRecordsResult> pendingLocal;
   mutable std::string localRecordsFailure;
   bool local3DOpen = false;
