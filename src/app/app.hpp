@@ -278,10 +278,6 @@ struct App {
   // (receiver_inspector.cpp).
   void receptionDashboard();
   void receiverInspector();
-  // The radio map's focus rectangle and probe marker on the plan, and the drag of "Draw area in
-  // 2D" (plan_radio_map_area.cpp); true when it took the mouse in this frame.
-  bool planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
-                        bool interactive);
   // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
   // framing could not be done.
   bool highlightElement(const ReceiverObstacle& obstruction);
@@ -504,8 +500,6 @@ struct App {
   void localVolumeStudySetup();
   void localVolumeWindowContent();
   void guidedFieldWindow();
-  void convergenceWindow();
-  void scatteringWindow();
   void exportDialog();
   void sampleWindow();
   void commandPalette();
