@@ -58,6 +58,7 @@
 #include "field2d/convergence_study.hpp"
 #include "field2d/diagnostic_tile.hpp"
 #include "field2d/scattering_study.hpp"
+#include "files/project_file.hpp"
 #include "files/sample_catalog.hpp"
 #include "files/tracing_image.hpp"
 #include "model/furniture_catalogue.hpp"
@@ -146,6 +147,7 @@ struct App {
   // Settled on read: a new combined field's section is written on a worker
   // (`writeLocalRecordsLater`), which for large regions takes hundreds of milliseconds.
   mutable KeptJson savedLocal;
+  KeptJson savedGuide;  // the guided field's workspace member as read
   mutable std::future<LocalRecordsResult> pendingLocal;
   mutable std::string localRecordsFailure;
   bool local3DOpen = false;
@@ -276,10 +278,6 @@ struct App {
   // (receiver_inspector.cpp).
   void receptionDashboard();
   void receiverInspector();
-  // The radio map's focus rectangle and probe marker on the plan, and the drag of "Draw area in
-  // 2D" (plan_radio_map_area.cpp); true when it took the mouse in this frame.
-  bool planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
-                        bool interactive);
   // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
   // framing could not be done.
   bool highlightElement(const ReceiverObstacle& obstruction);
@@ -502,8 +500,6 @@ struct App {
   void localVolumeStudySetup();
   void localVolumeWindowContent();
   void guidedFieldWindow();
-  void convergenceWindow();
-  void scatteringWindow();
   void exportDialog();
   void sampleWindow();
   void commandPalette();

@@ -12,7 +12,7 @@ void App::saveProjectTo(const std::filesystem::path& target) {
   // The guide section with its settings written in is kept as if read, so that later copies and
   // saves need not write it anew. Refused, like anything the reader would refuse, before a file
   // is touched.
-  waveField.savedGuide = guideWorkspace();
+  savedGuide = guideWorkspace();
   saveProjectFile(document.project, target, workspaceText());
   // The save is no user change: this frame's workspace snapshot must not mark the project.
   document.workspaceApplied = true;

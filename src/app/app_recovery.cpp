@@ -55,7 +55,7 @@ void App::tickRecovery(bool force) {
                               exploration,
                               volumeSettings,
                               tracing.tracingLayer,
-                              waveField.savedGuide,
+                              savedGuide,
                               guideSettingsOf(guidedField),
                               savedLocal};
     const RecoveryCopyPlace place = recovery.recoveryStore->nextCopy();

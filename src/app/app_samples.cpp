@@ -123,7 +123,7 @@ bool App::openSample(int32_t index) {
 bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe recipe) {
   try {
     // No study of the previous project survives.
-    waveField.savedGuide = KeptJson{};
+    savedGuide = KeptJson{};
     dropLocalRecordsLater();
     savedLocal = KeptJson{};
     volumeSettings = VolumeStudySettings{};

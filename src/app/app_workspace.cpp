@@ -20,7 +20,7 @@ namespace pelk {
 using nlohmann::json;
 
 KeptJson App::guideWorkspace() const {
-  return guideSection(waveField.savedGuide, guideSettingsOf(guidedField));
+  return guideSection(savedGuide, guideSettingsOf(guidedField));
 }
 
 WorkspaceView App::currentView() const {
@@ -179,14 +179,14 @@ void App::applyWorkspace(WorkspaceState& state) {
   // The guide starts afresh: a run belongs to the state being replaced.
   if (guidedField.stage != 0) cancelGuidedField();
   guidedField = GuidedFieldState{};
-  waveField.savedGuide = std::move(state.guide);
-  if (guideRead(waveField.savedGuide))
-    applyGuideSettings(guidedField, readGuideSettings(waveField.savedGuide.members));
+  savedGuide = std::move(state.guide);
+  if (guideRead(savedGuide))
+    applyGuideSettings(guidedField, readGuideSettings(savedGuide.members));
   dropLocalRecordsLater();
   savedLocal = std::move(state.local);
   applyLocalRecords(localVolume, state, savedLocal.members, document.project);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
-  for (KeptJson* kept : {&waveField.savedGuide, &savedLocal})
+  for (KeptJson* kept : {&savedGuide, &savedLocal})
     if (kept->text && *kept->text == "{}") *kept = KeptJson{};
 
   document.workspaceApplied = true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recovery_copy.hpp"
+#include "app/recovery_copy_job.hpp"
 #include "app/recovery_store.hpp"
 
 namespace pelk {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "files/project_file.hpp"
-#include "model/project.hpp"
-
 namespace pelk {
+
+struct Project;
+struct WorkspaceText;
 
 // Where one recovery copy goes: its store's folder and identifier, and its number.
 struct RecoveryCopyPlace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/view_settings.hpp"
 #include "model/physical_constants.hpp"
 #include "render/field_gpu.hpp"
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/wave_probes.hpp"
-#include "app/workspace_state.hpp"
 #include "field2d/convergence_study.hpp"
 #include "field2d/diagnostic_tile.hpp"
 #include "field2d/scattering_study.hpp"
@@ -32,7 +31,6 @@ struct WaveFieldState {
   bool fieldLoop = false;
   float loopStart = 15.0f;
   float loopEnd = 55.0f;
-  KeptJson savedGuide;
   // The field's diagnostics history, oldest first, and its average per tile.
   std::vector<EnergyHistoryEntry> energyHistory;
   std::vector<DiagnosticTile> energyTiles;

@@ -1,9 +1,13 @@
 #include "files/workspace_limits.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <span>
 #include <stdexcept>
+
+#include "platform/json_input.hpp"
 
 namespace pelk {
 

@@ -1,12 +1,13 @@
 #pragma once
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
-#include "platform/json_input.hpp"
-
 namespace pelk {
+
+struct JsonInputRules;
 
 constexpr int kMaxWorkspaceDepth = 64;
 constexpr std::size_t kMaxWorkspaceTextBytes = 16777216;

@@ -1,5 +1,4 @@
 #pragma once
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -47,10 +46,10 @@ inline constexpr float freeSpaceWavelengthM(float frequencyGHz) {
 // Power levels: dBm of a power in mW, where 1e-30 mW (-300 dBm) stands for no signal, and the
 // power in mW of a level in dBm.
 inline double dbmOfMilliwatts(double milliwatts) {
-  return 10.0 * std::log10(std::max(milliwatts, 1e-30));
+  return 10.0 * std::log10(milliwatts < 1e-30 ? 1e-30 : milliwatts);
 }
 inline float dbmOfMilliwatts(float milliwatts) {
-  return 10.0f * std::log10(std::max(milliwatts, 1e-30f));
+  return 10.0f * std::log10(milliwatts < 1e-30f ? 1e-30f : milliwatts);
 }
 inline double milliwattsOfDbm(double dbm) { return std::pow(10.0, dbm / 10.0); }
 

@@ -9,9 +9,11 @@
 #include "app/app.hpp"
 #include "app/close_request.hpp"
 #include "ui/close_question.hpp"
+#include "ui/convergence_ui.hpp"
 #include "ui/file_browser_window.hpp"
 #include "ui/help_window.hpp"
 #include "ui/recovery_window.hpp"
+#include "ui/scattering_ui.hpp"
 #include "ui/tracing_window.hpp"
 #include "app/error_report.hpp"
 #include "app/shell_state.hpp"
@@ -100,6 +102,22 @@ void drawTracingWindow(App& app) {
 
 namespace {
 
+// The comparison field's time, ns.
+double comparisonTimeNs(const App& app) {
+  const FieldGpu& field = app.renderer.comparisonField;
+  return double(field.stepCount) * double(field.study.dt);
+}
+
+void drawScatteringWindow(App& app) {
+  const ScatteringWindowCommands commands{
+      [&app](bool allEmitters, bool wholeScene) { app.beginScattering(allEmitters, wholeScene); },
+      [&app] { app.projectScatteringPattern(); },
+      [&app] { app.exportScatteredFieldDialog(); },
+      [&app] { return comparisonTimeNs(app); },
+      [&app] { return app.scatteringProgress(); }};
+  scatteringWindow(app.waveField, commands);
+}
+
 void drawFloatingWindows(App& app) {
   {
     ui::Disabled studies(app.studyWindowsDisabled());
@@ -112,8 +130,8 @@ void drawFloatingWindows(App& app) {
     app.volumeWindow();
     app.combinedFieldWindow();
     app.guidedFieldWindow();
-    app.convergenceWindow();
-    app.scatteringWindow();
+    convergenceWindow(app.waveField.convergence, comparisonTimeNs(app));
+    drawScatteringWindow(app);
   }
   app.exportDialog();
   app.explorationWindow();

@@ -1,9 +1,10 @@
 // The "Sampled field convergence" window: the running grid comparison with its progress, or the
 // change of the steady field between 256 and 768 cells and how settled each run was.
+#include "ui/convergence_ui.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -65,8 +66,7 @@ void comparisonResults(const ConvergenceState& c) {
 
 }  // namespace
 
-void App::convergenceWindow() {
-  ConvergenceState& c = waveField.convergence;
+void convergenceWindow(ConvergenceState& c, double comparisonTimeNs) {
   if (!c.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(570.0f, 480.0f), ImGuiCond_FirstUseEver);
   // Over the views, clear of the sidebar's buttons that start the measurements.
@@ -78,9 +78,7 @@ void App::convergenceWindow() {
       CompactStyleScope compact;
       wrappedText(translate(c.status.c_str()));
       if (c.running) {
-        const FieldGpu& field = renderer.comparisonField;
-        textTranslated("Grid %d: %.1f / %.1f ns", c.settings.resolution,
-                       double(field.stepCount) * double(field.study.dt),
+        textTranslated("Grid %d: %.1f / %.1f ns", c.settings.resolution, comparisonTimeNs,
                        kComparisonRunPeriods * c.longestPeriod);
         if (iconButton("Cancel comparison", actionIcon("Cancel comparison"))) {
           c.running = false;

@@ -12,6 +12,7 @@
 #include "ui/combined_field_drawing.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
+#include "ui/plan_radio_map_area.hpp"
 #include "ui/plan_radio_overlay.hpp"
 #include "ui/reception_overlays.hpp"
 #include "ui/widgets/controls.hpp"
@@ -188,7 +189,9 @@ void App::planView(glm::vec2 size) {
 
   const PlanPoint snapped =
       snapPoint(plan, selection, document.project, input, cursor, plan.tool == kToolWalls);
-  if (planRadioMapArea(drawList, transform, cursor, interactive)) interactive = false;
+  if (planRadioMapArea(viewSettings, radioMap, document.project, drawList, transform, cursor,
+                       interactive))
+    interactive = false;
   planLocalVolumeRegion(drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(drawList, transform, cursor, interactive && !video.exportRunning);

@@ -1,13 +1,14 @@
 // The 3D radio map's study area on the plan: its focus rectangle, the inspection probe's marker,
 // and the drag that draws a new area.
+#include "ui/plan_radio_map_area.hpp"
+
+#include <glm/common.hpp>
 #include <imgui.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/app.hpp"
 #include "interface/input_frame.hpp"
-#include "app/plan_transform.hpp"
 #include "radio/radio_map_settings.hpp"
 
 namespace pelk {
@@ -46,8 +47,9 @@ void applyDrawnArea(RadioMapSettings& s, const Project& project, PlanPoint a, Pl
 
 }  // namespace
 
-bool App::planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform,
-                           PlanPoint cursor, bool interactive) {
+bool planRadioMapArea(ViewSettings& viewSettings, RadioMapViewState& radioMap,
+                      const Project& project, ImDrawList* drawList, const PlanTransform& transform,
+                      PlanPoint cursor, bool interactive) {
   if (!viewSettings.radioMap) {
     radioMap.radioAreaDrawing = radioMap.radioAreaDragging = false;
     return false;
@@ -71,7 +73,7 @@ bool App::planRadioMapArea(ImDrawList* drawList, const PlanTransform& transform,
   outline(drawList, transform, radioMap.radioAreaStart, cursor, kDraggedArea);
   if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return true;
   // A refusal leaves the drawing on, so the next release tries again.
-  applyDrawnArea(s, document.project, radioMap.radioAreaStart, cursor);
+  applyDrawnArea(s, project, radioMap.radioAreaStart, cursor);
   radioMap.radioAreaDrawing = radioMap.radioAreaDragging = false;
   return true;
 }

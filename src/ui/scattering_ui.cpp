@@ -1,11 +1,12 @@
 // The "Wall scattering measurement" window: the running reference and structure runs, then the
 // wall's ratios or the coherent flux budget, the settling verdict and the outgoing pattern with
 // its CSV export.
+#include "ui/scattering_ui.hpp"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "app/app.hpp"
 #include "interface/skin.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "i18n/translation.hpp"
@@ -86,12 +87,11 @@ void patternPlot(const std::vector<float>& levels) {
   ImGui::Dummy(ImVec2(width, ImGui::GetTextLineHeight()));
 }
 
-void patternControls(App& app) {
-  FieldScatteringState& s = app.waveField.fieldScattering;
+void patternControls(FieldScatteringState& s, const ScatteringWindowCommands& commands) {
   {
     ui::Disabled unsettled(!s.settled);
     if (iconButton("Project outgoing pattern in air", actionIcon("Project outgoing pattern in air")))
-      app.projectScatteringPattern();
+      commands.projectPattern();
   }
   if (!s.patternStatus.empty()) wrappedText(translate(s.patternStatus.c_str()));
   if (s.pattern.empty()) return;
@@ -102,12 +102,12 @@ void patternControls(App& app) {
   if (nearFlux > kSilentFlux)
     textTranslated("Near / far flux difference: %.2f%%", 100.0 * std::abs(s.farCircleFlux / nearFlux - 1.0));
   if (iconButton("Export complex 2D pattern / CSV", actionIcon("Export complex 2D pattern / CSV")))
-    app.exportScatteredFieldDialog();
+    commands.exportPattern();
 }
 
 }  // namespace
 
-void App::scatteringWindow() {
+void scatteringWindow(WaveFieldState& waveField, const ScatteringWindowCommands& commands) {
   FieldScatteringState& s = waveField.fieldScattering;
   if (!s.windowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(520.0f, 420.0f), ImGuiCond_FirstUseEver);
@@ -127,14 +127,13 @@ void App::scatteringWindow() {
         ui::SliderInt("Settling periods", &waveField.settlingPeriods, kMinSettlingPeriods,
                       kMaxSettlingPeriods, "%d");
         if (iconButton("Repeat measurement", actionIcon("Repeat measurement")))
-          beginScattering(s.allEmitters, s.wholeScene);
+          commands.repeat(s.allEmitters, s.wholeScene);
       }
       const double drift = s.complete ? scatteringWindowDrift(s) : 0.0;
       if (s.running) {
-        const FieldGpu& field = renderer.comparisonField;
         textTranslated("%s: %.1f / %.1f ns", translate(s.runIndex == 1 ? "Wall run" : "Reference run"),
-                       double(field.stepCount) * double(field.study.dt), s.runTime);
-        ImGui::ProgressBar(float(scatteringProgress()), ImVec2(-FLT_MIN, 0.0f), "");
+                       commands.comparisonTimeNs(), s.runTime);
+        ImGui::ProgressBar(float(commands.progress()), ImVec2(-FLT_MIN, 0.0f), "");
         if (iconButton("Cancel measurement", actionIcon("Cancel measurement"))) {
           s.running = false;
           s.status = "Cancelled.";
@@ -149,7 +148,7 @@ void App::scatteringWindow() {
                        100.0 * s.unexplainedAc);
         if (!s.settled)
           warningText("Fields not settled; angular projection unavailable.", kWarningColour);
-        patternControls(*this);
+        patternControls(s, commands);
       }
       helpNote("Single-frequency 2D study",
                "Single-frequency, relative 2D field measurement. General 3D, calibrated antenna "
