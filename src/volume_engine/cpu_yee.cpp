@@ -49,9 +49,10 @@ template <bool kX>
 // array is a parameter of its own so that the compiler knows none overlaps another and the loop
 // vectorises. Split storage reads and writes both parts and writes their total; merged storage
 // updates the total as part A of a vacuum cell whose part B stays zero; the single electric part
-// reads the total as part A and writes the updated parts and their sum to row buffers.
+// reads the total as part A and writes the updated parts and their sum to row buffers. A
+// lossless piece (no split absorber, no conductivity, no adiabatic rate) has alpha zero.
 template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB,
-          bool kCorrected, bool kAdiabatic>
+          bool kCorrected, bool kAdiabatic, bool kLossless>
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void updateCells(
     const float* __restrict hiA, const float* __restrict loA, const float* __restrict hiB,
     const float* __restrict loB, const float* __restrict gradeX, const float* __restrict cpmlAX,
@@ -80,8 +81,9 @@ template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kC
                                        pick<kXB>(cpmlBX, s.cpmlB[1], i),
                                        pick<kXB>(cpmlKX, s.cpmlB[2], i), psiB[i]);
     float alphaA = 0.0f, alphaB = 0.0f;
-    if constexpr (kMode != Mode::merged) {
-      // Merged storage is interior vacuum: no absorber and no loss.
+    if constexpr (kMode != Mode::merged && !kLossless) {
+      // Merged storage is interior vacuum: no absorber and no loss. Where alpha is the constant
+      // zero, (part x 1 + t) / 1 folds to part + t, which is the same value.
       const float gradeA = pick<kXA>(gradeX, s.gradeA, i), gradeB = pick<kXB>(gradeX, s.gradeB, i);
       const float rate = kAdiabatic ? adiabaticX[i] + s.adiabaticY + s.adiabaticZ : 0.0f;
       alphaA = partAlpha<kElectric, kAdiabatic>(gradeA, lr, rate, dt);
@@ -129,16 +131,25 @@ struct PieceArrays {
 };
 
 template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB,
-          bool kCorrected, bool kAdiabatic>
+          bool kCorrected, bool kAdiabatic, bool kLossless>
 void runPiece(const PieceArrays& p, bool highSlab, int32_t i0, int32_t i1) {
   const PartRow& x = kC == 2 ? *p.a : *p.b;
   const CellRow& c = *p.cells;
   float* psiA = kC == 2 && highSlab ? p.a->highPsi : p.a->psi;
   float* psiB = kC == 1 && highSlab ? p.b->highPsi : p.b->psi;
-  updateCells<kElectric, kC, kMode, kVacuum, kCpmlA, kCpmlB, kCorrected, kAdiabatic>(
+  updateCells<kElectric, kC, kMode, kVacuum, kCpmlA, kCpmlB, kCorrected, kAdiabatic, kLossless>(
       p.a->hi, p.a->lo, p.b->hi, p.b->lo, x.grade, x.cpmlA, x.cpmlB, x.cpmlK, p.adiabaticX, psiA,
       psiB, p.a->correction, p.b->correction, c.total, c.partA, c.partB, c.outA, c.outB, c.outSum,
       p.scalars, i0, i1);
+}
+
+// Whether the split absorber's rate is zero everywhere: it is not zero exactly in its slabs.
+bool ungraded(const VolumeCpuAbsorber& a, const std::array<int32_t, 3>& size) {
+  if (a.cpml) return true;
+  for (int axis = 0; axis < 3; ++axis)
+    for (const std::array<int32_t, 2>& inner : a.axes[size_t(axis)].interior)
+      if (inner[0] > 0 || inner[1] < size[size_t(axis)]) return false;
+  return true;
 }
 
 // Whether a piece lies in the high x slab, whose recursion values are apart from the low one's.
@@ -171,20 +182,23 @@ template <int kC>
   args.scalars.lossRate = m.lossRate[kC];
   args.scalars.epsilon = m.epsilon[kC];
   if (e.merge && m.vacuum && !absA && !absB && !corrected) {
-    runPiece<true, kC, Mode::merged, true, false, false, false, false>(args, false, p.begin,
-                                                                        p.end);
+    runPiece<true, kC, Mode::merged, true, false, false, false, false, false>(args, false,
+                                                                               p.begin, p.end);
     return;
   }
   const bool cpml = e.absorber.cpml;
   const bool high = inHighSlab(e, 0, p);
+  const bool lossless = ungraded(e.absorber, e.size) && m.lossRate[kC] == 0.0f;
   auto run = [&]<Mode kMode>() {
     withBool(m.vacuum, [&](auto vac) {
       withBool(cpml && absA, [&](auto ca) {
         withBool(cpml && absB, [&](auto cb) {
           withBool(corrected, [&](auto corr) {
-            runPiece<true, kC, kMode, decltype(vac)::value, decltype(ca)::value,
-                     decltype(cb)::value, decltype(corr)::value, false>(args, high, p.begin,
-                                                                          p.end);
+            withBool(lossless, [&](auto free) {
+              runPiece<true, kC, kMode, decltype(vac)::value, decltype(ca)::value,
+                       decltype(cb)::value, decltype(corr)::value, false, decltype(free)::value>(
+                  args, high, p.begin, p.end);
+            });
           });
         });
       });
@@ -207,20 +221,26 @@ template <int kC>
   args.scalars.adiabaticY = ad.y;
   args.scalars.adiabaticZ = ad.z;
   if (e.merge && p.material->vacuum && !absA && !absB && !corrected) {
-    runPiece<false, kC, Mode::merged, true, false, false, false, false>(args, false, p.begin,
-                                                                         p.end);
+    runPiece<false, kC, Mode::merged, true, false, false, false, false, false>(args, false,
+                                                                                p.begin, p.end);
     return;
   }
   const bool cpml = e.absorber.cpml;
   const bool high = inHighSlab(e, 1, p);
+  const bool lossless = ungraded(e.absorber, e.size) && !e.absorber.adiabatic;
   withBool(cpml && absA, [&](auto ca) {
     withBool(cpml && absB, [&](auto cb) {
       withBool(corrected, [&](auto corr) {
-        withBool(e.absorber.adiabatic, [&](auto adiabatic) {
+        auto run = [&]<bool kAdiabatic, bool kLossless>() {
           runPiece<false, kC, Mode::split, false, decltype(ca)::value, decltype(cb)::value,
-                   decltype(corr)::value, decltype(adiabatic)::value>(args, high, p.begin,
-                                                                      p.end);
-        });
+                   decltype(corr)::value, kAdiabatic, kLossless>(args, high, p.begin, p.end);
+        };
+        if (lossless)
+          run.template operator()<false, true>();
+        else if (e.absorber.adiabatic)
+          run.template operator()<true, false>();
+        else
+          run.template operator()<false, false>();
       });
     });
   });
