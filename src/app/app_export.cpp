@@ -45,7 +45,7 @@ void copyCoveragePreview(App& app) {
 void App::beginExport(const std::filesystem::path& destination) {
   const bool combinedField = combinedFieldState(*this).switchOn;
   if (liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
-  if (explorationRunning() || lessons.activeLesson >= 0)
+  if (explorationRunning(exploration) || lessons.activeLesson >= 0)
     throw std::runtime_error(kExplorationRefusal);
   if (viewSettings.radioMap && !renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);

@@ -52,7 +52,7 @@ void App::openGuide() {
     return;
   }
   const LocalVolumeState& v = localVolume;
-  if (explorationRunning() || lessons.activeLesson >= 0 || exchangeBusy() ||
+  if (explorationRunning(exploration) || lessons.activeLesson >= 0 || exchangeBusy() ||
       v.sliceJob.active() || anyStudyRunning()) {
     mainWindow.status = "Finish or cancel the running study before opening the guide.";
     return;

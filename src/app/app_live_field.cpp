@@ -88,7 +88,7 @@ bool App::localFieldOutOfDate() const {
   return volumeStudySettingsToJson(volumeSettings) != volumeStudySettingsToJson(v.builtSettings);
 }
 
-void App::settleLiveField() {
+void settleLiveField(LocalVolumeState& localVolume) {
   // A set-up on the runner never touches the live field.
   if (!localVolume.preparingLiveField)
     settleLiveFieldBatch(localVolume.liveBatch, localVolume.liveStepper);

@@ -160,7 +160,7 @@ void App::beginVolumeExchange() {
   }
 }
 
-void App::tickVolumeExchange() {
+void tickVolumeExchange(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   try {
     if (v.exchange.active()) {

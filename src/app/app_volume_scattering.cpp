@@ -197,7 +197,7 @@ void App::processScatteringCaptures(int32_t order) {
   p.angularOrder = order;
   p.linkResult.reset();
   p.linkStatus.clear();
-  updateScatteringPreview();
+  updateScatteringPreview(localVolume);
   p.scrollToResults = true;
 }
 
@@ -213,7 +213,7 @@ void App::refineVolumeScatteringAngles() {
   }
 }
 
-void App::updateScatteringPreview() {
+void updateScatteringPreview(LocalVolumeState& localVolume) {
   VolumeScatteringPanel& p = localVolume.scatteringPanel;
   p.previewResult.reset();
   p.receiverResult.reset();

@@ -115,7 +115,7 @@ void App::beginVolumeWavefront() {
   }
 }
 
-void App::tickVolumeWavefront(uint32_t steps) {
+void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps) {
   LocalVolumeState& v = localVolume;
   if (!v.curved.running) return;
   v.playing = false;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -63,5 +64,10 @@ void recordEnergyHistory(WaveFieldState& waveField, const ViewSettings& viewSett
 std::function<void(double)> fieldStepCallback(WaveFieldState& waveField,
                                              const ViewSettings& viewSettings, FieldGpu& field,
                                              const bool& exportRunning);
+
+// The 2D scattering measurement's far pattern from its monitor (src/app/app_scattering.cpp),
+// and its CSV: throws std::runtime_error; a failed write keeps the previous file.
+void projectScatteringPattern(WaveFieldState& waveField);
+void saveScatteredFieldCsv(WaveFieldState& waveField, const std::filesystem::path& path);
 
 }  // namespace pelk

@@ -93,7 +93,7 @@ void drawMainWindow(App& app) {
 void drawTracingWindow(App& app) {
   const TracingWindowCommands commands{
       [&app] { app.floorPlanDialog(); },
-      [&app](const std::filesystem::path& path, int32_t page) { app.importTracing(path, page); },
+      [&app](const std::filesystem::path& path, int32_t page) { importTracing(app.tracing, path, page); },
       [&app](float knownMetres) { return app.applyTracingScale(knownMetres); }};
   tracingWindow(app.tracing, app.document, app.plan, app.mainWindow, commands);
 }
@@ -226,12 +226,12 @@ void App::frame() {
   if (!shell.droppedFiles.empty() && !floorPlanImportPending(*this)) {
     const std::filesystem::path path = shell.droppedFiles.front();
     shell.droppedFiles.pop_front();
-    importTracing(path, 1);
+    importTracing(tracing, path, 1);
   }
   const std::string startSnapshot = workspaceSnapshot();
   tickExchangeSlice();
   tickExploration(ImGui::GetIO().DeltaTime);
-  tickReceiverReception(reception, document, video.exportRunning || explorationRunning());
+  tickReceiverReception(reception, document, video.exportRunning || explorationRunning(exploration));
   handleShortcuts(*this);
   advanceFieldClock(ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one; while a

@@ -124,7 +124,7 @@ void App::localVolumePlayback(bool embedded) {
     ImGui::SameLine();
     if (actionButton("Restart")) {
       try {
-        settleLiveField();
+        settleLiveField(localVolume);
         v.liveStepper.clear();
       } catch (const std::exception& failure) {
         v.ready = false;

@@ -91,7 +91,7 @@ void patternControls(App& app) {
   {
     ui::Disabled unsettled(!s.settled);
     if (iconButton("Project outgoing pattern in air", actionIcon("Project outgoing pattern in air")))
-      app.projectScatteringPattern();
+      projectScatteringPattern(app.waveField);
   }
   if (!s.patternStatus.empty()) wrappedText(translate(s.patternStatus.c_str()));
   if (s.pattern.empty()) return;

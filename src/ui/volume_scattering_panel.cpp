@@ -132,7 +132,7 @@ void App::volumeScatteringControls() {
   mixed |= ui::SliderFloat("Relative phase", &p.relativePhase, -180.0f, 180.0f, "%.1f deg");
   mixed |= ui::SliderFloat("Incident amplitude / V per m", &p.amplitude, 0.001f, 10.0f, "%.3f",
                            ImGuiSliderFlags_Logarithmic);
-  if (mixed) reported([this] { updateScatteringPreview(); });
+  if (mixed) reported([this] { updateScatteringPreview(localVolume); });
   if (!p.previewResult) return;
   toggleSwitch("3D shell", &p.shell);
   ImGui::SameLine();

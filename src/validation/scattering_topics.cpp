@@ -119,7 +119,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.shell = false;
       p.mix = 45.0f;
       p.relativePhase = 90.0f;
-      app.updateScatteringPreview();
+      updateScatteringPreview(app.localVolume);
       const double before = p.previewResult ? p.previewResult->angularError : 0.0;
       app.refineVolumeScatteringAngles();
       dumpUiFailure(app, frame, p.angularOrder == 96 && p.previewResult.has_value(),
@@ -198,7 +198,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       app.beginVolumeScattering(false, -1);
       dumpUiFailure(app, frame, v.scattering.active(), "Restart capture failed");
       app.beginVolumeRadiation();
-      dumpUiFailure(app, frame, !app.volumeRadiationRunning(), "Concurrent radiation measurement started");
+      dumpUiFailure(app, frame, !volumeRadiationRunning(app.localVolume), "Concurrent radiation measurement started");
       app.beginConvergence();
       dumpUiFailure(app, frame, !app.waveField.convergence.running, "Concurrent convergence job started");
       app.beginScattering(false, false);

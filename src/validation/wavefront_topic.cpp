@@ -56,7 +56,7 @@ bool holdWhileCurved(App& app, std::int32_t& frame) {
   app.beginVolumeScattering(false, -1);
   dumpUiFailure(app, frame, !v.scattering.active(),
                 "Concurrent volume scattering during curved capture");
-  app.tickVolumeWavefront(kCaptureSteps);
+  tickVolumeWavefront(app.localVolume, kCaptureSteps);
   return holdWhileSolving(wavefrontHold, frame, true, "The curved capture");
 }
 

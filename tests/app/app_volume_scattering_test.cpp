@@ -338,11 +338,11 @@ TEST(VolumeScatteringKeep, ARebuildKeepsTheObjectsAReplacedWorkspaceDropsThem) {
   CapturedCube c;
   keepPair(c);
   c.panel.networkStatus = "earlier";
-  c.app.resetVolumeStudies();  // what every new build does first
+  c.resetVolumeStudies(app.localVolume);  // what every new build does first
   EXPECT_EQ(c.panel.objects.size(), 2u);
   EXPECT_FALSE(c.panel.response);
   EXPECT_EQ(c.panel.networkStatus, "");
-  c.app.resetLocalVolume();
+  c.resetLocalVolume(app.localVolume);
   EXPECT_TRUE(c.panel.objects.empty());
 }
 
