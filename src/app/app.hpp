@@ -340,9 +340,6 @@ struct App {
   Viewpoint currentViewpoint() const;
   // Consumes the state; throws, changing nothing, when its view breaks the tour or cutaway rules.
   void applyWorkspace(WorkspaceState& state);
-  // Throws when a saved coupled region no longer describes the same plan, or, with the flag,
-  // when the coupled study's transmitter is gone or its radio settings changed.
-  void validateExchangeRegions(bool requireTransmitter) const;
   // The combined field of the converged coupled regions, sampled on the slice job's worker
   // (src/app/app_exchange_slice.cpp).
   void beginExchangeSlice();
@@ -420,10 +417,8 @@ struct App {
   void tickConvergence();
   FieldStepCallback convergenceProbeSampler();
   void beginScattering(bool allEmitters, bool wholeScene);
-  // Why a measurement of that mode cannot start now, empty when it can; the share of a running
-  // one done, 0..1.
+  // Why a measurement of that mode cannot start now, empty when it can.
   std::string scatteringStartRefusal(bool allEmitters, bool wholeScene) const;
-  double scatteringProgress() const;
   void tickScattering();
   FieldStepCallback scatteringMonitorSampler();
   // The save dialog of the pattern's CSV; failures become the pattern status.
@@ -475,8 +470,6 @@ struct App {
   void launchLiveFieldAfterImage();
   void regionChanged();
   bool localFieldOutOfDate() const;
-  std::string liveFieldSnapshotText() const;
-  glm::vec3 localVolumeCenter() const;
   void renderLocalVolume();
   void localVolumeOverlay(ImDrawList* drawList, ImVec2 origin, ImVec2 size);
   void planLocalVolumeRegion(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
@@ -588,10 +581,6 @@ struct App {
   void tickVolumeScattering(uint32_t steps);
   void processScatteringCaptures(int32_t order);
   void refineVolumeScatteringAngles();
-  void keepScatteringCapture();
-  void evaluateScatteringLink();
-  void evaluateScatteringReceiver();
-  void evaluateScatteringNetwork();
   void volumeScatteringControls();
   void scatteringCapturesPanel();
   void scatteringPreviewView();
@@ -607,9 +596,6 @@ struct App {
   // Curved illumination of the local volume (src/app/app_volume_wavefront.cpp) and its section
   // (src/ui/volume_wavefront_panel.cpp); every failure lands in `curvedStatus`.
   void beginVolumeWavefront();
-  // What the built volume and the chosen transmitter lack for a capture, empty when nothing.
-  std::string curvedIlluminationBlocker() const;
-  void evaluateWavefrontReceiver();
   void volumeWavefrontControls();
   // The movie of the local volume (src/app/app_volume_export.cpp) and its section of the Local
   // 3D window. Begin throws the user's sentence; the tick reports the end and its own failures

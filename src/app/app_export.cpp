@@ -56,7 +56,7 @@ void App::beginExport(const std::filesystem::path& destination) {
   if (exchangeBusy() || fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);
   if (!combinedField && video.exportView == 2) throw std::runtime_error(kSplitRefusal);
   if (combinedField) {
-    validateExchangeRegions(true);
+    validateExchangeRegions(localVolume, document, true);
     // A hidden slice is one the plan has moved away from; a running build has dropped it.
     const LocalVolumeState& v = localVolume;
     if (!v.slice || v.sliceJob.active() || !v.sliceSettings.visible)

@@ -88,7 +88,7 @@ void App::startGuidedField() {
       bool reusable = v.exchange.complete && v.exchange.converged &&
                       v.exchangeSourceId == emitter.id;
       try {
-        validateExchangeRegions(true);
+        validateExchangeRegions(localVolume, document, true);
       } catch (const std::exception&) {
         reusable = false;  // only means the solution cannot be reused
       }

@@ -27,13 +27,13 @@ int32_t interfaceFrame() { return ImGui::GetCurrentContext() ? ImGui::GetFrameCo
 
 }  // namespace
 
-std::string App::liveFieldSnapshotText() const {
+std::string liveFieldSnapshotText(const DocumentState& document, const VolumeStudySettings& volumeSettings) {
   return projectToJson(document.project) +
          volumeStudySettingsToJson(volumeSettings)
              .dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
 }
 
-glm::vec3 App::localVolumeCenter() const {
+glm::vec3 localVolumeCenter(const DocumentState& document, const VolumeStudySettings& volumeSettings) {
   if (volumeSettings.customCenter) return volumeSettings.center;
   const Source& emitter = document.project.emitter(document.project.activeEmitter);
   return {emitter.pos.x, emitter.pos.y, emitter.height};
@@ -41,7 +41,7 @@ glm::vec3 App::localVolumeCenter() const {
 
 void App::activateLiveField() {
   LocalVolumeState& v = localVolume;
-  liveFieldDisplay.staleCheck = liveFieldSnapshotText();
+  liveFieldDisplay.staleCheck = liveFieldSnapshotText(document, volumeSettings);
   v.liveFieldActive = true;
   liveFieldDisplay.status = kLiveFieldShown;
   commitEdit(document);
@@ -158,7 +158,7 @@ void App::tickLocalVolume() {
     v.playing = false;
     return;
   }
-  if (v.liveFieldActive && (!v.ready || liveFieldSnapshotText() != liveFieldDisplay.staleCheck)) {
+  if (v.liveFieldActive && (!v.ready || liveFieldSnapshotText(document, volumeSettings) != liveFieldDisplay.staleCheck)) {
     v.liveFieldActive = false;
     v.playing = false;
     v.constructionStop.request_stop();

@@ -35,7 +35,7 @@ std::string App::scatteringStartRefusal(bool allEmitters, bool wholeScene) const
   return {};
 }
 
-double App::scatteringProgress() const {
+double scatteringProgress(const WaveFieldState& waveField, const Renderer& renderer) {
   const FieldScatteringState& s = waveField.fieldScattering;
   if (!s.running || !(s.runTime > 0.0)) return 0.0;
   const FieldGpu& field = renderer.comparisonField;

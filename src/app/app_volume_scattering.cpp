@@ -226,7 +226,7 @@ void updateScatteringPreview(LocalVolumeState& localVolume) {
   p.previewResult = p.patternSet->preview(a0, a1);
 }
 
-void App::keepScatteringCapture() {
+void keepScatteringCapture(LocalVolumeState& localVolume, const DocumentState& document) {
   LocalVolumeState& v = localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
   p.networkResult.reset();

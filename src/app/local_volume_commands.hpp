@@ -1,13 +1,17 @@
 #pragma once
+#include <glm/vec3.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/local_volume_state.hpp"
 
 namespace pelk {
 
 struct AntennaPattern;
+struct DocumentState;
 
 // The local-volume studies' commands that change or read only the volume's record. The commands
 // that also start a study, change the project or read the views stay on `App`.
@@ -46,6 +50,30 @@ void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps);
 // The movie's next frame; reports the end and its own failures in `LocalVolumeState::status`.
 void tickVolumeExport(LocalVolumeState& localVolume);
 void updateScatteringPreview(LocalVolumeState& localVolume);
+
+// Evaluations of a finished capture at the plan's receivers and links, and keeping the capture
+// as a scattering object (src/app/app_volume_scattering*.cpp, app_volume_wavefront.cpp); each
+// reports in its section's status.
+void keepScatteringCapture(LocalVolumeState& localVolume, const DocumentState& document);
+void evaluateScatteringLink(LocalVolumeState& localVolume, const DocumentState& document);
+void evaluateScatteringReceiver(LocalVolumeState& localVolume, const DocumentState& document);
+void evaluateScatteringNetwork(LocalVolumeState& localVolume, const DocumentState& document);
+void evaluateWavefrontReceiver(LocalVolumeState& localVolume, const DocumentState& document);
+// What the built volume and the chosen transmitter lack for a curved capture, empty when nothing.
+std::string curvedIlluminationBlocker(const LocalVolumeState& localVolume,
+                                      const DocumentState& document);
+// Throws when a saved coupled region no longer describes the same plan, or, with the flag, when
+// the coupled study's transmitter is gone or its radio settings changed
+// (src/app/app_coupled_regions.cpp).
+void validateExchangeRegions(const LocalVolumeState& localVolume, const DocumentState& document,
+                             bool requireTransmitter);
+
+// The local region's centre: the typed one, or the active emitter; and the text whose change
+// makes the live field stale (src/app/app_live_field.cpp).
+glm::vec3 localVolumeCenter(const DocumentState& document,
+                            const VolumeStudySettings& volumeSettings);
+std::string liveFieldSnapshotText(const DocumentState& document,
+                                  const VolumeStudySettings& volumeSettings);
 
 // The length of a source's current mode in the grid (src/app/app_volume_ports.cpp).
 double volumeModeLength(const VolumeGrid& grid, const VolumeSource& source);

@@ -10,6 +10,20 @@ namespace {
 // What every other local study, a rebuild and the lessons wait for; an animation export too.
 constexpr uint32_t kFieldStudyRules = kFieldStudyRule | kStudyRule | kLocalStudyRule;
 
+// The comparisons' records outlive the local volume's reset: a replaced project cancels them
+// as a closed window does.
+void cancelGridComparison(App& a) {
+  a.localVolume.accuracy.gridComparison.stop();
+  a.localVolume.accuracy.accuracyStatus = "Grid comparison cancelled.";
+}
+
+void cancelPulseComparison(App& a) {
+  VolumeAccuracyState& accuracy = a.localVolume.accuracy;
+  accuracy.pulseComparison.cancel();
+  accuracy.pulseResult = false;
+  accuracy.pulseStatus = "Pulse comparison cancelled.";
+}
+
 const StudyRow kStudies[] = {
     {"curved",
      [](const App& a) { return a.localVolume.curved.running; },
@@ -64,23 +78,15 @@ const StudyRow kStudies[] = {
     {"grid comparison",
      [](const App& a) { return a.localVolume.accuracy.gridComparison.running; },
      [](App& a) { tickVolumeAccuracy(a.localVolume); },
-     [](App& a) {
-       a.localVolume.accuracy.gridComparison.stop();
-       a.localVolume.accuracy.accuracyStatus = "Grid comparison cancelled.";
-     },
+     cancelGridComparison,
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.accuracyStatus; },
-     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose},
+     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose, cancelGridComparison},
     {"pulse comparison",
      [](const App& a) { return a.localVolume.accuracy.pulseComparison.running; },
      [](App& a) { tickVolumeTransient(a.localVolume); },
-     [](App& a) {
-       VolumeAccuracyState& accuracy = a.localVolume.accuracy;
-       accuracy.pulseComparison.cancel();
-       accuracy.pulseResult = false;
-       accuracy.pulseStatus = "Pulse comparison cancelled.";
-     },
+     cancelPulseComparison,
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.pulseStatus; },
-     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose},
+     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose, cancelPulseComparison},
     // The coupled regions and their audit; the guided field solves its regions with the window
     // closed.
     {"coupled regions",

@@ -36,8 +36,9 @@ struct StudyRow {
   const std::string& (*status)(const App&);
   uint32_t rules;  // StudyRule bits
   StudyOnClose onClose;
-  // Ends a running study that outlives the local volume's reset when its project is replaced;
-  // null for the studies that reset ends or that the replacing commands cancel first.
+  // Ends a running study whose record outlives the local volume's reset when its project is
+  // replaced; null where that reset ends it, or for the guide, whose run a replaced workspace
+  // cancels.
   void (*endWithProject)(App&) = nullptr;
 };
 

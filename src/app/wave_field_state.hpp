@@ -16,6 +16,7 @@
 namespace pelk {
 
 struct FieldGpu;
+struct Renderer;
 struct ViewSettings;
 
 // The main 2D wave field around its solver, `renderer.field` (src/app/app_wave_field.cpp): the
@@ -69,5 +70,8 @@ std::function<void(double)> fieldStepCallback(WaveFieldState& waveField,
 // and its CSV: throws std::runtime_error; a failed write keeps the previous file.
 void projectScatteringPattern(WaveFieldState& waveField);
 void saveScatteredFieldCsv(WaveFieldState& waveField, const std::filesystem::path& path);
+
+// The share of a running 2D scattering measurement done, 0..1 (src/app/app_scattering.cpp).
+double scatteringProgress(const WaveFieldState& waveField, const Renderer& renderer);
 
 }  // namespace pelk

@@ -72,7 +72,7 @@ void scatteringButtons(App& app, ImVec2 size) {
   }
   const FieldScatteringState& running = app.waveField.fieldScattering;
   if (running.running)
-    ImGui::ProgressBar(float(app.scatteringProgress()), size,
+    ImGui::ProgressBar(float(scatteringProgress(app.waveField, app.renderer)), size,
                        translate(running.runIndex == 1 ? "Wall run" : "Reference run"));
 }
 

@@ -39,7 +39,7 @@ void wavefrontFixture(App& app, bool close) {
 }
 
 bool receiverValue(App& app) {
-  app.evaluateWavefrontReceiver();
+  evaluateWavefrontReceiver(app.localVolume, app.document);
   return app.localVolume.curvedPanel.curvedReceiverValid;
 }
 
