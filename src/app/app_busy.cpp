@@ -27,7 +27,8 @@ bool App::localVolumeStudyRunning() const {
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }
 
 bool App::activityRefused() const {
-  return explorationRunning(exploration) || guidedFieldActive() || anyStudyRunning() || exchangeBusy();
+  return explorationRunning(exploration) || guidedFieldActive() || anyStudyRunning() ||
+         exchangeBusy();
 }
 
 bool App::saveRefused() const {
@@ -53,6 +54,8 @@ bool App::shortcutsRefused() const {
   return video.exportRunning || explorationRunning(exploration) || lessons.activeLesson >= 0;
 }
 
-bool App::studyWindowsDisabled() const { return explorationRunning(exploration) || lessons.activeLesson >= 0; }
+bool App::studyWindowsDisabled() const {
+  return explorationRunning(exploration) || lessons.activeLesson >= 0;
+}
 
 }  // namespace pelk

@@ -27,13 +27,15 @@ int32_t interfaceFrame() { return ImGui::GetCurrentContext() ? ImGui::GetFrameCo
 
 }  // namespace
 
-std::string liveFieldSnapshotText(const DocumentState& document, const VolumeStudySettings& volumeSettings) {
+std::string liveFieldSnapshotText(const DocumentState& document,
+                                  const VolumeStudySettings& volumeSettings) {
   return projectToJson(document.project) +
          volumeStudySettingsToJson(volumeSettings)
              .dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
 }
 
-glm::vec3 localVolumeCenter(const DocumentState& document, const VolumeStudySettings& volumeSettings) {
+glm::vec3 localVolumeCenter(const DocumentState& document,
+                            const VolumeStudySettings& volumeSettings) {
   if (volumeSettings.customCenter) return volumeSettings.center;
   const Source& emitter = document.project.emitter(document.project.activeEmitter);
   return {emitter.pos.x, emitter.pos.y, emitter.height};
@@ -158,7 +160,8 @@ void App::tickLocalVolume() {
     v.playing = false;
     return;
   }
-  if (v.liveFieldActive && (!v.ready || liveFieldSnapshotText(document, volumeSettings) != liveFieldDisplay.staleCheck)) {
+  if (v.liveFieldActive && (!v.ready || liveFieldSnapshotText(document, volumeSettings) !=
+                                            liveFieldDisplay.staleCheck)) {
     v.liveFieldActive = false;
     v.playing = false;
     v.constructionStop.request_stop();

@@ -88,7 +88,9 @@ void App::tickTracing() {
 }
 
 void App::floorPlanDialog() {
-  const auto import = [this](const std::filesystem::path& path) { importTracing(tracing, path, 1); };
+  const auto import = [this](const std::filesystem::path& path) {
+    importTracing(tracing, path, 1);
+  };
   const auto path = chooseFile(
       openRequest({{"Floor plan / Plan", "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf"}}), import);
   if (path && !path->empty()) import(*path);

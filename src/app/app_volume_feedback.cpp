@@ -165,7 +165,8 @@ void App::buildFeedbackPattern() {
   v.feedbackPattern = std::move(capture);
 }
 
-std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(const LocalVolumeState& localVolume, bool withCutRadius) {
+std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(const LocalVolumeState& localVolume,
+                                                             bool withCutRadius) {
   const LocalVolumeState& v = localVolume;
   const RadiationMeasurement& m = *v.feedbackSolve;
   const glm::dvec3 origin = sceneOrigin(v.scene);
@@ -197,7 +198,8 @@ void App::applyBuildingFeedback() {
   const glm::dvec3 origin = sceneOrigin(v.scene);
   Project copy = document.project;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
-                          origin + m.surface.high, feedbackAntennaPattern(localVolume, true), true, true);
+                          origin + m.surface.high, feedbackAntennaPattern(localVolume, true), true,
+                          true);
   beginEdit(document);
   document.project = std::move(copy);
   changed();
@@ -217,7 +219,8 @@ void App::beginFeedbackAudit() {
   const glm::dvec3 origin = sceneOrigin(v.scene);
   Project copy = v.sceneProject;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
-                          origin + m.surface.high, feedbackAntennaPattern(localVolume, false), true, false);
+                          origin + m.surface.high, feedbackAntennaPattern(localVolume, false), true,
+                          false);
   // The returns were solved as phasors whatever the project's own path sum: the audit of that
   // field sums the copy's paths the same way (a copy that never reaches the project).
   copy.coherentPaths = true;

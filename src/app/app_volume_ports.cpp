@@ -24,7 +24,9 @@ constexpr const char* kNoEmitter = "Place an emitter first.";
 
 }  // namespace
 
-bool volumePortsRunning(const LocalVolumeState& localVolume) { return localVolume.coupling.currentModes.running; }
+bool volumePortsRunning(const LocalVolumeState& localVolume) {
+  return localVolume.coupling.currentModes.running;
+}
 
 double volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) {
   return currentModeLength(grid, source);

@@ -32,7 +32,9 @@ constexpr double kLeastContrastStrength = 0.0001;
 
 }  // namespace
 
-bool volumeReceiveRunning(const LocalVolumeState& localVolume) { return localVolume.receiving.receive.running; }
+bool volumeReceiveRunning(const LocalVolumeState& localVolume) {
+  return localVolume.receiving.receive.running;
+}
 
 void App::beginVolumeReceive() {
   LocalVolumeState& v = localVolume;

@@ -93,7 +93,9 @@ void drawMainWindow(App& app) {
 void drawTracingWindow(App& app) {
   const TracingWindowCommands commands{
       [&app] { app.floorPlanDialog(); },
-      [&app](const std::filesystem::path& path, int32_t page) { importTracing(app.tracing, path, page); },
+      [&app](const std::filesystem::path& path, int32_t page) {
+        importTracing(app.tracing, path, page);
+      },
       [&app](float knownMetres) { return app.applyTracingScale(knownMetres); }};
   tracingWindow(app.tracing, app.document, app.plan, app.mainWindow, commands);
 }
@@ -231,7 +233,8 @@ void App::frame() {
   const std::string startSnapshot = workspaceSnapshot();
   tickExchangeSlice();
   tickExploration(ImGui::GetIO().DeltaTime);
-  tickReceiverReception(reception, document, video.exportRunning || explorationRunning(exploration));
+  tickReceiverReception(reception, document,
+                        video.exportRunning || explorationRunning(exploration));
   handleShortcuts(*this);
   advanceFieldClock(ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one; while a

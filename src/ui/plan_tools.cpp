@@ -114,7 +114,8 @@ void previews(App& app, ImDrawList* drawList, const PlanTransform& transform, Pl
     if (app.plan.wallChainActive) {
       drawList->AddLine(toImVec2(transform.planToScreen(app.plan.wallChainPoint)), at,
                         kChainPreview, 3.0f);
-      const std::string length = formatLength(app.document, glm::length(snapped - app.plan.wallChainPoint));
+      const std::string length =
+          formatLength(app.document, glm::length(snapped - app.plan.wallChainPoint));
       drawList->AddText(ImVec2(at.x + 12.0f, at.y + 8.0f), kChainLength, length.c_str(),
                         length.c_str() + length.size());
     }
@@ -480,7 +481,8 @@ std::optional<ElementRef> App::planHitTest(PlanPoint p) const {
 
 void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
                PlanPoint snapped, bool interactive) {
-  if (app.plan.armedObjectKind != -1 && !catalogObjectPending(app.plan)) app.plan.armedObjectKind = -1;
+  if (app.plan.armedObjectKind != -1 && !catalogObjectPending(app.plan))
+    app.plan.armedObjectKind = -1;
   if (app.explorationMarking()) interactive = false;
   bool editing = interactive && !guidedAreaGesture(app);
   const int32_t handle = hoveredHandle(app, cursor, interactive);

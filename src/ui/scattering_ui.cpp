@@ -134,7 +134,8 @@ void App::scatteringWindow() {
         const FieldGpu& field = renderer.comparisonField;
         textTranslated("%s: %.1f / %.1f ns", translate(s.runIndex == 1 ? "Wall run" : "Reference run"),
                        double(field.stepCount) * double(field.study.dt), s.runTime);
-        ImGui::ProgressBar(float(scatteringProgress(waveField, renderer)), ImVec2(-FLT_MIN, 0.0f), "");
+        ImGui::ProgressBar(float(scatteringProgress(waveField, renderer)), ImVec2(-FLT_MIN, 0.0f),
+                           "");
         if (iconButton("Cancel measurement", actionIcon("Cancel measurement"))) {
           s.running = false;
           s.status = "Cancelled.";

@@ -239,7 +239,8 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
   const glm::vec3 dir = far - near;
   // Before the first scene render there is no projection to pick through.
   if (!std::isfinite(near.x + near.y + near.z + far.x + far.y + far.z)) return false;
-  if (catalogObjectPending(plan)) return scenePlacement(near, dir, imageMin, imageSize, interactive);
+  if (catalogObjectPending(plan))
+    return scenePlacement(near, dir, imageMin, imageSize, interactive);
 
   SceneHit hit = pickScene(*this, near, far);
   ImDrawList* drawList = ImGui::GetWindowDrawList();

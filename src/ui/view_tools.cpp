@@ -217,7 +217,8 @@ void App::viewToolsWindow() {
   if (!window) return;
   ui::Disabled exporting(video.exportRunning);
   ItemWidth width(kToolWidgetWidth);
-  if (ui::CollapsingHeader("Appearance", ImGuiTreeNodeFlags_DefaultOpen)) appearanceControls(viewSettings);
+  if (ui::CollapsingHeader("Appearance", ImGuiTreeNodeFlags_DefaultOpen))
+    appearanceControls(viewSettings);
   if (ui::CollapsingHeader("Inspect the field")) inspectFieldSection(*this);
   if (ui::CollapsingHeader("Viewpoints and tour")) viewpointsSection(*this);
 }

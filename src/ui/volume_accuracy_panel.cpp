@@ -152,8 +152,9 @@ void App::volumeAccuracyControls() {
   if (!g.complete) return;
   gridComparisonFigures(g, v.builtSettings.finiteDipoles);
   saveButton(*this, "Save grid comparison CSV", "Pelk-grid-comparison.csv", "CSV data", "*.csv",
-             "csv", a.accuracyStatus,
-             [this](const std::filesystem::path& path) { saveGridComparisonCsv(localVolume, path); });
+             "csv", a.accuracyStatus, [this](const std::filesystem::path& path) {
+               saveGridComparisonCsv(localVolume, path);
+             });
 }
 
 void App::volumeTransientControls() {
@@ -197,8 +198,9 @@ void App::volumeTransientControls() {
   if (!p.complete) return;
   pulseComparisonFigures(p);
   saveButton(*this, "Save pulse comparison report", "Pelk-pulse-comparison.json", "JSON report",
-             "*.json", "json", a.pulseStatus,
-             [this](const std::filesystem::path& path) { saveVolumeTransientReport(localVolume, path); });
+             "*.json", "json", a.pulseStatus, [this](const std::filesystem::path& path) {
+               saveVolumeTransientReport(localVolume, path);
+             });
 }
 
 }  // namespace pelk

@@ -166,7 +166,8 @@ void App::volumeScatteringControls() {
       helpNote("Snapshot; rerun after edits",
                "Snapshot from the full boundary fields. Evaluate again after moving the receiver "
                "or changing the plan. Illumination remains a plane wave.");
-    if (actionButton("Evaluate at plan receiver")) evaluateScatteringReceiver(localVolume, document);
+    if (actionButton("Evaluate at plan receiver"))
+      evaluateScatteringReceiver(localVolume, document);
     p.receiverAnchor = anchorOfLastItem();
     helpNote("Scattered field; vacuum only",
              "Outgoing scattered contribution through vacuum only. Exterior walls and the incident "
@@ -200,7 +201,8 @@ void App::volumeScatteringControls() {
     if (p.linkResult) evaluateScatteringLink(localVolume, document);
     {
       ui::Disabled withoutEmitter(noEmitter);
-      if (actionButton("Evaluate transmitter + scattered field")) evaluateScatteringLink(localVolume, document);
+      if (actionButton("Evaluate transmitter + scattered field"))
+        evaluateScatteringLink(localVolume, document);
     }
     p.linkAnchor = anchorOfLastItem();
     helpNote("Selected transmitter only",
@@ -266,7 +268,8 @@ void App::scatteringCapturesPanel() {
     ui::Disabled fewObjects(p.objects.size() < 2 || capturing || noEmitter);
     if (toggleSwitch("Include exterior wall transmission (approximate)", &p.exteriorWalls))
       p.networkResult.reset();
-    if (actionButton("Evaluate coupled objects at receiver")) evaluateScatteringNetwork(localVolume, document);
+    if (actionButton("Evaluate coupled objects at receiver"))
+      evaluateScatteringNetwork(localVolume, document);
   }
   helpNote("Far-separated objects only",
            "Far-separated captured objects. Optional exterior walls apply straight-ray "

@@ -105,7 +105,8 @@ void App::volumeWavefrontControls() {
   }
   {
     ui::Disabled unresolved(!c.resolved || busy);
-    if (actionButton("Evaluate curved field at receiver")) evaluateWavefrontReceiver(localVolume, document);
+    if (actionButton("Evaluate curved field at receiver"))
+      evaluateWavefrontReceiver(localVolume, document);
     p.curvedEvaluateAnchor = besideLastItem();
   }
   if (p.curvedReceiverValid) {

@@ -199,7 +199,8 @@ void fieldFrames(App& app, int32_t frame) {
       app.beginVolumeRadiation();
       v.playing = true;
       check(app, frame,
-            !volumeRadiationRunning(app.localVolume) && v.radiationStatus.find("air shell") != std::string::npos,
+            !volumeRadiationRunning(app.localVolume) &&
+                v.radiationStatus.find("air shell") != std::string::npos,
             "Invalid exterior material boundary was accepted");
       break;
     case 1045:
@@ -269,7 +270,8 @@ void modeFrames(App& app, int32_t frame) {
       app.beginVolumeRadiation();
       check(app, frame, volumePortsRunning(app.localVolume),
             "Current-mode measurement failed: " + c.currentModeStatus);
-      check(app, frame, !volumeRadiationRunning(app.localVolume), "Overlapping local measurements started");
+      check(app, frame, !volumeRadiationRunning(app.localVolume),
+            "Overlapping local measurements started");
       break;
     }
     case 1057:

@@ -82,11 +82,15 @@ void driveFiniteDipole(App& app, std::int32_t& frame) {
       app.beginVolumePorts();
       break;
     case 1185:
-      if (holdWhile(hold, frame, volumePortsRunning(app.localVolume), "The current-mode measurement")) return;
+      if (holdWhile(hold, frame, volumePortsRunning(app.localVolume),
+                    "The current-mode measurement"))
+        return;
       finiteDipoleModes(app, frame);
       break;
     case 1186:
-      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume), "The receiving measurement")) return;
+      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume),
+                    "The receiving measurement"))
+        return;
       finiteDipoleReceive(app, frame);
       break;
     default: break;
@@ -128,7 +132,9 @@ void driveComposite(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1190: compositeBuild(app, frame); break;
     case 1191:
-      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume), "The receiving measurement")) return;
+      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume),
+                    "The receiving measurement"))
+        return;
       compositeMeasured(app, frame);
       break;
     case 1194:
@@ -177,7 +183,8 @@ void driveSurfaceAudit(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1200: surfaceAuditStart(app, frame); break;
     case 1201:
-      if (holdWhile(hold, frame, volumeRadiationRunning(app.localVolume), "The radiation measurement"))
+      if (holdWhile(hold, frame, volumeRadiationRunning(app.localVolume),
+                    "The radiation measurement"))
         return;
       surfaceAuditResults(app, frame);
       break;

@@ -198,7 +198,8 @@ void previewFrame(App& app, std::int32_t& frame) {
       app.beginVolumeScattering(false, -1);
       dumpUiFailure(app, frame, v.scattering.active(), "Restart capture failed");
       app.beginVolumeRadiation();
-      dumpUiFailure(app, frame, !volumeRadiationRunning(app.localVolume), "Concurrent radiation measurement started");
+      dumpUiFailure(app, frame, !volumeRadiationRunning(app.localVolume),
+                    "Concurrent radiation measurement started");
       app.beginConvergence();
       dumpUiFailure(app, frame, !app.waveField.convergence.running, "Concurrent convergence job started");
       app.beginScattering(false, false);

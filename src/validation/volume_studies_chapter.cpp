@@ -165,7 +165,8 @@ void receivingStart(App& app, std::int32_t frame) {
   app.volumeSettings = volumeSettings(64, 0.315f, 0.01f, true);
   buildLocalVolume(app);
   app.beginVolumePorts();
-  dumpUiFailure(app, frame, volumePortsRunning(app.localVolume), "Receiving fixture impedance did not start");
+  dumpUiFailure(app, frame, volumePortsRunning(app.localVolume),
+                "Receiving fixture impedance did not start");
 }
 
 void receivingBegin(App& app, std::int32_t frame) {
@@ -266,11 +267,14 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
     case 1118: groupEdits(app, frame); break;
     case 1121: receivingStart(app, frame); break;
     case 1122:
-      if (holdWhile(hold, frame, volumePortsRunning(app.localVolume), "The impedance measurement")) return;
+      if (holdWhile(hold, frame, volumePortsRunning(app.localVolume), "The impedance measurement"))
+        return;
       receivingBegin(app, frame);
       break;
     case 1123:
-      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume), "The receiving measurement")) return;
+      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume),
+                    "The receiving measurement"))
+        return;
       receivingLoads(app, frame);
       break;
     case 1126:

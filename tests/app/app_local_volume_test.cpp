@@ -446,9 +446,13 @@ TEST_F(LiveFieldBatches, WhatDropsOrChangesTheFieldStopsItsBatchFirst) {
     bool fieldKept;
   };
   const Case cases[] = {
-      {"restart", [](App& a) { settleLiveField(a.localVolume); a.localVolume.liveStepper.clear(); }, true},
-      {"replaced project",
-       [](App& a) { a.resetProject(a.document.project, false); }, false},
+      {"restart",
+       [](App& a) {
+         settleLiveField(a.localVolume);
+         a.localVolume.liveStepper.clear();
+       },
+       true},
+      {"replaced project", [](App& a) { a.resetProject(a.document.project, false); }, false},
       {"new build", [](App& a) { resetVolumeStudies(a.localVolume); }, false},
   };
   for (const Case& c : cases) {

@@ -111,7 +111,8 @@ TEST(GpuVolumeAccuracy, TheGridComparisonRunsShowsItsFiguresAndCancels) {
   ui.frame();
   EXPECT_EQ(a.accuracyStatus, "Grid comparison cancelled; no accuracy result is available.");
   EXPECT_FALSE(has(w.text, "Study span:"));
-  EXPECT_THROW(saveGridComparisonCsv(w.app.localVolume, folder.path / "late.csv"), std::runtime_error);
+  EXPECT_THROW(saveGridComparisonCsv(w.app.localVolume, folder.path / "late.csv"),
+               std::runtime_error);
 }
 
 TEST(GpuVolumeAccuracy, ThePulseSectionComparesObservationTimesOfACroppedStudy) {

@@ -98,7 +98,8 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   ui.clickItem("Measure current-mode coupling", kWindow);
   ASSERT_TRUE(volumePortsRunning(app.localVolume));
   ui.frame();
-  while (volumePortsRunning(app.localVolume)) tickVolumePorts(app.localVolume);  // the window's per-frame tick
+  while (volumePortsRunning(app.localVolume))
+    tickVolumePorts(app.localVolume);  // the window's per-frame tick
   ui.frames(2);
   const CurrentModeMeasurement& modes = c.currentModes;
   ASSERT_TRUE(modes.complete) << c.currentModeStatus;
