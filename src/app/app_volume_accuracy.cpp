@@ -33,7 +33,7 @@ void App::beginVolumeAccuracy(bool fartherBoundary) {
   }
 }
 
-void App::tickVolumeAccuracy() {
+void tickVolumeAccuracy(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
   if (!a.gridComparison.running) return;
@@ -50,7 +50,7 @@ void App::tickVolumeAccuracy() {
   }
 }
 
-void App::cancelVolumeAccuracy() {
+void cancelVolumeAccuracy(LocalVolumeState& localVolume) {
   VolumeAccuracyState& a = localVolume.accuracy;
   a.gridComparison.stop();
   a.accuracyStatus = "Grid comparison cancelled; no accuracy result is available.";
@@ -74,7 +74,7 @@ void App::beginVolumeTransient() {
   }
 }
 
-void App::tickVolumeTransient() {
+void tickVolumeTransient(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
   if (!a.pulseComparison.running) return;
@@ -89,14 +89,14 @@ void App::tickVolumeTransient() {
   }
 }
 
-void App::cancelVolumeTransient() {
+void cancelVolumeTransient(LocalVolumeState& localVolume) {
   VolumeAccuracyState& a = localVolume.accuracy;
   a.pulseComparison.cancel();
   a.pulseResult = false;
   a.pulseStatus = "Pulse comparison cancelled; no result is available.";
 }
 
-void App::saveVolumeTransientReport(const std::filesystem::path& path) {
+void saveVolumeTransientReport(LocalVolumeState& localVolume, const std::filesystem::path& path) {
   VolumeAccuracyState& a = localVolume.accuracy;
   a.pulseComparison.reportJson(path);
   a.pulseStatus = "Pulse comparison report saved.";

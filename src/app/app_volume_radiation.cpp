@@ -59,7 +59,7 @@ RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy) {
   return s;
 }
 
-bool App::volumeRadiationRunning() const {
+bool volumeRadiationRunning(const LocalVolumeState& localVolume) {
   return localVolume.radiation && localVolume.radiation->running;
 }
 
@@ -87,9 +87,9 @@ void App::beginVolumeRadiation() {
   }
 }
 
-void App::tickVolumeRadiation() {
+void tickVolumeRadiation(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
-  if (!volumeRadiationRunning()) return;
+  if (!volumeRadiationRunning(localVolume)) return;
   RadiationMeasurement& m = *v.radiation;
   try {
     m.tick(stepsPerFrame(v.scene.grid.cells.size(), 32));
@@ -116,8 +116,8 @@ void App::tickVolumeRadiation() {
   }
 }
 
-void App::cancelVolumeRadiation() {
-  if (!volumeRadiationRunning()) return;
+void cancelVolumeRadiation(LocalVolumeState& localVolume) {
+  if (!volumeRadiationRunning(localVolume)) return;
   localVolume.radiation->running = false;
   localVolume.radiationStatus = "Radiation measurement cancelled.";
 }

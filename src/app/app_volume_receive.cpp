@@ -32,7 +32,9 @@ constexpr double kLeastContrastStrength = 0.0001;
 
 }  // namespace
 
-bool App::volumeReceiveRunning() const { return localVolume.receiving.receive.running; }
+bool volumeReceiveRunning(const LocalVolumeState& localVolume) {
+  return localVolume.receiving.receive.running;
+}
 
 void App::beginVolumeReceive() {
   LocalVolumeState& v = localVolume;
@@ -81,9 +83,9 @@ void App::beginVolumeReceive() {
   }
 }
 
-void App::tickVolumeReceive() {
+void tickVolumeReceive(LocalVolumeState& localVolume) {
   ReceivingState& r = localVolume.receiving;
-  if (!volumeReceiveRunning()) return;
+  if (!volumeReceiveRunning(localVolume)) return;
   try {
     r.receive.tick(stepsPerFrame(localVolume.scene.grid.cells.size(), 32));
     if (!r.receive.complete) return;
@@ -95,8 +97,8 @@ void App::tickVolumeReceive() {
   }
 }
 
-void App::cancelVolumeReceive(const char* status) {
-  if (!volumeReceiveRunning()) return;
+void cancelVolumeReceive(LocalVolumeState& localVolume, const char* status) {
+  if (!volumeReceiveRunning(localVolume)) return;
   localVolume.receiving.receive.cancel();
   localVolume.receiving.receiveStatus = status;
 }

@@ -309,7 +309,7 @@ void App::localVolumeWindowContent() {
       } else if (v.incomingWaveView && r.receive.previewAvailable()) {
         r.receive.resetPreview();
       } else {
-        settleLiveField();
+        settleLiveField(localVolume);
         v.liveStepper.clear();
         v.incomingWaveView = false;
       }

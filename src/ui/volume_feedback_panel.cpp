@@ -77,7 +77,7 @@ void App::volumeFeedbackControls() {
                    std::size_t(v.feedbackPathCount));
     const double progress = v.feedbackSolve ? v.feedbackSolve->progress() : 0.0;
     ImGui::ProgressBar(float(progress), ImVec2(-FLT_MIN, 0.0f), translate("Local field settling"));
-    if (actionButton("Cancel building feedback")) cancelVolumeFeedback();
+    if (actionButton("Cancel building feedback")) cancelVolumeFeedback(localVolume);
   }
   if (!v.feedbackStatus.empty()) wrappedText(translate(v.feedbackStatus.c_str()));
   if (!f.iterations.empty()) {
@@ -123,7 +123,7 @@ void App::volumeFeedbackControls() {
   if (v.auditShown) auditBlock(v.exteriorAudit, audit);
   if (actionButton("Export feedback convergence / CSV")) {
     const auto write = [this, reported](const std::filesystem::path& path) {
-      reported([&] { saveFeedbackConvergenceCsv(path); });
+      reported([&] { saveFeedbackConvergenceCsv(localVolume, path); });
     };
     reported([&] {
       FileDialogRequest request;

@@ -76,7 +76,7 @@ void App::volumeRadiationControls() {
                        translate("Maximum measurement budget"));
     textTranslated("%.1f / 128 carrier periods | %u settling [[comparison|comparisons]]",
                    double(m->step) * m->timeStep * m->frequency, unsigned(m->settlingChecks));
-    if (actionButton("Cancel radiation measurement")) cancelVolumeRadiation();
+    if (actionButton("Cancel radiation measurement")) cancelVolumeRadiation(localVolume);
   }
   if (!v.radiationStatus.empty()) wrappedText(translate(v.radiationStatus.c_str()));
   if (!m || !m->complete || v.cutXY.empty()) return;
