@@ -386,7 +386,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   EXPECT_TRUE(has(shown, "Colour scale:")) << shown;
   ui.clickItem("Result details", window);
   ui.frame();
-  EXPECT_TRUE(has(shown, "Cached height range 0.800 to 0.800 m | 1 layers")) << shown;
+  EXPECT_TRUE(has(shown, "Cached height range 0.800 to 0.800 m | 1 layer")) << shown;
   EXPECT_TRUE(has(shown, "Energy balance has not been audited for this solve.")) << shown;
   ui.writeScreenshot("combined-field-ready");
 
