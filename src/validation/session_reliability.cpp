@@ -112,7 +112,9 @@ void failedMapSetup(SessionRun& run) {
   app.renderer.testFailureLabel = app.renderer.computeEngine == ComputeEngine::gpu
                                       ? "Radio map working view"
                                       : "Radio map volume view";
-  app.renderer.updateRadioMap(app.document.project, settings);
+  // The map makes its volumes on ticks of their own: tick until the failing view is reached.
+  for (int tick = 0; tick < 8 && app.renderer.radioMap.status.empty(); ++tick)
+    app.renderer.updateRadioMap(app.document.project, settings);
   expect(!app.renderer.radioMap.status.empty() &&
              !app.renderer.hasCachedRadioMap(app.document.project, settings) &&
              app.renderer.readRadioMapVolume(0).empty(),
