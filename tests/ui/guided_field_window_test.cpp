@@ -193,6 +193,52 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
   EXPECT_EQ(g.stage, 0);
 }
 
+// In French: two fifth-of-a-metre boxes raised onto shelves at the router's height, nearly in
+// line with it and the nearer one 0.82 m away. The guide says before the run how far to move
+// the router, and its run button stays disabled.
+TEST_F(GpuGuidedField, RaisedBoxesTooNearTheRouterAreRefusedBeforeTheRunInFrench) {
+  InterfaceLanguage french{kFrench};
+  load(blankProject());
+  app().plan.tool = kToolEmitter;
+  click({1.0f, 2.0f});
+  ASSERT_EQ(app().document.project.emitterCount(), 1);
+  app().plan.tool = kToolSelect;
+  for (const PlanPoint at : {PlanPoint{1.8f, 1.8f}, PlanPoint{2.8f, 1.8f}}) {
+    app().plan.armedObjectKind = 1;  // "Box"
+    click(at);
+  }
+  Project& p = app().document.project;
+  ASSERT_EQ(p.furniture.size(), 2u);
+  beginEdit(app().document);
+  p.primarySource.pos = {0.99f, 1.95f};
+  for (FurnitureObject& box : p.furniture) {
+    const PlanPoint centre = box.pos + box.size / 2.0f;
+    box.size = {0.2f, 0.2f};
+    box.height = 0.2f;
+    box.elevation = 1.1f;
+    box.pos = {centre.x < 2.3f ? 1.7f : 2.7f, 1.7f};
+  }
+  app().changed();
+  commitEdit(app().document);
+
+  app().openGuide();
+  GuidedFieldState& g = app().guidedField;
+  setView();
+  app().plan.planPan = {560.0f, 60.0f};
+  ui.frame();
+  ui.clickItem("Draw area on plan", kGuide);
+  drag({1.5f, 1.5f}, {3.2f, 2.2f}, 6);
+  ui.frame();
+  ASSERT_TRUE(g.hasArea);
+  const std::string shown = guideText();
+  EXPECT_TRUE(has(shown, "L'émetteur est trop proche d'un objet que l'écho d'un autre objet "
+                         "atteint par l'arrière. Éloignez-le d'au moins 0.90 m du centre de cet "
+                         "objet, ou utilisez des objets plus petits."))
+      << shown;
+  ui.clickItem("Run and visualize", kGuide);
+  EXPECT_EQ(g.stage, 0);
+}
+
 // Saved regions with a converged solution for the chosen transmitter: the run samples at once
 // and opens the combined field in the chosen view.
 TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
