@@ -231,11 +231,12 @@ int main(int argc, char** argv) {
                "image {:.2f} ({} images, {:.1f} ms each)\n",
                split.steps * perFrame, split.upload * perFrame, split.image * perFrame,
                split.images, split.image / double(std::max<uint64_t>(split.images, 1)) * 1e3);
-    if (view == LiveView::scene && live.spriteListReady)
-      fmt::print("  sprites drawn: {} of {} (the visible ones)\n", live.spriteListCount,
-                 live.spriteListKey.lattice * live.spriteListKey.lattice * live.spriteListKey.lattice);
+    const auto* cpu = std::get_if<pelk::VolumeCpuStepper>(&live.engine);
+    if (view == LiveView::scene && cpu && cpu->spriteListReady)
+      fmt::print("  sprites drawn: {} of {} (the visible ones)\n", cpu->spriteListCount,
+                 cpu->spriteListKey.lattice * cpu->spriteListKey.lattice * cpu->spriteListKey.lattice);
   }
-  if (argc > 3 && live.engine == pelk::ComputeEngine::cpu) {
+  if (argc > 3 && pelk::volumeStepperEngine(live) == pelk::ComputeEngine::cpu) {
     const std::filesystem::path folder = argv[3];
     writeSprites(live, run, colour, folder / "live-field-cpu.png");
     pelk::VolumeStepper device;

@@ -217,7 +217,8 @@ void App::installVolumeScene(VolumeScene scene) {
   if (renderer.computeEngine == ComputeEngine::cpu) {
     // The CPU engine's set-up needs no GL: it runs off the frame, the build counting as running
     // until it is done. The former engine is freed there too.
-    auto former = std::make_shared<VolumeCpuEngine>(std::move(v.liveStepper.cpu));
+    VolumeCpuEngine* live = volumeCpuEngine(v.liveStepper);
+    auto former = std::make_shared<VolumeCpuEngine>(live ? std::move(*live) : VolumeCpuEngine{});
     v.liveStepper = VolumeStepper{};
     v.preparedStepper = VolumeStepper{};
     v.preparedStepper.attach(nullptr, ComputeEngine::cpu);

@@ -23,7 +23,7 @@ uint32_t liveBatchSteps(const StepPacer& pacer, double seconds) {
 }
 
 bool steppedByBatches(const VolumeStepper& gpu) {
-  return gpu.engine == ComputeEngine::cpu && gpu.configured();
+  return volumeStepperEngine(gpu) == ComputeEngine::cpu && gpu.configured();
 }
 
 void launchLiveFieldBatch(LiveFieldBatch& batch, VolumeStepper& gpu, const StepPacer& pacer,
@@ -38,7 +38,7 @@ void launchLiveFieldBatch(LiveFieldBatch& batch, VolumeStepper& gpu, const StepP
     uint32_t done = 0;
     while (done < steps && !stop.stop_requested()) {
       const uint32_t n = std::min(chunk, steps - done);
-      stepVolumeCpuEngine(gpu.cpu, gpu.grid, first + done, n);
+      stepVolumeCpuEngine(*volumeCpuEngine(gpu), gpu.grid, first + done, n);
       done += n;
       batch.stepsDone = done;
     }

@@ -1,5 +1,5 @@
 // Reading the field out of the volume: interpolated samples at points and the projection of the
-// electric field on each source's current, on the device or on the CPU engine's fields.
+// electric field on each source's current, on the CPU engine's fields or on the device.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -118,92 +118,12 @@ void VolumeStepper::submitField(const std::vector<VolumePoint>& points, bool mag
   if (!configured() || points.empty() || points.size() > kMaxVolumeSamplePoints || slot > 1)
     throw std::runtime_error("Invalid volume sample request");
   checkSamplePoints(grid, points);
-  if (engine == ComputeEngine::cpu) {
-    const VolumeCpuField& field = magnetic ? cpu.magnetic : cpu.electric;
-    const EngineNodes nodes{{field.total[0].data(), field.total[1].data(), field.total[2].data()},
-                            size_t(cpu.size[0]),
-                            size_t(cpu.size[0]) * size_t(cpu.size[1])};
-    std::vector<VolumePoint>& out = cpuSamples[slot];
-    out.resize(points.size());
-    const std::vector<uint32_t>& order = keptOrder(gatherOrders, grid, points);
-    const auto gather = [&](size_t begin, size_t end) {
-      for (size_t k = begin; k < end; ++k) {
-        const size_t i = order[k];
-        const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
-                            points[i][2] / grid.spacing[2]};
-        for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);
-      }
-    };
-    // A measurement samples thousands of points between two steps: they share the step's threads.
-    if (cpu.pool)
-      cpu.pool->parallelFor(points.size(), kGatherGrain, gather);
-    else
-      gather(0, points.size());
-    return;
-  }
-  if (!gatherKernel) {
-    gatherKernel = loadSamplingKernel("GatherE");
-    check();
-  }
-  if (points.size() > sampleCapacity) {
-    samplePoints = {};
-    sampleSlots = {};
-    uploadedPoints.clear();
-    sampleCapacity = sampleCapacityFor(points.size());
-    samplePoints = createGlBuffer(sampleCapacity * 16);
-    sampleSlots[0] = createGlBuffer(sampleCapacity * 16);
-    check();
-  }
-  if (points != uploadedPoints) {
-    std::vector<VolumeRegister> records(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-      records[i] = {points[i][0], points[i][1], points[i][2], 0.0f};
-    updateGlBuffer(samplePoints, 0, records.size() * 16, records.data());
-    uploadedPoints = points;
-  }
-  if (!sampleSlots[slot]) {
-    sampleSlots[slot] = createGlBuffer(sampleCapacity * 16);
-    check();
-  }
-  VolumeConstants c{};
-  c.sizeAndPeriodic = stepConstants().sizeAndPeriodic;
-  c.spacingAndDt = {grid.spacing[0], grid.spacing[1], grid.spacing[2], grid.dt};
-  c.pmlCells = grid.pmlCells;
-  c.sourceCount = uint32_t(points.size());
-  c.zero2 = magnetic ? 1u : 0u;
-  updateGlBuffer(constants, 0, sizeof c, &c);
-  const size_t field = magnetic ? 2 : 0;
-  glBarrier(gl_barrier::kTextureFetch | gl_barrier::kBufferUpdate);
-  bindGlUniformBuffer(volume_binding::kConstants, constants);
-  bindGlTexture(volume_binding::kFieldInA, fieldTextures[field]);
-  bindGlTexture(volume_binding::kFieldInB, fieldTextures[field + 1]);
-  bindGlStorageBuffer(kPointsBinding, samplePoints);
-  bindGlStorageBuffer(kResultsBinding, sampleSlots[slot]);
-  useGlProgram(gatherKernel);
-  dispatchGlCompute(unsigned((points.size() + kGatherGroup - 1) / kGatherGroup), 1, 1);
-  glBarrier(gl_barrier::kBufferUpdate | gl_barrier::kStorageBuffer);
-  unbindGlTexture(volume_binding::kFieldInA);
-  unbindGlTexture(volume_binding::kFieldInB);
-  bindGlStorageBuffer(kPointsBinding, GlBuffer{});
-  bindGlStorageBuffer(kResultsBinding, GlBuffer{});
-  check();
+  std::visit([&](auto& e) { submitVolumeField(e, *this, points, magnetic, slot); }, engine);
 }
 
 std::vector<VolumePoint> VolumeStepper::collectField(size_t count, uint32_t slot) {
   if (slot > 1) throw std::runtime_error("Invalid volume sample request");
-  if (engine == ComputeEngine::cpu) {
-    const std::vector<VolumePoint>& r = cpuSamples[slot];
-    if (count > r.size()) throw std::runtime_error("Invalid volume sample request");
-    return {r.begin(), r.begin() + std::ptrdiff_t(count)};
-  }
-  if (!sampleSlots[slot] || count > sampleCapacity)
-    throw std::runtime_error("Invalid volume sample request");
-  std::vector<VolumeRegister> records(count);
-  readGlBuffer(sampleSlots[slot], 0, count * 16, records.data());
-  check();
-  std::vector<VolumePoint> out(count);
-  for (size_t i = 0; i < count; ++i) out[i] = {records[i][0], records[i][1], records[i][2]};
-  return out;
+  return std::visit([&](auto& e) { return collectVolumeField(e, *this, count, slot); }, engine);
 }
 
 std::vector<VolumePoint> VolumeStepper::sampleElectric(const std::vector<VolumePoint>& points) {
@@ -223,68 +143,174 @@ VolumeFieldSamples VolumeStepper::sampleFields(const std::vector<VolumePoint>& p
 
 std::vector<double> VolumeStepper::sampleSourceFields() {
   if (!configured()) throw std::runtime_error("Volume GPU not configured");
-  const size_t sources = grid.sources.size();
-  std::vector<double> work(sources, 0.0);
-  if (sources == 0) return work;
-  if (engine == ComputeEngine::cpu) {
-    for (size_t s = 0; s < sources; ++s) {
-      const VolumeCpuSource& src = cpu.sources[s];
-      const std::array<float, 4> scale = workScale(grid, grid.sources[s]);
-      size_t n = 0;
-      for (int32_t z = src.low[2]; z <= src.high[2]; ++z)
-        for (int32_t y = src.low[1]; y <= src.high[1]; ++y)
-          for (int32_t x = src.low[0]; x <= src.high[0]; ++x, ++n) {
-            const size_t i = (size_t(z) * size_t(cpu.size[1]) + size_t(y)) * size_t(cpu.size[0]) +
-                             size_t(x);
-            float v = 0.0f;
-            for (size_t c = 0; c < 3; ++c)
-              v = v + cpu.electric.total[c].data()[i] * scale[c] * src.weight[c][n];
-            work[s] += double(v);
-          }
+  if (grid.sources.empty()) return {};
+  return std::visit([&](auto& e) { return sampleVolumeSourceFields(e, *this); }, engine);
+}
+
+void submitVolumeField(VolumeCpuStepper& e, const VolumeStepper& s,
+                       const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot) {
+  const VolumeGrid& grid = s.grid;
+  const VolumeCpuEngine& cpu = e.cpu;
+  const VolumeCpuField& field = magnetic ? cpu.magnetic : cpu.electric;
+  const EngineNodes nodes{{field.total[0].data(), field.total[1].data(), field.total[2].data()},
+                          size_t(cpu.size[0]),
+                          size_t(cpu.size[0]) * size_t(cpu.size[1])};
+  std::vector<VolumePoint>& out = e.samples[slot];
+  out.resize(points.size());
+  const std::vector<uint32_t>& order = keptOrder(e.gatherOrders, grid, points);
+  const auto gather = [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      const size_t i = order[k];
+      const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
+                          points[i][2] / grid.spacing[2]};
+      for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);
     }
-    return work;
+  };
+  // A measurement samples thousands of points between two steps: they share the step's threads.
+  if (cpu.pool)
+    cpu.pool->parallelFor(points.size(), kGatherGrain, gather);
+  else
+    gather(0, points.size());
+}
+
+std::vector<VolumePoint> collectVolumeField(VolumeCpuStepper& e, const VolumeStepper&,
+                                            size_t count, uint32_t slot) {
+  const std::vector<VolumePoint>& r = e.samples[slot];
+  if (count > r.size()) throw std::runtime_error("Invalid volume sample request");
+  return {r.begin(), r.begin() + std::ptrdiff_t(count)};
+}
+
+std::vector<double> sampleVolumeSourceFields(VolumeCpuStepper& e, const VolumeStepper& s) {
+  const VolumeGrid& grid = s.grid;
+  const VolumeCpuEngine& cpu = e.cpu;
+  std::vector<double> work(grid.sources.size(), 0.0);
+  for (size_t k = 0; k < work.size(); ++k) {
+    const VolumeCpuSource& src = cpu.sources[k];
+    const std::array<float, 4> scale = workScale(grid, grid.sources[k]);
+    size_t n = 0;
+    for (int32_t z = src.low[2]; z <= src.high[2]; ++z)
+      for (int32_t y = src.low[1]; y <= src.high[1]; ++y)
+        for (int32_t x = src.low[0]; x <= src.high[0]; ++x, ++n) {
+          const size_t i =
+              (size_t(z) * size_t(cpu.size[1]) + size_t(y)) * size_t(cpu.size[0]) + size_t(x);
+          float v = 0.0f;
+          for (size_t c = 0; c < 3; ++c)
+            v = v + cpu.electric.total[c].data()[i] * scale[c] * src.weight[c][n];
+          work[k] += double(v);
+        }
   }
-  if (!workKernel) {
-    workKernel = loadSamplingKernel("CurrentWork");
-    check();
+  return work;
+}
+
+void submitVolumeField(VolumeGlEngine& e, const VolumeStepper& s,
+                       const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot) {
+  const VolumeGrid& grid = s.grid;
+  if (!e.gatherKernel) {
+    e.gatherKernel = loadSamplingKernel("GatherE");
+    s.check();
   }
-  uint64_t largest = 0;
-  for (const VolumeSource& s : grid.sources) largest = std::max(largest, workCells(grid, s));
-  const uint64_t groups = std::max<uint64_t>((largest + kWorkGroup - 1) / kWorkGroup, 1);
-  const uint64_t records = groups * sources;
-  if (records != workRecords) {
-    workBuffer = {};
-    workBuffer = createGlBuffer(records * 16);
-    workRecords = records;
-    check();
+  if (points.size() > e.sampleCapacity) {
+    e.samplePoints = {};
+    e.sampleSlots = {};
+    e.uploadedPoints.clear();
+    e.sampleCapacity = sampleCapacityFor(points.size());
+    e.samplePoints = createGlBuffer(e.sampleCapacity * 16);
+    e.sampleSlots[0] = createGlBuffer(e.sampleCapacity * 16);
+    s.check();
+  }
+  if (points != e.uploadedPoints) {
+    std::vector<VolumeRegister> records(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+      records[i] = {points[i][0], points[i][1], points[i][2], 0.0f};
+    updateGlBuffer(e.samplePoints, 0, records.size() * 16, records.data());
+    e.uploadedPoints = points;
+  }
+  if (!e.sampleSlots[slot]) {
+    e.sampleSlots[slot] = createGlBuffer(e.sampleCapacity * 16);
+    s.check();
   }
   VolumeConstants c{};
-  c.sizeAndPeriodic = stepConstants().sizeAndPeriodic;
+  c.sizeAndPeriodic = volumeStepConstants(e, grid).sizeAndPeriodic;
+  c.spacingAndDt = {grid.spacing[0], grid.spacing[1], grid.spacing[2], grid.dt};
+  c.pmlCells = grid.pmlCells;
+  c.sourceCount = uint32_t(points.size());
+  c.zero2 = magnetic ? 1u : 0u;
+  updateGlBuffer(e.constants, 0, sizeof c, &c);
+  const size_t field = magnetic ? 2 : 0;
+  glBarrier(gl_barrier::kTextureFetch | gl_barrier::kBufferUpdate);
+  bindGlUniformBuffer(volume_binding::kConstants, e.constants);
+  bindGlTexture(volume_binding::kFieldInA, e.fieldTextures[field]);
+  bindGlTexture(volume_binding::kFieldInB, e.fieldTextures[field + 1]);
+  bindGlStorageBuffer(kPointsBinding, e.samplePoints);
+  bindGlStorageBuffer(kResultsBinding, e.sampleSlots[slot]);
+  useGlProgram(e.gatherKernel);
+  dispatchGlCompute(unsigned((points.size() + kGatherGroup - 1) / kGatherGroup), 1, 1);
+  glBarrier(gl_barrier::kBufferUpdate | gl_barrier::kStorageBuffer);
+  unbindGlTexture(volume_binding::kFieldInA);
+  unbindGlTexture(volume_binding::kFieldInB);
+  bindGlStorageBuffer(kPointsBinding, GlBuffer{});
+  bindGlStorageBuffer(kResultsBinding, GlBuffer{});
+  s.check();
+}
+
+std::vector<VolumePoint> collectVolumeField(VolumeGlEngine& e, const VolumeStepper& s,
+                                            size_t count, uint32_t slot) {
+  if (!e.sampleSlots[slot] || count > e.sampleCapacity)
+    throw std::runtime_error("Invalid volume sample request");
+  std::vector<VolumeRegister> records(count);
+  readGlBuffer(e.sampleSlots[slot], 0, count * 16, records.data());
+  s.check();
+  std::vector<VolumePoint> out(count);
+  for (size_t i = 0; i < count; ++i) out[i] = {records[i][0], records[i][1], records[i][2]};
+  return out;
+}
+
+std::vector<double> sampleVolumeSourceFields(VolumeGlEngine& e, const VolumeStepper& s) {
+  const VolumeGrid& grid = s.grid;
+  const size_t sources = grid.sources.size();
+  std::vector<double> work(sources, 0.0);
+  if (!e.workKernel) {
+    e.workKernel = loadSamplingKernel("CurrentWork");
+    s.check();
+  }
+  uint64_t largest = 0;
+  for (const VolumeSource& source : grid.sources)
+    largest = std::max(largest, workCells(grid, source));
+  const uint64_t groups = std::max<uint64_t>((largest + kWorkGroup - 1) / kWorkGroup, 1);
+  const uint64_t records = groups * sources;
+  if (records != e.workRecords) {
+    e.workBuffer = {};
+    e.workBuffer = createGlBuffer(records * 16);
+    e.workRecords = records;
+    s.check();
+  }
+  VolumeConstants c{};
+  c.sizeAndPeriodic = volumeStepConstants(e, grid).sizeAndPeriodic;
   c.spacingAndDt = {grid.spacing[0], grid.spacing[1], grid.spacing[2], grid.dt};
   c.pmlCells = grid.pmlCells;
   c.sourceCount = uint32_t(sources);
   c.zero2 = uint32_t(groups);
-  for (size_t s = 0; s < sources; ++s) {
-    c.sources[s] = sourceRecords[s];
-    c.sources[s].registers[3] = workScale(grid, grid.sources[s]);
+  for (size_t k = 0; k < sources; ++k) {
+    c.sources[k] = e.sourceRecords[k];
+    c.sources[k].registers[3] = workScale(grid, grid.sources[k]);
   }
-  updateGlBuffer(constants, 0, sizeof c, &c);
+  updateGlBuffer(e.constants, 0, sizeof c, &c);
   glBarrier(gl_barrier::kTextureFetch);
-  bindGlUniformBuffer(volume_binding::kConstants, constants);
-  bindGlTexture(volume_binding::kFieldInA, fieldTextures[0]);
-  bindGlTexture(volume_binding::kFieldInB, fieldTextures[1]);
-  bindGlStorageBuffer(kResultsBinding, workBuffer);
-  useGlProgram(workKernel);
+  bindGlUniformBuffer(volume_binding::kConstants, e.constants);
+  bindGlTexture(volume_binding::kFieldInA, e.fieldTextures[0]);
+  bindGlTexture(volume_binding::kFieldInB, e.fieldTextures[1]);
+  bindGlStorageBuffer(kResultsBinding, e.workBuffer);
+  useGlProgram(e.workKernel);
   dispatchGlCompute(unsigned(groups), unsigned(sources), 1);
   glBarrier(gl_barrier::kBufferUpdate | gl_barrier::kStorageBuffer);
   unbindGlTexture(volume_binding::kFieldInA);
   unbindGlTexture(volume_binding::kFieldInB);
   bindGlStorageBuffer(kResultsBinding, GlBuffer{});
   std::vector<VolumeRegister> out(records);
-  readGlBuffer(workBuffer, 0, records * 16, out.data());
-  check();
-  for (size_t s = 0; s < sources; ++s)
-    for (uint64_t g = 0; g < groups; ++g) work[s] += double(out[s * groups + g][0]);
+  readGlBuffer(e.workBuffer, 0, records * 16, out.data());
+  s.check();
+  for (size_t k = 0; k < sources; ++k)
+    for (uint64_t g = 0; g < groups; ++g) work[k] += double(out[k * groups + g][0]);
   return work;
 }
 

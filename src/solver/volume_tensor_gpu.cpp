@@ -6,7 +6,7 @@
 
 #include "render/embedded_shaders.hpp"
 #include "render/gpu_error.hpp"
-#include "solver/volume_stepper.hpp"
+#include "solver/volume_gl_engine.hpp"
 
 namespace pelk {
 namespace {

@@ -1,7 +1,7 @@
 // The field image of the volume: sprites on a lattice inside the volume, drawn in an orbiting
 // image of its own or straight into the 3D scene. The CPU engine draws the orbiting image on the
 // processor (volume_image_cpu.cpp) unless it shows an incident wave; for the rest its field is
-// uploaded into the textures the device engine steps in, so both are drawn by one path.
+// uploaded into textures laid out as the GL engine's, so both are drawn by one path.
 #include "solver/volume_view.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -87,6 +87,27 @@ int32_t drawnLattice(int32_t wanted, int32_t cap) {
   return std::min(wanted, std::clamp(cap, 16, 48));
 }
 
+// The CPU engine's electric totals and the grid's materials, as the processor draws them.
+VolumeImageField imageField(const VolumeCpuStepper& e, const VolumeGrid& g) {
+  const VolumeCpuField& field = e.cpu.electric;
+  return {g.size, {field.total[0].data(), field.total[1].data(), field.total[2].data()}, &g.cells};
+}
+
+// How an engine's field is drawn: from textures (field parts A and B, material A), as the CPU
+// engine's coloured sprite list, or whole on the processor; not at all while the sprites wait
+// for a field in use.
+struct FieldDrawing {
+  std::array<const GlTexture*, 3> textures{};
+  const VolumeCpuStepper* sprites = nullptr;
+  const VolumeCpuStepper* processor = nullptr;
+  bool ready = true;
+};
+
+FieldDrawing fieldDrawing(VolumeGlEngine& e, VolumeStepper&, const VolumePlacement*, bool, float,
+                          int32_t) {
+  return {{&e.fieldTextures[0], &e.fieldTextures[1], &e.materialTextures[0]}};
+}
+
 }  // namespace
 
 std::array<float, 3> volumeImageCrop(const VolumeGrid& g) {
@@ -130,64 +151,102 @@ std::array<float, 16> volumePlacedMatrix(const VolumeGrid& g,
   return rows(glm::make_mat4(viewProjection.data()) * model);
 }
 
-void VolumeStepper::uploadCpuFieldTextures() {
+void uploadCpuFieldTextures(VolumeCpuStepper& e, const VolumeStepper& s) {
+  const VolumeGrid& grid = s.grid;
   const auto [nx, ny, nz] = grid.size;
-  if (!materialTextures[0]) {
+  if (!e.materialTexture) {
     std::vector<VolumeRegister> a(grid.cells.size());
     for (size_t i = 0; i < a.size(); ++i)
       a[i] = {grid.cells[i].epsilon[0], grid.cells[i].epsilon[1], grid.cells[i].epsilon[2],
               float(grid.cells[i].conductor)};
-    materialTextures[0] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
-    uploadGlTexture(materialTextures[0], a.data());
+    e.materialTexture = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
+    uploadGlTexture(e.materialTexture, a.data());
   }
-  if (!fieldTextures[0]) {
-    fieldTextures[0] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
-    fieldTextures[1] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
-    clearGlTexture(fieldTextures[1]);
-  } else if (uploadedRevision == fieldRevision) {
+  if (!e.fieldTextures[0]) {
+    e.fieldTextures[0] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
+    e.fieldTextures[1] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
+    clearGlTexture(e.fieldTextures[1]);
+  } else if (e.uploadedRevision == s.fieldRevision) {
     return;  // the textures already hold this field: frames between steps skip the upload
   }
   // The totals as part A; part B stays zero.
+  const VolumeCpuField& field = e.cpu.electric;
   std::vector<VolumeRegister> texels(grid.cells.size());
   for (size_t i = 0; i < texels.size(); ++i)
-    texels[i] = {cpu.electric.total[0].data()[i], cpu.electric.total[1].data()[i],
-                 cpu.electric.total[2].data()[i], 0.0f};
-  uploadGlTexture(fieldTextures[0], texels.data());
-  uploadedRevision = fieldRevision;
-  check();
+    texels[i] = {field.total[0].data()[i], field.total[1].data()[i], field.total[2].data()[i],
+                 0.0f};
+  uploadGlTexture(e.fieldTextures[0], texels.data());
+  e.uploadedRevision = s.fieldRevision;
+  s.check();
 }
 
-void VolumeStepper::prepareCpuSprites(float scale, int32_t component, int32_t spritesPerAxis) {
-  if (engine != ComputeEngine::cpu || !configured()) return;
-  const VolumeSpriteKey key{fieldRevision, scale, component,
-                            drawnLattice(std::clamp(spritesPerAxis, 16, 48), latticeCap)};
-  if (spriteListReady && key == spriteListKey) return;
+void prepareCpuSprites(VolumeCpuStepper& e, const VolumeStepper& s, float scale,
+                       int32_t component, int32_t spritesPerAxis) {
+  if (!e.configured) return;
+  const VolumeGrid& grid = s.grid;
+  const VolumeSpriteKey key{s.fieldRevision, scale, component,
+                            drawnLattice(std::clamp(spritesPerAxis, 16, 48), s.latticeCap)};
+  if (e.spriteListReady && key == e.spriteListKey) return;
   VolumeViewConstants c;
   c.sizeAndScale = {float(grid.size[0]), float(grid.size[1]), float(grid.size[2]), scale};
   c.component = uint32_t(std::clamp(component, 0, 3));
   c.lattice = {float(key.lattice), 1.0f, 0.0f, 1.0f};
   c.crop = reg(volumeImageCrop(grid), 0.0f);
-  const VolumeImageField field{grid.size,
-                               {cpu.electric.total[0].data(), cpu.electric.total[1].data(),
-                                cpu.electric.total[2].data()},
-                               &grid.cells};
   std::vector<VolumeSpriteRecord> sprites;
-  colourVolumeSprites(c, field, sprites, pool ? *pool : sharedWorkerPool());
-  if (sprites.size() > spriteListCapacity || !spriteList) {
-    spriteListCapacity = std::max<uint64_t>(sprites.size(), 1024);
-    spriteList = createGlBuffer(spriteListCapacity * sizeof(VolumeSpriteRecord));
+  colourVolumeSprites(c, imageField(e, grid), sprites, s.pool ? *s.pool : sharedWorkerPool());
+  if (sprites.size() > e.spriteListCapacity || !e.spriteList) {
+    e.spriteListCapacity = std::max<uint64_t>(sprites.size(), 1024);
+    e.spriteList = createGlBuffer(e.spriteListCapacity * sizeof(VolumeSpriteRecord));
   }
   if (!sprites.empty())
-    updateGlBuffer(spriteList, 0, sprites.size() * sizeof(VolumeSpriteRecord), sprites.data());
-  check();
-  spriteListCount = uint32_t(sprites.size());
-  spriteListKey = key;
-  spriteListReady = true;
+    updateGlBuffer(e.spriteList, 0, sprites.size() * sizeof(VolumeSpriteRecord), sprites.data());
+  s.check();
+  e.spriteListCount = uint32_t(sprites.size());
+  e.spriteListKey = key;
+  e.spriteListReady = true;
+}
+
+namespace {
+
+// An incident wave is added by the device's drawing, so it needs the field's copies there. On a
+// software device placing the sprites is cheap but sampling the field for each of their
+// vertices is not: the CPU engine colours them on its pool instead.
+FieldDrawing fieldDrawing(VolumeCpuStepper& e, VolumeStepper& s, const VolumePlacement* placement,
+                          bool showsWave, float scale, int32_t component) {
+  if (showsWave) {
+    uploadCpuFieldTextures(e, s);
+    return {{&e.fieldTextures[0], &e.fieldTextures[1], &e.materialTexture}};
+  }
+  if (!placement) return {.processor = &e};
+  if (!placement->fieldInUse) prepareCpuSprites(e, s, scale, component, placement->spritesPerAxis);
+  if (!e.spriteListReady) return {.ready = false};
+  if (!e.spriteListShaders) {
+    const std::vector<uint8_t> vs =
+        loadEmbeddedShader("shaders/volume_viewport.glsl", "ListVS", "vs_5_0");
+    const std::vector<uint8_t> ps =
+        loadEmbeddedShader("shaders/volume_viewport.glsl", "ListPS", "ps_5_0");
+    const GlShaderCode code[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
+    e.spriteListShaders = createGlProgram(code);
+    s.check();
+  }
+  return {.sprites = &e};
+}
+
+}  // namespace
+
+void VolumeStepper::uploadCpuFieldTextures() {
+  if (VolumeCpuStepper* e = std::get_if<VolumeCpuStepper>(&engine))
+    pelk::uploadCpuFieldTextures(*e, *this);
+}
+
+void VolumeStepper::prepareCpuSprites(float scale, int32_t component, int32_t spritesPerAxis) {
+  if (VolumeCpuStepper* e = std::get_if<VolumeCpuStepper>(&engine))
+    pelk::prepareCpuSprites(*e, *this, scale, component, spritesPerAxis);
 }
 
 const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw, float pitch,
-                                   float scale, int32_t component, VolumeFieldView view,
-                                   const VolumePlacement* placement) {
+                                       float scale, int32_t component, VolumeFieldView view,
+                                       const VolumePlacement* placement) {
   if (!configured() || !std::isfinite(yaw) || !std::isfinite(pitch) || !std::isfinite(scale) ||
       scale <= 0.0f || component < 0 || component > 3 || uint32_t(view) > 2)
     throw std::runtime_error("Invalid volume visualization settings");
@@ -216,25 +275,11 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
     check();
   }
   const bool showsWave = grid.illuminationEnabled && view != VolumeFieldView::stored;
-  const bool cpuImage = engine == ComputeEngine::cpu && !placed && !showsWave;
-  // On a software device placing the sprites is cheap but sampling the field for each of their
-  // vertices is not: the CPU engine colours them on its pool instead.
-  const bool cpuSprites = engine == ComputeEngine::cpu && placed && !showsWave;
-  if (cpuSprites) {
-    if (!placement->fieldInUse) prepareCpuSprites(scale, component, placement->spritesPerAxis);
-    if (!spriteListReady) return nullptr;
-    if (!spriteListShaders) {
-      const std::vector<uint8_t> vs =
-          loadEmbeddedShader("shaders/volume_viewport.glsl", "ListVS", "vs_5_0");
-      const std::vector<uint8_t> ps =
-          loadEmbeddedShader("shaders/volume_viewport.glsl", "ListPS", "ps_5_0");
-      const GlShaderCode code[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
-      spriteListShaders = createGlProgram(code);
-      check();
-    }
-  } else if (engine == ComputeEngine::cpu && !cpuImage) {
-    uploadCpuFieldTextures();
-  }
+  const FieldDrawing drawing = std::visit(
+      [&](auto& e) { return fieldDrawing(e, *this, placement, showsWave, scale, component); },
+      engine);
+  if (!drawing.ready) return nullptr;
+  const VolumeCpuStepper* sprites = drawing.sprites;
 
   VolumeViewConstants c;
   c.mvp = {};
@@ -248,23 +293,19 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
   c.aspect = float(height) / float(width);
   if (showsWave) fillWaves(grid, double(stepCount) * double(grid.dt), uint32_t(view), c);
   const int32_t wanted = placed ? std::clamp(placement->spritesPerAxis, 16, 48) : kImageLattice;
-  const int32_t sprites =
-      cpuSprites ? spriteListKey.lattice : drawnLattice(wanted, latticeCap);
+  const int32_t lattice = sprites ? sprites->spriteListKey.lattice : drawnLattice(wanted, latticeCap);
   // A sparser lattice draws larger sprites so that the field covers the same area.
-  const float grow = float(wanted) / float(sprites);
+  const float grow = float(wanted) / float(lattice);
   // Quads are sized in clip units, points in pixels.
-  const float spriteSize = grow * kPlacedSpritePixels / (cpuSprites ? 1.0f : float(height));
-  c.lattice = placed ? VolumeViewRegister{float(sprites), std::clamp(placement->opacity, 0.0f, 1.0f),
+  const float spriteSize = grow * kPlacedSpritePixels / (sprites ? 1.0f : float(height));
+  c.lattice = placed ? VolumeViewRegister{float(lattice), std::clamp(placement->opacity, 0.0f, 1.0f),
                                           spriteSize, 1.0f}
-                     : VolumeViewRegister{float(sprites), 1.0f, grow * kImageSpriteSize, 0.0f};
+                     : VolumeViewRegister{float(lattice), 1.0f, grow * kImageSpriteSize, 0.0f};
   c.crop = reg(volumeImageCrop(grid), 0.0f);
-  if (cpuImage) {
-    const VolumeImageField field{grid.size,
-                                 {cpu.electric.total[0].data(), cpu.electric.total[1].data(),
-                                  cpu.electric.total[2].data()},
-                                 &grid.cells};
+  if (drawing.processor) {
     std::vector<uint8_t> rgba;
-    drawVolumeImageCpu(c, field, width, height, rgba, pool ? *pool : sharedWorkerPool());
+    drawVolumeImageCpu(c, imageField(*drawing.processor, grid), width, height, rgba,
+                       pool ? *pool : sharedWorkerPool());
     uploadGlTexture(image, rgba.data());
     check();
     return &image;
@@ -286,20 +327,19 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
   setGlViewport(0, 0, width, height);
   bindGlUniformBuffer(0, viewConstants);
   bindGlVertexArray(noVertices);
-  if (cpuSprites) {
-    useGlProgram(spriteListShaders);
-    bindGlStorageBuffer(0, spriteList);
-    if (spriteListCount > 0) drawGlPointSprites(0, int(spriteListCount));
+  if (sprites) {
+    useGlProgram(sprites->spriteListShaders);
+    bindGlStorageBuffer(0, sprites->spriteList);
+    if (sprites->spriteListCount > 0) drawGlPointSprites(0, int(sprites->spriteListCount));
     bindGlStorageBuffer(0, GlBuffer{});
   } else {
-    const GlTexture* textures[3] = {&fieldTextures[0], &fieldTextures[1], &materialTextures[0]};
     for (unsigned unit = 0; unit < 3; ++unit) {
-      bindGlTexture(unit, *textures[unit]);
+      bindGlTexture(unit, *drawing.textures[unit]);
       bindGlSampler(unit, sampler);
     }
     useGlProgram(placed ? viewportShaders : viewShaders);
-    const int lattice = int(c.lattice[0]);
-    drawGlTriangles(0, (placed ? 6 : 12) * lattice * lattice * lattice);
+    const int n = int(c.lattice[0]);
+    drawGlTriangles(0, (placed ? 6 : 12) * n * n * n);
     for (unsigned unit = 0; unit < 3; ++unit) {
       unbindGlTexture(unit);
       bindGlSampler(unit, GlSampler{});

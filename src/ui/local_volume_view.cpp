@@ -49,7 +49,7 @@ void App::renderLocalVolume() {
   if (!liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveStepper.configured()) return;
   // A running batch owns the field: the sprites coloured before it began are drawn.
   const bool fieldInUse =
-      v.liveStepper.engine == ComputeEngine::cpu && v.liveBatch.runner.busy();
+      volumeStepperEngine(v.liveStepper) == ComputeEngine::cpu && v.liveBatch.runner.busy();
   try {
     VolumePlacement placement;
     placement.viewProjection = renderer.viewProjection;

@@ -136,7 +136,7 @@ TEST_F(GpuVolumeSampling, RequestsAreBoundedToTheInterior) {
   const std::pair<size_t, uint64_t> growth[] = {{65, 128}, {100, 128}, {129, 256}, {3, 256}};
   for (const auto& [count, capacity] : growth) {
     solver.sampleElectric(std::vector<VolumePoint>(count, {0.05f, 0.05f, 0.05f}));
-    EXPECT_EQ(solver.sampleCapacity, capacity) << count;
+    EXPECT_EQ(std::get<VolumeGlEngine>(solver.engine).sampleCapacity, capacity) << count;
   }
 }
 

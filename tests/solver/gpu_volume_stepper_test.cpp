@@ -84,9 +84,10 @@ TEST_F(GpuVolumeStepper, MaterialClassesBeyondTheCacheStepOnTheSusceptibilityAtl
     const VolumeGrid g = dispersiveClasses(c.classes);
     VolumeStepper solver = make(ComputeEngine::gpu);
     solver.configure(g);
-    EXPECT_EQ(bool(solver.materialCache), c.cached);
-    EXPECT_EQ(bool(solver.poleSusceptibility), !c.cached);
-    EXPECT_TRUE(solver.materialClassRecords.empty());
+    const VolumeGlEngine& gl = std::get<VolumeGlEngine>(solver.engine);
+    EXPECT_EQ(bool(gl.materialCache), c.cached);
+    EXPECT_EQ(bool(gl.poleSusceptibility), !c.cached);
+    EXPECT_TRUE(gl.materialClassRecords.empty());
     const auto [gpu, cpu] = runBoth(g, randomVolumeState(g, 5));
     EXPECT_EQ(unequalCells(gpu, cpu), 0u);
   }
@@ -95,10 +96,9 @@ TEST_F(GpuVolumeStepper, MaterialClassesBeyondTheCacheStepOnTheSusceptibilityAtl
 TEST_F(GpuVolumeStepper, CellsThatDifferOnlyInTheirConductorsShareOneClass) {
   VolumeGrid g = dispersiveClasses(1);
   addConductorPlate(g, 9, 5, 12);
-  VolumeStepper solver = make(ComputeEngine::gpu);
-  solver.grid = g;
-  solver.buildMaterialClasses();
-  EXPECT_EQ(solver.materialClassRecords.size(), 3u);  // epsilon, sigma, one pole
+  VolumeGlEngine gl;
+  buildMaterialClasses(gl, g);
+  EXPECT_EQ(gl.materialClassRecords.size(), 3u);  // epsilon, sigma, one pole
 }
 
 TEST_F(GpuVolumeStepper, StepsAreBoundedAndNeedAConfiguration) {

@@ -95,5 +95,30 @@ TEST(VolumeStepperBudget, OnlyTheSolversFormatsAreAccounted) {
             "Unaccounted volume texture format");
 }
 
+// The App attaches a stepper before each use: the engine it already holds keeps what it built,
+// another engine starts unconfigured, and a refused grid leaves the stepper as it was.
+TEST(VolumeStepperAttach, TheSameEngineKeepsItsBuildAndAnotherStartsUnconfigured) {
+  const VolumeGrid g = cubeGrid(16, 0);
+  VolumeStepper s;
+  EXPECT_EQ(volumeStepperEngine(s), ComputeEngine::gpu);
+  s.attach(nullptr, ComputeEngine::cpu);
+  s.configure(g);
+  std::vector<VolumeValue> state(g.cells.size());
+  state[cellIndex(g, 8, 8, 8)].electricA = {0.0f, 0.0f, 1.0f};
+  s.reset(state, nullptr);
+  s.step(3);
+  const std::vector<VolumeValue> stepped = s.read();
+  s.attach(nullptr, ComputeEngine::cpu);
+  ASSERT_TRUE(s.configured());
+  EXPECT_EQ(unequalCells(s.read(), stepped), 0u);
+  EXPECT_NE(volumeCpuEngine(s), nullptr);
+  s.attach(nullptr, ComputeEngine::gpu);
+  EXPECT_EQ(volumeStepperEngine(s), ComputeEngine::gpu);
+  EXPECT_FALSE(s.configured());
+  EXPECT_EQ(volumeCpuEngine(s), nullptr);
+  EXPECT_EQ(messageOf([&] { s.configure(cubeGrid(18, 4)); }), "Volume GPU is not attached");
+  EXPECT_EQ(s.grid.size, g.size);
+}
+
 }  // namespace
 }  // namespace pelk

@@ -1,4 +1,4 @@
-// The grid-dependent resources of the GPU engine: material classes and their cache, kernels,
+// The grid-dependent resources of the GL engine: material classes and their cache, kernels,
 // field, absorber, material and pole textures.
 #include <algorithm>
 #include <cstring>
@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "render/embedded_shaders.hpp"
+#include "solver/volume_gl_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "volume/absorber_profiles.hpp"
 
@@ -49,7 +50,9 @@ GlProgram loadVolumeKernel(std::string_view file, std::string_view entry) {
 
 }  // namespace
 
-void VolumeStepper::buildMaterialClasses() {
+void buildMaterialClasses(VolumeGlEngine& e, const VolumeGrid& grid) {
+  std::vector<uint32_t>& materialClassOfCell = e.materialClassOfCell;
+  std::vector<VolumeRegister>& materialClassRecords = e.materialClassRecords;
   materialClassOfCell.clear();
   materialClassRecords.clear();
   if (grid.poles == 0 || !grid.tensors.empty()) return;
@@ -70,13 +73,16 @@ void VolumeStepper::buildMaterialClasses() {
   }
 }
 
-void VolumeStepper::loadKernels() {
+namespace {
+
+void loadKernels(VolumeGlEngine& e, const VolumeStepper& s) {
+  const VolumeGrid& grid = s.grid;
   auto load = [&](VolumeKernel first) {
     const int a = int(first), b = a + 1;
-    if (kernels[size_t(a)] && kernels[size_t(b)]) return;
-    kernels[size_t(a)] = loadVolumeKernel(shaderFile(a), kKernelEntries[size_t(a)]);
-    kernels[size_t(b)] = loadVolumeKernel(shaderFile(b), kKernelEntries[size_t(b)]);
-    check();
+    if (e.kernels[size_t(a)] && e.kernels[size_t(b)]) return;
+    e.kernels[size_t(a)] = loadVolumeKernel(shaderFile(a), kKernelEntries[size_t(a)]);
+    e.kernels[size_t(b)] = loadVolumeKernel(shaderFile(b), kKernelEntries[size_t(b)]);
+    s.check();
   };
   load(VolumeKernel::stepE);
   if (grid.illuminationEnabled) load(VolumeKernel::planeStepE);
@@ -84,20 +90,22 @@ void VolumeStepper::loadKernels() {
   if (grid.adiabatic != 0.0f) load(VolumeKernel::adiabaticStepE);
 }
 
-void VolumeStepper::createTextures() {
+void createTextures(VolumeGlEngine& e, const VolumeStepper& s) {
+  const VolumeGrid& grid = s.grid;
+  const PoleAtlas& atlas = e.atlas;
   const auto [nx, ny, nz] = grid.size;
-  for (GlTexture& t : fieldTextures) {
+  for (GlTexture& t : e.fieldTextures) {
     t = {};
     t = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
-    check();
+    s.check();
   }
-  for (GlTexture& t : cpmlTextures) {
+  for (GlTexture& t : e.cpmlTextures) {
     t = {};
     if (!grid.cpml) continue;
     t = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
-    check();
+    s.check();
   }
-  cpmlProfile = {};
+  e.cpmlProfile = {};
   if (grid.cpml) {
     // x: index along the axis, y: the axis, z: integer (0) or half (1) positions.
     const int32_t n = std::max({nx, ny, nz});
@@ -110,27 +118,27 @@ void VolumeStepper::createTextures() {
           table[size_t(i) + size_t(n) * size_t(a + 3 * h)] =
               reg(c, adiabaticAbsorberProfile(grid, at, a, h == 1));
         }
-    cpmlProfile = createGlTexture3d(n, 3, 2, GlFormat::rgba32f);
-    uploadGlTexture(cpmlProfile, table.data());
-    check();
+    e.cpmlProfile = createGlTexture3d(n, 3, 2, GlFormat::rgba32f);
+    uploadGlTexture(e.cpmlProfile, table.data());
+    s.check();
   }
   std::vector<VolumeRegister> a(grid.cells.size()), b(grid.cells.size());
   for (size_t i = 0; i < grid.cells.size(); ++i) {
     const VolumeCellMaterial& m = grid.cells[i];
     a[i] = reg(m.epsilon, float(m.conductor));
-    b[i] = reg(m.sigma, materialClassOfCell.empty() ? 0.0f : float(materialClassOfCell[i]));
+    b[i] = reg(m.sigma, e.materialClassOfCell.empty() ? 0.0f : float(e.materialClassOfCell[i]));
   }
   for (size_t t = 0; t < 2; ++t) {
-    materialTextures[t] = {};
-    materialTextures[t] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
-    uploadGlTexture(materialTextures[t], t == 0 ? a.data() : b.data());
-    check();
+    e.materialTextures[t] = {};
+    e.materialTextures[t] = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
+    uploadGlTexture(e.materialTextures[t], t == 0 ? a.data() : b.data());
+    s.check();
   }
-  poleSusceptibility = {};
-  poleState = {};
+  e.poleSusceptibility = {};
+  e.poleState = {};
   if (grid.poles == 0) return;
   const auto [ax, ay, az] = atlas.atlas;
-  if (materialClassRecords.empty()) {
+  if (e.materialClassRecords.empty()) {
     std::vector<VolumeRegister> chi(size_t(ax) * size_t(ay) * size_t(az));
     for (int32_t z = 0; z < nz; ++z)
       for (int32_t y = 0; y < ny; ++y)
@@ -142,50 +150,71 @@ void VolumeStepper::createTextures() {
             chi[(size_t(at[2]) * ay + at[1]) * ax + at[0]] = reg(m.debye[k]);
           }
         }
-    poleSusceptibility = createGlTexture3d(ax, ay, az, GlFormat::rgba32f);
-    uploadGlTexture(poleSusceptibility, chi.data());
-    check();
+    e.poleSusceptibility = createGlTexture3d(ax, ay, az, GlFormat::rgba32f);
+    uploadGlTexture(e.poleSusceptibility, chi.data());
+    s.check();
   }
-  poleState = createGlTexture3d(ax, ay, az, GlFormat::rgba32f);
-  check();
+  e.poleState = createGlTexture3d(ax, ay, az, GlFormat::rgba32f);
+  s.check();
 }
 
-void VolumeStepper::buildMaterialCache() {
-  if (materialClassOfCell.empty()) {
-    materialClassOfCell = {};
-    materialClassRecords = {};
+void buildMaterialCache(VolumeGlEngine& e, const VolumeStepper& s) {
+  const VolumeGrid& grid = s.grid;
+  if (e.materialClassOfCell.empty()) {
+    e.materialClassOfCell = {};
+    e.materialClassRecords = {};
     return;
   }
   auto load = [&](VolumeCacheKernel k) {
-    GlProgram& p = cacheKernels[size_t(k)];
+    GlProgram& p = e.cacheKernels[size_t(k)];
     if (!p) p = loadVolumeKernel(kCacheShader, kCacheEntries[size_t(k)]);
-    check();
+    s.check();
   };
   load(VolumeCacheKernel::buildMaterials);
   load(VolumeCacheKernel::stepE);
   if (grid.illuminationEnabled) load(VolumeCacheKernel::planeStepE);
   if (periodicGrid(grid)) load(VolumeCacheKernel::mixedStepE);
-  const size_t bytes = materialClassRecords.size() * sizeof(VolumeRegister);
-  const GlBuffer records = createGlBuffer(bytes, materialClassRecords.data());
-  materialCache = createGlBuffer(bytes);
-  check();
+  const size_t bytes = e.materialClassRecords.size() * sizeof(VolumeRegister);
+  const GlBuffer records = createGlBuffer(bytes, e.materialClassRecords.data());
+  e.materialCache = createGlBuffer(bytes);
+  s.check();
   VolumeConstants c{};
   c.spacingAndDt[3] = grid.dt;
   c.poles = grid.poles;
   c.tau = grid.tau;
-  updateGlBuffer(constants, 0, sizeof c, &c);
-  bindGlUniformBuffer(volume_binding::kConstants, constants);
+  updateGlBuffer(e.constants, 0, sizeof c, &c);
+  bindGlUniformBuffer(volume_binding::kConstants, e.constants);
   bindGlStorageBuffer(volume_binding::kClassRecords, records);
-  bindGlStorageBuffer(volume_binding::kCacheOut, materialCache);
-  useGlProgram(cacheKernels[size_t(VolumeCacheKernel::buildMaterials)]);
-  const uint32_t classes = uint32_t(materialClassRecords.size() / (grid.poles + 2));
+  bindGlStorageBuffer(volume_binding::kCacheOut, e.materialCache);
+  useGlProgram(e.cacheKernels[size_t(VolumeCacheKernel::buildMaterials)]);
+  const uint32_t classes = uint32_t(e.materialClassRecords.size() / (grid.poles + 2));
   dispatchGlCompute((classes + kCacheGroupSize - 1) / kCacheGroupSize, 1, 1);
   glBarrier(gl_barrier::kStorageBuffer);
   bindGlStorageBuffer(volume_binding::kClassRecords, GlBuffer{});
   bindGlStorageBuffer(volume_binding::kCacheOut, GlBuffer{});
-  check();
-  materialClassOfCell = {};
-  materialClassRecords = {};
+  s.check();
+  e.materialClassOfCell = {};
+  e.materialClassRecords = {};
+}
+
+}  // namespace
+
+void buildVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, const std::stop_token&) {
+  const VolumeGrid& grid = s.grid;
+  e.atlas = grid.poles > 0 ? planPoleAtlas(grid.size, grid.poles) : PoleAtlas{};
+  e.sourceRecords = volumeSourceRecords(grid);
+  e.injection = volumeInjection(grid);
+  e.tensor.configure(s.device, grid);
+  e.materialCache = {};
+  buildMaterialClasses(e, grid);
+  loadKernels(e, s);
+  if (!e.constants) {
+    e.constants = createGlBuffer(kVolumeConstantBytes);
+    s.check();
+  }
+  createTextures(e, s);
+  buildMaterialCache(e, s);
+  if (volumeEngineConfigured(e)) s.clear();
 }
 
 }  // namespace pelk

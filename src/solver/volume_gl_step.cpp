@@ -1,7 +1,8 @@
-// Advancing the volume: the constant registers of a batch, the two halves of each step and the
+// Advancing the volume on the GL engine: the constant registers of a batch, the two halves of each step and the
 // kernel each half runs.
 #include <stdexcept>
 
+#include "solver/volume_gl_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "volume/volume_sources.hpp"
 
@@ -31,7 +32,8 @@ void bindImage(unsigned unit, const GlTexture& t) {
 
 }  // namespace
 
-VolumeConstants VolumeStepper::stepConstants() const {
+VolumeConstants volumeStepConstants(const VolumeGlEngine& e, const VolumeGrid& grid) {
+  const VolumeInjection& injection = e.injection;
   VolumeConstants c{};
   const uint32_t mask = grid.periodic ? 7u : grid.periodicAxes;
   c.sizeAndPeriodic = {uint32_t(grid.size[0]), uint32_t(grid.size[1]), uint32_t(grid.size[2]), mask};
@@ -39,11 +41,11 @@ VolumeConstants VolumeStepper::stepConstants() const {
   c.pmlCells = grid.pmlCells;
   c.sourceCount = uint32_t(grid.sources.size());
   c.cpml = grid.cpml ? 1u : 0u;
-  for (size_t s = 0; s < grid.sources.size(); ++s) c.sources[s] = sourceRecords[s];
+  for (size_t s = 0; s < grid.sources.size(); ++s) c.sources[s] = e.sourceRecords[s];
   c.tau = grid.tau;
   c.poles = grid.poles;
   c.tensors = grid.tensors.empty() ? 0u : 1u;
-  c.atlasAxis = atlas.axis;
+  c.atlasAxis = e.atlas.axis;
   if (injection.mode == 0) return c;
   c.waveMode = injection.mode;
   c.waveAxis = injection.axis;
@@ -65,7 +67,9 @@ VolumeConstants VolumeStepper::stepConstants() const {
   return c;
 }
 
-void VolumeStepper::setWaveTimes(VolumeConstants& c, double timeNs) const {
+namespace {
+
+void setWaveTimes(const VolumeGrid& grid, VolumeConstants& c, double timeNs) {
   const WaveTimeFactors factors = waveTimeFactors(grid, timeNs);
   for (size_t j = 0; j < factors.size(); ++j) {
     VolumeRegister* r = j == 0 ? c.primary.data() : c.composite.data() + 6 * (j - 1);
@@ -74,29 +78,31 @@ void VolumeStepper::setWaveTimes(VolumeConstants& c, double timeNs) const {
   }
 }
 
-void VolumeStepper::dispatchHalf(bool electric) {
+void dispatchHalf(const VolumeGlEngine& e, const VolumeGrid& grid, bool electric) {
   using namespace volume_binding;
   const size_t in = electric ? 2 : 0, out = electric ? 0 : 2;
-  bindGlUniformBuffer(kConstants, constants);
-  bindTexture(kFieldInA, fieldTextures[in]);
-  bindTexture(kFieldInB, fieldTextures[in + 1]);
-  bindTexture(kMaterialA, materialTextures[0]);
-  bindTexture(kMaterialB, materialTextures[1]);
-  bindTexture(kCpmlProfile, cpmlProfile);
-  bindTexture(kPoleSusceptibility, poleSusceptibility);
-  bindGlStorageBuffer(kMaterialCache, materialCache);
-  bindImage(kFieldOutA, fieldTextures[out]);
-  bindImage(kFieldOutB, fieldTextures[out + 1]);
-  bindImage(kCpmlOutA, cpmlTextures[out]);
-  bindImage(kCpmlOutB, cpmlTextures[out + 1]);
-  bindImage(kPoleState, poleState);
+  bindGlUniformBuffer(kConstants, e.constants);
+  bindTexture(kFieldInA, e.fieldTextures[in]);
+  bindTexture(kFieldInB, e.fieldTextures[in + 1]);
+  bindTexture(kMaterialA, e.materialTextures[0]);
+  bindTexture(kMaterialB, e.materialTextures[1]);
+  bindTexture(kCpmlProfile, e.cpmlProfile);
+  bindTexture(kPoleSusceptibility, e.poleSusceptibility);
+  bindGlStorageBuffer(kMaterialCache, e.materialCache);
+  bindImage(kFieldOutA, e.fieldTextures[out]);
+  bindImage(kFieldOutB, e.fieldTextures[out + 1]);
+  bindImage(kCpmlOutA, e.cpmlTextures[out]);
+  bindImage(kCpmlOutB, e.cpmlTextures[out + 1]);
+  bindImage(kPoleState, e.poleState);
   const GlProgram* kernel = nullptr;
-  auto pick = [&](VolumeKernel e, VolumeKernel h) { kernel = &kernels[size_t(electric ? e : h)]; };
-  if (electric && materialCache) {
+  auto pick = [&](VolumeKernel forE, VolumeKernel forH) {
+    kernel = &e.kernels[size_t(electric ? forE : forH)];
+  };
+  if (electric && e.materialCache) {
     const VolumeCacheKernel k = grid.illuminationEnabled ? VolumeCacheKernel::planeStepE
                                 : periodicGrid(grid)     ? VolumeCacheKernel::mixedStepE
                                                          : VolumeCacheKernel::stepE;
-    kernel = &cacheKernels[size_t(k)];
+    kernel = &e.cacheKernels[size_t(k)];
   } else if (grid.adiabatic != 0.0f) {
     pick(VolumeKernel::adiabaticStepE, VolumeKernel::adiabaticStepH);
   } else if (grid.illuminationEnabled) {
@@ -117,44 +123,34 @@ void VolumeStepper::dispatchHalf(bool electric) {
     unbindGlImage(unit);
 }
 
-void VolumeStepper::countSteps(uint32_t count) {
-  if (count == 0) return;
-  stepCount += count;
-  ++fieldRevision;
-}
+}  // namespace
 
-void VolumeStepper::step(uint32_t count) {
-  if (!configured()) throw std::runtime_error("Volume GPU not configured");
-  if (count > kMaxVolumeStepsPerCall)
-    throw std::runtime_error("Volume GPU batch exceeds bounded work limit");
-  if (engine == ComputeEngine::cpu) {
-    stepVolumeCpuEngine(cpu, grid, stepCount, count);
-    countSteps(count);
-    return;
-  }
-  VolumeConstants c = stepConstants();
+void stepVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, uint32_t count) {
+  const VolumeGrid& grid = s.grid;
+  uint64_t& stepCount = s.stepCount;
+  VolumeConstants c = volumeStepConstants(e, grid);
   for (uint32_t n = 0; n < count; ++n) {
-    for (size_t s = 0; s < grid.sources.size(); ++s) {
-      const std::array<float, 3> v = sourceCurrentAtStep(grid, grid.sources[s], stepCount);
-      c.sources[s].registers[3] = {v[0], v[1], v[2], 0.0f};
+    for (size_t k = 0; k < grid.sources.size(); ++k) {
+      const std::array<float, 3> v = sourceCurrentAtStep(grid, grid.sources[k], stepCount);
+      c.sources[k].registers[3] = {v[0], v[1], v[2], 0.0f};
     }
-    const bool waves = injection.mode != 0;
+    const bool waves = e.injection.mode != 0;
     const double dt = grid.dt;
-    if (waves) setWaveTimes(c, double(stepCount) * dt);
-    updateGlBuffer(constants, 0, sizeof c, &c);
-    dispatchHalf(false);
+    if (waves) setWaveTimes(grid, c, double(stepCount) * dt);
+    updateGlBuffer(e.constants, 0, sizeof c, &c);
+    dispatchHalf(e, grid, false);
     // The electric half reuses the magnetic half's constants unless a wave moved on.
     if (waves) {
-      setWaveTimes(c, (double(stepCount) + 0.5) * dt);
-      updateGlBuffer(constants, 0, sizeof c, &c);
+      setWaveTimes(grid, c, (double(stepCount) + 0.5) * dt);
+      updateGlBuffer(e.constants, 0, sizeof c, &c);
     }
-    tensor.captureFields(fieldTextures[0], fieldTextures[1]);
-    dispatchHalf(true);
-    tensor.step({&fieldTextures[0], &fieldTextures[1], &materialTextures[0], &materialTextures[1],
-                 &poleSusceptibility, &poleState});
+    e.tensor.captureFields(e.fieldTextures[0], e.fieldTextures[1]);
+    dispatchHalf(e, grid, true);
+    e.tensor.step({&e.fieldTextures[0], &e.fieldTextures[1], &e.materialTextures[0],
+                   &e.materialTextures[1], &e.poleSusceptibility, &e.poleState});
     ++stepCount;
   }
-  check();
+  s.check();
 }
 
 }  // namespace pelk

@@ -1,0 +1,165 @@
+#pragma once
+// The volume stepper's GL engine: the field, material, absorber and pole textures, the update
+// kernels and the buffers of sampling on the GL device.
+//
+// Binding map of the update kernels (shaders/volume_common.glsl); GL has no views, so a texture
+// is bound where the kernels read or write it:
+//   uniform block 0 VolumeConstants (3728 bytes)
+//   textures 0, 1 the parts A and B of the field a half differences; 2, 3 material A (epsilon,
+//            conductor mask) and B (sigma, class index); 5 CPML profile; 6 pole susceptibility
+//   images   0, 1 the parts A and B of the field a half updates; 3, 4 their CPML state;
+//            5 pole state
+//   storage  7 material-class cache (BuildMaterials: 7 class records in, 6 cache out)
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stop_token>
+#include <vector>
+
+#include "platform/gl/gl_objects.hpp"
+#include "solver/volume_stepper_records.hpp"
+#include "solver/volume_tensor_gpu.hpp"
+#include "volume/volume_grid.hpp"
+#include "volume/volume_value.hpp"
+#include "volume_engine/volume_injection.hpp"
+#include "volume_engine/volume_source_record.hpp"
+
+namespace pelk {
+
+struct VolumeStepper;
+
+constexpr uint32_t kMaxMaterialClasses = 4096;
+constexpr int32_t kVolumeGroupSize = 4;
+constexpr int32_t kMaxVolumeTextureSize = 2048;
+constexpr size_t kVolumeConstantBytes = 3728;
+
+namespace volume_binding {
+constexpr unsigned kConstants = 0;
+constexpr unsigned kFieldInA = 0;
+constexpr unsigned kFieldInB = 1;
+constexpr unsigned kMaterialA = 2;
+constexpr unsigned kMaterialB = 3;
+constexpr unsigned kCpmlProfile = 5;
+constexpr unsigned kPoleSusceptibility = 6;
+constexpr unsigned kMaterialCache = 7;
+constexpr unsigned kFieldOutA = 0;
+constexpr unsigned kFieldOutB = 1;
+constexpr unsigned kCpmlOutA = 3;
+constexpr unsigned kCpmlOutB = 4;
+constexpr unsigned kPoleState = 5;
+constexpr unsigned kClassRecords = 7;
+constexpr unsigned kCacheOut = 6;
+}  // namespace volume_binding
+
+using VolumeRegister = std::array<float, 4>;
+
+// std140 twin of VolumeConstants: 233 registers of four 32-bit values.
+struct VolumeConstants {
+  std::array<uint32_t, 4> sizeAndPeriodic{};  // nx, ny, nz, periodic axis mask
+  VolumeRegister spacingAndDt{};              // m, ns
+  int32_t pmlCells = 0;
+  uint32_t sourceCount = 0;
+  uint32_t cpml = 0;
+  uint32_t zero2 = 0;
+  std::array<VolumeSourceRecord, kMaxVolumeSources> sources{};
+  std::array<float, kMaxVolumePoles> tau{};  // ns
+  uint32_t poles = 0;
+  uint32_t tensors = 0;
+  uint32_t atlasAxis = 0;
+  uint32_t zero37 = 0;
+  uint32_t waveMode = 0;  // 0 none, 1 sheet, 2 closed box
+  int32_t waveAxis = 0;
+  float sheetPosition = 0.0f;  // cells
+  uint32_t compositeWaves = 0;
+  // Registers 39 .. 46: the primary wave (wavevector real and imaginary parts with the time
+  // factors in .w, polarization and magnetic phasor, real and imaginary) and the box.
+  std::array<VolumeRegister, 8> primary{};
+  std::array<VolumeRegister, 6 * kMaxCompositeWaves> composite{};  // registers 47 .. 232
+};
+static_assert(sizeof(VolumeConstants) == kVolumeConstantBytes);
+static_assert(offsetof(VolumeConstants, spacingAndDt) == 16);
+static_assert(offsetof(VolumeConstants, pmlCells) == 32);
+static_assert(offsetof(VolumeConstants, sources) == 48);
+static_assert(offsetof(VolumeConstants, tau) == 35 * 16);
+static_assert(offsetof(VolumeConstants, poles) == 37 * 16);
+static_assert(offsetof(VolumeConstants, waveMode) == 38 * 16);
+static_assert(offsetof(VolumeConstants, primary) == 39 * 16);
+static_assert(offsetof(VolumeConstants, composite) == 47 * 16);
+
+// Where the Debye poles of every cell lie: pole k of cell (i, j, k') at the cell's coordinates
+// with k x size[axis] added on the stacking axis.
+struct PoleAtlas {
+  std::array<int32_t, 3> size{};
+  std::array<int32_t, 3> atlas{};
+  uint32_t axis = 0;
+  uint32_t poles = 0;
+};
+
+// Throws std::invalid_argument for a bad size or pole count and for an atlas beyond 2048 texels.
+PoleAtlas planPoleAtlas(const std::array<int32_t, 3>& size, uint32_t poles);
+
+// The kernels in table order: the plain, plane-wave and mixed pairs, then the adiabatic pair.
+enum class VolumeKernel {
+  stepE, stepH, planeStepE, planeStepH, mixedStepE, mixedStepH, adiabaticStepE, adiabaticStepH
+};
+// The material-class cache's kernels.
+enum class VolumeCacheKernel { buildMaterials, stepE, mixedStepE, planeStepE };
+
+struct VolumeGlEngine {
+  std::array<GlTexture, 4> fieldTextures;  // electric A, B, magnetic A, B
+  std::array<GlTexture, 2> materialTextures;
+  std::array<GlTexture, 4> cpmlTextures;  // electric update A, B, magnetic update A, B
+  GlTexture cpmlProfile;
+  GlTexture poleSusceptibility;
+  GlTexture poleState;
+  std::array<GlProgram, 8> kernels;
+  GlBuffer materialCache;
+  std::array<GlProgram, 4> cacheKernels;
+  std::vector<uint32_t> materialClassOfCell;
+  std::vector<VolumeRegister> materialClassRecords;
+  std::array<VolumeSourceRecord, kMaxVolumeSources> sourceRecords{};
+  GlBuffer constants;
+  VolumeTensorGpu tensor;
+  PoleAtlas atlas;
+  VolumeInjection injection;  // the incident waves as the constant registers hold them
+  // Sampling and source work (volume_sampling.cpp). GL reads a buffer back directly, so each
+  // readback slot is a result buffer of its own.
+  GlProgram gatherKernel;
+  GlBuffer samplePoints;
+  std::array<GlBuffer, 2> sampleSlots;
+  uint64_t sampleCapacity = 0;  // records
+  std::vector<VolumePoint> uploadedPoints;
+  GlProgram workKernel;
+  GlBuffer workBuffer;
+  uint64_t workRecords = 0;
+};
+
+// The operations of the stepper (solver/volume_stepper.hpp) on this engine; `s` gives the
+// device, the grid and the step count. Each throws the stepper's GPU error when GL reports one.
+bool volumeEngineConfigured(const VolumeGlEngine& e);
+// Refuses a grid before anything changes: no device, or a pole atlas beyond the textures.
+void admitVolumeEngine(const VolumeGlEngine& e, const VolumeStepper& s, const VolumeGrid& grid);
+uint64_t volumeEngineHostBytes(const VolumeGlEngine& e, const VolumeGrid& grid);
+// Builds everything `s.grid` needs and clears the field (volume_gl_resources.cpp).
+void buildVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, const std::stop_token& stop);
+// What a failed build leaves: no field, so not configured.
+void dropVolumeEngine(VolumeGlEngine& e);
+void clearVolumeEngine(VolumeGlEngine& e, const VolumeStepper& s);
+// Advances `count` steps and counts them on `s`.
+void stepVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, uint32_t count);
+std::vector<VolumeValue> readVolumeEngine(const VolumeGlEngine& e, const VolumeStepper& s);
+void resetVolumeEngine(VolumeGlEngine& e, const VolumeStepper& s,
+                       const std::vector<VolumeValue>& state,
+                       const std::vector<VolumeValue>* cpmlState);
+void addVolumeEngineMemory(const VolumeGlEngine& e, VolumeStepperMemory& m);
+void submitVolumeField(VolumeGlEngine& e, const VolumeStepper& s,
+                       const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot);
+std::vector<VolumePoint> collectVolumeField(VolumeGlEngine& e, const VolumeStepper& s,
+                                            size_t count, uint32_t slot);
+std::vector<double> sampleVolumeSourceFields(VolumeGlEngine& e, const VolumeStepper& s);
+
+// Parts of the build and the step (volume_gl_resources.cpp, volume_gl_step.cpp).
+void buildMaterialClasses(VolumeGlEngine& e, const VolumeGrid& grid);
+VolumeConstants volumeStepConstants(const VolumeGlEngine& e, const VolumeGrid& grid);
+
+}  // namespace pelk
