@@ -304,9 +304,6 @@ struct App {
   };
   std::optional<ElementAnchor> selectedElementAnchor() const;
 
-  // The vertical mouse movement (px, downward positive) of a middle-button drag held by this
-  // canvas (0 plan, 1 3D).
-  float canvasMiddleDrag(int32_t canvas, bool hovered);
 
   // Single-element edits, each one undo step; refusals set the status and change nothing.
   void addEmitter();
@@ -335,7 +332,6 @@ struct App {
   // The workspace's "guide" section: the guide's settings over the section as read.
   KeptJson guideWorkspace() const;
   WorkspaceView currentView() const;
-  Viewpoint currentViewpoint() const;
   // Consumes the state; throws, changing nothing, when its view breaks the tour or cutaway rules.
   void applyWorkspace(WorkspaceState& state);
   // The combined field of the converged coupled regions, sampled on the slice job's worker
@@ -357,9 +353,6 @@ struct App {
   void tickGuidedField();
   void sampleGuidedField();
   void cancelGuidedField();
-  // The guide's study area on the plan: drawn and dragged while the guide is open.
-  void planStudyArea(ImDrawList* drawList, const PlanTransform& transform, bool input,
-                     PlanPoint cursor);
 
   void resetProject(Project replacement, bool keepWorkspace);
   // Runs `replace` when no unsaved change would be lost, else asks "Save your current project
@@ -378,7 +371,6 @@ struct App {
   // The project commands: openWorkspace throws before it changes anything; loadFile and saveFile
   // report through the status line. saveFile is true when the project was saved at once; when
   // PELK's own file browser asks for the name instead, `thenSaved` runs once it has saved.
-  FileDialogRequest projectFileRequest(bool save) const;
   void openWorkspace(const std::filesystem::path& path);
   void loadFile();
   bool saveFile(bool saveAs, std::function<void()> thenSaved = {});
@@ -399,8 +391,6 @@ struct App {
   void fieldStep();
   void views(float height);
   void simulationControls();
-  void energyDiagnosticsWindow();
-  void combinedFieldWindow();
 
   // The main 2D wave field (src/app/app_wave_field.cpp; the "Wave probes" panel is
   // src/ui/wave_probes_panel.cpp).
@@ -438,7 +428,6 @@ struct App {
   void displaySettings();
   void experimentsPanel();
   void localVolumePlayback(bool inWindow);
-  void exchangeSliceStatus();
   void exchangeSliceWindow();
   void receiverPathsWindow();
   void sceneSelector();
@@ -492,11 +481,6 @@ struct App {
   void previewPlacementCandidate(int32_t index);
   // Moves the router to the selected ranked position as one edit; throws the refusal.
   void applyPlacementResult();
-  // The route, targets, locations and search rectangle on the plan, and their clicks while a
-  // marking mode is on (src/ui/plan_exploration_marks.cpp).
-  void planExplorationMarks(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
-                            bool clickable);
-  bool explorationMarking() const;
 
   // The "Explore and improve" studies: the engine (src/app/app_exploration.cpp), the window with
   // its study maps (src/ui/exploration_window.cpp, study_map.cpp); the tabs other than Lessons are
@@ -509,9 +493,6 @@ struct App {
   void tickExploration(float dt);
   void cancelExploration();
   bool explorationBusy() const;
-  // A text that names the GPU engine, or its twin naming the CPU while the CPU engine computes
-  // the coverage and the field (app_exploration.cpp).
-  const char* engineText(const char* gpuText) const;
   void explorationWindow();
   // The grid of values and flags over the snapshot's rectangle as the image in `slot`, with the
   // snapshot's plan over it, fitted into `size` px; `mode` is a StudyMapMode.
@@ -537,28 +518,20 @@ struct App {
   void beginVolumeRadiation();
   void buildRadiationPattern();
   void applyRadiationPattern();
-  void saveRadiationCutsCsv(const std::filesystem::path& path);
   void saveFullSphereCsv(const std::filesystem::path& path);
-  void volumeRadiationControls();
   // The grid and pulse comparisons of the local volume (src/app/app_volume_accuracy.cpp) and
   // their sections (src/ui/volume_accuracy_panel.cpp); begin, tick and cancel report in their
   // statuses in `LocalVolumeState::accuracy`, the report save throws.
   void beginVolumeAccuracy(bool fartherBoundary);
   void beginVolumeTransient();
-  void volumeAccuracyControls();
-  void volumeTransientControls();
   // The current-mode matrix and the receiving measurement of the local volume's sources
   // (src/app/app_volume_ports.cpp, app_volume_receive.cpp) and their sections of the Local 3D
   // window (src/ui/volume_ports_panel.cpp, volume_receive_panel.cpp). Begin and tick report in
   // their sections' status; apply and the saves throw.
   void beginVolumePorts();
   void applyCoupledCurrents();
-  void saveCurrentModesCsv(const std::filesystem::path& path);
-  void volumePortControls();
   void beginVolumeReceive();
   void applyReceiveLoads();
-  void saveReceiveCsv(const std::filesystem::path& path);
-  void volumeReceiveControls();
   // The coupled regions (src/app/app_volume_exchange.cpp) and their section of the Local 3D window
   // (src/ui/volume_exchange_panel.cpp); refusals and failures go to `exchangeStatus`.
   void keepExchangeRegion();
@@ -567,7 +540,6 @@ struct App {
   void beginExchangeAudit();
   void evaluateExchangeReceiver();
   void cancelExchangeStudies();
-  void volumeExchangeControls();
   // Opens the Local 3D window with its coupled-region section open and scrolled into view.
   void openExchangeControls();
   // The scattering capture of the local volume with its objects and evaluations
@@ -577,27 +549,20 @@ struct App {
   void tickVolumeScattering(uint32_t steps);
   void processScatteringCaptures(int32_t order);
   void refineVolumeScatteringAngles();
-  void volumeScatteringControls();
-  void scatteringCapturesPanel();
-  void scatteringPreviewView();
   // The building feedback study (src/app/app_volume_feedback.cpp) and its half of the radiation
   // section (src/ui/volume_feedback_panel.cpp). Begin and tick report in `feedbackStatus`; the
   // preview, the pattern, the transfer, the audit start and the save throw.
   void beginVolumeFeedback();
-  void previewBuildingFeedback();
   void buildFeedbackPattern();
   void applyBuildingFeedback();
   void beginFeedbackAudit();
-  void volumeFeedbackControls();
   // Curved illumination of the local volume (src/app/app_volume_wavefront.cpp) and its section
   // (src/ui/volume_wavefront_panel.cpp); every failure lands in `curvedStatus`.
   void beginVolumeWavefront();
-  void volumeWavefrontControls();
   // The movie of the local volume (src/app/app_volume_export.cpp) and its section of the Local
   // 3D window. Begin throws the user's sentence; the tick reports the end and its own failures
   // in `LocalVolumeState::status`.
   void beginVolumeExport(const std::filesystem::path& destination);
-  void volumeMovieControls();
 
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
   // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting

@@ -291,7 +291,7 @@ void App::startExploration(int32_t kind) {
   s.jobs = std::move(jobs);
   s.studyMaps.clear();
   s.jobsDone = 0;
-  s.status = engineText(kStudyRunning);
+  s.status = engineText(renderer.computeEngine, kStudyRunning);
 }
 
 void App::explorationAction(int32_t kind) {
@@ -356,8 +356,8 @@ void App::cancelExploration() {
   }
 }
 
-const char* App::engineText(const char* gpuText) const {
-  if (renderer.computeEngine != ComputeEngine::cpu) return gpuText;
+const char* engineText(ComputeEngine engine, const char* gpuText) {
+  if (engine != ComputeEngine::cpu) return gpuText;
   for (const auto& [gpu, cpu] : kEngineTexts)
     if (std::string_view(gpu) == gpuText) return cpu;
   return gpuText;

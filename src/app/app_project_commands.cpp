@@ -37,7 +37,7 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
 
 }  // namespace
 
-FileDialogRequest App::projectFileRequest(bool save) const {
+FileDialogRequest projectFileRequest(const DocumentState& document, bool save) {
   FileDialogRequest request;
   request.save = save;
   if (!document.projectPath.empty())
@@ -80,7 +80,8 @@ void App::loadFile() {
         mainWindow.status = reportError(e.what(), std::source_location::current());
       }
     };
-    if (const auto path = chooseFile(projectFileRequest(false), open); path && !path->empty())
+    if (const auto path = chooseFile(projectFileRequest(document, false), open);
+        path && !path->empty())
       open(*path);
   });
 }
@@ -88,7 +89,7 @@ void App::loadFile() {
 bool App::saveFile(bool saveAs, std::function<void()> thenSaved) {
   commitEdit(document);
   if (!saveAs && !document.projectPath.empty()) return saveProjectAs(document.projectPath);
-  const auto path = chooseFile(projectFileRequest(true),
+  const auto path = chooseFile(projectFileRequest(document, true),
                                [this, thenSaved](const std::filesystem::path& target) {
                                  if (saveProjectAs(target) && thenSaved) thenSaved();
                                });

@@ -75,8 +75,9 @@ void App::sceneSelectorClick(const ElementRef& ref, int32_t index) {
   selector.selectionAnchor = ref.id;
 }
 
-float App::canvasMiddleDrag(int32_t canvas, bool hovered) {
-  if (video.exportRunning || input.focusLost || keyPressed(input, kScancodeEscape) ||
+float canvasMiddleDrag(MainWindowState& mainWindow, const InputFrame& input, bool exporting,
+                       int32_t canvas, bool hovered) {
+  if (exporting || input.focusLost || keyPressed(input, kScancodeEscape) ||
       mouseDown(input, MouseButton::left) || mouseDown(input, MouseButton::right)) {
     mainWindow.middleCaptureOwner = -1;
     return 0.0f;

@@ -132,7 +132,7 @@ void cancelVolumeFeedback(LocalVolumeState& localVolume) {
   v.feedbackStatus = "Building feedback cancelled.";
 }
 
-void App::previewBuildingFeedback() {
+void previewBuildingFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!v.feedback.done || !v.feedback.converged || v.feedback.running || v.exporting)
     throw std::runtime_error("Converge the building feedback before previewing it");

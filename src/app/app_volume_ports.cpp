@@ -108,7 +108,7 @@ void App::applyCoupledCurrents() {
   c.currentModeStatus = kApplied;
 }
 
-void App::saveCurrentModesCsv(const std::filesystem::path& path) {
+void saveCurrentModesCsv(const LocalVolumeState& localVolume, const std::filesystem::path& path) {
   const CurrentModeMeasurement& m = localVolume.coupling.currentModes;
   if (!m.complete)
     throw std::runtime_error("Complete the current-mode measurement before exporting");

@@ -165,7 +165,7 @@ void App::applyRadiationPattern() {
             "excluded from further RF interactions. Rebuild to change the captured shape.";
 }
 
-void App::saveRadiationCutsCsv(const std::filesystem::path& path) {
+void saveRadiationCutsCsv(const LocalVolumeState& localVolume, const std::filesystem::path& path) {
   const LocalVolumeState& v = localVolume;
   if (!v.radiation) throw std::runtime_error("Complete a radiation measurement before exporting");
   RadiationCuts cuts;

@@ -130,7 +130,7 @@ void App::applyReceiveLoads() {
   r.receiveStatus = kLoaded;
 }
 
-void App::saveReceiveCsv(const std::filesystem::path& path) {
+void saveReceiveCsv(const LocalVolumeState& localVolume, const std::filesystem::path& path) {
   const LocalVolumeState& v = localVolume;
   const ReceivingState& r = v.receiving;
   const ReceiveMeasurement& m = r.receive;

@@ -60,15 +60,6 @@ WorkspaceView App::currentView() const {
   return v;
 }
 
-Viewpoint App::currentViewpoint() const {
-  Viewpoint p;
-  p.yaw = renderer.camera.yaw;
-  p.pitch = renderer.camera.pitch;
-  p.zoom = renderer.camera.distance;
-  p.pan = renderer.camera.pan;
-  return p;
-}
-
 json App::workspaceToJson() const {
   settleLocalRecords();
   return {{"version", kWorkspaceVersion},

@@ -53,6 +53,11 @@ void applyDeferredRollback(DocumentState& document);
 void discardEdit(DocumentState& document);
 bool isLocked(const DocumentState& document, std::string_view id);
 bool touchesLockedElement(const Project& before, const Project& after);
+
+// The file dialog's request for opening (or saving) a project, named after the current file
+// (src/app/app_project_commands.cpp).
+FileDialogRequest projectFileRequest(const DocumentState& document, bool save);
+
 nlohmann::json elementGeometryMap(const Project& project);
 // One short line, in the interface language, for the change from before to after.
 std::string describeEdit(const Project& before, const Project& after);

@@ -19,6 +19,8 @@
 
 namespace pelk {
 
+enum class ComputeEngine;
+
 // The studies of the "Explore and improve" window, as `App::startExploration` takes them.
 struct ExplorationStudy {
   enum Kind : int32_t {
@@ -131,5 +133,9 @@ void saveCoverageReport(ExplorationState& exploration, const Project& project,
 
 // A study is queued or computing (src/app/app_busy.cpp).
 bool explorationRunning(const ExplorationState& exploration);
+
+// A text that names the GPU engine, or its twin naming the CPU while `engine` is the CPU engine
+// (src/app/app_exploration.cpp).
+const char* engineText(ComputeEngine engine, const char* gpuText);
 
 }  // namespace pelk

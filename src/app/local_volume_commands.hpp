@@ -90,5 +90,14 @@ double feedbackPowerScale(const LocalVolumeState& localVolume);
 void saveGridComparisonCsv(LocalVolumeState& localVolume, const std::filesystem::path& path);
 void saveVolumeTransientReport(LocalVolumeState& localVolume, const std::filesystem::path& path);
 void saveFeedbackConvergenceCsv(LocalVolumeState& localVolume, const std::filesystem::path& path);
+// The finite-distance cuts, the current-mode matrix and the receiving response
+// (app_volume_radiation.cpp, app_volume_ports.cpp, app_volume_receive.cpp).
+void saveRadiationCutsCsv(const LocalVolumeState& localVolume, const std::filesystem::path& path);
+void saveCurrentModesCsv(const LocalVolumeState& localVolume, const std::filesystem::path& path);
+void saveReceiveCsv(const LocalVolumeState& localVolume, const std::filesystem::path& path);
+
+// Shows the converged building feedback's field in the Local 3D window; throws before a
+// converged study or during a movie export.
+void previewBuildingFeedback(LocalVolumeState& localVolume);
 
 }  // namespace pelk

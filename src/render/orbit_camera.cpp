@@ -21,6 +21,15 @@ glm::mat4 columnMatrix(const std::array<float, 16>& rows) { return glm::make_mat
 
 }  // namespace
 
+Viewpoint viewpointOf(const OrbitCamera& camera) {
+  Viewpoint p;
+  p.yaw = camera.yaw;
+  p.pitch = camera.pitch;
+  p.zoom = camera.distance;
+  p.pan = camera.pan;
+  return p;
+}
+
 glm::vec3 cameraDirection(float yaw, float pitch) {
   return {std::cos(yaw) * std::cos(pitch), std::sin(pitch), std::sin(yaw) * std::cos(pitch)};
 }

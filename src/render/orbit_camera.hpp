@@ -27,6 +27,9 @@ struct Viewpoint {
   glm::vec3 pan{0.0f, 0.0f, 0.0f};
 };
 
+// The camera's pose as an unnamed viewpoint.
+Viewpoint viewpointOf(const OrbitCamera& camera);
+
 // (cos yaw cos pitch, sin pitch, sin yaw cos pitch): from the look-at point toward the eye.
 glm::vec3 cameraDirection(float yaw, float pitch);
 

@@ -10,6 +10,7 @@
 #include "app/close_request.hpp"
 #include "ui/close_question.hpp"
 #include "ui/convergence_ui.hpp"
+#include "ui/field_windows.hpp"
 #include "ui/file_browser_window.hpp"
 #include "ui/help_window.hpp"
 #include "ui/recovery_window.hpp"
@@ -127,10 +128,12 @@ void drawFloatingWindows(App& app) {
     app.sceneSelector();
     app.receptionDashboard();
     waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool);
-    app.energyDiagnosticsWindow();
+    energyDiagnosticsWindow(app.waveField, app.viewSettings, app.renderer.field.study);
     app.localVolumeWindow();
     app.volumeWindow();
-    app.combinedFieldWindow();
+    combinedFieldWindow(
+        app.waveField, [&app] { app.openExchangeControls(); },
+        [&app] { app.exchangeSliceWindow(); });
     app.guidedFieldWindow();
     convergenceWindow(app.waveField.convergence, comparisonTimeNs(app));
     drawScatteringWindow(app);

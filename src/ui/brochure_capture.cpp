@@ -159,7 +159,7 @@ void stageSetUp(App& app, int32_t stage) {
       app.waveField.fieldTime = 65.0f;
       break;
     case 7: {
-      Viewpoint overview = app.currentViewpoint();
+      Viewpoint overview = viewpointOf(app.renderer.camera);
       overview.name = "Vue d\xE2\x80\x99" "ensemble";
       Viewpoint living = overview;
       living.name = "Depuis le s\xC3\xA9jour";

@@ -3,22 +3,21 @@
 #include <exception>
 #include <source_location>
 
-#include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
 #include "ui/widgets/controls.hpp"
 
 namespace pelk {
 
-void fileSaveButton(App& app, const char* label, const char* proposed, const char* filterName,
-                    const char* pattern, const char* extension,
-                    void (App::*save)(const std::filesystem::path&), std::string& status) {
+void fileSaveButton(const FileChooser& choose, const char* label, const char* proposed,
+                    const char* filterName, const char* pattern, const char* extension,
+                    PathAction save, std::string& status) {
   if (!actionButton(label)) return;
-  // The dialog may answer in a later frame; the status lives in the App, which outlives it.
+  // The dialog may answer in a later frame; the status lives in a record that outlives it.
   std::string* shown = &status;
-  const auto write = [&app, save, shown](const std::filesystem::path& path) {
+  const auto write = [save = std::move(save), shown](const std::filesystem::path& path) {
     try {
-      (app.*save)(path);
+      save(path);
     } catch (const std::exception& failure) {
       *shown = reportError(failure.what(), std::source_location::current());
     }
@@ -29,16 +28,16 @@ void fileSaveButton(App& app, const char* label, const char* proposed, const cha
     request.proposed = proposed;
     request.filters = translateFilterList({{filterName, pattern}});
     request.defaultExtension = extension;
-    const auto path = app.chooseFile(std::move(request), write);
+    const auto path = choose(std::move(request), write);
     if (path && !path->empty()) write(*path);
   } catch (const std::exception& failure) {
     status = reportError(failure.what(), std::source_location::current());
   }
 }
 
-void csvSaveButton(App& app, const char* label, const char* proposed, const char* filterName,
-                   void (App::*save)(const std::filesystem::path&), std::string& status) {
-  fileSaveButton(app, label, proposed, filterName, "*.csv", "csv", save, status);
+void csvSaveButton(const FileChooser& choose, const char* label, const char* proposed,
+                   const char* filterName, PathAction save, std::string& status) {
+  fileSaveButton(choose, label, proposed, filterName, "*.csv", "csv", std::move(save), status);
 }
 
 }  // namespace pelk

@@ -15,6 +15,7 @@
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -148,12 +149,12 @@ void App::exchangeSliceWindow() {
              "Animation shows harmonic phase, not transient travel time.");
   }
   if (ui::TreeNode("Result details")) {
-    exchangeSliceStatus();
+    exchangeSliceStatus(localVolume, document);
     ImGui::TreePop();
   }
 }
 
-void App::exchangeSliceStatus() {
+void exchangeSliceStatus(LocalVolumeState& localVolume, const DocumentState& document) {
   LocalVolumeState& v = localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   if (v.sliceJob.active())

@@ -116,7 +116,7 @@ void windowContent(App& app) {
   const bool running = !s.jobs.empty();
   {
     ui::StyleColors header(ImGuiCol_Text, readableColor(ImVec4(0.40f, 0.93f, 0.77f, 1.0f)));
-    wrappedText(translate(app.engineText(headerLine(s.tab))));
+    wrappedText(translate(engineText(app.renderer.computeEngine, headerLine(s.tab))));
   }
   if (s.tab != ExplorationTab::lessons && ImGui::GetWindowWidth() > kHelpNoteWidthPx)
     helpNote("Sampled RF approximation",

@@ -1,7 +1,11 @@
 // The two windows that explain the fields of the controls bar: the energy balance of the 2D
 // electromagnetic field and the combined field of coupled regions.
-#include "app/app.hpp"
+#include "ui/field_windows.hpp"
+
 #include "app/energy_readout.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
+#include "field2d/field_study.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -10,7 +14,8 @@
 
 namespace pelk {
 
-void App::energyDiagnosticsWindow() {
+void energyDiagnosticsWindow(WaveFieldState& waveField, const ViewSettings& viewSettings,
+                             const FieldStudy& study) {
   if (!waveField.energyDiagnosticsOpen) return;
   ImGui::SetNextWindowSize(ImVec2(440.0f, 320.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Energy diagnostics", &waveField.energyDiagnosticsOpen);
@@ -21,7 +26,6 @@ void App::energyDiagnosticsWindow() {
     return;
   }
   CompactStyleScope compact;
-  const FieldStudy& study = renderer.field.study;
   const bool calibrated = study.calibratedLine;
   const EnergyReadout readout =
       energyReadout(waveField.energyTiles, waveField.energyHistory, calibrated);
@@ -49,16 +53,17 @@ void App::energyDiagnosticsWindow() {
            "A growing residual calls for convergence checks.");
 }
 
-void App::combinedFieldWindow() {
+void combinedFieldWindow(WaveFieldState& waveField, const std::function<void()>& openExchange,
+                         const std::function<void()>& sliceWindow) {
   if (!waveField.combinedFieldOpen) return;
   ImGui::SetNextWindowSize(ImVec2(620.0f, 760.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(760.0f, 60.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Combined-field view", &waveField.combinedFieldOpen);
   if (!window) return;
   CompactStyleScope compact;
-  if (actionButton("Open coupled solver")) openExchangeControls();
+  if (actionButton("Open coupled solver")) openExchange();
   wrappedText(translate("Saved solution / edit geometry in 2D"));
-  exchangeSliceWindow();
+  sliceWindow();
 }
 
 }  // namespace pelk

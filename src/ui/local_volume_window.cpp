@@ -22,6 +22,7 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -139,6 +140,50 @@ void absorberAudit(const VolumeScene& scene, bool& reveal) {
 }
 
 }  // namespace
+
+VolumePanelCommands volumePanelCommands(App& app) {
+  VolumePanelCommands c;
+  c.studyRunning = [&app] { return app.localVolumeStudyRunning(); };
+  c.studyBesideBuild = [&app] { return app.studyRunningBesideBuild(); };
+  c.chooseFile = [&app](FileDialogRequest request,
+                        std::function<void(const std::filesystem::path&)> later) {
+    return app.chooseFile(std::move(request), std::move(later));
+  };
+  c.beginAccuracy = [&app](bool fartherBoundary) { app.beginVolumeAccuracy(fartherBoundary); };
+  c.beginTransient = [&app] { app.beginVolumeTransient(); };
+  c.beginRadiation = [&app] { app.beginVolumeRadiation(); };
+  c.buildRadiationPattern = [&app] { app.buildRadiationPattern(); };
+  c.applyRadiationPattern = [&app] { app.applyRadiationPattern(); };
+  c.saveFarFieldCsv = [&app](const std::filesystem::path& path) { app.saveFarFieldCsv(path); };
+  c.saveFullSphereCsv = [&app](const std::filesystem::path& path) { app.saveFullSphereCsv(path); };
+  c.beginPorts = [&app] { app.beginVolumePorts(); };
+  c.applyCoupledCurrents = [&app] { app.applyCoupledCurrents(); };
+  c.beginReceive = [&app] { app.beginVolumeReceive(); };
+  c.applyReceiveLoads = [&app] { app.applyReceiveLoads(); };
+  c.beginFeedback = [&app] { app.beginVolumeFeedback(); };
+  c.applyBuildingFeedback = [&app] { app.applyBuildingFeedback(); };
+  c.beginFeedbackAudit = [&app] { app.beginFeedbackAudit(); };
+  c.beginScattering = [&app](bool fromTransmitter, int32_t savedObject) {
+    app.beginVolumeScattering(fromTransmitter, savedObject);
+  };
+  c.refineScatteringAngles = [&app] { app.refineVolumeScatteringAngles(); };
+  c.beginWavefront = [&app] { app.beginVolumeWavefront(); };
+  c.keepExchangeRegion = [&app] { app.keepExchangeRegion(); };
+  c.clearExchangeRegions = [&app] { app.clearExchangeRegions(); };
+  c.beginExchange = [&app] { app.beginVolumeExchange(); };
+  c.beginExchangeAudit = [&app] { app.beginExchangeAudit(); };
+  c.evaluateExchangeReceiver = [&app] { app.evaluateExchangeReceiver(); };
+  c.cancelExchangeStudies = [&app] { app.cancelExchangeStudies(); };
+  c.exchangeSliceWindow = [&app] { app.exchangeSliceWindow(); };
+  c.beginExport = [&app](const std::filesystem::path& path) { app.beginVolumeExport(path); };
+  return c;
+}
+
+void App::openExchangeControls() {
+  local3DOpen = true;
+  localVolume.revealExchangeControls = true;
+  localVolume.scrollToExchangeControls = true;
+}
 
 void App::localVolumeStudySetup() {
   LocalVolumeState& v = localVolume;
@@ -358,15 +403,16 @@ void App::localVolumeWindowContent() {
     liveFieldDisplay.status = v.status;
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
-  volumeAccuracyControls();
-  volumeTransientControls();
-  volumeRadiationControls();
-  volumePortControls();
-  volumeReceiveControls();
-  volumeScatteringControls();
-  volumeWavefrontControls();
-  volumeExchangeControls();
-  volumeMovieControls();
+  const VolumePanelCommands commands = volumePanelCommands(*this);
+  volumeAccuracyControls(localVolume, commands);
+  volumeTransientControls(localVolume, commands);
+  volumeRadiationControls(localVolume, commands);
+  volumePortControls(localVolume, commands);
+  volumeReceiveControls(localVolume, commands);
+  volumeScatteringControls(localVolume, document, commands);
+  volumeWavefrontControls(localVolume, document, commands);
+  volumeExchangeControls(localVolume, commands);
+  volumeMovieControls(localVolume, commands);
   wrappedText(
       formatTranslated("Local field · current-driven · %d outside [[emitter|emitters]] excluded",
                        v.scene.outsideEmitters));

@@ -444,7 +444,8 @@ void App::scene(glm::vec2 size) {
 
       // The tools over the image are asked first; one that uses the mouse owns the left button.
       const bool rectangleSelection = sceneView.sceneRectSelection.active;
-      const float middleDrag = canvasMiddleDrag(kSceneCanvas, hovered && !rectangleSelection);
+      const float middleDrag = canvasMiddleDrag(mainWindow, input, video.exportRunning,
+                                                kSceneCanvas, hovered && !rectangleSelection);
       const bool captured = mainWindow.middleCaptureOwner == kSceneCanvas;
       const bool interactive = hovered && mainWindow.middleCaptureOwner < 0;
       bool toolUsedMouse = heightSliceHandle(min, image, interactive);

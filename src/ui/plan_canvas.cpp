@@ -11,6 +11,8 @@
 #include "app/combined_field_state.hpp"
 #include "ui/combined_field_drawing.hpp"
 #include "ui/plan_editing.hpp"
+#include "ui/plan_exploration_marks.hpp"
+#include "ui/plan_study_area.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/plan_radio_map_area.hpp"
 #include "ui/plan_radio_overlay.hpp"
@@ -129,7 +131,7 @@ void App::planView(glm::vec2 size) {
   const PlanTransform transform{origin, *this};
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
-  layers.field = planFieldProducts(*this);
+  layers.field = planFieldProducts(waveField, renderer.field);
   layers.radioProducts =
       !guidedField.open && !combined.view.active && !liveFieldDisplay.volumetric;
 
@@ -140,7 +142,8 @@ void App::planView(glm::vec2 size) {
   }
 
   const ImGuiIO& io = ImGui::GetIO();
-  const float middleDrag = canvasMiddleDrag(kPlanCanvas, hovered);
+  const float middleDrag =
+      canvasMiddleDrag(mainWindow, input, video.exportRunning, kPlanCanvas, hovered);
   const bool captured = mainWindow.middleCaptureOwner >= 0;
   const float wheel = hovered && !captured ? io.MouseWheel : 0.0f;
   if (wheel != 0.0f || middleDrag != 0.0f) {
@@ -194,12 +197,18 @@ void App::planView(glm::vec2 size) {
     interactive = false;
   planLocalVolumeRegion(drawList, transform, cursor, interactive);
   planAnnotations(drawList, transform, cursor, snapped, interactive);
-  planExplorationMarks(drawList, transform, cursor, interactive && !video.exportRunning);
+  planExplorationMarks(exploration, explorationView, document, lessons, drawList, transform, cursor,
+                       interactive && !video.exportRunning);
   planObstructionHighlights(reception, document, drawList, transform);
   const bool studyAreaInteractive = interactive;
   planTools(*this, drawList, transform, cursor, snapped, interactive);
 
-  planStudyArea(drawList, transform, studyAreaInteractive, cursor);
+  const auto preflight = [this] {
+    std::vector<VolumeStudySettings> settings;
+    return guidedFieldPreflight(settings);
+  };
+  planStudyArea(guidedField, document.project, preflight, drawList, transform,
+                studyAreaInteractive, cursor);
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
                       document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
                                                 : "Wheel / Middle: zoom | Right: pan | Metres");

@@ -24,9 +24,6 @@ bool emitterOnPlan(const Project& project, int32_t i);
 // A note's text measured unwrapped in the current font, px.
 ImVec2 noteTextSize(const PlanNote& note);
 
-// The guide's study area is being drawn or dragged: the plan's tools leave the mouse to it.
-bool guidedAreaGesture(const App& app);
-
 // The plan's editing tools, clicks and drags, after the overlays: `interactive` is what the
 // overlays left of the canvas's hover. Runs the multi-selection gestures first unless a
 // catalogue object waits to be placed.

@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app.hpp"
+#include "ui/plan_exploration_marks.hpp"
+
+#include "app/document_state.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
+#include "app/lessons_state.hpp"
+#include "app/plan_transform.hpp"
 #include "interface/input_frame.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -23,14 +29,15 @@ ImVec2 onScreen(const PlanTransform& transform, PlanPoint p) {
 
 }  // namespace
 
-bool App::explorationMarking() const {
+bool explorationMarking(const ExplorationState& exploration, const LessonsState& lessons) {
   const ExplorationState& s = exploration;
   return s.visible && lessons.activeLesson < 0 &&
          (s.drawingRoute || s.addingTargets || s.markingLocations || s.drawingSearchArea);
 }
 
-void App::planExplorationMarks(ImDrawList* list, const PlanTransform& transform, PlanPoint p,
-                               bool clickable) {
+void planExplorationMarks(ExplorationState& exploration, ExplorationViewState& explorationView,
+                          DocumentState& document, const LessonsState& lessons, ImDrawList* list,
+                          const PlanTransform& transform, PlanPoint p, bool clickable) {
   ExplorationState& s = exploration;
   if (!s.visible || lessons.activeLesson >= 0) return;
   const bool click = clickable && ImGui::IsMouseClicked(ImGuiMouseButton_Left);

@@ -14,6 +14,8 @@
 namespace pelk {
 
 struct App;
+struct FieldGpu;
+struct WaveFieldState;
 struct LabelLayer;
 struct TracingLayer;
 
@@ -35,7 +37,7 @@ struct PlanFieldProducts {
 
 // The main field's products as the plan draws them this frame, with the wall scattering
 // measurement's contour.
-PlanFieldProducts planFieldProducts(const App& app);
+PlanFieldProducts planFieldProducts(const WaveFieldState& waveField, const FieldGpu& field);
 
 struct PlanLayerInputs {
   glm::vec2 canvasSize{kPlanMinCanvasPx, kPlanMinCanvasPx};  // px, after the minimum

@@ -1,13 +1,16 @@
 // The guided field's study area on the plan: the square drawn with the mouse while the guide's
 // drawing mode is on, the transmitter, the planned object regions and which walls and objects
 // they include.
+#include <glm/common.hpp>
 #include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
-#include "app/app.hpp"
+#include "ui/plan_study_area.hpp"
+
+#include "app/guided_field_state.hpp"
 #include "app/plan_transform.hpp"
 #include "interface/input_frame.hpp"
 #include "model/furniture_geometry.hpp"
@@ -66,14 +69,15 @@ void areaGesture(GuidedFieldState& g, bool input, PlanPoint cursor) {
 
 }  // namespace
 
-bool guidedAreaGesture(const App& app) {
-  return app.guidedField.open && (app.guidedField.drawing || app.guidedField.dragging);
+bool guidedAreaGesture(const GuidedFieldState& guidedField) {
+  return guidedField.open && (guidedField.drawing || guidedField.dragging);
 }
 
-void App::planStudyArea(ImDrawList* drawList, const PlanTransform& transform, bool input,
-                        PlanPoint cursor) {
+void planStudyArea(GuidedFieldState& guidedField, const Project& project,
+                   const std::function<std::vector<HybridRegion>()>& preflight,
+                   ImDrawList* drawList, const PlanTransform& transform, bool input,
+                   PlanPoint cursor) {
   GuidedFieldState& g = guidedField;
-  const Project& project = document.project;
   if (!g.open || project.emitterCount() == 0) return;
   areaGesture(g, input, cursor);
 
@@ -93,8 +97,7 @@ void App::planStudyArea(ImDrawList* drawList, const PlanTransform& transform, bo
     regions = g.plannedRegions;
   } else {
     try {
-      std::vector<VolumeStudySettings> settings;
-      regions = guidedFieldPreflight(settings);
+      regions = preflight();
     } catch (const std::exception&) {
       regions.clear();  // the guide window shows why
     }

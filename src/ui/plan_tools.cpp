@@ -15,6 +15,8 @@
 #include "model/picking.hpp"
 #include "model/plan_math.hpp"
 #include "ui/plan_editing.hpp"
+#include "ui/plan_exploration_marks.hpp"
+#include "ui/plan_study_area.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/view_tools.hpp"
 
@@ -483,8 +485,8 @@ void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, P
                PlanPoint snapped, bool interactive) {
   if (app.plan.armedObjectKind != -1 && !catalogObjectPending(app.plan))
     app.plan.armedObjectKind = -1;
-  if (app.explorationMarking()) interactive = false;
-  bool editing = interactive && !guidedAreaGesture(app);
+  if (explorationMarking(app.exploration, app.lessons)) interactive = false;
+  bool editing = interactive && !guidedAreaGesture(app.guidedField);
   const int32_t handle = hoveredHandle(app, cursor, interactive);
 
   if (app.viewSettings.clean && editing && app.plan.tool == kToolSelect &&

@@ -19,6 +19,7 @@
 #include "model/selection_edit.hpp"
 #include "app/combined_field_state.hpp"
 #include "ui/selection_fields.hpp"
+#include "ui/volume_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/imgui_access.hpp"
@@ -173,7 +174,7 @@ void combinedFieldDisplayRow(App& app) {
              "Arrows show direction, not power magnitude; projected on the 2D section and full "
              "vector in 3D.");
   if (ui::TreeNode("Field status and guidance")) {
-    app.exchangeSliceStatus();
+    exchangeSliceStatus(app.localVolume, app.document);
     ImGui::TreePop();
   }
   helpNote("Hatching / crosses: unavailable",
@@ -187,7 +188,7 @@ void combinedFieldRow(App& app) {
     return;
   }
   colouredText(ImVec4(1.0f, 0.77f, 0.4f, 1.0f), "COMBINED FIELD - NO CURRENT RESULT");
-  app.exchangeSliceStatus();
+  exchangeSliceStatus(app.localVolume, app.document);
   if (actionButton("Open coupled-field controls")) app.openExchangeControls();
   ImGui::SameLine();
   if (actionButton("Return to RF view")) {

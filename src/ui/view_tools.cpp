@@ -137,7 +137,7 @@ bool viewpointMenu(App& app, std::size_t i) {
   } end;
   std::vector<Viewpoint>& list = app.viewTools.tourViewpoints;
   if (ImGui::MenuItem(translate("Replace with current view"))) {
-    Viewpoint pose = app.currentViewpoint();
+    Viewpoint pose = viewpointOf(app.renderer.camera);
     pose.name = list[i].name;
     list[i] = pose;
   }
@@ -166,7 +166,8 @@ void viewpointsSection(App& app) {
   }
   {
     ui::Disabled full(app.viewTools.tourViewpoints.size() >= kMaxViewpoints);
-    if (actionButton("Save viewpoint")) saveViewpoint(app.viewTools, app.currentViewpoint());
+    if (actionButton("Save viewpoint"))
+      saveViewpoint(app.viewTools, viewpointOf(app.renderer.camera));
   }
   for (std::size_t i = 0; i < app.viewTools.tourViewpoints.size(); ++i) {
     ui::IdScope row{int(i)};

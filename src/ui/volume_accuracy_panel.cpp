@@ -8,7 +8,7 @@
 #include <source_location>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/local_volume_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -17,36 +17,13 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "ui/csv_save_button.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
 
 const ImVec4 kBoundaryWarning(1.0f, 0.73f, 0.35f, 1.0f);
-
-// A save dialog for one file kind; the chosen path goes to `save`, whose failure becomes `status`.
-void saveButton(App& app, const char* label, const char* proposed, const char* filter,
-                const char* pattern, const char* extension, std::string& status,
-                const std::function<void(const std::filesystem::path&)>& save) {
-  if (!actionButton(label)) return;
-  const auto reported = [&status, save](const std::filesystem::path& path) {
-    try {
-      save(path);
-    } catch (const std::exception& failure) {
-      status = reportError(failure.what(), std::source_location::current());
-    }
-  };
-  try {
-    FileDialogRequest request;
-    request.save = true;
-    request.proposed = proposed;
-    request.filters = translateFilterList({{filter, pattern}});
-    request.defaultExtension = extension;
-    const auto path = app.chooseFile(std::move(request), reported);
-    if (path && !path->empty()) reported(*path);
-  } catch (const std::exception& failure) {
-    status = reportError(failure.what(), std::source_location::current());
-  }
-}
 
 void gridComparisonFigures(const GridComparison& g, bool finiteDipoles) {
   wrappedText(formatTranslated("%s | %d to %d cells per axis",
@@ -123,7 +100,7 @@ void pulseComparisonFigures(const PulseComparison& p) {
 
 }  // namespace
 
-void App::volumeAccuracyControls() {
+void volumeAccuracyControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
   const GridComparison& g = a.gridComparison;
@@ -137,9 +114,9 @@ void App::volumeAccuracyControls() {
     a.scrollToAccuracy = false;
   }
   {
-    ui::Disabled busy(v.constructing || localVolumeStudyRunning());
-    if (actionButton("Compare with finer grid")) beginVolumeAccuracy(false);
-    if (actionButton("Compare with farther boundary")) beginVolumeAccuracy(true);
+    ui::Disabled busy(v.constructing || commands.studyRunning());
+    if (actionButton("Compare with finer grid")) commands.beginAccuracy(false);
+    if (actionButton("Compare with farther boundary")) commands.beginAccuracy(true);
   }
   helpNote("Sampled grid sensitivity",
            "Compare two grids using the same frozen scene. Check field stability and material "
@@ -152,13 +129,14 @@ void App::volumeAccuracyControls() {
   if (!a.accuracyStatus.empty()) wrappedText(translate(a.accuracyStatus.c_str()));
   if (!g.complete) return;
   gridComparisonFigures(g, v.builtSettings.finiteDipoles);
-  saveButton(*this, "Save grid comparison CSV", "Pelk-grid-comparison.csv", "CSV data", "*.csv",
-             "csv", a.accuracyStatus, [this](const std::filesystem::path& path) {
-               saveGridComparisonCsv(localVolume, path);
-             });
+  const auto saveComparison = [&localVolume](const std::filesystem::path& path) {
+    saveGridComparisonCsv(localVolume, path);
+  };
+  fileSaveButton(commands.chooseFile, "Save grid comparison CSV", "Pelk-grid-comparison.csv",
+                 "CSV data", "*.csv", "csv", saveComparison, a.accuracyStatus);
 }
 
-void App::volumeTransientControls() {
+void volumeTransientControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   VolumeAccuracyState& a = localVolume.accuracy;
   const PulseComparison& p = a.pulseComparison;
   if (a.openPulse) {
@@ -171,12 +149,12 @@ void App::volumeTransientControls() {
     a.scrollToPulse = false;
   }
   {
-    ui::Disabled busy(localVolumeStudyRunning());
+    ui::Disabled busy(commands.studyRunning());
     static const char* const kKinds[] = {"Domain size", "Absorber thickness", "Observation time"};
     ui::Combo("Comparison", &a.pulseKind, kKinds, 3);
     ui::SliderFloat("Observation / ns", &a.pulseObservation, 0.5f, 30.0f, "%.2f",
                     ImGuiSliderFlags_AlwaysClamp);
-    if (actionButton("Compare pulse boundaries")) beginVolumeTransient();
+    if (actionButton("Compare pulse boundaries")) commands.beginTransient();
   }
   helpNote("Finite-pulse sensitivity study",
            "Compare finite pulses at unchanged spacing. New structures or sources invalidate a "
@@ -198,10 +176,11 @@ void App::volumeTransientControls() {
                                  p.clippedEntities.size()));
   if (!p.complete) return;
   pulseComparisonFigures(p);
-  saveButton(*this, "Save pulse comparison report", "Pelk-pulse-comparison.json", "JSON report",
-             "*.json", "json", a.pulseStatus, [this](const std::filesystem::path& path) {
-               saveVolumeTransientReport(localVolume, path);
-             });
+  const auto saveReport = [&localVolume](const std::filesystem::path& path) {
+    saveVolumeTransientReport(localVolume, path);
+  };
+  fileSaveButton(commands.chooseFile, "Save pulse comparison report", "Pelk-pulse-comparison.json",
+                 "JSON report", "*.json", "json", saveReport, a.pulseStatus);
 }
 
 }  // namespace pelk

@@ -5,12 +5,12 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/app.hpp"
 #include "i18n/translation.hpp"
 #include "studies/field_exchange.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -23,13 +23,7 @@ void keepButtonPoint(std::array<float, 2>& point) {
 
 }  // namespace
 
-void App::openExchangeControls() {
-  local3DOpen = true;
-  localVolume.revealExchangeControls = true;
-  localVolume.scrollToExchangeControls = true;
-}
-
-void App::volumeExchangeControls() {
+void volumeExchangeControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
   if (v.revealExchangeControls) {
     ImGui::SetNextItemOpen(true);
@@ -45,14 +39,14 @@ void App::volumeExchangeControls() {
            "interaction. Uses the curved-wave transmitter selected above. Saved volumes last for "
            "this session.");
   const FullFieldExchange& x = v.exchange;
-  const bool busy = studyRunningBesideBuild() || x.active() || v.exchangeAudit.active();
+  const bool busy = commands.studyBesideBuild() || x.active() || v.exchangeAudit.active();
   {
     ui::Disabled disabled(busy);
     const bool keep = actionButton("Save local region");
     keepButtonPoint(v.exchangeButtonPoints[0]);
-    if (keep) keepExchangeRegion();
+    if (keep) commands.keepExchangeRegion();
     ImGui::SameLine();
-    if (actionButton("Clear coupled regions")) clearExchangeRegions();
+    if (actionButton("Clear coupled regions")) commands.clearExchangeRegions();
     for (std::size_t i = 0; i < v.exchangeRegions.size(); ++i) {
       const std::array<int32_t, 3>& n = v.exchangeRegions[i]->grid.size;
       wrappedText(formatTranslated("Region %u: %d x %d x %d cells", unsigned(i + 1), n[0], n[1],
@@ -61,7 +55,7 @@ void App::volumeExchangeControls() {
     ui::Disabled tooFew(v.exchangeRegions.size() < 2);
     const bool solve = actionButton("Solve coupled regions");
     keepButtonPoint(v.exchangeButtonPoints[1]);
-    if (solve) beginVolumeExchange();
+    if (solve) commands.beginExchange();
   }
   if (x.active()) {
     textTranslated("Iteration %u", unsigned(x.iteration + 1));
@@ -76,7 +70,7 @@ void App::volumeExchangeControls() {
     ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), translate("Energy audit"));
   }
   if (x.active() || v.exchangeAudit.active())
-    if (actionButton("Cancel coupled study")) cancelExchangeStudies();
+    if (actionButton("Cancel coupled study")) commands.cancelExchangeStudies();
   const bool converged = x.complete && x.converged;
   if (converged)
     textTranslated("%u [[iteration|iterations]] | field update %.5f%% | absorbed %.6g W",
@@ -85,12 +79,12 @@ void App::volumeExchangeControls() {
     ui::Disabled disabled(busy || !converged);
     const bool evaluate = actionButton("Evaluate coupled receiver");
     keepButtonPoint(v.exchangeButtonPoints[2]);
-    if (evaluate) evaluateExchangeReceiver();
+    if (evaluate) commands.evaluateExchangeReceiver();
     const bool audit = actionButton("Audit coupled energy");
     keepButtonPoint(v.exchangeButtonPoints[3]);
-    if (audit) beginExchangeAudit();
+    if (audit) commands.beginExchangeAudit();
   }
-  exchangeSliceWindow();
+  commands.exchangeSliceWindow();
   if (v.exchangeReceiverField) {
     const std::array<double, 3>& p = v.exchangeReceiverPoint;
     textTranslated("Coherent total %.6g V/m at %.3f, %.3f, %.3f m",

@@ -8,7 +8,7 @@
 #include <functional>
 #include <source_location>
 
-#include "app/app.hpp"
+#include "app/local_volume_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -16,6 +16,8 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "ui/csv_save_button.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -58,7 +60,7 @@ void auditBlock(ExteriorAuditJob& job, const ExteriorAuditStatus& audit) {
 
 }  // namespace
 
-void App::volumeFeedbackControls() {
+void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
   const FeedbackStudy& f = v.feedback;
   const auto reported = [&v](const std::function<void()>& action) {
@@ -69,8 +71,8 @@ void App::volumeFeedbackControls() {
     }
   };
   {
-    ui::Disabled busy(v.constructing || v.exporting || localVolumeStudyRunning());
-    if (actionButton("Solve building feedback")) beginVolumeFeedback();
+    ui::Disabled busy(v.constructing || v.exporting || commands.studyRunning());
+    if (actionButton("Solve building feedback")) commands.beginFeedback();
   }
   if (f.running) {
     textTranslated("Return iteration %u | %zu [[path|paths]]", unsigned(f.iterations.size()),
@@ -101,9 +103,9 @@ void App::volumeFeedbackControls() {
   {
     ui::Disabled unconverged(!f.converged || v.exporting);
     if (actionButton("Preview converged building feedback"))
-      reported([this] { previewBuildingFeedback(); });
+      reported([&localVolume] { previewBuildingFeedback(localVolume); });
     if (actionButton("Use feedback in building visualization"))
-      reported([this] { applyBuildingFeedback(); });
+      reported(commands.applyBuildingFeedback);
   }
   if (v.feedbackPattern)
     textTranslated("Outgoing %.6g W | angular %.3f%% | flux %.3f%%", v.feedbackPattern->power,
@@ -116,25 +118,17 @@ void App::volumeFeedbackControls() {
     ui::InputFloat("Audit radius / m", &v.auditRadius, 10.0f, 100.0f, "%.1f");
     ImGui::SetNextItemWidth(120.0f);
     ui::SliderInt("Audit angular order", &v.auditOrder, 16, 512, "%d");
-    if (actionButton("Check exterior radiated power")) reported([this] { beginFeedbackAudit(); });
+    if (actionButton("Check exterior radiated power")) reported(commands.beginFeedbackAudit);
     v.auditButtonPoint = pastLastItem();
     scrollHereTo(v.scrollToAudit, 0.5f);
   }
   if (v.auditShown) auditBlock(v.exteriorAudit, audit);
-  if (actionButton("Export feedback convergence / CSV")) {
-    const auto write = [this, reported](const std::filesystem::path& path) {
-      reported([&] { saveFeedbackConvergenceCsv(localVolume, path); });
-    };
-    reported([&] {
-      FileDialogRequest request;
-      request.save = true;
-      request.proposed = "building-feedback.csv";
-      request.filters = translateFilterList({{"CSV", "*.csv"}});
-      request.defaultExtension = "csv";
-      const auto path = chooseFile(std::move(request), write);
-      if (path && !path->empty()) write(*path);
-    });
-  }
+  csvSaveButton(
+      commands.chooseFile, "Export feedback convergence / CSV", "building-feedback.csv", "CSV",
+      [&localVolume](const std::filesystem::path& path) {
+        saveFeedbackConvergenceCsv(localVolume, path);
+      },
+      v.feedbackStatus);
 }
 
 }  // namespace pelk

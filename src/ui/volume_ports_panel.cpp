@@ -7,11 +7,12 @@
 #include <exception>
 #include <source_location>
 
-#include "app/app.hpp"
+#include "app/local_volume_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "ui/csv_save_button.hpp"
+#include "ui/volume_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -57,7 +58,7 @@ void impedanceTable(const CurrentModeMeasurement& m) {
 
 }  // namespace
 
-void App::volumePortControls() {
+void volumePortControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
   SourceCouplingState& c = v.coupling;
   if (c.openRequest) {
@@ -67,8 +68,8 @@ void App::volumePortControls() {
   if (!ui::CollapsingHeader("Local source coupling")) return;
   const CurrentModeMeasurement& m = c.currentModes;
   {
-    ui::Disabled busy(v.constructing || localVolumeStudyRunning());
-    if (actionButton("Measure current-mode coupling")) beginVolumePorts();
+    ui::Disabled busy(v.constructing || commands.studyRunning());
+    if (actionButton("Measure current-mode coupling")) commands.beginPorts();
   }
   if (m.running) {
     ImGui::ProgressBar(float(m.progress()), ImVec2(-FLT_MIN, 0.0f),
@@ -94,7 +95,7 @@ void App::volumePortControls() {
     c.scrollRequest = false;
   }
   {
-    ui::Disabled unsettled(!m.allSettled || v.constructing || localVolumeStudyRunning());
+    ui::Disabled unsettled(!m.allSettled || v.constructing || commands.studyRunning());
     const ImGuiSliderFlags clamp = ImGuiSliderFlags_AlwaysClamp;
     ui::DragFloat("Source 1 peak voltage / V", &c.sourceVoltage, 0.01f, 0.001f, 10.0f, "%.3f",
                   clamp);
@@ -104,7 +105,7 @@ void App::volumePortControls() {
                   "%.1f", clamp);
     if (actionButton("Apply steady-state coupled currents")) {
       try {
-        applyCoupledCurrents();
+        commands.applyCoupledCurrents();
       } catch (const std::exception& failure) {
         c.currentModeStatus = reportError(failure.what(), std::source_location::current());
       }
@@ -118,8 +119,10 @@ void App::volumePortControls() {
       textTranslated("Source %zu: %.6g %+.6gi A", i + 1, s.currents[i].real(),
                      s.currents[i].imag());
   }
-  csvSaveButton(*this, "Export coupling matrix / CSV", "volume-current-modes.csv", "CSV",
-                &App::saveCurrentModesCsv, c.currentModeStatus);
+  csvSaveButton(
+      commands.chooseFile, "Export coupling matrix / CSV", "volume-current-modes.csv", "CSV",
+      [&localVolume](const std::filesystem::path& path) { saveCurrentModesCsv(localVolume, path); },
+      c.currentModeStatus);
 }
 
 }  // namespace pelk

@@ -7,7 +7,7 @@
 #include <functional>
 #include <source_location>
 
-#include "app/app.hpp"
+#include "app/local_volume_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -16,6 +16,8 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "ui/csv_save_button.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -49,7 +51,7 @@ void cutPlot(const char* id, const std::vector<float>& values, const char* overl
 
 }  // namespace
 
-void App::volumeRadiationControls() {
+void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
   if (v.openRadiationHeader) {
     ImGui::SetNextItemOpen(true);
@@ -64,12 +66,12 @@ void App::volumeRadiationControls() {
     }
   };
   {
-    ui::Disabled busy(v.constructing || v.exporting || localVolumeStudyRunning());
+    ui::Disabled busy(v.constructing || v.exporting || commands.studyRunning());
     toggleSwitch("Check measurement surface", &v.checkSurface);
     toggleSwitch("Check enclosed energy balance", &v.checkEnergy);
-    if (actionButton("Measure closed-surface radiation")) beginVolumeRadiation();
+    if (actionButton("Measure closed-surface radiation")) commands.beginRadiation();
   }
-  volumeFeedbackControls();
+  volumeFeedbackControls(localVolume, commands);
   const RadiationMeasurement* m = v.radiation.get();
   if (m && m->running) {
     ImGui::ProgressBar(float(m->progress()), ImVec2(-FLT_MIN, 0.0f),
@@ -114,7 +116,7 @@ void App::volumeRadiationControls() {
     ImGui::SetScrollHereY(0.8f);
     v.scrollToRadiationCuts = false;
   }
-  if (actionButton("Build full-sphere complex pattern")) reported([this] { buildRadiationPattern(); });
+  if (actionButton("Build full-sphere complex pattern")) reported(commands.buildRadiationPattern);
   if (v.radiationPattern) {
     const PatternCapture& p = *v.radiationPattern;
     textTranslated("Sphere power %.6g W | angular refinement %.3f%%", p.power,
@@ -132,29 +134,18 @@ void App::volumeRadiationControls() {
     }
     if (actionButton(group ? "Use coherent group as one RF source"
                            : "Use pattern for selected RF emitter"))
-      reported([this] { applyRadiationPattern(); });
+      reported(commands.applyRadiationPattern);
   }
-  const auto saveAction = [&](const char* label, const char* proposed,
-                              void (App::*save)(const std::filesystem::path&)) {
-    if (!actionButton(label)) return;
-    const auto write = [this, save, reported](const std::filesystem::path& path) {
-      reported([&] { (this->*save)(path); });
-    };
-    reported([&] {
-      FileDialogRequest request;
-      request.save = true;
-      request.proposed = proposed;
-      request.filters = translateFilterList({{"CSV", "*.csv"}});
-      request.defaultExtension = "csv";
-      const auto path = chooseFile(std::move(request), write);
-      if (path && !path->empty()) write(*path);
-    });
+  const FileChooser& choose = commands.chooseFile;
+  const auto saveCuts = [&localVolume](const std::filesystem::path& path) {
+    saveRadiationCutsCsv(localVolume, path);
   };
-  saveAction("Export finite-distance cuts / CSV", "volume-radiation.csv",
-             &App::saveRadiationCutsCsv);
-  saveAction("Export far-field cuts / CSV", "volume-farfield.csv", &App::saveFarFieldCsv);
-  saveAction("Export full-sphere pattern / CSV", "volume-full-sphere.csv",
-             &App::saveFullSphereCsv);
+  csvSaveButton(choose, "Export finite-distance cuts / CSV", "volume-radiation.csv", "CSV",
+                saveCuts, v.radiationStatus);
+  csvSaveButton(choose, "Export far-field cuts / CSV", "volume-farfield.csv", "CSV",
+                commands.saveFarFieldCsv, v.radiationStatus);
+  csvSaveButton(choose, "Export full-sphere pattern / CSV", "volume-full-sphere.csv", "CSV",
+                commands.saveFullSphereCsv, v.radiationStatus);
 }
 
 }  // namespace pelk

@@ -6,11 +6,12 @@
 #include <exception>
 #include <source_location>
 
-#include "app/app.hpp"
+#include "app/local_volume_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "ui/csv_save_button.hpp"
+#include "ui/volume_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -100,7 +101,7 @@ bool extraWavesControls(std::vector<IncidentWaveSettings>& waves) {
 
 }  // namespace
 
-void App::volumeReceiveControls() {
+void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
   ReceivingState& r = v.receiving;
   if (r.openRequest) {
@@ -114,14 +115,14 @@ void App::volumeReceiveControls() {
   }
   const ReceiveMeasurement& m = r.receive;
   {
-    ui::Disabled busy(v.constructing || localVolumeStudyRunning());
+    ui::Disabled busy(v.constructing || commands.studyRunning());
     bool changed = firstWaveControls(r);
     changed |= extraWavesControls(r.extraWaves);
     if (changed && m.complete)
       r.receiveStatus = "Controls changed. Measure again to update the frozen field and receiving "
                         "results.";
     wrappedText(translate("Up to 8 waves at the emitter frequency."));
-    if (actionButton("Measure receiving response")) beginVolumeReceive();
+    if (actionButton("Measure receiving response")) commands.beginReceive();
   }
   helpNote("Passive modes, not device feeds",
            "Uses each emitter's position and axis as a passive receiving current mode. "
@@ -156,11 +157,11 @@ void App::volumeReceiveControls() {
     textTranslated("Mode %zu: %.6g %+.6gi V", i + 1, m.voltages[i].real(), m.voltages[i].imag());
   {
     const CurrentModeMeasurement& modes = v.coupling.currentModes;
-    ui::Disabled unready(v.constructing || localVolumeStudyRunning() || !m.settled ||
+    ui::Disabled unready(v.constructing || commands.studyRunning() || !m.settled ||
                          !modes.complete || !modes.allSettled);
     if (actionButton("Apply passive receiving loads")) {
       try {
-        applyReceiveLoads();
+        commands.applyReceiveLoads();
       } catch (const std::exception& failure) {
         r.receiveStatus = reportError(failure.what(), std::source_location::current());
       }
@@ -170,8 +171,10 @@ void App::volumeReceiveControls() {
            "Uses the resistance and reactance in Local source coupling. Measure that matrix "
            "first; no external voltage source is applied here.");
   if (r.receiveLoads) textTranslated("Power absorbed by loads: %.6g W", r.receiveLoads->loadPower);
-  csvSaveButton(*this, "Export receiving response / CSV", "volume-receive.csv", "CSV files",
-                &App::saveReceiveCsv, r.receiveStatus);
+  csvSaveButton(
+      commands.chooseFile, "Export receiving response / CSV", "volume-receive.csv", "CSV files",
+      [&localVolume](const std::filesystem::path& path) { saveReceiveCsv(localVolume, path); },
+      r.receiveStatus);
 }
 
 }  // namespace pelk

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/local_volume_commands.hpp"
 #include "model/physical_constants.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
@@ -21,6 +21,7 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -55,9 +56,14 @@ void scrollIfAsked(bool& flag, float ratio) {
   flag = false;
 }
 
+void scatteringCapturesPanel(LocalVolumeState& localVolume, const DocumentState& document,
+                             const VolumePanelCommands& commands);
+void scatteringPreviewView(LocalVolumeState& localVolume);
+
 }  // namespace
 
-void App::volumeScatteringControls() {
+void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState& document,
+                              const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
   if (p.openSection) {
@@ -83,7 +89,7 @@ void App::volumeScatteringControls() {
   if (!cpml) warningLine(kScatteringNeedsCpml);
   else if (!v.scene.hasMaterial) warningLine(kScatteringNeedsMaterial);
   {
-    ui::Disabled busy(v.constructing || localVolumeStudyRunning());
+    ui::Disabled busy(v.constructing || commands.studyRunning());
     bool moved = ui::SliderFloat("Incoming azimuth", &p.azimuth, -180.0f, 180.0f, "%.1f deg");
     moved |= ui::SliderFloat("Incoming elevation", &p.elevation, -89.0f, 89.0f, "%.1f deg");
     if (moved) {
@@ -106,9 +112,9 @@ void App::volumeScatteringControls() {
       }
     }
     ui::Disabled cannotCapture(noEmitter || !usable);
-    if (actionButton("Capture from plan transmitter")) beginVolumeScattering(true, -1);
+    if (actionButton("Capture from plan transmitter")) commands.beginScattering(true, -1);
     p.transmitterAnchor = anchorOfLastItem();
-    if (actionButton("Capture scattered waves")) beginVolumeScattering(false, -1);
+    if (actionButton("Capture scattered waves")) commands.beginScattering(false, -1);
     p.captureAnchor = anchorOfLastItem();
     scrollIfAsked(p.scrollToCapture, 0.25f);
   }
@@ -124,7 +130,7 @@ void App::volumeScatteringControls() {
     }
   }
   if (!v.scatteringStatus.empty()) wrappedText(translate(v.scatteringStatus.c_str()));
-  scatteringCapturesPanel();
+  scatteringCapturesPanel(localVolume, document, commands);
   if (!p.patternSet) return;
   textTranslated("Captured incidence (%.3f, %.3f, %.3f)", study.direction.x, study.direction.y,
                  study.direction.z);
@@ -132,14 +138,14 @@ void App::volumeScatteringControls() {
   mixed |= ui::SliderFloat("Relative phase", &p.relativePhase, -180.0f, 180.0f, "%.1f deg");
   mixed |= ui::SliderFloat("Incident amplitude / V per m", &p.amplitude, 0.001f, 10.0f, "%.3f",
                            ImGuiSliderFlags_Logarithmic);
-  if (mixed) reported([this] { updateScatteringPreview(localVolume); });
+  if (mixed) reported([&localVolume] { updateScatteringPreview(localVolume); });
   if (!p.previewResult) return;
   toggleSwitch("3D shell", &p.shell);
   ImGui::SameLine();
   toggleSwitch("Animate carrier", &p.animate);
   {
-    ui::Disabled refined(p.angularOrder >= 96 || !study.complete || localVolumeStudyRunning());
-    if (actionButton("Refine angular sampling")) refineVolumeScatteringAngles();
+    ui::Disabled refined(p.angularOrder >= 96 || !study.complete || commands.studyRunning());
+    if (actionButton("Refine angular sampling")) commands.refineScatteringAngles();
   }
   ImGui::SameLine();
   textTranslated("%u x %u directions", unsigned(2 * p.angularOrder + 1),
@@ -218,11 +224,14 @@ void App::volumeScatteringControls() {
     }
     if (!p.linkStatus.empty()) wrappedText(translate(p.linkStatus.c_str()));
   }
-  scatteringPreviewView();
+  scatteringPreviewView(localVolume);
   scrollIfAsked(p.scrollToResults, 1.0f);
 }
 
-void App::scatteringCapturesPanel() {
+namespace {
+
+void scatteringCapturesPanel(LocalVolumeState& localVolume, const DocumentState& document,
+                             const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
   if (p.openObjects) {
@@ -262,7 +271,7 @@ void App::scatteringCapturesPanel() {
     int chosen = p.sourceObject;
     if (comboList(translateLabel("Incoming from"), &chosen, items)) p.sourceObject = chosen;
     ui::Disabled busy(capturing || noEmitter || !scatteringGridUsable(v.scene.grid));
-    if (actionButton("Capture from saved object")) beginVolumeScattering(false, p.sourceObject);
+    if (actionButton("Capture from saved object")) commands.beginScattering(false, p.sourceObject);
   }
   {
     ui::Disabled fewObjects(p.objects.size() < 2 || capturing || noEmitter);
@@ -304,7 +313,7 @@ void App::scatteringCapturesPanel() {
   if (!p.networkStatus.empty()) wrappedText(translate(p.networkStatus.c_str()));
 }
 
-void App::scatteringPreviewView() {
+void scatteringPreviewView(LocalVolumeState& localVolume) {
   VolumeScatteringPanel& p = localVolume.scatteringPanel;
   if (!p.previewResult) return;
   const AntennaPatternData& pattern = p.previewResult->pattern;
@@ -375,4 +384,5 @@ void App::scatteringPreviewView() {
   draw->PopClipRect();
 }
 
+}  // namespace
 }  // namespace pelk

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/local_volume_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
@@ -15,6 +15,7 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -34,7 +35,8 @@ double phasorNorm(const ComplexVector& e) {
 
 }  // namespace
 
-void App::volumeWavefrontControls() {
+void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState& document,
+                             const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
   CurvedPanelState& p = v.curvedPanel;
   if (p.curvedOpenRequest) {
@@ -52,7 +54,7 @@ void App::volumeWavefrontControls() {
            "other emitters are omitted.");
   const Project& project = document.project;
   const int32_t emitters = project.emitterCount();
-  const bool busy = v.constructing || localVolumeStudyRunning();
+  const bool busy = v.constructing || commands.studyRunning();
   if (emitters == 0) {
     wrappedText(translate("Place an emitter first."));
   } else {
@@ -78,7 +80,7 @@ void App::volumeWavefrontControls() {
     {
       ui::Disabled cannot(!missing.empty());
       if (iconButton("Capture curved illumination", actionIcon("Capture curved illumination")))
-        beginVolumeWavefront();
+        commands.beginWavefront();
     }
     p.curvedCaptureAnchor = besideLastItem();
   }

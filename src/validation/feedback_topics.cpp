@@ -81,7 +81,7 @@ void previewConverged(App& app, std::int32_t frame, const char* failed, const ch
   LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, v.feedback.done && v.feedback.converged, failed + v.feedbackStatus);
   saveFeedbackConvergenceCsv(app.localVolume, validationPath(csv));
-  app.previewBuildingFeedback();
+  previewBuildingFeedback(app.localVolume);
 }
 
 void showPreview(App& app) {

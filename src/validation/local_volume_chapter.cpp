@@ -128,7 +128,7 @@ void radiationResults(App& app, int32_t frame) {
         "Radiation measurement did not settle: " + v.radiationStatus);
   check(app, frame, v.cutXY.size() == 181 && v.cutXZ.size() == 181,
         "3D radiation angular cuts missing");
-  app.saveRadiationCutsCsv(validationPath("volume-radiation-pattern.csv"));
+  saveRadiationCutsCsv(app.localVolume, validationPath("volume-radiation-pattern.csv"));
   app.saveFarFieldCsv(validationPath("volume-farfield-cuts.csv"));
   app.saveFullSphereCsv(validationPath("volume-full-sphere.csv"));
   if (!v.radiationPattern || v.radiationPattern->angularError > 0.02 ||
@@ -278,7 +278,7 @@ void modeFrames(App& app, int32_t frame) {
       check(app, frame, m.complete && m.allSettled && m.impedance.size() == 4,
             "Current modes did not settle: " + c.currentModeStatus);
       check(app, frame, m.reciprocityError() < 0.001, "UI current-mode reciprocity failed");
-      app.saveCurrentModesCsv(validationPath("volume-current-modes-ui.csv"));
+      saveCurrentModesCsv(app.localVolume, validationPath("volume-current-modes-ui.csv"));
       break;
     case 1060:
       capture(app, "volume-current-modes-ui.bmp");

@@ -53,7 +53,7 @@ void finiteDipoleModes(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame,
                 m.complete && m.allSettled && !m.modeLengths.empty() && gapMode(m.modeLengths[0]),
                 "Finite antenna current-mode measurement failed: " + c.currentModeStatus);
-  app.saveCurrentModesCsv(validationPath("finite-dipole-current-modes.csv"));
+  saveCurrentModesCsv(app.localVolume, validationPath("finite-dipole-current-modes.csv"));
   app.beginVolumeReceive();
 }
 
@@ -63,7 +63,7 @@ void finiteDipoleReceive(App& app, std::int32_t frame) {
                 r.receive.complete && r.receive.settled && !r.receive.voltages.empty() &&
                     std::abs(r.receive.voltages[0]) > 1e-12,
                 "Finite antenna receiving measurement failed: " + r.receiveStatus);
-  app.saveReceiveCsv(validationPath("finite-dipole-receive.csv"));
+  saveReceiveCsv(app.localVolume, validationPath("finite-dipole-receive.csv"));
 }
 
 void driveFiniteDipole(App& app, std::int32_t& frame) {
@@ -122,7 +122,7 @@ void compositeMeasured(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame,
                 r.receive.complete && r.receive.settled && r.receiveGrid.compositeWaves.size() == 1,
                 "Composite receiving failed: " + r.receiveStatus);
-  app.saveReceiveCsv(validationPath("composite-receive.csv"));
+  saveReceiveCsv(app.localVolume, validationPath("composite-receive.csv"));
   r.receive.resetPreview();
   v.playing = true;
 }
@@ -176,7 +176,7 @@ void surfaceAuditResults(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, v.radiationEnergyAvailable,
                 "Global energy missing: " + v.radiationEnergyError);
   dumpUiFailure(app, frame, v.radiationEnergy.passed, "Enclosed source-work balance did not pass");
-  app.saveRadiationCutsCsv(validationPath("surface-audit-radiation.csv"));
+  saveRadiationCutsCsv(app.localVolume, validationPath("surface-audit-radiation.csv"));
 }
 
 void driveSurfaceAudit(App& app, std::int32_t& frame) {

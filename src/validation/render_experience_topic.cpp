@@ -103,7 +103,7 @@ void checkRenderingFeatures(App& app) {
 }
 
 void checkCameraPersistence(App& app) {
-  Viewpoint salon = app.currentViewpoint();
+  Viewpoint salon = viewpointOf(app.renderer.camera);
   salon.name = "Salon";
   Viewpoint cuisine = salon;
   cuisine.name = "Cuisine";

@@ -189,7 +189,7 @@ void receivingLoads(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, r.receive.complete && !r.receive.voltages.empty(),
                 "Receiving measurement failed: " + r.receiveStatus);
   app.applyReceiveLoads();
-  app.saveReceiveCsv(validationPath("volume-receive-ui.csv"));
+  saveReceiveCsv(app.localVolume, validationPath("volume-receive-ui.csv"));
   r.receiveStepper.step(512);
   dumpUiFailure(app, frame, std::abs(r.receive.voltages[0]) > 0.001,
                 "Receiving UI has no induced voltage");

@@ -128,7 +128,7 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
                     !r.receiveGrid.compositeWaves.empty() &&
                         polarizationMagnitude(r.receiveGrid.compositeWaves[0], 0) > 0.05,
                     "Additional ellipse quadrature missing");
-      app.saveReceiveCsv(validationPath("elliptical-receive.csv"));
+      saveReceiveCsv(app.localVolume, validationPath("elliptical-receive.csv"));
       r.incidentWave.ellipticityDeg = 0.0f;
       dumpUiFailure(app, frame, polarizationMagnitude(r.receiveGrid.illumination, 2) > 0.5,
                     "Control edit changed frozen wave");

@@ -275,20 +275,23 @@ TEST(AppPicking, DraggedWallEndIsNotItsOwnSnapTarget) {
 }
 
 TEST(AppMiddleDrag, CaptureOnPressMovementAfterwardsAndRelease) {
+  const auto middleDrag = [](App& a, int32_t canvas, bool hovered) {
+    return canvasMiddleDrag(a.mainWindow, a.input, a.video.exportRunning, canvas, hovered);
+  };
   App app;
   InputFrame& in = app.input;
   moveMouse(in, {100.0f, 100.0f});
   startInputFrame(in);
   setMouseButton(in, MouseButton::middle, true);
-  EXPECT_EQ(app.canvasMiddleDrag(0, true), 0.0f);  // the press frame
+  EXPECT_EQ(middleDrag(app, 0, true), 0.0f);  // the press frame
   EXPECT_EQ(app.mainWindow.middleCaptureOwner, 0);
   EXPECT_EQ(app.mainWindow.middleCapturePress, glm::vec2(100.0f, 100.0f));
 
   startInputFrame(in);
   moveMouse(in, {112.0f, 90.0f});
   // Held: hovering no longer matters; the vertical movement, upward negative.
-  EXPECT_EQ(app.canvasMiddleDrag(0, false), -10.0f);
-  EXPECT_EQ(app.canvasMiddleDrag(1, true), 0.0f);   // the other canvas gets nothing
+  EXPECT_EQ(middleDrag(app, 0, false), -10.0f);
+  EXPECT_EQ(middleDrag(app, 1, true), 0.0f);   // the other canvas gets nothing
 
   struct Case {
     const char* name;
@@ -305,12 +308,12 @@ TEST(AppMiddleDrag, CaptureOnPressMovementAfterwardsAndRelease) {
     SCOPED_TRACE(c.name);
     App fresh;
     setMouseButton(fresh.input, MouseButton::middle, true);
-    fresh.canvasMiddleDrag(0, true);
+    middleDrag(fresh, 0, true);
     startInputFrame(fresh.input);
     c.end(fresh);
     moveMouse(fresh.input, {5.0f, 0.0f});
     moveMouse(fresh.input, {9.0f, 0.0f});
-    EXPECT_EQ(fresh.canvasMiddleDrag(0, true), 0.0f);
+    EXPECT_EQ(middleDrag(fresh, 0, true), 0.0f);
     EXPECT_EQ(fresh.mainWindow.middleCaptureOwner, -1);
   }
 }

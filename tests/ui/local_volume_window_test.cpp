@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -161,7 +162,8 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   ui.frame();
   EXPECT_FALSE(v.openRadiationHeader);
   // Without a measurement the saves refuse and write nothing.
-  EXPECT_THROW(app.saveRadiationCutsCsv(folder.path / "early.csv"), std::runtime_error);
+  EXPECT_THROW(saveRadiationCutsCsv(app.localVolume, folder.path / "early.csv"),
+               std::runtime_error);
   EXPECT_THROW(app.saveFarFieldCsv(folder.path / "early.csv"), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(folder.path / "early.csv"));
 
@@ -199,18 +201,19 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   ui.writeScreenshot("local-3d-radiation");
 
   struct Save {
-    void (App::*save)(const std::filesystem::path&);
+    std::function<void(App&, const std::filesystem::path&)> save;
     const char* name;
     size_t lines;  // header and rows
   };
   const Save saves[] = {
-      {&App::saveRadiationCutsCsv, "volume-radiation.csv", 363},
+      {[](App& a, const std::filesystem::path& p) { saveRadiationCutsCsv(a.localVolume, p); },
+       "volume-radiation.csv", 363},
       {&App::saveFarFieldCsv, "volume-farfield.csv", 363},
       {&App::saveFullSphereCsv, "volume-full-sphere.csv", 97 * 192 + 1},
   };
   for (const Save& s : saves) {
     const std::filesystem::path path = folder.path / s.name;
-    (app.*s.save)(path);
+    s.save(app, path);
     EXPECT_EQ(lineCount(path), s.lines) << s.name;
   }
 
@@ -221,7 +224,8 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   ui.frame();
   EXPECT_FALSE(volumeRadiationRunning(app.localVolume));
   EXPECT_EQ(v.radiationStatus, "Radiation measurement cancelled.");
-  EXPECT_THROW(app.saveRadiationCutsCsv(folder.path / "late.csv"), std::runtime_error);
+  EXPECT_THROW(saveRadiationCutsCsv(app.localVolume, folder.path / "late.csv"),
+               std::runtime_error);
 }
 
 }  // namespace

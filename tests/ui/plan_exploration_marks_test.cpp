@@ -7,6 +7,7 @@
 #include "app/app_fixtures.hpp"
 #include "i18n/labels.hpp"
 #include "ui/plan_editing_fixture.hpp"
+#include "ui/plan_exploration_marks.hpp"
 
 namespace pelk {
 namespace {
@@ -137,7 +138,8 @@ TEST_F(PlanExplorationMarks, ALessonTakesNothingAndAStudyOnlyTheLocationsAndTheR
   PlanPoint cursor{2.0f, 2.0f};
   ui.draw = [&cursor](App& a) {
     testing::TestWindow window("marks", ImVec2(400, 400));
-    a.planExplorationMarks(ImGui::GetWindowDrawList(), PlanTransform{{0.0f, 0.0f}, a}, cursor, true);
+    planExplorationMarks(a.exploration, a.explorationView, a.document, a.lessons,
+                         ImGui::GetWindowDrawList(), PlanTransform{{0.0f, 0.0f}, a}, cursor, true);
   };
   s().markingLocations = true;
   s().drawingRoute = true;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -95,6 +96,24 @@ TEST(GpuVolumeAccuracy, TheGridComparisonRunsShowsItsFiguresAndCancels) {
   EXPECT_TRUE(header.starts_with("coarse_cells,fine_cells,span_m"));
   EXPECT_TRUE(data.starts_with("32,48,"));
   EXPECT_FALSE(std::getline(in, more));
+
+  // The button saves where the dialog answers; a failed write lands in the section's status.
+  w.app.dialogs.fileDialog = [&folder](const FileDialogRequest&) {
+    return std::optional<std::filesystem::path>(folder.path / "missing" / "grid.csv");
+  };
+  ui.clickItem("Save grid comparison CSV", kWindow);
+  EXPECT_TRUE(has(a.accuracyStatus, "Could not save the grid comparison")) << a.accuracyStatus;
+  const std::filesystem::path clicked = folder.path / "clicked.csv";
+  w.app.dialogs.fileDialog = [&clicked](const FileDialogRequest& request) {
+    EXPECT_EQ(request.proposed, "Pelk-grid-comparison.csv");
+    return std::optional<std::filesystem::path>(clicked);
+  };
+  ui.frame();  // the section lays its new status out before the next click
+  ui.clickItem("Save grid comparison CSV", kWindow);
+  std::ifstream saved(clicked);
+  std::string savedHeader;
+  std::getline(saved, savedHeader);
+  EXPECT_EQ(savedHeader, header);
 
   // Cancelled during its second run, nothing of it remains.
   ui.clickItem("Compare with farther boundary", kWindow);

@@ -12,6 +12,7 @@
 #include "ui/exchange_region_fixture.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -227,7 +228,7 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
     TestWindow w(window, ImVec2(880, 680), ImVec2(10, 10));
     shown = loggedText([&a] {
       tickVolumeExchange(a.localVolume);
-      a.volumeExchangeControls();
+      volumeExchangeControls(a.localVolume, volumePanelCommands(a));
     });
   };
   v.revealExchangeControls = true;
@@ -345,7 +346,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
     TestWindow w(window, ImVec2(880, 980), ImVec2(10, 10));
     shown = loggedText([&a] {
       a.tickExchangeSlice();
-      a.volumeExchangeControls();
+      volumeExchangeControls(a.localVolume, volumePanelCommands(a));
     });
   };
   v.revealExchangeControls = true;

@@ -84,10 +84,11 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
 
   // Before a converged study every result refuses with its sentence and changes nothing.
   const struct {
-    void (App::*action)();
+    std::function<void(App&)> action;
     const char* refusal;
   } early[] = {
-      {&App::previewBuildingFeedback, "Converge the building feedback before previewing it"},
+      {[](App& a) { previewBuildingFeedback(a.localVolume); },
+       "Converge the building feedback before previewing it"},
       {&App::buildFeedbackPattern,
        "Complete and converge the feedback study before capturing its outgoing field"},
       {&App::applyBuildingFeedback,
@@ -95,7 +96,7 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
       {&App::beginFeedbackAudit,
        "Complete and converge the feedback study before capturing its outgoing field"},
   };
-  for (const auto& e : early) EXPECT_EQ(messageOf([&] { (app.*e.action)(); }), e.refusal);
+  for (const auto& e : early) EXPECT_EQ(messageOf([&] { e.action(app); }), e.refusal);
   EXPECT_EQ(messageOf([&] { saveFeedbackConvergenceCsv(app.localVolume, csv); }),
             "Finish the feedback study before saving its convergence record");
   EXPECT_FALSE(std::filesystem::exists(csv));

@@ -78,7 +78,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   // Coupling: nothing to save before a matrix exists.
   ui.clickItem("Local source coupling", kWindow);
   ui.frame();
-  EXPECT_EQ(messageOf([&] { app.saveCurrentModesCsv(folder.path / "early.csv"); }),
+  EXPECT_EQ(messageOf([&] { saveCurrentModesCsv(app.localVolume, folder.path / "early.csv"); }),
             "Complete the current-mode measurement before exporting");
   EXPECT_FALSE(std::filesystem::exists(folder.path / "early.csv"));
   ui.clickItem("Measure current-mode coupling", kWindow);
@@ -137,9 +137,11 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   ui.frames(2);
   ui.writeScreenshot("local-3d-source-coupling");
 
-  app.saveCurrentModesCsv(folder.path / "volume-current-modes.csv");
+  saveCurrentModesCsv(app.localVolume, folder.path / "volume-current-modes.csv");
   EXPECT_EQ(linesOf(folder.path / "volume-current-modes.csv").size(), 1u + 4u);
-  EXPECT_EQ(messageOf([&] { app.saveCurrentModesCsv(folder.path / "missing" / "m.csv"); }),
+  EXPECT_EQ(messageOf([&] {
+              saveCurrentModesCsv(app.localVolume, folder.path / "missing" / "m.csv");
+            }),
             "Could not save source coupling CSV");
 
   // Receiving: at most seven further waves.
@@ -198,7 +200,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   ui.writeScreenshot("local-3d-receiving-modes");
 
   const std::filesystem::path path = folder.path / "volume-receive.csv";
-  app.saveReceiveCsv(path);
+  saveReceiveCsv(app.localVolume, path);
   const std::vector<std::string> lines = linesOf(path);
   ASSERT_EQ(lines.size(), 1u + 2u);
   const std::string last = lines[2].substr(lines[2].rfind(",\""));

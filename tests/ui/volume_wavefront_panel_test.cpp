@@ -10,6 +10,7 @@
 #include "studies/curved_fixtures.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -217,7 +218,7 @@ TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
     ui.draw = [&text](App& a) {
       text = loggedText([&] {
         TestWindow window("Curved");
-        a.volumeWavefrontControls();
+        volumeWavefrontControls(a.localVolume, a.document, volumePanelCommands(a));
       });
     };
     EXPECT_EQ(curvedIlluminationBlocker(app.localVolume, app.document), "");
@@ -241,7 +242,7 @@ TEST(WavefrontPanel, ClampsTheChoiceToTheEmittersAndAsksForOneWithoutAny) {
   ui.draw = [&text](App& a) {
     text = loggedText([&] {
       TestWindow window("Curved");
-      a.volumeWavefrontControls();
+      volumeWavefrontControls(a.localVolume, a.document, volumePanelCommands(a));
     });
   };
   CurvedPanelState& p = app.localVolume.curvedPanel;
