@@ -25,7 +25,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kRunSeconds = 5.0;
+constexpr double kRoundSeconds = 1.0;
+constexpr int kRounds = 5;
 constexpr double kEngineSeconds = 2.0;
 constexpr double kRefreshSeconds = 1.0 / 60.0;
 
@@ -52,45 +53,52 @@ void waitFrame(Clock::time_point frameStart) {
     std::this_thread::sleep_for(std::chrono::duration<double>(kRefreshSeconds - frame));
 }
 
-// Steps per second as the window stepped the study: its frame budget on the frame's thread.
-double onTheFrame(const Study& s, uint32_t frameSteps) {
+// Steps and seconds as the window stepped the study: its frame budget on the frame's thread.
+void onTheFrame(const Study& s, uint32_t frameSteps, uint64_t& steps, double& run) {
   const uint64_t before = s.steps();
   const auto start = Clock::now();
-  while (seconds(start) < kRunSeconds && s.running()) {
+  while (seconds(start) < kRoundSeconds && s.running()) {
     const auto frameStart = Clock::now();
     s.tick(frameSteps);
     waitFrame(frameStart);
   }
-  return double(s.steps() - before) / seconds(start);
+  steps += s.steps() - before;
+  run += seconds(start);
 }
 
-// Steps per second in batches off the frame, and the batches' busy share of the run.
-double offTheFrame(const Study& s, double& busyShare) {
+// Steps and seconds in batches off the frame, and the batches' busy seconds.
+void offTheFrame(const Study& s, uint64_t& steps, double& run, double& busy) {
   pelk::StudyBatch batch;
   const uint64_t before = s.steps();
   const auto start = Clock::now();
-  double busy = 0.0;
-  while (seconds(start) < kRunSeconds && s.running()) {
+  while (seconds(start) < kRoundSeconds && s.running()) {
     const auto frameStart = Clock::now();
     if (pelk::advanceStudyBatch(batch, s.work(), pelk::kStudyBatchSeconds)) busy += batch.seconds;
     pelk::launchQueuedStudyBatch(batch);
     waitFrame(frameStart);
   }
-  const double run = seconds(start);
   pelk::settleStudyBatch(batch);
-  busyShare = busy / run;
-  return double(s.steps() - before) / run;
+  busy += batch.seconds;
+  steps += s.steps() - before;
+  run += seconds(start);
 }
 
+// Rounds of each way in turn, so that the settling checks fall evenly on both.
 void report(const Study& s, uint64_t cells, uint32_t frameSteps, double engineRate) {
-  const double before = mcells(1, cells, 1.0 / onTheFrame(s, frameSteps));
-  double busy = 0.0;
-  const double after = mcells(1, cells, 1.0 / offTheFrame(s, busy));
+  uint64_t frameSteps_ = 0, batchSteps = 0;
+  double frameRun = 0.0, batchRun = 0.0, busy = 0.0;
+  for (int round = 0; round < kRounds && s.running(); ++round) {
+    onTheFrame(s, frameSteps, frameSteps_, frameRun);
+    offTheFrame(s, batchSteps, batchRun, busy);
+  }
+  const double before = mcells(frameSteps_, cells, frameRun);
+  const double after = mcells(batchSteps, cells, batchRun);
+  const double busyShare = busy / batchRun;
   fmt::print("{}: on the frame {:.1f} Mcell/s ({:.0f} % of the engine), off the frame {:.1f} "
              "Mcell/s ({:.0f} % of the engine, batches busy {:.0f} % of the run; steps at the "
              "engine's rate would take {:.0f} % of the batches' time)\n",
              s.name, before, 100.0 * before / engineRate, after, 100.0 * after / engineRate,
-             100.0 * busy, busy > 0.0 ? 100.0 * after / engineRate / busy : 0.0);
+             100.0 * busyShare, busyShare > 0.0 ? 100.0 * after / engineRate / busyShare : 0.0);
 }
 
 // Ticks of the largest budget until the measurement samples (past its warm-up).

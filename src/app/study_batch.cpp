@@ -8,13 +8,6 @@
 #include "solver/radiation_measurement.hpp"
 
 namespace pelk {
-namespace {
-
-// A stop request waits for at most about this much of the batch's work.
-constexpr double kTickSeconds = 0.020;
-
-}  // namespace
-
 StudyFigures measurementFigures(const RadiationMeasurement& m) {
   return {m.progress(), double(m.step) * m.timeStep * m.frequency, double(m.settlingChecks)};
 }
@@ -78,7 +71,9 @@ bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     uint64_t steps = 0;
     double spent = 0.0;
-    const uint32_t budget = studyTickSteps(perStep, work.limit, kTickSeconds);
+    // One tick holds the batch's steps: the engine steps fastest in long calls, and a stop
+    // request waits for at most about one batch.
+    const uint32_t budget = studyTickSteps(perStep, work.limit, seconds);
     while (!stop.stop_requested() && work.running()) {
       work.tick(budget);
       steps += budget;

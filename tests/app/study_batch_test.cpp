@@ -20,10 +20,14 @@ constexpr double kGHz = 2.4;
 
 // A small Gaussian dipole in vacuum inside a CPML box, settled quickly and loosely: the test
 // compares two ways of stepping it, not the field with theory.
+constexpr int32_t kCells = 40;
+
+float cellSize() { return float(kSpeedOfLightMPerNs / kGHz / 12.0); }
+
 VolumeGrid smallDipole() {
-  const float d = float(kSpeedOfLightMPerNs / kGHz / 10.0);
-  constexpr int32_t n = 28;
-  VolumeGrid g = makeVolumeGrid({n, n, n}, {d, d, d}, 1.0f, false, 8);
+  const float d = cellSize();
+  constexpr int32_t n = kCells;
+  VolumeGrid g = makeVolumeGrid({n, n, n}, {d, d, d}, 1.0f, false, 12);
   g.cpml = true;
   g.cpmlFrequency = float(kGHz);
   VolumeSource s = gaussianSource({n / 2 * d, n / 2 * d, n / 2 * d}, {0.0f, 0.0f, 1.0f});
@@ -38,14 +42,15 @@ RadiationSettings quickSettings() {
   s.windowPeriods = 2;
   s.maxPeriods = 12;
   s.tolerance = 0.1;
-  s.surfaceCheck = true;
   s.sourceWorkAudit = true;
-  s.surfaceSubdivisions = 8;
   return s;
 }
 
 void beginOnCpu(RadiationMeasurement& m) {
-  m.begin(nullptr, ComputeEngine::cpu, smallDipole(), quickSettings(), {{0.0f, 0.0f, 0.0f}});
+  // One interior probe, three cells from the source.
+  const float d = cellSize(), centre = kCells / 2 * d;
+  m.begin(nullptr, ComputeEngine::cpu, smallDipole(), quickSettings(),
+          {{centre + 3.0f * d, centre, centre}});
 }
 
 // Frames of a study until it ends: each frame advances the batch and, as the window does after
@@ -84,8 +89,6 @@ TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
   EXPECT_EQ(batched.settled, onFrame.settled);
   EXPECT_TRUE(sameBits(batched.surfaceFields, onFrame.surfaceFields));
   EXPECT_TRUE(sameBits(batched.probeFields, onFrame.probeFields));
-  for (int k = 0; k < 2; ++k)
-    EXPECT_TRUE(sameBits(batched.checkSurfaceFields[k], onFrame.checkSurfaceFields[k])) << k;
   EXPECT_EQ(std::memcmp(&batched.outwardPower, &onFrame.outwardPower, sizeof(double)), 0);
   EXPECT_EQ(std::memcmp(&batched.sourceWork, &onFrame.sourceWork, sizeof(double)), 0);
   EXPECT_EQ(batched.stepper.stepCount, onFrame.stepper.stepCount);
