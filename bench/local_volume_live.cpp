@@ -3,13 +3,18 @@
 // second, then the live view as the window and the 3D scene play it, each against the engine's
 // figure: on the CPU engine the steps run in batches off the frame's thread, on the GL engine
 // they are paced within the frame's budget. An image is 690 x 400, or WIDTH HEIGHT; the scene's
-// placed view draws into a framebuffer of that size.
+// placed view draws into a framebuffer of that size. With a third argument, a folder, it writes
+// the scene's sprites of the field at the end as the CPU engine draws them and as the device
+// engine's sampling draws the same field (live-field-cpu.png, live-field-device.png), to compare
+// by eye.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <stop_token>
@@ -20,6 +25,7 @@
 #include "app/local_volume_state.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
+#include "platform/image_codec.hpp"
 #include "render/compute_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "volume/volume_build_task.hpp"
@@ -31,6 +37,11 @@ constexpr double kFrameBudgetSeconds = 0.012;
 constexpr double kRunSeconds = 5.0;
 constexpr double kEngineSeconds = 2.0;
 constexpr double kRefreshSeconds = 1.0 / 60.0;
+// The live field's default display: intensity, Ez, the medium detail (capped on a software
+// device).
+constexpr float kIntensity = 400.0f;
+constexpr int32_t kComponent = 2;
+constexpr int32_t kSprites = 32;
 
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -82,19 +93,21 @@ FrameSplit playLive(const LiveRun& run, LiveView view, bool batches) {
       }
     }
     if (view == LiveView::scene) {
+      // As the application does: the sprites are coloured before a batch takes the field.
       const auto t = Clock::now();
-      if (!batch.runner.busy()) live.uploadCpuFieldTextures();
+      if (!batch.runner.busy()) live.prepareCpuSprites(kIntensity, kComponent, kSprites);
       split.upload += seconds(t);
       if (launch) pelk::launchLiveFieldBatch(batch, live, pacer, pelk::kLiveBatchSeconds);
       launch = false;
-      // The scene draws its sprites every frame from the textures.
+      // The scene draws its sprites every frame.
       const auto r = Clock::now();
       pelk::VolumePlacement placement;
       placement.viewProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1};
       placement.target = run.sceneTarget;
-      placement.spritesPerAxis = 24;
-      live.render(run.width, run.height, 0.0f, 0.0f, 400.0f, 2, pelk::VolumeFieldView::stored,
-                  &placement);
+      placement.spritesPerAxis = kSprites;
+      placement.fieldInUse = batch.runner.busy();
+      live.render(run.width, run.height, 0.0f, 0.0f, kIntensity, kComponent,
+                  pelk::VolumeFieldView::stored, &placement);
       pelk::finishGl();
       split.image += seconds(r);
       ++split.images;
@@ -117,6 +130,27 @@ FrameSplit playLive(const LiveRun& run, LiveView view, bool batches) {
   }
   pelk::settleLiveFieldBatch(batch, live);
   return split;
+}
+
+// The field's placed sprites over a plain background, as a PNG file.
+void writeSprites(pelk::VolumeStepper& stepper, const LiveRun& run, const pelk::GlTexture& colour,
+                  const std::filesystem::path& file) {
+  pelk::bindGlFramebuffer(*run.sceneTarget);
+  pelk::clearGlColour(0.2f, 0.22f, 0.25f, 1.0f);
+  pelk::clearGlDepth(1.0f);
+  pelk::unbindGlFramebuffer();
+  pelk::VolumePlacement placement;
+  placement.viewProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1};
+  placement.target = run.sceneTarget;
+  placement.spritesPerAxis = kSprites;
+  placement.opacity = 0.65f;
+  stepper.render(run.width, run.height, 0.0f, 0.0f, kIntensity, kComponent,
+                 pelk::VolumeFieldView::stored, &placement);
+  const std::vector<uint8_t> rgba = pelk::readGlTexture(colour);
+  const std::vector<uint8_t> png = pelk::encodePng(rgba, uint32_t(run.width), uint32_t(run.height));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  fmt::print("wrote {}\n", file.string());
 }
 
 }  // namespace
@@ -193,10 +227,23 @@ int main(int argc, char** argv) {
                batches ? "in batches off the frame" : "paced in the frame",
                double(split.frames) / runSeconds, double(steps) / runSeconds, rate,
                100.0 * rate / engineRate, split.slowest * 1e3);
-    fmt::print("  frame split (ms a frame): steps {:.2f}, field textures {:.2f}, image {:.2f} "
-               "({} images, {:.1f} ms each)\n",
+    fmt::print("  frame split (ms a frame): steps {:.2f}, field textures or sprite colours {:.2f}, "
+               "image {:.2f} ({} images, {:.1f} ms each)\n",
                split.steps * perFrame, split.upload * perFrame, split.image * perFrame,
                split.images, split.image / double(std::max<uint64_t>(split.images, 1)) * 1e3);
+    if (view == LiveView::scene && live.spriteListReady)
+      fmt::print("  sprites drawn: {} of {} (the visible ones)\n", live.spriteListCount,
+                 live.spriteListKey.lattice * live.spriteListKey.lattice * live.spriteListKey.lattice);
+  }
+  if (argc > 3 && live.engine == pelk::ComputeEngine::cpu) {
+    const std::filesystem::path folder = argv[3];
+    writeSprites(live, run, colour, folder / "live-field-cpu.png");
+    pelk::VolumeStepper device;
+    device.attach(&context, pelk::ComputeEngine::gpu);
+    device.latticeCap = live.latticeCap;
+    device.configure(live.grid);
+    device.reset(live.read(), nullptr);
+    writeSprites(device, run, colour, folder / "live-field-device.png");
   }
   return 0;
 }

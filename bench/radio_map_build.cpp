@@ -3,13 +3,16 @@
 // ray model on the worker pool. The build is stepped as a 60 Hz interface steps it, one call every
 // 16.7 ms; for each: the time to finish, cells per second, the longest interface tick, the first
 // tick (which sets the build up), the longest batch of the map's own timing, how many later ticks
-// took over 20 ms, and the ratio of the rates. A build that does not finish within the time limit reports its rate so far.
+// took over 20 ms, and the ratio of the rates; under each build, what its slow ticks did (the
+// volume preparation's steps, three per volume: release, make, clear; and the cells uploaded).
+// A build that does not finish within the time limit reports its rate so far.
 // Argument: the time limit per quality and engine (s, default 300).
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -24,6 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kFrame = std::chrono::microseconds(16667);
+constexpr double kSlowTickMs = 20.0;
 
 struct Build {
   std::string status;
@@ -36,6 +40,7 @@ struct Build {
   double longestTickMs = 0.0;
   double longestBatchMs = 0.0;
   int slowTicks = 0;  // after the setup, over 20 ms
+  std::vector<std::string> slowLog;  // what the slow ticks did
   double rate() const { return seconds > 0.0 ? cells / seconds : 0.0; }
 };
 
@@ -52,13 +57,19 @@ Build build(pelk::Renderer& renderer, const pelk::Project& project, int quality,
   const pelk::RadioMapState& m = renderer.radioMap;
   do {
     const auto tick = Clock::now();
+    const int preparedBefore = m.volumesPrepared;
+    const int cellsBefore = m.cellsDone;
     renderer.updateRadioMap(project, settings);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - tick).count();
+    if (ms > kSlowTickMs && b.slowLog.size() < 12)
+      b.slowLog.push_back(fmt::format("tick {} {:.1f} ms: volume steps {} -> {}, cells {} -> {}",
+                                      b.frames, ms, preparedBefore, m.volumesPrepared,
+                                      cellsBefore, m.cellsDone));
     if (b.frames == 0 || m.preparing) {
       b.firstTickMs = std::max(b.firstTickMs, ms);
     } else {
       b.longestTickMs = std::max(b.longestTickMs, ms);
-      b.slowTicks += ms > 20.0;
+      b.slowTicks += ms > kSlowTickMs;
     }
     ++b.frames;
     frame += kFrame;
@@ -114,6 +125,7 @@ int main(int argc, char** argv) {
       const Build& b = runs[engine == pelk::ComputeEngine::gpu ? 0 : 1];
       fmt::print("  {} {}  ({} cells done)\n", pelk::computeEngineName(engine), columns(b),
                  b.cells);
+      for (const std::string& line : b.slowLog) fmt::print("      {}\n", line);
     }
     if (runs[0].rate() > 0.0 && runs[1].rate() > 0.0)
       fmt::print("  CPU/GPU cells/s {:.1f}\n", runs[1].rate() / runs[0].rate());

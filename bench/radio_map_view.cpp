@@ -133,6 +133,17 @@ int main(int argc, char** argv) {
                                                          pelk::ScenePasses::reduced),
              pelk::radioMapLayerBlock(width, height, renderer.scenePassChoice.passes ==
                                                          pelk::ScenePasses::reduced));
+  {
+    // The first frame that shows the map builds its programs: with an empty driver shader
+    // cache (MESA_SHADER_CACHE_DIR set to an empty folder) this is the cold display.
+    const pelk::PlanGeometry plan = pelk::analyzePlan(project);
+    for (int frame = 0; frame < 2; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
+      renderer.renderScene(project, plan, in);
+      pelk::finishGl();
+      fmt::print("  frame {} with the map shown: {:.1f} ms\n", frame + 1, since(start));
+    }
+  }
   measure(renderer, "radio map shown", project, in);
   if (argc > 3) {
     writePicture(renderer, project, in, pelk::ScenePasses::reduced,

@@ -1,9 +1,11 @@
 // The local volume's field drawn as sprites on a lattice inside the volume without its absorber:
-// one sprite per six vertices, no vertex buffer. The constants choose the lattice, the sprite
+// one sprite per six vertices, no vertex buffer, or with SPRITE_LIST one point per sprite. The constants choose the lattice, the sprite
 // size and the opacity factor; the standalone image draws the grey material sprites after the
 // field ones. The CPU side is src/solver/volume_view.cpp.
 // Bindings: uniform block 0 ViewConstants (2208 bytes, 138 registers); textures 0, 1 the
-// electric parts A and B, 2 material A (epsilon, conductor mask), each with the linear sampler.
+// electric parts A and B, 2 material A (epsilon, conductor mask), each with the linear sampler;
+// with SPRITE_LIST, storage buffer 0 instead: the sprites coloured on the processor, each its
+// lattice index and its opacity, negative for a negative field.
 
 layout(std140, binding = 0) uniform ViewConstants {
   vec4 mvp[4];           // rows, row-vector convention, on a lattice point in [-0.5, 0.5]^3 (x, z, y)
@@ -88,16 +90,41 @@ vec3 fieldAt(vec3 q) {
   return e;
 }
 
+const vec3 kPositive = vec3(0.27, 0.94, 0.79);
+const vec3 kNegative = vec3(1.0, 0.35, 0.57);
+
+// The clip position of lattice point p and the point in [0, 1]^3.
+vec4 latticeClip(int p, out vec3 u) {
+  const int lattice = int(r136.x);
+  const ivec3 index = ivec3(p % lattice, (p / lattice) % lattice, p / (lattice * lattice));
+  u = (vec3(index) + 0.5) / float(lattice);
+  u = r137.xyz + u * (1.0 - 2.0 * r137.xyz);
+  const vec3 v = u - 0.5;
+  return v.x * mvp[0] + v.z * mvp[1] + v.y * mvp[2] + mvp[3];
+}
+
+#ifdef SPRITE_LIST
+// Each sprite is one point whose size the stage sets: the sprite size (r136.z) is in pixels at
+// w = 1, as the quads are in clip units.
+layout(std430, binding = 0) readonly buffer Sprites { uvec2 sprites[]; };
+
+void main() {
+  const uvec2 s = sprites[gl_VertexID];
+  vec3 u;
+  const vec4 clip = latticeClip(int(s.x), u);
+  gl_Position = clip;
+  gl_PointSize = clip.w > 0.0 ? r136.z / clip.w : 0.0;
+  corner = vec2(0.0);
+  const float opacity = uintBitsToFloat(s.y);
+  colour = vec4(opacity >= 0.0 ? kPositive : kNegative, abs(opacity) * r136.y);
+}
+#else
 void main() {
   const int lattice = int(r136.x);
   const int count = lattice * lattice * lattice;
   const int sprite = gl_VertexID / 6;
-  const int p = sprite % count;
-  const ivec3 index = ivec3(p % lattice, (p / lattice) % lattice, p / (lattice * lattice));
-  vec3 u = (vec3(index) + 0.5) / float(lattice);
-  u = r137.xyz + u * (1.0 - 2.0 * r137.xyz);
-  const vec3 v = u - 0.5;
-  vec4 clip = v.x * mvp[0] + v.z * mvp[1] + v.y * mvp[2] + mvp[3];
+  vec3 u;
+  vec4 clip = latticeClip(sprite % count, u);
   corner = kCorners[gl_VertexID % 6];
   clip.x += corner.x * r5.z * r136.z;
   clip.y += corner.y * r136.z;
@@ -114,8 +141,9 @@ void main() {
   const float m = abs(value) * r4.w;
   float opacity = m < 0.015 ? 0.0 : 0.28 * m / (1.0 + m);
   if (r136.w > 0.5) opacity *= r136.y;
-  colour = vec4(value >= 0.0 ? vec3(0.27, 0.94, 0.79) : vec3(1.0, 0.35, 0.57), opacity);
+  colour = vec4(value >= 0.0 ? kPositive : kNegative, opacity);
 }
+#endif
 #endif
 
 #ifdef FRAGMENT
@@ -124,7 +152,12 @@ layout(location = 1) in vec4 colour;
 layout(location = 0) out vec4 target;
 
 void main() {
-  const float r2 = dot(corner, corner);
+#ifdef SPRITE_LIST
+  const vec2 at = 2.0 * gl_PointCoord - 1.0;
+#else
+  const vec2 at = corner;
+#endif
+  const float r2 = dot(at, at);
   if (r2 > 1.0) discard;
   const float a = (1.0 - r2) * (1.0 - r2);
   target = vec4(colour.rgb, a * colour.a);

@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/live_field_pace.hpp"
+#include "app/live_field_sprites.hpp"
 #include "app/combined_field_state.hpp"
 #include "files/project_json.hpp"
 #include "files/settings_json.hpp"
@@ -124,8 +125,8 @@ void App::advanceLocalField() {
       v.liveBatchAfterImage = true;
       return;
     }
-    // The scene draws from the field textures, filled here before the batch changes the field.
-    if (renderer.context) v.liveStepper.uploadCpuFieldTextures();
+    // The scene draws sprites coloured here, before the batch changes the field.
+    if (renderer.context) prepareLiveFieldSprites(v.liveStepper, liveFieldDisplay);
     launchLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
     return;
   }
@@ -148,7 +149,7 @@ void App::launchLiveFieldAfterImage() {
   if (v.preparingLiveField || v.liveBatch.runner.busy() || !steppedByBatches(v.liveStepper)) return;
   // The 3D scene may show the field beside the window.
   if (renderer.context && liveFieldDisplay.volumetric && v.liveFieldActive)
-    v.liveStepper.uploadCpuFieldTextures();
+    prepareLiveFieldSprites(v.liveStepper, liveFieldDisplay);
   launchLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
 }
 

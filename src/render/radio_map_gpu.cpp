@@ -291,17 +291,24 @@ bool Renderer::prepareRadioMapVolumes(double budgetMs) {
                              {&m.coarseGrid, GlFormat::rgba8, &m.coarse.flags},
                              {&m.fineGrid, valueFormat, &m.fine.value},
                              {&m.fineGrid, GlFormat::rgba8, &m.fine.flags}};
-  // Two steps per volume, each a frame's work on its own for the finest maps: making it, which
-  // takes the driver about 0.5 ms per megabyte, and clearing it.
-  const int steps = m.packed ? 8 : 4;
+  // Three steps per volume, each a frame's work on its own for the finest maps: releasing the
+  // former volume of another size, making the new one, which takes the driver about 0.3 ms per
+  // megabyte, and clearing it.
+  const int steps = m.packed ? 12 : 6;
   const auto start = std::chrono::steady_clock::now();
   for (bool first = true; m.volumesPrepared < steps; first = false) {
     // Without flags the value volumes are the first and the third.
-    const int k = m.volumesPrepared / 2;
+    const int k = m.volumesPrepared / 3;
     const Volume& v = volumes[m.packed ? k : 2 * k];
-    if (m.volumesPrepared % 2 == 0) {
+    const bool reused = renderStages[2] && radioMapTextureMatches(*v.texture, *v.grid, v.format);
+    const int part = m.volumesPrepared % 3;
+    if (part == 0) {
+      if (*v.texture && !reused) {
+        if (!first && budgetMs > 0.0) break;
+        *v.texture = {};
+      }
+    } else if (part == 1) {
       // A volume to make starts a frame of its own.
-      const bool reused = renderStages[2] && radioMapTextureMatches(*v.texture, *v.grid, v.format);
       if (!first && budgetMs > 0.0 && !reused) break;
       makeRadioMapVolume(*v.grid, v.format, *v.texture);
     } else {

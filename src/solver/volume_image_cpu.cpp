@@ -65,9 +65,8 @@ bool placeSprite(const VolumeViewConstants& c, const float u[3], Sprite& s) {
   return true;
 }
 
-// The colour of the field sprite at lattice point u.
-void colourField(const VolumeViewConstants& c, const VolumeImageField& f, const float u[3],
-                 Sprite& s) {
+// The shown field value at lattice point u: a component or the magnitude.
+float fieldValue(const VolumeViewConstants& c, const VolumeImageField& f, const float u[3]) {
   float e[3];
   for (int comp = 0; comp < 3; ++comp) {
     float at[3];
@@ -76,10 +75,19 @@ void colourField(const VolumeViewConstants& c, const VolumeImageField& f, const 
     const float* values = f.electric[size_t(comp)];
     e[comp] = filtered(f.size, at, [values](std::size_t i) { return values[i]; });
   }
-  const float value =
-      c.component == 3 ? std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) : e[c.component];
+  return c.component == 3 ? std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) : e[c.component];
+}
+
+float fieldOpacity(const VolumeViewConstants& c, float value) {
   const float m = std::fabs(value) * c.sizeAndScale[3];
-  s.alpha = m < 0.015f ? 0.0f : 0.28f * m / (1.0f + m);
+  return m < 0.015f ? 0.0f : 0.28f * m / (1.0f + m);
+}
+
+// The colour of the field sprite at lattice point u.
+void colourField(const VolumeViewConstants& c, const VolumeImageField& f, const float u[3],
+                 Sprite& s) {
+  const float value = fieldValue(c, f, u);
+  s.alpha = fieldOpacity(c, value);
   const float* rgb = value >= 0.0f ? kPositive : kNegative;
   std::copy(rgb, rgb + 3, s.rgb);
 }
@@ -154,6 +162,25 @@ void rasterRows(const std::vector<Sprite>& sprites, float halfX, float halfY, in
 }
 
 }  // namespace
+
+void colourVolumeSprites(const VolumeViewConstants& c, const VolumeImageField& field,
+                         std::vector<VolumeSpriteRecord>& sprites, WorkerPool& pool) {
+  const int32_t lattice = int32_t(c.lattice[0]);
+  const std::size_t count = std::size_t(lattice) * std::size_t(lattice) * std::size_t(lattice);
+  std::vector<float> opacity(count);
+  pool.parallelFor(count, kSpriteGrain, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      float u[3];
+      latticePoint(c, lattice, int32_t(k), u);
+      const float value = fieldValue(c, field, u);
+      const float a = fieldOpacity(c, value);
+      opacity[k] = value >= 0.0f ? a : -a;
+    }
+  });
+  sprites.clear();
+  for (std::size_t k = 0; k < count; ++k)
+    if (opacity[k] != 0.0f) sprites.push_back({uint32_t(k), opacity[k]});
+}
 
 void drawVolumeImageCpu(const VolumeViewConstants& c, const VolumeImageField& field, int32_t width,
                         int32_t height, std::vector<uint8_t>& rgba, WorkerPool& pool) {

@@ -26,4 +26,18 @@ struct VolumeImageField {
 void drawVolumeImageCpu(const VolumeViewConstants& c, const VolumeImageField& field, int32_t width,
                         int32_t height, std::vector<uint8_t>& rgba, WorkerPool& pool);
 
+// One field sprite of a placed image as the processor colours it: its lattice index and its
+// opacity, negative where the field is.
+struct VolumeSpriteRecord {
+  uint32_t index = 0;
+  float opacity = 0.0f;
+};
+static_assert(sizeof(VolumeSpriteRecord) == 8);
+
+// The field sprites of the lattice under the constants `c` (lattice, crop, colour scale,
+// component) that the drawing shows, in lattice order: the ones of zero opacity leave every
+// pixel as it is and are left out. The camera does not enter; the pool colours them.
+void colourVolumeSprites(const VolumeViewConstants& c, const VolumeImageField& field,
+                         std::vector<VolumeSpriteRecord>& sprites, WorkerPool& pool);
+
 }  // namespace pelk

@@ -165,6 +165,8 @@ void VolumeStepper::configureFrom(const VolumeGrid& g, const std::stop_token& st
       // The drawing's copies of the field are made again for the new grid.
       for (GlTexture& t : fieldTextures) t = {};
       for (GlTexture& t : materialTextures) t = {};
+      spriteListReady = false;
+      spriteListKey = {};
       cpu = makeVolumeCpuEngine(grid, pool ? pool : &sharedWorkerPool(), stop);
       cpuConfigured = true;
       return;

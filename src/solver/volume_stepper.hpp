@@ -145,6 +145,18 @@ struct VolumePlacement {
   const GlFramebuffer* target = nullptr;  // colour and depth
   float opacity = 1.0f;                   // clamped to [0, 1]
   int32_t spritesPerAxis = 32;            // clamped to 16 .. 48
+  // The CPU engine's field is being stepped off this thread: the sprites drawn are the ones
+  // coloured before (prepareCpuSprites), whatever the field or the settings are now.
+  bool fieldInUse = false;
+};
+
+// What the CPU engine's sprite colours were made from: the field revision and the settings.
+struct VolumeSpriteKey {
+  uint64_t revision = ~0ull;
+  float scale = 0.0f;
+  int32_t component = -1;
+  int32_t lattice = 0;
+  bool operator==(const VolumeSpriteKey&) const = default;
 };
 
 // The kernels in table order: the plain, plane-wave and mixed pairs, then the adiabatic pair.
@@ -211,6 +223,14 @@ struct VolumeStepper {
   // Sprites per axis at most; a software rasterizer runs every sprite on the CPU.
   int32_t latticeCap = 48;
   int32_t imageHeight = 0;
+  // The placed image on the CPU engine: the visible field sprites coloured on the processor
+  // (index and signed opacity each), drawn by a vertex stage that only places them.
+  GlProgram spriteListShaders;
+  GlBuffer spriteList;
+  uint64_t spriteListCapacity = 0;  // records
+  uint32_t spriteListCount = 0;
+  VolumeSpriteKey spriteListKey;
+  bool spriteListReady = false;
 
   VolumeStepper() = default;
   VolumeStepper(VolumeStepper&&) noexcept = default;
@@ -259,6 +279,9 @@ struct VolumeStepper {
   std::vector<uint8_t> imageBgra() const;
   // The CPU engine's electric field and materials into the textures the drawing reads.
   void uploadCpuFieldTextures();
+  // The CPU engine's placed sprites coloured from its field under these settings (as render
+  // takes them), unless already made from this field with these settings.
+  void prepareCpuSprites(float scale, int32_t component, int32_t spritesPerAxis);
   // Throws the solver's GPU error when GL reports one.
   void check(std::source_location where = std::source_location::current()) const;
 

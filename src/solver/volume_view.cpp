@@ -13,6 +13,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/gl/gl_point_sprites.hpp"
 #include "platform/worker_pool.hpp"
 #include "render/embedded_shaders.hpp"
 #include "solver/volume_stepper.hpp"
@@ -79,6 +80,11 @@ void fillWaves(const VolumeGrid& g, double timeNs, uint32_t view, VolumeViewCons
   c.growth = reg({primary[3][0], primary[3][1], primary[3][2]}, float(composite));
   for (size_t j = 0; j < composite; ++j)
     parts(g.compositeWaves[j], g.compositeWaves[j].ramp(timeNs), c.composite.data() + 4 * j);
+}
+
+// Sprites per axis drawn: what is wanted, at most the device's cap.
+int32_t drawnLattice(int32_t wanted, int32_t cap) {
+  return std::min(wanted, std::clamp(cap, 16, 48));
 }
 
 }  // namespace
@@ -151,6 +157,34 @@ void VolumeStepper::uploadCpuFieldTextures() {
   check();
 }
 
+void VolumeStepper::prepareCpuSprites(float scale, int32_t component, int32_t spritesPerAxis) {
+  if (engine != ComputeEngine::cpu || !configured()) return;
+  const VolumeSpriteKey key{fieldRevision, scale, component,
+                            drawnLattice(std::clamp(spritesPerAxis, 16, 48), latticeCap)};
+  if (spriteListReady && key == spriteListKey) return;
+  VolumeViewConstants c;
+  c.sizeAndScale = {float(grid.size[0]), float(grid.size[1]), float(grid.size[2]), scale};
+  c.component = uint32_t(std::clamp(component, 0, 3));
+  c.lattice = {float(key.lattice), 1.0f, 0.0f, 1.0f};
+  c.crop = reg(volumeImageCrop(grid), 0.0f);
+  const VolumeImageField field{grid.size,
+                               {cpu.electric.total[0].data(), cpu.electric.total[1].data(),
+                                cpu.electric.total[2].data()},
+                               &grid.cells};
+  std::vector<VolumeSpriteRecord> sprites;
+  colourVolumeSprites(c, field, sprites, pool ? *pool : sharedWorkerPool());
+  if (sprites.size() > spriteListCapacity || !spriteList) {
+    spriteListCapacity = std::max<uint64_t>(sprites.size(), 1024);
+    spriteList = createGlBuffer(spriteListCapacity * sizeof(VolumeSpriteRecord));
+  }
+  if (!sprites.empty())
+    updateGlBuffer(spriteList, 0, sprites.size() * sizeof(VolumeSpriteRecord), sprites.data());
+  check();
+  spriteListCount = uint32_t(sprites.size());
+  spriteListKey = key;
+  spriteListReady = true;
+}
+
 const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw, float pitch,
                                    float scale, int32_t component, VolumeFieldView view,
                                    const VolumePlacement* placement) {
@@ -183,7 +217,24 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
   }
   const bool showsWave = grid.illuminationEnabled && view != VolumeFieldView::stored;
   const bool cpuImage = engine == ComputeEngine::cpu && !placed && !showsWave;
-  if (engine == ComputeEngine::cpu && !cpuImage) uploadCpuFieldTextures();
+  // On a software device placing the sprites is cheap but sampling the field for each of their
+  // vertices is not: the CPU engine colours them on its pool instead.
+  const bool cpuSprites = engine == ComputeEngine::cpu && placed && !showsWave;
+  if (cpuSprites) {
+    if (!placement->fieldInUse) prepareCpuSprites(scale, component, placement->spritesPerAxis);
+    if (!spriteListReady) return nullptr;
+    if (!spriteListShaders) {
+      const std::vector<uint8_t> vs =
+          loadEmbeddedShader("shaders/volume_viewport.glsl", "ListVS", "vs_5_0");
+      const std::vector<uint8_t> ps =
+          loadEmbeddedShader("shaders/volume_viewport.glsl", "ListPS", "ps_5_0");
+      const GlShaderCode code[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
+      spriteListShaders = createGlProgram(code);
+      check();
+    }
+  } else if (engine == ComputeEngine::cpu && !cpuImage) {
+    uploadCpuFieldTextures();
+  }
 
   VolumeViewConstants c;
   c.mvp = {};
@@ -196,13 +247,15 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
   c.component = uint32_t(component);
   c.aspect = float(height) / float(width);
   if (showsWave) fillWaves(grid, double(stepCount) * double(grid.dt), uint32_t(view), c);
-  const int32_t cap = std::clamp(latticeCap, 16, 48);
   const int32_t wanted = placed ? std::clamp(placement->spritesPerAxis, 16, 48) : kImageLattice;
-  const int32_t sprites = std::min(wanted, cap);
+  const int32_t sprites =
+      cpuSprites ? spriteListKey.lattice : drawnLattice(wanted, latticeCap);
   // A sparser lattice draws larger sprites so that the field covers the same area.
   const float grow = float(wanted) / float(sprites);
+  // Quads are sized in clip units, points in pixels.
+  const float spriteSize = grow * kPlacedSpritePixels / (cpuSprites ? 1.0f : float(height));
   c.lattice = placed ? VolumeViewRegister{float(sprites), std::clamp(placement->opacity, 0.0f, 1.0f),
-                                          grow * kPlacedSpritePixels / float(height), 1.0f}
+                                          spriteSize, 1.0f}
                      : VolumeViewRegister{float(sprites), 1.0f, grow * kImageSpriteSize, 0.0f};
   c.crop = reg(volumeImageCrop(grid), 0.0f);
   if (cpuImage) {
@@ -232,18 +285,25 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
   applyGlRaster({false, true, true, false});
   setGlViewport(0, 0, width, height);
   bindGlUniformBuffer(0, viewConstants);
-  const GlTexture* textures[3] = {&fieldTextures[0], &fieldTextures[1], &materialTextures[0]};
-  for (unsigned unit = 0; unit < 3; ++unit) {
-    bindGlTexture(unit, *textures[unit]);
-    bindGlSampler(unit, sampler);
-  }
   bindGlVertexArray(noVertices);
-  useGlProgram(placed ? viewportShaders : viewShaders);
-  const int lattice = int(c.lattice[0]);
-  drawGlTriangles(0, (placed ? 6 : 12) * lattice * lattice * lattice);
-  for (unsigned unit = 0; unit < 3; ++unit) {
-    unbindGlTexture(unit);
-    bindGlSampler(unit, GlSampler{});
+  if (cpuSprites) {
+    useGlProgram(spriteListShaders);
+    bindGlStorageBuffer(0, spriteList);
+    if (spriteListCount > 0) drawGlPointSprites(0, int(spriteListCount));
+    bindGlStorageBuffer(0, GlBuffer{});
+  } else {
+    const GlTexture* textures[3] = {&fieldTextures[0], &fieldTextures[1], &materialTextures[0]};
+    for (unsigned unit = 0; unit < 3; ++unit) {
+      bindGlTexture(unit, *textures[unit]);
+      bindGlSampler(unit, sampler);
+    }
+    useGlProgram(placed ? viewportShaders : viewShaders);
+    const int lattice = int(c.lattice[0]);
+    drawGlTriangles(0, (placed ? 6 : 12) * lattice * lattice * lattice);
+    for (unsigned unit = 0; unit < 3; ++unit) {
+      unbindGlTexture(unit);
+      bindGlSampler(unit, GlSampler{});
+    }
   }
   unbindGlFramebuffer();
   applyGlBlend({});

@@ -8,6 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/live_field_sprites.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -38,12 +39,6 @@ glm::vec3 projectPoint(const std::array<float, 16>& m, glm::vec3 p, ImVec2 origi
 
 bool visible(glm::vec3 p) { return p.z >= 0.0f && p.z <= 1.0f; }
 
-int32_t raySamples(int32_t detail) {
-  if (detail == 0) return 24;
-  if (detail == 1) return 32;
-  return 48;
-}
-
 // Two columns unless they would be narrower than 11 font sizes each.
 bool twoColumns() { return availableWidth() >= 22.0f * ImGui::GetFontSize(); }
 
@@ -52,18 +47,17 @@ bool twoColumns() { return availableWidth() >= 22.0f * ImGui::GetFontSize(); }
 void App::renderLocalVolume() {
   LocalVolumeState& v = localVolume;
   if (!liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveStepper.configured()) return;
-  // A running batch owns the field: only textures filled before it began may be drawn.
-  const VolumeStepper& field = v.liveStepper;
-  if (field.engine == ComputeEngine::cpu && v.liveBatch.runner.busy() &&
-      (!field.fieldTextures[0] || field.uploadedRevision != field.fieldRevision))
-    return;
+  // A running batch owns the field: the sprites coloured before it began are drawn.
+  const bool fieldInUse =
+      v.liveStepper.engine == ComputeEngine::cpu && v.liveBatch.runner.busy();
   try {
     VolumePlacement placement;
     placement.viewProjection = renderer.viewProjection;
     placement.origin = v.scene.origin;
     placement.target = &renderer.sceneTarget;
     placement.opacity = liveFieldDisplay.opacity;
-    placement.spritesPerAxis = raySamples(liveFieldDisplay.quality);
+    placement.spritesPerAxis = liveFieldSprites(liveFieldDisplay.quality);
+    placement.fieldInUse = fieldInUse;
     v.liveStepper.render(renderer.sceneTargetWidth, renderer.sceneTargetHeight, renderer.camera.yaw,
                      renderer.camera.pitch, liveFieldDisplay.intensity, liveFieldDisplay.component,
                      VolumeFieldView::stored, &placement);

@@ -608,6 +608,50 @@ TEST_F(GpuRadioMap, CpuBuildTicksOnlyCollectAndUpload) {
   EXPECT_GT(ticks, 10);
 }
 
+// A finer map replaces the volumes of the one before over several ticks: no tick both releases
+// a volume of the former size and makes one of the new size, and each makes at most one.
+TEST_F(GpuRadioMap, AFinerMapReplacesEachVolumeOnTicksOfItsOwn) {
+  renderer.setComputeEngine(ComputeEngine::cpu);
+  const Project project = smallRoom();
+  RadioMapSettings settings = smallSettings();
+  settings.quality = 0;
+  const RadioMapState& m = renderer.radioMap;
+  for (int tick = 0; tick < 100000 && !m.complete && m.status.empty(); ++tick) {
+    renderer.updateRadioMap(project, settings);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(m.complete) << m.status;
+  using Size = std::array<int, 3>;
+  const auto sizes = [&] {
+    std::array<Size, 4> out{};
+    const GlTexture* t[4] = {&m.coarse.value, &m.coarse.flags, &m.fine.value, &m.fine.flags};
+    for (size_t i = 0; i < 4; ++i)
+      if (*t[i]) out[i] = {t[i]->width, t[i]->height, t[i]->depth};
+    return out;
+  };
+  settings.quality = 1;
+  std::array<Size, 4> before = sizes();
+  int ticks = 0, released = 0;
+  // The first tick takes the new key; the volumes are in place once the map is set up again.
+  for (; ticks < 1000 && (ticks == 0 || !m.setUp) && m.status.empty(); ++ticks) {
+    renderer.updateRadioMap(project, settings);
+    const std::array<Size, 4> after = sizes();
+    int made = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      if (after[i] == before[i]) continue;
+      const bool wasHeld = before[i] != Size{}, isHeld = after[i] != Size{};
+      EXPECT_FALSE(wasHeld && isHeld) << "volume " << i << " released and made in tick " << ticks;
+      released += wasHeld ? 1 : 0;
+      made += isHeld ? 1 : 0;
+    }
+    EXPECT_LE(made, 1) << "tick " << ticks;
+    before = after;
+  }
+  ASSERT_TRUE(m.setUp) << m.status;
+  EXPECT_GT(released, 0) << "the former map's volumes were replaced";
+  EXPECT_EQ(before[2], (Size{int(m.fineGrid.cellsX), int(m.fineGrid.cellsY), int(m.fineGrid.cellsZ)}));
+}
+
 TEST_F(GpuRadioMap, ProbesReturnTheMapValueAtAPoint) {
   fillKnownMap(2e-6f, 0.25f);
   const float expected = float(10.0 * std::log10(2e-6));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "../render/gpu_context.hpp"
@@ -113,6 +114,29 @@ void expectSameDrawing(const std::vector<uint8_t>& device, const std::vector<uin
   EXPECT_LE(d.largest, 3);
 }
 
+// The image `draw` makes of `state` on the device engine, then on the CPU engine.
+std::array<std::vector<uint8_t>, 2> onBothEngines(
+    const VolumeGrid& g, const std::vector<VolumeValue>& state, int32_t latticeCap,
+    const std::function<std::vector<uint8_t>(VolumeStepper&)>& draw) {
+  std::array<std::vector<uint8_t>, 2> images;
+  for (size_t e = 0; e < 2; ++e) {
+    VolumeStepper solver =
+        configuredVolumeStepper(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, g);
+    solver.latticeCap = latticeCap;
+    solver.reset(state, nullptr);
+    images[e] = draw(solver);
+  }
+  return images;
+}
+
+// Pixels of a BGRA image whose green lies more than two steps from the background's.
+size_t litPixels(const std::vector<uint8_t>& bgra, float backgroundGreen) {
+  size_t lit = 0;
+  for (size_t i = 0; i < bgra.size(); i += 4)
+    lit += std::abs(int(bgra[i + 1]) - int(255.0f * backgroundGreen + 0.5f)) > 2 ? 1 : 0;
+  return lit;
+}
+
 TEST_F(GpuVolumeView, TheStandaloneImageDrawsTheSpriteOfTheFieldWhereTheCameraPutsIt) {
   const VolumeGrid g = singleSpriteGrid();
   const int size = 256;
@@ -182,49 +206,157 @@ TEST_F(GpuVolumeView, ACappedLatticeDrawsTheFieldOnBothEngines) {
   expectSameDrawing(images[0], images[1]);
 }
 
-TEST_F(GpuVolumeView, APlacedImageDrawsIntoTheSceneBehindItsDepth) {
-  const VolumeGrid g = singleSpriteGrid();
-  const int width = 320, height = 200;
-  GlTexture colour = createGlTexture2d(width, height, GlFormat::rgba8);
-  GlTexture depth = createGlTexture2d(width, height, GlFormat::depth32f);
-  const GlFramebuffer scene = createGlFramebuffer(&colour, &depth);
+// A scene framebuffer of colour and depth for placed images.
+struct SceneTarget {
+  int width = 0, height = 0;
+  GlTexture colour, depth;
+  GlFramebuffer framebuffer;
+  SceneTarget(int w, int h)
+      : width(w),
+        height(h),
+        colour(createGlTexture2d(w, h, GlFormat::rgba8)),
+        depth(createGlTexture2d(w, h, GlFormat::depth32f)),
+        framebuffer(createGlFramebuffer(&colour, &depth)) {}
+  void clear(const std::array<float, 3>& under, float depthValue) const {
+    bindGlFramebuffer(framebuffer);
+    clearGlColour(under[0], under[1], under[2], 1.0f);
+    clearGlDepth(depthValue);
+    unbindGlFramebuffer();
+  }
+  // The colour target as B, G, R, A rows from the top.
+  std::vector<uint8_t> bgra() const {
+    std::vector<uint8_t> pixels = readGlTexture(colour);
+    for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+    return pixels;
+  }
+};
+
+// A lattice `extent` metres across placed at a plan origin, seen by the scene camera from
+// about twice that distance.
+VolumePlacement scenePlacement(const SceneTarget& target, float extent) {
   OrbitCamera camera;
-  camera.distance = 1.2f;
+  camera.distance = 1.2f * extent / 0.63f;
   VolumePlacement placement;
   placement.origin = {2.0f, 3.0f, 0.5f};
-  const glm::vec3 middle(2.0f + 0.315f, 0.5f + 0.315f, 3.0f + 0.315f);
-  placement.viewProjection = sceneViewProjection(camera, middle, 20.0f, 40.0f, width, height);
-  placement.target = &scene;
+  const glm::vec3 middle(2.0f + extent / 2.0f, 0.5f + extent / 2.0f, 3.0f + extent / 2.0f);
+  placement.viewProjection =
+      sceneViewProjection(camera, middle, 20.0f, 40.0f, target.width, target.height);
+  placement.target = &target.framebuffer;
+  return placement;
+}
+
+TEST_F(GpuVolumeView, APlacedImageDrawsIntoTheSceneBehindItsDepth) {
+  const VolumeGrid g = singleSpriteGrid();
+  const SceneTarget scene(320, 200);
+  VolumePlacement placement = scenePlacement(scene, 0.63f);
   placement.opacity = 0.5f;
   placement.spritesPerAxis = kLattice;
   const glm::vec3 centre =
       projectToScreen(volumePlacedMatrix(g, placement.viewProjection, placement.origin),
-                      middleSprite(g), width, height);
+                      middleSprite(g), scene.width, scene.height);
   const std::array<float, 3> under{0.2f, 0.3f, 0.4f};
-  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::gpu, g);
-  solver.reset(singleSpriteState(g), nullptr);
   struct Case {
     const char* name;
     float depth;
     bool drawn;
   };
-  for (const Case& c : {Case{"an empty scene", 1.0f, true}, Case{"a scene in front", 0.0f, false}}) {
-    SCOPED_TRACE(c.name);
-    bindGlFramebuffer(scene);
-    clearGlColour(under[0], under[1], under[2], 1.0f);
-    clearGlDepth(c.depth);
-    unbindGlFramebuffer();
-    EXPECT_EQ(solver.render(width, height, 0.0f, 0.0f, 1.0f / middleSpriteField(g), 2,
-                            VolumeFieldView::stored, &placement),
-              nullptr);
-    std::vector<uint8_t> bgra = readGlTexture(colour);
-    for (size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
-    if (c.drawn) {
+  for (const ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
+    SCOPED_TRACE(computeEngineName(engine));
+    VolumeStepper solver = configuredVolumeStepper(engine, g);
+    solver.reset(singleSpriteState(g), nullptr);
+    for (const Case& c :
+         {Case{"an empty scene", 1.0f, true}, Case{"a scene in front", 0.0f, false}}) {
+      SCOPED_TRACE(c.name);
+      scene.clear(under, c.depth);
+      EXPECT_EQ(solver.render(scene.width, scene.height, 0.0f, 0.0f, 1.0f / middleSpriteField(g),
+                              2, VolumeFieldView::stored, &placement),
+                nullptr);
       // The sprite is 5 pixels across; the scene's opacity factor halves it.
-      expectOneSprite(bgra, width, height, {centre.x, centre.y}, 2.5f, 0.07f, under);
-    } else {
-      expectOneSprite(bgra, width, height, {centre.x, centre.y}, 2.5f, 0.0f, under);
+      expectOneSprite(scene.bgra(), scene.width, scene.height, {centre.x, centre.y}, 2.5f,
+                      c.drawn ? 0.07f : 0.0f, under);
     }
+  }
+}
+
+// The CPU engine colours the placed sprites on the processor; the device engine samples its
+// field textures for every vertex. The same field gives the same picture.
+TEST_F(GpuVolumeView, ThePlacedSpritesTheProcessorColoursMatchTheDevicesSampling) {
+  VolumeGrid block = cubeGrid(24, 3);
+  forBox(block, {14, 6, 5}, {19, 17, 9}, [](VolumeCellMaterial& m) { m.epsilon = {4.0f, 4.0f, 4.0f}; });
+  struct Case {
+    const char* name;
+    VolumeGrid grid;
+    int32_t component;
+    float scale, opacity;
+    int32_t sprites, latticeCap;
+  };
+  const Case cases[] = {
+      {"a dielectric block, Ez, 32 sprites", block, 2, 4.0f, 0.65f, 32, 48},
+      {"the magnitude, 48 sprites, half opacity", cubeGrid(20, 2), 3, 1.5f, 0.5f, 48, 48},
+      {"Ex, a capped lattice", cubeGrid(20, 2), 0, 2.0f, 1.0f, 32, 24},
+  };
+  const SceneTarget scene(320, 240);
+  const std::array<float, 3> under{0.1f, 0.12f, 0.15f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<VolumeValue> state = randomVolumeState(c.grid, 11);
+    VolumePlacement placement =
+        scenePlacement(scene, float(c.grid.size[0] - 1) * c.grid.spacing[0]);
+    placement.opacity = c.opacity;
+    placement.spritesPerAxis = c.sprites;
+    const auto images = onBothEngines(c.grid, state, c.latticeCap, [&](VolumeStepper& solver) {
+      scene.clear(under, 1.0f);
+      solver.render(scene.width, scene.height, 0.0f, 0.0f, c.scale, c.component,
+                    VolumeFieldView::stored, &placement);
+      return scene.bgra();
+    });
+    EXPECT_GT(litPixels(images[0], under[1]), images[0].size() / 4 / 50);
+    expectSameDrawing(images[0], images[1]);
+  }
+}
+
+// While a batch steps the CPU engine's field off the drawing's thread, the scene draws the
+// sprites coloured before it; once the field is free again it draws the field as it is.
+TEST_F(GpuVolumeView, AFieldInUseDrawsTheSpritesColouredBeforeIt) {
+  const VolumeGrid g = singleSpriteGrid();
+  const SceneTarget scene(320, 200);
+  VolumePlacement placement = scenePlacement(scene, 0.63f);
+  placement.spritesPerAxis = kLattice;
+  const glm::vec3 centre =
+      projectToScreen(volumePlacedMatrix(g, placement.viewProjection, placement.origin),
+                      middleSprite(g), scene.width, scene.height);
+  const float scale = 1.0f / middleSpriteField(g);
+  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::cpu, g);
+  auto draw = [&](bool inUse) {
+    placement.fieldInUse = inUse;
+    scene.clear(kBackground, 1.0f);
+    solver.render(scene.width, scene.height, 0.0f, 0.0f, scale, 2, VolumeFieldView::stored,
+                  &placement);
+    return scene.bgra();
+  };
+  solver.reset(singleSpriteState(g), nullptr);
+  {
+    SCOPED_TRACE("nothing coloured yet");
+    expectOneSprite(draw(true), scene.width, scene.height, {centre.x, centre.y}, 2.5f, 0.0f,
+                    kBackground);
+  }
+  solver.prepareCpuSprites(scale, 2, kLattice);
+  solver.clear();
+  {
+    SCOPED_TRACE("the field cleared while in use");
+    expectOneSprite(draw(true), scene.width, scene.height, {centre.x, centre.y}, 2.5f, 0.14f,
+                    kBackground);
+  }
+  {
+    SCOPED_TRACE("the cleared field once free");
+    expectOneSprite(draw(false), scene.width, scene.height, {centre.x, centre.y}, 2.5f, 0.0f,
+                    kBackground);
+  }
+  solver.reset(singleSpriteState(g), nullptr);
+  {
+    SCOPED_TRACE("the field back, free");
+    expectOneSprite(draw(false), scene.width, scene.height, {centre.x, centre.y}, 2.5f, 0.14f,
+                    kBackground);
   }
 }
 
@@ -337,20 +469,12 @@ TEST_F(GpuVolumeView, TheProcessorDrawsTheImageTheDeviceDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<VolumeValue> state = randomVolumeState(c.grid, 7);
-    std::array<std::vector<uint8_t>, 2> images;
-    for (size_t e = 0; e < 2; ++e) {
-      VolumeStepper solver =
-          configuredVolumeStepper(e == 0 ? ComputeEngine::gpu : ComputeEngine::cpu, c.grid);
-      solver.latticeCap = c.latticeCap;
-      solver.reset(state, nullptr);
+    const auto images = onBothEngines(c.grid, state, c.latticeCap, [&](VolumeStepper& solver) {
       solver.render(c.width, c.height, 0.7f, 0.45f, c.scale, c.component,
                     VolumeFieldView::stored, nullptr);
-      images[e] = solver.imageBgra();
-    }
-    size_t lit = 0;
-    for (size_t i = 0; i < images[0].size(); i += 4)
-      lit += std::abs(int(images[0][i + 1]) - int(255.0f * kBackground[1] + 0.5f)) > 2 ? 1 : 0;
-    EXPECT_GT(lit, images[0].size() / 4 / 20);
+      return solver.imageBgra();
+    });
+    EXPECT_GT(litPixels(images[0], kBackground[1]), images[0].size() / 4 / 20);
     expectSameDrawing(images[0], images[1]);
   }
 }

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "platform/gl/gl_api.hpp"
+#include "platform/gl/gl_point_sprites.hpp"
 
 namespace pelk {
 
@@ -591,6 +592,13 @@ void drawGlTriangles(int first, int count) {
 void drawGlTrianglesInstanced(int first, int count, int instances) {
   markDrawTargetWritten();
   glDrawArraysInstanced(GL_TRIANGLES, first, count, instances);
+}
+
+void drawGlPointSprites(int first, int count) {
+  markDrawTargetWritten();
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  glDrawArrays(GL_POINTS, first, count);
+  glDisable(GL_PROGRAM_POINT_SIZE);
 }
 
 void drawGlLines(int first, int count) {
