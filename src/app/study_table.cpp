@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/study_batch.hpp"
 
 namespace pelk {
 namespace {
@@ -65,6 +66,7 @@ const StudyRow kStudies[] = {
      [](const App& a) { return a.localVolume.accuracy.gridComparison.running; },
      [](App& a) { a.tickVolumeAccuracy(); },
      [](App& a) {
+       settleStudyBatch(a.localVolume.studyBatch);
        a.localVolume.accuracy.gridComparison.stop();
        a.localVolume.accuracy.accuracyStatus = "Grid comparison cancelled.";
      },
