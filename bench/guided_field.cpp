@@ -95,7 +95,7 @@ bool run(pelk::App& app, const char* name) {
       }
       app.localVolume.exchangeStatus = app.localVolume.exchange.status;
     } else {
-      app.tickVolumeExchange();
+      tickVolumeExchange(app.localVolume);
     }
     const double exchangeTick = seconds(exchange);
     if (exchangeTick > slowestExchange) {

@@ -54,6 +54,7 @@
 #include "app/radio_probe.hpp"
 #include "app/workspace_state.hpp"
 #include "app/local_records.hpp"
+#include "app/local_volume_commands.hpp"
 #include "export/video_exporter.hpp"
 #include "field2d/convergence_study.hpp"
 #include "field2d/diagnostic_tile.hpp"
@@ -163,8 +164,6 @@ struct App {
 
   // The "Plan" child window of the main window, of the given size.
   void planView(glm::vec2 size);
-  // "{:.2f} m", or the length in feet with the translated "ft" in an imperial project.
-  std::string formatLength(float metres) const;
 
   // View framing (src/app/view_framing.cpp). Frames the selection in both views; false with
   // nothing selected, or while the local field or the combined-field switch is on.
@@ -216,9 +215,6 @@ struct App {
   // True when it used the mouse this frame.
   bool sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive);
   void toggleHeightSlice();
-  // "3D appearance": walls, wave style, palette, materials and ambient depth (src/ui/
-  // display_settings.cpp, with the Waves tab `displaySettings`).
-  void appearanceControls();
 
   // Preferences and named workspace layouts (src/app/preferences.cpp, workspace_layouts.cpp).
   // Never fails: whatever cannot be read leaves the defaults.
@@ -246,7 +242,6 @@ struct App {
 
   // Busy rules: which running activities refuse which operation. The studies count in them by
   // their rows of the study table (app/study_table.hpp).
-  bool explorationRunning() const;
   bool anyStudyRunning() const;
   bool studyRunningBesideBuild() const;  // what anyStudyRunning counts but a local build
   // What studyRunningBesideBuild counts but the grid and pulse comparisons and the animation
@@ -255,7 +250,6 @@ struct App {
   bool exchangeBusy() const;             // the coupled regions or their audit
   bool guidedFieldActive() const;
   bool localVolumeStudyRunning() const;  // what refuses a rebuild: exports and running studies
-  bool sliceJobPending() const;
   bool activityRefused() const;        // choosing an activity
   bool saveRefused() const;            // saving the project
   bool recoveryCopyRefused() const;    // the automatic recovery copy, beyond "not modified"
@@ -293,8 +287,6 @@ struct App {
   void importPatternDialog();
 
   // Floor-plan import: at most one decode runs; tickTracing collects it once per frame.
-  void importTracing(const std::filesystem::path& path, int page);
-  void restoreTracing();
   void tickTracing();
   void floorPlanDialog();
 
@@ -346,9 +338,6 @@ struct App {
   Viewpoint currentViewpoint() const;
   // Consumes the state; throws, changing nothing, when its view breaks the tour or cutaway rules.
   void applyWorkspace(WorkspaceState& state);
-  // Throws when a saved coupled region no longer describes the same plan, or, with the flag,
-  // when the coupled study's transmitter is gone or its radio settings changed.
-  void validateExchangeRegions(bool requireTransmitter) const;
   // The combined field of the converged coupled regions, sampled on the slice job's worker
   // (src/app/app_exchange_slice.cpp).
   void beginExchangeSlice();
@@ -426,15 +415,10 @@ struct App {
   void tickConvergence();
   FieldStepCallback convergenceProbeSampler();
   void beginScattering(bool allEmitters, bool wholeScene);
-  // Why a measurement of that mode cannot start now, empty when it can; the share of a running
-  // one done, 0..1.
+  // Why a measurement of that mode cannot start now, empty when it can.
   std::string scatteringStartRefusal(bool allEmitters, bool wholeScene) const;
-  double scatteringProgress() const;
   void tickScattering();
   FieldStepCallback scatteringMonitorSampler();
-  void projectScatteringPattern();
-  // Throws std::runtime_error; a failed write keeps the previous file.
-  void saveScatteredFieldCsv(const std::filesystem::path& path);
   // The save dialog of the pattern's CSV; failures become the pattern status.
   void exportScatteredFieldDialog();
 
@@ -471,27 +455,19 @@ struct App {
   void liveFieldInstalled();
   void liveFieldInstallFailed(const std::exception& failure);
   void finishLiveFieldPreparation();
-  void stopLiveFieldPreparation();
   void invalidateLiveField(const std::string& message);
   void enlargeVolumeStudyBoundary();
   void thickenVolumeStudyAbsorber();
   void refineVolumeStudyStructures();
   void rebuildVolumeStudy(VolumeStudySettings changed, const char* refused, const char* done);
-  void resetVolumeStudies();
-  void stopVolumeConstruction();  // asks the build to stop and waits for its task to end
-  void resetLocalVolume();        // a replaced workspace or project: no build, no volume
   void buildLiveField();
   void activateLiveField();
   void tickLocalVolume();
   void advanceLocalField();  // the shown field's step batch, at most once per frame
   // The Local 3D window's batch of the live field, started once its image is drawn.
   void launchLiveFieldAfterImage();
-  // Stops and joins the live field's running batch: before anything reads or changes liveStepper.
-  void settleLiveField();
   void regionChanged();
   bool localFieldOutOfDate() const;
-  std::string liveFieldSnapshotText() const;
-  glm::vec3 localVolumeCenter() const;
   void renderLocalVolume();
   void localVolumeOverlay(ImDrawList* drawList, ImVec2 origin, ImVec2 size);
   void planLocalVolumeRegion(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
@@ -554,15 +530,11 @@ struct App {
 
   // The local-volume results as CSV tables (src/app/app_study_csv.cpp); throw the refusal or the
   // write failure.
-  void saveGridComparisonCsv(const std::filesystem::path& path);
   void saveFarFieldCsv(const std::filesystem::path& path);
   // The radiation measurement of the local volume (src/app/app_volume_radiation.cpp) and its
   // section of the Local 3D window (src/ui/volume_radiation_panel.cpp). Begin and tick report in
   // `LocalVolumeState::radiationStatus`; the pattern, its transfer and the saves throw.
-  bool volumeRadiationRunning() const;
   void beginVolumeRadiation();
-  void tickVolumeRadiation();
-  void cancelVolumeRadiation();
   void buildRadiationPattern();
   void applyRadiationPattern();
   void saveRadiationCutsCsv(const std::filesystem::path& path);
@@ -572,30 +544,18 @@ struct App {
   // their sections (src/ui/volume_accuracy_panel.cpp); begin, tick and cancel report in their
   // statuses in `LocalVolumeState::accuracy`, the report save throws.
   void beginVolumeAccuracy(bool fartherBoundary);
-  void tickVolumeAccuracy();
-  void cancelVolumeAccuracy();
   void beginVolumeTransient();
-  void tickVolumeTransient();
-  void cancelVolumeTransient();
-  void saveVolumeTransientReport(const std::filesystem::path& path);
   void volumeAccuracyControls();
   void volumeTransientControls();
   // The current-mode matrix and the receiving measurement of the local volume's sources
   // (src/app/app_volume_ports.cpp, app_volume_receive.cpp) and their sections of the Local 3D
   // window (src/ui/volume_ports_panel.cpp, volume_receive_panel.cpp). Begin and tick report in
   // their sections' status; apply and the saves throw.
-  bool volumePortsRunning() const;
   void beginVolumePorts();
-  void tickVolumePorts();
-  void cancelVolumePorts(const char* status);
-  double volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) const;
   void applyCoupledCurrents();
   void saveCurrentModesCsv(const std::filesystem::path& path);
   void volumePortControls();
-  bool volumeReceiveRunning() const;
   void beginVolumeReceive();
-  void tickVolumeReceive();
-  void cancelVolumeReceive(const char* status);
   void applyReceiveLoads();
   void saveReceiveCsv(const std::filesystem::path& path);
   void volumeReceiveControls();
@@ -604,7 +564,6 @@ struct App {
   void keepExchangeRegion();
   void clearExchangeRegions();
   void beginVolumeExchange();
-  void tickVolumeExchange();
   void beginExchangeAudit();
   void evaluateExchangeReceiver();
   void cancelExchangeStudies();
@@ -618,11 +577,6 @@ struct App {
   void tickVolumeScattering(uint32_t steps);
   void processScatteringCaptures(int32_t order);
   void refineVolumeScatteringAngles();
-  void updateScatteringPreview();
-  void keepScatteringCapture();
-  void evaluateScatteringLink();
-  void evaluateScatteringReceiver();
-  void evaluateScatteringNetwork();
   void volumeScatteringControls();
   void scatteringCapturesPanel();
   void scatteringPreviewView();
@@ -630,31 +584,19 @@ struct App {
   // section (src/ui/volume_feedback_panel.cpp). Begin and tick report in `feedbackStatus`; the
   // preview, the pattern, the transfer, the audit start and the save throw.
   void beginVolumeFeedback();
-  void tickVolumeFeedback();
-  void cancelVolumeFeedback();
-  bool feedbackSettled() const;  // done, converged, and its last local solve settled
   void previewBuildingFeedback();
   void buildFeedbackPattern();
-  // The captured pattern at the emitters' own radiated power.
-  std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(bool withCutRadius) const;
-  double feedbackPowerScale() const;
   void applyBuildingFeedback();
   void beginFeedbackAudit();
-  void saveFeedbackConvergenceCsv(const std::filesystem::path& path);
   void volumeFeedbackControls();
   // Curved illumination of the local volume (src/app/app_volume_wavefront.cpp) and its section
   // (src/ui/volume_wavefront_panel.cpp); every failure lands in `curvedStatus`.
   void beginVolumeWavefront();
-  // What the built volume and the chosen transmitter lack for a capture, empty when nothing.
-  std::string curvedIlluminationBlocker() const;
-  void tickVolumeWavefront(uint32_t steps);
-  void evaluateWavefrontReceiver();
   void volumeWavefrontControls();
   // The movie of the local volume (src/app/app_volume_export.cpp) and its section of the Local
   // 3D window. Begin throws the user's sentence; the tick reports the end and its own failures
   // in `LocalVolumeState::status`.
   void beginVolumeExport(const std::filesystem::path& destination);
-  void tickVolumeExport();
   void volumeMovieControls();
 
   // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
@@ -670,9 +612,6 @@ struct App {
   // share (src/app/app_plan_edit.cpp).
   // The element under a plan point at the current zoom, or none (dimensions are never hit).
   std::optional<ElementRef> planHitTest(PlanPoint p) const;
-  // A catalogue kind (1..42) waits to be placed; every other value of `plan.armedObjectKind` is
-  // none.
-  bool catalogObjectPending() const;
   // Places the pending catalogue object centred at q as one undoable edit and selects it.
   void placeObject(PlanPoint q);
   // Rescales the tracing image about the first calibration point so that the two points lie

@@ -3,9 +3,9 @@
 
 namespace pelk {
 
-bool App::explorationRunning() const { return !exploration.jobs.empty(); }
+bool explorationRunning(const ExplorationState& exploration) { return !exploration.jobs.empty(); }
 
-bool App::sliceJobPending() const { return localVolume.sliceJob.active(); }
+bool sliceJobPending(const LocalVolumeState& localVolume) { return localVolume.sliceJob.active(); }
 
 bool App::anyStudyRunning() const { return localVolume.constructing || studyRunningBesideBuild(); }
 
@@ -27,12 +27,13 @@ bool App::localVolumeStudyRunning() const {
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }
 
 bool App::activityRefused() const {
-  return explorationRunning() || guidedFieldActive() || anyStudyRunning() || exchangeBusy();
+  return explorationRunning(exploration) || guidedFieldActive() || anyStudyRunning() ||
+         exchangeBusy();
 }
 
 bool App::saveRefused() const {
-  return explorationRunning() || guidedFieldActive() || exchangeBusy() ||
-         sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
+  return explorationRunning(exploration) || guidedFieldActive() || exchangeBusy() ||
+         sliceJobPending(localVolume) || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 
 // Studies, builds and the guided field run on snapshots of their own for minutes while edits go
@@ -40,19 +41,21 @@ bool App::saveRefused() const {
 // progress, a video export (its frames move the view), exploration jobs (their results are
 // part of the workspace) and a lesson's sandbox keep a copy from standing for the user's work.
 bool App::recoveryCopyRefused() const {
-  return document.editPending || video.exportRunning || explorationRunning() ||
+  return document.editPending || video.exportRunning || explorationRunning(exploration) ||
          lessons.activeLesson >= 0;
 }
 
 bool App::globalActionsDisabled() const {
-  return video.exportRunning || guidedFieldActive() || explorationRunning() ||
+  return video.exportRunning || guidedFieldActive() || explorationRunning(exploration) ||
          lessons.activeLesson >= 0;
 }
 
 bool App::shortcutsRefused() const {
-  return video.exportRunning || explorationRunning() || lessons.activeLesson >= 0;
+  return video.exportRunning || explorationRunning(exploration) || lessons.activeLesson >= 0;
 }
 
-bool App::studyWindowsDisabled() const { return explorationRunning() || lessons.activeLesson >= 0; }
+bool App::studyWindowsDisabled() const {
+  return explorationRunning(exploration) || lessons.activeLesson >= 0;
+}
 
 }  // namespace pelk

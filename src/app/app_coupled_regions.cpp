@@ -3,7 +3,8 @@
 
 namespace pelk {
 
-void App::validateExchangeRegions(bool requireTransmitter) const {
+void validateExchangeRegions(const LocalVolumeState& localVolume, const DocumentState& document,
+                             bool requireTransmitter) {
   pelk::validateExchangeRegions(document.project, localVolume.exchangeRegionKeys,
                                 localVolume.exchangeSourceId, localVolume.exchangeSourceState,
                                 requireTransmitter);

@@ -32,7 +32,7 @@ void App::beginExchangeSlice() {
   ExchangeSliceSettings& s = v.sliceSettings;
   s.active = true;
   try {
-    validateExchangeRegions(true);
+    validateExchangeRegions(localVolume, document, true);
     const Project& project = document.project;
     const Source* emitter = nullptr;
     for (int32_t i = 0; i < project.emitterCount(); ++i)
@@ -86,7 +86,7 @@ void App::tickExchangeSlice() {
   }
   if (!v.sliceJob.active() && !v.slice) return;
   try {
-    validateExchangeRegions(true);
+    validateExchangeRegions(localVolume, document, true);
     if (!v.sliceJob.ready()) return;
     ExchangeSlice taken = v.sliceJob.take();
     if (v.slice)

@@ -218,7 +218,7 @@ bool finishStudy(App& app) {
 
 bool App::explorationBusy() const {
   return video.exportRunning || guidedField.stage != 0 || exchangeBusy() ||
-         sliceJobPending() || anyStudyRunning() || lessons.activeLesson >= 0;
+         sliceJobPending(localVolume) || anyStudyRunning() || lessons.activeLesson >= 0;
 }
 
 void App::startExploration(int32_t kind) {

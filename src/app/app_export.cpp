@@ -45,7 +45,7 @@ void copyCoveragePreview(App& app) {
 void App::beginExport(const std::filesystem::path& destination) {
   const bool combinedField = combinedFieldState(*this).switchOn;
   if (liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
-  if (explorationRunning() || lessons.activeLesson >= 0)
+  if (explorationRunning(exploration) || lessons.activeLesson >= 0)
     throw std::runtime_error(kExplorationRefusal);
   if (viewSettings.radioMap && !renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);
@@ -56,7 +56,7 @@ void App::beginExport(const std::filesystem::path& destination) {
   if (exchangeBusy() || fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);
   if (!combinedField && video.exportView == 2) throw std::runtime_error(kSplitRefusal);
   if (combinedField) {
-    validateExchangeRegions(true);
+    validateExchangeRegions(localVolume, document, true);
     // A hidden slice is one the plan has moved away from; a running build has dropped it.
     const LocalVolumeState& v = localVolume;
     if (!v.slice || v.sliceJob.active() || !v.sliceSettings.visible)

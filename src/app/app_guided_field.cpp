@@ -58,7 +58,7 @@ void App::openGuide() {
     return;
   }
   const LocalVolumeState& v = localVolume;
-  if (explorationRunning() || lessons.activeLesson >= 0 || exchangeBusy() ||
+  if (explorationRunning(exploration) || lessons.activeLesson >= 0 || exchangeBusy() ||
       v.sliceJob.active() || anyStudyRunning()) {
     mainWindow.status = "Finish or cancel the running study before opening the guide.";
     return;
@@ -94,7 +94,7 @@ void App::startGuidedField() {
       bool reusable = v.exchange.complete && v.exchange.converged &&
                       v.exchangeSourceId == emitter.id;
       try {
-        validateExchangeRegions(true);
+        validateExchangeRegions(localVolume, document, true);
       } catch (const std::exception&) {
         reusable = false;  // only means the solution cannot be reused
       }

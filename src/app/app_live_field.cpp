@@ -28,13 +28,15 @@ int32_t interfaceFrame() { return ImGui::GetCurrentContext() ? ImGui::GetFrameCo
 
 }  // namespace
 
-std::string App::liveFieldSnapshotText() const {
+std::string liveFieldSnapshotText(const DocumentState& document,
+                                  const VolumeStudySettings& volumeSettings) {
   return projectToJson(document.project) +
          volumeStudySettingsToJson(volumeSettings)
              .dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
 }
 
-glm::vec3 App::localVolumeCenter() const {
+glm::vec3 localVolumeCenter(const DocumentState& document,
+                            const VolumeStudySettings& volumeSettings) {
   if (volumeSettings.customCenter) return volumeSettings.center;
   const Source& emitter = document.project.emitter(document.project.activeEmitter);
   return {emitter.pos.x, emitter.pos.y, emitter.height};
@@ -42,7 +44,7 @@ glm::vec3 App::localVolumeCenter() const {
 
 void App::activateLiveField() {
   LocalVolumeState& v = localVolume;
-  liveFieldDisplay.staleCheck = liveFieldSnapshotText();
+  liveFieldDisplay.staleCheck = liveFieldSnapshotText(document, volumeSettings);
   v.liveFieldActive = true;
   liveFieldDisplay.status = kLiveFieldShown;
   commitEdit(document);
@@ -89,7 +91,7 @@ bool App::localFieldOutOfDate() const {
   return volumeStudySettingsToJson(volumeSettings) != volumeStudySettingsToJson(v.builtSettings);
 }
 
-void App::settleLiveField() {
+void settleLiveField(LocalVolumeState& localVolume) {
   // A study's batch steps the study's own fields, but the users of the live field also reset,
   // replace or read the studies.
   settleStudyBatch(localVolume.studyBatch);
@@ -162,7 +164,8 @@ void App::tickLocalVolume() {
     v.playing = false;
     return;
   }
-  if (v.liveFieldActive && (!v.ready || liveFieldSnapshotText() != liveFieldDisplay.staleCheck)) {
+  if (v.liveFieldActive && (!v.ready || liveFieldSnapshotText(document, volumeSettings) !=
+                                            liveFieldDisplay.staleCheck)) {
     v.liveFieldActive = false;
     v.playing = false;
     v.constructionStop.request_stop();

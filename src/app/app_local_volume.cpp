@@ -38,7 +38,7 @@ constexpr const char* kThickened =
 
 }  // namespace
 
-void App::resetVolumeStudies() {
+void resetVolumeStudies(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   // A study's batch steps the records dropped here.
   settleStudyBatch(v.studyBatch);
@@ -58,8 +58,8 @@ void App::resetVolumeStudies() {
   v.feedbackPreview = false;
   v.feedbackStatus.clear();
   v.feedbackPattern.reset();
-  stopLiveFieldPreparation();
-  settleLiveField();
+  stopLiveFieldPreparation(localVolume);
+  settleLiveField(localVolume);
   v.liveStepper = VolumeStepper{};
   v.exportStepper = VolumeStepper{};
   v.scene = VolumeScene{};
@@ -86,18 +86,18 @@ void App::resetVolumeStudies() {
   v.pacer = StepPacer{};
 }
 
-void App::stopVolumeConstruction() {
+void stopVolumeConstruction(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   v.constructionStop.request_stop();
-  stopLiveFieldPreparation();
+  stopLiveFieldPreparation(localVolume);
   // The build polls its stop token, so this wait is short.
   if (v.construction.valid()) v.construction.wait();
   v.construction = {};
   v.constructing = false;
 }
 
-void App::resetLocalVolume() {
-  stopVolumeConstruction();
+void resetLocalVolume(LocalVolumeState& localVolume) {
+  stopVolumeConstruction(localVolume);
   LocalVolumeState& v = localVolume;
   // A movie of the volume that goes away ends first; the encoder keeps the former file.
   if (v.exporting) {
@@ -105,7 +105,7 @@ void App::resetLocalVolume() {
     v.video.join();
     v.exporting = false;
   }
-  resetVolumeStudies();
+  resetVolumeStudies(localVolume);
   // Their threads are joined before the records they read are replaced.
   v.exchange.reset();
   v.exchangeAudit.cancel();
@@ -139,7 +139,7 @@ void App::beginVolumeStudy() {
   }
   v.ready = v.playing = false;
   v.readyStatus.clear();
-  resetVolumeStudies();
+  resetVolumeStudies(localVolume);
   try {
     const VolumeGridPlan plan = planVolumeGrid(volumeSettings);
     checkVolumeBuildMemory(plan, v.availableMemory ? v.availableMemory() : 0,
@@ -215,7 +215,7 @@ void App::installVolumeScene(VolumeScene scene) {
     v.status = volumeGridAdvice(v.builtSettings, v.scene);
     return;
   }
-  settleLiveField();
+  settleLiveField(localVolume);
   if (renderer.computeEngine == ComputeEngine::cpu) {
     // The CPU engine's set-up needs no GL: it runs off the frame, the build counting as running
     // until it is done. The former engine is freed there too.
@@ -270,7 +270,7 @@ void App::finishLiveFieldPreparation() {
   }
 }
 
-void App::stopLiveFieldPreparation() {
+void stopLiveFieldPreparation(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!v.preparingLiveField) return;
   v.liveBatch.runner.cancel();

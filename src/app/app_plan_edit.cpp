@@ -19,12 +19,12 @@ constexpr const char* kTracingWidthStatus =
 
 }  // namespace
 
-bool App::catalogObjectPending() const {
+bool catalogObjectPending(const PlanViewState& plan) {
   return plan.armedObjectKind >= 1 && plan.armedObjectKind < kFurnitureKindCount;
 }
 
 void App::placeObject(PlanPoint q) {
-  if (!catalogObjectPending()) {
+  if (!catalogObjectPending(plan)) {
     plan.armedObjectKind = -1;  // a kind outside the catalogue never keeps a view in placement
     return;
   }

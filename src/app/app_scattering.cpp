@@ -35,7 +35,7 @@ std::string App::scatteringStartRefusal(bool allEmitters, bool wholeScene) const
   return {};
 }
 
-double App::scatteringProgress() const {
+double scatteringProgress(const WaveFieldState& waveField, const Renderer& renderer) {
   const FieldScatteringState& s = waveField.fieldScattering;
   if (!s.running || !(s.runTime > 0.0)) return 0.0;
   const FieldGpu& field = renderer.comparisonField;
@@ -108,7 +108,7 @@ void App::tickScattering() {
   }
 }
 
-void App::projectScatteringPattern() {
+void projectScatteringPattern(WaveFieldState& waveField) {
   FieldScatteringState& s = waveField.fieldScattering;
   if (!s.complete || s.running) return;
   if (!s.settled) {
@@ -150,7 +150,7 @@ void App::projectScatteringPattern() {
   }
 }
 
-void App::saveScatteredFieldCsv(const std::filesystem::path& path) {
+void saveScatteredFieldCsv(WaveFieldState& waveField, const std::filesystem::path& path) {
   const FieldScatteringState& s = waveField.fieldScattering;
   if (s.pattern.empty()) throw std::runtime_error("Project a scattered field before exporting");
   try {
@@ -163,7 +163,7 @@ void App::saveScatteredFieldCsv(const std::filesystem::path& path) {
 void App::exportScatteredFieldDialog() {
   const auto save = [this](const std::filesystem::path& path) {
     try {
-      saveScatteredFieldCsv(path);
+      saveScatteredFieldCsv(waveField, path);
     } catch (const std::exception& failure) {
       waveField.fieldScattering.patternStatus =
           reportError(failure.what(), std::source_location::current());

@@ -131,7 +131,7 @@ std::optional<App::ElementAnchor> App::selectedElementAnchor() const {
   for (const PlanDimension& d : document.project.dimensions)
     if (d.id == id)
       return ElementAnchor{middle(d.a, d.b), 0.4f, distance(d.a, d.b),
-                           formatLength(distance(d.a, d.b))};
+                           formatLength(document, distance(d.a, d.b))};
   return std::nullopt;
 }
 

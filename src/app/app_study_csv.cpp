@@ -5,7 +5,7 @@
 
 namespace pelk {
 
-void App::saveGridComparisonCsv(const std::filesystem::path& path) {
+void saveGridComparisonCsv(LocalVolumeState& localVolume, const std::filesystem::path& path) {
   const GridComparison& g = localVolume.accuracy.gridComparison;
   if (!g.complete || g.running)
     throw std::runtime_error("Complete a two-grid comparison before saving it");

@@ -33,7 +33,7 @@ FileDialogRequest openRequest(std::vector<FileDialogFilter> kinds) {
 
 }  // namespace
 
-void App::importTracing(const std::filesystem::path& path, int page) {
+void importTracing(TracingState& tracing, const std::filesystem::path& path, int page) {
   if (tracing.tracingImport.valid()) return;  // one import at a time; the request is not queued
   tracing.tracingSource = path;
   tracing.tracingPage = page;
@@ -42,7 +42,7 @@ void App::importTracing(const std::filesystem::path& path, int page) {
   tracing.tracingImport = std::async(std::launch::async, importTracingTask, path, page);
 }
 
-void App::restoreTracing() {
+void restoreTracing(TracingState& tracing) {
   tracing.tracingTexture = GlTexture{};
   tracing.tracingCalibration = 0;
   if (tracing.tracingLayer.encoded.empty()) return;
@@ -88,7 +88,9 @@ void App::tickTracing() {
 }
 
 void App::floorPlanDialog() {
-  const auto import = [this](const std::filesystem::path& path) { importTracing(path, 1); };
+  const auto import = [this](const std::filesystem::path& path) {
+    importTracing(tracing, path, 1);
+  };
   const auto path = chooseFile(
       openRequest({{"Floor plan / Plan", "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf"}}), import);
   if (path && !path->empty()) import(*path);

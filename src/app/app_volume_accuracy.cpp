@@ -34,7 +34,7 @@ void App::beginVolumeAccuracy(bool fartherBoundary) {
   }
 }
 
-void App::tickVolumeAccuracy() {
+void tickVolumeAccuracy(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
   GridComparison& g = a.gridComparison;
@@ -67,7 +67,7 @@ void App::tickVolumeAccuracy() {
   }
 }
 
-void App::cancelVolumeAccuracy() {
+void cancelVolumeAccuracy(LocalVolumeState& localVolume) {
   VolumeAccuracyState& a = localVolume.accuracy;
   settleStudyBatch(localVolume.studyBatch);
   a.gridComparison.stop();
@@ -92,7 +92,7 @@ void App::beginVolumeTransient() {
   }
 }
 
-void App::tickVolumeTransient() {
+void tickVolumeTransient(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
   if (!a.pulseComparison.running) return;
@@ -107,14 +107,14 @@ void App::tickVolumeTransient() {
   }
 }
 
-void App::cancelVolumeTransient() {
+void cancelVolumeTransient(LocalVolumeState& localVolume) {
   VolumeAccuracyState& a = localVolume.accuracy;
   a.pulseComparison.cancel();
   a.pulseResult = false;
   a.pulseStatus = "Pulse comparison cancelled; no result is available.";
 }
 
-void App::saveVolumeTransientReport(const std::filesystem::path& path) {
+void saveVolumeTransientReport(LocalVolumeState& localVolume, const std::filesystem::path& path) {
   VolumeAccuracyState& a = localVolume.accuracy;
   a.pulseComparison.reportJson(path);
   a.pulseStatus = "Pulse comparison report saved.";

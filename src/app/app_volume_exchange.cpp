@@ -131,7 +131,7 @@ void App::beginVolumeExchange() {
   v.exchangeEnergy.reset();
   v.exchangeReceiverField.reset();
   try {
-    validateExchangeRegions(false);
+    validateExchangeRegions(localVolume, document, false);
     const Source transmitter = document.project.emitter(localVolume.curvedPanel.curvedTransmitter);
     ExchangeSettings settings;
     settings.measurement = exchangeRegionSettings();
@@ -160,7 +160,7 @@ void App::beginVolumeExchange() {
   }
 }
 
-void App::tickVolumeExchange() {
+void tickVolumeExchange(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   try {
     if (v.exchange.active()) {
@@ -190,7 +190,7 @@ void App::beginExchangeAudit() {
   if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;
   v.exchangeEnergy.reset();
   try {
-    validateExchangeRegions(true);
+    validateExchangeRegions(localVolume, document, true);
     VolumeFieldExchange exchange = v.exchange.bareCaptures();
     const Project& project = document.project;
     const Source* emitter = nullptr;
@@ -218,7 +218,7 @@ void App::evaluateExchangeReceiver() {
   LocalVolumeState& v = localVolume;
   v.exchangeReceiverField.reset();
   try {
-    validateExchangeRegions(true);
+    validateExchangeRegions(localVolume, document, true);
     const glm::vec3 r = document.project.currentReceiver.position;
     v.exchangeReceiverPoint = {double(r.x), double(r.y), double(r.z)};
     v.exchangeReceiverField = v.exchange.fieldAt({r.x, r.y, r.z});

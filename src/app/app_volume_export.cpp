@@ -28,7 +28,7 @@ constexpr const char* kCancelled = "Export cancelled. Destination preserved.";
 void App::beginVolumeExport(const std::filesystem::path& destination) {
   LocalVolumeState& v = localVolume;
   if (!v.ready || anyStudyRunning() || exchangeBusy()) throw std::runtime_error(kExportRefused);
-  settleLiveField();  // the movie's steps take the engine's workers for themselves
+  settleLiveField(localVolume);  // the movie's steps take the engine's workers for themselves
   const VideoExportSettings settings = volumeMovieSettings(v.movieSeconds, v.movieEndNs);
   const VolumeGrid& grid = v.incomingWaveView ? v.receiving.receiveGrid
                            : v.feedbackPreview ? v.feedback.feedbackGrid
@@ -51,7 +51,7 @@ void App::beginVolumeExport(const std::filesystem::path& destination) {
   v.status = kExporting;
 }
 
-void App::tickVolumeExport() {
+void tickVolumeExport(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!v.exporting) return;
   try {

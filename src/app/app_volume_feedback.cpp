@@ -57,7 +57,7 @@ FeedbackSettings panelFeedbackSettings() {
 
 }  // namespace
 
-bool App::feedbackSettled() const {
+bool feedbackSettled(const LocalVolumeState& localVolume) {
   const LocalVolumeState& v = localVolume;
   const RadiationMeasurement* m = v.feedbackSolve.get();
   return v.feedback.done && v.feedback.converged && !v.feedback.running && m && m->complete &&
@@ -71,7 +71,7 @@ void App::beginVolumeFeedback() {
     v.playing = false;
     if (v.feedbackPreview) {
       v.feedbackPreview = false;
-      settleLiveField();
+      settleLiveField(localVolume);
       v.liveStepper.configure(v.scene.grid);
       v.liveStepper.clear();
     }
@@ -111,7 +111,7 @@ void App::beginVolumeFeedback() {
   }
 }
 
-void App::tickVolumeFeedback() {
+void tickVolumeFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!v.feedback.running) return;
   try {
@@ -141,7 +141,7 @@ void App::tickVolumeFeedback() {
   }
 }
 
-void App::cancelVolumeFeedback() {
+void cancelVolumeFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!v.feedback.running) return;
   settleStudyBatch(v.studyBatch);
@@ -153,7 +153,7 @@ void App::previewBuildingFeedback() {
   LocalVolumeState& v = localVolume;
   if (!v.feedback.done || !v.feedback.converged || v.feedback.running || v.exporting)
     throw std::runtime_error("Converge the building feedback before previewing it");
-  settleLiveField();
+  settleLiveField(localVolume);
   v.liveStepper.configure(v.feedback.feedbackGrid);
   v.feedbackPreview = true;
   v.radiationPreview = v.portsPreview = v.incomingWaveView = false;
@@ -164,7 +164,7 @@ void App::previewBuildingFeedback() {
 
 void App::buildFeedbackPattern() {
   LocalVolumeState& v = localVolume;
-  if (!feedbackSettled())
+  if (!feedbackSettled(localVolume))
     throw std::runtime_error(
         "Complete and converge the feedback study before capturing its outgoing field");
   const RadiationMeasurement& m = *v.feedbackSolve;
@@ -182,7 +182,8 @@ void App::buildFeedbackPattern() {
   v.feedbackPattern = std::move(capture);
 }
 
-std::shared_ptr<const AntennaPattern> App::feedbackAntennaPattern(bool withCutRadius) const {
+std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(const LocalVolumeState& localVolume,
+                                                             bool withCutRadius) {
   const LocalVolumeState& v = localVolume;
   const RadiationMeasurement& m = *v.feedbackSolve;
   const glm::dvec3 origin = sceneOrigin(v.scene);
@@ -192,10 +193,10 @@ std::shared_ptr<const AntennaPattern> App::feedbackAntennaPattern(bool withCutRa
       farFieldDistance(v.scene.grid, emitter - origin, m.frequency));
   if (withCutRadius) distance = std::max(distance, v.cutRadius);
   return std::make_shared<const AntennaPattern>(
-      scaledPattern(v.feedbackPattern->pattern, feedbackPowerScale()), distance);
+      scaledPattern(v.feedbackPattern->pattern, feedbackPowerScale(localVolume)), distance);
 }
 
-double App::feedbackPowerScale() const {
+double feedbackPowerScale(const LocalVolumeState& localVolume) {
   const LocalVolumeState& v = localVolume;
   const RadiationMeasurement& m = *v.feedbackSolve;
   return capturedPowerScale(v.scene.grid, v.sceneProject, v.scene.sourceIds,
@@ -205,7 +206,7 @@ double App::feedbackPowerScale() const {
 void App::applyBuildingFeedback() {
   LocalVolumeState& v = localVolume;
   if (!v.feedbackPattern) buildFeedbackPattern();
-  if (!feedbackSettled() || v.feedbackPattern->angularError > kMaxAngularError ||
+  if (!feedbackSettled(localVolume) || v.feedbackPattern->angularError > kMaxAngularError ||
       v.feedbackPattern->fluxError > kMaxFluxError)
     throw std::runtime_error(
         "Feedback transfer needs a converged field with checked angular resolution and outgoing "
@@ -214,7 +215,8 @@ void App::applyBuildingFeedback() {
   const glm::dvec3 origin = sceneOrigin(v.scene);
   Project copy = document.project;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
-                          origin + m.surface.high, feedbackAntennaPattern(true), true, true);
+                          origin + m.surface.high, feedbackAntennaPattern(localVolume, true), true,
+                          true);
   beginEdit(document);
   document.project = std::move(copy);
   changed();
@@ -225,7 +227,7 @@ void App::applyBuildingFeedback() {
 void App::beginFeedbackAudit() {
   LocalVolumeState& v = localVolume;
   if (!v.feedbackPattern) buildFeedbackPattern();
-  if (!feedbackSettled() || v.exporting)
+  if (!feedbackSettled(localVolume) || v.exporting)
     throw std::runtime_error("Converge feedback before auditing exterior power");
   if (v.feedbackPattern->angularError > kMaxAngularError ||
       v.feedbackPattern->fluxError > kMaxFluxError)
@@ -234,7 +236,8 @@ void App::beginFeedbackAudit() {
   const glm::dvec3 origin = sceneOrigin(v.scene);
   Project copy = v.sceneProject;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
-                          origin + m.surface.high, feedbackAntennaPattern(false), true, false);
+                          origin + m.surface.high, feedbackAntennaPattern(localVolume, false), true,
+                          false);
   // The returns were solved as phasors whatever the project's own path sum: the audit of that
   // field sums the copy's paths the same way (a copy that never reaches the project).
   copy.coherentPaths = true;
@@ -247,12 +250,12 @@ void App::beginFeedbackAudit() {
   std::optional<double> expected;
   if (m.sourceWorkDone && m.lossDone && m.lossConventionSpread <= kMaxLossTemporalDifference &&
       m.sourceWork - m.materialLoss > 0.0)
-    expected = (m.sourceWork - m.materialLoss) * feedbackPowerScale();
+    expected = (m.sourceWork - m.materialLoss) * feedbackPowerScale(localVolume);
   v.exteriorAudit.begin(std::move(copy), double(v.auditRadius), uint32_t(v.auditOrder), expected);
   v.auditShown = true;
 }
 
-void App::saveFeedbackConvergenceCsv(const std::filesystem::path& path) {
+void saveFeedbackConvergenceCsv(LocalVolumeState& localVolume, const std::filesystem::path& path) {
   writeFeedbackConvergenceCsv(path, localVolume.feedback, localVolume.feedbackPathCount);
 }
 

@@ -24,9 +24,11 @@ constexpr const char* kNoEmitter = "Place an emitter first.";
 
 }  // namespace
 
-bool App::volumePortsRunning() const { return localVolume.coupling.currentModes.running; }
+bool volumePortsRunning(const LocalVolumeState& localVolume) {
+  return localVolume.coupling.currentModes.running;
+}
 
-double App::volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) const {
+double volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) {
   return currentModeLength(grid, source);
 }
 
@@ -58,9 +60,9 @@ void App::beginVolumePorts() {
   }
 }
 
-void App::tickVolumePorts() {
+void tickVolumePorts(LocalVolumeState& localVolume) {
   SourceCouplingState& c = localVolume.coupling;
-  if (!volumePortsRunning()) return;
+  if (!volumePortsRunning(localVolume)) return;
   try {
     c.currentModes.tick(stepsPerFrame(localVolume.scene.grid.cells.size(), 32));
     if (!c.currentModes.complete) return;
@@ -72,8 +74,8 @@ void App::tickVolumePorts() {
   }
 }
 
-void App::cancelVolumePorts(const char* status) {
-  if (!volumePortsRunning()) return;
+void cancelVolumePorts(LocalVolumeState& localVolume, const char* status) {
+  if (!volumePortsRunning(localVolume)) return;
   localVolume.coupling.currentModes.running = false;
   localVolume.coupling.currentModeStatus = status;
 }
@@ -91,7 +93,7 @@ void App::applyCoupledCurrents() {
   drives[0] = double(c.sourceVoltage);
   const ModeNetworkSolution solution = solveModeNetwork(m.impedance, loads, drives);
   VolumeGrid driven = applyModeCurrents(v.scene.grid, m.modeLengths, solution.currents);
-  settleLiveField();
+  settleLiveField(localVolume);
   v.liveStepper.configure(driven);
   v.scene.grid = std::move(driven);
   ++v.installs;  // a new field: the images of the old one are stale

@@ -60,7 +60,7 @@ RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy) {
   return s;
 }
 
-bool App::volumeRadiationRunning() const {
+bool volumeRadiationRunning(const LocalVolumeState& localVolume) {
   const RadiationMeasurement* m = localVolume.radiation.get();
   return m && (studyBatchHolds(localVolume.studyBatch, m) || m->running);
 }
@@ -89,9 +89,9 @@ void App::beginVolumeRadiation() {
   }
 }
 
-void App::tickVolumeRadiation() {
+void tickVolumeRadiation(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
-  if (!volumeRadiationRunning()) return;
+  if (!volumeRadiationRunning(localVolume)) return;
   RadiationMeasurement& m = *v.radiation;
   try {
     if (!stepStudy(v.studyBatch, m.stepper.engine == ComputeEngine::cpu, measurementWork(m),
@@ -120,8 +120,8 @@ void App::tickVolumeRadiation() {
   }
 }
 
-void App::cancelVolumeRadiation() {
-  if (!volumeRadiationRunning()) return;
+void cancelVolumeRadiation(LocalVolumeState& localVolume) {
+  if (!volumeRadiationRunning(localVolume)) return;
   settleStudyBatch(localVolume.studyBatch);
   localVolume.radiation->running = false;
   localVolume.radiationStatus = "Radiation measurement cancelled.";

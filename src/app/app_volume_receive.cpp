@@ -39,7 +39,7 @@ double receiveProgress(const ReceiveMeasurement& m) {
   return std::min(1.0, m.time() * m.frequency / kMeasuredReceivePeriods);
 }
 
-bool App::volumeReceiveRunning() const {
+bool volumeReceiveRunning(const LocalVolumeState& localVolume) {
   const ReceiveMeasurement& m = localVolume.receiving.receive;
   return studyBatchHolds(localVolume.studyBatch, &m) || m.running;
 }
@@ -91,9 +91,9 @@ void App::beginVolumeReceive() {
   }
 }
 
-void App::tickVolumeReceive() {
+void tickVolumeReceive(LocalVolumeState& localVolume) {
   ReceivingState& r = localVolume.receiving;
-  if (!volumeReceiveRunning()) return;
+  if (!volumeReceiveRunning(localVolume)) return;
   try {
     ReceiveMeasurement& m = r.receive;
     const StudyBatchWork work{&m, kMaxResponseTickSteps, [&m](uint32_t budget) { m.tick(budget); },
@@ -110,8 +110,8 @@ void App::tickVolumeReceive() {
   }
 }
 
-void App::cancelVolumeReceive(const char* status) {
-  if (!volumeReceiveRunning()) return;
+void cancelVolumeReceive(LocalVolumeState& localVolume, const char* status) {
+  if (!volumeReceiveRunning(localVolume)) return;
   settleStudyBatch(localVolume.studyBatch);
   localVolume.receiving.receive.cancel();
   localVolume.receiving.receiveStatus = status;

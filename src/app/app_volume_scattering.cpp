@@ -197,7 +197,7 @@ void App::processScatteringCaptures(int32_t order) {
   p.angularOrder = order;
   p.linkResult.reset();
   p.linkStatus.clear();
-  updateScatteringPreview();
+  updateScatteringPreview(localVolume);
   p.scrollToResults = true;
 }
 
@@ -213,7 +213,7 @@ void App::refineVolumeScatteringAngles() {
   }
 }
 
-void App::updateScatteringPreview() {
+void updateScatteringPreview(LocalVolumeState& localVolume) {
   VolumeScatteringPanel& p = localVolume.scatteringPanel;
   p.previewResult.reset();
   p.receiverResult.reset();
@@ -226,7 +226,7 @@ void App::updateScatteringPreview() {
   p.previewResult = p.patternSet->preview(a0, a1);
 }
 
-void App::keepScatteringCapture() {
+void keepScatteringCapture(LocalVolumeState& localVolume, const DocumentState& document) {
   LocalVolumeState& v = localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
   p.networkResult.reset();

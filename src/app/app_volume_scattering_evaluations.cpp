@@ -48,7 +48,7 @@ ScatteringIncidence scatteringPreviewIncidence(const ScatteringResponse& respons
   return incidence;
 }
 
-void App::evaluateScatteringLink() {
+void evaluateScatteringLink(LocalVolumeState& localVolume, const DocumentState& document) {
   VolumeScatteringPanel& p = localVolume.scatteringPanel;
   const bool shown = p.linkResult.has_value();
   p.linkResult.reset();
@@ -65,7 +65,7 @@ void App::evaluateScatteringLink() {
   }
 }
 
-void App::evaluateScatteringReceiver() {
+void evaluateScatteringReceiver(LocalVolumeState& localVolume, const DocumentState& document) {
   LocalVolumeState& v = localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
   const bool shown = p.receiverResult.has_value();
@@ -87,7 +87,7 @@ void App::evaluateScatteringReceiver() {
   }
 }
 
-void App::evaluateScatteringNetwork() {
+void evaluateScatteringNetwork(LocalVolumeState& localVolume, const DocumentState& document) {
   VolumeScatteringPanel& p = localVolume.scatteringPanel;
   p.networkResult.reset();
   p.networkStatus.clear();

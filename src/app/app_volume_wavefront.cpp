@@ -46,7 +46,8 @@ bool inside(const glm::dvec3& p, const glm::dvec3& low, const glm::dvec3& high) 
 
 }  // namespace
 
-std::string App::curvedIlluminationBlocker() const {
+std::string curvedIlluminationBlocker(const LocalVolumeState& localVolume,
+                                      const DocumentState& document) {
   const LocalVolumeState& v = localVolume;
   const Project& project = document.project;
   if (project.emitterCount() == 0) return "Place an emitter first.";
@@ -85,7 +86,8 @@ void App::beginVolumeWavefront() {
   v.curvedStatus.clear();
   p.curvedOpenRequest = true;
   try {
-    if (const std::string missing = curvedIlluminationBlocker(); !missing.empty())
+    if (const std::string missing = curvedIlluminationBlocker(localVolume, document);
+        !missing.empty())
       throw std::runtime_error(missing);
     const Source& emitter = document.project.emitter(p.curvedTransmitter);
     const VolumeGrid& built = v.scene.grid;
@@ -115,7 +117,7 @@ void App::beginVolumeWavefront() {
   }
 }
 
-void App::tickVolumeWavefront(uint32_t steps) {
+void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps) {
   LocalVolumeState& v = localVolume;
   if (!v.curved.running) return;
   v.playing = false;
@@ -129,7 +131,7 @@ void App::tickVolumeWavefront(uint32_t steps) {
   }
 }
 
-void App::evaluateWavefrontReceiver() {
+void evaluateWavefrontReceiver(LocalVolumeState& localVolume, const DocumentState& document) {
   LocalVolumeState& v = localVolume;
   CurvedPanelState& p = v.curvedPanel;
   p.curvedReceiverValid = false;

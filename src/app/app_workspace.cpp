@@ -8,6 +8,7 @@
 #include "app/exploration_json.hpp"
 #include "app/guide_workspace.hpp"
 #include "app/local_records.hpp"
+#include "app/study_table.hpp"
 #include "app/workspace_json.hpp"
 #include "files/json_members.hpp"
 #include "files/settings_json.hpp"
@@ -115,10 +116,10 @@ void App::applyWorkspace(WorkspaceState& state) {
   if (!tourAndCutawayValid(state.view)) throw std::runtime_error(kInvalid3DView);
 
   tracing.tracingLayer = state.tracing;
-  restoreTracing();
+  restoreTracing(tracing);
   // The local volume belongs to the state being replaced; its build is stopped before it goes.
   // The combined field, the exchanges and their audits join here with their records.
-  resetLocalVolume();
+  resetLocalVolume(localVolume);
 
   liveFieldDisplay = VolumeFieldDisplay{};
   liveFieldDisplay.volumetric = state.view.volumetric;
@@ -198,11 +199,9 @@ void App::applyWorkspace(WorkspaceState& state) {
 }
 
 void App::resetProject(Project replacement, bool keepWorkspace) {
-  // The local volume belongs to the project being replaced, also when the workspace stays.
-  resetLocalVolume();
+  // The studies belong to the project being replaced, also when the workspace stays.
+  endStudiesOfReplacedProject(*this);
   if (renderer.context != nullptr) renderer.resetProjectResources();
-  // The 2D measurements lose their field with the project's resources.
-  waveField.convergence.running = waveField.fieldScattering.running = false;
   if (!keepWorkspace) tracing.tracingLayer = TracingLayer{};
   if (recovery.recoveryStore)
     recovery.recoveryStore->removeMarker();  // the next copy writes it again

@@ -59,4 +59,8 @@ std::string describeEdit(const Project& before, const Project& after);
 // `projectToJson` of the project as of this frame's first call.
 const std::string& frameProjectJson(DocumentState& document);
 
+// "{:.2f} m", or the length in feet with the translated "ft" in an imperial project
+// (src/app/plan_transform.cpp).
+std::string formatLength(const DocumentState& document, float metres);
+
 }  // namespace pelk

@@ -129,4 +129,7 @@ PlacementRules placementRules(const ExplorationState& state);
 void saveCoverageReport(ExplorationState& exploration, const Project& project,
                         const std::filesystem::path& target);
 
+// A study is queued or computing (src/app/app_busy.cpp).
+bool explorationRunning(const ExplorationState& exploration);
+
 }  // namespace pelk

@@ -134,7 +134,7 @@ std::vector<HybridRegion> App::guidedFieldPreflight(
   if (g.saved) {
     if (v.exchangeRegions.size() < 2 || v.exchangeRegionKeys.size() != v.exchangeRegions.size())
       refuse("Save two to four local regions in the advanced solver, or choose automatic setup.");
-    validateExchangeRegions(false);
+    validateExchangeRegions(localVolume, document, false);
     return v.exchangeRegionKeys;
   }
   if (project.horizontalSurfaces)

@@ -118,7 +118,7 @@ bool rectContains(glm::vec2 p, glm::vec2 min, glm::vec2 max) {
   return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y;
 }
 
-std::string App::formatLength(float metres) const {
+std::string formatLength(const DocumentState& document, float metres) {
   if (document.project.imperial)
     return fmt::format("{:.2f} {}", metres / kMetresPerFoot, translate("ft"));
   return fmt::format("{:.2f} {}", metres, "m");

@@ -11,10 +11,25 @@ namespace {
 // What every other local study, a rebuild and the lessons wait for; an animation export too.
 constexpr uint32_t kFieldStudyRules = kFieldStudyRule | kStudyRule | kLocalStudyRule;
 
+// The comparisons' records outlive the local volume's reset: a replaced project cancels them
+// as a closed window does.
+void cancelGridComparison(App& a) {
+  settleStudyBatch(a.localVolume.studyBatch);
+  a.localVolume.accuracy.gridComparison.stop();
+  a.localVolume.accuracy.accuracyStatus = "Grid comparison cancelled.";
+}
+
+void cancelPulseComparison(App& a) {
+  VolumeAccuracyState& accuracy = a.localVolume.accuracy;
+  accuracy.pulseComparison.cancel();
+  accuracy.pulseResult = false;
+  accuracy.pulseStatus = "Pulse comparison cancelled.";
+}
+
 const StudyRow kStudies[] = {
     {"curved",
      [](const App& a) { return a.localVolume.curved.running; },
-     [](App& a) { a.tickVolumeWavefront(0); },
+     [](App& a) { tickVolumeWavefront(a.localVolume, 0); },
      [](App& a) {
        a.localVolume.curved.clear();
        a.localVolume.curvedStatus = "Curved illumination cancelled.";
@@ -33,61 +48,52 @@ const StudyRow kStudies[] = {
     // The movie of the volume runs on with its window closed, like the encoder behind it.
     {"movie",
      [](const App& a) { return a.localVolume.exporting; },
-     [](App& a) { a.tickVolumeExport(); },
+     [](App& a) { tickVolumeExport(a.localVolume); },
      nullptr,
      [](const App& a) -> const std::string& { return a.localVolume.status; },
      kFieldStudyRules, StudyOnClose::kRunsOn},
     {"radiation",
-     [](const App& a) { return a.volumeRadiationRunning(); },
-     [](App& a) { a.tickVolumeRadiation(); },
-     [](App& a) { a.cancelVolumeRadiation(); },
+     [](const App& a) { return volumeRadiationRunning(a.localVolume); },
+     [](App& a) { tickVolumeRadiation(a.localVolume); },
+     [](App& a) { cancelVolumeRadiation(a.localVolume); },
      [](const App& a) -> const std::string& { return a.localVolume.radiationStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
     {"feedback",
      [](const App& a) { return a.localVolume.feedback.running; },
-     [](App& a) { a.tickVolumeFeedback(); },
-     [](App& a) { a.cancelVolumeFeedback(); },
+     [](App& a) { tickVolumeFeedback(a.localVolume); },
+     [](App& a) { cancelVolumeFeedback(a.localVolume); },
      [](const App& a) -> const std::string& { return a.localVolume.feedbackStatus; },
      kFieldStudyRules, StudyOnClose::kEndsOnClose},
     {"ports",
-     [](const App& a) { return a.volumePortsRunning(); },
-     [](App& a) { a.tickVolumePorts(); },
-     [](App& a) { a.cancelVolumePorts("Coupling measurement cancelled."); },
+     [](const App& a) { return volumePortsRunning(a.localVolume); },
+     [](App& a) { tickVolumePorts(a.localVolume); },
+     [](App& a) { cancelVolumePorts(a.localVolume, "Coupling measurement cancelled."); },
      [](const App& a) -> const std::string& { return a.localVolume.coupling.currentModeStatus; },
      kFieldStudyRules, StudyOnClose::kEndsOnClose},
     {"receive",
-     [](const App& a) { return a.volumeReceiveRunning(); },
-     [](App& a) { a.tickVolumeReceive(); },
-     [](App& a) { a.cancelVolumeReceive("Receive measurement cancelled."); },
+     [](const App& a) { return volumeReceiveRunning(a.localVolume); },
+     [](App& a) { tickVolumeReceive(a.localVolume); },
+     [](App& a) { cancelVolumeReceive(a.localVolume, "Receive measurement cancelled."); },
      [](const App& a) -> const std::string& { return a.localVolume.receiving.receiveStatus; },
      kFieldStudyRules, StudyOnClose::kEndsOnClose},
     // The grid and pulse comparisons step grids of their own: an animation export may run beside.
     {"grid comparison",
      [](const App& a) { return a.localVolume.accuracy.gridComparison.running; },
-     [](App& a) { a.tickVolumeAccuracy(); },
-     [](App& a) {
-       settleStudyBatch(a.localVolume.studyBatch);
-       a.localVolume.accuracy.gridComparison.stop();
-       a.localVolume.accuracy.accuracyStatus = "Grid comparison cancelled.";
-     },
+     [](App& a) { tickVolumeAccuracy(a.localVolume); },
+     cancelGridComparison,
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.accuracyStatus; },
-     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose},
+     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose, cancelGridComparison},
     {"pulse comparison",
      [](const App& a) { return a.localVolume.accuracy.pulseComparison.running; },
-     [](App& a) { a.tickVolumeTransient(); },
-     [](App& a) {
-       VolumeAccuracyState& accuracy = a.localVolume.accuracy;
-       accuracy.pulseComparison.cancel();
-       accuracy.pulseResult = false;
-       accuracy.pulseStatus = "Pulse comparison cancelled.";
-     },
+     [](App& a) { tickVolumeTransient(a.localVolume); },
+     cancelPulseComparison,
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.pulseStatus; },
-     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose},
+     kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose, cancelPulseComparison},
     // The coupled regions and their audit; the guided field solves its regions with the window
     // closed.
     {"coupled regions",
      [](const App& a) { return a.localVolume.exchange.active() || a.localVolume.exchangeAudit.active(); },
-     [](App& a) { a.tickVolumeExchange(); },
+     [](App& a) { tickVolumeExchange(a.localVolume); },
      [](App& a) {
        if (!a.guidedFieldActive()) a.cancelExchangeStudies();
      },
@@ -105,13 +111,16 @@ const StudyRow kStudies[] = {
      [](App& a) { a.tickConvergence(); },
      nullptr,
      [](const App& a) -> const std::string& { return a.waveField.convergence.status; },
-     kFieldStudyRules, StudyOnClose::kRunsOn},
+     kFieldStudyRules, StudyOnClose::kRunsOn,
+     // The 2D measurements lose their field with the project's resources.
+     [](App& a) { a.waveField.convergence.running = false; }},
     {"2D scattering",
      [](const App& a) { return a.waveField.fieldScattering.running; },
      [](App& a) { a.tickScattering(); },
      nullptr,
      [](const App& a) -> const std::string& { return a.waveField.fieldScattering.status; },
-     kFieldStudyRules, StudyOnClose::kRunsOn},
+     kFieldStudyRules, StudyOnClose::kRunsOn,
+     [](App& a) { a.waveField.fieldScattering.running = false; }},
 };
 
 }  // namespace
@@ -140,6 +149,12 @@ void endStudiesOfClosedWindow(App& app, bool justClosed) {
                       (justClosed && row.onClose == StudyOnClose::kEndsOnClose);
     if (ends && row.running(app)) row.cancelOnClose(app);
   }
+}
+
+void endStudiesOfReplacedProject(App& app) {
+  resetLocalVolume(app.localVolume);
+  for (const StudyRow& row : kStudies)
+    if (row.endWithProject != nullptr && row.running(app)) row.endWithProject(app);
 }
 
 }  // namespace pelk

@@ -36,6 +36,10 @@ struct StudyRow {
   const std::string& (*status)(const App&);
   uint32_t rules;  // StudyRule bits
   StudyOnClose onClose;
+  // Ends a running study whose record outlives the local volume's reset when its project is
+  // replaced; null where that reset ends it, or for the guide, whose run a replaced workspace
+  // cancels.
+  void (*endWithProject)(App&) = nullptr;
 };
 
 std::span<const StudyRow> studyTable();
@@ -48,5 +52,8 @@ void tickStudies(App& app);
 // While the Local 3D window is closed: ends the studies that need it; `justClosed` on the frame
 // it closed.
 void endStudiesOfClosedWindow(App& app, bool justClosed);
+// The project is being replaced: the local volume goes with its studies, then every other
+// running study of the old project ends without a status.
+void endStudiesOfReplacedProject(App& app);
 
 }  // namespace pelk

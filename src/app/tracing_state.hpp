@@ -34,4 +34,10 @@ struct TracingState {
   glm::vec2 tracingGrabOffset{0.0f, 0.0f};  // cursor - image origin, at the grab
 };
 
+// Starts decoding a floor plan (src/app/app_tracing.cpp); at most one decode runs, and
+// `App::tickTracing` collects it once per frame.
+void importTracing(TracingState& tracing, const std::filesystem::path& path, int page);
+// Decodes the workspace's saved image again.
+void restoreTracing(TracingState& tracing);
+
 }  // namespace pelk

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 namespace pelk {
 
 struct FieldGpu;
+struct Renderer;
 struct ViewSettings;
 
 // The main 2D wave field around its solver, `renderer.field` (src/app/app_wave_field.cpp): the
@@ -61,5 +63,13 @@ void recordEnergyHistory(WaveFieldState& waveField, const ViewSettings& viewSett
 std::function<void(double)> fieldStepCallback(WaveFieldState& waveField,
                                              const ViewSettings& viewSettings, FieldGpu& field,
                                              const bool& exportRunning);
+
+// The 2D scattering measurement's far pattern from its monitor (src/app/app_scattering.cpp),
+// and its CSV: throws std::runtime_error; a failed write keeps the previous file.
+void projectScatteringPattern(WaveFieldState& waveField);
+void saveScatteredFieldCsv(WaveFieldState& waveField, const std::filesystem::path& path);
+
+// The share of a running 2D scattering measurement done, 0..1 (src/app/app_scattering.cpp).
+double scatteringProgress(const WaveFieldState& waveField, const Renderer& renderer);
 
 }  // namespace pelk

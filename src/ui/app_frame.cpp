@@ -95,7 +95,9 @@ void drawMainWindow(App& app) {
 void drawTracingWindow(App& app) {
   const TracingWindowCommands commands{
       [&app] { app.floorPlanDialog(); },
-      [&app](const std::filesystem::path& path, int32_t page) { app.importTracing(path, page); },
+      [&app](const std::filesystem::path& path, int32_t page) {
+        importTracing(app.tracing, path, page);
+      },
       [&app](float knownMetres) { return app.applyTracingScale(knownMetres); }};
   tracingWindow(app.tracing, app.document, app.plan, app.mainWindow, commands);
 }
@@ -111,10 +113,10 @@ double comparisonTimeNs(const App& app) {
 void drawScatteringWindow(App& app) {
   const ScatteringWindowCommands commands{
       [&app](bool allEmitters, bool wholeScene) { app.beginScattering(allEmitters, wholeScene); },
-      [&app] { app.projectScatteringPattern(); },
+      [&app] { projectScatteringPattern(app.waveField); },
       [&app] { app.exportScatteredFieldDialog(); },
       [&app] { return comparisonTimeNs(app); },
-      [&app] { return app.scatteringProgress(); }};
+      [&app] { return scatteringProgress(app.waveField, app.renderer); }};
   scatteringWindow(app.waveField, commands);
 }
 
@@ -244,12 +246,13 @@ void App::frame() {
   if (!shell.droppedFiles.empty() && !floorPlanImportPending(*this)) {
     const std::filesystem::path path = shell.droppedFiles.front();
     shell.droppedFiles.pop_front();
-    importTracing(path, 1);
+    importTracing(tracing, path, 1);
   }
   const std::string startSnapshot = workspaceSnapshot();
   tickExchangeSlice();
   tickExploration(ImGui::GetIO().DeltaTime);
-  tickReceiverReception(reception, document, video.exportRunning || explorationRunning());
+  tickReceiverReception(reception, document,
+                        video.exportRunning || explorationRunning(exploration));
   handleShortcuts(*this);
   advanceFieldClock(ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one; while a

@@ -197,7 +197,7 @@ void stageSetUp(App& app, int32_t stage) {
       break;
     }
     case 14:
-      app.importTracing(brochureFolder(app) / "assets" / "plan-reference.png", 1);
+      importTracing(app.tracing, brochureFolder(app) / "assets" / "plan-reference.png", 1);
       app.mainWindow.viewMode = 0;
       break;
     case 15:

@@ -72,7 +72,7 @@ void scatteringButtons(App& app, ImVec2 size) {
   }
   const FieldScatteringState& running = app.waveField.fieldScattering;
   if (running.running)
-    ImGui::ProgressBar(float(app.scatteringProgress()), size,
+    ImGui::ProgressBar(float(scatteringProgress(app.waveField, app.renderer)), size,
                        translate(running.runIndex == 1 ? "Wall run" : "Reference run"));
 }
 
@@ -496,7 +496,7 @@ void setWallAppearance(ViewSettings& v, int32_t mode) {
   v.rendering.lowerFrontWalls = mode == 2;
 }
 
-void App::appearanceControls() {
+void appearanceControls(ViewSettings& viewSettings) {
   ViewSettings& v = viewSettings;
   RenderingSettings& r = v.rendering;
   int walls = wallAppearance(v);
@@ -522,7 +522,7 @@ void App::displaySettings() {
     architecturalCard(*this);
   if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(*this);
   if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(*this);
-  if (showsScene(*this) && cardHeader("3D appearance", 15, false)) appearanceControls();
+  if (showsScene(*this) && cardHeader("3D appearance", 15, false)) appearanceControls(viewSettings);
   helpNote("Display layers", "Visibility does not change physics.");
   endCard();
 }

@@ -73,7 +73,7 @@ void App::localVolumeOverlay(ImDrawList* drawList, ImVec2 origin, ImVec2 size) {
   glm::vec3 centre{0.0f};
   glm::vec3 extents{0.0f};
   try {
-    centre = localVolumeCenter();
+    centre = localVolumeCenter(document, volumeSettings);
     const VolumeGridPlan plan = planVolumeGrid(volumeSettings);
     extents = {plan.extents[0], plan.extents[1], plan.extents[2]};
   } catch (const std::exception&) {
@@ -118,7 +118,7 @@ void App::localVolumePlayback(bool embedded) {
     ImGui::SameLine();
     if (actionButton("Restart")) {
       try {
-        settleLiveField();
+        settleLiveField(localVolume);
         v.liveStepper.clear();
       } catch (const std::exception& failure) {
         v.ready = false;
@@ -173,7 +173,7 @@ void App::localVolumeWindow() {
     ui::Child area("Local field settings", ImVec2(0.0f, std::max(room, 120.0f)), false);
     ui::SeparatorText("Study region");
     ImGui::TextDisabled("%s", translate("Local region / metres"));
-    const glm::vec3 centre = localVolumeCenter();
+    const glm::vec3 centre = localVolumeCenter(document, volumeSettings);
     float xy[2] = {centre.x, centre.y};
     if (ui::InputFloat2("Centre / XY", xy, "%.3f")) {
       s.center = {xy[0], xy[1], centre.z};
@@ -268,7 +268,7 @@ void App::localVolumeWindow() {
     if (columns) ImGui::Columns(1);
   }
   if (startEdit) {
-    const glm::vec3 c = localVolumeCenter();
+    const glm::vec3 c = localVolumeCenter(document, volumeSettings);
     plan.planFitBox = {c.x - s.span, c.y - s.span, c.x + s.span, c.y + s.span};
     plan.planFitBoxPending = true;
     plan.fitPlanRequested = true;

@@ -314,7 +314,7 @@ void App::localVolumeWindowContent() {
       } else if (v.incomingWaveView && receivePreview) {
         r.receive.resetPreview();
       } else {
-        settleLiveField();
+        settleLiveField(localVolume);
         v.liveStepper.clear();
         v.incomingWaveView = false;
       }

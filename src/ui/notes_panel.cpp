@@ -142,7 +142,7 @@ void dimensionRows(App& app) {
   for (size_t j = 0; j < project.dimensions.size(); ++j) {
     const ui::IdScope scope{int(j)};
     PlanDimension& dimension = project.dimensions[j];
-    wrappedText(app.formatLength(glm::length(dimension.b - dimension.a)));
+    wrappedText(formatLength(app.document, glm::length(dimension.b - dimension.a)));
     ImGui::SameLine();
     if (smallButton("Remove")) {
       edit(app, [&](Project& p) { p.dimensions.erase(p.dimensions.begin() + ptrdiff_t(j)); });

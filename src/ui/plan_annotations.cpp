@@ -56,7 +56,7 @@ void drawDimension(const App& app, ImDrawList* drawList, const PlanTransform& tr
     const ImVec2 c = screen(end);
     drawList->AddLine(at(c, -4.0f, 4.0f), at(c, 4.0f, -4.0f), kDimensionColour, 2.0f);
   }
-  const std::string label = app.formatLength(length);
+  const std::string label = formatLength(app.document, length);
   const ImVec2 size = ImGui::CalcTextSize(label.c_str(), label.c_str() + label.size());
   const ImVec2 middle = screen((dimension.a + dimension.b) / 2.0f + normal * offset);
   const ImVec2 text(middle.x - size.x / 2.0f, middle.y - size.y - 3.0f);

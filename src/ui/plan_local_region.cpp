@@ -41,7 +41,7 @@ void App::planLocalVolumeRegion(ImDrawList* drawList, const PlanTransform& trans
   glm::vec3 centre;
   glm::vec2 half;
   try {
-    centre = localVolumeCenter();
+    centre = localVolumeCenter(document, volumeSettings);
     const VolumeGridPlan plan = planVolumeGrid(volumeSettings);
     half = {plan.extents[0] * 0.5f, plan.extents[1] * 0.5f};
   } catch (const std::exception&) {

@@ -114,12 +114,13 @@ void previews(App& app, ImDrawList* drawList, const PlanTransform& transform, Pl
     if (app.plan.wallChainActive) {
       drawList->AddLine(toImVec2(transform.planToScreen(app.plan.wallChainPoint)), at,
                         kChainPreview, 3.0f);
-      const std::string length = app.formatLength(glm::length(snapped - app.plan.wallChainPoint));
+      const std::string length =
+          formatLength(app.document, glm::length(snapped - app.plan.wallChainPoint));
       drawList->AddText(ImVec2(at.x + 12.0f, at.y + 8.0f), kChainLength, length.c_str(),
                         length.c_str() + length.size());
     }
   }
-  if (app.catalogObjectPending()) {
+  if (catalogObjectPending(app.plan)) {
     const std::array<PlanPoint, 4> corners =
         footprint(makeCatalogObject(app.plan.armedObjectKind, snapped, translate));
     for (size_t i = 0; i < corners.size(); ++i)
@@ -292,7 +293,7 @@ void selectAt(App& app, PlanPoint p) {
 
 void clickDispatch(App& app, PlanPoint p, PlanPoint q, bool editing, int32_t handle) {
   if (!editing || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
-  if (app.catalogObjectPending()) {
+  if (catalogObjectPending(app.plan)) {
     app.placeObject(q);
     return;
   }
@@ -480,18 +481,19 @@ std::optional<ElementRef> App::planHitTest(PlanPoint p) const {
 
 void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
                PlanPoint snapped, bool interactive) {
-  if (app.plan.armedObjectKind != -1 && !app.catalogObjectPending()) app.plan.armedObjectKind = -1;
+  if (app.plan.armedObjectKind != -1 && !catalogObjectPending(app.plan))
+    app.plan.armedObjectKind = -1;
   if (app.explorationMarking()) interactive = false;
   bool editing = interactive && !guidedAreaGesture(app);
   const int32_t handle = hoveredHandle(app, cursor, interactive);
 
   if (app.viewSettings.clean && editing && app.plan.tool == kToolSelect &&
-      !app.catalogObjectPending() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      !catalogObjectPending(app.plan) && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
     // Clicking a wall, opening, object, emitter or receiver leaves the clean view.
     const std::optional<ElementRef> hit = app.planHitTest(cursor);
     if (hit && hit->kind <= ElementKind::receiver) app.viewSettings.clean = false;
   }
-  if (!app.catalogObjectPending() &&
+  if (!catalogObjectPending(app.plan) &&
       planSelectionGestures(app, drawList, transform, cursor, editing, handle))
     editing = false;
 

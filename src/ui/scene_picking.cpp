@@ -239,7 +239,8 @@ bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
   const glm::vec3 dir = far - near;
   // Before the first scene render there is no projection to pick through.
   if (!std::isfinite(near.x + near.y + near.z + far.x + far.y + far.z)) return false;
-  if (catalogObjectPending()) return scenePlacement(near, dir, imageMin, imageSize, interactive);
+  if (catalogObjectPending(plan))
+    return scenePlacement(near, dir, imageMin, imageSize, interactive);
 
   SceneHit hit = pickScene(*this, near, far);
   ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -356,7 +357,7 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
                         1.0f);
       sceneAnnotationLabel(*this, drawList, renderer.viewProjection, origin, extent, 6, int(i),
                            d.id, (d.a + d.b) * 0.5f + shift,
-                           formatLength(std::hypot(d.b.x - d.a.x, d.b.y - d.a.y)), hit);
+                           formatLength(document, std::hypot(d.b.x - d.a.x, d.b.y - d.a.y)), hit);
     }
   }
 

@@ -212,7 +212,7 @@ void App::emitterPanel() {
 void App::selectionPanel() {
   const ui::IdScope scope("selection_panel");
   endCard();
-  if (catalogObjectPending()) {
+  if (catalogObjectPending(plan)) {
     wrappedText(translate("Click to place furniture"));
     if (actionButton("Cancel")) plan.armedObjectKind = -1;
   }

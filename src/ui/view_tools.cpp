@@ -21,6 +21,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "render/architectural_volume.hpp"
+#include "ui/display_settings.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/scene_picking.hpp"
 #include "ui/widgets/controls.hpp"
@@ -216,7 +217,8 @@ void App::viewToolsWindow() {
   if (!window) return;
   ui::Disabled exporting(video.exportRunning);
   ItemWidth width(kToolWidgetWidth);
-  if (ui::CollapsingHeader("Appearance", ImGuiTreeNodeFlags_DefaultOpen)) appearanceControls();
+  if (ui::CollapsingHeader("Appearance", ImGuiTreeNodeFlags_DefaultOpen))
+    appearanceControls(viewSettings);
   if (ui::CollapsingHeader("Inspect the field")) inspectFieldSection(*this);
   if (ui::CollapsingHeader("Viewpoints and tour")) viewpointsSection(*this);
 }

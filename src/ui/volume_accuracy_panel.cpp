@@ -151,14 +151,15 @@ void App::volumeAccuracyControls() {
                                             [&g] { return StudyFigures{g.progress()}; });
     ImGui::ProgressBar(float(shown.progress), ImVec2(-FLT_MIN, 0.0f));
     recordItem("grid_comparison_progress", "");
-    if (actionButton("Cancel grid comparison")) cancelVolumeAccuracy();
+    if (actionButton("Cancel grid comparison")) cancelVolumeAccuracy(localVolume);
   }
   if (!a.accuracyStatus.empty()) wrappedText(translate(a.accuracyStatus.c_str()));
   if (!g.complete) return;
   gridComparisonFigures(g, v.builtSettings.finiteDipoles);
   saveButton(*this, "Save grid comparison CSV", "Pelk-grid-comparison.csv", "CSV data", "*.csv",
-             "csv", a.accuracyStatus,
-             [this](const std::filesystem::path& path) { saveGridComparisonCsv(path); });
+             "csv", a.accuracyStatus, [this](const std::filesystem::path& path) {
+               saveGridComparisonCsv(localVolume, path);
+             });
 }
 
 void App::volumeTransientControls() {
@@ -192,7 +193,7 @@ void App::volumeTransientControls() {
   if (p.running) {
     ImGui::ProgressBar(float(p.progress()), ImVec2(-FLT_MIN, 0.0f));
     recordItem("pulse_comparison_progress", "");
-    if (actionButton("Cancel pulse comparison")) cancelVolumeTransient();
+    if (actionButton("Cancel pulse comparison")) cancelVolumeTransient(localVolume);
   }
   if (!a.pulseStatus.empty()) wrappedText(translate(a.pulseStatus.c_str()));
   if (!p.running && !p.complete) return;
@@ -202,8 +203,9 @@ void App::volumeTransientControls() {
   if (!p.complete) return;
   pulseComparisonFigures(p);
   saveButton(*this, "Save pulse comparison report", "Pelk-pulse-comparison.json", "JSON report",
-             "*.json", "json", a.pulseStatus,
-             [this](const std::filesystem::path& path) { saveVolumeTransientReport(path); });
+             "*.json", "json", a.pulseStatus, [this](const std::filesystem::path& path) {
+               saveVolumeTransientReport(localVolume, path);
+             });
 }
 
 }  // namespace pelk

@@ -81,7 +81,7 @@ void App::volumeFeedbackControls() {
     const double progress =
         m ? studyFigures(v.studyBatch, m, [m] { return measurementFigures(*m); }).progress : 0.0;
     ImGui::ProgressBar(float(progress), ImVec2(-FLT_MIN, 0.0f), translate("Local field settling"));
-    if (actionButton("Cancel building feedback")) cancelVolumeFeedback();
+    if (actionButton("Cancel building feedback")) cancelVolumeFeedback(localVolume);
   }
   if (!v.feedbackStatus.empty()) wrappedText(translate(v.feedbackStatus.c_str()));
   if (!f.iterations.empty()) {
@@ -127,7 +127,7 @@ void App::volumeFeedbackControls() {
   if (v.auditShown) auditBlock(v.exteriorAudit, audit);
   if (actionButton("Export feedback convergence / CSV")) {
     const auto write = [this, reported](const std::filesystem::path& path) {
-      reported([&] { saveFeedbackConvergenceCsv(path); });
+      reported([&] { saveFeedbackConvergenceCsv(localVolume, path); });
     };
     reported([&] {
       FileDialogRequest request;

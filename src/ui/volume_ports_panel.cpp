@@ -75,7 +75,7 @@ void App::volumePortControls() {
                        translate("Maximum measurement budget"));
     textTranslated("Driving mode %u / %zu", unsigned(m.currentMode + 1), m.modeLengths.size());
     if (actionButton("Cancel coupling measurement"))
-      cancelVolumePorts("Coupling measurement cancelled.");
+      cancelVolumePorts(localVolume, "Coupling measurement cancelled.");
   }
   if (!c.currentModeStatus.empty()) wrappedText(translate(c.currentModeStatus.c_str()));
   if (!m.complete) return;

@@ -72,7 +72,7 @@ void App::volumeRadiationControls() {
   }
   volumeFeedbackControls();
   const RadiationMeasurement* m = v.radiation.get();
-  if (volumeRadiationRunning()) {
+  if (volumeRadiationRunning(localVolume)) {
     // A batch of steps may hold the record: the figures are copied when it was queued.
     const StudyFigures shown =
         studyFigures(v.studyBatch, m, [m] { return measurementFigures(*m); });
@@ -80,10 +80,10 @@ void App::volumeRadiationControls() {
                        translate("Maximum measurement budget"));
     textTranslated("%.1f / 128 carrier periods | %u settling [[comparison|comparisons]]",
                    shown.first, unsigned(shown.second));
-    if (actionButton("Cancel radiation measurement")) cancelVolumeRadiation();
+    if (actionButton("Cancel radiation measurement")) cancelVolumeRadiation(localVolume);
   }
   if (!v.radiationStatus.empty()) wrappedText(translate(v.radiationStatus.c_str()));
-  if (!m || volumeRadiationRunning() || !m->complete || v.cutXY.empty()) return;
+  if (!m || volumeRadiationRunning(localVolume) || !m->complete || v.cutXY.empty()) return;
   textTranslated("Unexplained AC signal %.4g%%", m->fitResidual * 100.0);
   textTranslated("Radiated power %.6g W | late-window drift %.3f%%", m->outwardPower,
                  m->surfaceChange * 100.0);

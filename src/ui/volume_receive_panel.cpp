@@ -139,7 +139,7 @@ void App::volumeReceiveControls() {
     ImGui::ProgressBar(float(shown.progress), ImVec2(-FLT_MIN, 0.0f),
                        translate("Maximum receiving budget"));
     if (actionButton("Cancel receiving measurement"))
-      cancelVolumeReceive("Receiving measurement cancelled.");
+      cancelVolumeReceive(localVolume, "Receiving measurement cancelled.");
   }
   if (!r.receiveStatus.empty()) wrappedText(translate(r.receiveStatus.c_str()));
   if (v.incomingWaveView) {

@@ -132,7 +132,7 @@ void App::volumeScatteringControls() {
   mixed |= ui::SliderFloat("Relative phase", &p.relativePhase, -180.0f, 180.0f, "%.1f deg");
   mixed |= ui::SliderFloat("Incident amplitude / V per m", &p.amplitude, 0.001f, 10.0f, "%.3f",
                            ImGuiSliderFlags_Logarithmic);
-  if (mixed) reported([this] { updateScatteringPreview(); });
+  if (mixed) reported([this] { updateScatteringPreview(localVolume); });
   if (!p.previewResult) return;
   toggleSwitch("3D shell", &p.shell);
   ImGui::SameLine();
@@ -161,12 +161,13 @@ void App::volumeScatteringControls() {
       p.receiverStatus.clear();
     }
     if (p.fullField) scrollIfAsked(p.scrollToResults, 0.0f);
-    if (p.receiverResult && !p.fullField) evaluateScatteringReceiver();
+    if (p.receiverResult && !p.fullField) evaluateScatteringReceiver(localVolume, document);
     if (p.fullField)
       helpNote("Snapshot; rerun after edits",
                "Snapshot from the full boundary fields. Evaluate again after moving the receiver "
                "or changing the plan. Illumination remains a plane wave.");
-    if (actionButton("Evaluate at plan receiver")) evaluateScatteringReceiver();
+    if (actionButton("Evaluate at plan receiver"))
+      evaluateScatteringReceiver(localVolume, document);
     p.receiverAnchor = anchorOfLastItem();
     helpNote("Scattered field; vacuum only",
              "Outgoing scattered contribution through vacuum only. Exterior walls and the incident "
@@ -197,10 +198,11 @@ void App::volumeScatteringControls() {
       helpNote("Direct slab transmission only",
                "Includes walls along the direct, incoming and outgoing paths. Reflections, "
                "diffraction and feedback between objects are not included.");
-    if (p.linkResult) evaluateScatteringLink();
+    if (p.linkResult) evaluateScatteringLink(localVolume, document);
     {
       ui::Disabled withoutEmitter(noEmitter);
-      if (actionButton("Evaluate transmitter + scattered field")) evaluateScatteringLink();
+      if (actionButton("Evaluate transmitter + scattered field"))
+        evaluateScatteringLink(localVolume, document);
     }
     p.linkAnchor = anchorOfLastItem();
     helpNote("Selected transmitter only",
@@ -237,7 +239,7 @@ void App::scatteringCapturesPanel() {
   const bool noEmitter = document.project.emitterCount() == 0;
   {
     ui::Disabled nothingToKeep(!p.response);
-    if (actionButton("Keep this capture")) keepScatteringCapture();
+    if (actionButton("Keep this capture")) keepScatteringCapture(localVolume, document);
   }
   ImGui::SameLine();
   if (actionButton("Clear saved objects")) {
@@ -266,7 +268,8 @@ void App::scatteringCapturesPanel() {
     ui::Disabled fewObjects(p.objects.size() < 2 || capturing || noEmitter);
     if (toggleSwitch("Include exterior wall transmission (approximate)", &p.exteriorWalls))
       p.networkResult.reset();
-    if (actionButton("Evaluate coupled objects at receiver")) evaluateScatteringNetwork();
+    if (actionButton("Evaluate coupled objects at receiver"))
+      evaluateScatteringNetwork(localVolume, document);
   }
   helpNote("Far-separated objects only",
            "Far-separated captured objects. Optional exterior walls apply straight-ray "

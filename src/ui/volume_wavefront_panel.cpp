@@ -69,7 +69,7 @@ void App::volumeWavefrontControls() {
       ImGui::EndCombo();
     }
     // What the set-up lacks shows before the capture is asked for.
-    const std::string missing = curvedIlluminationBlocker();
+    const std::string missing = curvedIlluminationBlocker(localVolume, document);
     if (!missing.empty()) {
       ImGui::PushStyleColor(ImGuiCol_Text, readableColor(kMissingColour));
       wrappedText(translate(missing.c_str()));
@@ -105,7 +105,8 @@ void App::volumeWavefrontControls() {
   }
   {
     ui::Disabled unresolved(!c.resolved || busy);
-    if (actionButton("Evaluate curved field at receiver")) evaluateWavefrontReceiver();
+    if (actionButton("Evaluate curved field at receiver"))
+      evaluateWavefrontReceiver(localVolume, document);
     p.curvedEvaluateAnchor = besideLastItem();
   }
   if (p.curvedReceiverValid) {

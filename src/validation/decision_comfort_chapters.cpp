@@ -90,7 +90,7 @@ void explainObstruction(App& app, std::string& baseline) {
   app.reception.explainReception = true;
   for (int i = 0; i < 100; ++i)
     tickReceiverReception(app.reception, app.document,
-                          app.video.exportRunning || app.explorationRunning());
+                          app.video.exportRunning || explorationRunning(app.exploration));
   const ReceptionState& r = app.reception;
   expect(!r.explanationObstacles.empty(), "Expected obstruction missing");
   baseline = projectText(app);

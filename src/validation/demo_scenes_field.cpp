@@ -39,7 +39,7 @@ void buildDemoLiveField(DemoRun& run) {
   expect(v.scene.thinStructures.unresolvedCount == 0, "Unresolved demonstration geometry");
   run.log("build complete");
   v.playing = false;
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   v.liveStepper.step(std::uint32_t(std::ceil(kAdvanceNs / double(v.scene.grid.dt))));
   for (const VolumeValue& value : v.liveStepper.read())
     expect(finite(value.electricA) && finite(value.magneticA), "Nonfinite demonstration field");

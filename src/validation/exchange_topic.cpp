@@ -54,7 +54,7 @@ void clickButton(App& app, std::int32_t frame, std::int32_t first, ExchangeButto
 
 bool regionsRefuseTransmitterEdit(App& app) {
   try {
-    app.validateExchangeRegions(true);
+    validateExchangeRegions(app.localVolume, app.document, true);
   } catch (const std::exception&) {
     return true;
   }

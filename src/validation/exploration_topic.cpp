@@ -64,7 +64,7 @@ FrameHold hold;
 
 // Holds the frame while a study runs.
 bool holdStudy(App& app, std::int32_t& frame) {
-  return holdFrame(hold, frame, app.explorationRunning(), kDefaultHoldLimitSeconds,
+  return holdFrame(hold, frame, explorationRunning(app.exploration), kDefaultHoldLimitSeconds,
                    "Exploration study did not finish");
 }
 
@@ -151,7 +151,7 @@ bool lessons(App& app, std::int32_t& frame) {
   switch (frame) {
     case 2022:
       dumpUiFailure(app, frame,
-                    !app.explorationRunning() &&
+                    !explorationRunning(app.exploration) &&
                         app.exploration.status.find("changed") != std::string::npos,
                     "Changed project did not abort study");
       changePower(app, -1.0f);
@@ -337,7 +337,7 @@ void studies(App& app, std::int32_t& frame) {
       break;
     case 2021:
       app.cancelExploration();
-      dumpUiFailure(app, frame, !app.explorationRunning() && e.ranking.size() == 17,
+      dumpUiFailure(app, frame, !explorationRunning(app.exploration) && e.ranking.size() == 17,
                     "Cancellation discarded completed results");
       app.startExploration(ExplorationStudy::materialScenarios);
       changePower(app, 1.0f);

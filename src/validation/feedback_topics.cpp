@@ -80,7 +80,7 @@ bool holdFeedback(App& app, std::int32_t& frame) {
 void previewConverged(App& app, std::int32_t frame, const char* failed, const char* csv) {
   LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, v.feedback.done && v.feedback.converged, failed + v.feedbackStatus);
-  app.saveFeedbackConvergenceCsv(validationPath(csv));
+  saveFeedbackConvergenceCsv(app.localVolume, validationPath(csv));
   app.previewBuildingFeedback();
 }
 

@@ -264,18 +264,18 @@ void heterogeneousResult(App& app, int32_t frame) {
         "Heterogeneous scattering has not settled");
   check(app, frame, m.settled, "Surface phase or unexplained AC did not settle");
   m.settled = false;
-  app.projectScatteringPattern();
+  projectScatteringPattern(app.waveField);
   check(app, frame, m.pattern.empty() && m.patternDb.empty(),
         "Unsettled scattering was projected");
   m.settled = true;
-  app.projectScatteringPattern();
+  projectScatteringPattern(app.waveField);
   check(app, frame,
         m.pattern.size() == size_t(kPatternDirections) &&
             m.patternDb.size() == size_t(kPatternDirections) + 1,
         "Scattered angular projection failed");
   check(app, frame, std::abs(m.farCircleFlux / b.scatteredFlux - 1.0) < 0.15,
         "Projected field lost near/far flux consistency");
-  app.saveScatteredFieldCsv(validationPath("scene-scattered-pattern.csv"));
+  saveScatteredFieldCsv(app.waveField, validationPath("scene-scattered-pattern.csv"));
   capture(app, "scene-scattering-ui.bmp");
   writeResultFile("scene-scattering-ui.txt",
                   "Two coherent sources, heterogeneous rotated TEz walls, aperture and "

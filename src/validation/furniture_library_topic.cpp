@@ -70,7 +70,7 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
     case 15:
       app.plan.fitPlanRequested = true;
       check(p.furniture.size() == 1 && p.furniture[0].appearance == kBathtub &&
-            p.furniture[0].automaticName && !app.catalogObjectPending());
+            p.furniture[0].automaticName && !catalogObjectPending(app.plan));
       break;
     case 18:
       app.undo();
@@ -133,7 +133,7 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       setKey(app.input, kScancodeEscape, false);
       break;
     case 104:
-      check(!app.catalogObjectPending());
+      check(!catalogObjectPending(app.plan));
       break;
     default:
       break;

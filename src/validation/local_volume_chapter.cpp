@@ -99,7 +99,7 @@ void build(App& app, const VolumeStudySettings& settings) {
 
 void liveSteps(App& app, uint32_t steps) {
   if (!app.localVolume.ready) return;
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   app.localVolume.liveStepper.step(steps);
 }
 
@@ -199,7 +199,8 @@ void fieldFrames(App& app, int32_t frame) {
       app.beginVolumeRadiation();
       v.playing = true;
       check(app, frame,
-            !app.volumeRadiationRunning() && v.radiationStatus.find("air shell") != std::string::npos,
+            !volumeRadiationRunning(app.localVolume) &&
+                v.radiationStatus.find("air shell") != std::string::npos,
             "Invalid exterior material boundary was accepted");
       break;
     case 1045:
@@ -220,7 +221,7 @@ void radiationAndTensorFrames(App& app, int32_t frame) {
       install(app, defaultFixture(0.5f));
       build(app, baseSettings(true));
       app.beginVolumeRadiation();
-      check(app, frame, app.volumeRadiationRunning(),
+      check(app, frame, volumeRadiationRunning(app.localVolume),
             "Radiation measurement failed: " + v.radiationStatus);
       break;
     case 1048:
@@ -267,9 +268,10 @@ void modeFrames(App& app, int32_t frame) {
       build(app, baseSettings(true));
       app.beginVolumePorts();
       app.beginVolumeRadiation();
-      check(app, frame, app.volumePortsRunning(),
+      check(app, frame, volumePortsRunning(app.localVolume),
             "Current-mode measurement failed: " + c.currentModeStatus);
-      check(app, frame, !app.volumeRadiationRunning(), "Overlapping local measurements started");
+      check(app, frame, !volumeRadiationRunning(app.localVolume),
+            "Overlapping local measurements started");
       break;
     }
     case 1057:
@@ -351,10 +353,10 @@ bool localVolumeChapterWaits(App& app, int32_t& frame) {
     case kLastFrame:
       return holdFrame(hold, frame, v.exporting, limit, "The local volume movie did not finish");
     case 1048:
-      return holdFrame(hold, frame, app.volumeRadiationRunning(), limit,
+      return holdFrame(hold, frame, volumeRadiationRunning(app.localVolume), limit,
                        "The radiation measurement did not finish");
     case 1057:
-      return holdFrame(hold, frame, app.volumePortsRunning(), limit,
+      return holdFrame(hold, frame, volumePortsRunning(app.localVolume), limit,
                        "The current-mode measurement did not finish");
     default:
       return false;

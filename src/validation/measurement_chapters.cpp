@@ -41,9 +41,9 @@ void finiteDipoleBuild(App& app, std::int32_t frame) {
   const VolumeGrid& grid = v.scene.grid;
   dumpUiFailure(app, frame,
                 v.ready && v.scene.finiteDipoles.size() == 1 && !grid.sources.empty() &&
-                    gapMode(app.volumeModeLength(grid, grid.sources.front())),
+                    gapMode(volumeModeLength(grid, grid.sources.front())),
                 "Finite antenna UI failed: " + v.status);
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   v.liveStepper.step(256);
 }
 
@@ -82,11 +82,15 @@ void driveFiniteDipole(App& app, std::int32_t& frame) {
       app.beginVolumePorts();
       break;
     case 1185:
-      if (holdWhile(hold, frame, app.volumePortsRunning(), "The current-mode measurement")) return;
+      if (holdWhile(hold, frame, volumePortsRunning(app.localVolume),
+                    "The current-mode measurement"))
+        return;
       finiteDipoleModes(app, frame);
       break;
     case 1186:
-      if (holdWhile(hold, frame, app.volumeReceiveRunning(), "The receiving measurement")) return;
+      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume),
+                    "The receiving measurement"))
+        return;
       finiteDipoleReceive(app, frame);
       break;
     default: break;
@@ -128,7 +132,9 @@ void driveComposite(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1190: compositeBuild(app, frame); break;
     case 1191:
-      if (holdWhile(hold, frame, app.volumeReceiveRunning(), "The receiving measurement")) return;
+      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume),
+                    "The receiving measurement"))
+        return;
       compositeMeasured(app, frame);
       break;
     case 1194:
@@ -155,7 +161,7 @@ void surfaceAuditStart(App& app, std::int32_t frame) {
   v.checkSurface = v.checkEnergy = true;
   buildLocalVolume(app);
   app.beginVolumeRadiation();
-  dumpUiFailure(app, frame, app.volumeRadiationRunning(),
+  dumpUiFailure(app, frame, volumeRadiationRunning(app.localVolume),
                 "Surface audit start failed: " + v.radiationStatus);
 }
 
@@ -177,7 +183,8 @@ void driveSurfaceAudit(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1200: surfaceAuditStart(app, frame); break;
     case 1201:
-      if (holdWhile(hold, frame, app.volumeRadiationRunning(), "The radiation measurement"))
+      if (holdWhile(hold, frame, volumeRadiationRunning(app.localVolume),
+                    "The radiation measurement"))
         return;
       surfaceAuditResults(app, frame);
       break;

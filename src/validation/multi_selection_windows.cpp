@@ -47,7 +47,7 @@ void importTracings(const MultiSelectionRun& run) {
                          "PDF page import failed");
   const std::string bytes(page.encoded.begin(), page.encoded.end());
   dumpMultiSelectFailure(run, decodeHex(encodeHex(bytes)) == bytes, "Tracing encoding failed");
-  app.importTracing(validationPath("group-focus.bmp"), 1);
+  importTracing(app.tracing, validationPath("group-focus.bmp"), 1);
   if (app.tracing.tracingImport.valid())
     waitForResult(app.tracing.tracingImport, kTracingWaitSeconds, "The raster tracing import");
   app.tickTracing();

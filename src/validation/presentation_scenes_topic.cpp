@@ -103,7 +103,7 @@ void presentLocalField(App& app) {
   const std::string current = projectToJson(app.document.project);
   if (projectToJson(projectFromJson(localFieldProjectText(app, current))) != current)
     throw std::runtime_error("Local field identity differs physically");
-  app.liveFieldDisplay.staleCheck = app.liveFieldSnapshotText();
+  app.liveFieldDisplay.staleCheck = liveFieldSnapshotText(app.document, app.volumeSettings);
   app.liveFieldDisplay.volumetric = true;
   app.plan.planZoom = 230.0f;
   app.plan.planPan = {80.0f, 210.0f};

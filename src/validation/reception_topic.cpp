@@ -148,7 +148,7 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
       app.startExploration(ExplorationStudy::routeWalk);
       break;
     case 2919:
-      if (holdFrame(hold, frame, app.explorationRunning(), kDefaultHoldLimitSeconds,
+      if (holdFrame(hold, frame, explorationRunning(app.exploration), kDefaultHoldLimitSeconds,
                     "Walkthrough study did not finish"))
         break;
       checkBestCurve(app, frame);

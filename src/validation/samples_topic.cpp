@@ -223,7 +223,9 @@ void sampleLoop(App& app, std::int32_t& frame) {
       checkPreview(app, frame, sample);
       break;
     case 2224:
-      if (holdEntry(app, frame, app.explorationRunning(), "Sample exploration timed out")) return;
+      if (holdEntry(app, frame, explorationRunning(app.exploration),
+                    "Sample exploration timed out"))
+        return;
       break;
     case 2225:
       checkPresetResult(app, frame, sample);
@@ -253,7 +255,8 @@ void samplesStep(App& app, const StartupOptions&, std::int32_t& frame) {
 
 void samplesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame == 2204) app.renderer.captureScreenshot(validationPath("samples/library.bmp"));
-  if (frame == 2224 && !app.explorationRunning() && sampleIndex < int(app.sampleLibrary.samples.size()))
+  if (frame == 2224 && !explorationRunning(app.exploration) &&
+      sampleIndex < int(app.sampleLibrary.samples.size()))
     app.renderer.captureScreenshot(validationPath(
         fmt::format("samples/{}.bmp", app.sampleLibrary.samples[std::size_t(sampleIndex)].id)));
   if (frame == 2290)

@@ -119,7 +119,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.shell = false;
       p.mix = 45.0f;
       p.relativePhase = 90.0f;
-      app.updateScatteringPreview();
+      updateScatteringPreview(app.localVolume);
       const double before = p.previewResult ? p.previewResult->angularError : 0.0;
       app.refineVolumeScatteringAngles();
       dumpUiFailure(app, frame, p.angularOrder == 96 && p.previewResult.has_value(),
@@ -127,24 +127,24 @@ void previewFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, 0.4 * before > p.previewResult->angularError,
                     "Angular refinement did not improve the preview");
       dumpUiFailure(app, frame, !v.scattering.active(), "Angular refinement restarted time stepping");
-      app.evaluateScatteringLink();
+      evaluateScatteringLink(app.localVolume, app.document);
       break;
     }
     case 1508:
       app.renderer.captureScreenshot(validationPath("scattering-preview-2d.bmp"));
       dumpUiFailure(app, frame, !v.scattering.active(), "Polarization edit restarted the solver");
       dumpUiFailure(app, frame, captureBound(p), "Captured architecture was not bound to response");
-      app.evaluateScatteringLink();
+      evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Transmitter link failed: " + p.linkStatus);
       dumpUiFailure(app, frame, p.linkResult->incidence.planar,
                     "Transmitter wavefront mismatch was ignored");
       project.walls.push_back(exteriorWall("link-incoming", {-2, -3}, {-2, 3}, 0.08f, 4, 0.003f));
       project.walls.push_back(exteriorWall("link-outgoing", {10, -3}, {10, 3}, 0.06f, 2.5f, 0.002f));
       placeReceiver(app, {20.0f, 0.0f});
-      app.evaluateScatteringLink();
+      evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.linkResult, "Vacuum mode accepted exterior walls");
       p.linkThroughWalls = true;
-      app.evaluateScatteringLink();
+      evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Wall link failed: " + p.linkStatus);
       dumpUiFailure(app, frame, p.linkResult->background == 1, "UI did not select wall transmission");
       dumpUiFailure(app, frame, p.linkResult->incidence.planar, "Wall illumination unresolved");
@@ -154,15 +154,15 @@ void previewFrame(App& app, std::int32_t& frame) {
       project.walls.clear();
       p.linkThroughWalls = false;
       placeReceiver(app, {20.0f, 15.0f});
-      app.evaluateScatteringReceiver();
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
                     "World receiver failed: " + p.receiverStatus);
       placeReceiver(app, {0.0f, 0.0f});
-      app.evaluateScatteringReceiver();
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.receiverResult, "Near-field receiver bypassed far-field guard");
       p.fullField = true;
       placeReceiver(app, {0.3f, 0.0f}, 0.1f);
-      app.evaluateScatteringReceiver();
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
                     "Near receiver failed: " + p.receiverStatus);
       dumpUiFailure(app, frame, p.receiverResult->resolved && p.receiverResult->fromExteriorFields,
@@ -172,7 +172,7 @@ void previewFrame(App& app, std::int32_t& frame) {
     case 1512:
       app.renderer.captureScreenshot(validationPath("scattering-exterior-ui.bmp"));
       placeReceiver(app, {0.0f, 0.0f});
-      app.evaluateScatteringReceiver();
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.receiverResult, "Interior receiver accepted by full-field mode");
       p.fullField = false;
       placeReceiver(app, {20.0f, 15.0f});
@@ -182,7 +182,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       app.changed();
       dumpUiFailure(app, frame, p.previewResult.has_value(),
                     "Frozen preview unexpectedly changed with live plan");
-      app.evaluateScatteringReceiver();
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.receiverResult && contains(p.receiverStatus, "stale"),
                     "Changed local geometry reused bound receiver response");
       app.beginVolumeStudy();
@@ -198,7 +198,8 @@ void previewFrame(App& app, std::int32_t& frame) {
       app.beginVolumeScattering(false, -1);
       dumpUiFailure(app, frame, v.scattering.active(), "Restart capture failed");
       app.beginVolumeRadiation();
-      dumpUiFailure(app, frame, !app.volumeRadiationRunning(), "Concurrent radiation measurement started");
+      dumpUiFailure(app, frame, !volumeRadiationRunning(app.localVolume),
+                    "Concurrent radiation measurement started");
       app.beginConvergence();
       dumpUiFailure(app, frame, !app.waveField.convergence.running, "Concurrent convergence job started");
       app.beginScattering(false, false);
@@ -225,7 +226,7 @@ bool keepCapture(App& app, std::int32_t& frame) {
   LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, captureBound(v.scatteringPanel), v.scatteringStatus);
   app.refineVolumeScatteringAngles();
-  app.keepScatteringCapture();
+  keepScatteringCapture(app.localVolume, app.document);
   return false;
 }
 
@@ -278,7 +279,7 @@ void networkFrame(App& app, std::int32_t& frame) {
     case 1545: {
       if (keepCapture(app, frame)) return;
       dumpUiFailure(app, frame, p.objects.size() == 2, "Second object capture not retained");
-      app.evaluateScatteringNetwork();
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.networkResult.has_value(), p.networkStatus);
       const ScatteringNetworkResult& n = *p.networkResult;
       dumpUiFailure(app, frame, n.iterations > 1, "UI omitted repeated scattering");
@@ -298,10 +299,10 @@ void networkFrame(App& app, std::int32_t& frame) {
           exteriorWall("network-incoming", {-16, -3}, {-16, 3}, 0.08f, 4, 0.003f),
           exteriorWall("network-between", {16, -3}, {16, 3}, 0.06f, 2.5f, 0.002f),
           exteriorWall("network-outgoing", {48, -3}, {48, 3}, 0.08f, 3, 0.003f)};
-      app.evaluateScatteringNetwork();
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.networkResult, "Vacuum network accepted exterior walls");
       p.exteriorWalls = true;
-      app.evaluateScatteringNetwork();
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.networkResult.has_value(), p.networkStatus);
       dumpUiFailure(app, frame, p.networkResult->background == 1, "UI lost network wall selection");
       dumpUiFailure(app, frame, p.networkResult->audits.size() == 2,
@@ -320,12 +321,12 @@ void networkFrame(App& app, std::int32_t& frame) {
       ScatteringCapture capture = std::move(first.captures.back());
       first.responses.pop_back();
       first.captures.pop_back();
-      app.evaluateScatteringNetwork();
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.networkResult, "Missing direction accepted in UI");
       first.responses.push_back(std::move(response));
       first.captures.push_back(std::move(capture));
       project.furniture[0].epsilon = kSpecimenEpsilon + 1.0f;
-      app.evaluateScatteringNetwork();
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.networkResult, "Changed captured body reused in network UI");
       app.local3DOpen = false;
       break;

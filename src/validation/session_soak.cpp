@@ -191,7 +191,7 @@ void localFieldCycle(SessionRun& run, std::uint64_t i) {
   ++run.localBuilds;
 
   v.playing = false;
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   v.liveStepper.step(24);
   const std::vector<VolumeValue> first = v.liveStepper.read();
   v.liveStepper.clear();

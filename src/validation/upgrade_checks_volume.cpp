@@ -208,7 +208,7 @@ void constructions(App& app) {
          "Background rectangular construction did not install its live field");
   app.volumetricOpen = true;
   v.playing = false;
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   v.liveStepper.step(96);
   app.saveProjectTo(validationPath("champ-local-rectangulaire.pelk"));
   bilingualFrames(app, "expanded-local-fr.bmp", "expanded-local-en.bmp");

@@ -73,7 +73,7 @@ void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what) 
 
 double checkFiniteField(App& app, std::int32_t frame, const VolumeStepper& field,
                         std::string_view message) {
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   double largest = 0.0;
   for (const VolumeValue& value : field.read()) {
     const std::array<float, 3> e = sumVolumeValuePair(value);

@@ -98,7 +98,7 @@ bool driveVolumeSequence(App& app, std::int32_t& frame, const VolumeSequence& s)
     s.fixture(app);
     buildLocalVolume(app);
     dumpUiFailure(app, frame, v.ready && s.built(v.scene), s.buildMessage + v.status);
-    app.settleLiveField();
+    settleLiveField(app.localVolume);
     v.liveStepper.step(s.steps);
   } else if (step == 3) {
     checkFiniteField(app, frame, v.liveStepper, s.divergence);

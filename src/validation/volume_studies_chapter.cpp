@@ -27,7 +27,7 @@ bool movieStarted = false;
 const PlanPoint kPatternReceiver{5.0f, 0.0f};
 constexpr float kPatternReceiverHeight = 0.1f;
 
-bool radiationRunning(const App& app) { return app.volumeRadiationRunning(); }
+bool radiationRunning(const App& app) { return volumeRadiationRunning(app.localVolume); }
 bool radiationDone(const App& app) {
   const auto& m = app.localVolume.radiation;
   return m && !app.volumeRadiationRunning() && m->complete;
@@ -165,7 +165,8 @@ void receivingStart(App& app, std::int32_t frame) {
   app.volumeSettings = volumeSettings(64, 0.315f, 0.01f, true);
   buildLocalVolume(app);
   app.beginVolumePorts();
-  dumpUiFailure(app, frame, app.volumePortsRunning(), "Receiving fixture impedance did not start");
+  dumpUiFailure(app, frame, volumePortsRunning(app.localVolume),
+                "Receiving fixture impedance did not start");
 }
 
 void receivingBegin(App& app, std::int32_t frame) {
@@ -179,7 +180,7 @@ void receivingBegin(App& app, std::int32_t frame) {
   app.beginVolumeReceive();
   dumpUiFailure(app, frame, modes.complete && !modes.impedance.empty(),
                 "Receiving fixture impedance did not settle");
-  dumpUiFailure(app, frame, app.volumeReceiveRunning(),
+  dumpUiFailure(app, frame, volumeReceiveRunning(app.localVolume),
                 "Receiving UI failed: " + v.receiving.receiveStatus);
 }
 
@@ -241,7 +242,7 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
       if (holdWhile(hold, frame, comparisonRunning(app), "The grid comparison")) return;
       dumpUiFailure(app, frame, a.gridComparison.complete,
                     "Grid comparison did not finish: " + a.accuracyStatus);
-      app.saveGridComparisonCsv(validationPath("volume-accuracy.csv"));
+      saveGridComparisonCsv(app.localVolume, validationPath("volume-accuracy.csv"));
       dumpUiFailure(app, frame, a.gridComparison.interiorDifference < 0.05,
                     "Grid comparison differs excessively in air");
       break;
@@ -260,17 +261,20 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
       if (holdWhile(hold, frame, comparisonRunning(app), "The boundary comparison")) return;
       dumpUiFailure(app, frame, a.gridComparison.complete,
                     "Boundary comparison failed: " + a.accuracyStatus);
-      app.saveGridComparisonCsv(validationPath("volume-boundary-accuracy.csv"));
+      saveGridComparisonCsv(app.localVolume, validationPath("volume-boundary-accuracy.csv"));
       break;
     case 1117: captureValidationImage(app, "volume-boundary-accuracy-ui.bmp"); break;
     case 1118: groupEdits(app, frame); break;
     case 1121: receivingStart(app, frame); break;
     case 1122:
-      if (holdWhile(hold, frame, app.volumePortsRunning(), "The impedance measurement")) return;
+      if (holdWhile(hold, frame, volumePortsRunning(app.localVolume), "The impedance measurement"))
+        return;
       receivingBegin(app, frame);
       break;
     case 1123:
-      if (holdWhile(hold, frame, app.volumeReceiveRunning(), "The receiving measurement")) return;
+      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume),
+                    "The receiving measurement"))
+        return;
       receivingLoads(app, frame);
       break;
     case 1126:

@@ -82,7 +82,7 @@ void finishVolumeBuild(App& app) {
 }
 
 void stepLiveField(App& app, uint32_t steps) {
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   app.localVolume.liveStepper.step(steps);
 }
 
@@ -92,7 +92,7 @@ double liveFieldTimeNs(const App& app) {
 }
 
 bool liveFieldFinite(App& app) {
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   for (const VolumeValue& value : app.localVolume.liveStepper.read())
     for (float component : sumVolumeValuePair(value))
       if (!std::isfinite(component)) return false;

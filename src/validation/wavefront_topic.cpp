@@ -39,7 +39,7 @@ void wavefrontFixture(App& app, bool close) {
 }
 
 bool receiverValue(App& app) {
-  app.evaluateWavefrontReceiver();
+  evaluateWavefrontReceiver(app.localVolume, app.document);
   return app.localVolume.curvedPanel.curvedReceiverValid;
 }
 
@@ -56,7 +56,7 @@ bool holdWhileCurved(App& app, std::int32_t& frame) {
   app.beginVolumeScattering(false, -1);
   dumpUiFailure(app, frame, !v.scattering.active(),
                 "Concurrent volume scattering during curved capture");
-  app.tickVolumeWavefront(kCaptureSteps);
+  tickVolumeWavefront(app.localVolume, kCaptureSteps);
   return holdWhileSolving(wavefrontHold, frame, true, "The curved capture");
 }
 

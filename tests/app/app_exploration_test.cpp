@@ -197,7 +197,7 @@ TEST_F(Exploration, ACaptureQueuesTheSelectedEmitterAloneAndCommitsThePendingEdi
   EXPECT_EQ(s.status, kRunning);
   EXPECT_FALSE(s.drawingRoute || s.addingTargets || s.markingLocations || s.drawingSearchArea ||
                s.walking);
-  EXPECT_TRUE(app.explorationRunning());
+  EXPECT_TRUE(explorationRunning(app.exploration));
   EXPECT_TRUE(app.saveRefused());
 }
 

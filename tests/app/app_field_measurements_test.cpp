@@ -130,7 +130,7 @@ TEST(AppFieldMeasurements, TheOutgoingPatternNeedsASettledScatteredField) {
     SCOPED_TRACE(c.name);
     App app;
     finishedMeasurement(app, c.settled, c.scattered);
-    app.projectScatteringPattern();
+    projectScatteringPattern(app.waveField);
     const FieldScatteringState& s = app.waveField.fieldScattering;
     EXPECT_EQ(s.patternStatus, c.status);
     EXPECT_EQ(s.pattern.size(), c.values);
@@ -144,7 +144,7 @@ TEST(AppFieldMeasurements, TheCsvReplacesThePreviousFileWholeOrNotAtAll) {
   test::TempFolder folder;
   const std::filesystem::path target = folder.path / "scattered-pattern.csv";
   App app;
-  EXPECT_EQ(messageOf([&] { app.saveScatteredFieldCsv(target); }),
+  EXPECT_EQ(messageOf([&] { saveScatteredFieldCsv(app.waveField, target); }),
             "Project a scattered field before exporting");
   app.dialogs.fileDialog = [&](const FileDialogRequest&) {
     return std::optional<std::filesystem::path>(target);
@@ -155,7 +155,7 @@ TEST(AppFieldMeasurements, TheCsvReplacesThePreviousFileWholeOrNotAtAll) {
   EXPECT_FALSE(std::filesystem::exists(target));
 
   finishedMeasurement(app, true, 1.0);
-  app.projectScatteringPattern();
+  projectScatteringPattern(app.waveField);
   replaceFileSafely(target, "previous table");
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -163,14 +163,14 @@ TEST(AppFieldMeasurements, TheCsvReplacesThePreviousFileWholeOrNotAtAll) {
   rlimit small = old;
   small.rlim_cur = 4096;  // the table is larger
   setrlimit(RLIMIT_FSIZE, &small);
-  const std::string refusal = messageOf([&] { app.saveScatteredFieldCsv(target); });
+  const std::string refusal = messageOf([&] { saveScatteredFieldCsv(app.waveField, target); });
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(refusal, "Could not save scattered-field CSV");
   EXPECT_EQ(readFileBytes(target, 1000), "previous table");
   EXPECT_EQ(folder.names().size(), 1u);  // no temporary left behind
 
-  app.saveScatteredFieldCsv(target);
+  saveScatteredFieldCsv(app.waveField, target);
   EXPECT_EQ(readFileBytes(target, 1 << 20), scatteredPatternCsv(app.waveField.fieldScattering));
 }
 

@@ -180,14 +180,14 @@ TEST_F(LocalRecords, RestoredRegionsAreCheckedAgainstThePlanAndTransmitter) {
   lv.exchangeRegionKeys = {describeLocalRegion(app.document.project, {1.0, 2.0, -0.5}, {3.0, 3.0, 3.0})};
   lv.exchangeSourceId = app.document.project.primarySource.id;
   lv.exchangeSourceState = transmitterFingerprint(app.document.project.primarySource);
-  EXPECT_NO_THROW(app.validateExchangeRegions(true));
+  EXPECT_NO_THROW(validateExchangeRegions(app.localVolume, app.document, true));
   app.document.project.primarySource.power += 1.0f;
-  EXPECT_EQ(messageOf([&] { app.validateExchangeRegions(true); }),
+  EXPECT_EQ(messageOf([&] { validateExchangeRegions(app.localVolume, app.document, true); }),
             "Transmitter settings changed. Solve the coupled regions again.");
-  EXPECT_NO_THROW(app.validateExchangeRegions(false));
+  EXPECT_NO_THROW(validateExchangeRegions(app.localVolume, app.document, false));
   app.document.project.furniture[0].pos = {1.5f, 2.25f};  // the sofa moves into the box
   app.document.project.furniture[0].size = {0.5f, 0.5f};
-  EXPECT_EQ(messageOf([&] { app.validateExchangeRegions(false); }),
+  EXPECT_EQ(messageOf([&] { validateExchangeRegions(app.localVolume, app.document, false); }),
             "Saved geometry changed. Clear the regions and save rebuilt volumes.");
 }
 

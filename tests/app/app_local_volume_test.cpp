@@ -428,7 +428,7 @@ class LiveFieldBatches : public LocalVolumeProtocol {
 TEST_F(LiveFieldBatches, TheFieldStepsOffTheFrameToTheSameValues) {
   LocalVolumeState& v = app.localVolume;
   playBatches(4);
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   EXPECT_FALSE(v.liveBatch.runner.busy());
   const uint64_t steps = v.liveStepper.stepCount;
   ASSERT_GT(steps, 0u);
@@ -448,15 +448,19 @@ TEST_F(LiveFieldBatches, WhatDropsOrChangesTheFieldStopsItsBatchFirst) {
     bool fieldKept;
   };
   const Case cases[] = {
-      {"restart", [](App& a) { a.settleLiveField(); a.localVolume.liveStepper.clear(); }, true},
-      {"replaced project",
-       [](App& a) { a.resetProject(a.document.project, false); }, false},
-      {"new build", [](App& a) { a.resetVolumeStudies(); }, false},
+      {"restart",
+       [](App& a) {
+         settleLiveField(a.localVolume);
+         a.localVolume.liveStepper.clear();
+       },
+       true},
+      {"replaced project", [](App& a) { a.resetProject(a.document.project, false); }, false},
+      {"new build", [](App& a) { resetVolumeStudies(a.localVolume); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LocalVolumeState& v = app.localVolume;
-    app.resetLocalVolume();
+    resetLocalVolume(app.localVolume);
     buildAndPlay();
     playBatches(1);
     app.tickLocalVolume();  // collects and starts the next batch

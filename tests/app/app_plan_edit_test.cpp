@@ -118,7 +118,7 @@ TEST(PlaceObject, NothingIsPlacedWithoutAKindOrRoom) {
     }
     discardEdit(app.document);
     app.plan.armedObjectKind = c.kind;
-    EXPECT_EQ(app.catalogObjectPending(), c.kind >= 1 && c.kind < kFurnitureKindCount);
+    EXPECT_EQ(catalogObjectPending(app.plan), c.kind >= 1 && c.kind < kFurnitureKindCount);
     app.placeObject({4.0f, 2.0f});
     EXPECT_EQ(app.document.project.furniture.size(), c.objects);
     EXPECT_TRUE(app.document.undoStack.empty());

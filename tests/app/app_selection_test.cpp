@@ -140,7 +140,7 @@ TEST(AppSelection, TheAnchorOfEachKindOfElement) {
       {"f1", {2.0f, 1.45f}, 0.6f, 2.0f, "Sofa"},
       {app.document.project.primarySource.id.c_str(), {2.0f, 3.0f}, 2.1f, 2.0f, "Router 1"},
       {"n1", {3.0f, 2.5f}, 0.4f, 2.0f, "Hall"},
-      {"m1", {2.5f, 5.0f}, 0.4f, 3.0f, app.formatLength(3.0f)},
+      {"m1", {2.5f, 5.0f}, 0.4f, 3.0f, formatLength(app.document, 3.0f)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -17,7 +17,7 @@ TEST(AppStudyCsv, RefusesWithoutACompletedResultAndWritesNothing) {
   App app;
   const auto grid = scratch.path / "Pelk-grid-comparison.csv";
   const auto far = scratch.path / "volume-farfield.csv";
-  EXPECT_EQ(messageOf([&] { app.saveGridComparisonCsv(grid); }),
+  EXPECT_EQ(messageOf([&] { saveGridComparisonCsv(app.localVolume, grid); }),
             "Complete a two-grid comparison before saving it");
   EXPECT_EQ(messageOf([&] { app.saveFarFieldCsv(far); }),
             "Complete the radiation measurement before exporting far-field cuts");
@@ -71,10 +71,10 @@ TEST(AppStudyCsv, AGridComparisonIsWrittenWithItsSourcesAndItsKind) {
     g.frozenSources.push_back(s);
   }
   const auto path = scratch.path / "Pelk-grid-comparison.csv";
-  EXPECT_EQ(messageOf([&] { app.saveGridComparisonCsv(path); }),
+  EXPECT_EQ(messageOf([&] { saveGridComparisonCsv(app.localVolume, path); }),
             "Complete a two-grid comparison before saving it");
   g.complete = true;
-  app.saveGridComparisonCsv(path);
+  saveGridComparisonCsv(app.localVolume, path);
   const auto columns = csvColumns(path);
   ASSERT_EQ(columns.size(), 45u);
   const std::vector<std::pair<std::string, std::string>> expected = {
@@ -100,7 +100,7 @@ TEST(AppStudyCsv, AGridComparisonIsWrittenWithItsSourcesAndItsKind) {
   }
   // A running comparison is not complete yet.
   g.running = true;
-  EXPECT_EQ(messageOf([&] { app.saveGridComparisonCsv(path); }),
+  EXPECT_EQ(messageOf([&] { saveGridComparisonCsv(app.localVolume, path); }),
             "Complete a two-grid comparison before saving it");
 }
 

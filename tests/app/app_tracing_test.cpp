@@ -58,7 +58,7 @@ TEST_F(GpuAppTracing, FreshImportPlacesTheLayerAndShowsThePlan) {
     fresh.tracing.tracingLayer.opacity = 0.6f;
     fresh.plan.showCoverage = true;
     const fs::path file = scratch.picture("ground floor.png", 40, 30);
-    fresh.importTracing(file, 1);
+    importTracing(fresh.tracing, file, 1);
     EXPECT_TRUE(fresh.tracing.tracingLayer.windowOpen);
     collect(fresh);
     ASSERT_TRUE(fresh.tracing.tracingTexture);
@@ -82,13 +82,13 @@ TEST_F(GpuAppTracing, FreshImportPlacesTheLayerAndShowsThePlan) {
 TEST_F(GpuAppTracing, OneImportAtATimeAndFailuresKeepTheLayer) {
   const fs::path first = scratch.picture("first.png", 8, 8);
   const fs::path second = scratch.picture("second.png", 16, 4);
-  app.importTracing(first, 1);
-  app.importTracing(second, 1);  // ignored while the first is pending
+  importTracing(app.tracing, first, 1);
+  importTracing(app.tracing, second, 1);  // ignored while the first is pending
   collect(app);
   EXPECT_EQ(app.tracing.tracingLayer.name, "first.png");
 
   const TracingLayer before = app.tracing.tracingLayer;
-  app.importTracing(scratch.folder / "missing.png", 1);
+  importTracing(app.tracing, scratch.folder / "missing.png", 1);
   collect(app);
   EXPECT_EQ(app.mainWindow.status,
             "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");
@@ -96,12 +96,12 @@ TEST_F(GpuAppTracing, OneImportAtATimeAndFailuresKeepTheLayer) {
   EXPECT_EQ(app.tracing.tracingTexture.width, 8);
 
   app.renderer.testFailureLabel = "Tracing image view";  // the texture cannot be made
-  app.importTracing(second, 1);
+  importTracing(app.tracing, second, 1);
   collect(app);
   EXPECT_EQ(app.tracing.tracingLayer.name, "first.png");
   EXPECT_EQ(app.tracing.tracingTexture.width, 8);
 
-  app.importTracing(second, 1);  // the failed import left room for a new one at once
+  importTracing(app.tracing, second, 1);  // the failed import left room for a new one at once
   collect(app);
   EXPECT_EQ(app.tracing.tracingLayer.name, "second.png");
 }
@@ -113,7 +113,7 @@ TEST_F(GpuAppTracing, RestoreKeepsTheSavedPlacement) {
   app.tracing.tracingLayer.origin = {1.0f, 2.0f};
   app.tracing.tracingLayer.visible = false;
   app.tracing.tracingLayer.name = "kept name";
-  app.restoreTracing();
+  restoreTracing(app.tracing);
   collect(app);
   ASSERT_TRUE(app.tracing.tracingTexture);
   EXPECT_EQ(app.tracing.tracingLayer.pixelsX, 12u);
@@ -128,17 +128,17 @@ TEST(AppTracing, RestoreOfInvalidTextAndNoDevice) {
   App app;
   app.tracing.tracingCalibration = 2;
   app.tracing.tracingLayer.encoded = "abc";  // odd length
-  EXPECT_THROW(app.restoreTracing(), std::runtime_error);
+  EXPECT_THROW(restoreTracing(app.tracing), std::runtime_error);
   EXPECT_FALSE(app.tracing.tracingImport.valid());
   EXPECT_EQ(app.tracing.tracingCalibration, 0);  // the scale capture ends first in every case
   app.tracing.tracingCalibration = 3;
   app.tracing.tracingLayer.encoded.clear();
-  app.restoreTracing();
+  restoreTracing(app.tracing);
   EXPECT_FALSE(app.tracing.tracingImport.valid());
   EXPECT_EQ(app.tracing.tracingCalibration, 0);
 
   TracingScratch scratch;
-  app.importTracing(scratch.picture("p.png", 4, 4), 1);
+  importTracing(app.tracing, scratch.picture("p.png", 4, 4), 1);
   collect(app);  // no graphics device in this test: reported, not a crash
   EXPECT_EQ(app.mainWindow.status,
             "Cannot import this floor plan. Try a PNG, JPEG or another PDF page.");

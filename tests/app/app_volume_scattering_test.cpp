@@ -65,7 +65,7 @@ TEST(VolumeScatteringEvaluations, LinkIsTheEngineLinkAndScrollsOnlyWhenFirstShow
     SCOPED_TRACE(walls);
     CapturedCube c;
     c.panel.linkThroughWalls = walls;
-    c.app.evaluateScatteringLink();
+    evaluateScatteringLink(c.app.localVolume, c.app.document);
     ASSERT_TRUE(c.panel.linkResult) << c.panel.linkStatus;
     const ScatteringLinkResult want =
         scatteringLink(c.app.document.project, 0, *c.panel.response, kReceiver, walls ? 1 : 0);
@@ -75,7 +75,7 @@ TEST(VolumeScatteringEvaluations, LinkIsTheEngineLinkAndScrollsOnlyWhenFirstShow
     EXPECT_GT(norm(want.scattered.electric), 0.0);
     EXPECT_TRUE(c.panel.scrollToResults);
     c.panel.scrollToResults = false;
-    c.app.evaluateScatteringLink();  // replaces a shown result
+    evaluateScatteringLink(c.app.localVolume, c.app.document);  // replaces a shown result
     EXPECT_TRUE(c.panel.linkResult);
     EXPECT_FALSE(c.panel.scrollToResults);
   }
@@ -108,7 +108,7 @@ TEST(VolumeScatteringEvaluations, ReceiverFieldFollowsThePolarizationControls) {
     EXPECT_EQ(incidence.position, r.phaseCenter);
     EXPECT_EQ(incidence.frequency, r.frequency);
 
-    c.app.evaluateScatteringReceiver();
+    evaluateScatteringReceiver(c.app.localVolume, c.app.document);
     ASSERT_TRUE(c.panel.receiverResult) << c.panel.receiverStatus;
     const ScatteredReceiverField engine =
         r.farReceiverField(c.app.document.project, incidence, kReceiver);
@@ -120,14 +120,14 @@ TEST(VolumeScatteringEvaluations, ReceiverFieldFollowsThePolarizationControls) {
 
 TEST(VolumeScatteringEvaluations, WithoutACaptureTheOldResultsAndMessagesGo) {
   CapturedCube c;
-  c.app.evaluateScatteringLink();
-  c.app.evaluateScatteringReceiver();
+  evaluateScatteringLink(c.app.localVolume, c.app.document);
+  evaluateScatteringReceiver(c.app.localVolume, c.app.document);
   ASSERT_TRUE(c.panel.linkResult && c.panel.receiverResult);
   c.panel.response.reset();
   c.panel.scrollToResults = false;
   c.panel.linkStatus = c.panel.receiverStatus = "earlier failure";
-  c.app.evaluateScatteringLink();
-  c.app.evaluateScatteringReceiver();
+  evaluateScatteringLink(c.app.localVolume, c.app.document);
+  evaluateScatteringReceiver(c.app.localVolume, c.app.document);
   EXPECT_FALSE(c.panel.linkResult);
   EXPECT_FALSE(c.panel.receiverResult);
   EXPECT_EQ(c.panel.linkStatus, "");
@@ -158,11 +158,11 @@ TEST(VolumeScatteringEvaluations, MissingEmitterReceiverAndStaleCaptureEndInThei
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     CapturedCube c;
-    c.app.evaluateScatteringLink();
-    c.app.evaluateScatteringReceiver();
+    evaluateScatteringLink(c.app.localVolume, c.app.document);
+    evaluateScatteringReceiver(c.app.localVolume, c.app.document);
     k.edit(c.app.document.project);
-    c.app.evaluateScatteringLink();
-    c.app.evaluateScatteringReceiver();
+    evaluateScatteringLink(c.app.localVolume, c.app.document);
+    evaluateScatteringReceiver(c.app.localVolume, c.app.document);
     EXPECT_FALSE(c.panel.linkResult);
     EXPECT_NE(c.panel.linkStatus.find(k.linkStatus), std::string::npos) << c.panel.linkStatus;
     EXPECT_NE(c.panel.receiverStatus.find(k.receiverStatus), std::string::npos)
@@ -191,7 +191,7 @@ TEST(VolumeScatteringEvaluations, NetworkIsTheEngineNetworkWithoutACurrentCaptur
   keepPair(c);
   c.panel.response.reset();
   c.panel.scrollToResults = true;
-  c.app.evaluateScatteringNetwork();
+  evaluateScatteringNetwork(c.app.localVolume, c.app.document);
   ASSERT_TRUE(c.panel.networkResult) << c.panel.networkStatus;
   const ScatteringNetworkResult want =
       scatteringNetwork(c.app.document.project, 0, c.panel.objects, kReceiver, 0);
@@ -202,7 +202,7 @@ TEST(VolumeScatteringEvaluations, NetworkIsTheEngineNetworkWithoutACurrentCaptur
 
   // Without an emitter the engine is not asked and the old result goes.
   c.app.document.project.hasEmitter = false;
-  c.app.evaluateScatteringNetwork();
+  evaluateScatteringNetwork(c.app.localVolume, c.app.document);
   EXPECT_FALSE(c.panel.networkResult);
   EXPECT_NE(c.panel.networkStatus.find("Place an emitter first."), std::string::npos);
 }
@@ -230,19 +230,19 @@ void captureFrom(CapturedCube& c, const glm::dvec3& incidence) {
 TEST(VolumeScatteringKeep, IncidencesCollectInOneObjectUpToEight) {
   CapturedCube c;
   finishStudy(c.app);
-  c.app.keepScatteringCapture();
-  c.app.keepScatteringCapture();  // the same incidence again replaces it
+  keepScatteringCapture(c.app.localVolume, c.app.document);
+  keepScatteringCapture(c.app.localVolume, c.app.document);  // the same incidence again replaces it
   ASSERT_EQ(c.panel.objects.size(), 1u) << c.app.localVolume.scatteringStatus;
   EXPECT_EQ(c.panel.objects[0].responses.size(), 1u);
   EXPECT_EQ(c.panel.objects[0].captures.size(), 1u);
   for (int k = 1; k < 8; ++k) {
     captureFrom(c, {1.0, 0.1 * k, -0.2});
-    c.app.keepScatteringCapture();
+    keepScatteringCapture(c.app.localVolume, c.app.document);
   }
   EXPECT_EQ(c.panel.objects[0].responses.size(), 8u);
   EXPECT_EQ(c.app.localVolume.scatteringStatus, "");
   captureFrom(c, {1.0, -0.5, 0.3});
-  c.app.keepScatteringCapture();
+  keepScatteringCapture(c.app.localVolume, c.app.document);
   EXPECT_EQ(c.panel.objects[0].responses.size(), 8u);
   EXPECT_NE(c.app.localVolume.scatteringStatus.find(
                 "Each object supports up to eight incoming captures"),
@@ -250,7 +250,7 @@ TEST(VolumeScatteringKeep, IncidencesCollectInOneObjectUpToEight) {
   // A kept incidence is still replaced when the object is full.
   c.app.localVolume.scatteringStatus.clear();
   captureFrom(c, {1.0, 0.3, -0.2});
-  c.app.keepScatteringCapture();
+  keepScatteringCapture(c.app.localVolume, c.app.document);
   EXPECT_EQ(c.app.localVolume.scatteringStatus, "");
   EXPECT_EQ(c.panel.objects[0].responses.size(), 8u);
 }
@@ -263,7 +263,7 @@ TEST(VolumeScatteringKeep, ANinthObjectIsRefusedAndAMovedObjectStartsAgain) {
     project.furniture = {f};
     c.box = f;
     captureFrom(c, cubeCentre(f) - kEmitter);
-    c.app.keepScatteringCapture();
+    keepScatteringCapture(c.app.localVolume, c.app.document);
   }
   EXPECT_EQ(c.panel.objects.size(), 8u);
   EXPECT_NE(c.app.localVolume.scatteringStatus.find("Up to eight saved objects are supported"),
@@ -275,7 +275,7 @@ TEST(VolumeScatteringKeep, ANinthObjectIsRefusedAndAMovedObjectStartsAgain) {
   project.furniture = {cubeAlong("box7", {1.0, 2.1, 0.0}, 3.5)};
   c.box = project.furniture[0];
   captureFrom(c, {1.0, 0.2, 0.0});
-  c.app.keepScatteringCapture();
+  keepScatteringCapture(c.app.localVolume, c.app.document);
   EXPECT_EQ(c.app.localVolume.scatteringStatus, "");
   ASSERT_EQ(c.panel.objects.size(), 8u);
   EXPECT_EQ(c.panel.objects[7].responses.size(), 1u);
@@ -283,7 +283,7 @@ TEST(VolumeScatteringKeep, ANinthObjectIsRefusedAndAMovedObjectStartsAgain) {
 
   // A response made stale by an edit is refused and nothing is kept.
   project.furniture[0].pos.y += 0.1f;
-  c.app.keepScatteringCapture();
+  keepScatteringCapture(c.app.localVolume, c.app.document);
   EXPECT_NE(c.app.localVolume.scatteringStatus.find("stale"), std::string::npos);
   EXPECT_EQ(c.panel.objects[7].responses.size(), 1u);
 }
@@ -338,11 +338,11 @@ TEST(VolumeScatteringKeep, ARebuildKeepsTheObjectsAReplacedWorkspaceDropsThem) {
   CapturedCube c;
   keepPair(c);
   c.panel.networkStatus = "earlier";
-  c.app.resetVolumeStudies();  // what every new build does first
+  resetVolumeStudies(c.app.localVolume);  // what every new build does first
   EXPECT_EQ(c.panel.objects.size(), 2u);
   EXPECT_FALSE(c.panel.response);
   EXPECT_EQ(c.panel.networkStatus, "");
-  c.app.resetLocalVolume();
+  resetLocalVolume(c.app.localVolume);
   EXPECT_TRUE(c.panel.objects.empty());
 }
 

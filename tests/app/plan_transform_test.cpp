@@ -238,12 +238,12 @@ TEST(PlanHelpers, RectanglesAreInclusiveAndLengthsFollowTheUnit) {
   EXPECT_FLOAT_EQ(length2D({3, -4}), 5.0f);
 
   App app;
-  EXPECT_EQ(app.formatLength(2.5f), "2.50 m");
+  EXPECT_EQ(formatLength(app.document, 2.5f), "2.50 m");
   app.document.project.imperial = true;
   const testing::InterfaceLanguage english(1);
-  EXPECT_EQ(app.formatLength(3.048f), "10.00 ft");
+  EXPECT_EQ(formatLength(app.document, 3.048f), "10.00 ft");
   const testing::InterfaceLanguage french(0);
-  EXPECT_EQ(app.formatLength(0.3048f), "1.00 pi");
+  EXPECT_EQ(formatLength(app.document, 0.3048f), "1.00 pi");
 }
 
 }  // namespace

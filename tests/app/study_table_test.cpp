@@ -137,6 +137,20 @@ TEST(StudyTable, ClosingTheLocalWindowEndsTheStudiesThatNeedIt) {
   });
 }
 
+// A replaced project takes its studies along, also when the workspace stays; the guide's run
+// belongs to the workspace, and only a replaced workspace cancels it.
+TEST(StudyTable, ReplacingTheProjectEndsItsStudies) {
+  for (const bool keepWorkspace : {false, true}) {
+    SCOPED_TRACE(keepWorkspace ? "workspace kept" : "workspace replaced");
+    forEachRunningStudy([&](App& app, const StudyRow& row, const Case& c) {
+      Project replacement = app.document.project;
+      app.resetProject(std::move(replacement), keepWorkspace);
+      EXPECT_EQ(row.running(app), c.guide && keepWorkspace);
+      app.guidedField.stage = 0;
+    });
+  }
+}
+
 // The guided field solves its coupled regions with the window closed: they stay.
 TEST(StudyTable, TheGuideKeepsItsCoupledRegionsWhenTheWindowCloses) {
   App app;

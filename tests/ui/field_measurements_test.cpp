@@ -136,7 +136,7 @@ TEST(GpuFieldMeasurements, AMeasurementThatCannotStartSaysWhyBeforeItIsClicked) 
   ASSERT_TRUE(s.running) << s.status;
   EXPECT_TRUE(s.allEmitters && !s.wholeScene);
   ui.frames(3);
-  EXPECT_GT(app.scatteringProgress(), 0.0);
+  EXPECT_GT(scatteringProgress(app.waveField, app.renderer), 0.0);
   const std::string running = frameText(ui);
   EXPECT_TRUE(has(running, "Reference run")) << running;
   // While it runs no other measurement can start, and each button says why.

@@ -166,13 +166,13 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   EXPECT_FALSE(std::filesystem::exists(folder.path / "early.csv"));
 
   ui.clickItem("Measure closed-surface radiation", window);
-  ASSERT_TRUE(app.volumeRadiationRunning()) << v.radiationStatus;
+  ASSERT_TRUE(volumeRadiationRunning(app.localVolume)) << v.radiationStatus;
   EXPECT_TRUE(app.anyStudyRunning());
   EXPECT_TRUE(v.radiationPreview);
   EXPECT_FALSE(v.playing);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel radiation measurement", window));
-  while (app.volumeRadiationRunning()) ui.frame();
+  while (volumeRadiationRunning(app.localVolume)) ui.frame();
   ASSERT_TRUE(v.radiation->complete) << v.radiationStatus;
   ui.frames(2);
   EXPECT_EQ(v.radiationStatus,
@@ -219,7 +219,7 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   EXPECT_FALSE(v.radiationPattern);
   app.local3DOpen = false;
   ui.frame();
-  EXPECT_FALSE(app.volumeRadiationRunning());
+  EXPECT_FALSE(volumeRadiationRunning(app.localVolume));
   EXPECT_EQ(v.radiationStatus, "Radiation measurement cancelled.");
   EXPECT_THROW(app.saveRadiationCutsCsv(folder.path / "late.csv"), std::runtime_error);
 }

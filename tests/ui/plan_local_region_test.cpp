@@ -26,7 +26,7 @@ class PlanLocalRegion : public PlanEditing {
   VolumeStudySettings& settings() { return app().volumeSettings; }
   PlanPoint corner() {
     const VolumeGridPlan plan = planVolumeGrid(settings());
-    const glm::vec3 c = app().localVolumeCenter();
+    const glm::vec3 c = localVolumeCenter(app().document, app().volumeSettings);
     return {c.x + plan.extents[0] * 0.5f, c.y + plan.extents[1] * 0.5f};
   }
 };
@@ -68,8 +68,8 @@ TEST_F(PlanLocalRegion, HandlesMoveAndResizeTheRegionAndEscapeRestoresIt) {
     }
     ui.release();
     EXPECT_EQ(app().localVolume.regionDragMode, 0);
-    EXPECT_NEAR(app().localVolumeCenter().x, c.centre.x, 0.011f);
-    EXPECT_NEAR(app().localVolumeCenter().y, c.centre.y, 0.011f);
+    EXPECT_NEAR(localVolumeCenter(app().document, app().volumeSettings).x, c.centre.x, 0.011f);
+    EXPECT_NEAR(localVolumeCenter(app().document, app().volumeSettings).y, c.centre.y, 0.011f);
     EXPECT_NEAR(settings().span, c.span, 0.011f);
     EXPECT_EQ(undoCount(), 0u);  // a study setting, not a plan edit
     EXPECT_TRUE(app().document.project.walls.size() == boxRoom().walls.size());

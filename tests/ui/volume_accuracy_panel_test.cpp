@@ -87,7 +87,7 @@ TEST(GpuVolumeAccuracy, TheGridComparisonRunsShowsItsFiguresAndCancels) {
   EXPECT_TRUE(ui.findItem("Save grid comparison CSV", kWindow));
   ui.writeScreenshot("local-3d-accuracy");
   const std::filesystem::path csv = folder.path / "Pelk-grid-comparison.csv";
-  w.app.saveGridComparisonCsv(csv);
+  saveGridComparisonCsv(w.app.localVolume, csv);
   std::ifstream in(csv);
   std::string header, data, more;
   std::getline(in, header);
@@ -111,7 +111,8 @@ TEST(GpuVolumeAccuracy, TheGridComparisonRunsShowsItsFiguresAndCancels) {
   ui.frame();
   EXPECT_EQ(a.accuracyStatus, "Grid comparison cancelled; no accuracy result is available.");
   EXPECT_FALSE(has(w.text, "Study span:"));
-  EXPECT_THROW(w.app.saveGridComparisonCsv(folder.path / "late.csv"), std::runtime_error);
+  EXPECT_THROW(saveGridComparisonCsv(w.app.localVolume, folder.path / "late.csv"),
+               std::runtime_error);
 }
 
 TEST(GpuVolumeAccuracy, ThePulseSectionComparesObservationTimesOfACroppedStudy) {
@@ -175,7 +176,7 @@ TEST(GpuVolumeAccuracy, ThePulseSectionComparesObservationTimesOfACroppedStudy) 
   EXPECT_TRUE(has(w.text, "Run 3:"));
   ui.writeScreenshot("local-3d-pulse");
   const std::filesystem::path report = folder.path / "Pelk-pulse-comparison.json";
-  w.app.saveVolumeTransientReport(report);
+  saveVolumeTransientReport(w.app.localVolume, report);
   EXPECT_EQ(a.pulseStatus, "Pulse comparison report saved.");
   EXPECT_TRUE(std::filesystem::file_size(report) > 0);
 

@@ -155,7 +155,7 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   app.beginVolumeExchange();
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
   while (app.exchangeBusy() && !v.exchange.regionStudy) {
-    app.tickVolumeExchange();
+    tickVolumeExchange(app.localVolume);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(v.exchange.preparing()) << v.exchangeStatus;
@@ -169,7 +169,7 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   int ticks = 0;
   // Until the solve has stepped a while on the worker.
   while (app.exchangeBusy() && v.exchange.regionProgress() < 0.002) {
-    app.tickVolumeExchange();
+    tickVolumeExchange(app.localVolume);
     ++ticks;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -194,7 +194,7 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   const std::weak_ptr<const VolumeExchangeDomain> large = v.exchangeRegions[0];
   app.beginVolumeExchange();
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
-  app.tickVolumeExchange();
+  tickVolumeExchange(app.localVolume);
   WorkspaceState state;
   state.domains = {shareExchangeDomain(
       {makeVolumeGrid({4, 4, 4}, {0.25f, 0.25f, 0.25f}, 1.0f, false, 0), {1.0, 1.0, 0.5}})};
@@ -226,7 +226,7 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
   ui.draw = [window, &shown](App& a) {
     TestWindow w(window, ImVec2(880, 680), ImVec2(10, 10));
     shown = loggedText([&a] {
-      a.tickVolumeExchange();
+      tickVolumeExchange(a.localVolume);
       a.volumeExchangeControls();
     });
   };
@@ -369,7 +369,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   ui.frame();
   ui.clickItem("Build combined field", window);
   ASSERT_TRUE(v.sliceJob.active()) << s.status;
-  EXPECT_TRUE(app.sliceJobPending());
+  EXPECT_TRUE(sliceJobPending(app.localVolume));
   EXPECT_EQ(s.status, "Sampling the coherent incident + scattered field...");
   ui.frame();
   EXPECT_TRUE(has(shown, "the previous slice has been cleared.")) << shown;

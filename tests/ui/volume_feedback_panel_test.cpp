@@ -96,7 +96,7 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
        "Complete and converge the feedback study before capturing its outgoing field"},
   };
   for (const auto& e : early) EXPECT_EQ(messageOf([&] { (app.*e.action)(); }), e.refusal);
-  EXPECT_EQ(messageOf([&] { app.saveFeedbackConvergenceCsv(csv); }),
+  EXPECT_EQ(messageOf([&] { saveFeedbackConvergenceCsv(app.localVolume, csv); }),
             "Finish the feedback study before saving its convergence record");
   EXPECT_FALSE(std::filesystem::exists(csv));
   EXPECT_FALSE(v.feedbackPreview);
@@ -123,7 +123,7 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
     EXPECT_TRUE(ui.findItem(shown, kWindow)) << shown;
 
   // The convergence record: one row per local solve, the study's flag and path count in each.
-  app.saveFeedbackConvergenceCsv(csv);
+  saveFeedbackConvergenceCsv(app.localVolume, csv);
   const std::vector<std::string> lines = linesOf(csv);
   ASSERT_EQ(lines.size(), v.feedback.iterations.size() + 1);
   EXPECT_EQ(lines[0], kFeedbackCsvHeader);
@@ -199,7 +199,7 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   ui.frame();
   EXPECT_FALSE(v.feedback.running);
   EXPECT_EQ(v.feedbackStatus, "Building feedback cancelled.");
-  EXPECT_EQ(messageOf([&] { app.saveFeedbackConvergenceCsv(csv); }),
+  EXPECT_EQ(messageOf([&] { saveFeedbackConvergenceCsv(app.localVolume, csv); }),
             "Finish the feedback study before saving its convergence record");
 }
 

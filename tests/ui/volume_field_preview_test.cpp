@@ -44,12 +44,12 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
 
   // The coupling measurement shows its own driven field until playback takes the live one back.
   app.beginVolumePorts();
-  ASSERT_TRUE(app.volumePortsRunning()) << v.coupling.currentModeStatus;
-  app.tickVolumePorts();
+  ASSERT_TRUE(volumePortsRunning(app.localVolume)) << v.coupling.currentModeStatus;
+  tickVolumePorts(app.localVolume);
   ui.frame();
   EXPECT_EQ(v.shownField, &modes.stepper);
   EXPECT_GT(modes.stepper.stepCount, 0u);
-  app.cancelVolumePorts("Coupling measurement cancelled.");
+  cancelVolumePorts(app.localVolume, "Coupling measurement cancelled.");
   ui.frame();
   EXPECT_EQ(v.shownField, &modes.stepper);
   ui.clickItem("Play", kWindow);
@@ -60,8 +60,8 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
 
   // The receiving measurement shows its incident-wave view, total or scattered.
   app.beginVolumeReceive();
-  ASSERT_TRUE(app.volumeReceiveRunning()) << r.receiveStatus;
-  for (int k = 0; k < 4; ++k) app.tickVolumeReceive();
+  ASSERT_TRUE(volumeReceiveRunning(app.localVolume)) << r.receiveStatus;
+  for (int k = 0; k < 4; ++k) tickVolumeReceive(app.localVolume);
   frameAfterStudyBatch(ui);
   EXPECT_EQ(v.shownField, &r.receive.stepper);
   const std::vector<uint8_t> total = r.receive.stepper.imageBgra();
@@ -74,7 +74,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   // Once measured, playback steps the receiving field and its own step total, not the live
   // field, and "Reset field" restarts that preview. The measurement is cut short here and marked
   // done, which is what the preview needs of it.
-  app.cancelVolumeReceive("Receive measurement cancelled.");
+  cancelVolumeReceive(app.localVolume, "Receive measurement cancelled.");
   r.receive.complete = true;
   const uint64_t liveSteps = v.liveStepper.stepCount;
   const uint64_t measured = r.receive.windows.step;

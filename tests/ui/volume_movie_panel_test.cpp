@@ -57,7 +57,7 @@ TEST_F(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView)
   v.playing = true;
   for (int frame = 0; frame < 5000 && v.liveStepper.stepCount == 0; ++frame) ui.frame();
   v.playing = false;
-  app.settleLiveField();
+  settleLiveField(app.localVolume);
   const uint64_t liveSteps = v.liveStepper.stepCount;
   ASSERT_GT(liveSteps, 0u);
 

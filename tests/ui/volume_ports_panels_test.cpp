@@ -82,7 +82,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
             "Complete the current-mode measurement before exporting");
   EXPECT_FALSE(std::filesystem::exists(folder.path / "early.csv"));
   ui.clickItem("Measure current-mode coupling", kWindow);
-  ASSERT_TRUE(app.volumePortsRunning()) << c.currentModeStatus;
+  ASSERT_TRUE(volumePortsRunning(app.localVolume)) << c.currentModeStatus;
   EXPECT_TRUE(app.anyStudyRunning());
   EXPECT_TRUE(v.portsPreview);
   EXPECT_EQ(c.currentModeStatus,
@@ -90,15 +90,16 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   ui.frame();
   scrollDown(ui);  // the running section's cancel button lies below the window's edge
   ui.clickItem("Cancel coupling measurement", kWindow);
-  EXPECT_FALSE(app.volumePortsRunning());
+  EXPECT_FALSE(volumePortsRunning(app.localVolume));
   EXPECT_FALSE(c.currentModes.complete);
   EXPECT_EQ(c.currentModeStatus, "Coupling measurement cancelled.");
   ui.frames(2);  // the shorter section settles at its new scroll
 
   ui.clickItem("Measure current-mode coupling", kWindow);
-  ASSERT_TRUE(app.volumePortsRunning());
+  ASSERT_TRUE(volumePortsRunning(app.localVolume));
   ui.frame();
-  while (app.volumePortsRunning()) app.tickVolumePorts();  // the window's per-frame tick
+  while (volumePortsRunning(app.localVolume))
+    tickVolumePorts(app.localVolume);  // the window's per-frame tick
   ui.frames(2);
   const CurrentModeMeasurement& modes = c.currentModes;
   ASSERT_TRUE(modes.complete) << c.currentModeStatus;
@@ -159,7 +160,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   ui.frame();
 
   ui.clickItem("Measure receiving response", kWindow);
-  ASSERT_TRUE(app.volumeReceiveRunning()) << r.receiveStatus;
+  ASSERT_TRUE(volumeReceiveRunning(app.localVolume)) << r.receiveStatus;
   EXPECT_TRUE(v.incomingWaveView);
   EXPECT_EQ(r.receiveGrid.compositeWaves.size(), 1u);
   EXPECT_FLOAT_EQ(v.incomingContrast, 1.0f / 1.5f);
@@ -168,7 +169,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
             "currents are disabled.");
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel receiving measurement", kWindow));
-  while (app.volumeReceiveRunning()) app.tickVolumeReceive();
+  while (volumeReceiveRunning(app.localVolume)) tickVolumeReceive(app.localVolume);
   ui.frames(2);
   const ReceiveMeasurement& m = r.receive;
   ASSERT_TRUE(m.complete) << r.receiveStatus;

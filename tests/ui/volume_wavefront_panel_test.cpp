@@ -83,7 +83,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
                             "Evaluate curved field at receiver"})
     EXPECT_TRUE(s.ui.findItem(shown, kWindow)) << shown;
   // Nothing to evaluate before a resolved capture.
-  app.evaluateWavefrontReceiver();
+  evaluateWavefrontReceiver(app.localVolume, app.document);
   EXPECT_EQ(v.curvedStatus, "Complete a resolved curved illumination capture first.");
   EXPECT_FALSE(p.curvedReceiverValid);
 
@@ -143,13 +143,13 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
 
   // A changed captured router refuses the next evaluation, which first drops the snapshot.
   app.document.project.extraSources[0].power += 3.0f;
-  app.evaluateWavefrontReceiver();
+  evaluateWavefrontReceiver(app.localVolume, app.document);
   EXPECT_EQ(v.curvedStatus, "Source settings changed; recapture curved illumination.");
   EXPECT_FALSE(p.curvedReceiverValid);
   app.document.project.extraSources[0].power -= 3.0f;
   // A block edited inside the volume's box makes the geometry stale.
   app.document.project.furniture[0].epsilon = 4.0f;
-  app.evaluateWavefrontReceiver();
+  evaluateWavefrontReceiver(app.localVolume, app.document);
   EXPECT_EQ(v.curvedStatus, "Local geometry is stale; rebuild and recapture.");
   app.document.project.furniture[0].epsilon = 3.0f;
 
@@ -220,7 +220,7 @@ TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
         a.volumeWavefrontControls();
       });
     };
-    EXPECT_EQ(app.curvedIlluminationBlocker(), "");
+    EXPECT_EQ(curvedIlluminationBlocker(app.localVolume, app.document), "");
     c.edit(app);
     ui.frame();
     EXPECT_TRUE(has(text, c.missing)) << text;
