@@ -129,7 +129,7 @@ void cancelVolumeRadiation(LocalVolumeState& localVolume) {
 
 void App::buildRadiationPattern() {
   LocalVolumeState& v = localVolume;
-  if (!v.radiation || volumeRadiationRunning() || !hasSettledFields(*v.radiation))
+  if (!v.radiation || volumeRadiationRunning(localVolume) || !hasSettledFields(*v.radiation))
     throw std::runtime_error(kNoPattern);
   const RadiationMeasurement& m = *v.radiation;
   const Source& emitter = v.sceneProject.selectedEmitter();
@@ -144,7 +144,7 @@ void App::buildRadiationPattern() {
 void App::applyRadiationPattern() {
   LocalVolumeState& v = localVolume;
   const RadiationMeasurement* m = v.radiation.get();
-  if (!v.radiationPattern || !m || volumeRadiationRunning() || !m->complete || !m->settled ||
+  if (!v.radiationPattern || !m || volumeRadiationRunning(localVolume) || !m->complete || !m->settled ||
       v.radiationPattern->angularError > 0.02 || v.radiationPattern->fluxError > 0.05)
     throw std::runtime_error(kNoTransfer);
   // A transfer that keeps the captured power gives the emitters their own.
@@ -173,7 +173,7 @@ void App::applyRadiationPattern() {
 
 void App::saveRadiationCutsCsv(const std::filesystem::path& path) {
   const LocalVolumeState& v = localVolume;
-  if (!v.radiation || volumeRadiationRunning())
+  if (!v.radiation || volumeRadiationRunning(localVolume))
     throw std::runtime_error("Complete a radiation measurement before exporting");
   RadiationCuts cuts;
   cuts.radius = v.cutRadius;
@@ -199,7 +199,7 @@ void App::saveFullSphereCsv(const std::filesystem::path& path) {
 
 void App::saveFarFieldCsv(const std::filesystem::path& path) {
   LocalVolumeState& v = localVolume;
-  if (!v.radiation || volumeRadiationRunning())
+  if (!v.radiation || volumeRadiationRunning(localVolume))
     throw std::runtime_error("Complete the radiation measurement before exporting far-field cuts");
   if (v.radiation->complete) v.farField.attach(renderer.context, renderer.computeEngine);
   writeFarFieldCsv(path,

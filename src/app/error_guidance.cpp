@@ -87,8 +87,8 @@ constexpr GuidanceRow kGuidanceTable[] = {
      "An object's solve did not pass its energy checks. Use smaller objects or save finer local "
      "regions in the advanced solver, then run again."},
     {"Nonuniform incoming field fit unresolved",
-     "The waves between the objects could not be fitted. Move the objects farther apart or use "
-     "smaller objects, then run again."},
+     "The waves between the objects could not be fitted. Move the objects farther apart or the "
+     "transmitter farther from them, or use smaller objects, then run again."},
     {"Invalid volumetric study settings",
      "Check the local field settings: Grid resolution must be 16-512 in Advanced study, and "
      "region size and emitter radius must be positive."},

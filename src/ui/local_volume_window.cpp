@@ -299,7 +299,7 @@ void App::localVolumeWindowContent() {
   if (!v.ready) return;
   ImGui::SameLine();
   // A running receiving measurement has no preview yet (and its batch may hold its record).
-  const bool receivePreview = !volumeReceiveRunning() && v.receiving.receive.previewAvailable();
+  const bool receivePreview = !volumeReceiveRunning(v) && v.receiving.receive.previewAvailable();
   if (actionButton(v.playing ? "Pause" : "Play")) {
     v.playing = !v.playing;
     v.portsPreview = v.radiationPreview = false;

@@ -118,7 +118,7 @@ void App::volumeReceiveControls() {
     ui::Disabled busy(v.constructing || localVolumeStudyRunning());
     bool changed = firstWaveControls(r);
     changed |= extraWavesControls(r.extraWaves);
-    if (changed && !volumeReceiveRunning() && m.complete)
+    if (changed && !volumeReceiveRunning(localVolume) && m.complete)
       r.receiveStatus = "Controls changed. Measure again to update the frozen field and receiving "
                         "results.";
     wrappedText(translate("Up to 8 waves at the emitter frequency."));
@@ -132,7 +132,7 @@ void App::volumeReceiveControls() {
            "margin around every structure and mode. These are generalized modes, not calibrated "
            "device feeds.");
   // A batch of the measurement's steps may hold it: its progress is then a copy.
-  const bool measuring = volumeReceiveRunning();
+  const bool measuring = volumeReceiveRunning(localVolume);
   if (measuring) {
     const StudyFigures shown =
         studyFigures(v.studyBatch, &m, [&m] { return StudyFigures{receiveProgress(m)}; });

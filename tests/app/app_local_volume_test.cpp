@@ -537,17 +537,17 @@ TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirs
   };
   const Case cases[] = {
       {"radiation cancelled", "radiation", [](App& a) { a.beginVolumeRadiation(); },
-       [](App& a) { a.cancelVolumeRadiation(); }, true},
+       [](App& a) { cancelVolumeRadiation(a.localVolume); }, true},
       {"radiation and a new build", "radiation", [](App& a) { a.beginVolumeRadiation(); },
-       [](App& a) { a.resetVolumeStudies(); }, false},
+       [](App& a) { resetVolumeStudies(a.localVolume); }, false},
       {"radiation and a replaced project", "radiation", [](App& a) { a.beginVolumeRadiation(); },
        [](App& a) { a.resetProject(a.document.project, false); }, false},
       {"receiving cancelled", "receive", [](App& a) { a.beginVolumeReceive(); },
-       [](App& a) { a.cancelVolumeReceive("Receive measurement cancelled."); }, true},
+       [](App& a) { cancelVolumeReceive(a.localVolume, "Receive measurement cancelled."); }, true},
       {"receiving and a live field restart", "receive", [](App& a) { a.beginVolumeReceive(); },
        [](App& a) {
-         a.settleLiveField();
-         a.cancelVolumeReceive("Receive measurement cancelled.");
+         settleLiveField(a.localVolume);
+         cancelVolumeReceive(a.localVolume, "Receive measurement cancelled.");
        },
        true},
   };
@@ -556,7 +556,7 @@ TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirs
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LocalVolumeState& v = app.localVolume;
-    app.resetLocalVolume();
+    resetLocalVolume(app.localVolume);
     app.buildLiveField();
     finishBuild(app);
     ASSERT_TRUE(v.ready) << v.status;
