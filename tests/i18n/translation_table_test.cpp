@@ -286,7 +286,7 @@ namespace pelk {
 namespace {
 
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
-  EXPECT_EQ(translationTable().size(), 3305u);
+  EXPECT_EQ(translationTable().size(), 3306u);
   // Every message template has its French text, so every rule exists.
   ASSERT_EQ(messageRules().size(), 230u);
   int sourceRules = 0;
