@@ -1,10 +1,11 @@
 // The local volume's studies on the CPU engine at the apartment's default study settings: each
 // study's cell updates per second as the window stepped it before (its per-frame step budget on
-// the frame's thread, at 60 frames per second) and in batches off the frame (collected and
-// started once a frame), against the engine's own figure on the same grid and threads. The
-// studies are timed past their warm-up, in the sampling that takes most of their time; the
-// split says how much of a batch's time went to the steps at the engine's rate and how much to
-// the sampling, the settling checks and the short calls between samples.
+// the frame's thread, at 60 frames per second) and in batches off the frame (ticking back to
+// back between the frames, which only take the figures), against the engine's own figure on
+// the same grid and threads. The studies are timed past their warm-up, in the sampling that
+// takes most of their time; the split says how much of a batch's time went to the steps at the
+// engine's rate and how much to the sampling, the settling checks and the short calls between
+// samples.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -174,7 +175,8 @@ int main() {
                       [&m] {
                         return pelk::StudyBatchWork{&m, pelk::kMaxResponseTickSteps,
                                                     [&m](uint32_t budget) { m.tick(budget); },
-                                                    [&m] { return m.running; }, {}};
+                                                    [&m] { return m.running; },
+                                                    [] { return pelk::StudyFigures{}; }};
                       },
                       [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
     report(study, cells, frameSteps, engineRate);

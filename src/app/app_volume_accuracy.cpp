@@ -44,7 +44,7 @@ void tickVolumeAccuracy(LocalVolumeState& localVolume) {
     if (g.measurement.stepper.engine == ComputeEngine::cpu) {
       // The run's steps go in batches; the comparison between and after the runs here.
       StudyBatchWork work = measurementWork(g.measurement);
-      work.figures = {g.progress()};
+      work.figures = [&g] { return StudyFigures{g.progress()}; };
       try {
         if (!advanceStudyBatch(v.studyBatch, std::move(work), kStudyBatchSeconds)) return;
       } catch (...) {

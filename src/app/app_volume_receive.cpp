@@ -97,7 +97,8 @@ void tickVolumeReceive(LocalVolumeState& localVolume) {
   try {
     ReceiveMeasurement& m = r.receive;
     const StudyBatchWork work{&m, kMaxResponseTickSteps, [&m](uint32_t budget) { m.tick(budget); },
-                              [&m] { return m.running; }, {receiveProgress(m)}};
+                              [&m] { return m.running; },
+                              [&m] { return StudyFigures{receiveProgress(m)}; }};
     if (!stepStudy(localVolume.studyBatch, m.stepper.engine == ComputeEngine::cpu, work,
                    stepsPerFrame(localVolume.scene.grid.cells.size(), 32), kStudyBatchSeconds))
       return;

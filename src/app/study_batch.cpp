@@ -14,7 +14,7 @@ StudyFigures measurementFigures(const RadiationMeasurement& m) {
 
 StudyBatchWork measurementWork(RadiationMeasurement& m) {
   return {&m, kMaxRadiationTickSteps, [&m](uint32_t budget) { m.tick(budget); },
-          [&m] { return m.running; }, measurementFigures(m)};
+          [&m] { return m.running; }, [&m] { return measurementFigures(m); }};
 }
 
 uint32_t studyTickSteps(double secondsPerStep, uint32_t limit, double seconds) {
@@ -38,23 +38,23 @@ bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds) {
     settleStudyBatch(batch);
     batch.failure = nullptr;
     batch.owner = work.owner;
+    batch.secondsPerStep = 0.0;
   }
   if (batch.pending) {
     launchQueuedStudyBatch(batch);
     return false;
   }
   if (batch.runner.busy()) {
-    if (!batch.runner.finished()) return false;
+    if (!batch.runner.finished()) {
+      const std::lock_guard<std::mutex> guard(batch.lock);
+      batch.figures = batch.published;
+      return false;
+    }
     try {
       batch.runner.collect();
     } catch (...) {
       batch.owner = nullptr;
       throw;
-    }
-    if (batch.steps > 0 && batch.seconds > 0.0 && std::isfinite(batch.seconds)) {
-      const double perStep = batch.seconds / double(batch.steps);
-      batch.secondsPerStep =
-          batch.secondsPerStep > 0.0 ? 0.5 * (batch.secondsPerStep + perStep) : perStep;
     }
   }
   if (batch.failure) {
@@ -65,24 +65,29 @@ bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds) {
     batch.owner = nullptr;
     return true;
   }
-  batch.figures = work.figures;
-  const double perStep = batch.secondsPerStep;
-  batch.pending = [&batch, work = std::move(work), perStep, seconds](std::stop_token stop) {
-    const auto start = std::chrono::steady_clock::now();
-    uint64_t steps = 0;
-    double spent = 0.0;
-    // One tick holds the batch's steps: the engine steps fastest in long calls, and a stop
-    // request waits for at most about one batch.
-    const uint32_t budget = studyTickSteps(perStep, work.limit, seconds);
-    while (!stop.stop_requested() && work.running()) {
+  batch.figures = batch.published = work.figures();
+  batch.pending = [&batch, work = std::move(work), seconds](std::stop_token stop) {
+    // Ticks back to back until the study ends or the interface thread wants its record, at
+    // least one, so that a study whose field is drawn every frame still steps. One tick holds
+    // about `seconds` of steps: the engine steps fastest in long calls, and a stop request
+    // waits for at most one tick.
+    double& perStep = batch.secondsPerStep;
+    for (bool first = true; work.running() && (first || !stop.stop_requested()); first = false) {
+      const uint32_t budget = studyTickSteps(perStep, work.limit, seconds);
+      const auto start = std::chrono::steady_clock::now();
       work.tick(budget);
-      steps += budget;
-      spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      // The first batch measures one tick.
-      if (spent >= seconds || !(perStep > 0.0)) break;
+      const double spent =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      batch.steps += budget;
+      batch.seconds += spent;
+      if (spent > 0.0 && std::isfinite(spent)) {
+        const double measured = spent / double(budget);
+        perStep = perStep > 0.0 ? 0.5 * (perStep + measured) : measured;
+      }
+      const StudyFigures figures = work.figures();
+      const std::lock_guard<std::mutex> guard(batch.lock);
+      batch.published = figures;
     }
-    batch.steps = steps;
-    batch.seconds = spent;
   };
   return true;
 }
@@ -98,7 +103,15 @@ void launchQueuedStudyBatch(StudyBatch& batch) {
   if (!batch.pending || batch.runner.busy()) return;
   batch.steps = 0;
   batch.seconds = 0.0;
+  batch.started = std::chrono::steady_clock::now();
   batch.runner.start(std::exchange(batch.pending, nullptr));
+}
+
+void askStudyRecord(StudyBatch& batch, double seconds) {
+  if (!batch.runner.busy() || batch.runner.finished()) return;
+  const double ran =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - batch.started).count();
+  if (ran >= seconds) batch.runner.thread.request_stop();
 }
 
 void settleStudyBatch(StudyBatch& batch) {

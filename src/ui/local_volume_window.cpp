@@ -339,6 +339,10 @@ void App::localVolumeWindowContent() {
     // collected. A study's batch steps the study's own fields, never the live one.
     const bool stepping = shown.stepper == &v.liveStepper ? v.liveBatch.runner.busy()
                                                           : v.studyBatch.runner.busy();
+    // A study's batch steps on between frames: it stops now and then so that its field is
+    // drawn again.
+    if (stepping && shown.stepper != &v.liveStepper)
+      askStudyRecord(v.studyBatch, kStudyImageSeconds);
     if (renderer.context && !stepping && shown.stepper->configured()) {
       const uint64_t key = fieldImageKey(v, shown, int32_t(width), int32_t(height));
       if (key != v.shownImageKey || !image) {

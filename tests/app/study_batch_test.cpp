@@ -53,13 +53,16 @@ void beginOnCpu(RadiationMeasurement& m) {
           {{centre + 3.0f * d, centre, centre}});
 }
 
-// Frames of a study until it ends: each frame advances the batch and, as the window does after
-// its image, starts the queued one; between frames the batch is waited for by its completion.
-int playFrames(StudyBatch& batch, RadiationMeasurement& m) {
+// Frames of a study until it ends: each frame advances the batch, asks for the record when the
+// window would draw the study's field (`image`), and, as the window does after its image, starts
+// the queued batch; between frames the batch is waited for by its completion, or by its next
+// tick when the frame asked for the record.
+int playFrames(StudyBatch& batch, RadiationMeasurement& m, bool image) {
   int frames = 0;
   for (;; ++frames) {
     if (advanceStudyBatch(batch, measurementWork(m), kStudyBatchSeconds) && !m.running) break;
     launchQueuedStudyBatch(batch);
+    if (image) askStudyRecord(batch, 0.0);
     while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
   }
   return frames;
@@ -76,22 +79,30 @@ TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
   while (onFrame.running) onFrame.tick(2);
   ASSERT_TRUE(onFrame.complete);
 
-  RadiationMeasurement batched;
-  beginOnCpu(batched);
-  StudyBatch batch;
-  EXPECT_GT(playFrames(batch, batched), 0);
-  EXPECT_FALSE(batch.runner.busy());
-  EXPECT_FALSE(studyBatchHolds(batch, &batched));
-  ASSERT_TRUE(batched.complete);
+  struct Case {
+    const char* what;
+    bool image;  // the window asks for the record every frame
+  };
+  for (const Case c : {Case{"back to back", false}, Case{"stopped for the image", true}}) {
+    SCOPED_TRACE(c.what);
+    RadiationMeasurement batched;
+    beginOnCpu(batched);
+    StudyBatch batch;
+    const int frames = playFrames(batch, batched, c.image);
+    EXPECT_GT(frames, 0);
+    EXPECT_FALSE(batch.runner.busy());
+    EXPECT_FALSE(studyBatchHolds(batch, &batched));
+    ASSERT_TRUE(batched.complete);
 
-  EXPECT_EQ(batched.step, onFrame.step);
-  EXPECT_EQ(batched.settlingChecks, onFrame.settlingChecks);
-  EXPECT_EQ(batched.settled, onFrame.settled);
-  EXPECT_TRUE(sameBits(batched.surfaceFields, onFrame.surfaceFields));
-  EXPECT_TRUE(sameBits(batched.probeFields, onFrame.probeFields));
-  EXPECT_EQ(std::memcmp(&batched.outwardPower, &onFrame.outwardPower, sizeof(double)), 0);
-  EXPECT_EQ(std::memcmp(&batched.sourceWork, &onFrame.sourceWork, sizeof(double)), 0);
-  EXPECT_EQ(batched.stepper.stepCount, onFrame.stepper.stepCount);
+    EXPECT_EQ(batched.step, onFrame.step);
+    EXPECT_EQ(batched.settlingChecks, onFrame.settlingChecks);
+    EXPECT_EQ(batched.settled, onFrame.settled);
+    EXPECT_TRUE(sameBits(batched.surfaceFields, onFrame.surfaceFields));
+    EXPECT_TRUE(sameBits(batched.probeFields, onFrame.probeFields));
+    EXPECT_EQ(std::memcmp(&batched.outwardPower, &onFrame.outwardPower, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&batched.sourceWork, &onFrame.sourceWork, sizeof(double)), 0);
+    EXPECT_EQ(batched.stepper.stepCount, onFrame.stepper.stepCount);
+  }
 }
 
 // A study whose tick waits for the test, then counts or throws.
@@ -109,7 +120,8 @@ struct HeldStudy {
               ++ticks;
               if (throws) throw std::runtime_error("The field diverged.");
             },
-            [this] { return ticks.load() < wanted; }, {0.25, 3.0, 1.0}};
+            [this] { return ticks.load() < wanted; },
+            [] { return StudyFigures{0.25, 3.0, 1.0}; }};
   }
 };
 
@@ -166,6 +178,50 @@ TEST(StudyBatches, ABatchNotStartedAfterTheImageStartsAtTheStudysNextFrame) {
     while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
   }
   EXPECT_EQ(study.ticks.load(), 3);
+  EXPECT_FALSE(studyBatchHolds(batch, &study));
+}
+
+// A study whose ticks go only as far as the test lets them; its figures count its ticks.
+struct GatedStudy {
+  std::atomic<int> allowed{0};
+  std::atomic<int> entered{0};
+  std::atomic<int> ticks{0};
+  int wanted = 10;
+  StudyBatchWork work() {
+    return {this, 4,
+            [this](uint32_t) {
+              ++entered;
+              while (ticks.load() >= allowed.load()) std::this_thread::yield();
+              ++ticks;
+            },
+            [this] { return ticks.load() < wanted; },
+            [this] { return StudyFigures{double(ticks.load()) / double(wanted)}; }};
+  }
+};
+
+TEST(StudyBatches, ABatchTicksOnBetweenFramesUntilItsStudyEndsOrTheRecordIsAskedFor) {
+  GatedStudy study;
+  study.allowed = 2;
+  StudyBatch batch;
+  ASSERT_TRUE(advanceStudyBatch(batch, study.work(), kStudyBatchSeconds));
+  launchQueuedStudyBatch(batch);
+  // Without a frame between them, the batch goes on to its third tick.
+  while (study.entered.load() < 3) std::this_thread::yield();
+  EXPECT_FALSE(advanceStudyBatch(batch, study.work(), kStudyBatchSeconds));
+  EXPECT_EQ(studyFigures(batch, &study, [] { return StudyFigures{}; }).progress, 0.2)
+      << "the frame shows the figures published after the last tick";
+  // Asked for the record, the batch stops once its current tick ends.
+  askStudyRecord(batch, 0.0);
+  study.allowed = study.wanted;
+  while (!batch.runner.finished()) std::this_thread::yield();
+  EXPECT_EQ(study.ticks.load(), 3);
+  EXPECT_TRUE(advanceStudyBatch(batch, study.work(), kStudyBatchSeconds))
+      << "the record may be read before the next batch starts";
+  EXPECT_TRUE(studyBatchHolds(batch, &study));
+  launchQueuedStudyBatch(batch);
+  while (!batch.runner.finished()) std::this_thread::yield();
+  EXPECT_EQ(study.ticks.load(), study.wanted);
+  EXPECT_TRUE(advanceStudyBatch(batch, study.work(), kStudyBatchSeconds));
   EXPECT_FALSE(studyBatchHolds(batch, &study));
 }
 

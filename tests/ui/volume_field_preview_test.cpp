@@ -23,10 +23,12 @@ void buildVolume(GpuUiHarness& ui) {
   ui.frame();
 }
 
-// A study's running batch holds the field it steps: the window draws that field once the batch
-// finished and the next frame collected it.
+// A study's running batch holds the field it steps: as the window does now and then, the test
+// asks for the record, and the window draws that field once the batch stopped after its tick
+// and the next frame collected it.
 void frameAfterStudyBatch(GpuUiHarness& ui) {
-  const StudyBatch& batch = ui.app().localVolume.studyBatch;
+  StudyBatch& batch = ui.app().localVolume.studyBatch;
+  askStudyRecord(batch, 0.0);
   while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
   ui.frame();
 }
