@@ -206,7 +206,8 @@ TEST(StudyBatches, ABatchTicksOnBetweenFramesUntilItsStudyEndsOrTheRecordIsAsked
   ASSERT_TRUE(advanceStudyBatch(batch, study.work(), kStudyBatchSeconds));
   launchQueuedStudyBatch(batch);
   // Without a frame between them, the batch goes on to its third tick.
-  while (study.entered.load() < 3) std::this_thread::yield();
+  while (study.entered.load() < 3 && !batch.runner.finished()) std::this_thread::yield();
+  ASSERT_EQ(study.entered.load(), 3);
   EXPECT_FALSE(advanceStudyBatch(batch, study.work(), kStudyBatchSeconds));
   EXPECT_EQ(studyFigures(batch, &study, [] { return StudyFigures{}; }).progress, 0.2)
       << "the frame shows the figures published after the last tick";
