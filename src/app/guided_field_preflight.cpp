@@ -11,7 +11,9 @@
 #include "model/furniture_geometry.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/link_budget.hpp"
+#include "radio/segment_losses.hpp"
 #include "studies/building_feedback.hpp"
+#include "studies/wavefront_fit.hpp"
 
 namespace pelk {
 namespace {
@@ -71,6 +73,68 @@ void requireFittableIllumination(const Source& emitter, const glm::dvec3& object
   if (offAxis < std::atan(objectSize / (2.0 * distance)) + kAxisClearanceRad)
     refuse("The transmitter's antenna points straight at an object. Move the transmitter to one "
            "side of it or turn its antenna.");
+}
+
+// Beside a neighbour's echo the fit keeps fewer of its directions for the transmitter's wave,
+// which then follow this bend across the object.
+constexpr double kMaxBendBesideEchoRad = 0.28;
+// An echo arriving farther than this off the transmitter's direction lies outside every set of
+// directions about it.
+constexpr double kEchoOutsideSetsRad = 1.2;
+
+// What the echo rule needs of one object: its centre, largest side and the magnitude of its
+// reflection at normal incidence.
+struct IlluminatedObject {
+  glm::dvec3 centre;
+  double size = 0.0;
+  double reflection = 1.0;
+};
+
+double normalReflection(const FurnitureObject& o, double frequencyGHz) {
+  if (o.perfectConductor) return 1.0;
+  float epsilon = o.epsilon, sigma = o.sigma;
+  if (o.volumeMaterial) {
+    const VolumeMaterial& m = *o.volumeMaterial;
+    const glm::vec3 statics = m.epsilon.values + m.susceptibility.values;
+    epsilon = std::max({statics.x, statics.y, statics.z});
+    sigma = std::max({m.conductivity.values.x, m.conductivity.values.y, m.conductivity.values.z});
+  }
+  return double(std::abs(fresnelReflection(epsilon, sigma, float(frequencyGHz), 1.0f).te));
+}
+
+// The echo of `echoing` at `hearing` relative to the transmitter's field there: the return of a
+// facing plate of the object's size, |r| A / (lambda d), driven by the field at the echoing
+// object, which falls off as 1 / R from the transmitter.
+double echoShare(const IlluminatedObject& echoing, const IlluminatedObject& hearing,
+                 const glm::dvec3& tx, double lambda) {
+  const double d = glm::length(hearing.centre - echoing.centre);
+  return echoing.reflection * echoing.size * echoing.size / (lambda * d) *
+         glm::length(hearing.centre - tx) / glm::length(echoing.centre - tx);
+}
+
+// Refuses a transmitter whose wave bends across an object more than the fit follows beside
+// another object's echo, where that echo arrives from behind and is strong enough to spoil the
+// fit's tolerance.
+void requireFittableEchoes(const std::vector<IlluminatedObject>& objects, const glm::dvec3& tx,
+                           double lambda) {
+  const double k = kTwoPi / lambda;
+  for (const IlluminatedObject& hearing : objects) {
+    const glm::dvec3 toward = glm::normalize(hearing.centre - tx);
+    const double distance = glm::length(hearing.centre - tx);
+    const double nearest = k * hearing.size * hearing.size / (8.0 * kMaxBendBesideEchoRad);
+    if (distance >= nearest) continue;
+    for (const IlluminatedObject& echoing : objects) {
+      if (&echoing == &hearing) continue;
+      const glm::dvec3 arrival = glm::normalize(hearing.centre - echoing.centre);
+      const double offDirection = std::acos(std::clamp(glm::dot(toward, arrival), -1.0, 1.0));
+      if (offDirection > kEchoOutsideSetsRad &&
+          echoShare(echoing, hearing, tx, lambda) > kWavefrontErrorLimit)
+        throw std::runtime_error(fmt::format(
+            "The transmitter is too close to an object that another object's echo reaches from "
+            "behind. Move it at least {:.2f} m from that object's centre, or use smaller objects.",
+            nearest));
+    }
+  }
 }
 
 bool touchesArea(const FurnitureObject& object, glm::vec2 low, glm::vec2 high) {
@@ -152,6 +216,7 @@ std::vector<HybridRegion> App::guidedFieldPreflight(
       g.cubeIntervals > 0 ? g.cubeIntervals : candidates.size() == 4 ? 112 : 128;
   const glm::dvec3 tx{emitter.pos.x, emitter.pos.y, emitter.height};
   std::vector<HybridRegion> keys;
+  std::vector<IlluminatedObject> illuminated;
   for (const FurnitureObject* object : candidates) {
     const FootprintBounds b = bounds(*object);
     const double largest = std::max({double(b.maxX) - double(b.minX),
@@ -193,9 +258,12 @@ std::vector<HybridRegion> App::guidedFieldPreflight(
         energySubdivisions(largest, cell, lambda) > kMaxEnergySubdivisions)
       refuse(kTooLarge);
     requireFittableIllumination(emitter, {centre.x, centre.y, middle}, largest);
+    illuminated.push_back(
+        {{centre.x, centre.y, middle}, largest, normalReflection(*object, emitter.frequency)});
     keys.push_back(std::move(key));
     settings.push_back(objectVolumeSettings(side, cells));
   }
+  requireFittableEchoes(illuminated, tx, lambda);
   return keys;
 }
 

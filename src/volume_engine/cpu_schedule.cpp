@@ -1,14 +1,16 @@
 // The order in which the CPU engine visits rows. A grid beyond the caches is swept plane by plane
 // along z with several time steps in flight: step s + 1 follows step s a plane behind, so every
 // plane is read from memory once for all of them. One thread takes all steps of a sweep itself;
-// on several threads each step is a task of its own, and bands of rows along y follow each other
-// the same way, so that a short batch still spreads over the threads. Every task waits for the
-// planes it reads; the field is updated in place.
+// on several threads each step is cut into bands of rows along y, and each band of each step is a
+// chain of planes that any thread advances once the planes it reads are done. There are more
+// chains than threads, so a thread whose chain has to wait takes up another; a short batch still
+// spreads over the threads. The field is updated in place.
 // A grid periodic along z has no first plane to start from: each half step then runs over all
 // rows in blocks.
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
@@ -26,7 +28,8 @@ constexpr size_t kCacheBytesPerThread = size_t(1) << 20;
 constexpr size_t kSharedCacheBytes = size_t(24) << 20;
 constexpr size_t kSharedCacheBytesAlone = size_t(8) << 20;
 constexpr int32_t kMaxStagesPerSweep = 8;
-constexpr int kSpinsBeforeSleep = 2000;
+// A thread that finds no chain ready tries again this often before it gives up its core a while.
+constexpr int kSpinsBeforeYield = 2000;
 
 template <typename Rows>
 void allRows(const VolumeCpuEngine& e, WorkerPool* pool, Rows&& rows) {
@@ -51,24 +54,6 @@ void allRows(const VolumeCpuEngine& e, WorkerPool* pool, Rows&& rows) {
   addProfileShare(share);
 }
 
-// The sweep iterations a task has completed, readable by the tasks that depend on it.
-struct Progress {
-  std::atomic<int32_t> done{0};
-
-  void waitFor(int32_t wanted) const {
-    int spins = 0;
-    for (int32_t now = done.load(std::memory_order_acquire); now < wanted;
-         now = done.load(std::memory_order_acquire)) {
-      if (++spins < kSpinsBeforeSleep) continue;
-      done.wait(now, std::memory_order_acquire);
-    }
-  }
-  void advance(int32_t count) {
-    done.store(count, std::memory_order_release);
-    done.notify_all();
-  }
-};
-
 // Bytes of state one interior plane holds that a step reads and writes: in a grid that merges
 // its parts only the totals; the absorbers' state lies in the slabs.
 size_t planeBytes(const VolumeCpuEngine& e) {
@@ -79,83 +64,117 @@ size_t planeBytes(const VolumeCpuEngine& e) {
   return arrays * sizeof(float) * size_t(e.size[0]) * size_t(e.size[1]);
 }
 
-// How a batch is cut: bands of rows along y, groups of consecutive steps, and the steps a group
-// takes in one sweep.
+// The steps one thread sweeps at once: as many as its caches hold planes.
+int32_t stagesAlone(const VolumeCpuEngine& e, uint32_t count) {
+  const size_t plane = std::max<size_t>(planeBytes(e), 1);
+  const size_t held = (kCacheBytesPerThread + kSharedCacheBytesAlone) / plane;
+  const int32_t stages = int32_t(std::clamp<size_t>(held, 3, kMaxStagesPerSweep + 2)) - 2;
+  return std::min(stages, int32_t(count));
+}
+
+// How several threads cut a batch: consecutive steps in one sweep, each in bands along y.
 struct Wavefront {
+  int32_t steps = 1;
   int32_t bands = 1;
-  int32_t groups = 1;
-  int32_t stages = 1;  // steps per group
 };
 
-// One thread sweeps several steps at once, as many as its caches hold planes. Several threads
-// take one step each (a group of one), a plane behind one another, as many steps as the shared
-// cache holds planes, and share the rest of the threads out as bands: so every task waits only
-// for tasks before it, and the sweep finishes on a pool that other work keeps busy too.
+// As many steps as the shared cache holds planes (a step keeps about three planes of its own in
+// use), and twice as many chains as threads.
 Wavefront wavefront(const VolumeCpuEngine& e, unsigned threads, uint32_t count) {
-  Wavefront w;
   const size_t plane = std::max<size_t>(planeBytes(e), 1);
-  if (threads <= 1) {
-    const size_t held = (kCacheBytesPerThread + kSharedCacheBytesAlone) / plane;
-    w.stages = int32_t(std::clamp<size_t>(held, 3, kMaxStagesPerSweep + 2)) - 2;
-    w.stages = std::min(w.stages, int32_t(count));
-    return w;
-  }
-  // A step keeps about three planes of its own in use.
   const int32_t held = int32_t(std::clamp<size_t>(kSharedCacheBytes / (3 * plane), 1, threads));
-  w.groups = std::max(1, std::min({int32_t(count), held, int32_t(threads)}));
+  Wavefront w;
+  w.steps = std::max(1, std::min({int32_t(count), held, int32_t(threads)}));
   const int32_t maxBands = e.periodic[1] ? 1 : std::max(1, e.size[1] / kMinBandRows);
-  w.bands = std::clamp(int32_t(threads) / w.groups, 1, maxBands);
+  w.bands = std::clamp((2 * int32_t(threads) + w.steps - 1) / w.steps, 1, maxBands);
   return w;
 }
 
-// Steps first .. first + w.groups x w.stages - 1 in one sweep along z. Task (g, b) takes band b
-// of group g's steps; its iteration m advances step t of the group on plane m - t for every t.
-// A plane of a step needs the plane above it of the previous step, and the rows beside it of the
-// neighbouring bands at the right steps, so a task waits for the band before it in this
-// iteration, for the band after it in the previous one, and at its group's first step for the
-// previous group, which is a sweep of `stages` planes ahead.
-void sweepGroups(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* pool,
-                 uint64_t first, const Wavefront& w) {
-  const int32_t nz = e.size[2], ny = e.size[1], S = w.stages;
-  const int32_t iterations = nz + S - 1;
-  const size_t tasks = size_t(w.groups) * size_t(w.bands);
-  std::unique_ptr<Progress[]> progress(new Progress[tasks]);
+// Steps first .. first + stages - 1 on one thread in one sweep along z: iteration m advances
+// step t on plane m - t for every t, so each plane of a step follows the plane above it of the
+// previous step.
+void sweepAlone(const VolumeCpuEngine& e, const VolumeGrid& grid, uint64_t first,
+                int32_t stages) {
+  const int32_t nz = e.size[2], ny = e.size[1];
   std::vector<VolumeCpuStepInputs> inputs;
-  for (int32_t s = 0; s < w.groups * S; ++s)
+  for (int32_t s = 0; s < stages; ++s)
     inputs.push_back(volumeCpuStepInputs(grid, first + uint64_t(s)));
+  VolumeCpuScratch scratch(e.size[0]);
+  for (int32_t m = 0; m < nz + stages - 1; ++m) {
+    for (int32_t s = 0; s < stages; ++s) {
+      const int32_t k = m - s;
+      if (k < 0 || k >= nz) continue;
+      magneticHalfRows(e, inputs[size_t(s)], k, 0, ny, scratch);
+      electricHalfRows(e, inputs[size_t(s)], k, 0, ny, scratch);
+    }
+  }
+}
+
+// The planes of a band of a step done so far, and whether a thread is advancing it.
+struct Chain {
+  std::atomic<int32_t> done{0};
+  std::atomic<bool> taken{false};
+};
+
+// Steps first .. first + w.steps - 1 in one sweep along z on the pool. Chain (g, b) is band b of
+// step first + g. A plane of a step needs the plane above it of the previous step, and the rows
+// beside it of the neighbouring bands at the right steps: chain (g, b) takes plane m once chain
+// (g, b - 1) has done it, and chains (g - 1, b) and (g - 1, b + 1) have done planes m + 1 and m.
+// A thread takes the earliest chain that is ready, since every later one waits on earlier ones.
+void sweepChains(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool& pool,
+                 uint64_t first, const Wavefront& w) {
+  const int32_t nz = e.size[2], ny = e.size[1], bands = w.bands;
+  const size_t chains = size_t(w.steps) * size_t(bands);
+  std::unique_ptr<Chain[]> chain(new Chain[chains]);
+  std::atomic<size_t> finished{0};
+  std::vector<VolumeCpuStepInputs> inputs;
+  for (int32_t g = 0; g < w.steps; ++g)
+    inputs.push_back(volumeCpuStepInputs(grid, first + uint64_t(g)));
+  auto planesDone = [&](size_t c) { return chain[c].done.load(std::memory_order_acquire); };
+  auto ready = [&](size_t c, int32_t m) {
+    const int32_t b = int32_t(c % size_t(bands));
+    if (b > 0 && planesDone(c - 1) < m + 1) return false;
+    if (c < size_t(bands)) return true;
+    const size_t before = c - size_t(bands);
+    if (planesDone(before) < std::min(m + 2, nz)) return false;
+    return b + 1 == bands || planesDone(before + 1) >= m + 1;
+  };
+  // Advances chain c while it is ready; false when it advanced no plane. The thread that does a
+  // chain's last plane counts it finished: another may take the chain just after, having looked
+  // at it while it was being advanced, and must find nothing left to do.
+  auto advance = [&](size_t c, VolumeCpuScratch& scratch) {
+    Chain& ch = chain[c];
+    if (planesDone(c) >= nz || ch.taken.load(std::memory_order_relaxed) ||
+        !ready(c, planesDone(c)))
+      return false;
+    if (ch.taken.exchange(true, std::memory_order_acquire)) return false;
+    const int32_t g = int32_t(c / size_t(bands)), b = int32_t(c % size_t(bands));
+    const int32_t j0 = int32_t(int64_t(ny) * b / bands);
+    const int32_t j1 = int32_t(int64_t(ny) * (b + 1) / bands);
+    const int32_t start = planesDone(c);
+    int32_t m = start;
+    for (; m < nz && ready(c, m); ++m) {
+      magneticHalfRows(e, inputs[size_t(g)], m, j0, j1, scratch);
+      electricHalfRows(e, inputs[size_t(g)], m, j0, j1, scratch);
+      ch.done.store(m + 1, std::memory_order_release);
+    }
+    ch.taken.store(false, std::memory_order_release);
+    if (m == nz && start < nz) finished.fetch_add(1, std::memory_order_acq_rel);
+    return m > start;
+  };
   ProfileShare share;
   beginProfileShare(share);
-  auto task = [&](size_t t) {
+  pool.parallelFor(pool.concurrency(), 1, [&](size_t, size_t) {
     ProfileTask counting(share);
-    const int32_t g = int32_t(t / size_t(w.bands)), b = int32_t(t % size_t(w.bands));
-    const int32_t j0 = int32_t(int64_t(ny) * b / w.bands);
-    const int32_t j1 = int32_t(int64_t(ny) * (b + 1) / w.bands);
-    const size_t before = t - size_t(w.bands);  // same band, previous group
     VolumeCpuScratch scratch(e.size[0]);
-    for (int32_t m = 0; m < iterations; ++m) {
-      if (b > 0) progress[t - 1].waitFor(m + 1);
-      // Only a group of several steps waits for a task after it; such groups are never banded.
-      if (S > 1 && b + 1 < w.bands) progress[t + 1].waitFor(m);
-      if (g > 0) {
-        progress[before].waitFor(std::min(m + S + 1, iterations));
-        if (b + 1 < w.bands) progress[before + 1].waitFor(std::min(m + S, iterations));
-      }
-      for (int32_t s = 0; s < S; ++s) {
-        const int32_t k = m - s;
-        if (k < 0 || k >= nz) continue;
-        const VolumeCpuStepInputs& in = inputs[size_t(g * S + s)];
-        magneticHalfRows(e, in, k, j0, j1, scratch);
-        electricHalfRows(e, in, k, j0, j1, scratch);
-      }
-      progress[t].advance(m + 1);
+    int idle = 0;
+    while (finished.load(std::memory_order_acquire) < chains) {
+      bool worked = false;
+      for (size_t c = 0; c < chains && !worked; ++c) worked = advance(c, scratch);
+      idle = worked ? 0 : idle + 1;
+      if (idle > kSpinsBeforeYield) std::this_thread::yield();
     }
-  };
-  if (pool && tasks > 1)
-    pool->parallelFor(tasks, 1, [&](size_t begin, size_t end) {
-      for (size_t t = begin; t < end; ++t) task(t);
-    });
-  else
-    task(0);
+  });
   addProfileShare(share);
 }
 
@@ -178,9 +197,15 @@ void sweepPlanes(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool* p
                  uint64_t first, uint32_t count) {
   const unsigned threads = pool ? pool->concurrency() : 1;
   for (uint32_t done = 0; done < count;) {
-    const Wavefront w = wavefront(e, threads, count - done);
-    sweepGroups(e, grid, pool, first + done, w);
-    done += uint32_t(w.groups * w.stages);
+    if (threads <= 1) {
+      const int32_t stages = stagesAlone(e, count - done);
+      sweepAlone(e, grid, first + done, stages);
+      done += uint32_t(stages);
+    } else {
+      const Wavefront w = wavefront(e, threads, count - done);
+      sweepChains(e, grid, *pool, first + done, w);
+      done += uint32_t(w.steps);
+    }
   }
 }
 

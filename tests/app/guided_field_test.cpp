@@ -249,11 +249,11 @@ TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
   }
 }
 
-// A user's placement: a router put down at its default height, two fifth-of-a-metre wooden boxes
-// raised onto shelves at that height, a metre apart and nearly in line with the router, and the
-// study area drawn around them.
-void loadRaisedBoxesPlan(App& app) {
-  Project p = emitterPlan({0.6f, 2.0f});
+// A user's placement: a router put down at its default height at `router`, two
+// fifth-of-a-metre wooden boxes raised onto shelves at that height, a metre apart and nearly in
+// line with the router, and the study area drawn around them.
+void loadRaisedBoxesPlan(App& app, PlanPoint router = {0.6f, 2.0f}) {
+  Project p = emitterPlan(router);
   for (const auto& [id, x] : {std::pair{"near", 1.7f}, std::pair{"far", 2.7f}}) {
     FurnitureObject o = block(id, {x, 1.7f}, 0.2f, 2.0f);
     o.sigma = 0.008f;
@@ -297,6 +297,66 @@ BoxEcho boxEcho(const Source& tx, const VolumeExchangeDomain& region, const glm:
   return echo;
 }
 
+// A box's region as the guide builds it: the preflight's cube, its grid without sources.
+struct BoxRegion {
+  std::string box;
+  VolumeExchangeDomain domain;
+  glm::dvec3 centre;
+};
+
+std::vector<BoxRegion> boxRegions(const App& app) {
+  std::vector<VolumeStudySettings> settings;
+  const std::vector<HybridRegion> keys = app.guidedFieldPreflight(settings);
+  EXPECT_EQ(keys.size(), 2u);
+  std::vector<BoxRegion> regions;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    Project built = app.document.project;
+    const glm::dvec3 centre = (keys[i].low + keys[i].high) / 2.0;
+    built.primarySource.pos = {float(centre.x), float(centre.y)};
+    built.primarySource.height = float(centre.z);
+    VolumeScene scene = buildVolumeScene(built, settings[i]);
+    EXPECT_TRUE(scene.wavelengthResolved);
+    scene.grid.sources.clear();
+    regions.push_back({keys[i].furniture[0],
+                       {std::move(scene.grid), {scene.origin[0], scene.origin[1], scene.origin[2]}},
+                       centre});
+  }
+  return regions;
+}
+
+// The fit of a box's incoming field, the router's plus the other box's echo, and how it compares
+// with the router's field as the grid carries it and the echo's exact field at points
+// independent of the fit's own: the worst relative error and the echo's largest share.
+struct BoxFit {
+  VolumeWavefrontFit fit;
+  double worst = 0.0, echoShare = 0.0;
+};
+
+BoxFit fitBoxField(const Source& tx, const BoxRegion& box, const BoxRegion& other) {
+  const VolumeExchangeDomain& region = box.domain;
+  const BoxEcho echo = boxEcho(tx, other.domain, other.centre);
+  const VolumeWavefrontFit first = fitSourceVolumeWavefront(region.grid, region.origin, tx, {});
+  BoxFit out;
+  if (!first.resolved) {
+    ADD_FAILURE() << "the router's own field is not fitted";
+    return out;
+  }
+  const VolumeFieldExchange exchange = makeExchangeCaptureSet(tx, {echo.capture});
+  out.fit = exchange.fit(region.grid, region.origin, first.supportMin, first.supportMax, {});
+  const GridCarriedDipole carried = gridCarriedDipole(
+      region.grid, tx, region.origin + 0.5 * (first.supportMin + first.supportMax));
+  for (const glm::dvec3& p : wavefrontSamplePoints(first.supportMin, first.supportMax, 5, true)) {
+    const glm::dvec3 w = p + region.origin;
+    const VolumePhasor scattered = echo.scatterer.at(w);
+    const VolumePhasor incoming = addPhasors(gridCarriedPhasor(carried, w), scattered);
+    const double size = test::vectorNorm(incoming.electric);
+    out.worst = std::max(out.worst, test::vectorDistance(wavefrontField(region.grid, out.fit, p).electric,
+                                                         incoming.electric) / size);
+    out.echoShare = std::max(out.echoShare, test::vectorNorm(scattered.electric) / size);
+  }
+  return out;
+}
+
 // The incoming field of each box's region is the router's plus the other box's echo: the
 // nearer box, 1.2 m from the router, hears the farther one from behind, the farther one hears
 // the nearer one from the router's side. Each fit must match that field inside its box at every
@@ -308,49 +368,54 @@ TEST(GuidedFieldExchange, FitsEachBoxsIncomingFieldOnAUsersPlacement) {
   for (const int32_t intervals : {80, 96}) {
     SCOPED_TRACE(intervals);
     app.guidedField.cubeIntervals = intervals;
-    std::vector<VolumeStudySettings> settings;
-    const std::vector<HybridRegion> keys = app.guidedFieldPreflight(settings);
-    ASSERT_EQ(keys.size(), 2u);
-    std::vector<VolumeExchangeDomain> regions;
-    std::vector<glm::dvec3> centres;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      Project built = app.document.project;
-      centres.push_back((keys[i].low + keys[i].high) / 2.0);
-      built.primarySource.pos = {float(centres[i].x), float(centres[i].y)};
-      built.primarySource.height = float(centres[i].z);
-      VolumeScene scene = buildVolumeScene(built, settings[i]);
-      ASSERT_TRUE(scene.wavelengthResolved);
-      scene.grid.sources.clear();
-      regions.push_back({std::move(scene.grid), {scene.origin[0], scene.origin[1], scene.origin[2]}});
-    }
+    const std::vector<BoxRegion> regions = boxRegions(app);
+    ASSERT_EQ(regions.size(), 2u);
     for (std::size_t i = 0; i < regions.size(); ++i) {
-      SCOPED_TRACE(keys[i].furniture[0]);
-      const VolumeExchangeDomain& region = regions[i];
-      const std::size_t other = 1 - i;
-      const BoxEcho echo = boxEcho(tx, regions[other], centres[other]);
-      const VolumeWavefrontFit first = fitSourceVolumeWavefront(region.grid, region.origin, tx, {});
-      ASSERT_TRUE(first.resolved);
-      const VolumeFieldExchange exchange = makeExchangeCaptureSet(tx, {echo.capture});
-      const VolumeWavefrontFit fit =
-          exchange.fit(region.grid, region.origin, first.supportMin, first.supportMax, {});
-      EXPECT_TRUE(fit.resolved) << "E " << fit.electricError << ", H " << fit.magneticError;
-      // Against the router's field as the grid carries it and the echo's exact field.
-      const GridCarriedDipole carried = gridCarriedDipole(
-          region.grid, tx, region.origin + 0.5 * (first.supportMin + first.supportMax));
-      double worst = 0.0, echoShare = 0.0;
-      for (const glm::dvec3& p : wavefrontSamplePoints(first.supportMin, first.supportMax, 5, true)) {
-        const glm::dvec3 w = p + region.origin;
-        const VolumePhasor scattered = echo.scatterer.at(w);
-        const VolumePhasor incoming = addPhasors(gridCarriedPhasor(carried, w), scattered);
-        const double size = test::vectorNorm(incoming.electric);
-        worst = std::max(worst, test::vectorDistance(wavefrontField(region.grid, fit, p).electric,
-                                                     incoming.electric) / size);
-        echoShare = std::max(echoShare, test::vectorNorm(scattered.electric) / size);
-      }
-      EXPECT_LT(worst, 0.006);
+      SCOPED_TRACE(regions[i].box);
+      const BoxFit f = fitBoxField(tx, regions[i], regions[1 - i]);
+      EXPECT_TRUE(f.fit.resolved) << "E " << f.fit.electricError << ", H " << f.fit.magneticError;
+      EXPECT_LT(f.worst, 0.006);
       // The echo is well above the tolerance: a fit that left it out would fail.
-      EXPECT_GT(echoShare, 0.01);
+      EXPECT_GT(f.echoShare, 0.01);
     }
+  }
+}
+
+// The router brought nearer the boxes along their line, at the guide's own detail: refused
+// before the run, with the distance to move it to, where the nearer box's fit cannot follow the
+// router's wave beside the farther box's echo, and accepted where both boxes are fitted. The
+// regions do not depend on the router, so every placement is fitted on the same ones; a fit
+// that comes to follow a refused placement should loosen the refusal.
+TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) {
+  constexpr const char* kTooClose =
+      "runtime: The transmitter is too close to an object that another object's echo reaches "
+      "from behind. Move it at least 0.90 m from that object's centre, or use smaller objects.";
+  struct Case {
+    const char* name;
+    PlanPoint router;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"0.75 m from the nearer box", {1.07f, 1.95f}, kTooClose},
+      {"0.82 m", {0.99f, 1.95f}, kTooClose},
+      {"0.92 m", {0.89f, 1.95f}, ""},
+      {"1.1 m", {0.71f, 1.95f}, ""},
+  };
+  App app;
+  loadRaisedBoxesPlan(app);
+  const std::vector<BoxRegion> regions = boxRegions(app);
+  ASSERT_EQ(regions.size(), 2u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.document.project.primarySource.pos = c.router;
+    EXPECT_EQ(preflightRefusal(app), c.refusal);
+    bool fitted = true;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      const BoxFit f =
+          fitBoxField(app.document.project.primarySource, regions[i], regions[1 - i]);
+      fitted = fitted && f.fit.resolved;
+    }
+    EXPECT_EQ(fitted, std::string(c.refusal).empty());
   }
 }
 

@@ -286,9 +286,9 @@ namespace pelk {
 namespace {
 
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
-  EXPECT_EQ(translationTable().size(), 3306u);
+  EXPECT_EQ(translationTable().size(), 3307u);
   // Every message template has its French text, so every rule exists.
-  ASSERT_EQ(messageRules().size(), 230u);
+  ASSERT_EQ(messageRules().size(), 231u);
   int sourceRules = 0;
   for (const MessageRule& rule : messageRules())
     if (rulePatternText(rule.pattern) == "Source\\ ([-+0-9.eE]+)") ++sourceRules;

@@ -62,6 +62,31 @@ class GpuGuidedField : public GpuPlanEditing {
     ui.draw = whole;
     return text;
   }
+  // A blank plan on which the user places an emitter and two boxes with the tools.
+  void placeEmitterAndTwoBoxes(PlanPoint emitter, PlanPoint first, PlanPoint second) {
+    load(blankProject());
+    app().plan.tool = kToolEmitter;
+    click(emitter);
+    ASSERT_EQ(app().document.project.emitterCount(), 1);
+    app().plan.tool = kToolSelect;
+    for (const PlanPoint at : {first, second}) {
+      app().plan.armedObjectKind = 1;  // "Box"
+      click(at);
+    }
+    ASSERT_EQ(app().document.project.furniture.size(), 2u);
+  }
+  // Opens the guide and draws its study area on the plan from `from` to `to`.
+  void drawGuideArea(PlanPoint from, PlanPoint to) {
+    app().openGuide();
+    ASSERT_TRUE(app().guidedField.open);
+    setView();
+    app().plan.planPan = {560.0f, 60.0f};
+    ui.frame();
+    ui.clickItem("Draw area on plan", kGuide);
+    drag(from, to, 6);
+    ui.frame();
+    ASSERT_TRUE(app().guidedField.hasArea);
+  }
   InterfaceLanguage english{kEnglish};
 };
 
@@ -146,17 +171,8 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
 // them. The transmitter's wave is fitted over both boxes and the first box's solve, with its loss
 // audit, steps.
 TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
-  load(blankProject());
-  app().plan.tool = kToolEmitter;
-  click({1.5f, 2.5f});
-  ASSERT_EQ(app().document.project.emitterCount(), 1);
-  app().plan.tool = kToolSelect;
-  for (const PlanPoint at : {PlanPoint{2.5f, 2.5f}, PlanPoint{3.5f, 2.5f}}) {
-    app().plan.armedObjectKind = 1;  // "Box"
-    click(at);
-  }
+  ASSERT_NO_FATAL_FAILURE(placeEmitterAndTwoBoxes({1.5f, 2.5f}, {2.5f, 2.5f}, {3.5f, 2.5f}));
   Project& p = app().document.project;
-  ASSERT_EQ(p.furniture.size(), 2u);
   beginEdit(app().document);
   for (FurnitureObject& box : p.furniture) {
     const PlanPoint centre = box.pos + box.size / 2.0f;
@@ -168,16 +184,8 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
   commitEdit(app().document);
   EXPECT_FLOAT_EQ(p.furniture[0].epsilon, 2.0f);  // wood
 
-  app().openGuide();
+  ASSERT_NO_FATAL_FAILURE(drawGuideArea({2.1f, 2.1f}, {3.9f, 3.9f}));
   GuidedFieldState& g = app().guidedField;
-  ASSERT_TRUE(g.open);
-  setView();
-  app().plan.planPan = {560.0f, 60.0f};
-  ui.frame();
-  ui.clickItem("Draw area on plan", kGuide);
-  drag({2.1f, 2.1f}, {3.9f, 3.9f}, 6);
-  ui.frame();
-  ASSERT_TRUE(g.hasArea);
   const std::string shown = guideText();
   EXPECT_TRUE(has(shown, "2 material regions")) << shown;
   ui.clickItem("Run and visualize", kGuide);
@@ -190,6 +198,36 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
   ASSERT_EQ(v.exchange.initialFits.size(), 2u) << g.status;
   for (const VolumeWavefrontFit& fit : v.exchange.initialFits) EXPECT_TRUE(fit.resolved);
   ui.clickItem("Cancel calculation", kGuide);
+  EXPECT_EQ(g.stage, 0);
+}
+
+// In French: two fifth-of-a-metre boxes raised onto shelves at the router's height, nearly in
+// line with it and the nearer one 0.82 m away. The guide says before the run how far to move
+// the router, and its run button stays disabled.
+TEST_F(GpuGuidedField, RaisedBoxesTooNearTheRouterAreRefusedBeforeTheRunInFrench) {
+  InterfaceLanguage french{kFrench};
+  ASSERT_NO_FATAL_FAILURE(placeEmitterAndTwoBoxes({1.0f, 2.0f}, {1.8f, 1.8f}, {2.8f, 1.8f}));
+  Project& p = app().document.project;
+  beginEdit(app().document);
+  p.primarySource.pos = {0.99f, 1.95f};
+  for (FurnitureObject& box : p.furniture) {
+    const PlanPoint centre = box.pos + box.size / 2.0f;
+    box.size = {0.2f, 0.2f};
+    box.height = 0.2f;
+    box.elevation = 1.1f;
+    box.pos = {centre.x < 2.3f ? 1.7f : 2.7f, 1.7f};
+  }
+  app().changed();
+  commitEdit(app().document);
+
+  ASSERT_NO_FATAL_FAILURE(drawGuideArea({1.5f, 1.5f}, {3.2f, 2.2f}));
+  GuidedFieldState& g = app().guidedField;
+  const std::string shown = guideText();
+  EXPECT_TRUE(has(shown, "L'émetteur est trop proche d'un objet que l'écho d'un autre objet "
+                         "atteint par l'arrière. Éloignez-le d'au moins 0.90 m du centre de cet "
+                         "objet, ou utilisez des objets plus petits."))
+      << shown;
+  ui.clickItem("Run and visualize", kGuide);
   EXPECT_EQ(g.stage, 0);
 }
 

@@ -34,15 +34,23 @@ TEST(VolumeCpuEngine, EveryFeatureFollowsTheReferenceStep) {
 }
 
 // Steps in flight and bands of rows on several threads give the fields of one step at a time on
-// one thread, bit for bit, whatever the batch.
+// one thread, bit for bit, whatever the batch. Many single steps on more threads than the sweep has
+// bands end many bands while idle threads look at them: each sweep must still finish every band.
 TEST(VolumeCpuEngine, StepsInFlightOnThePoolGiveTheFieldsOfOneThread) {
   struct Case {
     const char* name;
     bool periodicY;
+    unsigned workers;
+    std::vector<uint32_t> batches;
   };
-  WorkerPool pool(4);
-  for (const Case& c : {Case{"closed", false}, Case{"periodic along y", true}}) {
+  const Case cases[] = {
+      {"closed", false, 4, {1, 2, 7, 3}},
+      {"periodic along y", true, 4, {1, 2, 7, 3}},
+      {"many single steps", false, 23, std::vector<uint32_t>(1000, 1)},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    WorkerPool pool(c.workers);
     VolumeGrid g = cubeGrid(34, 4);
     if (c.periodicY) {
       g.periodicAxes = 2;
@@ -58,12 +66,15 @@ TEST(VolumeCpuEngine, StepsInFlightOnThePoolGiveTheFieldsOfOneThread) {
     loadVolumeCpuEngine(serial, start, nullptr);
     loadVolumeCpuEngine(shared, start, nullptr);
     uint64_t step = 1;
-    for (uint32_t batch : {1u, 2u, 7u, 3u}) {
-      SCOPED_TRACE(batch);
+    for (size_t n = 0; n < c.batches.size(); ++n) {
+      const uint32_t batch = c.batches[n];
       stepVolumeCpuEngine(serial, g, step, batch);
       stepVolumeCpuEngine(shared, g, step, batch);
       step += batch;
-      EXPECT_EQ(unequalCells(readVolumeCpuEngine(serial), readVolumeCpuEngine(shared)), 0u);
+      const size_t unequal =
+          unequalCells(readVolumeCpuEngine(serial), readVolumeCpuEngine(shared));
+      EXPECT_EQ(unequal, 0u) << "after batch " << n << " of " << batch << " steps";
+      if (unequal > 0) break;
     }
   }
 }
