@@ -92,6 +92,9 @@ bool App::localFieldOutOfDate() const {
 }
 
 void settleLiveField(LocalVolumeState& localVolume) {
+  // A study's batch steps the study's own fields, but the users of the live field also reset,
+  // replace or read the studies.
+  settleStudyBatch(localVolume.studyBatch);
   // A set-up on the runner never touches the live field.
   if (!localVolume.preparingLiveField)
     settleLiveFieldBatch(localVolume.liveBatch, localVolume.liveStepper);

@@ -40,6 +40,8 @@ constexpr const char* kThickened =
 
 void resetVolumeStudies(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
+  // A study's batch steps the records dropped here.
+  settleStudyBatch(v.studyBatch);
   v.curved = CurvedIllumination{};
   v.curvedFit.reset();
   v.curvedStatus.clear();

@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/study_batch.hpp"
 
 namespace pelk {
 namespace {
@@ -36,10 +37,26 @@ void App::beginVolumeAccuracy(bool fartherBoundary) {
 void tickVolumeAccuracy(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
-  if (!a.gridComparison.running) return;
+  GridComparison& g = a.gridComparison;
+  if (!g.running) return;
   try {
-    a.gridComparison.tick(stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit));
-    if (!a.gridComparison.complete) return;
+    const uint32_t frameSteps = stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit);
+    if (volumeStepperEngine(g.measurement.stepper) == ComputeEngine::cpu) {
+      // The run's steps go in batches; the comparison between and after the runs here.
+      StudyBatchWork work = measurementWork(g.measurement);
+      work.figures = [&g] { return StudyFigures{g.progress()}; };
+      try {
+        if (!advanceStudyBatch(v.studyBatch, std::move(work), kStudyBatchSeconds)) return;
+      } catch (...) {
+        g.stop();
+        throw;
+      }
+      if (g.measurement.running) return;
+      g.tick(1);
+    } else {
+      g.tick(frameSteps);
+    }
+    if (!g.complete) return;
     a.accuracyStatus =
         "Comparison complete. Differences include geometry and boundary discretization; they "
         "are not a guaranteed error bound.";
@@ -52,6 +69,7 @@ void tickVolumeAccuracy(LocalVolumeState& localVolume) {
 
 void cancelVolumeAccuracy(LocalVolumeState& localVolume) {
   VolumeAccuracyState& a = localVolume.accuracy;
+  settleStudyBatch(localVolume.studyBatch);
   a.gridComparison.stop();
   a.accuracyStatus = "Grid comparison cancelled; no accuracy result is available.";
 }

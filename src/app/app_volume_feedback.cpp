@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/study_batch.hpp"
 #include "files/feedback_csv.hpp"
 #include "solver/feedback_solver.hpp"
 #include "studies/building_feedback.hpp"
@@ -114,6 +115,21 @@ void tickVolumeFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!v.feedback.running) return;
   try {
+    RadiationMeasurement& m = *v.feedbackSolve;
+    if (volumeStepperEngine(m.stepper) == ComputeEngine::cpu) {
+      // The local solve's steps go in batches; each feedback iteration between solves here.
+      try {
+        if (!advanceStudyBatch(v.studyBatch, measurementWork(m), kStudyBatchSeconds)) return;
+      } catch (const std::exception& failure) {
+        v.feedback.cancel();
+        v.feedback.status = failure.what();
+        throw;
+      }
+      if (m.running) return;
+      v.feedback.tick(1);
+      v.feedbackStatus = v.feedback.status;
+      return;
+    }
     const uint32_t steps = studySteps(v.feedbackPacer, kFeedbackStepLimit, kFeedbackBudgetSeconds);
     const auto start = std::chrono::steady_clock::now();
     v.feedback.tick(steps);
@@ -128,6 +144,7 @@ void tickVolumeFeedback(LocalVolumeState& localVolume) {
 void cancelVolumeFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!v.feedback.running) return;
+  settleStudyBatch(v.studyBatch);
   v.feedback.cancel();
   v.feedbackStatus = "Building feedback cancelled.";
 }

@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/study_batch.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/captured_power.hpp"
@@ -60,7 +61,8 @@ RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy) {
 }
 
 bool volumeRadiationRunning(const LocalVolumeState& localVolume) {
-  return localVolume.radiation && localVolume.radiation->running;
+  const RadiationMeasurement* m = localVolume.radiation.get();
+  return m && (studyBatchHolds(localVolume.studyBatch, m) || m->running);
 }
 
 void App::beginVolumeRadiation() {
@@ -92,7 +94,9 @@ void tickVolumeRadiation(LocalVolumeState& localVolume) {
   if (!volumeRadiationRunning(localVolume)) return;
   RadiationMeasurement& m = *v.radiation;
   try {
-    m.tick(stepsPerFrame(v.scene.grid.cells.size(), 32));
+    if (!stepStudy(v.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu, measurementWork(m),
+                   stepsPerFrame(v.scene.grid.cells.size(), 32), kStudyBatchSeconds))
+      return;
     if (!m.complete) return;
     if (v.checkEnergy) {
       try {
@@ -118,13 +122,15 @@ void tickVolumeRadiation(LocalVolumeState& localVolume) {
 
 void cancelVolumeRadiation(LocalVolumeState& localVolume) {
   if (!volumeRadiationRunning(localVolume)) return;
+  settleStudyBatch(localVolume.studyBatch);
   localVolume.radiation->running = false;
   localVolume.radiationStatus = "Radiation measurement cancelled.";
 }
 
 void App::buildRadiationPattern() {
   LocalVolumeState& v = localVolume;
-  if (!v.radiation || !hasSettledFields(*v.radiation)) throw std::runtime_error(kNoPattern);
+  if (!v.radiation || volumeRadiationRunning(localVolume) || !hasSettledFields(*v.radiation))
+    throw std::runtime_error(kNoPattern);
   const RadiationMeasurement& m = *v.radiation;
   const Source& emitter = v.sceneProject.selectedEmitter();
   const glm::dvec3 origin = sceneOrigin(v.scene);
@@ -138,7 +144,7 @@ void App::buildRadiationPattern() {
 void App::applyRadiationPattern() {
   LocalVolumeState& v = localVolume;
   const RadiationMeasurement* m = v.radiation.get();
-  if (!v.radiationPattern || !m || !m->complete || m->running || !m->settled ||
+  if (!v.radiationPattern || !m || volumeRadiationRunning(localVolume) || !m->complete || !m->settled ||
       v.radiationPattern->angularError > 0.02 || v.radiationPattern->fluxError > 0.05)
     throw std::runtime_error(kNoTransfer);
   // A transfer that keeps the captured power gives the emitters their own.
@@ -167,7 +173,8 @@ void App::applyRadiationPattern() {
 
 void saveRadiationCutsCsv(const LocalVolumeState& localVolume, const std::filesystem::path& path) {
   const LocalVolumeState& v = localVolume;
-  if (!v.radiation) throw std::runtime_error("Complete a radiation measurement before exporting");
+  if (!v.radiation || volumeRadiationRunning(localVolume))
+    throw std::runtime_error("Complete a radiation measurement before exporting");
   RadiationCuts cuts;
   cuts.radius = v.cutRadius;
   cuts.receivers = v.cutReceivers;
@@ -192,7 +199,7 @@ void App::saveFullSphereCsv(const std::filesystem::path& path) {
 
 void App::saveFarFieldCsv(const std::filesystem::path& path) {
   LocalVolumeState& v = localVolume;
-  if (!v.radiation)
+  if (!v.radiation || volumeRadiationRunning(localVolume))
     throw std::runtime_error("Complete the radiation measurement before exporting far-field cuts");
   if (v.radiation->complete) v.farField.attach(renderer.context, renderer.computeEngine);
   writeFarFieldCsv(path,

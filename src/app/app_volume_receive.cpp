@@ -10,6 +10,8 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/receive_progress.hpp"
+#include "app/study_batch.hpp"
 #include "files/mode_csv.hpp"
 
 namespace pelk {
@@ -27,13 +29,19 @@ constexpr const char* kLoaded =
 constexpr const char* kNotSettled =
     "Settle both receiving voltages and the same-carrier current-mode matrix first.";
 constexpr const char* kNoEmitter = "Place an emitter first.";
+constexpr double kMeasuredReceivePeriods = 128.0;
 constexpr double kSameCarrierGHz = 1e-6;
 constexpr double kLeastContrastStrength = 0.0001;
 
 }  // namespace
 
+double receiveProgress(const ReceiveMeasurement& m) {
+  return std::min(1.0, m.time() * m.frequency / kMeasuredReceivePeriods);
+}
+
 bool volumeReceiveRunning(const LocalVolumeState& localVolume) {
-  return localVolume.receiving.receive.running;
+  const ReceiveMeasurement& m = localVolume.receiving.receive;
+  return studyBatchHolds(localVolume.studyBatch, &m) || m.running;
 }
 
 void App::beginVolumeReceive() {
@@ -87,8 +95,14 @@ void tickVolumeReceive(LocalVolumeState& localVolume) {
   ReceivingState& r = localVolume.receiving;
   if (!volumeReceiveRunning(localVolume)) return;
   try {
-    r.receive.tick(stepsPerFrame(localVolume.scene.grid.cells.size(), 32));
-    if (!r.receive.complete) return;
+    ReceiveMeasurement& m = r.receive;
+    const StudyBatchWork work{&m, kMaxResponseTickSteps, [&m](uint32_t budget) { m.tick(budget); },
+                              [&m] { return m.running; },
+                              [&m] { return StudyFigures{receiveProgress(m)}; }};
+    if (!stepStudy(localVolume.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu, work,
+                   stepsPerFrame(localVolume.scene.grid.cells.size(), 32), kStudyBatchSeconds))
+      return;
+    if (m.running || !m.complete) return;
     r.scrollRequest = true;
     r.receiveStatus = kMeasured;
   } catch (const std::exception& failure) {
@@ -99,6 +113,7 @@ void tickVolumeReceive(LocalVolumeState& localVolume) {
 
 void cancelVolumeReceive(LocalVolumeState& localVolume, const char* status) {
   if (!volumeReceiveRunning(localVolume)) return;
+  settleStudyBatch(localVolume.studyBatch);
   localVolume.receiving.receive.cancel();
   localVolume.receiving.receiveStatus = status;
 }

@@ -17,6 +17,7 @@
 #include "app/volume_scattering_state.hpp"
 #include "app/curved_panel_state.hpp"
 #include "app/live_field_batch.hpp"
+#include "app/study_batch.hpp"
 #include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
@@ -227,6 +228,9 @@ struct LocalVolumeState {
   // Where the build's memory checks read the machine's figures.
   uint64_t (*availableMemory)() = availableHostBytes;  // host bytes free now, 0 when unknown
   VideoMemoryInfo (*videoMemory)(const GlContext* device) = queryVideoMemory;
+  // The running study's steps on the CPU engine; declared last so that it is stopped and joined
+  // before the records and steppers it steps go.
+  StudyBatch studyBatch;
 };
 
 }  // namespace pelk

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/study_batch.hpp"
 
 namespace pelk {
 namespace {
@@ -13,6 +14,7 @@ constexpr uint32_t kFieldStudyRules = kFieldStudyRule | kStudyRule | kLocalStudy
 // The comparisons' records outlive the local volume's reset: a replaced project cancels them
 // as a closed window does.
 void cancelGridComparison(App& a) {
+  settleStudyBatch(a.localVolume.studyBatch);
   a.localVolume.accuracy.gridComparison.stop();
   a.localVolume.accuracy.accuracyStatus = "Grid comparison cancelled.";
 }

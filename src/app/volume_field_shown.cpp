@@ -3,17 +3,17 @@
 namespace pelk {
 namespace {
 
-ShownVolumeField measurementField(RadiationMeasurement& m, float contrast) {
-  return {&m.stepper, contrast, VolumeFieldView::stored, double(m.step) * m.timeStep};
+// The time of a field a study's batch may be stepping is read only while no batch runs.
+ShownVolumeField measurementField(RadiationMeasurement& m, float contrast, bool held) {
+  return {&m.stepper, contrast, VolumeFieldView::stored,
+          held ? 0.0 : double(m.step) * m.timeStep};
 }
 
-}  // namespace
-
-ShownVolumeField shownVolumeField(LocalVolumeState& v) {
+ShownVolumeField studyField(LocalVolumeState& v, bool held) {
   if (v.curved.running && v.curvedMeasurement)
-    return measurementField(*v.curvedMeasurement, v.contrast);
+    return measurementField(*v.curvedMeasurement, v.contrast, held);
   if (v.scattering.running && v.scatteringPanel.measurement)
-    return measurementField(*v.scatteringPanel.measurement, 1.0f);
+    return measurementField(*v.scatteringPanel.measurement, 1.0f, held);
   if (v.incomingWaveView) {
     const VolumeFieldView view =
         v.incomingRepresentation == 1 ? VolumeFieldView::scattered : VolumeFieldView::total;
@@ -21,13 +21,31 @@ ShownVolumeField shownVolumeField(LocalVolumeState& v) {
     if (v.receiveComposite)
       return {&r.receiveStepper, v.incomingContrast, view,
               volumeTime(r.receiveStepper.stepCount, r.receiveGrid.dt)};
-    return {&r.receive.stepper, v.incomingContrast, view, r.receive.time()};
+    return {&r.receive.stepper, v.incomingContrast, view, held ? 0.0 : r.receive.time()};
   }
   if (v.portsPreview) {
     CurrentModeMeasurement& m = v.coupling.currentModes;
-    return {&m.stepper, v.contrast, VolumeFieldView::stored, volumeTime(m.windows.step, m.grid.dt)};
+    return {&m.stepper, v.contrast, VolumeFieldView::stored,
+            held ? 0.0 : volumeTime(m.windows.step, m.grid.dt)};
   }
-  if (v.radiationPreview && v.radiation) return measurementField(*v.radiation, v.contrast);
+  if (v.radiationPreview && v.radiation) return measurementField(*v.radiation, v.contrast, held);
+  return {};
+}
+
+}  // namespace
+
+ShownVolumeField shownVolumeField(LocalVolumeState& v) {
+  // While a study's batch runs, the field it steps keeps the time shown before it started.
+  StudyBatch& batch = v.studyBatch;
+  const bool held = batch.runner.busy();
+  ShownVolumeField shown = studyField(v, held);
+  if (held) {
+    if (shown.stepper && shown.stepper == batch.shownStepper) shown.timeNs = batch.shownTimeNs;
+  } else {
+    batch.shownStepper = shown.stepper;
+    batch.shownTimeNs = shown.timeNs;
+  }
+  if (shown.stepper) return shown;
   return {&v.liveStepper, v.contrast,
           v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored,
           volumeTime(v.liveStepper.stepCount, v.scene.grid.dt)};

@@ -26,12 +26,14 @@ void StepBatchRunner::collect() {
   if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
 }
 
-void StepBatchRunner::cancel() {
-  if (!busy()) return;
+void StepBatchRunner::cancel() { stop(); }
+
+std::exception_ptr StepBatchRunner::stop() {
+  if (!busy()) return nullptr;
   thread.request_stop();
   thread.join();
   thread = {};
-  failure = nullptr;
+  return std::exchange(failure, nullptr);
 }
 
 }  // namespace pelk

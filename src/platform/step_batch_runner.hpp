@@ -29,6 +29,8 @@ struct StepBatchRunner {
   void collect();
   // Asks a running batch to stop and joins it; what it threw is dropped. Nothing when idle.
   void cancel();
+  // As cancel, handing back what the batch threw (null when nothing or idle).
+  std::exception_ptr stop();
 
   std::jthread thread;
   std::atomic<bool> done{false};

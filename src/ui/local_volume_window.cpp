@@ -318,11 +318,14 @@ void App::volumeWindow() {
   }
   tickStudies(*this);
   v.windowWasOpen = local3DOpen;
-  if (!local3DOpen) return;
-  ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowPos(ImVec2(760.0f, 60.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Local 3D electric field", &local3DOpen);
-  if (window) localVolumeWindowContent();
+  if (local3DOpen) {
+    ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(760.0f, 60.0f), ImGuiCond_FirstUseEver);
+    ui::Window window("Local 3D electric field", &local3DOpen);
+    if (window) localVolumeWindowContent();
+  }
+  // A study's next batch starts after the window drew its field, or at once without it.
+  launchQueuedStudyBatch(v.studyBatch);
 }
 
 void App::localVolumeWindowContent() {
@@ -340,10 +343,12 @@ void App::localVolumeWindowContent() {
   localVolumeStudySetup();
   if (!v.ready) return;
   ImGui::SameLine();
+  // A running receiving measurement has no preview yet (and its batch may hold its record).
+  const bool receivePreview = !volumeReceiveRunning(v) && v.receiving.receive.previewAvailable();
   if (actionButton(v.playing ? "Pause" : "Play")) {
     v.playing = !v.playing;
     v.portsPreview = v.radiationPreview = false;
-    if (!v.receiveComposite && !v.receiving.receive.previewAvailable()) v.incomingWaveView = false;
+    if (!v.receiveComposite && !receivePreview) v.incomingWaveView = false;
   }
   ImGui::SameLine();
   if (actionButton("Reset field")) {
@@ -351,7 +356,7 @@ void App::localVolumeWindowContent() {
       ReceivingState& r = v.receiving;
       if (v.incomingWaveView && v.receiveComposite) {
         r.receiveStepper.clear();
-      } else if (v.incomingWaveView && r.receive.previewAvailable()) {
+      } else if (v.incomingWaveView && receivePreview) {
         r.receive.resetPreview();
       } else {
         settleLiveField(localVolume);
@@ -374,18 +379,26 @@ void App::localVolumeWindowContent() {
     const float height = std::min(400.0f, std::max(280.0f, ImGui::GetContentRegionAvail().y - 150.0f));
     const ShownVolumeField shown = shownVolumeField(v);
     v.shownField = shown.stepper;
-    const uint64_t key = fieldImageKey(v, shown, int32_t(width), int32_t(height));
     const GlTexture* image = shown.stepper->image ? &shown.stepper->image : nullptr;
-    // A running batch owns the live field: its image is drawn again once the batch is collected.
-    const bool stepping = shown.stepper == &v.liveStepper && v.liveBatch.runner.busy();
-    if (renderer.context && shown.stepper->configured() && !stepping &&
-        (key != v.shownImageKey || !image)) {
-      v.shownImageKey = 0;
-      image = shown.stepper->render(int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
-                                shown.contrast, v.displayComponent, shown.view, nullptr);
-      v.shownImageKey = key;
+    // A running batch owns the field it steps: its image is drawn again once the batch is
+    // collected. A study's batch steps the study's own fields, never the live one.
+    const bool stepping = shown.stepper == &v.liveStepper ? v.liveBatch.runner.busy()
+                                                          : v.studyBatch.runner.busy();
+    // A study's batch steps on between frames: it stops now and then so that its field is
+    // drawn again.
+    if (stepping && shown.stepper != &v.liveStepper)
+      askStudyRecord(v.studyBatch, kStudyImageSeconds);
+    if (renderer.context && !stepping && shown.stepper->configured()) {
+      const uint64_t key = fieldImageKey(v, shown, int32_t(width), int32_t(height));
+      if (key != v.shownImageKey || !image) {
+        v.shownImageKey = 0;
+        image = shown.stepper->render(int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
+                                  shown.contrast, v.displayComponent, shown.view, nullptr);
+        v.shownImageKey = key;
+      }
     }
     launchLiveFieldAfterImage();
+    launchQueuedStudyBatch(v.studyBatch);
     if (image)
       ImGui::Image(imguiTextureId(*image), ImVec2(width, height));
     else

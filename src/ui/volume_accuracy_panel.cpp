@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/local_volume_commands.hpp"
+#include "app/study_batch.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -122,7 +123,10 @@ void volumeAccuracyControls(LocalVolumeState& localVolume, const VolumePanelComm
            "Compare two grids using the same frozen scene. Check field stability and material "
            "sampling before interpreting differences.");
   if (g.running) {
-    ImGui::ProgressBar(float(g.progress()), ImVec2(-FLT_MIN, 0.0f));
+    // A batch of the run's steps may hold its measurement: the progress is then a copy.
+    const StudyFigures shown = studyFigures(v.studyBatch, &g.measurement,
+                                            [&g] { return StudyFigures{g.progress()}; });
+    ImGui::ProgressBar(float(shown.progress), ImVec2(-FLT_MIN, 0.0f));
     recordItem("grid_comparison_progress", "");
     if (actionButton("Cancel grid comparison")) cancelVolumeAccuracy(localVolume);
   }

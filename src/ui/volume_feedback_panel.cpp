@@ -9,6 +9,7 @@
 #include <source_location>
 
 #include "app/local_volume_commands.hpp"
+#include "app/study_batch.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -77,7 +78,10 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
   if (f.running) {
     textTranslated("Return iteration %u | %zu [[path|paths]]", unsigned(f.iterations.size()),
                    std::size_t(v.feedbackPathCount));
-    const double progress = v.feedbackSolve ? v.feedbackSolve->progress() : 0.0;
+    // A batch of the solve's steps may hold it: the progress is then a copy.
+    const RadiationMeasurement* m = v.feedbackSolve.get();
+    const double progress =
+        m ? studyFigures(v.studyBatch, m, [m] { return measurementFigures(*m); }).progress : 0.0;
     ImGui::ProgressBar(float(progress), ImVec2(-FLT_MIN, 0.0f), translate("Local field settling"));
     if (actionButton("Cancel building feedback")) cancelVolumeFeedback(localVolume);
   }

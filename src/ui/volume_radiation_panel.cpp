@@ -8,6 +8,7 @@
 #include <source_location>
 
 #include "app/local_volume_commands.hpp"
+#include "app/study_batch.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -73,15 +74,18 @@ void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCom
   }
   volumeFeedbackControls(localVolume, commands);
   const RadiationMeasurement* m = v.radiation.get();
-  if (m && m->running) {
-    ImGui::ProgressBar(float(m->progress()), ImVec2(-FLT_MIN, 0.0f),
+  if (volumeRadiationRunning(localVolume)) {
+    // A batch of steps may hold the record: the figures are copied when it was queued.
+    const StudyFigures shown =
+        studyFigures(v.studyBatch, m, [m] { return measurementFigures(*m); });
+    ImGui::ProgressBar(float(shown.progress), ImVec2(-FLT_MIN, 0.0f),
                        translate("Maximum measurement budget"));
     textTranslated("%.1f / 128 carrier periods | %u settling [[comparison|comparisons]]",
-                   double(m->step) * m->timeStep * m->frequency, unsigned(m->settlingChecks));
+                   shown.first, unsigned(shown.second));
     if (actionButton("Cancel radiation measurement")) cancelVolumeRadiation(localVolume);
   }
   if (!v.radiationStatus.empty()) wrappedText(translate(v.radiationStatus.c_str()));
-  if (!m || !m->complete || v.cutXY.empty()) return;
+  if (!m || volumeRadiationRunning(localVolume) || !m->complete || v.cutXY.empty()) return;
   textTranslated("Unexplained AC signal %.4g%%", m->fitResidual * 100.0);
   textTranslated("Radiated power %.6g W | late-window drift %.3f%%", m->outwardPower,
                  m->surfaceChange * 100.0);

@@ -7,6 +7,8 @@
 #include <source_location>
 
 #include "app/local_volume_commands.hpp"
+#include "app/receive_progress.hpp"
+#include "app/study_batch.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
@@ -20,7 +22,6 @@ namespace pelk {
 namespace {
 
 const ImVec4 kProvisionalColour{1.0f, 0.65f, 0.3f, 1.0f};
-constexpr float kMeasuredPeriods = 128.0f;
 constexpr ImGuiSliderFlags kStrengthFlags =
     ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_Logarithmic;
 
@@ -118,7 +119,7 @@ void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelComma
     ui::Disabled busy(v.constructing || commands.studyRunning());
     bool changed = firstWaveControls(r);
     changed |= extraWavesControls(r.extraWaves);
-    if (changed && m.complete)
+    if (changed && !volumeReceiveRunning(localVolume) && m.complete)
       r.receiveStatus = "Controls changed. Measure again to update the frozen field and receiving "
                         "results.";
     wrappedText(translate("Up to 8 waves at the emitter frequency."));
@@ -131,9 +132,12 @@ void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelComma
            "(propagation cross major) as time increases. The frozen local volume needs an air "
            "margin around every structure and mode. These are generalized modes, not calibrated "
            "device feeds.");
-  if (m.running) {
-    const float periods = float(double(m.windows.step) * double(m.grid.dt) * m.frequency);
-    ImGui::ProgressBar(periods / kMeasuredPeriods, ImVec2(-FLT_MIN, 0.0f),
+  // A batch of the measurement's steps may hold it: its progress is then a copy.
+  const bool measuring = volumeReceiveRunning(localVolume);
+  if (measuring) {
+    const StudyFigures shown =
+        studyFigures(v.studyBatch, &m, [&m] { return StudyFigures{receiveProgress(m)}; });
+    ImGui::ProgressBar(float(shown.progress), ImVec2(-FLT_MIN, 0.0f),
                        translate("Maximum receiving budget"));
     if (actionButton("Cancel receiving measurement"))
       cancelVolumeReceive(localVolume, "Receiving measurement cancelled.");
@@ -146,7 +150,7 @@ void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelComma
              "removes it, exposing the material and induced-current response. Play continues the "
              "preview after measurement; measured voltages stay frozen.");
   }
-  if (!m.complete) return;
+  if (measuring || !m.complete) return;
   textTranslated("Unexplained AC signal %.4g%%", m.residualRatio * 100.0);
   textTranslated("Receiving drift %.4g%%", m.responseChange * 100.0);
   if (!m.settled) {

@@ -30,7 +30,7 @@ constexpr float kPatternReceiverHeight = 0.1f;
 bool radiationRunning(const App& app) { return volumeRadiationRunning(app.localVolume); }
 bool radiationDone(const App& app) {
   const auto& m = app.localVolume.radiation;
-  return m && m->complete && !m->running;
+  return m && !volumeRadiationRunning(app.localVolume) && m->complete;
 }
 
 void materialPatternStart(App& app, std::int32_t frame) {

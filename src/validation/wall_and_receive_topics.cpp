@@ -116,7 +116,7 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
       app.beginVolumeReceive();
       break;
     case 1366:
-      if (holdFrame(receiveHold, frame, r.receive.running, kDefaultHoldLimitSeconds,
+      if (holdFrame(receiveHold, frame, volumeReceiveRunning(app.localVolume), kDefaultHoldLimitSeconds,
                     "The receiving measurement did not finish"))
         return;
       dumpUiFailure(app, frame, r.receive.complete && r.receive.settled,

@@ -12,6 +12,8 @@
 
 #include "app/app.hpp"
 #include "app/plan_editing.hpp"
+#include "app/study_batch.hpp"
+#include "app/study_table.hpp"
 #include "app/app_fixtures.hpp"
 #include "solver/radiation_measurement.hpp"
 
@@ -514,6 +516,68 @@ TEST_F(LocalVolumeProtocol, TheCpuEngineIsSetUpOffTheFrameAndACancelThenDropsIt)
     EXPECT_EQ(v.liveStepper.configured(), c.ready);
     EXPECT_EQ(v.scene.grid.cells.empty(), !c.ready);
     EXPECT_EQ(v.status, c.status);
+  }
+}
+
+}  // namespace
+}  // namespace pelk
+
+namespace pelk {
+namespace {
+
+// A local study on the CPU engine steps in batches off the frame; every way it ends first stops
+// its batch, so that the record may be dropped or read.
+TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirst) {
+  struct Case {
+    const char* what;
+    const char* row;
+    std::function<void(App&)> begin;
+    std::function<void(App&)> end;
+    bool recordKept;  // the study's record survives its end
+  };
+  const Case cases[] = {
+      {"radiation cancelled", "radiation", [](App& a) { a.beginVolumeRadiation(); },
+       [](App& a) { cancelVolumeRadiation(a.localVolume); }, true},
+      {"radiation and a new build", "radiation", [](App& a) { a.beginVolumeRadiation(); },
+       [](App& a) { resetVolumeStudies(a.localVolume); }, false},
+      {"radiation and a replaced project", "radiation", [](App& a) { a.beginVolumeRadiation(); },
+       [](App& a) { a.resetProject(a.document.project, false); }, false},
+      {"receiving cancelled", "receive", [](App& a) { a.beginVolumeReceive(); },
+       [](App& a) { cancelVolumeReceive(a.localVolume, "Receive measurement cancelled."); }, true},
+      {"receiving and a live field restart", "receive", [](App& a) { a.beginVolumeReceive(); },
+       [](App& a) {
+         settleLiveField(a.localVolume);
+         cancelVolumeReceive(a.localVolume, "Receive measurement cancelled.");
+       },
+       true},
+  };
+  resolvedRegion(app);
+  app.renderer.computeEngine = ComputeEngine::cpu;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocalVolumeState& v = app.localVolume;
+    resetLocalVolume(app.localVolume);
+    app.buildLiveField();
+    finishBuild(app);
+    ASSERT_TRUE(v.ready) << v.status;
+    v.playing = false;
+    const StudyRow* row = findStudyRow(c.row);
+    ASSERT_TRUE(row);
+    c.begin(app);
+    ASSERT_TRUE(row->running(app)) << row->status(app);
+    // The first frame queues a batch, the next starts it (no window draws an image here).
+    row->tick(app);
+    EXPECT_FALSE(v.studyBatch.runner.busy());
+    row->tick(app);
+    ASSERT_TRUE(v.studyBatch.runner.busy());
+    EXPECT_TRUE(row->running(app)) << "a running batch counts as the study running";
+    EXPECT_TRUE(app.localVolumeStudyRunning());
+    c.end(app);
+    EXPECT_FALSE(v.studyBatch.runner.busy());
+    EXPECT_FALSE(v.studyBatch.pending);
+    EXPECT_FALSE(row->running(app));
+    if (c.recordKept && std::string(c.row) == "radiation") EXPECT_TRUE(v.radiation);
+    if (!c.recordKept) EXPECT_FALSE(v.radiation);
   }
 }
 

@@ -2,9 +2,11 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/study_batch.hpp"
 #include "local_volume_fixture.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -18,6 +20,16 @@ constexpr const char* kWindow = "Local 3D electric field";
 void buildVolume(GpuUiHarness& ui) {
   loadTestPlan(ui.app());
   buildCpuVolume(ui, 48, 0.3f);
+  ui.frame();
+}
+
+// A study's running batch holds the field it steps: as the window does now and then, the test
+// asks for the record, and the window draws that field once the batch stopped after its tick
+// and the next frame collected it.
+void frameAfterStudyBatch(GpuUiHarness& ui) {
+  StudyBatch& batch = ui.app().localVolume.studyBatch;
+  askStudyRecord(batch, 0.0);
+  while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
   ui.frame();
 }
 
@@ -52,12 +64,12 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   app.beginVolumeReceive();
   ASSERT_TRUE(volumeReceiveRunning(app.localVolume)) << r.receiveStatus;
   for (int k = 0; k < 4; ++k) tickVolumeReceive(app.localVolume);
-  ui.frame();
+  frameAfterStudyBatch(ui);
   EXPECT_EQ(v.shownField, &r.receive.stepper);
   const std::vector<uint8_t> total = r.receive.stepper.imageBgra();
   ui.clickItem("Field representation", kWindow);
   ui.clickItem("Scattered field");
-  ui.frame();
+  frameAfterStudyBatch(ui);
   EXPECT_EQ(v.incomingRepresentation, 1);
   EXPECT_NE(r.receive.stepper.imageBgra(), total);  // the incident wave is taken out
 

@@ -1,0 +1,123 @@
+#include "app/study_batch.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "solver/radiation_measurement.hpp"
+
+namespace pelk {
+StudyFigures measurementFigures(const RadiationMeasurement& m) {
+  return {m.progress(), double(m.step) * m.timeStep * m.frequency, double(m.settlingChecks)};
+}
+
+StudyBatchWork measurementWork(RadiationMeasurement& m) {
+  return {&m, kMaxRadiationTickSteps, [&m](uint32_t budget) { m.tick(budget); },
+          [&m] { return m.running; }, [&m] { return measurementFigures(m); }};
+}
+
+uint32_t studyTickSteps(double secondsPerStep, uint32_t limit, double seconds) {
+  limit = std::max<uint32_t>(1, limit);
+  if (!(secondsPerStep > 0.0)) return 1;
+  return uint32_t(std::clamp(std::floor(seconds / secondsPerStep), 1.0, double(limit)));
+}
+
+bool studyBatchHolds(const StudyBatch& batch, const void* owner) {
+  return owner && batch.owner == owner && (batch.runner.busy() || bool(batch.pending));
+}
+
+StudyFigures studyFigures(const StudyBatch& batch, const void* owner,
+                          const std::function<StudyFigures()>& read) {
+  return studyBatchHolds(batch, owner) ? batch.figures : read();
+}
+
+bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds) {
+  if (batch.owner != work.owner) {
+    // Another study's batch: it ended or was settled when this study began.
+    settleStudyBatch(batch);
+    batch.failure = nullptr;
+    batch.owner = work.owner;
+    batch.secondsPerStep = 0.0;
+  }
+  if (batch.pending) {
+    launchQueuedStudyBatch(batch);
+    return false;
+  }
+  if (batch.runner.busy()) {
+    if (!batch.runner.finished()) {
+      const std::lock_guard<std::mutex> guard(batch.lock);
+      batch.figures = batch.published;
+      return false;
+    }
+    try {
+      batch.runner.collect();
+    } catch (...) {
+      batch.owner = nullptr;
+      throw;
+    }
+  }
+  if (batch.failure) {
+    batch.owner = nullptr;
+    std::rethrow_exception(std::exchange(batch.failure, nullptr));
+  }
+  if (!work.running()) {
+    batch.owner = nullptr;
+    return true;
+  }
+  batch.figures = batch.published = work.figures();
+  batch.pending = [&batch, work = std::move(work), seconds](std::stop_token stop) {
+    // Ticks back to back until the study ends or the interface thread wants its record, at
+    // least one, so that a study whose field is drawn every frame still steps. One tick holds
+    // about `seconds` of steps: the engine steps fastest in long calls, and a stop request
+    // waits for at most one tick.
+    double& perStep = batch.secondsPerStep;
+    for (bool first = true; work.running() && (first || !stop.stop_requested()); first = false) {
+      const uint32_t budget = studyTickSteps(perStep, work.limit, seconds);
+      const auto start = std::chrono::steady_clock::now();
+      work.tick(budget);
+      const double spent =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      batch.steps += budget;
+      batch.seconds += spent;
+      if (spent > 0.0 && std::isfinite(spent)) {
+        const double measured = spent / double(budget);
+        perStep = perStep > 0.0 ? 0.5 * (perStep + measured) : measured;
+      }
+      const StudyFigures figures = work.figures();
+      const std::lock_guard<std::mutex> guard(batch.lock);
+      batch.published = figures;
+    }
+  };
+  return true;
+}
+
+bool stepStudy(StudyBatch& batch, bool onCpu, StudyBatchWork work, uint32_t frameSteps,
+               double seconds) {
+  if (onCpu) return advanceStudyBatch(batch, std::move(work), seconds);
+  work.tick(frameSteps);
+  return true;
+}
+
+void launchQueuedStudyBatch(StudyBatch& batch) {
+  if (!batch.pending || batch.runner.busy()) return;
+  batch.steps = 0;
+  batch.seconds = 0.0;
+  batch.started = std::chrono::steady_clock::now();
+  batch.runner.start(std::exchange(batch.pending, nullptr));
+}
+
+void askStudyRecord(StudyBatch& batch, double seconds) {
+  if (!batch.runner.busy() || batch.runner.finished()) return;
+  const double ran =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - batch.started).count();
+  if (ran >= seconds) batch.runner.thread.request_stop();
+}
+
+void settleStudyBatch(StudyBatch& batch) {
+  batch.pending = nullptr;
+  if (!batch.runner.busy()) return;
+  if (std::exception_ptr failure = batch.runner.stop()) batch.failure = failure;
+}
+
+}  // namespace pelk

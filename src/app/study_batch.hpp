@@ -1,0 +1,105 @@
+#pragma once
+// A local study's steps with their sampling, run off the interface thread on the CPU engine: the
+// study's own bounded tick, of about two frames of work, is called back to back on the batch
+// thread for as long as the study runs, whatever the frame rate; the batch publishes the study's
+// figures after each tick. It stops between two ticks only when the interface thread wants the
+// record: when the study no longer runs, to draw the field it steps, or to settle it. While a
+// batch runs or waits to start, only the batch touches the study's record and steppers: the
+// panels read the figures it published, the window keeps the image it drew before, and whatever
+// else would read or change the study settles the batch first. One study steps at a time, so
+// one batch serves them all.
+#include <cstdint>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+
+#include "platform/step_batch_runner.hpp"
+
+namespace pelk {
+
+struct RadiationMeasurement;
+
+// About two frames of a study's work in one tick of its batch.
+constexpr double kStudyBatchSeconds = 0.040;
+// The least run of a batch before the window stops it to draw the field it steps.
+constexpr double kStudyImageSeconds = 0.25;
+
+// What a study's panel shows of its progress: the share done (0..1) and two counts of its own.
+struct StudyFigures {
+  double progress = 0.0;
+  double first = 0.0;
+  double second = 0.0;
+};
+
+// What a study hands to its batch.
+struct StudyBatchWork {
+  const void* owner = nullptr;  // the study's record
+  uint32_t limit = 1;           // most steps of one tick
+  std::function<void(uint32_t budget)> tick;  // at most `budget` steps with their sampling
+  std::function<bool()> running;              // the study still wants steps
+  // What the panel shows; read when the batch is queued and on the batch thread after each tick.
+  std::function<StudyFigures()> figures;
+};
+
+struct StudyBatch {
+  const void* owner = nullptr;  // the record whose batch runs, waits or failed
+  std::function<void(std::stop_token)> pending;  // queued: started after the window's image
+  StudyFigures figures;  // shown while the batch holds the record
+  std::chrono::steady_clock::time_point started;
+  // Written by the running batch, read once it is joined: its own measure of a step's cost,
+  // and its steps and busy seconds since it was queued.
+  double secondsPerStep = 0.0;
+  uint64_t steps = 0;
+  double seconds = 0.0;
+  // Published by the running batch after each tick.
+  std::mutex lock;
+  StudyFigures published;
+  // Thrown by a batch that was settled, rethrown at its study's next frame.
+  std::exception_ptr failure;
+  // The study field the Local 3D window showed before the batch started and its simulated
+  // time (ns), kept while the batch steps it.
+  const void* shownStepper = nullptr;
+  double shownTimeNs = 0.0;
+  // Declared last: a batch still running is stopped and joined before what it writes goes.
+  StepBatchRunner runner;
+};
+
+// A settling measurement's ticks, up to its own largest tick; its figures are the carrier
+// periods stepped and the settling comparisons made.
+StudyFigures measurementFigures(const RadiationMeasurement& m);
+
+StudyBatchWork measurementWork(RadiationMeasurement& m);
+
+// Steps of one tick on the batch thread at the measured cost: about `seconds` of work, 1 to
+// `limit`; one step until a step was measured.
+uint32_t studyTickSteps(double secondsPerStep, uint32_t limit, double seconds);
+// A batch of the study owning `owner` runs or waits to start: its record must not be read.
+bool studyBatchHolds(const StudyBatch& batch, const void* owner);
+// The study's figures: copied while its batch holds its record, else `read()`.
+StudyFigures studyFigures(const StudyBatch& batch, const void* owner,
+                          const std::function<StudyFigures()>& read);
+// One frame of a study on the CPU engine: while its batch runs, takes the figures it published.
+// Else rethrows what its settled batch threw, collects its finished batch (rethrowing what the
+// ticks threw) and, while the study still runs, queues a batch of ticks of about `seconds` each,
+// which launchQueuedStudyBatch starts after the window's image. A batch still queued at the
+// study's next frame starts then. True when the record may be read on this frame; false while
+// its batch runs or was just started.
+bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds);
+// A study's steps of this frame: on the CPU engine (`onCpu`) as advanceStudyBatch, else
+// `frameSteps` steps of its tick on this frame. True when the record may be read.
+bool stepStudy(StudyBatch& batch, bool onCpu, StudyBatchWork work, uint32_t frameSteps,
+               double seconds);
+// Starts the queued batch; nothing when none waits.
+void launchQueuedStudyBatch(StudyBatch& batch);
+// The window wants the field a running batch steps: a batch that ran at least `seconds` stops
+// after its current tick, without waiting for it; a later frame collects it, and the window
+// draws the field before the next batch starts.
+void askStudyRecord(StudyBatch& batch, double seconds);
+// Drops a queued batch, stops a running one after its current tick and joins it, so that the
+// study's record and steppers may be read, changed or dropped. What the batch threw is kept for
+// its study's next frame.
+void settleStudyBatch(StudyBatch& batch);
+
+}  // namespace pelk
