@@ -1,4 +1,5 @@
-// The local volume's studies on the CPU engine at the apartment's default study settings: each
+// The local volume's studies on the CPU engine at the apartment's default study settings (the
+// scattering capture and the curved illumination's solve under CPML, which they need): each
 // study's cell updates per second as the window stepped it before (its per-frame step budget on
 // the frame's thread, at 60 frames per second) and in batches off the frame (ticking back to
 // back between the frames, which only take the figures), against the engine's own figure on
@@ -9,18 +10,25 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <thread>
 
+#include "app/batched_studies.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
 #include "files/builtin_projects.hpp"
+#include "model/antenna_pattern.hpp"
+#include "solver/pulse_comparison.hpp"
+#include "solver/radiation_results.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "solver/receive_measurement.hpp"
 #include "studies/incident_waves.hpp"
+#include "studies/scattering_study.hpp"
 #include "volume/volume_build_task.hpp"
 
 namespace {
@@ -112,33 +120,49 @@ Study measurementStudy(std::string name, pelk::RadiationMeasurement& m) {
           [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
 }
 
+pelk::VolumeScene buildScene(const pelk::Project& project, const pelk::VolumeStudySettings& settings) {
+  std::stop_source stop;
+  std::future<pelk::VolumeScene> task = pelk::launchVolumeBuild(project, settings, stop.get_token());
+  while (!pelk::volumeBuildFinished(task)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return task.get();
+}
+
+// The grid of a capture: the built one without its sources, under CPML.
+pelk::VolumeGrid silenced(const pelk::VolumeScene& scene) {
+  pelk::VolumeGrid g = scene.grid;
+  g.sources.clear();
+  g.illuminationEnabled = false;
+  g.compositeWaves.clear();
+  return g;
+}
+
+// The engine's own figure on the grid, in calls of 16 steps.
+double engineRate(const pelk::VolumeGrid& grid) {
+  pelk::VolumeStepper engine;
+  engine.attach(nullptr, pelk::ComputeEngine::cpu);
+  engine.configure(grid);
+  uint64_t steps = 0;
+  const auto start = Clock::now();
+  while (seconds(start) < kEngineSeconds) {
+    engine.step(16);
+    steps += 16;
+  }
+  return mcells(steps, grid.cells.size(), seconds(start));
+}
+
 }  // namespace
 
 int main() {
   const pelk::Project project = pelk::apartmentSample();
   const pelk::VolumeStudySettings settings;
-  std::stop_source stop;
-  std::future<pelk::VolumeScene> task = pelk::launchVolumeBuild(project, settings, stop.get_token());
-  while (!pelk::volumeBuildFinished(task)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const pelk::VolumeScene scene = task.get();
+  const pelk::VolumeScene scene = buildScene(project, settings);
   const uint64_t cells = scene.grid.cells.size();
   const uint32_t frameSteps = pelk::stepsPerFrame(cells, 32);
   fmt::print("grid {} x {} x {} ({} cells), {} threads, the window's budget {} steps a frame\n",
              scene.grid.size[0], scene.grid.size[1], scene.grid.size[2], cells,
              std::thread::hardware_concurrency(), frameSteps);
-
-  pelk::VolumeStepper engine;
-  engine.attach(nullptr, pelk::ComputeEngine::cpu);
-  engine.configure(scene.grid);
-  uint64_t engineSteps = 0;
-  const auto engineStart = Clock::now();
-  while (seconds(engineStart) < kEngineSeconds) {
-    engine.step(16);
-    engineSteps += 16;
-  }
-  const double engineRate = mcells(engineSteps, cells, seconds(engineStart));
+  const double engineRate = ::engineRate(scene.grid);
   fmt::print("engine: {:.1f} Mcell/s (16 steps a call)\n", engineRate);
-  engine = pelk::VolumeStepper{};
 
   {
     pelk::RadiationMeasurement m;
@@ -180,6 +204,60 @@ int main() {
                       },
                       [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
     report(study, cells, frameSteps, engineRate);
+  }
+  {
+    // The pulse comparison's first run (the domain-size comparison of a 2 ns pulse), which
+    // steps a grid of its own.
+    pelk::PulseComparison c;
+    try {
+      c.begin(nullptr, pelk::ComputeEngine::cpu, project, settings, 2.0, scene.grid.sources,
+              pelk::PulseComparisonMode::DomainSize);
+      const Study study{"pulse comparison", [&c] { return uint64_t(c.stepsDone); },
+                        [&c] { return pelk::pulseWork(c); },
+                        [&c](uint32_t budget) { c.tick(budget); }, [&c] { return c.running; }};
+      const uint64_t pulseCells = c.scene.grid.cells.size();
+      fmt::print("pulse comparison: {} cells, {} steps a run\n", pulseCells, c.runSteps);
+      report(study, pulseCells, pelk::stepsPerFrame(cells, 32), ::engineRate(c.scene.grid));
+    } catch (const std::exception& refused) {
+      fmt::print("pulse comparison refused: {}\n", refused.what());
+    }
+  }
+  // The captures need the absorber: the same volume under CPML.
+  pelk::VolumeStudySettings absorbed = settings;
+  absorbed.cpml = true;
+  const pelk::VolumeScene cpml = buildScene(project, absorbed);
+  const double frequency = double(cpml.grid.sources.front().frequency);
+  const double cpmlRate = ::engineRate(cpml.grid);
+  const uint32_t cpmlFrameSteps = pelk::stepsPerFrame(cpml.grid.cells.size(), 32);
+  fmt::print("under CPML: {} cells, engine {:.1f} Mcell/s, the window's budget {} steps a frame\n",
+             cpml.grid.cells.size(), cpmlRate, cpmlFrameSteps);
+  const glm::dvec3 centre{0.5 * double(cpml.grid.size[0] - 1) * cpml.grid.spacing[0],
+                          0.5 * double(cpml.grid.size[1] - 1) * cpml.grid.spacing[1],
+                          0.5 * double(cpml.grid.size[2] - 1) * cpml.grid.spacing[2]};
+  {
+    // The scattering capture's first polarization, past its warm-up.
+    auto m = std::make_shared<pelk::RadiationMeasurement>();
+    pelk::ScatteringStudy s;
+    s.begin(pelk::scatteringMeasurementOn(m, nullptr, pelk::ComputeEngine::cpu), silenced(cpml),
+            frequency, centre, {1.0, 0.0, 0.0}, pelk::patternDirections(12, 24),
+            pelk::studyMeasurementSettings(52));
+    warmUp(*m);
+    const Study study{"scattering capture", [m] { return m->step; },
+                      [&s, m] { return pelk::scatteringWork(s, m.get()); },
+                      [&s](uint32_t budget) { s.tick(budget); }, [&s] { return s.running; }};
+    report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);
+  }
+  {
+    // The curved illumination's solve at its own settings; a plane wave stands in for the
+    // fitted one, which costs the same per step.
+    pelk::VolumeGrid g = silenced(cpml);
+    g.illumination = pelk::receiveIncidentWave(g, pelk::IncidentWaveSettings{}, frequency);
+    g.illuminationEnabled = true;
+    pelk::RadiationMeasurement m;
+    m.begin(nullptr, pelk::ComputeEngine::cpu, g, pelk::studyMeasurementSettings(20), {});
+    warmUp(m);
+    report(measurementStudy("curved illumination solve", m), cpml.grid.cells.size(), cpmlFrameSteps,
+           cpmlRate);
   }
   return 0;
 }
