@@ -238,14 +238,18 @@ int main() {
     // The scattering capture's first polarization, past its warm-up.
     auto m = std::make_shared<pelk::RadiationMeasurement>();
     pelk::ScatteringStudy s;
-    s.begin(pelk::scatteringMeasurementOn(m, nullptr, pelk::ComputeEngine::cpu), silenced(cpml),
-            frequency, centre, {1.0, 0.0, 0.0}, pelk::patternDirections(12, 24),
-            pelk::studyMeasurementSettings(52));
-    warmUp(*m);
-    const Study study{"scattering capture", [m] { return m->step; },
-                      [&s, m] { return pelk::scatteringWork(s, m.get()); },
-                      [&s](uint32_t budget) { s.tick(budget); }, [&s] { return s.running; }};
-    report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);
+    try {
+      s.begin(pelk::scatteringMeasurementOn(m, nullptr, pelk::ComputeEngine::cpu),
+              silenced(cpml), frequency, centre, {1.0, 0.0, 0.0}, pelk::patternDirections(12, 24),
+              pelk::studyMeasurementSettings(52));
+      warmUp(*m);
+      const Study study{"scattering capture", [m] { return m->step; },
+                        [&s, m] { return pelk::scatteringWork(s, m.get()); },
+                        [&s](uint32_t budget) { s.tick(budget); }, [&s] { return s.running; }};
+      report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);
+    } catch (const std::exception& refused) {
+      fmt::print("scattering capture refused: {}\n", refused.what());
+    }
   }
   {
     // The curved illumination's solve at its own settings; a plane wave stands in for the
