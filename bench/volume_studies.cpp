@@ -235,7 +235,9 @@ int main() {
                           0.5 * double(cpml.grid.size[1] - 1) * cpml.grid.spacing[1],
                           0.5 * double(cpml.grid.size[2] - 1) * cpml.grid.spacing[2]};
   {
-    // The scattering capture's first polarization, past its warm-up.
+    // The scattering capture's first polarization, past its warm-up. The App steps it on the
+    // frame: its validation run draws the field each frame between large ticks, and is slower
+    // in batches.
     auto m = std::make_shared<pelk::RadiationMeasurement>();
     pelk::ScatteringStudy s;
     try {
@@ -244,7 +246,12 @@ int main() {
               pelk::studyMeasurementSettings(52));
       warmUp(*m);
       const Study study{"scattering capture", [m] { return m->step; },
-                        [&s, m] { return pelk::scatteringWork(s, m.get()); },
+                        [&s] {
+                          return pelk::StudyBatchWork{&s, pelk::kMaxRadiationTickSteps,
+                                                      [&s](uint32_t budget) { s.tick(budget); },
+                                                      [&s] { return s.running; },
+                                                      [] { return pelk::StudyFigures{}; }};
+                        },
                         [&s](uint32_t budget) { s.tick(budget); }, [&s] { return s.running; }};
       report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);
     } catch (const std::exception& refused) {
@@ -253,15 +260,20 @@ int main() {
   }
   {
     // The curved illumination's solve at its own settings; a plane wave stands in for the
-    // fitted one, which costs the same per step.
+    // fitted one, which costs the same per step. The App steps it on the frame: its validation
+    // run draws the field each frame between large ticks, and is slower in batches.
     pelk::VolumeGrid g = silenced(cpml);
     g.illumination = pelk::receiveIncidentWave(g, pelk::IncidentWaveSettings{}, frequency);
     g.illuminationEnabled = true;
     pelk::RadiationMeasurement m;
-    m.begin(nullptr, pelk::ComputeEngine::cpu, g, pelk::studyMeasurementSettings(20), {});
-    warmUp(m);
-    report(measurementStudy("curved illumination solve", m), cpml.grid.cells.size(), cpmlFrameSteps,
-           cpmlRate);
+    try {
+      m.begin(nullptr, pelk::ComputeEngine::cpu, g, pelk::studyMeasurementSettings(20), {});
+      warmUp(m);
+      report(measurementStudy("curved illumination solve", m), cpml.grid.cells.size(),
+             cpmlFrameSteps, cpmlRate);
+    } catch (const std::exception& refused) {
+      fmt::print("curved illumination solve refused: {}\n", refused.what());
+    }
   }
   return 0;
 }
