@@ -18,7 +18,6 @@
 #include <string>
 #include <thread>
 
-#include "app/batched_studies.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
 #include "files/builtin_projects.hpp"
@@ -207,13 +206,18 @@ int main() {
   }
   {
     // The pulse comparison's first run (the domain-size comparison of a 2 ns pulse), which
-    // steps a grid of its own.
+    // steps a grid of its own. The App steps it on the frame.
     pelk::PulseComparison c;
     try {
       c.begin(nullptr, pelk::ComputeEngine::cpu, project, settings, 2.0, scene.grid.sources,
               pelk::PulseComparisonMode::DomainSize);
       const Study study{"pulse comparison", [&c] { return uint64_t(c.stepsDone); },
-                        [&c] { return pelk::pulseWork(c); },
+                        [&c] {
+                          return pelk::StudyBatchWork{&c, pelk::kMaxRadiationTickSteps,
+                                                      [&c](uint32_t budget) { c.tick(budget); },
+                                                      [&c] { return c.running; },
+                                                      [] { return pelk::StudyFigures{}; }};
+                        },
                         [&c](uint32_t budget) { c.tick(budget); }, [&c] { return c.running; }};
       const uint64_t pulseCells = c.scene.grid.cells.size();
       fmt::print("pulse comparison: {} cells, {} steps a run\n", pulseCells, c.runSteps);

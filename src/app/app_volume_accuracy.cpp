@@ -5,7 +5,6 @@
 #include <source_location>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
 
@@ -13,8 +12,6 @@ namespace pelk {
 namespace {
 
 constexpr uint32_t kStudyStepLimit = 32;
-// The most steps of one tick of the pulse comparison's batch.
-constexpr uint32_t kPulseTickLimit = 128;
 
 }  // namespace
 
@@ -95,38 +92,13 @@ void App::beginVolumeTransient() {
   }
 }
 
-StudyFigures pulseFigures(const PulseComparison& comparison) {
-  return {comparison.progress(), double(comparison.clippedEntities.size())};
-}
-
-StudyBatchWork pulseWork(PulseComparison& comparison) {
-  return {&comparison, kPulseTickLimit, [&comparison](uint32_t budget) { comparison.tick(budget); },
-          [&comparison] { return comparison.running; },
-          [&comparison] { return pulseFigures(comparison); }};
-}
-
-bool volumeTransientRunning(const LocalVolumeState& localVolume) {
-  const PulseComparison& p = localVolume.accuracy.pulseComparison;
-  return studyBatchHolds(localVolume.studyBatch, &p) || p.running;
-}
-
-StudyFigures volumeTransientFigures(const LocalVolumeState& localVolume) {
-  const PulseComparison& p = localVolume.accuracy.pulseComparison;
-  return studyFigures(localVolume.studyBatch, &p, [&p] { return pulseFigures(p); });
-}
-
 void tickVolumeTransient(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
-  PulseComparison& p = a.pulseComparison;
-  if (!volumeTransientRunning(v)) return;
+  if (!a.pulseComparison.running) return;
   try {
-    // A batch only ever steps a comparison on the CPU engine.
-    const bool onCpu = studyBatchHolds(v.studyBatch, &p) || p.engine == ComputeEngine::cpu;
-    if (!stepStudy(v.studyBatch, onCpu, pulseWork(p),
-                   stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit), kStudyBatchSeconds))
-      return;
-    if (!p.complete) return;
+    a.pulseComparison.tick(stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit));
+    if (!a.pulseComparison.complete) return;
     a.pulseStatus = "Comparison complete. Results describe the selected probes and time windows, "
                     "not certified errors.";
     a.pulseResult = a.scrollToPulse = true;
@@ -137,7 +109,6 @@ void tickVolumeTransient(LocalVolumeState& localVolume) {
 
 void cancelVolumeTransient(LocalVolumeState& localVolume) {
   VolumeAccuracyState& a = localVolume.accuracy;
-  settleStudyBatch(localVolume.studyBatch);
   a.pulseComparison.cancel();
   a.pulseResult = false;
   a.pulseStatus = "Pulse comparison cancelled; no result is available.";

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
 #include "app/study_batch.hpp"
 
 namespace pelk {
@@ -22,7 +21,6 @@ void cancelGridComparison(App& a) {
 
 void cancelPulseComparison(App& a) {
   VolumeAccuracyState& accuracy = a.localVolume.accuracy;
-  settleStudyBatch(a.localVolume.studyBatch);
   accuracy.pulseComparison.cancel();
   accuracy.pulseResult = false;
   accuracy.pulseStatus = "Pulse comparison cancelled.";
@@ -86,7 +84,7 @@ const StudyRow kStudies[] = {
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.accuracyStatus; },
      kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose, cancelGridComparison},
     {"pulse comparison",
-     [](const App& a) { return volumeTransientRunning(a.localVolume); },
+     [](const App& a) { return a.localVolume.accuracy.pulseComparison.running; },
      [](App& a) { tickVolumeTransient(a.localVolume); },
      cancelPulseComparison,
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.pulseStatus; },

@@ -4,17 +4,13 @@
 
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "../render/gpu_context.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
-#include "app/batched_studies.hpp"
 #include "message_of.hpp"
 #include "model/physical_constants.hpp"
-#include "solver/pulse_comparison.hpp"
 #include "solver/radiation_measurement.hpp"
 
 namespace pelk {
@@ -61,10 +57,10 @@ void beginOnCpu(RadiationMeasurement& m) {
 // window would draw the study's field (`image`), and, as the window does after its image, starts
 // the queued batch; between frames the batch is waited for by its completion, or by its next
 // tick when the frame asked for the record.
-int playFrames(StudyBatch& batch, const std::function<StudyBatchWork()>& work, bool image) {
+int playFrames(StudyBatch& batch, RadiationMeasurement& m, bool image) {
   int frames = 0;
   for (;; ++frames) {
-    if (advanceStudyBatch(batch, work(), kStudyBatchSeconds) && !work().running()) break;
+    if (advanceStudyBatch(batch, measurementWork(m), kStudyBatchSeconds) && !m.running) break;
     launchQueuedStudyBatch(batch);
     if (image) askStudyRecord(batch, 0.0);
     while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
@@ -72,18 +68,8 @@ int playFrames(StudyBatch& batch, const std::function<StudyBatchWork()>& work, b
   return frames;
 }
 
-int playFrames(StudyBatch& batch, RadiationMeasurement& m, bool image) {
-  return playFrames(batch, [&m] { return measurementWork(m); }, image);
-}
-
-template <typename T>
-bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
-}
-
-template <typename T>
-bool sameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
+bool sameBits(const std::vector<VolumePhasor>& a, const std::vector<VolumePhasor>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(VolumePhasor)) == 0;
 }
 
 TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
@@ -116,49 +102,6 @@ TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
     EXPECT_EQ(std::memcmp(&batched.outwardPower, &onFrame.outwardPower, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(&batched.sourceWork, &onFrame.sourceWork, sizeof(double)), 0);
     EXPECT_EQ(batched.stepper.stepCount, onFrame.stepper.stepCount);
-  }
-}
-
-
-// The domain-size comparison of a short pulse in a small box; its three runs configure their
-// own grids inside its ticks.
-void beginPulse(PulseComparison& comparison) {
-  Project project;
-  project.primarySource.pos = {1.0f, 1.0f};
-  project.primarySource.height = 1.0f;
-  project.primarySource.frequency = 2.4f;
-  project.primarySource.fieldPulseCycles = 4.0f;
-  VolumeStudySettings settings;
-  settings.resolution = 32;
-  settings.span = 0.15f;
-  settings.radius = 0.008f;
-  settings.cpml = true;
-  settings.fixedAbsorberCells = 6;
-  comparison.begin(&sharedHeadlessGlContext(), ComputeEngine::cpu, project, settings, 2.3, {},
-                   PulseComparisonMode::DomainSize);
-}
-
-TEST(GpuStudyBatches, APulseComparisonSteppedOffTheFrameComparesTheSameTraces) {
-  PulseComparison onFrame;
-  beginPulse(onFrame);
-  while (onFrame.running) onFrame.tick(2);
-  ASSERT_TRUE(onFrame.complete);
-
-  for (const bool image : {false, true}) {
-    SCOPED_TRACE(image ? "stopped for the image" : "back to back");
-    PulseComparison batched;
-    beginPulse(batched);
-    StudyBatch batch;
-    EXPECT_GT(playFrames(batch, [&] { return pulseWork(batched); }, image), 0);
-    EXPECT_FALSE(studyBatchHolds(batch, &batched));
-    ASSERT_TRUE(batched.complete);
-    EXPECT_EQ(pulseFigures(batched).progress, 1.0);
-
-    EXPECT_EQ(batched.runSteps, onFrame.runSteps);
-    EXPECT_TRUE(sameBits(batched.aggregates, onFrame.aggregates));
-    EXPECT_TRUE(sameBits(batched.comparisons, onFrame.comparisons));
-    EXPECT_TRUE(sameBits(batched.lateComparisons, onFrame.lateComparisons));
-    EXPECT_TRUE(sameBits(batched.lateStart, onFrame.lateStart));
   }
 }
 
