@@ -5,7 +5,8 @@
 // exchange tick and the ticks that started a region solve. Arguments: [intervals per object cube, 0 for the product's 128]
 // [quality 0..2, -1 for the sample's own (the blocks take 0)] [1: the exchange takes 128 steps a
 // frame, frames unpaced] [examples folder, "examples"] [seconds after which a run is cancelled,
-// 0 for none] [runs: any of a (apartment), b (blocks), c (coupled objects); "abc"].
+// 0 for none] [runs: any of a (apartment), b (blocks), c (coupled objects), r (raised boxes);
+// "abc"] [raised boxes: the router's distance, m] [raised boxes: "side"].
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -200,6 +201,38 @@ int main(int argc, char** argv) {
     g.quality = quality >= 0 ? quality : 0;
     g.cubeIntervals = intervals;
     run(app, "two small blocks");
+  }
+  // Two raised fifth-of-a-metre wooden boxes a metre apart, the router `argv[7]` m before the
+  // nearer box's centre and 0.2 m off their line, or with `argv[8]` "side" across it.
+  if (wanted('r')) {
+    const float d = argc > 7 ? float(std::atof(argv[7])) : 1.3f;
+    pelk::Project p = pelk::blankProject();
+    p.hasEmitter = true;
+    p.primarySource = pelk::Source{};
+    p.primarySource.id = "tx";
+    // "side": the router `d` m from the boxes' midpoint across their line, both boxes broadside.
+    const bool side = argc > 8 && std::string(argv[8]) == "side";
+    p.primarySource.pos = side ? pelk::PlanPoint{2.3f, 1.8f - d} : pelk::PlanPoint{1.8f - d, 2.0f};
+    p.primarySource.frequency = 2.4f;
+    for (const auto& [id, x] : {std::pair{"near", 1.7f}, std::pair{"far", 2.7f}}) {
+      pelk::FurnitureObject o = block(id, {x, 1.7f});
+      o.size = {0.2f, 0.2f};
+      o.height = 0.2f;
+      o.epsilon = 2.0f;
+      o.sigma = 0.008f;
+      o.elevation = 1.1f;
+      p.furniture.push_back(o);
+    }
+    app.document.project = p;
+    app.openGuide();
+    pelk::GuidedFieldState& g = app.guidedField;
+    g.hasArea = true;
+    g.low = {1.215f, 0.765f};
+    g.high = {3.285f, 2.835f};
+    g.base = 0.1f;
+    if (quality >= 0) g.quality = quality;
+    g.cubeIntervals = intervals;
+    run(app, "raised boxes");
   }
   if (!wanted('c')) return 0;
 

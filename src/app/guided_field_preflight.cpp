@@ -77,10 +77,14 @@ void requireFittableIllumination(const Source& emitter, const glm::dvec3& object
 
 // Beside a neighbour's echo the fit keeps fewer of its directions for the transmitter's wave,
 // which then follow this bend across the object.
-constexpr double kMaxBendBesideEchoRad = 0.28;
+constexpr double kMaxBendBesideEchoRad = 0.15;
 // An echo arriving farther than this off the transmitter's direction lies outside every set of
 // directions about it.
 constexpr double kEchoOutsideSetsRad = 1.2;
+
+// An object in another's forward lobe hears that object's shadow wave, which bends across it as
+// a near source's does; beyond this share times bend no 32-wave fit follows both waves.
+constexpr double kMaxShadowShareBend = 0.05;
 
 // What the echo rule needs of one object: its centre, largest side and the magnitude of its
 // reflection at normal incidence.
@@ -112,12 +116,33 @@ double echoShare(const IlluminatedObject& echoing, const IlluminatedObject& hear
          glm::length(hearing.centre - tx) / glm::length(echoing.centre - tx);
 }
 
-// Refuses a transmitter whose wave bends across an object more than the fit follows beside
-// another object's echo, where that echo arrives from behind and is strong enough to spoil the
-// fit's tolerance.
+// Refuses an object in another's shadow where that shadow wave is too strong and bends too much
+// across it, and a transmitter whose wave bends across an object more than the fit follows
+// beside another object's echo, where that echo arrives from behind and is strong enough to
+// spoil the fit's tolerance.
 void requireFittableEchoes(const std::vector<IlluminatedObject>& objects, const glm::dvec3& tx,
                            double lambda) {
   const double k = kTwoPi / lambda;
+  // A shadow spoils the fit wherever the transmitter stands: said first.
+  for (const IlluminatedObject& hearing : objects) {
+    const glm::dvec3 toward = glm::normalize(hearing.centre - tx);
+    for (const IlluminatedObject& shading : objects) {
+      if (&shading == &hearing) continue;
+      const double d = glm::length(hearing.centre - shading.centre);
+      const glm::dvec3 arrival = (hearing.centre - shading.centre) / d;
+      const double offDirection = std::acos(std::clamp(glm::dot(toward, arrival), -1.0, 1.0));
+      // The shadow wave of an opaque plate of the shading object's size, within its forward
+      // lobe, relative to the transmitter's wave at the hearing object.
+      if (offDirection > lambda / shading.size) continue;
+      const double share = shading.size * shading.size / (lambda * d) *
+                           glm::length(hearing.centre - tx) / glm::length(shading.centre - tx);
+      const double bend = k * hearing.size * hearing.size / (8.0 * d);
+      if (share * bend > kMaxShadowShareBend)
+        refuse("An object stands in the shadow of another, where the waves between them cannot be "
+               "fitted. Move the objects farther apart or out of line with the transmitter, or use "
+               "smaller objects.");
+    }
+  }
   for (const IlluminatedObject& hearing : objects) {
     const glm::dvec3 toward = glm::normalize(hearing.centre - tx);
     const double distance = glm::length(hearing.centre - tx);

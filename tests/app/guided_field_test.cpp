@@ -381,25 +381,32 @@ TEST(GuidedFieldExchange, FitsEachBoxsIncomingFieldOnAUsersPlacement) {
   }
 }
 
-// The router brought nearer the boxes along their line, at the guide's own detail: refused
-// before the run, with the distance to move it to, where the nearer box's fit cannot follow the
-// router's wave beside the farther box's echo, and accepted where both boxes are fitted. The
-// regions do not depend on the router, so every placement is fitted on the same ones; a fit
-// that comes to follow a refused placement should loosen the refusal.
+// The user's raised boxes under routers in line with them and across their line, at the guide's
+// own detail. In line, the farther box stands in the nearer one's shadow wave and the solved
+// shadow cannot be fitted wherever the router stands: refused with what to change. Off the line
+// with the nearer box hearing the farther one's echo from behind, a router nearer than the
+// distance given is refused; across the line both boxes are accepted. The point-scatterer
+// fixture is kinder than a solved region's field, so it is only required to fit where the
+// placement is accepted; at 0.82 m even it fails.
 TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) {
+  constexpr const char* kShadow =
+      "runtime: An object stands in the shadow of another, where the waves between them cannot "
+      "be fitted. Move the objects farther apart or out of line with the transmitter, or use "
+      "smaller objects.";
   constexpr const char* kTooClose =
       "runtime: The transmitter is too close to an object that another object's echo reaches "
-      "from behind. Move it at least 0.90 m from that object's centre, or use smaller objects.";
+      "from behind. Move it at least 1.68 m from that object's centre, or use smaller objects.";
   struct Case {
     const char* name;
     PlanPoint router;
     const char* refusal;
   };
   const Case cases[] = {
-      {"0.75 m from the nearer box", {1.07f, 1.95f}, kTooClose},
-      {"0.82 m", {0.99f, 1.95f}, kTooClose},
-      {"0.92 m", {0.89f, 1.95f}, ""},
-      {"1.1 m", {0.71f, 1.95f}, ""},
+      {"in line, 0.82 m from the nearer box", {0.99f, 1.95f}, kShadow},
+      {"in line, 1.3 m", {0.51f, 2.0f}, kShadow},
+      {"in line, 3.0 m", {-1.2f, 2.0f}, kShadow},
+      {"1.3 m from the nearer box, 70 degrees off the line", {1.355f, 3.02f}, kTooClose},
+      {"2.0 m across the line", {2.3f, -0.2f}, ""},
   };
   App app;
   loadRaisedBoxesPlan(app);
@@ -409,14 +416,15 @@ TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) 
     SCOPED_TRACE(c.name);
     app.document.project.primarySource.pos = c.router;
     EXPECT_EQ(preflightRefusal(app), c.refusal);
-    bool fitted = true;
+    if (*c.refusal) continue;
     for (std::size_t i = 0; i < regions.size(); ++i) {
       const BoxFit f =
           fitBoxField(app.document.project.primarySource, regions[i], regions[1 - i]);
-      fitted = fitted && f.fit.resolved;
+      EXPECT_TRUE(f.fit.resolved) << "E " << f.fit.electricError << ", H " << f.fit.magneticError;
     }
-    EXPECT_EQ(fitted, std::string(c.refusal).empty());
   }
+  app.document.project.primarySource.pos = cases[0].router;
+  EXPECT_FALSE(fitBoxField(app.document.project.primarySource, regions[0], regions[1]).fit.resolved);
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ namespace pelk {
 namespace {
 
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
-  EXPECT_EQ(translationTable().size(), 3307u);
+  EXPECT_EQ(translationTable().size(), 3308u);
   // Every message template has its French text, so every rule exists.
   ASSERT_EQ(messageRules().size(), 231u);
   int sourceRules = 0;

@@ -202,14 +202,14 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
 }
 
 // In French: two fifth-of-a-metre boxes raised onto shelves at the router's height, nearly in
-// line with it and the nearer one 0.82 m away. The guide says before the run how far to move
-// the router, and its run button stays disabled.
-TEST_F(GpuGuidedField, RaisedBoxesTooNearTheRouterAreRefusedBeforeTheRunInFrench) {
+// line with it and the nearer one 1.3 m away, the farther in the nearer one's shadow. The guide
+// says before the run what to change, and its run button stays disabled.
+TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFrench) {
   InterfaceLanguage french{kFrench};
   ASSERT_NO_FATAL_FAILURE(placeEmitterAndTwoBoxes({1.0f, 2.0f}, {1.8f, 1.8f}, {2.8f, 1.8f}));
   Project& p = app().document.project;
   beginEdit(app().document);
-  p.primarySource.pos = {0.99f, 1.95f};
+  p.primarySource.pos = {0.51f, 2.0f};
   for (FurnitureObject& box : p.furniture) {
     const PlanPoint centre = box.pos + box.size / 2.0f;
     box.size = {0.2f, 0.2f};
@@ -223,9 +223,10 @@ TEST_F(GpuGuidedField, RaisedBoxesTooNearTheRouterAreRefusedBeforeTheRunInFrench
   ASSERT_NO_FATAL_FAILURE(drawGuideArea({1.5f, 1.5f}, {3.2f, 2.2f}));
   GuidedFieldState& g = app().guidedField;
   const std::string shown = guideText();
-  EXPECT_TRUE(has(shown, "L'émetteur est trop proche d'un objet que l'écho d'un autre objet "
-                         "atteint par l'arrière. Éloignez-le d'au moins 0.90 m du centre de cet "
-                         "objet, ou utilisez des objets plus petits."))
+  EXPECT_TRUE(has(shown, "Un objet se trouve dans l'ombre d'un autre, où les ondes entre eux ne "
+                         "peuvent pas être ajustées. Éloignez les objets l'un de l'autre ou "
+                         "sortez-les de l'alignement avec l'émetteur, ou utilisez des objets plus "
+                         "petits."))
       << shown;
   ui.clickItem("Run and visualize", kGuide);
   EXPECT_EQ(g.stage, 0);
