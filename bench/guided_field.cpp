@@ -6,11 +6,14 @@
 // [quality 0..2, -1 for the sample's own (the blocks take 0)] [1: the exchange takes 128 steps a
 // frame, frames unpaced] [examples folder, "examples"] [seconds after which a run is cancelled,
 // 0 for none] [runs: any of a (apartment), b (blocks), c (coupled objects), r (raised boxes);
-// "abc"] [raised boxes: the router's distance, m] [raised boxes: "side"].
+// "abc"] [raised boxes: the router's distance, m] [raised boxes: "side", or degrees off the
+// boxes' line] [raised boxes: their distance apart, m, 1] [raised boxes: their height above the
+// floor, m, 1.1].
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -202,25 +205,32 @@ int main(int argc, char** argv) {
     g.cubeIntervals = intervals;
     run(app, "two small blocks");
   }
-  // Two raised fifth-of-a-metre wooden boxes a metre apart, the router `argv[7]` m before the
-  // nearer box's centre and 0.2 m off their line, or with `argv[8]` "side" across it.
+  // Two fifth-of-a-metre wooden boxes `argv[9]` m apart and `argv[10]` m above the floor, the
+  // router at its default height `argv[7]` m before the nearer box's centre and 0.2 m off their
+  // line; with `argv[8]` "side", that far from their midpoint across the line, both boxes
+  // broadside; with a number, that far from the nearer box's centre and that many degrees off
+  // the line.
   if (wanted('r')) {
     const float d = argc > 7 ? float(std::atof(argv[7])) : 1.3f;
     pelk::Project p = pelk::blankProject();
     p.hasEmitter = true;
     p.primarySource = pelk::Source{};
     p.primarySource.id = "tx";
-    // "side": the router `d` m from the boxes' midpoint across their line, both boxes broadside.
-    const bool side = argc > 8 && std::string(argv[8]) == "side";
-    p.primarySource.pos = side ? pelk::PlanPoint{2.3f, 1.8f - d} : pelk::PlanPoint{1.8f - d, 2.0f};
+    const std::string where = argc > 8 ? argv[8] : "";
+    const float off = float(std::atof(where.c_str())) * 3.14159265f / 180.0f;
+    p.primarySource.pos = where == "side" ? pelk::PlanPoint{2.3f, 1.8f - d}
+                          : where.empty()
+                              ? pelk::PlanPoint{1.8f - d, 2.0f}
+                              : pelk::PlanPoint{1.8f - d * std::cos(off), 1.8f + d * std::sin(off)};
     p.primarySource.frequency = 2.4f;
-    for (const auto& [id, x] : {std::pair{"near", 1.7f}, std::pair{"far", 2.7f}}) {
+    const float apart = argc > 9 ? float(std::atof(argv[9])) : 1.0f;
+    for (const auto& [id, x] : {std::pair{"near", 1.7f}, std::pair{"far", 1.7f + apart}}) {
       pelk::FurnitureObject o = block(id, {x, 1.7f});
       o.size = {0.2f, 0.2f};
       o.height = 0.2f;
       o.epsilon = 2.0f;
       o.sigma = 0.008f;
-      o.elevation = 1.1f;
+      o.elevation = argc > 10 ? float(std::atof(argv[10])) : 1.1f;
       p.furniture.push_back(o);
     }
     app.document.project = p;
@@ -228,7 +238,7 @@ int main(int argc, char** argv) {
     pelk::GuidedFieldState& g = app.guidedField;
     g.hasArea = true;
     g.low = {1.215f, 0.765f};
-    g.high = {3.285f, 2.835f};
+    g.high = {3.285f + apart - 1.0f, 2.835f + apart - 1.0f};
     g.base = 0.1f;
     if (quality >= 0) g.quality = quality;
     g.cubeIntervals = intervals;

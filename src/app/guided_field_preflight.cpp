@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/app.hpp"
 #include "model/furniture_geometry.hpp"
@@ -83,27 +87,104 @@ constexpr double kMaxBendBesideEchoRad = 0.15;
 constexpr double kEchoOutsideSetsRad = 1.2;
 
 // An object in another's forward lobe hears that object's shadow wave, which bends across it as
-// a near source's does; beyond this share times bend no 32-wave fit follows both waves.
-constexpr double kMaxShadowShareBend = 0.05;
+// a near source's does; beyond this share times bend no 32-wave fit follows both waves. Solved
+// regions put it above the shadows of the coupled-objects sample (0.044), which the fit
+// follows, and below those of fifth-of-a-metre wooden boxes a metre apart (0.17 and more),
+// which it does not.
+constexpr double kMaxShadowShareBend = 0.08;
 
-// What the echo rule needs of one object: its centre, largest side and the magnitude of its
-// reflection at normal incidence.
+// What the echo and shadow rules need of one object: its centre, its extents and largest side,
+// the magnitude of its reflection at normal incidence and its complex refractive index (none for
+// a perfect conductor).
 struct IlluminatedObject {
   glm::dvec3 centre;
+  glm::dvec3 extent;
   double size = 0.0;
   double reflection = 1.0;
+  std::optional<std::complex<double>> index;
 };
 
-double normalReflection(const FurnitureObject& o, double frequencyGHz) {
-  if (o.perfectConductor) return 1.0;
-  float epsilon = o.epsilon, sigma = o.sigma;
-  if (o.volumeMaterial) {
-    const VolumeMaterial& m = *o.volumeMaterial;
-    const glm::vec3 statics = m.epsilon.values + m.susceptibility.values;
-    epsilon = std::max({statics.x, statics.y, statics.z});
-    sigma = std::max({m.conductivity.values.x, m.conductivity.values.y, m.conductivity.values.z});
+// The object's permittivity and conductivity as the field sees them at low frequency: a
+// dispersive material by its static values, the largest over its axes.
+std::pair<float, float> staticMaterial(const FurnitureObject& o) {
+  if (!o.volumeMaterial) return {o.epsilon, o.sigma};
+  const VolumeMaterial& m = *o.volumeMaterial;
+  const glm::vec3 statics = m.epsilon.values + m.susceptibility.values;
+  return {std::max({statics.x, statics.y, statics.z}),
+          std::max({m.conductivity.values.x, m.conductivity.values.y, m.conductivity.values.z})};
+}
+
+IlluminatedObject illuminatedObject(const FurnitureObject& o, const glm::dvec3& centre,
+                                    const glm::dvec3& extent, double frequencyGHz) {
+  IlluminatedObject out;
+  out.centre = centre;
+  out.extent = extent;
+  out.size = std::max({extent.x, extent.y, extent.z});
+  if (o.perfectConductor) return out;
+  const auto [epsilon, sigma] = staticMaterial(o);
+  out.reflection =
+      double(std::abs(fresnelReflection(epsilon, sigma, float(frequencyGHz), 1.0f).te));
+  out.index = std::sqrt(std::complex<double>(
+      complexPermittivity(epsilon, sigma, float(frequencyGHz))));
+  return out;
+}
+
+// How much of a wave crossing the object along `along` (unit) it takes away or turns, from 0
+// (no material) to 2: |1 - t| for the transmission t = exp(-i k (n - 1) L) over its chord L
+// through the centre; 1 for an opaque conductor.
+double phaseContrast(const IlluminatedObject& o, const glm::dvec3& along, double k) {
+  if (!o.index) return 1.0;
+  double chord = std::numeric_limits<double>::infinity();
+  for (int a = 0; a < 3; ++a)
+    if (std::fabs(along[a]) > 1e-12) chord = std::min(chord, o.extent[a] / std::fabs(along[a]));
+  const std::complex<double> i{0.0, 1.0};
+  return std::abs(1.0 - std::exp(-i * k * (*o.index - 1.0) * chord));
+}
+
+// The shadow wave of `shading` at a hearing object of size `size` at `at`, relative to the
+// transmitter's wave there, times the bend of that wave across the hearing object,
+// k size^2 / (8 d): the forward wave of a plate of the shading object's size, A / (lambda d),
+// weighted by the object's phase contrast and driven by the field at the shading object. Zero
+// outside the plate's forward lobe, beyond its first null at sin(theta) = lambda / D off the
+// transmitter's direction; within it the solved shadow is as hard to fit off the axis as on it.
+double shadowShareBend(const IlluminatedObject& shading, const glm::dvec3& at, double size,
+                       const glm::dvec3& tx, double lambda) {
+  const glm::dvec3 lit = glm::normalize(shading.centre - tx);
+  const double d = glm::length(at - shading.centre);
+  const double cosine = glm::dot(lit, (at - shading.centre) / d);
+  if (cosine <= 0.0 || std::sqrt(std::max(0.0, 1.0 - cosine * cosine)) >= lambda / shading.size)
+    return 0.0;
+  const double k = kTwoPi / lambda;
+  const double share = phaseContrast(shading, lit, k) * shading.size * shading.size /
+                       (lambda * d) * glm::length(at - tx) / glm::length(shading.centre - tx);
+  return share * k * size * size / (8.0 * d);
+}
+
+// Refuses `hearing` in the shadow of `shading` where that shadow is too strong and bends too
+// much across it, with the least distance between their centres that would clear it and the
+// edge of the shading object's forward lobe, the angle off their line at which the transmitter
+// no longer puts the hearing object in the shadow.
+void requireOutOfShadow(const IlluminatedObject& shading, const IlluminatedObject& hearing,
+                        const glm::dvec3& tx, double lambda) {
+  const auto tooStrong = [&](const glm::dvec3& at) {
+    return shadowShareBend(shading, at, hearing.size, tx, lambda) > kMaxShadowShareBend;
+  };
+  if (!tooStrong(hearing.centre)) return;
+  // Farther along the same line the shadow weakens and bends less.
+  const glm::dvec3 line = hearing.centre - shading.centre;
+  double near = 1.0, far = 2.0;
+  while (far < 1e3 && tooStrong(shading.centre + far * line)) far *= 2.0;
+  for (int i = 0; i < 50; ++i) {
+    const double middle = 0.5 * (near + far);
+    (tooStrong(shading.centre + middle * line) ? near : far) = middle;
   }
-  return double(std::abs(fresnelReflection(epsilon, sigma, float(frequencyGHz), 1.0f).te));
+  const double lobe = std::asin(std::min(1.0, lambda / shading.size)) / kDegreesToRadians;
+  throw std::runtime_error(fmt::format(
+      "An object stands in the shadow of another, where the waves between them cannot be "
+      "fitted. Place the objects at least {:.2f} m apart (centre to centre), or move the "
+      "transmitter at least {:.0f} degrees off their line as seen from the nearer object, or use "
+      "smaller objects.",
+      std::ceil(far * glm::length(line) * 100.0) / 100.0, std::ceil(lobe)));
 }
 
 // The echo of `echoing` at `hearing` relative to the transmitter's field there: the return of a
@@ -124,25 +205,9 @@ void requireFittableEchoes(const std::vector<IlluminatedObject>& objects, const 
                            double lambda) {
   const double k = kTwoPi / lambda;
   // A shadow spoils the fit wherever the transmitter stands: said first.
-  for (const IlluminatedObject& hearing : objects) {
-    const glm::dvec3 toward = glm::normalize(hearing.centre - tx);
-    for (const IlluminatedObject& shading : objects) {
-      if (&shading == &hearing) continue;
-      const double d = glm::length(hearing.centre - shading.centre);
-      const glm::dvec3 arrival = (hearing.centre - shading.centre) / d;
-      const double offDirection = std::acos(std::clamp(glm::dot(toward, arrival), -1.0, 1.0));
-      // The shadow wave of an opaque plate of the shading object's size, within its forward
-      // lobe, relative to the transmitter's wave at the hearing object.
-      if (offDirection > lambda / shading.size) continue;
-      const double share = shading.size * shading.size / (lambda * d) *
-                           glm::length(hearing.centre - tx) / glm::length(shading.centre - tx);
-      const double bend = k * hearing.size * hearing.size / (8.0 * d);
-      if (share * bend > kMaxShadowShareBend)
-        refuse("An object stands in the shadow of another, where the waves between them cannot be "
-               "fitted. Move the objects farther apart or out of line with the transmitter, or use "
-               "smaller objects.");
-    }
-  }
+  for (const IlluminatedObject& hearing : objects)
+    for (const IlluminatedObject& shading : objects)
+      if (&shading != &hearing) requireOutOfShadow(shading, hearing, tx, lambda);
   for (const IlluminatedObject& hearing : objects) {
     const glm::dvec3 toward = glm::normalize(hearing.centre - tx);
     const double distance = glm::length(hearing.centre - tx);
@@ -284,7 +349,7 @@ std::vector<HybridRegion> App::guidedFieldPreflight(
       refuse(kTooLarge);
     requireFittableIllumination(emitter, {centre.x, centre.y, middle}, largest);
     illuminated.push_back(
-        {{centre.x, centre.y, middle}, largest, normalReflection(*object, emitter.frequency)});
+        illuminatedObject(*object, {centre.x, centre.y, middle}, extent, emitter.frequency));
     keys.push_back(std::move(key));
     settings.push_back(objectVolumeSettings(side, cells));
   }

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -304,9 +305,15 @@ struct BoxRegion {
   glm::dvec3 centre;
 };
 
-std::vector<BoxRegion> boxRegions(const App& app) {
+// The regions do not depend on the router: they are taken with it 2 m across the boxes' line,
+// where the guide accepts the placement.
+std::vector<BoxRegion> boxRegions(App& app) {
   std::vector<VolumeStudySettings> settings;
+  PlanPoint& router = app.document.project.primarySource.pos;
+  const PlanPoint placed = router;
+  router = {2.3f, -0.2f};
   const std::vector<HybridRegion> keys = app.guidedFieldPreflight(settings);
+  router = placed;
   EXPECT_EQ(keys.size(), 2u);
   std::vector<BoxRegion> regions;
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -360,7 +367,8 @@ BoxFit fitBoxField(const Source& tx, const BoxRegion& box, const BoxRegion& othe
 // The incoming field of each box's region is the router's plus the other box's echo: the
 // nearer box, 1.2 m from the router, hears the farther one from behind, the farther one hears
 // the nearer one from the router's side. Each fit must match that field inside its box at every
-// resolution.
+// resolution. (The guide refuses this placement for the nearer box's shadow, which the point
+// scatterer leaves out; the fit must still follow the echo.)
 TEST(GuidedFieldExchange, FitsEachBoxsIncomingFieldOnAUsersPlacement) {
   App app;
   loadRaisedBoxesPlan(app);
@@ -381,31 +389,41 @@ TEST(GuidedFieldExchange, FitsEachBoxsIncomingFieldOnAUsersPlacement) {
   }
 }
 
-// The user's raised boxes under routers in line with them and across their line, at the guide's
-// own detail. In line, the farther box stands in the nearer one's shadow wave and the solved
-// shadow cannot be fitted wherever the router stands: refused with what to change. Off the line
-// with the nearer box hearing the farther one's echo from behind, a router nearer than the
-// distance given is refused; across the line both boxes are accepted. The point-scatterer
-// fixture is kinder than a solved region's field, so it is only required to fit where the
-// placement is accepted; at 0.82 m even it fails.
+// The user's raised boxes under routers in line with them, off it and across it, at the guide's
+// own detail, with the verdicts of their solved regions. In line and 20 degrees off it, the
+// farther box stands in the nearer one's shadow wave, which the fit cannot follow wherever the
+// router stands: refused with how far apart the boxes or how far off their line the router must
+// go. 45 degrees off the line at 2 m the regions converge. With the nearer box hearing the
+// farther one's echo from behind, a router nearer than the distance given is refused; across the
+// line both boxes are accepted. The point-scatterer fixture has no shadow and is kinder than a
+// solved region's field, so it is only required to fit where the placement is accepted; at
+// 0.82 m even it fails.
 TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) {
-  constexpr const char* kShadow =
-      "runtime: An object stands in the shadow of another, where the waves between them cannot "
-      "be fitted. Move the objects farther apart or out of line with the transmitter, or use "
-      "smaller objects.";
-  constexpr const char* kTooClose =
+  // For these boxes the shadow ends 39 degrees off their line.
+  const auto shadow = [](const char* apart) {
+    return fmt::format(
+        "runtime: An object stands in the shadow of another, where the waves between them cannot "
+        "be fitted. Place the objects at least {} m apart (centre to centre), or move the "
+        "transmitter at least 39 degrees off their line as seen from the nearer object, or use "
+        "smaller objects.",
+        apart);
+  };
+  const std::string tooClose =
       "runtime: The transmitter is too close to an object that another object's echo reaches "
       "from behind. Move it at least 1.68 m from that object's centre, or use smaller objects.";
   struct Case {
     const char* name;
     PlanPoint router;
-    const char* refusal;
+    std::string refusal;
   };
   const Case cases[] = {
-      {"in line, 0.82 m from the nearer box", {0.99f, 1.95f}, kShadow},
-      {"in line, 1.3 m", {0.51f, 2.0f}, kShadow},
-      {"in line, 3.0 m", {-1.2f, 2.0f}, kShadow},
-      {"1.3 m from the nearer box, 70 degrees off the line", {1.355f, 3.02f}, kTooClose},
+      {"in line, 0.82 m from the nearer box", {0.99f, 1.95f}, shadow("2.50")},
+      {"in line, 1.3 m", {0.5f, 2.0f}, shadow("1.98")},
+      {"in line, 2.0 m", {-0.2f, 2.0f}, shadow("1.71")},
+      {"in line, 3.0 m", {-1.2f, 2.0f}, shadow("1.55")},
+      {"2.0 m, 20 degrees off the line", {-0.0794f, 2.484f}, shadow("1.61")},
+      {"2.0 m, 45 degrees off the line", {0.3858f, 3.2142f}, ""},
+      {"1.3 m from the nearer box, 70 degrees off the line", {1.355f, 3.02f}, tooClose},
       {"2.0 m across the line", {2.3f, -0.2f}, ""},
   };
   App app;
@@ -416,7 +434,7 @@ TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) 
     SCOPED_TRACE(c.name);
     app.document.project.primarySource.pos = c.router;
     EXPECT_EQ(preflightRefusal(app), c.refusal);
-    if (*c.refusal) continue;
+    if (!c.refusal.empty()) continue;
     for (std::size_t i = 0; i < regions.size(); ++i) {
       const BoxFit f =
           fitBoxField(app.document.project.primarySource, regions[i], regions[1 - i]);

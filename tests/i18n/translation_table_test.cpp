@@ -288,7 +288,7 @@ namespace {
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
   EXPECT_EQ(translationTable().size(), 3308u);
   // Every message template has its French text, so every rule exists.
-  ASSERT_EQ(messageRules().size(), 231u);
+  ASSERT_EQ(messageRules().size(), 232u);
   int sourceRules = 0;
   for (const MessageRule& rule : messageRules())
     if (rulePatternText(rule.pattern) == "Source\\ ([-+0-9.eE]+)") ++sourceRules;

@@ -203,7 +203,8 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
 
 // In French: two fifth-of-a-metre boxes raised onto shelves at the router's height, nearly in
 // line with it and the nearer one 1.3 m away, the farther in the nearer one's shadow. The guide
-// says before the run what to change, and its run button stays disabled.
+// says before the run how far apart the boxes or how far off their line the router must go, and
+// its run button stays disabled.
 TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFrench) {
   InterfaceLanguage french{kFrench};
   ASSERT_NO_FATAL_FAILURE(placeEmitterAndTwoBoxes({1.0f, 2.0f}, {1.8f, 1.8f}, {2.8f, 1.8f}));
@@ -223,10 +224,11 @@ TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFre
   ASSERT_NO_FATAL_FAILURE(drawGuideArea({1.5f, 1.5f}, {3.2f, 2.2f}));
   GuidedFieldState& g = app().guidedField;
   const std::string shown = guideText();
-  EXPECT_TRUE(has(shown, "Un objet se trouve dans l'ombre d'un autre, où les ondes entre eux ne "
-                         "peuvent pas être ajustées. Éloignez les objets l'un de l'autre ou "
-                         "sortez-les de l'alignement avec l'émetteur, ou utilisez des objets plus "
-                         "petits."))
+  EXPECT_TRUE(has(shown, "Un objet se trouve dans l'ombre d'un autre, et les ondes entre eux ne "
+                         "peuvent pas être ajustées. Placez les objets à au moins 1.58 m l'un de "
+                         "l'autre (de centre à centre), ou déplacez l'émetteur d'au moins 24 "
+                         "degrés hors de leur alignement vu depuis l'objet le plus proche, ou "
+                         "utilisez des objets plus petits."))
       << shown;
   ui.clickItem("Run and visualize", kGuide);
   EXPECT_EQ(g.stage, 0);
