@@ -80,8 +80,10 @@ void requireFittableIllumination(const Source& emitter, const glm::dvec3& object
 }
 
 // Beside a neighbour's echo the fit keeps fewer of its directions for the transmitter's wave,
-// which then follow this bend across the object.
-constexpr double kMaxBendBesideEchoRad = 0.15;
+// which then follow this bend across the object. Solved regions of fifth-of-a-metre wooden
+// boxes a metre apart put it between 0.17 rad, where the nearer box's fit resolved, and 0.19,
+// where it did not.
+constexpr double kMaxBendBesideEchoRad = 0.18;
 // An echo arriving farther than this off the transmitter's direction lies outside every set of
 // directions about it.
 constexpr double kEchoOutsideSetsRad = 1.2;

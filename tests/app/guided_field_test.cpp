@@ -410,7 +410,7 @@ TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) 
   };
   const std::string tooClose =
       "runtime: The transmitter is too close to an object that another object's echo reaches "
-      "from behind. Move it at least 1.68 m from that object's centre, or use smaller objects.";
+      "from behind. Move it at least 1.40 m from that object's centre, or use smaller objects.";
   struct Case {
     const char* name;
     PlanPoint router;

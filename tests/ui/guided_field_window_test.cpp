@@ -225,11 +225,12 @@ TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFre
   GuidedFieldState& g = app().guidedField;
   const std::string shown = guideText();
   EXPECT_TRUE(has(shown, "Un objet se trouve dans l'ombre d'un autre, et les ondes entre eux ne "
-                         "peuvent pas être ajustées. Placez les objets à au moins 1.58 m l'un de "
-                         "l'autre (de centre à centre), ou déplacez l'émetteur d'au moins 24 "
+                         "peuvent pas être ajustées. Placez les objets à au moins 1.99 m l'un de "
+                         "l'autre (de centre à centre), ou déplacez l'émetteur d'au moins 39 "
                          "degrés hors de leur alignement vu depuis l'objet le plus proche, ou "
                          "utilisez des objets plus petits."))
       << shown;
+  ui.writeScreenshot("guided-field-shadow-refusal-fr");
   ui.clickItem("Run and visualize", kGuide);
   EXPECT_EQ(g.stage, 0);
 }
