@@ -91,9 +91,9 @@ constexpr double kEchoOutsideSetsRad = 1.2;
 // An object in another's forward lobe hears that object's shadow wave, which bends across it as
 // a near source's does; beyond this share times bend no 32-wave fit follows both waves. Solved
 // regions put it above the shadows of the coupled-objects sample (0.044), which the fit
-// follows, and below those of fifth-of-a-metre wooden boxes a metre apart (0.17 and more),
+// follows, and below those of fifth-of-a-metre wooden boxes 1 to 1.75 m apart (0.077 and more),
 // which it does not.
-constexpr double kMaxShadowShareBend = 0.08;
+constexpr double kMaxShadowShareBend = 0.06;
 
 // What the echo and shadow rules need of one object: its centre, its extents and largest side,
 // the magnitude of its reflection at normal incidence and its complex refractive index (none for
@@ -163,30 +163,20 @@ double shadowShareBend(const IlluminatedObject& shading, const glm::dvec3& at, d
 }
 
 // Refuses `hearing` in the shadow of `shading` where that shadow is too strong and bends too
-// much across it, with the least distance between their centres that would clear it and the
-// edge of the shading object's forward lobe, the angle off their line at which the transmitter
-// no longer puts the hearing object in the shadow.
+// much across it, with the edge of the shading object's forward lobe: the angle off their line
+// beyond which the transmitter no longer puts the hearing object in the shadow. Moving the
+// objects apart is not offered: solved regions show the shadow's fit error falling far more
+// slowly with their distance than its strength does.
 void requireOutOfShadow(const IlluminatedObject& shading, const IlluminatedObject& hearing,
                         const glm::dvec3& tx, double lambda) {
-  const auto tooStrong = [&](const glm::dvec3& at) {
-    return shadowShareBend(shading, at, hearing.size, tx, lambda) > kMaxShadowShareBend;
-  };
-  if (!tooStrong(hearing.centre)) return;
-  // Farther along the same line the shadow weakens and bends less.
-  const glm::dvec3 line = hearing.centre - shading.centre;
-  double near = 1.0, far = 2.0;
-  while (far < 1e3 && tooStrong(shading.centre + far * line)) far *= 2.0;
-  for (int i = 0; i < 50; ++i) {
-    const double middle = 0.5 * (near + far);
-    (tooStrong(shading.centre + middle * line) ? near : far) = middle;
-  }
+  if (shadowShareBend(shading, hearing.centre, hearing.size, tx, lambda) <= kMaxShadowShareBend)
+    return;
   const double lobe = std::asin(std::min(1.0, lambda / shading.size)) / kDegreesToRadians;
   throw std::runtime_error(fmt::format(
       "An object stands in the shadow of another, where the waves between them cannot be "
-      "fitted. Place the objects at least {:.2f} m apart (centre to centre), or move the "
-      "transmitter at least {:.0f} degrees off their line as seen from the nearer object, or use "
-      "smaller objects.",
-      std::ceil(far * glm::length(line) * 100.0) / 100.0, std::ceil(lobe)));
+      "fitted. Move the transmitter at least {:.0f} degrees off the objects' line as seen from "
+      "the nearer object, or use smaller objects.",
+      std::ceil(lobe)));
 }
 
 // The echo of `echoing` at `hearing` relative to the transmitter's field there: the return of a

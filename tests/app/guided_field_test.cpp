@@ -392,22 +392,18 @@ TEST(GuidedFieldExchange, FitsEachBoxsIncomingFieldOnAUsersPlacement) {
 // The user's raised boxes under routers in line with them, off it and across it, at the guide's
 // own detail, with the verdicts of their solved regions. In line and 20 degrees off it, the
 // farther box stands in the nearer one's shadow wave, which the fit cannot follow wherever the
-// router stands: refused with how far apart the boxes or how far off their line the router must
-// go. 45 degrees off the line at 2 m the regions converge. With the nearer box hearing the
+// router stands, nor with the boxes 1.75 m apart: refused with how far off their line the router
+// must go. 45 degrees off the line at 2 m the regions converge. With the nearer box hearing the
 // farther one's echo from behind, a router nearer than the distance given is refused; across the
 // line both boxes are accepted. The point-scatterer fixture has no shadow and is kinder than a
 // solved region's field, so it is only required to fit where the placement is accepted; at
 // 0.82 m even it fails.
 TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) {
   // For these boxes the shadow ends 39 degrees off their line.
-  const auto shadow = [](const char* apart) {
-    return fmt::format(
-        "runtime: An object stands in the shadow of another, where the waves between them cannot "
-        "be fitted. Place the objects at least {} m apart (centre to centre), or move the "
-        "transmitter at least 39 degrees off their line as seen from the nearer object, or use "
-        "smaller objects.",
-        apart);
-  };
+  const std::string shadow =
+      "runtime: An object stands in the shadow of another, where the waves between them cannot "
+      "be fitted. Move the transmitter at least 39 degrees off the objects' line as seen from the "
+      "nearer object, or use smaller objects.";
   const std::string tooClose =
       "runtime: The transmitter is too close to an object that another object's echo reaches "
       "from behind. Move it at least 1.40 m from that object's centre, or use smaller objects.";
@@ -417,11 +413,11 @@ TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) 
     std::string refusal;
   };
   const Case cases[] = {
-      {"in line, 0.82 m from the nearer box", {0.99f, 1.95f}, shadow("2.50")},
-      {"in line, 1.3 m", {0.5f, 2.0f}, shadow("1.98")},
-      {"in line, 2.0 m", {-0.2f, 2.0f}, shadow("1.71")},
-      {"in line, 3.0 m", {-1.2f, 2.0f}, shadow("1.55")},
-      {"2.0 m, 20 degrees off the line", {-0.0794f, 2.484f}, shadow("1.61")},
+      {"in line, 0.82 m from the nearer box", {0.99f, 1.95f}, shadow},
+      {"in line, 1.3 m", {0.5f, 2.0f}, shadow},
+      {"in line, 2.0 m", {-0.2f, 2.0f}, shadow},
+      {"in line, 3.0 m", {-1.2f, 2.0f}, shadow},
+      {"2.0 m, 20 degrees off the line", {-0.0794f, 2.484f}, shadow},
       {"2.0 m, 45 degrees off the line", {0.3858f, 3.2142f}, ""},
       {"1.3 m from the nearer box, 70 degrees off the line", {1.355f, 3.02f}, tooClose},
       {"2.0 m across the line", {2.3f, -0.2f}, ""},
@@ -443,6 +439,11 @@ TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) 
   }
   app.document.project.primarySource.pos = cases[0].router;
   EXPECT_FALSE(fitBoxField(app.document.project.primarySource, regions[0], regions[1]).fit.resolved);
+
+  app.document.project.primarySource.pos = {-0.2f, 2.0f};
+  app.document.project.furniture[1].pos.x += 0.75f;
+  app.guidedField.high.x += 0.75f;
+  EXPECT_EQ(preflightRefusal(app), shadow) << "the boxes 1.75 m apart";
 }
 
 }  // namespace

@@ -203,8 +203,8 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
 
 // In French: two fifth-of-a-metre boxes raised onto shelves at the router's height, nearly in
 // line with it and the nearer one 1.3 m away, the farther in the nearer one's shadow. The guide
-// says before the run how far apart the boxes or how far off their line the router must go, and
-// its run button stays disabled.
+// says before the run how far off their line the router must go, and its run button stays
+// disabled.
 TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFrench) {
   InterfaceLanguage french{kFrench};
   ASSERT_NO_FATAL_FAILURE(placeEmitterAndTwoBoxes({1.0f, 2.0f}, {1.8f, 1.8f}, {2.8f, 1.8f}));
@@ -225,9 +225,8 @@ TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFre
   GuidedFieldState& g = app().guidedField;
   const std::string shown = guideText();
   EXPECT_TRUE(has(shown, "Un objet se trouve dans l'ombre d'un autre, et les ondes entre eux ne "
-                         "peuvent pas être ajustées. Placez les objets à au moins 1.99 m l'un de "
-                         "l'autre (de centre à centre), ou déplacez l'émetteur d'au moins 39 "
-                         "degrés hors de leur alignement vu depuis l'objet le plus proche, ou "
+                         "peuvent pas être ajustées. Déplacez l'émetteur d'au moins 39 degrés "
+                         "hors de l'alignement des objets vu depuis l'objet le plus proche, ou "
                          "utilisez des objets plus petits."))
       << shown;
   ui.writeScreenshot("guided-field-shadow-refusal-fr");
