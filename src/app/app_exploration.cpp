@@ -16,6 +16,7 @@
 #include "app/error_report.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "radio/pending_coverage_snapshot.hpp"
 #include "studies/project_validation.hpp"
 #include "radio/room_coverage.hpp"
 

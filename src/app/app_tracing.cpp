@@ -7,6 +7,7 @@
 #include "files/tracing_layer.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "platform/dialog.hpp"
 
 namespace pelk {
 namespace {

@@ -11,6 +11,7 @@
 #include "export/export_timeline.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "platform/dialog.hpp"
 #include "ui/export_frame.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"

@@ -12,7 +12,7 @@
 
 #include "app/app.hpp"
 #include "i18n/translation.hpp"
-#include "interface/interface_context.hpp"
+#include "interface/interface_fonts.hpp"
 #include "model/rooms.hpp"
 #include "radio/reception.hpp"
 #include "ui/help_window.hpp"

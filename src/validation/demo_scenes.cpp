@@ -19,6 +19,7 @@
 #include "files/project_json.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 #include "interface/remembered_sections.hpp"
 #include "radio/reception.hpp"
 #include "validation/one_shot_runs.hpp"

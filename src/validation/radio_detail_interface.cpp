@@ -15,6 +15,7 @@
 #include "app/shell_state.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 #include "interface/input_frame.hpp"
 #include "interface/remembered_sections.hpp"
 #include "ui/widgets/item_record.hpp"

@@ -14,6 +14,7 @@
 #include "i18n/format_placeholders.hpp"
 #include "i18n/message_rules.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 #include "platform/utf8.hpp"
 
 namespace pelk {

@@ -17,6 +17,7 @@
 #include "files/project_json.hpp"
 #include "files/sample_catalog.hpp"
 #include "i18n/labels.hpp"
+#include "platform/dialog.hpp"
 #include "platform/image_codec.hpp"
 #include "platform/pdf_inspect.hpp"
 #include "platform/pdf_render.hpp"

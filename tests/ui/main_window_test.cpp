@@ -1,5 +1,6 @@
 // The main window driven through whole App frames: the top bar, the middle band and the
 // simulation controls bar, with the mouse and keys a user would use.
+#include "platform/dialog.hpp"
 #include "ui/main_window.hpp"
 
 #include <gtest/gtest.h>

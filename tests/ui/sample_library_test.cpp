@@ -5,6 +5,7 @@
 #include "files/sample_catalog.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 #include "ui/sample_library.hpp"
 #include "ui/ui_harness.hpp"
 
