@@ -23,6 +23,8 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/sample_catalog.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -253,9 +255,9 @@ int main(int argc, char** argv) {
          app.sampleLibrary.samples[size_t(coupled)].id != "29-coupled-objects")
     ++coupled;
   // A finished run's combined field is kept in the project, so the sample asks to save it first.
-  bool opened = app.openSample(coupled);
+  bool opened = openSample(app, coupled);
   if (!opened && app.document.saveQuestion.then) {
-    app.answerSaveQuestion(pelk::DialogAnswer::no);
+    answerSaveQuestion(app, pelk::DialogAnswer::no);
     opened = app.sampleLibrary.sampleError.empty() && !app.document.modified;
   }
   if (!opened) {

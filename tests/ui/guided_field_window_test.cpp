@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
 #include "files/sample_catalog.hpp"
 #include "ui/exchange_region_fixture.hpp"
 #include "ui/logged_text.hpp"
@@ -91,7 +93,7 @@ class GpuGuidedField : public GpuPlanEditing {
 };
 
 TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) {
-  ASSERT_TRUE(app().openSample(sampleIndex("29-coupled-objects")));
+  ASSERT_TRUE(openSample(app(), sampleIndex("29-coupled-objects")));
   ui.frames(2);
   GuidedFieldState& g = app().guidedField;
   ASSERT_TRUE(g.open);
@@ -180,7 +182,7 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
     box.height = 0.2f;
     box.pos = centre - box.size / 2.0f;
   }
-  app().changed();
+  changed(app());
   commitEdit(app().document);
   EXPECT_FLOAT_EQ(p.furniture[0].epsilon, 2.0f);  // wood
 
@@ -218,7 +220,7 @@ TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFre
     box.elevation = 1.1f;
     box.pos = {centre.x < 2.3f ? 1.7f : 2.7f, 1.7f};
   }
-  app().changed();
+  changed(app());
   commitEdit(app().document);
 
   ASSERT_NO_FATAL_FAILURE(drawGuideArea({1.5f, 1.5f}, {3.2f, 2.2f}));
