@@ -10,6 +10,7 @@
 #include "bench_timing.hpp"
 #include "files/project_json.hpp"
 #include "radio/coverage_snapshot.hpp"
+#include "radio/pending_coverage_snapshot.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {

@@ -10,6 +10,7 @@
 #include "bench_timing.hpp"
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "render/coverage_slice.hpp"
@@ -55,7 +56,7 @@ int main() {
              100.0 * c.overallChange.relativeL2, 100.0 * c.fineDrift.relativeL2,
              100.0 * std::max(c.residuals[1], c.residuals[3]));
 
-  app.select(pelk::ElementKind::wall, 4, app.document.project.walls[4].id);
+  select(app, pelk::ElementKind::wall, 4, app.document.project.walls[4].id);
   app.beginScattering(false, false);
   const pelk::FieldScatteringState& s = app.waveField.fieldScattering;
   fmt::print("wall measurement (N = {}, {} settling periods): {}\n",

@@ -5,11 +5,15 @@
 // exchange tick and the ticks that started a region solve. Arguments: [intervals per object cube, 0 for the product's 128]
 // [quality 0..2, -1 for the sample's own (the blocks take 0)] [1: the exchange takes 128 steps a
 // frame, frames unpaced] [examples folder, "examples"] [seconds after which a run is cancelled,
-// 0 for none] [runs: any of a (apartment), b (blocks), c (coupled objects); "abc"].
+// 0 for none] [runs: any of a (apartment), b (blocks), c (coupled objects), r (raised boxes);
+// "abc"] [raised boxes: the router's distance, m] [raised boxes: "side", or degrees off the
+// boxes' line] [raised boxes: their distance apart, m, 1] [raised boxes: their height above the
+// floor, m, 1.1].
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +23,8 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/sample_catalog.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -201,6 +207,45 @@ int main(int argc, char** argv) {
     g.cubeIntervals = intervals;
     run(app, "two small blocks");
   }
+  // Two fifth-of-a-metre wooden boxes `argv[9]` m apart and `argv[10]` m above the floor, the
+  // router at its default height `argv[7]` m before the nearer box's centre and 0.2 m off their
+  // line; with `argv[8]` "side", that far from their midpoint across the line, both boxes
+  // broadside; with a number, that far from the nearer box's centre and that many degrees off
+  // the line.
+  if (wanted('r')) {
+    const float d = argc > 7 ? float(std::atof(argv[7])) : 1.3f;
+    pelk::Project p = pelk::blankProject();
+    p.hasEmitter = true;
+    p.primarySource = pelk::Source{};
+    p.primarySource.id = "tx";
+    const std::string where = argc > 8 ? argv[8] : "";
+    const float off = float(std::atof(where.c_str())) * 3.14159265f / 180.0f;
+    p.primarySource.pos = where == "side" ? pelk::PlanPoint{2.3f, 1.8f - d}
+                          : where.empty()
+                              ? pelk::PlanPoint{1.8f - d, 2.0f}
+                              : pelk::PlanPoint{1.8f - d * std::cos(off), 1.8f + d * std::sin(off)};
+    p.primarySource.frequency = 2.4f;
+    const float apart = argc > 9 ? float(std::atof(argv[9])) : 1.0f;
+    for (const auto& [id, x] : {std::pair{"near", 1.7f}, std::pair{"far", 1.7f + apart}}) {
+      pelk::FurnitureObject o = block(id, {x, 1.7f});
+      o.size = {0.2f, 0.2f};
+      o.height = 0.2f;
+      o.epsilon = 2.0f;
+      o.sigma = 0.008f;
+      o.elevation = argc > 10 ? float(std::atof(argv[10])) : 1.1f;
+      p.furniture.push_back(o);
+    }
+    app.document.project = p;
+    app.openGuide();
+    pelk::GuidedFieldState& g = app.guidedField;
+    g.hasArea = true;
+    g.low = {1.215f, 0.765f};
+    g.high = {3.285f + apart - 1.0f, 2.835f + apart - 1.0f};
+    g.base = 0.1f;
+    if (quality >= 0) g.quality = quality;
+    g.cubeIntervals = intervals;
+    run(app, "raised boxes");
+  }
   if (!wanted('c')) return 0;
 
   app.sampleLibrary.samples =
@@ -210,9 +255,9 @@ int main(int argc, char** argv) {
          app.sampleLibrary.samples[size_t(coupled)].id != "29-coupled-objects")
     ++coupled;
   // A finished run's combined field is kept in the project, so the sample asks to save it first.
-  bool opened = app.openSample(coupled);
+  bool opened = openSample(app, coupled);
   if (!opened && app.document.saveQuestion.then) {
-    app.answerSaveQuestion(pelk::DialogAnswer::no);
+    answerSaveQuestion(app, pelk::DialogAnswer::no);
     opened = app.sampleLibrary.sampleError.empty() && !app.document.modified;
   }
   if (!opened) {

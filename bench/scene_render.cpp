@@ -14,6 +14,7 @@
 #include "files/builtin_projects.hpp"
 #include "model/plan_analysis.hpp"
 #include "platform/gl/gl_context.hpp"
+#include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/coverage_slice.hpp"
 #include "render/renderer.hpp"

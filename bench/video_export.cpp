@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "interface/interface_context.hpp"
+#include "app/view_commands.hpp"
 #include "bench_timing.hpp"
 #include "export/video_frames.hpp"
 #include "files/builtin_projects.hpp"
+#include "interface/interface_context.hpp"
 #include "platform/folders.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/video_file.hpp"
@@ -106,7 +107,7 @@ int main() {
                std::thread::hardware_concurrency());
     app->document.project = pelk::apartmentSample();
     discardEdit(app->document);
-    app->updateField();
+    updateField(*app);
     run(*app, "apartment, pulse fronts over the coverage", folder.path);
     app->video.exportView = 1;
     run(*app, "apartment, 3D view", folder.path);

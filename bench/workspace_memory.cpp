@@ -9,8 +9,8 @@
 // Each step runs in a fresh child process and prints its time and its peak resident memory
 // (VmHWM, reset before the step) above that of the App before the file was opened, which
 // counts what the opened project holds as well as what the step adds:
-//   open      App::openWorkspace of the file;
-//   save      App::saveProjectAs over the file (previous version to the recovery store, ".bak");
+//   open      openWorkspace of the file;
+//   save      saveProjectAs over the file (previous version to the recovery store, ".bak");
 //   recovery  automatic recovery copies of the modified project, frame by frame (16 ms apart),
 //             with the longest interface frame.
 #include <chrono>
@@ -24,6 +24,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
 #include "bench_timing.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/nested_json.hpp"
@@ -43,7 +45,7 @@ using nlohmann::json;
 std::string largeWorkspaceProject(std::size_t mib, const std::string& kind) {
   const std::size_t bytes = mib << 20;
   App app;
-  json workspace = app.workspaceToJson();
+  json workspace = workspaceToJson(app);
   json& local = workspace["local"];
   std::string filler;
   if (kind == "short" || kind == "guide") {
@@ -125,7 +127,7 @@ int runStep(const std::string& step, const fs::path& path, bool changeGuide) {
   const std::uint64_t base = processMemory().residentBytes;
   Step s = beginStep(base);
   try {
-    app.openWorkspace(path);
+    openWorkspace(app, path);
   } catch (const std::exception& refused) {
     if (step == "open") report("open", s, fileMiB, fmt::format(", refused: {}", refused.what()));
     return 0;
@@ -138,7 +140,7 @@ int runStep(const std::string& step, const fs::path& path, bool changeGuide) {
   setRecoveryDirectory(app.recovery, recovery);
   if (step == "save") {
     s = beginStep(base);
-    const bool saved = app.saveProjectAs(path);
+    const bool saved = saveProjectAs(app, path);
     report("save", s, fileMiB, saved ? "" : ", failed: " + app.mainWindow.status);
     return saved ? 0 : 1;
   }
@@ -151,7 +153,7 @@ int runStep(const std::string& step, const fs::path& path, bool changeGuide) {
          frames < 100000) {
     const auto frameStart = std::chrono::steady_clock::now();
     app.recovery.lastRecoveryCheck = -1.0e9;
-    app.tickRecovery(false);
+    tickRecovery(app, false);
     longest = std::max(longest, since(frameStart));
     ++frames;
     std::this_thread::sleep_for(std::chrono::milliseconds(16));

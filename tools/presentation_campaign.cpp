@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/sample_catalog.hpp"
 
 namespace pelk {
@@ -61,11 +63,11 @@ void writePresentationCampaign(const fs::path& showcase, const fs::path& folder)
   fs::create_directories(folder / "scenes");
   json manifest = json::array();
   for (const CampaignScene& scene : campaignScenes()) {
-    if (!app->openSample(sampleIndex(*app, scene.sample)))
+    if (!openSample(*app, sampleIndex(*app, scene.sample)))
       throw std::runtime_error(app->sampleLibrary.sampleError);
     const fs::path target = folder / "scenes" / scene.entry.at("file").get<std::string>();
     fs::remove(target);  // so that the save keeps no ".bak" copy
-    app->saveProjectTo(target);
+    saveProjectTo(*app, target);
     manifest.push_back(scene.entry);
   }
   std::ofstream out(folder / "capture-manifest.json", std::ios::binary | std::ios::trunc);

@@ -1,31 +1,32 @@
 #include "app/app.hpp"
+#include "app/preference_commands.hpp"
 
 namespace pelk {
 
-std::vector<WindowFlag> App::windowFlags() {
+std::vector<WindowFlag> windowFlags(App& app) {
   return {
-      {"furnitureLibrary", furnitureEditing.furnitureLibraryOpen},
-      {"sceneSelector", selector.sceneSelectorOpen},
-      {"help", help.helpWindowOpen},
-      {"activity", mainWindow.activityChooserOpen},
-      {"samples", sampleLibrary.samplesOpen},
-      {"explore", exploration.visible},
-      {"receiverPaths", coverage.receiverPathsOpen},
-      {"reception", reception.receptionOpen},
-      {"renderTools", viewTools.viewToolsOpen},
-      {"radioPoint", radioMap.radioPointOpen},
-      {"export", video.exportWindowOpen},
-      {"waveGuide", guidedField.open},
-      {"waveProbes", viewSettings.probes},
-      {"energy", waveField.energyDiagnosticsOpen},
-      {"convergence", waveField.convergence.windowOpen},
-      {"scattering", waveField.fieldScattering.windowOpen},
-      {"local3D", local3DOpen},
-      {"volumetric", volumetricOpen},
-      {"combinedField", waveField.combinedFieldOpen},
-      {"tracing", tracing.tracingLayer.windowOpen},
-      {"workspace", mainWindow.workspaceWindowOpen},
-      {"history", mainWindow.historyWindowOpen},
+      {"furnitureLibrary", app.furnitureEditing.furnitureLibraryOpen},
+      {"sceneSelector", app.selector.sceneSelectorOpen},
+      {"help", app.help.helpWindowOpen},
+      {"activity", app.mainWindow.activityChooserOpen},
+      {"samples", app.sampleLibrary.samplesOpen},
+      {"explore", app.exploration.visible},
+      {"receiverPaths", app.coverage.receiverPathsOpen},
+      {"reception", app.reception.receptionOpen},
+      {"renderTools", app.viewTools.viewToolsOpen},
+      {"radioPoint", app.radioMap.radioPointOpen},
+      {"export", app.video.exportWindowOpen},
+      {"waveGuide", app.guidedField.open},
+      {"waveProbes", app.viewSettings.probes},
+      {"energy", app.waveField.energyDiagnosticsOpen},
+      {"convergence", app.waveField.convergence.windowOpen},
+      {"scattering", app.waveField.fieldScattering.windowOpen},
+      {"local3D", app.local3DOpen},
+      {"volumetric", app.volumetricOpen},
+      {"combinedField", app.waveField.combinedFieldOpen},
+      {"tracing", app.tracing.tracingLayer.windowOpen},
+      {"workspace", app.mainWindow.workspaceWindowOpen},
+      {"history", app.mainWindow.historyWindowOpen},
   };
 }
 

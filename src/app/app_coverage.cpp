@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/view_commands.hpp"
 #include "files/workspace_limits.hpp"
 #include "model/physical_constants.hpp"
 
@@ -33,54 +34,55 @@ float spanOf(const std::vector<RadioPath>& paths, float span) {
 
 }  // namespace
 
-bool App::updateField() {
+bool updateField(App& app) {
   try {
-    if (document.project.hasReceiver) {
-      coverage.receiverPaths = pathsAtReceiver(document.project, document.project.activeEmitter);
+    if (app.document.project.hasReceiver) {
+      app.coverage.receiverPaths =
+          pathsAtReceiver(app.document.project, app.document.project.activeEmitter);
     } else {
-      coverage.receiverPaths.clear();
+      app.coverage.receiverPaths.clear();
     }
-    coverage.selectedPath =
-        coverage.receiverPaths.empty()
-            ? -1
-            : std::clamp(coverage.selectedPath, 0, int32_t(coverage.receiverPaths.size()) - 1);
+    app.coverage.selectedPath = app.coverage.receiverPaths.empty()
+                                    ? -1
+                                    : std::clamp(app.coverage.selectedPath, 0,
+                                                 int32_t(app.coverage.receiverPaths.size()) - 1);
 
-    float span = spanOf(coverage.receiverPaths, kMinPulseDurationNs);
-    for (int32_t e : transmittingEmitters(document.project, false)) {
-      span = spanOf(pathsAtReceiver(document.project, e), span);
+    float span = spanOf(app.coverage.receiverPaths, kMinPulseDurationNs);
+    for (int32_t e : transmittingEmitters(app.document.project, false)) {
+      span = spanOf(pathsAtReceiver(app.document.project, e), span);
     }
-    waveField.pulseDuration = span;
+    app.waveField.pulseDuration = span;
 
-    Project slice = document.project;
-    if (viewSettings.heightSlice) {
-      viewSettings.sliceHeight =
-          clampSliceHeight(viewSettings.sliceHeight, document.project.surfaceHeight);
-      slice.currentReceiver.position.z = viewSettings.sliceHeight;
+    Project slice = app.document.project;
+    if (app.viewSettings.heightSlice) {
+      app.viewSettings.sliceHeight =
+          clampSliceHeight(app.viewSettings.sliceHeight, app.document.project.surfaceHeight);
+      slice.currentReceiver.position.z = app.viewSettings.sliceHeight;
     }
-    renderer.dispatchCoverage(slice, std::nullopt);
+    app.renderer.dispatchCoverage(slice, std::nullopt);
     // While the CPU engine's workers compute the slice the App keeps the previous one, so that
     // an edit never waits for them; collectCoverage takes the coarse and then the full one.
-    if (!renderer.coverageRefining()) {
-      coverage.coveragePowers = renderer.readCoverage(renderer.coverageResolution);
+    if (!app.renderer.coverageRefining()) {
+      app.coverage.coveragePowers = app.renderer.readCoverage(app.renderer.coverageResolution);
       // A later dispatch with a study's own bounds must not move the preview on the plan.
-      coverage.coveragePreviewBounds = renderer.coverage.fieldBounds;
-      if (!uploadCoveragePreview(coverage, viewSettings, renderer)) return false;
+      app.coverage.coveragePreviewBounds = app.renderer.coverage.fieldBounds;
+      if (!uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer)) return false;
     }
-    coverage.fieldDirty = false;
-    if (!coverage.receptionError.empty()) {
-      mainWindow.status = "Ready";
-      coverage.receptionError.clear();
+    app.coverage.fieldDirty = false;
+    if (!app.coverage.receptionError.empty()) {
+      app.mainWindow.status = "Ready";
+      app.coverage.receptionError.clear();
     }
     return true;
   } catch (const std::exception& e) {
-    coverage.receptionError = reportError(e.what(), std::source_location::current());
-    mainWindow.status = coverage.receptionError;
-    waveField.fieldPlaying = false;
-    coverage.coveragePowers.clear();
-    coverage.coveragePreview = {};
-    coverage.receiverPaths.clear();
-    coverage.selectedPath = -1;
-    coverage.fieldDirty = false;
+    app.coverage.receptionError = reportError(e.what(), std::source_location::current());
+    app.mainWindow.status = app.coverage.receptionError;
+    app.waveField.fieldPlaying = false;
+    app.coverage.coveragePowers.clear();
+    app.coverage.coveragePreview = {};
+    app.coverage.receiverPaths.clear();
+    app.coverage.selectedPath = -1;
+    app.coverage.fieldDirty = false;
     return false;
   }
 }

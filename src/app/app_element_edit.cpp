@@ -8,13 +8,14 @@
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
-#include "model/validation.hpp"
-#include "studies/project_validation.hpp"
-#include "platform/utf8.hpp"
 #include "model/selection_edit.hpp"
+#include "model/validation.hpp"
+#include "platform/utf8.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 namespace {
@@ -67,50 +68,50 @@ bool changeAccepted(const App& app) {
 
 }  // namespace
 
-void App::addEmitter() {
-  if (!document.project.hasEmitter) {
-    plan.tool = 4;
+void addEmitter(App& app) {
+  if (!app.document.project.hasEmitter) {
+    app.plan.tool = 4;
     return;
   }
-  if (document.project.emitterCount() >= kMaxEmitters) return;
-  beginEdit(document);
-  Source copy = document.project.selectedEmitter();
+  if (app.document.project.emitterCount() >= kMaxEmitters) return;
+  beginEdit(app.document);
+  Source copy = app.document.project.selectedEmitter();
   copy.radiationPattern.reset();
   copy.localRegion.reset();
   copy.id = newUuid();
-  const int32_t index = document.project.emitterCount();
+  const int32_t index = app.document.project.emitterCount();
   copy.name = fmt::format("{}{}", translate("Emitter "), index + 1);
   copy.pos = glm::min(copy.pos + PlanPoint{1.0f, 1.0f},
                       PlanPoint{kMaxNewEmitterCoordinateM, kMaxNewEmitterCoordinateM});
   copy.color = index;
   copy.enabled = true;
   copy.visible = true;
-  document.project.extraSources.push_back(std::move(copy));
-  document.project.activeEmitter = index;
-  changed();
-  commitEdit(document);
+  app.document.project.extraSources.push_back(std::move(copy));
+  app.document.project.activeEmitter = index;
+  changed(app);
+  commitEdit(app.document);
 }
 
-void App::placeReceiver(PlanPoint q) {
-  if (document.project.hasReceiver) {
-    if (document.project.receiverCount() >= kMaxReceivers) return;
-    document.project.extraReceivers.push_back(document.project.currentReceiver);
+void placeReceiver(App& app, PlanPoint q) {
+  if (app.document.project.hasReceiver) {
+    if (app.document.project.receiverCount() >= kMaxReceivers) return;
+    app.document.project.extraReceivers.push_back(app.document.project.currentReceiver);
   }
   Receiver fresh;
   fresh.id = newUuid();
   fresh.name =
-      fmt::format("{} {}", translate("Receiver"), document.project.extraReceivers.size() + 1);
+      fmt::format("{} {}", translate("Receiver"), app.document.project.extraReceivers.size() + 1);
   fresh.position = {q.x, q.y, 1.2f};
-  document.project.currentReceiver = std::move(fresh);
-  document.project.hasReceiver = true;
-  clearSelectionIndices(selection);
-  selection.selectedId = document.project.currentReceiver.id;
+  app.document.project.currentReceiver = std::move(fresh);
+  app.document.project.hasReceiver = true;
+  clearSelectionIndices(app.selection);
+  app.selection.selectedId = app.document.project.currentReceiver.id;
 }
 
-void App::removeEmitter() {
-  if (document.project.emitterCount() <= 1) return;
+void removeEmitter(App& app) {
+  if (app.document.project.emitterCount() <= 1) return;
   // Groups are released on a copy first, so that a missing member changes nothing.
-  Project next = document.project;
+  Project next = app.document.project;
   try {
     const std::string removed = next.selectedEmitter().id;
     std::vector<std::string> owners;
@@ -125,159 +126,161 @@ void App::removeEmitter() {
     }
     next.activeEmitter = 0;
   } catch (const std::exception& failure) {
-    mainWindow.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
     return;
   }
-  beginEdit(document);
-  document.project = std::move(next);
-  changed();
-  commitEdit(document);
+  beginEdit(app.document);
+  app.document.project = std::move(next);
+  changed(app);
+  commitEdit(app.document);
 }
 
-void App::removeReceiver() {
-  if (!document.project.hasReceiver) return;
-  beginEdit(document);
-  selection.selectedId.clear();
-  if (document.project.extraReceivers.empty()) {
-    document.project.hasReceiver = false;
-    document.project.currentReceiver = Receiver{};
+void removeReceiver(App& app) {
+  if (!app.document.project.hasReceiver) return;
+  beginEdit(app.document);
+  app.selection.selectedId.clear();
+  if (app.document.project.extraReceivers.empty()) {
+    app.document.project.hasReceiver = false;
+    app.document.project.currentReceiver = Receiver{};
   } else {
-    document.project.currentReceiver = std::move(document.project.extraReceivers.back());
-    document.project.extraReceivers.pop_back();
+    app.document.project.currentReceiver = std::move(app.document.project.extraReceivers.back());
+    app.document.project.extraReceivers.pop_back();
   }
-  changed();
-  commitEdit(document);
+  changed(app);
+  commitEdit(app.document);
 }
 
-bool App::deleteElement(ElementKind kind, const std::string& id) {
-  const bool found = kind == ElementKind::wall ? hasId(document.project.walls, id)
+bool deleteElement(App& app, ElementKind kind, const std::string& id) {
+  const bool found = kind == ElementKind::wall ? hasId(app.document.project.walls, id)
                      : kind == ElementKind::opening
-                         ? hasId(document.project.openings, id)
-                         : findElementName(document.project, kind, id) != nullptr;
+                         ? hasId(app.document.project.openings, id)
+                         : findElementName(app.document.project, kind, id) != nullptr;
   if (!found) return false;
   const bool hostsLocked =
       kind == ElementKind::wall &&
-      std::any_of(document.project.openings.begin(), document.project.openings.end(),
-                  [&](const Opening& o) { return o.wall == id && isLocked(document, o.id); });
-  if (isLocked(document, id) || hostsLocked) {
-    mainWindow.status = kLockedElementStatus;
+      std::any_of(app.document.project.openings.begin(), app.document.project.openings.end(),
+                  [&](const Opening& o) { return o.wall == id && isLocked(app.document, o.id); });
+  if (isLocked(app.document, id) || hostsLocked) {
+    app.mainWindow.status = kLockedElementStatus;
     return false;
   }
-  commitEdit(document);
-  beginEdit(document);
+  commitEdit(app.document);
+  beginEdit(app.document);
   switch (kind) {
     case ElementKind::wall:
-      eraseWallWithOpenings(document.project, id);
-      changed();
-      commitEdit(document);
+      eraseWallWithOpenings(app.document.project, id);
+      changed(app);
+      commitEdit(app.document);
       break;
     case ElementKind::opening:
-      std::erase_if(document.project.openings, [&](const Opening& o) { return o.id == id; });
-      changed();
-      commitEdit(document);
+      std::erase_if(app.document.project.openings, [&](const Opening& o) { return o.id == id; });
+      changed(app);
+      commitEdit(app.document);
       break;
     case ElementKind::furniture:
-      std::erase_if(document.project.furniture,
+      std::erase_if(app.document.project.furniture,
                     [&](const FurnitureObject& f) { return f.id == id; });
-      changed();
-      commitEdit(document);
+      changed(app);
+      commitEdit(app.document);
       break;
     case ElementKind::emitter:
-      document.project.activeEmitter = emitterIndex(document.project, id);
-      if (document.project.emitterCount() > 1) {
-        removeEmitter();
+      app.document.project.activeEmitter = emitterIndex(app.document.project, id);
+      if (app.document.project.emitterCount() > 1) {
+        removeEmitter(app);
       } else {
-        document.project.hasEmitter = false;
-        document.project.primarySource = Source{};
-        document.project.primarySource.enabled = false;
-        document.project.primarySource.visible = false;
-        document.project.activeEmitter = 0;
-        changed();
-        commitEdit(document);
+        app.document.project.hasEmitter = false;
+        app.document.project.primarySource = Source{};
+        app.document.project.primarySource.enabled = false;
+        app.document.project.primarySource.visible = false;
+        app.document.project.activeEmitter = 0;
+        changed(app);
+        commitEdit(app.document);
       }
       break;
     case ElementKind::receiver:
-      document.project.activateReceiver(receiverIndex(document.project, id));
-      removeReceiver();
+      app.document.project.activateReceiver(receiverIndex(app.document.project, id));
+      removeReceiver(app);
       break;
     default:
       break;
   }
   // A removal that failed before its change leaves the choice of the active emitter pending:
   // that part is undone too, so a failed delete changes nothing.
-  if (document.editPending && !(document.deferLockRollback && document.lockRollbackDeferred)) {
-    document.project = std::move(document.editBefore);
-    discardEdit(document);
+  if (app.document.editPending &&
+      !(app.document.deferLockRollback && app.document.lockRollbackDeferred)) {
+    app.document.project = std::move(app.document.editBefore);
+    discardEdit(app.document);
   }
-  clearSelectionIndices(selection);
-  selection.selectedId.clear();
-  plan.canvasDrag = 0;
-  selection.multiSelection.clear();
+  clearSelectionIndices(app.selection);
+  app.selection.selectedId.clear();
+  app.plan.canvasDrag = 0;
+  app.selection.multiSelection.clear();
   return true;
 }
 
-void App::deleteSelection() {
-  if (!selection.multiSelection.empty()) {
-    editSelection(SelectionEditMode::remove, {0.0f, 0.0f});
+void deleteSelection(App& app) {
+  if (!app.selection.multiSelection.empty()) {
+    editSelection(app, SelectionEditMode::remove, {0.0f, 0.0f});
     return;
   }
-  if (document.project.hasReceiver &&
-      selectedElementId(selection, document.project) == document.project.currentReceiver.id) {
-    removeReceiver();
+  if (app.document.project.hasReceiver && selectedElementId(app.selection, app.document.project) ==
+                                              app.document.project.currentReceiver.id) {
+    removeReceiver(app);
     return;
   }
-  if (validIndex(document.project.furniture, selection.selectedFurniture)) {
-    beginEdit(document);
-    document.project.furniture.erase(document.project.furniture.begin() +
-                                     selection.selectedFurniture);
-    selection.selectedFurniture = -1;
-    plan.canvasDrag = 0;
-  } else if (validIndex(document.project.openings, selection.selectedOpening)) {
-    beginEdit(document);
-    document.project.openings.erase(document.project.openings.begin() + selection.selectedOpening);
-    selection.selectedOpening = -1;
-  } else if (validIndex(document.project.walls, selection.selectedWall)) {
-    beginEdit(document);
-    const std::string id = document.project.walls[selection.selectedWall].id;
-    eraseWallWithOpenings(document.project, id);
-    selection.selectedWall = -1;
+  if (validIndex(app.document.project.furniture, app.selection.selectedFurniture)) {
+    beginEdit(app.document);
+    app.document.project.furniture.erase(app.document.project.furniture.begin() +
+                                         app.selection.selectedFurniture);
+    app.selection.selectedFurniture = -1;
+    app.plan.canvasDrag = 0;
+  } else if (validIndex(app.document.project.openings, app.selection.selectedOpening)) {
+    beginEdit(app.document);
+    app.document.project.openings.erase(app.document.project.openings.begin() +
+                                        app.selection.selectedOpening);
+    app.selection.selectedOpening = -1;
+  } else if (validIndex(app.document.project.walls, app.selection.selectedWall)) {
+    beginEdit(app.document);
+    const std::string id = app.document.project.walls[app.selection.selectedWall].id;
+    eraseWallWithOpenings(app.document.project, id);
+    app.selection.selectedWall = -1;
   } else {
     return;
   }
-  changed();
-  commitEdit(document);
+  changed(app);
+  commitEdit(app.document);
 }
 
-bool App::renameElement(ElementKind kind, const std::string& id, std::string_view text) {
-  std::string* name = findElementName(document.project, kind, id);
+bool renameElement(App& app, ElementKind kind, const std::string& id, std::string_view text) {
+  std::string* name = findElementName(app.document.project, kind, id);
   const std::string_view trimmed = trimBlanks(text);
   if (!name || trimmed.empty() || !isValidUtf8(trimmed)) return false;
   if (trimmed.size() > (kind == ElementKind::emitter ? kMaxEmitterNameBytes : kMaxElementNameBytes))
     return false;
   const auto object =
-      std::find_if(document.project.furniture.begin(), document.project.furniture.end(),
+      std::find_if(app.document.project.furniture.begin(), app.document.project.furniture.end(),
                    [&](const FurnitureObject& f) { return f.id == id; });
   const bool automatic = kind == ElementKind::furniture &&
-                         object != document.project.furniture.end() && object->automaticName;
+                         object != app.document.project.furniture.end() && object->automaticName;
   if (*name == trimmed && !automatic) return true;
   const std::string newName(trimmed);
-  commitEdit(document);
-  beginEdit(document);
-  *findElementName(document.project, kind, id) = newName;
+  commitEdit(app.document);
+  beginEdit(app.document);
+  *findElementName(app.document.project, kind, id) = newName;
   if (kind == ElementKind::furniture)
-    for (FurnitureObject& f : document.project.furniture)
+    for (FurnitureObject& f : app.document.project.furniture)
       if (f.id == id) f.automaticName = false;
-  changed();
-  commitEdit(document);
+  changed(app);
+  commitEdit(app.document);
   return true;
 }
 
-bool App::renameRoom(int32_t room, std::string_view text) {
+bool renameRoom(App& app, int32_t room, std::string_view text) {
   const PlanGeometry* geometry = nullptr;
   try {
-    geometry = &refreshPlanGeometry(document.planGeometry, document.project);
+    geometry = &refreshPlanGeometry(app.document.planGeometry, app.document.project);
   } catch (const std::exception& failure) {
-    mainWindow.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
   const std::string_view trimmed = trimBlanks(text);
@@ -287,47 +290,47 @@ bool App::renameRoom(int32_t room, std::string_view text) {
   if (trimmed.size() > kMaxElementNameBytes) return false;
   const PlanRoom& target = geometry->rooms[room];
   const auto note =
-      std::find_if(document.project.notes.begin(), document.project.notes.end(),
+      std::find_if(app.document.project.notes.begin(), app.document.project.notes.end(),
                    [&](const PlanNote& n) { return n.room && target.contains(n.pos); });
-  if (note != document.project.notes.end() && note->text == trimmed) return true;
-  const auto at = note - document.project.notes.begin();
+  if (note != app.document.project.notes.end() && note->text == trimmed) return true;
+  const auto at = note - app.document.project.notes.begin();
   const PlanPoint label = target.label;
-  commitEdit(document);
-  beginEdit(document);
-  if (note == document.project.notes.end()) {
+  commitEdit(app.document);
+  beginEdit(app.document);
+  if (note == app.document.project.notes.end()) {
     PlanNote added;
     added.id = newUuid();
     added.text = std::string(trimmed);
     added.pos = label;
     added.room = true;
-    document.project.notes.push_back(std::move(added));
+    app.document.project.notes.push_back(std::move(added));
   } else {
-    document.project.notes[at].text = std::string(trimmed);
+    app.document.project.notes[at].text = std::string(trimmed);
   }
-  changed();
-  commitEdit(document);
+  changed(app);
+  commitEdit(app.document);
   return true;
 }
 
-void App::setElementsLocked(const std::vector<ElementRef>& elements, bool lock) {
-  commitEdit(document);
-  beginEdit(document);
+void setElementsLocked(App& app, const std::vector<ElementRef>& elements, bool lock) {
+  commitEdit(app.document);
+  beginEdit(app.document);
   for (const ElementRef& element : elements) {
-    std::erase(document.project.lockedElements, element.id);
-    if (lock) document.project.lockedElements.push_back(element.id);
+    std::erase(app.document.project.lockedElements, element.id);
+    if (lock) app.document.project.lockedElements.push_back(element.id);
   }
-  changed();
-  commitEdit(document);
+  changed(app);
+  commitEdit(app.document);
 }
 
-bool App::resizeWall(const Wall& wall, float length) {
+bool resizeWall(App& app, const Wall& wall, float length) {
   if (!std::isfinite(length) || length < kMinWallLengthM || length > kMaxWallLengthM) {
-    mainWindow.status = kWallLengthStatus;
+    app.mainWindow.status = kWallLengthStatus;
     return false;
   }
   const PlanPoint oldEnd = wall.b;
   const PlanPoint newEnd = wall.a + (wall.b - wall.a) * (length / glm::length(wall.b - wall.a));
-  Project resized = document.project;
+  Project resized = app.document.project;
   for (Wall& w : resized.walls) {
     if (glm::length(w.a - oldEnd) <= kJoinedEndToleranceM) w.a = newEnd;
     if (glm::length(w.b - oldEnd) <= kJoinedEndToleranceM) w.b = newEnd;
@@ -335,17 +338,17 @@ bool App::resizeWall(const Wall& wall, float length) {
   try {
     validateProject(resized);
   } catch (const std::exception& failure) {
-    mainWindow.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
-  beginEdit(document);
-  for (size_t i = 0; i < document.project.walls.size(); ++i) {
-    document.project.walls[i].a = resized.walls[i].a;
-    document.project.walls[i].b = resized.walls[i].b;
+  beginEdit(app.document);
+  for (size_t i = 0; i < app.document.project.walls.size(); ++i) {
+    app.document.project.walls[i].a = resized.walls[i].a;
+    app.document.project.walls[i].b = resized.walls[i].b;
   }
-  changed();
-  const bool accepted = changeAccepted(*this);
-  commitEdit(document);
+  changed(app);
+  const bool accepted = changeAccepted(app);
+  commitEdit(app.document);
   return accepted;
 }
 

@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/view_commands.hpp"
 
 namespace pelk {
 
@@ -9,29 +10,29 @@ constexpr int32_t kLastFurnitureDrag = 10;
 
 }  // namespace
 
-void App::cancelInteraction() {
-  plan.armedObjectKind = -1;
-  if (plan.selectionDrag.dragging && plan.selectionDrag.start) {
-    document.project = std::move(*plan.selectionDrag.start);
-    discardEdit(document);
-    document.editChanged = false;
-    coverage.fieldDirty = true;
+void cancelInteraction(App& app) {
+  app.plan.armedObjectKind = -1;
+  if (app.plan.selectionDrag.dragging && app.plan.selectionDrag.start) {
+    app.document.project = std::move(*app.plan.selectionDrag.start);
+    discardEdit(app.document);
+    app.document.editChanged = false;
+    app.coverage.fieldDirty = true;
   }
-  plan.selectionDrag.dragging = false;
-  plan.selectionDrag.marquee = false;
-  plan.selectionDrag.start.reset();
-  if (plan.canvasDrag == 0) clearSelection(selection, selector);
+  app.plan.selectionDrag.dragging = false;
+  app.plan.selectionDrag.marquee = false;
+  app.plan.selectionDrag.start.reset();
+  if (app.plan.canvasDrag == 0) clearSelection(app.selection, app.selector);
   // Emitters, receivers, wall ends and openings stay where the drag left them.
-  if (plan.canvasDrag >= kFirstFurnitureDrag && plan.canvasDrag <= kLastFurnitureDrag) {
-    if (document.editPending) document.project = std::move(document.editBefore);
-    discardEdit(document);
-    document.editChanged = false;
-    coverage.fieldDirty = true;
-    plan.canvasDrag = 0;
+  if (app.plan.canvasDrag >= kFirstFurnitureDrag && app.plan.canvasDrag <= kLastFurnitureDrag) {
+    if (app.document.editPending) app.document.project = std::move(app.document.editBefore);
+    discardEdit(app.document);
+    app.document.editChanged = false;
+    app.coverage.fieldDirty = true;
+    app.plan.canvasDrag = 0;
   }
-  plan.wallChainActive = false;
-  plan.measureStarted = false;
-  plan.tool = 0;
+  app.plan.wallChainActive = false;
+  app.plan.measureStarted = false;
+  app.plan.tool = 0;
 }
 
 }  // namespace pelk

@@ -12,6 +12,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/local_records.hpp"
+#include "app/view_commands.hpp"
 #include "files/project_json.hpp"
 #include "model/physical_constants.hpp"
 #include "studies/exchange_domain.hpp"
@@ -100,7 +101,7 @@ void App::tickExchangeSlice() {
     v.slice->sourceId = v.exchangeSourceId;
     s.visible = s.active;
     plan.fitPlanRequested = true;
-    if (mainWindow.viewMode != 0) focusCombinedField();
+    if (mainWindow.viewMode != 0) focusCombinedField(*this);
     s.status = kReady;
     // The project file keeps the field with the regions it was sampled over.
     writeLocalRecordsLater();

@@ -14,10 +14,12 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/lesson_commands.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
-#include "studies/project_validation.hpp"
+#include "radio/pending_coverage_snapshot.hpp"
 #include "radio/room_coverage.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 namespace {
@@ -294,11 +296,11 @@ void App::startExploration(int32_t kind) {
   s.status = engineText(renderer.computeEngine, kStudyRunning);
 }
 
-void App::explorationAction(int32_t kind) {
+void explorationAction(App& app, int32_t kind) {
   try {
-    startExploration(kind);
+    app.startExploration(kind);
   } catch (const std::exception& refusal) {
-    exploration.status = reportError(refusal.what(), std::source_location::current());
+    app.exploration.status = reportError(refusal.what(), std::source_location::current());
   }
 }
 

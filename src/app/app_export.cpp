@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
@@ -69,7 +70,7 @@ void App::beginExport(const std::filesystem::path& destination) {
 
   commitEdit(document);
   if (!combinedField) {
-    if (coverage.fieldDirty) updateField();
+    if (coverage.fieldDirty) updateField(*this);
     if (!coverage.receptionError.empty()) throw std::runtime_error(coverage.receptionError);
   }
   // A slice the CPU engine still refines is taken whole: the video keeps its first picture.

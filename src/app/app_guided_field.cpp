@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/plan_editing.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/count_forms.hpp"
 #include "model/plan_analysis.hpp"
 #include "studies/building_feedback.hpp"
@@ -193,7 +194,7 @@ void App::tickGuidedField() {
     g.status = "Ready. The sampled field is open; amber marks unavailable points.";
     mainWindow.viewMode = g.resultView;
     plan.fitPlanRequested = true;
-    if (g.resultView != 0) focusCombinedField();
+    if (g.resultView != 0) focusCombinedField(*this);
     waveField.combinedFieldOpen = false;
     g.open = false;
     mainWindow.status =

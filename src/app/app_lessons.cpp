@@ -4,7 +4,10 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "studies/project_validation.hpp"
 
@@ -26,80 +29,80 @@ void leaveWaveField(App& app) {
 
 }  // namespace
 
-void App::startLesson(int32_t lesson) {
-  if (!exploration.jobs.empty() || explorationBusy())
+void startLesson(App& app, int32_t lesson) {
+  if (!app.exploration.jobs.empty() || app.explorationBusy())
     throw std::runtime_error("Finish the active study first.");
-  commitEdit(document);
-  LessonSandbox& s = lessons.lessonSandbox;
-  s.project = document.project;
-  s.viewSettings = viewSettings;
-  s.undoStack = std::move(document.undoStack);
-  s.redoStack = std::move(document.redoStack);
-  document.undoStack.clear();
-  document.redoStack.clear();
-  s.projectPath = document.projectPath;
-  s.modified = document.modified;
-  s.viewMode = mainWindow.viewMode;
-  s.activeExperiment = lessons.activeExperiment;
-  s.showCoverage = plan.showCoverage;
-  s.fieldPlaying = waveField.fieldPlaying;
-  s.fieldTime = waveField.fieldTime;
-  s.fieldLoop = waveField.fieldLoop;
-  s.loopStart = waveField.loopStart;
-  s.loopEnd = waveField.loopEnd;
-  settleLocalRecords();
-  s.local = std::move(savedLocal);
-  savedLocal = KeptJson{};
-  s.cameraYaw = renderer.camera.yaw;
-  s.cameraPitch = renderer.camera.pitch;
-  s.cameraZoom = renderer.camera.distance;
-  s.playbackSpeed = waveField.playbackSpeed;
-  s.showStructure = plan.showStructure;
-  s.showFurniture = plan.showFurniture;
-  s.showRoomLabels = plan.showRoomLabels;
-  s.showFurnitureLabels = plan.showFurnitureLabels;
-  s.resolutionOverlay = waveField.resolutionOverlay;
-  s.local3DOpen = local3DOpen;
-  s.combinedFieldOpen = waveField.combinedFieldOpen;
-  local3DOpen = waveField.combinedFieldOpen = false;
-  exploration.drawingRoute = exploration.addingTargets = exploration.walking = false;
+  commitEdit(app.document);
+  LessonSandbox& s = app.lessons.lessonSandbox;
+  s.project = app.document.project;
+  s.viewSettings = app.viewSettings;
+  s.undoStack = std::move(app.document.undoStack);
+  s.redoStack = std::move(app.document.redoStack);
+  app.document.undoStack.clear();
+  app.document.redoStack.clear();
+  s.projectPath = app.document.projectPath;
+  s.modified = app.document.modified;
+  s.viewMode = app.mainWindow.viewMode;
+  s.activeExperiment = app.lessons.activeExperiment;
+  s.showCoverage = app.plan.showCoverage;
+  s.fieldPlaying = app.waveField.fieldPlaying;
+  s.fieldTime = app.waveField.fieldTime;
+  s.fieldLoop = app.waveField.fieldLoop;
+  s.loopStart = app.waveField.loopStart;
+  s.loopEnd = app.waveField.loopEnd;
+  app.settleLocalRecords();
+  s.local = std::move(app.savedLocal);
+  app.savedLocal = KeptJson{};
+  s.cameraYaw = app.renderer.camera.yaw;
+  s.cameraPitch = app.renderer.camera.pitch;
+  s.cameraZoom = app.renderer.camera.distance;
+  s.playbackSpeed = app.waveField.playbackSpeed;
+  s.showStructure = app.plan.showStructure;
+  s.showFurniture = app.plan.showFurniture;
+  s.showRoomLabels = app.plan.showRoomLabels;
+  s.showFurnitureLabels = app.plan.showFurnitureLabels;
+  s.resolutionOverlay = app.waveField.resolutionOverlay;
+  s.local3DOpen = app.local3DOpen;
+  s.combinedFieldOpen = app.waveField.combinedFieldOpen;
+  app.local3DOpen = app.waveField.combinedFieldOpen = false;
+  app.exploration.drawingRoute = app.exploration.addingTargets = app.exploration.walking = false;
 
-  lessons.activeLesson = lesson;
-  lessons.lessonStep = 0;
-  explorationView.explorationPlacement = std::array<float, 4>{470.0f, 350.0f, 15.0f, 520.0f};
-  loadExperiment(lesson);
-  exploration.status =
-      "Lesson sandbox: your original project is retained. Return restores it.";
+  app.lessons.activeLesson = lesson;
+  app.lessons.lessonStep = 0;
+  app.explorationView.explorationPlacement = std::array<float, 4>{470.0f, 350.0f, 15.0f, 520.0f};
+  loadExperiment(app, lesson);
+  app.exploration.status = "Lesson sandbox: your original project is retained. Return restores it.";
 }
 
-void App::loadExperiment(int32_t scene) {
-  resetProject(experimentProject(scene), lessons.activeLesson >= 0);
-  document.workspaceApplied = true;  // the scene's set-up is not a change of the user's
-  ViewSettings& view = viewSettings;
+void loadExperiment(App& app, int32_t scene) {
+  resetProject(app, experimentProject(scene), app.lessons.activeLesson >= 0);
+  app.document.workspaceApplied = true;  // the scene's set-up is not a change of the user's
+  ViewSettings& view = app.viewSettings;
   view.fieldSettings = FieldSettings{};
-  lessons.activeExperiment = scene;
+  app.lessons.activeExperiment = scene;
   view.cutaway = true;
-  plan.showStructure = plan.showFurniture = plan.showRoomLabels = plan.showFurnitureLabels = true;
-  mainWindow.viewMode = 2;
-  renderer.camera.yaw = 0.75f;
-  renderer.camera.pitch = 0.9f;
-  renderer.camera.distance = 17.0f;
-  waveField.playbackSpeed = 6.0f;
-  waveField.loopStart = 15.0f;
-  waveField.loopEnd = 55.0f;
-  waveField.fieldLoop = true;
+  app.plan.showStructure = app.plan.showFurniture = app.plan.showRoomLabels =
+      app.plan.showFurnitureLabels = true;
+  app.mainWindow.viewMode = 2;
+  app.renderer.camera.yaw = 0.75f;
+  app.renderer.camera.pitch = 0.9f;
+  app.renderer.camera.distance = 17.0f;
+  app.waveField.playbackSpeed = 6.0f;
+  app.waveField.loopStart = 15.0f;
+  app.waveField.loopEnd = 55.0f;
+  app.waveField.fieldLoop = true;
   view.architecturalVolume = view.radioMap = false;
   if (view.heightSlice) {
     view.heightSlice = false;
-    coverage.fieldDirty = true;
+    app.coverage.fieldDirty = true;
   }
-  commitEdit(document);
+  commitEdit(app.document);
   view.field = true;
-  waveField.fieldTime = 0.0f;
-  waveField.fieldPlaying = true;
-  coverage.receiverPathsOpen = false;
-  if (plan.tool >= kFirstInspectionTool) plan.tool = 0;
-  renderer.field.reset();
+  app.waveField.fieldTime = 0.0f;
+  app.waveField.fieldPlaying = true;
+  app.coverage.receiverPathsOpen = false;
+  if (app.plan.tool >= kFirstInspectionTool) app.plan.tool = 0;
+  app.renderer.field.reset();
 
   std::string text = kExperimentReady;
   switch (scene) {
@@ -108,23 +111,23 @@ void App::loadExperiment(int32_t scene) {
       view.fieldSettings.wavelength = 3.0f;
       view.probes = view.secondProbe = true;
       view.probePoints = {glm::vec2{4.0f, 4.0f}, glm::vec2{7.0f, 4.0f}};
-      waveField.resolutionOverlay = true;
-      if (!document.project.walls.empty())
-        select(ElementKind::wall, 0, document.project.walls[0].id);
+      app.waveField.resolutionOverlay = true;
+      if (!app.document.project.walls.empty())
+        select(app, ElementKind::wall, 0, app.document.project.walls[0].id);
       break;
     case 4:
-      leaveWaveField(*this);
+      leaveWaveField(app);
       view.repeat = true;
       view.periodNs = 60.0f;
       view.density = 3;
       view.cutaway = false;
-      waveField.fieldPlaying = true;
+      app.waveField.fieldPlaying = true;
       text = "RF top-edge diffraction: purple fronts pass over the low opaque screen.";
       break;
     case 5:
-      leaveWaveField(*this);
-      waveField.fieldPlaying = false;
-      plan.showCoverage = true;
+      leaveWaveField(app);
+      app.waveField.fieldPlaying = false;
+      app.plan.showCoverage = true;
       view.coverageLowDbm = -45.0f;
       view.coverageHighDbm = -15.0f;
       view.cutaway = true;
@@ -134,10 +137,10 @@ void App::loadExperiment(int32_t scene) {
              "fringes.";
       break;
     case kFiniteWallExperiment: {
-      leaveWaveField(*this);
-      waveField.fieldPlaying = false;
-      plan.showCoverage = false;
-      VolumeStudySettings& v = volumeSettings;
+      leaveWaveField(app);
+      app.waveField.fieldPlaying = false;
+      app.plan.showCoverage = false;
+      VolumeStudySettings& v = app.volumeSettings;
       v = VolumeStudySettings{};
       v.resolution = 129;
       v.span = 1.1991699f;
@@ -146,15 +149,15 @@ void App::loadExperiment(int32_t scene) {
       v.cpml = true;
       v.extendedAbsorber = true;
       v.requireResolvedStructures = true;
-      renderer.camera.distance = 1.6f;
-      liveFieldDisplay.intensity = 2000.0f;
-      liveFieldDisplay.component = 2;  // "Ez / V per m"
-      LocalVolumeState& local = localVolume;
+      app.renderer.camera.distance = 1.6f;
+      app.liveFieldDisplay.intensity = 2000.0f;
+      app.liveFieldDisplay.component = 2;  // "Ez / V per m"
+      LocalVolumeState& local = app.localVolume;
       local.viewYaw = 0.75f;
       local.viewPitch = 0.55f;
       local.contrast = 2000.0f;
       local.displayComponent = 2;
-      beginVolumeStudy();
+      app.beginVolumeStudy();
       local.scrollToTop = true;
       text = "Finite wall: inspect waves passing through and spreading around the wall in the "
              "local 3D field study.";
@@ -163,22 +166,22 @@ void App::loadExperiment(int32_t scene) {
     default:
       break;
   }
-  mainWindow.status = text;
+  app.mainWindow.status = text;
 }
 
-bool App::applyLessonChange(const std::function<void(Project&)>& change) {
-  Project copy = document.project;
+bool applyLessonChange(App& app, const std::function<void(Project&)>& change) {
+  Project copy = app.document.project;
   change(copy);
   try {
     validateProject(copy);
   } catch (const std::exception& failure) {
-    exploration.status = reportError(failure.what(), std::source_location::current());
+    app.exploration.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
-  document.project = std::move(copy);
-  discardEdit(document);  // the sandbox keeps no history of the lesson's controls
-  document.planGeometry = PlanGeometryCache{};
-  coverage.fieldDirty = true;
+  app.document.project = std::move(copy);
+  discardEdit(app.document);  // the sandbox keeps no history of the lesson's controls
+  app.document.planGeometry = PlanGeometryCache{};
+  app.coverage.fieldDirty = true;
   return true;
 }
 

@@ -8,10 +8,11 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/combined_field_state.hpp"
 #include "app/error_report.hpp"
 #include "app/live_field_pace.hpp"
 #include "app/live_field_sprites.hpp"
-#include "app/combined_field_state.hpp"
+#include "app/view_commands.hpp"
 #include "files/project_json.hpp"
 #include "files/settings_json.hpp"
 
@@ -53,7 +54,7 @@ void App::activateLiveField() {
   waveField.fieldPlaying = false;
   coverage.receiverPathsOpen = false;
   if (plan.tool >= kFirstAnnotationTool) plan.tool = 0;
-  focusLocalVolume();
+  focusLocalVolume(*this);
 }
 
 void App::buildLiveField() {

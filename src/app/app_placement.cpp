@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
 #include "files/project_json.hpp"
 
 namespace pelk {
@@ -22,46 +24,47 @@ PlacementRules placementRules(const ExplorationState& s) {
   return rules;
 }
 
-void App::previewPlacementCandidate(int32_t index) {
-  ExplorationState& s = exploration;
+void previewPlacementCandidate(App& app, int32_t index) {
+  ExplorationState& s = app.exploration;
   s.selectedCandidate = index;
   if (index < 0 || std::size_t(index) >= s.ranking.size()) return;
   const PlanPoint point = s.ranking[std::size_t(index)].point;
   if (const CoverageSnapshot* stored = placementMapAt(s.candidateMaps, point)) {
     s.placementMap = *stored;
-  } else if (s.placementMap && projectToJson(document.project) == s.placementIdentity) {
+  } else if (s.placementMap && projectToJson(app.document.project) == s.placementIdentity) {
     // No map of this position is kept (a reopened workspace): compute it on the same rectangle.
     Project moved = s.placementMap->project;
     moved.primarySource.pos = point;
     const std::array<float, 4> bounds{s.placementMap->low.x, s.placementMap->low.y,
                                       s.placementMap->high.x, s.placementMap->high.y};
-    renderer.dispatchCoverage(moved, bounds);
-    std::vector<float> levels = renderer.readCoverage(kSnapshotSide);
+    app.renderer.dispatchCoverage(moved, bounds);
+    std::vector<float> levels = app.renderer.readCoverage(kSnapshotSide);
     s.placementMap =
-        makeCoverageSnapshot(projectToJson(document.project), moved, s.placementMap->low,
+        makeCoverageSnapshot(projectToJson(app.document.project), moved, s.placementMap->low,
                              s.placementMap->high, std::move(levels), "Candidate");
-    coverage.fieldDirty = true;  // the coverage textures hold the candidate's slice
+    app.coverage.fieldDirty = true;  // the coverage textures hold the candidate's slice
   } else {
     return;
   }
-  clearComparisonCaptures(explorationView);
+  clearComparisonCaptures(app.explorationView);
 }
 
-void App::applyPlacementResult() {
-  ExplorationState& s = exploration;
-  if (!s.placementMap || s.ranking.empty() || !s.jobs.empty() || explorationBusy())
+void applyPlacementResult(App& app) {
+  ExplorationState& s = app.exploration;
+  if (!s.placementMap || s.ranking.empty() || !s.jobs.empty() || app.explorationBusy())
     throw std::runtime_error("Complete a placement study first.");
-  if (projectToJson(document.project) != s.placementIdentity)
+  if (projectToJson(app.document.project) != s.placementIdentity)
     throw std::runtime_error("The plan has changed since the placement study. Run the study again.");
-  if (!document.project.hasEmitter || isLocked(document, document.project.selectedEmitter().id))
+  if (!app.document.project.hasEmitter ||
+      isLocked(app.document, app.document.project.selectedEmitter().id))
     throw std::runtime_error("This element is locked. Unlock it in the scene selector first.");
   const TargetReception& chosen = s.ranking.at(std::size_t(s.selectedCandidate));
   if (chosen.valid != chosen.total)
     throw std::runtime_error("This location has unavailable receiver targets.");
-  beginEdit(document);
-  document.project.selectedEmitter().pos = chosen.point;
-  changed();
-  commitEdit(document);
+  beginEdit(app.document);
+  app.document.project.selectedEmitter().pos = chosen.point;
+  changed(app);
+  commitEdit(app.document);
   s.status = "Router moved. Undo restores its previous location. Recompute other studies.";
 }
 

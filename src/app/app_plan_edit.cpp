@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
 
@@ -23,54 +24,56 @@ bool catalogObjectPending(const PlanViewState& plan) {
   return plan.armedObjectKind >= 1 && plan.armedObjectKind < kFurnitureKindCount;
 }
 
-void App::placeObject(PlanPoint q) {
-  if (!catalogObjectPending(plan)) {
-    plan.armedObjectKind = -1;  // a kind outside the catalogue never keeps a view in placement
+void placeObject(App& app, PlanPoint q) {
+  if (!catalogObjectPending(app.plan)) {
+    app.plan.armedObjectKind = -1;  // a kind outside the catalogue never keeps a view in placement
     return;
   }
-  if (!canAddElement(document.project, ElementKind::furniture)) return;
-  commitEdit(document);
-  beginEdit(document);
-  const int32_t index = placeCatalogObject(document.project, plan.armedObjectKind, q, translate);
-  changed();
-  const bool accepted = document.editPending;
-  commitEdit(document);
-  selection.multiSelection.clear();
-  clearSelectionIndices(selection);
-  selection.selectedId.clear();
+  if (!canAddElement(app.document.project, ElementKind::furniture)) return;
+  commitEdit(app.document);
+  beginEdit(app.document);
+  const int32_t index =
+      placeCatalogObject(app.document.project, app.plan.armedObjectKind, q, translate);
+  changed(app);
+  const bool accepted = app.document.editPending;
+  commitEdit(app.document);
+  app.selection.multiSelection.clear();
+  clearSelectionIndices(app.selection);
+  app.selection.selectedId.clear();
   if (accepted && index >= 0) {
-    selection.selectedFurniture = index;
-    selection.selectedId = document.project.furniture[index].id;
-    inspector.openFurnitureSection = true;
+    app.selection.selectedFurniture = index;
+    app.selection.selectedId = app.document.project.furniture[index].id;
+    app.inspector.openFurnitureSection = true;
   }
-  plan.tool = kToolSelect;
-  plan.wallChainActive = false;
-  plan.measureStarted = false;
-  plan.canvasDrag = kDragNone;
-  plan.showFurniture = true;
-  plan.armedObjectKind = -1;
+  app.plan.tool = kToolSelect;
+  app.plan.wallChainActive = false;
+  app.plan.measureStarted = false;
+  app.plan.canvasDrag = kDragNone;
+  app.plan.showFurniture = true;
+  app.plan.armedObjectKind = -1;
 }
 
-bool App::applyTracingScale(float knownDistanceM) {
-  const float span = glm::length(tracing.calibrationPoints[1] - tracing.calibrationPoints[0]);
+bool applyTracingScale(App& app, float knownDistanceM) {
+  const float span =
+      glm::length(app.tracing.calibrationPoints[1] - app.tracing.calibrationPoints[0]);
   if (!(span >= kMinCalibrationSpanM)) {
-    mainWindow.status = kCalibrationPointsStatus;
+    app.mainWindow.status = kCalibrationPointsStatus;
     return false;
   }
   if (!std::isfinite(knownDistanceM) || knownDistanceM <= 0.0f) {
-    mainWindow.status = kKnownDistanceStatus;
+    app.mainWindow.status = kKnownDistanceStatus;
     return false;
   }
   // The first point stays where it is on the plan.
-  const auto scaled = scaledTracingLayer(tracing.tracingLayer, tracing.calibrationPoints[0],
-                                         tracing.calibrationPoints[1], knownDistanceM);
+  const auto scaled = scaledTracingLayer(app.tracing.tracingLayer, app.tracing.calibrationPoints[0],
+                                         app.tracing.calibrationPoints[1], knownDistanceM);
   if (!scaled) {
-    mainWindow.status = kTracingWidthStatus;
+    app.mainWindow.status = kTracingWidthStatus;
     return false;
   }
-  tracing.tracingLayer = *scaled;
-  tracing.tracingCalibration = 0;
-  document.modified = true;
+  app.tracing.tracingLayer = *scaled;
+  app.tracing.tracingCalibration = 0;
+  app.document.modified = true;
   return true;
 }
 

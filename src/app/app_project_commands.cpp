@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/project_commands.hpp"
 #include "app/recovery_texts.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_document.hpp"
@@ -48,68 +49,70 @@ FileDialogRequest projectFileRequest(const DocumentState& document, bool save) {
   return request;
 }
 
-std::optional<std::filesystem::path> App::chooseFile(
-    FileDialogRequest request, std::function<void(const std::filesystem::path&)> later) {
-  if (dialogs.fileDialog)
-    if (std::optional<std::filesystem::path> answer = dialogs.fileDialog(request)) return answer;
-  openFileBrowser(
-      fileBrowser, std::move(request), std::move(later),
-      document.projectPath.empty() ? std::filesystem::path() : document.projectPath.parent_path());
+std::optional<std::filesystem::path> chooseFile(
+    App& app, FileDialogRequest request, std::function<void(const std::filesystem::path&)> later) {
+  if (app.dialogs.fileDialog)
+    if (std::optional<std::filesystem::path> answer = app.dialogs.fileDialog(request))
+      return answer;
+  openFileBrowser(app.fileBrowser, std::move(request), std::move(later),
+                  app.document.projectPath.empty() ? std::filesystem::path()
+                                                   : app.document.projectPath.parent_path());
   return std::nullopt;
 }
 
-void App::openWorkspace(const std::filesystem::path& path) {
+void openWorkspace(App& app, const std::filesystem::path& path) {
   ProjectDocument read = readProjectDocument(path);
   const bool hasWorkspace = !read.workspace.is_null();
   WorkspaceState state = workspaceFromJson(read.workspace, std::move(read.keptWorkspace));
   read.workspace = nullptr;
   // Everything is read and checked: only now does the App change.
-  resetProject(std::move(read.project), false);
-  applyWorkspace(state);
-  document.projectPath = path;
-  if (!hasWorkspace) plan.fitPlanRequested = true;
-  mainWindow.status = "Project and workspace loaded. Transient waves restart from time zero.";
+  resetProject(app, std::move(read.project), false);
+  applyWorkspace(app, state);
+  app.document.projectPath = path;
+  if (!hasWorkspace) app.plan.fitPlanRequested = true;
+  app.mainWindow.status = "Project and workspace loaded. Transient waves restart from time zero.";
 }
 
-void App::loadFile() {
-  askToSaveThen("Save your current project before opening another?", [this] {
-    const auto open = [this](const std::filesystem::path& path) {
+void loadFile(App& app) {
+  askToSaveThen(app, "Save your current project before opening another?", [&app] {
+    const auto open = [&app](const std::filesystem::path& path) {
       try {
-        openWorkspace(path);
+        openWorkspace(app, path);
       } catch (const std::exception& e) {
-        mainWindow.status = reportError(e.what(), std::source_location::current());
+        app.mainWindow.status = reportError(e.what(), std::source_location::current());
       }
     };
-    if (const auto path = chooseFile(projectFileRequest(document, false), open);
+    if (const auto path = chooseFile(app, projectFileRequest(app.document, false), open);
         path && !path->empty())
       open(*path);
   });
 }
 
-bool App::saveFile(bool saveAs, std::function<void()> thenSaved) {
-  commitEdit(document);
-  if (!saveAs && !document.projectPath.empty()) return saveProjectAs(document.projectPath);
-  const auto path = chooseFile(projectFileRequest(document, true),
-                               [this, thenSaved](const std::filesystem::path& target) {
-                                 if (saveProjectAs(target) && thenSaved) thenSaved();
+bool saveFile(App& app, bool saveAs, std::function<void()> thenSaved) {
+  commitEdit(app.document);
+  if (!saveAs && !app.document.projectPath.empty())
+    return saveProjectAs(app, app.document.projectPath);
+  const auto path = chooseFile(app, projectFileRequest(app.document, true),
+                               [&app, thenSaved](const std::filesystem::path& target) {
+                                 if (saveProjectAs(app, target) && thenSaved) thenSaved();
                                });
-  return path && !path->empty() && saveProjectAs(*path);
+  return path && !path->empty() && saveProjectAs(app, *path);
 }
 
-bool App::saveProjectAs(const std::filesystem::path& target) {
-  commitEdit(document);
+bool saveProjectAs(App& app, const std::filesystem::path& target) {
+  commitEdit(app.document);
   try {
     // A refused save touches nothing, the recovery store included.
-    if (saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);
-    if (recovery.recoveryStore) backUpPreviousVersion(*this, target);
-    saveProjectTo(target);
-    document.projectPath = target;
-    document.modified = false;
-    if (recovery.recoveryStore) recovery.recoveryStore->removeMarker();
-    mainWindow.status = "Saved project locally.";
+    if (app.saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);
+    if (app.recovery.recoveryStore) backUpPreviousVersion(app, target);
+    saveProjectTo(app, target);
+    app.document.projectPath = target;
+    app.document.modified = false;
+    if (app.recovery.recoveryStore) app.recovery.recoveryStore->removeMarker();
+    app.mainWindow.status = "Saved project locally.";
     return true;
   } catch (const std::exception& e) {
-    mainWindow.status = reportError(e.what(), std::source_location::current());
+    app.mainWindow.status = reportError(e.what(), std::source_location::current());
     return false;
   }
 }

@@ -5,15 +5,17 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
 #include "app/recovery_texts.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/translation.hpp"
-#include "studies/project_validation.hpp"
 #include "platform/folders.hpp"
 #include "platform/json_input.hpp"
 #include "platform/safe_file.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 namespace {
@@ -28,94 +30,95 @@ double interfaceTime() { return ImGui::GetCurrentContext() ? ImGui::GetTime() : 
 
 }  // namespace
 
-void App::tickRecovery(bool force) {
-  if (!recovery.recoveryStore) return;
-  collectRecoveryCopy(recovery, false);
+void tickRecovery(App& app, bool force) {
+  if (!app.recovery.recoveryStore) return;
+  collectRecoveryCopy(app.recovery, false);
   const double now = interfaceTime();
-  if (!force && now - recovery.lastRecoveryCheck < kRecoveryIntervalSeconds) return;
-  recovery.lastRecoveryCheck =
+  if (!force && now - app.recovery.lastRecoveryCheck < kRecoveryIntervalSeconds) return;
+  app.recovery.lastRecoveryCheck =
       now;  // a check that stops below still waits a full minute for the next
-  if (!document.modified || recoveryCopyRefused()) return;
+  if (!app.document.modified || app.recoveryCopyRefused()) return;
   // A new combined field's section is still being written: the copy waits for it, a frame or so.
-  if (!force && pendingLocal.valid() &&
-      pendingLocal.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    recovery.lastRecoveryCheck = now - kRecoveryIntervalSeconds;
+  if (!force && app.pendingLocal.valid() &&
+      app.pendingLocal.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    app.recovery.lastRecoveryCheck = now - kRecoveryIntervalSeconds;
     return;
   }
-  settleLocalRecords();
+  app.settleLocalRecords();
   // One copy at a time; a forced check wants the state of this moment.
-  if (recovery.pendingRecoveryCopy) {
+  if (app.recovery.pendingRecoveryCopy) {
     if (!force) return;
-    collectRecoveryCopy(recovery, true);
+    collectRecoveryCopy(app.recovery, true);
   }
   try {
     // The frame only takes the snapshot; serialising and writing a large project is the worker's.
-    RecoverySnapshot snapshot{document.project,
-                              currentView(),
-                              exploration,
-                              volumeSettings,
-                              tracing.tracingLayer,
-                              savedGuide,
-                              guideSettingsOf(guidedField),
-                              savedLocal};
-    const RecoveryCopyPlace place = recovery.recoveryStore->nextCopy();
-    recovery.pendingRecoveryCopy = PendingRecoveryCopy{
-        std::async(std::launch::async,
-                   [snapshot = std::move(snapshot), place, last = recovery.recoveryFingerprint] {
-                     return writeRecoverySnapshot(snapshot, place, last);
-                   }),
+    RecoverySnapshot snapshot{app.document.project,
+                              currentView(app),
+                              app.exploration,
+                              app.volumeSettings,
+                              app.tracing.tracingLayer,
+                              app.savedGuide,
+                              guideSettingsOf(app.guidedField),
+                              app.savedLocal};
+    const RecoveryCopyPlace place = app.recovery.recoveryStore->nextCopy();
+    app.recovery.pendingRecoveryCopy = PendingRecoveryCopy{
+        std::async(
+            std::launch::async,
+            [snapshot = std::move(snapshot), place, last = app.recovery.recoveryFingerprint] {
+              return writeRecoverySnapshot(snapshot, place, last);
+            }),
         place.number};
   } catch (const std::exception&) {
-    recovery.recoveryMessage = kRecoveryFailed;
+    app.recovery.recoveryMessage = kRecoveryFailed;
     return;
   }
-  if (force) collectRecoveryCopy(recovery, true);
+  if (force) collectRecoveryCopy(app.recovery, true);
 }
 
-void App::restoreRecovery(const fs::path& copy) {
-  confirmReplaceProject([this, copy] {
+void restoreRecovery(App& app, const fs::path& copy) {
+  confirmReplaceProject(app, [&app, copy] {
     try {
-      openRecoveryCopy(copy);
+      openRecoveryCopy(app, copy);
     } catch (const std::exception&) {
-      recovery.recoveryMessage = kRecoveryCopyUnopenable;
+      app.recovery.recoveryMessage = kRecoveryCopyUnopenable;
     }
   });
 }
 
-void App::openRecoveryCopy(const fs::path& copy) {
-  openWorkspace(copy);
-  document.projectPath.clear();  // the next save asks where
-  document.modified = true;
-  recovery.recoveryFingerprint.clear();  // the restored project gets a copy of its own
-  recovery.recoveryWindowOpen = false;
-  if (recovery.recoveryStore) {
+void openRecoveryCopy(App& app, const fs::path& copy) {
+  openWorkspace(app, copy);
+  app.document.projectPath.clear();  // the next save asks where
+  app.document.modified = true;
+  app.recovery.recoveryFingerprint.clear();  // the restored project gets a copy of its own
+  app.recovery.recoveryWindowOpen = false;
+  if (app.recovery.recoveryStore) {
     try {
-      recovery.recoveryStore->removeStaleMarkers();
+      app.recovery.recoveryStore->removeStaleMarkers();
     } catch (const std::exception&) {
       // The copy is open; the markers are tried again when the window next closes.
     }
   }
-  mainWindow.status = kRecoveredStatus;
+  app.mainWindow.status = kRecoveredStatus;
 }
 
-fs::path App::emergencyRecoverySave() {
-  const Project* chosen = &document.project;
+fs::path emergencyRecoverySave(App& app) {
+  const Project* chosen = &app.document.project;
   try {
-    validateProject(document.project);
+    validateProject(app.document.project);
   } catch (const std::exception&) {
-    if (!document.editPending) throw;
-    validateProject(document.editBefore);  // the state before the edit that broke the project
-    chosen = &document.editBefore;
+    if (!app.document.editPending) throw;
+    validateProject(app.document.editBefore);  // the state before the edit that broke the project
+    chosen = &app.document.editBefore;
   }
   WorkspaceText workspace;
   try {
-    workspace = workspaceText();
+    workspace = workspaceText(app);
   } catch (const std::exception&) {
     workspace = WorkspaceText{};  // the copy goes without its workspace
   }
-  if (recovery.recoveryStore) {
+  if (app.recovery.recoveryStore) {
     try {
-      return recovery.recoveryStore->write(*chosen, workspace);
+      return app.recovery.recoveryStore->write(*chosen, workspace);
     } catch (const std::exception&) {
       // Falls back on the private emergency folder.
     }

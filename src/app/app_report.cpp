@@ -4,6 +4,8 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "export/coverage_report.hpp"
 
 namespace pelk {
@@ -21,11 +23,12 @@ FileDialogRequest reportFileRequest() {
 
 }  // namespace
 
-void App::exportCoverageReport() {
-  const auto save = [this](const std::filesystem::path& target) {
-    saveCoverageReport(exploration, document.project, target);
+void exportCoverageReport(App& app) {
+  const auto save = [&app](const std::filesystem::path& target) {
+    saveCoverageReport(app.exploration, app.document.project, target);
   };
-  if (const auto path = chooseFile(reportFileRequest(), save); path && !path->empty()) save(*path);
+  if (const auto path = chooseFile(app, reportFileRequest(), save); path && !path->empty())
+    save(*path);
 }
 
 void saveCoverageReport(ExplorationState& exploration, const Project& project,

@@ -7,7 +7,10 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/sample_recipe.hpp"
+#include "app/view_commands.hpp"
 #include "files/project_file.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
@@ -98,103 +101,104 @@ SampleRecipe readSampleRecipe(const SampleInfo& sample) {
 
 }  // namespace
 
-bool App::openSample(int32_t index) {
-  if (!exploration.jobs.empty() || explorationBusy()) {
-    sampleLibrary.sampleError = "Finish the active study or lesson first.";
+bool openSample(App& app, int32_t index) {
+  if (!app.exploration.jobs.empty() || app.explorationBusy()) {
+    app.sampleLibrary.sampleError = "Finish the active study or lesson first.";
     return false;
   }
   try {
-    const SampleInfo sample = sampleLibrary.samples.at(size_t(index));
+    const SampleInfo sample = app.sampleLibrary.samples.at(size_t(index));
     Project loaded = loadProjectFile(sample.file);
     SampleRecipe recipe = readSampleRecipe(sample);
     // Everything the sample needs is read and checked: what follows waits for the save question.
     const auto installed = std::make_shared<bool>(false);
-    confirmReplaceProject([this, sample, loaded = std::move(loaded), recipe = std::move(recipe),
-                           installed]() mutable {
-      *installed = installSample(sample, std::move(loaded), std::move(recipe));
+    confirmReplaceProject(app, [&app, sample, loaded = std::move(loaded),
+                                recipe = std::move(recipe), installed]() mutable {
+      *installed = installSample(app, sample, std::move(loaded), std::move(recipe));
     });
     return *installed;
   } catch (const std::exception& failure) {
-    sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
+    app.sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
     return false;
   }
 }
 
-bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe recipe) {
+bool installSample(App& app, const SampleInfo& sample, Project loaded, SampleRecipe recipe) {
   try {
     // No study of the previous project survives.
-    savedGuide = KeptJson{};
-    dropLocalRecordsLater();
-    savedLocal = KeptJson{};
-    volumeSettings = VolumeStudySettings{};
-    liveFieldDisplay = VolumeFieldDisplay{};
-    volumetricOpen = local3DOpen = waveField.combinedFieldOpen = false;
-    cancelGuidedField();
-    guidedField = GuidedFieldState{};
-    resetProject(std::move(loaded), false);
-    exploration = ExplorationState{};  // after the default workspace, which restores studies
+    app.savedGuide = KeptJson{};
+    app.dropLocalRecordsLater();
+    app.savedLocal = KeptJson{};
+    app.volumeSettings = VolumeStudySettings{};
+    app.liveFieldDisplay = VolumeFieldDisplay{};
+    app.volumetricOpen = app.local3DOpen = app.waveField.combinedFieldOpen = false;
+    app.cancelGuidedField();
+    app.guidedField = GuidedFieldState{};
+    resetProject(app, std::move(loaded), false);
+    app.exploration = ExplorationState{};  // after the default workspace, which restores studies
 
-    ViewSettings& view = viewSettings;
+    ViewSettings& view = app.viewSettings;
     view = ViewSettings{};
     view.cutaway = recipe.cutaway;
     view.repeat = true;
     view.pathLimit = 0;
     view.coverageLowDbm = recipe.lowDbm;
     view.coverageHighDbm = recipe.highDbm;
-    plan.showStructure = plan.showFurniture = plan.showCoverage = plan.showGrid =
-        plan.showRoomLabels = true;
-    waveField.resolutionOverlay = false;
-    mainWindow.viewMode = 2;
-    renderer.camera.yaw = 0.75f;
-    renderer.camera.pitch = 0.8f;
-    renderer.camera.distance = recipe.cameraDistance;
-    waveField.playbackSpeed = 10.0f;
-    waveField.fieldTime = 15.0f;
-    waveField.fieldPlaying = false;
-    waveField.fieldLoop = false;
-    plan.planFitBoxPending = false;
-    renderer.field.reset();
+    app.plan.showStructure = app.plan.showFurniture = app.plan.showCoverage = app.plan.showGrid =
+        app.plan.showRoomLabels = true;
+    app.waveField.resolutionOverlay = false;
+    app.mainWindow.viewMode = 2;
+    app.renderer.camera.yaw = 0.75f;
+    app.renderer.camera.pitch = 0.8f;
+    app.renderer.camera.distance = recipe.cameraDistance;
+    app.waveField.playbackSpeed = 10.0f;
+    app.waveField.fieldTime = 15.0f;
+    app.waveField.fieldPlaying = false;
+    app.waveField.fieldLoop = false;
+    app.plan.planFitBoxPending = false;
+    app.renderer.field.reset();
 
     const std::string& mode = sample.mode;
     if (mode == "wave") {
       view.fieldSettings = recipe.waveSettings;
-      plan.showCoverage = plan.showRoomLabels = false;
-      waveField.playbackSpeed = 6.0f;
-      waveField.loopStart = 0.0f;
-      waveField.loopEnd = 70.0f;
-      waveField.fieldLoop = !recipe.pulse;
-      setContinuousField(true);
+      app.plan.showCoverage = app.plan.showRoomLabels = false;
+      app.waveField.playbackSpeed = 6.0f;
+      app.waveField.loopStart = 0.0f;
+      app.waveField.loopEnd = 70.0f;
+      app.waveField.fieldLoop = !recipe.pulse;
+      app.setContinuousField(true);
     } else if (mode == "rooms") {
-      showExploration(exploration, explorationView, ExplorationTab::rooms);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
     } else if (mode == "height") {
       view.heightSlice = true;
-      view.sliceHeight = clampSliceHeight(recipe.height, document.project.surfaceHeight);
+      view.sliceHeight = clampSliceHeight(recipe.height, app.document.project.surfaceHeight);
     } else if (mode == "architecture") {
       view.architecturalVolume = true;
       view.architecturalDetail = 2;
-      plan.showCoverage = false;
-      waveField.fieldTime = 35.0f;
+      app.plan.showCoverage = false;
+      app.waveField.fieldTime = 35.0f;
     } else if (mode == "compare") {
-      showExploration(exploration, explorationView, ExplorationTab::compare);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
     } else if (mode == "walk") {
-      exploration.route = std::move(recipe.route);
-      showExploration(exploration, explorationView, ExplorationTab::walkthrough);
+      app.exploration.route = std::move(recipe.route);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
     } else if (mode == "uncertainty") {
-      exploration.wall = recipe.wall;
-      showExploration(exploration, explorationView, ExplorationTab::uncertainty);
+      app.exploration.wall = recipe.wall;
+      showExploration(app.exploration, app.explorationView, ExplorationTab::uncertainty);
     } else if (mode == "placement") {
-      exploration.targets = std::move(recipe.targets);
-      exploration.searchLow = recipe.searchLow;
-      exploration.searchHigh = recipe.searchHigh;
-      showExploration(exploration, explorationView, ExplorationTab::placement);
+      app.exploration.targets = std::move(recipe.targets);
+      app.exploration.searchLow = recipe.searchLow;
+      app.exploration.searchHigh = recipe.searchHigh;
+      showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
     }
-    if (exploration.visible)
-      explorationView.explorationPlacement = std::array<float, 4>{1030.0f, 740.0f, 280.0f, 90.0f};
+    if (app.exploration.visible)
+      app.explorationView.explorationPlacement =
+          std::array<float, 4>{1030.0f, 740.0f, 280.0f, 90.0f};
 
     if (mode == "guide") {
       const PlanPoint low = recipe.studyLow;
       const PlanPoint high = recipe.studyHigh;
-      GuidedFieldState& g = guidedField;
+      GuidedFieldState& g = app.guidedField;
       g.hasArea = true;
       g.low = {low.x, low.y};
       g.high = {high.x, high.y};
@@ -202,40 +206,40 @@ bool App::installSample(const SampleInfo& sample, Project loaded, SampleRecipe r
       g.resultView = 2;
       g.base = 0.1f;
       g.depth = 0.2f;
-      openGuide();
-      plan.planFitBox = {low.x - 0.1f, low.y - 0.1f, high.x + 0.1f, high.y + 0.1f};
-      plan.planFitBoxPending = true;
-      plan.showCoverage = false;
+      app.openGuide();
+      app.plan.planFitBox = {low.x - 0.1f, low.y - 0.1f, high.x + 0.1f, high.y + 0.1f};
+      app.plan.planFitBoxPending = true;
+      app.plan.showCoverage = false;
     } else if (mode == "radio-map") {
       view.radioMap = true;
       view.visible = false;
       view.radioMapSettings = recipe.radioMap;
-      inspector.inspectorTab = 1;
+      app.inspector.inspectorTab = 1;
     } else if (mode == "local-volume") {
-      volumeSettings = recipe.volume;
-      liveFieldDisplay.volumetric = true;
-      liveFieldDisplay.status = "Build the local field to begin.";
-      volumetricOpen = true;
-      plan.showCoverage = plan.showGrid = plan.showRoomLabels = false;
-      const Source& emitter = document.project.selectedEmitter();
-      const glm::vec2 c = volumeSettings.customCenter
-                              ? glm::vec2(volumeSettings.center.x, volumeSettings.center.y)
+      app.volumeSettings = recipe.volume;
+      app.liveFieldDisplay.volumetric = true;
+      app.liveFieldDisplay.status = "Build the local field to begin.";
+      app.volumetricOpen = true;
+      app.plan.showCoverage = app.plan.showGrid = app.plan.showRoomLabels = false;
+      const Source& emitter = app.document.project.selectedEmitter();
+      const glm::vec2 c = app.volumeSettings.customCenter
+                              ? glm::vec2(app.volumeSettings.center.x, app.volumeSettings.center.y)
                               : emitter.pos;
       const VolumeGridPlan& grid = recipe.volumeGrid;
       const glm::vec2 half{0.65f * grid.extents[0], 0.8f * grid.extents[1]};
-      plan.planFitBox = {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y};
-      plan.planFitBoxPending = true;
-      focusLocalVolume();
-      inspector.inspectorTab = 1;
+      app.plan.planFitBox = {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y};
+      app.plan.planFitBoxPending = true;
+      focusLocalVolume(app);
+      app.inspector.inspectorTab = 1;
     }
 
-    document.modified = false;
-    sampleLibrary.samplesOpen = false;
-    sampleLibrary.sampleError.clear();
-    mainWindow.status = sample.hint;
+    app.document.modified = false;
+    app.sampleLibrary.samplesOpen = false;
+    app.sampleLibrary.sampleError.clear();
+    app.mainWindow.status = sample.hint;
     return true;
   } catch (const std::exception& failure) {
-    sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
+    app.sampleLibrary.sampleError = reportError(failure.what(), std::source_location::current());
     return false;
   }
 }

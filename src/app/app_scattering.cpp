@@ -9,6 +9,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/field_measurement_steps.hpp"
+#include "app/project_commands.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "i18n/translation.hpp"
 #include "platform/safe_file.hpp"
@@ -174,7 +175,7 @@ void App::exportScatteredFieldDialog() {
   request.proposed = kScatteredPatternFile;
   request.filters = {{translate("CSV (*.csv)"), "*.csv"}};
   request.defaultExtension = "csv";
-  if (const auto path = chooseFile(request, save); path && !path->empty()) save(*path);
+  if (const auto path = chooseFile(*this, request, save); path && !path->empty()) save(*path);
 }
 
 }  // namespace pelk

@@ -2,77 +2,78 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
-void App::select(ElementKind kind, int32_t index, const std::string& id) {
-  selection.multiSelection.clear();
-  commitEdit(document);
-  clearSelectionIndices(selection);
-  selection.selectedId = id;
-  abandonTools(plan);
+void select(App& app, ElementKind kind, int32_t index, const std::string& id) {
+  app.selection.multiSelection.clear();
+  commitEdit(app.document);
+  clearSelectionIndices(app.selection);
+  app.selection.selectedId = id;
+  abandonTools(app.plan);
   switch (kind) {
     case ElementKind::wall:
-      selection.selectedWall = index;
+      app.selection.selectedWall = index;
       break;
     case ElementKind::opening:
-      selection.selectedOpening = index;
+      app.selection.selectedOpening = index;
       break;
     case ElementKind::furniture:
-      selection.selectedFurniture = index;
-      inspector.openFurnitureSection = true;
+      app.selection.selectedFurniture = index;
+      app.inspector.openFurnitureSection = true;
       break;
     case ElementKind::emitter:
-      if (index != document.project.activeEmitter) {
-        beginEdit(document);
-        document.project.activeEmitter = index;
-        changed();
-        commitEdit(document);
+      if (index != app.document.project.activeEmitter) {
+        beginEdit(app.document);
+        app.document.project.activeEmitter = index;
+        changed(app);
+        commitEdit(app.document);
       }
-      inspector.openEmitterSection = true;
+      app.inspector.openEmitterSection = true;
       break;
     case ElementKind::receiver:
-      if (index > 0 && index < document.project.receiverCount()) {
-        beginEdit(document);
-        document.project.activateReceiver(index);
-        changed();
-        commitEdit(document);
+      if (index > 0 && index < app.document.project.receiverCount()) {
+        beginEdit(app.document);
+        app.document.project.activateReceiver(index);
+        changed(app);
+        commitEdit(app.document);
       }
-      inspector.openReceiverSection = true;
+      app.inspector.openReceiverSection = true;
       break;
     case ElementKind::note:
-      selection.selectedNote = index;
-      inspector.openAnnotationSection = true;
+      app.selection.selectedNote = index;
+      app.inspector.openAnnotationSection = true;
       break;
     case ElementKind::dimension:
-      inspector.openAnnotationSection = true;
+      app.inspector.openAnnotationSection = true;
       break;
   }
 }
 
-void App::sceneSelectorClick(const ElementRef& ref, int32_t index) {
-  if (input.shift && !selector.selectionAnchor.empty()) {
+void sceneSelectorClick(App& app, const ElementRef& ref, int32_t index) {
+  if (app.input.shift && !app.selector.selectionAnchor.empty()) {
     const auto rowOf = [&](const std::string& id) {
-      return std::find_if(selector.selectorRows.begin(), selector.selectorRows.end(),
+      return std::find_if(app.selector.selectorRows.begin(), app.selector.selectorRows.end(),
                           [&](const ElementRef& row) { return row.id == id; });
     };
-    const auto anchor = rowOf(selector.selectionAnchor);
+    const auto anchor = rowOf(app.selector.selectionAnchor);
     const auto clicked = rowOf(ref.id);
-    if (anchor != selector.selectorRows.end() && clicked != selector.selectorRows.end()) {
-      if (!input.ctrl) selection.multiSelection.clear();
+    if (anchor != app.selector.selectorRows.end() && clicked != app.selector.selectorRows.end()) {
+      if (!app.input.ctrl) app.selection.multiSelection.clear();
       for (auto row = std::min(anchor, clicked); row <= std::max(anchor, clicked); ++row)
-        if (!isSelected(selection, row->id)) selection.multiSelection.push_back(*row);
-      resolveSelection(selection, plan, document.project);
+        if (!isSelected(app.selection, row->id)) app.selection.multiSelection.push_back(*row);
+      resolveSelection(app.selection, app.plan, app.document.project);
       return;
     }
   }
-  if (input.ctrl) {
-    toggleSelection(selection, plan, document.project, ref);
+  if (app.input.ctrl) {
+    toggleSelection(app.selection, app.plan, app.document.project, ref);
   } else {
-    select(ref.kind, index, ref.id);
-    selection.multiSelection = {ref};
+    select(app, ref.kind, index, ref.id);
+    app.selection.multiSelection = {ref};
   }
-  selector.selectionAnchor = ref.id;
+  app.selector.selectionAnchor = ref.id;
 }
 
 float canvasMiddleDrag(MainWindowState& mainWindow, const InputFrame& input, bool exporting,

@@ -8,7 +8,9 @@
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/view_commands.hpp"
 #include "files/project_json.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/identifiers.hpp"
@@ -51,7 +53,7 @@ void installEdit(App& app, Project result) {
   commitEdit(app.document);
   beginEdit(app.document);
   app.document.project = std::move(result);
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
@@ -110,103 +112,105 @@ bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPo
   return true;
 }
 
-bool App::editSelection(SelectionEditMode mode, PlanPoint offset) {
-  if (selection.multiSelection.empty()) return false;
-  mainWindow.status.clear();
+bool editSelection(App& app, SelectionEditMode mode, PlanPoint offset) {
+  if (app.selection.multiSelection.empty()) return false;
+  app.mainWindow.status.clear();
   Project result;
   std::vector<ElementRef> created;
   bool done = false;
   if (mode == SelectionEditMode::duplicate) {
-    const bool onGrid = selectionHasWall(selection);
+    const bool onGrid = selectionHasWall(app.selection);
     for (float step : kDuplicateStepsM) {
       const float s =
-          onGrid ? std::ceil(step / document.project.grid) * document.project.grid : step;
+          onGrid ? std::ceil(step / app.document.project.grid) * app.document.project.grid : step;
       for (PlanPoint tried : {PlanPoint{s, s}, PlanPoint{-s, -s}, PlanPoint{s, 0.0f},
                               PlanPoint{0.0f, s}}) {
         created.clear();
-        done = applySelectionEdit(*this, document.project, result, tried, mode, created);
+        done = applySelectionEdit(app, app.document.project, result, tried, mode, created);
         if (done) break;
       }
       if (done) break;
     }
   } else {
-    done = applySelectionEdit(*this, document.project, result, offset, mode, created);
+    done = applySelectionEdit(app, app.document.project, result, offset, mode, created);
   }
   if (!done) {
-    if (mainWindow.status.empty()) mainWindow.status = kCannotPlaceSelectionStatus;
+    if (app.mainWindow.status.empty()) app.mainWindow.status = kCannotPlaceSelectionStatus;
     return false;
   }
-  installEdit(*this, std::move(result));
-  if (mode == SelectionEditMode::duplicate) selection.multiSelection = std::move(created);
-  if (mode == SelectionEditMode::remove) selection.multiSelection.clear();
-  resolveSelection(selection, plan, document.project);
+  installEdit(app, std::move(result));
+  if (mode == SelectionEditMode::duplicate) app.selection.multiSelection = std::move(created);
+  if (mode == SelectionEditMode::remove) app.selection.multiSelection.clear();
+  resolveSelection(app.selection, app.plan, app.document.project);
   return true;
 }
 
-bool App::duplicateElement(ElementKind kind, const std::string& id) {
+bool duplicateElement(App& app, ElementKind kind, const std::string& id) {
   if (kind == ElementKind::wall || kind == ElementKind::opening)
-    return duplicateSceneStructure(kind, id);
-  if (!canAddElement(document.project, kind) || !findElementName(document.project, kind, id))
+    return duplicateSceneStructure(app, kind, id);
+  if (!canAddElement(app.document.project, kind) ||
+      !findElementName(app.document.project, kind, id))
     return false;
-  commitEdit(document);
-  beginEdit(document);
+  commitEdit(app.document);
+  beginEdit(app.document);
   // A copy the protocol refuses leaves the selection as it was too.
-  const std::array<int32_t, 4> indices{selection.selectedWall, selection.selectedOpening,
-                                       selection.selectedFurniture, selection.selectedNote};
-  const std::string previousId = selection.selectedId;
-  std::vector<ElementRef> previousMulti = selection.multiSelection;
+  const std::array<int32_t, 4> indices{app.selection.selectedWall, app.selection.selectedOpening,
+                                       app.selection.selectedFurniture, app.selection.selectedNote};
+  const std::string previousId = app.selection.selectedId;
+  std::vector<ElementRef> previousMulti = app.selection.multiSelection;
   const std::string copyId = newUuid();
-  clearSelectionIndices(selection);
+  clearSelectionIndices(app.selection);
   const auto shifted = [](PlanPoint p) { return PlanPoint{duplicateShift(p.x), duplicateShift(p.y)}; };
   if (kind == ElementKind::furniture) {
     const auto original =
-        std::find_if(document.project.furniture.begin(), document.project.furniture.end(),
+        std::find_if(app.document.project.furniture.begin(), app.document.project.furniture.end(),
                      [&](const FurnitureObject& f) { return f.id == id; });
     FurnitureObject copy = *original;
     copy.id = copyId;
     copy.pos = shifted(copy.pos);
-    document.project.furniture.push_back(std::move(copy));
-    selection.selectedFurniture = static_cast<int32_t>(document.project.furniture.size()) - 1;
+    app.document.project.furniture.push_back(std::move(copy));
+    app.selection.selectedFurniture =
+        static_cast<int32_t>(app.document.project.furniture.size()) - 1;
   } else if (kind == ElementKind::emitter) {
-    for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
-      if (document.project.emitter(i).id != id) continue;
-      Source copy = copiedEmitter(document.project.emitter(i), copyId);
+    for (int32_t i = 0; i < app.document.project.emitterCount(); ++i) {
+      if (app.document.project.emitter(i).id != id) continue;
+      Source copy = copiedEmitter(app.document.project.emitter(i), copyId);
       copy.pos = shifted(copy.pos);
-      document.project.extraSources.push_back(std::move(copy));
-      document.project.activeEmitter = document.project.emitterCount() - 1;
+      app.document.project.extraSources.push_back(std::move(copy));
+      app.document.project.activeEmitter = app.document.project.emitterCount() - 1;
       break;
     }
   } else {
-    for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
-      if (document.project.receiver(i).id != id) continue;
-      Receiver copy = document.project.receiver(i);
+    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
+      if (app.document.project.receiver(i).id != id) continue;
+      Receiver copy = app.document.project.receiver(i);
       copy.id = copyId;
       const PlanPoint moved = shifted({copy.position.x, copy.position.y});
       copy.position.x = moved.x;
       copy.position.y = moved.y;
-      document.project.extraReceivers.push_back(std::move(copy));
-      document.project.activateReceiver(document.project.receiverCount() - 1);
+      app.document.project.extraReceivers.push_back(std::move(copy));
+      app.document.project.activateReceiver(app.document.project.receiverCount() - 1);
       break;
     }
   }
-  selection.selectedId = copyId;
-  plan.canvasDrag = 0;
-  selection.multiSelection = {{kind, copyId}};
-  changed();
-  commitEdit(document);
-  if (findElementName(document.project, kind, copyId)) return true;
-  selection.selectedWall = indices[0];
-  selection.selectedOpening = indices[1];
-  selection.selectedFurniture = indices[2];
-  selection.selectedNote = indices[3];
-  selection.selectedId = previousId;
-  selection.multiSelection = std::move(previousMulti);
+  app.selection.selectedId = copyId;
+  app.plan.canvasDrag = 0;
+  app.selection.multiSelection = {{kind, copyId}};
+  changed(app);
+  commitEdit(app.document);
+  if (findElementName(app.document.project, kind, copyId)) return true;
+  app.selection.selectedWall = indices[0];
+  app.selection.selectedOpening = indices[1];
+  app.selection.selectedFurniture = indices[2];
+  app.selection.selectedNote = indices[3];
+  app.selection.selectedId = previousId;
+  app.selection.multiSelection = std::move(previousMulti);
   return false;
 }
 
-bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
-  if (!canAddElement(document.project, kind)) return false;
-  Project copy = document.project;
+bool duplicateSceneStructure(App& app, ElementKind kind, const std::string& id) {
+  if (!canAddElement(app.document.project, kind)) return false;
+  Project copy = app.document.project;
   ElementRef added{kind, newUuid()};
   int32_t addedIndex = -1;
   if (kind == ElementKind::opening) {
@@ -215,7 +219,7 @@ bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
     if (original == copy.openings.end() || hostWallIndex(copy, *original) < 0) return false;
     const std::optional<float> center = openingCopyCenter(copy, *original);
     if (!center) {
-      mainWindow.status = kNoOpeningRoomStatus;
+      app.mainWindow.status = kNoOpeningRoomStatus;
       return false;
     }
     Opening opening = *original;
@@ -230,12 +234,12 @@ bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
     const auto hosted = std::count_if(copy.openings.begin(), copy.openings.end(),
                                       [&](const Opening& o) { return o.wall == id; });
     if (copy.openings.size() + hosted > static_cast<size_t>(kMaxOpenings)) {
-      mainWindow.status = kTooManyOpeningsStatus;
+      app.mainWindow.status = kTooManyOpeningsStatus;
       return false;
     }
     const std::optional<PlanPoint> shift = wallCopyShift(*original);
     if (!shift) {
-      mainWindow.status = kWallAtEdgeStatus;
+      app.mainWindow.status = kWallAtEdgeStatus;
       return false;
     }
     Wall wall = *original;
@@ -258,34 +262,36 @@ bool App::duplicateSceneStructure(ElementKind kind, const std::string& id) {
   try {
     validateProject(copy);
   } catch (const std::exception& failure) {
-    mainWindow.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
-  installEdit(*this, std::move(copy));
-  clearSelectionIndices(selection);
-  (kind == ElementKind::wall ? selection.selectedWall : selection.selectedOpening) = addedIndex;
-  selection.selectedId = added.id;
-  selection.multiSelection = {added};
+  installEdit(app, std::move(copy));
+  clearSelectionIndices(app.selection);
+  (kind == ElementKind::wall ? app.selection.selectedWall : app.selection.selectedOpening) =
+      addedIndex;
+  app.selection.selectedId = added.id;
+  app.selection.multiSelection = {added};
   return true;
 }
 
-bool App::duplicateRoom(int32_t room) {
+bool duplicateRoom(App& app, int32_t room) {
   std::vector<ElementRef> elements;
   try {
-    elements = roomElements(
-        document.project, refreshPlanGeometry(document.planGeometry, document.project), room, true);
+    elements = roomElements(app.document.project,
+                            refreshPlanGeometry(app.document.planGeometry, app.document.project),
+                            room, true);
   } catch (const std::exception& failure) {
-    mainWindow.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
   if (elements.empty()) return false;
-  const PlanBox all = projectBox(document.project);
-  std::vector<ElementRef> saved = std::move(selection.multiSelection);
-  selection.multiSelection = std::move(elements);
+  const PlanBox all = projectBox(app.document.project);
+  std::vector<ElementRef> saved = std::move(app.selection.multiSelection);
+  app.selection.multiSelection = std::move(elements);
   PlanBox own;
-  for (const glm::vec3& point : selectionShapes(selection, document.project))
+  for (const glm::vec3& point : selectionShapes(app.selection, app.document.project))
     own.add(point.x, point.z);
-  const float grid = document.project.grid;
+  const float grid = app.document.project.grid;
   const PlanPoint candidates[] = {
       {awayFromZero(all.maxX - own.minX + kRoomCopyGapM, grid), 0.0f},
       {0.0f, awayFromZero(all.maxY - own.minY + kRoomCopyGapM, grid)},
@@ -295,43 +301,44 @@ bool App::duplicateRoom(int32_t room) {
   for (PlanPoint offset : candidates) {
     Project result;
     std::vector<ElementRef> created;
-    if (!applySelectionEdit(*this, document.project, result, offset, SelectionEditMode::duplicate,
+    if (!applySelectionEdit(app, app.document.project, result, offset, SelectionEditMode::duplicate,
                             created))
       continue;
-    installEdit(*this, std::move(result));
-    selection.multiSelection = std::move(created);
-    resolveSelection(selection, plan, document.project);
-    focusSelection();
-    mainWindow.status = kRoomCopiedStatus;
+    installEdit(app, std::move(result));
+    app.selection.multiSelection = std::move(created);
+    resolveSelection(app.selection, app.plan, app.document.project);
+    focusSelection(app);
+    app.mainWindow.status = kRoomCopiedStatus;
     return true;
   }
-  selection.multiSelection = std::move(saved);
-  mainWindow.status = kRoomCopyRefusedStatus;
+  app.selection.multiSelection = std::move(saved);
+  app.mainWindow.status = kRoomCopyRefusedStatus;
   return false;
 }
 
-bool App::deleteSelectedRoom() {
+bool deleteSelectedRoom(App& app) {
   bool unchanged = false;
   try {
-    unchanged = selection.roomSelection.snapshot &&
-                projectToJson(*selection.roomSelection.snapshot) == projectToJson(document.project);
+    unchanged =
+        app.selection.roomSelection.snapshot &&
+        projectToJson(*app.selection.roomSelection.snapshot) == projectToJson(app.document.project);
   } catch (const std::exception& failure) {
-    mainWindow.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
     return false;
   }
   if (!unchanged) {
-    mainWindow.status = kSceneChangedStatus;
+    app.mainWindow.status = kSceneChangedStatus;
     return false;
   }
-  std::vector<ElementRef> saved = std::move(selection.multiSelection);
-  selection.multiSelection = selection.roomSelection.elements;
-  if (!editSelection(SelectionEditMode::remove, {0.0f, 0.0f})) {
-    selection.multiSelection = std::move(saved);
+  std::vector<ElementRef> saved = std::move(app.selection.multiSelection);
+  app.selection.multiSelection = app.selection.roomSelection.elements;
+  if (!editSelection(app, SelectionEditMode::remove, {0.0f, 0.0f})) {
+    app.selection.multiSelection = std::move(saved);
     return false;
   }
-  selection.roomSelection.elements.clear();
-  selection.roomSelection.snapshot.reset();
-  sceneView.focusPoints.clear();
+  app.selection.roomSelection.elements.clear();
+  app.selection.roomSelection.snapshot.reset();
+  app.sceneView.focusPoints.clear();
   return true;
 }
 

@@ -4,9 +4,12 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/import_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/tracing_layer.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "platform/dialog.hpp"
 
 namespace pelk {
 namespace {
@@ -53,58 +56,61 @@ void restoreTracing(TracingState& tracing) {
                                      std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-void App::tickTracing() {
-  if (!tracing.tracingImport.valid() ||
-      tracing.tracingImport.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+void tickTracing(App& app) {
+  if (!app.tracing.tracingImport.valid() ||
+      app.tracing.tracingImport.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     return;
   try {
-    TracingImage image = tracing.tracingImport.get();
-    if (!renderer.context) throw std::runtime_error("Tracing image: no graphics device");
+    TracingImage image = app.tracing.tracingImport.get();
+    if (!app.renderer.context) throw std::runtime_error("Tracing image: no graphics device");
     GlTexture texture =
         createGlTexture2d(int(image.width), int(image.height), GlFormat::rgba8);
-    renderer.check("Tracing image");
+    app.renderer.check("Tracing image");
     uploadGlTexture(texture, image.rgba.data());
-    renderer.check("Tracing image view");
-    tracing.tracingTexture = std::move(texture);
-    tracing.tracingLayer.pixelsX = image.width;
-    tracing.tracingLayer.pixelsY = image.height;
-    if (!tracing.tracingFreshImport) return;  // a restore keeps the saved placement and bytes
-    tracing.tracingLayer.encoded = encodeHex(std::string_view(
+    app.renderer.check("Tracing image view");
+    app.tracing.tracingTexture = std::move(texture);
+    app.tracing.tracingLayer.pixelsX = image.width;
+    app.tracing.tracingLayer.pixelsY = image.height;
+    if (!app.tracing.tracingFreshImport) return;  // a restore keeps the saved placement and bytes
+    app.tracing.tracingLayer.encoded = encodeHex(std::string_view(
         reinterpret_cast<const char*>(image.encoded.data()), image.encoded.size()));
-    tracing.tracingLayer.name = tracing.tracingSource.filename().string();
-    tracing.tracingLayer.width = kFreshTracingWidthM;
-    tracing.tracingLayer.origin = {0.0f, 0.0f};
-    tracing.tracingLayer.visible = true;
-    tracing.tracingLayer.locked = true;
-    tracing.tracingPageCount = image.pageCount;
-    document.modified = true;
-    mainWindow.viewMode = 0;
-    plan.fitPlanRequested = false;
-    plan.planZoom = std::max(10.0f, std::min(plan.planCanvasSize.x, plan.planCanvasSize.y) / 12.0f);
-    plan.planPan = {30.0f, 30.0f};
+    app.tracing.tracingLayer.name = app.tracing.tracingSource.filename().string();
+    app.tracing.tracingLayer.width = kFreshTracingWidthM;
+    app.tracing.tracingLayer.origin = {0.0f, 0.0f};
+    app.tracing.tracingLayer.visible = true;
+    app.tracing.tracingLayer.locked = true;
+    app.tracing.tracingPageCount = image.pageCount;
+    app.document.modified = true;
+    app.mainWindow.viewMode = 0;
+    app.plan.fitPlanRequested = false;
+    app.plan.planZoom =
+        std::max(10.0f, std::min(app.plan.planCanvasSize.x, app.plan.planCanvasSize.y) / 12.0f);
+    app.plan.planPan = {30.0f, 30.0f};
   } catch (...) {
-    mainWindow.status = kTracingFailed;
+    app.mainWindow.status = kTracingFailed;
   }
 }
 
-void App::floorPlanDialog() {
-  const auto import = [this](const std::filesystem::path& path) {
-    importTracing(tracing, path, 1);
+void floorPlanDialog(App& app) {
+  const auto import = [&app](const std::filesystem::path& path) {
+    importTracing(app.tracing, path, 1);
   };
   const auto path = chooseFile(
-      openRequest({{"Floor plan / Plan", "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf"}}), import);
+      app, openRequest({{"Floor plan / Plan", "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf"}}),
+      import);
   if (path && !path->empty()) import(*path);
 }
 
-void App::importPatternDialog() {
-  const auto import = [this](const std::filesystem::path& path) {
+void importPatternDialog(App& app) {
+  const auto import = [&app](const std::filesystem::path& path) {
     try {
-      importPatternFile(path);
+      importPatternFile(app, path);
     } catch (const std::exception& failure) {
-      mainWindow.status = reportError(failure.what(), std::source_location::current());
+      app.mainWindow.status = reportError(failure.what(), std::source_location::current());
     }
   };
-  const auto path = chooseFile(openRequest({{"Complex antenna pattern (*.json)", "*.json"}}), import);
+  const auto path =
+      chooseFile(app, openRequest({{"Complex antenna pattern (*.json)", "*.json"}}), import);
   if (path && !path->empty()) import(*path);
 }
 

@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
@@ -29,8 +30,8 @@ void swapHistory(App& app, std::vector<Project>& from, std::vector<Project>& to)
 
 }  // namespace
 
-void App::undo() { swapHistory(*this, document.undoStack, document.redoStack); }
+void undo(App& app) { swapHistory(app, app.document.undoStack, app.document.redoStack); }
 
-void App::redo() { swapHistory(*this, document.redoStack, document.undoStack); }
+void redo(App& app) { swapHistory(app, app.document.redoStack, app.document.undoStack); }
 
 }  // namespace pelk

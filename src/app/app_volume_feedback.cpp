@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
 #include "files/feedback_csv.hpp"
@@ -219,7 +220,7 @@ void App::applyBuildingFeedback() {
                           true);
   beginEdit(document);
   document.project = std::move(copy);
-  changed();
+  changed(*this);
   commitEdit(document);
   v.feedbackStatus = kTransferred;
 }

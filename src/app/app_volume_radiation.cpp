@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
 #include "solver/radiation_results.hpp"
@@ -161,7 +162,7 @@ void App::applyRadiationPattern() {
                           origin + m->surface.high, pattern, v.useCapturedPower, false);
   beginEdit(document);
   document.project = std::move(copy);
-  changed();
+  changed(*this);
   commitEdit(document);
   v.radiationStatus =
       v.useCapturedPower || v.scene.sourceIds.size() >= 2

@@ -8,6 +8,7 @@
 #include "app/exploration_json.hpp"
 #include "app/guide_workspace.hpp"
 #include "app/local_records.hpp"
+#include "app/project_commands.hpp"
 #include "app/study_table.hpp"
 #include "app/workspace_json.hpp"
 #include "files/json_members.hpp"
@@ -24,66 +25,66 @@ KeptJson App::guideWorkspace() const {
   return guideSection(savedGuide, guideSettingsOf(guidedField));
 }
 
-WorkspaceView App::currentView() const {
+WorkspaceView currentView(const App& app) {
   WorkspaceView v;
-  v.viewpoints = viewTools.tourViewpoints;
-  v.tourSeconds = viewTools.tourSeconds;
-  v.view = mainWindow.viewMode;
-  v.selectedPath = coverage.selectedPath;
-  v.coverageSide = renderer.coverageResolution;
-  v.cameraPan = renderer.camera.pan;
-  v.volumetric = liveFieldDisplay.volumetric;
-  v.volumeOpacity = liveFieldDisplay.opacity;
-  v.volumeIntensity = liveFieldDisplay.intensity;
-  v.volumeQuality = liveFieldDisplay.quality;
-  v.volumeComponent = liveFieldDisplay.component;
-  v.walls = plan.showStructure;
-  v.furnishings = plan.showFurniture;
-  v.furnitureLabels = plan.showFurnitureLabels;
-  v.coverage = plan.showCoverage;
-  v.grid = plan.showGrid;
-  v.roomTags = plan.showRoomLabels;
-  v.animateAllPaths = waveField.allPathTrails;
-  v.resolutionOverlay = waveField.resolutionOverlay;
-  v.fieldLoop = waveField.fieldLoop;
-  v.advanced = mainWindow.advancedMode;
-  const PlanView view = savedPlanView(planViewOf(*this), plan.planCanvasSize / 2.0f);
+  v.viewpoints = app.viewTools.tourViewpoints;
+  v.tourSeconds = app.viewTools.tourSeconds;
+  v.view = app.mainWindow.viewMode;
+  v.selectedPath = app.coverage.selectedPath;
+  v.coverageSide = app.renderer.coverageResolution;
+  v.cameraPan = app.renderer.camera.pan;
+  v.volumetric = app.liveFieldDisplay.volumetric;
+  v.volumeOpacity = app.liveFieldDisplay.opacity;
+  v.volumeIntensity = app.liveFieldDisplay.intensity;
+  v.volumeQuality = app.liveFieldDisplay.quality;
+  v.volumeComponent = app.liveFieldDisplay.component;
+  v.walls = app.plan.showStructure;
+  v.furnishings = app.plan.showFurniture;
+  v.furnitureLabels = app.plan.showFurnitureLabels;
+  v.coverage = app.plan.showCoverage;
+  v.grid = app.plan.showGrid;
+  v.roomTags = app.plan.showRoomLabels;
+  v.animateAllPaths = app.waveField.allPathTrails;
+  v.resolutionOverlay = app.waveField.resolutionOverlay;
+  v.fieldLoop = app.waveField.fieldLoop;
+  v.advanced = app.mainWindow.advancedMode;
+  const PlanView view = savedPlanView(planViewOf(app), app.plan.planCanvasSize / 2.0f);
   v.scale = view.scale;
-  v.yaw = renderer.camera.yaw;
-  v.pitch = renderer.camera.pitch;
-  v.zoom = renderer.camera.distance;
-  v.playbackSpeed = waveField.playbackSpeed;
-  v.loopStart = waveField.loopStart;
-  v.loopEnd = waveField.loopEnd;
+  v.yaw = app.renderer.camera.yaw;
+  v.pitch = app.renderer.camera.pitch;
+  v.zoom = app.renderer.camera.distance;
+  v.playbackSpeed = app.waveField.playbackSpeed;
+  v.loopStart = app.waveField.loopStart;
+  v.loopEnd = app.waveField.loopEnd;
   v.pan = view.pan;
-  v.style = viewSettings;
+  v.style = app.viewSettings;
   return v;
 }
 
-json App::workspaceToJson() const {
-  settleLocalRecords();
+json workspaceToJson(const App& app) {
+  app.settleLocalRecords();
   return {{"version", kWorkspaceVersion},
-          {"view", viewStateToJson(currentView())},
-          {"explore", exploreWorkspaceJson(exploration)},
-          {"volumeSettings", volumeStudySettingsToJson(volumeSettings)},
-          {"tracing", tracingLayerToJson(tracing.tracingLayer)},
-          {"guide", keptValue(guideWorkspace(), defaultGuideJson)},
-          {"local", keptValue(savedLocal, defaultLocalJson)}};
+          {"view", viewStateToJson(currentView(app))},
+          {"explore", exploreWorkspaceJson(app.exploration)},
+          {"volumeSettings", volumeStudySettingsToJson(app.volumeSettings)},
+          {"tracing", tracingLayerToJson(app.tracing.tracingLayer)},
+          {"guide", keptValue(app.guideWorkspace(), defaultGuideJson)},
+          {"local", keptValue(app.savedLocal, defaultLocalJson)}};
 }
 
-WorkspaceText App::workspaceText() const {
-  settleLocalRecords();
-  return pelk::workspaceText(currentView(), exploration, volumeSettings, tracing.tracingLayer,
-                             guideWorkspace(), savedLocal);
+WorkspaceText workspaceText(const App& app) {
+  app.settleLocalRecords();
+  return pelk::workspaceText(currentView(app), app.exploration, app.volumeSettings,
+                             app.tracing.tracingLayer, app.guideWorkspace(), app.savedLocal);
 }
 
-std::string App::workspaceSnapshot() const {
+std::string workspaceSnapshot(const App& app) {
   using json_members::write;
-  const GuidedFieldState& g = guidedField;
+  const GuidedFieldState& g = app.guidedField;
   // Which views, windows and field displays are shown is saved with the project but is no
   // unsaved change of it: switching to the local field, the radio map or the height slice is a
   // way of looking at the project.
-  WorkspaceView view = currentView();
+  WorkspaceView view = currentView(app);
   view.view = WorkspaceView{}.view;
   view.volumetric = WorkspaceView{}.volumetric;
   const ViewSettings shown{};
@@ -91,166 +92,167 @@ std::string App::workspaceSnapshot() const {
   view.style.architecturalVolume = shown.architecturalVolume;
   view.style.radioMap = shown.radioMap;
   view.style.heightSlice = shown.heightSlice;
-  ExplorationState study = exploration;
+  ExplorationState study = app.exploration;
   study.visible = ExplorationState{}.visible;
-  const json snapshot = {
-      {"view", viewStateToJson(view)},
-      {"study", explorationToJson(study)},
-      {"volume", volumeStudySettingsToJson(volumeSettings)},
-      {"guide", json::array({g.hasArea, write(g.low), write(g.high), g.emitter, g.quality,
-                             write(g.base), write(g.depth)})}};
+  const json snapshot = {{"view", viewStateToJson(view)},
+                         {"study", explorationToJson(study)},
+                         {"volume", volumeStudySettingsToJson(app.volumeSettings)},
+                         {"guide", json::array({g.hasArea, write(g.low), write(g.high), g.emitter,
+                                                g.quality, write(g.base), write(g.depth)})}};
   return snapshot.dump(-1, ' ', false, json::error_handler_t::strict);
 }
 
-void App::applyWorkspace(WorkspaceState& state) {
+void applyWorkspace(App& app, WorkspaceState& state) {
   // Checked before anything is stopped or reset, so a refused view leaves the App as it was.
   if (!tourAndCutawayValid(state.view)) throw std::runtime_error(kInvalid3DView);
 
-  tracing.tracingLayer = state.tracing;
-  restoreTracing(tracing);
+  app.tracing.tracingLayer = state.tracing;
+  restoreTracing(app.tracing);
   // The local volume belongs to the state being replaced; its build is stopped before it goes.
   // The combined field, the exchanges and their audits join here with their records.
-  resetLocalVolume(localVolume);
+  resetLocalVolume(app.localVolume);
 
-  liveFieldDisplay = VolumeFieldDisplay{};
-  liveFieldDisplay.volumetric = state.view.volumetric;
-  liveFieldDisplay.opacity = state.view.volumeOpacity;
-  liveFieldDisplay.intensity = state.view.volumeIntensity;
-  liveFieldDisplay.quality = state.view.volumeQuality;
-  liveFieldDisplay.component = state.view.volumeComponent;
+  app.liveFieldDisplay = VolumeFieldDisplay{};
+  app.liveFieldDisplay.volumetric = state.view.volumetric;
+  app.liveFieldDisplay.opacity = state.view.volumeOpacity;
+  app.liveFieldDisplay.intensity = state.view.volumeIntensity;
+  app.liveFieldDisplay.quality = state.view.volumeQuality;
+  app.liveFieldDisplay.component = state.view.volumeComponent;
 
   const WorkspaceView& v = state.view;
-  mainWindow.viewMode = v.view;
-  coverage.selectedPath = v.selectedPath;
-  plan.showStructure = v.walls;
-  plan.showFurniture = v.furnishings;
-  plan.showFurnitureLabels = v.furnitureLabels;
-  plan.showCoverage = v.coverage;
-  plan.showGrid = v.grid;
-  plan.showRoomLabels = v.roomTags;
-  waveField.allPathTrails = v.animateAllPaths;
-  waveField.resolutionOverlay = v.resolutionOverlay;
-  waveField.fieldLoop = v.fieldLoop;
-  mainWindow.advancedMode = v.advanced;
-  plan.planZoom = v.scale;
-  plan.planPan = v.pan;
-  plan.fitPlanRequested = false;  // a restored view is shown as it was saved
-  renderer.camera.yaw = v.yaw;
-  renderer.camera.pitch = v.pitch;
-  renderer.camera.distance = v.zoom;
-  renderer.camera.pan = v.cameraPan;
-  viewTools.tourViewpoints = std::move(state.view.viewpoints);
-  viewTools.tourSeconds = v.tourSeconds;
-  viewTools.tourPlaying = false;
-  if (v.coverageSide != 0) setCoverageResolution(renderer, v.coverageSide);
-  waveField.playbackSpeed = v.playbackSpeed;
-  waveField.loopStart = v.loopStart;
-  waveField.loopEnd = v.loopEnd;
+  app.mainWindow.viewMode = v.view;
+  app.coverage.selectedPath = v.selectedPath;
+  app.plan.showStructure = v.walls;
+  app.plan.showFurniture = v.furnishings;
+  app.plan.showFurnitureLabels = v.furnitureLabels;
+  app.plan.showCoverage = v.coverage;
+  app.plan.showGrid = v.grid;
+  app.plan.showRoomLabels = v.roomTags;
+  app.waveField.allPathTrails = v.animateAllPaths;
+  app.waveField.resolutionOverlay = v.resolutionOverlay;
+  app.waveField.fieldLoop = v.fieldLoop;
+  app.mainWindow.advancedMode = v.advanced;
+  app.plan.planZoom = v.scale;
+  app.plan.planPan = v.pan;
+  app.plan.fitPlanRequested = false;  // a restored view is shown as it was saved
+  app.renderer.camera.yaw = v.yaw;
+  app.renderer.camera.pitch = v.pitch;
+  app.renderer.camera.distance = v.zoom;
+  app.renderer.camera.pan = v.cameraPan;
+  app.viewTools.tourViewpoints = std::move(state.view.viewpoints);
+  app.viewTools.tourSeconds = v.tourSeconds;
+  app.viewTools.tourPlaying = false;
+  if (v.coverageSide != 0) setCoverageResolution(app.renderer, v.coverageSide);
+  app.waveField.playbackSpeed = v.playbackSpeed;
+  app.waveField.loopStart = v.loopStart;
+  app.waveField.loopEnd = v.loopEnd;
 
-  viewSettings = std::move(state.view.style);
-  viewSettings.sliceHeight =
-      clampSliceHeight(viewSettings.sliceHeight, document.project.surfaceHeight);
-  waveField.fieldPlaying = false;
-  waveField.fieldTime = 0.0f;
+  app.viewSettings = std::move(state.view.style);
+  app.viewSettings.sliceHeight =
+      clampSliceHeight(app.viewSettings.sliceHeight, app.document.project.surfaceHeight);
+  app.waveField.fieldPlaying = false;
+  app.waveField.fieldTime = 0.0f;
 
   // A study still computing belongs to the state being replaced.
-  if (explorationView.studyMapDispatched) renderer.stopCoverageRefinement();
-  explorationView.studyMapDispatched = false;
-  explorationView.studySnapshot.reset();
-  exploration = std::move(state.explore);
-  exploration.roomHeight = clampSliceHeight(exploration.roomHeight, document.project.surfaceHeight);
-  clearComparisonCaptures(explorationView);
+  if (app.explorationView.studyMapDispatched) app.renderer.stopCoverageRefinement();
+  app.explorationView.studyMapDispatched = false;
+  app.explorationView.studySnapshot.reset();
+  app.exploration = std::move(state.explore);
+  app.exploration.roomHeight =
+      clampSliceHeight(app.exploration.roomHeight, app.document.project.surfaceHeight);
+  clearComparisonCaptures(app.explorationView);
   // Only a workspace that brings results restores studies; a new project has none to speak of.
-  const ExplorationState& e = exploration;
+  const ExplorationState& e = app.exploration;
   const bool results = e.before || e.after || e.walk || e.placementMap || e.roomsMap ||
                        !e.uncertainty.empty() || !e.candidateMaps.empty();
-  exploration.status =
+  app.exploration.status =
       results ? "Restored saved studies. Historical results are retained; rerun after edits."
               : kExplorationIdleStatus;
-  volumeSettings = state.volumeSettings;
+  app.volumeSettings = state.volumeSettings;
   // The guide starts afresh: a run belongs to the state being replaced.
-  if (guidedField.stage != 0) cancelGuidedField();
-  guidedField = GuidedFieldState{};
-  savedGuide = std::move(state.guide);
-  if (guideRead(savedGuide))
-    applyGuideSettings(guidedField, readGuideSettings(savedGuide.members));
-  dropLocalRecordsLater();
-  savedLocal = std::move(state.local);
-  applyLocalRecords(localVolume, state, savedLocal.members, document.project);
+  if (app.guidedField.stage != 0) app.cancelGuidedField();
+  app.guidedField = GuidedFieldState{};
+  app.savedGuide = std::move(state.guide);
+  if (guideRead(app.savedGuide))
+    applyGuideSettings(app.guidedField, readGuideSettings(app.savedGuide.members));
+  app.dropLocalRecordsLater();
+  app.savedLocal = std::move(state.local);
+  applyLocalRecords(app.localVolume, state, app.savedLocal.members, app.document.project);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
-  for (KeptJson* kept : {&savedGuide, &savedLocal})
+  for (KeptJson* kept : {&app.savedGuide, &app.savedLocal})
     if (kept->text && *kept->text == "{}") *kept = KeptJson{};
 
-  document.workspaceApplied = true;
-  plan.tool = 0;
-  plan.measureStarted = false;
-  selection.selectedNote = -1;
-  document.modified = false;
-  coverage.fieldDirty = true;
+  app.document.workspaceApplied = true;
+  app.plan.tool = 0;
+  app.plan.measureStarted = false;
+  app.selection.selectedNote = -1;
+  app.document.modified = false;
+  app.coverage.fieldDirty = true;
 }
 
-void App::resetProject(Project replacement, bool keepWorkspace) {
+void resetProject(App& app, Project replacement, bool keepWorkspace) {
   // The studies belong to the project being replaced, also when the workspace stays.
-  endStudiesOfReplacedProject(*this);
-  if (renderer.context != nullptr) renderer.resetProjectResources();
-  if (!keepWorkspace) tracing.tracingLayer = TracingLayer{};
-  if (recovery.recoveryStore)
-    recovery.recoveryStore->removeMarker();  // the next copy writes it again
+  endStudiesOfReplacedProject(app);
+  if (app.renderer.context != nullptr) app.renderer.resetProjectResources();
+  if (!keepWorkspace) app.tracing.tracingLayer = TracingLayer{};
+  if (app.recovery.recoveryStore)
+    app.recovery.recoveryStore->removeMarker();  // the next copy writes it again
   if (!keepWorkspace) {
     WorkspaceState defaults;
-    applyWorkspace(defaults);
+    applyWorkspace(app, defaults);
   }
-  plan.armedObjectKind = -1;
-  document.project = std::move(replacement);
-  document.project.refreshAutomaticNames(translate);
-  document.projectPath.clear();
-  document.undoStack.clear();
-  document.redoStack.clear();
-  discardEdit(document);
-  document.modified = false;
-  coverage.fieldDirty = true;
-  coverage.receptionError.clear();
-  sceneView.sceneRenderError.clear();
-  plan.fitPlanRequested = true;
-  plan.wallChainActive = false;
-  mainWindow.middleCaptureOwner = -1;
-  mainWindow.middleCaptureViewMode = -1;
+  app.plan.armedObjectKind = -1;
+  app.document.project = std::move(replacement);
+  app.document.project.refreshAutomaticNames(translate);
+  app.document.projectPath.clear();
+  app.document.undoStack.clear();
+  app.document.redoStack.clear();
+  discardEdit(app.document);
+  app.document.modified = false;
+  app.coverage.fieldDirty = true;
+  app.coverage.receptionError.clear();
+  app.sceneView.sceneRenderError.clear();
+  app.plan.fitPlanRequested = true;
+  app.plan.wallChainActive = false;
+  app.mainWindow.middleCaptureOwner = -1;
+  app.mainWindow.middleCaptureViewMode = -1;
   // No index or snapshot of the old project survives.
-  clearSelection(selection, selector);
-  selection.roomSelection = RoomSelection{};
-  selector.selectorRows.clear();
-  sceneView.focusPoints.clear();
-  plan.canvasDrag = 0;
-  plan.tool = 0;
-  document.planGeometry = PlanGeometryCache{};
-  waveField.fieldPlaying = false;
-  waveField.fieldTime = 0.0f;
-  viewSettings.probes = false;
-  lessons.activeExperiment = -1;
-  waveField.fieldLoop = false;
-  mainWindow.status = "New project ready.";
+  clearSelection(app.selection, app.selector);
+  app.selection.roomSelection = RoomSelection{};
+  app.selector.selectorRows.clear();
+  app.sceneView.focusPoints.clear();
+  app.plan.canvasDrag = 0;
+  app.plan.tool = 0;
+  app.document.planGeometry = PlanGeometryCache{};
+  app.waveField.fieldPlaying = false;
+  app.waveField.fieldTime = 0.0f;
+  app.viewSettings.probes = false;
+  app.lessons.activeExperiment = -1;
+  app.waveField.fieldLoop = false;
+  app.mainWindow.status = "New project ready.";
   // The old project's grids and meshes leave free holes in the heap that no later block may fill.
   returnFreedMemory();
 }
 
-bool App::confirmReplaceProject(std::function<void()> replace) {
-  return askToSaveThen("Save your current project before starting another?", std::move(replace));
+bool confirmReplaceProject(App& app, std::function<void()> replace) {
+  return askToSaveThen(app, "Save your current project before starting another?",
+                       std::move(replace));
 }
 
-bool App::askToSaveThen(const char* question, std::function<void()> then) {
-  commitEdit(document);
-  if (!document.modified) {
+bool askToSaveThen(App& app, const char* question, std::function<void()> then) {
+  commitEdit(app.document);
+  if (!app.document.modified) {
     then();
     return true;
   }
-  if (!dialogs.yesNoCancel) {
-    document.saveQuestion = {true, question, std::move(then)};
+  if (!app.dialogs.yesNoCancel) {
+    app.document.saveQuestion = {true, question, std::move(then)};
     return false;
   }
-  switch (dialogs.yesNoCancel("Pelk", translate(question))) {
+  switch (app.dialogs.yesNoCancel("Pelk", translate(question))) {
     case DialogAnswer::cancel: return false;
     case DialogAnswer::yes:
-      if (!saveFile(false)) return false;
+      if (!saveFile(app, false)) return false;
       break;
     case DialogAnswer::no: break;
   }
@@ -258,107 +260,107 @@ bool App::askToSaveThen(const char* question, std::function<void()> then) {
   return true;
 }
 
-void App::answerSaveQuestion(DialogAnswer answer) {
-  std::function<void()> then = std::move(document.saveQuestion.then);
-  document.saveQuestion = {};
+void answerSaveQuestion(App& app, DialogAnswer answer) {
+  std::function<void()> then = std::move(app.document.saveQuestion.then);
+  app.document.saveQuestion = {};
   if (answer == DialogAnswer::cancel || !then) return;
-  const auto run = [this, then] {
+  const auto run = [&app, then] {
     try {
       then();
     } catch (const std::exception& e) {
-      mainWindow.status = reportError(e.what(), std::source_location::current());
+      app.mainWindow.status = reportError(e.what(), std::source_location::current());
     }
   };
   // Without the desktop's dialog the name is asked in PELK's own window, which goes on after.
-  if (answer == DialogAnswer::yes && !saveFile(false, run)) return;
+  if (answer == DialogAnswer::yes && !saveFile(app, false, run)) return;
   run();
 }
 
-void App::chooseActivity(int32_t activity) {
-  if (activityRefused()) {
-    mainWindow.status = kActivityRefusedWhileBusy;
+void chooseActivity(App& app, int32_t activity) {
+  if (app.activityRefused()) {
+    app.mainWindow.status = kActivityRefusedWhileBusy;
     return;
   }
-  waveField.combinedFieldOpen = false;
+  app.waveField.combinedFieldOpen = false;
   if (activity == 0) {
-    viewSettings.field = false;
-    plan.showCoverage = true;
-    viewSettings.visible = false;
-    viewSettings.inspect = false;
-    viewSettings.legend = false;
-    mainWindow.viewMode = 2;
-    waveField.fieldPlaying = false;
-    mainWindow.status =
+    app.viewSettings.field = false;
+    app.plan.showCoverage = true;
+    app.viewSettings.visible = false;
+    app.viewSettings.inspect = false;
+    app.viewSettings.legend = false;
+    app.mainWindow.viewMode = 2;
+    app.waveField.fieldPlaying = false;
+    app.mainWindow.status =
         "Coverage: estimated received power in dBm. Move the router or inspect a receiver.";
   } else if (activity == 1) {
-    viewSettings.fieldSettings = FieldSettings{};
-    viewSettings.fieldSettings.electromagnetic = true;
-    viewSettings.fieldSettings.convolutionPml = true;
-    viewSettings.fieldSettings.extendedCpml = true;
-    viewSettings.fieldSettings.monochrome = true;
-    viewSettings.field = true;
-    viewSettings.visible = true;
-    viewSettings.legend = true;
-    plan.showCoverage = false;
-    mainWindow.viewMode = 2;
-    waveField.fieldTime = 0.0f;
-    waveField.fieldPlaying = true;
-    mainWindow.status =
+    app.viewSettings.fieldSettings = FieldSettings{};
+    app.viewSettings.fieldSettings.electromagnetic = true;
+    app.viewSettings.fieldSettings.convolutionPml = true;
+    app.viewSettings.fieldSettings.extendedCpml = true;
+    app.viewSettings.fieldSettings.monochrome = true;
+    app.viewSettings.field = true;
+    app.viewSettings.visible = true;
+    app.viewSettings.legend = true;
+    app.plan.showCoverage = false;
+    app.mainWindow.viewMode = 2;
+    app.waveField.fieldTime = 0.0f;
+    app.waveField.fieldPlaying = true;
+    app.mainWindow.status =
         "Visible waves use enlarged wavelengths. This is a teaching view, not measured Wi-Fi "
         "coverage.";
   } else if (activity == 2) {
-    waveField.fieldPlaying = false;
-    openGuide();
+    app.waveField.fieldPlaying = false;
+    app.openGuide();
   }
-  document.modified = true;
-  coverage.fieldDirty = true;
-  plan.fitPlanRequested = true;
-  mainWindow.activityChooserOpen = false;
+  app.document.modified = true;
+  app.coverage.fieldDirty = true;
+  app.plan.fitPlanRequested = true;
+  app.mainWindow.activityChooserOpen = false;
 }
 
-void App::endLessonSandbox() {
-  if (lessons.activeLesson < 0) return;
-  LessonSandbox& s = lessons.lessonSandbox;
-  document.project = std::move(s.project);
-  viewSettings = std::move(s.viewSettings);
-  document.undoStack = std::move(s.undoStack);
-  document.redoStack = std::move(s.redoStack);
+void endLessonSandbox(App& app) {
+  if (app.lessons.activeLesson < 0) return;
+  LessonSandbox& s = app.lessons.lessonSandbox;
+  app.document.project = std::move(s.project);
+  app.viewSettings = std::move(s.viewSettings);
+  app.document.undoStack = std::move(s.undoStack);
+  app.document.redoStack = std::move(s.redoStack);
   s.undoStack.clear();
   s.redoStack.clear();
-  document.projectPath = std::move(s.projectPath);
-  document.modified = s.modified;
-  mainWindow.viewMode = s.viewMode;
-  lessons.activeExperiment = s.activeExperiment;
-  plan.showCoverage = s.showCoverage;
-  waveField.fieldPlaying = s.fieldPlaying;
-  waveField.fieldTime = s.fieldTime;
-  waveField.fieldLoop = s.fieldLoop;
-  waveField.loopStart = s.loopStart;
-  waveField.loopEnd = s.loopEnd;
-  dropLocalRecordsLater();
-  savedLocal = std::move(s.local);
-  renderer.camera.yaw = s.cameraYaw;
-  renderer.camera.pitch = s.cameraPitch;
-  renderer.camera.distance = s.cameraZoom;
-  waveField.playbackSpeed = s.playbackSpeed;
-  plan.showStructure = s.showStructure;
-  plan.showFurniture = s.showFurniture;
-  plan.showRoomLabels = s.showRoomLabels;
-  plan.showFurnitureLabels = s.showFurnitureLabels;
-  waveField.resolutionOverlay = s.resolutionOverlay;
-  local3DOpen = s.local3DOpen;
-  waveField.combinedFieldOpen = s.combinedFieldOpen;
+  app.document.projectPath = std::move(s.projectPath);
+  app.document.modified = s.modified;
+  app.mainWindow.viewMode = s.viewMode;
+  app.lessons.activeExperiment = s.activeExperiment;
+  app.plan.showCoverage = s.showCoverage;
+  app.waveField.fieldPlaying = s.fieldPlaying;
+  app.waveField.fieldTime = s.fieldTime;
+  app.waveField.fieldLoop = s.fieldLoop;
+  app.waveField.loopStart = s.loopStart;
+  app.waveField.loopEnd = s.loopEnd;
+  app.dropLocalRecordsLater();
+  app.savedLocal = std::move(s.local);
+  app.renderer.camera.yaw = s.cameraYaw;
+  app.renderer.camera.pitch = s.cameraPitch;
+  app.renderer.camera.distance = s.cameraZoom;
+  app.waveField.playbackSpeed = s.playbackSpeed;
+  app.plan.showStructure = s.showStructure;
+  app.plan.showFurniture = s.showFurniture;
+  app.plan.showRoomLabels = s.showRoomLabels;
+  app.plan.showFurnitureLabels = s.showFurnitureLabels;
+  app.waveField.resolutionOverlay = s.resolutionOverlay;
+  app.local3DOpen = s.local3DOpen;
+  app.waveField.combinedFieldOpen = s.combinedFieldOpen;
   s = LessonSandbox{};
 
-  lessons.activeLesson = -1;
-  discardEdit(document);
-  document.planGeometry = PlanGeometryCache{};
-  plan.fitPlanRequested = true;
-  coverage.fieldDirty = true;
-  selection.selectedWall = -1;
-  selection.selectedOpening = -1;
-  exploration.status = "Original project restored, including its undo history.";
-  document.workspaceApplied = true;  // the restored view is not a change of the user's
+  app.lessons.activeLesson = -1;
+  discardEdit(app.document);
+  app.document.planGeometry = PlanGeometryCache{};
+  app.plan.fitPlanRequested = true;
+  app.coverage.fieldDirty = true;
+  app.selection.selectedWall = -1;
+  app.selection.selectedOpening = -1;
+  app.exploration.status = "Original project restored, including its undo history.";
+  app.document.workspaceApplied = true;  // the restored view is not a change of the user's
 }
 
 }  // namespace pelk

@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/window/window_events.hpp"
@@ -22,12 +24,12 @@ void handleCloseRequest(App& app) {
   cancelExportOnClose(app);
   if (!app.mainWindow.closeRequested) return;
   app.mainWindow.closeRequested = false;
-  app.endLessonSandbox();  // the user's own project is the one to save
+  endLessonSandbox(app);  // the user's own project is the one to save
   commitEdit(app.document);
   if (app.document.modified) {
     // A close nobody answers (a logout, a shutdown) ends with the process killed while the
     // question waits: the work is copied before it is asked.
-    app.tickRecovery(true);
+    tickRecovery(app, true);
     ImGui::OpenPopup(translateLabel(kCloseQuestionPopup));
   } else {
     postQuitRequest();

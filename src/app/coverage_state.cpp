@@ -10,6 +10,7 @@
 #include "app/main_window_state.hpp"
 #include "app/view_settings.hpp"
 #include "interface/skin.hpp"
+#include "platform/worker_pool.hpp"
 #include "render/mip_chain.hpp"
 #include "render/renderer.hpp"
 

@@ -43,8 +43,8 @@ struct DocumentState {
   Project lastValidProject = project;
 };
 
-// The edit protocol (src/app/document_edit.cpp; `App::changed` checks the change): beginEdit,
-// change the project in place, changed, commitEdit when the gesture ends.
+// The edit protocol (src/app/document_edit.cpp; `changed` in app/edit_commands.hpp checks the
+// change): beginEdit, change the project in place, changed, commitEdit when the gesture ends.
 void beginEdit(DocumentState& document);
 void commitEdit(DocumentState& document);
 // After the inspector panel: performs the rollback refused while the panel was drawn.

@@ -10,6 +10,7 @@ namespace pelk {
 
 struct DocumentState;
 struct ExplorationState;
+struct PendingCoverageSnapshot;
 
 // What the "Explore and improve" window shows of the exploration studies: the study maps' images
 // and the window's placement (src/ui/exploration_window.cpp, study_map.cpp).

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/app.hpp"
 #include "model/furniture_geometry.hpp"
@@ -76,30 +80,103 @@ void requireFittableIllumination(const Source& emitter, const glm::dvec3& object
 }
 
 // Beside a neighbour's echo the fit keeps fewer of its directions for the transmitter's wave,
-// which then follow this bend across the object.
-constexpr double kMaxBendBesideEchoRad = 0.28;
+// which then follow this bend across the object. Solved regions of fifth-of-a-metre wooden
+// boxes a metre apart put it between 0.17 rad, where the nearer box's fit resolved, and 0.19,
+// where it did not.
+constexpr double kMaxBendBesideEchoRad = 0.18;
 // An echo arriving farther than this off the transmitter's direction lies outside every set of
 // directions about it.
 constexpr double kEchoOutsideSetsRad = 1.2;
 
-// What the echo rule needs of one object: its centre, largest side and the magnitude of its
-// reflection at normal incidence.
+// An object in another's forward lobe hears that object's shadow wave, which bends across it as
+// a near source's does; beyond this share times bend no 32-wave fit follows both waves. Solved
+// regions put it above the shadows of the coupled-objects sample (0.044), which the fit
+// follows, and below those of fifth-of-a-metre wooden boxes 1 to 1.75 m apart (0.077 and more),
+// which it does not.
+constexpr double kMaxShadowShareBend = 0.06;
+
+// What the echo and shadow rules need of one object: its centre, its extents and largest side,
+// the magnitude of its reflection at normal incidence and its complex refractive index (none for
+// a perfect conductor).
 struct IlluminatedObject {
   glm::dvec3 centre;
+  glm::dvec3 extent;
   double size = 0.0;
   double reflection = 1.0;
+  std::optional<std::complex<double>> index;
 };
 
-double normalReflection(const FurnitureObject& o, double frequencyGHz) {
-  if (o.perfectConductor) return 1.0;
-  float epsilon = o.epsilon, sigma = o.sigma;
-  if (o.volumeMaterial) {
-    const VolumeMaterial& m = *o.volumeMaterial;
-    const glm::vec3 statics = m.epsilon.values + m.susceptibility.values;
-    epsilon = std::max({statics.x, statics.y, statics.z});
-    sigma = std::max({m.conductivity.values.x, m.conductivity.values.y, m.conductivity.values.z});
-  }
-  return double(std::abs(fresnelReflection(epsilon, sigma, float(frequencyGHz), 1.0f).te));
+// The object's permittivity and conductivity as the field sees them at low frequency: a
+// dispersive material by its static values, the largest over its axes.
+std::pair<float, float> staticMaterial(const FurnitureObject& o) {
+  if (!o.volumeMaterial) return {o.epsilon, o.sigma};
+  const VolumeMaterial& m = *o.volumeMaterial;
+  const glm::vec3 statics = m.epsilon.values + m.susceptibility.values;
+  return {std::max({statics.x, statics.y, statics.z}),
+          std::max({m.conductivity.values.x, m.conductivity.values.y, m.conductivity.values.z})};
+}
+
+IlluminatedObject illuminatedObject(const FurnitureObject& o, const glm::dvec3& centre,
+                                    const glm::dvec3& extent, double frequencyGHz) {
+  IlluminatedObject out;
+  out.centre = centre;
+  out.extent = extent;
+  out.size = std::max({extent.x, extent.y, extent.z});
+  if (o.perfectConductor) return out;
+  const auto [epsilon, sigma] = staticMaterial(o);
+  out.reflection =
+      double(std::abs(fresnelReflection(epsilon, sigma, float(frequencyGHz), 1.0f).te));
+  out.index = std::sqrt(std::complex<double>(
+      complexPermittivity(epsilon, sigma, float(frequencyGHz))));
+  return out;
+}
+
+// How much of a wave crossing the object along `along` (unit) it takes away or turns, from 0
+// (no material) to 2: |1 - t| for the transmission t = exp(-i k (n - 1) L) over its chord L
+// through the centre; 1 for an opaque conductor.
+double phaseContrast(const IlluminatedObject& o, const glm::dvec3& along, double k) {
+  if (!o.index) return 1.0;
+  double chord = std::numeric_limits<double>::infinity();
+  for (int a = 0; a < 3; ++a)
+    if (std::fabs(along[a]) > 1e-12) chord = std::min(chord, o.extent[a] / std::fabs(along[a]));
+  const std::complex<double> i{0.0, 1.0};
+  return std::abs(1.0 - std::exp(-i * k * (*o.index - 1.0) * chord));
+}
+
+// The shadow wave of `shading` at a hearing object of size `size` at `at`, relative to the
+// transmitter's wave there, times the bend of that wave across the hearing object,
+// k size^2 / (8 d): the forward wave of a plate of the shading object's size, A / (lambda d),
+// weighted by the object's phase contrast and driven by the field at the shading object. Zero
+// outside the plate's forward lobe, beyond its first null at sin(theta) = lambda / D off the
+// transmitter's direction; within it the solved shadow is as hard to fit off the axis as on it.
+double shadowShareBend(const IlluminatedObject& shading, const glm::dvec3& at, double size,
+                       const glm::dvec3& tx, double lambda) {
+  const glm::dvec3 lit = glm::normalize(shading.centre - tx);
+  const double d = glm::length(at - shading.centre);
+  const double cosine = glm::dot(lit, (at - shading.centre) / d);
+  if (cosine <= 0.0 || std::sqrt(std::max(0.0, 1.0 - cosine * cosine)) >= lambda / shading.size)
+    return 0.0;
+  const double k = kTwoPi / lambda;
+  const double share = phaseContrast(shading, lit, k) * shading.size * shading.size /
+                       (lambda * d) * glm::length(at - tx) / glm::length(shading.centre - tx);
+  return share * k * size * size / (8.0 * d);
+}
+
+// Refuses `hearing` in the shadow of `shading` where that shadow is too strong and bends too
+// much across it, with the edge of the shading object's forward lobe: the angle off their line
+// beyond which the transmitter no longer puts the hearing object in the shadow. Moving the
+// objects apart is not offered: solved regions show the shadow's fit error falling far more
+// slowly with their distance than its strength does.
+void requireOutOfShadow(const IlluminatedObject& shading, const IlluminatedObject& hearing,
+                        const glm::dvec3& tx, double lambda) {
+  if (shadowShareBend(shading, hearing.centre, hearing.size, tx, lambda) <= kMaxShadowShareBend)
+    return;
+  const double lobe = std::asin(std::min(1.0, lambda / shading.size)) / kDegreesToRadians;
+  throw std::runtime_error(fmt::format(
+      "An object stands in the shadow of another, where the waves between them cannot be "
+      "fitted. Move the transmitter at least {:.0f} degrees off the objects' line as seen from "
+      "the nearer object, or use smaller objects.",
+      std::ceil(lobe)));
 }
 
 // The echo of `echoing` at `hearing` relative to the transmitter's field there: the return of a
@@ -112,12 +189,17 @@ double echoShare(const IlluminatedObject& echoing, const IlluminatedObject& hear
          glm::length(hearing.centre - tx) / glm::length(echoing.centre - tx);
 }
 
-// Refuses a transmitter whose wave bends across an object more than the fit follows beside
-// another object's echo, where that echo arrives from behind and is strong enough to spoil the
-// fit's tolerance.
+// Refuses an object in another's shadow where that shadow wave is too strong and bends too much
+// across it, and a transmitter whose wave bends across an object more than the fit follows
+// beside another object's echo, where that echo arrives from behind and is strong enough to
+// spoil the fit's tolerance.
 void requireFittableEchoes(const std::vector<IlluminatedObject>& objects, const glm::dvec3& tx,
                            double lambda) {
   const double k = kTwoPi / lambda;
+  // A shadow spoils the fit wherever the transmitter stands: said first.
+  for (const IlluminatedObject& hearing : objects)
+    for (const IlluminatedObject& shading : objects)
+      if (&shading != &hearing) requireOutOfShadow(shading, hearing, tx, lambda);
   for (const IlluminatedObject& hearing : objects) {
     const glm::dvec3 toward = glm::normalize(hearing.centre - tx);
     const double distance = glm::length(hearing.centre - tx);
@@ -259,7 +341,7 @@ std::vector<HybridRegion> App::guidedFieldPreflight(
       refuse(kTooLarge);
     requireFittableIllumination(emitter, {centre.x, centre.y, middle}, largest);
     illuminated.push_back(
-        {{centre.x, centre.y, middle}, largest, normalReflection(*object, emitter.frequency)});
+        illuminatedObject(*object, {centre.x, centre.y, middle}, extent, emitter.frequency));
     keys.push_back(std::move(key));
     settings.push_back(objectVolumeSettings(side, cells));
   }

@@ -8,9 +8,10 @@
 #include <string_view>
 
 #include "app/app.hpp"
+#include "app/preference_commands.hpp"
+#include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
 #include "interface/skin.hpp"
-#include "i18n/translation.hpp"
 #include "platform/folders.hpp"
 #include "platform/json_input.hpp"
 #include "platform/safe_file.hpp"
@@ -83,7 +84,7 @@ void readClamped(const json& value, const char* key, float& setting, double low,
 }  // namespace
 
 void readWindowFlags(App& app, const json& windows) {
-  for (const WindowFlag& flag : app.windowFlags()) {
+  for (const WindowFlag& flag : windowFlags(app)) {
     const auto found = windows.find(flag.name);
     if (found != windows.end() && found->is_boolean()) flag.open = found->get<bool>();
   }
@@ -91,7 +92,7 @@ void readWindowFlags(App& app, const json& windows) {
 
 json windowFlagsJson(App& app) {
   json windows = json::object();
-  for (const WindowFlag& flag : app.windowFlags()) windows[std::string(flag.name)] = flag.open;
+  for (const WindowFlag& flag : windowFlags(app)) windows[std::string(flag.name)] = flag.open;
   return windows;
 }
 
@@ -101,23 +102,23 @@ json rememberedSectionsJson() {
   return sections;
 }
 
-void App::loadPreferences(const fs::path& path) {
-  preferences.preferencesPath = path;
+void loadPreferences(App& app, const fs::path& path) {
+  app.preferences.preferencesPath = path;
   currentSkin = Skin::colorAccents;
-  sceneView.moveObjectsMode = false;
-  preferences.smoothZoomSensitivity = 1.0f;
-  preferences.layoutText.clear();
+  app.sceneView.moveObjectsMode = false;
+  app.preferences.smoothZoomSensitivity = 1.0f;
+  app.preferences.layoutText.clear();
   rememberedSections.clear();
   appliedSectionKeys.clear();
   rememberedSectionsChanged = false;
   interfaceLanguage = 0;
-  preferences.preferencesKeptAside = false;
+  app.preferences.preferencesKeptAside = false;
   // A file that is there but gives no settings is kept before anything writes a new one.
   if (previousPreferences(path).unreadable) {
     try {
       copyFileSafely(path, asideName(path), kMaxPreferencesFileBytes);
-      preferences.preferencesKeptAside = true;
-      mainWindow.status = kPreferencesKeptAside;
+      app.preferences.preferencesKeptAside = true;
+      app.mainWindow.status = kPreferencesKeptAside;
     } catch (const std::exception&) {
       // The next save tries again before it writes.
     }
@@ -125,7 +126,7 @@ void App::loadPreferences(const fs::path& path) {
   try {
     const json value = readPreferencesFile(path);
     if (const json* windows = member(value, "openWindows"); windows && windows->is_object())
-      readWindowFlags(*this, *windows);
+      readWindowFlags(app, *windows);
     if (const json* sections = member(value, "sections"); sections && sections->is_object()) {
       for (const auto& [key, open] : sections->items()) {
         if (rememberedSections.size() >= kMaxRememberedSections) break;
@@ -134,18 +135,18 @@ void App::loadPreferences(const fs::path& path) {
       }
     }
     if (const json* mode = member(value, "sceneInteractionMode"); mode && mode->is_string())
-      sceneView.moveObjectsMode = mode->get<std::string>() == "move";
-    readPreferenceValues(preferences, value);
+      app.sceneView.moveObjectsMode = mode->get<std::string>() == "move";
+    readPreferenceValues(app.preferences, value);
     if (const json* skin = member(value, "skin"); skin && skin->is_string())
       setSkinByName(skin->get<std::string>());
     if (const json* language = member(value, "language"))
       interfaceLanguage = language->is_string() && language->get<std::string>() == "en" ? 1 : 0;
-    readClamped(value, "sidebarWidth", mainWindow.sidebarWidth, 250.0, 4000.0);
+    readClamped(value, "sidebarWidth", app.mainWindow.sidebarWidth, 250.0, 4000.0);
     if (const json* mode = member(value, "accordion"); mode && mode->is_boolean())
       accordion = mode->get<bool>();
     if (const json* text = member(value, "windowLayout");
         text && text->is_string() && text->get_ref<const std::string&>().size() <= kMaxLayoutTextBytes)
-      preferences.layoutText = text->get<std::string>();
+      app.preferences.layoutText = text->get<std::string>();
   } catch (const std::exception&) {
     // A missing, unreadable or damaged file gives the defaults; whatever was read stays.
   }
@@ -177,34 +178,34 @@ void readPreferenceValues(PreferencesState& preferences, const json& value) {
   }
 }
 
-bool App::savePreferences() {
-  if (preferences.preferencesPath.empty()) return true;
+bool savePreferences(App& app) {
+  if (app.preferences.preferencesPath.empty()) return true;
   try {
-    PreviousPreferences previous = previousPreferences(preferences.preferencesPath);
+    PreviousPreferences previous = previousPreferences(app.preferences.preferencesPath);
     json& file = previous.value;
     file["language"] = interfaceLanguage == 1 ? "en" : "fr";
     file["skin"] = skinPreferenceName(currentSkin);
-    file["sceneInteractionMode"] = sceneView.moveObjectsMode ? "move" : "camera";
-    file["textScale"] = double(preferences.textScale);
+    file["sceneInteractionMode"] = app.sceneView.moveObjectsMode ? "move" : "camera";
+    file["textScale"] = double(app.preferences.textScale);
     file["coveragePalette"] = coveragePalette;
-    file["smoothZoomSensitivity"] = double(preferences.smoothZoomSensitivity);
-    file["sidebarWidth"] = double(mainWindow.sidebarWidth);
+    file["smoothZoomSensitivity"] = double(app.preferences.smoothZoomSensitivity);
+    file["sidebarWidth"] = double(app.mainWindow.sidebarWidth);
     file["accordion"] = accordion;
-    file["workspaceLayouts"] = preferences.workspaceLayouts;
-    if (ImGui::GetCurrentContext()) preferences.layoutText = ImGui::SaveIniSettingsToMemory();
-    file["windowLayout"] = preferences.layoutText;
+    file["workspaceLayouts"] = app.preferences.workspaceLayouts;
+    if (ImGui::GetCurrentContext()) app.preferences.layoutText = ImGui::SaveIniSettingsToMemory();
+    file["windowLayout"] = app.preferences.layoutText;
     file["sections"] = rememberedSectionsJson();
-    file["openWindows"] = windowFlagsJson(*this);
+    file["openWindows"] = windowFlagsJson(app);
     // A stray byte in a window title must not make every later save fail.
     const std::string text = file.dump(2, ' ', false, json::error_handler_t::replace);
-    if (preferences.preferencesPath.has_parent_path())
-      createPrivateFolders(preferences.preferencesPath.parent_path());
-    const bool keepAside = previous.unreadable && !preferences.preferencesKeptAside;
-    replaceFileSafely(preferences.preferencesPath, text,
+    if (app.preferences.preferencesPath.has_parent_path())
+      createPrivateFolders(app.preferences.preferencesPath.parent_path());
+    const bool keepAside = previous.unreadable && !app.preferences.preferencesKeptAside;
+    replaceFileSafely(app.preferences.preferencesPath, text,
                       {.keepBackup = keepAside, .newFileMode = 0600});
     if (keepAside) {
-      preferences.preferencesKeptAside = true;
-      mainWindow.status = kPreferencesKeptAside;
+      app.preferences.preferencesKeptAside = true;
+      app.mainWindow.status = kPreferencesKeptAside;
     }
     return true;
   } catch (const std::exception&) {

@@ -33,7 +33,7 @@ struct RecoveryState {
 };
 
 // The recovery commands that need no more than this record (src/app/recovery_list.cpp); the
-// copy itself is `App::tickRecovery`'s. A folder that cannot be used leaves the store empty.
+// copy itself is `tickRecovery`'s. A folder that cannot be used leaves the store empty.
 void setRecoveryDirectory(RecoveryState& recovery, const std::filesystem::path& folder);
 // Takes over a copy its worker finished (waiting for it when asked).
 void collectRecoveryCopy(RecoveryState& recovery, bool wait);

@@ -35,7 +35,7 @@ struct TracingState {
 };
 
 // Starts decoding a floor plan (src/app/app_tracing.cpp); at most one decode runs, and
-// `App::tickTracing` collects it once per frame.
+// `tickTracing` collects it once per frame.
 void importTracing(TracingState& tracing, const std::filesystem::path& path, int page);
 // Decodes the workspace's saved image again.
 void restoreTracing(TracingState& tracing);

@@ -8,6 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/view_commands.hpp"
 
 namespace pelk {
 namespace {
@@ -36,43 +37,43 @@ glm::vec3 targetOffset(const Renderer& renderer, glm::vec3 world) {
 
 }  // namespace
 
-bool App::focusSelection() {
-  if (liveFieldDisplay.volumetric || combinedFieldState(*this).switchOn) return false;
-  sceneView.focusPoints = selectionShapes(selection, document.project);
-  if (sceneView.focusPoints.empty()) return false;
-  viewTools.tourPlaying = false;
-  fitPlanToSelection(plan.planCanvasSize);
-  fitSceneToSelection(sceneView.sceneViewportSize);
+bool focusSelection(App& app) {
+  if (app.liveFieldDisplay.volumetric || combinedFieldState(app).switchOn) return false;
+  app.sceneView.focusPoints = selectionShapes(app.selection, app.document.project);
+  if (app.sceneView.focusPoints.empty()) return false;
+  app.viewTools.tourPlaying = false;
+  fitPlanToSelection(app, app.plan.planCanvasSize);
+  fitSceneToSelection(app, app.sceneView.sceneViewportSize);
   // A view that has just appeared or changed size frames the selection again on its next frame.
-  plan.planRefitPending = true;
-  sceneView.sceneRefitPending = true;
+  app.plan.planRefitPending = true;
+  app.sceneView.sceneRefitPending = true;
   return true;
 }
 
-void App::fitPlanToSelection(glm::vec2 canvasSize) {
+void fitPlanToSelection(App& app, glm::vec2 canvasSize) {
   const float w = canvasSize.x;
   const float h = canvasSize.y;
-  if (sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
+  if (app.sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
   glm::vec2 low(std::numeric_limits<float>::max());
   glm::vec2 high(std::numeric_limits<float>::lowest());
-  for (const glm::vec3& p : sceneView.focusPoints) {
+  for (const glm::vec3& p : app.sceneView.focusPoints) {
     low = glm::min(low, glm::vec2(p.x, p.z));
     high = glm::max(high, glm::vec2(p.x, p.z));
   }
-  plan.fitPlanRequested = false;
+  app.plan.fitPlanRequested = false;
   const float scale =
       std::min({h * kFramedFraction / std::max(high.y - low.y, kMinFramedPlanExtentM),
                 w * kFramedFraction / std::max(high.x - low.x, kMinFramedPlanExtentM),
                 kMaxFramedPlanScale});
   const glm::vec2 middle = (low + high) * 0.5f;
-  applyPlanView(*this, {scale, glm::vec2(w, h) * 0.5f - middle * scale});
+  applyPlanView(app, {scale, glm::vec2(w, h) * 0.5f - middle * scale});
 }
 
-void App::fitSceneToSelection(glm::vec2 viewSize) {
+void fitSceneToSelection(App& app, glm::vec2 viewSize) {
   const float w = viewSize.x;
   const float h = viewSize.y;
-  if (sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
-  OrbitCamera& camera = renderer.camera;
+  if (app.sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
+  OrbitCamera& camera = app.renderer.camera;
   // The view axes of the camera: right, up, and toward the eye.
   const glm::vec3 toEye = cameraDirection(camera.yaw, camera.pitch);
   glm::vec3 right = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), toEye);
@@ -83,36 +84,37 @@ void App::fitSceneToSelection(glm::vec2 viewSize) {
 
   glm::vec3 low(std::numeric_limits<float>::max());
   glm::vec3 high(std::numeric_limits<float>::lowest());
-  for (const glm::vec3& p : sceneView.focusPoints) {
+  for (const glm::vec3& p : app.sceneView.focusPoints) {
     const glm::vec3 v(glm::dot(p, right), glm::dot(p, up), glm::dot(p, toEye));
     low = glm::min(low, v);
     high = glm::max(high, v);
   }
   const glm::vec3 mid = (low + high) * 0.5f;
-  camera.pan = targetOffset(renderer, right * mid.x + up * mid.y + toEye * mid.z);
+  camera.pan = targetOffset(app.renderer, right * mid.x + up * mid.y + toEye * mid.z);
   const glm::vec3 extent = high - low;
   camera.distance =
       std::max(std::max(extent.x * h / w, extent.y) / kFramedFraction, kMinSceneDistanceM);
 }
 
-void App::focusLocalVolume() {
+void focusLocalVolume(App& app) {
   glm::vec3 centre;
-  if (volumeSettings.customCenter) {
-    centre = {volumeSettings.center.x, volumeSettings.center.z, volumeSettings.center.y};
+  if (app.volumeSettings.customCenter) {
+    centre = {app.volumeSettings.center.x, app.volumeSettings.center.z,
+              app.volumeSettings.center.y};
   } else {
-    const Source& emitter = document.project.selectedEmitter();
+    const Source& emitter = app.document.project.selectedEmitter();
     centre = {emitter.pos.x, emitter.height, emitter.pos.y};
   }
-  renderer.camera.pan = targetOffset(renderer, centre);
-  renderer.camera.distance =
-      std::max(volumeSettings.span * kLocalRegionDistanceFactor, kMinLocalRegionDistanceM);
+  app.renderer.camera.pan = targetOffset(app.renderer, centre);
+  app.renderer.camera.distance =
+      std::max(app.volumeSettings.span * kLocalRegionDistanceFactor, kMinLocalRegionDistanceM);
 }
 
-void App::focusCombinedField() {
-  OrbitCamera& camera = renderer.camera;
+void focusCombinedField(App& app) {
+  OrbitCamera& camera = app.renderer.camera;
   // While the combined field is drawn the box centre is the scene reference point.
   camera.pan = glm::vec3(0.0f);
-  const CombinedFieldState combined = combinedFieldState(*this);
+  const CombinedFieldState combined = combinedFieldState(app);
   if (!combined.available) return;
   const glm::dvec3 extent = combined.boxHigh - combined.boxLow;
   camera.yaw = kResetCamera.yaw;

@@ -22,7 +22,7 @@ WorkspaceView viewStateFromJson(const nlohmann::json& value);
 // wrong type.
 WorkspaceState workspaceFromJson(const nlohmann::json& value, JsonCaptures kept = {});
 
-// The compact text of the workspace of these records, as App::workspaceToJson would dump it:
+// The compact text of the workspace of these records, as `workspaceToJson` would dump it:
 // the kept members go in as read (their defaults when nothing was read). Refuses with the
 // workspace reader's sentence what that reader would refuse, so that every file opens again.
 WorkspaceText workspaceText(const WorkspaceView& view, const ExplorationState& explore,

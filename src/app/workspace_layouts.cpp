@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/preference_commands.hpp"
 #include "app/preferences.hpp"
 #include "interface/remembered_sections.hpp"
 
@@ -28,17 +29,17 @@ bool integerWithin(const json& value, std::int64_t low, std::int64_t high) {
 
 }  // namespace
 
-json App::captureLayout() {
+json captureLayout(App& app) {
   const std::string ini = ImGui::GetCurrentContext() ? ImGui::SaveIniSettingsToMemory() : "";
   // Stored, such a layout could never be restored, and the preferences would drop it.
   if (rememberedSections.size() > kMaxRememberedSections || ini.size() > kMaxLayoutTextBytes)
     throw std::runtime_error(kLayoutTooLarge);
   return {{"ini", ini},
-          {"width", double(mainWindow.sidebarWidth)},
+          {"width", double(app.mainWindow.sidebarWidth)},
           {"accordion", accordion},
-          {"view", mainWindow.viewMode},
+          {"view", app.mainWindow.viewMode},
           {"sections", rememberedSectionsJson()},
-          {"windows", windowFlagsJson(*this)}};
+          {"windows", windowFlagsJson(app)}};
 }
 
 bool isValidLayout(const json& value) {

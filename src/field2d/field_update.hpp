@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "field2d/field_study.hpp"
-#include "platform/worker_pool.hpp"
+#include "platform/worker_pool_handle.hpp"
 
 namespace pelk {
 

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/worker_pool.hpp"
+
 namespace pelk {
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/worker_pool.hpp"
+#include "platform/worker_pool_handle.hpp"
 
 namespace pelk {
 

@@ -6,6 +6,7 @@
 
 #include "i18n/message_rules.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 
 namespace pelk {
 

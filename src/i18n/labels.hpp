@@ -1,8 +1,9 @@
 #pragma once
-#include "platform/dialog.hpp"
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/file_dialog_filter.hpp"
 
 namespace pelk {
 
@@ -14,8 +15,6 @@ const char* translateLabel(const char* label);
 // translate() copied into one shared buffer for a platform call (message boxes); valid until
 // the next call. UTF-8 throughout, so no conversion is needed.
 const char* translateWide(const char* text);
-
-// One entry of a file dialog's filter list.
 
 // Every label and pattern translated; the result stays valid for the next 32 calls.
 const std::vector<FileDialogFilter>& translateFilterList(

@@ -6,6 +6,7 @@
 #include "i18n/count_forms.hpp"
 #include "i18n/format_placeholders.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 
 namespace pelk {
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "i18n/message_rules.hpp"
+#include "i18n/translation_table.hpp"
 
 namespace pelk {
 

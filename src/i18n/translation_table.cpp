@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 
 namespace pelk {
 

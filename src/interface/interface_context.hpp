@@ -3,8 +3,7 @@
 #include <string>
 
 #include "interface/input_frame.hpp"
-
-struct ImFont;
+#include "interface/interface_fonts.hpp"
 
 namespace pelk {
 
@@ -15,18 +14,6 @@ struct InterfaceFonts {
   std::filesystem::path bold = "/usr/share/fonts/truetype/open-sans/OpenSans-Bold.ttf";
   std::filesystem::path mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 };
-inline constexpr float kDefaultFontPixels = 17.0f;
-inline constexpr float kTitleFontPixels = 30.0f;
-inline constexpr float kSmallFontPixels = 12.0f;
-inline constexpr float kMonoFontPixels = 15.0f;
-
-// The interface fonts beside the default one; empty before the interface is set up.
-extern ImFont* titleFont;
-extern ImFont* smallFont;
-extern ImFont* monoFont;  // fixed width
-
-// Vertical padding of our separator text (the library version has no style value for it).
-extern float separatorTextPaddingY;
 
 // Creates the interface library's context with no settings file of its own (the layout text
 // comes from the preferences), keyboard navigation on SDL scancodes, the fonts, the style and the

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_dialog_filter.hpp"
+
 namespace pelk {
 
 struct ChildOutput {
@@ -21,11 +23,6 @@ ChildOutput runChildForOutput(const std::vector<std::string>& argv);
 
 // The full path of an executable found on PATH, or empty.
 std::filesystem::path findOnPath(const std::string& program);
-
-struct FileDialogFilter {
-  std::string label;    // shown, already in the interface language
-  std::string pattern;  // "*.pelk"
-};
 
 struct FileDialogRequest {
   bool save = false;

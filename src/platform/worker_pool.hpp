@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/worker_pool_handle.hpp"
+
 namespace pelk {
 
 // A fixed set of threads for the CPU compute engines (radio maps, 2D field, local volume).
@@ -63,11 +65,5 @@ struct WorkerPoolSize {
 // All `hardware` threads (at least one), or the setting of PELK_THREADS when it is a whole number
 // from 1 to 1024; any other setting is ignored, and the reason says so.
 WorkerPoolSize chooseWorkerPoolSize(unsigned hardware, const std::optional<std::string>& setting);
-
-// The size of the process-wide pool; its first use reads PELK_THREADS.
-const WorkerPoolSize& sharedWorkerPoolSize();
-
-// The process-wide pool, started on first use.
-WorkerPool& sharedWorkerPool();
 
 }  // namespace pelk

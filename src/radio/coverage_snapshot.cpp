@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/worker_pool.hpp"
+#include "radio/pending_coverage_snapshot.hpp"
 
 namespace pelk {
 namespace {

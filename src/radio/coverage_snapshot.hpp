@@ -1,15 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <exception>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/project.hpp"
-#include "platform/worker_pool.hpp"
 
 namespace pelk {
 
@@ -79,20 +74,6 @@ PlanPoint snapshotCellCentre(const CoverageSnapshot& snapshot, int32_t k, int32_
 CoverageSnapshot makeCoverageSnapshot(std::string identity, const Project& evaluated,
                                       PlanPoint low, PlanPoint high, std::vector<float> dbm,
                                       std::string label);
-
-// A snapshot a worker makes: `identity` and `levels` (called on the worker) give its identity
-// text and its 65536 levels, then the free-space mask is made as makeCoverageSnapshot makes it.
-struct PendingCoverageSnapshot {
-  std::mutex mutex;
-  bool done = false;
-  std::optional<CoverageSnapshot> snapshot;
-  std::exception_ptr failure;
-};
-std::shared_ptr<PendingCoverageSnapshot> startCoverageSnapshot(
-    WorkerPool& pool, std::function<std::string()> identity, Project evaluated, PlanPoint low,
-    PlanPoint high, std::function<std::vector<float>()> levels, std::string label);
-// The snapshot once it is made, nothing before; rethrows what made it fail.
-std::optional<CoverageSnapshot> takeCoverageSnapshot(PendingCoverageSnapshot& pending);
 
 // After minus before in dB where both cells are valid, NaN elsewhere. Throws
 // std::invalid_argument unless both share side, bounds, receiver height and level count.

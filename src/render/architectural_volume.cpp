@@ -11,6 +11,7 @@
 
 #include "model/furniture_geometry.hpp"
 #include "model/physical_constants.hpp"
+#include "platform/worker_pool.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/path_delay.hpp"
 #include "render/scene_meshes.hpp"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "model/project.hpp"
-#include "platform/worker_pool.hpp"
+#include "platform/worker_pool_handle.hpp"
 #include "radio/ray_index.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/compute_engine.hpp"

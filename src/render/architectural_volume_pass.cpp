@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "files/project_json.hpp"
+#include "platform/worker_pool.hpp"
 #include "render/embedded_shaders.hpp"
 
 namespace pelk {

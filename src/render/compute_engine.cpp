@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/worker_pool.hpp"
+
 namespace pelk {
 
 bool isSoftwareRasterizer(std::string_view renderer) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/worker_pool.hpp"
+#include "platform/worker_pool_handle.hpp"
 
 namespace pelk {
 

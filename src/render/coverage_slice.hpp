@@ -12,7 +12,7 @@
 
 #include "model/project.hpp"
 #include "platform/gl/gl_objects.hpp"
-#include "platform/worker_pool.hpp"
+#include "platform/worker_pool_handle.hpp"
 #include "radio/ray_index.hpp"
 #include "render/compute_engine.hpp"
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "model/physical_constants.hpp"
+#include "platform/worker_pool.hpp"
 #include "studies/project_validation.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/mip_chain.hpp"

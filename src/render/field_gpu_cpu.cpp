@@ -8,6 +8,7 @@
 
 #include "field2d/field_readout.hpp"
 #include "field2d/row_blocks.hpp"
+#include "platform/worker_pool.hpp"
 #include "render/field_gpu.hpp"
 
 namespace pelk {

@@ -16,7 +16,7 @@
 
 #include "model/project.hpp"
 #include "radio/radio_map_settings.hpp"
-#include "platform/worker_pool.hpp"
+#include "platform/worker_pool_handle.hpp"
 #include "radio/ray_index.hpp"
 
 namespace pelk {

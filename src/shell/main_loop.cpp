@@ -4,17 +4,19 @@
 
 #include <functional>
 
-#include "shell/interface_setup.hpp"
-#include "app/validation_hooks.hpp"
+#include "app/preference_commands.hpp"
 #include "app/shell_state.hpp"
-#include "interface/remembered_sections.hpp"
-#include "interface/skin.hpp"
-#include "shell/window_input.hpp"
+#include "app/validation_hooks.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/remembered_sections.hpp"
+#include "interface/skin.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "platform/window/window_events.hpp"
 #include "profiling/profile_counters.hpp"
+#include "shell/interface_setup.hpp"
+#include "shell/window_input.hpp"
+#include "ui/main_views.hpp"
 
 namespace pelk {
 namespace {
@@ -50,7 +52,7 @@ void buildInterfaceFrame(ShellSession& session, bool topicStep,
   copyInputToInterface(app.input);
   resetFrameTextCaches();
   registerImGuiLocalization();
-  app.applyPendingLayout();
+  applyPendingLayout(app);
   refreshImguiFontAtlas(session.interfaceBackend);
   applySkin();
   ImGui::NewFrame();
@@ -65,7 +67,7 @@ void drawInterfaceFrame(ShellSession& session) {
   buildInterfaceFrame(session, true, {});
 
   ImGuiIO& io = ImGui::GetIO();
-  if ((io.WantSaveIniSettings || rememberedSectionsChanged) && app.savePreferences()) {
+  if ((io.WantSaveIniSettings || rememberedSectionsChanged) && savePreferences(app)) {
     io.WantSaveIniSettings = false;
     rememberedSectionsChanged = false;
   }
@@ -139,7 +141,7 @@ void runMainLoop(ShellSession& session) {
 
 void shutDownShell(ShellSession& session) {
   if (session.app) {
-    session.app->savePreferences();
+    savePreferences(*session.app);
     if (session.app->recovery.recoveryStore) session.app->recovery.recoveryStore->removeMarker();
   }
   releaseInterfaceAndWindow(session);

@@ -11,11 +11,12 @@
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/error_report.hpp"
-#include "shell/interface_setup.hpp"
-#include "shell/main_loop.hpp"
-#include "app/validation_hooks.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
 #include "app/shell_state.hpp"
 #include "app/top_level_failure.hpp"
+#include "app/validation_hooks.hpp"
 #include "files/builtin_projects.hpp"
 #include "i18n/translation.hpp"
 #include "platform/folders.hpp"
@@ -23,6 +24,8 @@
 #include "platform/message_box.hpp"
 #include "platform/window/application_icons.hpp"
 #include "platform/window/window_events.hpp"
+#include "shell/interface_setup.hpp"
+#include "shell/main_loop.hpp"
 
 namespace pelk {
 namespace {
@@ -139,8 +142,8 @@ TopLevelFailureServices topLevelFailureServices(const StartupOptions& options, A
     return reportError(message, std::source_location::current());
   };
   services.projectModified = [app] { return app && app->document.modified; };
-  services.emergencyRecoverySave = [app] { return app->emergencyRecoverySave(); };
-  services.saveAs = [app] { return app->saveFile(true); };
+  services.emergencyRecoverySave = [app] { return emergencyRecoverySave(*app); };
+  services.saveAs = [app] { return saveFile(*app, true); };
   services.askYesNo = [](const std::string& title, const std::string& text) {
     return askYesNoWarning(title, text);
   };
@@ -163,7 +166,7 @@ void openPerUserFiles(App& app) {
   } catch (const std::exception&) {
     return;  // no home folder: no preferences and no recovery copies
   }
-  app.loadPreferences(preferences);
+  loadPreferences(app, preferences);
   setRecoveryDirectory(app.recovery, recovery);
 }
 

@@ -233,28 +233,31 @@ VolumeWavefrontFit VolumeFieldExchange::fit(const VolumeGrid& grid, const glm::d
   // A neighbour's scattered field may arrive from the side opposite the transmitter, where no
   // set about the transmitter's direction reaches: each capture then adds a cone of directions
   // about the way its field comes, opened as its field alone asks, and the transmitter's sets
-  // keep the directions left.
-  constexpr int kCaptureWaves = 8;
-  const int transmitterWaves = int(kMaxCompositeWaves + 1) - kCaptureWaves * int(captures.size());
-  if (transmitterWaves < kCaptureWaves) return result;
-  std::vector<WavefrontCone> cones;
-  try {
-    for (std::size_t i = 0; i < captures.size(); ++i) {
-      const glm::dvec3 axis = centre - boxCentre(exchangeCaptureBox(captures[i]));
-      const VolumeWavefrontFit alone = fitVolumeWavefrontWithin(
-          grid, f, axis, supportLow, supportHigh,
-          [&, i](const glm::dvec3& p) { return scattered(p).fields[i]; }, false, false, false,
-          kCaptureWaves, {});
-      cones.push_back({axis, alone.coneParameter});
+  // keep the directions left. A neighbour's echo bends across the region as a near source's
+  // wave does, so a cone of 16 is tried where 8 do not follow it.
+  for (const int captureWaves : {8, 16}) {
+    const int transmitterWaves =
+        int(kMaxCompositeWaves + 1) - captureWaves * int(captures.size());
+    if (transmitterWaves < 8) break;
+    std::vector<WavefrontCone> cones;
+    try {
+      for (std::size_t i = 0; i < captures.size(); ++i) {
+        const glm::dvec3 axis = centre - boxCentre(exchangeCaptureBox(captures[i]));
+        const VolumeWavefrontFit alone = fitVolumeWavefrontWithin(
+            grid, f, axis, supportLow, supportHigh,
+            [&, i](const glm::dvec3& p) { return scattered(p).fields[i]; }, false,
+            captureWaves > 8, false, captureWaves, {});
+        cones.push_back({axis, alone.coneParameter, int(alone.components.size())});
+      }
+      for (const Try& t : {tries[0], tries[1], tries[2], tries[3], Try{true, false, true}}) {
+        VolumeWavefrontFit joined =
+            fitVolumeWavefrontWithin(grid, f, centre - tx, supportLow, supportHigh, incident,
+                                     t.evanescent, t.wide, t.dense, transmitterWaves, cones);
+        if (joined.resolved) return joined;
+      }
+    } catch (const std::runtime_error&) {
+      if (stop.stop_requested()) throw;
     }
-    for (const Try& t : {tries[0], tries[1], tries[2], tries[3], Try{true, false, true}}) {
-      VolumeWavefrontFit joined =
-          fitVolumeWavefrontWithin(grid, f, centre - tx, supportLow, supportHigh, incident,
-                                   t.evanescent, t.wide, t.dense, transmitterWaves, cones);
-      if (joined.resolved) return joined;
-    }
-  } catch (const std::runtime_error&) {
-    if (stop.stop_requested()) throw;
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "studies/surface_projection.hpp"
 
 #include "model/physical_constants.hpp"
+#include "platform/worker_pool.hpp"
 #include <algorithm>
 #include <cmath>
 #include <exception>

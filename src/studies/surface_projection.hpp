@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/worker_pool.hpp"
+#include "platform/worker_pool_handle.hpp"
 #include "studies/surface_quadrature.hpp"
 
 // The field outside a closed surface from the fields sampled on it: the tangential H radiates as

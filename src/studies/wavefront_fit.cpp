@@ -376,17 +376,19 @@ VolumeWavefrontFit fitVolumeWavefrontWithin(const VolumeGrid& grid, double frequ
                                             int largestSet,
                                             const std::vector<WavefrontCone>& cones) {
   validateVolumeGrid(grid);
-  if (largestSet < 8 || largestSet + 8 * int(cones.size()) > 32 || largestSet % 8 != 0)
+  int directions = largestSet;
+  for (const WavefrontCone& c : cones) directions += c.waves;
+  if (largestSet < 8 || directions > 32 || largestSet % 8 != 0)
     refuseArgument("Wavefront sets hold 8, 16, 24 or 32 directions");
   std::vector<glm::dvec3> extra;
   for (const WavefrontCone& c : cones) {
     const double length = std::hypot(c.axis.x, c.axis.y, c.axis.z);
     if (!std::isfinite(length) || length < kShortestDirection || !(c.halfAngle > 0.0) ||
-        c.halfAngle > kLargestCone)
+        c.halfAngle > kLargestCone || (c.waves != 8 && c.waves != 16))
       refuseArgument("Invalid wavefront direction");
     const FitFrame frame = makeFrame(c.axis / length);
-    for (int y = 0; y < kSetSizes[0]; ++y)
-      extra.push_back(*planeDirection(frame, {kSetSizes[0], c.halfAngle}, y));
+    for (int y = 0; y < c.waves; ++y)
+      extra.push_back(*planeDirection(frame, {c.waves, c.halfAngle}, y));
   }
   if (!field || grid.illuminationEnabled || !grid.compositeWaves.empty() || !grid.sources.empty() ||
       grid.periodic || grid.periodicAxes != 0)

@@ -5,11 +5,13 @@
 // direction, whose directions must share the grid's 32 injected waves.
 namespace pelk {
 
-// Eight plane-wave directions about `axis`: the axis and a ring of seven at `halfAngle` rad
-// (at most 3).
+// `waves` plane-wave directions about `axis`, as the cone sets of that size hold them: 8, the
+// axis and a ring of seven at `halfAngle` rad (at most 3); 16, with the rings at a quarter and a
+// half of `halfAngle`.
 struct WavefrontCone {
   glm::dvec3 axis{1.0, 0.0, 0.0};
   double halfAngle = 0.1;
+  int waves = 8;
 };
 
 // fitVolumeWavefront with its larger sets trimmed to their inner rings, `largestSet` (8, 16, 24

@@ -8,18 +8,27 @@
 
 #include "app/app.hpp"
 #include "app/close_request.hpp"
+#include "app/edit_commands.hpp"
+#include "app/error_report.hpp"
+#include "app/import_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
+#include "app/shell_state.hpp"
+#include "app/view_commands.hpp"
+#include "i18n/translation.hpp"
 #include "ui/close_question.hpp"
 #include "ui/convergence_ui.hpp"
 #include "ui/field_windows.hpp"
 #include "ui/file_browser_window.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/help_window.hpp"
+#include "ui/main_views.hpp"
+#include "ui/main_window.hpp"
 #include "ui/recovery_window.hpp"
 #include "ui/scattering_ui.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/tracing_window.hpp"
-#include "app/error_report.hpp"
-#include "app/shell_state.hpp"
-#include "i18n/translation.hpp"
-#include "ui/main_window.hpp"
 #include "ui/wave_probes_panel.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -49,17 +58,17 @@ void handleShortcuts(App& app) {
     app.mainWindow.paletteOpen = true;
     app.mainWindow.paletteFocusRequested = true;
   }
-  if (!io.WantTextInput && !io.KeyCtrl && pressed(kScancodeF)) app.focusSelection();
+  if (!io.WantTextInput && !io.KeyCtrl && pressed(kScancodeF)) focusSelection(app);
   if (app.shortcutsRefused() || app.viewSettings.clean || io.WantTextInput) return;
   // Ctrl alone decides: Ctrl+Shift+Z is undo too.
-  if (io.KeyCtrl && pressed(kScancodeZ)) app.undo();
-  if (io.KeyCtrl && pressed(kScancodeY)) app.redo();
-  if (io.KeyCtrl && pressed(kScancodeS)) app.saveFile(false);
-  if (io.KeyCtrl && pressed(kScancodeO)) app.loadFile();
+  if (io.KeyCtrl && pressed(kScancodeZ)) undo(app);
+  if (io.KeyCtrl && pressed(kScancodeY)) redo(app);
+  if (io.KeyCtrl && pressed(kScancodeS)) saveFile(app, false);
+  if (io.KeyCtrl && pressed(kScancodeO)) loadFile(app);
   if (io.KeyCtrl && pressed(kScancodeD) && !app.selection.multiSelection.empty())
-    app.editSelection(SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
-  if (pressed(kScancodeDelete)) app.deleteSelection();
-  if (pressed(kScancodeEscape)) app.cancelInteraction();
+    editSelection(app, SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
+  if (pressed(kScancodeDelete)) deleteSelection(app);
+  if (pressed(kScancodeEscape)) cancelInteraction(app);
 }
 
 void drawMainWindow(App& app) {
@@ -75,31 +84,31 @@ void drawMainWindow(App& app) {
   // During a lesson the disabled controls keep their full colours.
   ui::StyleVars styles(ImGuiStyleVar_DisabledAlpha,
                        app.lessons.activeLesson >= 0 ? 1.0f : ImGui::GetStyle().DisabledAlpha);
-  app.topBarActions();
+  topBarActions(app);
   {
     ui::Disabled busy(app.globalActionsDisabled());
-    app.topBarViews();
+    topBarViews(app);
     const float height = middleBandHeight(ImGui::GetContentRegionAvail().y,
                                           app.mainWindow.controlsHeight, io.DisplaySize);
-    app.sidebar(height);
+    sidebar(app, height);
     app.fieldStep();
-    app.views(height);
+    views(app, height);
   }
   ImGui::Separator();
   styles.push(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 3.0f))
       .push(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 3.0f));
-  app.simulationControls();
+  simulationControls(app);
 }
 
 }  // namespace
 
 void drawTracingWindow(App& app) {
   const TracingWindowCommands commands{
-      [&app] { app.floorPlanDialog(); },
+      [&app] { floorPlanDialog(app); },
       [&app](const std::filesystem::path& path, int32_t page) {
         importTracing(app.tracing, path, page);
       },
-      [&app](float knownMetres) { return app.applyTracingScale(knownMetres); }};
+      [&app](float knownMetres) { return applyTracingScale(app, knownMetres); }};
   tracingWindow(app.tracing, app.document, app.plan, app.mainWindow, commands);
 }
 
@@ -124,9 +133,9 @@ void drawScatteringWindow(App& app) {
 void drawFloatingWindows(App& app) {
   {
     ui::Disabled studies(app.studyWindowsDisabled());
-    if (!app.video.exportRunning) app.receiverPathsWindow();
-    app.sceneSelector();
-    app.receptionDashboard();
+    if (!app.video.exportRunning) receiverPathsWindow(app);
+    sceneSelector(app);
+    receptionDashboard(app);
     waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool);
     energyDiagnosticsWindow(app.waveField, app.viewSettings, app.renderer.field.study);
     app.localVolumeWindow();
@@ -139,12 +148,12 @@ void drawFloatingWindows(App& app) {
     drawScatteringWindow(app);
   }
   app.exportDialog();
-  app.explorationWindow();
-  app.sampleWindow();
+  explorationWindow(app);
+  sampleWindow(app);
   drawTracingWindow(app);
-  app.commandPalette();
-  app.furnitureLibrary();
-  app.activityChooser();
+  commandPalette(app);
+  furnitureLibrary(app);
+  activityChooser(app);
   fileBrowserWindow(app.fileBrowser);
 }
 
@@ -198,18 +207,18 @@ float minimumSidebarWidth() {
   return m;
 }
 
-void App::sidebar(float height) {
+void sidebar(App& app, float height) {
   const ImGuiIO& io = ImGui::GetIO();
   const float minimum = minimumSidebarWidth();
-  const float width = clampSidebarWidth(mainWindow.sidebarWidth, minimum, io.DisplaySize.x);
+  const float width = clampSidebarWidth(app.mainWindow.sidebarWidth, minimum, io.DisplaySize.x);
   {
     ui::Child child("Inspector", ImVec2(width, height), true,
                     ImGuiWindowFlags_HorizontalScrollbar);
-    DeferredRollback deferred(*this);
-    inspectorPanel();
+    DeferredRollback deferred(app);
+    inspectorPanel(app);
     const ImGuiStyle& style = ImGui::GetStyle();
-    mainWindow.sidebarContentWidth =
-        std::max(mainWindow.sidebarContentWidth,
+    app.mainWindow.sidebarContentWidth =
+        std::max(app.mainWindow.sidebarContentWidth,
                  contentExtentX() + style.WindowPadding.x + style.ScrollbarSize);
   }
   ImGui::SameLine(0.0f, 2.0f);
@@ -218,25 +227,30 @@ void App::sidebar(float height) {
   if (ImGui::IsItemHovered() || ImGui::IsItemActive())
     ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
   if (ImGui::IsItemActive())
-    mainWindow.sidebarWidth = clampSidebarWidth(width + io.MouseDelta.x, minimum, io.DisplaySize.x);
+    app.mainWindow.sidebarWidth =
+        clampSidebarWidth(width + io.MouseDelta.x, minimum, io.DisplaySize.x);
   // A width that cannot be saved still holds for this run.
-  if (ImGui::IsItemDeactivated()) savePreferences();
+  if (ImGui::IsItemDeactivated()) savePreferences(app);
 }
 
-void App::views(float height) {
+void views(App& app, float height) {
   ImGui::SameLine();
   ui::Group group;
   const float width = ImGui::GetContentRegionAvail().x;
-  switch (mainWindow.viewMode) {
-    case 0: planView(glm::vec2(width, height)); break;
-    case 1: scene(glm::vec2(width, height)); break;
+  switch (app.mainWindow.viewMode) {
+    case 0:
+      planView(app, glm::vec2(width, height));
+      break;
+    case 1:
+      scene(app, glm::vec2(width, height));
+      break;
     default:
       // Side by side, both views frame what either was asked to frame.
-      if (plan.planRefitPending || sceneView.sceneRefitPending)
-        plan.planRefitPending = sceneView.sceneRefitPending = true;
-      planView(glm::vec2(0.51f * width - 4.0f, height));
+      if (app.plan.planRefitPending || app.sceneView.sceneRefitPending)
+        app.plan.planRefitPending = app.sceneView.sceneRefitPending = true;
+      planView(app, glm::vec2(0.51f * width - 4.0f, height));
       ImGui::SameLine();
-      scene(glm::vec2(0.49f * width - 4.0f, height));
+      scene(app, glm::vec2(0.49f * width - 4.0f, height));
       break;
   }
 }
@@ -244,25 +258,25 @@ void App::views(float height) {
 void App::frame() {
   startWidgetFrame();
   ++document.frameSerial;
-  tickTracing();
+  tickTracing(*this);
   // One dropped floor plan per frame, and only when no other import is running.
   if (!shell.droppedFiles.empty() && !floorPlanImportPending(*this)) {
     const std::filesystem::path path = shell.droppedFiles.front();
     shell.droppedFiles.pop_front();
     importTracing(tracing, path, 1);
   }
-  const std::string startSnapshot = workspaceSnapshot();
+  const std::string startSnapshot = workspaceSnapshot(*this);
   tickExchangeSlice();
   tickExploration(ImGui::GetIO().DeltaTime);
   tickReceiverReception(reception, document,
                         video.exportRunning || explorationRunning(exploration));
   handleShortcuts(*this);
-  advanceFieldClock(ImGui::GetIO().DeltaTime);
+  advanceFieldClock(*this, ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one; while a
   // study's map is being computed in the coverage textures it waits for that map.
   if (renderer.context && !explorationView.studyMapDispatched) {
     if (coverage.fieldDirty) {
-      updateField();
+      updateField(*this);
     } else {
       // The full resolution of a slice refined in the background.
       collectCoverage(coverage, viewSettings, renderer, mainWindow);
@@ -287,23 +301,24 @@ void App::frame() {
     commitEdit(document);
   // Background work alone never marks the project modified.
   if (!document.skipModifiedCheck && !document.workspaceApplied && frameHadInteraction() &&
-      workspaceSnapshot() != startSnapshot)
+      workspaceSnapshot(*this) != startSnapshot)
     document.modified = true;
   document.skipModifiedCheck = false;
   document.workspaceApplied = false;
 
   cancelExportOnClose(*this);
-  tickRecovery(false);
-  recoveryWindow(recovery, [this](const std::filesystem::path& copy) { restoreRecovery(copy); });
+  tickRecovery(*this, false);
+  recoveryWindow(recovery,
+                 [this](const std::filesystem::path& copy) { restoreRecovery(*this, copy); });
   if (!recovery.recoveryMessage.empty()) mainWindow.status = recovery.recoveryMessage;
   helpWindow(help);
   handleCloseRequest(*this);
   popupWidth(kCloseQuestionPopup);
   closeQuestionPopup([this](std::function<void()> thenSaved) {
-    return saveFile(false, std::move(thenSaved));
+    return saveFile(*this, false, std::move(thenSaved));
   });
   saveQuestionPopup(document.saveQuestion,
-                    [this](DialogAnswer answer) { answerSaveQuestion(answer); });
+                    [this](DialogAnswer answer) { answerSaveQuestion(*this, answer); });
 }
 
 }  // namespace pelk

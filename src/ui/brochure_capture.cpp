@@ -13,18 +13,24 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "interface/remembered_sections.hpp"
+#include "app/edit_commands.hpp"
+#include "app/import_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/scene_view.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/remembered_sections.hpp"
 #include "model/identifiers.hpp"
 #include "platform/safe_file.hpp"
 #include "radio/reception.hpp"
 #include "render/frame_pixels.hpp"
 #include "render/scene_render.hpp"
 #include "ui/display_settings.hpp"
+#include "ui/main_views.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/sections.hpp"
 
@@ -59,13 +65,13 @@ constexpr std::array<const char*, 7> kPlacedWindows = {
 ImGuiWindow* namedWindow(const char* name) { return ImGui::FindWindowByName(translateLabel(name)); }
 
 void installShowcase(App& app, const char* sample, const char* title) {
-  app.resetProject(loadProjectFile(sample), false);
-  app.brochureShowcase(title);
+  resetProject(app, loadProjectFile(sample), false);
+  brochureShowcase(app, title);
 }
 
 // Every stage starts from the same interface.
 void commonSetUp(App& app) {
-  for (WindowFlag& window : app.windowFlags()) window.open = false;
+  for (WindowFlag& window : windowFlags(app)) window.open = false;
   app.mainWindow.paletteOpen = false;
   app.viewSettings.rendering.section = 0;
   app.viewSettings.architecturalVolume = false;
@@ -110,7 +116,7 @@ void preparePlacement(App& app) {
     phone.position.x = 3.0f;
     phone.position.y = 2.0f;
     p.extraReceivers.push_back(phone);
-    app.changed();
+    changed(app);
     commitEdit(app.document);
   }
   s.targetReceiverIds.push_back(p.extraReceivers.front().id);
@@ -121,7 +127,7 @@ void preparePlacement(App& app) {
   s.threshold = -45.0f;
   s.protectedReceivers = {p.extraReceivers.front().id};
   s.allowedLoss = 1.5f;
-  app.updateField();
+  updateField(app);
 }
 
 void stageSetUp(App& app, int32_t stage) {
@@ -129,7 +135,7 @@ void stageSetUp(App& app, int32_t stage) {
     installShowcase(app, "examples/showcase/01-apartment.pelk",
                     "Appartement de d\xC3\xA9monstration");
     app.renderer.createCoverageTextures(1024);
-    app.updateField();
+    updateField(app);
   }
   commonSetUp(app);
   switch (stage) {
@@ -185,15 +191,14 @@ void stageSetUp(App& app, int32_t stage) {
       break;
     case 12:
       app.mainWindow.workspaceWindowOpen = true;
-      app.preferences.workspaceLayouts["Mon espace d\xE2\x80\x99\xC3\xA9tude"] =
-          app.captureLayout();
+      app.preferences.workspaceLayouts["Mon espace d\xE2\x80\x99\xC3\xA9tude"] = captureLayout(app);
       break;
     case 13: {
       app.mainWindow.historyWindowOpen = true;
       const std::vector<ElementRef> receiver = {
           {ElementKind::receiver, app.document.project.currentReceiver.id}};
-      app.setElementsLocked(receiver, true);
-      app.setElementsLocked(receiver, false);
+      setElementsLocked(app, receiver, true);
+      setElementsLocked(app, receiver, false);
       break;
     }
     case 14:
@@ -207,8 +212,8 @@ void stageSetUp(App& app, int32_t stage) {
       app.renderer.camera.distance = 20.0f;
       break;
     case 16:
-      app.resetProject(experimentProject(2), false);
-      app.brochureShowcase("Ondes continues et diffraction");
+      resetProject(app, experimentProject(2), false);
+      brochureShowcase(app, "Ondes continues et diffraction");
       app.viewSettings.architecturalVolume = false;
       if (app.viewSettings.heightSlice) {
         app.viewSettings.heightSlice = false;
@@ -322,63 +327,64 @@ bool rendersScene(int32_t stage) {
 
 }  // namespace
 
-void App::brochureShowcase(const std::string& title) {
+void brochureShowcase(App& app, const std::string& title) {
   brochureFrenchNames = true;
-  document.project.applyBrochureFrenchNames();
-  document.project.name = title;
-  const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
-  document.project.notes.clear();
+  app.document.project.applyBrochureFrenchNames();
+  app.document.project.name = title;
+  const PlanGeometry& geometry =
+      refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  app.document.project.notes.clear();
   for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
     PlanNote note;
     note.id = newUuid();
     note.text = "Pi\xC3\xA8" "ce " + std::to_string(i + 1);
     note.pos = geometry.rooms[i].label;
     note.room = true;
-    document.project.notes.push_back(note);
+    app.document.project.notes.push_back(note);
   }
-  document.project.primarySource.name = "Routeur du s\xC3\xA9jour";
-  document.project.currentReceiver.name =
+  app.document.project.primarySource.name = "Routeur du s\xC3\xA9jour";
+  app.document.project.currentReceiver.name =
       "R\xC3\xA9"
       "cepteur du bureau";
 }
 
-void App::driveBrochureCapture(int32_t& frame) {
+void driveBrochureCapture(App& app, int32_t& frame) {
   interfaceLanguage = 0;
   const int32_t stage = frame / kFramesPerStage;
   const int32_t step = frame % kFramesPerStage;
-  if (step == 0) stageSetUp(*this, stage);
+  if (step == 0) stageSetUp(app, stage);
   placeWindows(stage);
   requestSections(stage, step);
-  if ((stage == 9 || stage == 11) && step == 10 && !exploration.jobs.empty()) --frame;
+  if ((stage == 9 || stage == 11) && step == 10 && !app.exploration.jobs.empty()) --frame;
   if (stage == 14 && step == 8) {
-    tickTracing();
-    tracing.tracingLayer.opacity = 0.62f;
-    tracing.tracingLayer.width = 140.0f / 11.0f;
-    tracing.tracingLayer.origin = {-10.0f / 11.0f, -10.0f / 11.0f};
-    plan.fitPlanRequested = false;
-    plan.planZoom = 55.0f;
-    plan.planPan = {85.0f, 90.0f};
+    tickTracing(app);
+    app.tracing.tracingLayer.opacity = 0.62f;
+    app.tracing.tracingLayer.width = 140.0f / 11.0f;
+    app.tracing.tracingLayer.origin = {-10.0f / 11.0f, -10.0f / 11.0f};
+    app.plan.fitPlanRequested = false;
+    app.plan.planZoom = 55.0f;
+    app.plan.planPan = {85.0f, 90.0f};
   }
   if (stage == 16) {
-    waveField.fieldTime = 42.0f;
-    const double ran = double(renderer.field.stepCount) * double(renderer.field.study.dt);
+    app.waveField.fieldTime = 42.0f;
+    const double ran = double(app.renderer.field.stepCount) * double(app.renderer.field.study.dt);
     // A field that stopped (its switch goes off) holds nothing.
-    if (step == 10 && viewSettings.field && ran < kWaveHoldNs) --frame;
+    if (step == 10 && app.viewSettings.field && ran < kWaveHoldNs) --frame;
   }
 }
 
-void App::captureBrochureFrame(int32_t frame) {
+void captureBrochureFrame(App& app, int32_t frame) {
   if (frame % kFramesPerStage != kCaptureStep) return;
   const int32_t stage = frame / kFramesPerStage;
-  const std::filesystem::path folder = brochureFolder(*this);
+  const std::filesystem::path folder = brochureFolder(app);
   const std::filesystem::path base = folder / "qa" / ("capture-" + std::to_string(stage));
   std::filesystem::create_directories(base.parent_path());
-  renderer.captureScreenshot(base.string() + ".bmp");
-  writeBytes(base.string() + ".json", layoutSidecar(*this, stage).dump(2));
-  if (stage == 9 && exploration.placementMap && !exploration.ranking.empty())
+  app.renderer.captureScreenshot(base.string() + ".bmp");
+  writeBytes(base.string() + ".json", layoutSidecar(app, stage).dump(2));
+  if (stage == 9 && app.exploration.placementMap && !app.exploration.ranking.empty())
     writeBytes(folder / "assets" / "placement-results.json",
-               placementResults(exploration).dump(2));
-  if (rendersScene(stage)) writeBytes(base.string() + "-render.bmp", sceneRenderBmp(*this));
+               placementResults(app.exploration).dump(2));
+  if (rendersScene(stage)) writeBytes(base.string() + "-render.bmp", sceneRenderBmp(app));
 }
 
 }  // namespace pelk

@@ -8,9 +8,14 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "interface/skin.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -83,8 +88,12 @@ void runCommand(App& app, int32_t command) {
     case 15:
       app.mainWindow.activityChooserOpen = true;
       break;
-    case 16: app.focusSelection(); break;
-    case 17: app.saveFile(false); break;
+    case 16:
+      focusSelection(app);
+      break;
+    case 17:
+      saveFile(app, false);
+      break;
     case 18:
     case 19:
     case 20:
@@ -138,12 +147,12 @@ void undoHistory(App& app) {
   if (!window) return;
   {
     ui::Disabled none(app.document.undoStack.empty());
-    if (actionButton("Undo")) app.undo();
+    if (actionButton("Undo")) undo(app);
   }
   ImGui::SameLine();
   {
     ui::Disabled none(app.document.redoStack.empty());
-    if (actionButton("Redo")) app.redo();
+    if (actionButton("Redo")) redo(app);
   }
   wrappedText(translate("Select an action to undo back to it."));
   std::size_t steps = 0;
@@ -162,7 +171,7 @@ void undoHistory(App& app) {
       recordItem(line.c_str(), line);
     }
   }
-  for (std::size_t i = 0; i < steps; ++i) app.undo();
+  for (std::size_t i = 0; i < steps; ++i) undo(app);
 }
 
 void workspaceWindow(App& app) {
@@ -174,7 +183,7 @@ void workspaceWindow(App& app) {
   if (ui::SliderFloat("Text size", &app.preferences.textScale, 0.85f, 1.4f, "%.2fx",
                       ImGuiSliderFlags_AlwaysClamp)) {
     app.preferences.textScaleChanged = true;
-    app.savePreferences();
+    savePreferences(app);
   }
   ImGui::SetNextItemWidth(width);
   const ImVec2 corner = ImGui::GetCursorScreenPos();
@@ -185,7 +194,7 @@ void workspaceWindow(App& app) {
                       ImGuiSliderFlags_AlwaysClamp)) {
     app.preferences.smoothZoomSensitivity =
         std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.25f, 3.0f) : 1.0f;
-    app.savePreferences();
+    savePreferences(app);
   }
   ImGui::SetNextItemWidth(width);
   constexpr const char* kPalettes[] = {"Standard", "Blue / gold", "Grayscale"};
@@ -194,7 +203,7 @@ void workspaceWindow(App& app) {
     coveragePalette = palette;
     uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer);
     clearComparisonCaptures(app.explorationView);
-    app.savePreferences();
+    savePreferences(app);
   }
 
   ImGui::Separator();
@@ -206,8 +215,8 @@ void workspaceWindow(App& app) {
   {
     ui::Disabled refused(blankText(name.c_str()) || full);
     if (actionButton("Save current layout")) {
-      app.preferences.workspaceLayouts[name] = app.captureLayout();
-      app.savePreferences();
+      app.preferences.workspaceLayouts[name] = captureLayout(app);
+      savePreferences(app);
     }
   }
   if (actionButton("Reset window layout")) app.preferences.layoutResetRequested = true;
@@ -228,7 +237,7 @@ void workspaceWindow(App& app) {
   }
   if (!remove) return;
   app.preferences.workspaceLayouts.erase(removed);
-  app.savePreferences();
+  savePreferences(app);
 }
 
 }  // namespace
@@ -244,10 +253,10 @@ std::vector<int32_t> listedCommands(const char* search) {
   return listed;
 }
 
-void App::commandPalette() {
-  if (mainWindow.paletteOpen) commandSearch(*this);
-  if (mainWindow.historyWindowOpen) undoHistory(*this);
-  if (mainWindow.workspaceWindowOpen) workspaceWindow(*this);
+void commandPalette(App& app) {
+  if (app.mainWindow.paletteOpen) commandSearch(app);
+  if (app.mainWindow.historyWindowOpen) undoHistory(app);
+  if (app.mainWindow.workspaceWindowOpen) workspaceWindow(app);
 }
 
 }  // namespace pelk

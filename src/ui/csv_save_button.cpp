@@ -5,6 +5,7 @@
 
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
+#include "platform/dialog.hpp"
 #include "ui/widgets/controls.hpp"
 
 namespace pelk {

@@ -11,13 +11,15 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "interface/skin.hpp"
+#include "app/combined_field_state.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "model/physical_constants.hpp"
 #include "ui/main_window.hpp"
-#include "app/combined_field_state.hpp"
 #include "ui/radio_map_ui.hpp"
+#include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -155,7 +157,7 @@ void emitterEdit(App& app, bool changed, Write write) {
   if (changed) {
     beginEdit(app.document);
     write(app.document.project.selectedEmitter());
-    app.changed();
+    pelk::changed(app);
   }
   if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(app.document);
 }
@@ -511,18 +513,18 @@ void appearanceControls(ViewSettings& viewSettings) {
     ui::SliderFloat("Depth", &r.depth, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
 }
 
-void App::displaySettings() {
-  ViewSettings& v = viewSettings;
-  if (cardHeader("Display", 14, true, &inspector.displayCardPoint)) displayCard(*this);
+void displaySettings(App& app) {
+  ViewSettings& v = app.viewSettings;
+  if (cardHeader("Display", 14, true, &app.inspector.displayCardPoint)) displayCard(app);
   if (!v.radioMap && !v.architecturalVolume &&
-      cardHeader("Particles", 12, true, &inspector.particlesCardPoint))
-    particlesCard(*this);
-  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls();
-  if (v.architecturalVolume && cardHeader("Architectural field", 15, true))
-    architecturalCard(*this);
-  if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(*this);
-  if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(*this);
-  if (showsScene(*this) && cardHeader("3D appearance", 15, false)) appearanceControls(viewSettings);
+      cardHeader("Particles", 12, true, &app.inspector.particlesCardPoint))
+    particlesCard(app);
+  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls(app);
+  if (v.architecturalVolume && cardHeader("Architectural field", 15, true)) architecturalCard(app);
+  if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(app);
+  if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(app);
+  if (showsScene(app) && cardHeader("3D appearance", 15, false))
+    appearanceControls(app.viewSettings);
   helpNote("Display layers", "Visibility does not change physics.");
   endCard();
 }

@@ -13,7 +13,7 @@ constexpr int32_t kWallsAutomaticCutaway = 2;
 int32_t wallAppearance(const ViewSettings& view);
 void setWallAppearance(ViewSettings& view, int32_t mode);
 // "3D appearance": walls, wave style, palette, materials and ambient depth, in the current window
-// (the Waves tab's `App::displaySettings` and the view tools).
+// (the Waves tab's `displaySettings` and the view tools).
 void appearanceControls(ViewSettings& viewSettings);
 
 // "Low", "Medium", "High" (1, 2, 3) as three buttons in a row.

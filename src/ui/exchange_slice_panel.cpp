@@ -10,12 +10,13 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
+#include "ui/volume_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
-#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -124,7 +125,7 @@ void App::exchangeSliceWindow() {
     if (actionButton("View slice in 3D")) {
       mainWindow.viewMode = 1;
       s.active = s.visible = true;
-      focusCombinedField();
+      focusCombinedField(*this);
       local3DOpen = false;
       waveField.combinedFieldOpen = false;
     }

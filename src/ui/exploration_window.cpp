@@ -7,10 +7,13 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "interface/skin.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "ui/exploration_panels.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -85,17 +88,17 @@ ExplorationTabContext tabContext(App& app) {
       .document = app.document,
       .viewMode = app.mainWindow.viewMode,
       .planTool = app.plan.tool,
-      .runStudy = [&app](int32_t kind) { app.explorationAction(kind); },
+      .runStudy = [&app](int32_t kind) { explorationAction(app, kind); },
       .prepareMarking = [&app] { preparePlanForMarking(app); },
       .drawStudyMap =
           [&app](const CoverageSnapshot& snapshot, const std::vector<float>& values,
-                 const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
-                 glm::vec2 size, bool caption) {
-            app.drawStudyMap(snapshot, values, flags, slot, mode, size, caption);
+                 const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode, glm::vec2 size,
+                 bool caption) {
+            drawStudyMap(app, snapshot, values, flags, slot, mode, size, caption);
           },
-      .previewCandidate = [&app](int32_t index) { app.previewPlacementCandidate(index); },
-      .applyPlacement = [&app] { app.applyPlacementResult(); },
-      .exportReport = [&app] { app.exportCoverageReport(); },
+      .previewCandidate = [&app](int32_t index) { previewPlacementCandidate(app, index); },
+      .applyPlacement = [&app] { applyPlacementResult(app); },
+      .exportReport = [&app] { exportCoverageReport(app); },
   };
 }
 
@@ -103,7 +106,9 @@ void toolPanel(App& app) {
   switch (app.exploration.tab) {
     case ExplorationTab::compare: comparisonPanel(tabContext(app)); break;
     case ExplorationTab::walkthrough: walkthroughPanel(tabContext(app)); break;
-    case ExplorationTab::lessons: app.lessonsPanel(); break;
+    case ExplorationTab::lessons:
+      lessonsPanel(app);
+      break;
     case ExplorationTab::uncertainty: uncertaintyPanel(tabContext(app)); break;
     case ExplorationTab::placement: placementPanel(tabContext(app)); break;
     case ExplorationTab::rooms: roomReportPanel(tabContext(app)); break;
@@ -147,33 +152,33 @@ void windowContent(App& app) {
 
 }  // namespace
 
-void App::explorationWindow() {
-  ExplorationState& s = exploration;
+void explorationWindow(App& app) {
+  ExplorationState& s = app.exploration;
   if (!s.visible) {
     s.walking = s.drawingSearchArea = s.drawingRoute = s.addingTargets = s.markingLocations = false;
     return;
   }
-  if (explorationView.explorationPlacement) {
-    const std::array<float, 4>& r = *explorationView.explorationPlacement;
+  if (app.explorationView.explorationPlacement) {
+    const std::array<float, 4>& r = *app.explorationView.explorationPlacement;
     ImGui::SetNextWindowSize(ImVec2(r[0], r[1]), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(r[2], r[3]), ImGuiCond_Always);
-    explorationView.explorationPlacement.reset();
-  } else if (explorationView.explorationWindowMoved) {
+    app.explorationView.explorationPlacement.reset();
+  } else if (app.explorationView.explorationWindowMoved) {
     ImGui::SetNextWindowSize(ImVec2(650.0f, 620.0f), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(15.0f, 220.0f), ImGuiCond_Always);
-    explorationView.explorationWindowMoved = false;
+    app.explorationView.explorationWindowMoved = false;
   } else {
     ImGui::SetNextWindowSize(ImVec2(1030.0f, 740.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowPos(ImVec2(280.0f, 90.0f), ImGuiCond_FirstUseEver);
   }
   {
     ui::Window window(kWindowTitle, &s.visible);
-    if (window) windowContent(*this);
+    if (window) windowContent(app);
   }
   if (s.visible) return;
   // Closing the window ends what runs in it.
-  if (!s.jobs.empty()) cancelExploration();
-  endLessonSandbox();
+  if (!s.jobs.empty()) app.cancelExploration();
+  endLessonSandbox(app);
   s.addingTargets = s.walking = s.drawingRoute = false;
 }
 

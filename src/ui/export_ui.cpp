@@ -6,11 +6,13 @@
 #include <source_location>
 
 #include "app/app.hpp"
-#include "app/error_report.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/error_report.hpp"
+#include "app/project_commands.hpp"
 #include "export/export_timeline.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "platform/dialog.hpp"
 #include "ui/export_frame.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -149,7 +151,7 @@ void App::exportDialog() {
         request.proposed = kProposedName;
         request.filters = translateFilterList({{"MP4 video", "*.mp4"}});
         request.defaultExtension = "mp4";
-        const auto path = chooseFile(std::move(request), start);
+        const auto path = chooseFile(*this, std::move(request), start);
         if (path && !path->empty()) start(*path);
       } catch (const std::exception& failure) {
         video.exportStatus = reportError(failure.what(), std::source_location::current());

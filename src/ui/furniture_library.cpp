@@ -6,12 +6,15 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 #include "model/fold_accents.hpp"
 #include "model/physical_constants.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/furniture_fields.hpp"
 #include "ui/furniture_library.hpp"
 #include "ui/furniture_pictograms.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -74,34 +77,33 @@ LibraryTileGrid libraryTileGrid(float availableWidth) {
   return grid;
 }
 
-void App::furnitureLibrary() {
-  furnitureEditing.libraryTileCenters.fill({0.0f, 0.0f});
-  if (!furnitureEditing.furnitureLibraryOpen) return;
+void furnitureLibrary(App& app) {
+  app.furnitureEditing.libraryTileCenters.fill({0.0f, 0.0f});
+  if (!app.furnitureEditing.furnitureLibraryOpen) return;
   ImGui::SetNextWindowSize(ImVec2(560.0f, 590.0f), ImGuiCond_FirstUseEver);
-  const ui::Window window("Furniture library", &furnitureEditing.furnitureLibraryOpen);
+  const ui::Window window("Furniture library", &app.furnitureEditing.furnitureLibraryOpen);
   if (!window) return;
   ImGui::SetNextItemWidth(-FLT_MIN);
-  ui::InputText("Search", furnitureEditing.furnitureSearch.data(),
-                furnitureEditing.furnitureSearch.size());
-  const ui::Disabled full(document.project.furniture.size() >= std::size_t(kMaxFurniture) ||
-                          video.exportRunning);
+  ui::InputText("Search", app.furnitureEditing.furnitureSearch.data(),
+                app.furnitureEditing.furnitureSearch.size());
+  const ui::Disabled full(app.document.project.furniture.size() >= std::size_t(kMaxFurniture) ||
+                          app.video.exportRunning);
   const ui::Child tiles("library_tiles");
   const ui::StyleVars spacing(ImGuiStyleVar_ItemSpacing,
                               ImVec2(kTileGapPx, ImGui::GetStyle().ItemSpacing.y));
   bool anyShown = false;
-  if (!libraryTiles(*this, anyShown) && !anyShown)
-    wrappedText(translate("No matching furniture"));
+  if (!libraryTiles(app, anyShown) && !anyShown) wrappedText(translate("No matching furniture"));
 }
 
-void App::furnitureEditor() {
-  if (selection.selectedFurniture < 0 ||
-      std::size_t(selection.selectedFurniture) >= document.project.furniture.size())
+void furnitureEditor(App& app) {
+  if (app.selection.selectedFurniture < 0 ||
+      std::size_t(app.selection.selectedFurniture) >= app.document.project.furniture.size())
     return;
-  const std::size_t index = std::size_t(selection.selectedFurniture);
-  FurnitureObject object = document.project.furniture[index];
+  const std::size_t index = std::size_t(app.selection.selectedFurniture);
+  FurnitureObject object = app.document.project.furniture[index];
   const ui::IdScope scope(object.id.c_str());
   bool change = false;
-  const bool feet = document.project.imperial;
+  const bool feet = app.document.project.imperial;
   const float k = feet ? kFeetPerMetre : 1.0f;
 
   {
@@ -119,7 +121,8 @@ void App::furnitureEditor() {
       };
 
       row("Name");
-      change |= furnitureNameField(object, furnitureEditing.furnitureNameFieldPos, {25.0f, 10.0f});
+      change |=
+          furnitureNameField(object, app.furnitureEditing.furnitureNameFieldPos, {25.0f, 10.0f});
 
       row("3D appearance");
       if (fittedCombo("##appearance",
@@ -158,16 +161,16 @@ void App::furnitureEditor() {
     }
   }
   if (change) {
-    beginEdit(document);
-    document.project.furniture[index] = object;
-    changed();  // committed when the gesture ends
+    beginEdit(app.document);
+    app.document.project.furniture[index] = object;
+    changed(app);  // committed when the gesture ends
   }
 
-  if (furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
+  if (app.furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
   const bool open = ui::CollapsingHeader("Advanced settings");
   const ImVec2 header = ImGui::GetItemRectMin();
-  furnitureEditing.advancedSettingsHeaderPos = {header.x + 25.0f, header.y + 10.0f};
-  if (open) obstacleEditor();
+  app.furnitureEditing.advancedSettingsHeaderPos = {header.x + 25.0f, header.y + 10.0f};
+  if (open) obstacleEditor(app);
 }
 
 }  // namespace pelk

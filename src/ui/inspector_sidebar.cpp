@@ -8,12 +8,18 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "interface/remembered_sections.hpp"
-#include "interface/skin.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/project_name.hpp"
 #include "i18n/translation.hpp"
+#include "interface/remembered_sections.hpp"
+#include "interface/skin.hpp"
 #include "model/plan_analysis.hpp"
+#include "ui/floating_windows.hpp"
+#include "ui/sidebar_panels.hpp"
+#include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/controls.hpp"
@@ -65,36 +71,36 @@ constexpr std::array<DrawingTool, 7> kTools{{{"Select / move", 0},
 
 }  // namespace
 
-void App::projectRow() {
+void projectRow(App& app) {
   std::array<char, kProjectNameBytes> buffer{};
-  fillTextBuffer(buffer, shownProjectName(document.project).c_str());
+  fillTextBuffer(buffer, shownProjectName(app.document.project).c_str());
   const ImGuiStyle& style = ImGui::GetStyle();
   ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 184.0f, 100.0f));
   const std::string label = compactLabel("##project_name");
   if (ui::InputText(label.c_str(), buffer.data(), buffer.size())) {
-    beginEdit(document);
-    document.project.name = buffer.data();
-    changed();
+    beginEdit(app.document);
+    app.document.project.name = buffer.data();
+    changed(app);
   }
   ImGui::SameLine(0.0f, style.ItemSpacing.x);
   if (squareIconButton("##new_project", 7))
-    confirmReplaceProject([this] { resetProject(blankProject(), false); });
+    confirmReplaceProject(app, [&app] { resetProject(app, blankProject(), false); });
   ImGui::SameLine();
-  if (squareIconButton("##open_project", 8)) loadFile();
+  if (squareIconButton("##open_project", 8)) loadFile(app);
   ImGui::SameLine();
-  if (squareIconButton("##save_project", 9)) saveFile(false);
+  if (squareIconButton("##save_project", 9)) saveFile(app, false);
   ImGui::SameLine();
   if (squareIconButton("##more_project", 10)) ImGui::OpenPopup(translateLabel("Project actions"));
   {
     ui::Disabled dim(true);
-    reservedWrappedText(translate("Unsaved changes"), document.modified);
+    reservedWrappedText(translate("Unsaved changes"), app.document.modified);
   }
   popupWidth("Project actions");
   if (!ImGui::BeginPopup(translateLabel("Project actions"))) return;
   if (ImGui::MenuItem(translateLabel("One section at a time"), nullptr, accordion)) {
     accordion = !accordion;
     accordionOpenId = 0;
-    savePreferences();
+    savePreferences(app);
   }
   recordItem("One section at a time", translate("One section at a time"));
   ImGui::Separator();
@@ -104,26 +110,28 @@ void App::projectRow() {
     return chosen;
   };
   if (item("Command search", "Ctrl+K"))
-    mainWindow.paletteOpen = mainWindow.paletteFocusRequested = true;
-  if (item("Undo history")) mainWindow.historyWindowOpen = true;
-  if (item("Workspace & accessibility")) mainWindow.workspaceWindowOpen = true;
+    app.mainWindow.paletteOpen = app.mainWindow.paletteFocusRequested = true;
+  if (item("Undo history")) app.mainWindow.historyWindowOpen = true;
+  if (item("Workspace & accessibility")) app.mainWindow.workspaceWindowOpen = true;
   if (item("Recovery copies")) {
-    recovery.recoveryWindowOpen = true;
-    if (recovery.recoveryStore) refreshRecoveryList(recovery);
+    app.recovery.recoveryWindowOpen = true;
+    if (app.recovery.recoveryStore) refreshRecoveryList(app.recovery);
   }
-  if (item("Save as...")) saveFile(true);
+  if (item("Save as...")) saveFile(app, true);
   if (item("Export MP4", nullptr,
-           !volumetricOpen && !(localVolume.sliceSettings.active && !waveField.combinedFieldOpen)))
-    video.exportWindowOpen = true;
+           !app.volumetricOpen &&
+               !(app.localVolume.sliceSettings.active && !app.waveField.combinedFieldOpen)))
+    app.video.exportWindowOpen = true;
   ImGui::Separator();
-  if (item("Choose an activity")) mainWindow.activityChooserOpen = true;
+  if (item("Choose an activity")) app.mainWindow.activityChooserOpen = true;
   ImGui::EndPopup();
 }
 
-void App::activityTabs() {
-  if (inspector.openEmitterSection || inspector.openReceiverSection ||
-      inspector.openFurnitureSection || inspector.openAnnotationSection || plan.revealSelectedNote)
-    inspector.inspectorTab = 0;
+void activityTabs(App& app) {
+  if (app.inspector.openEmitterSection || app.inspector.openReceiverSection ||
+      app.inspector.openFurnitureSection || app.inspector.openAnnotationSection ||
+      app.plan.revealSelectedNote)
+    app.inspector.inspectorTab = 0;
   ImGui::Spacing();
   const ImGuiStyle& style = ImGui::GetStyle();
   const float width =
@@ -133,31 +141,32 @@ void App::activityTabs() {
     if (i > 0) ImGui::SameLine();
     const ActivityTab& tab = kTabs[i];
     ui::StyleColors colours;
-    if (inspector.inspectorTab == int32_t(i)) {
+    if (app.inspector.inspectorTab == int32_t(i)) {
       const ImVec4 tint = accentColor(tab.tint);
       colours.push(ImGuiCol_Button, lerpColour(background, tint, 0.25f));
       colours.push(ImGuiCol_Text, tint);
     }
-    if (iconButton(tab.label, tab.icon, ImVec2(width, 36.0f))) inspector.inspectorTab = int32_t(i);
+    if (iconButton(tab.label, tab.icon, ImVec2(width, 36.0f)))
+      app.inspector.inspectorTab = int32_t(i);
   }
   {
     ui::StyleColors library(ImGuiCol_Button, lerpColour(background, accentColor(1), 0.20f));
     if (fullWidthButton("Furniture library", 30, 36.0f))
-      furnitureEditing.furnitureLibraryOpen = !furnitureEditing.furnitureLibraryOpen;
+      app.furnitureEditing.furnitureLibraryOpen = !app.furnitureEditing.furnitureLibraryOpen;
   }
   ImGui::Dummy(ImVec2(0.0f, 2.0f));
 }
 
-void App::drawingToolsCard() {
-  const std::string selected = selectedElementId(selection, document.project);
+void drawingToolsCard(App& app) {
+  const std::string selected = selectedElementId(app.selection, app.document.project);
   const ImGuiID card = ImGui::GetID("Drawing tools");
-  if (selected != inspector.lastSidebarSelection) {
+  if (selected != app.inspector.lastSidebarSelection) {
     ImGui::GetStateStorage()->SetBool(card, selected.empty());
-    inspector.lastSidebarSelection = selected;
+    app.inspector.lastSidebarSelection = selected;
   }
-  if (inspector.openAnnotationSection || plan.revealSelectedNote)
+  if (app.inspector.openAnnotationSection || app.plan.revealSelectedNote)
     ImGui::GetStateStorage()->SetBool(card, true);
-  inspector.openAnnotationSection = false;
+  app.inspector.openAnnotationSection = false;
   if (!cardHeader("Drawing tools", 1, true)) return;
   ImGui::Spacing();
   ImGui::Separator();
@@ -174,52 +183,60 @@ void App::drawingToolsCard() {
       if (first + 1 < kTools.size())
         height = std::max(height, gridButtonHeight(kTools[first + 1].label, width, 34.0f));
       ui::StyleColors colours;
-      if (plan.tool == t.tool) colours.push(ImGuiCol_Button, style.Colors[ImGuiCol_HeaderActive]);
-      ui::Disabled off(t.tool == 6 && viewSettings.field);
+      if (app.plan.tool == t.tool)
+        colours.push(ImGuiCol_Button, style.Colors[ImGuiCol_HeaderActive]);
+      ui::Disabled off(t.tool == 6 && app.viewSettings.field);
       if (gridIconButton(t.label, t.tool, ImVec2(width, height))) {
-        plan.armedObjectKind = -1;
-        plan.tool = t.tool;
-        plan.wallChainActive = false;
+        app.plan.armedObjectKind = -1;
+        app.plan.tool = t.tool;
+        app.plan.wallChainActive = false;
       }
     }
   }
-  dimensionsPanel();
+  dimensionsPanel(app);
   helpNote("Alt: unsnap / Esc: finish",
            "Hold Alt to bypass snapping. Press Escape to finish a connected wall chain.");
   ImGui::Spacing();
   ImGui::Separator();
   try {
-    const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
+    const PlanGeometry& geometry =
+        refreshPlanGeometry(app.document.planGeometry, app.document.project);
     double area = 0.0;
     for (const PlanRoom& room : geometry.rooms) area += room.area;
-    if (document.project.imperial) area *= kSquareFeetPerSquareMetre;
+    if (app.document.project.imperial) area *= kSquareFeetPerSquareMetre;
     wrappedText(formatTranslated("%zu [[room|rooms]]  /  %.2f %s", geometry.rooms.size(), area,
-                                 translate(document.project.imperial ? "ft2" : "m2")));
+                                 translate(app.document.project.imperial ? "ft2" : "m2")));
   } catch (const std::exception&) {
     // A plan that cannot be analysed has no rooms to count; the edit that made it says why.
   }
   ImGui::Separator();
 }
 
-void App::activityContent() {
+void activityContent(App& app) {
   ui::Child content("Activity content", ImVec2(0.0f, -kBottomRowHeight), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   cardSectionMode = true;
   stackedLabels = true;
   openCardCount = 0;
-  selectionPanel();
-  switch (inspector.inspectorTab) {
-    case 1: displaySettings(); break;
+  selectionPanel(app);
+  switch (app.inspector.inspectorTab) {
+    case 1:
+      displaySettings(app);
+      break;
     case 2:
       if (fullWidthButton("Inspect reception", 6, 36.0f)) {
-        plan.tool = 6;
-        plan.wallChainActive = false;
+        app.plan.tool = 6;
+        app.plan.wallChainActive = false;
       }
-      if (actionButton("Reception dashboard", ImVec2(-1.0f, 0.0f))) reception.receptionOpen = true;
-      if (actionButton("Explore & improve", ImVec2(-1.0f, 0.0f))) exploration.visible = true;
-      if (mainWindow.advancedMode && cardHeader("Experiments", 25, false)) experimentsPanel();
+      if (actionButton("Reception dashboard", ImVec2(-1.0f, 0.0f)))
+        app.reception.receptionOpen = true;
+      if (actionButton("Explore & improve", ImVec2(-1.0f, 0.0f))) app.exploration.visible = true;
+      if (app.mainWindow.advancedMode && cardHeader("Experiments", 25, false))
+        experimentsPanel(app);
       break;
-    default: drawingToolsCard(); break;
+    default:
+      drawingToolsCard(app);
+      break;
   }
   endCard();
   endCard();
@@ -227,7 +244,7 @@ void App::activityContent() {
   stackedLabels = false;
 }
 
-void App::inspectorPanel() {
+void inspectorPanel(App& app) {
   const ImGuiStyle& style = ImGui::GetStyle();
   ui::StyleVars vars;
   vars.push(ImGuiStyleVar_FrameRounding, 6.0f)
@@ -239,28 +256,28 @@ void App::inspectorPanel() {
                      ImGuiCol_SliderGrabActive, ImGuiCol_Text})
     colours.push(c, style.Colors[c]);
 
-  projectRow();
-  activityTabs();
-  activityContent();
+  projectRow(app);
+  activityTabs(app);
+  activityContent(app);
 
   ImGui::Dummy(ImVec2(0.0f, 2.0f));
   const float width = (ImGui::GetContentRegionAvail().x - style.ItemSpacing.x) / 2.0f - 1.0f;
   if (iconButton("Scene", 31, ImVec2(width, 40.0f)))
-    selector.sceneSelectorOpen = !selector.sceneSelectorOpen;
+    app.selector.sceneSelectorOpen = !app.selector.sceneSelectorOpen;
   ImGui::SameLine();
   if (iconButton("Visibility", 34, ImVec2(width, 40.0f)))
-    plan.visibleLayersPopupOpen = !plan.visibleLayersPopupOpen;
-  visibleLayersPopup();
+    app.plan.visibleLayersPopupOpen = !app.plan.visibleLayersPopupOpen;
+  visibleLayersPopup(app);
   helpNote("RF coverage estimate",
            "RF coverage uses slab transmission and single-bounce reflections. Additional path "
            "effects depend on enabled solver options.");
 }
 
-void App::visibleLayersPopup() {
+void visibleLayersPopup(App& app) {
   const char* title = translateLabel("Visible layers");
-  if (plan.visibleLayersPopupOpen) {
+  if (app.plan.visibleLayersPopupOpen) {
     ImGui::OpenPopup(title);
-    plan.visibleLayersPopupOpen = false;
+    app.plan.visibleLayersPopupOpen = false;
   }
   const ImGuiStyle& style = ImGui::GetStyle();
   const float pad = 2.0f * std::max(style.FramePadding.x, 10.0f) + 62.0f;
@@ -270,20 +287,20 @@ void App::visibleLayersPopup() {
              0.0f),
       ImVec2(FLT_MAX, FLT_MAX));
   if (!ImGui::BeginPopup(title)) return;
-  toggleSwitch("Structure", &plan.showStructure);
-  toggleSwitch("Furniture", &plan.showFurniture);
+  toggleSwitch("Structure", &app.plan.showStructure);
+  toggleSwitch("Furniture", &app.plan.showFurniture);
   ImGui::SameLine();
   {
-    ui::Disabled hidden(!plan.showFurniture);
-    toggleSwitch("Furniture labels", &plan.showFurnitureLabels);
+    ui::Disabled hidden(!app.plan.showFurniture);
+    toggleSwitch("Furniture labels", &app.plan.showFurnitureLabels);
   }
   {
-    ui::Disabled fieldShown(viewSettings.field || viewSettings.architecturalVolume ||
-                            volumetricOpen);
-    toggleSwitch("Coverage", &plan.showCoverage);
+    ui::Disabled fieldShown(app.viewSettings.field || app.viewSettings.architecturalVolume ||
+                            app.volumetricOpen);
+    toggleSwitch("Coverage", &app.plan.showCoverage);
   }
-  toggleSwitch("Grid", &plan.showGrid);
-  toggleSwitch("Room labels", &plan.showRoomLabels);
+  toggleSwitch("Grid", &app.plan.showGrid);
+  toggleSwitch("Room labels", &app.plan.showRoomLabels);
   ImGui::EndPopup();
 }
 

@@ -11,13 +11,15 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
-#include "interface/skin.hpp"
+#include "field2d/wall_openings.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
-#include "field2d/wall_openings.hpp"
+#include "interface/skin.hpp"
 #include "materials/wall_materials.hpp"
 #include "ui/layer_ui.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -56,7 +58,7 @@ template <typename Change>
 void editWall(App& app, std::size_t index, Change change) {
   beginEdit(app.document);
   change(app.document.project.walls[index]);
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
@@ -84,7 +86,7 @@ void assemblyCombo(App& app, std::size_t index) {
   }
   ImGui::EndCombo();
   // Choosing the current assembly again applies it again.
-  if (chosen >= 0) app.applyAssemblyPreset(app.document.project.walls[index], chosen);
+  if (chosen >= 0) applyAssemblyPreset(app, app.document.project.walls[index], chosen);
 }
 
 void applyTableMaterial(App& app, std::size_t index) {
@@ -238,7 +240,7 @@ void advancedLayers(App& app, std::size_t index) {
         Wall& wall = app.document.project.walls[index];
         wall.layers[i] = layer;
         wall.thickness = total;
-        app.changed();  // committed when the gesture ends
+        changed(app);  // committed when the gesture ends
       }
     }
     if (app.document.project.walls[index].layers.size() >= 2 && actionButton("Remove layer"))
@@ -277,21 +279,22 @@ bool layersUnderResolved(const Wall& wall, double normalSpacing) {
   });
 }
 
-void App::layerEditor(Wall& wall) {
+void layerEditor(App& app, Wall& wall) {
   // Edits may put back the project's before-state, which moves its walls: the editor holds the
   // wall by its place in the list, not by the reference.
-  const auto found = std::find_if(document.project.walls.begin(), document.project.walls.end(),
-                                  [&](const Wall& w) { return &w == &wall; });
-  if (found == document.project.walls.end()) return;
-  const std::size_t index = std::size_t(found - document.project.walls.begin());
-  rfScreen(*this, index);
-  assemblyCombo(*this, index);
-  if (document.project.walls[index].layers.empty()) {
-    if (actionButton("Apply ITU 2015 material")) applyTableMaterial(*this, index);
-    if (document.project.walls[index].layers.empty()) return;
+  const auto found =
+      std::find_if(app.document.project.walls.begin(), app.document.project.walls.end(),
+                   [&](const Wall& w) { return &w == &wall; });
+  if (found == app.document.project.walls.end()) return;
+  const std::size_t index = std::size_t(found - app.document.project.walls.begin());
+  rfScreen(app, index);
+  assemblyCombo(app, index);
+  if (app.document.project.walls[index].layers.empty()) {
+    if (actionButton("Apply ITU 2015 material")) applyTableMaterial(app, index);
+    if (app.document.project.walls[index].layers.empty()) return;
   }
-  layeredSummary(*this, index);
-  advancedLayers(*this, index);
+  layeredSummary(app, index);
+  advancedLayers(app, index);
 }
 
 }  // namespace pelk

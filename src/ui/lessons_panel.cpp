@@ -5,10 +5,14 @@
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
-#include "interface/skin.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "materials/wall_materials.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -67,14 +71,14 @@ void lessonControl(App& app) {
       int material = project.walls[0].material;
       const auto names = materialNames();
       if (comboList("Material", &material, names))
-        app.applyLessonChange([&](Project& p) { p.walls[0].material = material; });
+        applyLessonChange(app, [&](Project& p) { p.walls[0].material = material; });
       break;
     }
     case 1: {
       if (project.openings.empty()) return;
       float width = project.openings[0].width;
       if (ui::SliderFloat("Opening width / m", &width, 0.5f, 3.0f, "%.3f"))
-        app.applyLessonChange([&](Project& p) { p.openings[0].width = width; });
+        applyLessonChange(app, [&](Project& p) { p.openings[0].width = width; });
       break;
     }
     case 2:
@@ -84,7 +88,7 @@ void lessonControl(App& app) {
       if (project.walls.empty() || project.walls[0].layers.empty()) return;
       float sigma = project.walls[0].layers[0].sigma;
       if (ui::SliderFloat("Conductivity / S per m", &sigma, 0.001f, 0.1f, "%.3f"))
-        app.applyLessonChange([&](Project& p) {
+        applyLessonChange(app, [&](Project& p) {
           for (WallLayer& layer : p.walls[0].layers)
             if (layer.epsilon > kAirPermittivityLimit) layer.sigma = sigma;
         });
@@ -110,7 +114,7 @@ void experimentNotes(App& app) {
     if (comboList("Wall material", &material, materialNames())) {
       beginEdit(app.document);
       app.document.project.walls[0].material = material;
-      app.changed();
+      changed(app);
       commitEdit(app.document);
     }
     if (scene == 1 && !app.document.project.openings.empty()) {
@@ -118,7 +122,7 @@ void experimentNotes(App& app) {
       if (toggleSwitch("Door open", &open)) {
         beginEdit(app.document);
         app.document.project.openings[0].open = open;
-        app.changed();
+        changed(app);
         commitEdit(app.document);
       }
     }
@@ -161,8 +165,8 @@ void playbackLoop(App& app) {
 
 }  // namespace
 
-void App::lessonsPanel() {
-  if (lessons.activeLesson < 0) {
+void lessonsPanel(App& app) {
+  if (app.lessons.activeLesson < 0) {
     helpNote("Teaching sandbox; enlarged waves",
              "Each lesson opens a teaching sandbox. Your project and undo history are restored "
              "when you return. The wavelength is enlarged for visibility; this is not a household "
@@ -170,50 +174,51 @@ void App::lessonsPanel() {
     for (size_t i = 0; i < kLessons.size(); ++i) {
       if (!actionButton(kLessons[i].title, ImVec2(360.0f, 32.0f))) continue;
       try {
-        startLesson(int32_t(i));
+        startLesson(app, int32_t(i));
       } catch (const std::exception& failure) {
-        exploration.status = reportError(failure.what(), std::source_location::current());
+        app.exploration.status = reportError(failure.what(), std::source_location::current());
       }
     }
     return;
   }
-  const Lesson& lesson = kLessons[size_t(std::clamp(lessons.activeLesson, 0, 3))];
-  lessons.lessonStep = std::clamp(lessons.lessonStep, 0, 2);
+  const Lesson& lesson = kLessons[size_t(std::clamp(app.lessons.activeLesson, 0, 3))];
+  app.lessons.lessonStep = std::clamp(app.lessons.lessonStep, 0, 2);
   ImGui::TextColored(readableColor(ImVec4(0.40f, 0.90f, 0.80f, 1.0f)),
                      translate("%s | step %d / 3"), translate(lesson.title),
-                     lessons.lessonStep + 1);
-  wrappedText(translate(lesson.steps[size_t(lessons.lessonStep)]));
-  if (actionButton("Previous step")) lessons.lessonStep = std::max(lessons.lessonStep - 1, 0);
+                     app.lessons.lessonStep + 1);
+  wrappedText(translate(lesson.steps[size_t(app.lessons.lessonStep)]));
+  if (actionButton("Previous step"))
+    app.lessons.lessonStep = std::max(app.lessons.lessonStep - 1, 0);
   ImGui::SameLine();
-  if (actionButton("Next step")) lessons.lessonStep = std::min(lessons.lessonStep + 1, 2);
+  if (actionButton("Next step")) app.lessons.lessonStep = std::min(app.lessons.lessonStep + 1, 2);
   ImGui::SameLine();
-  if (actionButton(waveField.fieldPlaying ? "Pause lesson" : "Play lesson"))
-    waveField.fieldPlaying = !waveField.fieldPlaying;
-  lessonControl(*this);
-  if (actionButton("Return to my project")) endLessonSandbox();
+  if (actionButton(app.waveField.fieldPlaying ? "Pause lesson" : "Play lesson"))
+    app.waveField.fieldPlaying = !app.waveField.fieldPlaying;
+  lessonControl(app);
+  if (actionButton("Return to my project")) endLessonSandbox(app);
 }
 
-void App::experimentsPanel() {
+void experimentsPanel(App& app) {
   ui::SeparatorText("Wave experiments");
   ImGui::SetNextItemWidth(-1.0f);
   const char* preview =
-      lessons.activeExperiment >= 0 && lessons.activeExperiment < int32_t(kScenes.size())
-          ? translate(kScenes[size_t(lessons.activeExperiment)])
+      app.lessons.activeExperiment >= 0 && app.lessons.activeExperiment < int32_t(kScenes.size())
+          ? translate(kScenes[size_t(app.lessons.activeExperiment)])
           : translate("Choose a scene");
   if (fittedCombo("##experiments", preview)) {
     for (size_t i = 0; i < kScenes.size(); ++i) {
       const bool chosen =
-          ImGui::Selectable(translate(kScenes[i]), lessons.activeExperiment == int32_t(i));
+          ImGui::Selectable(translate(kScenes[i]), app.lessons.activeExperiment == int32_t(i));
       recordItem(kScenes[i], translate(kScenes[i]));
       if (!chosen) continue;
-      confirmReplaceProject([this, i] { loadExperiment(int32_t(i)); });
+      confirmReplaceProject(app, [&app, i] { loadExperiment(app, int32_t(i)); });
     }
     ImGui::EndCombo();
   }
-  if (actionButton("Local 3D field study")) beginVolumeStudy();
-  if (!viewSettings.field) return;
-  experimentNotes(*this);
-  playbackLoop(*this);
+  if (actionButton("Local 3D field study")) app.beginVolumeStudy();
+  if (!app.viewSettings.field) return;
+  experimentNotes(app);
+  playbackLoop(app);
 }
 
 }  // namespace pelk

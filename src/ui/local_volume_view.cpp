@@ -9,6 +9,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/live_field_sprites.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -277,7 +278,7 @@ void App::localVolumeWindow() {
   const float footer = footerStart();
   ImGui::Separator();
   localVolumePlayback(true);
-  if (actionButton("Focus region")) focusLocalVolume();
+  if (actionButton("Focus region")) focusLocalVolume(*this);
   ImGui::SameLine();
   if (actionButton("Advanced study")) {
     liveFieldDisplay.volumetric = false;

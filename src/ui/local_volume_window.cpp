@@ -10,19 +10,20 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/project_commands.hpp"
 #include "app/study_table.hpp"
 #include "app/volume_field_shown.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "model/fnv_hash.hpp"
 #include "render/imgui_renderer.hpp"
+#include "ui/volume_panels.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
-#include "ui/volume_panels.hpp"
 
 namespace pelk {
 namespace {
@@ -147,7 +148,7 @@ VolumePanelCommands volumePanelCommands(App& app) {
   c.studyBesideBuild = [&app] { return app.studyRunningBesideBuild(); };
   c.chooseFile = [&app](FileDialogRequest request,
                         std::function<void(const std::filesystem::path&)> later) {
-    return app.chooseFile(std::move(request), std::move(later));
+    return chooseFile(app, std::move(request), std::move(later));
   };
   c.beginAccuracy = [&app](bool fartherBoundary) { app.beginVolumeAccuracy(fartherBoundary); };
   c.beginTransient = [&app] { app.beginVolumeTransient(); };

@@ -11,21 +11,25 @@
 #include <source_location>
 
 #include "app/app.hpp"
-#include "app/error_report.hpp"
 #include "app/combined_field_state.hpp"
-#include "ui/combined_field_scene.hpp"
+#include "app/error_report.hpp"
+#include "app/preference_commands.hpp"
 #include "app/scene_view.hpp"
-#include "interface/skin.hpp"
+#include "app/view_commands.hpp"
 #include "app/view_settings_json.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "model/fnv_hash.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/imgui_renderer.hpp"
-#include "ui/plan_layers.hpp"
+#include "ui/combined_field_scene.hpp"
+#include "ui/main_views.hpp"
 #include "ui/main_window.hpp"
+#include "ui/plan_layers.hpp"
 #include "ui/reception_overlays.hpp"
 #include "ui/scene_outlines.hpp"
+#include "ui/view_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -92,7 +96,7 @@ void enterFieldView(App& app, bool playWaves) {
 
 void setInteractionMode(App& app, bool moveObjects) {
   app.sceneView.moveObjectsMode = moveObjects;
-  if (!app.savePreferences()) app.mainWindow.status = kModeNotSaved;
+  if (!savePreferences(app)) app.mainWindow.status = kModeNotSaved;
 }
 
 // The panel over the image while the combined field is switched on. A line too long for a
@@ -218,74 +222,76 @@ void radioMapCaption(ImDrawList* drawList, ImVec2 min, const RadioMapSettings& s
 
 }  // namespace
 
-void App::toggleArchitecturalField() {
-  viewSettings.architecturalVolume = !viewSettings.architecturalVolume;
-  if (!viewSettings.architecturalVolume) return;
-  viewSettings.radioMap = false;
-  viewSettings.heightSlice = false;
-  coverage.fieldDirty = true;
-  leaveLocalField(*this);
-  enterFieldView(*this, true);  // the architectural waves start at once
+void toggleArchitecturalField(App& app) {
+  app.viewSettings.architecturalVolume = !app.viewSettings.architecturalVolume;
+  if (!app.viewSettings.architecturalVolume) return;
+  app.viewSettings.radioMap = false;
+  app.viewSettings.heightSlice = false;
+  app.coverage.fieldDirty = true;
+  leaveLocalField(app);
+  enterFieldView(app, true);  // the architectural waves start at once
 }
 
-void App::toggleLocalField() {
-  liveFieldDisplay.volumetric = !liveFieldDisplay.volumetric;
-  volumetricOpen = liveFieldDisplay.volumetric;
-  if (!liveFieldDisplay.volumetric) return;
-  localVolume.playing = localVolume.liveFieldActive;
-  viewSettings.architecturalVolume = false;
-  viewSettings.radioMap = false;
-  viewSettings.heightSlice = false;
-  coverage.fieldDirty = true;
-  local3DOpen = false;
-  enterFieldView(*this, false);
+void toggleLocalField(App& app) {
+  app.liveFieldDisplay.volumetric = !app.liveFieldDisplay.volumetric;
+  app.volumetricOpen = app.liveFieldDisplay.volumetric;
+  if (!app.liveFieldDisplay.volumetric) return;
+  app.localVolume.playing = app.localVolume.liveFieldActive;
+  app.viewSettings.architecturalVolume = false;
+  app.viewSettings.radioMap = false;
+  app.viewSettings.heightSlice = false;
+  app.coverage.fieldDirty = true;
+  app.local3DOpen = false;
+  enterFieldView(app, false);
 }
 
-void App::toggleRadioMap() {
-  viewSettings.radioMap = !viewSettings.radioMap;
-  if (!viewSettings.radioMap) return;
-  viewSettings.architecturalVolume = false;
-  leaveLocalField(*this);
-  enterFieldView(*this, false);
+void toggleRadioMap(App& app) {
+  app.viewSettings.radioMap = !app.viewSettings.radioMap;
+  if (!app.viewSettings.radioMap) return;
+  app.viewSettings.architecturalVolume = false;
+  leaveLocalField(app);
+  enterFieldView(app, false);
 }
 
-void App::scene(glm::vec2 size) {
-  const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
-  const CombinedFieldState combined = combinedFieldState(*this);
-  OrbitCamera& camera = renderer.camera;
+void scene(App& app, glm::vec2 size) {
+  const PlanGeometry& geometry =
+      refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  const CombinedFieldState combined = combinedFieldState(app);
+  OrbitCamera& camera = app.renderer.camera;
   bool failed = false;
   {
     ui::Child child("3D", toImVec2(size), true,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     if (!child) {
-      viewToolsWindow();
+      viewToolsWindow(app);
       return;
     }
     wrappedText(translate("3D OVERVIEW"));
     ImGui::SameLine();
     if (smallButton("Reset camera")) {
-      viewTools.tourPlaying = false;
+      app.viewTools.tourPlaying = false;
       camera = OrbitCamera{};
-      if (combined.shown) focusCombinedField();
-      if (liveFieldDisplay.volumetric) focusLocalVolume();
+      if (combined.shown) focusCombinedField(app);
+      if (app.liveFieldDisplay.volumetric) focusLocalVolume(app);
     }
     ImGui::SameLine();
-    if (smallButton("3D tools")) viewTools.viewToolsOpen = !viewTools.viewToolsOpen;
+    if (smallButton("3D tools")) app.viewTools.viewToolsOpen = !app.viewTools.viewToolsOpen;
 
-    if (viewTools.tourPlaying && !video.exportRunning && viewTools.tourViewpoints.size() >= 2) {
-      viewTools.tourElapsed =
-          std::min(viewTools.tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime),
-                   viewTools.tourSeconds);
-      const Viewpoint pose = evaluateCameraTour(viewTools.tourViewpoints,
-                                                viewTools.tourElapsed / viewTools.tourSeconds);
+    if (app.viewTools.tourPlaying && !app.video.exportRunning &&
+        app.viewTools.tourViewpoints.size() >= 2) {
+      app.viewTools.tourElapsed =
+          std::min(app.viewTools.tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime),
+                   app.viewTools.tourSeconds);
+      const Viewpoint pose = evaluateCameraTour(
+          app.viewTools.tourViewpoints, app.viewTools.tourElapsed / app.viewTools.tourSeconds);
       camera.yaw = pose.yaw;
       camera.pitch = pose.pitch;
       camera.distance = pose.zoom;
       camera.pan = pose.pan;
-      if (viewTools.tourElapsed >= viewTools.tourSeconds) viewTools.tourPlaying = false;
+      if (app.viewTools.tourElapsed >= app.viewTools.tourSeconds) app.viewTools.tourPlaying = false;
     }
-    tickExchangeSlice();
-    tickLocalVolume();
+    app.tickExchangeSlice();
+    app.tickLocalVolume();
 
     // A narrow column keeps its image: the view buttons fold into one popup there.
     const float lineWidth =
@@ -300,117 +306,120 @@ void App::scene(glm::vec2 size) {
     }
     if (!folded || popupOpen) {
       if (!folded) ImGui::SameLine();
-      if (segmentButton("Architectural field", viewSettings.architecturalVolume))
-        toggleArchitecturalField();
+      if (segmentButton("Architectural field", app.viewSettings.architecturalVolume))
+        toggleArchitecturalField(app);
       ImGui::SameLine();
-      if (segmentButton("Local field", liveFieldDisplay.volumetric)) toggleLocalField();
+      if (segmentButton("Local field", app.liveFieldDisplay.volumetric)) toggleLocalField(app);
       if (folded || lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
         ImGui::SameLine();
-      if (segmentButton("3D radio map", viewSettings.radioMap)) toggleRadioMap();
-      if (liveFieldDisplay.volumetric) {
+      if (segmentButton("3D radio map", app.viewSettings.radioMap)) toggleRadioMap(app);
+      if (app.liveFieldDisplay.volumetric) {
         ImGui::SameLine();
-        if (actionButton("Controls")) volumetricOpen = true;
+        if (actionButton("Controls")) app.volumetricOpen = true;
         ImGui::SameLine();
-        if (actionButton("Focus region")) focusLocalVolume();
+        if (actionButton("Focus region")) focusLocalVolume(app);
       }
       if (combined.available || combined.switchOn) {
         ImGui::SameLine();
         bool on = combined.switchOn;
-        if (toggleSwitch("Combined field", &on)) setCombinedFieldActive(*this, on);
+        if (toggleSwitch("Combined field", &on)) setCombinedFieldActive(app, on);
         ImGui::SameLine();
-        if (actionButton("Field controls")) openFieldControls(*this);
+        if (actionButton("Field controls")) openFieldControls(app);
       }
       {
         ui::IdScope interaction("3d_interaction");
         ImGui::SameLine();
-        if (segmentButton("Camera", !sceneView.moveObjectsMode) && sceneView.moveObjectsMode)
-          setInteractionMode(*this, false);
-        sceneView.interactionButtonCentres[0] = itemCentre();
+        if (segmentButton("Camera", !app.sceneView.moveObjectsMode) &&
+            app.sceneView.moveObjectsMode)
+          setInteractionMode(app, false);
+        app.sceneView.interactionButtonCentres[0] = itemCentre();
         ImGui::SameLine();
         {
-          ui::Disabled refused(liveFieldDisplay.volumetric || combined.switchOn ||
-                               video.exportRunning);
-          if (segmentButton("Move objects", sceneView.moveObjectsMode) &&
-              !sceneView.moveObjectsMode)
-            setInteractionMode(*this, true);
+          ui::Disabled refused(app.liveFieldDisplay.volumetric || combined.switchOn ||
+                               app.video.exportRunning);
+          if (segmentButton("Move objects", app.sceneView.moveObjectsMode) &&
+              !app.sceneView.moveObjectsMode)
+            setInteractionMode(app, true);
         }
-        sceneView.interactionButtonCentres[1] = itemCentre();
+        app.sceneView.interactionButtonCentres[1] = itemCentre();
       }
-      heightSliceControls();
+      heightSliceControls(app);
       if (popupOpen) ImGui::EndPopup();
     }
 
     // What the image shows and how big it is.
     const glm::vec2 available = toVec2(ImGui::GetContentRegionAvail());
-    const bool localField = liveFieldDisplay.volumetric;
+    const bool localField = app.liveFieldDisplay.volumetric;
     const bool combinedShown = combined.switchOn && combined.shown;
-    ViewSettings shown = viewSettings;
+    ViewSettings shown = app.viewSettings;
     if (combined.switchOn || localField) {
       shown.visible = false;
       shown.clean = true;
       shown.field = false;
       shown.architecturalVolume = false;
     }
-    if (sceneView.sceneRefitPending) {
-      fitSceneToSelection(available);
-      sceneView.sceneRefitPending = false;
+    if (app.sceneView.sceneRefitPending) {
+      fitSceneToSelection(app, available);
+      app.sceneView.sceneRefitPending = false;
     }
-    const std::optional<PlanPoint> walker = walkthroughPosition(exploration, document);
+    const std::optional<PlanPoint> walker = walkthroughPosition(app.exploration, app.document);
     // Without a graphics device (an App driven headless) nothing is rendered; the controls and
     // the gestures of the view still run.
-    const bool device = renderer.context != nullptr;
-    if (sceneView.sceneRenderError.empty() && device) {
+    const bool device = app.renderer.context != nullptr;
+    if (app.sceneView.sceneRenderError.empty() && device) {
       try {
         SceneRenderInputs in;
         in.width = int(available.x);
         in.height = int(available.y);
-        in.showCoverage = plan.showCoverage && coverage.receptionError.empty() &&
+        in.showCoverage = app.plan.showCoverage && app.coverage.receptionError.empty() &&
                           !combined.switchOn && !localField;
-        in.showFurniture = plan.showFurniture;
-        in.showWalls = plan.showStructure;
+        in.showFurniture = app.plan.showFurniture;
+        in.showWalls = app.plan.showStructure;
         in.waveVisualsAllowed = !combined.switchOn && !localField;
-        in.pulseTimeNs = waveField.fieldTime;
-        if (coverage.selectedPath >= 0 &&
-            std::size_t(coverage.selectedPath) < coverage.receiverPaths.size())
-          in.selectedPath = coverage.receiverPaths[std::size_t(coverage.selectedPath)];
-        in.animateAllPaths = waveField.allPathTrails;
+        in.pulseTimeNs = app.waveField.fieldTime;
+        if (app.coverage.selectedPath >= 0 &&
+            std::size_t(app.coverage.selectedPath) < app.coverage.receiverPaths.size())
+          in.selectedPath = app.coverage.receiverPaths[std::size_t(app.coverage.selectedPath)];
+        in.animateAllPaths = app.waveField.allPathTrails;
         in.view = sceneRenderView(shown);
-        if (viewSettings.field && !combined.switchOn && !localField)
-          in.field = fieldSurfaceOf(renderer, viewSettings.fieldSettings);
+        if (app.viewSettings.field && !combined.switchOn && !localField)
+          in.field = fieldSurfaceOf(app.renderer, app.viewSettings.fieldSettings);
         in.walker = walker;
         in.liveVolumeView = localField;
         SceneSliceFrame sliceFrame;
-        if (combinedShown && localVolume.slice) {
-          fillSceneSlice(*localVolume.slice, localVolume.sliceSettings, sliceFrame);
+        if (combinedShown && app.localVolume.slice) {
+          fillSceneSlice(*app.localVolume.slice, app.localVolume.sliceSettings, sliceFrame);
           in.slice = &sliceFrame.slice;
         }
         in.timelineTime = -1.0;
         // An image that would come out the same is not rendered again, so an idle view rests.
-        const uint64_t key = sceneImageKey(*this, shown, in);
-        const bool current = key != 0 && key == sceneView.sceneImageKeyShown &&
-                             renderer.sceneTexture &&
-                             glTextureContentVersion(renderer.sceneTexture.handle.name) ==
-                                 sceneView.sceneImageVersion;
+        const uint64_t key = sceneImageKey(app, shown, in);
+        const bool current = key != 0 && key == app.sceneView.sceneImageKeyShown &&
+                             app.renderer.sceneTexture &&
+                             glTextureContentVersion(app.renderer.sceneTexture.handle.name) ==
+                                 app.sceneView.sceneImageVersion;
         if (!current) {
-          sceneView.sceneImageKeyShown = 0;
+          app.sceneView.sceneImageKeyShown = 0;
           ProfileScope scope(kProfileSceneRender);
-          renderer.renderScene(document.project, geometry, in);
-          renderLocalVolume();
+          app.renderer.renderScene(app.document.project, geometry, in);
+          app.renderLocalVolume();
           if (scope.active) finishGl();
-          sceneView.sceneImageKeyShown = key;
-          sceneView.sceneImageVersion = glTextureContentVersion(renderer.sceneTexture.handle.name);
+          app.sceneView.sceneImageKeyShown = key;
+          app.sceneView.sceneImageVersion =
+              glTextureContentVersion(app.renderer.sceneTexture.handle.name);
         }
       } catch (const std::exception& failure) {
-        sceneView.sceneRenderError = reportError(failure.what(), std::source_location::current());
-        waveField.fieldPlaying = false;
-        localVolume.playing = false;
-        viewTools.tourPlaying = false;
+        app.sceneView.sceneRenderError =
+            reportError(failure.what(), std::source_location::current());
+        app.waveField.fieldPlaying = false;
+        app.localVolume.playing = false;
+        app.viewTools.tourPlaying = false;
       }
     }
-    failed = !sceneView.sceneRenderError.empty();
+    failed = !app.sceneView.sceneRenderError.empty();
     if (failed) {
-      wrappedText(translate(sceneView.sceneRenderError.c_str()));
-      if (actionButton("Retry 3D view")) sceneView.sceneRenderError.clear();
+      wrappedText(translate(app.sceneView.sceneRenderError.c_str()));
+      if (actionButton("Retry 3D view")) app.sceneView.sceneRenderError.clear();
     } else {
       const glm::vec2 image = glm::max(available, glm::vec2(1.0f));
       ImGui::InvisibleButton("scene_view", toImVec2(image),
@@ -419,86 +428,90 @@ void App::scene(glm::vec2 size) {
       recordItem("scene_view", "");
       const bool hovered = ImGui::IsItemHovered();
       const glm::vec2 min = toVec2(ImGui::GetItemRectMin());
-      sceneView.sceneViewportMin = min;
-      sceneView.sceneViewportSize = image;
+      app.sceneView.sceneViewportMin = min;
+      app.sceneView.sceneViewportSize = image;
       const ImVec2 imMin = toImVec2(min);
       const ImVec2 imSize = toImVec2(image);
       ImDrawList* drawList = ImGui::GetWindowDrawList();
       // The scene texture's first row is its top row.
       if (device)
-        drawList->AddImage(imguiTextureId(renderer.sceneTexture), imMin, toImVec2(min + image),
+        drawList->AddImage(imguiTextureId(app.renderer.sceneTexture), imMin, toImVec2(min + image),
                            ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
 
-      localVolumeOverlay(drawList, imMin, imSize);
-      if (viewSettings.architecturalVolume && !combinedShown && !localField)
+      app.localVolumeOverlay(drawList, imMin, imSize);
+      if (app.viewSettings.architecturalVolume && !combinedShown && !localField)
         drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
                            "ARCHITECTURAL FIELD / path approximation / visual wave spacing");
-      sceneView.sceneViewportCentre = min + image * 0.5f;
+      app.sceneView.sceneViewportCentre = min + image * 0.5f;
       if (combined.switchOn) combinedFieldPanel(drawList, imMin, image.x, combinedShown);
-      if (!combined.switchOn && !localField && viewSettings.legend && !viewSettings.field)
-        drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &document.project);
-      if (viewSettings.radioMap && viewSettings.radioMapSettings.display != 0)
-        radioMapCaption(drawList, imMin, viewSettings.radioMapSettings);
-      receptionObstructionOverlay(reception, document, viewSettings, liveFieldDisplay.volumetric,
-                                  SceneImage{renderer.viewProjection, min, image});
+      if (!combined.switchOn && !localField && app.viewSettings.legend && !app.viewSettings.field)
+        drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f,
+                       &app.document.project);
+      if (app.viewSettings.radioMap && app.viewSettings.radioMapSettings.display != 0)
+        radioMapCaption(drawList, imMin, app.viewSettings.radioMapSettings);
+      receptionObstructionOverlay(app.reception, app.document, app.viewSettings,
+                                  app.liveFieldDisplay.volumetric,
+                                  SceneImage{app.renderer.viewProjection, min, image});
 
       // The tools over the image are asked first; one that uses the mouse owns the left button.
-      const bool rectangleSelection = sceneView.sceneRectSelection.active;
-      const float middleDrag = canvasMiddleDrag(mainWindow, input, video.exportRunning,
+      const bool rectangleSelection = app.sceneView.sceneRectSelection.active;
+      const float middleDrag = canvasMiddleDrag(app.mainWindow, app.input, app.video.exportRunning,
                                                 kSceneCanvas, hovered && !rectangleSelection);
-      const bool captured = mainWindow.middleCaptureOwner == kSceneCanvas;
-      const bool interactive = hovered && mainWindow.middleCaptureOwner < 0;
-      bool toolUsedMouse = heightSliceHandle(min, image, interactive);
-      const bool probeUsedMouse = radioMapProbeOverlay(min, image, interactive);
+      const bool captured = app.mainWindow.middleCaptureOwner == kSceneCanvas;
+      const bool interactive = hovered && app.mainWindow.middleCaptureOwner < 0;
+      bool toolUsedMouse = heightSliceHandle(app, min, image, interactive);
+      const bool probeUsedMouse = radioMapProbeOverlay(app, min, image, interactive);
       toolUsedMouse = toolUsedMouse || probeUsedMouse;
-      if (!probeUsedMouse && !sceneView.moveObjectsMode)
-        toolUsedMouse = sectionProbe(min, image, interactive) || toolUsedMouse;
+      if (!probeUsedMouse && !app.sceneView.moveObjectsMode)
+        toolUsedMouse = sectionProbe(app, min, image, interactive) || toolUsedMouse;
       if (!toolUsedMouse)
-        toolUsedMouse = sceneInteraction(glm::vec2(imMin.x, imMin.y), glm::vec2(imSize.x, imSize.y),
-                                         interactive);
+        toolUsedMouse = sceneInteraction(app, glm::vec2(imMin.x, imMin.y),
+                                         glm::vec2(imSize.x, imSize.y), interactive);
 
       const ImGuiIO& io = ImGui::GetIO();
-      if (!video.exportRunning && (interactive || captured)) {
+      if (!app.video.exportRunning && (interactive || captured)) {
         if (interactive && !toolUsedMouse && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
-          viewTools.tourPlaying = false;
+          app.viewTools.tourPlaying = false;
           camera.yaw += io.MouseDelta.x * kOrbitYawPerPx;
           camera.pitch =
               std::clamp(camera.pitch + io.MouseDelta.y * kOrbitPitchPerPx, kMinPitch, kMaxPitch);
         }
         if (interactive && !rectangleSelection && ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
-          viewTools.tourPlaying = false;
-          renderer.panCamera(io.MouseDelta.x, io.MouseDelta.y, image.y);
+          app.viewTools.tourPlaying = false;
+          app.renderer.panCamera(io.MouseDelta.x, io.MouseDelta.y, image.y);
         }
         const float wheel = interactive ? io.MouseWheel : 0.0f;
-        if (wheel != 0.0f || captured) viewTools.tourPlaying = false;
+        if (wheel != 0.0f || captured) app.viewTools.tourPlaying = false;
         if (!rectangleSelection) {
           const float minimum = combinedShown || localField ? kMinCloseDistanceM : kMinDistanceM;
           const float before = camera.distance;
-          const float after =
-              std::clamp(std::exp(middleDrag * kDragZoomPerPx * preferences.smoothZoomSensitivity) *
-                             std::pow(kWheelZoomStep, -wheel) * before,
-                         minimum, kMaxDistanceM);
+          const float after = std::clamp(
+              std::exp(middleDrag * kDragZoomPerPx * app.preferences.smoothZoomSensitivity) *
+                  std::pow(kWheelZoomStep, -wheel) * before,
+              minimum, kMaxDistanceM);
           camera.distance = after;
           if (wheel != 0.0f || middleDrag != 0.0f) {
             // The scene point under the anchor stays under it.
-            const glm::vec2 anchor = captured ? mainWindow.middleCapturePress : toVec2(io.MousePos);
+            const glm::vec2 anchor =
+                captured ? app.mainWindow.middleCapturePress : toVec2(io.MousePos);
             const glm::vec2 shift =
-                (anchor - sceneView.sceneViewportCentre) * (1.0f - before / after);
-            renderer.panCamera(shift.x, shift.y, image.y);
+                (anchor - app.sceneView.sceneViewportCentre) * (1.0f - before / after);
+            app.renderer.panCamera(shift.x, shift.y, image.y);
           }
         }
       }
 
-      const char* orbitHint = sceneView.moveObjectsMode ? "Left: move | Middle: zoom | Right: pan"
-                                                        : "Left: orbit | Middle: zoom | Right: pan";
+      const char* orbitHint = app.sceneView.moveObjectsMode
+                                  ? "Left: move | Middle: zoom | Right: pan"
+                                  : "Left: orbit | Middle: zoom | Right: pan";
       const char* hint = orbitHint;
       if (!captured && (rectangleSelection || io.KeyShift))
         hint = "Shift-drag: select | Ctrl+Shift: add | Esc: cancel";
       drawViewportCaption(drawList, imMin, imSize, hint);
     }
   }
-  viewToolsWindow();
-  if (!failed) radioMapPointDetails();
+  viewToolsWindow(app);
+  if (!failed) radioMapPointDetails(app);
 }
 
 }  // namespace pelk

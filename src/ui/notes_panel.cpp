@@ -5,10 +5,12 @@
 #include <array>
 
 #include "app/app.hpp"
-#include "interface/skin.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "model/physical_constants.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -39,7 +41,7 @@ template <typename Change>
 void edit(App& app, Change change) {
   beginEdit(app.document);
   change(app.document.project);
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
@@ -61,7 +63,7 @@ void unitsAndGrid(App& app) {
   if (changed) {
     beginEdit(app.document);
     project.grid = grid * factor;
-    app.changed();
+    pelk::changed(app);
   }
   // One drag of the field is one undo step.
   if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(app.document);
@@ -113,7 +115,7 @@ void selectedNoteFields(App& app) {
   if (ui::InputText("Text", buffer.data(), buffer.size()) && buffer[0] != '\0') {
     beginEdit(app.document);
     project.notes[index].text = buffer.data();
-    app.changed();
+    changed(app);
   }
   if (!project.notes[index].room) {
     const bool feet = project.imperial;
@@ -122,14 +124,14 @@ void selectedNoteFields(App& app) {
     if (ui::InputFloat2(feet ? "ft" : "m", position, "%.3f")) {
       beginEdit(app.document);
       project.notes[index].pos = PlanPoint(position[0], position[1]) * factor;
-      app.changed();
+      changed(app);
     }
   }
   if (actionButton("Delete note")) {
     beginEdit(app.document);
     project.notes.erase(project.notes.begin() + ptrdiff_t(index));
     app.selection.selectedNote = -1;
-    app.changed();
+    changed(app);
     commitEdit(app.document);
   }
 }
@@ -152,26 +154,26 @@ void dimensionRows(App& app) {
     if (ui::DragFloat("Offset", &offset, 0.02f, -limit, limit, "%.3f")) {
       beginEdit(app.document);
       project.dimensions[j].offset = offset * factor;
-      app.changed();
+      changed(app);
     }
   }
 }
 
 }  // namespace
 
-void App::dimensionsPanel() {
-  const bool reveal = plan.revealSelectedNote;
+void dimensionsPanel(App& app) {
+  const bool reveal = app.plan.revealSelectedNote;
   if (reveal) ImGui::SetNextItemOpen(true);
   if (!ui::CollapsingHeader("Dimensions & notes")) return;
-  if (actionButton("Trace a floor plan")) tracing.tracingLayer.windowOpen = true;
+  if (actionButton("Trace a floor plan")) app.tracing.tracingLayer.windowOpen = true;
   if (reveal) {
     ImGui::SetScrollHereY(0.15f);
-    plan.revealSelectedNote = false;
+    app.plan.revealSelectedNote = false;
   }
-  unitsAndGrid(*this);
-  toolRows(*this);
-  selectedNoteFields(*this);
-  dimensionRows(*this);
+  unitsAndGrid(app);
+  toolRows(app);
+  selectedNoteFields(app);
+  dimensionRows(app);
 }
 
 }  // namespace pelk

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "ui/furniture_fields.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -114,17 +116,17 @@ bool advancedMaterial(App& app, FurnitureObject& object) {
 
 }  // namespace
 
-void App::obstacleEditor() {
-  if (selection.selectedFurniture < 0 ||
-      std::size_t(selection.selectedFurniture) >= document.project.furniture.size())
+void obstacleEditor(App& app) {
+  if (app.selection.selectedFurniture < 0 ||
+      std::size_t(app.selection.selectedFurniture) >= app.document.project.furniture.size())
     return;
-  const std::size_t index = std::size_t(selection.selectedFurniture);
-  FurnitureObject object = document.project.furniture[index];
+  const std::size_t index = std::size_t(app.selection.selectedFurniture);
+  FurnitureObject object = app.document.project.furniture[index];
   const ui::IdScope scope(object.id.c_str());
   bool change = false;
 
   wrappedText(translate("Name"));
-  change |= furnitureNameField(object, furnitureEditing.furnitureNameFieldPos, {30.0f, 10.0f});
+  change |= furnitureNameField(object, app.furnitureEditing.furnitureNameFieldPos, {30.0f, 10.0f});
 
   if (ui::CollapsingHeader("Position")) {
     ImGui::SetNextItemWidth(-FLT_MIN);
@@ -151,40 +153,41 @@ void App::obstacleEditor() {
   change |= materialCombo(compactLabel("Material").c_str(), object);
   change |= toggleSwitch("Participates in propagation", &object.fieldEnabled);
 
-  if (furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
+  if (app.furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Advanced material settings")) {
-    change |= advancedMaterial(*this, object);
-    furnitureEditing.revealTensorEditor =
+    change |= advancedMaterial(app, object);
+    app.furnitureEditing.revealTensorEditor =
         false;  // served, also when the object has no tensor to scroll to
   }
 
   if (change && object.volumeMaterial) {
     try {
       object.volumeMaterial->validate();
-      furnitureEditing.obstacleMaterialError.clear();
+      app.furnitureEditing.obstacleMaterialError.clear();
     } catch (const std::exception& failure) {
-      furnitureEditing.obstacleMaterialError =
+      app.furnitureEditing.obstacleMaterialError =
           reportError(failure.what(), std::source_location::current());
       change = false;  // the whole change of this frame
     }
   } else if (change) {
-    furnitureEditing.obstacleMaterialError.clear();
+    app.furnitureEditing.obstacleMaterialError.clear();
   }
-  if (!furnitureEditing.obstacleMaterialError.empty())
-    wrappedText(translate(furnitureEditing.obstacleMaterialError.c_str()));
+  if (!app.furnitureEditing.obstacleMaterialError.empty())
+    wrappedText(translate(app.furnitureEditing.obstacleMaterialError.c_str()));
   if (change) {
-    beginEdit(document);
-    document.project.furniture[index] = object;
-    changed();  // committed when the gesture ends
+    beginEdit(app.document);
+    app.document.project.furniture[index] = object;
+    changed(app);  // committed when the gesture ends
   }
 
   if (actionButton("Delete obstacle")) {
-    beginEdit(document);
-    document.project.furniture.erase(document.project.furniture.begin() + std::ptrdiff_t(index));
-    selection.selectedFurniture = -1;
-    plan.canvasDrag = 0;
-    changed();
-    commitEdit(document);
+    beginEdit(app.document);
+    app.document.project.furniture.erase(app.document.project.furniture.begin() +
+                                         std::ptrdiff_t(index));
+    app.selection.selectedFurniture = -1;
+    app.plan.canvasDrag = 0;
+    changed(app);
+    commitEdit(app.document);
   }
 }
 

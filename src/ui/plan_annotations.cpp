@@ -6,8 +6,10 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "model/identifiers.hpp"
 #include "render/orbit_camera.hpp"
+#include "ui/main_views.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -77,7 +79,7 @@ void selectNote(App& app, int32_t index) {
 void addNote(App& app, const char* text, PlanPoint pos, bool room) {
   beginEdit(app.document);
   app.document.project.notes.push_back({newUuid(), text, pos, room});
-  app.changed();
+  changed(app);
   const bool accepted = app.document.editPending;
   commitEdit(app.document);
   if (accepted) selectNote(app, int32_t(app.document.project.notes.size()) - 1);
@@ -94,7 +96,7 @@ void measureClick(App& app, PlanPoint snapped) {
   beginEdit(app.document);
   app.document.project.dimensions.push_back(
       {newUuid(), app.plan.dimensionStart, snapped, kNewDimensionOffsetM});
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   app.plan.measureStarted = false;
 }
@@ -137,17 +139,17 @@ void annotationTools(App& app, ImDrawList* drawList, const PlanTransform& transf
 
 }  // namespace
 
-void App::planAnnotations(ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
-                          PlanPoint snapped, bool& interactive) {
-  if (viewSettings.clean) return;
-  for (const PlanDimension& dimension : document.project.dimensions)
-    drawDimension(*this, drawList, transform, dimension);
+void planAnnotations(App& app, ImDrawList* drawList, const PlanTransform& transform,
+                     PlanPoint cursor, PlanPoint snapped, bool& interactive) {
+  if (app.viewSettings.clean) return;
+  for (const PlanDimension& dimension : app.document.project.dimensions)
+    drawDimension(app, drawList, transform, dimension);
 
   const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-  const bool mayPick =
-      plan.tool == kToolSelect && !ImGui::GetIO().KeyCtrl && selection.multiSelection.size() < 2;
-  for (size_t i = 0; i < document.project.notes.size(); ++i) {
-    const PlanNote& note = document.project.notes[i];
+  const bool mayPick = app.plan.tool == kToolSelect && !ImGui::GetIO().KeyCtrl &&
+                       app.selection.multiSelection.size() < 2;
+  for (size_t i = 0; i < app.document.project.notes.size(); ++i) {
+    const PlanNote& note = app.document.project.notes[i];
     if (note.room) continue;  // the plan shows room notes as room names
     const ImVec2 size = noteTextSize(note);
     const ImVec2 topLeft = toImVec2(transform.planToScreen(note.pos));
@@ -155,15 +157,15 @@ void App::planAnnotations(ImDrawList* drawList, const PlanTransform& transform, 
                             kLabelBox, 4.0f);
     addText(drawList, topLeft, kNoteText, note.text);
     if (mayPick && interactive && clicked &&
-        rectContains(cursor, note.pos, note.pos + glm::vec2(size.x, size.y) / plan.planZoom)) {
-      selectNote(*this, int32_t(i));
+        rectContains(cursor, note.pos, note.pos + glm::vec2(size.x, size.y) / app.plan.planZoom)) {
+      selectNote(app, int32_t(i));
       interactive = false;
     }
   }
 
-  if (interactive &&
-      (plan.tool == kToolMeasure || plan.tool == kToolNote || plan.tool == kToolRoomName)) {
-    annotationTools(*this, drawList, transform, cursor, snapped);
+  if (interactive && (app.plan.tool == kToolMeasure || app.plan.tool == kToolNote ||
+                      app.plan.tool == kToolRoomName)) {
+    annotationTools(app, drawList, transform, cursor, snapped);
     interactive = false;  // the canvas's own click handling does not run under these tools
   }
 }

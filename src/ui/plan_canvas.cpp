@@ -6,16 +6,18 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "app/combined_field_state.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
 #include "render/coverage_slice.hpp"
-#include "app/combined_field_state.hpp"
 #include "ui/combined_field_drawing.hpp"
+#include "ui/main_views.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_exploration_marks.hpp"
-#include "ui/plan_study_area.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/plan_radio_map_area.hpp"
 #include "ui/plan_radio_overlay.hpp"
+#include "ui/plan_study_area.hpp"
 #include "ui/reception_overlays.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -90,10 +92,10 @@ void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canva
 
 }  // namespace
 
-void App::planView(glm::vec2 size) {
-  refreshPlanGeometry(document.planGeometry, document.project);
-  const PlanCombinedField combined = planCombinedField(*this);
-  const PlanPresentation presentation = planPresentation(guidedField.open, combined.view);
+void planView(App& app, glm::vec2 size) {
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  const PlanCombinedField combined = planCombinedField(app);
+  const PlanPresentation presentation = planPresentation(app.guidedField.open, combined.view);
 
   ui::Child child("Plan", toImVec2(size), true,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -101,73 +103,74 @@ void App::planView(glm::vec2 size) {
   wrappedText(
       translate(presentation == PlanPresentation::fieldSection ? "FIELD SECTION" : "FLOOR PLAN"));
   ImGui::SameLine();
-  if (smallButton("Fit")) plan.fitPlanRequested = true;
+  if (smallButton("Fit")) app.plan.fitPlanRequested = true;
   if (combined.view.held || combined.view.active) {
     ImGui::SameLine();
     bool active = combined.view.active;
-    if (toggleSwitch("Combined field", &active)) setCombinedFieldActive(*this, active);
+    if (toggleSwitch("Combined field", &active)) setCombinedFieldActive(app, active);
     ImGui::SameLine();
-    if (smallButton("Field controls")) openFieldControls(*this);
+    if (smallButton("Field controls")) openFieldControls(app);
   }
 
   const glm::vec2 origin = toVec2(ImGui::GetCursorScreenPos());
   glm::vec2 canvas = toVec2(ImGui::GetContentRegionAvail());
-  plan.planCanvasPos = origin;
-  plan.planCanvasSize = canvas;
-  video.exportPlanViewSize = canvas;
-  if (plan.planRefitPending) {
-    fitPlanToSelection(canvas);
-    plan.planRefitPending = false;
+  app.plan.planCanvasPos = origin;
+  app.plan.planCanvasSize = canvas;
+  app.video.exportPlanViewSize = canvas;
+  if (app.plan.planRefitPending) {
+    fitPlanToSelection(app, canvas);
+    app.plan.planRefitPending = false;
   }
   canvas = glm::max(canvas, glm::vec2(kPlanMinCanvasPx));
   ImGui::InvisibleButton("plan_canvas", toImVec2(canvas),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                              ImGuiButtonFlags_MouseButtonMiddle);
   recordItem("plan_canvas", "");
-  const bool hovered = !video.exportRunning && ImGui::IsItemHovered();
+  const bool hovered = !app.video.exportRunning && ImGui::IsItemHovered();
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   const CanvasClip clip(drawList, origin, origin + canvas);
   drawList->AddRectFilled(toImVec2(origin), toImVec2(origin + canvas), kCanvasBackground);
-  const PlanTransform transform{origin, *this};
+  const PlanTransform transform{origin, app};
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
-  layers.field = planFieldProducts(waveField, renderer.field);
+  layers.field = planFieldProducts(app.waveField, app.renderer.field);
   layers.radioProducts =
-      !guidedField.open && !combined.view.active && !liveFieldDisplay.volumetric;
+      !app.guidedField.open && !combined.view.active && !app.liveFieldDisplay.volumetric;
 
-  if (plan.fitPlanRequested) {
-    const PlanFit fit = fitPlanView(fitRectangle(*this, combined, layers.field), canvas);
-    if (fit.valid) applyPlanView(*this, fit.view);
-    plan.fitPlanRequested = false;
+  if (app.plan.fitPlanRequested) {
+    const PlanFit fit = fitPlanView(fitRectangle(app, combined, layers.field), canvas);
+    if (fit.valid) applyPlanView(app, fit.view);
+    app.plan.fitPlanRequested = false;
   }
 
   const ImGuiIO& io = ImGui::GetIO();
   const float middleDrag =
-      canvasMiddleDrag(mainWindow, input, video.exportRunning, kPlanCanvas, hovered);
-  const bool captured = mainWindow.middleCaptureOwner >= 0;
+      canvasMiddleDrag(app.mainWindow, app.input, app.video.exportRunning, kPlanCanvas, hovered);
+  const bool captured = app.mainWindow.middleCaptureOwner >= 0;
   const float wheel = hovered && !captured ? io.MouseWheel : 0.0f;
   if (wheel != 0.0f || middleDrag != 0.0f) {
-    const glm::vec2 anchor = mainWindow.middleCaptureOwner == kPlanCanvas
-                                 ? mainWindow.middleCapturePress
+    const glm::vec2 anchor = app.mainWindow.middleCaptureOwner == kPlanCanvas
+                                 ? app.mainWindow.middleCapturePress
                                  : toVec2(io.MousePos);
-    const float limit = planZoomLimit(combined.view.visible, liveFieldDisplay.volumetric);
-    applyPlanView(*this, zoomPlanView(planViewOf(*this), anchor - origin, middleDrag, wheel,
-                                      preferences.smoothZoomSensitivity, limit));
+    const float limit = planZoomLimit(combined.view.visible, app.liveFieldDisplay.volumetric);
+    applyPlanView(app, zoomPlanView(planViewOf(app), anchor - origin, middleDrag, wheel,
+                                    app.preferences.smoothZoomSensitivity, limit));
   }
   if (hovered && !captured && ImGui::IsMouseDragging(ImGuiMouseButton_Right))
-    applyPlanView(*this, {plan.planZoom, plan.planPan + toVec2(io.MouseDelta)});
+    applyPlanView(app, {app.plan.planZoom, app.plan.planPan + toVec2(io.MouseDelta)});
 
   bool interactive = hovered && !captured;
   const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));
   // The floor plan being traced lies over the coverage, which stays on after an import.
-  drawPlanBaseImage(*this, drawList, transform, layers);
-  if (drawTracingImage(*this, drawList, transform, cursor, interactive)) interactive = false;
+  drawPlanBaseImage(app, drawList, transform, layers);
+  if (drawTracingImage(app, drawList, transform, cursor, interactive)) interactive = false;
 
-  if (!guidedField.open) {
-    tickExchangeSlice();
+  if (!app.guidedField.open) {
+    app.tickExchangeSlice();
     // The tick may have dropped the slice this frame.
-    if (combined.view.visible && combined.view.held && localVolume.slice)
-      drawPlanCombinedField(drawList, *localVolume.slice, localVolume.sliceSettings, transform);
+    if (combined.view.visible && combined.view.held && app.localVolume.slice)
+      drawPlanCombinedField(drawList, *app.localVolume.slice, app.localVolume.sliceSettings,
+                            transform);
     if (presentation == PlanPresentation::fieldSection) {
       drawTranslatedText(drawList, at(origin, 12.0f, 12.0f), kSectionCaption,
                          "VERTICAL INSPECTION | height upward | metres | amber hatching: "
@@ -181,37 +184,37 @@ void App::planView(glm::vec2 size) {
   LabelLayer labels;
   labels.viewMin = toImVec2(origin);
   labels.viewMax = toImVec2(origin + canvas);
-  drawPlanLayers(*this, drawList, transform, labels, layers);
-  viewSettings.selectedId = selectedElementId(selection, document.project);
+  drawPlanLayers(app, drawList, transform, labels, layers);
+  app.viewSettings.selectedId = selectedElementId(app.selection, app.document.project);
 
-  if (layers.radioProducts) drawPlanRadioOverlay(*this, drawList, transform, &labels);
+  if (layers.radioProducts) drawPlanRadioOverlay(app, drawList, transform, &labels);
   labels.draw(drawList);
-  if (layers.radioProducts && viewSettings.legend && !viewSettings.field)
-    drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &document.project);
-  drawFurnitureHandles(*this, drawList, transform);
+  if (layers.radioProducts && app.viewSettings.legend && !app.viewSettings.field)
+    drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &app.document.project);
+  drawFurnitureHandles(app, drawList, transform);
 
-  const PlanPoint snapped =
-      snapPoint(plan, selection, document.project, input, cursor, plan.tool == kToolWalls);
-  if (planRadioMapArea(viewSettings, radioMap, document.project, drawList, transform, cursor,
-                       interactive))
+  const PlanPoint snapped = snapPoint(app.plan, app.selection, app.document.project, app.input,
+                                      cursor, app.plan.tool == kToolWalls);
+  if (planRadioMapArea(app.viewSettings, app.radioMap, app.document.project, drawList, transform,
+                       cursor, interactive))
     interactive = false;
-  planLocalVolumeRegion(drawList, transform, cursor, interactive);
-  planAnnotations(drawList, transform, cursor, snapped, interactive);
-  planExplorationMarks(exploration, explorationView, document, lessons, drawList, transform, cursor,
-                       interactive && !video.exportRunning);
-  planObstructionHighlights(reception, document, drawList, transform);
+  app.planLocalVolumeRegion(drawList, transform, cursor, interactive);
+  planAnnotations(app, drawList, transform, cursor, snapped, interactive);
+  planExplorationMarks(app.exploration, app.explorationView, app.document, app.lessons, drawList,
+                       transform, cursor, interactive && !app.video.exportRunning);
+  planObstructionHighlights(app.reception, app.document, drawList, transform);
   const bool studyAreaInteractive = interactive;
-  planTools(*this, drawList, transform, cursor, snapped, interactive);
+  planTools(app, drawList, transform, cursor, snapped, interactive);
 
-  const auto preflight = [this] {
+  const auto preflight = [&app] {
     std::vector<VolumeStudySettings> settings;
-    return guidedFieldPreflight(settings);
+    return app.guidedFieldPreflight(settings);
   };
-  planStudyArea(guidedField, document.project, preflight, drawList, transform,
+  planStudyArea(app.guidedField, app.document.project, preflight, drawList, transform,
                 studyAreaInteractive, cursor);
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
-                      document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
-                                                : "Wheel / Middle: zoom | Right: pan | Metres");
+                      app.document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
+                                                    : "Wheel / Middle: zoom | Right: pan | Metres");
 }
 
 }  // namespace pelk

@@ -7,9 +7,11 @@
 #include <array>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/labels.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/picking.hpp"
+#include "ui/main_views.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/imgui_access.hpp"
@@ -63,7 +65,7 @@ void startRectangle(App& app, PlanPoint p) {
 
 // The click of this frame; true when it belongs to the gestures.
 bool click(App& app, PlanPoint p, int32_t handle) {
-  const std::optional<ElementRef> hit = app.planHitTest(p);
+  const std::optional<ElementRef> hit = planHitTest(app, p);
   const bool ctrl = ImGui::GetIO().KeyCtrl;
   if (ctrl && hit) {
     toggleSelection(app.selection, app.plan, app.document.project, *hit);
@@ -109,7 +111,7 @@ void groupDragStep(App& app, PlanPoint p) {
     return;
   beginEdit(app.document);
   app.document.project = std::move(result);
-  app.changed();
+  changed(app);
 }
 
 void addRectangleContents(App& app, PlanPoint lo, PlanPoint hi) {
@@ -261,7 +263,7 @@ void selectionActionsPopup(App& app, bool mayOpen) {
     const char* shown = translateLabel(label);
     const bool chosen = ImGui::MenuItem(shown);
     recordItem(label, shown);
-    if (chosen) app.editSelection(mode, {0.0f, 0.0f});
+    if (chosen) editSelection(app, mode, {0.0f, 0.0f});
   }
   ImGui::EndPopup();
 }

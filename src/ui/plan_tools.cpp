@@ -8,16 +8,19 @@
 #include <array>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/identifiers.hpp"
 #include "model/picking.hpp"
 #include "model/plan_math.hpp"
+#include "ui/main_views.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_exploration_marks.hpp"
-#include "ui/plan_study_area.hpp"
 #include "ui/plan_layers.hpp"
+#include "ui/plan_study_area.hpp"
 #include "ui/view_tools.hpp"
 
 namespace pelk {
@@ -137,10 +140,10 @@ void inspectReception(App& app, PlanPoint p) {
   app.document.project.hasReceiver = true;
   app.document.project.currentReceiver.position.x = p.x;
   app.document.project.currentReceiver.position.y = p.y;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   // Without a graphics device the paths wait for the frame that has one.
-  if (app.renderer.context) app.updateField();
+  if (app.renderer.context) updateField(app);
   ViewSettings& view = app.viewSettings;
   const std::vector<int32_t> strongest = displayedPaths(app.coverage.receiverPaths, view);
   if (!strongest.empty()) app.coverage.selectedPath = strongest.front();
@@ -165,7 +168,7 @@ void addWallPoint(App& app, PlanPoint q) {
   wall.height = kNewWallHeightM;
   beginEdit(app.document);
   app.document.project.walls.push_back(std::move(wall));
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   app.plan.wallChainPoint = q;
 }
@@ -191,7 +194,7 @@ void addOpening(App& app, PlanPoint p, const OpeningKind& kind) {
   opening.open = !kind.window;
   beginEdit(app.document);
   app.document.project.openings.push_back(std::move(opening));
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
@@ -208,7 +211,7 @@ void placeEmitter(App& app, PlanPoint q) {
     project.hasEmitter = true;
   }
   project.selectedEmitter().pos = q;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
@@ -216,10 +219,10 @@ void placeReceiverTool(App& app, PlanPoint q) {
   beginEdit(app.document);
   const std::string before = app.document.project.currentReceiver.id;
   const bool had = app.document.project.hasReceiver;
-  app.placeReceiver(q);
+  placeReceiver(app, q);
   // At the receiver limit nothing was placed and nothing enters the history.
   if (app.document.project.hasReceiver != had || app.document.project.currentReceiver.id != before)
-    app.changed();
+    changed(app);
   commitEdit(app.document);
 }
 
@@ -239,7 +242,7 @@ void selectAt(App& app, PlanPoint p) {
     beginEdit(app.document);
     if (e != project.activeEmitter) {
       project.activeEmitter = e;
-      app.changed();
+      changed(app);
     }
     app.plan.canvasDrag = kDragEmitter;
     return;
@@ -250,7 +253,7 @@ void selectAt(App& app, PlanPoint p) {
     beginEdit(app.document);
     if (r > 0) {
       project.activateReceiver(r);
-      app.changed();
+      changed(app);
     }
     app.plan.canvasDrag = kDragReceiver;
     return;
@@ -296,7 +299,7 @@ void selectAt(App& app, PlanPoint p) {
 void clickDispatch(App& app, PlanPoint p, PlanPoint q, bool editing, int32_t handle) {
   if (!editing || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
   if (catalogObjectPending(app.plan)) {
-    app.placeObject(q);
+    placeObject(app, q);
     return;
   }
   if (app.viewSettings.field && (app.plan.tool == kToolProbeA || app.plan.tool == kToolProbeB)) {
@@ -440,7 +443,7 @@ void dragUpdateAndEnd(App& app, PlanPoint p, PlanPoint q) {
   // The drag goes on outside the canvas: it does not depend on hovering.
   if (app.plan.canvasDrag != kDragNone && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
       (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && dragStep(app, p, q)) {
-    app.changed();
+    changed(app);
     if (!app.document.editPending)
       app.plan.canvasDrag = kDragNone;  // refused: back at the snapshot
   }
@@ -460,24 +463,25 @@ ImVec2 noteTextSize(const PlanNote& note) {
   return ImGui::CalcTextSize(note.text.c_str(), note.text.c_str() + note.text.size());
 }
 
-std::optional<ElementRef> App::planHitTest(PlanPoint p) const {
-  if (const int32_t e = emitterAt(*this, p); e >= 0)
-    return ElementRef{ElementKind::emitter, document.project.emitter(e).id};
-  if (const int32_t r = receiverAt(*this, p); r >= 0)
-    return ElementRef{ElementKind::receiver, document.project.receiver(r).id};
-  if (const int32_t o = openingAt(*this, p); o >= 0)
-    return ElementRef{ElementKind::opening, document.project.openings[o].id};
-  if (plan.showFurniture)
-    if (const int32_t f = furnitureAt(*this, p); f >= 0)
-      return ElementRef{ElementKind::furniture, document.project.furniture[f].id};
-  for (auto note = document.project.notes.rbegin(); note != document.project.notes.rend(); ++note) {
+std::optional<ElementRef> planHitTest(const App& app, PlanPoint p) {
+  if (const int32_t e = emitterAt(app, p); e >= 0)
+    return ElementRef{ElementKind::emitter, app.document.project.emitter(e).id};
+  if (const int32_t r = receiverAt(app, p); r >= 0)
+    return ElementRef{ElementKind::receiver, app.document.project.receiver(r).id};
+  if (const int32_t o = openingAt(app, p); o >= 0)
+    return ElementRef{ElementKind::opening, app.document.project.openings[o].id};
+  if (app.plan.showFurniture)
+    if (const int32_t f = furnitureAt(app, p); f >= 0)
+      return ElementRef{ElementKind::furniture, app.document.project.furniture[f].id};
+  for (auto note = app.document.project.notes.rbegin(); note != app.document.project.notes.rend();
+       ++note) {
     const ImVec2 text = noteTextSize(*note);
-    if (rectContains(p, note->pos, note->pos + glm::vec2(text.x, text.y) / plan.planZoom))
+    if (rectContains(p, note->pos, note->pos + glm::vec2(text.x, text.y) / app.plan.planZoom))
       return ElementRef{ElementKind::note, note->id};
   }
-  if (plan.showStructure)
-    if (const int32_t w = nearestWall(plan, document.project, p); w >= 0)
-      return ElementRef{ElementKind::wall, document.project.walls[w].id};
+  if (app.plan.showStructure)
+    if (const int32_t w = nearestWall(app.plan, app.document.project, p); w >= 0)
+      return ElementRef{ElementKind::wall, app.document.project.walls[w].id};
   return std::nullopt;
 }
 
@@ -492,7 +496,7 @@ void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, P
   if (app.viewSettings.clean && editing && app.plan.tool == kToolSelect &&
       !catalogObjectPending(app.plan) && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
     // Clicking a wall, opening, object, emitter or receiver leaves the clean view.
-    const std::optional<ElementRef> hit = app.planHitTest(cursor);
+    const std::optional<ElementRef> hit = planHitTest(app, cursor);
     if (hit && hit->kind <= ElementKind::receiver) app.viewSettings.clean = false;
   }
   if (!catalogObjectPending(app.plan) &&

@@ -13,11 +13,13 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/rooms.hpp"
 #include "ui/radio_map_ui.hpp"
+#include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -153,14 +155,14 @@ void probeControls(App& app) {
   if (ui::SliderFloat(imperial ? "Probe height / ft" : "Probe height / m", &shown,
                       kProbeFloorM * scale, top * scale, "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
     p.height = shown / scale;
-    app.refreshRadioProbe(true);
+    refreshRadioProbe(app, true);
   }
   if (smallButton(p.placing ? "Cancel placement" : "Place probe")) p.placing = !p.placing;
   if (p.placed) {
     ImGui::SameLine();
     explainPointButton(app);
   }
-  app.refreshRadioProbe(false);
+  refreshRadioProbe(app, false);
   if (p.placing) dimText("Click the map or its section.");
   if (p.placed) probeReadings(app);
 }
@@ -182,10 +184,10 @@ std::string progressText(int32_t done, int32_t total, std::optional<double> seco
 
 }  // namespace
 
-void App::radioMapControls() {
+void radioMapControls(App& app) {
   CompactStyleScope compact;
   ui::IdScope scope("radio-map-controls");
-  RadioMapSettings s = viewSettings.radioMapSettings;
+  RadioMapSettings s = app.viewSettings.radioMapSettings;
   bool edited = ui::Combo("Map view", &s.display, kMapViews, 3);
   if (s.display != 0)
     edited |= ui::SliderFloat("Reception threshold / dBm", &s.thresholdDbm, -100.0f, -35.0f, "%.0f",
@@ -194,46 +196,48 @@ void App::radioMapControls() {
   edited |= ui::SliderFloat("Map opacity", &s.opacity, 0.05f, 0.95f, "%.2f");
   if (s.display == 0)
     edited |= ui::SliderFloat("Hide below / dBm", &s.minimumDbm, -110.0f, -30.0f, "%.0f");
-  if (ui::CollapsingHeader("Detail and study area")) edited |= detailSection(*this, s);
-  if (ui::CollapsingHeader("Coverage contrast")) coverageContrast(*this);
+  if (ui::CollapsingHeader("Detail and study area")) edited |= detailSection(app, s);
+  if (ui::CollapsingHeader("Coverage contrast")) coverageContrast(app);
   // Settings the map could not be built from are refused; the saved ones stay.
   if (edited) {
     if (s.isValid()) {
-      viewSettings.radioMapSettings = s;
+      app.viewSettings.radioMapSettings = s;
     } else {
-      mainWindow.status = reportError(kInvalidRadioMapSettings, std::source_location::current());
+      app.mainWindow.status =
+          reportError(kInvalidRadioMapSettings, std::source_location::current());
     }
   }
   try {
-    probeControls(*this);
+    probeControls(app);
   } catch (const std::exception& failure) {
-    mainWindow.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
-void App::radioMapFeedback() {
+void radioMapFeedback(App& app) {
   ui::IdScope scope("radio-map-feedback");
-  const RadioMapState& m = renderer.radioMap;
-  RadioMapSettings& s = viewSettings.radioMapSettings;
+  const RadioMapState& m = app.renderer.radioMap;
+  RadioMapSettings& s = app.viewSettings.radioMapSettings;
   // Waiting for the driver to build the kernel is no failure.
   const std::string failure = m.preparing ? std::string() : m.status;
   if (!failure.empty()) {
-    if (failure != radioMap.radioMapErrorSeen) {
-      radioMap.radioMapErrorSeen = failure;
-      radioMap.radioMapErrorText = reportError(failure, std::source_location::current());
+    if (failure != app.radioMap.radioMapErrorSeen) {
+      app.radioMap.radioMapErrorSeen = failure;
+      app.radioMap.radioMapErrorText = reportError(failure, std::source_location::current());
     }
-    wrappedText(translate(radioMap.radioMapErrorText.c_str()));
+    wrappedText(translate(app.radioMap.radioMapErrorText.c_str()));
   } else {
-    radioMap.radioMapErrorSeen.clear();
-    radioMap.radioMapErrorText.clear();
+    app.radioMap.radioMapErrorSeen.clear();
+    app.radioMap.radioMapErrorText.clear();
     const float fraction = m.cellsTotal > 0 ? float(m.cellsDone) / float(m.cellsTotal) : 0.0f;
     ImGui::ProgressBar(std::clamp(fraction, 0.0f, 1.0f), ImVec2(-FLT_MIN, kProgressBarHeightPx),
                        "");
-    const bool transmitting = !transmittingEmitters(document.project, true).empty();
-    dimText(radioMapStatusText(transmitting, renderer.hasCachedRadioMap(document.project, s),
-                               m.complete, m.previewReady, s.paused));
+    const bool transmitting = !transmittingEmitters(app.document.project, true).empty();
+    dimText(radioMapStatusText(transmitting,
+                               app.renderer.hasCachedRadioMap(app.document.project, s), m.complete,
+                               m.previewReady, s.paused));
     const std::optional<double> left =
-        radioMapSecondsLeft(radioMap.radioMapProgress, m.buildKey, m.resetCount, s.paused,
+        radioMapSecondsLeft(app.radioMap.radioMapProgress, m.buildKey, m.resetCount, s.paused,
                             m.cellsDone, m.cellsTotal, ImGui::GetTime());
     if (transmitting && !m.complete && m.cellsTotal > 0) {
       ImGui::SameLine();
@@ -245,9 +249,9 @@ void App::radioMapFeedback() {
     ImGui::SameLine();
   }
   if (smallButton("Rebuild map")) {
-    renderer.resetRadioMap();
+    app.renderer.resetRadioMap();
     s.paused = false;
-    sceneView.sceneRenderError.clear();
+    app.sceneView.sceneRenderError.clear();
   }
 }
 

@@ -13,11 +13,13 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "interface/input_frame.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/scene_outlines.hpp"
+#include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
@@ -237,22 +239,24 @@ void probeMapValue(const RadioProbeState& p) {
   wrappedText(text);
 }
 
-void App::radioMapPointDetails() {
-  if (!radioMap.radioPointOpen || !viewSettings.radioMap || !radioMap.radioProbe.enabled) return;
+void radioMapPointDetails(App& app) {
+  if (!app.radioMap.radioPointOpen || !app.viewSettings.radioMap ||
+      !app.radioMap.radioProbe.enabled)
+    return;
   try {
-    refreshRadioProbe(false);
+    refreshRadioProbe(app, false);
   } catch (const std::exception& failure) {
-    reportFailure(*this, failure, std::source_location::current());
+    reportFailure(app, failure, std::source_location::current());
   }
-  const RadioProbeState& p = radioMap.radioProbe;
+  const RadioProbeState& p = app.radioMap.radioProbe;
   const float displayHeight = ImGui::GetIO().DisplaySize.y;
   ImGui::SetNextWindowSize(ImVec2(540.0f, std::min(displayHeight - 120.0f, 560.0f)),
                            ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(ImVec2(400.0f, 240.0f), ImVec2(900.0f, 900.0f));
-  ui::Window window("Map point details", &radioMap.radioPointOpen);
+  ui::Window window("Map point details", &app.radioMap.radioPointOpen);
   if (!window) return;
   CompactStyleScope compact;
-  const bool imperial = document.project.imperial;
+  const bool imperial = app.document.project.imperial;
   const float scale = imperial ? kFeetPerMetre : 1.0f;
   textTranslated("Position: %.2f / %.2f / %.2f %s", double(p.x * scale), double(p.y * scale),
                  double(p.height * scale), translate(imperial ? "ft" : "m"));
@@ -263,14 +267,14 @@ void App::radioMapPointDetails() {
   textTranslated("Point calculation: %.1f dBm", double(p.pointDbm));
   if (p.mapValid) probeMapValue(p);
   dimText("Current receiver antenna / selected source mode");
-  pathsTable(*this);
+  pathsTable(app);
   dimText("Up to three strongest paths per source");
-  obstaclesSection(*this);
+  obstaclesSection(app);
 }
 
-bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
-  RadioProbeState& p = radioMap.radioProbe;
-  if (!viewSettings.radioMap || video.exportRunning) {
+bool radioMapProbeOverlay(App& app, glm::vec2 min, glm::vec2 size, bool mayClick) {
+  RadioProbeState& p = app.radioMap.radioProbe;
+  if (!app.viewSettings.radioMap || app.video.exportRunning) {
     p.drag = 0;
     return false;
   }
@@ -280,11 +284,11 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
     ImDrawList* list;
     ~PopClip() { list->PopClipRect(); }
   } popClip{drawList};
-  const SceneImage image{renderer.viewProjection, min, size};
-  const RadioMapSettings& settings = viewSettings.radioMapSettings;
+  const SceneImage image{app.renderer.viewProjection, min, size};
+  const RadioMapSettings& settings = app.viewSettings.radioMapSettings;
   try {
     if (settings.adaptive && settings.focusRegion)
-      studyBox(drawList, image, settings, radioProbeGrid(document.project, settings));
+      studyBox(drawList, image, settings, radioProbeGrid(app.document.project, settings));
     if (!p.enabled) {
       p.drag = 0;
       return false;
@@ -301,10 +305,10 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
     p.handlePoint = s + kHandleLengthPx * d / length;
     if (p.placed) {
       probeMarker(drawList, image, p);
-      if (radioMap.radioPointOpen) {
-        if (p.obstaclesOpen && radioMap.obstacleKey == p.key)
-          obstacleOutlines(drawList, image, *this);
-        explainedPaths(drawList, image, *this);
+      if (app.radioMap.radioPointOpen) {
+        if (p.obstaclesOpen && app.radioMap.obstacleKey == p.key)
+          obstacleOutlines(drawList, image, app);
+        explainedPaths(drawList, image, app);
       }
     }
 
@@ -332,23 +336,23 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
       p.y = p.dragFromY;
       p.height = p.dragFromHeight;
       p.placed = p.dragFromPlaced;
-      refreshRadioProbe(true);
+      refreshRadioProbe(app, true);
       return true;
     }
-    const RadioMapGrid grid = radioProbeGrid(document.project, settings);
+    const RadioMapGrid grid = radioProbeGrid(app.document.project, settings);
     if (p.drag == 2) {
       const glm::vec2 m(io.MouseDelta.x, io.MouseDelta.y);
       const glm::vec2 up = s1 - s;
       p.height += glm::dot(m, up) / std::max(glm::dot(up, up), 1.0f);
       p.height = std::clamp(p.height, kProbeFloorM, std::max(grid.highZ, kProbeFloorM));
-    } else if (const auto hit = placementHit(image, mouse, p, viewSettings.rendering, grid)) {
+    } else if (const auto hit = placementHit(image, mouse, p, app.viewSettings.rendering, grid)) {
       p.x = hit->x;
       p.y = hit->z;
       p.height = hit->y;
       p.placed = true;
     }
     const bool released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-    refreshRadioProbe(released);
+    refreshRadioProbe(app, released);
     if (released) {
       // A placing click that missed the map leaves placing on.
       const bool moved = p.x != p.dragFromX || p.y != p.dragFromY ||
@@ -359,7 +363,7 @@ bool App::radioMapProbeOverlay(glm::vec2 min, glm::vec2 size, bool mayClick) {
     return true;
   } catch (const std::exception& failure) {
     p.drag = 0;
-    reportFailure(*this, failure, std::source_location::current());
+    reportFailure(app, failure, std::source_location::current());
     return false;
   }
 }

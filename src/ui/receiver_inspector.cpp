@@ -8,8 +8,10 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
 #include "i18n/translation.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -27,7 +29,7 @@ void makeCurrent(App& app, int32_t i) {
   clearSelectionIndices(app.selection);
   app.selection.multiSelection.clear();
   app.selection.selectedId = app.document.project.currentReceiver.id;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
@@ -55,32 +57,32 @@ void nameField(App& app) {
   if (ui::InputText(label.c_str(), name.data(), name.size()) && name[0] != '\0') {
     beginEdit(app.document);
     app.document.project.currentReceiver.name = name.data();
-    app.changed();
+    changed(app);
   }
   if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(app.document);
 }
 
 }  // namespace
 
-void App::receiverInspector() {
-  if (actionButton("Reception dashboard##receiver")) reception.receptionOpen = true;
+void receiverInspector(App& app) {
+  if (actionButton("Reception dashboard##receiver")) app.reception.receptionOpen = true;
   ImGui::SameLine();
-  if (actionButton("Walkthrough")) showExploration(exploration, explorationView, 1);
+  if (actionButton("Walkthrough")) showExploration(app.exploration, app.explorationView, 1);
   if (actionButton("Why this signal?")) {
-    reception.receptionOpen = true;
-    reception.explainReception = true;
-    reception.explanationKey.clear();
+    app.reception.receptionOpen = true;
+    app.reception.explainReception = true;
+    app.reception.explanationKey.clear();
   }
-  if (document.project.hasReceiver) {
-    receiverChoice(*this);
-    nameField(*this);
+  if (app.document.project.hasReceiver) {
+    receiverChoice(app);
+    nameField(app);
   }
   {
-    const ui::Disabled full(document.project.receiverCount() >= kMaxReceivers);
-    if (actionButton("Add receiver")) plan.tool = kToolReceiver;
+    const ui::Disabled full(app.document.project.receiverCount() >= kMaxReceivers);
+    if (actionButton("Add receiver")) app.plan.tool = kToolReceiver;
   }
   ImGui::SameLine();
-  if (actionButton("Delete receiver")) removeReceiver();
+  if (actionButton("Delete receiver")) removeReceiver(app);
 }
 
 }  // namespace pelk

@@ -8,19 +8,22 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/project.hpp"
 #include "radio/emitter_contributions.hpp"
 #include "radio/path_delay.hpp"
 #include "radio/ray_paths.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/receiver_paths.hpp"
+#include "ui/view_tools.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
-#include "ui/view_tools.hpp"
 
 namespace pelk {
 namespace {
@@ -72,22 +75,22 @@ std::string pathLabel(const Project& project, const RadioPath& path, int32_t ran
   return buffer.data();
 }
 
-void App::receiverPathsWindow() {
-  if (!coverage.receiverPathsOpen) return;
+void receiverPathsWindow(App& app) {
+  if (!app.coverage.receiverPathsOpen) return;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowSize(
       ImVec2(600.0f, std::max(std::min(display.y - 130.0f, 700.0f), 380.0f)),
       ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(std::max(display.x - 615.0f, 10.0f), 60.0f),
                           ImGuiCond_FirstUseEver);
-  ui::Window window("Receiver paths", &coverage.receiverPathsOpen);
+  ui::Window window("Receiver paths", &app.coverage.receiverPathsOpen);
   if (!window) return;
-  if (!document.project.hasReceiver) {
+  if (!app.document.project.hasReceiver) {
     textTranslated("No receiver");
     recordItem("##no_receiver", translate("No receiver"));
     return;
   }
-  const Receiver& receiver = document.project.currentReceiver;
+  const Receiver& receiver = app.document.project.currentReceiver;
   wrappedText(formatTranslated("Receiver: %s", receiver.name.c_str()));
   textTranslated("Receiver: %.2f, %.2f m | height %.2f m", receiver.position.x,
                  receiver.position.y, receiver.position.z);
@@ -96,7 +99,7 @@ void App::receiverPathsWindow() {
            "transmitting emitter, even when its waves are hidden. Percentages are broadband "
            "average power, not connection quality.");
 
-  const std::vector<EmitterContribution> sources = emitterContributions(document.project);
+  const std::vector<EmitterContribution> sources = emitterContributions(app.document.project);
   textTranslated("All transmitting emitters: %.1f dBm", contributionsTotalDbm(sources));
   constexpr ImGuiTableFlags kRows = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH;
   if (ImGui::BeginTable("sources", 3, kRows)) {
@@ -108,26 +111,28 @@ void App::receiverPathsWindow() {
       const ui::IdScope scope{int(source.emitter)};
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      const char* name = translateLabel(document.project.emitter(source.emitter).name.c_str());
-      const bool chosen = ImGui::Selectable(name, source.emitter == document.project.activeEmitter);
+      const char* name = translateLabel(app.document.project.emitter(source.emitter).name.c_str());
+      const bool chosen =
+          ImGui::Selectable(name, source.emitter == app.document.project.activeEmitter);
       recordItem(name, name);
       ImGui::TableNextColumn();
       cellNumber("##received", "%.1f", source.powerDbm);
       ImGui::TableNextColumn();
       cellNumber("##share", "%.1f", source.share * 100.0);
       if (!chosen) continue;
-      if (!document.editPending) beginEdit(document);
-      document.project.activeEmitter = source.emitter;
-      changed();
-      commitEdit(document);
+      if (!app.document.editPending) beginEdit(app.document);
+      app.document.project.activeEmitter = source.emitter;
+      changed(app);
+      commitEdit(app.document);
       // Without a graphics device the frame recomputes once there is one.
-      if (renderer.context) {
-        updateField();
+      if (app.renderer.context) {
+        updateField(app);
       } else {
-        coverage.fieldDirty = true;
+        app.coverage.fieldDirty = true;
       }
-      const std::vector<int32_t> shown = displayedPaths(coverage.receiverPaths, viewSettings);
-      if (!shown.empty()) coverage.selectedPath = shown.front();
+      const std::vector<int32_t> shown =
+          displayedPaths(app.coverage.receiverPaths, app.viewSettings);
+      if (!shown.empty()) app.coverage.selectedPath = shown.front();
     }
     ImGui::EndTable();
   }
@@ -136,31 +141,32 @@ void App::receiverPathsWindow() {
     recordItem("##no_sources", translate("No transmitting emitters."));
   }
 
-  viewSettings.inspect = true;
+  app.viewSettings.inspect = true;
   int choice = 0;
   for (std::size_t i = 0; i < kPathChoices.size(); ++i)
-    if (kPathChoices[i].limit == viewSettings.pathLimit) choice = int(i);
+    if (kPathChoices[i].limit == app.viewSettings.pathLimit) choice = int(i);
   std::array<const char*, kPathChoices.size()> choiceLabels{};
   for (std::size_t i = 0; i < kPathChoices.size(); ++i) choiceLabels[i] = kPathChoices[i].label;
   ImGui::SetNextItemWidth(160.0f);
   if (ui::Combo("Displayed paths", &choice, choiceLabels.data(), int(choiceLabels.size())))
-    viewSettings.pathLimit = kPathChoices[std::size_t(choice)].limit;
+    app.viewSettings.pathLimit = kPathChoices[std::size_t(choice)].limit;
   ImGui::SetNextItemWidth(230.0f);
-  ui::SliderFloat("Minimum power", &viewSettings.minimumPathDbm, -150.0f, 0.0f, "%.0f dBm",
+  ui::SliderFloat("Minimum power", &app.viewSettings.minimumPathDbm, -150.0f, 0.0f, "%.0f dBm",
                   ImGuiSliderFlags_AlwaysClamp);
   if (iconButton("Include weakest paths", actionIcon("Include weakest paths")))
-    viewSettings.minimumPathDbm = kWeakestPathsDbm;
+    app.viewSettings.minimumPathDbm = kWeakestPathsDbm;
 
-  const std::vector<int32_t> shown = displayedPaths(coverage.receiverPaths, viewSettings);
-  if (!shown.empty() && std::find(shown.begin(), shown.end(), coverage.selectedPath) == shown.end())
-    coverage.selectedPath = shown.front();
+  const std::vector<int32_t> shown = displayedPaths(app.coverage.receiverPaths, app.viewSettings);
+  if (!shown.empty() &&
+      std::find(shown.begin(), shown.end(), app.coverage.selectedPath) == shown.end())
+    app.coverage.selectedPath = shown.front();
   textTranslated("Showing %zu of %zu calculated [[path|paths]]", shown.size(),
-                 coverage.receiverPaths.size());
+                 app.coverage.receiverPaths.size());
   if (shown.empty())
     wrappedText(translate("No paths meet the minimum power. Lower the threshold to see weaker "
                           "routes."));
 
-  const Source& active = document.project.selectedEmitter();
+  const Source& active = app.document.project.selectedEmitter();
   textTranslated("Paths for %s%s", translate(active.name.c_str()),
                  active.enabled ? "" : translate(" (off; reference only)"));
   helpNote("Select a path to highlight",
@@ -169,12 +175,13 @@ void App::receiverPathsWindow() {
   {
     ui::Disabled none(shown.empty());
     if (iconButton("Go to selected arrival", actionIcon("Go to selected arrival")) &&
-        coverage.selectedPath >= 0 &&
-        coverage.selectedPath < int32_t(coverage.receiverPaths.size())) {
-      waveField.fieldPlaying = false;
-      waveField.fieldTime = pathDelayNs(coverage.receiverPaths[std::size_t(coverage.selectedPath)]);
-      waveField.pulseDuration =
-          std::max(waveField.pulseDuration, waveField.fieldTime + kArrivalMarginNs);
+        app.coverage.selectedPath >= 0 &&
+        app.coverage.selectedPath < int32_t(app.coverage.receiverPaths.size())) {
+      app.waveField.fieldPlaying = false;
+      app.waveField.fieldTime =
+          pathDelayNs(app.coverage.receiverPaths[std::size_t(app.coverage.selectedPath)]);
+      app.waveField.pulseDuration =
+          std::max(app.waveField.pulseDuration, app.waveField.fieldTime + kArrivalMarginNs);
     }
     recordValidationPoint("##arrival_button", ImVec2(60.0f, 8.0f));
   }
@@ -189,15 +196,15 @@ void App::receiverPathsWindow() {
     ImGui::TableHeadersRow();
     for (std::size_t rank = 0; rank < shown.size(); ++rank) {
       const int32_t index = shown[rank];
-      const RadioPath& path = coverage.receiverPaths[std::size_t(index)];
+      const RadioPath& path = app.coverage.receiverPaths[std::size_t(index)];
       const ui::IdScope scope{int(index)};
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
       const std::string label =
-          pathLabel(document.project, path, viewSettings.inspect ? int32_t(rank) + 1 : 0);
-      if (ImGui::Selectable(label.c_str(), index == coverage.selectedPath,
+          pathLabel(app.document.project, path, app.viewSettings.inspect ? int32_t(rank) + 1 : 0);
+      if (ImGui::Selectable(label.c_str(), index == app.coverage.selectedPath,
                             ImGuiSelectableFlags_SpanAllColumns))
-        coverage.selectedPath = index;
+        app.coverage.selectedPath = index;
       recordItem(label.c_str(), label.c_str());
       ImGui::TableNextColumn();
       cellNumber("##length", "%.2f", path.length);

@@ -11,10 +11,13 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
-#include "interface/interface_context.hpp"
+#include "interface/interface_fonts.hpp"
 #include "model/rooms.hpp"
 #include "radio/reception.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/help_window.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/widgets/controls.hpp"
@@ -65,7 +68,7 @@ void receiverCell(App& app, const Receiver& receiver) {
     // A receiver deleted since the rows were made is no longer found.
     for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
       if (app.document.project.receiver(i).id != receiver.id) continue;
-      app.select(ElementKind::receiver, i, receiver.id);
+      select(app, ElementKind::receiver, i, receiver.id);
       break;
     }
   }
@@ -173,7 +176,7 @@ void obstructionList(App& app) {
       name = translate("Wall ") + std::to_string(o.element + 1);
     }
     if (ImGui::Selectable(name.c_str(), app.reception.highlightedObstacle == o.elementId))
-      app.highlightElement(o);
+      highlightElement(app, o);
     recordItem(name.c_str(), name);
     lossBar(o.lossDb);
   }
@@ -197,8 +200,8 @@ void explanation(App& app) {
                  double(imperial ? terms.distanceM * kFeetPerMetre : terms.distanceM),
                  translate(imperial ? "ft" : "m"));
   if (actionButton("Show transmitter")) {
-    app.select(ElementKind::emitter, strongest, emitter.id);
-    app.focusSelection();
+    select(app, ElementKind::emitter, strongest, emitter.id);
+    focusSelection(app);
   }
   wrappedText(formatTranslated("Distance loss: %.1f dB", double(terms.distanceLossDb)));
   wrappedText(
@@ -206,8 +209,8 @@ void explanation(App& app) {
   if (terms.antennaEffectDb < kWeakAlignmentDb)
     wrappedText(translate("Weak antenna alignment. Try rotating an antenna."));
   if (actionButton("Inspect receiver antenna")) {
-    app.select(ElementKind::receiver, 0, current.currentReceiver.id);
-    app.focusSelection();
+    select(app, ElementKind::receiver, 0, current.currentReceiver.id);
+    focusSelection(app);
   }
   if (!app.reception.highlightedObstacle.empty() && actionButton("Show all obstructions"))
     app.reception.highlightedObstacle.clear();
@@ -239,41 +242,41 @@ std::string receptionRowKey(std::string_view receiverId) {
   return fmt::format("reception_row_{}", receiverId);
 }
 
-void App::receptionDashboard() {
-  if (!reception.receptionOpen) return;
+void receptionDashboard(App& app) {
+  if (!app.reception.receptionOpen) return;
   ImGui::SetNextWindowSize(ImVec2(670.0f, 600.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Reception dashboard", &reception.receptionOpen);
+  ui::Window window("Reception dashboard", &app.reception.receptionOpen);
   if (!window) return;
-  if (!document.project.hasReceiver) {
+  if (!app.document.project.hasReceiver) {
     wrappedText(translate("Add a receiver to compare reception across rooms."));
     return;
   }
   if (ui::CollapsingHeader("Calculation details##dashboard"))
     wrappedText(translate("Strongest enabled emitter · signal strength, not connection speed"));
-  const int32_t receivers = document.project.receiverCount();
-  if (int32_t(reception.receptionNext) < receivers)
-    thinProgress(float(reception.receptionNext) / float(receivers));
-  receptionRows(*this);
+  const int32_t receivers = app.document.project.receiverCount();
+  if (int32_t(app.reception.receptionNext) < receivers)
+    thinProgress(float(app.reception.receptionNext) / float(receivers));
+  receptionRows(app);
   const float footer = footerStart();
   if (actionButton("Walk with this receiver")) {
-    showExploration(exploration, explorationView, 1);
-    reception.receptionOpen = false;
+    showExploration(app.exploration, app.explorationView, 1);
+    app.reception.receptionOpen = false;
   }
   ImGui::SameLine();
-  toggleSwitch("Why this signal?", &reception.explainReception);
+  toggleSwitch("Why this signal?", &app.reception.explainReception);
   // The explanation below scrolls: the table keeps its place when it opens.
   recordFooter(kRowsFooterId, footer);
   // An explanation made for another state of the project is being remade.
-  if (!reception.explainReception || !explanationCurrent(reception, document)) return;
+  if (!app.reception.explainReception || !explanationCurrent(app.reception, app.document)) return;
   ImGui::Separator();
-  explanation(*this);
+  explanation(app);
 }
 
-bool App::highlightElement(const ReceiverObstacle& obstruction) {
-  reception.highlightedObstacle = obstruction.elementId;
-  select(obstruction.furniture ? ElementKind::furniture : ElementKind::wall, obstruction.element,
-         obstruction.elementId);
-  return focusSelection();
+bool highlightElement(App& app, const ReceiverObstacle& obstruction) {
+  app.reception.highlightedObstacle = obstruction.elementId;
+  select(app, obstruction.furniture ? ElementKind::furniture : ElementKind::wall,
+         obstruction.element, obstruction.elementId);
+  return focusSelection(app);
 }
 
 }  // namespace pelk

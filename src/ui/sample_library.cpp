@@ -4,9 +4,12 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "interface/skin.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "model/furniture_geometry.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/sample_library.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -93,7 +96,7 @@ void samplePane(App& app) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     app.sampleLibrary.openSampleAnchor = {at.x + 40.0f, at.y + 15.0f};
     if (iconButton("Open sample", actionIcon("Open sample"), ImVec2(-1.0f, 34.0f)))
-      app.openSample(app.sampleLibrary.selectedSample);
+      openSample(app, app.sampleLibrary.selectedSample);
   }
   helpNote("Open sample", "Opens a new working copy. The original sample stays unchanged.");
 }
@@ -168,40 +171,42 @@ void samplePreview(App& app, const Project& project) {
   draw->PopClipRect();
 }
 
-void App::sampleWindow() {
-  if (!sampleLibrary.samplesOpen) return;
+void sampleWindow(App& app) {
+  if (!app.sampleLibrary.samplesOpen) return;
   ImGui::SetNextWindowSize(ImVec2(910.0f, 650.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(280.0f, 75.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Samples", &sampleLibrary.samplesOpen);
+  ui::Window window("Samples", &app.sampleLibrary.samplesOpen);
   if (!window) return;
 
   const char* label = translate("Search");
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x -
                           ImGui::GetStyle().ItemInnerSpacing.x - 4.0f);
-  ui::InputText("Search", sampleLibrary.sampleSearch.data(), sampleLibrary.sampleSearch.size());
-  ImGuiTextFilter filter(sampleLibrary.sampleSearch.data());
+  ui::InputText("Search", app.sampleLibrary.sampleSearch.data(),
+                app.sampleLibrary.sampleSearch.size());
+  ImGuiTextFilter filter(app.sampleLibrary.sampleSearch.data());
   ImGui::Separator();
-  if (!sampleLibrary.sampleError.empty()) wrappedText(translate(sampleLibrary.sampleError.c_str()));
+  if (!app.sampleLibrary.sampleError.empty())
+    wrappedText(translate(app.sampleLibrary.sampleError.c_str()));
 
   if (!ImGui::BeginTable("sample_browser", 2, ImGuiTableFlags_Resizable)) return;
   float widest = 0.0f;
-  for (const SampleInfo& s : sampleLibrary.samples)
+  for (const SampleInfo& s : app.sampleLibrary.samples)
     widest = std::max(widest, ImGui::CalcTextSize(translate(s.title.c_str())).x);
   ImGui::TableSetupColumn(translate("Library"), ImGuiTableColumnFlags_WidthFixed,
                           std::max(275.0f, widest + 28.0f));
   ImGui::TableSetupColumn(translate("Preview"), ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableNextRow();
   ImGui::TableSetColumnIndex(0);
-  sampleList(*this, filter);
+  sampleList(app, filter);
   ImGui::TableSetColumnIndex(1);
-  samplePane(*this);
+  samplePane(app);
   ImGui::EndTable();
 }
 
-void App::activityChooser() {
-  if (!mainWindow.activityChooserOpen) return;
+void activityChooser(App& app) {
+  if (!app.mainWindow.activityChooserOpen) return;
   ImGui::SetNextWindowSize(ImVec2(600.0f, 365.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Choose an activity", &mainWindow.activityChooserOpen,
+  ui::Window window("Choose an activity", &app.mainWindow.activityChooserOpen,
                     ImGuiWindowFlags_NoCollapse);
   if (!window) return;
   ImGui::TextColored(readableColor(ImVec4(0.37f, 0.94f, 0.76f, 1.0f)), "%s",
@@ -210,20 +215,20 @@ void App::activityChooser() {
   for (size_t i = 0; i < kActivities.size(); ++i) {
     const Activity& a = kActivities[i];
     ui::IdScope scope{int(i)};
-    if (iconButton(a.label, a.icon, ImVec2(-1.0f, 46.0f))) chooseActivity(int32_t(i));
+    if (iconButton(a.label, a.icon, ImVec2(-1.0f, 46.0f))) chooseActivity(app, int32_t(i));
     helpNote(a.label, a.description);
     ImGui::Spacing();
   }
-  if (toggleSwitch("Advanced controls", &mainWindow.advancedMode)) document.modified = true;
+  if (toggleSwitch("Advanced controls", &app.mainWindow.advancedMode)) app.document.modified = true;
   ImGui::Separator();
   if (iconButton("Start from a sample", Icon::Tiles)) {
-    mainWindow.activityChooserOpen = false;
-    showSamples(sampleLibrary);
+    app.mainWindow.activityChooserOpen = false;
+    showSamples(app.sampleLibrary);
   }
   ImGui::SameLine();
   if (iconButton("Open my project", Icon::Open)) {
-    mainWindow.activityChooserOpen = false;
-    loadFile();
+    app.mainWindow.activityChooserOpen = false;
+    loadFile(app);
   }
   helpNote("Editing", "Draw or edit your plan in 2D. Switch to 3D at any time.");
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/physical_constants.hpp"
@@ -15,6 +16,7 @@
 #include "radio/ray_index.hpp"
 #include "render/orbit_camera.hpp"
 #include "render/wall_fades.hpp"
+#include "ui/main_views.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -228,88 +230,93 @@ bool contains(const std::vector<ElementRef>& list, const std::string& id) {
 
 }  // namespace
 
-bool App::sceneInteraction(glm::vec2 min, glm::vec2 size, bool interactive) {
-  sceneView.sceneViewportMin = min;
-  sceneView.sceneViewportSize = size;
+bool sceneInteraction(App& app, glm::vec2 min, glm::vec2 size, bool interactive) {
+  app.sceneView.sceneViewportMin = min;
+  app.sceneView.sceneViewportSize = size;
   const ImVec2 imageMin(min.x, min.y), imageSize(size.x, size.y);
-  if (video.exportRunning || volumetricOpen || localVolume.sliceSettings.active) return false;
+  if (app.video.exportRunning || app.volumetricOpen || app.localVolume.sliceSettings.active)
+    return false;
   const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const glm::vec3 near = unprojectCursor(renderer.viewProjection, mouse, imageMin, imageSize, 0.0f);
-  const glm::vec3 far = unprojectCursor(renderer.viewProjection, mouse, imageMin, imageSize, 1.0f);
+  const glm::vec3 near =
+      unprojectCursor(app.renderer.viewProjection, mouse, imageMin, imageSize, 0.0f);
+  const glm::vec3 far =
+      unprojectCursor(app.renderer.viewProjection, mouse, imageMin, imageSize, 1.0f);
   const glm::vec3 dir = far - near;
   // Before the first scene render there is no projection to pick through.
   if (!std::isfinite(near.x + near.y + near.z + far.x + far.y + far.z)) return false;
-  if (catalogObjectPending(plan))
-    return scenePlacement(near, dir, imageMin, imageSize, interactive);
+  if (catalogObjectPending(app.plan))
+    return scenePlacement(app, near, dir, imageMin, imageSize, interactive);
 
-  SceneHit hit = pickScene(*this, near, far);
+  SceneHit hit = pickScene(app, near, far);
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   drawList->PushClipRect(imageMin, ImVec2(imageMin.x + imageSize.x, imageMin.y + imageSize.y),
                          true);
-  sceneSelectionOverlay(imageMin, imageSize, hit);
-  const bool rectangle = sceneRectangleStep(imageMin, imageSize, interactive);
+  sceneSelectionOverlay(app, imageMin, imageSize, hit);
+  const bool rectangle = sceneRectangleStep(app, imageMin, imageSize, interactive);
   drawList->PopClipRect();
   if (rectangle) return true;
-  selectionActionsPopup(*this, interactive);
+  selectionActionsPopup(app, interactive);
 
   const bool ctrl = ImGui::GetIO().KeyCtrl, alt = ImGui::GetIO().KeyAlt;
-  if (interactive && sceneView.sceneDrag.kind < 0 &&
+  if (interactive && app.sceneView.sceneDrag.kind < 0 &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
     if (ctrl && !alt) {
       if (hit.kind >= 0)
-        toggleSelection(selection, plan, document.project, {ElementKind(hit.kind), hit.id});
+        toggleSelection(app.selection, app.plan, app.document.project,
+                        {ElementKind(hit.kind), hit.id});
       return true;
     }
     if (hit.kind < 0) {
-      clearSelection(selection, selector);
+      clearSelection(app.selection, app.selector);
     } else {
       const bool group =
-          selection.multiSelection.size() > 1 && contains(selection.multiSelection, hit.id);
+          app.selection.multiSelection.size() > 1 && contains(app.selection.multiSelection, hit.id);
       if (!group) {
-        select(ElementKind(hit.kind), hit.index, hit.id);
-        selection.multiSelection = {{ElementKind(hit.kind), hit.id}};
+        select(app, ElementKind(hit.kind), hit.index, hit.id);
+        app.selection.multiSelection = {{ElementKind(hit.kind), hit.id}};
       }
-      if (!sceneView.moveObjectsMode && !alt) return false;  // Camera mode: the drag orbits
+      if (!app.sceneView.moveObjectsMode && !alt) return false;  // Camera mode: the drag orbits
       const bool wall =
-          group ? std::any_of(selection.multiSelection.begin(), selection.multiSelection.end(),
+          group ? std::any_of(app.selection.multiSelection.begin(),
+                              app.selection.multiSelection.end(),
                               [](const ElementRef& r) { return r.kind == ElementKind::wall; })
                 : hit.kind == 0;
       if (wall) {
-        mainWindow.status = kWallDragStatus;
+        app.mainWindow.status = kWallDragStatus;
         return true;
       }
       if (std::abs(dir.y) < 1e-8f) return true;
-      sceneView.sceneDrag.kind = hit.kind;
-      sceneView.sceneDrag.index = hit.index;
-      sceneView.sceneDrag.group = group;
-      sceneView.sceneDrag.planeHeight =
+      app.sceneView.sceneDrag.kind = hit.kind;
+      app.sceneView.sceneDrag.index = hit.index;
+      app.sceneView.sceneDrag.group = group;
+      app.sceneView.sceneDrag.planeHeight =
           hit.distance < 0.0f ? kLabelPlaneHeight : near.y + hit.distance * dir.y;
-      sceneView.sceneDrag.anchor = atHeight(near, dir, sceneView.sceneDrag.planeHeight);
-      sceneView.sceneDrag.start = hit.point;
-      if (group) sceneView.sceneDrag.groupBase = document.project;
-      beginEdit(document);
+      app.sceneView.sceneDrag.anchor = atHeight(near, dir, app.sceneView.sceneDrag.planeHeight);
+      app.sceneView.sceneDrag.start = hit.point;
+      if (group) app.sceneView.sceneDrag.groupBase = app.document.project;
+      beginEdit(app.document);
       return true;
     }
   }
-  if (sceneView.sceneDrag.kind >= 0) return sceneDragStep(near, dir);
+  if (app.sceneView.sceneDrag.kind >= 0) return sceneDragStep(app, near, dir);
   return interactive && ctrl && ImGui::IsMouseDown(ImGuiMouseButton_Left);
 }
 
-bool App::scenePlacement(glm::vec3 near, glm::vec3 dir, ImVec2 imageMin, ImVec2 imageSize,
-                         bool interactive) {
+bool scenePlacement(App& app, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin, ImVec2 imageSize,
+                    bool interactive) {
   if (!interactive) return false;
   if (std::abs(dir.y) <= 1e-6f) return true;
   const float s = -near.y / dir.y;
   if (s < 0.0f || s > 1.0f) return true;
-  const PlanPoint q = snapPoint(plan, selection, document.project, input,
+  const PlanPoint q = snapPoint(app.plan, app.selection, app.document.project, app.input,
                                 {near.x + s * dir.x, near.z + s * dir.z}, false);
-  const FurnitureObject preview = makeCatalogObject(plan.armedObjectKind, q, translate);
+  const FurnitureObject preview = makeCatalogObject(app.plan.armedObjectKind, q, translate);
   const std::array<PlanPoint, 4> corners = footprint(preview);
   std::array<ImVec2, 4> bottom, top;
   for (std::size_t i = 0; i < 4; ++i) {
-    bottom[i] = worldToScreen(renderer.viewProjection, corners[i], preview.elevation, imageMin,
+    bottom[i] = worldToScreen(app.renderer.viewProjection, corners[i], preview.elevation, imageMin,
                               imageSize);
-    top[i] = worldToScreen(renderer.viewProjection, corners[i],
+    top[i] = worldToScreen(app.renderer.viewProjection, corners[i],
                            preview.elevation + preview.height, imageMin, imageSize);
   }
   ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -317,22 +324,22 @@ bool App::scenePlacement(glm::vec3 near, glm::vec3 dir, ImVec2 imageMin, ImVec2 
                          true);
   boxEdges(drawList, bottom, top, kPreviewEdges, 2.0f);
   drawList->PopClipRect();
-  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) placeObject(q);
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) placeObject(app, q);
   return true;
 }
 
-void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit) {
+void sceneSelectionOverlay(App& app, ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit) {
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   const ImVec2 imageMax(imageMin.x + imageSize.x, imageMin.y + imageSize.y);
   const auto screen = [&](PlanPoint p, float height) {
-    return worldToScreen(renderer.viewProjection, p, height, imageMin, imageSize);
+    return worldToScreen(app.renderer.viewProjection, p, height, imageMin, imageSize);
   };
-  const bool furnitureLabel = selection.selectedFurniture < 0 || plan.showFurnitureLabels;
-  const bool roomTag = selection.selectedNote >= 0 &&
-                       selection.selectedNote < int32_t(document.project.notes.size()) &&
-                       document.project.notes[std::size_t(selection.selectedNote)].room;
-  if (furnitureLabel && !(roomTag && !plan.showRoomLabels))
-    if (const auto anchor = selectedElementAnchor()) {
+  const bool furnitureLabel = app.selection.selectedFurniture < 0 || app.plan.showFurnitureLabels;
+  const bool roomTag = app.selection.selectedNote >= 0 &&
+                       app.selection.selectedNote < int32_t(app.document.project.notes.size()) &&
+                       app.document.project.notes[std::size_t(app.selection.selectedNote)].room;
+  if (furnitureLabel && !(roomTag && !app.plan.showRoomLabels))
+    if (const auto anchor = app.selectedElementAnchor()) {
       LabelLayer labels;
       labels.viewMin = imageMin;
       labels.viewMax = imageMax;
@@ -341,32 +348,33 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
       labels.draw(drawList);
     }
 
-  if (!viewSettings.clean) {
+  if (!app.viewSettings.clean) {
     const glm::vec2 origin(imageMin.x, imageMin.y), extent(imageSize.x, imageSize.y);
-    for (std::size_t i = 0; i < document.project.notes.size(); ++i) {
-      const PlanNote& note = document.project.notes[i];
-      if (note.room && !plan.showRoomLabels) continue;
-      sceneAnnotationLabel(*this, drawList, renderer.viewProjection, origin, extent, 5, int(i),
+    for (std::size_t i = 0; i < app.document.project.notes.size(); ++i) {
+      const PlanNote& note = app.document.project.notes[i];
+      if (note.room && !app.plan.showRoomLabels) continue;
+      sceneAnnotationLabel(app, drawList, app.renderer.viewProjection, origin, extent, 5, int(i),
                            note.id, note.pos, note.text, hit);
     }
-    for (std::size_t i = 0; i < document.project.dimensions.size(); ++i) {
-      const PlanDimension& d = document.project.dimensions[i];
+    for (std::size_t i = 0; i < app.document.project.dimensions.size(); ++i) {
+      const PlanDimension& d = app.document.project.dimensions[i];
       const PlanPoint shift = dimensionNormal(d) * d.offset;
       drawList->AddLine(screen(d.a + shift, kDimensionLineHeight),
                         screen(d.b + shift, kDimensionLineHeight), IM_COL32(140, 190, 225, 255),
                         1.0f);
-      sceneAnnotationLabel(*this, drawList, renderer.viewProjection, origin, extent, 6, int(i),
+      sceneAnnotationLabel(app, drawList, app.renderer.viewProjection, origin, extent, 6, int(i),
                            d.id, (d.a + d.b) * 0.5f + shift,
-                           formatLength(document, std::hypot(d.b.x - d.a.x, d.b.y - d.a.y)), hit);
+                           formatLength(app.document, std::hypot(d.b.x - d.a.x, d.b.y - d.a.y)),
+                           hit);
     }
   }
 
-  const std::string single = selectedElementId(selection, document.project);
+  const std::string single = selectedElementId(app.selection, app.document.project);
   const auto selected = [&](const std::string& id) {
-    return isSelected(selection, id) || id == single;
+    return isSelected(app.selection, id) || id == single;
   };
-  if (plan.showFurniture)
-    for (const FurnitureObject& o : document.project.furniture) {
+  if (app.plan.showFurniture)
+    for (const FurnitureObject& o : app.document.project.furniture) {
       if (!selected(o.id)) continue;
       const std::array<PlanPoint, 4> corners = footprint(o);
       std::array<ImVec2, 4> bottom, top;
@@ -376,31 +384,31 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
       }
       boxEdges(drawList, bottom, top, kOutline, 2.0f);
     }
-  for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
-    const Source& e = document.project.emitter(i);
+  for (int32_t i = 0; i < app.document.project.emitterCount(); ++i) {
+    const Source& e = app.document.project.emitter(i);
     if (selected(e.id))
       drawList->AddCircle(screen(e.pos, e.height), 17.0f, IM_COL32(102, 219, 176, 255), 32, 2.0f);
   }
-  for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
-    const Receiver& r = document.project.receiver(i);
+  for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
+    const Receiver& r = app.document.project.receiver(i);
     if (selected(r.id))
       drawList->AddCircle(screen({r.position.x, r.position.y}, r.position.z), 15.0f,
                           IM_COL32(250, 191, 99, 255), 32, 2.0f);
   }
-  if (plan.showStructure) {
-    for (const Wall& w : document.project.walls) {
+  if (app.plan.showStructure) {
+    for (const Wall& w : app.document.project.walls) {
       if (!selected(w.id)) continue;
-      const float top = wallTop(*this, w);
+      const float top = wallTop(app, w);
       drawList->AddLine(screen(w.a, 0.0f), screen(w.b, 0.0f), kOutline, 3.0f);
       drawList->AddLine(screen(w.a, top), screen(w.b, top), kOutline, 3.0f);
       drawList->AddLine(screen(w.a, 0.0f), screen(w.a, top), kOutline, 2.0f);
       drawList->AddLine(screen(w.b, 0.0f), screen(w.b, top), kOutline, 2.0f);
     }
-    for (const Opening& o : document.project.openings) {
+    for (const Opening& o : app.document.project.openings) {
       if (!selected(o.id)) continue;
-      const auto g = openingGeometry(document.project, o);
+      const auto g = openingGeometry(app.document.project, o);
       if (!g) continue;
-      const float top = openingTop(*this, *g->wall, o);
+      const float top = openingTop(app, *g->wall, o);
       if (o.bottom >= top) continue;
       drawList->AddLine(screen(g->p0, o.bottom), screen(g->p1, o.bottom), kOutline, 2.0f);
       drawList->AddLine(screen(g->p0, top), screen(g->p1, top), kOutline, 2.0f);
@@ -410,32 +418,32 @@ void App::sceneSelectionOverlay(ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit
   }
 
   // The points whose sight lines drive the automatic fading.
-  if (viewSettings.revealInterior) {
-    for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
-      const Source& e = document.project.emitter(i);
+  if (app.viewSettings.revealInterior) {
+    for (int32_t i = 0; i < app.document.project.emitterCount(); ++i) {
+      const Source& e = app.document.project.emitter(i);
       if (e.visible)
         drawList->AddCircle(screen(e.pos, e.height), 9.0f, IM_COL32(100, 235, 200, 210), 24, 2.0f);
     }
-    for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
-      const Receiver& r = document.project.receiver(i);
+    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
+      const Receiver& r = app.document.project.receiver(i);
       drawList->AddCircle(screen({r.position.x, r.position.y}, r.position.z), 8.0f,
                           IM_COL32(250, 191, 99, 210), 24, 2.0f);
     }
   }
 }
 
-bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive) {
-  SceneRectSelection& rect = sceneView.sceneRectSelection;
+bool sceneRectangleStep(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive) {
+  SceneRectSelection& rect = app.sceneView.sceneRectSelection;
   const ImGuiIO& io = ImGui::GetIO();
   if (interactive && io.KeyShift && !io.KeyAlt &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
     rect.active = true;
     rect.start = {io.MousePos.x, io.MousePos.y};
     rect.additive = io.KeyCtrl;
-    rect.base = selection.multiSelection;
+    rect.base = app.selection.multiSelection;
     if (rect.base.empty()) {
-      const std::string single = selectedElementId(selection, document.project);
-      for (const ElementRef& element : elementList(document.project))
+      const std::string single = selectedElementId(app.selection, app.document.project);
+      for (const ElementRef& element : elementList(app.document.project))
         if (!single.empty() && element.id == single) rect.base.push_back(element);
     }
   }
@@ -449,40 +457,41 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
   drawList->AddRectFilled(lo, hi, IM_COL32(80, 210, 190, 25));
   drawList->AddRect(lo, hi, IM_COL32(90, 230, 200, 240), 0.0f, 0, 1.5f);
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-    selection.multiSelection = rect.base;
-    resolveSelection(selection, plan, document.project);
+    app.selection.multiSelection = rect.base;
+    resolveSelection(app.selection, app.plan, app.document.project);
     rect = {};
     return true;
   }
   if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) return true;
   if (hi.x - lo.x > 3.0f && hi.y - lo.y > 3.0f) {
-    selection.multiSelection = rect.additive ? rect.base : std::vector<ElementRef>{};
+    app.selection.multiSelection = rect.additive ? rect.base : std::vector<ElementRef>{};
     const auto inside = [&](PlanPoint p, float height) {
-      const ImVec2 s = worldToScreen(renderer.viewProjection, p, height, imageMin, imageSize);
+      const ImVec2 s = worldToScreen(app.renderer.viewProjection, p, height, imageMin, imageSize);
       return finitePoint(s) && s.x >= lo.x && s.x <= hi.x && s.y >= lo.y && s.y <= hi.y;
     };
     const auto add = [&](ElementKind kind, const std::string& id) {
-      if (!contains(selection.multiSelection, id)) selection.multiSelection.push_back({kind, id});
+      if (!contains(app.selection.multiSelection, id))
+        app.selection.multiSelection.push_back({kind, id});
     };
-    if (plan.showFurniture)
-      for (const FurnitureObject& o : document.project.furniture) {
+    if (app.plan.showFurniture)
+      for (const FurnitureObject& o : app.document.project.furniture) {
         const std::array<PlanPoint, 4> corners = footprint(o);
         if (std::all_of(corners.begin(), corners.end(), [&](PlanPoint c) {
               return inside(c, o.elevation) && inside(c, o.elevation + o.height);
             }))
           add(ElementKind::furniture, o.id);
       }
-    for (int32_t i = 0; i < document.project.emitterCount(); ++i)
-      if (emitterShown(document.project, i) &&
-          inside(document.project.emitter(i).pos, document.project.emitter(i).height))
-        add(ElementKind::emitter, document.project.emitter(i).id);
-    for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
-      const Receiver& r = document.project.receiver(i);
+    for (int32_t i = 0; i < app.document.project.emitterCount(); ++i)
+      if (emitterShown(app.document.project, i) &&
+          inside(app.document.project.emitter(i).pos, app.document.project.emitter(i).height))
+        add(ElementKind::emitter, app.document.project.emitter(i).id);
+    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
+      const Receiver& r = app.document.project.receiver(i);
       if (inside({r.position.x, r.position.y}, r.position.z)) add(ElementKind::receiver, r.id);
     }
-    if (plan.showStructure)
-      for (const Wall& w : document.project.walls) {
-        const float top = wallTop(*this, w);
+    if (app.plan.showStructure)
+      for (const Wall& w : app.document.project.walls) {
+        const float top = wallTop(app, w);
         const float length = std::max(wallLength(w), 1e-6f);
         const PlanPoint n = PlanPoint(-(w.b.y - w.a.y), w.b.x - w.a.x) / length *
                             (w.thickness / 2.0f);
@@ -490,9 +499,9 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
         for (const PlanPoint c : {w.a + n, w.a - n, w.b + n, w.b - n})
           all = all && inside(c, 0.0f) && inside(c, top);
         if (all) add(ElementKind::wall, w.id);
-        for (const Opening& o : document.project.openings) {
+        for (const Opening& o : app.document.project.openings) {
           if (o.wall != w.id) continue;
-          const auto g = openingGeometry(document.project, o);
+          const auto g = openingGeometry(app.document.project, o);
           const float openingTop = std::min(o.bottom + o.height, top);
           if (!g || o.bottom >= openingTop) continue;
           if (inside(g->p0, o.bottom) && inside(g->p1, o.bottom) && inside(g->p0, openingTop) &&
@@ -500,80 +509,80 @@ bool App::sceneRectangleStep(ImVec2 imageMin, ImVec2 imageSize, bool interactive
             add(ElementKind::opening, o.id);
         }
       }
-    if (!viewSettings.clean) {
-      for (const PlanNote& note : document.project.notes)
-        if ((!note.room || plan.showRoomLabels) && inside(note.pos, kLabelPlaneHeight))
+    if (!app.viewSettings.clean) {
+      for (const PlanNote& note : app.document.project.notes)
+        if ((!note.room || app.plan.showRoomLabels) && inside(note.pos, kLabelPlaneHeight))
           add(ElementKind::note, note.id);
-      for (const PlanDimension& d : document.project.dimensions)
+      for (const PlanDimension& d : app.document.project.dimensions)
         if (inside(d.a, kDimensionLineHeight) && inside(d.b, kDimensionLineHeight))
           add(ElementKind::dimension, d.id);
     }
-    resolveSelection(selection, plan, document.project);
+    resolveSelection(app.selection, app.plan, app.document.project);
   }
   rect = {};
   return true;
 }
 
-bool App::sceneDragStep(glm::vec3 near, glm::vec3 dir) {
-  const auto end = [this] { sceneView.sceneDrag = {}; };
+bool sceneDragStep(App& app, glm::vec3 near, glm::vec3 dir) {
+  const auto end = [&app] { app.sceneView.sceneDrag = {}; };
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-    if (document.editPending) {
-      document.project = document.editBefore;
-      discardEdit(document);
-      coverage.fieldDirty = true;
+    if (app.document.editPending) {
+      app.document.project = app.document.editBefore;
+      discardEdit(app.document);
+      app.coverage.fieldDirty = true;
     }
     end();
     return true;
   }
   if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-    commitEdit(document);
+    commitEdit(app.document);
     end();
     return true;
   }
   if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left) || std::abs(dir.y) < 1e-8f) return true;
-  const PlanPoint p = atHeight(near, dir, sceneView.sceneDrag.planeHeight);
+  const PlanPoint p = atHeight(near, dir, app.sceneView.sceneDrag.planeHeight);
   const PlanPoint target =
-      snapPoint(plan, selection, document.project, input,
-                sceneView.sceneDrag.start + p - sceneView.sceneDrag.anchor, false);
-  const PlanPoint offset = target - sceneView.sceneDrag.start;
-  if (sceneView.sceneDrag.group) {
+      snapPoint(app.plan, app.selection, app.document.project, app.input,
+                app.sceneView.sceneDrag.start + p - app.sceneView.sceneDrag.anchor, false);
+  const PlanPoint offset = target - app.sceneView.sceneDrag.start;
+  if (app.sceneView.sceneDrag.group) {
     // Each step starts again from the base, so offsets never accumulate.
     Project result;
     std::vector<ElementRef> created;
-    if (sceneView.sceneDrag.groupBase &&
-        applySelectionEdit(*this, *sceneView.sceneDrag.groupBase, result, offset,
+    if (app.sceneView.sceneDrag.groupBase &&
+        applySelectionEdit(app, *app.sceneView.sceneDrag.groupBase, result, offset,
                            SelectionEditMode::move, created)) {
-      document.project = std::move(result);
-      changed();
+      app.document.project = std::move(result);
+      changed(app);
     }
     return true;
   }
-  const std::size_t i = std::size_t(sceneView.sceneDrag.index);
-  switch (ElementKind(sceneView.sceneDrag.kind)) {
+  const std::size_t i = std::size_t(app.sceneView.sceneDrag.index);
+  switch (ElementKind(app.sceneView.sceneDrag.kind)) {
     case ElementKind::furniture:
-      document.project.furniture[i].pos = target;
+      app.document.project.furniture[i].pos = target;
       break;
     case ElementKind::emitter:
-      document.project.emitter(sceneView.sceneDrag.index).pos = target;
+      app.document.project.emitter(app.sceneView.sceneDrag.index).pos = target;
       break;
     case ElementKind::receiver:
-      document.project.currentReceiver.position.x = target.x;
-      document.project.currentReceiver.position.y = target.y;
+      app.document.project.currentReceiver.position.x = target.x;
+      app.document.project.currentReceiver.position.y = target.y;
       break;
     case ElementKind::note:
-      document.project.notes[i].pos = target;
+      app.document.project.notes[i].pos = target;
       break;
     case ElementKind::dimension:
-      if (document.editPending && i < document.editBefore.dimensions.size()) {
-        document.project.dimensions[i].a = document.editBefore.dimensions[i].a + offset;
-        document.project.dimensions[i].b = document.editBefore.dimensions[i].b + offset;
+      if (app.document.editPending && i < app.document.editBefore.dimensions.size()) {
+        app.document.project.dimensions[i].a = app.document.editBefore.dimensions[i].a + offset;
+        app.document.project.dimensions[i].b = app.document.editBefore.dimensions[i].b + offset;
       }
       break;
     case ElementKind::opening: {
-      Opening& o = document.project.openings[i];
-      const int32_t host = hostWallIndex(document.project, o);
+      Opening& o = app.document.project.openings[i];
+      const int32_t host = hostWallIndex(app.document.project, o);
       if (host < 0) break;
-      const Wall& w = document.project.walls[std::size_t(host)];
+      const Wall& w = app.document.project.walls[std::size_t(host)];
       const float half = o.width / (2.0f * std::max(wallLength(w), 1e-6f));
       o.center = std::clamp(segmentParameter(target, w.a, w.b), std::min(half, 0.5f),
                             std::max(1.0f - half, 0.5f));
@@ -581,8 +590,8 @@ bool App::sceneDragStep(glm::vec3 near, glm::vec3 dir) {
     }
     case ElementKind::wall: break;
   }
-  changed();
-  if (!document.editPending) end();  // refused, for example a locked element
+  changed(app);
+  if (!app.document.editPending) end();  // refused, for example a locked element
   return true;
 }
 

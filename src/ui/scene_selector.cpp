@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -121,7 +124,7 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
   const ImVec2 corner = ImGui::GetCursorScreenPos();
   const std::string text = shown + "###element";
   if (ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-    app.sceneSelectorClick({kind, id}, index);
+    sceneSelectorClick(app, {kind, id}, index);
   }
   recordItem("###element", shown);
   app.selector.selectorRowPoints[id] = glm::vec2(corner.x + 45.0f, corner.y + 8.0f);
@@ -133,7 +136,8 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
   const std::vector<ElementRef> worked =
       group ? app.selection.multiSelection : std::vector<ElementRef>{{kind, id}};
   const bool locked = allLocked(app, worked);
-  if (menuItem(locked ? "Unlock position" : "Lock position")) app.setElementsLocked(worked, !locked);
+  if (menuItem(locked ? "Unlock position" : "Lock position"))
+    setElementsLocked(app, worked, !locked);
   if (group) {
     if (menuItem("Duplicate selection")) actions.selectionAction = 1;
     if (menuItem("Delete selection")) actions.selectionAction = 2;
@@ -161,7 +165,7 @@ void roomActions(SceneTree& tree, int32_t index, const std::string& title) {
       roomElements(app.document.project, tree.geometry, index, true);
   const bool locked = allLocked(app, elements);
   if (menuItem(locked ? "Unlock room and contents" : "Lock room and contents"))
-    app.setElementsLocked(elements, !locked);
+    setElementsLocked(app, elements, !locked);
   if (menuItem("Rename room")) requestRoomRename(app, tree.actions, title, room.label);
   if (menuItem("Duplicate room and contents")) tree.actions.duplicateRoom = index;
   if (menuItem(kDeleteRoom) && selectRoom(app.selection.roomSelection, app.document.planGeometry,
@@ -277,7 +281,7 @@ void deleteRoomDialog(App& app) {
   }
   ImGui::SameLine();
   if (iconButton(kDeleteRoom, actionIcon(kDeleteRoom))) {
-    app.deleteSelectedRoom();
+    deleteSelectedRoom(app);
     ImGui::CloseCurrentPopup();
   }
   ImGui::EndPopup();
@@ -308,8 +312,8 @@ void renamePopup(App& app, const PlanGeometry& geometry) {
     const std::string text = app.selector.renameBuffer.data();
     const bool renamed =
         app.selector.renameKind < 0
-            ? app.renameRoom(geometry.roomAt(app.selector.renameRoomPoint), text)
-            : app.renameElement(ElementKind(app.selector.renameKind), app.selector.renameId, text);
+            ? renameRoom(app, geometry.roomAt(app.selector.renameRoomPoint), text)
+            : renameElement(app, ElementKind(app.selector.renameKind), app.selector.renameId, text);
     if (renamed) ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
@@ -318,39 +322,40 @@ void renamePopup(App& app, const PlanGeometry& geometry) {
 }
 
 void carryOut(App& app, const SceneSelectorActions& actions) {
-  if (actions.duplicateRoom >= 0) app.duplicateRoom(actions.duplicateRoom);
+  if (actions.duplicateRoom >= 0) duplicateRoom(app, actions.duplicateRoom);
   if (actions.selectionAction == 1)
-    app.editSelection(SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
+    editSelection(app, SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
   if (actions.selectionAction == 2)
-    app.editSelection(SelectionEditMode::remove, PlanPoint{0.0f, 0.0f});
+    editSelection(app, SelectionEditMode::remove, PlanPoint{0.0f, 0.0f});
   if (actions.duplicateKind >= 0)
-    app.duplicateElement(ElementKind(actions.duplicateKind), actions.duplicateId);
-  if (actions.deleteKind >= 0) app.deleteElement(ElementKind(actions.deleteKind), actions.deleteId);
+    duplicateElement(app, ElementKind(actions.duplicateKind), actions.duplicateId);
+  if (actions.deleteKind >= 0)
+    deleteElement(app, ElementKind(actions.deleteKind), actions.deleteId);
 }
 
 }  // namespace
 
-void App::sceneSelector() {
-  if (!selector.sceneSelectorOpen) return;
+void sceneSelector(App& app) {
+  if (!app.selector.sceneSelectorOpen) return;
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowSize(ImVec2(340.0f, 470.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(std::max(io.DisplaySize.x - 370.0f, 20.0f), 90.0f),
                           ImGuiCond_FirstUseEver);
-  ui::Window window(kTitle, &selector.sceneSelectorOpen);
+  ui::Window window(kTitle, &app.selector.sceneSelectorOpen);
   if (!window) return;
-  SceneTree tree{*this, refreshPlanGeometry(document.planGeometry, document.project), {}, {}};
-  selector.selectorRows.clear();
-  selector.selectorRowPoints.clear();
+  SceneTree tree{app, refreshPlanGeometry(app.document.planGeometry, app.document.project), {}, {}};
+  app.selector.selectorRows.clear();
+  app.selector.selectorRowPoints.clear();
 
-  const bool nothingSelected =
-      selectedElementId(selection, document.project).empty() && selection.multiSelection.empty();
+  const bool nothingSelected = selectedElementId(app.selection, app.document.project).empty() &&
+                               app.selection.multiSelection.empty();
   {
-    ui::Disabled disabled(nothingSelected || liveFieldDisplay.volumetric ||
-                          localVolume.sliceSettings.active);
-    if (iconButton("Focus on selection", actionIcon("Focus on selection"))) focusSelection();
+    ui::Disabled disabled(nothingSelected || app.liveFieldDisplay.volumetric ||
+                          app.localVolume.sliceSettings.active);
+    if (iconButton("Focus on selection", actionIcon("Focus on selection"))) focusSelection(app);
   }
-  if (selection.multiSelection.size() < 2) {
-    const std::optional<ElementAnchor> anchor = selectedElementAnchor();
+  if (app.selection.multiSelection.size() < 2) {
+    const std::optional<App::ElementAnchor> anchor = app.selectedElementAnchor();
     if (anchor) {
       ImGui::TextUnformatted(anchor->label.c_str());
     } else {
@@ -358,20 +363,20 @@ void App::sceneSelector() {
     }
   } else {
     const std::string line =
-        formatTranslated("%d elements selected", int(selection.multiSelection.size()));
+        formatTranslated("%d elements selected", int(app.selection.multiSelection.size()));
     wrappedText(line);
     recordItem("%d elements selected", line);
   }
 
-  if (emptyScene(document.project)) {
+  if (emptyScene(app.document.project)) {
     ImGui::TextDisabled("%s", translate("Empty scene"));
     recordItem("Empty scene", translate("Empty scene"));
   }
-  for (const Wall& wall : document.project.walls)
+  for (const Wall& wall : app.document.project.walls)
     tree.wallRooms.push_back(tree.geometry.wallRoom(wall));
   for (std::size_t i = 0; i < tree.geometry.rooms.size(); ++i) {
     const std::string label =
-        roomLabel(document.project, tree.geometry.rooms[i], int32_t(i), translate);
+        roomLabel(app.document.project, tree.geometry.rooms[i], int32_t(i), translate);
     sceneRoomNode(tree, int32_t(i), label.substr(0, label.find('\n')));
   }
   const auto& rooms = tree.wallRooms;
@@ -379,34 +384,34 @@ void App::sceneSelector() {
     sceneRoomNode(tree, kSharedWalls, translate("Shared walls"));
   if (anythingOutside(tree)) sceneRoomNode(tree, kOutsideRooms, translate("Outside rooms"));
 
-  const std::vector<PlanNote> notes = document.project.notes;
+  const std::vector<PlanNote> notes = app.document.project.notes;
   for (std::size_t i = 0; i < notes.size(); ++i)
     sceneElementRow(tree, ElementKind::note, int32_t(i), notes[i].id,
                     translate(notes[i].room ? "Room label: " : "Note: ") + notes[i].text);
-  const std::vector<PlanDimension> dimensions = document.project.dimensions;
+  const std::vector<PlanDimension> dimensions = app.document.project.dimensions;
   for (std::size_t i = 0; i < dimensions.size(); ++i)
     sceneElementRow(tree, ElementKind::dimension, int32_t(i), dimensions[i].id,
                     translate("Dimension ") + std::to_string(i + 1));
 
-  if (selection.multiSelection.size() > 1) {
+  if (app.selection.multiSelection.size() > 1) {
     ImGui::Separator();
     if (actionButton("Duplicate selection")) tree.actions.selectionAction = 1;
     if (actionButton("Delete selection")) tree.actions.selectionAction = 2;
   }
 
-  if (tree.actions.deleteRoomDialog) selector.deleteRoomRequested = true;
-  deleteRoomDialog(*this);
-  if (tree.actions.renamePopup) selector.renamePopupRequested = true;
-  if (selector.renamePopupRequested) {
+  if (tree.actions.deleteRoomDialog) app.selector.deleteRoomRequested = true;
+  deleteRoomDialog(app);
+  if (tree.actions.renamePopup) app.selector.renamePopupRequested = true;
+  if (app.selector.renamePopupRequested) {
     ImGui::OpenPopup(kRenamePopup);
-    selector.renamePopupRequested = false;
+    app.selector.renamePopupRequested = false;
   }
-  renamePopup(*this, tree.geometry);
+  renamePopup(app, tree.geometry);
 
   if (ImGui::IsWindowHovered() && !ImGui::IsAnyItemHovered() &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopup))
-    clearSelection(selection, selector);
-  carryOut(*this, tree.actions);
+    clearSelection(app.selection, app.selector);
+  carryOut(app, tree.actions);
 }
 
 }  // namespace pelk

@@ -11,15 +11,18 @@
 #include <string_view>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "model/antenna_pattern.hpp"
 #include "model/physical_constants.hpp"
 #include "model/project.hpp"
-#include "model/antenna_pattern.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/path_delay.hpp"
 #include "radio/reception.hpp"
 #include "ui/selection_fields.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/controls.hpp"
@@ -61,7 +64,7 @@ void dragEditField(App& app, const char* label, float& value, float speed, float
     return;
   if (!app.document.editPending) beginEdit(app.document);
   value = std::clamp(shown, minimum, maximum);
-  app.changed();
+  changed(app);
 }
 
 void unitDragField(App& app, const char* label, float& value, float speed, float minimum,
@@ -80,7 +83,7 @@ void unitDragField(App& app, const char* label, float& value, float speed, float
   // A typed value outside the range is left to the project rules that `changed` applies.
   if (!app.document.editPending) beginEdit(app.document);
   value = shown / factor;
-  app.changed();
+  changed(app);
 }
 
 bool antennaPortEditor(const char* title, ImpedancePort& port) {
@@ -99,88 +102,89 @@ bool antennaPortEditor(const char* title, ImpedancePort& port) {
   return edited;
 }
 
-void App::wallLengthField(const Wall& wall) {
+void wallLengthField(App& app, const Wall& wall) {
   const float metres = std::hypot(wall.b.x - wall.a.x, wall.b.y - wall.a.y);
-  float shown = document.project.imperial ? metres / kMetresPerFoot : metres;
+  float shown = app.document.project.imperial ? metres / kMetresPerFoot : metres;
   ImGui::SetNextItemWidth(120.0f);
-  if (ui::InputFloat(document.project.imperial ? "Length / ft" : "Length / m", &shown, 0.0f, 0.0f,
-                     "%.3f", ImGuiInputTextFlags_EnterReturnsTrue))
-    resizeWall(wall, document.project.imperial ? shown * kMetresPerFoot : shown);
+  if (ui::InputFloat(app.document.project.imperial ? "Length / ft" : "Length / m", &shown, 0.0f,
+                     0.0f, "%.3f", ImGuiInputTextFlags_EnterReturnsTrue))
+    resizeWall(app, wall, app.document.project.imperial ? shown * kMetresPerFoot : shown);
 }
 
-void App::elementNameField(ElementKind kind, const std::string& id, const std::string& name) {
+void elementNameField(App& app, ElementKind kind, const std::string& id, const std::string& name) {
   std::array<char, kElementNameBytes> buffer{};
   fillTextBuffer(buffer, name);
   ImGui::SetNextItemWidth(-1.0f);
   const std::string label = compactLabel("Name");
   if (ui::InputText(label.c_str(), buffer.data(), buffer.size()))
-    renameElement(kind, id, buffer.data());
+    renameElement(app, kind, id, buffer.data());
 }
 
-void App::emitterPanel() {
-  if (!document.project.hasEmitter) return;
+void emitterPanel(App& app) {
+  if (!app.document.project.hasEmitter) return;
   {
-    ui::Disabled field(viewSettings.field);
+    ui::Disabled field(app.viewSettings.field);
     wrappedText(translate("Source view"));
     ImGui::SetNextItemWidth(-1.0f);
-    int32_t view = document.project.emitterView;
+    int32_t view = app.document.project.emitterView;
     if (choiceCombo("##sourceView", view, kSourceViews)) {
-      beginEdit(document);
-      document.project.emitterView = view;
-      if (view != 0) viewSettings.isolate = false;
-      changed();
-      commitEdit(document);
+      beginEdit(app.document);
+      app.document.project.emitterView = view;
+      if (view != 0) app.viewSettings.isolate = false;
+      changed(app);
+      commitEdit(app.document);
     }
   }
-  const std::string preview = translateLabel(document.project.selectedEmitter().name.c_str());
+  const std::string preview = translateLabel(app.document.project.selectedEmitter().name.c_str());
   if (ui::BeginCombo("Emitter", preview.c_str())) {
-    for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
+    for (int32_t i = 0; i < app.document.project.emitterCount(); ++i) {
       const ui::IdScope scope{int(i)};
-      const char* name = translateLabel(document.project.emitter(i).name.c_str());
-      if (ImGui::Selectable(name, i == document.project.activeEmitter)) {
-        beginEdit(document);
-        document.project.activeEmitter = i;
-        selection.selectedNote = selection.selectedOpening = selection.selectedFurniture =
-            selection.selectedWall = -1;
-        selection.selectedId = document.project.emitter(i).id;
-        changed();
-        commitEdit(document);
+      const char* name = translateLabel(app.document.project.emitter(i).name.c_str());
+      if (ImGui::Selectable(name, i == app.document.project.activeEmitter)) {
+        beginEdit(app.document);
+        app.document.project.activeEmitter = i;
+        app.selection.selectedNote = app.selection.selectedOpening =
+            app.selection.selectedFurniture = app.selection.selectedWall = -1;
+        app.selection.selectedId = app.document.project.emitter(i).id;
+        changed(app);
+        commitEdit(app.document);
       }
       recordItem(name, name);
     }
     ImGui::EndCombo();
   }
-  if (document.project.emitterCount() < kMaxEmitters && actionButton("Add emitter")) addEmitter();
-  if (document.project.emitterCount() >= 2) {
+  if (app.document.project.emitterCount() < kMaxEmitters && actionButton("Add emitter"))
+    addEmitter(app);
+  if (app.document.project.emitterCount() >= 2) {
     ImGui::SameLine();
-    if (actionButton("Remove")) removeEmitter();
+    if (actionButton("Remove")) removeEmitter(app);
   }
-  if (!document.project.hasEmitter) return;
-  Source& source = document.project.selectedEmitter();
+  if (!app.document.project.hasEmitter) return;
+  Source& source = app.document.project.selectedEmitter();
   std::array<char, kEmitterNameBytes> name{};
   fillTextBuffer(name, source.name);
   if (ui::InputText("Name", name.data(), name.size())) {
-    beginEdit(document);
-    document.project.selectedEmitter().name = name.data();
-    changed();
+    beginEdit(app.document);
+    app.document.project.selectedEmitter().name = name.data();
+    changed(app);
   }
   const Source* group = nullptr;
-  for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
-    const Source& other = document.project.emitter(i);
-    if (i == document.project.activeEmitter || !other.localRegion) continue;
+  for (int32_t i = 0; i < app.document.project.emitterCount(); ++i) {
+    const Source& other = app.document.project.emitter(i);
+    if (i == app.document.project.activeEmitter || !other.localRegion) continue;
     const auto& members = other.localRegion->sourceMembers;
     if (std::find(members.begin(), members.end(), source.id) != members.end()) group = &other;
   }
   if (group)
     wrappedText(formatTranslated("Grouped with %s. Detach the pattern to transmit independently.",
                                  group->name.c_str()));
-  const auto flagSwitch = [this](const char* label, bool Source::*flag) {
-    bool value = document.project.selectedEmitter().*flag;
+  const auto flagSwitch = [&app](const char* label, bool Source::*flag) {
+    bool value = app.document.project.selectedEmitter().*flag;
     if (!toggleSwitch(label, &value)) return;
-    beginEdit(document);
-    document.project.selectedEmitter().*flag = value;
-    changed();
-    commitEdit(document);
+    beginEdit(app.document);
+    app.document.project.selectedEmitter().*flag = value;
+    changed(app);
+    commitEdit(app.document);
   };
   {
     ui::Disabled grouped(group != nullptr);
@@ -188,18 +192,18 @@ void App::emitterPanel() {
   }
   ImGui::SameLine();
   flagSwitch("Visible", &Source::visible);
-  int32_t colour = document.project.selectedEmitter().color;
+  int32_t colour = app.document.project.selectedEmitter().color;
   if (choiceCombo("Color", colour, kColours)) {
-    beginEdit(document);
-    document.project.selectedEmitter().color = colour;
-    changed();
-    commitEdit(document);
+    beginEdit(app.document);
+    app.document.project.selectedEmitter().color = colour;
+    changed(app);
+    commitEdit(app.document);
   }
-  if (viewSettings.field) {
+  if (app.viewSettings.field) {
     helpNote("Colours: signed amplitude",
              "Continuous field uses enabled emitters, or Selected emitter only in LAYERS. Colors "
              "show signed amplitude.");
-  } else if (document.project.emitterView == 2) {
+  } else if (app.document.project.emitterView == 2) {
     helpNote("Combined average RF power",
              "Sum of enabled sources across their frequencies; not throughput or SINR.");
   } else {
@@ -209,33 +213,33 @@ void App::emitterPanel() {
   }
 }
 
-void App::selectionPanel() {
+void selectionPanel(App& app) {
   const ui::IdScope scope("selection_panel");
   endCard();
-  if (catalogObjectPending(plan)) {
+  if (catalogObjectPending(app.plan)) {
     wrappedText(translate("Click to place furniture"));
-    if (actionButton("Cancel")) plan.armedObjectKind = -1;
+    if (actionButton("Cancel")) app.plan.armedObjectKind = -1;
   }
-  const std::string selected = selectedElementId(selection, document.project);
-  if (selected.empty() && selection.multiSelection.size() < 2) {
-    inspector.lastPanelSelection = selected;
+  const std::string selected = selectedElementId(app.selection, app.document.project);
+  if (selected.empty() && app.selection.multiSelection.size() < 2) {
+    app.inspector.lastPanelSelection = selected;
     return;
   }
-  if (selected != inspector.lastPanelSelection) ImGui::SetScrollY(0.0f);
-  inspector.lastPanelSelection = selected;
+  if (selected != app.inspector.lastPanelSelection) ImGui::SetScrollY(0.0f);
+  app.inspector.lastPanelSelection = selected;
   ImGui::Separator();
   ImGui::TextDisabled("%s", translate("Selection"));
-  if (selection.multiSelection.size() >= 2) {
-    wrappedText(formatTranslated("%zu selected", selection.multiSelection.size()));
-    if (actionButton("Focus on selection")) focusSelection();
-    if (actionButton("Duplicate")) editSelection(SelectionEditMode::duplicate, {});
+  if (app.selection.multiSelection.size() >= 2) {
+    wrappedText(formatTranslated("%zu selected", app.selection.multiSelection.size()));
+    if (actionButton("Focus on selection")) focusSelection(app);
+    if (actionButton("Duplicate")) editSelection(app, SelectionEditMode::duplicate, {});
     ImGui::SameLine();
-    if (actionButton("Delete")) editSelection(SelectionEditMode::remove, {});
+    if (actionButton("Delete")) editSelection(app, SelectionEditMode::remove, {});
     ImGui::Separator();
     return;
   }
-  inspector.openEmitterSection = inspector.openReceiverSection = inspector.openFurnitureSection =
-      false;
+  app.inspector.openEmitterSection = app.inspector.openReceiverSection =
+      app.inspector.openFurnitureSection = false;
   const bool savedCards = cardSectionMode;
   cardSectionMode = false;
   {
@@ -243,87 +247,89 @@ void App::selectionPanel() {
     vars.push(ImGuiStyleVar_FramePadding, ImVec2(8.0f, 4.0f))
         .push(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 5.0f));
     const bool emitterSelected =
-        document.project.hasEmitter && selected == document.project.selectedEmitter().id;
+        app.document.project.hasEmitter && selected == app.document.project.selectedEmitter().id;
     const bool receiverSelected =
-        document.project.hasReceiver && selected == document.project.currentReceiver.id;
+        app.document.project.hasReceiver && selected == app.document.project.currentReceiver.id;
     const bool furnitureSelected =
-        selection.selectedFurniture >= 0 &&
-        selection.selectedFurniture < int32_t(document.project.furniture.size());
+        app.selection.selectedFurniture >= 0 &&
+        app.selection.selectedFurniture < int32_t(app.document.project.furniture.size());
     if (furnitureSelected) {
-      furnitureEditor();
-    } else if (selection.selectedWall >= 0 &&
-               selection.selectedWall < int32_t(document.project.walls.size())) {
-      wallQuickFields(document.project.walls[std::size_t(selection.selectedWall)]);
-    } else if (selection.selectedOpening >= 0 &&
-               selection.selectedOpening < int32_t(document.project.openings.size())) {
-      Opening& opening = document.project.openings[std::size_t(selection.selectedOpening)];
+      furnitureEditor(app);
+    } else if (app.selection.selectedWall >= 0 &&
+               app.selection.selectedWall < int32_t(app.document.project.walls.size())) {
+      wallQuickFields(app, app.document.project.walls[std::size_t(app.selection.selectedWall)]);
+    } else if (app.selection.selectedOpening >= 0 &&
+               app.selection.selectedOpening < int32_t(app.document.project.openings.size())) {
+      Opening& opening = app.document.project.openings[std::size_t(app.selection.selectedOpening)];
       wrappedText(translate(opening.window ? "WINDOW" : "DOOR"));
-      dragEditField(*this, "Width / m", opening.width, 0.02f, 0.1f, 5.0f);
-      dragEditField(*this, "Opening height / m",
-                    document.project.openings[std::size_t(selection.selectedOpening)].height, 0.02f,
-                    0.1f, 5.0f);
-      openingOpenSwitch();
-      openingOrientationControls(*this,
-                                 document.project.openings[std::size_t(selection.selectedOpening)]);
+      dragEditField(app, "Width / m", opening.width, 0.02f, 0.1f, 5.0f);
+      dragEditField(
+          app, "Opening height / m",
+          app.document.project.openings[std::size_t(app.selection.selectedOpening)].height, 0.02f,
+          0.1f, 5.0f);
+      openingOpenSwitch(app);
+      openingOrientationControls(
+          app, app.document.project.openings[std::size_t(app.selection.selectedOpening)]);
     } else if (emitterSelected) {
-      const Source& source = document.project.selectedEmitter();
-      elementNameField(ElementKind::emitter, source.id, source.name);
-      dragEditField(*this, "Height / m", document.project.selectedEmitter().height, 0.02f, 0.1f,
+      const Source& source = app.document.project.selectedEmitter();
+      elementNameField(app, ElementKind::emitter, source.id, source.name);
+      dragEditField(app, "Height / m", app.document.project.selectedEmitter().height, 0.02f, 0.1f,
                     10.0f);
-      dragEditField(*this, "Power / dBm", document.project.selectedEmitter().power, 0.2f, -150.0f,
+      dragEditField(app, "Power / dBm", app.document.project.selectedEmitter().power, 0.2f, -150.0f,
                     40.0f);
-      ui::Disabled pattern(document.project.selectedEmitter().radiationPattern != nullptr);
-      dragEditField(*this, "GHz", document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f);
+      ui::Disabled pattern(app.document.project.selectedEmitter().radiationPattern != nullptr);
+      dragEditField(app, "GHz", app.document.project.selectedEmitter().frequency, 0.05f, 0.7f,
+                    7.0f);
     } else if (receiverSelected) {
-      const Receiver& receiver = document.project.currentReceiver;
-      elementNameField(ElementKind::receiver, receiver.id, receiver.name);
-      dragEditField(*this, "Height / m", document.project.currentReceiver.position.z, 0.02f, 0.1f,
+      const Receiver& receiver = app.document.project.currentReceiver;
+      elementNameField(app, ElementKind::receiver, receiver.id, receiver.name);
+      dragEditField(app, "Height / m", app.document.project.currentReceiver.position.z, 0.02f, 0.1f,
                     10.0f);
-      if (actionButton("Reception dashboard")) reception.receptionOpen = true;
+      if (actionButton("Reception dashboard")) app.reception.receptionOpen = true;
     }
-    if (selection.revealJunctionPriority) ImGui::SetNextItemOpen(true);
+    if (app.selection.revealJunctionPriority) ImGui::SetNextItemOpen(true);
     if (!furnitureSelected && ui::CollapsingHeader("Advanced settings"))
-      advancedSelectionSettings();
-    if (actionButton("Delete")) deleteSelection();
+      advancedSelectionSettings(app);
+    if (actionButton("Delete")) deleteSelection(app);
     cardSectionMode = savedCards;
-    if (actionButton("Focus on selection")) focusSelection();
+    if (actionButton("Focus on selection")) focusSelection(app);
   }
   ImGui::Separator();
 }
 
-void App::wallQuickFields(const Wall& shown) {
-  const int32_t index = selection.selectedWall;
+void wallQuickFields(App& app, const Wall& shown) {
+  const int32_t index = app.selection.selectedWall;
   wrappedText(translate("SELECTED WALL"));
-  wallLengthField(shown);
-  if (index < 0 || index >= int32_t(document.project.walls.size()))
+  wallLengthField(app, shown);
+  if (index < 0 || index >= int32_t(app.document.project.walls.size()))
     return;  // the resize refused a plan
-  wallMaterialCombo("Material");
+  wallMaterialCombo(app, "Material");
   {
-    ui::Disabled layered(!document.project.walls[std::size_t(index)].layers.empty());
-    dragEditField(*this, "Thickness / m", document.project.walls[std::size_t(index)].thickness,
+    ui::Disabled layered(!app.document.project.walls[std::size_t(index)].layers.empty());
+    dragEditField(app, "Thickness / m", app.document.project.walls[std::size_t(index)].thickness,
                   0.01f, 0.03f, 1.0f);
   }
-  dragEditField(*this, "Wall height / m", document.project.walls[std::size_t(index)].height, 0.02f,
-                0.2f, 10.0f);
+  dragEditField(app, "Wall height / m", app.document.project.walls[std::size_t(index)].height,
+                0.02f, 0.2f, 10.0f);
 }
 
-void App::wallMaterialCombo(const char* title) {
-  Wall& wall = document.project.walls[std::size_t(selection.selectedWall)];
+void wallMaterialCombo(App& app, const char* title) {
+  Wall& wall = app.document.project.walls[std::size_t(app.selection.selectedWall)];
   ImGui::SetNextItemWidth(-1.0f);
   int32_t material = wall.material;
   if (choiceCombo(title, material, kMaterials)) {
-    if (!document.editPending) beginEdit(document);
-    document.project.walls[std::size_t(selection.selectedWall)].material = material;
-    changed();
+    if (!app.document.editPending) beginEdit(app.document);
+    app.document.project.walls[std::size_t(app.selection.selectedWall)].material = material;
+    changed(app);
   }
 }
 
-void App::openingOpenSwitch() {
-  bool open = document.project.openings[std::size_t(selection.selectedOpening)].open;
+void openingOpenSwitch(App& app) {
+  bool open = app.document.project.openings[std::size_t(app.selection.selectedOpening)].open;
   if (!toggleSwitch("Open (air passage)", &open)) return;
-  if (!document.editPending) beginEdit(document);
-  document.project.openings[std::size_t(selection.selectedOpening)].open = open;
-  changed();
+  if (!app.document.editPending) beginEdit(app.document);
+  app.document.project.openings[std::size_t(app.selection.selectedOpening)].open = open;
+  changed(app);
 }
 
 void openingOrientationControls(App& app, Opening& opening) {
@@ -334,7 +340,7 @@ void openingOrientationControls(App& app, Opening& opening) {
     beginEdit(app.document);
     for (Opening& o : app.document.project.openings)
       if (o.id == id) o.*flag = value;
-    app.changed();
+    changed(app);
     commitEdit(app.document);
   };
   const bool window = opening.window;
@@ -343,35 +349,35 @@ void openingOrientationControls(App& app, Opening& opening) {
   if (!window) flagSwitch("Reverse swing (in/out)", &Opening::reverseSwing, reverse);
 }
 
-void App::advancedSelectionSettings() {
+void advancedSelectionSettings(App& app) {
   const ui::IdScope scope("selection_advanced");
-  const std::string selected = selectedElementId(selection, document.project);
-  const bool fresh = selected != inspector.lastAdvancedSelection;
-  inspector.lastAdvancedSelection = selected;
+  const std::string selected = selectedElementId(app.selection, app.document.project);
+  const bool fresh = selected != app.inspector.lastAdvancedSelection;
+  app.inspector.lastAdvancedSelection = selected;
   const bool emitterSelected =
-      document.project.hasEmitter && selected == document.project.selectedEmitter().id;
+      app.document.project.hasEmitter && selected == app.document.project.selectedEmitter().id;
   const bool receiverSelected =
-      document.project.hasReceiver && selected == document.project.currentReceiver.id;
+      app.document.project.hasReceiver && selected == app.document.project.currentReceiver.id;
   ImGui::PushItemWidth(112.0f);
   if (fresh && emitterSelected) ImGui::SetNextItemOpen(true);
-  if (document.project.hasEmitter && (inspector.inspectorTab == 1 || emitterSelected) &&
+  if (app.document.project.hasEmitter && (app.inspector.inspectorTab == 1 || emitterSelected) &&
       sectionHeader("EMITTER")) {
-    emitterPanel();
-    if (document.project.hasEmitter) {
+    emitterPanel(app);
+    if (app.document.project.hasEmitter) {
       {
-        ui::Disabled pattern(document.project.selectedEmitter().radiationPattern != nullptr);
-        unitDragField(*this, "GHz", document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f,
-                      "%.2f");
+        ui::Disabled pattern(app.document.project.selectedEmitter().radiationPattern != nullptr);
+        unitDragField(app, "GHz", app.document.project.selectedEmitter().frequency, 0.05f, 0.7f,
+                      7.0f, "%.2f");
       }
-      unitDragField(*this, "Power / dBm", document.project.selectedEmitter().power, 0.2f, -150.0f,
+      unitDragField(app, "Power / dBm", app.document.project.selectedEmitter().power, 0.2f, -150.0f,
                     40.0f, "%.1f");
-      unitDragField(*this, "Height / m", document.project.selectedEmitter().height, 0.05f, 0.1f,
+      unitDragField(app, "Height / m", app.document.project.selectedEmitter().height, 0.05f, 0.1f,
                     10.0f, "%.2f");
-      const Source& source = document.project.selectedEmitter();
+      const Source& source = app.document.project.selectedEmitter();
       {
         ui::Disabled dim(true);
         wrappedText(translate(source.radiationPattern ? "Captured pattern / RF feed power"
-                              : document.project.polarizedAntennas
+                              : app.document.project.polarizedAntennas
                                   ? "Dipole pattern / RF feed power"
                                   : "Isotropic pattern / RF feed power"));
       }
@@ -382,105 +388,106 @@ void App::advancedSelectionSettings() {
     }
   }
   if (fresh && receiverSelected) ImGui::SetNextItemOpen(true);
-  if (document.project.hasReceiver && (inspector.inspectorTab == 2 || receiverSelected) &&
+  if (app.document.project.hasReceiver && (app.inspector.inspectorTab == 2 || receiverSelected) &&
       sectionHeader("RECEIVER")) {
-    receiverInspector();
-    if (document.project.hasReceiver) {
-      Receiver& receiver = document.project.currentReceiver;
-      unitDragField(*this, "Slice height / m", receiver.position.z, 0.05f, 0.1f, 10.0f, "%.2f");
-      const glm::vec3 r = document.project.currentReceiver.position;
-      const float dbm = combinedReceivedPower(document.project, {r.x, r.y}, r.z);
+    receiverInspector(app);
+    if (app.document.project.hasReceiver) {
+      Receiver& receiver = app.document.project.currentReceiver;
+      unitDragField(app, "Slice height / m", receiver.position.z, 0.05f, 0.1f, 10.0f, "%.2f");
+      const glm::vec3 r = app.document.project.currentReceiver.position;
+      const float dbm = combinedReceivedPower(app.document.project, {r.x, r.y}, r.z);
       signalMeter("receiver_strength", dbm, ImVec2(ImGui::GetContentRegionAvail().x, 48.0f));
-      if (document.project.hasEmitter) {
-        const Source& e = document.project.selectedEmitter();
+      if (app.document.project.hasEmitter) {
+        const Source& e = app.document.project.selectedEmitter();
         const float d = std::sqrt((r.x - e.pos.x) * (r.x - e.pos.x) +
                                   (r.y - e.pos.y) * (r.y - e.pos.y) +
                                   (r.z - e.height) * (r.z - e.height));
         textTranslated("Direct delay: %.1f ns", propagationDelayNs(d));
       }
-      ImGui::TextDisabled("%s",
-                          translate(document.project.reflections ? "Average power / one bounce"
-                                                                 : "Direct-path estimate only"));
+      ImGui::TextDisabled(
+          "%s", translate(app.document.project.reflections ? "Average power / one bounce"
+                                                           : "Direct-path estimate only"));
     }
   }
   endCard();
-  if (selection.selectedOpening >= 0 &&
-      selection.selectedOpening < int32_t(document.project.openings.size())) {
+  if (app.selection.selectedOpening >= 0 &&
+      app.selection.selectedOpening < int32_t(app.document.project.openings.size())) {
     ImGui::Separator();
-    const int32_t i = selection.selectedOpening;
-    wrappedText(translate(document.project.openings[std::size_t(i)].window ? "WINDOW" : "DOOR"));
-    unitDragField(*this, "Width / m", document.project.openings[std::size_t(i)].width, 0.02f, 0.1f,
-                  5.0f, "%.2f");
-    unitDragField(*this, "Opening height / m", document.project.openings[std::size_t(i)].height,
+    const int32_t i = app.selection.selectedOpening;
+    wrappedText(
+        translate(app.document.project.openings[std::size_t(i)].window ? "WINDOW" : "DOOR"));
+    unitDragField(app, "Width / m", app.document.project.openings[std::size_t(i)].width, 0.02f,
+                  0.1f, 5.0f, "%.2f");
+    unitDragField(app, "Opening height / m", app.document.project.openings[std::size_t(i)].height,
                   0.02f, 0.1f, 5.0f, "%.2f");
-    unitDragField(*this, "Sill / m", document.project.openings[std::size_t(i)].bottom, 0.02f, 0.0f,
-                  5.0f, "%.2f");
-    unitDragField(*this, "Along wall", document.project.openings[std::size_t(i)].center, 0.005f,
+    unitDragField(app, "Sill / m", app.document.project.openings[std::size_t(i)].bottom, 0.02f,
+                  0.0f, 5.0f, "%.2f");
+    unitDragField(app, "Along wall", app.document.project.openings[std::size_t(i)].center, 0.005f,
                   0.0f, 1.0f, "%.3f");
-    openingOpenSwitch();
-    if (actionButton("Delete opening")) deleteSelection();
-  } else if (selection.selectedWall >= 0 &&
-             selection.selectedWall < int32_t(document.project.walls.size())) {
+    openingOpenSwitch(app);
+    if (actionButton("Delete opening")) deleteSelection(app);
+  } else if (app.selection.selectedWall >= 0 &&
+             app.selection.selectedWall < int32_t(app.document.project.walls.size())) {
     ImGui::Separator();
     wrappedText(translate("SELECTED WALL"));
-    wallLengthField(document.project.walls[std::size_t(selection.selectedWall)]);
-    if (selection.selectedWall >= 0 &&
-        selection.selectedWall < int32_t(document.project.walls.size()))
-      layerEditor(document.project.walls[std::size_t(selection.selectedWall)]);
-    if (selection.selectedWall >= 0 &&
-        selection.selectedWall < int32_t(document.project.walls.size()))
-      advancedWallFields();
+    wallLengthField(app, app.document.project.walls[std::size_t(app.selection.selectedWall)]);
+    if (app.selection.selectedWall >= 0 &&
+        app.selection.selectedWall < int32_t(app.document.project.walls.size()))
+      layerEditor(app, app.document.project.walls[std::size_t(app.selection.selectedWall)]);
+    if (app.selection.selectedWall >= 0 &&
+        app.selection.selectedWall < int32_t(app.document.project.walls.size()))
+      advancedWallFields(app);
   }
   ImGui::Separator();
   ImGui::PopItemWidth();
 }
 
-void App::advancedWallFields() {
-  const std::size_t i = std::size_t(selection.selectedWall);
-  bool preserve = document.project.walls[i].continuousAssembly;
+void advancedWallFields(App& app) {
+  const std::size_t i = std::size_t(app.selection.selectedWall);
+  bool preserve = app.document.project.walls[i].continuousAssembly;
   if (toggleSwitch("Preserve assembly at overlaps", &preserve)) {
-    beginEdit(document);
-    document.project.walls[i].continuousAssembly = preserve;
-    changed();
-    commitEdit(document);
+    beginEdit(app.document);
+    app.document.project.walls[i].continuousAssembly = preserve;
+    changed(app);
+    commitEdit(app.document);
   }
-  if (selection.selectedWall >= 0 && document.project.walls[i].continuousAssembly) {
-    int priority = document.project.walls[i].assemblyPriority;
+  if (app.selection.selectedWall >= 0 && app.document.project.walls[i].continuousAssembly) {
+    int priority = app.document.project.walls[i].assemblyPriority;
     ImGui::SetNextItemWidth(110.0f);
     if (ui::InputInt("Junction priority", &priority, 1)) {
-      beginEdit(document);
-      document.project.walls[i].assemblyPriority = std::clamp(priority, 1, 100);
-      changed();
-      commitEdit(document);
+      beginEdit(app.document);
+      app.document.project.walls[i].assemblyPriority = std::clamp(priority, 1, 100);
+      changed(app);
+      commitEdit(app.document);
     }
-    if (selection.revealJunctionPriority) ImGui::SetScrollHereY(0.3f);
-    selection.revealJunctionPriority = false;
+    if (app.selection.revealJunctionPriority) ImGui::SetScrollHereY(0.3f);
+    app.selection.revealJunctionPriority = false;
     helpNote("Layer priority at overlaps",
              "Continuous fields: higher priority keeps this assembly's layers and air gaps at "
              "overlaps. Equal priorities use the material ordering. Open apertures do not reserve "
              "space; PEC objects remain conductors. RF rays are unchanged.");
   }
-  if (selection.selectedWall < 0 ||
-      selection.selectedWall >= int32_t(document.project.walls.size()))
+  if (app.selection.selectedWall < 0 ||
+      app.selection.selectedWall >= int32_t(app.document.project.walls.size()))
     return;
-  const bool layered = !document.project.walls[i].layers.empty();
+  const bool layered = !app.document.project.walls[i].layers.empty();
   {
     ui::Disabled off(layered);
-    unitDragField(*this, "Thickness / m", document.project.walls[i].thickness, 0.01f, 0.03f, 1.0f,
+    unitDragField(app, "Thickness / m", app.document.project.walls[i].thickness, 0.01f, 0.03f, 1.0f,
                   "%.2f");
   }
-  unitDragField(*this, "Wall height / m", document.project.walls[i].height, 0.02f, 0.2f, 10.0f,
+  unitDragField(app, "Wall height / m", app.document.project.walls[i].height, 0.02f, 0.2f, 10.0f,
                 "%.2f");
-  if (selection.selectedWall < 0 ||
-      selection.selectedWall >= int32_t(document.project.walls.size()))
+  if (app.selection.selectedWall < 0 ||
+      app.selection.selectedWall >= int32_t(app.document.project.walls.size()))
     return;
-  wallMaterialCombo(layered ? "Shell appearance" : "Material");
+  wallMaterialCombo(app, layered ? "Shell appearance" : "Material");
   if (layered)
     helpNote("RF uses isotropic layers",
              "RF uses the isotropic layer stack, including air gaps and dispersion. Directional "
              "permittivity applies to the continuous field solver.");
   helpNote("Resize wall", "Drag endpoint circles to resize.");
-  if (actionButton("Delete wall")) deleteSelection();
+  if (actionButton("Delete wall")) deleteSelection(app);
 }
 
 }  // namespace pelk

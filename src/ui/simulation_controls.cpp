@@ -7,18 +7,22 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/combined_field_state.hpp"
 #include "app/coverage_contrast.hpp"
-#include "interface/skin.hpp"
+#include "app/edit_commands.hpp"
+#include "app/import_commands.hpp"
 #include "field2d/pulse_time.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "model/antenna_pattern.hpp"
 #include "model/physical_constants.hpp"
+#include "model/selection_edit.hpp"
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
-#include "model/selection_edit.hpp"
-#include "app/combined_field_state.hpp"
+#include "ui/main_views.hpp"
 #include "ui/selection_fields.hpp"
+#include "ui/view_panels.hpp"
 #include "ui/volume_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -92,7 +96,7 @@ void switchEdit(App& app, const char* label, bool Project::*member) {
   if (!toggleSwitch(label, &value)) return;
   beginEdit(app.document);
   app.document.project.*member = value;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
@@ -100,7 +104,7 @@ void switchEdit(App& app, const char* label, bool Project::*member) {
 void applyCopy(App& app, Project&& copy) {
   beginEdit(app.document);
   app.document.project = std::move(copy);
-  app.changed();
+  changed(app);
 }
 
 constexpr float kLegendWidth = 245.0f;
@@ -127,7 +131,7 @@ void legendSwatches(ValueAt valueAt) {
 }
 
 void radioMapRow(App& app) {
-  app.radioMapFeedback();
+  radioMapFeedback(app);
   ImGui::TextUnformatted(translate("Estimated reception / dBm"));
   const RadioMapSettings& map = app.viewSettings.radioMapSettings;
   if (map.display == 1) {
@@ -283,7 +287,7 @@ bool dipoleControls(const char* prefix, bool& halfWave, float& azimuth, float& e
 void antennaPopup(App& app) {
   SettingsPopup popup(kAntennaPopup);
   if (!popup) return;
-  if (actionButton("Import antenna pattern...")) app.importPatternDialog();
+  if (actionButton("Import antenna pattern...")) importPatternDialog(app);
   {
     ui::Disabled patternDecides(anyEmitterHasPattern(app.document.project));
     switchEdit(app, "Polarized antenna paths", &Project::polarizedAntennas);
@@ -532,30 +536,30 @@ void statusLine(const App& app) {
 
 }  // namespace
 
-void App::simulationControls() {
+void simulationControls(App& app) {
   ui::Child child("Simulation controls");
   FlagScope compact(compactToggles, true);
   {
-    ui::Disabled busy(globalActionsDisabled());
-    if (!coverage.receptionError.empty()) {
-      wrappedText(translate(coverage.receptionError.c_str()));
+    ui::Disabled busy(app.globalActionsDisabled());
+    if (!app.coverage.receptionError.empty()) {
+      wrappedText(translate(app.coverage.receptionError.c_str()));
       ui::StyleVars flat(ImGuiStyleVar_FramePadding,
                          ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
-      if (ui::Button("Retry reception calculation")) coverage.fieldDirty = true;
+      if (ui::Button("Retry reception calculation")) app.coverage.fieldDirty = true;
     }
-    if (viewSettings.radioMap) {
-      radioMapRow(*this);
-    } else if (liveFieldDisplay.volumetric) {
-      localVolumePlayback(false);
-    } else if (localVolume.sliceSettings.active) {
-      combinedFieldRow(*this);
+    if (app.viewSettings.radioMap) {
+      radioMapRow(app);
+    } else if (app.liveFieldDisplay.volumetric) {
+      app.localVolumePlayback(false);
+    } else if (app.localVolume.sliceSettings.active) {
+      combinedFieldRow(app);
     } else {
-      playbackRow(*this);
+      playbackRow(app);
     }
   }
-  statusLine(*this);
+  statusLine(app);
   const ImGuiStyle& style = ImGui::GetStyle();
-  mainWindow.controlsHeight =
+  app.mainWindow.controlsHeight =
       ImGui::GetCursorPosY() + style.WindowPadding.y + style.ItemSpacing.y + 12.0f;
 }
 

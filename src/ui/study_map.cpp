@@ -11,6 +11,7 @@
 #include "app/study_map_image.hpp"
 #include "i18n/translation.hpp"
 #include "render/imgui_renderer.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -70,16 +71,16 @@ void drawPlanOver(const App& app, const CoverageSnapshot& snapshot, ImVec2 min, 
 
 }  // namespace
 
-void App::drawStudyMap(const CoverageSnapshot& snapshot, const std::vector<float>& values,
-                       const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
-                       glm::vec2 requested, bool caption) {
-  GlTexture& texture = explorationView.studyMapTextures.at(std::size_t(slot));
-  if (!texture && renderer.context) {
+void drawStudyMap(App& app, const CoverageSnapshot& snapshot, const std::vector<float>& values,
+                  const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
+                  glm::vec2 requested, bool caption) {
+  GlTexture& texture = app.explorationView.studyMapTextures.at(std::size_t(slot));
+  if (!texture && app.renderer.context) {
     const std::vector<std::uint32_t> pixels = studyMapPixels(values, flags, snapshot.side, mode);
     GlTexture image = createGlTexture2d(snapshot.side, snapshot.side, GlFormat::rgba8);
-    renderer.check("Study map texture");
+    app.renderer.check("Study map texture");
     uploadGlTexture(image, pixels.data());
-    renderer.check("Study map view");
+    app.renderer.check("Study map view");
     texture = std::move(image);
   }
   const glm::vec2 fitted = studyMapImageSize(requested, snapshot.low, snapshot.high);
@@ -90,11 +91,11 @@ void App::drawStudyMap(const CoverageSnapshot& snapshot, const std::vector<float
   } else {
     ImGui::Dummy(size);  // no graphics device: the plan alone
   }
-  ExplorationState& s = exploration;
+  ExplorationState& s = app.exploration;
   s.mapImageMin = {min.x, min.y};
   s.mapImageSize = {size.x, size.y};
   s.mapImageHovered = ImGui::IsItemHovered();
-  drawPlanOver(*this, snapshot, min, size);
+  drawPlanOver(app, snapshot, min, size);
   if (!caption) return;
   ui::StyleColors dim(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
   textTranslated("X %.1f to %.1f m | Y %.1f to %.1f m", snapshot.low.x, snapshot.high.x,

@@ -4,11 +4,15 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
 #include "app/shell_state.hpp"
-#include "interface/skin.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "platform/window/window_events.hpp"
+#include "ui/main_views.hpp"
 #include "ui/main_window.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/controls.hpp"
@@ -123,35 +127,35 @@ std::string redoDescription(const App& app) {
   return describeEdit(app.document.project, app.document.redoStack.back());
 }
 
-void App::topBarActions() {
+void topBarActions(App& app) {
   {
-    ui::Disabled busy(globalActionsDisabled());
+    ui::Disabled busy(app.globalActionsDisabled());
     brandHeader(kVersionText);
     ImGui::SameLine(kActionsStartX);
     if (iconButton("Explore and improve", Icon::Explore))
-      showExploration(exploration, explorationView, 0);
-    mainWindow.topBarAnchors.exploreButton = itemCorner(50.0f, 13.0f);
+      showExploration(app.exploration, app.explorationView, 0);
+    app.mainWindow.topBarAnchors.exploreButton = itemCorner(50.0f, 13.0f);
     ImGui::SameLine();
-    if (iconButton("Samples", Icon::Tiles)) showSamples(sampleLibrary);
-    mainWindow.topBarAnchors.samplesButton = itemCorner(20.0f, 12.0f);
+    if (iconButton("Samples", Icon::Tiles)) showSamples(app.sampleLibrary);
+    app.mainWindow.topBarAnchors.samplesButton = itemCorner(20.0f, 12.0f);
     ImGui::SameLine();
-    if (iconButton("Help", Icon::Info)) help.helpWindowOpen = true;
-    mainWindow.topBarAnchors.helpButton = itemCorner(15.0f, 12.0f);
+    if (iconButton("Help", Icon::Info)) app.help.helpWindowOpen = true;
+    app.mainWindow.topBarAnchors.helpButton = itemCorner(15.0f, 12.0f);
     ImGui::SameLine();
     if (iconButton("About", Icon::Info)) ui::OpenPopup(kAboutPopup);
     ImGui::SameLine();
-    if (iconButton(shell.fullscreenActive ? "Window###fullscreen" : "Fullscreen###fullscreen",
+    if (iconButton(app.shell.fullscreenActive ? "Window###fullscreen" : "Fullscreen###fullscreen",
                    Icon::Fit))
-      setFullscreen(shell, !shell.fullscreenActive);
+      setFullscreen(app.shell, !app.shell.fullscreenActive);
   }
   aboutPopup();
 
   ImGui::SameLine();
-  if (languageFlagButton()) applyLanguageSwitch();
+  if (languageFlagButton()) applyLanguageSwitch(app);
 
   ImGui::SameLine();
   if (iconButton("##skin_palette", Icon::Palette)) ui::OpenPopup(kSkinPopup);
-  mainWindow.topBarAnchors.skinButton = itemCorner(15.0f, 15.0f);
+  app.mainWindow.topBarAnchors.skinButton = itemCorner(15.0f, 15.0f);
   ImGui::SetNextWindowSizeConstraints(ImVec2(16.0f * ImGui::GetFontSize(), 0.0f),
                                       ImVec2(FLT_MAX, FLT_MAX));
   if (ImGui::BeginPopup(translateLabel(kSkinPopup))) {
@@ -161,14 +165,14 @@ void App::topBarActions() {
       const char* shown = translateLabel(kSkinNames[i].menu);
       const bool chosen = ImGui::MenuItem(shown, nullptr, int(currentSkin) == i);
       recordItem(kSkinNames[i].menu, shown);
-      mainWindow.topBarAnchors.skinEntries[std::size_t(i)] = itemCorner(25.0f, 8.0f);
-      if (chosen) chooseSkin(i);
+      app.mainWindow.topBarAnchors.skinEntries[std::size_t(i)] = itemCorner(25.0f, 8.0f);
+      if (chosen) chooseSkin(app, i);
     }
     ImGui::EndPopup();
   }
 }
 
-void App::topBarViews() {
+void topBarViews(App& app) {
   ImGui::SameLine();
   if (iconButton("##close_window", Icon::Cancel)) postCloseRequest();
   const float closeRight = ImGui::GetItemRectMax().x;
@@ -188,18 +192,18 @@ void App::topBarViews() {
     ui::Group group;
     for (int mode = 0; mode < 3; ++mode) {
       if (mode > 0) ImGui::SameLine();
-      if (segmentButton(kViewLabels[mode], mainWindow.viewMode == mode)) {
-        mainWindow.viewMode = mode;
-        if (mode > 0 && localVolume.sliceSettings.active) focusCombinedField();
+      if (segmentButton(kViewLabels[mode], app.mainWindow.viewMode == mode)) {
+        app.mainWindow.viewMode = mode;
+        if (mode > 0 && app.localVolume.sliceSettings.active) focusCombinedField(app);
       }
-      mainWindow.topBarAnchors.viewButtons[std::size_t(mode)] = itemCentre();
+      app.mainWindow.topBarAnchors.viewButtons[std::size_t(mode)] = itemCentre();
     }
     ImGui::SameLine();
-    if (iconButton("Undo", Icon::Undo)) undo();
-    showDescription(undoDescription, *this);
+    if (iconButton("Undo", Icon::Undo)) undo(app);
+    showDescription(undoDescription, app);
     ImGui::SameLine();
-    if (iconButton("Redo", Icon::Redo)) redo();
-    showDescription(redoDescription, *this);
+    if (iconButton("Redo", Icon::Redo)) redo(app);
+    showDescription(redoDescription, app);
   }
   ImGui::Separator();
 }

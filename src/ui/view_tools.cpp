@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/error_report.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/error_report.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -24,6 +24,7 @@
 #include "ui/display_settings.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/scene_picking.hpp"
+#include "ui/view_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -210,40 +211,40 @@ SectionBox sectionBox(const Project& project, const std::array<float, 4>& bounds
   return {{box.low[0], box.low[2], box.low[1]}, {box.high[0], box.high[2], box.high[1]}};
 }
 
-void App::viewToolsWindow() {
-  if (!viewTools.viewToolsOpen) return;
+void viewToolsWindow(App& app) {
+  if (!app.viewTools.viewToolsOpen) return;
   ImGui::SetNextWindowSize(ImVec2(440.0f, 580.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(ImVec2(360.0f, 300.0f), ImVec2(800.0f, 1000.0f));
-  ui::Window window("3D tools", &viewTools.viewToolsOpen);
+  ui::Window window("3D tools", &app.viewTools.viewToolsOpen);
   if (!window) return;
-  ui::Disabled exporting(video.exportRunning);
+  ui::Disabled exporting(app.video.exportRunning);
   ItemWidth width(kToolWidgetWidth);
   if (ui::CollapsingHeader("Appearance", ImGuiTreeNodeFlags_DefaultOpen))
-    appearanceControls(viewSettings);
-  if (ui::CollapsingHeader("Inspect the field")) inspectFieldSection(*this);
-  if (ui::CollapsingHeader("Viewpoints and tour")) viewpointsSection(*this);
+    appearanceControls(app.viewSettings);
+  if (ui::CollapsingHeader("Inspect the field")) inspectFieldSection(app);
+  if (ui::CollapsingHeader("Viewpoints and tour")) viewpointsSection(app);
 }
 
-void App::toggleHeightSlice() {
-  coverage.fieldDirty = true;
-  viewSettings.heightSlice = !viewSettings.heightSlice;
-  if (!viewSettings.heightSlice) return;
-  viewSettings.architecturalVolume = false;
-  liveFieldDisplay.volumetric = false;
-  localVolume.playing = false;
-  setCombinedFieldActive(*this, false);
-  viewSettings.field = false;
-  plan.showCoverage = true;
-  commitEdit(document);
-  waveField.fieldPlaying = false;
-  waveField.fieldTime = 0.0f;
-  coverage.receiverPathsOpen = false;
-  if (plan.tool >= kFirstAnnotationTool) plan.tool = 0;
+void toggleHeightSlice(App& app) {
+  app.coverage.fieldDirty = true;
+  app.viewSettings.heightSlice = !app.viewSettings.heightSlice;
+  if (!app.viewSettings.heightSlice) return;
+  app.viewSettings.architecturalVolume = false;
+  app.liveFieldDisplay.volumetric = false;
+  app.localVolume.playing = false;
+  setCombinedFieldActive(app, false);
+  app.viewSettings.field = false;
+  app.plan.showCoverage = true;
+  commitEdit(app.document);
+  app.waveField.fieldPlaying = false;
+  app.waveField.fieldTime = 0.0f;
+  app.coverage.receiverPathsOpen = false;
+  if (app.plan.tool >= kFirstAnnotationTool) app.plan.tool = 0;
 }
 
-void App::heightSliceControls() {
+void heightSliceControls(App& app) {
   ImGui::SameLine();
-  const bool on = viewSettings.heightSlice;
+  const bool on = app.viewSettings.heightSlice;
   const ImGuiStyle& style = ImGui::GetStyle();
   bool clicked;
   {
@@ -258,18 +259,18 @@ void App::heightSliceControls() {
                                               ImVec2(max.x - 7.0f, max.y - 1.0f),
                                               ImGui::GetColorU32(ImGuiCol_CheckMark), 1.0f);
   }
-  if (clicked) toggleHeightSlice();
-  if (!viewSettings.heightSlice) return;
+  if (clicked) toggleHeightSlice(app);
+  if (!app.viewSettings.heightSlice) return;
 
-  const float ceiling = ceilingOf(document.project);
-  const float scale = document.project.imperial ? kFeetPerMetre : 1.0f;
-  float shown = viewSettings.sliceHeight * scale;
+  const float ceiling = ceilingOf(app.document.project);
+  const float scale = app.document.project.imperial ? kFeetPerMetre : 1.0f;
+  float shown = app.viewSettings.sliceHeight * scale;
   ImGui::SetNextItemWidth(kSliceSliderWidth);
-  if (ui::SliderFloat(document.project.imperial ? "Slice height / ft" : "Slice height / m", &shown,
-                      kFloorSliceM * scale, clampSliceHeight(ceiling, ceiling) * scale, "%.2f",
-                      ImGuiSliderFlags_AlwaysClamp)) {
-    viewSettings.sliceHeight = clampSliceHeight(shown / scale, ceiling);
-    coverage.fieldDirty = true;
+  if (ui::SliderFloat(app.document.project.imperial ? "Slice height / ft" : "Slice height / m",
+                      &shown, kFloorSliceM * scale, clampSliceHeight(ceiling, ceiling) * scale,
+                      "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
+    app.viewSettings.sliceHeight = clampSliceHeight(shown / scale, ceiling);
+    app.coverage.fieldDirty = true;
   }
   const struct {
     const char* label;
@@ -280,29 +281,29 @@ void App::heightSliceControls() {
   for (const auto& preset : presets) {
     ImGui::SameLine();
     if (smallButton(preset.label)) {
-      viewSettings.sliceHeight = preset.height;
-      coverage.fieldDirty = true;
+      app.viewSettings.sliceHeight = preset.height;
+      app.coverage.fieldDirty = true;
     }
   }
 }
 
-bool App::heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive) {
-  const ViewSettings& view = viewSettings;
-  if (!view.heightSlice || !plan.showCoverage || liveFieldDisplay.volumetric ||
-      combinedFieldState(*this).switchOn || view.architecturalVolume || view.field) {
-    viewTools.sliceHandleDragging = false;
+bool heightSliceHandle(App& app, glm::vec2 min, glm::vec2 size, bool interactive) {
+  const ViewSettings& view = app.viewSettings;
+  if (!view.heightSlice || !app.plan.showCoverage || app.liveFieldDisplay.volumetric ||
+      combinedFieldState(app).switchOn || view.architecturalVolume || view.field) {
+    app.viewTools.sliceHandleDragging = false;
     return false;
   }
-  const std::array<float, 4>& bounds = renderer.coverageBounds;
+  const std::array<float, 4>& bounds = app.renderer.coverageBounds;
   const float cx = (bounds[0] + bounds[2]) / 2.0f;
   const float cy = (bounds[1] + bounds[3]) / 2.0f;
-  const float ceiling = ceilingOf(document.project);
-  const ImVec2 bottom = onScreen(*this, {cx, kFloorSliceM, cy}, min, size);
-  const ImVec2 top = onScreen(*this, {cx, ceiling, cy}, min, size);
-  const ImVec2 handle = onScreen(*this, {cx, view.sliceHeight, cy}, min, size);
+  const float ceiling = ceilingOf(app.document.project);
+  const ImVec2 bottom = onScreen(app, {cx, kFloorSliceM, cy}, min, size);
+  const ImVec2 top = onScreen(app, {cx, ceiling, cy}, min, size);
+  const ImVec2 handle = onScreen(app, {cx, view.sliceHeight, cy}, min, size);
   // Before the first render there is no projection to place the handle with.
   if (!finite(bottom) || !finite(top) || !finite(handle)) {
-    viewTools.sliceHandleDragging = false;
+    app.viewTools.sliceHandleDragging = false;
     return false;
   }
   {
@@ -316,28 +317,29 @@ bool App::heightSliceHandle(glm::vec2 min, glm::vec2 size, bool interactive) {
   if (interactive && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
     const float dx = io.MousePos.x - handle.x;
     const float dy = io.MousePos.y - handle.y;
-    if (dx * dx + dy * dy < kHandleGrabSquaredPx) viewTools.sliceHandleDragging = true;
+    if (dx * dx + dy * dy < kHandleGrabSquaredPx) app.viewTools.sliceHandleDragging = true;
   }
-  const bool holding = viewTools.sliceHandleDragging;
-  if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) viewTools.sliceHandleDragging = false;
-  if (viewTools.sliceHandleDragging) {
-    const float k = onScreen(*this, {cx, 1.0f, cy}, min, size).y -
-                    onScreen(*this, {cx, 0.0f, cy}, min, size).y;
+  const bool holding = app.viewTools.sliceHandleDragging;
+  if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) app.viewTools.sliceHandleDragging = false;
+  if (app.viewTools.sliceHandleDragging) {
+    const float k =
+        onScreen(app, {cx, 1.0f, cy}, min, size).y - onScreen(app, {cx, 0.0f, cy}, min, size).y;
     if (std::fabs(k) > 1.0f) {
-      viewSettings.sliceHeight = clampSliceHeight(view.sliceHeight + io.MouseDelta.y / k, ceiling);
-      coverage.fieldDirty = true;
+      app.viewSettings.sliceHeight =
+          clampSliceHeight(view.sliceHeight + io.MouseDelta.y / k, ceiling);
+      app.coverage.fieldDirty = true;
     }
   }
   return holding;
 }
 
-bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
-  const RenderingSettings& r = viewSettings.rendering;
-  if (!viewSettings.architecturalVolume || r.section == 0 || liveFieldDisplay.volumetric ||
-      combinedFieldState(*this).switchOn)
+bool sectionProbe(App& app, glm::vec2 min, glm::vec2 size, bool interactive) {
+  const RenderingSettings& r = app.viewSettings.rendering;
+  if (!app.viewSettings.architecturalVolume || r.section == 0 || app.liveFieldDisplay.volumetric ||
+      combinedFieldState(app).switchOn)
     return false;
   const int a = sectionAxis(r.section);
-  const SectionBox box = sectionBox(document.project, renderer.coverageBounds);
+  const SectionBox box = sectionBox(app.document.project, app.renderer.coverageBounds);
   const float c = box.low[a] + (box.high[a] - box.low[a]) * r.sectionPosition;
   const int u = (a + 1) % 3;
   const int v = (a + 2) % 3;
@@ -352,34 +354,35 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
       p[a] = c;
       p[u] = us[k];
       p[v] = vs[k];
-      corners[k] = onScreen(*this, p, min, size);
+      corners[k] = onScreen(app, p, min, size);
     }
     for (std::size_t k = 0; k < 4; ++k) {
       const ImVec2 from = corners[k];
       const ImVec2 to = corners[(k + 1) % 4];
       if (finite(from) && finite(to)) drawList->AddLine(from, to, kSectionEdge, 1.0f);
     }
-    if (viewTools.sectionProbeValid && frameProjectJson(document) != viewTools.sectionProbeJson)
-      viewTools.sectionProbeValid = false;
-    if (viewTools.sectionProbeValid) {
-      const glm::vec3 m = viewTools.sectionProbePoint;
-      const ImVec2 at = onScreen(*this, {m.x, m.z, m.y}, min, size);
+    if (app.viewTools.sectionProbeValid &&
+        frameProjectJson(app.document) != app.viewTools.sectionProbeJson)
+      app.viewTools.sectionProbeValid = false;
+    if (app.viewTools.sectionProbeValid) {
+      const glm::vec3 m = app.viewTools.sectionProbePoint;
+      const ImVec2 at = onScreen(app, {m.x, m.z, m.y}, min, size);
       if (finite(at)) drawList->AddCircle(at, 7.0f, kMeasuredRing, 24, 2.0f);
     }
   }
 
   const ImGuiIO& io = ImGui::GetIO();
-  if (!viewTools.sectionProbeEnabled || !interactive || io.KeyAlt || video.exportRunning)
+  if (!app.viewTools.sectionProbeEnabled || !interactive || io.KeyAlt || app.video.exportRunning)
     return false;
   const bool held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return held;
   const glm::vec3 nearPoint =
-      unprojectCursor(renderer.viewProjection, io.MousePos, im(min), im(size), 0.0f);
+      unprojectCursor(app.renderer.viewProjection, io.MousePos, im(min), im(size), 0.0f);
   const glm::vec3 farPoint =
-      unprojectCursor(renderer.viewProjection, io.MousePos, im(min), im(size), 1.0f);
-  viewTools.sectionProbeValid = false;
-  viewTools.sectionProbeMessage =
-      document.project.hasEmitter ? kFreeSpaceMessage : kNoEmitterMessage;
+      unprojectCursor(app.renderer.viewProjection, io.MousePos, im(min), im(size), 1.0f);
+  app.viewTools.sectionProbeValid = false;
+  app.viewTools.sectionProbeMessage =
+      app.document.project.hasEmitter ? kFreeSpaceMessage : kNoEmitterMessage;
   const float extent = farPoint[a] - nearPoint[a];
   if (!(std::fabs(extent) > 1e-7f)) return held;
   const float t = (c - nearPoint[a]) / extent;
@@ -387,19 +390,20 @@ bool App::sectionProbe(glm::vec2 min, glm::vec2 size, bool interactive) {
   p[a] = c;
   const bool inside = t >= 0.0f && t <= 1.0f && p[u] >= box.low[u] && p[u] <= box.high[u] &&
                       p[v] >= box.low[v] && p[v] <= box.high[v];
-  if (!inside || !(p.y >= kFloorSliceM) || !document.project.hasEmitter) return held;
-  viewTools.sectionProbePoint = glm::vec3(p.x, p.z, p.y);
+  if (!inside || !(p.y >= kFloorSliceM) || !app.document.project.hasEmitter) return held;
+  app.viewTools.sectionProbePoint = glm::vec3(p.x, p.z, p.y);
   try {
-    const Project single = singleEmitterProject(document.project, document.project.activeEmitter);
+    const Project single =
+        singleEmitterProject(app.document.project, app.document.project.activeEmitter);
     if (!single.primarySource.enabled ||
-        !document.project.isAccessiblePoint(PlanPoint(p.x, p.z), p.y))
+        !app.document.project.isAccessiblePoint(PlanPoint(p.x, p.z), p.y))
       return true;
-    viewTools.sectionProbeDbm = receivedPower(single, PlanPoint(p.x, p.z), p.y);
-    viewTools.sectionProbeValid = std::isfinite(viewTools.sectionProbeDbm);
-    viewTools.sectionProbeJson = frameProjectJson(document);
-    if (viewTools.sectionProbeValid) viewTools.sectionProbeMessage.clear();
+    app.viewTools.sectionProbeDbm = receivedPower(single, PlanPoint(p.x, p.z), p.y);
+    app.viewTools.sectionProbeValid = std::isfinite(app.viewTools.sectionProbeDbm);
+    app.viewTools.sectionProbeJson = frameProjectJson(app.document);
+    if (app.viewTools.sectionProbeValid) app.viewTools.sectionProbeMessage.clear();
   } catch (const std::exception& failure) {
-    mainWindow.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
   return held;
 }

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
 #include "files/project_file.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/ray_paths.hpp"
@@ -174,7 +176,7 @@ void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32
 }
 
 void runArchitecturalFrame(App& app, std::int32_t frame) {
-  app.resetProject(loadProjectFile(kApartment), false);
+  resetProject(app, loadProjectFile(kApartment), false);
   app.mainWindow.viewMode = 1;
   app.waveField.fieldPlaying = true;
   app.viewSettings = ViewSettings{};
@@ -182,7 +184,7 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
   app.viewSettings.architecturalDetail = 0;
   app.viewSettings.volumeWaveSpacing = 2.4f;
   app.waveField.fieldTime = 24.0f;
-  app.updateField();
+  updateField(app);
 
   ArchitecturalFigures figures;
   VideoExportJob job = checkFrameJob(app, true);
@@ -228,12 +230,12 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
   setTimeline(job, 24.0f);
   checkEmitters(app, frame, job, s3);
 
-  app.updateField();
+  updateField(app);
   app.viewSettings.architecturalDetail = 3;
   const std::filesystem::path saved = validationPath("architectural-field.pelk");
-  app.saveProjectTo(saved);
+  saveProjectTo(app, saved);
   app.viewSettings.architecturalVolume = false;
-  app.openWorkspace(saved);
+  openWorkspace(app, saved);
   const ViewSettings& restored = app.viewSettings;
   dumpUiFailure(app, frame,
                 restored.architecturalVolume && restored.volumeWaveSpacing == 2.4f &&

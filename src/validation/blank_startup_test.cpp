@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -41,8 +43,8 @@ bool emptyProject(const Project& p) {
 
 void saveAndReopen(App& app, const char* name) {
   const std::filesystem::path path = validationPath(name);
-  app.saveProjectTo(path);
-  app.openWorkspace(path);
+  saveProjectTo(app, path);
+  openWorkspace(app, path);
 }
 
 // The window carries the icons the program loads, large then small, and covers its whole
@@ -99,7 +101,7 @@ void checkPlacedDevices(App& app) {
   saveAndReopen(app, "placed-devices.pelk");
   expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1,
          "Placed devices not saved");
-  app.resetProject(blankProject(), false);
+  resetProject(app, blankProject(), false);
   app.mainWindow.viewMode = 1;
   expect(displayDefaults(app), "New project display defaults regression");
 }
@@ -113,7 +115,8 @@ void addLongNamedObject(App& app) {
   object.size = {1.0f, 0.6f};
   app.document.project.furniture.push_back(object);
   discardEdit(app.document);
-  app.select(ElementKind::furniture, int32_t(app.document.project.furniture.size()) - 1, object.id);
+  select(app, ElementKind::furniture, int32_t(app.document.project.furniture.size()) - 1,
+         object.id);
   app.preferences.textScale = 1.25f;
   app.preferences.textScaleChanged = true;
 }
@@ -157,9 +160,9 @@ void blankStartupAfterFrame(App& app, const StartupOptions&, std::int32_t frame)
     case 9:
       expect(app.document.project.emitterCount() == 1 && !app.document.project.hasReceiver,
              "Emitter placement failed");
-      app.undo();
+      undo(app);
       expect(app.document.project.emitterCount() == 0, "Emitter placement undo failed");
-      app.redo();
+      redo(app);
       break;
     case 13:
       checkPlacedDevices(app);

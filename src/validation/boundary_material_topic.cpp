@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -59,7 +60,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
   switch (frame) {
     case 1320:
       boundaryFixture(app);
-      app.changed();
+      changed(app);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, v.ready, "Boundary audit fixture failed");
       dumpUiFailure(app, frame, anyFace(app, [](const VolumeBoundaryFace& f) { return f.changing != 0; }),
@@ -72,7 +73,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
                     "Material warning summary missing");
       app.renderer.captureScreenshot(validationPath("boundary-material-ui.bmp"));
       app.document.project.walls.clear();
-      app.changed();
+      changed(app);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, v.ready, "Air audit rebuild failed");
       const BoundaryFaceSummary air = summarizeBoundaryFaces(scene(app).boundaryFaces);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -21,7 +22,7 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
   LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 2500:
-      app.openWorkspace(validationPath(kFixture));
+      openWorkspace(app, validationPath(kFixture));
       expect(v.slice && v.exchangeRegions.size() == 2, "Physical field fixture did not reopen");
       expect(availableSliceSamples(*v.slice) > 0, "Physical field fixture empty");
       v.sliceSettings.animate = false;  // a fixed phase in the frames that follow
@@ -32,8 +33,8 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
       app.renderer.captureScreenshot(validationPath("v1-cached-field.bmp"));
       const std::string first = compactWorkspaceText(app);
       const std::filesystem::path again = validationPath("cached-field-roundtrip.pelk");
-      app.saveProjectTo(again);
-      app.openWorkspace(again);
+      saveProjectTo(app, again);
+      openWorkspace(app, again);
       expect(compactWorkspaceText(app) == first,
              "Cached 3D field or local regions changed on second roundtrip");
       break;

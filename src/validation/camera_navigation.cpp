@@ -5,6 +5,8 @@
 #include <glm/matrix.hpp>
 
 #include "app/app.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "i18n/translation.hpp"
 #include "validation/simulated_input.hpp"
 
@@ -88,8 +90,8 @@ Project smallObjectProject(const std::string& id, const std::string& name) {
 }
 
 void startNavigationPass(App& app, const Project& fixture, int viewMode, int language) {
-  for (WindowFlag& flag : app.windowFlags()) flag.open = false;
-  app.resetProject(fixture, false);
+  for (WindowFlag& flag : windowFlags(app)) flag.open = false;
+  resetProject(app, fixture, false);
   app.mainWindow.viewMode = viewMode;
   app.waveField.fieldPlaying = false;
   app.plan.showCoverage = false;

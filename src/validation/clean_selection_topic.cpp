@@ -9,11 +9,15 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "app/combined_field_state.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
-#include "app/combined_field_state.hpp"
 #include "render/coverage_slice.hpp"
+#include "ui/main_views.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -42,7 +46,7 @@ struct CleanSelectionRun {
 CleanSelectionRun run;
 
 bool recordPickAt(const App& app, ElementKind kind, const std::string& id, PlanPoint p) {
-  const std::optional<ElementRef> hit = app.planHitTest(p);
+  const std::optional<ElementRef> hit = planHitTest(app, p);
   if (!hit || hit->kind != kind || hit->id != id) return false;
   run.targets.push_back({kind, id, p});
   return true;
@@ -81,9 +85,9 @@ void setUpPass(App& app, int pass) {
   const bool english = pass % 2 == 0;
   const int viewMode = pass % 4 < 2 ? 0 : 2;
   if (pass < 4) {
-    for (WindowFlag& flag : app.windowFlags()) flag.open = false;
+    for (WindowFlag& flag : windowFlags(app)) flag.open = false;
     // Passes over the sample would otherwise pass with half their cases never run.
-    app.openWorkspace(testDataFile("maison.pelk"));
+    openWorkspace(app, testDataFile("maison.pelk"));
     app.mainWindow.viewMode = viewMode;
     interfaceLanguage = english ? 1 : 0;
   } else {
@@ -141,7 +145,7 @@ void collectTargets(App& app) {
   run.before = projectToJson(project);
   const std::array<float, 4> bounds = coverageBounds(project, std::nullopt);
   run.emptyMargin = {bounds[0] + 0.05f, bounds[1] + 0.05f};
-  expect(!app.planHitTest(run.emptyMargin), "Clean selection fixture has no empty margin");
+  expect(!planHitTest(app, run.emptyMargin), "Clean selection fixture has no empty margin");
 }
 
 void cleanPressAt(App& app, PlanPoint p) {
@@ -173,11 +177,11 @@ void verifyPick(App& app, int pass, int stepIndex, const PickTarget& target) {
 // fixture as the pass set it up.
 void verifyUndoRedo(App& app, const char* undoMessage, const char* redoMessage) {
   run.afterEdit = projectToJson(app.document.project);
-  app.undo();
+  undo(app);
   expect(projectToJson(app.document.project) == run.before, undoMessage);
-  app.redo();
+  redo(app);
   expect(projectToJson(app.document.project) == run.afterEdit, redoMessage);
-  app.undo();
+  undo(app);
 }
 
 void step(App& app, int pass, int s) {

@@ -11,6 +11,7 @@
 
 #include "app/app.hpp"
 #include "app/scene_view.hpp"
+#include "app/view_commands.hpp"
 #include "model/plan_analysis.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/failure_capture.hpp"
@@ -162,7 +163,7 @@ std::string number(float value) { return fmt::format("{:.6g}", value); }
 
 void closeCameraCheck(App& app) {
   const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  app.updateField();
+  updateField(app);
   expect(!app.document.project.walls.empty(), "The close-camera run needs a project with walls.");
   writeResultFile(kFile, "");
   SweepState state;

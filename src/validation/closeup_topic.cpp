@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_json.hpp"
 #include "validation/camera_navigation.hpp"
@@ -73,15 +76,15 @@ void step(App& app, int pass, int stepIndex) {
     case 5:
       expect(camera.distance > 0.25f && camera.distance < 0.3f,
              "Cannot zoom out smoothly from the close-up limit");
-      app.select(ElementKind::furniture, 0, "closeup");
-      expect(app.focusSelection(), "Cannot focus small furniture");
+      select(app, ElementKind::furniture, 0, "closeup");
+      expect(focusSelection(app), "Cannot focus small furniture");
       break;
     case 6: {
       expect(camera.distance >= 0.25f && camera.distance < 1.0f,
              "Focus on small furniture still uses a wide camera extent");
       app.viewTools.tourViewpoints = {
           Viewpoint{"Close-up", camera.yaw, camera.pitch, camera.distance, camera.pan}};
-      const WorkspaceState restored = workspaceFromJson(app.workspaceToJson());
+      const WorkspaceState restored = workspaceFromJson(workspaceToJson(app));
       const bool kept = restored.view.zoom == camera.distance &&
                         restored.view.viewpoints.size() == 1 &&
                         restored.view.viewpoints.front().zoom == camera.distance;
@@ -108,7 +111,7 @@ void step(App& app, int pass, int stepIndex) {
     case 10:
       expect(projectToJson(app.document.project) == fixtureJson && camera.yaw != run.saved.yaw,
              "Close-up camera drag moved furniture or failed to orbit");
-      expect(app.focusSelection(), "Close-up refocus failed");
+      expect(focusSelection(app), "Close-up refocus failed");
       break;
     case 12:
       run.saved = camera;
@@ -135,11 +138,11 @@ void step(App& app, int pass, int stepIndex) {
                  camera.pan == run.saved.pan,
              "Close-up object movement changed the camera");
       const std::string movedJson = projectToJson(app.document.project);
-      app.undo();
+      undo(app);
       expect(projectToJson(app.document.project) == fixtureJson, "Close-up movement Undo failed");
-      app.redo();
+      redo(app);
       expect(projectToJson(app.document.project) == movedJson, "Close-up movement Redo failed");
-      app.undo();
+      undo(app);
       break;
     }
     case 16:
@@ -170,8 +173,8 @@ void step(App& app, int pass, int stepIndex) {
       break;
     case 21:
       expect(camera.distance == 10000.0f, "Close-up change broke the maximum zoom extent");
-      app.select(ElementKind::furniture, 0, "closeup");
-      app.focusSelection();
+      select(app, ElementKind::furniture, 0, "closeup");
+      focusSelection(app);
       break;
     case 26:
       appendSummaryLine("close-camera.txt",

@@ -14,6 +14,8 @@
 
 #include "app/app.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "model/physical_constants.hpp"
 #include "studies/exchange_regions.hpp"
 #include "studies/exchange_slice.hpp"
@@ -98,7 +100,7 @@ void installAnalyticField(App& app) {
   emitter.antennaElevation = 0.0f;
   p.currentReceiver.position = {0.1f, 0.1f, 0.35f};
   p.furniture.push_back(lossySpecimen("mask-object", "Saved object", {-0.3f, -0.3f}, 0.15f, 0.5f));
-  app.changed();
+  changed(app);
   stop2DField(app);
   app.mainWindow.viewMode = 1;
   app.local3DOpen = false;
@@ -117,7 +119,7 @@ void installAnalyticField(App& app) {
   s.layers = kLayers;
   s.depth = 0.18f;
   s.status = "Analytic display fixture ready.";
-  app.focusCombinedField();
+  focusCombinedField(app);
 }
 
 void setDisplay(App& app, int32_t mode, int32_t component) {
@@ -140,7 +142,7 @@ void screenshot(App& app, std::string_view name) {
 
 void weakenEmitter(App& app) {
   app.document.project.primarySource.power -= 1.0f;
-  app.changed();
+  changed(app);
 }
 
 void fieldFeedbackFrame(App& app, std::int32_t frame) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 
@@ -18,7 +19,7 @@ int32_t passes = 0;  // of the running three-pass wait
 }  // namespace
 
 std::string compactWorkspaceText(const App& app) {
-  return app.workspaceToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  return workspaceToJson(app).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
 }
 
 bool combinedFieldShownAsCurrent(const App& app) {
@@ -70,7 +71,7 @@ void writeCoupledSettings(App& app, int32_t resolution, float span, bool interfa
   app.volumeSettings = s;
 }
 
-void placeReceiver(App& app, PlanPoint at, float height) {
+void moveReceiverTo(App& app, PlanPoint at, float height) {
   glm::vec3& r = app.document.project.currentReceiver.position;
   r.x = at.x;
   r.y = at.y;

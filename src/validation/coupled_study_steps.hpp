@@ -36,7 +36,7 @@ FurnitureObject lossySpecimen(std::string id, std::string name, PlanPoint corner
 void writeCoupledSettings(App& app, int32_t resolution, float span, bool interfacePoles);
 
 // The current receiver's plan position, and its height when given.
-void placeReceiver(App& app, PlanPoint at, float height = -1.0f);
+void moveReceiverTo(App& app, PlanPoint at, float height = -1.0f);
 
 // Holds the frame while the local volume builds; the window's poll installs the scene.
 bool holdWhileBuilding(App& app, FrameHold& hold, std::int32_t& frame);

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "files/project_json.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
@@ -51,8 +53,8 @@ void step(App& app, int pass, int stepIndex) {
       app.sceneView.moveObjectsMode = pass % 2 == 1;
       camera.yaw = 0.2f + 0.8f * float(pass);
       camera.pitch = 0.35f + 0.3f * float(pass);
-      app.select(ElementKind::furniture, 0, "anchor");
-      app.focusSelection();
+      select(app, ElementKind::furniture, 0, "anchor");
+      focusSelection(app);
       run.baseline = projectToJson(app.document.project);
       break;
     }
@@ -120,7 +122,7 @@ void step(App& app, int pass, int stepIndex) {
       expect(app.plan.planZoom == run.planZoom && app.plan.planPan.x == run.planPan.x &&
                  app.plan.planPan.y == run.planPan.y,
              "3D cursor zoom changed the 2D framing");
-      app.focusSelection();
+      focusSelection(app);
       break;
     case 17:
       if (!split) break;

@@ -10,6 +10,10 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
@@ -17,6 +21,7 @@
 #include "model/identifiers.hpp"
 #include "model/plan_analysis.hpp"
 #include "radio/placement_search.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
 #include "validation/decision_tools_run.hpp"
@@ -41,9 +46,9 @@ ComfortRun comfort;
 std::string projectText(const App& app) { return projectToJson(app.document.project); }
 
 void openShowcase(App& app, const char* file) {
-  app.resetProject(loadProjectFile(file), false);
+  resetProject(app, loadProjectFile(file), false);
   refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  app.updateField();
+  updateField(app);
 }
 
 void checkLabelPriority() {
@@ -63,8 +68,8 @@ void focusAndLabels(App& app, std::string& baseline) {
   baseline = projectText(app);
   app.sceneView.sceneViewportSize = {640.0f, 480.0f};
   const Receiver& receiver = app.document.project.currentReceiver;
-  app.select(ElementKind::receiver, 0, receiver.id);
-  expect(app.focusSelection(), "Focus rejected selected receiver");
+  select(app, ElementKind::receiver, 0, receiver.id);
+  expect(focusSelection(app), "Focus rejected selected receiver");
   const PlanViewState& plan = app.plan;
   expect(std::fabs(plan.planZoom * receiver.position.x + plan.planPan.x -
                    plan.planCanvasSize.x / 2.0f) < 0.01f,
@@ -94,7 +99,7 @@ void explainObstruction(App& app, std::string& baseline) {
   const ReceptionState& r = app.reception;
   expect(!r.explanationObstacles.empty(), "Expected obstruction missing");
   baseline = projectText(app);
-  app.highlightElement(r.explanationObstacles.front());
+  highlightElement(app, r.explanationObstacles.front());
   expect(selectedElementId(app.selection, app.document.project) == r.highlightedObstacle,
          "Obstruction selection mismatch");
   expect(projectText(app) == baseline, "Explanation edited physics");
@@ -106,12 +111,12 @@ void recoverUnsaved(App& app, std::string& baseline) {
   comfort.recoveryFolder = validationPath("recovery-ui-" + newUuid());
   setRecoveryDirectory(app.recovery, comfort.recoveryFolder);
   baseline = projectText(app);
-  app.tickRecovery(true);
+  tickRecovery(app, true);
   expect(app.recovery.recoveryCopies.size() == 1, "Automatic copy not created");
   const fs::path copy = app.recovery.recoveryCopies.front();
   app.document.modified = false;
-  app.resetProject(blankProject(), false);
-  app.restoreRecovery(copy);
+  resetProject(app, blankProject(), false);
+  restoreRecovery(app, copy);
   expect(projectText(app) == baseline && app.document.modified &&
              app.document.projectPath.empty(),
          "Recovery did not restore an unsaved working copy");
@@ -122,18 +127,18 @@ void savesKeepPreviousVersion(App& app) {
   const std::size_t copies = app.recovery.recoveryCopies.size();
   app.document.editBefore = app.document.project;
   app.document.editPending = true;
-  app.tickRecovery(true);
+  tickRecovery(app, true);
   expect(app.recovery.recoveryCopies.size() == copies, "Recovery captured an unfinished edit");
   app.document.editPending = false;
 
   const RecoveryStore& store = *app.recovery.recoveryStore;
   const fs::path original = store.folder / "saved-original.pelk";
   app.document.project.name = "Before overwrite";
-  app.saveProjectTo(original);
+  saveProjectTo(app, original);
   app.document.project.name = "After overwrite";
   app.document.projectPath = original;
   app.document.modified = true;
-  expect(app.saveFile(false), "Manual save with recovery failed");
+  expect(saveFile(app, false), "Manual save with recovery failed");
   expect(loadProjectFile(original).name == "After overwrite",
          "Manual save failed to update original");
   const std::vector<fs::path> kept = listRecoveryCopies(store.folder);
@@ -182,7 +187,7 @@ std::pair<float, float> scoreOf(const ExplorationState& e, const CoverageSnapsho
 }
 
 void startPracticalPlacement(App& app) {
-  app.resetProject(blankProject(), false);
+  resetProject(app, blankProject(), false);
   Project& p = app.document.project;
   buildPlacementFixture(p);
   refreshPlanGeometry(app.document.planGeometry, p);
@@ -214,7 +219,7 @@ void startPracticalPlacement(App& app) {
   e.protectedReceivers.clear();
 
   showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
-  app.updateField();
+  updateField(app);
   app.startExploration(ExplorationStudy::routerPlacement);
 }
 

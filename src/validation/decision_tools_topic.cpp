@@ -14,14 +14,18 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
+#include "app/view_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "model/plan_analysis.hpp"
-#include "studies/project_validation.hpp"
 #include "platform/window/window_events.hpp"
+#include "studies/project_validation.hpp"
 #include "ui/display_settings.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -55,14 +59,14 @@ bool studyQueued(const App& app, std::int32_t& frame) { return decisionStudyQueu
 
 void setUp(App& app) {
   interfaceLanguage = 0;
-  app.resetProject(apartmentSample(), false);
+  resetProject(app, apartmentSample(), false);
   Project& p = app.document.project;
   p.primarySource.pos = {2.0f, 2.0f};
   p.currentReceiver.name = "Téléphone du bureau";
-  app.placeReceiver({8.0f, 6.0f});
+  placeReceiver(app, {8.0f, 6.0f});
   p.currentReceiver.name = "Récepteur étage";
   p.currentReceiver.position.z = 1.8f;
-  app.addEmitter();
+  addEmitter(app);
   p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
   p.activeEmitter = 0;
   p.applyBrochureFrenchNames();
@@ -72,7 +76,7 @@ void setUp(App& app) {
   setWallAppearance(app.viewSettings, 1);
   showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   refreshPlanGeometry(app.document.planGeometry, p);
-  app.updateField();
+  updateField(app);
   app.startExploration(ExplorationStudy::roomReport);
 }
 
@@ -120,7 +124,7 @@ void checkPreview(App& app) {
   ExplorationState& e = app.exploration;
   expect(e.ranking.size() > 1 && e.ranking.front().total == 2, "Placement ignored named receiver");
   run.baseline = projectText(app);
-  app.previewPlacementCandidate(1);
+  previewPlacementCandidate(app, 1);
   expect(e.placementMap &&
              glm::distance(e.placementMap->project.primarySource.pos, e.ranking[1].point) < 0.001f,
          "Candidate preview still shows first result");
@@ -189,11 +193,11 @@ void largeWindow(App& app) {
 }
 
 void showcaseSlice(App& app) {
-  app.resetProject(loadProjectFile(kShowcaseApartment), false);
+  resetProject(app, loadProjectFile(kShowcaseApartment), false);
   run.baseline = projectText(app);
   app.viewSettings.heightSlice = true;
   app.viewSettings.sliceHeight = 0.05f;
-  app.updateField();
+  updateField(app);
   expect(app.viewSettings.sliceHeight == kSolverMinimumM, "Legacy slice height was not repaired");
   expect(unchanged(app), "Minimum slice changed the saved receiver");
   app.exploration.roomHeight = 0.05f;
@@ -208,12 +212,12 @@ void sliceBounds(App& app) {
   app.document.project.imperial = true;
   run.baseline = projectText(app);
   app.viewSettings.sliceHeight = kSolverMinimumM;
-  app.updateField();
+  updateField(app);
   expect(app.viewSettings.sliceHeight >= kSolverMinimumM,
          "Imperial conversion fell below solver minimum");
   expect(unchanged(app), "Imperial slice changed project");
   app.viewSettings.sliceHeight = 20.0f;
-  app.updateField();
+  updateField(app);
   expect(app.document.project.surfaceHeight >= app.viewSettings.sliceHeight,
          "Legacy upper slice exceeded building ceiling");
   shot(app, "height-slice-bounds.bmp");
@@ -237,7 +241,7 @@ bool decisionStudyQueued(const App& app, std::int32_t& frame) {
 }
 
 WorkspaceState decisionSavedWorkspace(const App& app) {
-  return workspaceFromJson(app.workspaceToJson());
+  return workspaceFromJson(workspaceToJson(app));
 }
 
 void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {

@@ -15,10 +15,13 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 #include "interface/remembered_sections.hpp"
 #include "radio/reception.hpp"
 #include "validation/one_shot_runs.hpp"
@@ -88,8 +91,8 @@ void closingSteps(DemoRun& run, const SampleInfo& entry, const std::string& refe
   expect(projectToJson(app.document.project) == reference,
          "Demonstration comparison changed its original physical project");
   const std::filesystem::path saved = run.folder / (narrowStem(entry.file) + "-controle.pelk");
-  app.saveProjectTo(saved);
-  app.openWorkspace(saved);
+  saveProjectTo(app, saved);
+  openWorkspace(app, saved);
   expect(projectToJson(app.document.project) == reference,
          "Demonstration round-trip changed the physical project");
   expect(radioMapScene ? app.viewSettings.radioMap : app.liveFieldDisplay.volumetric,
@@ -103,7 +106,7 @@ void runScene(DemoRun& run, std::int32_t j) {
   const SampleInfo entry = app.sampleLibrary.samples.at(std::size_t(j));
   run.log("open " + entry.id);
   app.document.modified = false;
-  expect(app.openSample(j), app.sampleLibrary.sampleError);
+  expect(openSample(app, j), app.sampleLibrary.sampleError);
   run.log("opened");
   clearSelection(app.selection, app.selector);
   app.waveField.fieldPlaying = false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/view_commands.hpp"
 #include "radio/reception.hpp"
 #include "render/radio_map_build.hpp"
 #include "validation/demo_scenes.hpp"
@@ -33,7 +34,7 @@ float powerAtCurrentReceiver(const App& app) {
 void probeAt(App& app, float height) {
   RadioProbeState& probe = app.radioMap.radioProbe;
   probe.height = height;
-  app.refreshRadioProbe(true);
+  refreshRadioProbe(app, true);
 }
 
 // Cuts, the map's detail, its three views and the inspection probe.

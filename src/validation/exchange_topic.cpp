@@ -12,6 +12,8 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -71,7 +73,7 @@ bool regionFrames(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1600:
       exchangeFixture(app);
-      app.changed();
+      changed(app);
       app.beginVolumeStudy();
       v.revealExchangeControls = true;
       askForSection(v);
@@ -83,7 +85,7 @@ bool regionFrames(App& app, std::int32_t& frame) {
       app.keepExchangeRegion();
       dumpUiFailure(app, frame, v.exchangeRegions.size() == 1, "Overlapping volume accepted");
       project.primarySource.pos = {1.0f, 0.0f};
-      app.changed();
+      changed(app);
       app.beginVolumeStudy();
       askForSection(v);
       return true;
@@ -104,7 +106,7 @@ void solveFrame(App& app, std::int32_t& frame, bool complete) {
   LocalVolumeState& v = app.localVolume;
   if (complete && v.exchange.complete) {
     dumpUiFailure(app, frame, v.exchange.converged, v.exchangeStatus);
-    placeReceiver(app, {0.3f, 0.3f}, 0.1f);
+    moveReceiverTo(app, {0.3f, 0.3f}, 0.1f);
     askForSection(v);
     return;
   }
@@ -199,7 +201,7 @@ void completeFrame(App& app, std::int32_t& frame) {
     case 1626:
       screenshot(app, "exchange-slice-flow.bmp");
       app.mainWindow.viewMode = 1;
-      app.focusCombinedField();
+      focusCombinedField(app);
       s.mode = 0;
       break;
     case 1627:

@@ -8,6 +8,9 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 #include "radio/reception.hpp"
 #include "validation/failure_capture.hpp"
@@ -56,7 +59,7 @@ void shot(App& app, const char* name) { app.renderer.captureScreenshot(validatio
 void changePower(App& app, float db) {
   beginEdit(app.document);
   app.document.project.primarySource.power += db;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
@@ -126,19 +129,19 @@ void checkPlacement(App& app, std::int32_t frame) {
 
 void applyPlacement(App& app, std::int32_t frame) {
   placementJson = projectToJson(app.document.project);
-  app.applyPlacementResult();
+  applyPlacementResult(app);
   dumpUiFailure(app, frame, projectToJson(app.document.project) != placementJson,
                 "Apply placement did not move source");
-  app.undo();
+  undo(app);
   dumpUiFailure(app, frame, projectToJson(app.document.project) == placementJson,
                 "Placement undo did not restore project");
-  app.redo();
+  redo(app);
   dumpUiFailure(app, frame, projectToJson(app.document.project) != placementJson, "Placement redo failed");
-  app.undo();
+  undo(app);
   changePower(app, 1.0f);
   bool refused = false;
   try {
-    app.applyPlacementResult();
+    applyPlacementResult(app);
   } catch (const std::exception&) {
     refused = true;
   }
@@ -158,7 +161,7 @@ bool lessons(App& app, std::int32_t& frame) {
       showExploration(app.exploration, app.explorationView, ExplorationTab::lessons);
       app.document.modified = true;
       app.document.projectPath = validationPath("original-project.pelk");
-      app.startLesson(0);
+      startLesson(app, 0);
       break;
     case 2023:
       if (holdLessonField(app, frame)) return true;
@@ -166,20 +169,20 @@ bool lessons(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, app.viewSettings.field && app.lessons.activeLesson == 0,
                     "Reflection lesson failed");
       lessonJson = projectToJson(app.lessons.lessonSandbox.project);
-      app.endLessonSandbox();
+      endLessonSandbox(app);
       dumpUiFailure(app, frame,
                     projectToJson(app.document.project) == lessonJson && app.document.modified &&
                         app.document.projectPath.filename() == "original-project.pelk",
                     "Lesson did not restore original project");
-      app.startLesson(1);
+      startLesson(app, 1);
       app.document.project.applyBrochureFrenchNames();
       break;
     case 2024:
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-diffraction.bmp");
       dumpUiFailure(app, frame, app.document.project.openings.size() == 1, "Doorway lesson missing aperture");
-      app.endLessonSandbox();
-      app.startLesson(2);
+      endLessonSandbox(app);
+      startLesson(app, 2);
       app.document.project.applyBrochureFrenchNames();
       break;
     case 2025:
@@ -191,8 +194,8 @@ bool lessons(App& app, std::int32_t& frame) {
     case 2026:
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-interference.bmp");
-      app.endLessonSandbox();
-      app.startLesson(3);
+      endLessonSandbox(app);
+      startLesson(app, 3);
       break;
     case 2027:
       if (holdLessonField(app, frame)) return true;
@@ -201,7 +204,7 @@ bool lessons(App& app, std::int32_t& frame) {
                     app.viewSettings.fieldSettings.electromagnetic && !app.document.project.walls.empty() &&
                         !app.document.project.walls[0].layers.empty(),
                     "Absorption lesson did not use layered EM model");
-      app.endLessonSandbox();
+      endLessonSandbox(app);
       break;
     case 2028:
       dumpUiFailure(app, frame,
@@ -237,8 +240,8 @@ void studies(App& app, std::int32_t& frame) {
   ExplorationState& e = app.exploration;
   switch (frame) {
     case 2000:
-      app.resetProject(explorationFixture(), false);
-      app.changed();
+      resetProject(app, explorationFixture(), false);
+      changed(app);
       commitEdit(app.document);
       app.mainWindow.viewMode = 0;
       showExploration(app.exploration, app.explorationView, ExplorationTab::compare);

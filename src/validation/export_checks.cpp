@@ -11,7 +11,10 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
 #include "app/shell_state.hpp"
+#include "app/view_commands.hpp"
 #include "platform/video_facts.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/topic_steps.hpp"
@@ -53,7 +56,7 @@ template <typename Change>
 void editProject(App& app, std::string_view what, Change&& change) {
   beginEdit(app.document);
   change(app.document.project);
-  app.changed();
+  changed(app);
   if (!app.document.editPending || !app.document.editChanged)
     throw std::runtime_error(fmt::format("{} was refused: {}", what, app.mainWindow.status));
 }
@@ -75,9 +78,9 @@ void prepareProject(App& app, const StartupOptions& options) {
   app.document.project.extraSources.push_back(second);
   app.document.project.emitterView = 2;
   discardEdit(app.document);
-  app.updateField();
+  updateField(app);
   if (!options.screenExport) return;
-  app.loadExperiment(kLowScreenExperiment);
+  loadExperiment(app, kLowScreenExperiment);
   if (options.has("--coherent-screen-export-test")) makeScreenCoherent(app);
 }
 

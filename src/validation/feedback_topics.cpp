@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
@@ -62,7 +63,7 @@ void startFeedback(App& app, std::int32_t frame, const char* name, Wall wall,
   app.volumeSettings.currentMoment = 1e-4f;
   stop2DField(app);
   app.local3DOpen = true;
-  app.changed();
+  changed(app);
   buildVolumeNow(app);
   LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, v.ready, sceneFailed + v.status);
@@ -167,9 +168,9 @@ void transferAndReopen(App& app, std::int32_t frame) {
   const Project& p = app.document.project;
   dumpUiFailure(app, frame, p.coherentPaths && p.polarizedAntennas,
                 "Feedback transfer lost coherent polarization");
-  app.undo();
+  undo(app);
   dumpUiFailure(app, frame, !primaryEmitter(app).radiationPattern, "Feedback transfer undo failed");
-  app.redo();
+  redo(app);
   dumpUiFailure(app, frame, boundToBuilding(app), "Feedback transfer redo failed");
   const std::filesystem::path captured = validationPath("building-feedback-captured.pelk");
   saveProjectFile(app.document.project, captured, std::string());

@@ -9,6 +9,9 @@
 #include <limits>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "files/project_file.hpp"
 #include "validation/failure_capture.hpp"
@@ -76,8 +79,8 @@ Project heterogeneousProject() {
 
 // The fixture replaces the project with wall 0 selected and the field settings at their defaults.
 FieldSettings& install(App& app, Project fixture) {
-  app.resetProject(std::move(fixture), true);
-  app.select(ElementKind::wall, 0, app.document.project.walls[0].id);
+  resetProject(app, std::move(fixture), true);
+  select(app, ElementKind::wall, 0, app.document.project.walls[0].id);
   app.viewSettings.fieldSettings = FieldSettings{};
   return app.viewSettings.fieldSettings;
 }
@@ -113,14 +116,14 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
             "Invalid convergence setup was not reported safely");
       project.emitter(0).frequency = primaryFrequency;
       w.convergence.windowOpen = false;
-      app.loadExperiment(0);
+      loadExperiment(app, 0);
       w.fieldPlaying = false;
       s.electromagnetic = true;
       s.physicalFrequency = true;
       s.physicalSpan = 0.2f;
       s.sourceRadius = 0.006f;
       project.emitter(0).frequency = 5.0f;
-      app.changed();
+      changed(app);
       app.mainWindow.viewMode = 0;
       app.plan.fitPlanRequested = true;
       break;
@@ -195,7 +198,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
   switch (frame) {
     case 821:
       w.fieldScattering.windowOpen = false;
-      app.loadExperiment(0);
+      loadExperiment(app, 0);
       s.electromagnetic = true;
       s.transverseElectric = false;
       s.calibratedLine = true;
@@ -213,7 +216,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       check(app, frame, !w.energyHistory.empty(), "Calibrated energy diagnostics missing");
       break;
     case 849: {
-      app.loadExperiment(0);
+      loadExperiment(app, 0);
       Wall& tensorWall = app.document.project.walls[0];
       WallLayer l = fieldLayer(0.6f, 2.0f, 0.02f);
       l.debyeDelta = 3.0f;
@@ -229,7 +232,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       s.bandWidth = 1.0f;
       w.energyDiagnosticsOpen = true;
       w.fieldPlaying = false;
-      app.changed();
+      changed(app);
       app.mainWindow.viewMode = 0;
       break;
     }
@@ -342,7 +345,7 @@ void coherentRadioFrames(App& app, int32_t frame) {
   Project& project = app.document.project;
   if (frame == 1016) {
     app.waveField.fieldScattering.windowOpen = false;
-    app.loadExperiment(5);
+    loadExperiment(app, 5);
     app.mainWindow.viewMode = 2;
   } else if (frame == 1025) {
     capture(app, "coherent-rf-ui.bmp");

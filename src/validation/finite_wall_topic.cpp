@@ -4,10 +4,11 @@
 #include <exception>
 
 #include "app/app.hpp"
+#include "app/lesson_commands.hpp"
 #include "files/project_file.hpp"
+#include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
-#include "validation/coupled_field_topics.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_chapter_steps.hpp"
 #include "validation/volume_topic_fixtures.hpp"
@@ -33,7 +34,9 @@ std::size_t reopenedWalls() {
 void finiteWallFrame(App& app, std::int32_t& frame) {
   LocalVolumeState& v = app.localVolume;
   switch (frame) {
-    case 1480: app.loadExperiment(6); break;
+    case 1480:
+      loadExperiment(app, 6);
+      break;
     case 1481: {
       if (holdWhileBuilding(app, finiteHold, frame)) return;
       dumpUiFailure(app, frame, v.ready, "Finite wall example failed: " + v.status);

@@ -5,6 +5,8 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
@@ -73,7 +75,7 @@ Project materialProject() {
 }
 
 void show3D(App& app, Project project, float distance) {
-  app.resetProject(std::move(project), false);
+  resetProject(app, std::move(project), false);
   app.mainWindow.viewMode = 1;
   app.plan.showCoverage = false;
   app.waveField.fieldPlaying = false;
@@ -138,10 +140,10 @@ void mountedDragStep(App& app, std::int32_t frame) {
              "Mounted furniture drag lost movement or mounting height");
       expect(app.document.undoStack.size() == 1,
              "Mounted furniture movement must be one undo step");
-      app.undo();
+      undo(app);
       expect(glm::length(app.document.project.furniture.at(0).pos - drag.start) < 0.00001f,
              "Mounted furniture move undo failed");
-      app.redo();
+      redo(app);
       expect(glm::length(app.document.project.furniture.at(0).pos - dragged) < 0.00001f,
              "Mounted furniture move redo failed");
       break;

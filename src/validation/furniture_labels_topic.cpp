@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
@@ -65,7 +67,7 @@ void setUpPass(App& app, int pass) {
   startLabelPass(app, furnitureLabelFixture(), viewModeOf(pass), pass % 2 == 0 ? 1 : 0);
   app.plan.showRoomLabels = false;
   app.plan.showFurnitureLabels = false;
-  app.select(ElementKind::furniture, 0, kObjectId);
+  select(app, ElementKind::furniture, 0, kObjectId);
   app.plan.tool = 0;
   run.baseline = projectToJson(app.document.project);
 }
@@ -91,12 +93,12 @@ LayerSwitches layerSwitches() {
 
 void checkWorkspace(App& app) {
   app.plan.showFurnitureLabels = false;
-  nlohmann::json saved = app.workspaceToJson();
+  nlohmann::json saved = workspaceToJson(app);
   const WorkspaceState state = workspaceFromJson(saved);
   expect(!state.view.furnitureLabels, "Furniture labels not serialized");
   app.plan.showFurnitureLabels = true;
   WorkspaceState copy = state;
-  app.applyWorkspace(copy);
+  applyWorkspace(app, copy);
   expect(!app.plan.showFurnitureLabels, "Furniture label visibility not restored");
   saved["view"].erase("furnitureLabels");
   expect(workspaceFromJson(saved).view.furnitureLabels,

@@ -7,6 +7,8 @@
 #include <array>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
 #include "files/project_file.hpp"
 #include "i18n/labels.hpp"
@@ -35,7 +37,7 @@ void dumpLibraryFailure(App& app, std::int32_t frame, bool condition) {
 }
 
 void selectFirst(App& app, ElementKind kind, size_t count, auto idOf) {
-  if (count > 0) app.select(kind, 0, idOf());
+  if (count > 0) select(app, kind, 0, idOf());
 }
 
 }  // namespace
@@ -46,7 +48,7 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
   const auto check = [&](bool condition) { dumpLibraryFailure(app, frame, condition); };
   switch (frame) {
     case 0:
-      app.resetProject(blankProject(), false);
+      resetProject(app, blankProject(), false);
       app.furnitureEditing.furnitureLibraryOpen = true;
       app.mainWindow.viewMode = 2;
       app.mainWindow.activityChooserOpen = false;
@@ -73,11 +75,11 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
             p.furniture[0].automaticName && !catalogObjectPending(app.plan));
       break;
     case 18:
-      app.undo();
+      undo(app);
       check(app.document.project.furniture.empty());
-      app.redo();
+      redo(app);
       check(app.document.project.furniture.size() == 1);
-      app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
+      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
       break;
     case 20:
       app.mainWindow.viewMode = 1;
@@ -95,7 +97,7 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       break;
     case 39:
       app.furnitureEditing.furnitureLibraryOpen = false;
-      if (p.furniture.size() > 1) app.select(ElementKind::furniture, 1, p.furniture[1].id);
+      if (p.furniture.size() > 1) select(app, ElementKind::furniture, 1, p.furniture[1].id);
       break;
     case 49:
       app.document.project = loadProjectFile("examples/showcase/01-apartment.pelk");
@@ -107,10 +109,10 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       selectFirst(app, ElementKind::opening, p.openings.size(), [&] { return p.openings[0].id; });
       break;
     case 67:
-      app.select(ElementKind::emitter, 0, p.primarySource.id);
+      select(app, ElementKind::emitter, 0, p.primarySource.id);
       break;
     case 76:
-      app.select(ElementKind::receiver, 0, p.currentReceiver.id);
+      select(app, ElementKind::receiver, 0, p.currentReceiver.id);
       break;
     case 85:
       app.selection.multiSelection = {{ElementKind::emitter, p.primarySource.id},

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 #include "model/plan_math.hpp"
 #include "validation/topic_steps.hpp"
@@ -74,9 +76,7 @@ Project gridFixture(float g) {
   return p;
 }
 
-void install(App& app, const Project& project) {
-  app.resetProject(project, false);
-}
+void install(App& app, const Project& project) { resetProject(app, project, false); }
 
 const Wall& wallById(const App& app, const char* id) {
   for (const Wall& wall : app.document.project.walls)
@@ -97,7 +97,7 @@ void groupMove(App& app, const Project& fixture, float g) {
   install(app, fixture);
   select(app, {bottomRef, rightRef, {ElementKind::furniture, "cabinet"}, {ElementKind::note, "tag"}});
   const std::string j0 = json(app);
-  expect(app.editSelection(SelectionEditMode::move, {0.74f * g, 0.31f * g}),
+  expect(editSelection(app, SelectionEditMode::move, {0.74f * g, 0.31f * g}),
          "Grid wall-group movement failed");
   const Wall& bottom = wallById(app, "bottom");
   const Wall& right = wallById(app, "right");
@@ -122,9 +122,9 @@ void groupMove(App& app, const Project& fixture, float g) {
   expect(analyzePlan(p).rooms.size() == 1 && app.document.undoStack.size() == 1,
          "Group stretch broke the room or split Undo");
   const std::string moved = json(app);
-  app.undo();
+  undo(app);
   expect(json(app) == j0, "Shared-junction group Undo failed");
-  app.redo();
+  redo(app);
   expect(json(app) == moved, "Shared-junction group Redo failed");
 }
 
@@ -135,7 +135,7 @@ void locks(App& app, const Project& fixture, float g) {
     discardEdit(app.document);
     select(app, {bottomRef, rightRef});
     const std::string before = json(app);
-    const bool applied = app.editSelection(SelectionEditMode::move, {g, 0});
+    const bool applied = editSelection(app, SelectionEditMode::move, {g, 0});
     expect(!applied && json(app) == before && app.document.undoStack.empty(),
            "Group stretch bypassed an adjoining wall or opening lock");
   }
@@ -144,7 +144,7 @@ void locks(App& app, const Project& fixture, float g) {
 void selectedOpening(App& app, const Project& fixture, float g) {
   install(app, fixture);
   select(app, {bottomRef, rightRef, {ElementKind::opening, "window"}});
-  expect(app.editSelection(SelectionEditMode::move, {g, 0}),
+  expect(editSelection(app, SelectionEditMode::move, {g, 0}),
          "Group movement with a selected opening failed");
   const Wall& oldLeft = fixture.walls[3];
   const PlanPoint midpoint = (oldLeft.a + oldLeft.b) * 0.5f + PlanPoint(g, 0);
@@ -158,10 +158,10 @@ void collapseAndCopy(App& app, const Project& fixture, float g) {
   install(app, fixture);
   select(app, {bottomRef, rightRef});
   const std::string j0 = json(app);
-  const bool applied = app.editSelection(SelectionEditMode::move, {-8 * g, 0});
+  const bool applied = editSelection(app, SelectionEditMode::move, {-8 * g, 0});
   expect(!applied && json(app) == j0 && app.document.undoStack.empty(),
          "Collapsed adjoining wall was committed");
-  expect(app.editSelection(SelectionEditMode::duplicate, {0, 0}), "Wall group duplication failed");
+  expect(editSelection(app, SelectionEditMode::duplicate, {0, 0}), "Wall group duplication failed");
   const PlanPoint offset = app.document.project.walls.at(5).a - fixture.walls[0].a;
   expect(isOnGrid(offset, g) && glm::length(offset) > 0.0f,
          "Wall group copy uses an off-grid or zero offset");
@@ -175,7 +175,7 @@ void roomCopy(App& app, const Project& fixture, float g) {
   int32_t room = -1;
   for (size_t i = 0; i < geometry.rooms.size() && room < 0; ++i)
     if (geometry.rooms[i].contains({4 * g, 3 * g})) room = int32_t(i);
-  expect(app.duplicateRoom(room), "Grid room duplication failed");
+  expect(duplicateRoom(app, room), "Grid room duplication failed");
   const Project& p = app.document.project;
   expect(p.walls.size() == 9 && p.openings.size() == 4 && p.furniture.size() == 2,
          "Room copy omitted boundaries or content");
@@ -190,19 +190,20 @@ void roomCopy(App& app, const Project& fixture, float g) {
              analyzePlan(p).rooms.size() == 2,
          "Room copy distorted content or broke closure");
   const std::string copied = json(app);
-  expect(app.editSelection(SelectionEditMode::move, {0.61f * g, 0.14f * g}), "Moving copied room failed");
+  expect(editSelection(app, SelectionEditMode::move, {0.61f * g, 0.14f * g}),
+         "Moving copied room failed");
   const std::string moved = json(app);
   const nlohmann::json m1 = elementGeometryMap(app.document.project);
   for (const auto& [id, value] : m0.items())
     expect(m1.at(id) == value, "Copy or copy movement changed the original room");
   const std::string j0 = projectToJson(fixture);
-  app.undo();
+  undo(app);
   expect(json(app) == copied, "Copied-room movement Undo failed");
-  app.undo();
+  undo(app);
   expect(json(app) == j0, "Room-copy Undo failed");
-  app.redo();
+  redo(app);
   expect(json(app) == copied, "Room-copy Redo failed");
-  app.redo();
+  redo(app);
   expect(json(app) == moved, "Copied-room movement Redo failed");
 }
 
@@ -214,7 +215,7 @@ void planLimitRoomCopy(App& app) {
   install(app, p);
   const int32_t room =
       refreshPlanGeometry(app.document.planGeometry, app.document.project).roomAt({96, 96});
-  expect(app.duplicateRoom(room), "Room copy near plan boundary failed");
+  expect(duplicateRoom(app, room), "Room copy near plan boundary failed");
   const Wall& copy = app.document.project.walls.at(4);
   expect(copy.a.x < 94.0f && isOnGrid(copy.a, 2.0f) &&
              analyzePlan(app.document.project).rooms.size() == 2,

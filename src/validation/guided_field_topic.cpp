@@ -13,6 +13,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/edit_commands.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
@@ -148,7 +149,7 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
   switch (frame) {
     case 1900:
       app.document.project = twoObjectFixture();
-      app.changed();
+      changed(app);
       app.waveField.fieldPlaying = false;
       app.viewSettings.field = false;
       app.openGuide();

@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "interface/remembered_sections.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
+#include "interface/remembered_sections.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/ui_id_audit.hpp"
 #include "validation/validation_run.hpp"
@@ -22,20 +24,20 @@ void selectFirstOfKind(App& app, std::int32_t kind) {
   const Project& project = app.document.project;
   switch (kind) {
     case 0:
-      if (!project.walls.empty()) app.select(ElementKind::wall, 0, project.walls[0].id);
+      if (!project.walls.empty()) select(app, ElementKind::wall, 0, project.walls[0].id);
       break;
     case 1:
-      if (!project.openings.empty()) app.select(ElementKind::opening, 0, project.openings[0].id);
+      if (!project.openings.empty()) select(app, ElementKind::opening, 0, project.openings[0].id);
       break;
     case 2:
       if (!project.furniture.empty())
-        app.select(ElementKind::furniture, 0, project.furniture[0].id);
+        select(app, ElementKind::furniture, 0, project.furniture[0].id);
       break;
     case 3:
-      app.select(ElementKind::emitter, 0, project.primarySource.id);
+      select(app, ElementKind::emitter, 0, project.primarySource.id);
       break;
     default:
-      app.select(ElementKind::receiver, 0, project.currentReceiver.id);
+      select(app, ElementKind::receiver, 0, project.currentReceiver.id);
       break;
   }
 }
@@ -47,7 +49,7 @@ void idAuditStep(App& app, const StartupOptions&, std::int32_t& frame) {
     writeResultFile("ui-id-audit.txt", "");
     app.mainWindow.viewMode = 2;
     sectionsForcedOpen = true;
-    for (const WindowFlag& window : app.windowFlags()) window.open = true;
+    for (const WindowFlag& window : windowFlags(app)) window.open = true;
     app.mainWindow.activityChooserOpen = false;
   }
   if (frame == kLastFrame) checkUiIdAudit();

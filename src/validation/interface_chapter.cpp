@@ -8,6 +8,9 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "radio/reception.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -68,7 +71,7 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
       const std::vector<ImGuiID> tools = identifiersOf("Emitter");
       toolIdentifier = tools.empty() ? 0 : tools.front();
       dumpUiFailure(app, frame, toolIdentifier != 0, "BUILD Emitter tool was not rendered");
-      app.select(ElementKind::emitter, 0, app.document.project.primarySource.id);
+      select(app, ElementKind::emitter, 0, app.document.project.primarySource.id);
       app.inspector.inspectorTab = 0;
       break;
     }
@@ -138,13 +141,13 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
   switch (frame) {
     case 2120:
       setKey(app.input, kScancodeEscape, false);
-      app.resetProject(apartmentSample(), false);
+      resetProject(app, apartmentSample(), false);
       app.mainWindow.viewMode = 0;
       app.waveField.fieldPlaying = true;
       app.plan.tool = 0;
       beginEdit(app.document);
       app.document.project.furniture = {mouseBox()};
-      app.changed();
+      changed(app);
       commitEdit(app.document);
       app.document.undoStack.clear();
       break;
@@ -168,10 +171,10 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
                     "Obstacle drag jumped or failed");
       dumpUiFailure(app, frame, app.document.undoStack.size() == 1,
                     "Obstacle drag must create one undo entry");
-      app.undo();
+      undo(app);
       dumpUiFailure(app, frame, distance(boxCorner(app), {4.03f, 3.02f}) < 0.01f,
                     "Obstacle undo failed");
-      app.redo();
+      redo(app);
       dumpUiFailure(app, frame, distance(boxCorner(app), {5.0f, 4.0f}) < 0.01f,
                     "Obstacle redo failed");
       break;
@@ -186,7 +189,7 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
       break;
     case 2130:
       dumpUiFailure(app, frame, app.document.project.furniture.empty(), "Selected obstacle Delete key failed");
-      app.undo();
+      undo(app);
       app.plan.showFurniture = false;
       break;
     case 2134:
@@ -251,10 +254,10 @@ void resizeHandles(App& app, std::int32_t frame) {
                   distance(boxSize(app), {2.0f, 2.0f}) < 0.01f &&
                       distance(boxCorner(app), {5.0f, 3.0f}) < 0.01f,
                   "Top resize handle failed");
-    app.undo();
+    undo(app);
     dumpUiFailure(app, frame, distance(boxSize(app), {2.0f, 1.0f}) < 0.01f, "Resize undo failed");
-    app.redo();
-    app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
+    redo(app);
+    select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
   }
   if (frame == 2152) {
     const float width = boxSize(app).x;
@@ -262,8 +265,8 @@ void resizeHandles(App& app, std::int32_t frame) {
                   std::fabs(width - 0.05f) < 0.001f &&
                       std::fabs(boxCorner(app).x + width - 7.0f) < 0.001f,
                   "Left handle minimum/opposite anchor failed");
-    app.undo();
-    app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
+    undo(app);
+    select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
   }
   if (frame == 2156) {
     setKey(app.input, kScancodeEscape, false);
@@ -277,7 +280,7 @@ void resizeHandles(App& app, std::int32_t frame) {
 // readback and a save and reopen.
 void highDetailCoverage(App& app, std::int32_t frame) {
   app.renderer.createCoverageTextures(1024);
-  app.updateField();
+  updateField(app);
   if (app.renderer.coverageRefining())
     app.coverage.coveragePowers = app.renderer.readCoverage(app.renderer.coverageResolution);
   const std::vector<float>& levels = app.coverage.coveragePowers;
@@ -299,8 +302,8 @@ void highDetailCoverage(App& app, std::int32_t frame) {
                 "Comparison snapshot resolution changed");
   const glm::vec3 target = app.renderer.camera.pan;
   const std::filesystem::path saved = validationPath("resize-pan-coverage.pelk");
-  app.saveProjectTo(saved);
-  app.openWorkspace(saved);
+  saveProjectTo(app, saved);
+  openWorkspace(app, saved);
   dumpUiFailure(app, frame,
                 app.renderer.camera.pan == target && app.renderer.coverageResolution == 1024 &&
                     distance(boxSize(app), {2.0f, 2.0f}) < 0.01f,

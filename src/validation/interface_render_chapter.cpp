@@ -9,7 +9,10 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/scene_view.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "model/identifiers.hpp"
@@ -34,7 +37,7 @@ constexpr int kStressHeight = 640;
 void pulseTrains(App& app, std::int32_t frame) {
   ViewSettings& view = app.viewSettings;
   if (frame == 2170) {
-    app.resetProject(apartmentSample(), false);
+    resetProject(app, apartmentSample(), false);
     app.mainWindow.viewMode = 0;
     app.plan.fitPlanRequested = true;
     app.waveField.fieldPlaying = true;
@@ -42,12 +45,12 @@ void pulseTrains(App& app, std::int32_t frame) {
     view.pulseIntervalNs = 8.0f;
     view.verticalSpacing = 0.12f;
     app.waveField.fieldTime = 25.0f;
-    app.changed();
+    changed(app);
   }
   if (frame == 2172) {
     const std::filesystem::path saved = validationPath("pulse-train.pelk");
-    app.saveProjectTo(saved);
-    app.openWorkspace(saved);
+    saveProjectTo(app, saved);
+    openWorkspace(app, saved);
     dumpUiFailure(app, frame, app.viewSettings.pulseIntervalNs == 8.0f,
                   "Pulse interval not restored");
     dumpUiFailure(app, frame, app.viewSettings.verticalSpacing == 0.12f,
@@ -156,15 +159,15 @@ const std::string& objectName(const App& app, std::size_t i) {
 void obstacleRenaming(App& app, std::int32_t frame) {
   switch (frame) {
     case 2185:
-      app.resetProject(blankProject(), false);
+      resetProject(app, blankProject(), false);
       app.mainWindow.viewMode = 0;
       app.viewSettings = ViewSettings{};
       app.waveField.fieldPlaying = true;
       beginEdit(app.document);
       app.document.project.furniture = {obstacleAt({3.0f, 3.0f}), obstacleAt({5.0f, 3.0f})};
-      app.changed();
+      changed(app);
       commitEdit(app.document);
-      app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
+      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
       app.document.undoStack.clear();
       app.document.redoStack.clear();
       break;
@@ -194,21 +197,21 @@ void obstacleRenaming(App& app, std::int32_t frame) {
                     "Obstacle rename should be one undo action");
       dumpUiFailure(app, frame, objectName(app, 1) == "Obstacle",
                     "Renaming changed a different obstacle");
-      app.undo();
+      undo(app);
       dumpUiFailure(app, frame, objectName(app, 0) == "Obstacle", "Obstacle rename undo failed");
-      app.redo();
+      redo(app);
       dumpUiFailure(app, frame, objectName(app, 0) == "Living room cabinet",
                     "Obstacle rename redo failed");
       app.viewSettings.particleSize = 1.75f;
       const std::filesystem::path saved = validationPath("obstacle-renamed.pelk");
-      app.saveProjectTo(saved);
+      saveProjectTo(app, saved);
       app.document.project.furniture[0].name = "temporary";
-      app.openWorkspace(saved);
+      openWorkspace(app, saved);
       dumpUiFailure(app, frame, objectName(app, 0) == "Living room cabinet",
                     "Obstacle name was not saved");
       dumpUiFailure(app, frame, app.viewSettings.particleSize == 1.75f,
                     "Particle size was not saved");
-      app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
+      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
       writeSummaryFile("obstacle-rename.txt",
                        "PASS: mouse/keyboard rename, stable tree ID and focus, duplicate initial "
                        "labels, single undo/redo, project save/load.\n");
@@ -219,7 +222,7 @@ void obstacleRenaming(App& app, std::int32_t frame) {
   }
 }
 
-void openGlassOffice(App& app) { app.resetProject(loadProjectFile(kGlassOffice), false); }
+void openGlassOffice(App& app) { resetProject(app, loadProjectFile(kGlassOffice), false); }
 
 // The render gallery: a wall with a window and a door, six objects of kinds 1 to 6.
 void addRenderGallery(Project& p) {
@@ -279,9 +282,9 @@ constexpr std::array<const char*, 4> kQualityImages = {
     "render-detail-open-door.bmp"};
 
 void renderQuality(App& app, std::int32_t frame) {
-  app.resetProject(apartmentSample(), false);
+  resetProject(app, apartmentSample(), false);
   refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  app.updateField();
+  updateField(app);
   OrbitCamera& camera = app.renderer.camera;
   camera.yaw = 0.75f;
   camera.pitch = 0.8f;
@@ -298,7 +301,7 @@ void renderQuality(App& app, std::int32_t frame) {
       app.document.project.openings.clear();
       addRenderGallery(app.document.project);
       refreshPlanGeometry(app.document.planGeometry, app.document.project);
-      app.updateField();
+      updateField(app);
       v.cutaway = false;
       camera.yaw = -1.0f;
     }
@@ -337,14 +340,14 @@ void renderQuality(App& app, std::int32_t frame) {
 }
 
 void sceneSelection(App& app, std::int32_t frame) {
-  app.select(ElementKind::wall, 0, app.document.project.walls[0].id);
-  app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
+  select(app, ElementKind::wall, 0, app.document.project.walls[0].id);
+  select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
   dumpUiFailure(app, frame,
                 app.selection.selectedWall == -1 && app.selection.selectedOpening == -1 && app.selection.selectedFurniture == 0,
                 "Scene selector permits only one selection");
   openGlassOffice(app);
   refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  app.select(ElementKind::opening, 0, app.document.project.openings[0].id);
+  select(app, ElementKind::opening, 0, app.document.project.openings[0].id);
   dumpUiFailure(app, frame,
                 app.selection.selectedOpening == 0 && app.selection.selectedFurniture == -1 && app.selection.selectedWall == -1,
                 "Scene selection clears previous furniture selection");

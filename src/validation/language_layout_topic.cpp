@@ -13,6 +13,8 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
@@ -86,7 +88,7 @@ void hideFields(App& app) {
 }
 
 void closePanels(App& app) {
-  for (const WindowFlag& flag : app.windowFlags()) flag.open = false;
+  for (const WindowFlag& flag : windowFlags(app)) flag.open = false;
   app.mainWindow.paletteOpen = false;
   app.recovery.recoveryWindowOpen = false;
   hideFields(app);
@@ -156,11 +158,11 @@ void firstFrame(App& app, const StartupOptions& options) {
 void flagSwitchedToEnglish(App& app) {
   expect(interfaceLanguage == 1, "Flag did not switch to English");
   interfaceLanguage = 0;
-  app.loadPreferences(run.preferences);
+  loadPreferences(app, run.preferences);
   expect(interfaceLanguage == 1, "Flag did not persist English for next launch");
   preferencesTestWindow(false);
-  expect(app.savePreferences(), "Section preferences could not be saved");
-  app.loadPreferences(run.preferences);
+  expect(savePreferences(app), "Section preferences could not be saved");
+  loadPreferences(app, run.preferences);
   interfaceLanguage = 0;
   preferencesTestWindow(true);
   interfaceLanguage = 1;
@@ -174,7 +176,7 @@ void flagSwitchedToEnglish(App& app) {
 void selectFurniture(App& app) {
   const Project& project = app.document.project;
   expect(!project.furniture.empty(), "The project has no furniture to inspect");
-  app.select(ElementKind::furniture, 0, project.furniture[0].id);
+  select(app, ElementKind::furniture, 0, project.furniture[0].id);
   app.inspector.openFurnitureSection = true;
 }
 

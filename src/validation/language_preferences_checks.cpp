@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/preference_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
@@ -33,28 +34,28 @@ void writeText(const fs::path& path, const std::string& text) {
   expect(bool(out), "Cannot write the temporary preferences file");
 }
 
-void saveOrFail(App& app, const char* message) { expect(app.savePreferences(), message); }
+void saveOrFail(App& app, const char* message) { expect(savePreferences(app), message); }
 
 void setAllWindows(App& app, bool open) {
-  for (const WindowFlag& flag : app.windowFlags()) flag.open = open;
+  for (const WindowFlag& flag : windowFlags(app)) flag.open = open;
 }
 
 bool allWindows(App& app, bool open) {
-  for (const WindowFlag& flag : app.windowFlags())
+  for (const WindowFlag& flag : windowFlags(app))
     if (flag.open != open) return false;
   return true;
 }
 
 void languageFallbacks(App& app, const fs::path& file) {
-  app.loadPreferences(file);
+  loadPreferences(app, file);
   expect(interfaceLanguage == 0, "Missing preferences must default to French");
   writeText(file, R"({"language":"en","otherPreference":42})");
-  app.loadPreferences(file);
+  loadPreferences(app, file);
   expect(interfaceLanguage == 1, "Saved English preference not restored");
   interfaceLanguage = 0;
   saveOrFail(app, "French preference save failed");
   interfaceLanguage = 1;
-  app.loadPreferences(file);
+  loadPreferences(app, file);
   expect(interfaceLanguage == 0, "Saved French preference not restored");
   std::ifstream in(file, std::ios::binary);
   const nlohmann::json saved = nlohmann::json::parse(in, nullptr, false);
@@ -63,7 +64,7 @@ void languageFallbacks(App& app, const fs::path& file) {
   for (const char* text : {"{broken", R"({"language":42})", R"({"language":"unknown"})", "[]"}) {
     writeText(file, text);
     interfaceLanguage = 1;
-    app.loadPreferences(file);
+    loadPreferences(app, file);
     expect(interfaceLanguage == 0, "Invalid preferences did not fall back safely");
   }
 }
@@ -74,21 +75,21 @@ void interactionModeFallbacks(App& app, const fs::path& file) {
     move = mode;
     saveOrFail(app, "3D interaction preference save failed");
     move = !mode;
-    app.loadPreferences(file);
+    loadPreferences(app, file);
     expect(move == mode, "3D interaction mode was not restored");
   }
   for (const char* text : {"{}", R"({"sceneInteractionMode":"unknown"})",
                            R"({"sceneInteractionMode":true})", R"({"sceneInteractionMode":null})"}) {
     writeText(file, text);
     move = true;
-    app.loadPreferences(file);
+    loadPreferences(app, file);
     expect(!move, "Missing or invalid 3D interaction mode must default to Camera");
   }
 }
 
 void layoutPreferences(App& app, const fs::path& file) {
   std::vector<bool> before;
-  for (const WindowFlag& flag : app.windowFlags()) before.push_back(flag.open);
+  for (const WindowFlag& flag : windowFlags(app)) before.push_back(flag.open);
   setAllWindows(app, true);
   app.mainWindow.sidebarWidth = 612.0f;
   accordion = true;
@@ -98,17 +99,17 @@ void layoutPreferences(App& app, const fs::path& file) {
   app.mainWindow.sidebarWidth = 380.0f;
   accordion = false;
   setAllWindows(app, false);
-  app.loadPreferences(file);
+  loadPreferences(app, file);
   expect(app.mainWindow.sidebarWidth == 612.0f && accordion, "Sidebar preferences not restored");
   expect(allWindows(app, true), "Open floating window not restored");
 
   setAllWindows(app, false);
   saveOrFail(app, "Closed window preferences not saved");
   setAllWindows(app, true);
-  app.loadPreferences(file);
+  loadPreferences(app, file);
   expect(allWindows(app, false), "Closed floating window reopened");
   std::size_t i = 0;
-  for (const WindowFlag& flag : app.windowFlags()) flag.open = before[i++];
+  for (const WindowFlag& flag : windowFlags(app)) flag.open = before[i++];
 
   ImGui::ClearIniSettings();
   ImGui::LoadIniSettingsFromMemory(app.preferences.layoutText.c_str());

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
 #include "field2d/thin_structures.hpp"
 #include "model/identifiers.hpp"
 #include "validation/camera_navigation.hpp"
@@ -93,18 +95,20 @@ void experimentFrames(App& app, int32_t frame) {
   WaveFieldState& w = app.waveField;
   Project& project = app.document.project;
   switch (frame) {
-    case 144: app.loadExperiment(0); break;
+    case 144:
+      loadExperiment(app, 0);
+      break;
     case 145:
       check(app, frame,
             app.lessons.activeExperiment == 0 && app.viewSettings.field && waveExperiment(app) &&
                 project.walls.size() == 1,
             "Wall experiment setup");
-      app.loadExperiment(2);
+      loadExperiment(app, 2);
       break;
     case 146:
       check(app, frame, project.emitterCount() == 2 && w.playbackSpeed == 6.0f,
             "Two-source experiment setup");
-      app.loadExperiment(1);
+      loadExperiment(app, 1);
       break;
     case 147:
       check(app, frame, project.openings.size() == 1 && project.openings[0].open,
@@ -187,7 +191,7 @@ void electromagneticFrames(App& app, int32_t frame) {
 
 void selectFirstWall(App& app) {
   const std::vector<Wall>& walls = app.document.project.walls;
-  if (!walls.empty()) app.select(ElementKind::wall, 0, walls[0].id);
+  if (!walls.empty()) select(app, ElementKind::wall, 0, walls[0].id);
 }
 
 void layerFrames(App& app, int32_t frame) {
@@ -199,16 +203,16 @@ void layerFrames(App& app, int32_t frame) {
     case 223:
       selectFirstWall(app);
       check(app, frame, !project.walls.empty(), "Assembly preset failed");
-      app.applyAssemblyPreset(project.walls[0], 2);
+      applyAssemblyPreset(app, project.walls[0], 2);
       break;
     case 224: {
       const auto layers = [&] { return project.walls[0].layers.size(); };
       check(app, frame,
             layers() == 3 && std::abs(project.walls[0].thickness - 0.25f) < 1e-6f,
             "Assembly preset failed");
-      app.undo();
+      undo(app);
       check(app, frame, layers() == 0, "Assembly undo failed");
-      app.redo();
+      redo(app);
       check(app, frame, layers() == 3, "Assembly redo failed");
       selectFirstWall(app);
       s.electromagnetic = true;
@@ -223,7 +227,7 @@ void layerFrames(App& app, int32_t frame) {
       check(app, frame, unresolvedThinStructures(app) > 0, "Thin layers not flagged");
       break;
     case 245:
-      app.loadExperiment(3);
+      loadExperiment(app, 3);
       w.fieldPlaying = false;
       s.resolution = 768;
       wheelAt(app, simulatedCursor, 40.0f);
@@ -251,7 +255,7 @@ void qualityFrames(App& app, int32_t frame) {
       check(app, frame, w.fieldTime == 0.0f && liveStudy(app).cells == 256,
             "Quality switch failed to reset");
       selectFirstWall(app);
-      if (!project.walls.empty()) app.applyAssemblyPreset(project.walls[0], 1);
+      if (!project.walls.empty()) applyAssemblyPreset(app, project.walls[0], 1);
       w.fieldTime = 0.0f;
       break;
     case 286: w.fieldTime = 40.0f; break;
@@ -293,7 +297,7 @@ void convergenceFrames(App& app, int32_t frame) {
     carrier.power -= 3.0f;
     carrier.fieldPhase = 37.0f;
     project.extraSources.push_back(carrier);
-    app.changed();
+    changed(app);
     s.independentFrequencies = true;
     s.selectedOnly = false;
     app.beginConvergence();

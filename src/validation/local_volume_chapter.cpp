@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_file.hpp"
 #include "render/compute_engine.hpp"
 #include "validation/failure_capture.hpp"
@@ -82,7 +84,7 @@ VolumeStudySettings baseSettings(bool cpml = false) {
 }
 
 void install(App& app, Project fixture) {
-  app.resetProject(std::move(fixture), false);
+  resetProject(app, std::move(fixture), false);
   app.local3DOpen = true;  // the window steps the live field
 }
 
@@ -90,7 +92,7 @@ void install(App& app, Project fixture) {
 // scene in as the frame's poll would.
 void build(App& app, const VolumeStudySettings& settings) {
   app.volumeSettings = settings;
-  app.changed();
+  changed(app);
   app.beginVolumeStudy();
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
@@ -139,7 +141,7 @@ void radiationResults(App& app, int32_t frame) {
   check(app, frame, project.primarySource.radiationPattern != nullptr,
         "Local pattern RF transfer failed");
   project.currentReceiver.position = {3.0f, 1.0f, 0.5f};
-  app.changed();
+  changed(app);
   const std::filesystem::path file = validationPath("volume-pattern-rf.pelk");
   saveProjectFile(app.document.project, file, std::string());
   check(app, frame, loadProjectFile(file).primarySource.radiationPattern != nullptr,
@@ -170,7 +172,7 @@ void fieldFrames(App& app, int32_t frame) {
       project.surfaceMin = {-1.0f, -1.0f};
       project.surfaceMax = {1.0f, 1.0f};
       project.floorMaterial = 5;  // the perfectly conducting floor
-      app.changed();
+      changed(app);
       VolumeStudySettings s = baseSettings(true);
       s.span = 0.4f;
       s.radius = 0.01f;

@@ -6,11 +6,15 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "model/rooms.hpp"
+#include "ui/main_views.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/ui_id_audit.hpp"
@@ -28,12 +32,12 @@ bool interfaceErrorFree() { return findIdCollisions(recordedItems()).empty(); }
 void raiseReceiver(App& app) {
   beginEdit(app.document);
   app.document.project.currentReceiver.position.z += 0.1f;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
 void selectReceiver(App& app, const std::string& id) {
-  app.select(ElementKind::receiver, 0, id);
+  select(app, ElementKind::receiver, 0, id);
   app.selection.multiSelection = {{ElementKind::receiver, id}};
 }
 
@@ -41,16 +45,15 @@ void checkReceiverLock(const MultiSelectionRun& run) {
   App& app = run.app;
   const std::string rid = app.document.project.currentReceiver.id;
   const std::string before = currentJson(app);
-  app.setElementsLocked({{ElementKind::receiver, rid}}, true);
+  setElementsLocked(app, {{ElementKind::receiver, rid}}, true);
   const std::string locked = currentJson(app);
   dumpMultiSelectFailure(run, isLocked(app.document, rid), "Receiver lock failed");
   selectReceiver(app, rid);
-  dumpMultiSelectFailure(run, !app.editSelection(SelectionEditMode::move, {0.5f, 0.0f}),
+  dumpMultiSelectFailure(run, !editSelection(app, SelectionEditMode::move, {0.5f, 0.0f}),
                          "Group move bypassed lock");
-  dumpMultiSelectFailure(run,
-                         !app.deleteElement(ElementKind::receiver, rid) &&
-                             currentJson(app) == locked,
-                         "Delete bypassed lock");
+  dumpMultiSelectFailure(
+      run, !deleteElement(app, ElementKind::receiver, rid) && currentJson(app) == locked,
+      "Delete bypassed lock");
   raiseReceiver(app);
   dumpMultiSelectFailure(run, currentJson(app) == locked, "Inspector bypassed lock");
   // While a drag holds the mouse the rollback waits for the gesture's end.
@@ -65,9 +68,9 @@ void checkReceiverLock(const MultiSelectionRun& run) {
   if (app.document.editPending) app.document.project = app.document.editBefore;
   discardEdit(app.document);
   app.document.lockRollbackDeferred = false;
-  app.undo();
+  undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == before, "Lock undo failed");
-  app.redo();
+  redo(app);
   dumpMultiSelectFailure(run, currentJson(app) == locked, "Lock redo failed");
   const std::filesystem::path saved = validationPath("locked-project.pelk");
   saveProjectFile(app.document.project, saved, std::string());
@@ -81,14 +84,14 @@ void checkRoomLock(const MultiSelectionRun& run) {
   const std::vector<ElementRef> room =
       roomElements(app.document.project, refreshPlanGeometry(app.document.planGeometry, app.document.project), 0, true);
   dumpMultiSelectFailure(run, !room.empty(), "Room locking fixture empty");
-  app.setElementsLocked(room, true);
+  setElementsLocked(app, room, true);
   app.selection.multiSelection = room;
-  dumpMultiSelectFailure(run, !app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}),
+  dumpMultiSelectFailure(run, !editSelection(app, SelectionEditMode::remove, {0.0f, 0.0f}),
                          "Room deletion bypassed locks");
-  app.setElementsLocked(room, false);
-  app.setElementsLocked({{ElementKind::receiver, rid}}, false);
+  setElementsLocked(app, room, false);
+  setElementsLocked(app, {{ElementKind::receiver, rid}}, false);
   selectReceiver(app, rid);
-  dumpMultiSelectFailure(run, app.editSelection(SelectionEditMode::move, {0.25f, 0.0f}),
+  dumpMultiSelectFailure(run, editSelection(app, SelectionEditMode::move, {0.25f, 0.0f}),
                          "Unlocked movement failed");
   const std::string description = describeEdit(app.document.undoStack.back(), app.document.project);
   dumpMultiSelectFailure(run, description.find('1') != std::string::npos,
@@ -102,12 +105,12 @@ void checkPreferences(const MultiSelectionRun& run) {
   coveragePalette = 1;
   app.mainWindow.sidebarWidth = 440.0f;
   app.selector.sceneSelectorOpen = true;
-  app.preferences.workspaceLayouts["Test"] = app.captureLayout();
-  dumpMultiSelectFailure(run, app.savePreferences(), "Comfort preferences save failed");
+  app.preferences.workspaceLayouts["Test"] = captureLayout(app);
+  dumpMultiSelectFailure(run, savePreferences(app), "Comfort preferences save failed");
   app.preferences.textScale = 1.0f;
   coveragePalette = 0;
   app.preferences.workspaceLayouts = nlohmann::json::object();
-  app.loadPreferences(app.preferences.preferencesPath);
+  loadPreferences(app, app.preferences.preferencesPath);
   dumpMultiSelectFailure(run,
                          app.preferences.textScale == 1.25f && coveragePalette == 1 &&
                              app.preferences.workspaceLayouts.contains("Test"),
@@ -118,7 +121,7 @@ void checkPreferences(const MultiSelectionRun& run) {
   app.mainWindow.sidebarWidth = 380.0f;
   app.preferences.pendingLayout = app.preferences.workspaceLayouts["Test"];
   app.preferences.pendingLayoutSet = true;
-  app.applyPendingLayout();
+  applyPendingLayout(app);
   dumpMultiSelectFailure(run, app.mainWindow.sidebarWidth == 440.0f && app.selector.sceneSelectorOpen,
                          "Saved layout failed to restore");
 }
@@ -126,7 +129,7 @@ void checkPreferences(const MultiSelectionRun& run) {
 void setUpLocks(const MultiSelectionRun& run) {
   App& app = run.app;
   closeAllWindows(app);
-  app.resetProject(loadProjectFile(kSampleProject), false);
+  resetProject(app, loadProjectFile(kSampleProject), false);
   refreshPlanGeometry(app.document.planGeometry, app.document.project);
   checkReceiverLock(run);
   checkRoomLock(run);

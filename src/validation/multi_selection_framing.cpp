@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
 #include "app/scene_view.hpp"
+#include "app/view_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "model/identifiers.hpp"
 #include "render/scene_render.hpp"
@@ -62,7 +64,7 @@ void checkSceneFraming(const MultiSelectionRun& run, glm::vec2 size) {
     for (const float pitch : kPitches) {
       app.renderer.camera.yaw = yaw;
       app.renderer.camera.pitch = pitch;
-      app.fitSceneToSelection(size);
+      fitSceneToSelection(app, size);
       renderAt(app, size);
       if (insideScene(app)) continue;
       captureMultiSelectFailure(run);
@@ -87,14 +89,14 @@ void frameWideGroup(const MultiSelectionRun& run) {
   framingPoints = selectionShapes(app.selection, app.document.project);
   app.sceneView.focusPoints = framingPoints;
   for (const glm::vec2 size : kCanvasSizes) {
-    app.fitPlanToSelection(size);
+    fitPlanToSelection(app, size);
     dumpMultiSelectFailure(run, insidePlan(app, size, kPlanMargin),
                            "Plan group framing clipped selected geometry");
     checkSceneFraming(run, size);
   }
   dumpMultiSelectFailure(run, currentJson(app) == json && app.document.undoStack.size() == undoCount,
                          "Focus altered project/history");
-  const WorkspaceState read = workspaceFromJson(app.workspaceToJson());
+  const WorkspaceState read = workspaceFromJson(workspaceToJson(app));
   dumpMultiSelectFailure(run, read.view.zoom == app.renderer.camera.distance,
                          "Wide group camera did not serialize");
   installGroupFixture(app, 0);

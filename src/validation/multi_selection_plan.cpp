@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -45,7 +46,7 @@ void checkGroupDrag(const MultiSelectionRun& run) {
                              cornerNear(app.document.project, deskBId(), {5, 3}),
                          "Mouse group drag lost relative positions");
   dumpMultiSelectFailure(run, app.document.undoStack.size() == 1, "Mouse group drag was not one undo step");
-  app.undo();
+  undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
                          "Mouse drag undo failed");
 }
@@ -134,7 +135,7 @@ void planSelectionSegment(const MultiSelectionRun& run) {
     case 48:
       dumpMultiSelectFailure(run, app.document.project.furniture.size() == 4 && selected == 2,
                              "Ctrl+D did not duplicate the group");
-      app.undo();
+      undo(app);
       dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
                              "Keyboard duplicate undo failed");
       selectBothDesks(app);
@@ -144,7 +145,7 @@ void planSelectionSegment(const MultiSelectionRun& run) {
     case 51:
       dumpMultiSelectFailure(run, app.document.project.furniture.empty(),
                              "Delete key did not delete the group");
-      app.undo();
+      undo(app);
       dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
                              "Keyboard group delete undo failed");
       selectBothDesks(app);

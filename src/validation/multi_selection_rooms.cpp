@@ -5,12 +5,15 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
+#include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
 #include "studies/project_validation.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "validation/camera_navigation.hpp"
-#include "files/project_json.hpp"
 #include "validation/multi_selection_run.hpp"
 
 namespace pelk {
@@ -65,16 +68,16 @@ bool prepareRoomDeletion(App& app) {
 void checkUndoRedo(const MultiSelectionRun& run, const std::string& before,
                    const std::string& after, const char* undoMessage, const char* redoMessage) {
   App& app = run.app;
-  app.undo();
+  undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == before, undoMessage);
-  app.redo();
+  redo(app);
   dumpMultiSelectFailure(run, currentJson(app) == after, redoMessage);
 }
 
 void deleteRoom(const MultiSelectionRun& run) {
   App& app = run.app;
   const Project fixture = roomFixture();
-  app.resetProject(fixture, false);
+  resetProject(app, fixture, false);
   const int32_t room = leftRoom(app);
   dumpMultiSelectFailure(run, room >= 0 && app.document.planGeometry.geometry.rooms.size() == 2,
                          "Room deletion fixture failed");
@@ -85,7 +88,7 @@ void deleteRoom(const MultiSelectionRun& run) {
                          "Confirmation preparation changed project");
   dumpMultiSelectFailure(run, app.selection.roomSelection.elements.size() == 7,
                          "Room deletion included neighbor or missed content");
-  dumpMultiSelectFailure(run, app.deleteSelectedRoom(), "Room deletion failed");
+  dumpMultiSelectFailure(run, deleteSelectedRoom(app), "Room deletion failed");
   const Project& p = app.document.project;
   dumpMultiSelectFailure(run,
                          p.walls.size() == 4 && p.openings.size() == 1 &&
@@ -100,12 +103,12 @@ void deleteRoom(const MultiSelectionRun& run) {
   validateProject(app.document.project);
   checkUndoRedo(run, before, currentJson(app), "Room deletion Undo failed",
                 "Room deletion Redo failed");
-  app.undo();
+  undo(app);
   dumpMultiSelectFailure(run, prepareRoomDeletion(app), "Room confirmation failed");
   // A change that bypasses the edit protocol, as another window might make it.
   app.document.project.furniture.at(0).name = "Changed";
   const std::string snapshot = currentJson(app);
-  dumpMultiSelectFailure(run, !app.deleteSelectedRoom() && currentJson(app) == snapshot,
+  dumpMultiSelectFailure(run, !deleteSelectedRoom(app) && currentJson(app) == snapshot,
                          "Stale confirmation deleted changed scene");
   app.document.project = fixture;
   prepareRoomDeletion(app);
@@ -127,7 +130,7 @@ void duplicateRoom(const MultiSelectionRun& run) {
   const std::string before = currentJson(app);
   const std::size_t undoCount = app.document.undoStack.size();
   const Project copy = app.document.project;
-  dumpMultiSelectFailure(run, app.duplicateRoom(leftRoom(app)), "Room duplication failed");
+  dumpMultiSelectFailure(run, duplicateRoom(app, leftRoom(app)), "Room duplication failed");
   validateProject(app.document.project);
   const Project& p = app.document.project;
   dumpMultiSelectFailure(run,
@@ -148,19 +151,19 @@ void duplicateRoom(const MultiSelectionRun& run) {
   dumpMultiSelectFailure(run, app.document.undoStack.size() == undoCount + 1, "Room copy not one Undo step");
   const std::string afterCopy = currentJson(app);
   const std::vector<ElementRef> copies = app.selection.multiSelection;
-  dumpMultiSelectFailure(run, app.editSelection(SelectionEditMode::move, {0.0f, 1.0f}),
+  dumpMultiSelectFailure(run, editSelection(app, SelectionEditMode::move, {0.0f, 1.0f}),
                          "Copied room group movement failed");
   const std::string afterMove = currentJson(app);
-  app.undo();
+  undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == afterCopy, "Room movement Undo failed");
-  app.undo();
+  undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == before, "Room copy Undo failed");
-  app.redo();
+  redo(app);
   dumpMultiSelectFailure(run, currentJson(app) == afterCopy, "Room copy Redo failed");
-  app.redo();
+  redo(app);
   dumpMultiSelectFailure(run, currentJson(app) == afterMove, "Room movement Redo failed");
   selectElements(app, copies);
-  app.focusSelection();
+  focusSelection(app);
   app.mainWindow.viewMode = 2;
 }
 

@@ -7,6 +7,9 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 #include "model/identifiers.hpp"
 #include "studies/project_validation.hpp"
@@ -75,7 +78,7 @@ void checkGroupAction(const MultiSelectionRun& run, SelectionEditMode mode) {
   app.selection.multiSelection = elementList(app.document.project);
   const std::string before = currentJson(app);
   const std::size_t undoCount = app.document.undoStack.size();
-  dumpMultiSelectFailure(run, app.editSelection(mode, {1.0f, 1.0f}),
+  dumpMultiSelectFailure(run, editSelection(app, mode, {1.0f, 1.0f}),
                          "Group action rejected valid fixture");
   validateProject(app.document.project);
   dumpMultiSelectFailure(run, app.document.undoStack.size() == undoCount + 1,
@@ -107,18 +110,18 @@ void checkGroupAction(const MultiSelectionRun& run, SelectionEditMode mode) {
   const std::string after = currentJson(app);
   dumpMultiSelectFailure(run, projectToJson(projectFromJson(after)) == after,
                          "Group action failed serialization");
-  app.undo();
+  undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == before, "Group undo failed");
-  app.redo();
+  redo(app);
   dumpMultiSelectFailure(run, currentJson(app) == after, "Group redo failed");
-  app.undo();
+  undo(app);
 }
 
 void groupActions(const MultiSelectionRun& run) {
   App& app = run.app;
   fixtureStore() = buildGroupFixture();
   fixtureJsonStore() = projectToJson(groupFixture());
-  app.resetProject(groupFixture(), false);
+  resetProject(app, groupFixture(), false);
   resetViews(app);
   for (const SelectionEditMode mode :
        {SelectionEditMode::move, SelectionEditMode::duplicate, SelectionEditMode::remove})
@@ -126,7 +129,7 @@ void groupActions(const MultiSelectionRun& run) {
   app.selection.multiSelection = elementList(app.document.project);
   const std::string json = currentJson(app);
   const std::size_t undoCount = app.document.undoStack.size();
-  dumpMultiSelectFailure(run, !app.editSelection(SelectionEditMode::move, {1000.0f, 1000.0f}),
+  dumpMultiSelectFailure(run, !editSelection(app, SelectionEditMode::move, {1000.0f, 1000.0f}),
                          "Invalid group move accepted");
   dumpMultiSelectFailure(run, currentJson(app) == json && app.document.undoStack.size() == undoCount,
                          "Invalid move changed scene/history");
@@ -144,7 +147,7 @@ const std::string& deskAId() { return groupFixture().furniture.at(0).id; }
 const std::string& deskBId() { return groupFixture().furniture.at(1).id; }
 
 void installGroupFixture(App& app, int viewMode) {
-  app.resetProject(groupFixture(), false);
+  resetProject(app, groupFixture(), false);
   app.mainWindow.viewMode = viewMode;
 }
 
@@ -160,7 +163,7 @@ void selectBothDesks(App& app) {
 }
 
 void closeAllWindows(App& app) {
-  for (const WindowFlag& window : app.windowFlags()) window.open = false;
+  for (const WindowFlag& window : windowFlags(app)) window.open = false;
 }
 
 void writeMultiSelectLine(std::string_view line, bool first) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
 
@@ -45,7 +46,7 @@ void checkRigidDrag(const MultiSelectionRun& run) {
   dumpMultiSelectFailure(run, glm::length(d) > 0.2f && glm::length(e - d) <= 0.001f,
                          "3D group drag did not preserve spacing");
   dumpMultiSelectFailure(run, app.document.undoStack.size() == 1, "3D group drag was not one undo step");
-  app.undo();
+  undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(), "3D group drag undo failed");
   selectBothDesks(app);
   app.mainWindow.viewMode = 2;

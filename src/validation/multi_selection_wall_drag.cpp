@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 #include "model/plan_analysis.hpp"
 #include "validation/camera_navigation.hpp"
@@ -54,7 +56,7 @@ void setUp(App& app) {
   app.preferences.textScale = 1.0f;
   app.preferences.textScaleChanged = true;
   fixtureStore() = wallGroupFixture();
-  app.resetProject(fixtureStore(), false);
+  resetProject(app, fixtureStore(), false);
   selectGroup(app);
   app.mainWindow.viewMode = 0;
   app.waveField.fieldPlaying = false;
@@ -71,9 +73,9 @@ void checkUndoRedo(const MultiSelectionRun& run, const char* undoMessage,
                    const char* redoMessage) {
   App& app = run.app;
   const std::string after = currentJson(app);
-  app.undo();
+  undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == projectToJson(fixtureStore()), undoMessage);
-  app.redo();
+  redo(app);
   dumpMultiSelectFailure(run, currentJson(app) == after, redoMessage);
 }
 
@@ -94,7 +96,7 @@ void checkGridDrag(const MultiSelectionRun& run) {
                              analyzePlan(p).rooms.size() == 1 && app.document.undoStack.size() == 1,
                          "Mouse group stretch changed far endpoints, closure or history");
   checkUndoRedo(run, "Mouse wall group Undo failed", "Mouse wall group Redo failed");
-  app.undo();
+  undo(app);
   selectGroup(app);
 }
 

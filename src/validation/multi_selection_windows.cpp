@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/import_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "files/tracing_layer.hpp"
 #include "validation/multi_selection_run.hpp"
@@ -50,10 +53,10 @@ void importTracings(const MultiSelectionRun& run) {
   importTracing(app.tracing, validationPath("group-focus.bmp"), 1);
   if (app.tracing.tracingImport.valid())
     waitForResult(app.tracing.tracingImport, kTracingWaitSeconds, "The raster tracing import");
-  app.tickTracing();
+  tickTracing(app);
   dumpMultiSelectFailure(run, bool(app.tracing.tracingTexture) && app.tracing.tracingLayer.width > 0.0f,
                          "Raster background import failed");
-  const WorkspaceState read = workspaceFromJson(app.workspaceToJson());
+  const WorkspaceState read = workspaceFromJson(workspaceToJson(app));
   dumpMultiSelectFailure(run, read.tracing.encoded == app.tracing.tracingLayer.encoded,
                          "Embedded tracing image lost on save/load");
   app.tracing.tracingLayer.windowOpen = true;
@@ -67,12 +70,12 @@ void windowsTracingSegment(const MultiSelectionRun& run) {
   App& app = run.app;
   const int32_t frame = run.frame;
   if (frame == 148) {
-    app.resetProject(blankProject(), false);
+    resetProject(app, blankProject(), false);
     closeAllWindows(app);
     app.waveField.fieldPlaying = false;
   } else if (frame >= 149 && frame < 149 + int32_t(kRestoredWindows)) {
     closeAllWindows(app);
-    const WindowFlag window = app.windowFlags().at(std::size_t(frame - 149));
+    const WindowFlag window = windowFlags(app).at(std::size_t(frame - 149));
     window.open = true;
     // A crash while the window draws leaves its name behind.
     writeResultFile("window-restore-stage.txt", window.name);

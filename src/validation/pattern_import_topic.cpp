@@ -8,13 +8,16 @@
 #include <sstream>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/import_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "model/antenna_pattern.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
-#include "studies/project_validation.hpp"
 #include "radio/reception.hpp"
+#include "studies/project_validation.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -33,20 +36,20 @@ bool holdsPattern(const Project& project) {
 }
 
 void importAndPersist(App& app, std::int32_t frame) {
-  app.resetProject(apartmentSample(), false);
+  resetProject(app, apartmentSample(), false);
   app.document.project.horizontalSurfaces = false;
   app.document.project.rfClutter = true;
   app.document.undoStack.clear();
   app.document.redoStack.clear();
   discardEdit(app.document);
-  app.importPatternFile(kPatternFile);
+  importPatternFile(app, kPatternFile);
   dumpUiFailure(app, frame, holdsPattern(app.document.project), "Imported antenna missing");
   dumpUiFailure(app, frame, app.document.project.primarySource.radiationPattern->data.kind == "analytic",
                 "Import provenance lost");
   dumpUiFailure(app, frame, app.document.undoStack.size() == 1, "Pattern import must be one undo action");
-  app.undo();
+  undo(app);
   dumpUiFailure(app, frame, !holdsPattern(app.document.project), "Import undo failed");
-  app.redo();
+  redo(app);
   dumpUiFailure(app, frame, holdsPattern(app.document.project), "Import redo failed");
 
   const std::filesystem::path saved = validationPath("imported-pattern.pelk");

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
 #include "interface/input_frame.hpp"
 #include "model/plan_analysis.hpp"
@@ -186,7 +187,7 @@ void editingFlow(App& app, std::int32_t frame) {
       p.hasReceiver = false;
       p.extraReceivers.clear();
       p.primarySource = Source{};
-      app.changed();
+      changed(app);
       break;
     case 8: pressControl(app, frame, "Walls"); break;
     case 20:

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
@@ -71,15 +74,15 @@ void start(Campaign& c) {
 void applySelectionAndWindow(App& app, const PresentationScene& scene) {
   const Project& p = app.document.project;
   if (scene.select == "door" && !p.openings.empty())
-    app.select(ElementKind::opening, 0, p.openings.front().id);
+    select(app, ElementKind::opening, 0, p.openings.front().id);
   if (scene.select == "wall" && !p.walls.empty())
-    app.select(ElementKind::wall, int32_t(p.walls.size()) - 1, p.walls.back().id);
+    select(app, ElementKind::wall, int32_t(p.walls.size()) - 1, p.walls.back().id);
   if (scene.select == "furniture" && p.furniture.size() > 1)
-    app.select(ElementKind::furniture, 1, p.furniture[1].id);
+    select(app, ElementKind::furniture, 1, p.furniture[1].id);
   if (scene.select == "emitter" && p.hasEmitter)
-    app.select(ElementKind::emitter, 0, p.primarySource.id);
+    select(app, ElementKind::emitter, 0, p.primarySource.id);
   if (scene.select == "receiver" && p.receiverCount() > 1)
-    app.select(ElementKind::receiver, 1, p.receiver(1).id);
+    select(app, ElementKind::receiver, 1, p.receiver(1).id);
   if (scene.ui.empty()) return;
   app.selector.sceneSelectorOpen = scene.ui == "scene";
   app.furnitureEditing.furnitureLibraryOpen = scene.ui == "library";
@@ -117,8 +120,8 @@ void presentLocalField(App& app) {
 
 void openScene(App& app, Campaign& c) {
   const PresentationScene& scene = c.scenes[c.scene];
-  for (WindowFlag& flag : app.windowFlags()) flag.open = false;
-  app.openWorkspace(scenePath(c));
+  for (WindowFlag& flag : windowFlags(app)) flag.open = false;
+  openWorkspace(app, scenePath(c));
   interfaceLanguage = 0;
   if (!startsWith(scene.file, "04")) app.plan.fitPlanRequested = true;
   app.waveField.fieldPlaying = false;
@@ -147,8 +150,8 @@ void finishStudy(App& app, Campaign& c) {
 void reopenScene(App& app, Campaign& c) {
   const PresentationScene& scene = c.scenes[c.scene];
   app.waveField.fieldPlaying = false;
-  app.saveProjectTo(scenePath(c));
-  app.openWorkspace(scenePath(c));
+  saveProjectTo(app, scenePath(c));
+  openWorkspace(app, scenePath(c));
   const ExplorationState& s = app.exploration;
   if (scene.job == ExplorationStudy::roomReport && s.rooms.empty())
     throw std::runtime_error("Missing room result after reload");

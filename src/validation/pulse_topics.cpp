@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
@@ -68,7 +69,7 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
   switch (frame) {
     case 1280:
       pulseSamplingFixture(app);
-      app.changed();
+      changed(app);
       break;
     case 1281:
       dumpUiFailure(app, frame, mainStudy(app).bandwidthResolved, "CW fixture should resolve");
@@ -78,7 +79,7 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
     case 1282:
       dumpUiFailure(app, frame, liveFieldTime(app) > 0.0, "CW fixture did not advance");
       app.document.project.primarySource.fieldPulseCycles = 1.0f;
-      app.changed();
+      changed(app);
       break;
     case 1283:
       dumpUiFailure(app, frame,
@@ -119,7 +120,7 @@ void pulseStudyFixture(App& app, float emitterHeight, int32_t mode) {
   writePulseSettings(app, 64, 0.3f, 0.008f, true);
   app.localVolume.accuracy.pulseObservation = 4.0f;
   app.localVolume.accuracy.pulseKind = mode;
-  app.changed();
+  changed(app);
 }
 
 // Build, 128 steps of the live field, then the comparison, which must start.
@@ -205,7 +206,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
       app.document.project.walls.push_back(fixtureWall("crossing", {0.095f, -0.3f},
                                                        {0.095f, 0.3f}, 0.03f, 0.4f, 0,
                                                        {plainLayer(0.03f, 2.0f)}));
-      app.changed();
+      changed(app);
       buildAndCompare(app, frame, "Cropped pulse preview failed");
       dumpUiFailure(app, frame, c.running && oneCropped(app), "Cropped time warning missing");
       break;

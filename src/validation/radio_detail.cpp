@@ -18,6 +18,7 @@
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/scene_view.hpp"
+#include "app/view_commands.hpp"
 #include "files/project_json.hpp"
 #include "model/physical_constants.hpp"
 #include "model/plan_analysis.hpp"
@@ -304,12 +305,12 @@ void twoEmittersAndProbe(App& app) {
   p.x = 8.0f;
   p.y = 5.0f;
   p.height = 1.2f;
-  app.refreshRadioProbe(true);
+  refreshRadioProbe(app, true);
   const std::string json = projectToJson(app.document.project);
   expect(p.pointValid && std::fabs(p.pointDbm - pointLevel(app, 8.0f, 5.0f, 1.2f)) < 1e-5f,
          "Probe ignores source mode or receiver antenna");
   p.height = 2.1f;
-  app.refreshRadioProbe(true);
+  refreshRadioProbe(app, true);
   expect(projectToJson(app.document.project) == json,
          "Moving the map probe modified scene receivers");
   expect(std::fabs(p.pointDbm - pointLevel(app, 8.0f, 5.0f, 2.1f)) < 1e-5f,
@@ -370,7 +371,7 @@ void solidWallAndObstacles(App& app) {
     p.x = x;
     p.y = y;
     p.height = 1.2f;
-    app.refreshRadioProbe(true);
+    refreshRadioProbe(app, true);
   };
   placeProbe(6.0f, 1.0f);
   expect(!p.pointValid, "Point probe accepted solid wall");

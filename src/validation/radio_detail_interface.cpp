@@ -15,8 +15,10 @@
 #include "app/shell_state.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 #include "interface/input_frame.hpp"
 #include "interface/remembered_sections.hpp"
+#include "ui/view_panels.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "validation/radio_detail.hpp"
@@ -49,7 +51,7 @@ void detailFrame(App& app, glm::vec2 mouse, bool down, const char* screenshot = 
     if (ImGui::Begin("3D radio map##detail-review")) {
       const bool kept = stackedLabels;
       stackedLabels = true;
-      app.radioMapControls();
+      radioMapControls(app);
       stackedLabels = kept;
     }
     ImGui::End();

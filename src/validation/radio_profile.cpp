@@ -20,6 +20,7 @@
 #include "app/command_line.hpp"
 #include "app/scene_view.hpp"
 #include "app/shell_state.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "model/plan_analysis.hpp"
@@ -377,7 +378,7 @@ std::size_t obstacleExplanation(App& app, nlohmann::json& results, double& compl
   app.radioMap.radioProbe.x = receiver.x;
   app.radioMap.radioProbe.y = receiver.y;
   app.radioMap.radioProbe.height = receiver.z;
-  app.refreshRadioProbe(true);
+  refreshRadioProbe(app, true);
   expect(app.radioMap.radioProbe.pointValid, "Profile explanation point is invalid");
   app.radioMap.obstacleKey.clear();
   resetProfileCounters();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
 #include "interface/input_frame.hpp"
 #include "radio/path_delay.hpp"
@@ -46,17 +47,17 @@ template <typename Change>
 void edit(App& app, Change&& change) {
   beginEdit(app.document);
   change(app.document.project);
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
 void emitterEdits(App& app, std::int32_t frame) {
-  app.addEmitter();
+  addEmitter(app);
   dumpUiFailure(app, frame, emitters(app) == 2 && app.document.project.activeEmitter == 1,
                 "Add emitter failed");
-  app.undo();
+  undo(app);
   dumpUiFailure(app, frame, emitters(app) == 1, "Undo add emitter failed");
-  app.redo();
+  redo(app);
   edit(app, [](Project& p) { p.emitterView = 1; });
   dumpUiFailure(app, frame, emitters(app) == 2, "Redo add emitter failed");
 }
@@ -64,18 +65,18 @@ void emitterEdits(App& app, std::int32_t frame) {
 void emitterRemovals(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, near(app.document.project.emitter(1).pos, {2.5f, 2.5f}, 0.01f),
                 "Second emitter drag failed");
-  app.removeEmitter();
+  removeEmitter(app);
   dumpUiFailure(app, frame, emitters(app) == 1, "Remove emitter failed");
-  app.undo();
+  undo(app);
   dumpUiFailure(app, frame, emitters(app) == 2 && app.document.project.activeEmitter == 1,
                 "Undo remove failed");
   edit(app, [](Project& p) { p.activeEmitter = 0; });
-  app.removeEmitter();
+  removeEmitter(app);
   dumpUiFailure(app, frame,
                 emitters(app) == 1 &&
                     near(app.document.project.primarySource.pos, {2.5f, 2.5f}, 0.01f),
                 "Primary removal promotion failed");
-  app.undo();
+  undo(app);
   dumpUiFailure(app, frame, emitters(app) == 2, "Undo primary removal failed");
 }
 

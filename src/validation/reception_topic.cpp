@@ -10,6 +10,9 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
@@ -39,19 +42,19 @@ template <typename Change>
 void edit(App& app, Change&& change) {
   beginEdit(app.document);
   change(app);
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
 void buildFixture(App& app) {
-  app.resetProject(apartmentSample(), false);
+  resetProject(app, apartmentSample(), false);
   edit(app, [](App& a) {
-    a.placeReceiver({7.0f, 6.0f});
+    placeReceiver(a, {7.0f, 6.0f});
     Receiver& phone = a.document.project.currentReceiver;
     phone.name = "Bedroom phone";
     phone.position.z = 1.3f;
   });
-  edit(app, [](App& a) { a.addEmitter(); });
+  edit(app, [](App& a) { addEmitter(a); });
   edit(app, [](App& a) {
     Project& p = a.document.project;
     p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
@@ -67,7 +70,7 @@ void buildFixture(App& app) {
   app.reception.receptionOpen = true;
   app.reception.explainReception = true;
   refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  app.updateField();
+  updateField(app);
 }
 
 // The dashboard refreshes one receiver a frame, its explanation a few elements a frame.
@@ -103,7 +106,7 @@ void checkBestCurve(App& app, std::int32_t frame) {
 }
 
 void checkSavedWalk(App& app, std::int32_t frame) {
-  const WorkspaceState saved = workspaceFromJson(app.workspaceToJson());
+  const WorkspaceState saved = workspaceFromJson(workspaceToJson(app));
   dumpUiFailure(app, frame, saved.explore.walkSources.size() == 2, "Walk source results not saved");
   dumpUiFailure(app, frame,
                 saved.view.style.revealInterior && saved.view.style.scenePalette == 1,

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
 #include "app/scene_view.hpp"
+#include "app/view_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_json.hpp"
 #include "model/plan_analysis.hpp"
@@ -111,12 +113,12 @@ void checkCameraPersistence(App& app) {
   cuisine.zoom = 13.0f;
   app.viewTools.tourViewpoints = {salon, cuisine};
   app.viewTools.tourSeconds = 6.0f;
-  const WorkspaceState saved = workspaceFromJson(app.workspaceToJson());
+  const WorkspaceState saved = workspaceFromJson(workspaceToJson(app));
   expect(saved.view.viewpoints.size() == 2 && saved.view.viewpoints[1].name == "Cuisine",
          "Viewpoints were not saved");
   expect(saved.view.style.rendering.style == 1, "Appearance was not saved");
 
-  nlohmann::json corrupt = app.workspaceToJson();
+  nlohmann::json corrupt = workspaceToJson(app);
   corrupt["view"]["viewpoints"][0]["zoom"] = 0;
   bool accepted = false;
   try {
@@ -158,7 +160,7 @@ void setUp(App& app) {
   app.renderer.camera.pitch = 0.5f;
   app.mainWindow.viewMode = 2;
   planGeometry(app);
-  app.updateField();
+  updateField(app);
 }
 
 void renderingPersistenceAndExport(App& app) {

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_json.hpp"
 #include "validation/camera_navigation.hpp"
@@ -60,7 +62,7 @@ void pressAtNote(App& app, PlanPoint at) {
 void finalChecks(App& app) {
   expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty(),
          "Room visibility changed geometry/history");
-  expect(!workspaceFromJson(app.workspaceToJson()).view.roomTags,
+  expect(!workspaceFromJson(workspaceToJson(app)).view.roomTags,
          "Room-label visibility was not saved");
 }
 
@@ -80,7 +82,7 @@ void step(App& app, int pass, int s) {
     case 14: expect(capture(app) != run.shown, "Visible room name was not updated in 3D"); break;
     case 15:
       app.plan.showRoomLabels = false;
-      app.select(ElementKind::note, 0, "room");
+      select(app, ElementKind::note, 0, "room");
       app.plan.tool = 0;
       break;
     case 17:

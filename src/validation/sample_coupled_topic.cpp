@@ -9,8 +9,10 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "validation/failure_capture.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "validation/coupled_study_steps.hpp"
+#include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -22,9 +24,9 @@ FrameHold runHold;
 
 void saveAndReopen(App& app, std::int32_t frame) {
   LocalVolumeState& v = app.localVolume;
-  app.saveProjectTo(validationPath("samples/coupled-saved.pelk"));
+  saveProjectTo(app, validationPath("samples/coupled-saved.pelk"));
   const std::string saved = compactWorkspaceText(app);
-  app.openWorkspace(validationPath("samples/coupled-saved.pelk"));
+  openWorkspace(app, validationPath("samples/coupled-saved.pelk"));
   dumpUiFailure(app, frame, compactWorkspaceText(app) == saved,
                 "Physical field or region setup changed on reopen");
   dumpUiFailure(app, frame, v.slice && availableSliceSamples(*v.slice) > 0,
@@ -41,7 +43,7 @@ void saveAndReopen(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, v.slice && !combinedFieldShownAsCurrent(app),
                 "Historical field was presented as current or discarded");
   app.document.modified = false;
-  dumpUiFailure(app, frame, app.openSample(0), app.sampleLibrary.sampleError);
+  dumpUiFailure(app, frame, openSample(app, 0), app.sampleLibrary.sampleError);
   dumpUiFailure(app, frame, !v.slice && !v.sliceSettings.active && v.exchangeRegions.empty(),
                 "Completed local field survived sample replacement");
   printSummaryLine("PASS: coupled sample solved, saved and reopened exactly, historical after an "
@@ -57,7 +59,7 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 2300:
       std::filesystem::create_directories(validationPath("samples"));
       showSamples(app.sampleLibrary);
-      dumpUiFailure(app, frame, app.openSample(kCoupledSample), app.sampleLibrary.sampleError);
+      dumpUiFailure(app, frame, openSample(app, kCoupledSample), app.sampleLibrary.sampleError);
       break;
     case 2302:
       app.startGuidedField();

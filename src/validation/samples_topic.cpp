@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "app/lesson_commands.hpp"
 #include "app/scene_view.hpp"
 #include "files/sample_catalog.hpp"
 #include "model/plan_analysis.hpp"
@@ -68,7 +69,7 @@ void openingTheLibrary(App& app, std::int32_t frame) {
                     !app.sampleLibrary.samplesOpen && app.document.project.name == title && app.document.projectPath.empty(),
                     "Open sample button failed");
       app.startExploration(ExplorationStudy::captureBefore);
-      dumpUiFailure(app, frame, !app.openSample(1) && app.document.project.name == title,
+      dumpUiFailure(app, frame, !openSample(app, 1) && app.document.project.name == title,
                     "Sample replaced a running study");
       app.cancelExploration();
       break;
@@ -188,7 +189,7 @@ void sampleLoop(App& app, std::int32_t& frame) {
   const bool wave = sample.mode == "wave";
   switch (frame) {
     case 2220:
-      dumpUiFailure(app, frame, app.openSample(sampleIndex), app.sampleLibrary.sampleError);
+      dumpUiFailure(app, frame, openSample(app, sampleIndex), app.sampleLibrary.sampleError);
       waitedFrames = 0;
       break;
     case 2221: {

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
@@ -84,7 +85,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       addRemoteCopy(app, "remote-transmitter", "Remote transmitter", {-90.0f, 0.0f});
       writeCoupledSettings(app, 129, 0.48f, false);
       stop2DField(app);
-      app.changed();
+      changed(app);
       app.beginVolumeStudy();
       v.playing = false;
       p.openSection = p.scrollToCapture = true;
@@ -103,7 +104,7 @@ void previewFrame(App& app, std::int32_t& frame) {
                     "Preview capture failed: " + v.scatteringStatus);
       dumpUiFailure(app, frame, p.previewResult->resolved, "Architectural preview sampling unresolved");
       p.scrollToResults = true;
-      placeReceiver(app, {20.0f, 15.0f});
+      moveReceiverTo(app, {20.0f, 15.0f});
       break;
     case 1505:
       if (threePassWait(frame)) return;
@@ -140,7 +141,7 @@ void previewFrame(App& app, std::int32_t& frame) {
                     "Transmitter wavefront mismatch was ignored");
       project.walls.push_back(exteriorWall("link-incoming", {-2, -3}, {-2, 3}, 0.08f, 4, 0.003f));
       project.walls.push_back(exteriorWall("link-outgoing", {10, -3}, {10, 3}, 0.06f, 2.5f, 0.002f));
-      placeReceiver(app, {20.0f, 0.0f});
+      moveReceiverTo(app, {20.0f, 0.0f});
       evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.linkResult, "Vacuum mode accepted exterior walls");
       p.linkThroughWalls = true;
@@ -153,15 +154,15 @@ void previewFrame(App& app, std::int32_t& frame) {
       app.renderer.captureScreenshot(validationPath("scattering-wall-link.bmp"));
       project.walls.clear();
       p.linkThroughWalls = false;
-      placeReceiver(app, {20.0f, 15.0f});
+      moveReceiverTo(app, {20.0f, 15.0f});
       evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
                     "World receiver failed: " + p.receiverStatus);
-      placeReceiver(app, {0.0f, 0.0f});
+      moveReceiverTo(app, {0.0f, 0.0f});
       evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.receiverResult, "Near-field receiver bypassed far-field guard");
       p.fullField = true;
-      placeReceiver(app, {0.3f, 0.0f}, 0.1f);
+      moveReceiverTo(app, {0.3f, 0.0f}, 0.1f);
       evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
                     "Near receiver failed: " + p.receiverStatus);
@@ -171,15 +172,15 @@ void previewFrame(App& app, std::int32_t& frame) {
       break;
     case 1512:
       app.renderer.captureScreenshot(validationPath("scattering-exterior-ui.bmp"));
-      placeReceiver(app, {0.0f, 0.0f});
+      moveReceiverTo(app, {0.0f, 0.0f});
       evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.receiverResult, "Interior receiver accepted by full-field mode");
       p.fullField = false;
-      placeReceiver(app, {20.0f, 15.0f});
+      moveReceiverTo(app, {20.0f, 15.0f});
       dumpUiFailure(app, frame, !project.primarySource.radiationPattern,
                     "Scattering preview replaced original transmitter");
       project.furniture[0].epsilon = 4.0f;
-      app.changed();
+      changed(app);
       dumpUiFailure(app, frame, p.previewResult.has_value(),
                     "Frozen preview unexpectedly changed with live plan");
       evaluateScatteringReceiver(app.localVolume, app.document);
@@ -241,10 +242,10 @@ void networkFrame(App& app, std::int32_t& frame) {
       project.furniture.push_back(
           lossySpecimen("right", "Right", {31.96875f, -0.03125f}, 0.0625f, 0.125f));
       addRemoteCopy(app, "remote", "Remote transmitter", {-64.0f, 0.0f});
-      placeReceiver(app, {64.0f, 0.0f}, 0.125f);
+      moveReceiverTo(app, {64.0f, 0.0f}, 0.125f);
       writeCoupledSettings(app, 129, 0.5f, false);
       stop2DField(app);
-      app.changed();
+      changed(app);
       app.beginVolumeStudy();
       break;
     case 1541:
@@ -266,7 +267,7 @@ void networkFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, p.objects.size() == 1 && p.objects[0].responses.size() == 2,
                     "Reverse incidence not retained");
       project.primarySource.pos = {32.0f, 0.0f};
-      app.changed();
+      changed(app);
       app.beginVolumeStudy();
       break;
     case 1544:

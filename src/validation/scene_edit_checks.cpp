@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
@@ -32,26 +33,26 @@ std::string firstRoomLabel(App& app) {
 // Undo must give `before`, redo `after`.
 void expectUndoRedo(App& app, const std::string& before, const std::string& after,
                     const char* undoMessage, const char* redoMessage) {
-  app.undo();
+  undo(app);
   expect(json(app) == before, undoMessage);
-  app.redo();
+  redo(app);
   expect(json(app) == after, redoMessage);
 }
 
 void roomRename(App& app) {
   expect(!planGeometry(app).rooms.empty(), "Room rename fixture has no rooms");
   const std::string j0 = json(app);
-  expect(!app.renameRoom(0, "   "), "Blank room name accepted");
+  expect(!renameRoom(app, 0, "   "), "Blank room name accepted");
   expect(json(app) == j0, "Rejected rename changed project");
-  expect(app.renameRoom(0, "Salon"), "Room rename failed");
+  expect(renameRoom(app, 0, "Salon"), "Room rename failed");
   expect(firstRoomLabel(app).starts_with("Salon\n"), "Floorplan name not updated");
   const std::string j1 = json(app);
   const size_t notes = app.document.project.notes.size();
-  expect(app.renameRoom(0, "Living room"), "Second rename failed");
+  expect(renameRoom(app, 0, "Living room"), "Second rename failed");
   expect(app.document.project.notes.size() == notes, "Room rename duplicated annotation");
-  app.undo();
+  undo(app);
   expect(json(app) == j1, "Room rename undo failed");
-  app.redo();
+  redo(app);
   expect(firstRoomLabel(app).starts_with("Living room\n"), "Room rename redo failed");
   expect(persists(json(app)), "Room rename serialization failed");
 }
@@ -67,11 +68,11 @@ void elementRename(App& app) {
     const std::string& id = ids[i];
     const std::string jb = json(app);
     const size_t u0 = undoCount(app);
-    expect(!app.renameElement(kind, id, " "), "Blank entity name accepted");
-    expect(!app.renameElement(kind, "missing-id", "Name"), "Missing entity renamed");
-    expect(!app.renameElement(kind, id, std::string(241, 'a')), "Overlong entity name accepted");
+    expect(!renameElement(app, kind, id, " "), "Blank entity name accepted");
+    expect(!renameElement(app, kind, "missing-id", "Name"), "Missing entity renamed");
+    expect(!renameElement(app, kind, id, std::string(241, 'a')), "Overlong entity name accepted");
     expect(json(app) == jb && undoCount(app) == u0, "Rejected rename changed state");
-    expect(app.renameElement(kind, id, "  Salon  "), "Entity rename failed");
+    expect(renameElement(app, kind, id, "  Salon  "), "Entity rename failed");
     const std::string* name = findElementName(app.document.project, kind, id);
     expect(name && *name == "Salon", "Entity name not updated or trimmed");
     expect(undoCount(app) == u0 + 1, "Rename must be one undo action");
@@ -93,7 +94,7 @@ void receiverIdentity(App& app) {
   const std::string id = project.receiver(1).id;
   project.activateReceiver(1);
   discardEdit(app.document);
-  expect(app.renameElement(ElementKind::receiver, id, "Moved receiver"),
+  expect(renameElement(app, ElementKind::receiver, id, "Moved receiver"),
          "Receiver rename lost identity after activation");
   expect(app.document.project.currentReceiver.id == id &&
              app.document.project.currentReceiver.name == "Moved receiver",
@@ -123,7 +124,7 @@ void elementDuplication(App& app) {
   for (int i = 0; i < 3; ++i) {
     const std::string jb = json(app);
     const size_t u0 = undoCount(app);
-    expect(app.duplicateElement(kinds[i], ids[i]), "Duplicate failed");
+    expect(duplicateElement(app, kinds[i], ids[i]), "Duplicate failed");
     const std::string copy = selectedIdentity(app);
     expect(copy != ids[i] && findElementName(app.document.project, kinds[i], copy),
            "Duplicate has no unique selected identity");
@@ -132,7 +133,7 @@ void elementDuplication(App& app) {
     const std::string je = json(app);
     expectUndoRedo(app, jb, je, "Duplicate undo failed", "Duplicate redo failed");
     expect(persists(je), "Duplicate persistence failed");
-    app.undo();
+    undo(app);
   }
 }
 
@@ -174,7 +175,7 @@ void structuralDuplication(App& app) {
   for (const auto& [kind, id] : copies) {
     const std::string jb = json(app);
     const size_t u0 = undoCount(app);
-    expect(app.duplicateElement(kind, id), "Structural duplicate failed");
+    expect(duplicateElement(app, kind, id), "Structural duplicate failed");
     validateProject(app.document.project);
     expect(undoCount(app) == u0 + 1, "Structural duplicate must be one undo step");
     const Project& p = app.document.project;
@@ -189,7 +190,7 @@ void structuralDuplication(App& app) {
     expect(persists(je), "Structural duplicate persistence failed");
     expectUndoRedo(app, jb, je, "Structural duplicate undo failed",
                    "Structural duplicate redo failed");
-    app.undo();
+    undo(app);
   }
 
   Opening full = door;
@@ -199,7 +200,8 @@ void structuralDuplication(App& app) {
   discardEdit(app.document);
   const std::string jb = json(app);
   const size_t u0 = undoCount(app);
-  expect(!app.duplicateElement(ElementKind::opening, full.id), "Full wall accepted overlapping copy");
+  expect(!duplicateElement(app, ElementKind::opening, full.id),
+         "Full wall accepted overlapping copy");
   expect(json(app) == jb && undoCount(app) == u0, "Failed duplicate changed history");
   app.document.project = kept;
   discardEdit(app.document);
@@ -212,14 +214,14 @@ void structureDeletion(App& app) {
     const std::string id = kind == ElementKind::wall ? first.wall : first.id;
     const std::string jb = json(app);
     const size_t u0 = undoCount(app);
-    expect(app.deleteElement(kind, id), "Structure deletion failed");
+    expect(deleteElement(app, kind, id), "Structure deletion failed");
     for (const Opening& opening : app.document.project.openings)
       expect((kind == ElementKind::wall ? opening.wall : opening.id) != id, "Opening was not deleted");
     expect(undoCount(app) == u0 + 1, "Structure deletion must be one undo step");
     validateProject(app.document.project);
     const std::string je = json(app);
     expectUndoRedo(app, jb, je, "Structure undo failed to restore openings", "Structure redo failed");
-    app.undo();
+    undo(app);
   }
 }
 
@@ -230,8 +232,8 @@ void elementDeletion(App& app) {
   for (int i = 0; i < 3; ++i) {
     const std::string jb = json(app);
     const size_t u0 = undoCount(app);
-    expect(!app.deleteElement(kinds[i], "missing-id"), "Deleting missing entity succeeded");
-    expect(app.deleteElement(kinds[i], ids[i]), "Scene deletion failed");
+    expect(!deleteElement(app, kinds[i], "missing-id"), "Deleting missing entity succeeded");
+    expect(deleteElement(app, kinds[i], ids[i]), "Scene deletion failed");
     expect(!findElementName(app.document.project, kinds[i], ids[i]),
            "Deleted entity remains in project");
     expect(undoCount(app) == u0 + 1, "Delete must be one undo action");
@@ -239,7 +241,7 @@ void elementDeletion(App& app) {
     validateProject(app.document.project);
     expectUndoRedo(app, jb, je, "Delete undo did not restore full project", "Delete redo failed");
     expect(persists(je), "Deletion persistence failed");
-    app.undo();
+    undo(app);
   }
 }
 
@@ -253,7 +255,7 @@ void lastDevices(App& app) {
       const std::string id = kind == ElementKind::emitter ? app.document.project.primarySource.id
                                                           : app.document.project.currentReceiver.id;
       const std::string jb = json(app);
-      expect(app.deleteElement(kind, id), "Delete last device failed");
+      expect(deleteElement(app, kind, id), "Delete last device failed");
       validateProject(app.document.project);
       const std::string je = json(app);
       expectUndoRedo(app, jb, je, "Undo last-device deletion failed",

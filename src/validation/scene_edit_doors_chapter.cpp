@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "model/picking.hpp"
@@ -38,7 +40,7 @@ Project doorFixture() {
 
 const Opening& door(const App& app) { return app.document.project.openings.at(0); }
 
-void selectDoor(App& app) { app.select(ElementKind::opening, 0, kDoor); }
+void selectDoor(App& app) { select(app, ElementKind::opening, 0, kDoor); }
 
 DoorLeaf leaf(const App& app) {
   return openingLeaf(app.document.project.walls.at(0), door(app), 0.0f);
@@ -67,7 +69,7 @@ void checkFlags(App& app, std::int32_t frame, bool flip, bool reverse, std::size
 }
 
 void setUp(App& app) {
-  app.resetProject(doorFixture(), false);
+  resetProject(app, doorFixture(), false);
   app.mainWindow.viewMode = 2;
   app.inspector.inspectorTab = 0;
   app.plan.fitPlanRequested = true;
@@ -92,9 +94,9 @@ void swingToggles(App& app, std::int32_t frame) {
     case 2819: releaseMouse(app); break;
     case 2810:
       checkFlags(app, frame, false, true, 1, "Swing toggle must be independent and undoable");
-      app.undo();
+      undo(app);
       dumpUiFailure(app, frame, !door(app).reverseSwing, "Swing-side Undo failed");
-      app.redo();
+      redo(app);
       dumpUiFailure(app, frame, door(app).reverseSwing, "Swing-side Redo failed");
       selectDoor(app);
       captureValidationImage(app, "door-swing-en.bmp");
@@ -148,18 +150,18 @@ void duplicateAndMove(App& app, std::int32_t frame) {
   switch (frame) {
     case 2838: {
       app.selection.multiSelection = {{ElementKind::opening, kDoor}};
-      app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f});
+      editSelection(app, SelectionEditMode::duplicate, {0.0f, 0.0f});
       const auto reversed = [&](std::size_t i) {
         return p.openings.size() > i && p.openings[i].flip && p.openings[i].reverseSwing;
       };
       dumpUiFailure(app, frame, p.openings.size() == 2 && reversed(1),
                     "Door duplication lost orientation");
-      app.undo();
+      undo(app);
       dumpUiFailure(app, frame, p.openings.size() == 1 && p.openings[0].reverseSwing,
                     "Duplication Undo failed");
-      app.redo();
+      redo(app);
       dumpUiFailure(app, frame, p.openings.size() == 2 && reversed(1), "Duplication Redo failed");
-      app.undo();
+      undo(app);
       selectDoor(app);
       app.sceneView.moveObjectsMode = true;
       break;
@@ -172,7 +174,7 @@ void duplicateAndMove(App& app, std::int32_t frame) {
                     app.selection.selectedOpening == 0 && std::fabs(door(app).center - 0.5f) > 0.005f &&
                         door(app).reverseSwing,
                     "Reversed leaf could not move in 3D");
-      app.undo();
+      undo(app);
       dumpUiFailure(app, frame, std::fabs(door(app).center - 0.5f) <= 1e-5f,
                     "Reversed movement Undo failed");
       dumpUiFailure(app, frame, findIdCollisions(recordedItems()).empty(),

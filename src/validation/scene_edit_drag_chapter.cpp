@@ -8,7 +8,10 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "interface/input_frame.hpp"
 #include "model/furniture_geometry.hpp"
@@ -35,7 +38,7 @@ void clearElements(Project& p) {
 }
 
 void setUp(App& app) {
-  app.resetProject(apartmentSample(), false);
+  resetProject(app, apartmentSample(), false);
   Project& p = app.document.project;
   clearElements(p);
   FurnitureObject fridge = sceneBox("Fridge", {3.0f, 3.0f}, {1.0f, 0.7f}, 1.8f);
@@ -123,11 +126,11 @@ void checkFurnitureDrag(App& app, std::int32_t frame) {
                 "3D furniture picking/drag failed");
   dumpUiFailure(app, frame, app.document.undoStack.size() == 1 && fridge.yaw == 37.0f,
                 "3D furniture drag must be one undo operation and preserve rotation");
-  app.undo();
+  undo(app);
   dumpUiFailure(app, frame,
                 planDistance(app.document.project.furniture.at(0).pos, {3.0f, 3.0f}) <= 0.001f,
                 "3D move undo failed");
-  app.redo();
+  redo(app);
 }
 
 void checkOpeningSlid(App& app, std::int32_t frame, const char* message) {
@@ -245,9 +248,9 @@ void orbitWithoutEditing(App& app, std::int32_t frame) {
 void rotatedResizeAndEscape(App& app, std::int32_t frame) {
   switch (frame) {
     case 2740:
-      app.resetProject(apartmentSample(), false);
+      resetProject(app, apartmentSample(), false);
       app.document.project.furniture = {rotatedBox()};
-      app.select(ElementKind::furniture, 0, box(app).id);
+      select(app, ElementKind::furniture, 0, box(app).id);
       app.plan.tool = kToolSelect;
       app.mainWindow.viewMode = 0;
       app.viewSettings.clean = app.viewSettings.legend = false;
@@ -317,7 +320,7 @@ void aimSceneCamera(App& app, float distance) {
 
 void refreshScene(App& app) {
   refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  app.updateField();
+  updateField(app);
 }
 
 float planDistance(PlanPoint a, PlanPoint b) { return glm::distance(a, b); }

@@ -6,7 +6,10 @@
 #include <exception>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "model/validation.hpp"
@@ -29,7 +32,7 @@ const glm::vec2 kCornerOffset{30.0f, 30.0f};
 PlanPoint receiverPoint(const Receiver& r) { return {r.position.x, r.position.y}; }
 
 void installApartment(App& app) {
-  app.resetProject(apartmentSample(), false);
+  resetProject(app, apartmentSample(), false);
   Project& p = app.document.project;
   p.walls.clear();
   p.openings.clear();
@@ -90,16 +93,16 @@ void checkDeselected(App& app, std::int32_t frame, bool kept, const char* messag
 
 void deleteAndAnimate(App& app, std::int32_t frame) {
   Project& p = app.document.project;
-  app.removeReceiver();
+  removeReceiver(app);
   dumpUiFailure(app, frame, p.receiverCount() == 1, "Receiver deletion failed");
-  app.undo();
+  undo(app);
   dumpUiFailure(app, frame, app.document.project.receiverCount() == 2,
                 "Receiver deletion undo failed");
-  app.redo();
+  redo(app);
   dumpUiFailure(app, frame, app.document.project.receiverCount() == 1,
                 "Receiver deletion redo failed");
-  app.undo();
-  app.addEmitter();
+  undo(app);
+  addEmitter(app);
   Project& q = app.document.project;
   q.emitterView = 1;
   app.viewSettings.isolate = false;
@@ -223,7 +226,7 @@ void interactionModes(App& app, std::int32_t frame) {
       break;
     case 2795:
       app.sceneView.moveObjectsMode = false;
-      app.loadPreferences(app.preferences.preferencesPath);
+      loadPreferences(app, app.preferences.preferencesPath);
       dumpUiFailure(app, frame, app.sceneView.moveObjectsMode,
                     "Move objects button did not save the mode");
       pressDeskA(app);
@@ -241,7 +244,7 @@ void interactionModes(App& app, std::int32_t frame) {
                     std::fabs(app.renderer.camera.yaw + 1.0f) <= 0.001f &&
                         app.document.undoStack.size() == 1,
                     "Moving objects rotated the camera or split Undo");
-      app.undo();
+      undo(app);
       dumpUiFailure(app, frame,
                     planDistance(deskCorner(app, 0), kDeskA) <= 0.001f &&
                         planDistance(deskCorner(app, 1), kDeskB) <= 0.001f,
@@ -253,7 +256,7 @@ void interactionModes(App& app, std::int32_t frame) {
     case 2799: releaseMouse(app); break;
     case 2800:
       app.sceneView.moveObjectsMode = true;
-      app.loadPreferences(app.preferences.preferencesPath);
+      loadPreferences(app, app.preferences.preferencesPath);
       dumpUiFailure(app, frame, !app.sceneView.moveObjectsMode,
                     "Camera button did not save the mode");
       clearPreferencesPath(app.preferences);

@@ -12,6 +12,9 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
@@ -46,7 +49,7 @@ void failedReception(SessionRun& run) {
   App& app = run.app;
   interfaceLanguage = 0;
   registerImGuiLocalization();
-  app.resetProject(apartmentSample(), false);
+  resetProject(app, apartmentSample(), false);
   Project& project = app.document.project;
   project.name = "Appartement";
   project.primarySource.name = "Box";
@@ -65,7 +68,7 @@ void failedReception(SessionRun& run) {
          "Failed reception remained visible");
   expect(projectToJson(project) == before, "Failed reception edited project");
 
-  app.saveProjectTo(run.file("after-failure.pelk"));
+  saveProjectTo(app, run.file("after-failure.pelk"));
   expect(projectJsonOf(run.file("after-failure.pelk")) == before,
          "Failed calculation prevented saving");
 
@@ -94,7 +97,7 @@ void failedSceneTarget(SessionRun& run) {
          "Partial render target was committed");
   run.renderFrame();
   expect(!app.sceneView.sceneRenderError.empty(), "Failed render retried without user action");
-  app.saveProjectTo(run.file("after-render-failure.pelk"));
+  saveProjectTo(app, run.file("after-render-failure.pelk"));
   app.sceneView.sceneRenderError.clear();  // what "Retry 3D view" does
   run.renderFrame();
   expect(app.sceneView.sceneRenderError.empty() && app.renderer.sceneTargetWidth >= 1,
@@ -130,14 +133,14 @@ void emergencySaves(SessionRun& run) {
   DocumentState& document = app.document;
   setRecoveryDirectory(app.recovery, run.file("Recovery"));
   document.modified = true;
-  const std::filesystem::path first = app.emergencyRecoverySave();
+  const std::filesystem::path first = emergencyRecoverySave(app);
   expect(projectJsonOf(first) == projectToJson(document.project), "Emergency save changed project");
 
   // An edit that broke the project: the copy is the state before it.
   document.editBefore = document.project;
   document.editPending = true;
   document.project.currentReceiver.position.z = -1.0f;
-  const std::filesystem::path second = app.emergencyRecoverySave();
+  const std::filesystem::path second = emergencyRecoverySave(app);
   expect(projectJsonOf(second) == projectToJson(document.editBefore),
          "Emergency save lost last valid edit state");
 
@@ -147,7 +150,7 @@ void emergencySaves(SessionRun& run) {
   document.editBefore = Project{};
   app.recovery.recoveryStore->removeMarker();
   app.recovery.recoveryStore.reset();
-  const std::filesystem::path third = app.emergencyRecoverySave();
+  const std::filesystem::path third = emergencyRecoverySave(app);
   expect(third.parent_path() == emergencyRecoveryFolder() &&
              projectJsonOf(third) == projectToJson(document.project),
          "Fallback recovery did not preserve project");
@@ -170,7 +173,7 @@ double runSecondsSince(Clock::time_point start) {
 void sleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool calculateReception(App& app) {
-  if (!app.updateField()) return false;
+  if (!updateField(app)) return false;
   const auto start = Clock::now();
   while (app.renderer.coverageRefining()) {
     collectCoverage(app.coverage, app.viewSettings, app.renderer, app.mainWindow);

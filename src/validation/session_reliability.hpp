@@ -74,7 +74,7 @@ struct SessionRun {
 double runSecondsSince(std::chrono::steady_clock::time_point start);
 void sleepMilliseconds(int ms);
 
-// App::updateField and, where the CPU engine's workers finish the slice later, its collection;
+// `updateField` and, where the CPU engine's workers finish the slice later, its collection;
 // false when either failed.
 bool calculateReception(App& app);
 

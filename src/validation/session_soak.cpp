@@ -15,6 +15,9 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
@@ -66,7 +69,7 @@ void heapCounterControl(SessionRun& run) {
 void prepareScene(SessionRun& run, const fs::path& scene, std::uint64_t i) {
   App& app = run.app;
   interfaceLanguage = std::int32_t(i % 2);
-  app.openWorkspace(scene);
+  openWorkspace(app, scene);
   app.viewSettings = ViewSettings{};
   app.mainWindow.viewMode = std::int32_t(i % 3);
   app.plan.showCoverage = true;
@@ -85,16 +88,16 @@ void editUndoRedoReload(SessionRun& run) {
   const std::string before = projectToJson(app.document.project);
   beginEdit(app.document);
   app.document.project.emitter(0).power += 0.25f;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   const std::string after = projectToJson(app.document.project);
-  app.undo();
+  undo(app);
   expect(projectToJson(app.document.project) == before, "Undo lost scene state");
-  app.redo();
+  redo(app);
   expect(projectToJson(app.document.project) == after, "Redo lost scene state");
-  app.undo();
-  app.saveProjectTo(run.file("roundtrip.pelk"));
-  app.openWorkspace(run.file("roundtrip.pelk"));
+  undo(app);
+  saveProjectTo(app, run.file("roundtrip.pelk"));
+  openWorkspace(app, run.file("roundtrip.pelk"));
   expect(projectToJson(app.document.project) == before, "Save/reload changed scene state");
 }
 
@@ -129,10 +132,10 @@ void radioMapCycle(SessionRun& run, std::uint64_t i) {
   probe.x = receiver.x;
   probe.y = receiver.y;
   probe.height = receiver.z;
-  app.refreshRadioProbe(true);
+  refreshRadioProbe(app, true);
   app.document.project.emitter(0).power += 0.125f;
   expect(!app.renderer.hasCachedRadioMap(app.document.project, s), "Edited map was current");
-  app.refreshRadioProbe(true);
+  refreshRadioProbe(app, true);
   expect(!probe.mapValid, "Stale probe result survived edit");
 
   updateMapOnce(app);
@@ -178,7 +181,7 @@ bool sameValues(const std::vector<VolumeValue>& a, const std::vector<VolumeValue
 void localFieldCycle(SessionRun& run, std::uint64_t i) {
   App& app = run.app;
   LocalVolumeState& v = app.localVolume;
-  app.resetProject(apartmentSample(), false);
+  resetProject(app, apartmentSample(), false);
   app.viewSettings = ViewSettings{};
   VolumeStudySettings& s = app.volumeSettings;
   s.resolution = i % 30 == 0 ? 192 : 96;
@@ -222,8 +225,8 @@ std::string fileText(const fs::path& path) {
 
 void exportCycle(SessionRun& run, std::uint64_t i) {
   App& app = run.app;
-  app.resetProject(apartmentSample(), false);
-  app.updateField();
+  resetProject(app, apartmentSample(), false);
+  updateField(app);
   app.viewSettings = ViewSettings{};
   app.video.exportSeconds = 1;
   app.video.exportView = std::int32_t((i / 10) % 2);
@@ -253,7 +256,7 @@ std::uint64_t volumeBytes(const VolumeStepperMemory& m) {
 // what was released.
 void releaseProject(SessionRun& run) {
   App& app = run.app;
-  app.resetProject(blankProject(), false);
+  resetProject(app, blankProject(), false);
   expect(volumeBytes(app.localVolume.liveStepper.memoryUsage()) == 0,
          "Project replacement retained local GPU fields");
   expect(app.renderer.radioMapTextureBytes() == 0 && app.renderer.field.study.cells == 0,

@@ -7,9 +7,10 @@
 #include <array>
 
 #include "app/app.hpp"
-#include "interface/remembered_sections.hpp"
+#include "app/edit_commands.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
+#include "interface/remembered_sections.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -69,7 +70,7 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
         expect(app.inspector.inspectorTab == 2, "Analyze activity click failed");
         break;
       case 11:
-        app.select(ElementKind::emitter, 0, app.document.project.primarySource.id);
+        select(app, ElementKind::emitter, 0, app.document.project.primarySource.id);
         app.selector.sceneSelectorOpen = true;
         break;
       case 14:

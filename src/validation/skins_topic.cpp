@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
 #include "app/shell_state.hpp"
-#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
@@ -27,9 +29,9 @@ void openWindows(App& app, bool open) {
 // Writes the skin into a preferences file of the run and reads it back.
 void preferenceRoundTrip(App& app, Skin skin) {
   app.preferences.preferencesPath = validationPath("skins-preferences.json");
-  expect(app.savePreferences(), "Skin preference write failed");
+  expect(savePreferences(app), "Skin preference write failed");
   setSkinByName("color-accents");
-  app.loadPreferences(app.preferences.preferencesPath);
+  loadPreferences(app, app.preferences.preferencesPath);
   expect(currentSkin == skin, "Skin preference did not round trip");
   clearPreferencesPath(app.preferences);
 }
@@ -43,7 +45,7 @@ void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (frame == 0) {
     app.mainWindow.viewMode = 2;
     if (!app.document.project.furniture.empty())
-      app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
+      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
     openWindows(app, true);
   }
   if (frame < kLastCycleFrame) {

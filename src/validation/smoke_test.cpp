@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/scene_view.hpp"
 #include "files/project_file.hpp"
 #include "radio/ray_paths.hpp"
@@ -68,33 +69,33 @@ void editorTransactions(App& app) {
   const PlanPoint start = app.document.project.primarySource.pos;
   beginEdit(app.document);
   app.document.project.primarySource.pos = {3.0f, 3.0f};
-  app.changed();
+  changed(app);
   app.document.project.primarySource.pos = {4.0f, 3.0f};
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   expect(app.document.undoStack.size() == undoBefore + 1, "Drag was not one undo transaction.");
-  app.undo();
+  undo(app);
   expect(distance(app.document.project.primarySource.pos, start) < 0.001f, "Undo failed.");
-  app.redo();
+  redo(app);
   expect(distance(app.document.project.primarySource.pos, {4.0f, 3.0f}) < 0.001f, "Redo failed.");
-  app.undo();
+  undo(app);
 
   const size_t walls = app.document.project.walls.size();
   const size_t openings = app.document.project.openings.size();
   expect(walls > 4, "Host deletion failed.");
-  app.select(ElementKind::wall, 4, app.document.project.walls[4].id);
-  app.deleteSelection();
+  select(app, ElementKind::wall, 4, app.document.project.walls[4].id);
+  deleteSelection(app);
   expect(app.document.project.walls.size() == walls - 1 &&
              app.document.project.openings.size() == openings - 1,
          "Host deletion failed.");
-  app.undo();
+  undo(app);
   expect(app.document.project.walls.size() == walls &&
              app.document.project.openings.size() == openings,
          "Host restoration failed.");
 
   beginEdit(app.document);
   app.document.project.walls[0].b = app.document.project.walls[0].a;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   const Wall& wall = app.document.project.walls[0];
   expect(distance(wall.a, wall.b) >= 0.05f, "Invalid edit was not rolled back.");

@@ -10,6 +10,9 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_json.hpp"
 #include "validation/camera_navigation.hpp"
@@ -94,8 +97,8 @@ void step(App& app, int pass, int stepIndex) {
       app.plan.showRoomLabels = false;
       camera.yaw = 0.75f;
       camera.pitch = 0.8f;
-      app.select(ElementKind::furniture, 0, "smooth");
-      app.focusSelection();
+      select(app, ElementKind::furniture, 0, "smooth");
+      focusSelection(app);
       break;
     case 2:
       if (plan) {
@@ -269,7 +272,7 @@ void step(App& app, int pass, int stepIndex) {
       break;
     }
     case 55: {
-      const WorkspaceState restored = workspaceFromJson(app.workspaceToJson());
+      const WorkspaceState restored = workspaceFromJson(workspaceToJson(app));
       expect(restored.view.zoom == camera.distance && restored.view.scale == app.plan.planZoom &&
                  restored.view.cameraPan == camera.pan,
              "Smooth camera state did not persist");

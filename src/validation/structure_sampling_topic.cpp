@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
@@ -45,7 +46,7 @@ void structureSamplingFrame(App& app, std::int32_t frame) {
   switch (frame) {
     case 1260:
       structureFixture(app);
-      app.changed();
+      changed(app);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, !v.ready && contains(v.status, "Some walls or openings are too thin"),
                     "Strict thin-layer UI failed to reject coarse grid");
@@ -145,7 +146,7 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1270:
       fieldStructureFixture(app);
-      app.changed();
+      changed(app);
       break;
     case 1271:
       dumpUiFailure(app, frame,
@@ -199,7 +200,7 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
                     "Export changed live experiment");
       app.document.project.walls[0].layers = {plainLayer(0.005f, 2.0f), plainLayer(0.09f, 1.0f),
                                               plainLayer(0.005f, 2.0f)};
-      app.changed();
+      changed(app);
       app.waveField.fieldTime = 5.0f;
       app.waveField.fieldPlaying = true;
       break;

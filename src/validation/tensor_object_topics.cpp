@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
 #include "interface/input_frame.hpp"
 #include "validation/failure_capture.hpp"
@@ -125,22 +126,22 @@ void tensorObjectFrame(App& app, std::int32_t& frame) {
       stop2DField(app);
       app.selection.selectedFurniture = 0;
       app.furnitureEditing.revealTensorEditor = true;
-      app.changed();
+      changed(app);
       break;
     case 1387:
       dumpUiFailure(app, frame, permittivityAngle(app) == 37.0f, "Tensor orientation UI input failed");
-      app.undo();
+      undo(app);
       dumpUiFailure(app, frame, permittivityAngle(app) == 0.0f, "Tensor orientation undo failed");
       break;
     case 1388:
-      app.redo();
+      redo(app);
       dumpUiFailure(app, frame, permittivityAngle(app) == 37.0f, "Tensor orientation redo failed");
       addSecondObject(app);
       closeInBox(app);
       roundTrip(app, "tensor-object-ui.pelk");
       displayDefaults(app);
       writeStudySettings(app, 64, 0.5f, 0.02f, true);
-      app.changed();
+      changed(app);
       buildVolumeNow(app);
       dumpUiFailure(app, frame,
                     v.ready && v.scene.tensorObjectCount == 2 && v.scene.grid.poles == 2,
@@ -208,11 +209,11 @@ void rankedContactFrame(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1400:
       rankedFixture(app);
-      app.changed();
+      changed(app);
       roundTrip(app, "tensor-junction-cavity.pelk");
       writeStudySettings(app, 64, 0.5f, 0.02f, true);
       displayDefaults(app);
-      app.changed();
+      changed(app);
       discardEdit(
           app.document);  // the fixture is no edit of its own: the priority edit is the one undone
       buildVolumeNow(app);
@@ -221,12 +222,12 @@ void rankedContactFrame(App& app, std::int32_t& frame) {
       v.playing = false;
       beginEdit(app.document);
       app.document.project.walls[1].assemblyPriority = 4;
-      app.changed();
+      changed(app);
       commitEdit(app.document);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, !v.ready && contains(v.status, "overlaps"),
                     "Dominant branch overlap was not explained");
-      app.undo();
+      undo(app);
       dumpUiFailure(app, frame, app.document.project.walls[1].assemblyPriority == 2,
                     "Ranked cavity undo failed");
       buildVolumeNow(app);
@@ -279,7 +280,7 @@ void tensorFacesFrame(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1460:
       facesFixture(app);
-      app.changed();
+      changed(app);
       break;
     case 1463:
       anchor = recordedControlCentre(app, frame, "Improve tensor object faces");
@@ -291,7 +292,7 @@ void tensorFacesFrame(App& app, std::int32_t& frame) {
                     "Tensor-face checkbox did not toggle");
       app.renderer.captureScreenshot(validationPath("tensor-faces-controls-ui.bmp"));
       roundTrip(app, "tensor-faces-ui.pelk");
-      app.changed();
+      changed(app);
       buildVolumeNow(app);
       const VolumeScene& s = v.scene;
       dumpUiFailure(app, frame,

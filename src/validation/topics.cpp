@@ -10,13 +10,14 @@
 #include "app/command_line.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
+#include "ui/main_views.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/interface_material_chapters.hpp"
 #include "validation/measurement_chapters.hpp"
-#include "validation/relaxation_chapters.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/plain_run.hpp"
+#include "validation/relaxation_chapters.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -38,10 +39,10 @@ void atFrame(std::int32_t frame, Step&& step) {
 void brochureStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (app.brochure.brochureFolder.empty())
     app.brochure.brochureFolder = validationSettings().brochureFolder;
-  app.driveBrochureCapture(frame);
+  driveBrochureCapture(app, frame);
 }
 void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  app.captureBrochureFrame(frame);
+  captureBrochureFrame(app, frame);
 }
 
 [[noreturn]] void refuseUnbuilt(const StartupOptions& options) {

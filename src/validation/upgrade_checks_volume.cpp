@@ -15,15 +15,16 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
 #include "files/project_file.hpp"
 #include "i18n/translation.hpp"
 #include "render/compute_engine.hpp"
-#include "volume_engine/reference_step.hpp"
 #include "solver/volume_stepper.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/upgrade_checks.hpp"
 #include "validation/validation_run.hpp"
+#include "volume_engine/reference_step.hpp"
 
 namespace pelk {
 namespace {
@@ -135,7 +136,7 @@ void bilingualFrames(App& app, const char* french, const char* english) {
 }
 
 void sampleMapAndVideo(App& app) {
-  app.resetProject(loadProjectFile(kApartment), false);
+  resetProject(app, loadProjectFile(kApartment), false);
   app.viewSettings = upgradeViewSettings();
   app.mainWindow.viewMode = 2;
   app.coverage.fieldDirty = true;
@@ -145,7 +146,7 @@ void sampleMapAndVideo(App& app) {
   app.mainWindow.activityChooserOpen = false;
   waitForMap(app);
   app.viewSettings.radioMapSettings.paused = false;
-  app.saveProjectTo(validationPath("carte-radio-3d.pelk"));
+  saveProjectTo(app, validationPath("carte-radio-3d.pelk"));
   bilingualFrames(app, "upgrade12-fr.bmp", "upgrade12-en.bmp");
 
   app.video.exportView = 1;
@@ -210,7 +211,7 @@ void constructions(App& app) {
   v.playing = false;
   settleLiveField(app.localVolume);
   v.liveStepper.step(96);
-  app.saveProjectTo(validationPath("champ-local-rectangulaire.pelk"));
+  saveProjectTo(app, validationPath("champ-local-rectangulaire.pelk"));
   bilingualFrames(app, "expanded-local-fr.bmp", "expanded-local-en.bmp");
 
   s.resolution = 192;

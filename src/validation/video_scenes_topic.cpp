@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
 #include "files/sample_catalog.hpp"
 #include "i18n/translation.hpp"
@@ -38,7 +39,7 @@ void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
   }
   if (frame % kFramesPerScene != 0) return;
   interfaceLanguage = 0;
-  app.openWorkspace(scenes()[index]);
+  openWorkspace(app, scenes()[index]);
   app.mainWindow.viewMode = 2;
   app.plan.fitPlanRequested = true;
   app.waveField.fieldPlaying = false;

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "validation/failure_capture.hpp"
 
 namespace pelk {
@@ -23,7 +25,7 @@ void installVolumeFixture(App& app, float height) {
   Project project;
   project.primarySource.pos = {0.0f, 0.0f};
   project.primarySource.height = height;
-  app.resetProject(std::move(project), true);
+  resetProject(app, std::move(project), true);
 }
 
 VolumeStudySettings baseVolumeSettings() {
@@ -45,7 +47,7 @@ VolumeStudySettings volumeSettings(int32_t resolution, float span, float radius,
 }
 
 void buildLocalVolume(App& app) {
-  app.changed();
+  changed(app);
   app.beginVolumeStudy();
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;

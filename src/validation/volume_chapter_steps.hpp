@@ -27,7 +27,7 @@ VolumeStudySettings volumeSettings(int32_t resolution, float span, float radius,
 // polls would, the CPU engine's set-up off the frame included.
 void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what);
 
-// `App::changed`, then the local volume's build, waited for and installed as the next frame's
+// `changed`, then the local volume's build, waited for and installed as the next frame's
 // poll would, so that the checks after it read this build's outcome.
 void buildLocalVolume(App& app);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/project_commands.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/volume_chapter_steps.hpp"
@@ -26,7 +27,7 @@ void installMaterialFixture(App& app, float x, float y, float frequency) {
   project.primarySource.pos = {x, y};
   project.primarySource.height = 1.0f;
   project.primarySource.frequency = frequency;
-  app.resetProject(std::move(project), true);
+  resetProject(app, std::move(project), true);
 }
 
 Wall materialWall(const char* id, PlanPoint a, PlanPoint b, float thickness, float height,

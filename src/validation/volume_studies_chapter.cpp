@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/ray_paths.hpp"
@@ -140,19 +141,19 @@ void groupTransfer(App& app, std::int32_t frame) {
 
 void groupEdits(App& app, std::int32_t frame) {
   const Project& p = app.document.project;
-  app.addEmitter();
+  addEmitter(app);
   dumpUiFailure(app, frame, p.emitterCount() == 3 && !p.selectedEmitter().radiationPattern,
                 "New emitter inherited a captured group");
-  app.removeEmitter();
+  removeEmitter(app);
   dumpUiFailure(app, frame,
                 p.emitterCount() == 2 && p.primarySource.radiationPattern &&
                     !p.extraSources[0].enabled,
                 "Removing unrelated emitter changed group");
   app.document.project.activeEmitter = 1;
-  app.removeEmitter();
+  removeEmitter(app);
   dumpUiFailure(app, frame, p.emitterCount() == 1 && !p.primarySource.radiationPattern,
                 "Deleting group member left stale pattern");
-  app.undo();
+  undo(app);
   dumpUiFailure(app, frame,
                 p.emitterCount() == 2 && p.primarySource.radiationPattern &&
                     !p.extraSources[0].enabled,

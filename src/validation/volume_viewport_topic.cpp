@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "interface/input_frame.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
@@ -50,7 +52,7 @@ glm::vec2 handle(const App& app, int index) {
 }
 
 void start(App& app, std::int32_t frame) {
-  app.resetProject(blankProject(), false);
+  resetProject(app, blankProject(), false);
   Project& p = app.document.project;
   p.hasEmitter = true;
   p.primarySource.enabled = p.primarySource.visible = true;
@@ -66,7 +68,7 @@ void start(App& app, std::int32_t frame) {
   app.liveFieldDisplay.volumetric = true;
   app.volumetricOpen = false;
   app.mainWindow.viewMode = 1;
-  app.changed();
+  changed(app);
   build(app, frame);
   dumpUiFailure(app, frame, std::fabs(app.localVolume.scene.origin[0] - 1.92f) < 1e-5f,
                 "Custom region origin not applied");
@@ -74,8 +76,8 @@ void start(App& app, std::int32_t frame) {
 
 void reopenKeepsSettings(App& app, std::int32_t frame) {
   const std::filesystem::path file = validationPath("volume-viewport.pelk");
-  app.saveProjectTo(file);
-  app.openWorkspace(file);
+  saveProjectTo(app, file);
+  openWorkspace(app, file);
   const VolumeFieldDisplay& d = app.liveFieldDisplay;
   dumpUiFailure(app, frame,
                 d.volumetric && !fieldCurrent(app) && d.quality == 2 && d.component == 3 &&
@@ -106,9 +108,9 @@ void resolutionsKept(App& app, std::int32_t frame) {
   const std::filesystem::path file = validationPath("volume-grid-slider.pelk");
   for (const int32_t n : {64, 137, 256}) {
     app.volumeSettings.resolution = n;
-    app.saveProjectTo(file);
+    saveProjectTo(app, file);
     app.volumeSettings.resolution = 96;
-    app.openWorkspace(file);
+    openWorkspace(app, file);
     dumpUiFailure(app, frame, app.volumeSettings.resolution == n,
                   "Volume slider resolution not preserved");
   }
@@ -151,7 +153,7 @@ void step(App& app, std::int32_t frame) {
     case 2606:
       captureValidationImage(app, "volume-viewport-live.bmp");
       app.document.project.primarySource.power += 1.0f;
-      app.changed();
+      changed(app);
       break;
     case 2607:
       dumpUiFailure(app, frame, !fieldCurrent(app) && !v.playing,
@@ -190,7 +192,7 @@ void step(App& app, std::int32_t frame) {
     case 2622: refusedRegions(app, frame); break;
     case 2625:
       app.document.project.furniture.push_back(smallObstacle());
-      app.changed();
+      changed(app);
       break;
     case 2626:
       dumpUiFailure(app, frame, !fieldCurrent(app), "Obstacle edit retained stale volume");

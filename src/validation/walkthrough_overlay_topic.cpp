@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -106,8 +108,8 @@ CoverageSnapshot uniformSnapshot(const Project& project, float dbm, std::string 
 }
 
 void startPass(App& app) {
-  for (WindowFlag& flag : app.windowFlags()) flag.open = false;
-  app.resetProject(walkProject(), false);
+  for (WindowFlag& flag : windowFlags(app)) flag.open = false;
+  resetProject(app, walkProject(), false);
   app.waveField.fieldPlaying = false;
   app.plan.showCoverage = false;
   app.viewSettings.visible = false;  // the wave animation

@@ -6,6 +6,7 @@
 #include <complex>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
 #include "interface/input_frame.hpp"
 #include "validation/failure_capture.hpp"
@@ -41,7 +42,7 @@ void junctionFrame(App& app, std::int32_t frame) {
       app.selection.selectedOpening = -1;
       app.waveField.fieldPlaying = false;
       app.selection.revealJunctionPriority = true;
-      app.changed();
+      changed(app);
       break;
     case 1342:
       junctionAnchor = recordedControlCentre(app, frame, kJunctionPriority);
@@ -61,11 +62,11 @@ void junctionFrame(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, firstWallPriority(app) == 7,
                     "Junction priority input did not update wall");
       app.renderer.captureScreenshot(validationPath("junction-priority-ui.bmp"));
-      app.undo();
+      undo(app);
       dumpUiFailure(app, frame, firstWallPriority(app) == 1, "Junction priority undo failed");
       break;
     case 1347: {
-      app.redo();
+      redo(app);
       dumpUiFailure(app, frame, firstWallPriority(app) == 7, "Junction priority redo failed");
       const std::filesystem::path file = validationPath("junction-priority-ui.pelk");
       saveProjectFile(p, file, std::string());
@@ -101,7 +102,7 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
       r.incidentWave.ellipticityDeg = 0.0f;
       r.incidentWave.phaseDeg = 25.0f;
       r.extraWaves.clear();
-      app.changed();
+      changed(app);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, v.ready, "Elliptical fixture scene failed");
       v.playing = false;

@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
@@ -69,7 +70,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
   switch (frame) {
     case 1580:
       wavefrontFixture(app, close);
-      app.changed();
+      changed(app);
       app.beginVolumeStudy();
       v.playing = false;
       p.curvedOpenRequest = p.curvedScrollRequest = true;
@@ -86,7 +87,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       const std::size_t directions = close ? 32 : 8;
       dumpUiFailure(app, frame, v.curvedFit && v.curvedFit->components.size() == directions,
                     "Unexpected source basis size");
-      placeReceiver(app, {0.3f, 0.0f}, 0.1f);
+      moveReceiverTo(app, {0.3f, 0.0f}, 0.1f);
       p.curvedScrollRequest = true;
       break;
     }
@@ -98,9 +99,9 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       text << "Resolved curved source capture and receiver; closure "
            << v.curved.energy.energyResidual << '\n';
       writeResultFile("wavefront-ui.txt", text.str());
-      placeReceiver(app, {0.0f, 0.0f});
+      moveReceiverTo(app, {0.0f, 0.0f});
       dumpUiFailure(app, frame, !receiverValue(app), "Interior curved receiver accepted");
-      placeReceiver(app, {0.3f, 0.0f});
+      moveReceiverTo(app, {0.3f, 0.0f});
       Source& remote = project.extraSources[0];
       remote.power -= 3.0f;
       dumpUiFailure(app, frame, !receiverValue(app), "Changed source power reused curved capture");
@@ -110,10 +111,10 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
     }
     case 1589:
       project.furniture[0].epsilon = 4.0f;
-      app.changed();
+      changed(app);
       dumpUiFailure(app, frame, !receiverValue(app), "Changed material reused curved capture");
       project.furniture[0].epsilon = 3.0f;
-      app.changed();
+      changed(app);
       app.beginVolumeStudy();
       dumpUiFailure(app, frame, !v.curved.complete && !p.curvedReceiverValid,
                     "Rebuild kept curved snapshot");

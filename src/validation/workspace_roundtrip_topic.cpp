@@ -12,7 +12,9 @@
 #include <sstream>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
+#include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
 #include "app/workspace_json.hpp"
 #include "files/builtin_projects.hpp"
@@ -42,7 +44,7 @@ struct RoundTrip {
 };
 RoundTrip run;
 
-std::string workspaceText(const App& app) { return app.workspaceToJson().dump(); }
+std::string workspaceDump(const App& app) { return workspaceToJson(app).dump(); }
 
 template <typename Call>
 bool throws(Call&& call) {
@@ -55,7 +57,7 @@ bool throws(Call&& call) {
 }
 
 void annotations(App& app) {
-  app.resetProject(apartmentSample(), false);
+  resetProject(app, apartmentSample(), false);
   const PlanGeometry& g = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   expect(!g.rooms.empty(), "The apartment has no room");
   beginEdit(app.document);
@@ -64,11 +66,11 @@ void annotations(App& app) {
   p.notes.push_back({newUuid(), "Concrete partition", {2.0f, 3.0f}, false});
   p.dimensions.push_back({newUuid(), {0.0f, 0.0f}, {10.0f, 0.0f}, -0.4f});
   p.imperial = true;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
-  app.undo();
+  undo(app);
   expect(app.document.project.notes.empty(), "Annotations did not undo");
-  app.redo();
+  redo(app);
   const Project& q = app.document.project;
   expect(q.notes.size() == 2 && q.dimensions.size() == 1, "Annotations did not redo");
   expect(q.imperial, "Feet conversion incorrect");
@@ -81,10 +83,10 @@ void wallLengths(App& app) {
   const std::string before = projectToJson(app.document.project);
   const Wall first = app.document.project.walls.at(0);
   const float wanted = wallLength(first) + 0.25f;
-  app.resizeWall(first, wanted);
+  resizeWall(app, first, wanted);
   expect(std::fabs(wallLength(app.document.project.walls.at(0)) - wanted) < 1e-5f,
          "Exact wall length not applied");
-  app.undo();
+  undo(app);
   expect(projectToJson(app.document.project) == before, "Exact wall length undo failed");
 
   const Project kept = app.document.project;
@@ -94,7 +96,7 @@ void wallLengths(App& app) {
   app.document.project = edge;
   const std::string text = projectToJson(edge);
   app.document.deferLockRollback = true;
-  expect(!app.resizeWall(w, 2.0f), "Invalid endpoint accepted");
+  expect(!resizeWall(app, w, 2.0f), "Invalid endpoint accepted");
   expect(projectToJson(app.document.project) == text && !app.document.editPending &&
              !app.document.lockRollbackDeferred,
          "Rejected wall length left an invalid transaction");
@@ -105,7 +107,7 @@ void wallLengths(App& app) {
 void setUp(App& app) {
   annotations(app);
   wallLengths(app);
-  app.chooseActivity(0);
+  chooseActivity(app, 0);
   expect(!app.viewSettings.visible && app.plan.showCoverage, "Coverage workflow defaults");
   app.startExploration(ExplorationStudy::captureBefore);
 }
@@ -128,15 +130,15 @@ void roundTrip(App& app) {
   app.renderer.camera.yaw = 1.2f;
   app.renderer.camera.distance = 18.0f;
   const std::filesystem::path file = validationPath(kProjectFile);
-  app.saveProjectTo(file);
-  run.workspace = workspaceText(app);
+  saveProjectTo(app, file);
+  run.workspace = workspaceDump(app);
   run.project = projectToJson(app.document.project);
-  app.resetProject(Project{}, false);
+  resetProject(app, Project{}, false);
   expect(!app.exploration.before.has_value(), "New leaked prior studies");
-  app.openWorkspace(file);
+  openWorkspace(app, file);
   expect(projectToJson(app.document.project) == run.project,
          "Project roundtrip changed annotations or physics");
-  expect(workspaceText(app) == run.workspace, "Workspace roundtrip changed saved state");
+  expect(workspaceDump(app) == run.workspace, "Workspace roundtrip changed saved state");
   expect(e.ranking.size() == run.placements && e.routeSamples.size() == 256 &&
              !e.envelope.minimumDbm.empty(),
          "Derived study data not restored");
@@ -154,9 +156,9 @@ void damagedAndLegacy(App& app) {
   nlohmann::json file = readJson(validationPath(kProjectFile));
   file["workspace"]["explore"]["before"]["side"] = 999999;
   writeResultFile(kDamagedFile, file.dump());
-  expect(throws([&] { app.openWorkspace(validationPath(kDamagedFile)); }),
+  expect(throws([&] { openWorkspace(app, validationPath(kDamagedFile)); }),
          "Malformed cache changed current project");
-  expect(projectToJson(app.document.project) == run.project && workspaceText(app) == run.workspace,
+  expect(projectToJson(app.document.project) == run.project && workspaceDump(app) == run.workspace,
          "Malformed cache changed current project");
   nlohmann::json legacy = nlohmann::json::parse(run.project);
   legacy["version"] = 23;
@@ -165,15 +167,15 @@ void damagedAndLegacy(App& app) {
   legacy.erase("imperial");
   const Project old = projectFromJson(legacy);
   expect(old.notes.empty() && old.dimensions.empty() && !old.imperial, "Legacy defaults failed");
-  nlohmann::json unknown = app.workspaceToJson();
+  nlohmann::json unknown = workspaceToJson(app);
   unknown["version"] = 999;
   expect(throws([&] { workspaceFromJson(unknown); }), "Unknown workspace accepted");
   app.mainWindow.activityChooserOpen = true;
 }
 
 void saveAndReopen(App& app) {
-  app.saveProjectTo(validationPath(kProjectFile));
-  app.openWorkspace(validationPath(kProjectFile));
+  saveProjectTo(app, validationPath(kProjectFile));
+  openWorkspace(app, validationPath(kProjectFile));
 }
 
 // Without a display the run is headless, its window of a fixed size: there the resize and its
@@ -201,20 +203,20 @@ void tools(App& app, std::int32_t frame) {
     case 2408:
       captureValidationImage(app, "v1-activity.bmp");
       app.mainWindow.activityChooserOpen = false;
-      app.chooseActivity(1);
+      chooseActivity(app, 1);
       expect(app.viewSettings.visible && app.viewSettings.field &&
                  !app.viewSettings.fieldSettings.physicalFrequency,
              "Teaching workflow not illustrative");
       break;
     case 2410:
       captureValidationImage(app, "v1-waves.bmp");
-      app.chooseActivity(2);
+      chooseActivity(app, 2);
       expect(app.guidedField.open, "Local guide did not open");
       break;
     case 2412:
       captureValidationImage(app, "v1-local-guide.bmp");
       app.guidedField.open = false;
-      app.chooseActivity(0);
+      chooseActivity(app, 0);
       app.mainWindow.viewMode = 0;
       app.exploration.visible = false;
       break;
@@ -277,7 +279,7 @@ void studies(App& app, std::int32_t& frame) {
     case 2401:
       expect(e.before.has_value(), "Baseline did not complete");
       app.document.project.primarySource.pos.x += 0.3f;
-      app.changed();
+      changed(app);
       app.startExploration(ExplorationStudy::captureAfter);
       break;
     case 2402:

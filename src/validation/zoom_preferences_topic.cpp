@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "validation/simulated_input.hpp"
@@ -46,11 +48,11 @@ void checkFileRoundTrips(App& app, const fs::path& file) {
   float& sensitivity = app.preferences.smoothZoomSensitivity;
   for (const float s : {0.25f, 1.0f, 3.0f}) {
     sensitivity = s;
-    expect(app.savePreferences(), "Cannot save zoom preferences");
+    expect(savePreferences(app), "Cannot save zoom preferences");
     sensitivity = 2.0f;
-    app.loadPreferences(file);
+    loadPreferences(app, file);
     expect(sensitivity == s, "Zoom sensitivity was not restored from disk");
-    app.resetProject(blankProject(), false);
+    resetProject(app, blankProject(), false);
     expect(sensitivity == s, "Opening a project resets zoom sensitivity");
   }
 }
@@ -63,7 +65,7 @@ void checkBadValues(App& app, const fs::path& file) {
   const Case cases[] = {{"invalid", 1.0f}, {nullptr, 1.0f}, {-1, 0.25f}, {9, 3.0f}, {1e300, 1.0f}};
   for (const Case& c : cases) {
     writeResultFile(kFileName, json{{"smoothZoomSensitivity", c.value}, {"unrelatedSetting", 42}}.dump());
-    app.loadPreferences(file);
+    loadPreferences(app, file);
     expect(app.preferences.smoothZoomSensitivity == c.expected,
            "Invalid zoom preference was not defaulted or clamped");
   }
@@ -72,9 +74,9 @@ void checkBadValues(App& app, const fs::path& file) {
 void checkOlderAndDamagedFiles(App& app, const fs::path& file) {
   float& sensitivity = app.preferences.smoothZoomSensitivity;
   writeResultFile(kFileName, R"({"unrelatedSetting":42})");
-  app.loadPreferences(file);
+  loadPreferences(app, file);
   expect(sensitivity == 1.0f, "Older preferences no longer use default zoom sensitivity");
-  expect(app.savePreferences(), "Cannot update older preferences");
+  expect(savePreferences(app), "Cannot update older preferences");
   const std::optional<json> saved = readJson(file);
   expect(saved && saved->contains("unrelatedSetting") &&
              (*saved)["unrelatedSetting"].is_number_integer() &&
@@ -82,10 +84,10 @@ void checkOlderAndDamagedFiles(App& app, const fs::path& file) {
          "Saving zoom erased unrelated preferences");
   fs::remove(file);
   sensitivity = 3.0f;
-  app.loadPreferences(file);
+  loadPreferences(app, file);
   expect(sensitivity == 1.0f, "Missing preferences do not reset sensitivity to default");
   writeResultFile(kFileName, "{");
-  app.loadPreferences(file);
+  loadPreferences(app, file);
   expect(sensitivity == 1.0f, "Malformed preferences changed default sensitivity");
   fs::remove(file);  // a failure throws the file system's error, which names "remove"
   fs::remove(fs::path(file.string() + ".bak"));  // the damaged file, which the load kept aside
@@ -142,7 +144,7 @@ void sliderStep(App& app, int pass, int k) {
     }
     case 11:
       sensitivityBefore = app.preferences.smoothZoomSensitivity;
-      app.loadPreferences(app.preferences.preferencesPath);
+      loadPreferences(app, app.preferences.preferencesPath);
       expect(app.preferences.smoothZoomSensitivity == sensitivityBefore,
              "UI zoom preference did not reload");
       app.mainWindow.workspaceWindowOpen = false;

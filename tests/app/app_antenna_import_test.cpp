@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/import_commands.hpp"
 #include "temp_folder.hpp"
 
 namespace pelk {
@@ -44,7 +46,7 @@ struct ImportFixture : testing::Test {
 
 TEST_F(ImportFixture, ImportIsOneUndoStep) {
   const float frequencyBefore = app.document.project.primarySource.frequency;
-  app.importPatternFile(writeDipoleFile(folder, 2.45));
+  importPatternFile(app, writeDipoleFile(folder, 2.45));
   const Source& emitter = app.document.project.selectedEmitter();
   ASSERT_TRUE(emitter.radiationPattern);
   EXPECT_EQ(emitter.frequency, 2.45f);
@@ -54,7 +56,7 @@ TEST_F(ImportFixture, ImportIsOneUndoStep) {
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_TRUE(app.document.modified);
 
-  app.undo();
+  undo(app);
   EXPECT_FALSE(app.document.project.selectedEmitter().radiationPattern);
   EXPECT_EQ(app.document.project.selectedEmitter().frequency, frequencyBefore);
   EXPECT_FALSE(app.document.project.polarizedAntennas);
@@ -63,8 +65,8 @@ TEST_F(ImportFixture, ImportIsOneUndoStep) {
 TEST_F(ImportFixture, FailedImportChangesNothing) {
   const std::string statusBefore = app.mainWindow.status;
   // 10 GHz is outside the emitters' frequency range: the project rules refuse the copy.
-  EXPECT_THROW(app.importPatternFile(writeDipoleFile(folder, 10.0)), std::exception);
-  EXPECT_THROW(app.importPatternFile(folder / "missing.json"), std::runtime_error);
+  EXPECT_THROW(importPatternFile(app, writeDipoleFile(folder, 10.0)), std::exception);
+  EXPECT_THROW(importPatternFile(app, folder / "missing.json"), std::runtime_error);
   EXPECT_FALSE(app.document.project.selectedEmitter().radiationPattern);
   EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_FALSE(app.document.modified);

@@ -3,10 +3,11 @@
 #include <memory>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "builders.hpp"
 #include "files/project_fixture.hpp"
-#include "studies/project_validation.hpp"
 #include "studies/building_feedback.hpp"
+#include "studies/project_validation.hpp"
 
 namespace pelk {
 namespace {
@@ -42,7 +43,7 @@ class CapturedGroupEdits : public ::testing::Test {
 };
 
 TEST_F(CapturedGroupEdits, DeletingAMemberReleasesTheGroup) {
-  ASSERT_TRUE(app.deleteElement(ElementKind::emitter, "b"));
+  ASSERT_TRUE(deleteElement(app, ElementKind::emitter, "b"));
   ASSERT_EQ(app.document.project.emitterCount(), 1);
   EXPECT_EQ(app.document.project.primarySource.id, "a");
   EXPECT_FALSE(app.document.project.primarySource.localRegion);
@@ -52,7 +53,7 @@ TEST_F(CapturedGroupEdits, DeletingAMemberReleasesTheGroup) {
 
 TEST_F(CapturedGroupEdits, DeletingTheOwnerLetsTheMemberTransmitAgain) {
   app.selection.multiSelection = {{ElementKind::emitter, "a"}};
-  ASSERT_TRUE(app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}));
+  ASSERT_TRUE(editSelection(app, SelectionEditMode::remove, {0.0f, 0.0f}));
   ASSERT_EQ(app.document.project.emitterCount(), 1);
   EXPECT_EQ(app.document.project.primarySource.id, "b");
   EXPECT_TRUE(app.document.project.primarySource.enabled);
@@ -60,22 +61,22 @@ TEST_F(CapturedGroupEdits, DeletingTheOwnerLetsTheMemberTransmitAgain) {
 }
 
 TEST_F(CapturedGroupEdits, CopiesOfTheOwnerCarryNoCapture) {
-  ASSERT_TRUE(app.duplicateElement(ElementKind::emitter, "a"));
+  ASSERT_TRUE(duplicateElement(app, ElementKind::emitter, "a"));
   ASSERT_EQ(app.document.project.emitterCount(), 3);
   EXPECT_FALSE(app.document.project.emitter(2).localRegion);
   EXPECT_FALSE(app.document.project.emitter(2).radiationPattern);
   EXPECT_TRUE(app.document.project.primarySource.localRegion);  // the original keeps its capture
 
-  app.addEmitter();  // a copy of the active one, the copy just made
+  addEmitter(app);  // a copy of the active one, the copy just made
   app.document.project.activeEmitter = 0;
   discardEdit(app.document);
-  app.addEmitter();  // a copy of the owner
+  addEmitter(app);  // a copy of the owner
   ASSERT_EQ(app.document.project.emitterCount(), 5);
   EXPECT_FALSE(app.document.project.emitter(4).localRegion);
   EXPECT_FALSE(app.document.project.emitter(4).radiationPattern);
 
   app.selection.multiSelection = {{ElementKind::emitter, "a"}};
-  ASSERT_TRUE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
+  ASSERT_TRUE(editSelection(app, SelectionEditMode::duplicate, {0.0f, 0.0f}));
   ASSERT_EQ(app.document.project.emitterCount(), 6);
   EXPECT_FALSE(app.document.project.emitter(5).localRegion);
   EXPECT_FALSE(app.document.project.emitter(5).radiationPattern);

@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/view_commands.hpp"
 #include "interface/skin.hpp"
 #include "render/gpu_context.hpp"
 
@@ -31,7 +32,7 @@ class GpuAppCoverage : public GpuTest {
 
 TEST_F(GpuAppCoverage, UpdateFillsPathsValuesAndPreview) {
   app.coverage.selectedPath = 7;
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
   testing::finishCoverage(app);
   EXPECT_FALSE(app.coverage.fieldDirty);
   EXPECT_EQ(app.coverage.coveragePowers.size(), 256u * 256u);
@@ -43,23 +44,23 @@ TEST_F(GpuAppCoverage, UpdateFillsPathsValuesAndPreview) {
 
   // The preview lies over the rectangle its values were computed for.
   app.document.project.walls[0].b = {14.0f, 8.0f};
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
   testing::finishCoverage(app);
   EXPECT_EQ(app.coverage.coveragePreviewBounds, (std::array<float, 4>{-1.0f, -1.0f, 15.0f, 9.0f}));
 
   // The slice height of the view replaces the receiver height, clamped to the ceiling.
   app.viewSettings.heightSlice = true;
   app.viewSettings.sliceHeight = 9.0f;
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
   EXPECT_FLOAT_EQ(app.viewSettings.sliceHeight, app.document.project.surfaceHeight);
 }
 
 TEST_F(GpuAppCoverage, FailureLeavesNoCoverageAndTellsTheUser) {
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
   app.waveField.fieldPlaying = true;
   app.document.project.primarySource.frequency = 100.0f;  // refused by the project rules
   app.coverage.fieldDirty = true;
-  EXPECT_FALSE(app.updateField());
+  EXPECT_FALSE(updateField(app));
   EXPECT_FALSE(app.coverage.receptionError.empty());
   EXPECT_EQ(app.mainWindow.status, app.coverage.receptionError);
   EXPECT_TRUE(app.coverage.coveragePowers.empty());
@@ -70,7 +71,7 @@ TEST_F(GpuAppCoverage, FailureLeavesNoCoverageAndTellsTheUser) {
   EXPECT_FALSE(app.waveField.fieldPlaying);
 
   app.document.project.primarySource.frequency = 2.4f;
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
   EXPECT_EQ(app.mainWindow.status, "Ready");
   EXPECT_TRUE(app.coverage.receptionError.empty());
 }
@@ -81,14 +82,14 @@ TEST_F(GpuAppCoverage, FailureLeavesNoCoverageAndTellsTheUser) {
 TEST_F(GpuAppCoverage, CpuEngineKeepsThePreviousSliceUntilTheNewOneArrives) {
   app.renderer.setComputeEngine(ComputeEngine::cpu);
   app.renderer.createCoverageTextures(512);
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
   testing::finishCoverage(app);
   ASSERT_EQ(app.coverage.coveragePowers.size(), 512u * 512u);
   const std::vector<float> before = app.coverage.coveragePowers;
   const std::array<float, 4> beforeBounds = app.coverage.coveragePreviewBounds;
 
   app.document.project.walls[0].b = {14.0f, 8.0f};
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
   EXPECT_FALSE(app.coverage.fieldDirty);
   ASSERT_TRUE(app.renderer.coverageRefining());
   EXPECT_EQ(app.coverage.coveragePowers, before);

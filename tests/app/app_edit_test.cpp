@@ -6,7 +6,9 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/preference_commands.hpp"
 
 namespace pelk {
 namespace {
@@ -40,7 +42,7 @@ TEST(AppObject, WindowFlagsAreTheTwentyTwoNamesInOrder) {
       "receiverPaths",    "reception",     "renderTools", "radioPoint", "export",  "waveGuide",
       "waveProbes",       "energy",        "convergence", "scattering", "local3D", "volumetric",
       "combinedField",    "tracing",       "workspace",   "history"};
-  auto flags = app.windowFlags();
+  auto flags = windowFlags(app);
   ASSERT_EQ(flags.size(), std::size(expected));
   for (size_t i = 0; i < flags.size(); ++i) EXPECT_EQ(flags[i].name, expected[i]) << i;
 
@@ -48,12 +50,12 @@ TEST(AppObject, WindowFlagsAreTheTwentyTwoNamesInOrder) {
   for (size_t i = 0; i < flags.size(); ++i) {
     SCOPED_TRACE(expected[i]);
     flags[i].open = true;
-    for (size_t j = 0; j < flags.size(); ++j) EXPECT_EQ(app.windowFlags()[j].open, i == j);
+    for (size_t j = 0; j < flags.size(); ++j) EXPECT_EQ(windowFlags(app)[j].open, i == j);
     flags[i].open = false;
   }
-  app.windowFlags()[6].open = true;
+  windowFlags(app)[6].open = true;
   EXPECT_TRUE(app.coverage.receiverPathsOpen);
-  app.windowFlags()[2].open = true;
+  windowFlags(app)[2].open = true;
   EXPECT_TRUE(app.help.helpWindowOpen);
   app.help.helpWindowOpen = false;
 }
@@ -114,7 +116,7 @@ class EditProtocol : public InTemporaryFolder {
 TEST_F(EditProtocol, AnEditThatBreaksARuleIsRolledBackWithItsGuidance) {
   beginEdit(app.document);
   wall("w2").thickness = 5.0f;
-  app.changed();
+  changed(app);
   EXPECT_FLOAT_EQ(wall("w2").thickness, 0.18f);
   EXPECT_FALSE(app.document.editPending);
   EXPECT_EQ(app.mainWindow.status, explainError("Invalid wall geometry or material."));
@@ -127,10 +129,10 @@ TEST_F(EditProtocol, AnEditThatBreaksARuleIsRolledBackWithItsGuidance) {
 TEST_F(EditProtocol, AFailureLaterInAGestureRollsBackTheWholeGesture) {
   beginEdit(app.document);
   wall("w2").b.y = 5.0f;
-  app.changed();
+  changed(app);
   EXPECT_TRUE(app.document.editChanged);
   wall("w2").thickness = -1.0f;
-  app.changed();
+  changed(app);
   EXPECT_FLOAT_EQ(wall("w2").b.y, 4.0f);
   EXPECT_FALSE(app.document.editPending);
 }
@@ -141,7 +143,7 @@ TEST_F(EditProtocol, ALockedWallCannotBeMovedButCanBeDuplicated) {
 
   beginEdit(app.document);
   wall("w2").a.x += 1.0f;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   EXPECT_FLOAT_EQ(wall("w2").a.x, 6.0f);
   EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
@@ -154,7 +156,7 @@ TEST_F(EditProtocol, ALockedWallCannotBeMovedButCanBeDuplicated) {
   copy.a.x += 0.5f;
   copy.b.x += 0.5f;
   app.document.project.walls.push_back(copy);
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   EXPECT_EQ(app.document.project.walls.size(), 4u);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
@@ -227,7 +229,7 @@ TEST_F(EditProtocol, LockRulesFollowTheGeometryOfTheBeforeState) {
     const Project before = app.document.project;
     beginEdit(app.document);
     c.edit(app.document.project);
-    app.changed();
+    changed(app);
     commitEdit(app.document);
     EXPECT_EQ(app.mainWindow.status == kLockedElementStatus, c.refused) << app.mainWindow.status;
     EXPECT_EQ(app.document.undoStack.size(), c.refused ? 0u : 1u);
@@ -265,13 +267,13 @@ TEST_F(EditProtocol, ADragOverManyFramesIsOneUndoStepBackToItsFirstFrame) {
   for (int frame = 1; frame <= 10; ++frame) {
     beginEdit(app.document);
     app.document.project.furniture[0].pos.x = 1.0f + 0.1f * frame;
-    app.changed();
+    changed(app);
   }
   commitEdit(app.document);
   ASSERT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_FLOAT_EQ(app.document.undoStack.back().furniture[0].pos.x, 1.0f);
   EXPECT_TRUE(app.document.modified);
-  app.undo();
+  undo(app);
   EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.x, 1.0f);
 }
 
@@ -287,19 +289,19 @@ TEST_F(EditProtocol, HistoryKeepsTheNewest150EditsAndACommitClearsRedo) {
   for (int i = 1; i <= 151; ++i) {
     beginEdit(app.document);
     app.document.project.furniture[0].pos.x = 0.01f * i;
-    app.changed();
+    changed(app);
     commitEdit(app.document);
   }
   ASSERT_EQ(app.document.undoStack.size(), 150u);
   // The before-state of the first edit went; the oldest kept one is that of the second.
   EXPECT_FLOAT_EQ(app.document.undoStack.front().furniture[0].pos.x, 0.01f);
 
-  app.undo();
-  app.undo();
+  undo(app);
+  undo(app);
   EXPECT_EQ(app.document.redoStack.size(), 2u);
   beginEdit(app.document);
   app.document.project.furniture[0].name = "Couch";
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   EXPECT_TRUE(app.document.redoStack.empty());
   EXPECT_EQ(app.document.undoStack.size(), 149u);
@@ -311,7 +313,7 @@ TEST_F(EditProtocol, AnInspectorRefusalWaitsForTheEndOfThePanel) {
   app.document.deferLockRollback = true;
   beginEdit(app.document);
   wall("w2").thickness = 0.3f;
-  app.changed();
+  changed(app);
   // The dragged value stays on screen for the rest of the panel, and nothing commits it.
   EXPECT_FLOAT_EQ(wall("w2").thickness, 0.3f);
   EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
@@ -332,7 +334,7 @@ TEST_F(EditProtocol, AnInvalidInspectorValueIsAlsoRolledBackAfterThePanel) {
   app.document.deferLockRollback = true;
   beginEdit(app.document);
   wall("w2").height = 0.0f;
-  app.changed();
+  changed(app);
   EXPECT_FLOAT_EQ(wall("w2").height, 0.0f);
   applyDeferredRollback(app.document);
   EXPECT_FLOAT_EQ(wall("w2").height, 2.7f);
@@ -341,7 +343,7 @@ TEST_F(EditProtocol, AnInvalidInspectorValueIsAlsoRolledBackAfterThePanel) {
 TEST_F(EditProtocol, AChangeOutsideAnEditIsStillValidatedAndUndoable) {
   // Invalid: restored to the last valid state.
   wall("w1").b = wall("w1").a;
-  app.changed();
+  changed(app);
   EXPECT_FLOAT_EQ(wall("w1").b.x, 6.0f);
   EXPECT_FALSE(app.document.editPending);
 
@@ -349,16 +351,16 @@ TEST_F(EditProtocol, AChangeOutsideAnEditIsStillValidatedAndUndoable) {
   app.document.project.lockedElements = {"w3"};
   discardEdit(app.document);
   wall("w3").a.y = 3.0f;
-  app.changed();
+  changed(app);
   EXPECT_FLOAT_EQ(wall("w3").a.y, 4.0f);
   EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
 
   // Valid: joins an edit that undo takes back.
   app.document.project.furniture[0].pos.y = 2.0f;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   ASSERT_EQ(app.document.undoStack.size(), 1u);
-  app.undo();
+  undo(app);
   EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.y, 1.0f);
 }
 

@@ -4,11 +4,12 @@
 #include <limits>
 
 #include "app/app.hpp"
-#include "export/coverage_report.hpp"
-#include "radio/reception.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "export/coverage_report.hpp"
 #include "model/plan_analysis.hpp"
+#include "radio/reception.hpp"
 
 namespace pelk {
 namespace {
@@ -58,7 +59,7 @@ TEST(AddEmitter, CopiesTheActiveOneBesideItAsOneUndoStep) {
   app.document.project.primarySource.pos = {98.5f, 3.0f};
   app.document.project.primarySource.power = 12.0f;
   discardEdit(app.document);
-  app.addEmitter();
+  addEmitter(app);
   ASSERT_EQ(app.document.project.emitterCount(), 2);
   const Source& added = app.document.project.emitter(1);
   EXPECT_EQ(added.name, "Emitter 2");
@@ -69,15 +70,15 @@ TEST(AddEmitter, CopiesTheActiveOneBesideItAsOneUndoStep) {
   EXPECT_EQ(app.document.project.activeEmitter, 1);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
 
-  for (int i = 0; i < 6; ++i) app.addEmitter();
+  for (int i = 0; i < 6; ++i) addEmitter(app);
   ASSERT_EQ(app.document.project.emitterCount(), 8);
   EXPECT_EQ(app.document.project.emitter(7).name, "Emitter 8");
-  app.addEmitter();
+  addEmitter(app);
   EXPECT_EQ(app.document.project.emitterCount(), 8);
   EXPECT_EQ(app.document.undoStack.size(), 7u);
 
   App empty;  // no emitter: the first one is placed on the plan
-  empty.addEmitter();
+  addEmitter(empty);
   EXPECT_EQ(empty.plan.tool, 4);
   EXPECT_EQ(empty.document.project.emitterCount(), 0);
 }
@@ -85,20 +86,20 @@ TEST(AddEmitter, CopiesTheActiveOneBesideItAsOneUndoStep) {
 TEST(PlaceReceiver, NewReceiverBecomesCurrentAndSelected) {
   InterfaceLanguage english(kEnglish);
   App app;  // blank: no receiver
-  app.placeReceiver({3.0f, 2.0f});
+  placeReceiver(app, {3.0f, 2.0f});
   ASSERT_EQ(app.document.project.receiverCount(), 1);
   EXPECT_EQ(app.document.project.currentReceiver.name, "Receiver 1");
   EXPECT_EQ(app.document.project.currentReceiver.position, glm::vec3(3.0f, 2.0f, 1.2f));
   EXPECT_EQ(app.selection.selectedId, app.document.project.currentReceiver.id);
   const std::string first = app.document.project.currentReceiver.id;
-  app.placeReceiver({4.0f, 2.0f});
+  placeReceiver(app, {4.0f, 2.0f});
   ASSERT_EQ(app.document.project.receiverCount(), 2);
   EXPECT_EQ(app.document.project.currentReceiver.name, "Receiver 2");
   EXPECT_EQ(app.document.project.extraReceivers[0].id, first);
   EXPECT_NE(app.document.project.currentReceiver.id, first);
 
   app.document.project.extraReceivers.resize(kMaxReceivers - 1, receiverNamed("x"));
-  app.placeReceiver({5.0f, 2.0f});
+  placeReceiver(app, {5.0f, 2.0f});
   EXPECT_EQ(app.document.project.receiverCount(), kMaxReceivers);
 }
 
@@ -107,7 +108,7 @@ TEST(PlaceReceiver, NewReceiverBecomesCurrentAndSelected) {
 TEST(PlaceReceiver, TheReportNumbersReceiversInTheOrderTheyWerePlaced) {
   InterfaceLanguage english(kEnglish);
   App app;  // blank: no receiver
-  for (float x : {1.0f, 2.0f, 3.0f}) app.placeReceiver({x, 2.0f});
+  for (float x : {1.0f, 2.0f, 3.0f}) placeReceiver(app, {x, 2.0f});
   const Project& p = app.document.project;
   ASSERT_EQ(p.currentReceiver.name, "Receiver 3");
   std::vector<std::string> labels;
@@ -120,13 +121,13 @@ TEST(PlaceReceiver, TheReportNumbersReceiversInTheOrderTheyWerePlaced) {
 TEST(RemoveEmitter, SlotEmitterIsReplacedByTheFirstFurtherOne) {
   App app;
   loadTestPlan(app);
-  app.removeEmitter();  // the only one stays
+  removeEmitter(app);  // the only one stays
   EXPECT_EQ(app.document.project.emitterCount(), 1);
   EXPECT_TRUE(app.document.undoStack.empty());
 
   app.document.project.extraSources = {emitterAt("e1", {1, 1}), emitterAt("e2", {2, 1})};
   discardEdit(app.document);
-  app.removeEmitter();
+  removeEmitter(app);
   ASSERT_EQ(app.document.project.emitterCount(), 2);
   EXPECT_EQ(app.document.project.primarySource.id, "e1");
   EXPECT_EQ(app.document.project.activeEmitter, 0);
@@ -140,19 +141,19 @@ TEST(RemoveReceiver, LastFurtherReceiverBecomesCurrent) {
   app.document.project.extraReceivers = {receiverNamed("R1"), receiverNamed("R2")};
   discardEdit(app.document);
   app.selection.selectedId = "R0";
-  app.removeReceiver();
+  removeReceiver(app);
   EXPECT_EQ(app.document.project.currentReceiver.id, "R2");
   ASSERT_EQ(app.document.project.extraReceivers.size(), 1u);
   EXPECT_EQ(app.document.project.extraReceivers[0].id, "R1");
   EXPECT_TRUE(app.selection.selectedId.empty());
 
-  app.removeReceiver();
-  app.removeReceiver();
+  removeReceiver(app);
+  removeReceiver(app);
   EXPECT_FALSE(app.document.project.hasReceiver);
   EXPECT_EQ(app.document.project.currentReceiver.id, "receiver");
   EXPECT_EQ(app.document.project.currentReceiver.position, glm::vec3(7.0f, 5.0f, 1.2f));
   EXPECT_EQ(app.document.undoStack.size(), 3u);
-  app.removeReceiver();
+  removeReceiver(app);
   EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
 
@@ -170,7 +171,7 @@ TEST(DeleteElement, LockedWallOrLockedDoorRefusesBeforeAnyChange) {
     discardEdit(app.document);
     app.selection.selectedWall = 0;
     const Snapshot before(app);
-    EXPECT_FALSE(app.deleteElement(ElementKind::wall, "w1"));
+    EXPECT_FALSE(deleteElement(app, ElementKind::wall, "w1"));
     EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
     EXPECT_TRUE(Snapshot(app) == before);
     EXPECT_EQ(app.selection.selectedWall, 0);
@@ -182,13 +183,13 @@ TEST(DeleteElement, WallGoesWithItsOpeningsAsOneUndoStep) {
   loadTestPlan(app);
   app.selection.multiSelection = {{ElementKind::furniture, "f1"}};
   app.selection.selectedWall = 0;
-  EXPECT_TRUE(app.deleteElement(ElementKind::wall, "w1"));
+  EXPECT_TRUE(deleteElement(app, ElementKind::wall, "w1"));
   EXPECT_EQ(app.document.project.walls.size(), 2u);
   EXPECT_TRUE(app.document.project.openings.empty());
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_EQ(app.selection.selectedWall, -1);
   EXPECT_TRUE(app.selection.multiSelection.empty());
-  app.undo();
+  undo(app);
   EXPECT_EQ(app.document.project.openings.size(), 2u);
 }
 
@@ -203,24 +204,24 @@ TEST(DeleteElement, EachKindByIdentifier) {
   app.document.project.extraReceivers = {receiverNamed("r1")};
   discardEdit(app.document);
 
-  EXPECT_FALSE(app.deleteElement(ElementKind::note, "n1"));
-  EXPECT_FALSE(app.deleteElement(ElementKind::furniture, "missing"));
+  EXPECT_FALSE(deleteElement(app, ElementKind::note, "n1"));
+  EXPECT_FALSE(deleteElement(app, ElementKind::furniture, "missing"));
   EXPECT_TRUE(app.document.undoStack.empty());
 
-  EXPECT_TRUE(app.deleteElement(ElementKind::opening, "d2"));
+  EXPECT_TRUE(deleteElement(app, ElementKind::opening, "d2"));
   EXPECT_EQ(app.document.project.openings.size(), 1u);
-  EXPECT_TRUE(app.deleteElement(ElementKind::furniture, "f1"));
+  EXPECT_TRUE(deleteElement(app, ElementKind::furniture, "f1"));
   EXPECT_TRUE(app.document.project.furniture.empty());
-  EXPECT_TRUE(app.deleteElement(ElementKind::receiver, "r1"));
+  EXPECT_TRUE(deleteElement(app, ElementKind::receiver, "r1"));
   EXPECT_EQ(app.document.project.receiverCount(), 1);
   EXPECT_EQ(app.document.project.currentReceiver.id, "receiver");
-  EXPECT_TRUE(app.deleteElement(ElementKind::emitter, "primary"));
+  EXPECT_TRUE(deleteElement(app, ElementKind::emitter, "primary"));
   EXPECT_EQ(app.document.project.emitterCount(), 1);
   EXPECT_EQ(app.document.project.primarySource.id, "e1");
   EXPECT_EQ(app.document.undoStack.size(), 4u);
 
   // The only emitter leaves a silent, invisible placeholder.
-  EXPECT_TRUE(app.deleteElement(ElementKind::emitter, "e1"));
+  EXPECT_TRUE(deleteElement(app, ElementKind::emitter, "e1"));
   EXPECT_FALSE(app.document.project.hasEmitter);
   EXPECT_FALSE(app.document.project.primarySource.enabled);
   EXPECT_FALSE(app.document.project.primarySource.visible);
@@ -232,22 +233,22 @@ TEST(DeleteSelection, SingleSelectionByKind) {
   loadTestPlan(app);
   app.selection.selectedFurniture = 0;
   app.plan.canvasDrag = 6;
-  app.deleteSelection();
+  deleteSelection(app);
   EXPECT_TRUE(app.document.project.furniture.empty());
   EXPECT_EQ(app.selection.selectedFurniture, -1);
   EXPECT_EQ(app.plan.canvasDrag, 0);
 
   app.selection.selectedWall = 0;
-  app.deleteSelection();
+  deleteSelection(app);
   EXPECT_EQ(app.document.project.walls.size(), 2u);
   EXPECT_TRUE(app.document.project.openings.empty());
 
   app.selection.selectedId = "receiver";
-  app.deleteSelection();
+  deleteSelection(app);
   EXPECT_FALSE(app.document.project.hasReceiver);
 
   app.selection.selectedId = "primary";  // a singly selected emitter stays
-  app.deleteSelection();
+  deleteSelection(app);
   EXPECT_EQ(app.document.project.emitterCount(), 1);
   EXPECT_EQ(app.document.undoStack.size(), 3u);
 
@@ -255,7 +256,7 @@ TEST(DeleteSelection, SingleSelectionByKind) {
   app.document.project.lockedElements = {"w2"};
   discardEdit(app.document);
   app.selection.selectedWall = 0;
-  app.deleteSelection();
+  deleteSelection(app);
   EXPECT_EQ(app.document.project.walls.size(), 2u);
   EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
   EXPECT_EQ(app.document.undoStack.size(), 3u);
@@ -264,7 +265,7 @@ TEST(DeleteSelection, SingleSelectionByKind) {
 TEST(RenameElement, TrimsLimitsAndTurnsAutomaticNamesOff) {
   App app;
   loadTestPlan(app);
-  EXPECT_TRUE(app.renameElement(ElementKind::emitter, "primary", " \tOffice router \r\n"));
+  EXPECT_TRUE(renameElement(app, ElementKind::emitter, "primary", " \tOffice router \r\n"));
   EXPECT_EQ(app.document.project.primarySource.name, "Office router");
   EXPECT_EQ(app.document.undoStack.size(), 1u);
 
@@ -286,15 +287,15 @@ TEST(RenameElement, TrimsLimitsAndTurnsAutomaticNamesOff) {
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(app.renameElement(c.kind, c.id, c.text));
+    EXPECT_FALSE(renameElement(app, c.kind, c.id, c.text));
   }
-  EXPECT_TRUE(app.renameElement(ElementKind::emitter, "primary", std::string(80, 'x')));
-  EXPECT_TRUE(app.renameElement(ElementKind::emitter, "primary", std::string(80, 'x')));
+  EXPECT_TRUE(renameElement(app, ElementKind::emitter, "primary", std::string(80, 'x')));
+  EXPECT_TRUE(renameElement(app, ElementKind::emitter, "primary", std::string(80, 'x')));
   EXPECT_EQ(app.document.undoStack.size(), 2u);  // the same name again is no edit
 
   app.document.project.furniture[0].automaticName = true;
   discardEdit(app.document);
-  EXPECT_TRUE(app.renameElement(ElementKind::furniture, "f1", "Sofa"));
+  EXPECT_TRUE(renameElement(app, ElementKind::furniture, "f1", "Sofa"));
   EXPECT_FALSE(app.document.project.furniture[0].automaticName);
   EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
@@ -309,20 +310,20 @@ void loadRoom(App& app) {
 TEST(RenameRoom, AddsARoomNoteThenEditsIt) {
   App app;
   loadRoom(app);
-  EXPECT_FALSE(app.renameRoom(1, "Hall"));
-  EXPECT_FALSE(app.renameRoom(0, "  "));
-  EXPECT_FALSE(app.renameRoom(0, std::string(241, 'k')));
-  EXPECT_FALSE(app.renameRoom(0, "Cuisine \xff"));
+  EXPECT_FALSE(renameRoom(app, 1, "Hall"));
+  EXPECT_FALSE(renameRoom(app, 0, "  "));
+  EXPECT_FALSE(renameRoom(app, 0, std::string(241, 'k')));
+  EXPECT_FALSE(renameRoom(app, 0, "Cuisine \xff"));
   EXPECT_TRUE(app.document.project.notes.empty());
-  EXPECT_TRUE(app.renameRoom(0, " Kitchen "));
+  EXPECT_TRUE(renameRoom(app, 0, " Kitchen "));
   ASSERT_EQ(app.document.project.notes.size(), 1u);
   const PlanNote& note = app.document.project.notes[0];
   EXPECT_EQ(note.text, "Kitchen");
   EXPECT_TRUE(note.room);
   EXPECT_EQ(note.pos, app.document.planGeometry.geometry.rooms[0].label);
-  EXPECT_TRUE(app.renameRoom(0, "Kitchen"));
+  EXPECT_TRUE(renameRoom(app, 0, "Kitchen"));
   EXPECT_EQ(app.document.undoStack.size(), 1u);
-  EXPECT_TRUE(app.renameRoom(0, "Living room"));
+  EXPECT_TRUE(renameRoom(app, 0, "Living room"));
   ASSERT_EQ(app.document.project.notes.size(), 1u);
   EXPECT_EQ(app.document.project.notes[0].text, "Living room");
   EXPECT_EQ(app.document.undoStack.size(), 2u);
@@ -331,12 +332,12 @@ TEST(RenameRoom, AddsARoomNoteThenEditsIt) {
 TEST(SetElementsLocked, LockingMovesToTheEndAndUnlockingRemovesEveryCopy) {
   App app;
   loadTestPlan(app);
-  app.setElementsLocked({{ElementKind::wall, "w1"}, {ElementKind::furniture, "f1"}}, true);
-  app.setElementsLocked({{ElementKind::wall, "w1"}}, true);
+  setElementsLocked(app, {{ElementKind::wall, "w1"}, {ElementKind::furniture, "f1"}}, true);
+  setElementsLocked(app, {{ElementKind::wall, "w1"}}, true);
   EXPECT_EQ(app.document.project.lockedElements, (std::vector<std::string>{"f1", "w1"}));
   app.document.project.lockedElements.push_back("f1");
   discardEdit(app.document);
-  app.setElementsLocked({{ElementKind::furniture, "f1"}}, false);
+  setElementsLocked(app, {{ElementKind::furniture, "f1"}}, false);
   EXPECT_EQ(app.document.project.lockedElements, (std::vector<std::string>{"w1"}));
   EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
@@ -349,10 +350,10 @@ TEST_F(ResizeWall, JoinedEndsFollowAndBadLengthsAreRefused) {
   for (float length : {0.04f, 100.5f, std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::infinity()}) {
     SCOPED_TRACE(length);
-    EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], length));
+    EXPECT_FALSE(resizeWall(app, app.document.project.walls[0], length));
     EXPECT_EQ(app.mainWindow.status, "Wall length must be between 0.05 and 100 m.");
   }
-  EXPECT_TRUE(app.resizeWall(app.document.project.walls[0], 8.0f));
+  EXPECT_TRUE(resizeWall(app, app.document.project.walls[0], 8.0f));
   EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(8.0f, 0.0f));
   EXPECT_EQ(app.document.project.walls[1].a, PlanPoint(8.0f, 0.0f));  // w2 was joined at (6, 0)
   EXPECT_EQ(app.document.project.walls[1].b, PlanPoint(6.0f, 4.0f));
@@ -360,7 +361,7 @@ TEST_F(ResizeWall, JoinedEndsFollowAndBadLengthsAreRefused) {
 
   // The doors at 0.25 and 0.75 of w1 no longer fit on a 1 m wall.
   app.mainWindow.status.clear();
-  EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], 1.0f));
+  EXPECT_FALSE(resizeWall(app, app.document.project.walls[0], 1.0f));
   EXPECT_EQ(app.mainWindow.status, explainError("Opening must fit inside host wall."));
   EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(8.0f, 0.0f));
   EXPECT_EQ(app.document.undoStack.size(), 1u);
@@ -368,13 +369,13 @@ TEST_F(ResizeWall, JoinedEndsFollowAndBadLengthsAreRefused) {
   // A locked wall that follows the end refuses the whole resize.
   app.document.project.lockedElements = {"w2"};
   discardEdit(app.document);
-  EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], 7.0f));
+  EXPECT_FALSE(resizeWall(app, app.document.project.walls[0], 7.0f));
   EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
   EXPECT_EQ(app.document.project.walls[1].a, PlanPoint(8.0f, 0.0f));
 
   // Inside the inspector panel the refusal waits for the panel's end.
   app.document.deferLockRollback = true;
-  EXPECT_FALSE(app.resizeWall(app.document.project.walls[0], 7.0f));
+  EXPECT_FALSE(resizeWall(app, app.document.project.walls[0], 7.0f));
   applyDeferredRollback(app.document);
   EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(8.0f, 0.0f));
   EXPECT_EQ(app.document.undoStack.size(), 1u);

@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 
 namespace pelk {
 namespace {
@@ -13,19 +15,19 @@ void dragUnderWay(App& app) {
   beginEdit(app.document);
   app.document.project.furniture[0].pos.x = 4.0f;
   app.document.project.walls[0].a = {0.0f, 1.0f};
-  app.changed();
+  changed(app);
   app.coverage.fieldDirty = false;
 }
 
 TEST(Escape, EndsTheToolTheChainAndThePlacement) {
   App app;
   loadTestPlan(app);
-  app.select(ElementKind::wall, 0, "w1");
+  select(app, ElementKind::wall, 0, "w1");
   app.plan.tool = 1;
   app.plan.wallChainActive = true;
   app.plan.measureStarted = true;
   app.plan.armedObjectKind = 5;
-  app.cancelInteraction();
+  cancelInteraction(app);
   EXPECT_EQ(app.plan.tool, 0);
   EXPECT_FALSE(app.plan.wallChainActive);
   EXPECT_FALSE(app.plan.measureStarted);
@@ -48,7 +50,7 @@ TEST(Escape, TakesBackAFurnitureDragOnly) {
     loadTestPlan(app);
     dragUnderWay(app);
     app.plan.canvasDrag = c.drag;
-    app.cancelInteraction();
+    cancelInteraction(app);
     EXPECT_EQ(app.document.project.furniture[0].pos.x, c.takenBack ? 1.0f : 4.0f);
     EXPECT_EQ(app.document.project.walls[0].a.y, c.takenBack ? 0.0f : 1.0f);
     EXPECT_EQ(app.document.editPending, !c.takenBack);
@@ -64,7 +66,7 @@ TEST(Escape, PutsAGroupDragBackWhereItStarted) {
   app.plan.selectionDrag.dragging = true;
   app.plan.selectionDrag.marquee = true;
   dragUnderWay(app);
-  app.cancelInteraction();
+  cancelInteraction(app);
   EXPECT_EQ(elementGeometryMap(app.document.project), elementGeometryMap(testing::testPlan()));
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FALSE(app.document.editChanged);

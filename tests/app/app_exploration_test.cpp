@@ -10,8 +10,10 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/exploration_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/exploration_fixtures.hpp"
+#include "app/lesson_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
@@ -165,7 +167,7 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
   app.document.project = fourEmitters();
   app.exploration = ExplorationState{};
   app.document.project.extraSources[0].enabled = false;
-  app.explorationAction(ExplorationStudy::captureBefore);
+  explorationAction(app, ExplorationStudy::captureBefore);
   EXPECT_EQ(app.exploration.status, "Enable the selected transmitter first.");
 
   // A second study waits for the first: the queue stays as it was.
@@ -181,7 +183,7 @@ TEST_F(Exploration, ACaptureQueuesTheSelectedEmitterAloneAndCommitsThePendingEdi
   s.drawingRoute = s.addingTargets = s.markingLocations = s.drawingSearchArea = s.walking = true;
   beginEdit(app.document);
   app.document.project.furniture[0].pos.x += 0.5f;
-  app.changed();
+  changed(app);
 
   app.startExploration(ExplorationStudy::captureBefore);
   EXPECT_FALSE(app.document.editPending);
@@ -545,12 +547,12 @@ TEST_F(GpuExploration, APlacementSearchOnTheApartmentRanksAndItsBestRaisesTheWor
                  s.ranking[i].covered > s.ranking[0].covered);
 
   // A ranked row's kept map is previewed; applying moves the router there as one edit.
-  app.previewPlacementCandidate(1);
+  previewPlacementCandidate(app, 1);
   EXPECT_EQ(s.selectedCandidate, 1);
   EXPECT_EQ(s.placementMap->project.primarySource.pos, s.ranking[1].point);
-  app.previewPlacementCandidate(0);
+  previewPlacementCandidate(app, 0);
   const std::size_t undo = app.document.undoStack.size();
-  app.applyPlacementResult();
+  applyPlacementResult(app);
   EXPECT_EQ(app.document.project.primarySource.pos, best.point);
   EXPECT_FLOAT_EQ(app.document.project.primarySource.height, 1.2f);
   EXPECT_EQ(app.document.undoStack.size(), undo + 1);
@@ -559,16 +561,16 @@ TEST_F(GpuExploration, APlacementSearchOnTheApartmentRanksAndItsBestRaisesTheWor
   EXPECT_GT(after, before + 3.0f);
 
   // The plan no longer matches the search: nothing more is applied, and undo restores it.
-  EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }),
+  EXPECT_EQ(messageOf([&] { applyPlacementResult(app); }),
             "The plan has changed since the placement study. Run the study again.");
-  app.undo();
+  pelk::undo(app);
   EXPECT_EQ(app.document.project.primarySource.pos, (PlanPoint{2.0f, 2.0f}));
 }
 
 TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
   install(apartmentSample());
   ExplorationState& s = app.exploration;
-  EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }), "Complete a placement study first.");
+  EXPECT_EQ(messageOf([&] { applyPlacementResult(app); }), "Complete a placement study first.");
   s.installationPoints = {{8.0f, 6.0f}};
   s.targets = {{8.0f, 6.5f}};
   app.document.project.lockedElements = {app.document.project.primarySource.id};
@@ -576,7 +578,7 @@ TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
   app.startExploration(ExplorationStudy::routerPlacement);
   testing::runStudy(app);
   ASSERT_TRUE(s.placementMap) << s.status;
-  EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }),
+  EXPECT_EQ(messageOf([&] { applyPlacementResult(app); }),
             "This element is locked. Unlock it in the scene selector first.");
 
   app.document.project.lockedElements.clear();
@@ -585,7 +587,7 @@ TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
   app.startExploration(ExplorationStudy::routerPlacement);
   testing::runStudy(app);
   ASSERT_TRUE(s.placementMap) << s.status;
-  EXPECT_EQ(messageOf([&] { app.applyPlacementResult(); }),
+  EXPECT_EQ(messageOf([&] { applyPlacementResult(app); }),
             "This location has unavailable receiver targets.");
 
   // Every location failing the protection completes without a map and says why.
@@ -691,7 +693,7 @@ TEST_F(GpuExploration, MaterialScenariosOfAHomogeneousAndALayeredWallGiveTheirEn
   board.epsilon = 2.5f;
   board.sigma = 0.015f;
   app.document.project.walls[4].layers = {board};
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   app.startExploration(ExplorationStudy::materialScenarios);
   ASSERT_EQ(s.jobs.size(), 10u);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/app.hpp"
+#include "app/view_commands.hpp"
 
 namespace pelk {
 namespace {
@@ -83,7 +84,7 @@ TEST(FieldClock, AdvancesByTheModeShown) {
     app.waveField.playbackSpeed = 10.0f;
     app.waveField.fieldPlaying = true;
     app.waveField.fieldTime = c.start;
-    app.advanceFieldClock(c.dt);
+    advanceFieldClock(app, c.dt);
     EXPECT_NEAR(app.waveField.fieldTime, c.expected, 1e-3f);
     EXPECT_EQ(app.waveField.fieldPlaying, c.stillPlaying);
   }
@@ -96,7 +97,7 @@ TEST(FieldClock, StandsStillWhilePaused) {
     app.viewSettings.architecturalVolume = mode == Mode::architectural;
     app.waveField.fieldPlaying = false;
     app.waveField.fieldTime = 7.0f;
-    app.advanceFieldClock(0.05f);
+    advanceFieldClock(app, 0.05f);
     EXPECT_EQ(app.waveField.fieldTime, 7.0f);
   }
 }

@@ -7,6 +7,8 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 
@@ -30,11 +32,11 @@ class SaveFromTheApp : public InTemporaryFolder {
 TEST_F(SaveFromTheApp, WritesTheProjectAndLeavesTheAppsBookkeepingToTheCaller) {
   beginEdit(app.document);
   app.document.project.furniture[0].pos.x = 2.5f;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   ASSERT_TRUE(app.document.modified);
 
-  app.saveProjectTo(target);
+  saveProjectTo(app, target);
   EXPECT_EQ(projectToJson(loadProjectFile(target)), projectToJson(app.document.project));
   EXPECT_TRUE(app.document.modified);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
@@ -60,7 +62,7 @@ TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
     loadTestPlan(busy);
     c.start(busy);
     try {
-      busy.saveProjectTo(target);
+      saveProjectTo(busy, target);
       ADD_FAILURE() << "saved";
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), kSaveRefusedWhileBusy);
@@ -74,13 +76,13 @@ TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
 }
 
 TEST_F(SaveFromTheApp, FailuresOfTheSafeSavePropagateAndChangeNothing) {
-  EXPECT_THROW(app.saveProjectTo(folder_ / "missing-folder" / "plan.pelk"), std::runtime_error);
+  EXPECT_THROW(saveProjectTo(app, folder_ / "missing-folder" / "plan.pelk"), std::runtime_error);
   EXPECT_FALSE(app.document.workspaceApplied);
 
   // A project that breaks a rule is never written.
   app.document.project.walls[0].thickness = 5.0f;
   try {
-    app.saveProjectTo(target);
+    saveProjectTo(app, target);
     ADD_FAILURE() << "saved";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Invalid wall geometry or material.");

@@ -2,9 +2,11 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
-#include "interface/skin.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "temp_folder.hpp"
 
@@ -54,7 +56,7 @@ TEST(LanguageSwitch, RenamesAutomaticFurnitureEverywhereSoUndoKeepsTheNewLanguag
   expectNames(app.document.project, "Canapé", "French project");
 
   interfaceLanguage = kEnglish;  // as the flag button does
-  app.applyLanguageSwitch();
+  applyLanguageSwitch(app);
   expectNames(app.document.project, "Sofa", "project");
   expectNames(app.document.editBefore, "Sofa", "pending snapshot");
   expectNames(app.document.undoStack[0], "Sofa", "undo");
@@ -64,7 +66,7 @@ TEST(LanguageSwitch, RenamesAutomaticFurnitureEverywhereSoUndoKeepsTheNewLanguag
   EXPECT_EQ(app.mainWindow.status, "Ready");  // nothing to save without a preferences file
 
   app.document.editPending = false;
-  app.undo();
+  undo(app);
   expectNames(app.document.project, "Sofa", "after undo");
 }
 
@@ -75,12 +77,12 @@ TEST(InterfaceChoices, AChoiceThatCannotBeSavedStillHoldsAndSaysSo) {
   App app;
   // Where a file stands in place of the folder, no preferences can be written.
   app.preferences.preferencesPath = temp.write("a file", "x") / "preferences.json";
-  app.chooseSkin(4);
+  chooseSkin(app, 4);
   EXPECT_EQ(currentSkin, Skin::aubergine);
   EXPECT_EQ(app.mainWindow.status, "Skin changed, but the preference could not be saved.");
-  app.applyLanguageSwitch();
+  applyLanguageSwitch(app);
   EXPECT_EQ(app.mainWindow.status, "Language changed, but the preference could not be saved.");
-  app.chooseSkin(99);
+  chooseSkin(app, 99);
   EXPECT_EQ(currentSkin, Skin::nordic);
   currentSkin = before;
 }

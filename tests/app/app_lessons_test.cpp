@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app_fixtures.hpp"
 #include "message_of.hpp"
 #include "studies/project_validation.hpp"
@@ -16,13 +19,13 @@ struct Lessons : ::testing::Test {
 TEST_F(Lessons, SandboxKeepsTheUsersProjectAndHistory) {
   beginEdit(app.document);
   app.document.project.walls[0].b = {7, 0};
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   app.document.projectPath = "/tmp/mine.pelk";
   const std::string before = app.document.project.walls[0].id;
   ASSERT_EQ(app.document.undoStack.size(), 1u);
 
-  app.startLesson(1);
+  startLesson(app, 1);
   EXPECT_EQ(app.lessons.activeLesson, 1);
   EXPECT_EQ(app.lessons.lessonStep, 0);
   EXPECT_EQ(app.lessons.activeExperiment, 1);
@@ -31,24 +34,24 @@ TEST_F(Lessons, SandboxKeepsTheUsersProjectAndHistory) {
   EXPECT_EQ(app.document.project.openings.size(), 1u);  // the doorway scene
   EXPECT_EQ(app.exploration.status,
             "Lesson sandbox: your original project is retained. Return restores it.");
-  EXPECT_EQ(messageOf([&] { app.startLesson(0); }), "Finish the active study first.");
+  EXPECT_EQ(messageOf([&] { startLesson(app, 0); }), "Finish the active study first.");
 
-  app.endLessonSandbox();
+  endLessonSandbox(app);
   EXPECT_EQ(app.lessons.activeLesson, -1);
   EXPECT_EQ(app.document.project.walls[0].id, before);
   EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(7, 0));
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_EQ(app.document.projectPath, "/tmp/mine.pelk");
-  app.undo();
+  undo(app);
   EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(6, 0));
 }
 
 // A control whose change would break the project is refused and leaves the valid project, so
 // that no later frame meets an invalid one.
 TEST_F(Lessons, RefusedControlLeavesTheProjectValid) {
-  app.startLesson(1);
+  startLesson(app, 1);
   const float width = app.document.project.openings[0].width;
-  EXPECT_FALSE(app.applyLessonChange([](Project& p) { p.openings[0].width = 9.5f; }));
+  EXPECT_FALSE(applyLessonChange(app, [](Project& p) { p.openings[0].width = 9.5f; }));
   EXPECT_EQ(app.document.project.openings[0].width, width);
   EXPECT_NO_THROW(validateProject(app.document.project));
   EXPECT_NO_THROW(validateProject(app.document.lastValidProject));
@@ -56,7 +59,7 @@ TEST_F(Lessons, RefusedControlLeavesTheProjectValid) {
             "A door or window must fit inside its wall. Make it narrower or move it away from the "
             "wall end.");
 
-  EXPECT_TRUE(app.applyLessonChange([](Project& p) { p.openings[0].width = 2.5f; }));
+  EXPECT_TRUE(applyLessonChange(app, [](Project& p) { p.openings[0].width = 2.5f; }));
   EXPECT_EQ(app.document.project.openings[0].width, 2.5f);
   EXPECT_EQ(app.document.lastValidProject.openings[0].width, 2.5f);
   EXPECT_TRUE(app.document.undoStack.empty());
@@ -89,7 +92,7 @@ TEST_F(Lessons, EveryExperimentSetsItsSceneUp) {
     SCOPED_TRACE(c.scene);
     app.plan.tool = 9;
     app.viewSettings.heightSlice = true;
-    app.loadExperiment(c.scene);
+    loadExperiment(app, c.scene);
     EXPECT_NO_THROW(validateProject(app.document.project));
     EXPECT_EQ(app.lessons.activeExperiment, c.scene);
     EXPECT_EQ(app.viewSettings.field, c.field);
@@ -99,12 +102,12 @@ TEST_F(Lessons, EveryExperimentSetsItsSceneUp) {
     EXPECT_FALSE(app.viewSettings.heightSlice);
     EXPECT_EQ(app.mainWindow.viewMode, 2);
   }
-  app.loadExperiment(3);
+  loadExperiment(app, 3);
   EXPECT_TRUE(app.viewSettings.fieldSettings.electromagnetic);
   EXPECT_EQ(app.viewSettings.fieldSettings.wavelength, 3.0f);
   EXPECT_TRUE(app.viewSettings.secondProbe);
   EXPECT_EQ(app.selection.selectedWall, 0);
-  app.loadExperiment(6);
+  loadExperiment(app, 6);
   EXPECT_EQ(app.volumeSettings.resolution, 129);
   EXPECT_EQ(app.renderer.camera.distance, 1.6f);
   // The local study is built for the scene, shown in the window at the scene's own view.

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/local_records.hpp"
+#include "app/project_commands.hpp"
 #include "files/local_regions_fixture.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
@@ -64,9 +65,9 @@ class LocalRecords : public testing::InTemporaryFolder {
 
 TEST_F(LocalRecords, SavedAndOpenedAgainWithEveryRecord) {
   holdCoupledResults(app);
-  app.saveProjectTo("coupled.pelk");
+  saveProjectTo(app, "coupled.pelk");
   App opened;
-  opened.openWorkspace("coupled.pelk");
+  openWorkspace(opened, "coupled.pelk");
   const LocalVolumeState& a = app.localVolume;
   const LocalVolumeState& b = opened.localVolume;
   ASSERT_EQ(b.exchangeRegions.size(), 2u);
@@ -94,7 +95,7 @@ TEST_F(LocalRecords, SavedAndOpenedAgainWithEveryRecord) {
             "Restored field cache. Rerun the coupled solve before resampling.");
 
   // Saved again unchanged: the same file.
-  opened.saveProjectTo("again.pelk");
+  saveProjectTo(opened, "again.pelk");
   EXPECT_EQ(json::parse(fileText("again.pelk"))["workspace"]["local"],
             json::parse(fileText("coupled.pelk"))["workspace"]["local"]);
 }
@@ -105,9 +106,9 @@ TEST_F(LocalRecords, AFieldOfAnotherPlanIsHistoricalAndHidden) {
   earlier.furniture[0].pos.x += 0.5f;
   app.localVolume.sliceIdentity = projectToJson(earlier);
   app.savedLocal = keptLocalRecords(app.localVolume, app.document.project);
-  app.saveProjectTo("historical.pelk");
+  saveProjectTo(app, "historical.pelk");
   App opened;
-  opened.openWorkspace("historical.pelk");
+  openWorkspace(opened, "historical.pelk");
   ASSERT_TRUE(opened.localVolume.slice.has_value());
   EXPECT_FALSE(opened.localVolume.sliceSettings.visible);
   EXPECT_EQ(opened.localVolume.sliceSettings.status,
@@ -119,20 +120,20 @@ TEST_F(LocalRecords, AFieldOfAnotherPlanIsHistoricalAndHidden) {
 // while it is written keeps the opened file's section.
 TEST_F(LocalRecords, ASectionWrittenLaterIsSavedAndLosesToAnOpenedFile) {
   holdCoupledResults(app);
-  app.saveProjectTo("first.pelk");
+  saveProjectTo(app, "first.pelk");
   const std::string first = *app.savedLocal.text;
   app.localVolume.slice->fields[2].electric[2] = {0.75, 0.5};
   app.writeLocalRecordsLater();
-  app.saveProjectTo("second.pelk");
+  saveProjectTo(app, "second.pelk");
   App reader;
-  reader.openWorkspace("second.pelk");
+  openWorkspace(reader, "second.pelk");
   ASSERT_TRUE(reader.localVolume.slice.has_value());
   EXPECT_EQ(reader.localVolume.slice->fields[2].electric[2], std::complex<double>(0.75, 0.5));
 
   app.localVolume.slice->fields[2].electric[2] = {-2.0, 1.0};
   app.writeLocalRecordsLater();
-  app.openWorkspace("first.pelk");
-  EXPECT_EQ(app.workspaceToJson()["local"], json::parse(first));
+  openWorkspace(app, "first.pelk");
+  EXPECT_EQ(workspaceToJson(app)["local"], json::parse(first));
   ASSERT_TRUE(app.savedLocal.text);
   EXPECT_EQ(*app.savedLocal.text, first);
 }
@@ -162,11 +163,11 @@ TEST_F(LocalRecords, AHostileSectionChangesNothing) {
     testing::loadTestPlan(writer);
     holdCoupledResults(writer);
     json doc = json::parse(projectToJson(writer.document.project));
-    doc["workspace"] = writer.workspaceToJson();
+    doc["workspace"] = workspaceToJson(writer);
     c.change(doc["workspace"]["local"]);
     const std::string text = doc.dump();
     { std::ofstream("hostile.pelk", std::ios::binary) << text; }
-    EXPECT_EQ(messageOf([&] { app.openWorkspace("hostile.pelk"); }), c.message);
+    EXPECT_EQ(messageOf([&] { openWorkspace(app, "hostile.pelk"); }), c.message);
     EXPECT_EQ(projectToJson(app.document.project), projectBefore);
     EXPECT_EQ(*app.savedLocal.text, localBefore);
     EXPECT_EQ(app.localVolume.exchangeRegions.size(), 2u);

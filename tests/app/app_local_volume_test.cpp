@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/app_fixtures.hpp"
 #include "app/plan_editing.hpp"
+#include "app/project_commands.hpp"
 #include "app/study_batch.hpp"
 #include "app/study_table.hpp"
-#include "app/app_fixtures.hpp"
 #include "solver/radiation_measurement.hpp"
 
 namespace pelk {
@@ -354,7 +355,7 @@ TEST_F(LocalVolumeProtocol, ReplacingTheWorkspaceStopsTheBuildFirst) {
   app.beginVolumeStudy();
   ASSERT_TRUE(app.localVolume.constructing);
   WorkspaceState defaults;
-  app.applyWorkspace(defaults);
+  applyWorkspace(app, defaults);
   EXPECT_FALSE(app.localVolume.constructing);
   EXPECT_FALSE(app.localVolume.construction.valid());
   EXPECT_FALSE(app.anyStudyRunning());
@@ -454,7 +455,7 @@ TEST_F(LiveFieldBatches, WhatDropsOrChangesTheFieldStopsItsBatchFirst) {
          a.localVolume.liveStepper.clear();
        },
        true},
-      {"replaced project", [](App& a) { a.resetProject(a.document.project, false); }, false},
+      {"replaced project", [](App& a) { resetProject(a, a.document.project, false); }, false},
       {"new build", [](App& a) { resetVolumeStudies(a.localVolume); }, false},
   };
   for (const Case& c : cases) {
@@ -491,7 +492,7 @@ TEST_F(LocalVolumeProtocol, TheCpuEngineIsSetUpOffTheFrameAndACancelThenDropsIt)
        "Field construction cancelled."},
       {"wall moved", [](App& a) { a.document.project.walls[0].b.x += 0.5f; }, false,
        "Region or plan changed. Rebuild the field."},
-      {"replaced project", [](App& a) { a.resetProject(a.document.project, false); }, false, ""},
+      {"replaced project", [](App& a) { resetProject(a, a.document.project, false); }, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -541,7 +542,7 @@ TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirs
       {"radiation and a new build", "radiation", [](App& a) { a.beginVolumeRadiation(); },
        [](App& a) { resetVolumeStudies(a.localVolume); }, false},
       {"radiation and a replaced project", "radiation", [](App& a) { a.beginVolumeRadiation(); },
-       [](App& a) { a.resetProject(a.document.project, false); }, false},
+       [](App& a) { resetProject(a, a.document.project, false); }, false},
       {"receiving cancelled", "receive", [](App& a) { a.beginVolumeReceive(); },
        [](App& a) { cancelVolumeReceive(a.localVolume, "Receive measurement cancelled."); }, true},
       {"receiving and a live field restart", "receive", [](App& a) { a.beginVolumeReceive(); },

@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "model/furniture_catalogue.hpp"
 
 namespace pelk {
@@ -24,7 +25,7 @@ void calibrated(App& app, PlanPoint second) {
 TEST(TracingScale, ScalesTheImageAboutTheFirstPoint) {
   App app;
   calibrated(app, {6.0f, 2.0f});
-  ASSERT_TRUE(app.applyTracingScale(8.0f));
+  ASSERT_TRUE(applyTracingScale(app, 8.0f));
   EXPECT_FLOAT_EQ(app.tracing.tracingLayer.width, 20.0f);
   EXPECT_FLOAT_EQ(app.tracing.tracingLayer.origin.x, -2.0f);
   EXPECT_FLOAT_EQ(app.tracing.tracingLayer.origin.y, -2.0f);
@@ -59,7 +60,7 @@ TEST(TracingScale, RefusesWhatWouldBreakTheImageAndChangesNothing) {
     SCOPED_TRACE(c.name);
     App app;
     calibrated(app, c.second);
-    EXPECT_FALSE(app.applyTracingScale(c.known));
+    EXPECT_FALSE(applyTracingScale(app, c.known));
     EXPECT_EQ(app.mainWindow.status, c.status);
     EXPECT_FLOAT_EQ(app.tracing.tracingLayer.width, 10.0f);
     EXPECT_EQ(app.tracing.tracingLayer.origin, glm::vec2(0.0f, 0.0f));
@@ -76,7 +77,7 @@ TEST(PlaceObject, PlacesThePendingKindAsOneEditAndSelectsIt) {
   app.plan.measureStarted = true;
   app.plan.showFurniture = false;
   app.plan.armedObjectKind = 5;
-  app.placeObject({4.0f, 2.0f});
+  placeObject(app, {4.0f, 2.0f});
   ASSERT_EQ(app.document.project.furniture.size(), 2u);
   const FurnitureObject& object = app.document.project.furniture[1];
   EXPECT_EQ(object.appearance, 5);
@@ -119,7 +120,7 @@ TEST(PlaceObject, NothingIsPlacedWithoutAKindOrRoom) {
     discardEdit(app.document);
     app.plan.armedObjectKind = c.kind;
     EXPECT_EQ(catalogObjectPending(app.plan), c.kind >= 1 && c.kind < kFurnitureKindCount);
-    app.placeObject({4.0f, 2.0f});
+    placeObject(app, {4.0f, 2.0f});
     EXPECT_EQ(app.document.project.furniture.size(), c.objects);
     EXPECT_TRUE(app.document.undoStack.empty());
     EXPECT_EQ(app.plan.armedObjectKind, c.pendingAfter);

@@ -8,8 +8,11 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/exploration_json.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/exploration_json.hpp"
+#include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
 #include "files/project_document.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
@@ -45,7 +48,7 @@ class ProjectCommands : public testing::InTemporaryFolder {
   void edit() {
     beginEdit(app.document);
     app.document.project.furniture[0].pos.x += 0.5f;
-    app.changed();
+    changed(app);
     commitEdit(app.document);
   }
   testing::InterfaceLanguage english{testing::kEnglish};
@@ -60,7 +63,7 @@ class ProjectCommands : public testing::InTemporaryFolder {
 TEST_F(ProjectCommands, OpenModifySaveReopen) {
   app.mainWindow.viewMode = 1;
   app.renderer.camera.distance = 7.5f;
-  ASSERT_TRUE(app.saveFile(false));  // never saved: the save dialog asks for a name
+  ASSERT_TRUE(saveFile(app, false));  // never saved: the save dialog asks for a name
   EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
   EXPECT_EQ(app.mainWindow.status, "Saved project locally.");
   EXPECT_EQ(app.document.projectPath, savePath);
@@ -70,14 +73,14 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
 
   edit();
   ASSERT_TRUE(app.document.modified);
-  ASSERT_TRUE(app.saveFile(false));  // saved before: no dialog
+  ASSERT_TRUE(saveFile(app, false));  // saved before: no dialog
   EXPECT_EQ(dialogs.size(), 1u);
   EXPECT_FALSE(app.document.modified);
   EXPECT_EQ(fileText("plan.pelk.bak"), firstFile);
 
   App reopened;
   reopened.dialogs = app.dialogs;
-  reopened.loadFile();
+  loadFile(reopened);
   EXPECT_EQ(reopened.mainWindow.status,
             "Project and workspace loaded. Transient waves restart from time zero.");
   EXPECT_EQ(projectToJson(reopened.document.project), projectToJson(app.document.project));
@@ -86,7 +89,7 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
   EXPECT_TRUE(reopened.document.undoStack.empty());
   EXPECT_EQ(reopened.mainWindow.viewMode, 1);
   EXPECT_FLOAT_EQ(reopened.renderer.camera.distance, 7.5f);
-  EXPECT_EQ(reopened.workspaceToJson(), app.workspaceToJson());
+  EXPECT_EQ(workspaceToJson(reopened), workspaceToJson(app));
   EXPECT_EQ(dialogs.back(), "open ");
 }
 
@@ -96,12 +99,12 @@ TEST_F(ProjectCommands, LongFileNamesSaveRepeatedlyOrAreRefusedForTheirName) {
   for (int save = 0; save < 3; ++save) {
     SCOPED_TRACE(save);
     edit();
-    ASSERT_TRUE(app.saveFile(false)) << app.mainWindow.status;
+    ASSERT_TRUE(saveFile(app, false)) << app.mainWindow.status;
   }
   EXPECT_FALSE(fileText(backupSibling(savePath, ".bak")).empty());
   savePath = std::string(251, 'p') + ".pelk";
   edit();
-  EXPECT_FALSE(app.saveFile(true));
+  EXPECT_FALSE(saveFile(app, true));
   EXPECT_EQ(app.mainWindow.status, explainError("File name too long"));
   std::error_code error;
   EXPECT_FALSE(fs::exists(savePath, error));
@@ -111,17 +114,17 @@ TEST_F(ProjectCommands, AFileWithoutWorkspaceOpensWithTheDefaultsAndFramesThePla
   saveProjectFile(testing::testPlan(), "bare.pelk", "");
   app.mainWindow.viewMode = 0;
   app.plan.fitPlanRequested = false;
-  app.openWorkspace("bare.pelk");
+  openWorkspace(app, "bare.pelk");
   EXPECT_EQ(app.mainWindow.viewMode, 2);
   EXPECT_TRUE(app.plan.fitPlanRequested);
   EXPECT_EQ(app.document.projectPath, "bare.pelk");
 
   // A saved plan view is shown as it was saved, not framed again.
   json doc = json::parse(projectToJson(testing::testPlan()));
-  doc["workspace"] = App().workspaceToJson();
+  doc["workspace"] = workspaceToJson(App());
   doc["workspace"]["view"]["scale"] = 90.0;
   { std::ofstream("kept.pelk", std::ios::binary) << doc.dump(); }
-  app.openWorkspace("kept.pelk");
+  openWorkspace(app, "kept.pelk");
   EXPECT_FALSE(app.plan.fitPlanRequested);
   EXPECT_EQ(app.plan.planZoom, 90.0f);
 }
@@ -136,7 +139,7 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
   auto withWorkspace = [&](const std::function<void(json&)>& change) {
     json doc = project;
     App fresh;
-    doc["workspace"] = fresh.workspaceToJson();
+    doc["workspace"] = workspaceToJson(fresh);
     change(doc["workspace"]);
     return doc.dump();
   };
@@ -176,24 +179,24 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
   app.document.projectPath = "mine.pelk";
   app.mainWindow.viewMode = 1;
   const std::string project0 = projectToJson(app.document.project);
-  const std::string workspace0 = app.workspaceToJson().dump();
+  const std::string workspace0 = workspaceToJson(app).dump();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     { std::ofstream("bad.pelk", std::ios::binary) << c.text; }
     openPath = "bad.pelk";
     answer = DialogAnswer::no;
-    app.loadFile();
+    loadFile(app);
     EXPECT_EQ(app.mainWindow.status, explainError(c.status));
     EXPECT_EQ(projectToJson(app.document.project), project0);
-    EXPECT_EQ(app.workspaceToJson().dump(), workspace0);
+    EXPECT_EQ(workspaceToJson(app).dump(), workspace0);
     EXPECT_EQ(app.document.projectPath, "mine.pelk");
     EXPECT_TRUE(app.document.modified);
     EXPECT_EQ(app.document.undoStack.size(), 1u);
   }
   // Comments are no JSON.
   { std::ofstream("bad.pelk", std::ios::binary) << "/* plan */" << projectToJson(testing::testPlan()); }
-  EXPECT_THROW(app.openWorkspace("bad.pelk"), json::parse_error);
-  EXPECT_THROW(app.openWorkspace("missing.pelk"), std::exception);
+  EXPECT_THROW(openWorkspace(app, "bad.pelk"), json::parse_error);
+  EXPECT_THROW(openWorkspace(app, "missing.pelk"), std::exception);
 }
 
 // A path that gives no project bytes is refused with its own cause, not as a damaged file.
@@ -221,7 +224,7 @@ TEST_F(ProjectCommands, APathThatNamesNoReadableFileSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     openPath = c.path;
-    app.loadFile();
+    loadFile(app);
     EXPECT_EQ(app.mainWindow.status, explainError(c.message));
     EXPECT_NE(app.mainWindow.status, c.message);  // guidance, not the reader's own words
     EXPECT_EQ(projectToJson(app.document.project), project0);
@@ -233,7 +236,7 @@ TEST_F(ProjectCommands, APathThatNamesNoReadableFileSaysWhy) {
 TEST_F(ProjectCommands, KeptMembersAndReplacedVersionsAreWrittenAsTheyWere) {
   setRecoveryDirectory(app.recovery, "Recovery");
   json doc = json::parse(projectToJson(testing::testPlan()));
-  doc["workspace"] = App().workspaceToJson();
+  doc["workspace"] = workspaceToJson(App());
   std::string text = doc.dump(1);
   // Spellings and an order the writer would not give, in both kept members.
   const std::string guide =
@@ -249,9 +252,9 @@ TEST_F(ProjectCommands, KeptMembersAndReplacedVersionsAreWrittenAsTheyWere) {
     text.replace(text.find(member), member.size(), std::string("\"") + name + "\": " + value);
   }
   { std::ofstream("plan.pelk", std::ios::binary) << text; }
-  app.openWorkspace("plan.pelk");
+  openWorkspace(app, "plan.pelk");
   edit();
-  ASSERT_TRUE(app.saveFile(false)) << app.mainWindow.status;
+  ASSERT_TRUE(saveFile(app, false)) << app.mainWindow.status;
   const std::string saved = fileText("plan.pelk");
   EXPECT_NE(saved.find("\"guide\":" + guide), std::string::npos);
   EXPECT_NE(saved.find("\"local\":" + local), std::string::npos);
@@ -263,7 +266,7 @@ TEST_F(ProjectCommands, KeptMembersAndReplacedVersionsAreWrittenAsTheyWere) {
   // A previous version no reader takes is kept too, without a notice.
   { std::ofstream("plan.pelk", std::ios::binary) << "not a project"; }
   edit();
-  ASSERT_TRUE(app.saveFile(false)) << app.mainWindow.status;
+  ASSERT_TRUE(saveFile(app, false)) << app.mainWindow.status;
   EXPECT_TRUE(app.recovery.recoveryMessage.empty());
   copies = listRecoveryCopies("Recovery");
   ASSERT_EQ(copies.size(), 2u);
@@ -280,7 +283,7 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
 #endif
   constexpr std::size_t kFileBytes = 8u << 20;
   json doc = json::parse(projectToJson(testing::testPlan()));
-  doc["workspace"] = App().workspaceToJson();
+  doc["workspace"] = workspaceToJson(App());
   std::string values = "[";
   while (values.size() < kFileBytes) values += "0.5,1.5,";
   values.back() = ']';
@@ -293,10 +296,10 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
   setRecoveryDirectory(large.recovery, "Recovery");
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
   const std::uint64_t before = processMemory().residentBytes;
-  large.openWorkspace("large.pelk");
-  ASSERT_TRUE(large.saveProjectAs("large.pelk")) << large.mainWindow.status;
+  openWorkspace(large, "large.pelk");
+  ASSERT_TRUE(saveProjectAs(large, "large.pelk")) << large.mainWindow.status;
   large.document.modified = true;
-  large.tickRecovery(true);
+  tickRecovery(large, true);
   ASSERT_EQ(listRecoveryCopies("Recovery").size(), 2u);  // the replaced version, the automatic copy
   const std::uint64_t peak = processMemory().peakResidentBytes;
   EXPECT_LT(peak - before, 4 * text.size()) << (peak - before) / 1048576 << " MiB";
@@ -306,10 +309,10 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
   large.guidedField.quality = 2;
   std::ofstream("/proc/self/clear_refs") << "5";
   const std::uint64_t settled = processMemory().residentBytes;
-  ASSERT_TRUE(large.saveProjectAs("large.pelk")) << large.mainWindow.status;
+  ASSERT_TRUE(saveProjectAs(large, "large.pelk")) << large.mainWindow.status;
   large.guidedField.quality = 1;
   large.document.modified = true;
-  large.tickRecovery(true);
+  tickRecovery(large, true);
   ASSERT_TRUE(large.recovery.recoveryMessage.empty()) << large.recovery.recoveryMessage;
   const std::uint64_t changedPeak = processMemory().peakResidentBytes;
   EXPECT_LT(changedPeak - settled, 4 * text.size()) << (changedPeak - settled) / 1048576 << " MiB";
@@ -326,10 +329,10 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
 
 TEST_F(ProjectCommands, TextAfterTheDocumentIsNotExaminedByAnyReader) {
   json doc = json::parse(projectToJson(testing::testPlan()));
-  doc["workspace"] = App().workspaceToJson();
+  doc["workspace"] = workspaceToJson(App());
   doc["workspace"]["view"]["scale"] = 3.5;
   { std::ofstream("stray.pelk", std::ios::binary) << doc.dump() << " {\"not\": json"; }
-  app.openWorkspace("stray.pelk");
+  openWorkspace(app, "stray.pelk");
   EXPECT_EQ(app.plan.planZoom, 3.5f);
   EXPECT_EQ(projectToJson(app.document.project), projectToJson(loadProjectFile("stray.pelk")));
   EXPECT_EQ(projectToJson(app.document.project), projectToJson(testing::testPlan()));
@@ -338,7 +341,7 @@ TEST_F(ProjectCommands, TextAfterTheDocumentIsNotExaminedByAnyReader) {
 TEST_F(ProjectCommands, TheQuestionBeforeOpeningAndTheCancelledDialogs) {
   edit();
   answer = DialogAnswer::cancel;
-  app.loadFile();
+  loadFile(app);
   EXPECT_EQ(questions, std::vector<std::string>{"Save your current project before opening another?"});
   EXPECT_TRUE(dialogs.empty());
   EXPECT_TRUE(app.document.modified);
@@ -346,13 +349,13 @@ TEST_F(ProjectCommands, TheQuestionBeforeOpeningAndTheCancelledDialogs) {
   // Yes with a cancelled save dialog keeps the project open.
   answer = DialogAnswer::yes;
   savePath.clear();
-  app.loadFile();
+  loadFile(app);
   EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
   EXPECT_TRUE(app.document.modified);
 
   // Save as proposes the current path; cancelling returns false and changes nothing.
   app.document.projectPath = "mine.pelk";
-  EXPECT_FALSE(app.saveFile(true));
+  EXPECT_FALSE(saveFile(app, true));
   EXPECT_EQ(dialogs.back(), "save mine.pelk");
   EXPECT_EQ(app.document.projectPath, "mine.pelk");
   EXPECT_TRUE(app.document.modified);
@@ -363,7 +366,7 @@ TEST_F(ProjectCommands, SavingWhileBusyIsRefusedAndWritesNothing) {
   app.document.projectPath = savePath;
   edit();
   app.lessons.activeLesson = 0;
-  EXPECT_FALSE(app.saveFile(false));
+  EXPECT_FALSE(saveFile(app, false));
   EXPECT_EQ(app.mainWindow.status, kSaveRefusedWhileBusy);
   EXPECT_EQ(fileText(savePath), "previous");
   EXPECT_FALSE(fs::exists(savePath.string() + ".bak"));
@@ -380,14 +383,14 @@ TEST_F(ProjectCommands, AWorkspaceTheReaderWouldRefuseIsNeverWritten) {
   { std::ofstream(savePath) << "previous"; }
   app.document.projectPath = savePath;
   app.tracing.tracingLayer.encoded.assign(kMaxWorkspaceTextBytes + 2, '0');
-  EXPECT_FALSE(app.saveFile(false));
+  EXPECT_FALSE(saveFile(app, false));
   EXPECT_EQ(app.mainWindow.status, explainError("Workspace text exceeds limit."));
   EXPECT_EQ(fileText(savePath), "previous");
 
   app.tracing.tracingLayer.encoded.assign(kMaxWorkspaceTextBytes, '0');  // 8 MiB of image bytes
-  EXPECT_TRUE(app.saveFile(false));
+  EXPECT_TRUE(saveFile(app, false));
   App reopened;
-  reopened.openWorkspace(savePath);
+  openWorkspace(reopened, savePath);
   EXPECT_EQ(reopened.tracing.tracingLayer.encoded.size(), kMaxWorkspaceTextBytes);
 }
 
@@ -407,10 +410,10 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   s.mapMode = 0;
   s.route = {{0.5f, 1.0f}, {5.0f, 3.0f}};
   app.document.projectPath = savePath;
-  ASSERT_TRUE(app.saveFile(false)) << app.mainWindow.status;
+  ASSERT_TRUE(saveFile(app, false)) << app.mainWindow.status;
 
   App reopened;
-  reopened.openWorkspace(savePath);
+  openWorkspace(reopened, savePath);
   const ExplorationState& r = reopened.exploration;
   EXPECT_EQ(exploreWorkspaceJson(r).dump(), exploreWorkspaceJson(s).dump());
   ASSERT_TRUE(r.before && r.after);

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "files/project_json.hpp"
 #include "profiling/profile_counters.hpp"
 #include "radio/ray_paths.hpp"
@@ -114,7 +115,7 @@ TEST_F(AppReception, AnEditMakesTheRowsStaleAndRestartsThem) {
 
   beginEdit(app.document);
   app.document.project.extraReceivers[1].position = {5.5f, 1.0f, 1.2f};
-  app.changed();
+  changed(app);
   commitEdit(app.document);
   ASSERT_EQ(app.document.undoStack.size(), 1u);
   ++app.document.frameSerial;

@@ -8,15 +8,17 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "shell/process_entry.hpp"
+#include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
 #include "app/recovery_texts.hpp"
-#include "i18n/project_name.hpp"
 #include "app/top_level_failure.hpp"
 #include "app_fixtures.hpp"
 #include "files/project_document.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
+#include "i18n/project_name.hpp"
 #include "scoped_environment.hpp"
+#include "shell/process_entry.hpp"
 #include "temp_folder.hpp"
 #include "ui/recovery_window.hpp"
 #include "ui/ui_harness.hpp"
@@ -27,7 +29,7 @@ namespace {
 // The window as the frame draws it: a clicked row restores that copy.
 void drawRecoveryWindow(App& app) {
   recoveryWindow(app.recovery,
-                 [&app](const std::filesystem::path& copy) { app.restoreRecovery(copy); });
+                 [&app](const std::filesystem::path& copy) { restoreRecovery(app, copy); });
 }
 
 namespace fs = std::filesystem;
@@ -48,7 +50,7 @@ std::string repeated(const std::string& text, int times) {
 // The frame's recovery check, then a wait for the copy it handed to its worker, so that each
 // frame ends with its copy written.
 void checkAndWait(App& app) {
-  app.tickRecovery(false);
+  tickRecovery(app, false);
   collectRecoveryCopy(app.recovery, true);
 }
 
@@ -99,7 +101,7 @@ TEST_F(RecoveryTest, AModifiedProjectIsCopiedAfterAMinuteAndAgainOnlyWhenItChang
   EXPECT_EQ(copies(), 3u);
   const ProjectDocument newest = readProjectDocument(listRecoveryCopies(folder)[0]);
   EXPECT_EQ(newest.project.name, "Renamed");
-  EXPECT_EQ(wholeWorkspace(newest), app.workspaceToJson());
+  EXPECT_EQ(wholeWorkspace(newest), workspaceToJson(app));
 }
 
 // The list names a copy of an unnamed project in the interface language; the copy keeps the name
@@ -117,7 +119,7 @@ TEST_F(RecoveryTest, AnUntitledCopyIsListedInTheInterfaceLanguage) {
 }
 
 TEST_F(RecoveryTest, TheFrameTakesASnapshotAndAWorkerWritesTheCopy) {
-  ui.draw = [](App& a) { a.tickRecovery(false); };
+  ui.draw = [](App& a) { tickRecovery(a, false); };
   app.document.modified = true;
   ui.frames(60);  // the check at 60 s
   ASSERT_TRUE(app.recovery.pendingRecoveryCopy);
@@ -220,7 +222,7 @@ TEST(AppRecovery, EditsMadeWhileAStudyRunsAreCopied) {
     ASSERT_EQ(copies.size(), 1u);
     const ProjectDocument copy = readProjectDocument(copies[0]);
     EXPECT_EQ(copy.project.name, "Renamed during the study");
-    EXPECT_EQ(wholeWorkspace(copy), app.workspaceToJson());
+    EXPECT_EQ(wholeWorkspace(copy), workspaceToJson(app));
     c.running(app, false);
   }
 }
@@ -243,12 +245,12 @@ TEST_F(RecoveryTest, WithoutAUsableFolderNothingIsWrittenAndTheStatusSaysSo) {
   EXPECT_FALSE(blocked.recovery.recoveryStore);
   EXPECT_EQ(blocked.recovery.recoveryMessage, kRecoveryUnavailable);
   blocked.document.modified = true;
-  blocked.tickRecovery(true);
+  tickRecovery(blocked, true);
   EXPECT_EQ(blocked.recovery.recoveryMessage, kRecoveryUnavailable);
 
   App none;  // no folder given: recovery is off without a message
   none.document.modified = true;
-  none.tickRecovery(true);
+  tickRecovery(none, true);
   EXPECT_TRUE(none.recovery.recoveryMessage.empty());
 }
 
@@ -284,7 +286,7 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
   EXPECT_EQ(recoveryCopyOwner(own), next.recovery.recoveryStore->instanceId);
   // Even restoring the very state of the last copy brings a new one.
   next.dialogs.yesNoCancel = [](const std::string&, const std::string&) { return DialogAnswer::no; };
-  next.restoreRecovery(own);
+  restoreRecovery(next, own);
   EXPECT_TRUE(next.document.modified);
   ui.frames(60);
   EXPECT_EQ(copies(), 3u);
@@ -413,37 +415,37 @@ TEST_F(RecoveryTest, EmergencyCopiesOpenAgain) {
   test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", temp.path.string());
   app.document.project.name = "Current";
   app.document.modified = true;
-  const fs::path saved = app.emergencyRecoverySave();
+  const fs::path saved = emergencyRecoverySave(app);
   EXPECT_EQ(saved.parent_path(), folder);
   ProjectDocument document = readProjectDocument(saved);
   EXPECT_EQ(projectToJson(document.project), projectToJson(app.document.project));
-  EXPECT_EQ(wholeWorkspace(document), app.workspaceToJson());
+  EXPECT_EQ(wholeWorkspace(document), workspaceToJson(app));
 
   // An edit that broke a project rule: the state before it is saved.
   beginEdit(app.document);
   app.document.project.notes.push_back(PlanNote{});
-  EXPECT_EQ(loadProjectFile(app.emergencyRecoverySave()).name, "Current");
+  EXPECT_EQ(loadProjectFile(emergencyRecoverySave(app)).name, "Current");
   discardEdit(app.document);
   app.document.project.notes.push_back(PlanNote{});
   const std::size_t before = copies();
-  EXPECT_THROW(app.emergencyRecoverySave(), std::runtime_error);
+  EXPECT_THROW(emergencyRecoverySave(app), std::runtime_error);
   EXPECT_EQ(copies(), before);
   app.document.project.notes.clear();
 
   // A workspace that cannot be written leaves the copy without one.
   app.renderer.camera.distance = std::nanf("");
-  EXPECT_TRUE(readProjectDocument(app.emergencyRecoverySave()).workspace.is_null());
+  EXPECT_TRUE(readProjectDocument(emergencyRecoverySave(app)).workspace.is_null());
   app.renderer.camera.distance = 20.0f;
 
   // The recovery folder went away: the private emergency folder takes the copy.
   fs::remove_all(folder);
-  const fs::path fallback = app.emergencyRecoverySave();
+  const fs::path fallback = emergencyRecoverySave(app);
   EXPECT_EQ(fallback.parent_path(), temp.path / "PELK-1.2-Recovery");
   EXPECT_EQ(fs::status(fallback.parent_path()).permissions(), fs::perms::owner_all);
   EXPECT_EQ(loadProjectFile(fallback).name, "Current");
   App noStore;
   noStore.document.modified = true;
-  EXPECT_EQ(noStore.emergencyRecoverySave().parent_path(), temp.path / "PELK-1.2-Recovery");
+  EXPECT_EQ(emergencyRecoverySave(noStore).parent_path(), temp.path / "PELK-1.2-Recovery");
 }
 
 // A frame that throws in the middle of an edit reaches the last-resort handler, whose message

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/lesson_commands.hpp"
 #include "app_fixtures.hpp"
 #include "files/sample_catalog.hpp"
 #include "temp_folder.hpp"
@@ -45,7 +46,7 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     app.document.modified = true;
     app.document.undoStack.push_back(app.document.project);
     app.sampleLibrary.samplesOpen = true;
-    ASSERT_TRUE(app.openSample(i)) << app.sampleLibrary.sampleError;
+    ASSERT_TRUE(openSample(app, i)) << app.sampleLibrary.sampleError;
     EXPECT_EQ(app.document.project.name, s.title);
     EXPECT_TRUE(app.document.projectPath.empty());
     EXPECT_FALSE(app.document.modified);
@@ -106,25 +107,25 @@ TEST_F(OpenSample, RefusalsAndFailuresKeepOrReportTheProject) {
   const int32_t noMap = add("radio-map", json::object());
   const int32_t far = add("rf", {{"cameraDistance", 200}});
 
-  EXPECT_TRUE(app.openSample(wide));
+  EXPECT_TRUE(openSample(app, wide));
   EXPECT_EQ(app.viewSettings.fieldSettings.wavelength, 4.0f);
-  EXPECT_TRUE(app.openSample(far));
+  EXPECT_TRUE(openSample(app, far));
   EXPECT_EQ(app.renderer.camera.distance, 80.0f);
 
   for (int32_t bad : {tooLong, tooShort}) {
     testing::loadTestPlan(app);
-    EXPECT_FALSE(app.openSample(bad));
+    EXPECT_FALSE(openSample(app, bad));
     EXPECT_EQ(app.sampleLibrary.sampleError, "Invalid sample wavelength.");
     EXPECT_EQ(app.document.project.walls.size(), 3u);  // the current project stays open
   }
-  EXPECT_FALSE(app.openSample(99));
+  EXPECT_FALSE(openSample(app, 99));
   EXPECT_EQ(app.document.project.walls.size(), 3u);
 
   // A cancelled save question changes nothing.
   app.document.modified = true;
   answer = DialogAnswer::cancel;
   app.sampleLibrary.sampleError = "kept";
-  EXPECT_FALSE(app.openSample(wide));
+  EXPECT_FALSE(openSample(app, wide));
   EXPECT_EQ(app.document.project.walls.size(), 3u);
   EXPECT_TRUE(app.document.modified);
   EXPECT_EQ(app.sampleLibrary.sampleError, "kept");
@@ -143,7 +144,7 @@ TEST_F(OpenSample, RefusalsAndFailuresKeepOrReportTheProject) {
   for (int32_t bad : recipes) {
     SCOPED_TRACE(app.sampleLibrary.samples[size_t(bad)].mode);
     app.sampleLibrary.sampleError.clear();
-    EXPECT_FALSE(app.openSample(bad));
+    EXPECT_FALSE(openSample(app, bad));
     EXPECT_EQ(app.document.project.walls.size(), 3u);
     EXPECT_TRUE(app.document.modified);
     EXPECT_FALSE(app.sampleLibrary.sampleError.empty());
@@ -153,7 +154,7 @@ TEST_F(OpenSample, RefusalsAndFailuresKeepOrReportTheProject) {
   // A running lesson refuses.
   testing::loadTestPlan(app);
   app.lessons.activeLesson = 0;
-  EXPECT_FALSE(app.openSample(wide));
+  EXPECT_FALSE(openSample(app, wide));
   EXPECT_EQ(app.sampleLibrary.sampleError, "Finish the active study or lesson first.");
   EXPECT_EQ(app.document.project.walls.size(), 3u);
   app.lessons.activeLesson = -1;

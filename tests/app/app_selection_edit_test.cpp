@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "model/rooms.hpp"
@@ -58,7 +59,7 @@ TEST(GroupMove, WallOffsetsSnapToTheGridUnlessAltIsHeld) {
     loadTestPlan(app);
     app.input.alt = c.alt;
     app.selection.multiSelection = {ref(ElementKind::wall, "w2")};
-    ASSERT_TRUE(app.editSelection(SelectionEditMode::move, c.offset));
+    ASSERT_TRUE(editSelection(app, SelectionEditMode::move, c.offset));
     const Wall& w2 = wallById(app.document.project, "w2");
     EXPECT_EQ(w2.a, PlanPoint(6.0f, 0.0f) + c.moved);
     EXPECT_EQ(w2.b, PlanPoint(6.0f, 4.0f) + c.moved);
@@ -86,7 +87,7 @@ TEST(GroupMove, ADragFromItsStartLandsExactlyOnTheGrid) {
                                    created));
     beginEdit(app.document);
     app.document.project = std::move(result);
-    app.changed();
+    changed(app);
   }
   commitEdit(app.document);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
@@ -106,7 +107,7 @@ TEST(GroupMove, ALockedWallSharingAnEndRefusesTheMove) {
   discardEdit(app.document);
   app.selection.multiSelection = {ref(ElementKind::wall, "w2")};
   const Project before = app.document.project;
-  EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {1.0f, 0.0f}));
+  EXPECT_FALSE(editSelection(app, SelectionEditMode::move, {1.0f, 0.0f}));
   EXPECT_EQ(app.mainWindow.status, kLocked);
   EXPECT_EQ(wallById(app.document.project, "w2").a, wallById(before, "w2").a);
   EXPECT_EQ(wallById(app.document.project, "w1").b, wallById(before, "w1").b);
@@ -119,13 +120,13 @@ TEST(GroupMove, ADoorAloneSlidesAlongItsWall) {
   loadTestPlan(app);
   app.input.alt = true;
   app.selection.multiSelection = {ref(ElementKind::opening, "d1")};
-  ASSERT_TRUE(app.editSelection(SelectionEditMode::move, {0.6f, 0.3f}));
+  ASSERT_TRUE(editSelection(app, SelectionEditMode::move, {0.6f, 0.3f}));
   EXPECT_NEAR(app.document.project.openings[0].center, 2.1f / 6.0f, 1e-6f);
 
   // Past the wall end the centre stops at 1, where the door no longer fits.
   const Project before = app.document.project;
   app.selection.multiSelection = {ref(ElementKind::opening, "d2")};
-  EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {3.0f, 0.0f}));
+  EXPECT_FALSE(editSelection(app, SelectionEditMode::move, {3.0f, 0.0f}));
   EXPECT_EQ(app.mainWindow.status, kCannotPlace);
   EXPECT_EQ(app.document.project.openings[1].center, before.openings[1].center);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
@@ -138,7 +139,7 @@ TEST(GroupEdit, AnInvalidResultChangesNothing) {
                                   ref(ElementKind::emitter, "primary")};
   app.selector.selectionAnchor = "f1";
   const std::string before = elementGeometryMap(app.document.project).dump();
-  EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {150.0f, 0.0f}));  // off the plan
+  EXPECT_FALSE(editSelection(app, SelectionEditMode::move, {150.0f, 0.0f}));  // off the plan
   EXPECT_EQ(app.mainWindow.status, kCannotPlace);
   EXPECT_EQ(elementGeometryMap(app.document.project).dump(), before);
   EXPECT_TRUE(app.document.undoStack.empty());
@@ -153,7 +154,7 @@ TEST(GroupEdit, AnInvalidResultChangesNothing) {
   }
   discardEdit(app.document);
   app.selection.multiSelection = {ref(ElementKind::emitter, "e3")};
-  EXPECT_FALSE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
+  EXPECT_FALSE(editSelection(app, SelectionEditMode::duplicate, {0.0f, 0.0f}));
   EXPECT_EQ(app.mainWindow.status, kCannotPlace);
   EXPECT_EQ(app.document.project.emitterCount(), kMaxEmitters);
   EXPECT_TRUE(app.document.undoStack.empty());
@@ -163,7 +164,7 @@ TEST(GroupDuplicate, ADoorCopyGoesBesideTheOriginal) {
   App app;
   loadTestPlan(app);  // w1 is 6 m long with 0.9 m doors at 1.5 m and 4.5 m
   app.selection.multiSelection = {ref(ElementKind::opening, "d1")};
-  ASSERT_TRUE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
+  ASSERT_TRUE(editSelection(app, SelectionEditMode::duplicate, {0.0f, 0.0f}));
   ASSERT_EQ(app.document.project.openings.size(), 3u);
   const Opening& copy = app.document.project.openings[2];
   // Half-metre steps all overlap a door; the 1 m step (1, 1) slides the copy to 2.5 m.
@@ -174,7 +175,7 @@ TEST(GroupDuplicate, ADoorCopyGoesBesideTheOriginal) {
   EXPECT_EQ(app.selection.multiSelection[0].id, copy.id);
   EXPECT_EQ(app.selection.selectedOpening, 2);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
-  app.undo();
+  undo(app);
   EXPECT_EQ(app.document.project.openings.size(), 2u);
 }
 
@@ -182,7 +183,7 @@ TEST(GroupDuplicate, AWallWithItsDoorsOnTheGridAndTheCopiesSelected) {
   App app;
   loadTestPlan(app);
   app.selection.multiSelection = {ref(ElementKind::wall, "w1")};
-  ASSERT_TRUE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
+  ASSERT_TRUE(editSelection(app, SelectionEditMode::duplicate, {0.0f, 0.0f}));
   ASSERT_EQ(app.document.project.walls.size(), 4u);
   const Wall& copy = app.document.project.walls[3];
   EXPECT_EQ(copy.a, PlanPoint(0.5f, 0.5f));
@@ -198,21 +199,21 @@ TEST(GroupDuplicate, AWallWithItsDoorsOnTheGridAndTheCopiesSelected) {
 TEST(GroupDuplicate, ALockedElementCanBeCopiedButNotMoved) {
   App app;
   loadTestPlan(app);
-  app.setElementsLocked({ref(ElementKind::furniture, "f1")}, true);
+  setElementsLocked(app, {ref(ElementKind::furniture, "f1")}, true);
   app.selection.multiSelection = {ref(ElementKind::furniture, "f1")};
-  EXPECT_FALSE(app.editSelection(SelectionEditMode::move, {1.0f, 0.0f}));
+  EXPECT_FALSE(editSelection(app, SelectionEditMode::move, {1.0f, 0.0f}));
   EXPECT_EQ(app.mainWindow.status, kLocked);
   EXPECT_EQ(app.document.project.furniture[0].pos, PlanPoint(1.0f, 1.0f));
-  EXPECT_FALSE(app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}));
+  EXPECT_FALSE(editSelection(app, SelectionEditMode::remove, {0.0f, 0.0f}));
   EXPECT_EQ(app.document.project.furniture.size(), 1u);
   EXPECT_EQ(app.document.undoStack.size(), 1u);  // the lock itself
 
-  ASSERT_TRUE(app.editSelection(SelectionEditMode::duplicate, {0.0f, 0.0f}));
+  ASSERT_TRUE(editSelection(app, SelectionEditMode::duplicate, {0.0f, 0.0f}));
   ASSERT_EQ(app.document.project.furniture.size(), 2u);
   EXPECT_EQ(app.document.project.furniture[1].pos, PlanPoint(1.5f, 1.5f));
   EXPECT_EQ(app.document.project.furniture[1].name, "Sofa");
   EXPECT_EQ(app.document.project.lockedElements, (std::vector<std::string>{"f1"}));
-  EXPECT_TRUE(app.duplicateElement(ElementKind::furniture, "f1"));
+  EXPECT_TRUE(duplicateElement(app, ElementKind::furniture, "f1"));
   EXPECT_EQ(app.document.project.furniture.size(), 3u);
   EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
@@ -228,7 +229,7 @@ TEST(GroupDelete, WallsTakeTheirDoorsAndTheActiveEmitterPassesOn) {
   discardEdit(app.document);
   app.selection.multiSelection = {ref(ElementKind::wall, "w1"),
                                   ref(ElementKind::emitter, "primary")};
-  ASSERT_TRUE(app.editSelection(SelectionEditMode::remove, {0.0f, 0.0f}));
+  ASSERT_TRUE(editSelection(app, SelectionEditMode::remove, {0.0f, 0.0f}));
   EXPECT_EQ(app.document.project.walls.size(), 2u);
   EXPECT_TRUE(app.document.project.openings.empty());
   EXPECT_EQ(app.document.project.emitterCount(), 2);
@@ -239,7 +240,7 @@ TEST(GroupDelete, WallsTakeTheirDoorsAndTheActiveEmitterPassesOn) {
 
   // Through the Delete action, a multi-selection is deleted as a group.
   app.selection.multiSelection = {ref(ElementKind::emitter, "e1"), ref(ElementKind::emitter, "e2")};
-  app.deleteSelection();
+  deleteSelection(app);
   EXPECT_FALSE(app.document.project.hasEmitter);
   EXPECT_FALSE(app.document.project.primarySource.enabled);
   EXPECT_EQ(app.document.undoStack.size(), 2u);
@@ -251,19 +252,19 @@ TEST(DuplicateElement, ShiftsHalfAMetreAndSelectsTheCopy) {
   app.document.project.furniture[0].pos = {99.8f, 1.0f};
   app.document.project.furniture[0].size = {0.1f, 0.1f};
   discardEdit(app.document);
-  ASSERT_TRUE(app.duplicateElement(ElementKind::furniture, "f1"));
+  ASSERT_TRUE(duplicateElement(app, ElementKind::furniture, "f1"));
   ASSERT_EQ(app.document.project.furniture.size(), 2u);
   EXPECT_NEAR(app.document.project.furniture[1].pos.x, 99.3f, 1e-5f);
   EXPECT_EQ(app.document.project.furniture[1].pos.y, 1.5f);
   EXPECT_EQ(app.selection.selectedFurniture, 1);
   EXPECT_EQ(app.selection.selectedId, app.document.project.furniture[1].id);
 
-  ASSERT_TRUE(app.duplicateElement(ElementKind::emitter, "primary"));
+  ASSERT_TRUE(duplicateElement(app, ElementKind::emitter, "primary"));
   EXPECT_EQ(app.document.project.activeEmitter, 1);
   EXPECT_EQ(app.document.project.emitter(1).name, app.document.project.primarySource.name);
   EXPECT_EQ(app.document.project.emitter(1).pos, PlanPoint(2.5f, 2.5f));
 
-  ASSERT_TRUE(app.duplicateElement(ElementKind::receiver, "receiver"));
+  ASSERT_TRUE(duplicateElement(app, ElementKind::receiver, "receiver"));
   EXPECT_NE(app.document.project.currentReceiver.id, "receiver");
   EXPECT_EQ(app.document.project.currentReceiver.position, glm::vec3(7.5f, 5.5f, 1.2f));
   EXPECT_EQ(app.selection.selectedId, app.document.project.currentReceiver.id);
@@ -272,8 +273,8 @@ TEST(DuplicateElement, ShiftsHalfAMetreAndSelectsTheCopy) {
   // A copy the project rules refuse (here: too thin, as its original) changes nothing.
   app.document.project.furniture[1].size = {0.02f, 0.1f};
   discardEdit(app.document);
-  app.select(ElementKind::furniture, 0, app.document.project.furniture[0].id);
-  EXPECT_FALSE(app.duplicateElement(ElementKind::furniture, app.document.project.furniture[1].id));
+  select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
+  EXPECT_FALSE(duplicateElement(app, ElementKind::furniture, app.document.project.furniture[1].id));
   EXPECT_EQ(app.document.project.furniture.size(), 2u);
   EXPECT_EQ(app.selection.selectedFurniture, 0);
   EXPECT_EQ(app.selection.selectedId, app.document.project.furniture[0].id);
@@ -284,8 +285,8 @@ TEST(DuplicateElement, ShiftsHalfAMetreAndSelectsTheCopy) {
   note.text = "Hall";
   app.document.project.notes = {note};
   discardEdit(app.document);
-  EXPECT_FALSE(app.duplicateElement(ElementKind::note, "n1"));
-  EXPECT_FALSE(app.duplicateElement(ElementKind::furniture, "missing"));
+  EXPECT_FALSE(duplicateElement(app, ElementKind::note, "n1"));
+  EXPECT_FALSE(duplicateElement(app, ElementKind::furniture, "missing"));
   EXPECT_EQ(app.document.undoStack.size(), 3u);
 }
 
@@ -313,7 +314,7 @@ TEST_F(DuplicateStructure, DoorCopyNeedsAFreeGapOnItsWall) {
     door.center = 0.5f;
     app.document.project.openings.push_back(door);
     discardEdit(app.document);
-    EXPECT_EQ(app.duplicateElement(ElementKind::opening, "d3"), c.copied);
+    EXPECT_EQ(duplicateElement(app, ElementKind::opening, "d3"), c.copied);
     if (!c.copied) {
       EXPECT_EQ(app.mainWindow.status,
                 "No room for a copy on this wall. Make the wall longer or move an existing door "
@@ -333,7 +334,7 @@ TEST_F(DuplicateStructure, DoorCopyNeedsAFreeGapOnItsWall) {
 TEST_F(DuplicateStructure, WallCopyBesideItWithItsDoors) {
   App app;
   loadTestPlan(app);
-  ASSERT_TRUE(app.duplicateSceneStructure(ElementKind::wall, "w1"));
+  ASSERT_TRUE(duplicateSceneStructure(app, ElementKind::wall, "w1"));
   ASSERT_EQ(app.document.project.walls.size(), 4u);
   EXPECT_EQ(app.document.project.walls[3].a,
             PlanPoint(0.0f, 0.5f));  // max(0.18 + 0.2, 0.5) to the left
@@ -349,7 +350,7 @@ TEST_F(DuplicateStructure, WallCopyBesideItWithItsDoors) {
   edge.document.project.walls = {test::wall("top", {0.0f, 99.8f}, {5.0f, 99.8f})};
   edge.document.project.openings.clear();
   discardEdit(edge.document);
-  ASSERT_TRUE(edge.duplicateSceneStructure(ElementKind::wall, "top"));
+  ASSERT_TRUE(duplicateSceneStructure(edge, ElementKind::wall, "top"));
   EXPECT_NEAR(edge.document.project.walls[1].a.y, 99.3f, 1e-4f);
 }
 
@@ -362,7 +363,7 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
     window.wall = "w3";
     full.document.project.openings.push_back(window);  // not valid, never validated here
   }
-  EXPECT_FALSE(full.duplicateSceneStructure(ElementKind::wall, "w1"));
+  EXPECT_FALSE(duplicateSceneStructure(full, ElementKind::wall, "w1"));
   EXPECT_EQ(full.mainWindow.status,
             "Cannot duplicate this wall: too many doors and windows in the project.");
 
@@ -371,7 +372,7 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
   corner.document.project.walls = {test::wall("diag", {99.8f, -99.8f}, {-99.8f, 99.8f})};
   corner.document.project.openings.clear();
   discardEdit(corner.document);
-  EXPECT_FALSE(corner.duplicateSceneStructure(ElementKind::wall, "diag"));
+  EXPECT_FALSE(duplicateSceneStructure(corner, ElementKind::wall, "diag"));
   EXPECT_EQ(corner.mainWindow.status,
             "Cannot duplicate this wall here. Move it away from the edge of the plan first.");
   EXPECT_EQ(corner.document.project.walls.size(), 1u);
@@ -384,7 +385,7 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
     tall.document.project.walls[i].id = "x" + std::to_string(i);
   tall.document.project.walls[0].height = 0.1f;  // invalid: the copy carries it
   discardEdit(tall.document);
-  EXPECT_FALSE(tall.duplicateSceneStructure(ElementKind::wall, "w1"));
+  EXPECT_FALSE(duplicateSceneStructure(tall, ElementKind::wall, "w1"));
   EXPECT_EQ(tall.mainWindow.status, explainError("Invalid wall geometry or material."));
   EXPECT_TRUE(tall.document.undoStack.empty());
 }
@@ -392,7 +393,7 @@ TEST_F(DuplicateStructure, RefusalsChangeNothing) {
 TEST(DuplicateRoom, CopiesWallsOpeningsAndFurnitureBesideThePlan) {
   App app;
   loadRoom(app);
-  ASSERT_TRUE(app.duplicateRoom(0));
+  ASSERT_TRUE(duplicateRoom(app, 0));
   EXPECT_EQ(app.mainWindow.status,
             "Room copied. Drag the selection in the 2D plan to move it together.");
   ASSERT_EQ(app.document.project.walls.size(), 8u);
@@ -409,7 +410,7 @@ TEST(DuplicateRoom, CopiesWallsOpeningsAndFurnitureBesideThePlan) {
   EXPECT_EQ(app.selection.multiSelection.size(), 4u + 2u + 1u + 1u);
   EXPECT_FALSE(app.sceneView.focusPoints.empty());
   EXPECT_EQ(app.document.undoStack.size(), 1u);
-  app.undo();
+  undo(app);
   EXPECT_EQ(app.document.project.walls.size(), 4u);
 }
 
@@ -422,7 +423,7 @@ TEST(DuplicateRoom, NoSideWithSpaceRestoresTheSelection) {
   app.document.project.openings.clear();
   discardEdit(app.document);
   app.selection.multiSelection = {ref(ElementKind::furniture, "f1")};
-  EXPECT_FALSE(app.duplicateRoom(0));
+  EXPECT_FALSE(duplicateRoom(app, 0));
   EXPECT_EQ(app.mainWindow.status,
             "Cannot duplicate this room. Free some space in the plan or reduce the number of "
             "elements.");
@@ -430,26 +431,26 @@ TEST(DuplicateRoom, NoSideWithSpaceRestoresTheSelection) {
   EXPECT_EQ(app.selection.multiSelection[0].id, "f1");
   EXPECT_EQ(app.document.project.walls.size(), 4u);
   EXPECT_TRUE(app.document.undoStack.empty());
-  EXPECT_FALSE(app.duplicateRoom(5));
+  EXPECT_FALSE(duplicateRoom(app, 5));
 }
 
 TEST(DeleteSelectedRoom, DeletesTheRoomUntilTheSceneChanges) {
   App app;
   loadRoom(app);
-  EXPECT_FALSE(app.deleteSelectedRoom());
+  EXPECT_FALSE(deleteSelectedRoom(app));
   EXPECT_EQ(app.mainWindow.status, "The scene changed. Select the room again before deleting it.");
 
   ASSERT_TRUE(selectRoom(app.selection.roomSelection, app.document.planGeometry,
                          app.document.project, 0, translate));
   app.selection.multiSelection = {ref(ElementKind::receiver, "receiver")};
-  app.setElementsLocked({ref(ElementKind::wall, "w4")}, true);  // any edit since the selection
-  EXPECT_FALSE(app.deleteSelectedRoom());
+  setElementsLocked(app, {ref(ElementKind::wall, "w4")}, true);  // any edit since the selection
+  EXPECT_FALSE(deleteSelectedRoom(app));
   EXPECT_EQ(app.selection.multiSelection.size(), 1u);
   // Unlocking gives back the very scene that was selected: the room can go.
-  app.setElementsLocked({ref(ElementKind::wall, "w4")}, false);
+  setElementsLocked(app, {ref(ElementKind::wall, "w4")}, false);
   app.sceneView.focusPoints = {{0.0f, 0.0f, 0.0f}};
   const size_t undo = app.document.undoStack.size();
-  ASSERT_TRUE(app.deleteSelectedRoom());
+  ASSERT_TRUE(deleteSelectedRoom(app));
   EXPECT_TRUE(app.document.project.walls.empty());
   EXPECT_TRUE(app.document.project.openings.empty());
   EXPECT_TRUE(app.document.project.furniture.empty());

@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 
 namespace pelk {
 namespace {
@@ -21,7 +23,7 @@ Source extraEmitter(const char* id) {
 TEST(AppSelection, ToggleStartsFromTheSingleSelectionAndResolvesBack) {
   App app;
   loadTestPlan(app);
-  app.select(ElementKind::wall, 1, "w2");
+  select(app, ElementKind::wall, 1, "w2");
   EXPECT_EQ(app.selection.selectedWall, 1);
   EXPECT_TRUE(app.selection.multiSelection.empty());
 
@@ -54,7 +56,7 @@ TEST(AppSelection, SelectingResetsToolsAndAsksForTheInspectorSection) {
   app.plan.measureStarted = true;
   app.plan.canvasDrag = 6;
   app.selection.multiSelection = {wallRef("w1"), wallRef("w3")};
-  app.select(ElementKind::furniture, 0, "f1");
+  select(app, ElementKind::furniture, 0, "f1");
   EXPECT_EQ(app.plan.tool, 0);
   EXPECT_FALSE(app.plan.wallChainActive);
   EXPECT_FALSE(app.plan.measureStarted);
@@ -64,7 +66,7 @@ TEST(AppSelection, SelectingResetsToolsAndAsksForTheInspectorSection) {
   EXPECT_EQ(app.selection.selectedId, "f1");
   EXPECT_TRUE(app.inspector.openFurnitureSection);
 
-  app.select(ElementKind::dimension, -1, "dim");
+  select(app, ElementKind::dimension, -1, "dim");
   EXPECT_EQ(app.selection.selectedFurniture, -1);
   EXPECT_EQ(app.selection.selectedId, "dim");
   EXPECT_TRUE(app.inspector.openAnnotationSection);
@@ -83,20 +85,20 @@ TEST(AppSelection, SelectingAnEmitterOrReceiverIsOneUndoStepOnlyWhenItChangesThe
   app.document.project.extraReceivers = {second};
   discardEdit(app.document);
 
-  app.select(ElementKind::emitter, 2, "e2");
+  select(app, ElementKind::emitter, 2, "e2");
   EXPECT_EQ(app.document.project.activeEmitter, 2);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_TRUE(app.inspector.openEmitterSection);
-  app.select(ElementKind::emitter, 2, "e2");
+  select(app, ElementKind::emitter, 2, "e2");
   EXPECT_EQ(app.document.undoStack.size(), 1u);
 
-  app.select(ElementKind::receiver, 0, "receiver");
+  select(app, ElementKind::receiver, 0, "receiver");
   EXPECT_EQ(app.document.undoStack.size(), 1u);
-  app.select(ElementKind::receiver, 1, "r1");
+  select(app, ElementKind::receiver, 1, "r1");
   EXPECT_EQ(app.document.project.currentReceiver.id, "r1");
   EXPECT_EQ(app.document.undoStack.size(), 2u);
   EXPECT_TRUE(app.inspector.openReceiverSection);
-  app.undo();
+  undo(app);
   EXPECT_EQ(app.document.project.currentReceiver.id, "receiver");
 }
 
@@ -186,7 +188,7 @@ class SceneSelectorClicks : public ::testing::Test {
   void click(size_t row, bool ctrl, bool shift) {
     app.input.ctrl = ctrl;
     app.input.shift = shift;
-    app.sceneSelectorClick(app.selector.selectorRows[row], 0);
+    sceneSelectorClick(app, app.selector.selectorRows[row], 0);
   }
   std::vector<std::string> ids() const {
     std::vector<std::string> list;
@@ -230,13 +232,13 @@ TEST(AppSelectionShapes, SingleOrMultiSelection) {
   App app;
   loadTestPlan(app);
   EXPECT_TRUE(selectionShapes(app.selection, app.document.project).empty());
-  EXPECT_FALSE(app.focusSelection());
+  EXPECT_FALSE(focusSelection(app));
   app.selection.selectedWall = 1;  // w2 hosts nothing
   EXPECT_EQ(selectionShapes(app.selection, app.document.project).size(), 8u);
   app.selection.multiSelection = {{ElementKind::furniture, "f1"},
                                   {ElementKind::receiver, "receiver"}};
   EXPECT_EQ(selectionShapes(app.selection, app.document.project).size(), 12u);
-  EXPECT_TRUE(app.focusSelection());
+  EXPECT_TRUE(focusSelection(app));
   EXPECT_EQ(app.sceneView.focusPoints.size(), 12u);
 }
 

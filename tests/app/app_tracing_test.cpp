@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/import_commands.hpp"
 #include "files/image_fixtures.hpp"
 #include "files/tracing_layer.hpp"
 #include "render/gpu_context.hpp"
@@ -24,7 +25,7 @@ struct TracingScratch : test::TempFolder {
 // Runs frames until the pending import has been collected.
 void collect(App& app) {
   for (int frame = 0; frame < 2000 && app.tracing.tracingImport.valid(); ++frame) {
-    app.tickTracing();
+    tickTracing(app);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_FALSE(app.tracing.tracingImport.valid());
@@ -153,7 +154,7 @@ TEST(AppTracing, DialogsImportTheChosenFile) {
     asked = request;
     return chosen;
   };
-  app.floorPlanDialog();
+  floorPlanDialog(app);
   ASSERT_EQ(asked.filters.size(), 1u);
   EXPECT_EQ(asked.filters[0].pattern, "*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pdf");
   EXPECT_TRUE(app.tracing.tracingImport.valid());
@@ -164,7 +165,7 @@ TEST(AppTracing, DialogsImportTheChosenFile) {
     asked = request;
     return scratch.folder / "missing.json";
   };
-  app.importPatternDialog();
+  importPatternDialog(app);
   EXPECT_EQ(asked.filters[0].pattern, "*.json");
   EXPECT_NE(app.mainWindow.status.find("antenna"), std::string::npos) << app.mainWindow.status;
 }

@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
 
@@ -19,7 +20,7 @@ using testing::testPlan;
 void moveSofa(App& app, float x) {
   beginEdit(app.document);
   app.document.project.furniture[0].pos.x = x;
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 
@@ -30,11 +31,11 @@ TEST(UndoRedo, UndoThenRedoComeBackToTheSameProjectAndHistory) {
   moveSofa(app, 3.0f);
   const nlohmann::json latest = elementGeometryMap(app.document.project);
 
-  app.undo();
+  undo(app);
   EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.x, 2.0f);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_EQ(app.document.redoStack.size(), 1u);
-  app.redo();
+  redo(app);
   EXPECT_EQ(elementGeometryMap(app.document.project), latest);
   EXPECT_EQ(app.document.undoStack.size(), 2u);
   EXPECT_TRUE(app.document.redoStack.empty());
@@ -52,7 +53,7 @@ TEST(UndoRedo, UndoMarksModifiedAndClearsTheSelection) {
   app.selection.selectedNote = 0;
   app.selection.selectedId = "f1";
   app.selection.multiSelection = {{ElementKind::furniture, "f1"}};
-  app.undo();
+  undo(app);
   EXPECT_TRUE(app.document.modified);
   EXPECT_TRUE(app.coverage.fieldDirty);
   EXPECT_EQ(app.selection.selectedWall, -1);
@@ -68,8 +69,8 @@ TEST(UndoRedo, UndoDuringAGestureFirstCommitsItThenUndoesIt) {
   loadTestPlan(app);
   beginEdit(app.document);
   app.document.project.furniture[0].pos.x = 4.0f;
-  app.changed();
-  app.undo();  // the button is still held
+  changed(app);
+  undo(app);  // the button is still held
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FLOAT_EQ(app.document.project.furniture[0].pos.x, 1.0f);
   EXPECT_TRUE(app.document.undoStack.empty());
@@ -81,8 +82,8 @@ TEST(UndoRedo, NothingToUndoChangesNothingAndDropsAnUnchangedEdit) {
   App app;
   loadTestPlan(app);
   beginEdit(app.document);
-  app.undo();
-  app.redo();
+  undo(app);
+  redo(app);
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FALSE(app.document.modified);
   EXPECT_TRUE(app.document.undoStack.empty());
@@ -102,7 +103,7 @@ TEST(UndoRedo, RestoredAutomaticNamesFollowTheLanguageAndUserNamesStay) {
   app.document.project.furniture.push_back(automatic);
   discardEdit(app.document);
   moveSofa(app, 2.0f);
-  app.undo();
+  undo(app);
   EXPECT_EQ(app.document.project.furniture[1].name, translate(kFurnitureKinds[kind].name));
   EXPECT_EQ(app.document.project.furniture[0].name, "Sofa");
 }

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 
 namespace pelk {
 namespace {
@@ -28,7 +29,7 @@ TEST(AssemblyPresetEdit, EachPresetIsOneUndoStepThatUndoTakesBack) {
     discardEdit(app.document);
     app.document.undoStack.clear();
     const Wall before = app.document.project.walls[1];
-    app.applyAssemblyPreset(app.document.project.walls[1], c.preset);
+    applyAssemblyPreset(app, app.document.project.walls[1], c.preset);
     const Wall& wall = app.document.project.walls[1];
     EXPECT_EQ(wall.layers.size(), c.layers);
     EXPECT_EQ(wall.material, c.preset == 0 ? before.material : c.material);
@@ -36,7 +37,7 @@ TEST(AssemblyPresetEdit, EachPresetIsOneUndoStepThatUndoTakesBack) {
     EXPECT_EQ(app.document.undoStack.size(), 1u);
     EXPECT_FALSE(app.document.editPending);
     EXPECT_TRUE(app.document.modified);
-    app.undo();
+    undo(app);
     EXPECT_EQ(app.document.project.walls[1].layers.size(), before.layers.size());
     EXPECT_EQ(app.document.project.walls[1].material, before.material);
     EXPECT_FLOAT_EQ(app.document.project.walls[1].thickness, before.thickness);
@@ -48,7 +49,7 @@ TEST(AssemblyPresetEdit, ALockedWallKeepsItsThicknessAndAnUnknownWallIsNoEdit) {
   loadTestPlan(app);
   app.document.project.lockedElements = {"w2"};
   discardEdit(app.document);
-  app.applyAssemblyPreset(app.document.project.walls[1], 1);
+  applyAssemblyPreset(app, app.document.project.walls[1], 1);
   EXPECT_TRUE(app.document.project.walls[1].layers.empty());
   EXPECT_FLOAT_EQ(app.document.project.walls[1].thickness, 0.18f);
   EXPECT_EQ(app.mainWindow.status, kLockedElementStatus);
@@ -56,7 +57,7 @@ TEST(AssemblyPresetEdit, ALockedWallKeepsItsThicknessAndAnUnknownWallIsNoEdit) {
 
   Wall stranger = app.document.project.walls[0];
   stranger.id = "nowhere";
-  app.applyAssemblyPreset(stranger, 2);
+  applyAssemblyPreset(app, stranger, 2);
   EXPECT_TRUE(app.document.project.walls[0].layers.empty());
   EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_FALSE(app.document.editPending);

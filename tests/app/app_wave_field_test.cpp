@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/preference_commands.hpp"
 #include "app/wave_probes.hpp"
 
 namespace pelk {
@@ -145,7 +147,7 @@ TEST(ContinuousField, SwitchingOnClearsOtherDisplaysAndRestarts) {
   app.plan.tool = 7;  // placing probe A
   beginEdit(app.document);
   app.document.project = planWithWall(0.2f);
-  app.changed();
+  changed(app);
   ASSERT_TRUE(app.document.editChanged);
   app.setContinuousField(true);
   EXPECT_TRUE(app.viewSettings.field);
@@ -211,7 +213,7 @@ TEST(ThinStructureRefinement, RaisesTheGridOrSaysWhyNot) {
 TEST(WaveProbeTrace, TheWindowFlagIsTheViewsProbeSwitch) {
   App app;
   int found = 0;
-  for (const WindowFlag& flag : app.windowFlags()) {
+  for (const WindowFlag& flag : windowFlags(app)) {
     if (flag.name != "waveProbes") continue;
     EXPECT_EQ(&flag.open, &app.viewSettings.probes);
     ++found;

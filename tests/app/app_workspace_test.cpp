@@ -7,6 +7,8 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "app/workspace_json.hpp"
 #include "files/local_regions_fixture.hpp"
 #include "render/gpu_context.hpp"
@@ -27,7 +29,7 @@ TEST(ApplyWorkspace, TheDefaultStateGivesTheSplitViewAndAnUnmodifiedProject) {
   app.document.modified = true;
   app.plan.tool = 4;
   WorkspaceState defaults;
-  app.applyWorkspace(defaults);
+  applyWorkspace(app, defaults);
   EXPECT_EQ(app.mainWindow.viewMode, 2);
   EXPECT_FLOAT_EQ(app.plan.planZoom, 48.0f);
   EXPECT_FLOAT_EQ(app.renderer.camera.yaw, 0.75f);
@@ -45,13 +47,13 @@ TEST(ApplyWorkspace, APlanZoomedBeyondWhatAFileHoldsIsSavedSoItOpensAgain) {
   app.plan.planZoom = 50000.0f;  // the combined field's close view
   app.plan.planPan = {-120000.0f, -90000.0f};
   const PlanPoint centre = (glm::vec2(300.0f, 200.0f) - app.plan.planPan) / app.plan.planZoom;
-  WorkspaceState state = workspaceFromJson(app.workspaceToJson());
+  WorkspaceState state = workspaceFromJson(workspaceToJson(app));
   EXPECT_EQ(state.view.scale, 10000.0f);
   const PlanPoint kept = (glm::vec2(300.0f, 200.0f) - state.view.pan) / state.view.scale;
   EXPECT_NEAR(kept.x, centre.x, 1e-4f);
   EXPECT_NEAR(kept.y, centre.y, 1e-4f);
   app.plan.planZoom = 64.0f;  // within the range: saved as it is
-  EXPECT_EQ(workspaceFromJson(app.workspaceToJson()).view.scale, 64.0f);
+  EXPECT_EQ(workspaceFromJson(workspaceToJson(app)).view.scale, 64.0f);
 }
 
 TEST(ApplyWorkspace, ARefusedViewChangesNothing) {
@@ -60,17 +62,17 @@ TEST(ApplyWorkspace, ARefusedViewChangesNothing) {
   app.tracing.tracingLayer.name = "plan.png";
   app.mainWindow.viewMode = 1;
   app.document.modified = true;
-  const std::string before = app.workspaceToJson().dump();
+  const std::string before = workspaceToJson(app).dump();
   WorkspaceState state;
   state.view.tourSeconds = 500.0f;
   state.tracing.name = "other.png";
   try {
-    app.applyWorkspace(state);
+    applyWorkspace(app, state);
     ADD_FAILURE() << "applied";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), kInvalid3DView);
   }
-  EXPECT_EQ(app.workspaceToJson().dump(), before);
+  EXPECT_EQ(workspaceToJson(app).dump(), before);
   EXPECT_TRUE(app.document.modified);
   EXPECT_FALSE(app.document.workspaceApplied);
 }
@@ -82,39 +84,39 @@ TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheReso
   app.renderer.coverageResolution = 256;
   WorkspaceState state;
   state.view.style.sliceHeight = 5.0f;
-  app.applyWorkspace(state);
+  applyWorkspace(app, state);
   EXPECT_FLOAT_EQ(app.viewSettings.sliceHeight, 2.7f);
   EXPECT_EQ(app.renderer.coverageResolution, 256);
 
   WorkspaceState larger;
   larger.view.coverageSide = 512;
-  app.applyWorkspace(larger);
+  applyWorkspace(app, larger);
   EXPECT_EQ(app.renderer.coverageResolution, 512);
 }
 
 TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAreShown) {
   App app;
-  const std::string start = app.workspaceSnapshot();
+  const std::string start = workspaceSnapshot(app);
   app.tracing.tracingLayer.opacity = 0.9f;
   app.exploration.visible = !app.exploration.visible;  // the study window opened
-  EXPECT_EQ(app.workspaceSnapshot(), start);
+  EXPECT_EQ(workspaceSnapshot(app), start);
   for (int32_t mode : {0, 1}) {
     app.mainWindow.viewMode = mode;  // the 2D plan, the 3D view
-    EXPECT_EQ(app.workspaceSnapshot(), start);
+    EXPECT_EQ(workspaceSnapshot(app), start);
   }
   // The field displays of the 3D view are views too.
   for (bool* shown : {&app.liveFieldDisplay.volumetric, &app.viewSettings.radioMap,
                       &app.viewSettings.architecturalVolume, &app.viewSettings.heightSlice,
                       &app.viewSettings.field}) {
     *shown = !*shown;
-    EXPECT_EQ(app.workspaceSnapshot(), start);
+    EXPECT_EQ(workspaceSnapshot(app), start);
   }
   app.renderer.camera.yaw += 0.1f;
-  EXPECT_NE(app.workspaceSnapshot(), start);
-  const std::string moved = app.workspaceSnapshot();
+  EXPECT_NE(workspaceSnapshot(app), start);
+  const std::string moved = workspaceSnapshot(app);
   app.guidedField.high.x += 0.5f;  // a study area drawn on the plan
-  EXPECT_NE(app.workspaceSnapshot(), moved);
-  const json snapshot = json::parse(app.workspaceSnapshot());
+  EXPECT_NE(workspaceSnapshot(app), moved);
+  const json snapshot = json::parse(workspaceSnapshot(app));
   EXPECT_EQ(snapshot["guide"].size(), 7u);
   EXPECT_TRUE(snapshot.contains("study"));
   EXPECT_FALSE(snapshot["study"].contains("uncertainty"));
@@ -129,7 +131,7 @@ TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
   app.volumeSettings.resolution = 128;
   app.tracing.tracingLayer.encoded = "89504e47";
   app.tracing.tracingLayer.name = "plan.png";
-  json written = app.workspaceToJson();
+  json written = workspaceToJson(app);
   written["explore"]["route"] = json::parse("[[1.5,2.0],[3.0,4.25]]");
   written["guide"]["hasArea"] = true;
   written["guide"]["futureKey"] = "kept";
@@ -140,8 +142,8 @@ TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
 
   App reader;
   WorkspaceState state = workspaceFromJson(json::parse(first));
-  reader.applyWorkspace(state);
-  EXPECT_EQ(reader.workspaceToJson().dump(), first);
+  applyWorkspace(reader, state);
+  EXPECT_EQ(workspaceToJson(reader).dump(), first);
   EXPECT_EQ(reader.mainWindow.viewMode, 1);
   EXPECT_EQ(reader.tracing.tracingLayer.name, "plan.png");
 }
@@ -160,7 +162,7 @@ class ReplacingTheProject : public testing::InTemporaryFolder {
   void editOnce() {
     beginEdit(app.document);
     app.document.project.furniture[0].pos.x += 1.0f;
-    app.changed();
+    changed(app);
   }
   testing::InterfaceLanguage english{testing::kEnglish};
   App app;
@@ -179,11 +181,11 @@ TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProj
   g.resultView = 1;
   g.base = 0.35f;
   g.depth = 0.6f;
-  app.saveProjectTo("guide.pelk");
-  const std::string written = app.workspaceToJson().dump();
+  saveProjectTo(app, "guide.pelk");
+  const std::string written = workspaceToJson(app).dump();
 
   App reader;
-  reader.openWorkspace("guide.pelk");
+  openWorkspace(reader, "guide.pelk");
   const GuidedFieldState& r = reader.guidedField;
   EXPECT_TRUE(r.hasArea && r.saved);
   EXPECT_EQ(r.low, g.low);
@@ -194,14 +196,14 @@ TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProj
   EXPECT_EQ(r.base, 0.35f);
   EXPECT_EQ(r.depth, 0.6f);
   EXPECT_FALSE(r.open);  // the window is not part of the file
-  EXPECT_EQ(reader.workspaceToJson().dump(), written);
+  EXPECT_EQ(workspaceToJson(reader).dump(), written);
 
   // A value the guide cannot write is refused, not saved as null.
   reader.guidedField.base = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_THROW(reader.saveProjectTo("broken.pelk"), std::runtime_error);
+  EXPECT_THROW(saveProjectTo(reader, "broken.pelk"), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists("broken.pelk"));
 
-  reader.resetProject(Project{}, false);
+  resetProject(reader, Project{}, false);
   EXPECT_FALSE(r.hasArea || r.saved);
   EXPECT_EQ(r.quality, 0);
   EXPECT_EQ(r.resultView, 2);
@@ -219,7 +221,7 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   app.mainWindow.viewMode = 0;
   app.tracing.tracingLayer.name = "plan.png";
   app.viewSettings.probes = true;
-  app.resetProject(blankProject(), false);
+  resetProject(app, blankProject(), false);
   EXPECT_EQ(app.mainWindow.status, "New project ready.");
   EXPECT_EQ(app.exploration.status, kExplorationIdleStatus);  // no saved studies to restore
   EXPECT_TRUE(app.document.undoStack.empty());
@@ -234,13 +236,13 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   EXPECT_EQ(app.mainWindow.viewMode, 2);
   EXPECT_TRUE(app.tracing.tracingLayer.name.empty());
   EXPECT_FALSE(app.viewSettings.probes);
-  app.undo();
+  undo(app);
   EXPECT_TRUE(app.document.project.walls.empty());
 
   // Keeping the workspace keeps the view and the tracing layer.
   app.mainWindow.viewMode = 1;
   app.tracing.tracingLayer.name = "plan.png";
-  app.resetProject(testing::testPlan(), true);
+  resetProject(app, testing::testPlan(), true);
   EXPECT_EQ(app.mainWindow.viewMode, 1);
   EXPECT_EQ(app.tracing.tracingLayer.name, "plan.png");
 }
@@ -248,27 +250,27 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
 TEST_F(ReplacingTheProject, TheQuestionIsAskedOnlyForUnsavedChanges) {
   int replaced = 0;
   const auto replace = [&] { ++replaced; };
-  EXPECT_TRUE(app.confirmReplaceProject(replace));
+  EXPECT_TRUE(confirmReplaceProject(app, replace));
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(replaced, 1);
 
   editOnce();  // a gesture in progress counts as a change
   answer = DialogAnswer::cancel;
-  EXPECT_FALSE(app.confirmReplaceProject(replace));
+  EXPECT_FALSE(confirmReplaceProject(app, replace));
   EXPECT_EQ(asked, "Pelk: Save your current project before starting another?");
   EXPECT_TRUE(app.document.modified);
   EXPECT_EQ(replaced, 1);
 
   answer = DialogAnswer::no;
-  EXPECT_TRUE(app.confirmReplaceProject(replace));
+  EXPECT_TRUE(confirmReplaceProject(app, replace));
   EXPECT_EQ(replaced, 2);
 
   answer = DialogAnswer::yes;
   savePath.clear();  // the save dialog is cancelled: the save fails
-  EXPECT_FALSE(app.confirmReplaceProject(replace));
+  EXPECT_FALSE(confirmReplaceProject(app, replace));
   EXPECT_EQ(replaced, 2);
   savePath = folder_ / "kept.pelk";
-  EXPECT_TRUE(app.confirmReplaceProject(replace));
+  EXPECT_TRUE(confirmReplaceProject(app, replace));
   EXPECT_EQ(replaced, 3);
   EXPECT_FALSE(app.document.modified);
   EXPECT_TRUE(std::filesystem::exists(savePath));
@@ -297,12 +299,12 @@ TEST_F(ReplacingTheProject, TheWindowsAnswerDecidesLater) {
     savePath = c.saveDialogAnswers ? folder_ / "kept.pelk" : std::filesystem::path();
     editOnce();
     int replaced = 0;
-    EXPECT_FALSE(app.confirmReplaceProject([&] { ++replaced; }));
+    EXPECT_FALSE(confirmReplaceProject(app, [&] { ++replaced; }));
     EXPECT_TRUE(app.document.saveQuestion.asked);
     EXPECT_STREQ(app.document.saveQuestion.question,
                  "Save your current project before starting another?");
     EXPECT_EQ(replaced, 0);
-    app.answerSaveQuestion(c.answer);
+    answerSaveQuestion(app, c.answer);
     EXPECT_EQ(replaced, c.replaced);
     EXPECT_EQ(std::filesystem::exists(folder_ / "kept.pelk"), c.saved);
     EXPECT_FALSE(app.document.saveQuestion.then);
@@ -313,7 +315,7 @@ TEST(ChooseActivity, SetsTheViewsMarksTheProjectAndClosesTheChooser) {
   App app;
   app.mainWindow.activityChooserOpen = true;
   app.viewSettings.fieldSettings.resolution = 1024;
-  app.chooseActivity(1);
+  chooseActivity(app, 1);
   EXPECT_TRUE(app.viewSettings.field);
   EXPECT_EQ(app.viewSettings.fieldSettings.resolution, 384);
   EXPECT_TRUE(app.viewSettings.fieldSettings.electromagnetic);
@@ -323,7 +325,7 @@ TEST(ChooseActivity, SetsTheViewsMarksTheProjectAndClosesTheChooser) {
   EXPECT_TRUE(app.document.modified);
   EXPECT_FALSE(app.mainWindow.activityChooserOpen);
 
-  app.chooseActivity(0);
+  chooseActivity(app, 0);
   EXPECT_FALSE(app.viewSettings.field);
   EXPECT_TRUE(app.plan.showCoverage);
   EXPECT_FALSE(app.waveField.fieldPlaying);
@@ -331,7 +333,7 @@ TEST(ChooseActivity, SetsTheViewsMarksTheProjectAndClosesTheChooser) {
   App busy;
   busy.video.exportRunning = true;
   busy.mainWindow.activityChooserOpen = true;
-  busy.chooseActivity(1);
+  chooseActivity(busy, 1);
   EXPECT_EQ(busy.mainWindow.status, kActivityRefusedWhileBusy);
   EXPECT_FALSE(busy.document.modified);
   EXPECT_TRUE(busy.mainWindow.activityChooserOpen);
@@ -348,7 +350,7 @@ TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
   app.lessons.lessonSandbox.viewMode = 0;
   app.lessons.activeLesson = 2;
   app.document.project.name = "Lesson";
-  app.endLessonSandbox();
+  endLessonSandbox(app);
   EXPECT_EQ(app.document.project.name, "Mine");
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_EQ(app.document.projectPath, "mine.pelk");
@@ -358,7 +360,7 @@ TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
   EXPECT_EQ(app.exploration.status, "Original project restored, including its undo history.");
 
   app.document.project.name = "After";
-  app.endLessonSandbox();
+  endLessonSandbox(app);
   EXPECT_EQ(app.document.project.name, "After");
 }
 
@@ -373,7 +375,7 @@ TEST(GpuApplyWorkspace, CoverageSideRecreatesTheCoverageTextures) {
     SCOPED_TRACE(side);
     WorkspaceState state;
     state.view.coverageSide = side;
-    app.applyWorkspace(state);
+    applyWorkspace(app, state);
     EXPECT_EQ(app.renderer.coverageResolution, expected);
     EXPECT_EQ(app.renderer.coverage.powerField.width, expected);
     EXPECT_EQ(app.renderer.coverage.coherentField.width, expected);
@@ -411,7 +413,7 @@ TEST(GpuProjectReplacement, ReplacingTheProjectDropsTheOldRadioMap) {
     renderer.probeRadioMapAsync(3.0f, 2.0f, 1.2f);
     ASSERT_TRUE(map.probe.pending);
 
-    app.resetProject(blankProject(), false);
+    resetProject(app, blankProject(), false);
     EXPECT_EQ(renderer.radioMapTextureBytes(), 0u);
     EXPECT_FALSE(map.setUp);
     EXPECT_TRUE(map.buildKey.empty());

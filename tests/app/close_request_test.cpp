@@ -5,6 +5,8 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
 #include "i18n/labels.hpp"
 #include "platform/window/window_events.hpp"
 #include "temp_folder.hpp"
@@ -37,7 +39,7 @@ struct InterfaceFrame : ::testing::Test {
     ImGui::NewFrame();
     handleCloseRequest(app);
     closeQuestionPopup([this](std::function<void()> thenSaved) {
-      return app.saveFile(false, std::move(thenSaved));
+      return saveFile(app, false, std::move(thenSaved));
     });
     questionOpen = ImGui::IsPopupOpen(translateLabel(kCloseQuestionPopup));
     ImGui::Render();
@@ -58,7 +60,7 @@ TEST_F(InterfaceFrame, UnsavedChangesAskBeforeClosing) {
   // A changed edit still pending is committed first, so it counts as unsaved work.
   beginEdit(app.document);
   app.document.project.name = "Flat";
-  app.changed();
+  changed(app);
   app.mainWindow.closeRequested = true;
   EXPECT_FALSE(frame());
   EXPECT_TRUE(app.document.modified);

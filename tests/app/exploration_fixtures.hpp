@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
 
 namespace pelk::testing {
 
@@ -44,7 +45,7 @@ inline void removeApartmentPartition(App& app) {
   app.document.project.walls.erase(app.document.project.walls.begin() + 4);
   std::erase_if(app.document.project.openings,
                 [&](const Opening& o) { return o.wall == partition; });
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 

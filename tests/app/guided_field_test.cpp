@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -304,9 +305,15 @@ struct BoxRegion {
   glm::dvec3 centre;
 };
 
-std::vector<BoxRegion> boxRegions(const App& app) {
+// The regions do not depend on the router: they are taken with it 2 m across the boxes' line,
+// where the guide accepts the placement.
+std::vector<BoxRegion> boxRegions(App& app) {
   std::vector<VolumeStudySettings> settings;
+  PlanPoint& router = app.document.project.primarySource.pos;
+  const PlanPoint placed = router;
+  router = {2.3f, -0.2f};
   const std::vector<HybridRegion> keys = app.guidedFieldPreflight(settings);
+  router = placed;
   EXPECT_EQ(keys.size(), 2u);
   std::vector<BoxRegion> regions;
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -360,7 +367,8 @@ BoxFit fitBoxField(const Source& tx, const BoxRegion& box, const BoxRegion& othe
 // The incoming field of each box's region is the router's plus the other box's echo: the
 // nearer box, 1.2 m from the router, hears the farther one from behind, the farther one hears
 // the nearer one from the router's side. Each fit must match that field inside its box at every
-// resolution.
+// resolution. (The guide refuses this placement for the nearer box's shadow, which the point
+// scatterer leaves out; the fit must still follow the echo.)
 TEST(GuidedFieldExchange, FitsEachBoxsIncomingFieldOnAUsersPlacement) {
   App app;
   loadRaisedBoxesPlan(app);
@@ -381,25 +389,38 @@ TEST(GuidedFieldExchange, FitsEachBoxsIncomingFieldOnAUsersPlacement) {
   }
 }
 
-// The router brought nearer the boxes along their line, at the guide's own detail: refused
-// before the run, with the distance to move it to, where the nearer box's fit cannot follow the
-// router's wave beside the farther box's echo, and accepted where both boxes are fitted. The
-// regions do not depend on the router, so every placement is fitted on the same ones; a fit
-// that comes to follow a refused placement should loosen the refusal.
+// The user's raised boxes under routers in line with them, off it and across it, at the guide's
+// own detail, with the verdicts of their solved regions. In line and 20 degrees off it, the
+// farther box stands in the nearer one's shadow wave, which the fit cannot follow wherever the
+// router stands, nor with the boxes 1.75 m apart: refused with how far off their line the router
+// must go. 45 degrees off the line at 2 m the regions converge. With the nearer box hearing the
+// farther one's echo from behind, a router nearer than the distance given is refused; across the
+// line both boxes are accepted. The point-scatterer fixture has no shadow and is kinder than a
+// solved region's field, so it is only required to fit where the placement is accepted; at
+// 0.82 m even it fails.
 TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) {
-  constexpr const char* kTooClose =
+  // For these boxes the shadow ends 39 degrees off their line.
+  const std::string shadow =
+      "runtime: An object stands in the shadow of another, where the waves between them cannot "
+      "be fitted. Move the transmitter at least 39 degrees off the objects' line as seen from the "
+      "nearer object, or use smaller objects.";
+  const std::string tooClose =
       "runtime: The transmitter is too close to an object that another object's echo reaches "
-      "from behind. Move it at least 0.90 m from that object's centre, or use smaller objects.";
+      "from behind. Move it at least 1.40 m from that object's centre, or use smaller objects.";
   struct Case {
     const char* name;
     PlanPoint router;
-    const char* refusal;
+    std::string refusal;
   };
   const Case cases[] = {
-      {"0.75 m from the nearer box", {1.07f, 1.95f}, kTooClose},
-      {"0.82 m", {0.99f, 1.95f}, kTooClose},
-      {"0.92 m", {0.89f, 1.95f}, ""},
-      {"1.1 m", {0.71f, 1.95f}, ""},
+      {"in line, 0.82 m from the nearer box", {0.99f, 1.95f}, shadow},
+      {"in line, 1.3 m", {0.5f, 2.0f}, shadow},
+      {"in line, 2.0 m", {-0.2f, 2.0f}, shadow},
+      {"in line, 3.0 m", {-1.2f, 2.0f}, shadow},
+      {"2.0 m, 20 degrees off the line", {-0.0794f, 2.484f}, shadow},
+      {"2.0 m, 45 degrees off the line", {0.3858f, 3.2142f}, ""},
+      {"1.3 m from the nearer box, 70 degrees off the line", {1.355f, 3.02f}, tooClose},
+      {"2.0 m across the line", {2.3f, -0.2f}, ""},
   };
   App app;
   loadRaisedBoxesPlan(app);
@@ -409,14 +430,20 @@ TEST(GuidedFieldExchange, RefusesBeforeTheRunWhereTheBoxesFieldsCannotBeFitted) 
     SCOPED_TRACE(c.name);
     app.document.project.primarySource.pos = c.router;
     EXPECT_EQ(preflightRefusal(app), c.refusal);
-    bool fitted = true;
+    if (!c.refusal.empty()) continue;
     for (std::size_t i = 0; i < regions.size(); ++i) {
       const BoxFit f =
           fitBoxField(app.document.project.primarySource, regions[i], regions[1 - i]);
-      fitted = fitted && f.fit.resolved;
+      EXPECT_TRUE(f.fit.resolved) << "E " << f.fit.electricError << ", H " << f.fit.magneticError;
     }
-    EXPECT_EQ(fitted, std::string(c.refusal).empty());
   }
+  app.document.project.primarySource.pos = cases[0].router;
+  EXPECT_FALSE(fitBoxField(app.document.project.primarySource, regions[0], regions[1]).fit.resolved);
+
+  app.document.project.primarySource.pos = {-0.2f, 2.0f};
+  app.document.project.furniture[1].pos.x += 0.75f;
+  app.guidedField.high.x += 0.75f;
+  EXPECT_EQ(preflightRefusal(app), shadow) << "the boxes 1.75 m apart";
 }
 
 }  // namespace

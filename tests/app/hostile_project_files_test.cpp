@@ -12,6 +12,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
+#include "app/project_commands.hpp"
 #include "files/local_regions_fixture.hpp"
 #include "files/local_regions_json.hpp"
 #include "files/project_fixture.hpp"
@@ -52,7 +53,7 @@ json localSection() {
   field.sourceId = "tx";
   field.unavailableReasons = {"", "Unavailable receiver", "", ""};
   field.regions = {{{0.0, 0.0, 0.0}, {0.75, 0.75, 0.75}}, {{2.0, 0.0, 0.0}, {2.75, 0.75, 0.75}}};
-  json local = App().workspaceToJson()["local"];
+  json local = workspaceToJson(App())["local"];
   putSavedLocalRegions(local, domains, regions, &field, projectToJson(Project{}));
   return local;
 }
@@ -62,7 +63,7 @@ json goodDocument() {
   App app;
   app.guidedField.hasArea = true;
   app.guidedField.high = {2.0f, 2.0f};
-  doc["workspace"] = app.workspaceToJson();
+  doc["workspace"] = workspaceToJson(app);
   doc["workspace"]["local"] = localSection();
   return doc;
 }
@@ -88,7 +89,7 @@ class HostileProjectFiles : public testing::InTemporaryFolder {
   // Opens the file as the "Open" command does; a refusal's status line must be French.
   void open(const fs::path& path) {
     try {
-      app.openWorkspace(path);
+      openWorkspace(app, path);
     } catch (const std::exception& e) {
       ++refusals;
       const std::string status = reportError(e.what(), std::source_location::current());
@@ -111,7 +112,7 @@ TEST_F(HostileProjectFiles, EveryRefusalOfAChangedValueIsTranslated) {
   {
     std::ofstream("good.pelk", std::ios::binary) << good.dump();
   }
-  app.openWorkspace("good.pelk");  // the unchanged file opens
+  openWorkspace(app, "good.pelk");  // the unchanged file opens
 
   std::vector<json::json_pointer> paths;
   collectPaths(good, json::json_pointer(), paths);

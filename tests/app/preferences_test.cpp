@@ -7,13 +7,14 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "app/preference_commands.hpp"
 #include "app/preferences.hpp"
-#include "shell/process_entry.hpp"
+#include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
 #include "interface/skin.hpp"
-#include "i18n/translation.hpp"
 #include "platform/safe_file.hpp"
 #include "scoped_environment.hpp"
+#include "shell/process_entry.hpp"
 #include "temp_folder.hpp"
 
 namespace pelk {
@@ -59,7 +60,7 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
   writeFile(R"({"futureSetting": {"kept": [1, 2]}, "language": "fr"})");
   {
     App app;
-    app.loadPreferences(file);
+    loadPreferences(app, file);
     interfaceLanguage = 1;
     currentSkin = Skin::nordic;
     app.sceneView.moveObjectsMode = true;
@@ -74,7 +75,7 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
     app.tracing.tracingLayer.windowOpen = true;
     app.mainWindow.historyWindowOpen = true;
     app.preferences.workspaceLayouts = {{"Evening", validLayout()}};
-    ASSERT_TRUE(app.savePreferences());
+    ASSERT_TRUE(savePreferences(app));
   }
   const std::string text = readFile();
   // Sorted keys, two spaces a level, no line break at the end; floats as the doubles of the
@@ -94,7 +95,7 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
   resetProcessSettings();
   interfaceLanguage = 0;
   App app;
-  app.loadPreferences(file);
+  loadPreferences(app, file);
   EXPECT_EQ(interfaceLanguage, 1);
   EXPECT_EQ(currentSkin, Skin::nordic);
   EXPECT_TRUE(app.sceneView.moveObjectsMode);
@@ -191,7 +192,7 @@ TEST_F(PreferencesTest, ValuesOutOfRangeOrOfTheWrongTypeFollowTheirRules) {
     resetProcessSettings();
     writeFile(c.text);
     App app;
-    app.loadPreferences(file);
+    loadPreferences(app, file);
     c.check(app);
   }
 }
@@ -207,7 +208,7 @@ TEST_F(PreferencesTest, SectionsAndLayoutsAreReadInKeyOrderUpToTheirLimits) {
   layouts[std::string(96, 'L')] = validLayout();
   writeFile(json{{"sections", sections}, {"workspaceLayouts", layouts}}.dump());
   App app;
-  app.loadPreferences(file);
+  loadPreferences(app, file);
 
   ASSERT_EQ(rememberedSections.size(), kMaxRememberedSections);
   EXPECT_TRUE(rememberedSections.count(std::string(79, 'a')));
@@ -243,7 +244,7 @@ TEST_F(PreferencesTest, UnreadableFilesGiveTheDefaultsAndNeverFail) {
     App app;
     app.preferences.textScale = 1.2f;
     app.preferences.layoutText = "kept?";
-    app.loadPreferences(file);
+    loadPreferences(app, file);
     EXPECT_EQ(app.preferences.preferencesPath, file);
     EXPECT_EQ(interfaceLanguage, 0);
     EXPECT_EQ(currentSkin, Skin::colorAccents);
@@ -253,8 +254,8 @@ TEST_F(PreferencesTest, UnreadableFilesGiveTheDefaultsAndNeverFail) {
   }
   // The next save replaces what it could not read by an object.
   App app;
-  app.loadPreferences(file);
-  ASSERT_TRUE(app.savePreferences());
+  loadPreferences(app, file);
+  ASSERT_TRUE(savePreferences(app));
   EXPECT_TRUE(json::parse(readFile()).is_object());
 }
 
@@ -276,19 +277,19 @@ TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsideOnceBeforeANewOneIsWritten) {
     fs::remove(backup, ignored);
     writeFile(c.text);
     App app;
-    app.loadPreferences(file);
+    loadPreferences(app, file);
     EXPECT_TRUE(app.preferences.workspaceLayouts.empty());
     EXPECT_EQ(readFileBytes(backup, 1u << 20), c.text);
     EXPECT_EQ(app.mainWindow.status, kPreferencesKeptAside);
     // Said once: the save writes a new file, and the backup stays as it was.
     app.mainWindow.status = "Later.";
-    ASSERT_TRUE(app.savePreferences());
+    ASSERT_TRUE(savePreferences(app));
     EXPECT_TRUE(json::parse(readFile()).is_object());
-    ASSERT_TRUE(app.savePreferences());
+    ASSERT_TRUE(savePreferences(app));
     EXPECT_EQ(app.mainWindow.status, "Later.");
     EXPECT_EQ(readFileBytes(backup, 1u << 20), c.text);
     App next;
-    next.loadPreferences(file);
+    loadPreferences(next, file);
     EXPECT_EQ(next.mainWindow.status, "Ready");
   }
 }
@@ -297,34 +298,34 @@ TEST_F(PreferencesTest, ANewFileAndItsFoldersArePrivateToTheUser) {
   const mode_t oldMask = umask(022);
   file = temp.path / "config" / "PELK-1.2" / "preferences.json";
   App app;
-  app.loadPreferences(file);
-  ASSERT_TRUE(app.savePreferences());
+  loadPreferences(app, file);
+  ASSERT_TRUE(savePreferences(app));
   EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
   EXPECT_EQ(fs::status(file.parent_path()).permissions(), fs::perms(0700));
   EXPECT_EQ(fs::status(temp.path / "config").permissions(), fs::perms(0700));
   // Permissions the user gave an existing file stay.
   fs::permissions(file, fs::perms(0640));
-  ASSERT_TRUE(app.savePreferences());
+  ASSERT_TRUE(savePreferences(app));
   EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
   umask(oldMask);
 }
 
 TEST_F(PreferencesTest, AFailedSaveReportsFalseAndNoPathWritesNothing) {
   App app;
-  app.loadPreferences(file);
-  ASSERT_TRUE(app.savePreferences());
+  loadPreferences(app, file);
+  ASSERT_TRUE(savePreferences(app));
   const std::string before = readFile();
 
   App blocked;
-  blocked.loadPreferences(temp.write("a file", "x") / "preferences.json");  // no folder there
-  EXPECT_FALSE(blocked.savePreferences());
+  loadPreferences(blocked, temp.write("a file", "x") / "preferences.json");  // no folder there
+  EXPECT_FALSE(savePreferences(blocked));
   fs::create_directories(temp.path / "folder" / "preferences.json");
-  blocked.loadPreferences(temp.path / "folder" / "preferences.json");  // a folder in its place
-  EXPECT_FALSE(blocked.savePreferences());
+  loadPreferences(blocked, temp.path / "folder" / "preferences.json");  // a folder in its place
+  EXPECT_FALSE(savePreferences(blocked));
 
   App none;
   clearPreferencesPath(none.preferences);
-  EXPECT_TRUE(none.savePreferences());
+  EXPECT_TRUE(savePreferences(none));
   EXPECT_EQ(readFile(), before);
 }
 

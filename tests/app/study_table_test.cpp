@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/project_commands.hpp"
 #include "app/study_table.hpp"
 #include "message_of.hpp"
 #include "solver/radiation_measurement.hpp"
@@ -144,7 +145,7 @@ TEST(StudyTable, ReplacingTheProjectEndsItsStudies) {
     SCOPED_TRACE(keepWorkspace ? "workspace kept" : "workspace replaced");
     forEachRunningStudy([&](App& app, const StudyRow& row, const Case& c) {
       Project replacement = app.document.project;
-      app.resetProject(std::move(replacement), keepWorkspace);
+      resetProject(app, std::move(replacement), keepWorkspace);
       EXPECT_EQ(row.running(app), c.guide && keepWorkspace);
       app.guidedField.stage = 0;
     });

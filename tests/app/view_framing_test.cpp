@@ -7,6 +7,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/plan_transform.hpp"
+#include "app/view_commands.hpp"
 #include "render/orbit_camera.hpp"
 #include "render/scene_render.hpp"
 
@@ -89,7 +90,7 @@ TEST(ViewFraming, ThePlanFitsTheSelectionIntoItsCanvas) {
     App app;
     app.plan.fitPlanRequested = true;
     app.sceneView.focusPoints = c.points;
-    app.fitPlanToSelection(c.canvas);
+    fitPlanToSelection(app, c.canvas);
     EXPECT_NEAR(app.plan.planZoom, c.scale, 1e-3f);
     EXPECT_FALSE(app.plan.fitPlanRequested);
     const ScreenBox box = planBox(app, c.points);
@@ -119,7 +120,7 @@ TEST(ViewFraming, TheSceneFitsTheSelectionThroughTheCamera) {
     app.renderer.camera.yaw = c.yaw;
     app.renderer.camera.pitch = c.pitch;
     app.sceneView.focusPoints = c.points;
-    app.fitSceneToSelection(c.view);
+    fitSceneToSelection(app, c.view);
     EXPECT_EQ(app.renderer.camera.yaw, c.yaw);
     EXPECT_EQ(app.renderer.camera.pitch, c.pitch);
     expectFramed(sceneBox(app, c.points, c.view), c.view);
@@ -129,7 +130,7 @@ TEST(ViewFraming, TheSceneFitsTheSelectionThroughTheCamera) {
 TEST(ViewFraming, TinySelectionsAndEmptyViewsKeepTheirLimits) {
   App app;
   app.sceneView.focusPoints = {{1.0f, 1.0f, 1.0f}};
-  app.fitSceneToSelection({800.0f, 600.0f});
+  fitSceneToSelection(app, {800.0f, 600.0f});
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 0.25f);
   // The look-at point is the selected point: the centre of the view.
   const ScreenBox box = sceneBox(app, app.sceneView.focusPoints, {800.0f, 600.0f});
@@ -153,8 +154,8 @@ TEST(ViewFraming, TinySelectionsAndEmptyViewsKeepTheirLimits) {
     if (c.points) other.sceneView.focusPoints = column({0.0f, 0.0f}, 1.0f, 1.0f, 1.0f);
     const OrbitCamera camera = other.renderer.camera;
     const PlanView plan = planViewOf(other);
-    other.fitSceneToSelection(c.size);
-    other.fitPlanToSelection(c.size);
+    fitSceneToSelection(other, c.size);
+    fitPlanToSelection(other, c.size);
     EXPECT_EQ(other.renderer.camera.distance, camera.distance);
     EXPECT_EQ(other.renderer.camera.pan, camera.pan);
     EXPECT_EQ(other.plan.planZoom, plan.scale);
@@ -169,18 +170,18 @@ TEST(ViewFraming, FocusSelectionFramesBothViewsAndAsksForASecondFit) {
   app.sceneView.sceneViewportSize = {600.0f, 500.0f};
   app.viewTools.tourPlaying = true;
   const PlanView before = planViewOf(app);
-  EXPECT_FALSE(app.focusSelection());  // nothing selected
+  EXPECT_FALSE(focusSelection(app));  // nothing selected
   EXPECT_EQ(app.plan.planZoom, before.scale);
   EXPECT_TRUE(app.viewTools.tourPlaying);
 
   app.selection.multiSelection = {{ElementKind::furniture, "f1"},
                                   {ElementKind::receiver, "receiver"}};
   app.liveFieldDisplay.volumetric = true;
-  EXPECT_FALSE(app.focusSelection());  // the local field owns the views
+  EXPECT_FALSE(focusSelection(app));  // the local field owns the views
   EXPECT_FALSE(app.sceneView.sceneRefitPending);
   app.liveFieldDisplay.volumetric = false;
 
-  ASSERT_TRUE(app.focusSelection());
+  ASSERT_TRUE(focusSelection(app));
   EXPECT_FALSE(app.viewTools.tourPlaying);
   EXPECT_TRUE(app.plan.planRefitPending);
   EXPECT_TRUE(app.sceneView.sceneRefitPending);
@@ -199,20 +200,20 @@ TEST(ViewFraming, TheLocalRegionAndTheCombinedFieldAimTheCamera) {
   app.renderer.camera.yaw = 2.0f;
 
   app.volumeSettings.span = 0.4f;
-  app.focusLocalVolume();  // at the emitter, (2, 2) and 1.2 m high
+  focusLocalVolume(app);  // at the emitter, (2, 2) and 1.2 m high
   expectNear(app.renderer.camera.pan, {-3.0f, 0.8f, -2.0f});
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 0.72f);
 
   app.volumeSettings.customCenter = true;
   app.volumeSettings.center = {6.0f, 1.0f, 0.9f};  // plan x, plan y, height
   app.volumeSettings.span = 0.0f;
-  app.focusLocalVolume();
+  focusLocalVolume(app);
   expectNear(app.renderer.camera.pan, {1.0f, 0.5f, -3.0f});
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 0.04f);
   EXPECT_EQ(app.renderer.camera.yaw, 2.0f);
 
   // Without a combined-field result only the target returns to the reference point.
-  app.focusCombinedField();
+  focusCombinedField(app);
   EXPECT_EQ(app.renderer.camera.pan, glm::vec3(0.0f));
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 0.04f);
   EXPECT_EQ(app.renderer.camera.yaw, 2.0f);

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/workspace_json.hpp"
+#include "app/project_commands.hpp"
 #include "app/view_settings_json.hpp"
+#include "app/workspace_json.hpp"
 #include "files/local_regions_fixture.hpp"
 
 namespace pelk {
@@ -17,7 +18,7 @@ using nlohmann::json;
 // The smallest section the reader accepts: what an App writes for a fresh start.
 json freshWorkspace() {
   App app;
-  return app.workspaceToJson();
+  return workspaceToJson(app);
 }
 
 TEST(WorkspaceReader, AFileWithoutWorkspaceAndTheFreshSectionGiveTheDefaults) {

@@ -14,6 +14,7 @@
 #include "i18n/format_placeholders.hpp"
 #include "i18n/message_rules.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
 #include "platform/utf8.hpp"
 
 namespace pelk {
@@ -286,9 +287,9 @@ namespace pelk {
 namespace {
 
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
-  EXPECT_EQ(translationTable().size(), 3307u);
+  EXPECT_EQ(translationTable().size(), 3308u);
   // Every message template has its French text, so every rule exists.
-  ASSERT_EQ(messageRules().size(), 231u);
+  ASSERT_EQ(messageRules().size(), 232u);
   int sourceRules = 0;
   for (const MessageRule& rule : messageRules())
     if (rulePatternText(rule.pattern) == "Source\\ ([-+0-9.eE]+)") ++sourceRules;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "french_fixture.hpp"
+#include "i18n/translation_table.hpp"
 #include "model/fnv_hash.hpp"
 
 namespace pelk {

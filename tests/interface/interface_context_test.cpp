@@ -1,3 +1,4 @@
+#include "i18n/translation_table.hpp"
 #include "interface/interface_context.hpp"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/worker_pool.hpp"
 #include "studies/project_validation.hpp"
 #include "model/antenna_pattern.hpp"
 #include "radio/radio_fixtures.hpp"

@@ -9,6 +9,7 @@
 
 #include "builders.hpp"
 #include "model/physical_constants.hpp"
+#include "platform/worker_pool.hpp"
 #include "radio/path_delay.hpp"
 #include "render/architectural_volume.hpp"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/builtin_projects.hpp"
+#include "platform/worker_pool.hpp"
 #include "render/architectural_volume.hpp"
 #include "scene_fixture.hpp"
 #include "two_emitter_room.hpp"

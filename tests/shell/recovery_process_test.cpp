@@ -12,12 +12,13 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
-#include "shell/process_entry.hpp"
+#include "app/edit_commands.hpp"
 #include "app/recovery_texts.hpp"
 #include "child_modes.hpp"
 #include "platform/folders.hpp"
 #include "platform/window/window_events.hpp"
 #include "scoped_environment.hpp"
+#include "shell/process_entry.hpp"
 #include "shell_process.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
@@ -36,7 +37,7 @@ void editThePlan(App& app) {
   beginEdit(app.document);
   app.document.project.name = kEditedName;
   app.document.project.walls.push_back(test::wall("w-new", {0.0f, 0.0f}, {0.0f, 4.0f}));
-  app.changed();
+  changed(app);
   commitEdit(app.document);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/worker_pool.hpp"
 #include "studies/surface_projection.hpp"
 
 #include <glm/geometric.hpp>

@@ -9,9 +9,10 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
-#include "shell/shell_process.hpp"
 #include "model/project.hpp"
 #include "platform/safe_file.hpp"
+#include "shell/shell_process.hpp"
+#include "ui/main_views.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk {
@@ -26,7 +27,7 @@ class BrochureRun : public testing::GpuUiHarness {
   explicit BrochureRun(const fs::path& folder) : GpuUiHarness(ImVec2(1500, 940)) {
     app().brochure.brochureFolder = folder;
     draw = [this](App& a) {
-      a.driveBrochureCapture(frame_);
+      driveBrochureCapture(a, frame_);
       a.frame();
     };
   }
@@ -40,7 +41,7 @@ class BrochureRun : public testing::GpuUiHarness {
  protected:
   void afterRender() override {
     GpuUiHarness::afterRender();
-    app().captureBrochureFrame(frame_);
+    captureBrochureFrame(app(), frame_);
   }
 
  private:
@@ -126,9 +127,9 @@ TEST_F(GpuBrochureCapture, AnOutputThatCannotBeWrittenEndsTheRun) {
   // A regular file where the brochure folder should be.
   replaceFileSafely(folder_ / "taken", "not a folder");
   run.app().brochure.brochureFolder = folder_ / "taken";
-  EXPECT_THROW(run.app().captureBrochureFrame(14), std::exception);
+  EXPECT_THROW(captureBrochureFrame(run.app(), 14), std::exception);
   // Other steps write nothing.
-  EXPECT_NO_THROW(run.app().captureBrochureFrame(13));
+  EXPECT_NO_THROW(captureBrochureFrame(run.app(), 13));
 }
 
 }  // namespace

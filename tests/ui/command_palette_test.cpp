@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
-#include "interface/skin.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/labels.hpp"
 
@@ -60,7 +62,7 @@ struct PaletteTest : UiTest {
   InterfaceLanguage english{kEnglish};
   App& app = ui.app();
   PaletteTest() {
-    ui.draw = [](App& a) { a.commandPalette(); };
+    ui.draw = [](App& a) { commandPalette(a); };
     loadTestPlan(app);
   }
   std::vector<std::string> listed() const {
@@ -82,7 +84,7 @@ struct PaletteTest : UiTest {
     for (const char* name : {"One", "Two", "Three"}) {
       beginEdit(app.document);
       app.document.project.name = name;
-      app.changed();
+      changed(app);
       commitEdit(app.document);
     }
     ASSERT_EQ(app.document.undoStack.size(), 3u);

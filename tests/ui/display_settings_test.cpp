@@ -7,12 +7,13 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
-#include "interface/input_frame.hpp"
 #include "app/view_settings_json.hpp"
+#include "interface/input_frame.hpp"
 #include "ui/display_settings.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/view_panels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -27,7 +28,7 @@ class DisplaySettings : public ::testing::Test {
     discardEdit(app().document);
     ui.draw = [this](App& a) {
       TestWindow window(kPanel, ImVec2(420, 1500));
-      text = loggedText([&] { a.displaySettings(); });
+      text = loggedText([&] { displaySettings(a); });
     };
     ui.frame();
   }

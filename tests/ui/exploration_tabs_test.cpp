@@ -11,18 +11,21 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/exploration_fixtures.hpp"
-#include "interface/skin.hpp"
+#include "app/lesson_commands.hpp"
 #include "app/study_map_image.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "files/sample_catalog.hpp"
 #include "i18n/labels.hpp"
+#include "interface/skin.hpp"
+#include "platform/dialog.hpp"
 #include "platform/image_codec.hpp"
 #include "platform/pdf_inspect.hpp"
 #include "platform/pdf_render.hpp"
 #include "platform/safe_file.hpp"
 #include "radio/room_coverage.hpp"
 #include "temp_folder.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk {
@@ -53,7 +56,7 @@ class ExplorationTabs : public ::testing::Test {
     discardEdit(app().document);
     ui.draw = [](App& a) {
       ++a.document.frameSerial;  // as the App's frame does
-      a.explorationWindow();
+      explorationWindow(a);
     };
     showExploration(app().exploration, app().explorationView, 0);
     ui.frames(2);
@@ -404,7 +407,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   ExplorationState& s = app.exploration;
   ui.draw = [](App& a) {
     ++a.document.frameSerial;
-    a.explorationWindow();
+    explorationWindow(a);
   };
 
   s.route = {{1.0f, 1.0f}, {4.0f, 6.5f}, {8.5f, 6.5f}};
@@ -474,10 +477,10 @@ TEST(GpuExplorationTabs, AnOpenedSamplesRoomReportIsExportedAsAPdf) {
   for (std::size_t i = 0; i < app.sampleLibrary.samples.size(); ++i)
     if (app.sampleLibrary.samples[i].id == "01-apartment") apartment = int32_t(i);
   ASSERT_GE(apartment, 0);
-  ASSERT_TRUE(app.openSample(apartment)) << app.sampleLibrary.sampleError;
+  ASSERT_TRUE(openSample(app, apartment)) << app.sampleLibrary.sampleError;
   ui.draw = [](App& a) {
     ++a.document.frameSerial;
-    a.explorationWindow();
+    explorationWindow(a);
   };
   showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   ui.frames(2);

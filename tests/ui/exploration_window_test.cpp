@@ -9,12 +9,13 @@
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_fixtures.hpp"
-#include "files/project_json.hpp"
-#include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "files/builtin_projects.hpp"
+#include "files/project_json.hpp"
 #include "i18n/labels.hpp"
+#include "interface/skin.hpp"
 #include "temp_folder.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -62,7 +63,7 @@ class ExplorationWindow : public ::testing::Test {
         width = 0.0f;
       }
       ++app.document.frameSerial;  // as the App's frame does
-      app.explorationWindow();
+      explorationWindow(app);
     };
     showExploration(ui.app().exploration, ui.app().explorationView, 0);
     ui.frames(2);
@@ -118,7 +119,7 @@ TEST_F(ExplorationWindow, TheHeaderAndTheRunningStudyNameTheEngineInUse) {
     ui.app().renderer.computeEngine = c.engine;
     ui.app().cancelExploration();
     std::string text;
-    ui.draw = [&](App& app) { text = testing::loggedText([&] { app.explorationWindow(); }); };
+    ui.draw = [&](App& app) { text = testing::loggedText([&] { explorationWindow(app); }); };
     ui.frames(2);
     EXPECT_TRUE(testing::has(text, c.header)) << text;
     ui.app().startExploration(ExplorationStudy::captureBefore);
@@ -150,7 +151,7 @@ TEST_F(ExplorationWindow, ACountOfOneIsSingular) {
     s.route.assign(c.points, PlanPoint{1.0f, 1.0f});
     s.targets.assign(c.points, PlanPoint{1.0f, 1.0f});
     std::string text;
-    ui.draw = [&](App& app) { text = testing::loggedText([&] { app.explorationWindow(); }); };
+    ui.draw = [&](App& app) { text = testing::loggedText([&] { explorationWindow(app); }); };
     ui.frames(2);
     EXPECT_TRUE(testing::has(text, c.shown)) << text;
   }
@@ -278,7 +279,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   testing::runStudy(app);
   ASSERT_TRUE(s.after) << s.status;
 
-  ui.draw = [](App& a) { a.explorationWindow(); };
+  ui.draw = [](App& a) { explorationWindow(a); };
   showExploration(app.exploration, app.explorationView, 0);
   ui.frames(3);
   // The difference: B's flags and A's together, hatched where either cannot be read.

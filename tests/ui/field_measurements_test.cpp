@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "i18n/translation.hpp"
 #include "platform/safe_file.hpp"
@@ -79,8 +80,8 @@ TEST(GpuFieldMeasurements, TheWallMeasurementRunsFromItsButtonToItsPattern) {
   GpuUiHarness ui(kDisplay);
   App& app = ui.app();
   showApartmentField(ui, 96);
-  app.select(ElementKind::wall, 4,
-             app.document.project.walls[4].id);  // the plasterboard wall with a door
+  select(app, ElementKind::wall, 4,
+         app.document.project.walls[4].id);  // the plasterboard wall with a door
   clickSidebarButton(ui, "Measure selected wall R / T / A");
   const FieldScatteringState& s = app.waveField.fieldScattering;
   ASSERT_TRUE(s.running) << s.status;
@@ -129,7 +130,7 @@ TEST(GpuFieldMeasurements, AMeasurementThatCannotStartSaysWhyBeforeItIsClicked) 
   // Said once for the two buttons that share the reason.
   EXPECT_EQ(occurrences(frameText(ui), "Select a wall to measure."), 1u);
 
-  app.select(ElementKind::wall, 4, app.document.project.walls[4].id);
+  select(app, ElementKind::wall, 4, app.document.project.walls[4].id);
   ui.frame();
   EXPECT_EQ(occurrences(frameText(ui), "Select a wall to measure."), 0u);
   clickSidebarButton(ui, "Measure coherent emitters / closed flux");

@@ -11,6 +11,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/file_browser.hpp"
+#include "app/project_commands.hpp"
 #include "platform/window/window_events.hpp"
 #include "scoped_environment.hpp"
 #include "temp_folder.hpp"
@@ -42,7 +43,7 @@ class FileBrowserWindow : public UiTest {
     App other;
     other.document.project = testPlan();
     other.document.project.name = "House";
-    other.saveProjectTo(home.path / "plans" / kHouse);
+    saveProjectTo(other, home.path / "plans" / kHouse);
   }
   App& app() { return ui.app(); }
   bool browserShown() const { return ui.findItem("File name") != nullptr; }
@@ -67,7 +68,7 @@ class FileBrowserWindow : public UiTest {
 
 TEST_F(FileBrowserWindow, OpensAProjectFromAFolderAndStartsThereNextTime) {
   ui.frame();
-  app().loadFile();
+  loadFile(app());
   ui.frames(2);
   ASSERT_TRUE(browserShown());
   EXPECT_EQ(ui.findItem("notes.txt"), nullptr);  // not a project file
@@ -84,7 +85,7 @@ TEST_F(FileBrowserWindow, OpensAProjectFromAFolderAndStartsThereNextTime) {
   // The next dialog starts in the folder of the last choice; a double click opens.
   app().document.project.name = "Changed";
   discardEdit(app().document);
-  app().loadFile();
+  loadFile(app());
   ui.frames(2);
   ui.doubleClick(UiHarness::centre(ui.item(kHouse)));
   ui.frame();
@@ -95,7 +96,7 @@ TEST_F(FileBrowserWindow, OpensAProjectFromAFolderAndStartsThereNextTime) {
 // The list takes the window's height: the name field and the buttons end at its bottom.
 TEST_F(FileBrowserWindow, TheListFillsTheWindowAboveTheNameField) {
   ui.frame();
-  app().loadFile();
+  loadFile(app());
   ui.frames(3);
   ASSERT_TRUE(browserShown());
   const ImGuiWindow* window = ImGui::FindWindowByName(kBrowserWindow);
@@ -109,7 +110,7 @@ TEST_F(FileBrowserWindow, TheListFillsTheWindowAboveTheNameField) {
 TEST_F(FileBrowserWindow, TheFilterChoosesWhichFilesAreListed) {
   folder.write("plan.json", "{}");
   ui.frame();
-  app().loadFile();
+  loadFile(app());
   ui.frames(2);
   EXPECT_EQ(ui.findItem("plan.json"), nullptr);
   ui.clickItem("##file_kind");
@@ -126,7 +127,7 @@ TEST_F(FileBrowserWindow, TheFilterChoosesWhichFilesAreListed) {
 TEST_F(FileBrowserWindow, SavesUnderATypedNameAndAsksBeforeReplacing) {
   loadTestPlan(app());
   ui.frame();
-  EXPECT_FALSE(app().saveFile(false));  // the name is asked first
+  EXPECT_FALSE(saveFile(app(), false));  // the name is asked first
   ui.frames(2);
   typeName("Flat");
   ui.clickItem("Save");
@@ -140,7 +141,7 @@ TEST_F(FileBrowserWindow, SavesUnderATypedNameAndAsksBeforeReplacing) {
   // "Save as" proposes the file's own name; keeping it asks before the file is replaced.
   app().document.project.name = "Flat 2";
   discardEdit(app().document);
-  EXPECT_FALSE(app().saveFile(true));
+  EXPECT_FALSE(saveFile(app(), true));
   ui.frames(2);
   ui.clickItem("Save");
   ui.frame();
@@ -159,7 +160,7 @@ TEST_F(FileBrowserWindow, SavesUnderATypedNameAndAsksBeforeReplacing) {
 
 TEST_F(FileBrowserWindow, AFolderThatVanishedLeavesTheBrowserWhereItWas) {
   ui.frame();
-  app().loadFile();
+  loadFile(app());
   ui.frames(2);
   fs::remove_all(home.path / "plans");
   ui.clickItem("plans/");
@@ -175,7 +176,7 @@ TEST_F(FileBrowserWindow, ANameThatHoldsNoFileSaysWhy) {
   for (const auto& [name, message] : {std::pair{"missing.pelk", kFileMissing},
                                       std::pair{"pipe.pelk", kNotAFile}}) {
     SCOPED_TRACE(name);
-    app().loadFile();
+    loadFile(app());
     ui.frames(2);
     typeName((home.path / name).string());
     ui.clickItem("Open");
@@ -191,7 +192,7 @@ TEST_F(FileBrowserWindow, AFileNameThatIsNotUtf8OpensByItsOwnBytes) {
   const fs::path latin = home.path / "plans" / "Caf\xE9.pelk";
   fs::copy_file(home.path / "plans" / kHouse, latin);
   ui.frame();
-  app().loadFile();
+  loadFile(app());
   ui.frames(2);
   ui.clickItem("plans/");
   ui.frame();

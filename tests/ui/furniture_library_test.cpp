@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
-#include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "model/furniture_catalogue.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/furniture_library.hpp"
 #include "ui/plan_editing_fixture.hpp"
 #include "ui/ui_harness.hpp"
@@ -36,7 +37,7 @@ class FurnitureLibrary : public UiTest {
     ui.setDisplay(ImVec2(1200, 900));
     ui.draw = [](App& app) {
       ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Always);
-      app.furnitureLibrary();
+      furnitureLibrary(app);
     };
     app().furnitureEditing.furnitureLibraryOpen = true;
     ui.frames(2);
@@ -164,7 +165,7 @@ TEST(GpuFurnitureLibrary, EveryTileShowsItsPictogramInTwoSkins) {
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
     if (ui::FindWindowByName("Furniture library"))
       ImGui::SetWindowSize(translateLabel("Furniture library"), display);
-    app.furnitureLibrary();
+    furnitureLibrary(app);
   };
   ui.app().furnitureEditing.furnitureLibraryOpen = true;
   for (const Skin skin : {Skin::graphite, Skin::light}) {

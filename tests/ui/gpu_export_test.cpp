@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/view_commands.hpp"
 #include "export/decoded_video.hpp"
 #include "export/video_frames.hpp"
 #include "files/builtin_projects.hpp"
@@ -57,7 +59,7 @@ struct GpuExport : GpuUiTest {
     ui.frames(1);  // the font atlas and the interface's draw data
     app.document.project = apartmentSample();
     discardEdit(app.document);
-    EXPECT_TRUE(app.updateField());
+    EXPECT_TRUE(updateField(app));
   }
   void freezeJob() {
     app.beginExport(folder.path / "frozen.mp4");
@@ -135,7 +137,7 @@ TEST_F(GpuExport, EditsDuringAnExportLeaveItsFramesAsTheyStarted) {
   app.document.project.primarySource.pos = {8.0f, 6.0f};
   app.viewSettings.coverageHighDbm = -60.0f;
   app.coverage.fieldDirty = true;
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
   const std::vector<std::uint8_t> after =
       renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage, settings, 1);
   EXPECT_TRUE(before == after);
@@ -215,7 +217,7 @@ TEST(GpuExportWindow, ASampleIsExportedThroughTheWindow) {
   App& app = ui.app();
   app.sampleLibrary.samples =
       loadSampleCatalog(fs::path(PELK_SOURCE_DIR) / "examples" / "showcase");
-  ASSERT_TRUE(app.openSample(0)) << app.sampleLibrary.sampleError;
+  ASSERT_TRUE(openSample(app, 0)) << app.sampleLibrary.sampleError;
   std::vector<FileDialogRequest> asked;
   app.dialogs.fileDialog = [&](const FileDialogRequest& request) {
     asked.push_back(request);

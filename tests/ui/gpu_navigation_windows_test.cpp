@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "app/app_fixtures.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/help_window.hpp"
+#include "ui/main_views.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -18,8 +20,8 @@ struct GpuNavigationWindows : GpuUiTest {
     app.help.helpDocumentsFolder = PELK_SOURCE_DIR;
     app.help.helpLinesLanguage = -1;
     ui.draw = [](App& a) {
-      a.sceneSelector();
-      a.commandPalette();
+      sceneSelector(a);
+      commandPalette(a);
       helpWindow(a.help);
     };
     loadTestPlan(app);
@@ -45,7 +47,7 @@ TEST_F(GpuNavigationWindows, TheWindowsDrawAndALargerTextGetsANewAtlas) {
   const float before = ui.item("Scene selector").max.y - ui.item("Scene selector").min.y;
   app.preferences.textScale = 1.25f;
   app.preferences.textScaleChanged = true;
-  app.applyPendingLayout();
+  applyPendingLayout(app);
   ui.frames(2);
   EXPECT_NE(ImGui::GetIO().Fonts->TexID, nullptr);  // uploaded before the frame began
   EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 17.0f * 1.25f);

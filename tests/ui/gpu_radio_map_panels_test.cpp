@@ -10,11 +10,15 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "interface/input_frame.hpp"
 #include "radio/reception.hpp"
 #include "render/orbit_camera.hpp"
+#include "ui/main_views.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/view_panels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -37,12 +41,12 @@ class GpuRadioMapPanels : public GpuUiTest {
     ui.draw = [this](App& a) {
       {
         TestWindow window("Main", ImVec2(680, 520), ImVec2(0, 0), kHostFlags);
-        a.scene({640.0f, 480.0f});
+        scene(a, {640.0f, 480.0f});
       }
       TestWindow window("Radio map", ImVec2(560, 700), ImVec2(700, 0));
       ImGui::LogToBuffer();
-      a.radioMapControls();
-      a.radioMapFeedback();
+      radioMapControls(a);
+      radioMapFeedback(a);
       text = ImGui::GetCurrentContext()->LogBuffer.c_str();
       ImGui::LogFinish();
     };
@@ -164,7 +168,7 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
           ImVec2(p.handlePoint.x, p.handlePoint.y + 2000.0f), 6);
   EXPECT_NEAR(p.height, kProbeFloorM, 1e-5f);
   app().radioMap.radioProbe.height = 1.2f;
-  app().refreshRadioProbe(true);
+  refreshRadioProbe(app(), true);
 
   // Escape during a placement puts the probe back and ends placing.
   ui.clickItem("Place probe");
@@ -199,13 +203,13 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   app().radioMap.radioProbe.x = 2.6f;
   app().radioMap.radioProbe.y = 1.9f;
   app().radioMap.radioProbe.height = 1.2f;
-  app().refreshRadioProbe(true);
+  refreshRadioProbe(app(), true);
 
   // Moving the router makes the map stale: the build starts again and the probe follows.
   const std::string key = map().buildKey;
   beginEdit(app().document);
   app().document.project.primarySource.pos = {3.0f, 2.0f};
-  app().changed();
+  changed(app());
   commitEdit(app().document);
   ui.frame();
   EXPECT_NE(map().buildKey, key);

@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
 #include "files/sample_catalog.hpp"
 #include "ui/exchange_region_fixture.hpp"
 #include "ui/logged_text.hpp"
@@ -91,7 +93,7 @@ class GpuGuidedField : public GpuPlanEditing {
 };
 
 TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) {
-  ASSERT_TRUE(app().openSample(sampleIndex("29-coupled-objects")));
+  ASSERT_TRUE(openSample(app(), sampleIndex("29-coupled-objects")));
   ui.frames(2);
   GuidedFieldState& g = app().guidedField;
   ASSERT_TRUE(g.open);
@@ -180,7 +182,7 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
     box.height = 0.2f;
     box.pos = centre - box.size / 2.0f;
   }
-  app().changed();
+  changed(app());
   commitEdit(app().document);
   EXPECT_FLOAT_EQ(p.furniture[0].epsilon, 2.0f);  // wood
 
@@ -202,14 +204,15 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
 }
 
 // In French: two fifth-of-a-metre boxes raised onto shelves at the router's height, nearly in
-// line with it and the nearer one 0.82 m away. The guide says before the run how far to move
-// the router, and its run button stays disabled.
-TEST_F(GpuGuidedField, RaisedBoxesTooNearTheRouterAreRefusedBeforeTheRunInFrench) {
+// line with it and the nearer one 1.3 m away, the farther in the nearer one's shadow. The guide
+// says before the run how far off their line the router must go, and its run button stays
+// disabled.
+TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFrench) {
   InterfaceLanguage french{kFrench};
   ASSERT_NO_FATAL_FAILURE(placeEmitterAndTwoBoxes({1.0f, 2.0f}, {1.8f, 1.8f}, {2.8f, 1.8f}));
   Project& p = app().document.project;
   beginEdit(app().document);
-  p.primarySource.pos = {0.99f, 1.95f};
+  p.primarySource.pos = {0.51f, 2.0f};
   for (FurnitureObject& box : p.furniture) {
     const PlanPoint centre = box.pos + box.size / 2.0f;
     box.size = {0.2f, 0.2f};
@@ -217,16 +220,18 @@ TEST_F(GpuGuidedField, RaisedBoxesTooNearTheRouterAreRefusedBeforeTheRunInFrench
     box.elevation = 1.1f;
     box.pos = {centre.x < 2.3f ? 1.7f : 2.7f, 1.7f};
   }
-  app().changed();
+  changed(app());
   commitEdit(app().document);
 
   ASSERT_NO_FATAL_FAILURE(drawGuideArea({1.5f, 1.5f}, {3.2f, 2.2f}));
   GuidedFieldState& g = app().guidedField;
   const std::string shown = guideText();
-  EXPECT_TRUE(has(shown, "L'émetteur est trop proche d'un objet que l'écho d'un autre objet "
-                         "atteint par l'arrière. Éloignez-le d'au moins 0.90 m du centre de cet "
-                         "objet, ou utilisez des objets plus petits."))
+  EXPECT_TRUE(has(shown, "Un objet se trouve dans l'ombre d'un autre, et les ondes entre eux ne "
+                         "peuvent pas être ajustées. Déplacez l'émetteur d'au moins 39 degrés "
+                         "hors de l'alignement des objets vu depuis l'objet le plus proche, ou "
+                         "utilisez des objets plus petits."))
       << shown;
+  ui.writeScreenshot("guided-field-shadow-refusal-fr");
   ui.clickItem("Run and visualize", kGuide);
   EXPECT_EQ(g.stage, 0);
 }

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "builders.hpp"
-#include "interface/skin.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "materials/wall_materials.hpp"
 #include "ui/layer_ui.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -36,7 +38,7 @@ class LayerEditor : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(460, 3980));
-        app.layerEditor(app.document.project.walls[1]);
+        layerEditor(app, app.document.project.walls[1]);
       }
       // The frame closes an edit once its gesture has ended.
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
@@ -159,7 +161,7 @@ TEST_F(LayerEditor, EachAssemblyPresetIsOneEditThatUndoTakesBack) {
     EXPECT_FLOAT_EQ(wall().thickness, c.thickness);
     EXPECT_EQ(app().document.undoStack.size(), ++steps);
   }
-  for (std::size_t i = 0; i < steps; ++i) app().undo();
+  for (std::size_t i = 0; i < steps; ++i) undo(app());
   EXPECT_TRUE(wall().layers.empty());
   EXPECT_EQ(wall().material, 0);
   EXPECT_FLOAT_EQ(wall().thickness, 0.18f);

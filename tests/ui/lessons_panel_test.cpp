@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include "app/app_fixtures.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk {
@@ -16,7 +17,7 @@ TEST(LessonsPanel, StepsStayInRangeAndReturnRestores) {
   testing::loadTestPlan(app);
   ui.draw = [](App& a) {
     testing::TestWindow window("Lessons", ImVec2(700, 500));
-    a.lessonsPanel();
+    lessonsPanel(a);
   };
   ui.frames(2);
   ui.clickItem("Absorption in a layered wall");
@@ -47,7 +48,7 @@ TEST(ExperimentsPanel, UnmodifiedProjectLoadsASceneWithoutAsking) {
   };
   ui.draw = [](App& a) {
     testing::TestWindow window("Experiments", ImVec2(400, 700));
-    a.experimentsPanel();
+    experimentsPanel(a);
   };
   ui.frames(2);
   ui.clickItem("##experiments");

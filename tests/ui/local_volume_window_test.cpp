@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "app/lesson_commands.hpp"
 #include "app/live_field_batch.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/sample_catalog.hpp"
@@ -61,11 +63,11 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   // A plan edit makes the live field out of date on the next frame.
   beginEdit(app.document);
   app.document.project.walls[0].b.x += 0.25f;
-  app.changed();
+  changed(app);
   ui.frame();
   EXPECT_FALSE(v.liveFieldActive);
   EXPECT_EQ(app.liveFieldDisplay.status, "Plan or region changed. Rebuild the field.");
-  app.undo();
+  undo(app);
 
   // The Local 3D window: one owner steps the field while both views are on.
   ui.clickItem("Advanced study");
@@ -114,7 +116,7 @@ TEST(GpuLocalVolume, BuildingTheLocalFieldOfAFreshSampleLeavesItSaved) {
   const auto& samples = app.sampleLibrary.samples;
   const auto apartment = std::ranges::find(samples, std::string("01-apartment"), &SampleInfo::id);
   ASSERT_NE(apartment, samples.end());
-  ASSERT_TRUE(app.openSample(int32_t(apartment - samples.begin())));
+  ASSERT_TRUE(openSample(app, int32_t(apartment - samples.begin())));
   ASSERT_FALSE(app.document.modified);
   app.volumeSettings.resolution = 64;  // a small grid keeps the test quick
   ui.draw = [](App& a) { a.frame(); };

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/view_commands.hpp"
 #include "field2d/field_stepping.hpp"
 #include "files/builtin_projects.hpp"
 #include "i18n/translation.hpp"
 #include "render/orbit_camera.hpp"
 #include "temp_folder.hpp"
+#include "ui/main_views.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/view_panels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -34,7 +37,7 @@ ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 void hostScene(UiHarness& ui, glm::vec2 size) {
   ui.draw = [size](App& app) {
     TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0), kHostFlags);
-    app.scene(size);
+    scene(app, size);
   };
 }
 
@@ -43,9 +46,9 @@ void hostSplit(UiHarness& ui, glm::vec2 plan, glm::vec2 scene) {
   ui.draw = [plan, scene](App& app) {
     TestWindow window("Main", ImVec2(plan.x + scene.x + 40.0f, std::max(plan.y, scene.y) + 40.0f),
                       ImVec2(0, 0), kHostFlags);
-    app.planView(plan);
+    planView(app, plan);
     ImGui::SameLine();
-    app.scene(scene);
+    pelk::scene(app, scene);
   };
 }
 
@@ -53,7 +56,7 @@ void hostSplit(UiHarness& ui, glm::vec2 plan, glm::vec2 scene) {
 void loadApartment(App& app) {
   app.document.project = apartmentSample();
   discardEdit(app.document);
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
 }
 
 // Screen point of a scene point in the image as last rendered, and the scene point under a
@@ -268,13 +271,13 @@ TEST_F(GpuMainViewport, TheImageIsRenderedAgainOnlyWhenWhatItShowsChanges) {
       {"the coverage of a stronger router",
        [](App& a) {
          a.document.project.primarySource.power += 6.0f;
-         a.updateField();
+         updateField(a);
          testing::finishCoverage(a);
        }},
       {"moved wall and its coverage",
        [](App& a) {
          a.document.project.walls[4].b.y -= 0.5f;
-         a.updateField();
+         updateField(a);
          testing::finishCoverage(a);
        }},
   };
@@ -306,7 +309,7 @@ TEST_F(GpuMainViewport, APausedFieldRestsUntilItStepsOrIsShownOtherwise) {
   ui.draw = [](App& app) {
     TestWindow window("Main", ImVec2(640.0f, 440.0f), ImVec2(0, 0), kHostFlags);
     app.fieldStep();  // as the main window steps it before the views
-    app.scene({600.0f, 400.0f});
+    scene(app, {600.0f, 400.0f});
   };
   App& a = app();
   a.setContinuousField(true);
@@ -399,7 +402,7 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
   ui.frame();
   ui.clickItem("Move objects");
   EXPECT_FALSE(a.sceneView.moveObjectsMode);
-  a.toggleLocalField();
+  toggleLocalField(a);
   EXPECT_FALSE(a.liveFieldDisplay.volumetric);
   EXPECT_FALSE(a.volumetricOpen);
 }
@@ -485,7 +488,7 @@ TEST(GpuMainViewportFraming, FocusFramesOneEmitterAndASelectionInBothViews) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app.selection.multiSelection = c.selection;
-    ASSERT_TRUE(app.focusSelection());
+    ASSERT_TRUE(focusSelection(app));
     ui.frames(2);
     EXPECT_FALSE(app.plan.planRefitPending);
     EXPECT_FALSE(app.sceneView.sceneRefitPending);

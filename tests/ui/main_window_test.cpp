@@ -1,5 +1,6 @@
 // The main window driven through whole App frames: the top bar, the middle band and the
 // simulation controls bar, with the mouse and keys a user would use.
+#include "platform/dialog.hpp"
 #include "ui/main_window.hpp"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,10 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/close_request.hpp"
-#include "interface/skin.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/skin.hpp"
 #include "platform/window/window_events.hpp"
 #include "shell/window_input.hpp"
 #include "ui/logged_text.hpp"
@@ -53,7 +55,7 @@ class MainWindow : public UiTest {
 void addWall(App& app) {
   beginEdit(app.document);
   app.document.project.walls.push_back(test::wall("w9", {0.0f, 0.0f}, {4.0f, 0.0f}));
-  app.changed();
+  changed(app);
 }
 
 TEST_F(MainWindow, TheLanguageFlagSwitchesEveryTopBarLabelAndKeepsTheIds) {

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -22,7 +24,7 @@ class NotesPanel : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(420, 880));
-        app.dimensionsPanel();
+        dimensionsPanel(app);
       }
       // The frame closes an edit once its gesture has ended.
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
@@ -79,7 +81,7 @@ TEST_F(NotesPanel, OneDragOfTheGridIsOneUndoStep) {
   EXPECT_GT(app().document.project.grid, 0.5f);
   EXPECT_LE(app().document.project.grid, 2.0f);
   EXPECT_EQ(app().document.undoStack.size(), 1u);
-  app().undo();
+  undo(app());
   EXPECT_FLOAT_EQ(app().document.project.grid, 0.5f);
 }
 

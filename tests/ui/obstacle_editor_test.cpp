@@ -6,9 +6,11 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -16,7 +18,7 @@ namespace {
 
 constexpr int kScancodeA = 4;
 
-template <void (App::*Editor)()>
+template <void (*Editor)(App&)>
 class FurnitureEditorOf : public UiTest {
  public:
   FurnitureEditorOf() {
@@ -24,7 +26,7 @@ class FurnitureEditorOf : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(460, 1980));
-        (app.*Editor)();
+        Editor(app);
       }
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
           !ImGui::IsAnyItemActive())
@@ -61,8 +63,8 @@ class FurnitureEditorOf : public UiTest {
   }
 };
 
-using ObstacleEditor = FurnitureEditorOf<&App::obstacleEditor>;
-using FurnitureEditor = FurnitureEditorOf<&App::furnitureEditor>;
+using ObstacleEditor = FurnitureEditorOf<&obstacleEditor>;
+using FurnitureEditor = FurnitureEditorOf<&furnitureEditor>;
 
 TEST_F(ObstacleEditor, AnAppearanceWithADefaultSizeResizesAboutTheCentre) {
   struct Case {
@@ -201,7 +203,7 @@ TEST_F(ObstacleEditor, DeleteObstacleIsOneUndoStepAndEndsTheSelection) {
   EXPECT_EQ(app().document.undoStack.size(), 1u);
   ui.frame();
   EXPECT_EQ(ui.findItem("Delete obstacle"), nullptr);
-  app().undo();
+  undo(app());
   EXPECT_EQ(app().document.project.furniture.size(), 1u);
 }
 

@@ -6,11 +6,12 @@
 #include <cmath>
 
 #include "app/combined_field_state.hpp"
+#include "app/view_commands.hpp"
 #include "combined_field_fixture.hpp"
 #include "files/builtin_projects.hpp"
 #include "ui/combined_field_drawing.hpp"
-#include "ui/plan_pixels.hpp"
 #include "ui/plan_host.hpp"
+#include "ui/plan_pixels.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -190,7 +191,7 @@ TEST(GpuCombinedFieldViews, TheSplitViewShowsTheSliceOnThePlanAndInTheScene) {
   App& app = ui.app();
   installSlice(app, fixtureSlice());
   app.mainWindow.viewMode = 2;
-  app.focusCombinedField();
+  focusCombinedField(app);
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 1.65f * 2.0f);  // framed on the 2 m box
   ui.draw = [](App& a) { a.frame(); };
   ui.frames(3);

@@ -9,6 +9,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/plan_transform.hpp"
+#include "app/view_commands.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -27,7 +28,7 @@ class PlanEditingOf : public ::testing::Test {
   App& app() { return ui.app(); }
   // A new project as the last valid state, with no history, at the fixed view.
   void load(Project project) {
-    app().cancelInteraction();
+    cancelInteraction(app());
     app().document.project = std::move(project);
     discardEdit(app().document);
     app().document.undoStack.clear();

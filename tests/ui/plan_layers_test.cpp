@@ -13,6 +13,7 @@
 #include "app/app_fixtures.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/test_pattern.hpp"
+#include "ui/main_views.hpp"
 #include "ui/plan_pixels.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -480,7 +481,7 @@ TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
   app.plan.planPan = {60.0f, 40.0f};
   ui.draw = [](App& a) {
     TestWindow window("Main", ImVec2(700, 400), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
-    a.planView({660.0f, 360.0f});
+    planView(a, {660.0f, 360.0f});
   };
   struct Case {
     const char* name;
@@ -561,7 +562,7 @@ TEST(GpuPlanLayers, TheTracingImageLiesUnderThePlanAtItsOpacity) {
   app.tracing.tracingLayer.pixelsY = 2;
   ui.draw = [](App& a) {
     TestWindow window("Main", ImVec2(700, 400), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
-    a.planView({660.0f, 360.0f});
+    planView(a, {660.0f, 360.0f});
   };
   struct Case {
     const char* name;

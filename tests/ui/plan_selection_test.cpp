@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "app/edit_commands.hpp"
 #include "ui/plan_editing_fixture.hpp"
 
 namespace pelk::testing {
@@ -139,7 +140,7 @@ TEST_F(PlanEditing, RectangleSelectThenMoveAndDeleteTheGroup) {
   EXPECT_TRUE(objects.empty());
   EXPECT_TRUE(app().selection.multiSelection.empty());
   EXPECT_EQ(undoCount(), 2u);
-  app().undo();
+  undo(app());
   ASSERT_EQ(app().document.project.furniture.size(), 2u);
   EXPECT_EQ(app().document.project.furniture[1].pos, glm::vec2(5.0f, 2.5f));
 }

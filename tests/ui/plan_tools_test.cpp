@@ -9,11 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/picking.hpp"
 #include "radio/ray_paths.hpp"
+#include "ui/main_views.hpp"
 #include "ui/plan_editing_fixture.hpp"
 #include "ui/plan_pixels.hpp"
 
@@ -55,7 +57,7 @@ TEST_F(PlanEditing, TheWallToolDrawsAClosedChainThatMakesARoom) {
   escape();
   EXPECT_FALSE(app().plan.wallChainActive);
   EXPECT_EQ(app().plan.tool, kToolSelect);
-  app().undo();
+  undo(app());
   ui.frame();
   EXPECT_EQ(app().document.project.walls.size(), 3u);
   EXPECT_TRUE(app().document.planGeometry.geometry.rooms.empty());
@@ -158,7 +160,7 @@ TEST_F(PlanEditing, TheReceiverToolAddsAReceiverPerClick) {
   EXPECT_FLOAT_EQ(project.extraReceivers[0].position.x, 6.0f);
   EXPECT_EQ(app().selection.selectedId, project.currentReceiver.id);
   EXPECT_EQ(undoCount(), 2u);
-  app().undo();
+  undo(app());
   EXPECT_EQ(app().document.project.receiverCount(), 1);
 }
 
@@ -237,7 +239,7 @@ TEST_F(PlanEditing, EachDragMovesOneElementAsOneUndoStep) {
     c.check(app().document.project);
     EXPECT_EQ(app().plan.canvasDrag, kDragNone);
     EXPECT_EQ(undoCount(), 1u);
-    app().undo();
+    undo(app());
     EXPECT_EQ(elementGeometryMap(app().document.project), elementGeometryMap(before));
   }
 }
@@ -412,7 +414,7 @@ TEST_F(PlanEditing, TheHitTestFindsTheTopmostElement) {
     load(testPlan());
     app().plan.showStructure = app().plan.showFurniture = true;
     if (c.setUp) c.setUp(app());
-    EXPECT_EQ(app().planHitTest(c.at), c.hit);
+    EXPECT_EQ(planHitTest(app(), c.at), c.hit);
   }
 }
 
@@ -421,7 +423,7 @@ TEST_F(PlanEditing, TheHitTestFindsTheTopmostElement) {
 void hostCanvasAlone(UiHarness& ui) {
   ui.draw = [](App& app) {
     TestWindow window("Main", ImVec2(700, 500), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
-    app.planView({660.0f, 460.0f});
+    planView(app, {660.0f, 460.0f});
   };
   ui.frame();
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/edit_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/view_commands.hpp"
 #include "render/gpu_context.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_editing_fixture.hpp"
@@ -61,7 +64,7 @@ TEST_F(GpuPlanTracing, TheWallToolDrawsOverTheImageOnlyOnceItIsLocked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app().cancelInteraction();
+    cancelInteraction(app());
     app().tracing.tracingLayer.locked = c.locked;
     app().plan.tool = kToolWalls;
     click(c.at);
@@ -85,7 +88,7 @@ TEST_F(GpuPlanTracing, TheScaleIsTakenFromTwoClicksInsideTheImage) {
   EXPECT_EQ(app().tracing.calibrationPoints[1], glm::vec2(6.0f, 2.0f));
 
   // 4 m on the plan are 8 m: twice the size about the first point.
-  ASSERT_TRUE(app().applyTracingScale(8.0f));
+  ASSERT_TRUE(applyTracingScale(app(), 8.0f));
   EXPECT_FLOAT_EQ(app().tracing.tracingLayer.width, 16.0f);
   EXPECT_EQ(app().tracing.tracingLayer.origin, glm::vec2(0.0f, 0.0f));
   EXPECT_EQ(app().tracing.tracingCalibration, 0);
@@ -136,7 +139,7 @@ TEST_F(GpuPlanTracing, ABackgroundReleasedWhileTheFrameDrawsItLeavesNoGlError) {
        [](GpuPlanTracing& t) {
          t.ui.draw = [](App& a) {
            a.frame();
-           a.resetProject(blankProject(), false);
+           resetProject(a, blankProject(), false);
          };
          t.ui.frame();
          t.ui.draw = [](App& a) { a.frame(); };

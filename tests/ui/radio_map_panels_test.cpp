@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/view_commands.hpp"
 #include "interface/input_frame.hpp"
 #include "radio/radio_map_key.hpp"
 #include "radio/ray_paths.hpp"
@@ -12,6 +13,7 @@
 #include "ui/logged_text.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/view_panels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -26,12 +28,12 @@ class RadioMapPanels : public UiTest {
       {
         TestWindow window("Radio map", ImVec2(520, 700));
         text = loggedText([&] {
-          if (controls) a.radioMapControls();
-          a.radioMapFeedback();
+          if (controls) radioMapControls(a);
+          radioMapFeedback(a);
         });
       }
       ImGui::SetNextWindowPos(ImVec2(600, 0));
-      details = loggedText([&] { a.radioMapPointDetails(); });
+      details = loggedText([&] { radioMapPointDetails(a); });
     };
   }
   App& app() { return ui.app(); }
@@ -243,11 +245,11 @@ TEST_F(RadioMapPanels, TheProbeGivesTheRayModelAtItsPointAndItsStrongestPaths) {
 
   // Nothing changed: a forced refresh computes nothing again.
   app().radioMap.radioProbe.pointDbm = 5.0f;
-  app().refreshRadioProbe(true);
+  refreshRadioProbe(app(), true);
   EXPECT_EQ(p.pointDbm, 5.0f);
   // A move in the sixth decimal is a new point.
   app().radioMap.radioProbe.x = 2.000002f;
-  app().refreshRadioProbe(true);
+  refreshRadioProbe(app(), true);
   EXPECT_NE(p.pointDbm, 5.0f);
 
   struct Case {

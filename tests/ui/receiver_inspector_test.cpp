@@ -4,8 +4,10 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
 #include "ui/reception_fixture.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -25,7 +27,7 @@ class ReceiverInspector : public UiTest {
     discardEdit(app().document);
     ui.draw = [](App& a) {
       TestWindow window(kPanel, ImVec2(380, 400));
-      a.receiverInspector();
+      receiverInspector(a);
     };
     ui.frame();
   }
@@ -62,7 +64,7 @@ TEST_F(ReceiverInspector, ChoosingAReceiverMakesItCurrentAndSelectedInOneStep) {
   EXPECT_EQ(app().selection.selectedWall, -1);
   EXPECT_EQ(app().document.undoStack.size(), 1u);
   EXPECT_FALSE(app().document.editPending);
-  app().undo();
+  undo(app());
   EXPECT_EQ(app().document.project.currentReceiver.id, "receiver");
 }
 

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "radio/ray_paths.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/receiver_paths.hpp"
 #include "ui/ui_harness.hpp"
@@ -23,7 +26,7 @@ struct GpuReceiverPathsWindow : GpuUiTest {
   App& app = ui.app();
   GpuReceiverPathsWindow() {
     ui.setDisplay(ImVec2(1600, 900));
-    ui.draw = [](App& a) { a.receiverPathsWindow(); };
+    ui.draw = [](App& a) { receiverPathsWindow(a); };
     Project p = testPlan();
     p.primarySource.pos = {1.0f, 2.0f};
     p.currentReceiver.position = {4.5f, 2.5f, 1.2f};
@@ -34,7 +37,7 @@ struct GpuReceiverPathsWindow : GpuUiTest {
     p.extraSources.push_back(second);
     app.document.project = p;
     discardEdit(app.document);
-    app.updateField();
+    updateField(app);
     app.coverage.receiverPathsOpen = true;
   }
   // The numbers of one column, in row order.
@@ -95,7 +98,7 @@ TEST_F(GpuReceiverPathsWindow, ChoosingAnEmitterMakesItActiveInOneUndoStep) {
   ui.frame();
   EXPECT_EQ(app.document.project.activeEmitter, 1);
   EXPECT_TRUE(app.document.modified);
-  app.undo();
+  undo(app);
   EXPECT_EQ(app.document.project.activeEmitter, 0);
 }
 
@@ -135,7 +138,7 @@ TEST_F(GpuReceiverPathsWindow, WithoutReceiverOrTransmitterItSaysSo) {
 TEST_F(GpuReceiverPathsWindow, InFrenchThePathsHeadingNamesTheEmitterAsText) {
   InterfaceLanguage french{kFrench};
   std::string text;
-  ui.draw = [&text](App& a) { text = loggedText([&a] { a.receiverPathsWindow(); }); };
+  ui.draw = [&text](App& a) { text = loggedText([&a] { receiverPathsWindow(a); }); };
   ui.frames(2);
   EXPECT_TRUE(has(text, "Trajets de Routeur 1")) << text;
   EXPECT_FALSE(has(text, "###")) << text;

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/reception_fixture.hpp"
@@ -48,7 +50,7 @@ class ReceptionDashboard : public UiTest {
       // Tall enough that nothing of the explanation is clipped.
       if (ImGuiWindow* window = ui::FindWindowByName(kWindow))
         ImGui::SetWindowSize(window->Name, ImVec2(670, windowHeight));
-      text = loggedText([&] { a.receptionDashboard(); });
+      text = loggedText([&] { receptionDashboard(a); });
     };
   }
   App& app() { return ui.app(); }
@@ -399,7 +401,7 @@ TEST_F(ReceptionDashboard, AnEditHidesTheExplanationUntilItIsRemade) {
   tick = false;
   beginEdit(app().document);
   app().document.project.currentReceiver.position.y = 7.0f;
-  app().changed();
+  changed(app());
   commitEdit(app().document);
   ui.frame();
   EXPECT_FALSE(has(text, "Direct path:")) << text;

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "app/plan_transform.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "model/furniture_geometry.hpp"
 #include "render/orbit_camera.hpp"
+#include "ui/floating_windows.hpp"
+#include "ui/main_views.hpp"
 #include "ui/plan_pixels.hpp"
 #include "ui/reception_fixture.hpp"
 #include "ui/reception_overlays.hpp"
@@ -57,7 +61,7 @@ class PlanObstructions : public UiTest {
       ++a.document.frameSerial;
       if (tick) tickReceiverReception(a.reception, a.document, /*paused=*/false);
       TestWindow window("Main", ImVec2(740, 640), ImVec2(0, 0), kHostFlags);
-      a.planView({700.0f, 600.0f});
+      planView(a, {700.0f, 600.0f});
     };
     ui.frames(4);
     ASSERT_EQ(app().reception.explanationNext, 3u);
@@ -104,7 +108,7 @@ TEST_F(PlanObstructions, OnlyThePickedObstructionIsOutlined) {
                                    app().reception.explanationObstacles.end(),
                                    [](const ReceiverObstacle& o) { return o.furniture; });
   ASSERT_NE(picked, app().reception.explanationObstacles.end());
-  app().highlightElement(*picked);
+  highlightElement(app(), *picked);
   EXPECT_EQ(app().selection.selectedFurniture, 0);
   ui.frame();
   const std::vector<ImVec2> outline = ui.verticesOfColour(kOutline);
@@ -116,7 +120,7 @@ TEST_F(PlanObstructions, NoOutlinesForAnotherProjectOrAClosedDashboard) {
   tick = false;
   beginEdit(app().document);
   app().document.project.walls[1].b.x = 8.0f;
-  app().changed();
+  changed(app());
   commitEdit(app().document);
   ui.frame();
   EXPECT_TRUE(ui.verticesOfColour(kOutline).empty());
@@ -200,7 +204,7 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
   App& app = ui.app();
   app.document.project = apartmentSample();
   discardEdit(app.document);
-  ASSERT_TRUE(app.updateField());
+  ASSERT_TRUE(updateField(app));
   app.reception.receptionOpen = true;
   app.reception.explainReception = true;
   ui.draw = [](App& a) {
@@ -208,15 +212,15 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
     tickReceiverReception(a.reception, a.document, /*paused=*/false);
     {
       TestWindow window("Main", ImVec2(1000, 620), ImVec2(0, 0), kHostFlags);
-      a.planView({480.0f, 560.0f});
+      planView(a, {480.0f, 560.0f});
       ImGui::SameLine();
-      a.scene({480.0f, 560.0f});
+      scene(a, {480.0f, 560.0f});
     }
     if (ImGuiWindow* window = ui::FindWindowByName("Reception dashboard")) {
       ImGui::SetWindowPos(window->Name, ImVec2(1010, 0));
       ImGui::SetWindowSize(window->Name, ImVec2(580, 890));
     }
-    a.receptionDashboard();
+    receptionDashboard(a);
   };
   for (int i = 0; i < 12; ++i) ui.frame();
   ASSERT_TRUE(app.sceneView.sceneRenderError.empty()) << app.sceneView.sceneRenderError;

@@ -5,6 +5,8 @@
 #include "files/sample_catalog.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "i18n/translation_table.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/sample_library.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -27,8 +29,8 @@ void openLibrary(Harness& ui) {
   };
   showSamples(app.sampleLibrary);
   ui.draw = [](App& a) {
-    a.sampleWindow();
-    a.activityChooser();
+    sampleWindow(a);
+    activityChooser(a);
   };
   ui.frames(2);
 }
@@ -84,7 +86,7 @@ TEST(SampleLibrary, SelectionIsClampedAndUnlistedCategoriesStayHidden) {
   app.sampleLibrary.selectedSample = -3;
   showSamples(app.sampleLibrary);
   EXPECT_EQ(app.sampleLibrary.selectedSample, 0);
-  ui.draw = [](App& a) { a.sampleWindow(); };
+  ui.draw = [](App& a) { sampleWindow(a); };
   ui.frames(2);
   EXPECT_EQ(ui.findItem(app.sampleLibrary.samples[1].title, "Samples"), nullptr);
   EXPECT_NE(ui.findItem(app.sampleLibrary.samples[2].title, "Samples"), nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/picking.hpp"
 #include "render/orbit_camera.hpp"
@@ -140,7 +141,7 @@ TEST_F(GpuScenePicking, AClickPicksAWallOrTheEmitterAndAMoveDragMovesTheEmitter)
   EXPECT_NEAR(app().document.project.primarySource.pos.y, to.y, 0.06f);
   EXPECT_FLOAT_EQ(app().document.project.primarySource.height, emitter.height);
   EXPECT_EQ(app().document.undoStack.size(), steps + 1);
-  app().undo();
+  undo(app());
   EXPECT_EQ(app().document.project.primarySource.pos, emitter.pos);
 }
 
@@ -242,7 +243,7 @@ TEST_F(GpuScenePicking, AGroupDragMovesEveryElementByOneOffsetAndEscapeRestores)
   EXPECT_FLOAT_EQ(app().document.project.currentReceiver.position.x - r.x, moved.x);
   EXPECT_FLOAT_EQ(app().document.project.currentReceiver.position.y - r.y, moved.y);
   EXPECT_EQ(app().document.undoStack.size(), steps + 1);
-  app().undo();
+  undo(app());
 
   // Escape mid-drag puts the project back as it was.
   selectEmitterAndReceiver();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -17,7 +19,7 @@ struct SceneSelectorTest : UiTest {
   InterfaceLanguage english{kEnglish};
   App& app = ui.app();
   SceneSelectorTest() {
-    ui.draw = [](App& a) { a.sceneSelector(); };
+    ui.draw = [](App& a) { sceneSelector(a); };
     app.selector.sceneSelectorOpen = true;
   }
   // Two rooms side by side: w1..w4 close the first 6 x 4 m room, w5..w7 a second one east of it
@@ -136,11 +138,11 @@ TEST_F(SceneSelectorTest, OnlyAWhollyLockedRoomOffersToUnlock) {
   ui.clickItem("Lock room and contents");
   for (const char* id : {"w2", "w5", "w6", "w7"}) EXPECT_TRUE(isLocked(app.document, id)) << id;
   ui.frame();
-  app.setElementsLocked({{ElementKind::wall, "w6"}}, false);
+  setElementsLocked(app, {{ElementKind::wall, "w6"}}, false);
   roomMenu();
   EXPECT_EQ(ui.findItem("Unlock room and contents"), nullptr);
   ui.pressKey(kScancodeEscape);
-  app.setElementsLocked({{ElementKind::wall, "w6"}}, true);
+  setElementsLocked(app, {{ElementKind::wall, "w6"}}, true);
   roomMenu();
   EXPECT_NE(ui.findItem("Unlock room and contents"), nullptr);
 }

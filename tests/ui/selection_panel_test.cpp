@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 #include "temp_folder.hpp"
 #include "ui/logged_text.hpp"
@@ -28,11 +29,11 @@ class SelectionPanel : public UiTest {
   }
   App& app() { return ui.app(); }
   void selectWall() {
-    app().select(ElementKind::wall, 0, "w1");
+    select(app(), ElementKind::wall, 0, "w1");
     ui.frames(2);
   }
   void selectEmitter() {
-    app().select(ElementKind::emitter, 0, app().document.project.primarySource.id);
+    select(app(), ElementKind::emitter, 0, app().document.project.primarySource.id);
     ui.frames(2);
   }
   // Types into a field as a user does: Ctrl+click (a drag field becomes a text field), select
@@ -151,7 +152,7 @@ TEST_F(SelectionPanel, TheProjectButtonsOpenAndSaveThroughTheDialogs) {
 
   beginEdit(app().document);
   app().document.project.name = "Changed";
-  app().changed();
+  changed(app());
   commitEdit(app().document);
   app().document.modified = false;
   ui.clickItem("##open_project");

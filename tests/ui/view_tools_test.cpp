@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/orbit_camera.hpp"
+#include "ui/main_views.hpp"
 #include "ui/radio_map_fixture.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/view_tools.hpp"
@@ -24,7 +26,7 @@ void hostScene(UiHarness& ui, glm::vec2 size) {
   ui.draw = [size](App& app) {
     ++app.document.frameSerial;  // as the App's frame does
     TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0), kHostFlags);
-    app.scene(size);
+    scene(app, size);
   };
 }
 
@@ -265,7 +267,7 @@ class GpuViewTools : public GpuUiTest {
   void SetUp() override {
     app().document.project = closedRoom();
     discardEdit(app().document);
-    ASSERT_TRUE(app().updateField());
+    ASSERT_TRUE(updateField(app()));
     hostScene(ui, {760.0f, 520.0f});
     ui.frame();
     ASSERT_TRUE(app().sceneView.sceneRenderError.empty()) << app().sceneView.sceneRenderError;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "app/project_commands.hpp"
 #include "app/volume_exchange.hpp"
 #include "studies/exchange_fixtures.hpp"
 #include "studies/exchange_regions.hpp"
@@ -188,7 +189,7 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   // a snapshot, and a read of the workspace waits for the section.
   app.writeLocalRecordsLater();
   EXPECT_TRUE(app.pendingLocal.valid());
-  EXPECT_EQ(app.workspaceToJson()["local"]["domains"][0]["size"][0], 129);
+  EXPECT_EQ(workspaceToJson(app)["local"]["domains"][0]["size"][0], 129);
 
   // Loaded while the worker fits the transmitter's field: the run stops, the regions it read
   // go, the loaded one is saved.
@@ -200,7 +201,7 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   state.domains = {shareExchangeDomain(
       {makeVolumeGrid({4, 4, 4}, {0.25f, 0.25f, 0.25f}, 1.0f, false, 0), {1.0, 1.0, 0.5}})};
   state.regions = {HybridRegion{}};
-  app.applyWorkspace(state);
+  applyWorkspace(app, state);
   EXPECT_FALSE(app.exchangeBusy());
   EXPECT_FALSE(v.exchange.worker.joinable());
   EXPECT_TRUE(large.expired());

@@ -12,11 +12,12 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "app/edit_commands.hpp"
 #include "files/feedback_csv.hpp"
 #include "files/project_file.hpp"
-#include "radio/reception.hpp"
 #include "local_volume_fixture.hpp"
 #include "message_of.hpp"
+#include "radio/reception.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -227,7 +228,7 @@ TEST(GpuFeedbackPanel, TransfersTheConvergedPatternOffPlainWalls) {
   // Never closer than the cut radius, the box's far corner or the far-field distance.
   EXPECT_GE(emitter.radiationPattern->minimumDistance, v.cutRadius);
   ASSERT_EQ(app.document.undoStack.size(), 1u);
-  app.undo();
+  undo(app);
   EXPECT_FALSE(app.document.project.primarySource.radiationPattern);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/project_commands.hpp"
 #include "export/decoded_video.hpp"
 #include "export/volume_movie.hpp"
 #include "local_volume_fixture.hpp"
@@ -128,7 +129,7 @@ TEST_F(GpuVolumeMovie, ACancelledMovieLeavesTheFormerFile) {
   app.beginVolumeExport(movie);
   ui.frames(3);
   ASSERT_TRUE(v.exporting) << v.status;
-  app.resetProject(testPlan(), false);
+  resetProject(app, testPlan(), false);
   EXPECT_FALSE(v.exporting);
   ui.frames(2);
   EXPECT_EQ(contents(movie), "the former movie");

@@ -2,10 +2,12 @@
 #include <imgui.h>
 
 #include "app/app_fixtures.hpp"
+#include "app/preference_commands.hpp"
 #include "app/preferences.hpp"
 #include "interface/remembered_sections.hpp"
 #include "platform/safe_file.hpp"
 #include "temp_folder.hpp"
+#include "ui/main_views.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -45,7 +47,7 @@ struct LayoutTest : ::testing::Test {
   test::TempFolder temp;
   UiHarness ui;
   App& app = ui.app();
-  LayoutTest() { app.loadPreferences(temp.path / "preferences.json"); }
+  LayoutTest() { loadPreferences(app, temp.path / "preferences.json"); }
   json savedPreferences() const {
     return json::parse(readFileBytes(temp.path / "preferences.json", 1u << 26));
   }
@@ -66,7 +68,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   app.mainWindow.viewMode = 1;
   app.help.helpWindowOpen = true;
   app.sampleLibrary.samplesOpen = false;
-  const json layout = app.captureLayout();
+  const json layout = captureLayout(app);
   EXPECT_TRUE(isValidLayout(layout));
 
   // Everything moves on ...
@@ -83,7 +85,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   // ... until the layout is restored, between two frames.
   app.preferences.pendingLayout = layout;
   app.preferences.pendingLayoutSet = true;
-  app.applyPendingLayout();
+  applyPendingLayout(app);
   EXPECT_FALSE(app.preferences.pendingLayoutSet);
   ui.frame();
   EXPECT_EQ(placeOf("First").x, first.x);
@@ -149,12 +151,12 @@ TEST(WorkspaceLayout, OnlyCompleteLayoutsWithinTheirLimitsAreValid) {
 }
 
 TEST_F(LayoutTest, AnInvalidLayoutIsDroppedWithoutChangingAnything) {
-  json layout = app.captureLayout();
+  json layout = captureLayout(app);
   layout["view"] = 1.0;
   app.preferences.pendingLayout = layout;
   app.preferences.pendingLayoutSet = true;
   app.mainWindow.sidebarWidth = 500.0f;
-  app.applyPendingLayout();
+  applyPendingLayout(app);
   EXPECT_FALSE(app.preferences.pendingLayoutSet);
   EXPECT_TRUE(app.preferences.pendingLayout.is_null());
   EXPECT_EQ(app.mainWindow.sidebarWidth, 500.0f);
@@ -163,22 +165,22 @@ TEST_F(LayoutTest, AnInvalidLayoutIsDroppedWithoutChangingAnything) {
 
 TEST_F(LayoutTest, ALayoutTooLargeToRestoreIsRefusedAtCapture) {
   for (std::size_t i = 0; i <= kMaxRememberedSections; ++i) rememberedSections[std::to_string(i)] = true;
-  EXPECT_THROW(app.captureLayout(), std::runtime_error);
+  EXPECT_THROW(captureLayout(app), std::runtime_error);
   rememberedSections.erase("0");
-  EXPECT_NO_THROW(app.captureLayout());
+  EXPECT_NO_THROW(captureLayout(app));
 }
 
 TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
   ui.draw = [](App&) { drawWindows(6); };
   ui.frames(2);
-  for (const WindowFlag& flag : app.windowFlags()) flag.open = true;
+  for (const WindowFlag& flag : windowFlags(app)) flag.open = true;
   rememberedSections["1:2"] = true;
   app.mainWindow.viewMode = 0;
   app.mainWindow.sidebarWidth = 700.0f;
   app.preferences.layoutResetRequested = true;
-  app.applyPendingLayout();
+  applyPendingLayout(app);
 
-  for (const WindowFlag& flag : app.windowFlags())
+  for (const WindowFlag& flag : windowFlags(app))
     EXPECT_EQ(flag.open, flag.name == "workspace") << flag.name;
   EXPECT_EQ(app.mainWindow.sidebarWidth, kDefaultSidebarWidth);
   EXPECT_EQ(app.mainWindow.viewMode, 2);
@@ -200,16 +202,16 @@ TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
   ui.setDisplay(ImVec2(1000.0f, 600.0f));
   ui.frame();
   app.preferences.layoutResetRequested = true;
-  app.applyPendingLayout();
+  applyPendingLayout(app);
   EXPECT_EQ(sizeOf("Sixth").x, 600.0f);
   EXPECT_EQ(sizeOf("Sixth").y, 480.0f);
-  for (const WindowFlag& flag : app.windowFlags()) flag.open = false;
+  for (const WindowFlag& flag : windowFlags(app)) flag.open = false;
 }
 
 TEST_F(LayoutTest, TheTextScaleIsAppliedBeforeTheNextFrame) {
   app.preferences.textScale = 1.25f;
   app.preferences.textScaleChanged = true;
-  app.applyPendingLayout();
+  applyPendingLayout(app);
   EXPECT_FALSE(app.preferences.textScaleChanged);
   // The atlas is drawn again at the larger size rather than scaled.
   EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.0f);

@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/project_commands.hpp"
 #include "temp_folder.hpp"
 #include "ui/exchange_region_fixture.hpp"
 
@@ -64,10 +65,10 @@ TEST_F(CacheReopenFixture, ACoupledProjectReopensWithItsCombinedFieldCurrent) {
   installConvergedExchange(app, a, b);
   sampleCombinedField(app);
   ASSERT_GT(availableSamples(*app.localVolume.slice), 0u);
-  app.saveProjectTo(file);
+  saveProjectTo(app, file);
 
   App reopened;
-  reopened.openWorkspace(file);
+  openWorkspace(reopened, file);
   const LocalVolumeState& v = reopened.localVolume;
   ASSERT_TRUE(v.slice);
   EXPECT_EQ(v.exchangeRegions.size(), 2u);

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "interface/interface_context.hpp"
+#include "interface/interface_fonts.hpp"
 #include "interface/remembered_sections.hpp"
 #include "interface/skin.hpp"
 #include "i18n/labels.hpp"

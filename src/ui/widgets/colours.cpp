@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "interface/interface_context.hpp"
+#include "interface/interface_fonts.hpp"
 #include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "ui/widgets/cards.hpp"

@@ -1,10 +1,9 @@
 #include "ui/widgets/controls.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "interface/skin.hpp"
@@ -199,8 +198,8 @@ bool segmentButton(const char* label, bool active) {
 std::string signalReading(std::optional<float> levelDbm) {
   const float level = levelOf(levelDbm);
   if (level <= -299.0f) return "\xE2\x80\x94";  // em dash
-  std::string reading = fmt::format("{} {:.1f} dBm", signalBand(level).mark, level);
-  if (reading.size() > 31) reading.resize(31);  // ASCII only
+  char reading[32];  // longer readings are cut, ASCII only
+  std::snprintf(reading, sizeof reading, "%s %.1f dBm", signalBand(level).mark, double(level));
   return reading;
 }
 

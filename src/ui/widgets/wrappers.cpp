@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/interface_context.hpp"
+#include "interface/interface_fonts.hpp"
 #include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
