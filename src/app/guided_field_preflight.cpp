@@ -51,8 +51,12 @@ double energySubdivisions(double largest, double cell, double lambda) {
   return std::ceil(12.0 * (std::floor(largest / cell) + 2.0 * margin + 4.0) * cell / lambda);
 }
 
-// How far the transmitter's wavefront may bend across an object, k D^2 / (8 R) rad, for the 32
-// fitted plane waves to follow it within their tolerance.
+// A spherical wave of wavenumber k from R away bends across an object of size D by k D^2 / (8 R)
+// rad; this is that bend times R.
+double bendTimesDistance(double k, double size) { return k * size * size / 8.0; }
+
+// How far the transmitter's wavefront may bend across an object for the 32 fitted plane waves
+// to follow it within their tolerance.
 constexpr double kMaxFittedBendRad = 0.4;
 // The clearance beyond the object's own half-width between the antenna's axis, where the
 // dipole's far field vanishes, and the direction to the object.
@@ -66,7 +70,7 @@ void requireFittableIllumination(const Source& emitter, const glm::dvec3& object
   const glm::dvec3 toward = objectCentre - tx;
   const double distance = glm::length(toward);
   const double k = kTwoPi / freeSpaceWavelengthM(double(emitter.frequency));
-  const double nearest = k * objectSize * objectSize / (8.0 * kMaxFittedBendRad);
+  const double nearest = bendTimesDistance(k, objectSize) / kMaxFittedBendRad;
   if (distance < nearest)
     throw std::runtime_error(fmt::format(
         "The transmitter is too close to an object for its wave to be fitted. Move it at least "
@@ -159,7 +163,7 @@ double shadowShareBend(const IlluminatedObject& shading, const glm::dvec3& at, d
   const double k = kTwoPi / lambda;
   const double share = phaseContrast(shading, lit, k) * shading.size * shading.size /
                        (lambda * d) * glm::length(at - tx) / glm::length(shading.centre - tx);
-  return share * k * size * size / (8.0 * d);
+  return share * bendTimesDistance(k, size) / d;
 }
 
 // Refuses `hearing` in the shadow of `shading` where that shadow is too strong and bends too
@@ -203,7 +207,7 @@ void requireFittableEchoes(const std::vector<IlluminatedObject>& objects, const 
   for (const IlluminatedObject& hearing : objects) {
     const glm::dvec3 toward = glm::normalize(hearing.centre - tx);
     const double distance = glm::length(hearing.centre - tx);
-    const double nearest = k * hearing.size * hearing.size / (8.0 * kMaxBendBesideEchoRad);
+    const double nearest = bendTimesDistance(k, hearing.size) / kMaxBendBesideEchoRad;
     if (distance >= nearest) continue;
     for (const IlluminatedObject& echoing : objects) {
       if (&echoing == &hearing) continue;
