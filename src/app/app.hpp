@@ -1,7 +1,6 @@
 #pragma once
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>

@@ -68,7 +68,7 @@ FieldSettings sampleFieldSettings(const nlohmann::json& options) {
 }
 
 SampleRecipe readSampleRecipe(const SampleInfo& sample) {
-  const nlohmann::json& options = sample.options;
+  const nlohmann::json& options = *sample.options;
   const std::string& mode = sample.mode;
   SampleRecipe r;
   r.waveSettings = sampleFieldSettings(options);

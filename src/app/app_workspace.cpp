@@ -174,10 +174,10 @@ void applyWorkspace(App& app, WorkspaceState& state) {
   app.guidedField = GuidedFieldState{};
   app.savedGuide = std::move(state.guide);
   if (guideRead(app.savedGuide))
-    applyGuideSettings(app.guidedField, readGuideSettings(app.savedGuide.members));
+    applyGuideSettings(app.guidedField, readGuideSettings(keptMembers(app.savedGuide)));
   app.dropLocalRecordsLater();
   app.savedLocal = std::move(state.local);
-  applyLocalRecords(app.localVolume, state, app.savedLocal.members, app.document.project);
+  applyLocalRecords(app.localVolume, state, keptMembers(app.savedLocal), app.document.project);
   // An empty kept object stands for "nothing read": the writer then gives the defaults.
   for (KeptJson* kept : {&app.savedGuide, &app.savedLocal})
     if (kept->text && *kept->text == "{}") *kept = KeptJson{};

@@ -40,7 +40,7 @@ void applyGuideSettings(GuidedFieldState& g, const GuideSettings& s) {
   g.depth = s.depth;
 }
 
-bool guideRead(const KeptJson& kept) { return kept.text && kept.members.is_object(); }
+bool guideRead(const KeptJson& kept) { return kept.text && keptMembers(kept).is_object(); }
 
 GuideSettings readGuideSettings(const json& o) {
   using json_members::readMember;
@@ -58,7 +58,7 @@ GuideSettings readGuideSettings(const json& o) {
 }
 
 KeptJson guideSection(const KeptJson& read, const GuideSettings& now) {
-  if (guideRead(read) && readGuideSettings(read.members) == now) return read;
+  if (guideRead(read) && readGuideSettings(keptMembers(read)) == now) return read;
   const json settings = settingsJson(now);
   validateWorkspaceJson(settings, 1);  // a value that is not finite is refused, not written
   std::vector<std::pair<std::string, std::string>> values;
@@ -66,8 +66,9 @@ KeptJson guideSection(const KeptJson& read, const GuideSettings& now) {
     values.emplace_back(name, value.dump(-1, ' ', false, json::error_handler_t::strict));
   KeptJson guide;
   // The read members are the nine settings alone (the reader builds nothing else of the section).
-  guide.members = read.members.is_object() ? read.members : json::object();
-  guide.members.update(settings);
+  json members = keptMembers(read).is_object() ? keptMembers(read) : json::object();
+  members.update(settings);
+  guide.members = std::make_shared<const json>(std::move(members));
   guide.text = std::make_shared<const std::string>(
       withTopLevelMembers(read.text ? std::string_view(*read.text) : "{}", values));
   return guide;

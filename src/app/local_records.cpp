@@ -1,8 +1,10 @@
+#include <nlohmann/json.hpp>
 #include "app/local_records.hpp"
 
 #include "files/json_members.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "files/local_regions_json.hpp"
 
 namespace pelk {
 
@@ -82,7 +84,7 @@ KeptJson keptSnapshot(const LocalRecordsSnapshot& s) {
   KeptJson kept;
   std::string text =
       snapshotJson(s).dump(-1, ' ', false, json::error_handler_t::strict);
-  kept.members = parseJsonInput(text, keptWorkspaceRules("local"));
+  kept.members = std::make_shared<const json>(parseJsonInput(text, keptWorkspaceRules("local")));
   kept.text = std::make_shared<const std::string>(std::move(text));
   return kept;
 }

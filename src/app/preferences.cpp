@@ -159,7 +159,7 @@ void readPreferenceValues(PreferencesState& preferences, const json& value) {
   readClamped(value, "smoothZoomSensitivity", preferences.smoothZoomSensitivity, 0.25, 3.0);
   preferences.textScale = 1.0f;
   coveragePalette = 0;
-  preferences.workspaceLayouts = json::object();
+  *preferences.workspaceLayouts = json::object();
   preferences.textScaleChanged = true;
   readClamped(value, "textScale", preferences.textScale, 0.85, 1.4);
   if (const json* palette = member(value, "coveragePalette")) {
@@ -171,9 +171,9 @@ void readPreferenceValues(PreferencesState& preferences, const json& value) {
   }
   if (const json* layouts = member(value, "workspaceLayouts"); layouts && layouts->is_object()) {
     for (const auto& [name, layout] : layouts->items()) {
-      if (preferences.workspaceLayouts.size() >= kMaxWorkspaceLayouts) break;
+      if (preferences.workspaceLayouts->size() >= kMaxWorkspaceLayouts) break;
       if (name.size() < kMaxLayoutNameBytes && isValidLayout(layout))
-        preferences.workspaceLayouts[name] = layout;
+        (*preferences.workspaceLayouts)[name] = layout;
     }
   }
 }
@@ -191,7 +191,7 @@ bool savePreferences(App& app) {
     file["smoothZoomSensitivity"] = double(app.preferences.smoothZoomSensitivity);
     file["sidebarWidth"] = double(app.mainWindow.sidebarWidth);
     file["accordion"] = accordion;
-    file["workspaceLayouts"] = app.preferences.workspaceLayouts;
+    file["workspaceLayouts"] = *app.preferences.workspaceLayouts;
     if (ImGui::GetCurrentContext()) app.preferences.layoutText = ImGui::SaveIniSettingsToMemory();
     file["windowLayout"] = app.preferences.layoutText;
     file["sections"] = rememberedSectionsJson();

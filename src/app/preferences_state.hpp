@@ -1,8 +1,10 @@
 #pragma once
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <string>
+
+#include "platform/held_json.hpp"
 
 namespace pelk {
 
@@ -15,8 +17,8 @@ struct PreferencesState {
   float smoothZoomSensitivity = 1.0f;
   float textScale = 1.0f;
   bool textScaleChanged = false;  // the text scale is applied before the next frame
-  nlohmann::json workspaceLayouts = nlohmann::json::object();  // name to layout, at most 8
-  nlohmann::json pendingLayout;  // chosen with "Restore", applied before the next frame
+  HeldJson workspaceLayouts = emptyJsonObject();  // name to layout, at most 8
+  HeldJson pendingLayout;  // chosen with "Restore", applied before the next frame
   bool pendingLayoutSet = false;
   bool layoutResetRequested = false;
 };

@@ -12,6 +12,7 @@
 #include "volume/volume_grid_budget.hpp"
 #include "app/exploration_json.hpp"
 #include "app/view_settings_json.hpp"
+#include "files/local_regions_json.hpp"
 
 namespace pelk {
 
@@ -139,7 +140,7 @@ std::optional<KeptJson> keptMember(const json& workspace, JsonCaptures& kept,
                                    const std::string& name) {
   KeptJson member;
   if (const auto captured = kept.find(name); captured != kept.end()) {
-    member.members = std::move(captured->second.value);
+    member.members = std::make_shared<const json>(std::move(captured->second.value));
     member.text = std::make_shared<const std::string>(std::move(captured->second.text));
     return member;
   }
@@ -147,7 +148,7 @@ std::optional<KeptJson> keptMember(const json& workspace, JsonCaptures& kept,
   const auto value = workspace.find(name);
   if (value == workspace.end()) return std::nullopt;
   std::string text = value->dump(-1, ' ', false, json::error_handler_t::strict);
-  member.members = parseJsonInput(text, keptWorkspaceRules(name));
+  member.members = std::make_shared<const json>(parseJsonInput(text, keptWorkspaceRules(name)));
   member.text = std::make_shared<const std::string>(std::move(text));
   return member;
 }
@@ -302,9 +303,9 @@ WorkspaceState workspaceFromJson(const json& value, JsonCaptures kept) {
   // A missing member fails as the library's own error for it.
   if (!guide) value.at("guide");
   if (!local) value.at("local");
-  requireObject(local->members);
+  requireObject(keptMembers(*local));
   SavedLocalRegions saved = readSavedRegions(*local);
-  checkGuideAndLocal(guide->members, local->members);
+  checkGuideAndLocal(keptMembers(*guide), keptMembers(*local));
   checkSavedRegionBounds(saved);
 
   state.domains = std::move(saved.domains);
@@ -315,6 +316,11 @@ WorkspaceState workspaceFromJson(const json& value, JsonCaptures kept) {
   state.guide = std::move(*guide);
   state.local = std::move(*local);
   return state;
+}
+
+const json& keptMembers(const KeptJson& kept) {
+  static const json none;
+  return kept.members ? *kept.members : none;
 }
 
 json keptValue(const KeptJson& kept, json (*makeDefault)()) {

@@ -1,7 +1,7 @@
 #pragma once
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +12,9 @@
 #include "app/exploration_state.hpp"
 #include "files/tracing_layer.hpp"
 #include "app/view_settings.hpp"
-#include "files/local_regions_json.hpp"
 #include "render/orbit_camera.hpp"
+#include "studies/exchange_domain.hpp"
+#include "studies/exchange_slice.hpp"
 #include "volume/volume_study_settings.hpp"
 
 namespace pelk {
@@ -57,11 +58,13 @@ struct WorkspaceView {
 
 // A workspace member kept as read (the guide, the saved local regions): its compact text,
 // shared, never copied and written back unchanged, and its top-level members with their small
-// values (arrays and objects within them stand as null) for what the App reads of it.
+// values (arrays and objects within them stand as null) for what the App reads of it, shared too.
 struct KeptJson {
   std::shared_ptr<const std::string> text;  // none: nothing read
-  nlohmann::json members;
+  std::shared_ptr<const nlohmann::json> members;
 };
+// The read members; null when none were read.
+const nlohmann::json& keptMembers(const KeptJson& kept);
 
 // What a project file's "workspace" member holds. The guided field and the saved local regions
 // keep their JSON as read, so opening and saving never drops them; the local regions and the

@@ -77,7 +77,7 @@ std::vector<SampleInfo> loadSampleCatalog(const std::filesystem::path& folder) {
     s.description = entry.at("description").get<std::string>();
     s.hint = entry.at("hint").get<std::string>();
     s.mode = entry.at("mode").get<std::string>();
-    s.options = entry.at("options");
+    *s.options = entry.at("options");
     const std::string name = entry.at("file").get<std::string>();
     if (!validFileName(name) || s.id.empty() || ids.count(s.id) != 0 || s.title.empty())
       throw std::runtime_error("Invalid sample entry.");
@@ -96,9 +96,9 @@ std::vector<SampleInfo> loadSampleCatalog(const std::filesystem::path& folder) {
 std::vector<std::pair<float, float>> readSamplePoints(const SampleInfo& sample,
                                                       std::string_view key) {
   std::vector<std::pair<float, float>> points;
-  if (!sample.options.is_object()) return points;
-  const auto found = sample.options.find(key);
-  if (found == sample.options.end()) return points;
+  if (!sample.options->is_object()) return points;
+  const auto found = sample.options->find(key);
+  if (found == sample.options->end()) return points;
   for (const json& point : *found) {
     if (!point.is_array() || point.size() != 2) throw std::runtime_error("Invalid sample point.");
     const double x = point[0].get<double>();

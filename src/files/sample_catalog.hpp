@@ -1,11 +1,11 @@
 #pragma once
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/held_json.hpp"
 
 namespace pelk {
 
@@ -18,7 +18,7 @@ struct SampleInfo {
   std::string hint;
   std::string mode;
   std::filesystem::path file;  // the library folder joined with the entry's file name
-  nlohmann::json options;      // the recipe parameters, as written
+  HeldJson options;            // the recipe parameters, as written
 };
 
 // The twelve recipe modes a sample may name.

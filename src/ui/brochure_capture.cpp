@@ -191,7 +191,7 @@ void stageSetUp(App& app, int32_t stage) {
       break;
     case 12:
       app.mainWindow.workspaceWindowOpen = true;
-      app.preferences.workspaceLayouts["Mon espace d\xE2\x80\x99\xC3\xA9tude"] = captureLayout(app);
+      (*app.preferences.workspaceLayouts)["Mon espace d\xE2\x80\x99\xC3\xA9tude"] = captureLayout(app);
       break;
     case 13: {
       app.mainWindow.historyWindowOpen = true;

@@ -1,6 +1,7 @@
 // The "Command search", "Undo history" and "Workspace & accessibility" windows.
 #include "ui/command_palette.hpp"
 
+#include <nlohmann/json.hpp>
 #include <imgui.h>
 
 #include <algorithm>
@@ -210,23 +211,23 @@ void workspaceWindow(App& app) {
   ImGui::TextUnformatted(translate("Workspace layouts"));
   ui::InputText("Name", app.mainWindow.layoutName.data(), app.mainWindow.layoutName.size());
   const std::string name = app.mainWindow.layoutName.data();
-  const bool full = app.preferences.workspaceLayouts.size() >= kMaxLayouts &&
-                    !app.preferences.workspaceLayouts.contains(name);
+  const bool full = app.preferences.workspaceLayouts->size() >= kMaxLayouts &&
+                    !app.preferences.workspaceLayouts->contains(name);
   {
     ui::Disabled refused(blankText(name.c_str()) || full);
     if (actionButton("Save current layout")) {
-      app.preferences.workspaceLayouts[name] = captureLayout(app);
+      (*app.preferences.workspaceLayouts)[name] = captureLayout(app);
       savePreferences(app);
     }
   }
   if (actionButton("Reset window layout")) app.preferences.layoutResetRequested = true;
   std::string removed;
   bool remove = false;
-  for (const auto& [layout, value] : app.preferences.workspaceLayouts.items()) {
+  for (const auto& [layout, value] : app.preferences.workspaceLayouts->items()) {
     ui::IdScope scope(layout.c_str());
     ImGui::TextUnformatted(layout.c_str());
     if (actionButton("Restore")) {
-      app.preferences.pendingLayout = value;
+      *app.preferences.pendingLayout = value;
       app.preferences.pendingLayoutSet = true;
     }
     ImGui::SameLine();
@@ -236,7 +237,7 @@ void workspaceWindow(App& app) {
     }
   }
   if (!remove) return;
-  app.preferences.workspaceLayouts.erase(removed);
+  app.preferences.workspaceLayouts->erase(removed);
   savePreferences(app);
 }
 

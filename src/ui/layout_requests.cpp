@@ -38,8 +38,8 @@ void applyPendingLayout(App& app) {
     savePreferences(app);
   }
   if (app.preferences.pendingLayoutSet) {
-    const nlohmann::json layout = std::move(app.preferences.pendingLayout);
-    app.preferences.pendingLayout = nullptr;
+    const nlohmann::json layout = std::move(*app.preferences.pendingLayout);
+    *app.preferences.pendingLayout = nullptr;
     app.preferences.pendingLayoutSet = false;
     if (!isValidLayout(layout)) return;
     const std::string& ini = layout["ini"].get_ref<const std::string&>();

@@ -1,5 +1,6 @@
 #include "validation/coupled_study_steps.hpp"
 
+#include <nlohmann/json.hpp>
 #include <fmt/format.h>
 
 #include <utility>

@@ -76,7 +76,7 @@ void demoLocalFieldSteps(DemoRun& run, const SampleInfo& entry, const std::strin
   const VolumeStepper& live = app.localVolume.liveStepper;
   measure["temps_ns"] = double(live.stepCount) * double(live.grid.dt);
 
-  app.volumeSettings = volumeStudySettingsFromJson(entry.options.at("volume"));
+  app.volumeSettings = volumeStudySettingsFromJson(entry.options->at("volume"));
   app.invalidateLiveField("Region changed. Rebuild the field.");
 }
 

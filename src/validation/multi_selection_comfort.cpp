@@ -105,21 +105,21 @@ void checkPreferences(const MultiSelectionRun& run) {
   coveragePalette = 1;
   app.mainWindow.sidebarWidth = 440.0f;
   app.selector.sceneSelectorOpen = true;
-  app.preferences.workspaceLayouts["Test"] = captureLayout(app);
+  (*app.preferences.workspaceLayouts)["Test"] = captureLayout(app);
   dumpMultiSelectFailure(run, savePreferences(app), "Comfort preferences save failed");
   app.preferences.textScale = 1.0f;
   coveragePalette = 0;
-  app.preferences.workspaceLayouts = nlohmann::json::object();
+  *app.preferences.workspaceLayouts = nlohmann::json::object();
   loadPreferences(app, app.preferences.preferencesPath);
   dumpMultiSelectFailure(run,
                          app.preferences.textScale == 1.25f && coveragePalette == 1 &&
-                             app.preferences.workspaceLayouts.contains("Test"),
+                             app.preferences.workspaceLayouts->contains("Test"),
                          "Comfort preferences restore failed");
-  nlohmann::json bad = app.preferences.workspaceLayouts["Test"];
+  nlohmann::json bad = (*app.preferences.workspaceLayouts)["Test"];
   bad["width"] = -10;
   dumpMultiSelectFailure(run, !isValidLayout(bad), "Invalid saved layout accepted");
   app.mainWindow.sidebarWidth = 380.0f;
-  app.preferences.pendingLayout = app.preferences.workspaceLayouts["Test"];
+  *app.preferences.pendingLayout = (*app.preferences.workspaceLayouts)["Test"];
   app.preferences.pendingLayoutSet = true;
   applyPendingLayout(app);
   dumpMultiSelectFailure(run, app.mainWindow.sidebarWidth == 440.0f && app.selector.sceneSelectorOpen,

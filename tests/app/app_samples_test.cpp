@@ -1,3 +1,4 @@
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
@@ -31,7 +32,7 @@ struct OpenSample : ::testing::Test {
                                                      : app.sampleLibrary.samples[0];
     s.id = "extra" + std::to_string(app.sampleLibrary.samples.size());
     s.mode = mode;
-    s.options = std::move(options);
+    *s.options = std::move(options);
     app.sampleLibrary.samples.push_back(std::move(s));
     return int32_t(app.sampleLibrary.samples.size()) - 1;
   }
@@ -74,9 +75,9 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
       EXPECT_EQ(app.guidedField.quality, 1);
     }
     if (s.mode == "wave") {
-      EXPECT_EQ(v.fieldSettings.wavelength, float(s.options.value("wavelength", 1.5)));
+      EXPECT_EQ(v.fieldSettings.wavelength, float(s.options->value("wavelength", 1.5)));
       EXPECT_TRUE(v.fieldSettings.monochrome);
-      EXPECT_EQ(app.waveField.fieldLoop, !s.options.value("pulse", false));
+      EXPECT_EQ(app.waveField.fieldLoop, !s.options->value("pulse", false));
     }
     const std::map<std::string, int32_t> tabs = {{"compare", ExplorationTab::compare},
                                                  {"walk", ExplorationTab::walkthrough},
@@ -92,7 +93,7 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
       EXPECT_GE(app.exploration.route.size(), 2u);
     }
     if (s.mode == "placement") {
-      EXPECT_EQ(app.exploration.targets.size(), s.options["targets"].size());
+      EXPECT_EQ(app.exploration.targets.size(), (*s.options)["targets"].size());
     }
     app.explorationView.explorationPlacement.reset();
   }

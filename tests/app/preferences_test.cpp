@@ -74,7 +74,7 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
     app.help.helpWindowOpen = true;
     app.tracing.tracingLayer.windowOpen = true;
     app.mainWindow.historyWindowOpen = true;
-    app.preferences.workspaceLayouts = {{"Evening", validLayout()}};
+    *app.preferences.workspaceLayouts = {{"Evening", validLayout()}};
     ASSERT_TRUE(savePreferences(app));
   }
   const std::string text = readFile();
@@ -112,7 +112,7 @@ TEST_F(PreferencesTest, EverySettingSurvivesASaveAndALoad) {
   EXPECT_TRUE(app.tracing.tracingLayer.windowOpen);
   EXPECT_TRUE(app.mainWindow.historyWindowOpen);
   EXPECT_FALSE(app.sampleLibrary.samplesOpen);
-  EXPECT_EQ(app.preferences.workspaceLayouts, json({{"Evening", validLayout()}}));
+  EXPECT_EQ(*app.preferences.workspaceLayouts, json({{"Evening", validLayout()}}));
 }
 
 TEST_F(PreferencesTest, ValuesOutOfRangeOrOfTheWrongTypeFollowTheirRules) {
@@ -216,7 +216,7 @@ TEST_F(PreferencesTest, SectionsAndLayoutsAreReadInKeyOrderUpToTheirLimits) {
   EXPECT_FALSE(rememberedSections.count("k04095"));
   EXPECT_FALSE(rememberedSections.count(std::string(80, 'b')));
   std::vector<std::string> names;
-  for (const auto& [name, layout] : app.preferences.workspaceLayouts.items()) names.push_back(name);
+  for (const auto& [name, layout] : app.preferences.workspaceLayouts->items()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"layout 0", "layout 1", "layout 2", "layout 3",
                                              "layout 4", "layout 5", "layout 6", "layout 7"}));
 }
@@ -278,7 +278,7 @@ TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsideOnceBeforeANewOneIsWritten) {
     writeFile(c.text);
     App app;
     loadPreferences(app, file);
-    EXPECT_TRUE(app.preferences.workspaceLayouts.empty());
+    EXPECT_TRUE(app.preferences.workspaceLayouts->empty());
     EXPECT_EQ(readFileBytes(backup, 1u << 20), c.text);
     EXPECT_EQ(app.mainWindow.status, kPreferencesKeptAside);
     // Said once: the save writes a new file, and the backup stays as it was.

@@ -109,7 +109,7 @@ TEST_F(SampleCatalog, ReadsOnlyABoundedRegularFile) {
 TEST(SamplePoints, ReadsListsWithinTheirLimits) {
   auto route = [](json points) {
     SampleInfo s;
-    s.options = {{"route", points}};
+    *s.options = {{"route", points}};
     return messageOf([&] { readSamplePoints(s, "route"); });
   };
   json sixtyFour = json::array();
@@ -134,7 +134,7 @@ TEST(SamplePoints, ReadsListsWithinTheirLimits) {
     EXPECT_EQ(route(c.points), c.message);
   }
   SampleInfo s;
-  s.options = {{"targets", {{"p", {1, 2}}, {"q", {3, 4}}}}};
+  *s.options = {{"targets", {{"p", {1, 2}}, {"q", {3, 4}}}}};
   const auto targets = readSamplePoints(s, "targets");
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(targets[1], std::make_pair(3.0f, 4.0f));

@@ -1,6 +1,7 @@
 // The command search, the undo history and the workspace window.
 #include "ui/command_palette.hpp"
 
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -190,7 +191,7 @@ TEST_F(PaletteTest, TheHistoryUndoesBackToTheChosenLine) {
 
 TEST_F(PaletteTest, AtMostEightLayoutsAndANameMayBeReplaced) {
   app.mainWindow.workspaceWindowOpen = true;
-  for (int i = 0; i < 8; ++i) app.preferences.workspaceLayouts["L" + std::to_string(i)] = "old";
+  for (int i = 0; i < 8; ++i) (*app.preferences.workspaceLayouts)["L" + std::to_string(i)] = "old";
   ui.frames(2);
   const auto save = [&](const char* name) {
     fillTextBuffer(app.mainWindow.layoutName, name);
@@ -198,23 +199,23 @@ TEST_F(PaletteTest, AtMostEightLayoutsAndANameMayBeReplaced) {
     ui.clickItem("Save current layout");
   };
   save("New");
-  EXPECT_EQ(app.preferences.workspaceLayouts.size(), 8u);
-  EXPECT_FALSE(app.preferences.workspaceLayouts.contains("New"));
+  EXPECT_EQ(app.preferences.workspaceLayouts->size(), 8u);
+  EXPECT_FALSE(app.preferences.workspaceLayouts->contains("New"));
   save("L3");
-  EXPECT_TRUE(isValidLayout(app.preferences.workspaceLayouts["L3"]));
+  EXPECT_TRUE(isValidLayout((*app.preferences.workspaceLayouts)["L3"]));
   save("   ");
-  EXPECT_EQ(app.preferences.workspaceLayouts.size(), 8u);
+  EXPECT_EQ(app.preferences.workspaceLayouts->size(), 8u);
 
   // Delete removes a name, Restore asks for its layout; they are listed by name.
-  const nlohmann::json kept = app.preferences.workspaceLayouts["L3"];
-  app.preferences.workspaceLayouts = {{"L1", "old"}, {"L3", kept}};
+  const nlohmann::json kept = (*app.preferences.workspaceLayouts)["L3"];
+  *app.preferences.workspaceLayouts = {{"L1", "old"}, {"L3", kept}};
   ui.frame();
   ui.click(UiHarness::centre(nth("Delete", 0)));
-  EXPECT_FALSE(app.preferences.workspaceLayouts.contains("L1"));
+  EXPECT_FALSE(app.preferences.workspaceLayouts->contains("L1"));
   ui.frame();
   ui.click(UiHarness::centre(nth("Restore", 0)));
   EXPECT_TRUE(app.preferences.pendingLayoutSet);
-  EXPECT_EQ(app.preferences.pendingLayout, app.preferences.workspaceLayouts["L3"]);
+  EXPECT_EQ(*app.preferences.pendingLayout, (*app.preferences.workspaceLayouts)["L3"]);
 }
 
 TEST_F(PaletteTest, TextSizeStopsAtItsLargestAndAsksForNewFonts) {

@@ -1,5 +1,6 @@
 // The plan's multi-selection gestures driven with the mouse: the rectangle, Ctrl-click, the
 // group drag and the "Selection actions" popup.
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The plan's editing tools driven with the mouse on the canvas of whole App frames: walls,
 // doors and windows, emitters, receivers and catalogue objects, the select tool's drags and
 // handles, Escape, locks and the hit test.
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>

@@ -83,7 +83,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   app.sampleLibrary.samplesOpen = true;
 
   // ... until the layout is restored, between two frames.
-  app.preferences.pendingLayout = layout;
+  *app.preferences.pendingLayout = layout;
   app.preferences.pendingLayoutSet = true;
   applyPendingLayout(app);
   EXPECT_FALSE(app.preferences.pendingLayoutSet);
@@ -153,12 +153,12 @@ TEST(WorkspaceLayout, OnlyCompleteLayoutsWithinTheirLimitsAreValid) {
 TEST_F(LayoutTest, AnInvalidLayoutIsDroppedWithoutChangingAnything) {
   json layout = captureLayout(app);
   layout["view"] = 1.0;
-  app.preferences.pendingLayout = layout;
+  *app.preferences.pendingLayout = layout;
   app.preferences.pendingLayoutSet = true;
   app.mainWindow.sidebarWidth = 500.0f;
   applyPendingLayout(app);
   EXPECT_FALSE(app.preferences.pendingLayoutSet);
-  EXPECT_TRUE(app.preferences.pendingLayout.is_null());
+  EXPECT_TRUE(app.preferences.pendingLayout->is_null());
   EXPECT_EQ(app.mainWindow.sidebarWidth, 500.0f);
   EXPECT_FALSE(fs::exists(temp.path / "preferences.json"));
 }
