@@ -1,11 +1,13 @@
 // The main window's frames while work starts, through the program's own main loop on the
-// apartment sample (a real window when a display is set, else the headless back buffer): for
-// each start the slowest frame from the request until the work shows and settles, the frame it
-// fell on and how many frames took over 50 ms. The starts, one after the other: the 2D field, the
-// first radio-map display, a quality-3 radio map's build, the live local field's build and
-// install. Arguments: "cold": the driver's shader cache is an empty folder made for the run, as on
-// a first start (else the user's cache, warm after one run); "synchronous": the late programs
-// are not linked ahead at start-up but when first drawn.
+// apartment sample (a real window when a display is set, else the headless back buffer). The
+// starts, one after the other: the 2D field, the first radio-map display, a quality-3 radio
+// map's build, the live local field's build and install. For each: the slowest frame from the
+// request until the work shows and settles, the frame it fell on and how many took over 50 ms;
+// the same for the interface thread's own processor time; the longest radio-map tick; the
+// slowest frame's timed parts by profile category. Arguments: "cold": the driver's shader cache
+// is an empty folder made for the run, as on a first start (else the user's cache, warm after
+// one run); "synchronous": the late programs are not linked ahead at start-up but when first
+// drawn.
 #include <fmt/format.h>
 #include <stdlib.h>
 #include <time.h>
@@ -70,6 +72,7 @@ struct Driver {
   std::vector<double> frames;  // ms, from the request
   std::vector<double> work;    // ms of the interface thread's processor time, the same frames
   double slowestParts[pelk::kProfileCategoryCount]{};  // ms of each timed part, slowest frame
+  double longestSubmission = 0.0;  // ms, the radio map's work of one frame (a tick)
 
   void before(pelk::App& app) {
     frameStart = Clock::now();
@@ -81,6 +84,7 @@ struct Driver {
   void begin(pelk::App& app) {
     frames.clear();
     work.clear();
+    longestSubmission = 0.0;
     settle = shownFrame = -1;
     startTime = Clock::now();
     pelk::profileCounters().enabled = true;
@@ -91,6 +95,8 @@ struct Driver {
     if (warmup < kWarmupFrames || current == starts.size()) return;
     frames.push_back(1000.0 * secondsSince(frameStart));
     work.push_back(threadMs() - frameThreadStart);
+    longestSubmission = std::max(
+        longestSubmission, pelk::profileCounters().categories[pelk::kProfileMapSubmission].cpuMs);
     if (frames.back() >= *std::max_element(frames.begin(), frames.end())) {
       for (int k = 0; k < pelk::kProfileCategoryCount; ++k)
         slowestParts[k] = pelk::profileCounters().categories[k].cpuMs;
@@ -126,7 +132,9 @@ struct Driver {
                *busiest, busiest - work.begin() + 1, pelk::median(work),
                std::count_if(work.begin(), work.end(), [](double f) { return f > kStallMs; }),
                kStallMs);
-    std::string parts = "  its timed parts, ms:";
+    if (longestSubmission > 0.0)
+      fmt::print("  the longest radio-map tick: {:.1f} ms\n", longestSubmission);
+    std::string parts = "  the slowest frame's timed parts, ms:";
     for (int k = 0; k < pelk::kProfileCategoryCount; ++k) {
       if (k != pelk::kProfileFrame && slowestParts[k] >= 1.0)
         parts += fmt::format(" [{}] {:.1f}", k, slowestParts[k]);
