@@ -21,16 +21,10 @@
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "window_session.hpp"
 
 #include "app/app.hpp"
-#include "files/builtin_projects.hpp"
-#include "platform/gl/gl_context.hpp"
-#include "platform/window/window_events.hpp"
-#include "render/embedded_programs.hpp"
 #include "profiling/profile_counters.hpp"
-#include "shell/interface_setup.hpp"
-#include "shell/main_loop.hpp"
-#include "shell/process_entry.hpp"
 #include "ui/view_panels.hpp"
 
 namespace {
@@ -185,38 +179,9 @@ int main(int argc, char** argv) {
   Driver driver;
   driver.starts = starts();
 
-  pelk::ShellSession session;
-  session.options.testMode = true;
-  session.hooks.beforeFrame = [&](pelk::App& app, const pelk::StartupOptions&, int32_t&) {
-    driver.before(app);
-  };
-  session.hooks.duringFrame = [](pelk::App&, const pelk::StartupOptions&, int32_t) {};
-  session.hooks.afterFrame = [&](pelk::App& app, const pelk::StartupOptions&, int32_t) {
-    driver.after(app);
-  };
-  pelk::prepareWindowEvents();
-  pelk::pollWindowEvents();
-  const bool window = pelk::windowSystemAvailable();
-  session.context =
-      window ? pelk::createWindowGlContext({}) : pelk::createHeadlessGlContext(1500, 940);
-  session.app = std::make_unique<pelk::App>();
-  pelk::App& app = *session.app;
-  if (window) app.shell.mainWindow = &session.context;
-  app.document.project = pelk::apartmentSample();
-  discardEdit(app.document);
-  app.mainWindow.activityChooserOpen = false;
-  app.mainWindow.viewMode = 2;  // the split view
-  app.plan.showCoverage = true;
-  app.renderer.initialize(session.context);
-  if (!synchronous) pelk::startLateScenePrograms(session.context);
-  app.renderer.createCoverageTextures(pelk::kStartCoverageResolution);
-  app.shell.activeRenderer = &app.renderer;
-  fmt::print("{}{}\n", app.renderer.deviceReport(), window ? "window" : "headless");
-  pelk::setupInterface("", session.context, session.interfaceBackend);
-  app.shell.scriptFrame = 0;
-  pelk::runMainLoop(session);
-  pelk::shutDownShell(session);
-  fmt::print("load average at end: {}\n", pelk::loadAverage());
+  pelk::WindowBenchHooks hooks{[&](pelk::App& app) { driver.before(app); },
+                               [&](pelk::App& app) { driver.after(app); }, !synchronous};
+  pelk::runApartmentWindow(2, "split", hooks);
   if (!cacheFolder.empty()) std::filesystem::remove_all(cacheFolder);
   return 0;
 }
