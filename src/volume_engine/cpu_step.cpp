@@ -59,11 +59,12 @@ void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, i
       ProfileScope scope(kProfileVolumeInjection);
       injected = injectRow(e, in.electricWaves, true, j, k, s);
     }
-    ElectricRow updated;
+    const ElectricRow* curl = nullptr;
     {
       ProfileScope scope(kProfileVolumeElectricCurl);
-      updated = electricCurlRow(e, j, k, injected.corrected, s);
+      curl = &electricCurlRow(e, j, k, injected.corrected, s);
     }
+    const ElectricRow& updated = *curl;
     if (currents.present) {
       ProfileScope scope(kProfileVolumeCurrents);
       applyCurrents(e, row, updated, currents, s);
