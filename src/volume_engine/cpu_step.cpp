@@ -101,9 +101,12 @@ void stepVolumeCpuEngine(VolumeCpuEngine& e, const VolumeGrid& grid, uint64_t fi
       const std::array<float*, 3> total = arrays(e.electric.total);
       {
         ProfileScope scope(kProfileVolumeTensorSolve);
-        captureVolumeCpuTensor(e.tensor, {total[0], total[1], total[2]});
+        captureVolumeCpuTensor(e.tensor, {total[0], total[1], total[2]}, pool);
       }
-      halfStepsOverAllRows(e, grid, pool, first + s, 1);
+      if (e.periodic[2])
+        halfStepsOverAllRows(e, grid, pool, first + s, 1);
+      else
+        sweepPlanes(e, grid, pool, first + s, 1);
       ProfileScope scope(kProfileVolumeTensorSolve);
       stepVolumeCpuTensor(e.tensor, total, arrays(e.electric.partA), arrays(e.electric.partB),
                           e.pool);
