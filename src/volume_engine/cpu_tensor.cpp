@@ -8,6 +8,7 @@
 
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
+#include "volume_engine/cpu_tensor_sweep.hpp"
 #include "volume_engine/volume_formulas.hpp"
 
 namespace pelk {
@@ -15,6 +16,9 @@ namespace {
 
 constexpr size_t kSerialCells = 32768;
 constexpr size_t kRowGrain = 8;
+// What a Chebyshev pass reads and writes per cell: both iterates, the right-hand side, the
+// diagonal, the off-diagonals and the free flags.
+constexpr size_t kPassBytesPerCell = 3 * (5 * sizeof(float) + 1);
 
 // The stencil's neighbours of a c edge: down along (c + 1) mod 3 and (c + 2) mod 3, up along c.
 struct Offsets {
@@ -342,10 +346,15 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const std::array<float*, 3>& total,
       for (int c = 0; c < 3; ++c) passRow(0, c, r, first, end);
     });
   }
-  for (size_t pass = 1; pass < passes; ++pass)
-    forRows(L, pool, [&](size_t r, int64_t first, int64_t end) {
-      for (int c = 0; c < 3; ++c) passRow(pass, c, r, first, end);
-    });
+  const size_t nx = size_t(L.n[0]), ny = size_t(L.n[1]);
+  sweepTensorPasses(L.n, p.periodicAxes, pool, 1, passes, nx * ny * kPassBytesPerCell,
+                    [&](size_t pass, int32_t k, int32_t j0, int32_t j1) {
+                      for (size_t r = size_t(k) * ny + size_t(j0); r < size_t(k) * ny + size_t(j1);
+                           ++r) {
+                        const int64_t first = int64_t(r * nx);
+                        for (int c = 0; c < 3; ++c) passRow(pass, c, r, first, first + int64_t(nx));
+                      }
+                    });
   const VolumeEdgeValues& solution = t.iterates[(passes + 1) % 2];
 
   for (uint32_t k = 0; k < p.poles; ++k) {
