@@ -5,12 +5,10 @@
 #include "volume_engine/cpu_tensor_sweep.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
-#include <thread>
 
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
+#include "volume_engine/cpu_chains.hpp"
 
 namespace pelk {
 namespace {
@@ -22,8 +20,6 @@ constexpr size_t kCacheBytesAlone = size_t(9) << 20;
 constexpr size_t kPlanesPerPass = 3;
 constexpr int32_t kMinBandRows = 4;
 constexpr size_t kBlockRows = 8;
-// A thread that finds no chain ready tries again this often before it gives up its core a while.
-constexpr int kSpinsBeforeYield = 2000;
 
 using Rows = std::function<void(size_t, int32_t, int32_t, int32_t)>;
 
@@ -41,65 +37,29 @@ void sweepAlone(const VolumeCell& n, size_t first, size_t count, const Rows& row
     }
 }
 
-// The planes of a band of a pass done so far, and whether a thread is advancing it.
-struct Chain {
-  std::atomic<int32_t> done{0};
-  std::atomic<bool> taken{false};
-};
-
 // Chain (g, b) is band b of pass first + g. It takes plane m once chains (g - 1, b - 1 .. b + 1)
 // have done the planes up to m + 1: it then reads only finished values, and what it overwrites
 // has been read by every plane of the pass before that needed it.
 void sweepChains(const VolumeCell& n, WorkerPool& pool, size_t first, size_t count,
                  int32_t bands, const Rows& rows) {
   const int32_t ny = n[1], nz = n[2];
-  const size_t chains = count * size_t(bands);
-  std::unique_ptr<Chain[]> chain(new Chain[chains]);
-  std::atomic<size_t> finished{0};
-  auto planesDone = [&](size_t c) { return chain[c].done.load(std::memory_order_acquire); };
+  VolumeCpuChains chain(count * size_t(bands));
   auto ready = [&](size_t c, int32_t m) {
     if (c < size_t(bands)) return true;
     const int32_t b = int32_t(c % size_t(bands));
     const size_t before = c - size_t(bands);
     const int32_t needed = std::min(m + 2, nz);
-    if (planesDone(before) < needed) return false;
-    if (b > 0 && planesDone(before - 1) < needed) return false;
-    return b + 1 == bands || planesDone(before + 1) >= needed;
+    if (chain.done(before) < needed) return false;
+    if (b > 0 && chain.done(before - 1) < needed) return false;
+    return b + 1 == bands || chain.done(before + 1) >= needed;
   };
-  // Advances chain c while it is ready; false when it advanced no plane. The thread that does a
-  // chain's last plane counts it finished.
-  auto advance = [&](size_t c) {
-    Chain& ch = chain[c];
-    if (planesDone(c) >= nz || ch.taken.load(std::memory_order_relaxed) ||
-        !ready(c, planesDone(c)))
-      return false;
-    if (ch.taken.exchange(true, std::memory_order_acquire)) return false;
-    const int32_t g = int32_t(c / size_t(bands)), b = int32_t(c % size_t(bands));
-    const int32_t j0 = int32_t(int64_t(ny) * b / bands);
-    const int32_t j1 = int32_t(int64_t(ny) * (b + 1) / bands);
-    const int32_t start = planesDone(c);
-    int32_t m = start;
-    for (; m < nz && ready(c, m); ++m) {
-      rows(first + size_t(g), m, j0, j1);
-      ch.done.store(m + 1, std::memory_order_release);
-    }
-    ch.taken.store(false, std::memory_order_release);
-    if (m == nz && start < nz) finished.fetch_add(1, std::memory_order_acq_rel);
-    return m > start;
-  };
-  ProfileShare share;
-  beginProfileShare(share);
-  pool.parallelFor(pool.concurrency(), 1, [&](size_t, size_t) {
-    ProfileTask counting(share);
-    int idle = 0;
-    while (finished.load(std::memory_order_acquire) < chains) {
-      bool worked = false;
-      for (size_t c = 0; c < chains && !worked; ++c) worked = advance(c);
-      idle = worked ? 0 : idle + 1;
-      if (idle > kSpinsBeforeYield) std::this_thread::yield();
-    }
+  advanceVolumeCpuChains(pool, chain, nz, ready, [&] {
+    return [&](size_t c, int32_t m) {
+      const int32_t g = int32_t(c / size_t(bands)), b = int32_t(c % size_t(bands));
+      rows(first + size_t(g), m, int32_t(int64_t(ny) * b / bands),
+           int32_t(int64_t(ny) * (b + 1) / bands));
+    };
   });
-  addProfileShare(share);
 }
 
 // Each pass over all rows, in blocks of rows on the pool.
