@@ -103,7 +103,9 @@ void stepVolumeCpuEngine(VolumeCpuEngine& e, const VolumeGrid& grid, uint64_t fi
         ProfileScope scope(kProfileVolumeTensorSolve);
         captureVolumeCpuTensor(e.tensor, {total[0], total[1], total[2]}, pool);
       }
-      if (e.periodic[2])
+      // One thread sweeps the planes once for both halves; on the pool a sweep of one step cuts
+      // the planes into thin bands, and the halves over all rows took half its CPU time.
+      if (e.periodic[2] || pool)
         halfStepsOverAllRows(e, grid, pool, first + s, 1);
       else
         sweepPlanes(e, grid, pool, first + s, 1);

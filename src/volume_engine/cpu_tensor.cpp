@@ -329,30 +329,25 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const std::array<float*, 3>& total,
                   first, end);
   };
 
-  // The first pass needs only the right-hand side of its own cells: it follows it row by row
-  // unless the local poles still add to the right-hand side.
-  forRows(L, pool, [&](size_t r, int64_t first, int64_t end) {
-    for (int c = 0; c < 3; ++c) {
-      rhsRow(c, r, first, end);
-      if (!local) passRow(0, c, r, first, end);
-    }
-  });
+  // The first pass needs only the right-hand side of its own cells: it follows it row by row,
+  // in the sweep of the passes, unless the local poles still add to the right-hand side.
   if (local) {
-    {
-      ProfileScope scope(kProfileVolumeLocalPoles);
-      addLocalPoleCurrent(p, L, t.local, t.rhs);
-    }
     forRows(L, pool, [&](size_t r, int64_t first, int64_t end) {
-      for (int c = 0; c < 3; ++c) passRow(0, c, r, first, end);
+      for (int c = 0; c < 3; ++c) rhsRow(c, r, first, end);
     });
+    ProfileScope scope(kProfileVolumeLocalPoles);
+    addLocalPoleCurrent(p, L, t.local, t.rhs);
   }
   const size_t nx = size_t(L.n[0]), ny = size_t(L.n[1]);
-  sweepTensorPasses(L.n, p.periodicAxes, pool, 1, passes, nx * ny * kPassBytesPerCell,
+  sweepTensorPasses(L.n, p.periodicAxes, pool, 0, passes, nx * ny * kPassBytesPerCell,
                     [&](size_t pass, int32_t k, int32_t j0, int32_t j1) {
                       for (size_t r = size_t(k) * ny + size_t(j0); r < size_t(k) * ny + size_t(j1);
                            ++r) {
-                        const int64_t first = int64_t(r * nx);
-                        for (int c = 0; c < 3; ++c) passRow(pass, c, r, first, first + int64_t(nx));
+                        const int64_t first = int64_t(r * nx), end = first + int64_t(nx);
+                        for (int c = 0; c < 3; ++c) {
+                          if (pass == 0 && !local) rhsRow(c, r, first, end);
+                          passRow(pass, c, r, first, end);
+                        }
                       }
                     });
   const VolumeEdgeValues& solution = t.iterates[(passes + 1) % 2];
