@@ -203,26 +203,29 @@ void benchTensorSolve(unsigned threads) {
   if (threads > 1) owned = std::make_unique<pelk::WorkerPool>(threads - 1);
   pelk::WorkerPool* pool = threads == 0 ? &pelk::sharedWorkerPool() : owned.get();
   fmt::print("\nTensor materials, CPU engine on {} threads:\n", pool ? pool->concurrency() : 1);
-    for (int32_t n : {64, 128}) {
-      pelk::VolumeGrid g = pelk::makeVolumeGrid({n, n, n}, {kSpacingM, kSpacingM, kSpacingM}, 1.0f,
-                                                false, kAbsorberCells);
-      g.cpml = true;
-      g.setPermittivityTensors(
-          std::vector<pelk::CellTensor>(g.cells.size(), {3.0, 2.5, 2.0, 0.4, 0.2, -0.3}));
-      pelk::VolumeCpuEngine e = pelk::makeVolumeCpuEngine(g, pool);
-      const uint64_t cells = uint64_t(n) * n * n;
-      uint64_t first = 0;
-      const double r = rate(cells, n == 64 ? 20 : 6, [&](uint32_t count) {
-        pelk::stepVolumeCpuEngine(e, g, first, count);
-        first += count;
-      });
-      fmt::print("  {}^3: {:.1f} Mcell/s, {} Chebyshev passes per step (load {})\n", n, r,
-                 e.tensor.plan.coefficients.size(), pelk::loadAverage());
-      fmt::print("    CPU time of 2 steps: {}\n", phaseSplit([&] {
-                   pelk::stepVolumeCpuEngine(e, g, first, 2);
-                   first += 2;
-                 }));
-    }
+  for (int32_t n : {64, 128}) {
+    pelk::VolumeGrid g = pelk::makeVolumeGrid({n, n, n}, {kSpacingM, kSpacingM, kSpacingM}, 1.0f,
+                                              false, kAbsorberCells);
+    g.cpml = true;
+    g.setPermittivityTensors(
+        std::vector<pelk::CellTensor>(g.cells.size(), {3.0, 2.5, 2.0, 0.4, 0.2, -0.3}));
+    pelk::VolumeCpuEngine e = pelk::makeVolumeCpuEngine(g, pool);
+    const uint64_t cells = uint64_t(n) * n * n;
+    uint64_t first = 0;
+    const double r = rate(cells, n == 64 ? 20 : 6, [&](uint32_t count) {
+      pelk::stepVolumeCpuEngine(e, g, first, count);
+      first += count;
+    });
+    fmt::print("  {}^3: {:.1f} Mcell/s, {} Chebyshev passes per step (load {})\n", n, r,
+               e.tensor.plan.coefficients.size(), pelk::loadAverage());
+    // The rows of the tensor solve on the pool open no scope of their own: its figure is the
+    // time of the calling thread, about the wall time of the solve.
+    fmt::print("    CPU time of 2 steps (the tensor solve's on the calling thread): {}\n",
+               phaseSplit([&] {
+                 pelk::stepVolumeCpuEngine(e, g, first, 2);
+                 first += 2;
+               }));
+  }
 }
 
 // The standalone 256 x 256 image of a 128^3 field on each engine: the CPU engine uploads its
