@@ -96,7 +96,7 @@ TEST(VolumeCpuEngine, TensorPassesOnThePoolGiveTheFieldsOfOneThread) {
       {"periodic along y", 2, false, 4},
       {"periodic along z", 4, false, 4},
       {"a full-tensor pole, a diagonal pole and local relaxation", 0, true, 4},
-      {"more threads than chains", 0, false, 23},
+      {"more threads than bands", 0, false, 23},
   };
   constexpr uint32_t kTensorSteps = 4;
   for (const Case& c : cases) {
