@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
 #include "files/mode_csv.hpp"
 
@@ -24,8 +25,26 @@ constexpr const char* kNoEmitter = "Place an emitter first.";
 
 }  // namespace
 
+StudyFigures portsFigures(const CurrentModeMeasurement& m) {
+  return {m.progress(), double(m.currentMode + 1), double(m.modeLengths.size())};
+}
+
+// On the CPU engine the switch to the next driven mode configures a CPU stepper inside the
+// tick, which the batch may do off the interface thread; the GL engine's measurement ticks on
+// the frame.
+StudyBatchWork portsWork(CurrentModeMeasurement& m) {
+  return {&m, kMaxResponseTickSteps, [&m](uint32_t budget) { m.tick(budget); },
+          [&m] { return m.running; }, [&m] { return portsFigures(m); }};
+}
+
 bool volumePortsRunning(const LocalVolumeState& localVolume) {
-  return localVolume.coupling.currentModes.running;
+  const CurrentModeMeasurement& m = localVolume.coupling.currentModes;
+  return studyBatchHolds(localVolume.studyBatch, &m) || m.running;
+}
+
+StudyFigures volumePortsFigures(const LocalVolumeState& localVolume) {
+  const CurrentModeMeasurement& m = localVolume.coupling.currentModes;
+  return studyFigures(localVolume.studyBatch, &m, [&m] { return portsFigures(m); });
 }
 
 double volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) {
@@ -64,8 +83,14 @@ void tickVolumePorts(LocalVolumeState& localVolume) {
   SourceCouplingState& c = localVolume.coupling;
   if (!volumePortsRunning(localVolume)) return;
   try {
-    c.currentModes.tick(stepsPerFrame(localVolume.scene.grid.cells.size(), 32));
-    if (!c.currentModes.complete) return;
+    CurrentModeMeasurement& m = c.currentModes;
+    // A batch only ever steps the measurement on the CPU engine.
+    const bool onCpu = studyBatchHolds(localVolume.studyBatch, &m) ||
+                       volumeStepperEngine(m.stepper) == ComputeEngine::cpu;
+    if (!stepStudy(localVolume.studyBatch, onCpu, portsWork(m),
+                   stepsPerFrame(localVolume.scene.grid.cells.size(), 32), kStudyBatchSeconds))
+      return;
+    if (!m.complete) return;
     c.scrollRequest = true;
     c.currentModeStatus = kMeasured;
   } catch (const std::exception& failure) {
@@ -76,6 +101,7 @@ void tickVolumePorts(LocalVolumeState& localVolume) {
 
 void cancelVolumePorts(LocalVolumeState& localVolume, const char* status) {
   if (!volumePortsRunning(localVolume)) return;
+  settleStudyBatch(localVolume.studyBatch);
   localVolume.coupling.currentModes.running = false;
   localVolume.coupling.currentModeStatus = status;
 }
@@ -84,7 +110,7 @@ void App::applyCoupledCurrents() {
   LocalVolumeState& v = localVolume;
   SourceCouplingState& c = v.coupling;
   const CurrentModeMeasurement& m = c.currentModes;
-  if (!m.complete || !m.allSettled || v.constructing || localVolumeStudyRunning())
+  if (localVolumeStudyRunning() || v.constructing || !m.complete || !m.allSettled)
     throw std::runtime_error("Complete and settle the current-mode matrix first");
   const size_t n = m.modeLengths.size();
   const std::vector<std::complex<double>> loads(

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/batched_studies.hpp"
 #include "app/study_batch.hpp"
 
 namespace pelk {
@@ -21,6 +22,7 @@ void cancelGridComparison(App& a) {
 
 void cancelPulseComparison(App& a) {
   VolumeAccuracyState& accuracy = a.localVolume.accuracy;
+  settleStudyBatch(a.localVolume.studyBatch);
   accuracy.pulseComparison.cancel();
   accuracy.pulseResult = false;
   accuracy.pulseStatus = "Pulse comparison cancelled.";
@@ -28,21 +30,15 @@ void cancelPulseComparison(App& a) {
 
 const StudyRow kStudies[] = {
     {"curved",
-     [](const App& a) { return a.localVolume.curved.running; },
+     [](const App& a) { return volumeWavefrontRunning(a.localVolume); },
      [](App& a) { tickVolumeWavefront(a.localVolume, 0); },
-     [](App& a) {
-       a.localVolume.curved.clear();
-       a.localVolume.curvedStatus = "Curved illumination cancelled.";
-     },
+     [](App& a) { cancelVolumeWavefront(a.localVolume, "Curved illumination cancelled."); },
      [](const App& a) -> const std::string& { return a.localVolume.curvedStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
     {"scattering",
-     [](const App& a) { return a.localVolume.scattering.running; },
+     [](const App& a) { return volumeScatteringRunning(a.localVolume); },
      [](App& a) { a.tickVolumeScattering(0); },
-     [](App& a) {
-       a.localVolume.scattering.reset();
-       a.localVolume.scatteringStatus = "Scattering capture cancelled.";
-     },
+     [](App& a) { cancelVolumeScattering(a.localVolume, "Scattering capture cancelled."); },
      [](const App& a) -> const std::string& { return a.localVolume.scatteringStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
     // The movie of the volume runs on with its window closed, like the encoder behind it.
@@ -84,7 +80,7 @@ const StudyRow kStudies[] = {
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.accuracyStatus; },
      kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose, cancelGridComparison},
     {"pulse comparison",
-     [](const App& a) { return a.localVolume.accuracy.pulseComparison.running; },
+     [](const App& a) { return volumeTransientRunning(a.localVolume); },
      [](App& a) { tickVolumeTransient(a.localVolume); },
      cancelPulseComparison,
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.pulseStatus; },

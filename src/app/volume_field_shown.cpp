@@ -1,5 +1,7 @@
 #include "app/volume_field_shown.hpp"
 
+#include "app/batched_studies.hpp"
+
 namespace pelk {
 namespace {
 
@@ -10,9 +12,9 @@ ShownVolumeField measurementField(RadiationMeasurement& m, float contrast, bool 
 }
 
 ShownVolumeField studyField(LocalVolumeState& v, bool held) {
-  if (v.curved.running && v.curvedMeasurement)
+  if (volumeWavefrontRunning(v) && v.curvedMeasurement)
     return measurementField(*v.curvedMeasurement, v.contrast, held);
-  if (v.scattering.running && v.scatteringPanel.measurement)
+  if (volumeScatteringRunning(v) && v.scatteringPanel.measurement)
     return measurementField(*v.scatteringPanel.measurement, 1.0f, held);
   if (v.incomingWaveView) {
     const VolumeFieldView view =

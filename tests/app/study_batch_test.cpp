@@ -2,16 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "../render/gpu_context.hpp"
+#include "../studies/curved_fixtures.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
+#include "app/batched_studies.hpp"
 #include "message_of.hpp"
+#include "model/antenna_pattern.hpp"
 #include "model/physical_constants.hpp"
+#include "solver/current_mode_measurement.hpp"
+#include "solver/pulse_comparison.hpp"
 #include "solver/radiation_measurement.hpp"
+#include "solver/radiation_results.hpp"
+#include "solver/volume_image_pixels.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/mode_network.hpp"
+#include "studies/scattering_study.hpp"
 
 namespace pelk {
 namespace {
@@ -53,23 +69,53 @@ void beginOnCpu(RadiationMeasurement& m) {
           {{centre + 3.0f * d, centre, centre}});
 }
 
-// Frames of a study until it ends: each frame advances the batch, asks for the record when the
-// window would draw the study's field (`image`), and, as the window does after its image, starts
-// the queued batch; between frames the batch is waited for by its completion, or by its next
-// tick when the frame asked for the record.
-int playFrames(StudyBatch& batch, RadiationMeasurement& m, bool image) {
+// How the window treats a running study's field: it shows none, it stops the batch every frame
+// to draw the field, or it asks the batch for the field's image every frame.
+enum class Window { away, stopsForImage, takesImage };
+constexpr Window kWindows[] = {Window::away, Window::stopsForImage, Window::takesImage};
+
+const char* windowName(Window w) {
+  return w == Window::away ? "back to back"
+                           : w == Window::stopsForImage ? "stopped for the image"
+                                                        : "the image drawn by the batch";
+}
+
+const VolumeImageSettings kImage{96, 80, 0.7f, 0.45f, 2.0f, 3, VolumeFieldView::stored};
+
+// Frames of a study until it ends: each frame advances the batch, asks for the record or the
+// image as the window does while it shows the study's field, and, as the window does after its
+// image, starts the queued batch; between frames the batch is waited for by its completion, or
+// by its next tick when the frame asked for the record. The images taken go to `shown`.
+int playFrames(StudyBatch& batch, const std::function<StudyBatchWork()>& work, Window window,
+               std::vector<std::pair<double, VolumeImagePixels>>* shown = nullptr) {
   int frames = 0;
   for (;; ++frames) {
-    if (advanceStudyBatch(batch, measurementWork(m), kStudyBatchSeconds) && !m.running) break;
+    if (advanceStudyBatch(batch, work(), kStudyBatchSeconds) && !work().running()) break;
     launchQueuedStudyBatch(batch);
-    if (image) askStudyRecord(batch, 0.0);
-    while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
+    if (window == Window::stopsForImage) askStudyRecord(batch, 0.0);
+    while (batch.runner.busy() && !batch.runner.finished()) {
+      VolumeImagePixels pixels;
+      if (window == Window::takesImage &&
+          askStudyImage(batch, work().field, kImage, 0.0, pixels) && shown)
+        shown->emplace_back(batch.shownTimeNs, std::move(pixels));
+      std::this_thread::yield();
+    }
   }
   return frames;
 }
 
-bool sameBits(const std::vector<VolumePhasor>& a, const std::vector<VolumePhasor>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(VolumePhasor)) == 0;
+int playFrames(StudyBatch& batch, RadiationMeasurement& m, Window window) {
+  return playFrames(batch, [&m] { return measurementWork(m); }, window);
+}
+
+template <typename T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
@@ -79,16 +125,12 @@ TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
   while (onFrame.running) onFrame.tick(2);
   ASSERT_TRUE(onFrame.complete);
 
-  struct Case {
-    const char* what;
-    bool image;  // the window asks for the record every frame
-  };
-  for (const Case c : {Case{"back to back", false}, Case{"stopped for the image", true}}) {
-    SCOPED_TRACE(c.what);
+  for (const Window window : {Window::away, Window::stopsForImage}) {
+    SCOPED_TRACE(windowName(window));
     RadiationMeasurement batched;
     beginOnCpu(batched);
     StudyBatch batch;
-    const int frames = playFrames(batch, batched, c.image);
+    const int frames = playFrames(batch, batched, window);
     EXPECT_GT(frames, 0);
     EXPECT_FALSE(batch.runner.busy());
     EXPECT_FALSE(studyBatchHolds(batch, &batched));
@@ -102,6 +144,248 @@ TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
     EXPECT_EQ(std::memcmp(&batched.outwardPower, &onFrame.outwardPower, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(&batched.sourceWork, &onFrame.sourceWork, sizeof(double)), 0);
     EXPECT_EQ(batched.stepper.stepCount, onFrame.stepper.stepCount);
+  }
+}
+
+// While the window shows a study's field, its batch draws the field's image between two ticks
+// instead of stopping: one batch runs the measurement to its end with the same fields, and each
+// image handed over is the one of the field at the time it came with.
+TEST(StudyBatches, AFieldShownWhileItsBatchStepsIsDrawnAtTheTimeItShows) {
+  RadiationMeasurement onFrame;
+  beginOnCpu(onFrame);
+  while (onFrame.running) onFrame.tick(2);
+  ASSERT_TRUE(onFrame.complete);
+
+  RadiationMeasurement batched;
+  beginOnCpu(batched);
+  StudyBatch batch;
+  std::vector<std::pair<double, VolumeImagePixels>> shown;
+  const int frames = playFrames(
+      batch, [&] { return showingField(measurementWork(batched), &batched); },
+      Window::takesImage, &shown);
+  EXPECT_EQ(frames, 1);
+  ASSERT_TRUE(batched.complete);
+  EXPECT_EQ(batched.step, onFrame.step);
+  EXPECT_TRUE(sameBits(batched.surfaceFields, onFrame.surfaceFields));
+  EXPECT_TRUE(sameBits(batched.probeFields, onFrame.probeFields));
+
+  ASSERT_GE(shown.size(), 2u);
+  RadiationMeasurement replay;
+  beginOnCpu(replay);
+  for (const auto& [timeNs, pixels] : shown) {
+    const uint64_t step = uint64_t(std::llround(timeNs / replay.timeStep));
+    SCOPED_TRACE(step);
+    ASSERT_GE(step, replay.step);
+    while (replay.running && replay.step < step)
+      replay.tick(uint32_t(std::min<uint64_t>(step - replay.step, kMaxRadiationTickSteps)));
+    ASSERT_EQ(replay.step, step);
+    VolumeImagePixels drawn;
+    drawVolumeImagePixels(replay.stepper, kImage, drawn);
+    EXPECT_EQ(pixels.width, drawn.width);
+    EXPECT_TRUE(pixels.rgba == drawn.rgba);
+  }
+}
+
+// A box of `cells` with a thin absorber, which leaves the captures and the coupled dipoles room.
+VolumeGrid thinAbsorber(int32_t cells = kCells) {
+  const float d = cellSize();
+  VolumeGrid g = makeVolumeGrid({cells, cells, cells}, {d, d, d}, 1.0f, false, 8);
+  g.cpml = true;
+  g.cpmlFrequency = float(kGHz);
+  return g;
+}
+
+// A small dielectric block in a larger source-free box, as the captures solve it.
+constexpr int32_t kCaptureCells = 56;
+
+VolumeGrid litBlock() {
+  constexpr uint64_t n = kCaptureCells;
+  VolumeGrid g = thinAbsorber(kCaptureCells);
+  for (int32_t z = 26; z <= 29; ++z)
+    for (int32_t y = 26; y <= 29; ++y)
+      for (int32_t x = 26; x <= 29; ++x) {
+        VolumeCellMaterial& m = g.cells[uint64_t(x) + n * (uint64_t(y) + n * uint64_t(z))];
+        m.epsilon = {3.0f, 3.0f, 3.0f};
+        m.sigma = {0.05f, 0.05f, 0.05f};
+      }
+  return g;
+}
+
+RadiationSettings quickCaptureSettings() {
+  RadiationSettings s = quickSettings();
+  s.sourceWorkAudit = false;
+  s.surfaceSubdivisions = 4;
+  return s;
+}
+
+// A scattering capture of the block as the App runs it, its channels on `m`.
+void beginCapture(ScatteringStudy& study, const std::shared_ptr<RadiationMeasurement>& m) {
+  const glm::dvec3 centre(27.5 * double(cellSize()));
+  study.begin(scatteringMeasurementOn(m, nullptr, ComputeEngine::cpu), litBlock(), kGHz, centre,
+              {1.0, 0.5, 0.25}, patternDirections(4, 8), quickCaptureSettings());
+}
+
+// The short time limit ends the first channel unsettled: the capture fails, on the frame as off
+// it, at the same step with the same fields, and the batch hands the failure to the frame.
+TEST(StudyBatches, AScatteringCaptureSteppedOffTheFrameFailsAtTheSameStep) {
+  auto onFrameField = std::make_shared<RadiationMeasurement>();
+  ScatteringStudy onFrame;
+  beginCapture(onFrame, onFrameField);
+  const std::string failure = messageOf([&] {
+    while (onFrame.running) onFrame.tick(2);
+  });
+  ASSERT_EQ(failure, "Scattering polarization did not settle with complete surface/loss measurements");
+  ASSERT_TRUE(onFrameField->complete);
+
+  for (const Window window : kWindows) {
+    SCOPED_TRACE(windowName(window));
+    auto field = std::make_shared<RadiationMeasurement>();
+    ScatteringStudy batched;
+    beginCapture(batched, field);
+    EXPECT_EQ(scatteringFigures(batched, field.get()).progress, 0.0);
+    StudyBatch batch;
+    EXPECT_EQ(messageOf([&] {
+                playFrames(batch, [&] { return scatteringWork(batched, field.get()); }, window);
+              }),
+              failure);
+    EXPECT_FALSE(batch.runner.busy());
+    EXPECT_FALSE(studyBatchHolds(batch, &batched));
+    EXPECT_FALSE(batched.running);
+    EXPECT_EQ(batched.status, onFrame.status);
+
+    EXPECT_EQ(field->step, onFrameField->step);
+    EXPECT_EQ(field->settlingChecks, onFrameField->settlingChecks);
+    EXPECT_TRUE(sameBits(field->surfaceFields, onFrameField->surfaceFields));
+    EXPECT_TRUE(sameBits(field->probeFields, onFrameField->probeFields));
+    EXPECT_TRUE(sameBits(field->lossFields, onFrameField->lossFields));
+  }
+}
+
+// Two dipoles four cells apart: the coupling drives one mode after the other, each on a stepper
+// configured for it inside a tick.
+void beginModes(CurrentModeMeasurement& m) {
+  const float d = cellSize(), centre = kCells / 2 * d;
+  VolumeSource first = gaussianSource({centre - 2.0f * d, centre, centre}, {0.0f, 0.0f, 1.0f});
+  first.width = 0.6f * d;
+  first.frequency = float(kGHz);
+  VolumeSource second = first;
+  second.position[0] += 4.0f * d;
+  const VolumeGrid g = withSources(thinAbsorber(), {first, second});
+  std::vector<double> lengths;
+  for (const VolumeSource& s : g.sources) lengths.push_back(currentModeLength(g, s));
+  m.begin(nullptr, ComputeEngine::cpu, g, std::move(lengths));
+}
+
+TEST(StudyBatches, ACouplingMeasuredOffTheFrameEndsWithTheSameMatrix) {
+  CurrentModeMeasurement onFrame;
+  beginModes(onFrame);
+  while (onFrame.running) onFrame.tick(2);
+  ASSERT_TRUE(onFrame.complete);
+  ASSERT_EQ(onFrame.impedance.size(), 4u);
+
+  for (const Window window : kWindows) {
+    SCOPED_TRACE(windowName(window));
+    CurrentModeMeasurement batched;
+    beginModes(batched);
+    StudyBatch batch;
+    const StudyFigures first = portsFigures(batched);
+    EXPECT_EQ(first.first, 1.0);
+    EXPECT_EQ(first.second, 2.0);
+    EXPECT_GT(playFrames(batch, [&] { return portsWork(batched); }, window), 0);
+    EXPECT_FALSE(studyBatchHolds(batch, &batched));
+    ASSERT_TRUE(batched.complete);
+    EXPECT_EQ(portsFigures(batched).progress, 1.0);
+
+    EXPECT_EQ(batched.windows.step, onFrame.windows.step);
+    EXPECT_EQ(batched.modeSettled, onFrame.modeSettled);
+    EXPECT_TRUE(sameBits(batched.impedance, onFrame.impedance));
+    EXPECT_TRUE(sameBits(batched.modeChange, onFrame.modeChange));
+    EXPECT_TRUE(sameBits(batched.modeResidual, onFrame.modeResidual));
+  }
+}
+
+// The curved illumination of a lit block, its solve on `m` (the begin asks for a device; the
+// solve runs on the CPU engine).
+void beginCurved(CurvedIllumination& study, const std::shared_ptr<RadiationMeasurement>& m) {
+  const VolumeGrid grid = test::blockGrid(18, 29, 48, 0.008f);
+  RadiationSettings settings;
+  settings.warmupPeriods = 4;
+  settings.windowPeriods = 2;
+  settings.maxPeriods = 10;
+  settings.tolerance = 0.01;
+  study.solve = harmonicSolveOn(m, &sharedHeadlessGlContext(), ComputeEngine::cpu);
+  study.begin(&sharedHeadlessGlContext(), grid, test::planeWaveFit(grid), settings);
+}
+
+TEST(GpuStudyBatches, ACurvedIlluminationSteppedOffTheFrameEndsWithTheSameEnergy) {
+  auto onFrameField = std::make_shared<RadiationMeasurement>();
+  CurvedIllumination onFrame;
+  beginCurved(onFrame, onFrameField);
+  while (onFrame.running) onFrame.tick(2);
+  ASSERT_TRUE(onFrame.complete) << onFrame.status;
+
+  for (const Window window : kWindows) {
+    SCOPED_TRACE(windowName(window));
+    auto field = std::make_shared<RadiationMeasurement>();
+    CurvedIllumination batched;
+    beginCurved(batched, field);
+    StudyBatch batch;
+    EXPECT_GT(playFrames(batch, [&] { return curvedWork(batched, field.get()); }, window), 0);
+    EXPECT_FALSE(studyBatchHolds(batch, &batched));
+    ASSERT_TRUE(batched.complete) << batched.status;
+
+    EXPECT_EQ(batched.resolved, onFrame.resolved);
+    EXPECT_EQ(batched.status, onFrame.status);
+    EXPECT_EQ(field->step, onFrameField->step);
+    EXPECT_TRUE(sameBits(field->surfaceFields, onFrameField->surfaceFields));
+    EXPECT_TRUE(sameBits(field->probeFields, onFrameField->probeFields));
+    EXPECT_TRUE(sameBits(batched.energy, onFrame.energy));
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_TRUE(sameBits(batched.exterior.channel0[s], onFrame.exterior.channel0[s]));
+      EXPECT_TRUE(sameBits(batched.exterior.channel1[s], onFrame.exterior.channel1[s]));
+    }
+  }
+}
+
+// The domain-size comparison of a short pulse in a small box; its three runs configure their
+// own grids inside its ticks.
+void beginPulse(PulseComparison& comparison) {
+  Project project;
+  project.primarySource.pos = {1.0f, 1.0f};
+  project.primarySource.height = 1.0f;
+  project.primarySource.frequency = 2.4f;
+  project.primarySource.fieldPulseCycles = 4.0f;
+  VolumeStudySettings settings;
+  settings.resolution = 32;
+  settings.span = 0.15f;
+  settings.radius = 0.008f;
+  settings.cpml = true;
+  settings.fixedAbsorberCells = 6;
+  comparison.begin(&sharedHeadlessGlContext(), ComputeEngine::cpu, project, settings, 2.3, {},
+                   PulseComparisonMode::DomainSize);
+}
+
+TEST(GpuStudyBatches, APulseComparisonSteppedOffTheFrameComparesTheSameTraces) {
+  PulseComparison onFrame;
+  beginPulse(onFrame);
+  while (onFrame.running) onFrame.tick(2);
+  ASSERT_TRUE(onFrame.complete);
+
+  for (const Window window : kWindows) {
+    SCOPED_TRACE(windowName(window));
+    PulseComparison batched;
+    beginPulse(batched);
+    StudyBatch batch;
+    EXPECT_GT(playFrames(batch, [&] { return pulseWork(batched); }, window), 0);
+    EXPECT_FALSE(studyBatchHolds(batch, &batched));
+    ASSERT_TRUE(batched.complete);
+    EXPECT_EQ(pulseFigures(batched).progress, 1.0);
+
+    EXPECT_EQ(batched.runSteps, onFrame.runSteps);
+    EXPECT_TRUE(sameBits(batched.aggregates, onFrame.aggregates));
+    EXPECT_TRUE(sameBits(batched.comparisons, onFrame.comparisons));
+    EXPECT_TRUE(sameBits(batched.lateComparisons, onFrame.lateComparisons));
+    EXPECT_TRUE(sameBits(batched.lateStart, onFrame.lateStart));
   }
 }
 
