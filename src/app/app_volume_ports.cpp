@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
 #include "files/mode_csv.hpp"
 
@@ -25,26 +24,8 @@ constexpr const char* kNoEmitter = "Place an emitter first.";
 
 }  // namespace
 
-StudyFigures portsFigures(const CurrentModeMeasurement& m) {
-  return {m.progress(), double(m.currentMode + 1), double(m.modeLengths.size())};
-}
-
-// On the CPU engine the switch to the next driven mode configures a CPU stepper inside the
-// tick, which the batch may do off the interface thread; the GL engine's measurement ticks on
-// the frame.
-StudyBatchWork portsWork(CurrentModeMeasurement& m) {
-  return {&m, kMaxResponseTickSteps, [&m](uint32_t budget) { m.tick(budget); },
-          [&m] { return m.running; }, [&m] { return portsFigures(m); }};
-}
-
 bool volumePortsRunning(const LocalVolumeState& localVolume) {
-  const CurrentModeMeasurement& m = localVolume.coupling.currentModes;
-  return studyBatchHolds(localVolume.studyBatch, &m) || m.running;
-}
-
-StudyFigures volumePortsFigures(const LocalVolumeState& localVolume) {
-  const CurrentModeMeasurement& m = localVolume.coupling.currentModes;
-  return studyFigures(localVolume.studyBatch, &m, [&m] { return portsFigures(m); });
+  return localVolume.coupling.currentModes.running;
 }
 
 double volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) {
@@ -83,14 +64,8 @@ void tickVolumePorts(LocalVolumeState& localVolume) {
   SourceCouplingState& c = localVolume.coupling;
   if (!volumePortsRunning(localVolume)) return;
   try {
-    CurrentModeMeasurement& m = c.currentModes;
-    // A batch only ever steps the measurement on the CPU engine.
-    const bool onCpu = studyBatchHolds(localVolume.studyBatch, &m) ||
-                       volumeStepperEngine(m.stepper) == ComputeEngine::cpu;
-    if (!stepStudy(localVolume.studyBatch, onCpu, portsWork(m),
-                   stepsPerFrame(localVolume.scene.grid.cells.size(), 32), kStudyBatchSeconds))
-      return;
-    if (!m.complete) return;
+    c.currentModes.tick(stepsPerFrame(localVolume.scene.grid.cells.size(), 32));
+    if (!c.currentModes.complete) return;
     c.scrollRequest = true;
     c.currentModeStatus = kMeasured;
   } catch (const std::exception& failure) {
@@ -101,7 +76,6 @@ void tickVolumePorts(LocalVolumeState& localVolume) {
 
 void cancelVolumePorts(LocalVolumeState& localVolume, const char* status) {
   if (!volumePortsRunning(localVolume)) return;
-  settleStudyBatch(localVolume.studyBatch);
   localVolume.coupling.currentModes.running = false;
   localVolume.coupling.currentModeStatus = status;
 }
@@ -110,7 +84,7 @@ void App::applyCoupledCurrents() {
   LocalVolumeState& v = localVolume;
   SourceCouplingState& c = v.coupling;
   const CurrentModeMeasurement& m = c.currentModes;
-  if (localVolumeStudyRunning() || v.constructing || !m.complete || !m.allSettled)
+  if (!m.complete || !m.allSettled || v.constructing || localVolumeStudyRunning())
     throw std::runtime_error("Complete and settle the current-mode matrix first");
   const size_t n = m.modeLengths.size();
   const std::vector<std::complex<double>> loads(

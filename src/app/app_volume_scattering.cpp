@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
 #include "model/physical_constants.hpp"
 #include "solver/radiation_results.hpp"
@@ -152,50 +151,14 @@ void App::beginVolumeScattering(bool fromTransmitter, int32_t savedObject) {
   }
 }
 
-StudyFigures scatteringFigures(const ScatteringStudy& study, const RadiationMeasurement* m) {
-  if (study.complete) return {1.0};
-  return {((m ? m->progress() : 0.0) + double(study.channel)) / 2.0};
-}
-
-StudyBatchWork scatteringWork(ScatteringStudy& study, const RadiationMeasurement* m) {
-  return showingField({&study, kMaxRadiationTickSteps,
-                       [&study](uint32_t budget) { study.tick(budget); },
-                       [&study] { return study.running; },
-                       [&study, m] { return scatteringFigures(study, m); }},
-                      m);
-}
-
-bool volumeScatteringRunning(const LocalVolumeState& localVolume) {
-  return studyBatchHolds(localVolume.studyBatch, &localVolume.scattering) ||
-         localVolume.scattering.running;
-}
-
-double volumeScatteringProgress(const LocalVolumeState& localVolume) {
-  const LocalVolumeState& v = localVolume;
-  return studyFigures(v.studyBatch, &v.scattering, [&v] {
-           return scatteringFigures(v.scattering, v.scatteringPanel.measurement.get());
-         }).progress;
-}
-
-void cancelVolumeScattering(LocalVolumeState& localVolume, const char* status) {
-  settleStudyBatch(localVolume.studyBatch);
-  localVolume.scattering.reset();
-  localVolume.scatteringStatus = status;
-}
-
 void App::tickVolumeScattering(uint32_t steps) {
   LocalVolumeState& v = localVolume;
   ScatteringStudy& study = v.scattering;
-  if (!volumeScatteringRunning(v)) return;
+  if (!study.active()) return;
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit);
   try {
-    // A batch only ever steps a capture on the CPU engine; its stepper is not read while it runs.
-    const RadiationMeasurement* m = v.scatteringPanel.measurement.get();
-    const bool onCpu = studyBatchHolds(v.studyBatch, &study) ||
-                       (m && volumeStepperEngine(m->stepper) == ComputeEngine::cpu);
-    if (!stepStudy(v.studyBatch, onCpu, scatteringWork(study, m), steps, kStudyBatchSeconds))
-      return;
+    study.tick(steps);
     if (!study.complete) return;
     if (study.resolved) {
       processScatteringCaptures(kCapturedOrder);
@@ -240,7 +203,7 @@ void App::processScatteringCaptures(int32_t order) {
 
 void App::refineVolumeScatteringAngles() {
   LocalVolumeState& v = localVolume;
-  if (localVolumeStudyRunning() || !v.scattering.complete || !v.scattering.resolved) return;
+  if (!v.scattering.complete || !v.scattering.resolved || localVolumeStudyRunning()) return;
   try {
     processScatteringCaptures(kRefinedOrder);
     v.scatteringStatus =

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/building_feedback.hpp"
@@ -118,42 +117,13 @@ void App::beginVolumeWavefront() {
   }
 }
 
-StudyBatchWork curvedWork(CurvedIllumination& study, const RadiationMeasurement* m) {
-  return showingField({&study, kMaxRadiationTickSteps,
-                       [&study](uint32_t budget) { study.tick(budget); },
-                       [&study] { return study.running; },
-                       [&study] { return StudyFigures{study.progress()}; }},
-                      m);
-}
-
-bool volumeWavefrontRunning(const LocalVolumeState& localVolume) {
-  return studyBatchHolds(localVolume.studyBatch, &localVolume.curved) || localVolume.curved.running;
-}
-
-double volumeWavefrontProgress(const LocalVolumeState& localVolume) {
-  const LocalVolumeState& v = localVolume;
-  return studyFigures(v.studyBatch, &v.curved, [&v] {
-           return StudyFigures{v.curved.progress()};
-         }).progress;
-}
-
-void cancelVolumeWavefront(LocalVolumeState& localVolume, const char* status) {
-  settleStudyBatch(localVolume.studyBatch);
-  localVolume.curved.clear();
-  localVolume.curvedStatus = status;
-}
-
 void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps) {
   LocalVolumeState& v = localVolume;
-  if (!volumeWavefrontRunning(v)) return;
+  if (!v.curved.running) return;
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(v.scene.grid.cells.size(), 32);
   try {
-    // A batch only ever steps the solve on the CPU engine; its stepper is not read while it runs.
-    const RadiationMeasurement* m = v.curvedMeasurement.get();
-    const bool onCpu = studyBatchHolds(v.studyBatch, &v.curved) ||
-                       (m && volumeStepperEngine(m->stepper) == ComputeEngine::cpu);
-    if (!stepStudy(v.studyBatch, onCpu, curvedWork(v.curved, m), steps, kStudyBatchSeconds)) return;
+    v.curved.tick(steps);
     v.curvedStatus = v.curved.status;
     if (v.curved.complete) v.curvedPanel.curvedScrollRequest = true;
   } catch (const std::exception& failure) {

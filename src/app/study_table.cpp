@@ -30,15 +30,21 @@ void cancelPulseComparison(App& a) {
 
 const StudyRow kStudies[] = {
     {"curved",
-     [](const App& a) { return volumeWavefrontRunning(a.localVolume); },
+     [](const App& a) { return a.localVolume.curved.running; },
      [](App& a) { tickVolumeWavefront(a.localVolume, 0); },
-     [](App& a) { cancelVolumeWavefront(a.localVolume, "Curved illumination cancelled."); },
+     [](App& a) {
+       a.localVolume.curved.clear();
+       a.localVolume.curvedStatus = "Curved illumination cancelled.";
+     },
      [](const App& a) -> const std::string& { return a.localVolume.curvedStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
     {"scattering",
-     [](const App& a) { return volumeScatteringRunning(a.localVolume); },
+     [](const App& a) { return a.localVolume.scattering.running; },
      [](App& a) { a.tickVolumeScattering(0); },
-     [](App& a) { cancelVolumeScattering(a.localVolume, "Scattering capture cancelled."); },
+     [](App& a) {
+       a.localVolume.scattering.reset();
+       a.localVolume.scatteringStatus = "Scattering capture cancelled.";
+     },
      [](const App& a) -> const std::string& { return a.localVolume.scatteringStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
     // The movie of the volume runs on with its window closed, like the encoder behind it.

@@ -1,7 +1,5 @@
 #include "app/volume_field_shown.hpp"
 
-#include "app/batched_studies.hpp"
-
 namespace pelk {
 namespace {
 
@@ -12,9 +10,9 @@ ShownVolumeField measurementField(RadiationMeasurement& m, float contrast, bool 
 }
 
 ShownVolumeField studyField(LocalVolumeState& v, bool held) {
-  if (volumeWavefrontRunning(v) && v.curvedMeasurement)
+  if (v.curved.running && v.curvedMeasurement)
     return measurementField(*v.curvedMeasurement, v.contrast, held);
-  if (volumeScatteringRunning(v) && v.scatteringPanel.measurement)
+  if (v.scattering.running && v.scatteringPanel.measurement)
     return measurementField(*v.scatteringPanel.measurement, 1.0f, held);
   if (v.incomingWaveView) {
     const VolumeFieldView view =

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
 #include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
 #include "validation/coupled_field_topics.hpp"
@@ -53,7 +52,7 @@ void scatteringFixture(App& app, const char* name, float emitterHeight, Furnitur
 
 // The capture steps itself while it runs: the frame holds until it ends.
 bool holdWhileCapturing(App& app, std::int32_t& frame) {
-  if (!volumeScatteringRunning(app.localVolume)) return false;
+  if (!app.localVolume.scattering.active()) return false;
   app.tickVolumeScattering(kCaptureSteps);
   return holdWhileSolving(scatteringHold, frame, true, "The scattering capture");
 }
@@ -98,7 +97,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       saveProjectFile(project, validationPath("scattering-preview.pelk"), std::string());
       break;
     case 1504:
-      dumpUiFailure(app, frame, volumeScatteringRunning(v) || v.scattering.complete,
+      dumpUiFailure(app, frame, v.scattering.active() || v.scattering.complete,
                     "Capture button failed: " + v.scatteringStatus);
       if (holdWhileCapturing(app, frame)) return;
       dumpUiFailure(app, frame, p.previewResult.has_value(),
@@ -128,13 +127,13 @@ void previewFrame(App& app, std::int32_t& frame) {
                     "Angular refinement did not complete");
       dumpUiFailure(app, frame, 0.4 * before > p.previewResult->angularError,
                     "Angular refinement did not improve the preview");
-      dumpUiFailure(app, frame, !volumeScatteringRunning(v), "Angular refinement restarted time stepping");
+      dumpUiFailure(app, frame, !v.scattering.active(), "Angular refinement restarted time stepping");
       evaluateScatteringLink(app.localVolume, app.document);
       break;
     }
     case 1508:
       app.renderer.captureScreenshot(validationPath("scattering-preview-2d.bmp"));
-      dumpUiFailure(app, frame, !volumeScatteringRunning(v), "Polarization edit restarted the solver");
+      dumpUiFailure(app, frame, !v.scattering.active(), "Polarization edit restarted the solver");
       dumpUiFailure(app, frame, captureBound(p), "Captured architecture was not bound to response");
       evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Transmitter link failed: " + p.linkStatus);
@@ -198,7 +197,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, v.ready, "Scattering rebuild failed: " + v.status);
       v.playing = false;
       app.beginVolumeScattering(false, -1);
-      dumpUiFailure(app, frame, volumeScatteringRunning(v), "Restart capture failed");
+      dumpUiFailure(app, frame, v.scattering.active(), "Restart capture failed");
       app.beginVolumeRadiation();
       dumpUiFailure(app, frame, !volumeRadiationRunning(app.localVolume),
                     "Concurrent radiation measurement started");
@@ -211,7 +210,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       break;
     case 1514: app.local3DOpen = false; break;
     case 1515:
-      dumpUiFailure(app, frame, !volumeScatteringRunning(v),
+      dumpUiFailure(app, frame, !v.scattering.active(),
                     "Closing volume did not cancel scattering capture");
       writeResultFile("scattering-preview-ui.txt",
                       "Capture button, architectural snapshot, coherent polarization, 2D/3D "

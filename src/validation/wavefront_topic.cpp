@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
 #include "app/command_line.hpp"
 #include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
@@ -48,7 +47,7 @@ bool receiverValue(App& app) {
 // While the capture runs the shared studies refuse to start, and the frame steps it and holds.
 bool holdWhileCurved(App& app, std::int32_t& frame) {
   LocalVolumeState& v = app.localVolume;
-  if (!volumeWavefrontRunning(v)) return false;
+  if (!v.curved.running) return false;
   app.beginConvergence();
   dumpUiFailure(app, frame, !app.waveField.convergence.running,
                 "Concurrent convergence during curved capture");
@@ -56,7 +55,7 @@ bool holdWhileCurved(App& app, std::int32_t& frame) {
   dumpUiFailure(app, frame, !app.waveField.fieldScattering.running,
                 "Concurrent scattering during curved capture");
   app.beginVolumeScattering(false, -1);
-  dumpUiFailure(app, frame, !volumeScatteringRunning(v),
+  dumpUiFailure(app, frame, !v.scattering.active(),
                 "Concurrent volume scattering during curved capture");
   tickVolumeWavefront(app.localVolume, kCaptureSteps);
   return holdWhileSolving(wavefrontHold, frame, true, "The curved capture");
@@ -81,7 +80,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       saveProjectFile(project, validationPath("wavefront-ui.pelk"), std::string());
       break;
     case 1584: {
-      dumpUiFailure(app, frame, volumeWavefrontRunning(v) || v.curved.complete,
+      dumpUiFailure(app, frame, v.curved.running || v.curved.complete,
                     "Curved capture button failed: " + v.curvedStatus);
       if (holdWhileCurved(app, frame)) return;
       dumpUiFailure(app, frame, v.curved.resolved, "Curved capture unresolved: " + v.curvedStatus);
@@ -125,11 +124,11 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       dumpUiFailure(app, frame, v.ready, "Curved rebuild failed: " + v.status);
       v.playing = false;
       app.beginVolumeWavefront();
-      dumpUiFailure(app, frame, volumeWavefrontRunning(v), "Curved recapture did not start");
+      dumpUiFailure(app, frame, v.curved.running, "Curved recapture did not start");
       break;
     case 1591: app.local3DOpen = false; break;
     case 1592:
-      dumpUiFailure(app, frame, !volumeWavefrontRunning(v) && !v.curved.resolved,
+      dumpUiFailure(app, frame, !v.curved.running && !v.curved.resolved,
                     "Closing did not invalidate curved capture");
       break;
     default: break;

@@ -7,27 +7,19 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "../render/gpu_context.hpp"
-#include "../studies/curved_fixtures.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 #include "app/batched_studies.hpp"
 #include "message_of.hpp"
-#include "model/antenna_pattern.hpp"
 #include "model/physical_constants.hpp"
-#include "solver/current_mode_measurement.hpp"
 #include "solver/pulse_comparison.hpp"
 #include "solver/radiation_measurement.hpp"
-#include "solver/radiation_results.hpp"
 #include "solver/volume_image_pixels.hpp"
-#include "studies/curved_illumination.hpp"
-#include "studies/mode_network.hpp"
-#include "studies/scattering_study.hpp"
 
 namespace pelk {
 namespace {
@@ -183,167 +175,6 @@ TEST(StudyBatches, AFieldShownWhileItsBatchStepsIsDrawnAtTheTimeItShows) {
     drawVolumeImagePixels(replay.stepper, kImage, drawn);
     EXPECT_EQ(pixels.width, drawn.width);
     EXPECT_TRUE(pixels.rgba == drawn.rgba);
-  }
-}
-
-// A box of `cells` with a thin absorber, which leaves the captures and the coupled dipoles room.
-VolumeGrid thinAbsorber(int32_t cells = kCells) {
-  const float d = cellSize();
-  VolumeGrid g = makeVolumeGrid({cells, cells, cells}, {d, d, d}, 1.0f, false, 8);
-  g.cpml = true;
-  g.cpmlFrequency = float(kGHz);
-  return g;
-}
-
-// A small dielectric block in a larger source-free box, as the captures solve it.
-constexpr int32_t kCaptureCells = 56;
-
-VolumeGrid litBlock() {
-  constexpr uint64_t n = kCaptureCells;
-  VolumeGrid g = thinAbsorber(kCaptureCells);
-  for (int32_t z = 26; z <= 29; ++z)
-    for (int32_t y = 26; y <= 29; ++y)
-      for (int32_t x = 26; x <= 29; ++x) {
-        VolumeCellMaterial& m = g.cells[uint64_t(x) + n * (uint64_t(y) + n * uint64_t(z))];
-        m.epsilon = {3.0f, 3.0f, 3.0f};
-        m.sigma = {0.05f, 0.05f, 0.05f};
-      }
-  return g;
-}
-
-RadiationSettings quickCaptureSettings() {
-  RadiationSettings s = quickSettings();
-  s.sourceWorkAudit = false;
-  s.surfaceSubdivisions = 4;
-  return s;
-}
-
-// A scattering capture of the block as the App runs it, its channels on `m`.
-void beginCapture(ScatteringStudy& study, const std::shared_ptr<RadiationMeasurement>& m) {
-  const glm::dvec3 centre(27.5 * double(cellSize()));
-  study.begin(scatteringMeasurementOn(m, nullptr, ComputeEngine::cpu), litBlock(), kGHz, centre,
-              {1.0, 0.5, 0.25}, patternDirections(4, 8), quickCaptureSettings());
-}
-
-// The short time limit ends the first channel unsettled: the capture fails, on the frame as off
-// it, at the same step with the same fields, and the batch hands the failure to the frame.
-TEST(StudyBatches, AScatteringCaptureSteppedOffTheFrameFailsAtTheSameStep) {
-  auto onFrameField = std::make_shared<RadiationMeasurement>();
-  ScatteringStudy onFrame;
-  beginCapture(onFrame, onFrameField);
-  const std::string failure = messageOf([&] {
-    while (onFrame.running) onFrame.tick(2);
-  });
-  ASSERT_EQ(failure, "Scattering polarization did not settle with complete surface/loss measurements");
-  ASSERT_TRUE(onFrameField->complete);
-
-  for (const Window window : kWindows) {
-    SCOPED_TRACE(windowName(window));
-    auto field = std::make_shared<RadiationMeasurement>();
-    ScatteringStudy batched;
-    beginCapture(batched, field);
-    EXPECT_EQ(scatteringFigures(batched, field.get()).progress, 0.0);
-    StudyBatch batch;
-    EXPECT_EQ(messageOf([&] {
-                playFrames(batch, [&] { return scatteringWork(batched, field.get()); }, window);
-              }),
-              failure);
-    EXPECT_FALSE(batch.runner.busy());
-    EXPECT_FALSE(studyBatchHolds(batch, &batched));
-    EXPECT_FALSE(batched.running);
-    EXPECT_EQ(batched.status, onFrame.status);
-
-    EXPECT_EQ(field->step, onFrameField->step);
-    EXPECT_EQ(field->settlingChecks, onFrameField->settlingChecks);
-    EXPECT_TRUE(sameBits(field->surfaceFields, onFrameField->surfaceFields));
-    EXPECT_TRUE(sameBits(field->probeFields, onFrameField->probeFields));
-    EXPECT_TRUE(sameBits(field->lossFields, onFrameField->lossFields));
-  }
-}
-
-// Two dipoles four cells apart: the coupling drives one mode after the other, each on a stepper
-// configured for it inside a tick.
-void beginModes(CurrentModeMeasurement& m) {
-  const float d = cellSize(), centre = kCells / 2 * d;
-  VolumeSource first = gaussianSource({centre - 2.0f * d, centre, centre}, {0.0f, 0.0f, 1.0f});
-  first.width = 0.6f * d;
-  first.frequency = float(kGHz);
-  VolumeSource second = first;
-  second.position[0] += 4.0f * d;
-  const VolumeGrid g = withSources(thinAbsorber(), {first, second});
-  std::vector<double> lengths;
-  for (const VolumeSource& s : g.sources) lengths.push_back(currentModeLength(g, s));
-  m.begin(nullptr, ComputeEngine::cpu, g, std::move(lengths));
-}
-
-TEST(StudyBatches, ACouplingMeasuredOffTheFrameEndsWithTheSameMatrix) {
-  CurrentModeMeasurement onFrame;
-  beginModes(onFrame);
-  while (onFrame.running) onFrame.tick(2);
-  ASSERT_TRUE(onFrame.complete);
-  ASSERT_EQ(onFrame.impedance.size(), 4u);
-
-  for (const Window window : kWindows) {
-    SCOPED_TRACE(windowName(window));
-    CurrentModeMeasurement batched;
-    beginModes(batched);
-    StudyBatch batch;
-    const StudyFigures first = portsFigures(batched);
-    EXPECT_EQ(first.first, 1.0);
-    EXPECT_EQ(first.second, 2.0);
-    EXPECT_GT(playFrames(batch, [&] { return portsWork(batched); }, window), 0);
-    EXPECT_FALSE(studyBatchHolds(batch, &batched));
-    ASSERT_TRUE(batched.complete);
-    EXPECT_EQ(portsFigures(batched).progress, 1.0);
-
-    EXPECT_EQ(batched.windows.step, onFrame.windows.step);
-    EXPECT_EQ(batched.modeSettled, onFrame.modeSettled);
-    EXPECT_TRUE(sameBits(batched.impedance, onFrame.impedance));
-    EXPECT_TRUE(sameBits(batched.modeChange, onFrame.modeChange));
-    EXPECT_TRUE(sameBits(batched.modeResidual, onFrame.modeResidual));
-  }
-}
-
-// The curved illumination of a lit block, its solve on `m` (the begin asks for a device; the
-// solve runs on the CPU engine).
-void beginCurved(CurvedIllumination& study, const std::shared_ptr<RadiationMeasurement>& m) {
-  const VolumeGrid grid = test::blockGrid(18, 29, 48, 0.008f);
-  RadiationSettings settings;
-  settings.warmupPeriods = 4;
-  settings.windowPeriods = 2;
-  settings.maxPeriods = 10;
-  settings.tolerance = 0.01;
-  study.solve = harmonicSolveOn(m, &sharedHeadlessGlContext(), ComputeEngine::cpu);
-  study.begin(&sharedHeadlessGlContext(), grid, test::planeWaveFit(grid), settings);
-}
-
-TEST(GpuStudyBatches, ACurvedIlluminationSteppedOffTheFrameEndsWithTheSameEnergy) {
-  auto onFrameField = std::make_shared<RadiationMeasurement>();
-  CurvedIllumination onFrame;
-  beginCurved(onFrame, onFrameField);
-  while (onFrame.running) onFrame.tick(2);
-  ASSERT_TRUE(onFrame.complete) << onFrame.status;
-
-  for (const Window window : kWindows) {
-    SCOPED_TRACE(windowName(window));
-    auto field = std::make_shared<RadiationMeasurement>();
-    CurvedIllumination batched;
-    beginCurved(batched, field);
-    StudyBatch batch;
-    EXPECT_GT(playFrames(batch, [&] { return curvedWork(batched, field.get()); }, window), 0);
-    EXPECT_FALSE(studyBatchHolds(batch, &batched));
-    ASSERT_TRUE(batched.complete) << batched.status;
-
-    EXPECT_EQ(batched.resolved, onFrame.resolved);
-    EXPECT_EQ(batched.status, onFrame.status);
-    EXPECT_EQ(field->step, onFrameField->step);
-    EXPECT_TRUE(sameBits(field->surfaceFields, onFrameField->surfaceFields));
-    EXPECT_TRUE(sameBits(field->probeFields, onFrameField->probeFields));
-    EXPECT_TRUE(sameBits(batched.energy, onFrame.energy));
-    for (int s = 0; s < 3; ++s) {
-      EXPECT_TRUE(sameBits(batched.exterior.channel0[s], onFrame.exterior.channel0[s]));
-      EXPECT_TRUE(sameBits(batched.exterior.channel1[s], onFrame.exterior.channel1[s]));
-    }
   }
 }
 

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/study_batch.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -21,14 +20,6 @@ inline void framesUntilBuilt(UiHarness& ui) {
     ui.frame();
   }
   ui.frame();
-}
-
-// As the window does now and then, asks the study's running batch for the record and waits for
-// it to stop after its tick: the study's record may then be read until the next frame.
-inline void stopStudyBatch(LocalVolumeState& localVolume) {
-  StudyBatch& batch = localVolume.studyBatch;
-  askStudyRecord(batch, 0.0);
-  while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
 }
 
 // Scrolls the window under `at` down a notch at a time until the item's bottom edge lies above

@@ -49,7 +49,6 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   ASSERT_TRUE(volumePortsRunning(app.localVolume)) << v.coupling.currentModeStatus;
   tickVolumePorts(app.localVolume);
   ui.frame();
-  frameAfterStudyBatch(ui);
   EXPECT_EQ(v.shownField, &modes.stepper);
   EXPECT_GT(modes.stepper.stepCount, 0u);
   cancelVolumePorts(app.localVolume, "Coupling measurement cancelled.");

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
-#include "app/batched_studies.hpp"
 #include "studies/scattering_network.hpp"
 #include "local_volume_fixture.hpp"
 #include "ui/ui_harness.hpp"
@@ -104,13 +103,8 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   // The window's image shows the illuminated grid while the capture runs.
   ASSERT_TRUE(p.measurement);
   EXPECT_EQ(v.shownField, &p.measurement->stepper);
-  // Its batch steps it between the frames.
-  stopStudyBatch(v);
   EXPECT_GT(p.measurement->stepper.stepCount, 0u);
-  while (volumeScatteringRunning(v)) {
-    app.tickVolumeScattering(128);
-    stopStudyBatch(v);
-  }
+  while (v.scattering.active()) app.tickVolumeScattering(128);
   ASSERT_TRUE(v.scattering.complete) << v.scatteringStatus;
   ASSERT_TRUE(v.scattering.resolved) << v.scattering.status;
   EXPECT_EQ(v.scatteringStatus,

@@ -7,8 +7,6 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
-#include "app/batched_studies.hpp"
-#include "local_volume_fixture.hpp"
 #include "studies/curved_fixtures.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
@@ -119,10 +117,8 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   // The window's image shows the illuminated grid while it settles, then the live field again.
   ASSERT_TRUE(v.curvedMeasurement);
   EXPECT_EQ(v.shownField, &v.curvedMeasurement->stepper);
-  // Its batch steps it between the frames.
-  stopStudyBatch(v);
   EXPECT_GT(v.curvedMeasurement->stepper.stepCount, 0u);
-  while (volumeWavefrontRunning(v)) s.ui.frame();
+  while (v.curved.running) s.ui.frame();
   std::printf("Curved capture: %.1f s\n",
               std::chrono::duration<double>(Clock::now() - start).count());
   ASSERT_TRUE(v.curved.complete) << v.curvedStatus;
