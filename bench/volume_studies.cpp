@@ -6,8 +6,9 @@
 // the same grid and threads. The studies are timed past their warm-up, in the sampling that
 // takes most of their time; the split says how much of a batch's time went to the steps at the
 // engine's rate and how much to the sampling, the settling checks and the short calls between
-// samples. The studies that show their field are also timed off the frame with the window asking
-// for the field's image every quarter second, which their batch draws between two ticks.
+// samples. The App steps the scattering capture, the curved illumination and the coupling on the
+// frame; the two that show their field are also timed off the frame with the window asking for
+// the field's image every quarter second, which their batch draws between two ticks.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -238,7 +239,9 @@ int main() {
     // steps a grid of its own.
     pelk::PulseComparison c;
     try {
-      c.begin(&device, pelk::ComputeEngine::cpu, project, settings, 2.0, scene.grid.sources,
+      pelk::Project pulsed = project;
+      pulsed.primarySource.fieldPulseCycles = 4.0f;
+      c.begin(&device, pelk::ComputeEngine::cpu, pulsed, settings, 2.0, {},
               pelk::PulseComparisonMode::DomainSize);
       const Study study{"pulse comparison", [&c] { return uint64_t(c.stepsDone); },
                         [&c] { return pelk::pulseWork(c); },
@@ -263,7 +266,12 @@ int main() {
       m.begin(nullptr, pelk::ComputeEngine::cpu, g, std::move(lengths));
       fmt::print("coupling: {} modes\n", m.modeLengths.size());
       const Study study{"coupling", [&m] { return m.windows.step; },
-                        [&m] { return pelk::portsWork(m); },
+                        [&m] {
+                          return pelk::StudyBatchWork{&m, pelk::kMaxResponseTickSteps,
+                                                      [&m](uint32_t budget) { m.tick(budget); },
+                                                      [&m] { return m.running; },
+                                                      [] { return pelk::StudyFigures{}; }};
+                        },
                         [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
       report(study, cells, frameSteps, engineRate);
     } catch (const std::exception& refused) {
@@ -292,7 +300,13 @@ int main() {
               pelk::studyMeasurementSettings(52));
       warmUp(*m);
       const Study study{"scattering capture", [m] { return m->step; },
-                        [&s, m] { return pelk::scatteringWork(s, m.get()); },
+                        [&s, m] {
+                          return pelk::showingField(
+                              {&s, pelk::kMaxRadiationTickSteps,
+                               [&s](uint32_t budget) { s.tick(budget); },
+                               [&s] { return s.running; }, [] { return pelk::StudyFigures{}; }},
+                              m.get());
+                        },
                         [&s](uint32_t budget) { s.tick(budget); }, [&s] { return s.running; }};
       report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);
     } catch (const std::exception& refused) {
@@ -300,15 +314,24 @@ int main() {
     }
   }
   {
-    // The curved illumination of the volume's middle third by a fitted plane wave, which costs
-    // what a fitted curved wave costs per step.
-    const pelk::VolumeGrid g = silenced(cpml);
+    // The curved illumination of a dielectric block in the volume's middle by a fitted plane
+    // wave, which costs what a fitted curved wave costs per step.
+    pelk::VolumeGrid g = silenced(cpml);
+    for (pelk::VolumeCellMaterial& cell : g.cells) cell = pelk::VolumeCellMaterial{};
+    std::array<int32_t, 3> first{}, last{};
     glm::dvec3 low, high;
     for (int a = 0; a < 3; ++a) {
-      const double side = double(g.size[a] - 1) * double(g.spacing[a]);
-      low[a] = side / 3.0;
-      high[a] = 2.0 * side / 3.0;
+      first[size_t(a)] = 2 * g.size[a] / 5;
+      last[size_t(a)] = 3 * g.size[a] / 5;
+      low[a] = double(first[size_t(a)] - 1) * double(g.spacing[a]);
+      high[a] = double(last[size_t(a)] + 1) * double(g.spacing[a]);
     }
+    for (int32_t z = first[2]; z <= last[2]; ++z)
+      for (int32_t y = first[1]; y <= last[1]; ++y)
+        for (int32_t x = first[0]; x <= last[0]; ++x)
+          g.cells[(uint64_t(z) * uint64_t(g.size[1]) + uint64_t(y)) * uint64_t(g.size[0]) +
+                  uint64_t(x)]
+              .epsilon = {2.0f, 2.0f, 2.0f};
     try {
       pelk::VolumeWavefrontFit wave;
       wave.components.push_back(pelk::makeClosedIllumination(
@@ -325,7 +348,14 @@ int main() {
       curved.begin(&device, g, fit, radiation);
       warmUp(*m);
       const Study study{"curved illumination", [m] { return m->step; },
-                        [&curved, m] { return pelk::curvedWork(curved, m.get()); },
+                        [&curved, m] {
+                          return pelk::showingField(
+                              {&curved, pelk::kMaxRadiationTickSteps,
+                               [&curved](uint32_t budget) { curved.tick(budget); },
+                               [&curved] { return curved.running; },
+                               [] { return pelk::StudyFigures{}; }},
+                              m.get());
+                        },
                         [&curved](uint32_t budget) { curved.tick(budget); },
                         [&curved] { return curved.running; }};
       report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);
