@@ -235,13 +235,13 @@ int main() {
   pelk::GlContext device = pelk::createHeadlessGlContext(64, 64);
   pelk::makeGlContextCurrent(device);
   {
-    // The pulse comparison's first run (the domain-size comparison of a 2 ns pulse), which
+    // The pulse comparison's first run (the domain-size comparison over 10 ns), which
     // steps a grid of its own.
     pelk::PulseComparison c;
     try {
       pelk::Project pulsed = project;
       pulsed.primarySource.fieldPulseCycles = 4.0f;
-      c.begin(&device, pelk::ComputeEngine::cpu, pulsed, settings, 2.0, {},
+      c.begin(&device, pelk::ComputeEngine::cpu, pulsed, settings, 10.0, {},
               pelk::PulseComparisonMode::DomainSize);
       const Study study{"pulse comparison", [&c] { return uint64_t(c.stepsDone); },
                         [&c] { return pelk::pulseWork(c); },
