@@ -145,6 +145,19 @@ Study measurementStudy(std::string name, pelk::RadiationMeasurement& m) {
           [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
 }
 
+// A study of source responses (the receive and the coupling measurements).
+template <typename Measurement>
+Study responseStudy(std::string name, Measurement& m) {
+  return {std::move(name), [&m] { return m.windows.step; },
+          [&m] {
+            return pelk::StudyBatchWork{&m, pelk::kMaxResponseTickSteps,
+                                        [&m](uint32_t budget) { m.tick(budget); },
+                                        [&m] { return m.running; },
+                                        [] { return pelk::StudyFigures{}; }};
+          },
+          [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
+}
+
 pelk::VolumeScene buildScene(const pelk::Project& project, const pelk::VolumeStudySettings& settings) {
   std::stop_source stop;
   std::future<pelk::VolumeScene> task = pelk::launchVolumeBuild(project, settings, stop.get_token());
@@ -220,15 +233,7 @@ int main() {
     }
     pelk::ReceiveMeasurement m;
     m.begin(nullptr, pelk::ComputeEngine::cpu, g, std::move(lengths));
-    const Study study{"receive", [&m] { return m.windows.step; },
-                      [&m] {
-                        return pelk::StudyBatchWork{&m, pelk::kMaxResponseTickSteps,
-                                                    [&m](uint32_t budget) { m.tick(budget); },
-                                                    [&m] { return m.running; },
-                                                    [] { return pelk::StudyFigures{}; }};
-                      },
-                      [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
-    report(study, cells, frameSteps, engineRate);
+    report(responseStudy("receive", m), cells, frameSteps, engineRate);
   }
   // The pulse comparison and the curved illumination ask for a device; their steps run on the
   // CPU engine.
@@ -265,15 +270,7 @@ int main() {
     try {
       m.begin(nullptr, pelk::ComputeEngine::cpu, g, std::move(lengths));
       fmt::print("coupling: {} modes\n", m.modeLengths.size());
-      const Study study{"coupling", [&m] { return m.windows.step; },
-                        [&m] {
-                          return pelk::StudyBatchWork{&m, pelk::kMaxResponseTickSteps,
-                                                      [&m](uint32_t budget) { m.tick(budget); },
-                                                      [&m] { return m.running; },
-                                                      [] { return pelk::StudyFigures{}; }};
-                        },
-                        [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
-      report(study, cells, frameSteps, engineRate);
+      report(responseStudy("coupling", m), cells, frameSteps, engineRate);
     } catch (const std::exception& refused) {
       fmt::print("coupling refused: {}\n", refused.what());
     }
