@@ -6,7 +6,9 @@
 // the same grid and threads. The studies are timed past their warm-up, in the sampling that
 // takes most of their time; the split says how much of a batch's time went to the steps at the
 // engine's rate and how much to the sampling, the settling checks and the short calls between
-// samples.
+// samples. The App steps the scattering capture, the curved illumination and the coupling on the
+// frame; the two that show their field are also timed off the frame with the window asking for
+// the field's image every quarter second, which their batch draws between two ticks.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -18,16 +20,23 @@
 #include <string>
 #include <thread>
 
+#include "app/batched_studies.hpp"
+#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
 #include "files/builtin_projects.hpp"
 #include "model/antenna_pattern.hpp"
+#include "platform/gl/gl_context.hpp"
+#include "solver/current_mode_measurement.hpp"
 #include "solver/pulse_comparison.hpp"
 #include "solver/radiation_results.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "solver/receive_measurement.hpp"
+#include "studies/curved_illumination.hpp"
 #include "studies/incident_waves.hpp"
 #include "studies/scattering_study.hpp"
+#include "studies/wavefront_fit.hpp"
+#include "volume/illumination.hpp"
 #include "volume/volume_build_task.hpp"
 
 namespace {
@@ -74,14 +83,22 @@ void onTheFrame(const Study& s, uint32_t frameSteps, uint64_t& steps, double& ru
   run += seconds(start);
 }
 
-// Steps and seconds in batches off the frame, and the batches' busy seconds.
-void offTheFrame(const Study& s, uint64_t& steps, double& run, double& busy) {
+// Steps and seconds in batches off the frame, and the batches' busy seconds; with `image`, the
+// window's ask for the shown field's image each frame, as it draws a running study.
+void offTheFrame(const Study& s, bool image, uint64_t& steps, double& run, double& busy,
+                 int& images) {
   pelk::StudyBatch batch;
   const uint64_t before = s.steps();
   const auto start = Clock::now();
+  const pelk::VolumeImageSettings settings{660, 400, 0.6f, 0.35f, 1.0f, 3,
+                                           pelk::VolumeFieldView::stored};
+  pelk::VolumeImagePixels pixels;
   while (seconds(start) < kRoundSeconds && s.running()) {
     const auto frameStart = Clock::now();
-    if (pelk::advanceStudyBatch(batch, s.work(), pelk::kStudyBatchSeconds)) busy += batch.seconds;
+    const pelk::StudyBatchWork work = s.work();
+    if (pelk::advanceStudyBatch(batch, work, pelk::kStudyBatchSeconds)) busy += batch.seconds;
+    if (image && pelk::askStudyImage(batch, work.field, settings, pelk::kStudyImageSeconds, pixels))
+      ++images;
     pelk::launchQueuedStudyBatch(batch);
     waitFrame(frameStart);
   }
@@ -91,13 +108,16 @@ void offTheFrame(const Study& s, uint64_t& steps, double& run, double& busy) {
   run += seconds(start);
 }
 
-// Rounds of each way in turn, so that the settling checks fall evenly on both.
+// Rounds of each way in turn, so that the settling checks fall evenly on all.
 void report(const Study& s, uint64_t cells, uint32_t frameSteps, double engineRate) {
-  uint64_t frameSteps_ = 0, batchSteps = 0;
-  double frameRun = 0.0, batchRun = 0.0, busy = 0.0;
+  const bool showsField = s.work().field != nullptr;
+  uint64_t frameSteps_ = 0, batchSteps = 0, imageSteps = 0;
+  double frameRun = 0.0, batchRun = 0.0, busy = 0.0, imageRun = 0.0, imageBusy = 0.0;
+  int images = 0;
   for (int round = 0; round < kRounds && s.running(); ++round) {
     onTheFrame(s, frameSteps, frameSteps_, frameRun);
-    offTheFrame(s, batchSteps, batchRun, busy);
+    offTheFrame(s, false, batchSteps, batchRun, busy, images);
+    if (showsField) offTheFrame(s, true, imageSteps, imageRun, imageBusy, images);
   }
   const double before = mcells(frameSteps_, cells, frameRun);
   const double after = mcells(batchSteps, cells, batchRun);
@@ -107,6 +127,12 @@ void report(const Study& s, uint64_t cells, uint32_t frameSteps, double engineRa
              "engine's rate would take {:.0f} % of the batches' time)\n",
              s.name, before, 100.0 * before / engineRate, after, 100.0 * after / engineRate,
              100.0 * busyShare, busyShare > 0.0 ? 100.0 * after / engineRate / busyShare : 0.0);
+  if (showsField && imageRun > 0.0) {
+    const double shown = mcells(imageSteps, cells, imageRun);
+    fmt::print("{}: off the frame with its image shown {:.1f} Mcell/s ({:.0f} % of the engine, "
+               "{:.1f} images a second)\n",
+               s.name, shown, 100.0 * shown / engineRate, double(images) / imageRun);
+  }
 }
 
 // Ticks of the largest budget until the measurement samples (past its warm-up).
@@ -116,6 +142,19 @@ void warmUp(pelk::RadiationMeasurement& m) {
 
 Study measurementStudy(std::string name, pelk::RadiationMeasurement& m) {
   return {std::move(name), [&m] { return m.step; }, [&m] { return pelk::measurementWork(m); },
+          [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
+}
+
+// A study of source responses (the receive and the coupling measurements).
+template <typename Measurement>
+Study responseStudy(std::string name, Measurement& m) {
+  return {std::move(name), [&m] { return m.windows.step; },
+          [&m] {
+            return pelk::StudyBatchWork{&m, pelk::kMaxResponseTickSteps,
+                                        [&m](uint32_t budget) { m.tick(budget); },
+                                        [&m] { return m.running; },
+                                        [] { return pelk::StudyFigures{}; }};
+          },
           [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
 }
 
@@ -194,36 +233,46 @@ int main() {
     }
     pelk::ReceiveMeasurement m;
     m.begin(nullptr, pelk::ComputeEngine::cpu, g, std::move(lengths));
-    const Study study{"receive", [&m] { return m.windows.step; },
-                      [&m] {
-                        return pelk::StudyBatchWork{&m, pelk::kMaxResponseTickSteps,
-                                                    [&m](uint32_t budget) { m.tick(budget); },
-                                                    [&m] { return m.running; },
-                                                    [] { return pelk::StudyFigures{}; }};
-                      },
-                      [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
-    report(study, cells, frameSteps, engineRate);
+    report(responseStudy("receive", m), cells, frameSteps, engineRate);
   }
+  // The pulse comparison and the curved illumination ask for a device; their steps run on the
+  // CPU engine.
+  pelk::GlContext device = pelk::createHeadlessGlContext(64, 64);
+  pelk::makeGlContextCurrent(device);
   {
-    // The pulse comparison's first run (the domain-size comparison of a 2 ns pulse), which
-    // steps a grid of its own. The App steps it on the frame.
+    // The pulse comparison's first run (the domain-size comparison over 10 ns), which
+    // steps a grid of its own.
     pelk::PulseComparison c;
     try {
-      c.begin(nullptr, pelk::ComputeEngine::cpu, project, settings, 2.0, scene.grid.sources,
+      pelk::Project pulsed = project;
+      pulsed.primarySource.fieldPulseCycles = 4.0f;
+      c.begin(&device, pelk::ComputeEngine::cpu, pulsed, settings, 10.0, {},
               pelk::PulseComparisonMode::DomainSize);
       const Study study{"pulse comparison", [&c] { return uint64_t(c.stepsDone); },
-                        [&c] {
-                          return pelk::StudyBatchWork{&c, pelk::kMaxRadiationTickSteps,
-                                                      [&c](uint32_t budget) { c.tick(budget); },
-                                                      [&c] { return c.running; },
-                                                      [] { return pelk::StudyFigures{}; }};
-                        },
+                        [&c] { return pelk::pulseWork(c); },
                         [&c](uint32_t budget) { c.tick(budget); }, [&c] { return c.running; }};
       const uint64_t pulseCells = c.scene.grid.cells.size();
       fmt::print("pulse comparison: {} cells, {} steps a run\n", pulseCells, c.runSteps);
-      report(study, pulseCells, pelk::stepsPerFrame(cells, 32), ::engineRate(c.scene.grid));
+      report(study, pulseCells, pelk::stepsPerFrame(pulseCells, 32), ::engineRate(c.scene.grid));
     } catch (const std::exception& refused) {
       fmt::print("pulse comparison refused: {}\n", refused.what());
+    }
+  }
+  {
+    // The current-mode coupling of the volume's emitters, each driven in turn.
+    pelk::VolumeGrid g = scene.grid;
+    g.illuminationEnabled = false;
+    g.compositeWaves.clear();
+    std::vector<double> lengths;
+    for (const pelk::VolumeSource& source : g.sources)
+      lengths.push_back(pelk::volumeModeLength(g, source));
+    pelk::CurrentModeMeasurement m;
+    try {
+      m.begin(nullptr, pelk::ComputeEngine::cpu, g, std::move(lengths));
+      fmt::print("coupling: {} modes\n", m.modeLengths.size());
+      report(responseStudy("coupling", m), cells, frameSteps, engineRate);
+    } catch (const std::exception& refused) {
+      fmt::print("coupling refused: {}\n", refused.what());
     }
   }
   // The captures need the absorber: the same volume under CPML.
@@ -239,9 +288,7 @@ int main() {
                           0.5 * double(cpml.grid.size[1] - 1) * cpml.grid.spacing[1],
                           0.5 * double(cpml.grid.size[2] - 1) * cpml.grid.spacing[2]};
   {
-    // The scattering capture's first polarization, past its warm-up. The App steps it on the
-    // frame: its validation run draws the field each frame between large ticks, and is slower
-    // in batches.
+    // The scattering capture's first polarization, past its warm-up.
     auto m = std::make_shared<pelk::RadiationMeasurement>();
     pelk::ScatteringStudy s;
     try {
@@ -250,11 +297,12 @@ int main() {
               pelk::studyMeasurementSettings(52));
       warmUp(*m);
       const Study study{"scattering capture", [m] { return m->step; },
-                        [&s] {
-                          return pelk::StudyBatchWork{&s, pelk::kMaxRadiationTickSteps,
-                                                      [&s](uint32_t budget) { s.tick(budget); },
-                                                      [&s] { return s.running; },
-                                                      [] { return pelk::StudyFigures{}; }};
+                        [&s, m] {
+                          return pelk::showingField(
+                              {&s, pelk::kMaxRadiationTickSteps,
+                               [&s](uint32_t budget) { s.tick(budget); },
+                               [&s] { return s.running; }, [] { return pelk::StudyFigures{}; }},
+                              m.get());
                         },
                         [&s](uint32_t budget) { s.tick(budget); }, [&s] { return s.running; }};
       report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);
@@ -263,20 +311,53 @@ int main() {
     }
   }
   {
-    // The curved illumination's solve at its own settings; a plane wave stands in for the
-    // fitted one, which costs the same per step. The App steps it on the frame: its validation
-    // run draws the field each frame between large ticks, and is slower in batches.
+    // The curved illumination of a dielectric block in the volume's middle by a fitted plane
+    // wave, which costs what a fitted curved wave costs per step.
     pelk::VolumeGrid g = silenced(cpml);
-    g.illumination = pelk::receiveIncidentWave(g, pelk::IncidentWaveSettings{}, frequency);
-    g.illuminationEnabled = true;
-    pelk::RadiationMeasurement m;
+    for (pelk::VolumeCellMaterial& cell : g.cells) cell = pelk::VolumeCellMaterial{};
+    std::array<int32_t, 3> first{}, last{};
+    glm::dvec3 low, high;
+    for (int a = 0; a < 3; ++a) {
+      first[size_t(a)] = 2 * g.size[a] / 5;
+      last[size_t(a)] = 3 * g.size[a] / 5;
+      low[a] = double(first[size_t(a)] - 1) * double(g.spacing[a]);
+      high[a] = double(last[size_t(a)] + 1) * double(g.spacing[a]);
+    }
+    for (int32_t z = first[2]; z <= last[2]; ++z)
+      for (int32_t y = first[1]; y <= last[1]; ++y)
+        for (int32_t x = first[0]; x <= last[0]; ++x)
+          g.cells[(uint64_t(z) * uint64_t(g.size[1]) + uint64_t(y)) * uint64_t(g.size[0]) +
+                  uint64_t(x)]
+              .epsilon = {2.0f, 2.0f, 2.0f};
     try {
-      m.begin(nullptr, pelk::ComputeEngine::cpu, g, pelk::studyMeasurementSettings(20), {});
-      warmUp(m);
-      report(measurementStudy("curved illumination solve", m), cpml.grid.cells.size(),
-             cpmlFrameSteps, cpmlRate);
+      pelk::VolumeWavefrontFit wave;
+      wave.components.push_back(pelk::makeClosedIllumination(
+          g, {1.0, 0.3, 0.2}, {0.0, 0.0, std::complex<double>(1.0, 0.5)}, frequency));
+      const pelk::WavefrontTarget field = [&](const glm::dvec3& x) {
+        return pelk::wavefrontField(g, wave, x);
+      };
+      const pelk::VolumeWavefrontFit fit = pelk::fitVolumeWavefront(
+          g, frequency, {1.0, 0.3, 0.2}, low, high, field, false, false, false);
+      auto m = std::make_shared<pelk::RadiationMeasurement>();
+      pelk::CurvedIllumination curved;
+      curved.solve = pelk::harmonicSolveOn(m, &device, pelk::ComputeEngine::cpu);
+      pelk::RadiationSettings radiation = pelk::studyMeasurementSettings(20);
+      curved.begin(&device, g, fit, radiation);
+      warmUp(*m);
+      const Study study{"curved illumination", [m] { return m->step; },
+                        [&curved, m] {
+                          return pelk::showingField(
+                              {&curved, pelk::kMaxRadiationTickSteps,
+                               [&curved](uint32_t budget) { curved.tick(budget); },
+                               [&curved] { return curved.running; },
+                               [] { return pelk::StudyFigures{}; }},
+                              m.get());
+                        },
+                        [&curved](uint32_t budget) { curved.tick(budget); },
+                        [&curved] { return curved.running; }};
+      report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);
     } catch (const std::exception& refused) {
-      fmt::print("curved illumination solve refused: {}\n", refused.what());
+      fmt::print("curved illumination refused: {}\n", refused.what());
     }
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
 
@@ -12,6 +13,8 @@ namespace pelk {
 namespace {
 
 constexpr uint32_t kStudyStepLimit = 32;
+// The most steps of one tick of the pulse comparison's batch.
+constexpr uint32_t kPulseTickLimit = 128;
 
 }  // namespace
 
@@ -92,13 +95,38 @@ void App::beginVolumeTransient() {
   }
 }
 
+StudyFigures pulseFigures(const PulseComparison& comparison) {
+  return {comparison.progress(), double(comparison.clippedEntities.size())};
+}
+
+StudyBatchWork pulseWork(PulseComparison& comparison) {
+  return {&comparison, kPulseTickLimit, [&comparison](uint32_t budget) { comparison.tick(budget); },
+          [&comparison] { return comparison.running; },
+          [&comparison] { return pulseFigures(comparison); }};
+}
+
+bool volumeTransientRunning(const LocalVolumeState& localVolume) {
+  const PulseComparison& p = localVolume.accuracy.pulseComparison;
+  return studyBatchHolds(localVolume.studyBatch, &p) || p.running;
+}
+
+StudyFigures volumeTransientFigures(const LocalVolumeState& localVolume) {
+  const PulseComparison& p = localVolume.accuracy.pulseComparison;
+  return studyFigures(localVolume.studyBatch, &p, [&p] { return pulseFigures(p); });
+}
+
 void tickVolumeTransient(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
-  if (!a.pulseComparison.running) return;
+  PulseComparison& p = a.pulseComparison;
+  if (!volumeTransientRunning(v)) return;
   try {
-    a.pulseComparison.tick(stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit));
-    if (!a.pulseComparison.complete) return;
+    // A batch only ever steps a comparison on the CPU engine.
+    const bool onCpu = studyBatchHolds(v.studyBatch, &p) || p.engine == ComputeEngine::cpu;
+    if (!stepStudy(v.studyBatch, onCpu, pulseWork(p),
+                   stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit), kStudyBatchSeconds))
+      return;
+    if (!p.complete) return;
     a.pulseStatus = "Comparison complete. Results describe the selected probes and time windows, "
                     "not certified errors.";
     a.pulseResult = a.scrollToPulse = true;
@@ -109,6 +137,7 @@ void tickVolumeTransient(LocalVolumeState& localVolume) {
 
 void cancelVolumeTransient(LocalVolumeState& localVolume) {
   VolumeAccuracyState& a = localVolume.accuracy;
+  settleStudyBatch(localVolume.studyBatch);
   a.pulseComparison.cancel();
   a.pulseResult = false;
   a.pulseStatus = "Pulse comparison cancelled; no result is available.";

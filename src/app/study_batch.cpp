@@ -8,6 +8,33 @@
 #include "solver/radiation_measurement.hpp"
 
 namespace pelk {
+namespace {
+
+// Between two ticks: the image the window asked for, of the field as this tick left it.
+void drawAskedImage(StudyBatch& batch, const StudyBatchWork& work) {
+  VolumeImageSettings settings;
+  {
+    const std::lock_guard<std::mutex> guard(batch.lock);
+    if (!batch.image.asked) return;
+    batch.image.asked = false;
+    settings = batch.image.settings;
+  }
+  if (!volumeImageOnProcessor(*work.field, settings.view)) {
+    const std::lock_guard<std::mutex> guard(batch.lock);
+    batch.image.refused = true;
+    return;
+  }
+  VolumeImagePixels pixels;
+  drawVolumeImagePixels(*work.field, settings, pixels);
+  const double timeNs = work.fieldTimeNs ? work.fieldTimeNs() : 0.0;
+  const std::lock_guard<std::mutex> guard(batch.lock);
+  batch.image.pixels = std::move(pixels);
+  batch.image.timeNs = timeNs;
+  batch.image.drawn = true;
+}
+
+}  // namespace
+
 StudyFigures measurementFigures(const RadiationMeasurement& m) {
   return {m.progress(), double(m.step) * m.timeStep * m.frequency, double(m.settlingChecks)};
 }
@@ -15,6 +42,14 @@ StudyFigures measurementFigures(const RadiationMeasurement& m) {
 StudyBatchWork measurementWork(RadiationMeasurement& m) {
   return {&m, kMaxRadiationTickSteps, [&m](uint32_t budget) { m.tick(budget); },
           [&m] { return m.running; }, [&m] { return measurementFigures(m); }};
+}
+
+StudyBatchWork showingField(StudyBatchWork work, const RadiationMeasurement* m) {
+  if (m) {
+    work.field = &m->stepper;
+    work.fieldTimeNs = [m] { return double(m->step) * m->timeStep; };
+  }
+  return work;
 }
 
 uint32_t studyTickSteps(double secondsPerStep, uint32_t limit, double seconds) {
@@ -66,6 +101,9 @@ bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds) {
     return true;
   }
   batch.figures = batch.published = work.figures();
+  batch.image = {};
+  batch.image.field = work.field;
+  batch.image.taken = std::chrono::steady_clock::now();
   batch.pending = [&batch, work = std::move(work), seconds](std::stop_token stop) {
     // Ticks back to back until the study ends or the interface thread wants its record, at
     // least one, so that a study whose field is drawn every frame still steps. One tick holds
@@ -85,8 +123,11 @@ bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds) {
         perStep = perStep > 0.0 ? 0.5 * (perStep + measured) : measured;
       }
       const StudyFigures figures = work.figures();
-      const std::lock_guard<std::mutex> guard(batch.lock);
-      batch.published = figures;
+      {
+        const std::lock_guard<std::mutex> guard(batch.lock);
+        batch.published = figures;
+      }
+      if (work.field) drawAskedImage(batch, work);
     }
   };
   return true;
@@ -112,6 +153,33 @@ void askStudyRecord(StudyBatch& batch, double seconds) {
   const double ran =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - batch.started).count();
   if (ran >= seconds) batch.runner.thread.request_stop();
+}
+
+bool askStudyImage(StudyBatch& batch, const VolumeStepper* shown,
+                   const VolumeImageSettings& settings, double seconds, VolumeImagePixels& pixels) {
+  if (!batch.runner.busy() || batch.runner.finished()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  bool took = false;
+  {
+    const std::lock_guard<std::mutex> guard(batch.lock);
+    StudyImage& image = batch.image;
+    if (shown && image.field == shown && !image.refused) {
+      if (image.drawn) {
+        std::swap(pixels, image.pixels);
+        image.drawn = false;
+        batch.shownTimeNs = image.timeNs;
+        took = true;
+      }
+      image.settings = settings;
+      if (!image.asked && std::chrono::duration<double>(now - image.taken).count() >= seconds) {
+        image.asked = true;
+        image.taken = now;
+      }
+      return took;
+    }
+  }
+  askStudyRecord(batch, seconds);
+  return false;
 }
 
 void settleStudyBatch(StudyBatch& batch) {

@@ -6,8 +6,10 @@
 // record: when the study no longer runs, to draw the field it steps, or to settle it. While a
 // batch runs or waits to start, only the batch touches the study's record and steppers: the
 // panels read the figures it published, the window keeps the image it drew before, and whatever
-// else would read or change the study settles the batch first. One study steps at a time, so
-// one batch serves them all.
+// else would read or change the study settles the batch first. A study that shows its field has
+// the batch draw the field's image between two ticks when the window asks for it, so that the
+// batch steps on while the window shows the image. One study steps at a time, so one batch
+// serves them all.
 #include <cstdint>
 #include <chrono>
 #include <exception>
@@ -16,10 +18,12 @@
 #include <stop_token>
 
 #include "platform/step_batch_runner.hpp"
+#include "solver/volume_image_pixels.hpp"
 
 namespace pelk {
 
 struct RadiationMeasurement;
+struct VolumeStepper;
 
 // About two frames of a study's work in one tick of its batch.
 constexpr double kStudyBatchSeconds = 0.040;
@@ -41,6 +45,23 @@ struct StudyBatchWork {
   std::function<bool()> running;              // the study still wants steps
   // What the panel shows; read when the batch is queued and on the batch thread after each tick.
   std::function<StudyFigures()> figures;
+  // The field the window shows while the study runs, and its time (ns): the batch draws its
+  // image when asked. Without it the window stops the batch to draw.
+  const VolumeStepper* field = nullptr;
+  std::function<double()> fieldTimeNs = nullptr;
+};
+
+// The window's ask for the image of the field a batch steps, and the image the batch drew.
+struct StudyImage {
+  const VolumeStepper* field = nullptr;  // the batch draws this field, null: none
+  bool asked = false;
+  VolumeImageSettings settings;
+  bool drawn = false;
+  // The field cannot be drawn on the processor: the window stops the batch instead.
+  bool refused = false;
+  VolumeImagePixels pixels;
+  double timeNs = 0.0;
+  std::chrono::steady_clock::time_point taken;  // when the window last took or asked for one
 };
 
 struct StudyBatch {
@@ -56,6 +77,7 @@ struct StudyBatch {
   // Published by the running batch after each tick.
   std::mutex lock;
   StudyFigures published;
+  StudyImage image;
   // Thrown by a batch that was settled, rethrown at its study's next frame.
   std::exception_ptr failure;
   // The study field the Local 3D window showed before the batch started and its simulated
@@ -71,6 +93,8 @@ struct StudyBatch {
 StudyFigures measurementFigures(const RadiationMeasurement& m);
 
 StudyBatchWork measurementWork(RadiationMeasurement& m);
+// `work` showing the field `m` steps while its batch runs; nothing without `m`.
+StudyBatchWork showingField(StudyBatchWork work, const RadiationMeasurement* m);
 
 // Steps of one tick on the batch thread at the measured cost: about `seconds` of work, 1 to
 // `limit`; one step until a step was measured.
@@ -97,6 +121,11 @@ void launchQueuedStudyBatch(StudyBatch& batch);
 // after its current tick, without waiting for it; a later frame collects it, and the window
 // draws the field before the next batch starts.
 void askStudyRecord(StudyBatch& batch, double seconds);
+// As askStudyRecord for a batch that does not draw `shown`; for one that does, asks it for an
+// image of `settings` once `seconds` passed since the last, without stopping it. True with the
+// image it drew since in `pixels`; the field's time shown becomes the image's.
+bool askStudyImage(StudyBatch& batch, const VolumeStepper* shown,
+                   const VolumeImageSettings& settings, double seconds, VolumeImagePixels& pixels);
 // Drops a queued batch, stops a running one after its current tick and joins it, so that the
 // study's record and steppers may be read, changed or dropped. What the batch threw is kept for
 // its study's next frame.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/batched_studies.hpp"
 #include "app/study_batch.hpp"
 
 namespace pelk {
@@ -21,6 +22,7 @@ void cancelGridComparison(App& a) {
 
 void cancelPulseComparison(App& a) {
   VolumeAccuracyState& accuracy = a.localVolume.accuracy;
+  settleStudyBatch(a.localVolume.studyBatch);
   accuracy.pulseComparison.cancel();
   accuracy.pulseResult = false;
   accuracy.pulseStatus = "Pulse comparison cancelled.";
@@ -84,7 +86,7 @@ const StudyRow kStudies[] = {
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.accuracyStatus; },
      kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose, cancelGridComparison},
     {"pulse comparison",
-     [](const App& a) { return a.localVolume.accuracy.pulseComparison.running; },
+     [](const App& a) { return volumeTransientRunning(a.localVolume); },
      [](App& a) { tickVolumeTransient(a.localVolume); },
      cancelPulseComparison,
      [](const App& a) -> const std::string& { return a.localVolume.accuracy.pulseStatus; },

@@ -18,6 +18,7 @@
 #include "render/embedded_programs.hpp"
 #include "solver/volume_stepper.hpp"
 #include "solver/volume_image_cpu.hpp"
+#include "solver/volume_image_pixels.hpp"
 
 namespace pelk {
 namespace {
@@ -232,11 +233,91 @@ void VolumeStepper::prepareCpuSprites(float scale, int32_t component, int32_t sp
     pelk::prepareCpuSprites(*e, *this, scale, component, spritesPerAxis);
 }
 
+namespace {
+
+bool validSettings(float yaw, float pitch, float scale, int32_t component, VolumeFieldView view) {
+  return std::isfinite(yaw) && std::isfinite(pitch) && std::isfinite(scale) && scale > 0.0f &&
+         component >= 0 && component <= 3 && uint32_t(view) <= 2;
+}
+
+// The standalone image's texture and framebuffer at this size.
+void sizeImage(VolumeStepper& s, int32_t width, int32_t height) {
+  if (width == s.imageWidth && height == s.imageHeight) return;
+  s.imageTarget = {};
+  s.image = {};
+  s.image = createGlTexture2d(width, height, GlFormat::rgba8);
+  s.imageTarget = createGlFramebuffer(&s.image, nullptr);
+  s.imageWidth = width;
+  s.imageHeight = height;
+  s.check();
+}
+
+// The constants of an image without its incident wave; `spriteLattice` is the lattice of the CPU
+// engine's coloured sprites, 0 without them.
+VolumeViewConstants viewConstants(const VolumeStepper& s, int32_t width, int32_t height, float yaw,
+                                  float pitch, float scale, int32_t component,
+                                  const VolumePlacement* placement, int32_t spriteLattice) {
+  const VolumeGrid& grid = s.grid;
+  const bool placed = placement != nullptr;
+  VolumeViewConstants c;
+  c.mvp = {};
+  const std::array<float, 16> m =
+      placed ? volumePlacedMatrix(grid, placement->viewProjection, placement->origin)
+             : volumeImageMatrix(grid, width, height, yaw, pitch);
+  for (size_t r = 0; r < 4; ++r) c.mvp[r] = {m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]};
+  c.sizeAndScale = {float(grid.size[0]), float(grid.size[1]), float(grid.size[2]), scale};
+  c.cropX = float(grid.pmlCells + 1) / float(grid.size[0]);
+  c.component = uint32_t(component);
+  c.aspect = float(height) / float(width);
+  const int32_t wanted = placed ? std::clamp(placement->spritesPerAxis, 16, 48) : kImageLattice;
+  const int32_t lattice = spriteLattice > 0 ? spriteLattice : drawnLattice(wanted, s.latticeCap);
+  // A sparser lattice draws larger sprites so that the field covers the same area.
+  const float grow = float(wanted) / float(lattice);
+  // Quads are sized in clip units, points in pixels.
+  const float spriteSize = grow * kPlacedSpritePixels / (spriteLattice > 0 ? 1.0f : float(height));
+  c.lattice = placed ? VolumeViewRegister{float(lattice), std::clamp(placement->opacity, 0.0f, 1.0f),
+                                          spriteSize, 1.0f}
+                     : VolumeViewRegister{float(lattice), 1.0f, grow * kImageSpriteSize, 0.0f};
+  c.crop = reg(volumeImageCrop(grid), 0.0f);
+  return c;
+}
+
+}  // namespace
+
+bool volumeImageOnProcessor(const VolumeStepper& stepper, VolumeFieldView view) {
+  return stepper.configured() && std::holds_alternative<VolumeCpuStepper>(stepper.engine) &&
+         !(stepper.grid.illuminationEnabled && view != VolumeFieldView::stored);
+}
+
+void drawVolumeImagePixels(const VolumeStepper& stepper, const VolumeImageSettings& settings,
+                           VolumeImagePixels& pixels) {
+  if (!validSettings(settings.yaw, settings.pitch, settings.scale, settings.component,
+                     settings.view) ||
+      !volumeImageOnProcessor(stepper, settings.view))
+    throw std::runtime_error("Invalid volume visualization settings");
+  pixels.width = std::clamp(settings.width, 64, 1280);
+  pixels.height = std::clamp(settings.height, 64, 1280);
+  const VolumeViewConstants c =
+      viewConstants(stepper, pixels.width, pixels.height, settings.yaw, settings.pitch,
+                    settings.scale, settings.component, nullptr, 0);
+  drawVolumeImageCpu(c, imageField(std::get<VolumeCpuStepper>(stepper.engine), stepper.grid),
+                     pixels.width, pixels.height, pixels.rgba,
+                     stepper.pool ? *stepper.pool : sharedWorkerPool());
+}
+
+const GlTexture* showVolumeImagePixels(VolumeStepper& stepper, const VolumeImagePixels& pixels) {
+  if (pixels.rgba.size() != size_t(pixels.width) * size_t(pixels.height) * 4)
+    throw std::runtime_error("Invalid volume visualization settings");
+  sizeImage(stepper, pixels.width, pixels.height);
+  uploadGlTexture(stepper.image, pixels.rgba.data());
+  stepper.check();
+  return &stepper.image;
+}
+
 const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw, float pitch,
                                        float scale, int32_t component, VolumeFieldView view,
                                        const VolumePlacement* placement) {
-  if (!configured() || !std::isfinite(yaw) || !std::isfinite(pitch) || !std::isfinite(scale) ||
-      scale <= 0.0f || component < 0 || component > 3 || uint32_t(view) > 2)
+  if (!configured() || !validSettings(yaw, pitch, scale, component, view))
     throw std::runtime_error("Invalid volume visualization settings");
   const bool placed = placement != nullptr;
   if (placed && !placement->target) throw std::runtime_error("Invalid volume visualization settings");
@@ -253,15 +334,7 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
     viewportShaders = takeEmbeddedProgram(device, kVolumeViewportProgram);
     check();
   }
-  if (!placed && (width != imageWidth || height != imageHeight)) {
-    imageTarget = {};
-    image = {};
-    image = createGlTexture2d(width, height, GlFormat::rgba8);
-    imageTarget = createGlFramebuffer(&image, nullptr);
-    imageWidth = width;
-    imageHeight = height;
-    check();
-  }
+  if (!placed) sizeImage(*this, width, height);
   const bool showsWave = grid.illuminationEnabled && view != VolumeFieldView::stored;
   const FieldDrawing drawing = std::visit(
       [&](auto& e) { return fieldDrawing(e, *this, placement, showsWave, scale, component); },
@@ -269,34 +342,15 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
   if (!drawing.ready) return nullptr;
   const VolumeCpuStepper* sprites = drawing.sprites;
 
-  VolumeViewConstants c;
-  c.mvp = {};
-  const std::array<float, 16> m =
-      placed ? volumePlacedMatrix(grid, placement->viewProjection, placement->origin)
-             : volumeImageMatrix(grid, width, height, yaw, pitch);
-  for (size_t r = 0; r < 4; ++r) c.mvp[r] = {m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]};
-  c.sizeAndScale = {float(grid.size[0]), float(grid.size[1]), float(grid.size[2]), scale};
-  c.cropX = float(grid.pmlCells + 1) / float(grid.size[0]);
-  c.component = uint32_t(component);
-  c.aspect = float(height) / float(width);
+  VolumeViewConstants c =
+      pelk::viewConstants(*this, width, height, yaw, pitch, scale, component, placement,
+                          sprites ? sprites->spriteListKey.lattice : 0);
   if (showsWave) fillWaves(grid, double(stepCount) * double(grid.dt), uint32_t(view), c);
-  const int32_t wanted = placed ? std::clamp(placement->spritesPerAxis, 16, 48) : kImageLattice;
-  const int32_t lattice = sprites ? sprites->spriteListKey.lattice : drawnLattice(wanted, latticeCap);
-  // A sparser lattice draws larger sprites so that the field covers the same area.
-  const float grow = float(wanted) / float(lattice);
-  // Quads are sized in clip units, points in pixels.
-  const float spriteSize = grow * kPlacedSpritePixels / (sprites ? 1.0f : float(height));
-  c.lattice = placed ? VolumeViewRegister{float(lattice), std::clamp(placement->opacity, 0.0f, 1.0f),
-                                          spriteSize, 1.0f}
-                     : VolumeViewRegister{float(lattice), 1.0f, grow * kImageSpriteSize, 0.0f};
-  c.crop = reg(volumeImageCrop(grid), 0.0f);
   if (drawing.processor) {
-    std::vector<uint8_t> rgba;
-    drawVolumeImageCpu(c, imageField(*drawing.processor, grid), width, height, rgba,
+    VolumeImagePixels pixels{width, height, {}};
+    drawVolumeImageCpu(c, imageField(*drawing.processor, grid), width, height, pixels.rgba,
                        pool ? *pool : sharedWorkerPool());
-    uploadGlTexture(image, rgba.data());
-    check();
-    return &image;
+    return showVolumeImagePixels(*this, pixels);
   }
   updateGlBuffer(viewConstants, 0, sizeof c, &c);
 

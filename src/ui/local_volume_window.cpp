@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/project_commands.hpp"
+#include "app/study_batch.hpp"
 #include "app/study_table.hpp"
 #include "app/volume_field_shown.hpp"
 #include "i18n/translation.hpp"
@@ -385,10 +386,18 @@ void App::localVolumeWindowContent() {
     // collected. A study's batch steps the study's own fields, never the live one.
     const bool stepping = shown.stepper == &v.liveStepper ? v.liveBatch.runner.busy()
                                                           : v.studyBatch.runner.busy();
-    // A study's batch steps on between frames: it stops now and then so that its field is
-    // drawn again.
-    if (stepping && shown.stepper != &v.liveStepper)
-      askStudyRecord(v.studyBatch, kStudyImageSeconds);
+    // A study's batch steps on between frames: now and then it draws its field's image, or
+    // stops so that the window draws it.
+    if (stepping && shown.stepper != &v.liveStepper) {
+      const VolumeImageSettings settings{int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
+                                         shown.contrast, v.displayComponent, shown.view};
+      VolumeImagePixels pixels;
+      if (askStudyImage(v.studyBatch, shown.stepper, settings, kStudyImageSeconds, pixels) &&
+          renderer.context) {
+        image = showVolumeImagePixels(*shown.stepper, pixels);
+        v.shownImageKey = 0;
+      }
+    }
     if (renderer.context && !stepping && shown.stepper->configured()) {
       const uint64_t key = fieldImageKey(v, shown, int32_t(width), int32_t(height));
       if (key != v.shownImageKey || !image) {

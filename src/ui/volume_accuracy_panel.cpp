@@ -8,6 +8,7 @@
 #include <source_location>
 #include <string>
 
+#include "app/batched_studies.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/study_batch.hpp"
 #include "app/error_report.hpp"
@@ -168,17 +169,21 @@ void volumeTransientControls(LocalVolumeState& localVolume, const VolumePanelCom
            "(48 absorber cells maximum). Time mode permits cropped structures and uses T, 2T and "
            "4T on the same grid; added-window values measure sampled E-squared signal, not "
            "physical energy or a bound on later responses.");
-  if (p.running) {
-    ImGui::ProgressBar(float(p.progress()), ImVec2(-FLT_MIN, 0.0f));
+  // While the comparison's batch holds it, only its published figures are read.
+  const bool comparing = volumeTransientRunning(localVolume);
+  const StudyFigures figures = comparing ? volumeTransientFigures(localVolume) : StudyFigures{};
+  if (comparing) {
+    ImGui::ProgressBar(float(figures.progress), ImVec2(-FLT_MIN, 0.0f));
     recordItem("pulse_comparison_progress", "");
     if (actionButton("Cancel pulse comparison")) cancelVolumeTransient(localVolume);
   }
   if (!a.pulseStatus.empty()) wrappedText(translate(a.pulseStatus.c_str()));
-  if (!p.running && !p.complete) return;
-  if (!p.clippedEntities.empty())
+  if (!comparing && !p.complete) return;
+  const std::size_t cropped = comparing ? std::size_t(figures.first) : p.clippedEntities.size();
+  if (cropped != 0)
     wrappedText(formatTranslated("Cropped structures: %zu. Boundary accuracy remains unverified.",
-                                 p.clippedEntities.size()));
-  if (!p.complete) return;
+                                 cropped));
+  if (comparing || !p.complete) return;
   pulseComparisonFigures(p);
   const auto saveReport = [&localVolume](const std::filesystem::path& path) {
     saveVolumeTransientReport(localVolume, path);

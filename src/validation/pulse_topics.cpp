@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "app/batched_studies.hpp"
 #include "app/edit_commands.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/plain_run.hpp"
@@ -40,13 +41,15 @@ void beginComparison(App& app) {
   app.beginVolumeTransient();
 }
 
-bool idle(App& app) { return !comparison(app).running && !comparison(app).complete; }
+bool comparing(App& app) { return volumeTransientRunning(app.localVolume); }
+
+bool idle(App& app) { return !comparing(app) && !comparison(app).complete; }
 
 // Strict, so that NaN fails as well.
 bool converged(App& app) { return comparison(app).comparisons[1].aggregate < 0.01; }
 
 bool holdWhileComparing(App& app, std::int32_t& frame) {
-  return holdFrame(pulseHold, frame, comparison(app).running, kDefaultHoldLimitSeconds,
+  return holdFrame(pulseHold, frame, comparing(app), kDefaultHoldLimitSeconds,
                    "The pulse comparison did not finish");
 }
 
@@ -136,7 +139,7 @@ void pulseDomainFrame(App& app, std::int32_t& frame) {
     case 1290:
       pulseStudyFixture(app, 1.0f, 0);
       buildAndCompare(app, frame, "Pulse domain editor fixture failed");
-      dumpUiFailure(app, frame, comparison(app).running,
+      dumpUiFailure(app, frame, comparing(app),
                     "Pulse comparison did not start: " + pulseStatus(app));
       break;
     case 1291:
@@ -160,7 +163,11 @@ void pulseDomainFrame(App& app, std::int32_t& frame) {
   }
 }
 
-bool oneCropped(App& app) { return comparison(app).clippedEntities.size() == 1; }
+// While the comparison runs, its batch's figures count the cropped structures.
+bool oneCropped(App& app) {
+  return (comparing(app) ? std::size_t(volumeTransientFigures(app.localVolume).first)
+                         : comparison(app).clippedEntities.size()) == 1;
+}
 
 void pulseLimitsFrame(App& app, std::int32_t& frame) {
   PulseComparison& c = comparison(app);
@@ -168,7 +175,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
     case 1300:
       pulseStudyFixture(app, 0.1f, 1);
       buildAndCompare(app, frame, "Pulse limits editor fixture failed");
-      dumpUiFailure(app, frame, c.running, "Thickness comparison did not start");
+      dumpUiFailure(app, frame, comparing(app), "Thickness comparison did not start");
       break;
     case 1301: {
       if (holdWhileComparing(app, frame)) return;
@@ -186,7 +193,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
       app.renderer.captureScreenshot(validationPath("pulse-thickness-ui.bmp"));
       app.localVolume.accuracy.pulseKind = 2;
       beginComparison(app);
-      dumpUiFailure(app, frame, c.running, "Time comparison did not start");
+      dumpUiFailure(app, frame, comparing(app), "Time comparison did not start");
       break;
     case 1303:
       if (holdWhileComparing(app, frame)) return;
@@ -208,7 +215,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
                                                        {plainLayer(0.03f, 2.0f)}));
       changed(app);
       buildAndCompare(app, frame, "Cropped pulse preview failed");
-      dumpUiFailure(app, frame, c.running && oneCropped(app), "Cropped time warning missing");
+      dumpUiFailure(app, frame, comparing(app) && oneCropped(app), "Cropped time warning missing");
       break;
     case 1306:
       if (holdWhileComparing(app, frame)) return;

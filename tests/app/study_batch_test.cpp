@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "../render/gpu_context.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
+#include "app/batched_studies.hpp"
 #include "message_of.hpp"
 #include "model/physical_constants.hpp"
+#include "solver/pulse_comparison.hpp"
 #include "solver/radiation_measurement.hpp"
+#include "solver/volume_image_pixels.hpp"
 
 namespace pelk {
 namespace {
@@ -53,23 +61,53 @@ void beginOnCpu(RadiationMeasurement& m) {
           {{centre + 3.0f * d, centre, centre}});
 }
 
-// Frames of a study until it ends: each frame advances the batch, asks for the record when the
-// window would draw the study's field (`image`), and, as the window does after its image, starts
-// the queued batch; between frames the batch is waited for by its completion, or by its next
-// tick when the frame asked for the record.
-int playFrames(StudyBatch& batch, RadiationMeasurement& m, bool image) {
+// How the window treats a running study's field: it shows none, it stops the batch every frame
+// to draw the field, or it asks the batch for the field's image every frame.
+enum class Window { away, stopsForImage, takesImage };
+constexpr Window kWindows[] = {Window::away, Window::stopsForImage, Window::takesImage};
+
+const char* windowName(Window w) {
+  return w == Window::away ? "back to back"
+                           : w == Window::stopsForImage ? "stopped for the image"
+                                                        : "the image drawn by the batch";
+}
+
+const VolumeImageSettings kImage{96, 80, 0.7f, 0.45f, 2.0f, 3, VolumeFieldView::stored};
+
+// Frames of a study until it ends: each frame advances the batch, asks for the record or the
+// image as the window does while it shows the study's field, and, as the window does after its
+// image, starts the queued batch; between frames the batch is waited for by its completion, or
+// by its next tick when the frame asked for the record. The images taken go to `shown`.
+int playFrames(StudyBatch& batch, const std::function<StudyBatchWork()>& work, Window window,
+               std::vector<std::pair<double, VolumeImagePixels>>* shown = nullptr) {
   int frames = 0;
   for (;; ++frames) {
-    if (advanceStudyBatch(batch, measurementWork(m), kStudyBatchSeconds) && !m.running) break;
+    if (advanceStudyBatch(batch, work(), kStudyBatchSeconds) && !work().running()) break;
     launchQueuedStudyBatch(batch);
-    if (image) askStudyRecord(batch, 0.0);
-    while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
+    if (window == Window::stopsForImage) askStudyRecord(batch, 0.0);
+    while (batch.runner.busy() && !batch.runner.finished()) {
+      VolumeImagePixels pixels;
+      if (window == Window::takesImage &&
+          askStudyImage(batch, work().field, kImage, 0.0, pixels) && shown)
+        shown->emplace_back(batch.shownTimeNs, std::move(pixels));
+      std::this_thread::yield();
+    }
   }
   return frames;
 }
 
-bool sameBits(const std::vector<VolumePhasor>& a, const std::vector<VolumePhasor>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(VolumePhasor)) == 0;
+int playFrames(StudyBatch& batch, RadiationMeasurement& m, Window window) {
+  return playFrames(batch, [&m] { return measurementWork(m); }, window);
+}
+
+template <typename T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
@@ -79,16 +117,12 @@ TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
   while (onFrame.running) onFrame.tick(2);
   ASSERT_TRUE(onFrame.complete);
 
-  struct Case {
-    const char* what;
-    bool image;  // the window asks for the record every frame
-  };
-  for (const Case c : {Case{"back to back", false}, Case{"stopped for the image", true}}) {
-    SCOPED_TRACE(c.what);
+  for (const Window window : {Window::away, Window::stopsForImage}) {
+    SCOPED_TRACE(windowName(window));
     RadiationMeasurement batched;
     beginOnCpu(batched);
     StudyBatch batch;
-    const int frames = playFrames(batch, batched, c.image);
+    const int frames = playFrames(batch, batched, window);
     EXPECT_GT(frames, 0);
     EXPECT_FALSE(batch.runner.busy());
     EXPECT_FALSE(studyBatchHolds(batch, &batched));
@@ -102,6 +136,87 @@ TEST(StudyBatches, AMeasurementSteppedOffTheFrameSettlesToTheSameFields) {
     EXPECT_EQ(std::memcmp(&batched.outwardPower, &onFrame.outwardPower, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(&batched.sourceWork, &onFrame.sourceWork, sizeof(double)), 0);
     EXPECT_EQ(batched.stepper.stepCount, onFrame.stepper.stepCount);
+  }
+}
+
+// While the window shows a study's field, its batch draws the field's image between two ticks
+// instead of stopping: one batch runs the measurement to its end with the same fields, and each
+// image handed over is the one of the field at the time it came with.
+TEST(StudyBatches, AFieldShownWhileItsBatchStepsIsDrawnAtTheTimeItShows) {
+  RadiationMeasurement onFrame;
+  beginOnCpu(onFrame);
+  while (onFrame.running) onFrame.tick(2);
+  ASSERT_TRUE(onFrame.complete);
+
+  RadiationMeasurement batched;
+  beginOnCpu(batched);
+  StudyBatch batch;
+  std::vector<std::pair<double, VolumeImagePixels>> shown;
+  const int frames = playFrames(
+      batch, [&] { return showingField(measurementWork(batched), &batched); },
+      Window::takesImage, &shown);
+  EXPECT_EQ(frames, 1);
+  ASSERT_TRUE(batched.complete);
+  EXPECT_EQ(batched.step, onFrame.step);
+  EXPECT_TRUE(sameBits(batched.surfaceFields, onFrame.surfaceFields));
+  EXPECT_TRUE(sameBits(batched.probeFields, onFrame.probeFields));
+
+  ASSERT_GE(shown.size(), 2u);
+  RadiationMeasurement replay;
+  beginOnCpu(replay);
+  for (const auto& [timeNs, pixels] : shown) {
+    const uint64_t step = uint64_t(std::llround(timeNs / replay.timeStep));
+    SCOPED_TRACE(step);
+    ASSERT_GE(step, replay.step);
+    while (replay.running && replay.step < step)
+      replay.tick(uint32_t(std::min<uint64_t>(step - replay.step, kMaxRadiationTickSteps)));
+    ASSERT_EQ(replay.step, step);
+    VolumeImagePixels drawn;
+    drawVolumeImagePixels(replay.stepper, kImage, drawn);
+    EXPECT_EQ(pixels.width, drawn.width);
+    EXPECT_TRUE(pixels.rgba == drawn.rgba);
+  }
+}
+
+// The domain-size comparison of a short pulse in a small box; its three runs configure their
+// own grids inside its ticks.
+void beginPulse(PulseComparison& comparison) {
+  Project project;
+  project.primarySource.pos = {1.0f, 1.0f};
+  project.primarySource.height = 1.0f;
+  project.primarySource.frequency = 2.4f;
+  project.primarySource.fieldPulseCycles = 4.0f;
+  VolumeStudySettings settings;
+  settings.resolution = 32;
+  settings.span = 0.15f;
+  settings.radius = 0.008f;
+  settings.cpml = true;
+  settings.fixedAbsorberCells = 6;
+  comparison.begin(&sharedHeadlessGlContext(), ComputeEngine::cpu, project, settings, 2.3, {},
+                   PulseComparisonMode::DomainSize);
+}
+
+TEST(GpuStudyBatches, APulseComparisonSteppedOffTheFrameComparesTheSameTraces) {
+  PulseComparison onFrame;
+  beginPulse(onFrame);
+  while (onFrame.running) onFrame.tick(2);
+  ASSERT_TRUE(onFrame.complete);
+
+  for (const Window window : kWindows) {
+    SCOPED_TRACE(windowName(window));
+    PulseComparison batched;
+    beginPulse(batched);
+    StudyBatch batch;
+    EXPECT_GT(playFrames(batch, [&] { return pulseWork(batched); }, window), 0);
+    EXPECT_FALSE(studyBatchHolds(batch, &batched));
+    ASSERT_TRUE(batched.complete);
+    EXPECT_EQ(pulseFigures(batched).progress, 1.0);
+
+    EXPECT_EQ(batched.runSteps, onFrame.runSteps);
+    EXPECT_TRUE(sameBits(batched.aggregates, onFrame.aggregates));
+    EXPECT_TRUE(sameBits(batched.comparisons, onFrame.comparisons));
+    EXPECT_TRUE(sameBits(batched.lateComparisons, onFrame.lateComparisons));
+    EXPECT_TRUE(sameBits(batched.lateStart, onFrame.lateStart));
   }
 }
 

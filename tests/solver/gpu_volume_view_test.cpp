@@ -9,11 +9,13 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "../render/gpu_context.hpp"
 #include "message_of.hpp"
 #include "platform/image_codec.hpp"
 #include "render/orbit_camera.hpp"
+#include "solver/volume_image_pixels.hpp"
 #include "solver/volume_stepper.hpp"
 #include "solver/volume_view.hpp"
 #include "volume_stepper_fixture.hpp"
@@ -477,6 +479,55 @@ TEST_F(GpuVolumeView, TheProcessorDrawsTheImageTheDeviceDraws) {
     EXPECT_GT(litPixels(images[0], kBackground[1]), images[0].size() / 4 / 20);
     expectSameDrawing(images[0], images[1]);
   }
+}
+
+// The pixels a thread that owns the CPU engine's field draws, put into the image on the GL
+// thread, are the image render draws from the same field and settings, at its bounded size.
+TEST_F(GpuVolumeView, TheImageDrawnOffTheGlThreadIsTheOneRenderDraws) {
+  VolumeGrid g = cubeGrid(24, 3);
+  forBox(g, {14, 6, 5}, {19, 17, 9}, [](VolumeCellMaterial& m) { m.epsilon = {4.0f, 4.0f, 4.0f}; });
+  struct Case {
+    const char* name;
+    VolumeImageSettings settings;
+    int32_t width, height;  // as drawn
+  };
+  const Case cases[] = {
+      {"Ez, square", {256, 256, 0.7f, 0.45f, 4.0f, 2, VolumeFieldView::stored}, 256, 256},
+      {"the magnitude, tall", {200, 300, -1.1f, 0.2f, 1.5f, 3, VolumeFieldView::stored}, 200, 300},
+      {"bounded size", {2000, 30, 0.3f, -0.6f, 2.0f, 0, VolumeFieldView::stored}, 1280, 64},
+  };
+  VolumeStepper solver = configuredVolumeStepper(ComputeEngine::cpu, g);
+  solver.reset(randomVolumeState(g, 11), nullptr);
+  ASSERT_TRUE(volumeImageOnProcessor(solver, VolumeFieldView::stored));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VolumeImageSettings& v = c.settings;
+    solver.render(v.width, v.height, v.yaw, v.pitch, v.scale, v.component, v.view, nullptr);
+    const std::vector<uint8_t> rendered = solver.imageBgra();
+    VolumeImagePixels pixels;
+    std::thread([&] { drawVolumeImagePixels(solver, v, pixels); }).join();
+    EXPECT_EQ(pixels.width, c.width);
+    EXPECT_EQ(pixels.height, c.height);
+    std::vector<uint8_t> bgra = pixels.rgba;
+    for (size_t i = 0; i + 2 < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+    EXPECT_EQ(bgra, rendered);
+    solver.render(64, 64, 0.0f, 0.0f, 1.0f, 1, VolumeFieldView::stored, nullptr);
+    EXPECT_EQ(showVolumeImagePixels(solver, pixels), &solver.image);
+    EXPECT_EQ(solver.imageBgra(), rendered);
+  }
+
+  // The device's engine and a shown incident wave are drawn by the device alone.
+  const VolumeImageSettings wave{256, 256, 1.2f, 0.3f, 1.0f, 3, VolumeFieldView::total};
+  VolumeStepper device = configuredVolumeStepper(ComputeEngine::gpu, g);
+  VolumeStepper lit = configuredVolumeStepper(ComputeEngine::cpu, sheetLit({40, 8, 8}, 0, 20.25));
+  EXPECT_FALSE(volumeImageOnProcessor(device, VolumeFieldView::stored));
+  EXPECT_FALSE(volumeImageOnProcessor(lit, VolumeFieldView::total));
+  EXPECT_TRUE(volumeImageOnProcessor(lit, VolumeFieldView::stored));
+  VolumeImagePixels refused;
+  EXPECT_EQ(messageOf([&] { drawVolumeImagePixels(lit, wave, refused); }),
+            "Invalid volume visualization settings");
+  EXPECT_EQ(messageOf([&] { drawVolumeImagePixels(device, cases[0].settings, refused); }),
+            "Invalid volume visualization settings");
 }
 
 // A known field and a dielectric block in the standalone image, against the image kept in

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "app/batched_studies.hpp"
 #include "local_volume_fixture.hpp"
 #include "logged_text.hpp"
 #include "materials/wall_materials.hpp"
@@ -177,7 +178,7 @@ TEST(GpuVolumeAccuracy, ThePulseSectionComparesObservationTimesOfACroppedStudy) 
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel pulse comparison", kWindow));
   EXPECT_TRUE(has(w.text, "Cropped structures: 1. Boundary accuracy remains unverified."));
-  framesUntil(ui, [&] { return !a.pulseComparison.running; });
+  framesUntil(ui, [&] { return !volumeTransientRunning(w.app.localVolume); });
   ASSERT_TRUE(a.pulseComparison.complete) << a.pulseStatus;
   ui.frames(2);
   EXPECT_EQ(a.pulseStatus,
