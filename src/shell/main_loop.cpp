@@ -132,12 +132,6 @@ void runMainLoop(ShellSession& session) {
     }
     drawInterfaceFrame(session);
     startInputFrame(app.input);  // this frame consumed its clicks, presses and wheel
-    // A study stepping off the frame: without input the window redraws about as often as the
-    // study's field image changes, since on a software rasterizer each frame takes cores from
-    // the study's steps. A batch asked to stop for the window is collected at once.
-    const StepBatchRunner& studies = app.localVolume.studyBatch.runner;
-    if (studies.busy() && !studies.thread.get_stop_token().stop_requested())
-      waitForWindowEvents(kStudyFramePauseMs);
     const bool topicEnded =
         app.shell.loopQuitRequested || scriptEndsAfterFrame(session.options, app.shell.scriptFrame);
     ++app.shell.scriptFrame;

@@ -30,8 +30,6 @@ struct ShellSession {
 };
 
 inline constexpr int kMinimisedPauseMs = 20;
-// The pause after a frame while a study steps off the frame, ended by any input.
-inline constexpr int kStudyFramePauseMs = 250;
 
 // One frame per display refresh until the quit request or a scripted topic's end; failures are
 // not caught here.
