@@ -152,7 +152,7 @@ void drawFloatingWindows(App& app) {
   sampleWindow(app);
   drawTracingWindow(app);
   commandPalette(app);
-  furnitureLibrary(app);
+  furnitureLibrary(editingRecords(app));
   activityChooser(app);
   fileBrowserWindow(app.fileBrowser);
 }

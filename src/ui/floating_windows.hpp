@@ -7,7 +7,11 @@
 namespace pelk {
 
 struct App;
+struct EditingRecords;
 struct CoverageSnapshot;
+struct ExplorationState;
+struct ExplorationViewState;
+struct Renderer;
 struct ReceiverObstacle;
 
 // The floating windows of the main window (src/ui): each draws while its open flag is set.
@@ -22,14 +26,15 @@ void receiverPathsWindow(App& app);
 void sceneSelector(App& app);
 void sampleWindow(App& app);
 void commandPalette(App& app);
-void furnitureLibrary(App& app);
+void furnitureLibrary(const EditingRecords& r);
 void activityChooser(App& app);
 // The Lessons tab of the "Explore and improve" window (src/ui/lessons_panel.cpp).
 void lessonsPanel(App& app);
 void explorationWindow(App& app);
 // The grid of values and flags over the snapshot's rectangle as the image in `slot`, with the
 // snapshot's plan over it, fitted into `size` px; `mode` is a StudyMapMode.
-void drawStudyMap(App& app, const CoverageSnapshot& snapshot, const std::vector<float>& values,
+void drawStudyMap(ExplorationState& exploration, ExplorationViewState& view, Renderer& renderer,
+                  const CoverageSnapshot& snapshot, const std::vector<float>& values,
                   const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
                   glm::vec2 size, bool caption);
 

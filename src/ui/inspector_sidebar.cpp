@@ -71,6 +71,19 @@ constexpr std::array<DrawingTool, 7> kTools{{{"Select / move", 0},
 
 }  // namespace
 
+EditingRecords editingRecords(App& app) {
+  return {.app = app,
+          .document = app.document,
+          .selection = app.selection,
+          .plan = app.plan,
+          .mainWindow = app.mainWindow,
+          .furnitureEditing = app.furnitureEditing,
+          .tracing = app.tracing,
+          .viewSettings = app.viewSettings,
+          .video = app.video,
+          .renderer = app.renderer};
+}
+
 void projectRow(App& app) {
   std::array<char, kProjectNameBytes> buffer{};
   fillTextBuffer(buffer, shownProjectName(app.document.project).c_str());
@@ -193,7 +206,7 @@ void drawingToolsCard(App& app) {
       }
     }
   }
-  dimensionsPanel(app);
+  dimensionsPanel(editingRecords(app));
   helpNote("Alt: unsnap / Esc: finish",
            "Hold Alt to bypass snapping. Press Escape to finish a connected wall chain.");
   ImGui::Spacing();

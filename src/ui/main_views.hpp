@@ -14,6 +14,7 @@ struct ImVec2;
 namespace pelk {
 
 struct App;
+struct EditingRecords;
 struct PlanTransform;
 struct SceneHit;
 
@@ -50,7 +51,7 @@ void simulationControls(App& app);
 std::optional<ElementRef> planHitTest(const App& app, PlanPoint p);
 // Draws the notes and dimensions and runs their three tools; clears `interactive` when it
 // takes the click.
-void planAnnotations(App& app, ImDrawList* drawList, const PlanTransform& transform,
+void planAnnotations(const EditingRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                      PlanPoint cursor, PlanPoint snapped, bool& interactive);
 // The brochure capture run (src/ui/brochure_capture.cpp): before each frame its stage is set
 // up and the windows placed, `frame` held back while a study or the wave field is not ready;

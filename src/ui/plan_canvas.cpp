@@ -11,6 +11,7 @@
 #include "i18n/translation.hpp"
 #include "render/coverage_slice.hpp"
 #include "ui/combined_field_drawing.hpp"
+#include "ui/editing_records.hpp"
 #include "ui/main_views.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_exploration_marks.hpp"
@@ -94,7 +95,7 @@ void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canva
 
 void planView(App& app, glm::vec2 size) {
   refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  const PlanCombinedField combined = planCombinedField(app);
+  const PlanCombinedField combined = planCombinedField(app.localVolume);
   const PlanPresentation presentation = planPresentation(app.guidedField.open, combined.view);
 
   ui::Child child("Plan", toImVec2(size), true,
@@ -187,7 +188,9 @@ void planView(App& app, glm::vec2 size) {
   drawPlanLayers(app, drawList, transform, labels, layers);
   app.viewSettings.selectedId = selectedElementId(app.selection, app.document.project);
 
-  if (layers.radioProducts) drawPlanRadioOverlay(app, drawList, transform, &labels);
+  if (layers.radioProducts)
+    drawPlanRadioOverlay(app.document.project, app.viewSettings, app.coverage, app.waveField,
+                         app.renderer.coverageBounds, drawList, transform, &labels);
   labels.draw(drawList);
   if (layers.radioProducts && app.viewSettings.legend && !app.viewSettings.field)
     drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &app.document.project);
@@ -199,7 +202,7 @@ void planView(App& app, glm::vec2 size) {
                        cursor, interactive))
     interactive = false;
   app.planLocalVolumeRegion(drawList, transform, cursor, interactive);
-  planAnnotations(app, drawList, transform, cursor, snapped, interactive);
+  planAnnotations(editingRecords(app), drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(app.exploration, app.explorationView, app.document, app.lessons, drawList,
                        transform, cursor, interactive && !app.video.exportRunning);
   planObstructionHighlights(app.reception, app.document, drawList, transform);

@@ -16,6 +16,7 @@ struct PlanNote;
 struct PlanViewState;
 struct Project;
 struct SceneHit;
+struct SelectionState;
 struct TracingState;
 
 // Emitter i is shown and picked on the plan: visible, and the active one unless the emitter view
@@ -49,7 +50,8 @@ bool tracingImageMouse(TracingState& tracing, const PlanViewState& plan, Documen
 // The label of a note or dimension in the 3D view at a plan point, 0.04 m above the floor, with
 // its view-projection (row-vector convention) over the viewport from `origin` of `size` px; a
 // label under the mouse is offered to `hit` ahead of any geometry.
-void sceneAnnotationLabel(const App& app, ImDrawList* drawList,
+void sceneAnnotationLabel(const SelectionState& selection, const Project& project,
+                          ImDrawList* drawList,
                           const std::array<float, 16>& viewProjection, glm::vec2 origin,
                           glm::vec2 size, int kind, int index, const std::string& id,
                           PlanPoint point, const std::string& text, SceneHit& hit);

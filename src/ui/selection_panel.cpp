@@ -254,7 +254,7 @@ void selectionPanel(App& app) {
         app.selection.selectedFurniture >= 0 &&
         app.selection.selectedFurniture < int32_t(app.document.project.furniture.size());
     if (furnitureSelected) {
-      furnitureEditor(app);
+      furnitureEditor(editingRecords(app));
     } else if (app.selection.selectedWall >= 0 &&
                app.selection.selectedWall < int32_t(app.document.project.walls.size())) {
       wallQuickFields(app, app.document.project.walls[std::size_t(app.selection.selectedWall)]);
@@ -433,7 +433,7 @@ void advancedSelectionSettings(App& app) {
     wallLengthField(app, app.document.project.walls[std::size_t(app.selection.selectedWall)]);
     if (app.selection.selectedWall >= 0 &&
         app.selection.selectedWall < int32_t(app.document.project.walls.size()))
-      layerEditor(app, app.document.project.walls[std::size_t(app.selection.selectedWall)]);
+      layerEditor(editingRecords(app), app.document.project.walls[std::size_t(app.selection.selectedWall)]);
     if (app.selection.selectedWall >= 0 &&
         app.selection.selectedWall < int32_t(app.document.project.walls.size()))
       advancedWallFields(app);

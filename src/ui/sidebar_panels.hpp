@@ -2,6 +2,7 @@
 #include <string>
 
 #include "model/elements.hpp"
+#include "ui/editing_records.hpp"
 
 namespace pelk {
 
@@ -31,12 +32,12 @@ void wallLengthField(App& app, const Wall& wall);
 // Every change of the text is a rename, refused silently when empty or too long.
 void elementNameField(App& app, ElementKind kind, const std::string& id, const std::string& name);
 // The "Dimensions & notes" section of the sidebar.
-void dimensionsPanel(App& app);
+void dimensionsPanel(const EditingRecords& r);
 // The material and furniture editors of the selection panel.
 // What the selected wall is made of; `wall` is one of the project's walls.
-void layerEditor(App& app, Wall& wall);
+void layerEditor(const EditingRecords& r, Wall& wall);
 // The basic fields of the selected furniture object, then its full editor.
-void furnitureEditor(App& app);
-void obstacleEditor(App& app);
+void furnitureEditor(const EditingRecords& r);
+void obstacleEditor(const EditingRecords& r);
 
 }  // namespace pelk
