@@ -89,7 +89,7 @@ ExplorationTabContext tabContext(App& app) {
       .viewMode = app.mainWindow.viewMode,
       .planTool = app.plan.tool,
       .runStudy = [&app](int32_t kind) { explorationAction(app, kind); },
-      .prepareMarking = [&app] { preparePlanForMarking(app); },
+      .prepareMarking = [&app] { preparePlanForMarking(panelRecords(app)); },
       .drawStudyMap =
           [&app](const CoverageSnapshot& snapshot, const std::vector<float>& values,
                  const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode, glm::vec2 size,

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/panel_records.hpp"
+
 namespace pelk {
 
 struct App;
-struct EditingRecords;
 struct CoverageSnapshot;
 struct ExplorationState;
 struct ExplorationViewState;
@@ -17,16 +18,16 @@ struct ReceiverObstacle;
 // The floating windows of the main window (src/ui): each draws while its open flag is set.
 // The "Reception dashboard" window while `reception.receptionOpen`
 // (src/ui/reception_dashboard.cpp).
-void receptionDashboard(App& app);
+void receptionDashboard(const PanelRecords& r);
 // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
 // framing could not be done.
-bool highlightElement(App& app, const ReceiverObstacle& obstruction);
+bool highlightElement(const PanelRecords& r, const ReceiverObstacle& obstruction);
 void experimentsPanel(App& app);
-void receiverPathsWindow(App& app);
+void receiverPathsWindow(const PanelRecords& r);
 void sceneSelector(App& app);
 void sampleWindow(App& app);
-void commandPalette(App& app);
-void furnitureLibrary(const EditingRecords& r);
+void commandPalette(const PanelRecords& r);
+void furnitureLibrary(const PanelRecords& r);
 void activityChooser(App& app);
 // The Lessons tab of the "Explore and improve" window (src/ui/lessons_panel.cpp).
 void lessonsPanel(App& app);

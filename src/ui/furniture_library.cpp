@@ -31,7 +31,7 @@ constexpr float kTileGapPx = 8.0f;
 constexpr float kMaxTopM = 10.0f;  // height above the floor of an object's top
 
 // Draws the tiles that match the search; true when one was clicked (no tile follows it).
-bool libraryTiles(const EditingRecords& r, bool& anyShown) {
+bool libraryTiles(const PanelRecords& r, bool& anyShown) {
   const LibraryTileGrid grid = libraryTileGrid(ImGui::GetContentRegionAvail().x);
   const std::string search = foldAccents(r.furnitureEditing.furnitureSearch.data());
   const float font = ImGui::GetFontSize();
@@ -82,7 +82,7 @@ LibraryTileGrid libraryTileGrid(float availableWidth) {
   return grid;
 }
 
-void furnitureLibrary(const EditingRecords& r) {
+void furnitureLibrary(const PanelRecords& r) {
   r.furnitureEditing.libraryTileCenters.fill({0.0f, 0.0f});
   if (!r.furnitureEditing.furnitureLibraryOpen) return;
   ImGui::SetNextWindowSize(ImVec2(560.0f, 590.0f), ImGuiCond_FirstUseEver);
@@ -100,7 +100,7 @@ void furnitureLibrary(const EditingRecords& r) {
   if (!libraryTiles(r, anyShown) && !anyShown) wrappedText(translate("No matching furniture"));
 }
 
-void furnitureEditor(const EditingRecords& r) {
+void furnitureEditor(const PanelRecords& r) {
   if (r.selection.selectedFurniture < 0 ||
       std::size_t(r.selection.selectedFurniture) >= r.document.project.furniture.size())
     return;

@@ -58,14 +58,14 @@ int32_t catalogueChoice() {
 
 // One complete edit of the wall at `index`.
 template <typename Change>
-void editWall(const EditingRecords& r, std::size_t index, Change change) {
+void editWall(const PanelRecords& r, std::size_t index, Change change) {
   beginEdit(r.document);
   change(r.document.project.walls[index]);
   changed(r.app);
   commitEdit(r.document);
 }
 
-void rfScreen(const EditingRecords& r, std::size_t index) {
+void rfScreen(const PanelRecords& r, std::size_t index) {
   bool screen = r.document.project.walls[index].rfOpaqueScreen;
   if (toggleSwitch("Opaque screen / RF top diffraction", &screen))
     editWall(r, index, [&](Wall& w) { w.rfOpaqueScreen = screen; });
@@ -78,7 +78,7 @@ void rfScreen(const EditingRecords& r, std::size_t index) {
              "transmit in this RF mode; continuous-field material is unchanged.");
 }
 
-void assemblyCombo(const EditingRecords& r, std::size_t index) {
+void assemblyCombo(const PanelRecords& r, std::size_t index) {
   const bool homogeneous = r.document.project.walls[index].layers.empty();
   if (!ui::BeginCombo("Wall assembly", homogeneous ? "Homogeneous" : "Layered")) return;
   int32_t chosen = -1;
@@ -92,7 +92,7 @@ void assemblyCombo(const EditingRecords& r, std::size_t index) {
   if (chosen >= 0) applyAssemblyPreset(r.app, r.document.project.walls[index], chosen);
 }
 
-void applyTableMaterial(const EditingRecords& r, std::size_t index) {
+void applyTableMaterial(const PanelRecords& r, std::size_t index) {
   const float frequency = r.document.project.selectedEmitter().frequency;
   WallMaterial reference;
   try {
@@ -108,7 +108,7 @@ void applyTableMaterial(const EditingRecords& r, std::size_t index) {
   });
 }
 
-void layeredSummary(const EditingRecords& r, std::size_t index) {
+void layeredSummary(const PanelRecords& r, std::size_t index) {
   const Wall& wall = r.document.project.walls[index];
   helpNote("Layers set physical thickness",
            "Layers affect continuous-field solvers and isotropic RF slab transmission. The 3D "
@@ -133,7 +133,7 @@ void layeredSummary(const EditingRecords& r, std::size_t index) {
 }
 
 // The fields of one layer on a copy; true when any of them changed it.
-bool layerFields(const EditingRecords& r, WallLayer& layer) {
+bool layerFields(const PanelRecords& r, WallLayer& layer) {
   bool change = false;
   const float frequency = r.document.project.selectedEmitter().frequency;
   if (fittedCombo(compactLabel("Reference material").c_str(),
@@ -218,7 +218,7 @@ bool layerFields(const EditingRecords& r, WallLayer& layer) {
   return change;
 }
 
-void advancedLayers(const EditingRecords& r, std::size_t index) {
+void advancedLayers(const PanelRecords& r, std::size_t index) {
   if (!ui::TreeNode("Advanced layers")) return;
   helpNote("Layers: wall right to left",
            "Order: right side to left side of the wall from endpoint A to B. Reversing the order "
@@ -282,7 +282,7 @@ bool layersUnderResolved(const Wall& wall, double normalSpacing) {
   });
 }
 
-void layerEditor(const EditingRecords& r, Wall& wall) {
+void layerEditor(const PanelRecords& r, Wall& wall) {
   // Edits may put back the project's before-state, which moves its walls: the editor holds the
   // wall by its place in the list, not by the reference.
   const auto found =

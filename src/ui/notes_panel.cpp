@@ -41,14 +41,14 @@ constexpr std::array<AnnotationTool, 3> kAnnotationTools = {{
 
 // One complete edit of the project.
 template <typename Change>
-void edit(const EditingRecords& r, Change change) {
+void edit(const PanelRecords& r, Change change) {
   beginEdit(r.document);
   change(r.document.project);
   changed(r.app);
   commitEdit(r.document);
 }
 
-void unitsAndGrid(const EditingRecords& r) {
+void unitsAndGrid(const PanelRecords& r) {
   Project& project = r.document.project;
   int units = project.imperial ? 1 : 0;
   if (ui::Combo("Units", &units, "Metres\0Feet\0"))
@@ -72,7 +72,7 @@ void unitsAndGrid(const EditingRecords& r) {
   if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(r.document);
 }
 
-void toolRows(const EditingRecords& r) {
+void toolRows(const PanelRecords& r) {
   const float iconSize = ImGui::GetFontSize();
   const ImU32 accent = ImGui::GetColorU32(accentColor(0));
   const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
@@ -107,7 +107,7 @@ void toolRows(const EditingRecords& r) {
   }
 }
 
-void selectedNoteFields(const EditingRecords& r) {
+void selectedNoteFields(const PanelRecords& r) {
   Project& project = r.document.project;
   if (r.selection.selectedNote < 0 || size_t(r.selection.selectedNote) >= project.notes.size())
     return;
@@ -139,7 +139,7 @@ void selectedNoteFields(const EditingRecords& r) {
   }
 }
 
-void dimensionRows(const EditingRecords& r) {
+void dimensionRows(const PanelRecords& r) {
   Project& project = r.document.project;
   const bool feet = project.imperial;
   const float factor = feet ? kMetresPerFoot : 1.0f;
@@ -164,7 +164,7 @@ void dimensionRows(const EditingRecords& r) {
 
 }  // namespace
 
-void dimensionsPanel(const EditingRecords& r) {
+void dimensionsPanel(const PanelRecords& r) {
   const bool reveal = r.plan.revealSelectedNote;
   if (reveal) ImGui::SetNextItemOpen(true);
   if (!ui::CollapsingHeader("Dimensions & notes")) return;

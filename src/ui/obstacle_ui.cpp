@@ -70,7 +70,7 @@ bool tensorFields(const TensorGroup& group, PrincipalTensor& tensor, ImVec2& ang
   return change;
 }
 
-bool advancedMaterial(const EditingRecords& r, FurnitureObject& object) {
+bool advancedMaterial(const PanelRecords& r, FurnitureObject& object) {
   bool change = false;
   {
     const ui::Disabled tensorHeld(object.volumeMaterial.has_value());
@@ -119,7 +119,7 @@ bool advancedMaterial(const EditingRecords& r, FurnitureObject& object) {
 
 }  // namespace
 
-void obstacleEditor(const EditingRecords& r) {
+void obstacleEditor(const PanelRecords& r) {
   if (r.selection.selectedFurniture < 0 ||
       std::size_t(r.selection.selectedFurniture) >= r.document.project.furniture.size())
     return;

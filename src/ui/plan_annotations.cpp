@@ -13,7 +13,7 @@
 #include "model/identifiers.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/main_views.hpp"
-#include "ui/editing_records.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -71,7 +71,7 @@ void drawDimension(const DocumentState& document, ImDrawList* drawList, const Pl
   addText(drawList, text, kDimensionColour, label);
 }
 
-void selectNote(const EditingRecords& r, int32_t index) {
+void selectNote(const PanelRecords& r, int32_t index) {
   r.selection.multiSelection.clear();
   clearSelectionIndices(r.selection);
   r.selection.selectedId.clear();
@@ -80,7 +80,7 @@ void selectNote(const EditingRecords& r, int32_t index) {
 }
 
 // Appends a note as one undoable edit and selects it unless the project rules refused it.
-void addNote(const EditingRecords& r, const char* text, PlanPoint pos, bool room) {
+void addNote(const PanelRecords& r, const char* text, PlanPoint pos, bool room) {
   beginEdit(r.document);
   r.document.project.notes.push_back({newUuid(), text, pos, room});
   changed(r.app);
@@ -90,7 +90,7 @@ void addNote(const EditingRecords& r, const char* text, PlanPoint pos, bool room
   r.plan.tool = kToolSelect;
 }
 
-void measureClick(const EditingRecords& r, PlanPoint snapped) {
+void measureClick(const PanelRecords& r, PlanPoint snapped) {
   if (!r.plan.measureStarted) {
     r.plan.dimensionStart = snapped;
     r.plan.measureStarted = true;
@@ -105,7 +105,7 @@ void measureClick(const EditingRecords& r, PlanPoint snapped) {
   r.plan.measureStarted = false;
 }
 
-void nameRoomClick(const EditingRecords& r, PlanPoint cursor) {
+void nameRoomClick(const PanelRecords& r, PlanPoint cursor) {
   const std::vector<PlanRoom>& rooms = r.document.planGeometry.geometry.rooms;
   const auto room = std::find_if(rooms.begin(), rooms.end(),
                                  [&](const PlanRoom& r) { return r.contains(cursor); });
@@ -122,7 +122,7 @@ void nameRoomClick(const EditingRecords& r, PlanPoint cursor) {
   addNote(r, "Room", room->label, true);
 }
 
-void annotationTools(const EditingRecords& r, ImDrawList* drawList, const PlanTransform& transform,
+void annotationTools(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                      PlanPoint cursor, PlanPoint snapped) {
   if (r.plan.tool == kToolMeasure && r.plan.measureStarted)
     drawList->AddLine(toImVec2(transform.planToScreen(r.plan.dimensionStart)),
@@ -143,7 +143,7 @@ void annotationTools(const EditingRecords& r, ImDrawList* drawList, const PlanTr
 
 }  // namespace
 
-void planAnnotations(const EditingRecords& r, ImDrawList* drawList, const PlanTransform& transform,
+void planAnnotations(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                      PlanPoint cursor, PlanPoint snapped, bool& interactive) {
   if (r.viewSettings.clean) return;
   for (const PlanDimension& dimension : r.document.project.dimensions)

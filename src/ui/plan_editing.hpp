@@ -10,6 +10,8 @@
 
 namespace pelk {
 
+struct PanelRecords;
+
 struct App;
 struct DocumentState;
 struct PlanNote;
@@ -28,8 +30,8 @@ ImVec2 noteTextSize(const PlanNote& note);
 // The plan's editing tools, clicks and drags, after the overlays: `interactive` is what the
 // overlays left of the canvas's hover. Runs the multi-selection gestures first unless a
 // catalogue object waits to be placed.
-void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
-               PlanPoint snapped, bool interactive);
+void planTools(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
+               PlanPoint cursor, PlanPoint snapped, bool interactive);
 
 // The multi-selection gestures: Ctrl-click, the selection rectangle, the group drag, the
 // highlight and the "Selection actions" popup. `handle` is the hovered furniture handle or -1.
