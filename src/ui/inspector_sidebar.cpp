@@ -98,7 +98,8 @@ void projectRow(const PanelRecords& panel) {
   }
   ImGui::SameLine(0.0f, style.ItemSpacing.x);
   if (squareIconButton("##new_project", 7))
-    confirmReplaceProject(panel.app, [&panel] { resetProject(panel.app, blankProject(), false); });
+    confirmReplaceProject(panel.app,
+                          [&app = panel.app] { resetProject(app, blankProject(), false); });
   ImGui::SameLine();
   if (squareIconButton("##open_project", 8)) loadFile(panel.app);
   ImGui::SameLine();
