@@ -5,7 +5,8 @@
 // and the engine's figure is also shown against that rate scaled by the bytes its storage moves.
 // Rotated permittivity tensors at 64^3 and 128^3 on every core show the cost of the tensor solve,
 // and a 256 x 256 image of a 128^3 field the cost of drawing it. "--tensor-and-image" runs only
-// those two, "--tensor" only the first; "--phases" adds each engine case's CPU time per phase.
+// those two, "--tensor" only the first (on the thread counts that follow it); "--phases" adds
+// each engine case's CPU time per phase.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -195,30 +196,36 @@ std::vector<unsigned> threadCounts(int argc, char** argv) {
 
 }  // namespace
 
-// Rotated permittivity tensors everywhere: every step adds the Chebyshev solve.
-void benchTensorSolve() {
-    pelk::WorkerPool& pool = pelk::sharedWorkerPool();
-    fmt::print("\nTensor materials, CPU engine on {} threads:\n", pool.concurrency());
-    for (int32_t n : {64, 128}) {
-      pelk::VolumeGrid g = pelk::makeVolumeGrid({n, n, n}, {kSpacingM, kSpacingM, kSpacingM}, 1.0f,
-                                                false, kAbsorberCells);
-      g.cpml = true;
-      g.setPermittivityTensors(
-          std::vector<pelk::CellTensor>(g.cells.size(), {3.0, 2.5, 2.0, 0.4, 0.2, -0.3}));
-      pelk::VolumeCpuEngine e = pelk::makeVolumeCpuEngine(g, &pool);
-      const uint64_t cells = uint64_t(n) * n * n;
-      uint64_t first = 0;
-      const double r = rate(cells, n == 64 ? 20 : 6, [&](uint32_t count) {
-        pelk::stepVolumeCpuEngine(e, g, first, count);
-        first += count;
-      });
-      fmt::print("  {}^3: {:.1f} Mcell/s, {} Chebyshev passes per step (load {})\n", n, r,
-                 e.tensor.plan.coefficients.size(), pelk::loadAverage());
-      fmt::print("    CPU time of 2 steps: {}\n", phaseSplit([&] {
-                   pelk::stepVolumeCpuEngine(e, g, first, 2);
-                   first += 2;
-                 }));
-    }
+// Rotated permittivity tensors everywhere: every step adds the Chebyshev solve. On every core,
+// or on the thread counts given after "--tensor".
+void benchTensorSolve(unsigned threads) {
+  std::unique_ptr<pelk::WorkerPool> owned;
+  if (threads > 1) owned = std::make_unique<pelk::WorkerPool>(threads - 1);
+  pelk::WorkerPool* pool = threads == 0 ? &pelk::sharedWorkerPool() : owned.get();
+  fmt::print("\nTensor materials, CPU engine on {} threads:\n", pool ? pool->concurrency() : 1);
+  for (int32_t n : {64, 128}) {
+    pelk::VolumeGrid g = pelk::makeVolumeGrid({n, n, n}, {kSpacingM, kSpacingM, kSpacingM}, 1.0f,
+                                              false, kAbsorberCells);
+    g.cpml = true;
+    g.setPermittivityTensors(
+        std::vector<pelk::CellTensor>(g.cells.size(), {3.0, 2.5, 2.0, 0.4, 0.2, -0.3}));
+    pelk::VolumeCpuEngine e = pelk::makeVolumeCpuEngine(g, pool);
+    const uint64_t cells = uint64_t(n) * n * n;
+    uint64_t first = 0;
+    const double r = rate(cells, n == 64 ? 20 : 6, [&](uint32_t count) {
+      pelk::stepVolumeCpuEngine(e, g, first, count);
+      first += count;
+    });
+    fmt::print("  {}^3: {:.1f} Mcell/s, {} Chebyshev passes per step (load {})\n", n, r,
+               e.tensor.plan.coefficients.size(), pelk::loadAverage());
+    // The rows of the tensor solve on the pool open no scope of their own: its figure is the
+    // time of the calling thread, about the wall time of the solve.
+    fmt::print("    CPU time of 2 steps (the tensor solve's on the calling thread): {}\n",
+               phaseSplit([&] {
+                 pelk::stepVolumeCpuEngine(e, g, first, 2);
+                 first += 2;
+               }));
+  }
 }
 
 // The standalone 256 x 256 image of a 128^3 field on each engine: the CPU engine uploads its
@@ -257,11 +264,12 @@ void benchFieldImage(pelk::GlContext& context) {
 int main(int argc, char** argv) {
   fmt::print("load average at start: {}\n", pelk::loadAverage());
   if (argc > 1 && std::string(argv[1]) == "--tensor") {
-    benchTensorSolve();
+    if (argc == 2) benchTensorSolve(0);
+    for (int i = 2; i < argc; ++i) benchTensorSolve(unsigned(std::max(1, std::atoi(argv[i]))));
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "--tensor-and-image") {
-    benchTensorSolve();
+    benchTensorSolve(0);
     pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
     benchFieldImage(context);
     return 0;
@@ -307,7 +315,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  benchTensorSolve();
+  benchTensorSolve(0);
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   benchFieldImage(context);
   fmt::print("\nGPU engine on {} at 64^3:\n", context.info.renderer);

@@ -14,16 +14,10 @@
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "window_session.hpp"
 
-#include "app/app.hpp"
-#include "files/builtin_projects.hpp"
-#include "platform/gl/gl_context.hpp"
 #include "render/gpu_profiler.hpp"
-#include "platform/window/window_events.hpp"
 #include "profiling/profile_counters.hpp"
-#include "shell/interface_setup.hpp"
-#include "shell/main_loop.hpp"
-#include "shell/process_entry.hpp"
 
 namespace {
 
@@ -209,36 +203,8 @@ int main(int argc, char** argv) {
   if (argc > 2) driver.seconds = std::max(1.0, std::atof(argv[2]));
   fmt::print("load average at start: {}\n", pelk::loadAverage());
 
-  pelk::ShellSession session;
-  session.options.testMode = true;
-  session.hooks.beforeFrame = [&](pelk::App& app, const pelk::StartupOptions&, int32_t&) {
-    driver.before(app);
-  };
-  session.hooks.duringFrame = [](pelk::App&, const pelk::StartupOptions&, int32_t) {};
-  session.hooks.afterFrame = [&](pelk::App& app, const pelk::StartupOptions&, int32_t) {
-    driver.after(app);
-  };
-  pelk::prepareWindowEvents();
-  pelk::pollWindowEvents();
-  const bool window = pelk::windowSystemAvailable();
-  session.context = window ? pelk::createWindowGlContext({}) : pelk::createHeadlessGlContext(1500, 940);
-  session.app = std::make_unique<pelk::App>();
-  pelk::App& app = *session.app;
-  if (window) app.shell.mainWindow = &session.context;
-  app.document.project = pelk::apartmentSample();
-  discardEdit(app.document);
-  app.mainWindow.activityChooserOpen = false;
-  app.mainWindow.viewMode = view == "plan" ? 0 : view == "3d" ? 1 : 2;
-  app.plan.showCoverage = true;
-  app.renderer.initialize(session.context);
-  app.renderer.createCoverageTextures(pelk::kStartCoverageResolution);
-  app.shell.activeRenderer = &app.renderer;
-  fmt::print("{}{}, {} view\n", app.renderer.deviceReport(), window ? "window" : "headless",
-             view);
-  pelk::setupInterface("", session.context, session.interfaceBackend);
-  app.shell.scriptFrame = 0;
-  pelk::runMainLoop(session);
-  pelk::shutDownShell(session);
-  fmt::print("load average at end: {}\n", pelk::loadAverage());
+  pelk::runApartmentWindow(view == "plan" ? 0 : view == "3d" ? 1 : 2, view.c_str(),
+                           {[&](pelk::App& app) { driver.before(app); },
+                            [&](pelk::App& app) { driver.after(app); }});
   return 0;
 }

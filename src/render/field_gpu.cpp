@@ -4,6 +4,7 @@
 #include "field2d/absorbing_layers.hpp"
 #include "field2d/field_stepping.hpp"
 #include "model/physical_constants.hpp"
+#include "render/embedded_programs.hpp"
 #include "render/embedded_shaders.hpp"
 #include "render/gpu_error.hpp"
 
@@ -137,17 +138,10 @@ bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 pl
 void FieldGpu::createShaders() {
   if (!placeholder) placeholder = recordBuffer(kRecordBytes);
   if (!surfaceProgram) {
-    const std::vector<std::uint8_t> ps = loadEmbeddedShader("shaders/field_surface.glsl", "PS", "ps_5_0");
-    auto surface = [&](const char* vertexEntry) {
-      const std::vector<std::uint8_t> vs =
-          loadEmbeddedShader("shaders/field_surface.glsl", vertexEntry, "vs_5_0");
-      const GlShaderCode stages[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
-      GlProgram program = createGlProgram(stages);
-      checkFieldGpu(takeGlError());
-      return program;
-    };
-    surfaceProgram = surface("VS");
-    flatSurfaceProgram = surface("FlatVS");
+    surfaceProgram = takeEmbeddedProgram(device, kFieldSurfaceProgram);
+    checkFieldGpu(takeGlError());
+    flatSurfaceProgram = takeEmbeddedProgram(device, kFlatFieldSurfaceProgram);
+    checkFieldGpu(takeGlError());
     emptyInput = createGlVertexArray({});
     checkFieldGpu(takeGlError());
     fieldConstants = recordBuffer(sizeof(FieldConstants));

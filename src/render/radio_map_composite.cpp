@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/embedded_shaders.hpp"
+#include "render/embedded_programs.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {
@@ -16,12 +16,7 @@ namespace {
 constexpr int kLayerGroup = 8;  // MarchLayer's work group side
 
 void createRadioMapViewProgram(Renderer& r) {
-  const std::vector<std::uint8_t> vs =
-      loadEmbeddedShader("shaders/radio_map_view.glsl", "VS", "vs_5_0");
-  const std::vector<std::uint8_t> ps =
-      loadEmbeddedShader("shaders/radio_map_view.glsl", "PS", "ps_5_0");
-  const GlShaderCode stages[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
-  r.radioMap.viewProgram = createGlProgram(stages);
+  r.radioMap.viewProgram = takeEmbeddedProgram(r.context, kRadioMapViewProgram);
   r.check("Radio map vertex shader");
   r.check("Radio map pixel shader");
   using Factor = GlBlendState::Factor;
@@ -29,15 +24,9 @@ void createRadioMapViewProgram(Renderer& r) {
                             Factor::oneMinusSourceAlpha};
   r.check("Radio map compositing");
   createConstantBuffer(r, sizeof(RadioMapViewConstants), r.radioMap.viewConstants);
-  const std::vector<std::uint8_t> march =
-      loadEmbeddedShader("shaders/radio_map_view.glsl", "MarchLayer", "cs_5_0");
-  const GlShaderCode layer[] = {{GlStage::compute, march}};
-  r.radioMap.layerProgram = createGlProgram(layer);
+  r.radioMap.layerProgram = takeEmbeddedProgram(r.context, kRadioMapLayerProgram);
   r.check("Radio map layer shader");
-  const std::vector<std::uint8_t> upsample =
-      loadEmbeddedShader("shaders/radio_map_view.glsl", "Upsample", "ps_5_0");
-  const GlShaderCode blend[] = {{GlStage::vertex, vs}, {GlStage::fragment, upsample}};
-  r.radioMap.upsampleProgram = createGlProgram(blend);
+  r.radioMap.upsampleProgram = takeEmbeddedProgram(r.context, kRadioMapUpsampleProgram);
   r.check("Radio map layer blend shader");
 }
 

@@ -24,6 +24,7 @@
 #include "platform/message_box.hpp"
 #include "platform/window/application_icons.hpp"
 #include "platform/window/window_events.hpp"
+#include "render/embedded_programs.hpp"
 #include "shell/interface_setup.hpp"
 #include "shell/main_loop.hpp"
 
@@ -103,6 +104,8 @@ int startAndRun(ShellSession& session) {
   if (app.preferences.preferencesPath.empty()) app.mainWindow.activityChooserOpen = false;
 
   app.renderer.initialize(session.context);
+  // The driver links what the first radio map, field or local field draws while the user starts.
+  startLateScenePrograms(session.context);
   recordDiagnostics(app.renderer.deviceReport() + "\n");
   if (normalOrBlankStartup(options)) app.renderer.createCoverageTextures(kStartCoverageResolution);
   app.shell.activeRenderer = &app.renderer;

@@ -15,7 +15,7 @@
 
 #include "platform/gl/gl_point_sprites.hpp"
 #include "platform/worker_pool.hpp"
-#include "render/embedded_shaders.hpp"
+#include "render/embedded_programs.hpp"
 #include "solver/volume_stepper.hpp"
 #include "solver/volume_image_cpu.hpp"
 
@@ -28,13 +28,6 @@ constexpr float kPlacedSpritePixels = 5.0f;
 constexpr float kEyeDistance = 2.2f;
 constexpr float kFitMargin = 2.24f;
 constexpr float kBackground[4] = {0.055f, 0.07f, 0.09f, 1.0f};
-
-GlProgram loadSprites(const char* file) {
-  const std::vector<uint8_t> vs = loadEmbeddedShader(file, "VS", "vs_5_0");
-  const std::vector<uint8_t> ps = loadEmbeddedShader(file, "PS", "ps_5_0");
-  const GlShaderCode code[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
-  return createGlProgram(code);
-}
 
 std::array<float, 16> rows(const glm::mat4& m) {
   std::array<float, 16> r;
@@ -221,12 +214,7 @@ FieldDrawing fieldDrawing(VolumeCpuStepper& e, VolumeStepper& s, const VolumePla
   if (!placement->fieldInUse) prepareCpuSprites(e, s, scale, component, placement->spritesPerAxis);
   if (!e.spriteListReady) return {.ready = false};
   if (!e.spriteListShaders) {
-    const std::vector<uint8_t> vs =
-        loadEmbeddedShader("shaders/volume_viewport.glsl", "ListVS", "vs_5_0");
-    const std::vector<uint8_t> ps =
-        loadEmbeddedShader("shaders/volume_viewport.glsl", "ListPS", "ps_5_0");
-    const GlShaderCode code[] = {{GlStage::vertex, vs}, {GlStage::fragment, ps}};
-    e.spriteListShaders = createGlProgram(code);
+    e.spriteListShaders = takeEmbeddedProgram(s.device, kVolumeSpriteListProgram);
     s.check();
   }
   return {.sprites = &e};
@@ -255,14 +243,14 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
   width = std::clamp(width, 64, placed ? 2560 : 1280);
   height = std::clamp(height, 64, placed ? 1440 : 1280);
   if (!viewShaders) {
-    viewShaders = loadSprites("shaders/volume_view.glsl");
+    viewShaders = takeEmbeddedProgram(device, kVolumeViewProgram);
     viewConstants = createGlBuffer(sizeof(VolumeViewConstants));
     sampler = createGlLinearClampSampler();
     noVertices = createGlVertexArray({});
     check();
   }
   if (placed && !viewportShaders) {
-    viewportShaders = loadSprites("shaders/volume_viewport.glsl");
+    viewportShaders = takeEmbeddedProgram(device, kVolumeViewportProgram);
     check();
   }
   if (!placed && (width != imageWidth || height != imageHeight)) {

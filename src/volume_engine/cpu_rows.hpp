@@ -22,17 +22,6 @@ struct VolumeCpuStepInputs {
 
 VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step);
 
-// Row buffers of one thread.
-struct VolumeCpuScratch {
-  // Per component, the single electric part's curl update: its two parts and their sum.
-  std::array<std::vector<float>, 3> outA, outB, outSum;
-  std::vector<float> next, released;
-  std::array<std::vector<float>, 3> current;
-  std::array<std::vector<float>, 6> correction;  // component x 2 + part; zero between rows
-
-  explicit VolumeCpuScratch(int32_t nx);
-};
-
 inline size_t volumeRow(const VolumeCpuEngine& e, int32_t j, int32_t k) {
   return size_t(k) * size_t(e.size[1]) + size_t(j);
 }
@@ -126,13 +115,30 @@ struct ElectricComponentRow {
 };
 using ElectricRow = std::array<ElectricComponentRow, 3>;
 
+// Row buffers of one thread.
+struct VolumeCpuScratch {
+  // Per component, the single electric part's curl update: its two parts and their sum.
+  std::array<std::vector<float>, 3> outA, outB, outSum;
+  std::vector<float> next, released;
+  std::array<std::vector<float>, 3> current;
+  std::array<std::vector<float>, 6> correction;  // component x 2 + part; zero between rows
+  // The rows a curl update works on, kept here so that no row clears and copies them afresh.
+  ElectricRow electricRow;
+  std::array<PartRow, 2> magneticParts;
+
+  explicit VolumeCpuScratch(int32_t nx);
+};
+
+
 // The magnetic half of row (j, k) reads the electric field of its own row and of the rows above
 // it in y and z; the electric half the new magnetic field of its own row and of the rows below
-// it. `corrected` tells the components whose correction buffers hold injection terms.
+// it, leaving the row in the scratch's `electricRow`. `corrected` tells the components whose
+// correction buffers hold injection terms.
 void magneticCurlRow(const VolumeCpuEngine& engine, int32_t j, int32_t k,
                      const std::array<bool, 3>& corrected, VolumeCpuScratch& scratch);
-ElectricRow electricCurlRow(const VolumeCpuEngine& engine, int32_t j, int32_t k,
-                            const std::array<bool, 3>& corrected, VolumeCpuScratch& scratch);
+const ElectricRow& electricCurlRow(const VolumeCpuEngine& engine, int32_t j, int32_t k,
+                                   const std::array<bool, 3>& corrected,
+                                   VolumeCpuScratch& scratch);
 
 // The plane-wave injection (cpu_injection.cpp): the corrections of one half on a row into the
 // scratch's correction buffers, and their removal once the row is done.

@@ -8,12 +8,10 @@
 // A grid periodic along z has no first plane to start from: each half step then runs over all
 // rows in blocks.
 #include <algorithm>
-#include <atomic>
-#include <memory>
-#include <thread>
 
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
+#include "volume_engine/cpu_chains.hpp"
 #include "volume_engine/cpu_rows.hpp"
 
 namespace pelk {
@@ -28,8 +26,6 @@ constexpr size_t kCacheBytesPerThread = size_t(1) << 20;
 constexpr size_t kSharedCacheBytes = size_t(24) << 20;
 constexpr size_t kSharedCacheBytesAlone = size_t(8) << 20;
 constexpr int32_t kMaxStagesPerSweep = 8;
-// A thread that finds no chain ready tries again this often before it gives up its core a while.
-constexpr int kSpinsBeforeYield = 2000;
 
 template <typename Rows>
 void allRows(const VolumeCpuEngine& e, WorkerPool* pool, Rows&& rows) {
@@ -110,12 +106,6 @@ void sweepAlone(const VolumeCpuEngine& e, const VolumeGrid& grid, uint64_t first
   }
 }
 
-// The planes of a band of a step done so far, and whether a thread is advancing it.
-struct Chain {
-  std::atomic<int32_t> done{0};
-  std::atomic<bool> taken{false};
-};
-
 // Steps first .. first + w.steps - 1 in one sweep along z on the pool. Chain (g, b) is band b of
 // step first + g. A plane of a step needs the plane above it of the previous step, and the rows
 // beside it of the neighbouring bands at the right steps: chain (g, b) takes plane m once chain
@@ -125,57 +115,27 @@ void sweepChains(const VolumeCpuEngine& e, const VolumeGrid& grid, WorkerPool& p
                  uint64_t first, const Wavefront& w) {
   const int32_t nz = e.size[2], ny = e.size[1], bands = w.bands;
   const size_t chains = size_t(w.steps) * size_t(bands);
-  std::unique_ptr<Chain[]> chain(new Chain[chains]);
-  std::atomic<size_t> finished{0};
+  VolumeCpuChains chain(chains);
   std::vector<VolumeCpuStepInputs> inputs;
   for (int32_t g = 0; g < w.steps; ++g)
     inputs.push_back(volumeCpuStepInputs(grid, first + uint64_t(g)));
-  auto planesDone = [&](size_t c) { return chain[c].done.load(std::memory_order_acquire); };
   auto ready = [&](size_t c, int32_t m) {
     const int32_t b = int32_t(c % size_t(bands));
-    if (b > 0 && planesDone(c - 1) < m + 1) return false;
+    if (b > 0 && chain.done(c - 1) < m + 1) return false;
     if (c < size_t(bands)) return true;
     const size_t before = c - size_t(bands);
-    if (planesDone(before) < std::min(m + 2, nz)) return false;
-    return b + 1 == bands || planesDone(before + 1) >= m + 1;
+    if (chain.done(before) < std::min(m + 2, nz)) return false;
+    return b + 1 == bands || chain.done(before + 1) >= m + 1;
   };
-  // Advances chain c while it is ready; false when it advanced no plane. The thread that does a
-  // chain's last plane counts it finished: another may take the chain just after, having looked
-  // at it while it was being advanced, and must find nothing left to do.
-  auto advance = [&](size_t c, VolumeCpuScratch& scratch) {
-    Chain& ch = chain[c];
-    if (planesDone(c) >= nz || ch.taken.load(std::memory_order_relaxed) ||
-        !ready(c, planesDone(c)))
-      return false;
-    if (ch.taken.exchange(true, std::memory_order_acquire)) return false;
-    const int32_t g = int32_t(c / size_t(bands)), b = int32_t(c % size_t(bands));
-    const int32_t j0 = int32_t(int64_t(ny) * b / bands);
-    const int32_t j1 = int32_t(int64_t(ny) * (b + 1) / bands);
-    const int32_t start = planesDone(c);
-    int32_t m = start;
-    for (; m < nz && ready(c, m); ++m) {
+  advanceVolumeCpuChains(pool, chain, nz, ready, [&] {
+    return [&, scratch = VolumeCpuScratch(e.size[0])](size_t c, int32_t m) mutable {
+      const int32_t g = int32_t(c / size_t(bands)), b = int32_t(c % size_t(bands));
+      const int32_t j0 = int32_t(int64_t(ny) * b / bands);
+      const int32_t j1 = int32_t(int64_t(ny) * (b + 1) / bands);
       magneticHalfRows(e, inputs[size_t(g)], m, j0, j1, scratch);
       electricHalfRows(e, inputs[size_t(g)], m, j0, j1, scratch);
-      ch.done.store(m + 1, std::memory_order_release);
-    }
-    ch.taken.store(false, std::memory_order_release);
-    if (m == nz && start < nz) finished.fetch_add(1, std::memory_order_acq_rel);
-    return m > start;
-  };
-  ProfileShare share;
-  beginProfileShare(share);
-  pool.parallelFor(pool.concurrency(), 1, [&](size_t, size_t) {
-    ProfileTask counting(share);
-    VolumeCpuScratch scratch(e.size[0]);
-    int idle = 0;
-    while (finished.load(std::memory_order_acquire) < chains) {
-      bool worked = false;
-      for (size_t c = 0; c < chains && !worked; ++c) worked = advance(c, scratch);
-      idle = worked ? 0 : idle + 1;
-      if (idle > kSpinsBeforeYield) std::this_thread::yield();
-    }
+    };
   });
-  addProfileShare(share);
 }
 
 }  // namespace

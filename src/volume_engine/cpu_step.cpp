@@ -59,11 +59,12 @@ void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, i
       ProfileScope scope(kProfileVolumeInjection);
       injected = injectRow(e, in.electricWaves, true, j, k, s);
     }
-    ElectricRow updated;
+    const ElectricRow* curl = nullptr;
     {
       ProfileScope scope(kProfileVolumeElectricCurl);
-      updated = electricCurlRow(e, j, k, injected.corrected, s);
+      curl = &electricCurlRow(e, j, k, injected.corrected, s);
     }
+    const ElectricRow& updated = *curl;
     if (currents.present) {
       ProfileScope scope(kProfileVolumeCurrents);
       applyCurrents(e, row, updated, currents, s);
@@ -101,9 +102,14 @@ void stepVolumeCpuEngine(VolumeCpuEngine& e, const VolumeGrid& grid, uint64_t fi
       const std::array<float*, 3> total = arrays(e.electric.total);
       {
         ProfileScope scope(kProfileVolumeTensorSolve);
-        captureVolumeCpuTensor(e.tensor, {total[0], total[1], total[2]});
+        captureVolumeCpuTensor(e.tensor, {total[0], total[1], total[2]}, pool);
       }
-      halfStepsOverAllRows(e, grid, pool, first + s, 1);
+      // One thread sweeps the planes once for both halves; on the pool a sweep of one step cuts
+      // the planes into thin bands, and the halves over all rows took half its CPU time.
+      if (e.periodic[2] || pool)
+        halfStepsOverAllRows(e, grid, pool, first + s, 1);
+      else
+        sweepPlanes(e, grid, pool, first + s, 1);
       ProfileScope scope(kProfileVolumeTensorSolve);
       stepVolumeCpuTensor(e.tensor, total, arrays(e.electric.partA), arrays(e.electric.partB),
                           e.pool);

@@ -8,6 +8,7 @@
 
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
+#include "volume_engine/cpu_tensor_sweep.hpp"
 #include "volume_engine/volume_formulas.hpp"
 
 namespace pelk {
@@ -15,6 +16,9 @@ namespace {
 
 constexpr size_t kSerialCells = 32768;
 constexpr size_t kRowGrain = 8;
+// What a Chebyshev pass reads and writes per cell: both iterates, the right-hand side, the
+// diagonal, the off-diagonals and the free flags.
+constexpr size_t kPassBytesPerCell = 3 * (5 * sizeof(float) + 1);
 
 // The stencil's neighbours of a c edge: down along (c + 1) mod 3 and (c + 2) mod 3, up along c.
 struct Offsets {
@@ -64,20 +68,32 @@ Stencil stencilOf(const VolumeEdgeValues& tensors, const VolumeEdgeValues& v, in
           v[size_t(a1)].data(), v[size_t(a2)].data()};
 }
 
+// Which iterates a Chebyshev pass reads: the first pass none (both are zero), the second the
+// current one (the previous is zero), every later pass both.
+enum class Reads { none, current, both };
+
 // The kernels take every array and offset of their stencil as a parameter of its own: a record
-// passed by value keeps the compiler from vectorising them.
+// passed by value keeps the compiler from vectorising them. `older` holds the previous iterate
+// and receives the next one: a cell's previous value is read only by the cell itself.
+template <Reads kReads>
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void chebyshevCells(
-    float* __restrict next, const float* __restrict x, const float* __restrict prev,
-    const float* __restrict rhs, const float* __restrict d, const uint8_t* __restrict free,
-    const float* __restrict m1, const float* __restrict m2,
-    const float* __restrict v1, const float* __restrict v2, int64_t down1, int64_t down2,
-    int64_t up, float alpha, float beta, int64_t i0, int64_t i1) {
+    float* __restrict older, const float* __restrict x, const float* __restrict rhs,
+    const float* __restrict d, const uint8_t* __restrict free, const float* __restrict m1,
+    const float* __restrict m2, const float* __restrict v1, const float* __restrict v2,
+    int64_t down1, int64_t down2, int64_t up, float alpha, float beta, int64_t i0, int64_t i1) {
   const Offsets o{down1, down2, up};
   for (int64_t i = i0; i < i1; ++i) {
-    const float xe = x[i], de = d[i];
-    const float r = rhs[i] - de * xe - stencilAt(m1, m2, v1, v2, i, o);
-    const float value = xe + alpha * r / de + beta * (xe - prev[i]);
-    next[i] = free[i] ? value : 0.0f;
+    float value = 0.0f;
+    if constexpr (kReads == Reads::none) {
+      // The residual of the zero iterate is the right-hand side.
+      value = alpha * rhs[i] / d[i];
+    } else {
+      const float xe = x[i], de = d[i];
+      const float r = rhs[i] - de * xe - stencilAt(m1, m2, v1, v2, i, o);
+      const float last = kReads == Reads::both ? older[i] : 0.0f;
+      value = xe + alpha * r / de + beta * (xe - last);
+    }
+    older[i] = free[i] ? value : 0.0f;
   }
 }
 
@@ -101,6 +117,12 @@ Stencil stencilOf(const VolumeEdgeValues& tensors, const VolumeEdgeValues& v, in
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void keepFree(
     float* __restrict values, const uint8_t* __restrict free, int64_t i0, int64_t i1) {
   for (int64_t i = i0; i < i1; ++i) values[i] = free[i] ? values[i] : 0.0f;
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void copyFree(
+    float* __restrict out, const float* __restrict values, const uint8_t* __restrict free,
+    int64_t i0, int64_t i1) {
+  for (int64_t i = i0; i < i1; ++i) out[i] = free[i] ? values[i] : 0.0f;
 }
 
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void advancePolarization(
@@ -235,11 +257,15 @@ void clearVolumeCpuTensor(VolumeCpuTensor& t) {
   clearVolumeCpuLocalPoles(t.local);
 }
 
-void captureVolumeCpuTensor(VolumeCpuTensor& t, const std::array<const float*, 3>& electric) {
+void captureVolumeCpuTensor(VolumeCpuTensor& t, const std::array<const float*, 3>& electric,
+                            WorkerPool* pool) {
   if (!t.plan.active) return;
-  const size_t n = t.previous[0].size();
-  for (size_t c = 0; c < 3; ++c)
-    for (size_t i = 0; i < n; ++i) t.previous[c][i] = t.free[c][i] ? electric[c][i] : 0.0f;
+  const VolumeCpuLattice L(t.plan.size);
+  if (t.previous[0].size() < kSerialCells) pool = nullptr;
+  forRows(L, pool, [&](size_t, int64_t first, int64_t end) {
+    for (size_t c = 0; c < 3; ++c)
+      copyFree(t.previous[c].data(), electric[c], t.free[c].data(), first, end);
+  });
 }
 
 void stepVolumeCpuTensor(VolumeCpuTensor& t, const std::array<float*, 3>& total,
@@ -255,61 +281,76 @@ void stepVolumeCpuTensor(VolumeCpuTensor& t, const std::array<float*, 3>& total,
   const VolumeEdgeValues& rhsOff = t.rhsOffDiagonal[0].empty() ? t.offDiagonal : t.rhsOffDiagonal;
   const bool local = !p.localSlots.empty();
   const bool periodicX = (p.periodicAxes & 1u) != 0;
+  const size_t passes = p.coefficients.size();
 
   if (local) {
     ProfileScope scope(kProfileVolumeLocalPoles);
     driveLocalPoles(p, L, t.free, t.previous, t.local);
   }
 
-  forRows(L, pool, [&](size_t r, int64_t first, int64_t end) {
-    for (int c = 0; c < 3; ++c) {
-      const Stencil s = stencilOf(rhsOff, t.previous, c);
+  auto rhsRow = [&](int c, size_t r, int64_t first, int64_t end) {
+    const Stencil s = stencilOf(rhsOff, t.previous, c);
+    forStencilPieces(L, periodicX, c, r, first, [&](int64_t i0, int64_t i1, const Offsets& o) {
+      rhsCells(t.rhs[c].data(), t.weight[c].data(), total[c], s.m1, s.m2, s.v1, s.v2, o.down1,
+               o.down2, o.up, i0, i1);
+    });
+    for (uint32_t k = 0; k < p.poles; ++k)
+      addPoleCurrents(t.rhs[c].data(), t.polarization[k][c].data(), t.drive[k][c].data(),
+                      t.previous[c].data(), 1.0f - kappa[k], first, end);
+    keepFree(t.rhs[c].data(), t.free[c].data(), first, end);
+  };
+  // Pass `pass` on row r of component c: it reads iterate pass - 1 and overwrites iterate
+  // pass - 2 with the next. The last pass stores the solution on the row as well: E(n+1) into
+  // the field, the poles' polarization, and E(n+1) + E(n) into the spent right-hand side for
+  // the full-tensor poles.
+  auto passRow = [&](size_t pass, int c, size_t r, int64_t first, int64_t end) {
+    const auto [alpha, beta] = p.coefficients[pass];
+    const VolumeEdgeValues& x = t.iterates[(pass + 1) % 2];
+    float* older = t.iterates[pass % 2][c].data();
+    const Stencil s = stencilOf(t.offDiagonal, x, c);
+    auto run = [&]<Reads kReads>() {
       forStencilPieces(L, periodicX, c, r, first, [&](int64_t i0, int64_t i1, const Offsets& o) {
-        rhsCells(t.rhs[c].data(), t.weight[c].data(), total[c], s.m1, s.m2, s.v1, s.v2, o.down1,
-                 o.down2, o.up, i0, i1);
+        chebyshevCells<kReads>(older, x[c].data(), t.rhs[c].data(), t.diagonal[c].data(),
+                               t.free[c].data(), s.m1, s.m2, s.v1, s.v2, o.down1, o.down2, o.up,
+                               alpha, beta, i0, i1);
       });
-      for (uint32_t k = 0; k < p.poles; ++k)
-        addPoleCurrents(t.rhs[c].data(), t.polarization[k][c].data(), t.drive[k][c].data(),
-                        t.previous[c].data(), 1.0f - kappa[k], first, end);
-      keepFree(t.rhs[c].data(), t.free[c].data(), first, end);
-    }
-  });
+    };
+    if (pass == 0)
+      run.template operator()<Reads::none>();
+    else if (pass == 1)
+      run.template operator()<Reads::current>();
+    else
+      run.template operator()<Reads::both>();
+    if (pass + 1 < passes) return;
+    for (uint32_t k = 0; k < p.poles; ++k)
+      advancePolarization(t.polarization[k][c].data(), t.drive[k][c].data(),
+                          t.previous[c].data(), older, t.free[c].data(), kappa[k], first, end);
+    storeSolution(t.rhs[c].data(), total[c], partA[c], partB[c], older, t.previous[c].data(),
+                  first, end);
+  };
+
+  // The first pass needs only the right-hand side of its own cells: it follows it row by row,
+  // in the sweep of the passes, unless the local poles still add to the right-hand side.
   if (local) {
+    forRows(L, pool, [&](size_t r, int64_t first, int64_t end) {
+      for (int c = 0; c < 3; ++c) rhsRow(c, r, first, end);
+    });
     ProfileScope scope(kProfileVolumeLocalPoles);
     addLocalPoleCurrent(p, L, t.local, t.rhs);
   }
-
-  for (auto& x : t.iterates)
-    for (auto& v : x) std::fill(v.data(), v.data() + v.size(), 0.0f);
-  std::array<VolumeEdgeValues*, 3> rot{&t.iterates[0], &t.iterates[1], &t.iterates[2]};
-  for (const auto& [alpha, beta] : p.coefficients) {
-    const VolumeEdgeValues& x = *rot[0];
-    const VolumeEdgeValues& prev = *rot[1];
-    VolumeEdgeValues& next = *rot[2];
-    forRows(L, pool, [&](size_t r, int64_t first, int64_t) {
-      for (int c = 0; c < 3; ++c) {
-        const Stencil s = stencilOf(t.offDiagonal, x, c);
-        forStencilPieces(L, periodicX, c, r, first, [&](int64_t i0, int64_t i1, const Offsets& o) {
-          chebyshevCells(next[c].data(), x[c].data(), prev[c].data(), t.rhs[c].data(),
-                         t.diagonal[c].data(), t.free[c].data(), s.m1, s.m2, s.v1, s.v2,
-                         o.down1, o.down2, o.up, alpha, beta, i0, i1);
-        });
-      }
-    });
-    rot = {rot[2], rot[0], rot[1]};
-  }
-  const VolumeEdgeValues& solution = *rot[0];
-
-  forRows(L, pool, [&](size_t, int64_t first, int64_t end) {
-    for (size_t c = 0; c < 3; ++c) {
-      for (uint32_t k = 0; k < p.poles; ++k)
-        advancePolarization(t.polarization[k][c].data(), t.drive[k][c].data(),
-                            t.previous[c].data(), solution[c].data(), t.free[c].data(), kappa[k],
-                            first, end);
-      storeSolution(t.rhs[c].data(), total[c], partA[c], partB[c], solution[c].data(),
-                    t.previous[c].data(), first, end);
-    }
-  });
+  const size_t nx = size_t(L.n[0]), ny = size_t(L.n[1]);
+  sweepTensorPasses(L.n, p.periodicAxes, pool, 0, passes, nx * ny * kPassBytesPerCell,
+                    [&](size_t pass, int32_t k, int32_t j0, int32_t j1) {
+                      for (size_t r = size_t(k) * ny + size_t(j0); r < size_t(k) * ny + size_t(j1);
+                           ++r) {
+                        const int64_t first = int64_t(r * nx), end = first + int64_t(nx);
+                        for (int c = 0; c < 3; ++c) {
+                          if (pass == 0 && !local) rhsRow(c, r, first, end);
+                          passRow(pass, c, r, first, end);
+                        }
+                      }
+                    });
+  const VolumeEdgeValues& solution = t.iterates[(passes + 1) % 2];
 
   for (uint32_t k = 0; k < p.poles; ++k) {
     if (((p.tensorPoles >> k) & 1u) == 0) continue;

@@ -27,7 +27,8 @@ struct VolumeCpuTensor {
   VolumeEdgeValues diagonal;
   VolumeEdgeValues previous;  // E(n), captured before the electric half
   VolumeEdgeValues rhs;
-  std::array<VolumeEdgeValues, 3> iterates;
+  // The last two Chebyshev iterates: each pass overwrites the older with the next.
+  std::array<VolumeEdgeValues, 2> iterates;
   std::array<VolumeEdgeValues, kMaxVolumePoles> polarization;
   VolumeCpuLocalPoles local;
 };
@@ -38,7 +39,8 @@ VolumeCpuTensor makeVolumeCpuTensor(const VolumeGrid& grid);
 // Zero polarization and local state.
 void clearVolumeCpuTensor(VolumeCpuTensor& tensor);
 // Keeps E(n) from the electric totals before the electric half.
-void captureVolumeCpuTensor(VolumeCpuTensor& tensor, const std::array<const float*, 3>& electric);
+void captureVolumeCpuTensor(VolumeCpuTensor& tensor, const std::array<const float*, 3>& electric,
+                            WorkerPool* pool);
 // Solves for E(n+1) from E* (the electric half's totals) and writes it into the totals and
 // part A, part B becoming zero.
 void stepVolumeCpuTensor(VolumeCpuTensor& tensor, const std::array<float*, 3>& total,

@@ -174,7 +174,8 @@ PieceScalars pieceScalars(const VolumeCpuEngine& e, const PartRow& pa, const Par
 template <int kC>
 [[gnu::always_inline]] inline void electricPiece(const VolumeCpuEngine& e, const PartRow& pa,
                                                  const PartRow& pb, const CellRow& cells,
-                                                 bool corrected, const Piece& p) {
+                                                 bool corrected, bool ungradedGrid,
+                                                 const Piece& p) {
   const VolumeCpuMaterial& m = *p.material;
   const bool absA = pa.alongX ? p.xAbsorbing : pa.absorbing;
   const bool absB = pb.alongX ? p.xAbsorbing : pb.absorbing;
@@ -188,7 +189,7 @@ template <int kC>
   }
   const bool cpml = e.absorber.cpml;
   const bool high = inHighSlab(e, 0, p);
-  const bool lossless = ungraded(e.absorber, e.size) && m.lossRate[kC] == 0.0f;
+  const bool lossless = ungradedGrid && m.lossRate[kC] == 0.0f;
   auto run = [&]<Mode kMode>() {
     withBool(m.vacuum, [&](auto vac) {
       withBool(cpml && absA, [&](auto ca) {
@@ -214,7 +215,7 @@ template <int kC>
 [[gnu::always_inline]] inline void magneticPiece(const VolumeCpuEngine& e, const PartRow& pa,
                                                  const PartRow& pb, const CellRow& cells,
                                                  const AdiabaticRow& ad, bool corrected,
-                                                 const Piece& p) {
+                                                 bool ungradedGrid, const Piece& p) {
   const bool absA = pa.alongX ? p.xAbsorbing : pa.absorbing;
   const bool absB = pb.alongX ? p.xAbsorbing : pb.absorbing;
   PieceArrays args{&pa, &pb, &cells, ad.x, pieceScalars(e, pa, pb)};
@@ -227,7 +228,7 @@ template <int kC>
   }
   const bool cpml = e.absorber.cpml;
   const bool high = inHighSlab(e, 1, p);
-  const bool lossless = ungraded(e.absorber, e.size) && !e.absorber.adiabatic;
+  const bool lossless = ungradedGrid && !e.absorber.adiabatic;
   withBool(cpml && absA, [&](auto ca) {
     withBool(cpml && absB, [&](auto cb) {
       withBool(corrected, [&](auto corr) {
@@ -253,8 +254,10 @@ size_t rowBase(const VolumeCpuEngine& e, int32_t j, int32_t k) {
 int32_t wrapped(int32_t index, int32_t n) { return (index + n) % n; }
 
 // Part `part` of component c on row (j, k): the electric half differences the new magnetic
-// field towards lower indices, the magnetic half the electric field towards higher ones.
-PartRow partRow(const VolumeCpuEngine& e, bool electric, int c, int part, int32_t j, int32_t k) {
+// field towards lower indices, the magnetic half the electric field towards higher ones. Every
+// member is written: `p` is reused from row to row.
+void partRow(const VolumeCpuEngine& e, bool electric, int c, int part, int32_t j, int32_t k,
+             PartRow& p) {
   const int axis = part == 0 ? (c + 1) % 3 : (c + 2) % 3;
   const int other = part == 0 ? (c + 2) % 3 : (c + 1) % 3;
   const int kind = electric ? 0 : 1;
@@ -262,19 +265,24 @@ PartRow partRow(const VolumeCpuEngine& e, bool electric, int c, int part, int32_
   const VolumeCpuField& field = electric ? e.magnetic : e.electric;
   const float* values = field.total[size_t(other)].data();
   const VolumeCpuAxis& ax = e.absorber.axes[size_t(axis)];
-  PartRow p;
   p.spacing = e.spacing[size_t(axis)];
   // Electric part A adds the curl term, magnetic part A subtracts it.
   p.signedCdt = (part == 0) == electric ? e.cdt : -e.cdt;
+  p.correction = nullptr;
   const float* here = values + base;
   if (axis == 0) {
     p.alongX = true;
+    p.absorbing = false;
     p.hi = electric ? here : here + 1;
     p.lo = electric ? here - 1 : here;
     p.grade = ax.grade[size_t(kind)].data();
     p.cpmlA = ax.cpmlA[size_t(kind)].data();
     p.cpmlB = ax.cpmlB[size_t(kind)].data();
     p.cpmlK = ax.cpmlInverseKappa[size_t(kind)].data();
+    p.rowGrade = 0.0f;
+    p.rowA = 0.0f;
+    p.rowB = 1.0f;
+    p.rowK = 1.0f;
   } else {
     const int32_t at = axis == 1 ? j : k;
     const int32_t n = e.size[size_t(axis)];
@@ -284,14 +292,21 @@ PartRow partRow(const VolumeCpuEngine& e, bool electric, int c, int part, int32_
                                       0, n - 1);
     const float* neighbour =
         values + (axis == 1 ? rowBase(e, beside, k) : rowBase(e, j, beside));
+    p.alongX = false;
     p.hi = electric ? here : neighbour;
     p.lo = electric ? neighbour : here;
+    p.grade = nullptr;
+    p.cpmlA = nullptr;
+    p.cpmlB = nullptr;
+    p.cpmlK = nullptr;
     p.absorbing = ax.absorbing[size_t(kind)][size_t(at)] != 0;
     p.rowGrade = ax.grade[size_t(kind)][size_t(at)];
     p.rowA = ax.cpmlA[size_t(kind)][size_t(at)];
     p.rowB = ax.cpmlB[size_t(kind)][size_t(at)];
     p.rowK = ax.cpmlInverseKappa[size_t(kind)][size_t(at)];
   }
+  p.psi = nullptr;
+  p.highPsi = nullptr;
   const auto& psi = electric ? e.absorber.electricPsi : e.absorber.magneticPsi;
   if (e.absorber.cpml) {
     float* values = psi[size_t(c * 2 + part)].data();
@@ -303,7 +318,6 @@ PartRow partRow(const VolumeCpuEngine& e, bool electric, int c, int part, int32_
       p.psi = values + base;
     }
   }
-  return p;
 }
 
 bool lastIndex(const VolumeCpuEngine& e, int axis, int32_t at) {
@@ -338,31 +352,37 @@ RowSpan componentSpan(const VolumeCpuEngine& e, bool electric, int c) {
 }
 
 template <int kC>
-ElectricComponentRow electricComponent(const VolumeCpuEngine& e, int32_t j, int32_t k,
-                                       bool corrected, VolumeCpuScratch& s) {
+void electricComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, bool corrected,
+                       VolumeCpuScratch& s) {
   const size_t row = volumeRow(e, j, k), base = row * size_t(e.size[0]);
-  ElectricComponentRow out;
+  ElectricComponentRow& out = s.electricRow[kC];
   out.computed = true;
   PartRow& pa = out.a;
   PartRow& pb = out.b;
-  pa = partRow(e, true, kC, 0, j, k);
-  pb = partRow(e, true, kC, 1, j, k);
+  partRow(e, true, kC, 0, j, k, pa);
+  partRow(e, true, kC, 1, j, k, pb);
   pa.correction = s.correction[kC * 2].data();
   pb.correction = s.correction[kC * 2 + 1].data();
   CellRow& cells = out.cells;
   cells.total = e.electric.total[kC].data() + base;
   if (e.singleElectric) {
+    cells.partA = nullptr;
+    cells.partB = nullptr;
     cells.outA = s.outA[kC].data();
     cells.outB = s.outB[kC].data();
     cells.outSum = s.outSum[kC].data();
   } else {
     cells.partA = e.electric.partA[kC].data() + base;
     cells.partB = e.electric.partB[kC].data() + base;
+    cells.outA = nullptr;
+    cells.outB = nullptr;
+    cells.outSum = nullptr;
   }
   out.span = componentSpan(e, true, kC);
+  const bool noGrade = ungraded(e.absorber, e.size);
   auto pieces = [&](int32_t begin, int32_t end, const PartRow& a, const PartRow& b) {
     forPieces(e, row, 0, kC != 0, begin, end,
-              [&](const Piece& p) { electricPiece<kC>(e, a, b, cells, corrected, p); });
+              [&](const Piece& p) { electricPiece<kC>(e, a, b, cells, corrected, noGrade, p); });
   };
   if (out.span.wrap) {
     // The first cell differences the last one of the row along x.
@@ -374,14 +394,16 @@ ElectricComponentRow electricComponent(const VolumeCpuEngine& e, int32_t j, int3
   } else {
     pieces(out.span.begin, out.span.end, pa, pb);
   }
-  return out;
 }
 
 template <int kC>
 void magneticComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, VolumeCpuScratch& s,
                        bool corrected) {
   const size_t row = volumeRow(e, j, k), base = row * size_t(e.size[0]);
-  PartRow pa = partRow(e, false, kC, 0, j, k), pb = partRow(e, false, kC, 1, j, k);
+  PartRow& pa = s.magneticParts[0];
+  PartRow& pb = s.magneticParts[1];
+  partRow(e, false, kC, 0, j, k, pa);
+  partRow(e, false, kC, 1, j, k, pb);
   pa.correction = s.correction[kC * 2].data();
   pb.correction = s.correction[kC * 2 + 1].data();
   CellRow cells;
@@ -395,9 +417,10 @@ void magneticComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, VolumeCpu
   ad.y = axes[1].adiabatic[kC != 1][size_t(j)];
   ad.z = axes[2].adiabatic[kC != 2][size_t(k)];
   const RowSpan span = componentSpan(e, false, kC);
+  const bool noGrade = ungraded(e.absorber, e.size);
   auto pieces = [&](int32_t begin, int32_t end, const PartRow& a, const PartRow& b) {
     forPieces(e, row, 1, kC != 0, begin, end,
-              [&](const Piece& p) { magneticPiece<kC>(e, a, b, cells, ad, corrected, p); });
+              [&](const Piece& p) { magneticPiece<kC>(e, a, b, cells, ad, corrected, noGrade, p); });
   };
   if (span.wrap) {
     // The last cell differences the first one of the row along x.
@@ -420,13 +443,13 @@ void magneticCurlRow(const VolumeCpuEngine& e, int32_t j, int32_t k,
   if (!magneticRowZero(e, 2, j, k)) magneticComponent<2>(e, j, k, s, corrected[2]);
 }
 
-ElectricRow electricCurlRow(const VolumeCpuEngine& e, int32_t j, int32_t k,
-                            const std::array<bool, 3>& corrected, VolumeCpuScratch& s) {
-  ElectricRow out;
-  if (!electricRowZero(e, 0, j, k)) out[0] = electricComponent<0>(e, j, k, corrected[0], s);
-  if (!electricRowZero(e, 1, j, k)) out[1] = electricComponent<1>(e, j, k, corrected[1], s);
-  if (!electricRowZero(e, 2, j, k)) out[2] = electricComponent<2>(e, j, k, corrected[2], s);
-  return out;
+const ElectricRow& electricCurlRow(const VolumeCpuEngine& e, int32_t j, int32_t k,
+                                   const std::array<bool, 3>& corrected, VolumeCpuScratch& s) {
+  for (ElectricComponentRow& c : s.electricRow) c.computed = false;
+  if (!electricRowZero(e, 0, j, k)) electricComponent<0>(e, j, k, corrected[0], s);
+  if (!electricRowZero(e, 1, j, k)) electricComponent<1>(e, j, k, corrected[1], s);
+  if (!electricRowZero(e, 2, j, k)) electricComponent<2>(e, j, k, corrected[2], s);
+  return s.electricRow;
 }
 
 }  // namespace pelk

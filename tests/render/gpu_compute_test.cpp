@@ -6,6 +6,8 @@
 
 #include "gpu_context.hpp"
 #include "platform/gl/gl_objects.hpp"
+#include "platform/gl/gl_program_builds.hpp"
+#include "render/embedded_programs.hpp"
 #include "render/embedded_shaders.hpp"
 
 namespace pelk {
@@ -28,11 +30,30 @@ float checkFormula(float scale, float offset, float x) {
 
 class GpuCompute : public GpuTest {};
 
-TEST_F(GpuCompute, TableKernelMatchesCpuFormula) {
-  const std::vector<std::uint8_t> spirv = loadEmbeddedShader("shaders/gpu_check.glsl", "Check",
-                                                             "cs_5_0");
-  const GlShaderCode code[] = {{GlStage::compute, spirv}};
-  const GlProgram program = createGlProgram(code);
+constexpr EmbeddedProgram kCheckProgram{"shaders/gpu_check.glsl", "Check", ""};
+
+// The program linked on the calling thread, or ahead on the context's build worker.
+GlProgram checkProgram(bool ahead) {
+  if (!ahead) {
+    const std::vector<std::uint8_t> spirv = loadEmbeddedShader("shaders/gpu_check.glsl", "Check",
+                                                               "cs_5_0");
+    const GlShaderCode code[] = {{GlStage::compute, spirv}};
+    return createGlProgram(code);
+  }
+  GlContext& context = sharedHeadlessGlContext();
+  startEmbeddedProgramBuild(context, kCheckProgram);
+  EXPECT_TRUE(glProgramBuildWorkerRunning(context));
+  return takeEmbeddedProgram(&context, kCheckProgram);
+}
+
+class GpuComputeLinked : public GpuTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Where, GpuComputeLinked, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ahead" : "Here"; });
+
+TEST_P(GpuComputeLinked, TableKernelMatchesCpuFormula) {
+  const GlProgram program = checkProgram(GetParam());
+  ASSERT_TRUE(program);
 
   // Not a multiple of the group size, so the bounds test matters; y past count stays zero.
   constexpr std::uint32_t kCount = 1000;

@@ -79,6 +79,65 @@ TEST(VolumeCpuEngine, StepsInFlightOnThePoolGiveTheFieldsOfOneThread) {
   }
 }
 
+// The tensor solve on the pool, its passes in flight along z in bands of rows, gives the fields of
+// one thread bit for bit on a grid large enough to share, and both follow the reference. The
+// rotated block reaches the closed and the periodic faces.
+TEST(VolumeCpuEngine, TensorPassesOnThePoolGiveTheFieldsOfOneThread) {
+  constexpr CellTensor kRotated{3.0, 2.5, 2.0, 0.4, 0.2, -0.3};
+  struct Case {
+    const char* name;
+    uint32_t periodicAxes;
+    bool poles;
+    unsigned workers;
+  };
+  const Case cases[] = {
+      {"closed", 0, false, 4},
+      {"periodic along x", 1, false, 4},
+      {"periodic along y", 2, false, 4},
+      {"periodic along z", 4, false, 4},
+      {"a full-tensor pole, a diagonal pole and local relaxation", 0, true, 4},
+      {"more threads than bands", 0, false, 23},
+  };
+  constexpr uint32_t kTensorSteps = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VolumeGrid g = cubeGrid(34, 4);
+    g.cpml = true;
+    g.periodicAxes = c.periodicAxes;
+    auto block = [&](const CellTensor& inside, const CellTensor& outside) {
+      std::vector<CellTensor> list(g.cells.size(), outside);
+      for (int32_t z = 0; z < 22; ++z)
+        for (int32_t y = 3; y < 34; ++y)
+          for (int32_t x = 0; x < 34; ++x) list[cellIndex(g, x, y, z)] = inside;
+      return list;
+    };
+    g.setPermittivityTensors(block(kRotated, CellTensor{}));
+    if (c.poles) {
+      g.poles = 2;
+      g.tau = {0.08f, 0.3f};
+      std::array<std::vector<CellTensor>, kMaxVolumePoles> chi;
+      chi[0] = block({1.2, 0.8, 1.0, 0.3, -0.2, 0.1}, kZeroCellTensor);
+      g.setPassiveTensors(block({0.05, 0.03, 0.04, 0.01, 0.0, -0.01}, kZeroCellTensor), chi);
+      forBox(g, {6, 6, 6}, {9, 9, 9}, [](VolumeCellMaterial& m) { m.debye[1] = {0.5f, 0.6f, 0.7f}; });
+      const LocalRelaxationPole a{{0.8, 0.5, 0.6, 0.2, 0.1, -0.1}, 0.12};
+      g.setLocalRelaxation({{cellIndex(g, 7, 7, 7), {a}}, {cellIndex(g, 20, 30, 21), {a, a}}});
+    }
+    const std::vector<VolumeValue> start = randomVolumeState(g, 11);
+    WorkerPool pool(c.workers);
+    VolumeCpuEngine serial = makeVolumeCpuEngine(g, nullptr);
+    VolumeCpuEngine shared = makeVolumeCpuEngine(g, &pool);
+    loadVolumeCpuEngine(serial, start, nullptr);
+    loadVolumeCpuEngine(shared, start, nullptr);
+    stepVolumeCpuEngine(serial, g, 1, kTensorSteps);
+    stepVolumeCpuEngine(shared, g, 1, kTensorSteps);
+    EXPECT_EQ(unequalCells(readVolumeCpuEngine(serial), readVolumeCpuEngine(shared)), 0u);
+    const StateDifference d = stateDifference(referenceSteps(g, start, 1, kTensorSteps),
+                                              readVolumeCpuEngine(shared), true);
+    EXPECT_LT(d.electric, kTolerance);
+    EXPECT_LT(d.magnetic, kTolerance);
+  }
+}
+
 // While the caller profiles, each phase of a step on the pool counts for it, the currents and
 // poles where the grid has them, the tensor solve only in a tensor grid; off, nothing counts.
 TEST(VolumeCpuEngine, EachPhaseOfAStepOnThePoolCountsForTheCallerWhileProfiling) {

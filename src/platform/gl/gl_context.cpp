@@ -18,6 +18,7 @@
 
 #include "platform/gl/frame_pacer.hpp"
 #include "platform/gl/gl_api.hpp"
+#include "platform/gl/gl_worker_context.hpp"
 
 namespace pelk {
 
@@ -31,8 +32,10 @@ struct GlContextState {
   SDL_Window* window = nullptr;
   SDL_GLContext sdlContext = nullptr;
   FramePacer pacer;
+  std::shared_ptr<GlProgramWorker> programWorker;
 
   ~GlContextState() {
+    programWorker.reset();  // its context shares this one's objects
     if (eglContext != EGL_NO_CONTEXT) {
       if (eglGetCurrentContext() == eglContext) {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -307,6 +310,41 @@ GlContext createWindowGlContext(const GlWindowOptions& options) {
       display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
   s.pacer = makeFramePacer(refreshHz, swapIntervalAccepted);
   return context;
+}
+
+std::optional<GlWorkerContext> createGlWorkerContext(GlContext& context) {
+  GlContextState& s = *context.state;
+  if (s.window) {
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext shared = SDL_GL_CreateContext(s.window);  // current on this thread now
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(s.window, s.sdlContext);
+    if (!shared) return std::nullopt;
+    SDL_Window* window = s.window;
+    return GlWorkerContext{[window, shared] { return SDL_GL_MakeCurrent(window, shared) == 0; },
+                           [window] { SDL_GL_MakeCurrent(window, nullptr); },
+                           [shared] { SDL_GL_DeleteContext(shared); }};
+  }
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_CONTEXT_OPENGL_ROBUST_ACCESS, EGL_TRUE,
+                               EGL_CONTEXT_OPENGL_RESET_NOTIFICATION_STRATEGY,
+                               EGL_LOSE_CONTEXT_ON_RESET, EGL_NONE};
+  const EGLDisplay display = s.display;
+  const EGLContext shared =
+      eglCreateContext(display, EGL_NO_CONFIG_KHR, s.eglContext, attributes);
+  if (shared == EGL_NO_CONTEXT) return std::nullopt;
+  return GlWorkerContext{
+      [display, shared] {
+        return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, shared) == EGL_TRUE;
+      },
+      [display] { eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); },
+      [display, shared] { eglDestroyContext(display, shared); }};
+}
+
+std::shared_ptr<GlProgramWorker>& glProgramWorkerOf(GlContext& context) {
+  return context.state->programWorker;
 }
 
 bool hasGlWindow(const GlContext& context) { return context.state && context.state->window; }

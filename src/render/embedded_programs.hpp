@@ -1,0 +1,46 @@
+#pragma once
+// Programs of embedded shaders that the frames first need late (a radio map, a field, the local
+// field's sprites): linked ahead on the GL context's build worker, taken when first drawn.
+#include <string_view>
+
+#include "platform/gl/gl_objects.hpp"
+
+namespace pelk {
+
+struct GlContext;
+
+// A vertex and a pixel entry point of one shader file ("vs_5_0" and "ps_5_0"), or, with no pixel
+// entry, one compute entry ("cs_5_0").
+struct EmbeddedProgram {
+  std::string_view file;
+  std::string_view first;
+  std::string_view pixel;
+};
+
+// The programs linked ahead when the window starts.
+inline constexpr EmbeddedProgram kRadioMapViewProgram{"shaders/radio_map_view.glsl", "VS", "PS"};
+inline constexpr EmbeddedProgram kRadioMapLayerProgram{"shaders/radio_map_view.glsl", "MarchLayer",
+                                                       ""};
+inline constexpr EmbeddedProgram kRadioMapUpsampleProgram{"shaders/radio_map_view.glsl", "VS",
+                                                          "Upsample"};
+inline constexpr EmbeddedProgram kFieldSurfaceProgram{"shaders/field_surface.glsl", "VS", "PS"};
+inline constexpr EmbeddedProgram kFlatFieldSurfaceProgram{"shaders/field_surface.glsl", "FlatVS",
+                                                          "PS"};
+inline constexpr EmbeddedProgram kVolumeViewProgram{"shaders/volume_view.glsl", "VS", "PS"};
+inline constexpr EmbeddedProgram kVolumeViewportProgram{"shaders/volume_viewport.glsl", "VS", "PS"};
+inline constexpr EmbeddedProgram kVolumeSpriteListProgram{"shaders/volume_viewport.glsl", "ListVS",
+                                                          "ListPS"};
+inline constexpr EmbeddedProgram kLateScenePrograms[] = {
+    kRadioMapViewProgram,  kRadioMapLayerProgram, kRadioMapUpsampleProgram,
+    kFieldSurfaceProgram,  kFlatFieldSurfaceProgram, kVolumeViewProgram,
+    kVolumeViewportProgram, kVolumeSpriteListProgram};
+
+// Hands every program of kLateScenePrograms to the context's build worker.
+void startLateScenePrograms(GlContext& context);
+
+void startEmbeddedProgramBuild(GlContext& context, const EmbeddedProgram& program);
+// The worker's build when one was started (waiting for it if it still runs), else built at once;
+// without a context (nullptr) always at once.
+GlProgram takeEmbeddedProgram(GlContext* context, const EmbeddedProgram& program);
+
+}  // namespace pelk
